@@ -75,6 +75,8 @@ public:
     virtual void OnMessage(Character* character, NamedMessage* message) { (void)character, (void)message; }
     // The character's action gates refuse an action while the active module answers false.
     virtual bool PermitsAction() { return true; }
+    // Whether the module lets the character start the action of module `module`.
+    virtual bool AcceptsAction(int32_t /*module*/) { return PermitsAction(); }
     // The runner's block and argument sizes that Init declares.
     virtual size_t GetLargestStateSize() const { return sizeof(RunnerState); }
     virtual size_t GetLargestArgumentSize() const { return 0; }

@@ -217,6 +217,16 @@ public:
     }
     // The component steers while a locomotion mode is explicitly driving the owner.
     virtual bool IsSteering() const { return activeMode.isExplicit != 0; }
+    // While locked the component takes no new action; its steering object locks apart and
+    // stamps when its steering last changed.
+    virtual bool IsLocked() const { return locked != 0; }
+    struct SteeringObject {
+        uint8_t locked = 0;
+        GameTime lastChangeStamp = kNeverTime;
+        bool IsLocked() const { return locked != 0; }
+    };
+    uint8_t locked = 0;
+    SteeringObject steering;
     virtual bool IsHolding() const { return false; }
     virtual void OnPassedTarget(int32_t /*value*/) { ++passedTargetNotices; }
     virtual bool PassesEnd() const { return false; }

@@ -29,6 +29,9 @@ public:
     // point (its position moved by the anchor offset) for kinds 0 and 1, its position for the
     // others, turned toward the object. Returns out.
     static Transform* GetKindTransform(Transform* out, const EngineObject* object, int32_t kind);
+    static bool IsCategory6(const CharacterComponent2* component) {
+        return component->ownerStateCategory == 6;
+    }
     // The value a follow request hands the component.
     static void SetRequestValue(CharacterComponent2* component, uint64_t value) {
         component->requestValue = value;

@@ -13,6 +13,7 @@
 #include "knowledge/relation_table.h"
 #include "options/frame_state.h"
 #include "world/entity_pool.h"
+#include "world/interaction_lists.h"
 #include "world/shared_entries.h"
 #include "world/world_entity_manager.h"
 #include "world/world_jobs_report.h"
@@ -66,8 +67,8 @@ struct CandidateRing {
 // Queues each set pending bit of the character, lowest list first; a candidate that finds the
 // ring full is dropped.
 void QueuePendingLists(Character* character, CandidateRing* ring, uint64_t* queued, uint64_t* dropped) {
-    const uint64_t words[2] = {character->interactionPending[0],
-                               character->interactionPending[1] & kSecondWordMask};
+    const uint64_t words[2] = {character->interactionRefreshRequested[0],
+                               character->interactionRefreshRequested[1] & kSecondWordMask};
     const GameTime now = NowOf(character);
     for (int32_t w = 0; w < 2; ++w) {
         for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
@@ -76,7 +77,7 @@ void QueuePendingLists(Character* character, CandidateRing* ring, uint64_t* queu
                 ++*dropped;
                 continue;
             }
-            ring->Push({character->GetHandle(), index, now - character->interactionStamps[index]});
+            ring->Push({character->GetHandle(), index, now - character->interactionRequestStamps[index]});
             ++*queued;
         }
     }
@@ -139,6 +140,7 @@ void WorldEntityManager::UpdateInteractionRequests(WorldEntityManager* m) {
         const Candidate candidate = ring.Pop();
         Character* character = Character::Cast(candidate.handle.ResolveAndTouch());
         if (character == nullptr || character->IsOutOfAction()) continue;
+        RefreshInteractionList(character, candidate.listIndex);
         InteractionRequest* request =
             BuildInteractionRequest(m, character, candidate.listIndex, &candidate.age, &context,
                                     &m->jobCounters[WorldJob::RequestBatch]);
@@ -160,12 +162,12 @@ InteractionRequest* WorldEntityManager::BuildInteractionRequest(WorldEntityManag
     if (list == nullptr) return nullptr;
     const GameTime limit = *age + kUseWindow;
     const InteractionWork work{list, listIndex, *age, limit};
-    if (!Character::CheckInteractionPoint(character, list, &work, limit)) return nullptr;
+    if (!Character::CollectInteractionCandidates(character, list, &work, limit)) return nullptr;
 
     HeapScope::Push(&kRequestHeapId);
     void* workBlock = InteractionRequest::AllocateWorkBlock();
     InteractionRequest* request = nullptr;
-    if (Character::PrepareInteractionUse(character, list, &work, limit, workBlock, -1) ||
+    if (Character::PrepareInteractionLayers(character, list, &work, limit, workBlock, -1) ||
         (character->stateFlags & kUsesEvenWhenRefusedFlag) != 0) {
         InteractionResultSet a;
         InteractionResultSet b;
@@ -175,7 +177,7 @@ InteractionRequest* WorldEntityManager::BuildInteractionRequest(WorldEntityManag
         InteractionResultSet::Init(&c);
         for (int32_t i = 0; i < list->count && i < kListEntriesForA; ++i)
             InteractionResultSet::Add(&a, list->points[i]);
-        Character::AcquireInteractionEntry(character, &a, &work, kEntryTag);
+        Character::AcquireWorldEntryFor(character, &a, &work, kEntryTag);
         if (!InteractionResultSet::IsEmpty(&a)) {
             if (const KnowledgeEntryBase* record = RelationRecordOf(character)) {
                 const IndexedHandle key = record->GetIndexKey();

@@ -86,7 +86,7 @@ void FillFullEntry(WorldSnapshot* snapshot, WorldSnapshotEntry* entry, WorldEnti
     Character* character = Character::Cast(entity);
     if (character == nullptr) return;
     if (character->GetMode() == kInteractionMode &&
-        InteractionRecord::GetPoint(&character->interactionRecord, &entry->interactionPoint))
+        InteractionRecord::GetPoint(&character->interaction, &entry->interactionPoint))
         entry->flags |= WorldSnapshotEntry::kInteractionPointFlag;
     if (const KnowledgeEntryBase* known = Character::GetPrimaryKnowledgeRecord(character)) {
         HandleAndTransform position;

@@ -163,7 +163,7 @@ bool BehaviourModule40::EvadeTick(BehaviourModule40* module) {
 
     InteractionRecord point;
     InteractionRecord::Init(&point);
-    if (!Character::FindFreeInteractionPoint(character, kPointKind, &point, false, nullptr, false))
+    if (!Character::FindFreeInteractionPoint(character, kPointKind, &point, true, nullptr, false))
         return true;
     if (!InteractionRecord::IsValid(&point)) return false;
     Character::SetInteractionRecord(character, point, 0);

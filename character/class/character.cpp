@@ -150,7 +150,8 @@ Character::Character() {
     Transform::InitIdentity(&referencePoints.transform);
     HandleAndTransform::Init(&reference);
     FlaggedWord::Init(&flaggedWord);
-    for (InteractionKindWord& word : interactionKindWords) word = {-1, 0};
+    for (int32_t& word : interactionKindWords) word = -1;
+    for (int32_t& frame : interactionListFrames) frame = -1;
     Transform::InitIdentity(&savedTransform);
     flags |= kEntityFlagSet;
     flags2 |= kCharacterFlag;
@@ -289,18 +290,6 @@ bool Character::NavTestPoint(const Character* character, const Vec4& point, int3
            NavigationService::TestPoint(&character->navAgent, point, flag);
 }
 
-bool Character::IsEntityKnownWithin(const Character* character, const WorldEntity* other, float seconds) {
-    const BehaviourStateRecord* state = character->behaviourState;
-    if (state != nullptr && (state->flags & BehaviourStateRecord::kKnowsAll) != 0 &&
-        character->selectionObject != nullptr)
-        return true;
-    if (character->knowledge == nullptr || other == nullptr) return false;
-    const KnowledgeEntryBase* entry =
-        ActorKnowledge::FindNewestByHandle(character->knowledge, other->GetHandle());
-    if (entry == nullptr) return false;
-    return entry->WithinTime(-1, SecondsToTime(seconds));
-}
-
 namespace {
 // Use progress counts as reaching the threshold within this much.
 constexpr float kEngageTolerance = 1.0f / 1024.0f;
@@ -329,10 +318,6 @@ bool Character::IsOwnedHeldItemEngaged(const Character* character) {
     const WorldEntity* distinguished = GetPlayerCharacter();
     return distinguished != nullptr &&
            IsItemEngagedFor(static_cast<const HeldItem*>(distinguished->GetHeldItem()), character);
-}
-
-bool Character::IsKnowledgeSetFlag1(const Character* character) {
-    return character->knowledge != nullptr && (character->knowledge->Flags & ActorKnowledge::kFlagA) != 0;
 }
 
 Transform* Character::GetQueryPosition(Transform* out) const {

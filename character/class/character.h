@@ -100,6 +100,8 @@ struct ControlLinkRecord;
 struct ChannelSet;
 struct AttachmentRecord;
 class PropertyTree;
+struct InteractiveEntity;
+class SequenceObject;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -380,7 +382,6 @@ public:
     uint8_t originFlags = 0;
     uint8_t navFlags = 0;
     uint8_t recentMarkFlags = 0;
-    uint8_t interactionFlags = 0;
     uint8_t entityOptionFlags = 0;
     uint8_t limbIkAllowed = 1;
     uint8_t lifecycleNoticeByte = 0;
@@ -512,13 +513,79 @@ public:
     static bool IsStatusFlag3Set(const Character* character) {
         return (character->statusFlags[3] & 0x08) != 0;
     }
+
+    // ---- may-act gates, busy and status bits (may_act.cpp) ----
+    // The status bytes the gates read: busyFlags (bit 0 busy, bit 1 the engagement override,
+    // bit 7 target region flag A), busyFlags2 (bit 0 region flag B, bits 1 and 2 the option
+    // copies, bit 3 the carried option), busyFlags3 (bit 5 the knowledge bypass, bit 6 the
+    // area bypass, bit 7 status flag 7) and interactionFlags (bit 1: a point is held).
+    static constexpr int32_t kBusyFlagsByte = 10;
+    static constexpr int32_t kBusyFlags2Byte = 11;
+    static constexpr int32_t kBusyFlags3Byte = 9;
+    static constexpr int32_t kInteractionFlagsByte = 13;
+    static uint8_t& BusyFlags(Character* c) { return c->statusFlags[kBusyFlagsByte]; }
+    static uint8_t BusyFlags(const Character* c) { return c->statusFlags[kBusyFlagsByte]; }
+    static uint8_t& BusyFlags2(Character* c) { return c->statusFlags[kBusyFlags2Byte]; }
+    static uint8_t BusyFlags2(const Character* c) { return c->statusFlags[kBusyFlags2Byte]; }
+    static uint8_t& BusyFlags3(Character* c) { return c->statusFlags[kBusyFlags3Byte]; }
+    static uint8_t BusyFlags3(const Character* c) { return c->statusFlags[kBusyFlags3Byte]; }
+    static uint8_t& InteractionFlags(Character* c) { return c->statusFlags[kInteractionFlagsByte]; }
+    static uint8_t InteractionFlags(const Character* c) { return c->statusFlags[kInteractionFlagsByte]; }
+
+    // False at the first of: the entity's state flag bit 0, a blocked action, an action not
+    // allowed, no knowledge, no coordinator entry, a skeleton in state 3 or beyond.
+    static bool CanActNow(const Character* character);
+    // Clearing always stamps busyEndStamp and gives up a held interaction point.
+    static void SetBusy(Character* character, bool busy);
+    // Busy, or the tracked record's live subject is marked.
+    static bool IsBusyOrTargetMarked(const Character* character);
+    // Once a frame: the first frame with flag 7 clear and the target marked stamps the clear.
+    static void StampMarkedTarget(Character* character);
+    // which: region flag B; else region flag A.
+    static bool GetBusyOrRegionFlag(const Character* character, bool which);
+    // Region flag B, else whether the region stamp is at most `duration` old.
+    static bool IsWithinTimeOfStamp(const Character* character, GameTime duration);
+    static void SetStatusFlag3(Character* character, bool on);
+    // flag7OnStamp moves only on a real change; setting it unsets flag7ClearStamp.
+    static void SetStatusFlag7(Character* character, bool on);
+    static void RefreshOptionFlagA(Character* character);
+    static void RefreshOptionFlagB(Character* character);
+    // Whether an attached object's configuration forces the carried option.
+    static void RefreshCarriedOptionFlag(Character* character);
+    static bool UsesCarriedOption(const Character* character);
+    static bool IsPrimaryCharacterActionable(const Character* character);
+    static bool CanStartModuleAction(const Character* character, int32_t module, bool ignoreTarget);
+    virtual bool IsFreeToAct() const;
+    static bool IsTargetHandleLive(const Character* character);
+    // Whether the character has no record of `entity` that is seen and known (false while its
+    // action is not allowed).
+    virtual bool IsNotKnownOrStale(const WorldEntity* entity) const;
+    static bool IsHeldOrForced(const Character* character);
+    static bool IsTargetUsedObject(const Character* character);
+    static bool IsModeWord3(const Character* character, bool fromField);
+    static bool IsMovementCategory6(const Character* character);
+    static bool IsSequenceAtEnd(const Character* character);
+    static bool IsKnowledgeSetFlag2(const Character* character);
+    static bool IsPrimaryTargetInState2(const Character* character);
+    static bool HasSelectableVariant(const Character* character);
+    static bool IsTargetSelectable(const Character* character);
+    static bool IsOutsideBlockedArea(const Character* character);
+    // The interactive object the character uses now, or null.
+    virtual const InteractiveEntity* GetUsedInteractive() const { return nullptr; }
+    // The sequence object of the character's animation-sequence component, or null.
+    virtual const SequenceObject* GetSequenceObject() const { return nullptr; }
+
+    GameTime regionStamp = kNeverTime;
+    GameTime flag7OnStamp = kNeverTime;
+    GameTime flag7ClearStamp = kNeverTime;
+    uint8_t targetPositionFlags = 0;  // bit 3: the target lies on a valid surface
     // The coordinator entry of the character, or null while it has none.
     static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
 
     virtual bool IsActive() const { return true; }
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
     static constexpr uint8_t kFrameActiveFlag = 0x20;
-    virtual bool IsBusy() const { return (busyFlags & kBusy) != 0; }
+    virtual bool IsBusy() const { return (BusyFlags(this) & kBusy) != 0; }
     // ---- what hit reactions ask ----
     // The may-act gate under the name the natives and hit reactions give it: true while the
     // character cannot act, which keeps it out of acting and out of the natives' queries.
@@ -589,8 +656,8 @@ public:
     static constexpr uint8_t kTierExcludedFlag = 0x02;  // bit 1 of tierFlags
     static constexpr uint32_t kFlagB = 0x02;            // bit 1 of flagWordB
 
-    // Under the character's own lock hands its shared world entry back to the world and
-    // clears it; nothing when it holds none.
+    // Under worldEntryLock hands the shared world entry back to the world and clears it;
+    // nothing when it holds none.
     static void ReleaseWorldEntryLocked(Character* character);
     // The knowledge object's primary record when that record reports itself valid; else null.
     static KnowledgeEntryBase* GetPrimaryKnowledgeRecord(const Character* character);
@@ -624,8 +691,10 @@ public:
     // The record marked before the world replaces or destroys the character, or null.
     virtual CharacterReplacementRecord* GetReplacementRecord() const { return nullptr; }
 
-    Mutex ownLock;  // the character's own lock
+    Mutex ownLock;          // the character's own lock
+    RwLock worldEntryLock;  // guards worldEntry
     SharedWorldEntry* worldEntry = nullptr;
+    uint64_t worldEntryKey = 0;  // the key the entry was bound with
     uint32_t flagWordB = 0;
     uint8_t eventFlags = 0;
     uint8_t tierManaged = 0;
@@ -722,26 +791,20 @@ public:
         return character->referenceRecord;
     }
 
-    // ---- interaction point lists (character_interaction_lists.cpp) ----
-    // A pending bit per point list (lists 0 to 63 in the first word, 64 to 82 in the second)
-    // and the time each list was last marked pending.
+    // ---- the interaction refresh's steps (character_interaction_lists.cpp) ----
     static constexpr int32_t kInteractionListCount = 83;
-    uint64_t interactionPending[2] = {};
-    GameTime interactionStamps[kInteractionListCount] = {};
-    // Marks list `index` pending from `stamp`; nothing for an index outside 0..82.
-    static void MarkInteractionPending(Character* character, int32_t index, GameTime stamp);
     // Whether the list holds a point no other user holds.
-    static bool CheckInteractionPoint(Character* character, const InteractionPointList* list,
-                                      const InteractionWork* work, GameTime limit);
+    static bool CollectInteractionCandidates(Character* character, const InteractionPointList* list,
+                                             const InteractionWork* work, GameTime limit);
     // Prepares the use of the list's first free point into the work block; false while the
     // character is busy or the list has no free point.
-    static bool PrepareInteractionUse(Character* character, const InteractionPointList* list,
-                                      const InteractionWork* work, GameTime limit, void* workBlock,
-                                      int32_t unused);
+    static bool PrepareInteractionLayers(Character* character, const InteractionPointList* list,
+                                         const InteractionWork* work, GameTime limit, void* workBlock,
+                                         int32_t unused);
     // Under the character's lock: takes (or keeps) its shared world entry and gives the set a
     // reference to it, with the point the character holds.
-    static void AcquireInteractionEntry(Character* character, InteractionResultSet* set,
-                                        const InteractionWork* work, int32_t tag);
+    static void AcquireWorldEntryFor(Character* character, InteractionResultSet* set,
+                                     const InteractionWork* work, int32_t tag);
     // Whether the world writes the character into its state stream.
     virtual bool IsStreamed() const { return true; }
     // The engagement test the threat feedback asks: the blocked flag (bit 2 of engagementFlags)
@@ -801,8 +864,6 @@ public:
     }
     static void MarkBankMember(Character* character, bool member) { character->bankMember = member ? 1 : 0; }
     static void LateStep(Character* character) { character->LateStepWork(); }
-    // True when the character can act now.
-    static bool CanActNow(const Character* character) { return !character->IsOutOfAction(); }
     // Whether the character's group counts it as taking part in the group's activity.
     virtual bool IsGroupActive() const { return false; }
     // The knowledge value about the handle's entity: 0 without knowledge, and 0 when `except`
@@ -883,14 +944,25 @@ public:
     static bool IsInBlockingState(const Character* character);
     // The host entity of the character (the entity it is attached to), or null.
     static WorldEntity* GetLinkedHostEntity(const Character* character) { return GetHostEntity(character); }
-    // true with `record` naming the first placed point of `kind` (at most 32 asked) that is not
-    // the character's own and no other character uses; the record is empty when there is none.
-    static bool FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* record,
-                                         bool flag, float* outValue, bool startNow);
-    // Takes the record's point in place of the one held (released); an empty record releases
-    // it, and the same point is kept as it is. A point another character uses is not taken:
-    // the character then holds none.
-    static void SetInteractionRecord(Character* character, const InteractionRecord& record, int32_t zero);
+    // ---- interaction record and points (interaction_points.cpp) ----
+    // Chooses a free point from the kind's list: false for an unknown kind or a stale list (a
+    // refresh is then requested); true otherwise, with out the point or the empty record.
+    static bool FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* out,
+                                         bool skipCurrent, int32_t* outKindValue, bool startUse);
+    // Takes the record's point: a different held point is released, a valid one claimed (again
+    // when it is the held one); the held bit follows `hold` for a valid record.
+    static void SetInteractionRecord(Character* character, const InteractionRecord& record, bool hold);
+    static bool IsInteractionPointInRange(const Character* character, float range);
+    // The kind's list goes stale at once.
+    static void ResetInteractionList(Character* character, int32_t kind);
+    static void ResetAllInteractionLists(Character* character);
+    // The refresh's completion: the list, stamped now with a random stagger.
+    static void StoreInteractionList(Character* character, const InteractionCandidateList& list,
+                                     int32_t kind);
+    // The character's shared world entry under the key, taken or made under worldEntryLock.
+    static SharedWorldEntry* AcquireWorldEntry(Character* character, uint64_t key, int32_t keyLength);
+    // Hands a held entry back; the caller holds worldEntryLock.
+    static void ReleaseWorldEntry(Character* character);
     // The coordinator the character is registered with, or null.
     static ActorCoordinator* GetCoordinator(const Character* character);
 
@@ -955,8 +1027,6 @@ public:
     static bool IsFlaggedOrStampElapsed(const Character* character);
     static bool IsNearDistinguishedOrStale(const Character* character);
     static bool PassesActionRules(const Character* character);
-    // Clearing stamps the time and gives up a held interaction point.
-    static void SetBusy(Character* character, bool busy);
     static void SetFacePoint(Character* character, const Vec4& point);
     // While a timed facing request has not run out.
     static bool IsAligning(const Character* character);
@@ -978,7 +1048,6 @@ public:
     // The character's forward direction in world space. Returns out.
     virtual Vec4* GetFacingVector(Vec4* out) const;
 
-    uint8_t busyFlags = 0;
     uint8_t facePointSet = 0;
     uint8_t entryKindByte = 0;  // the knowledge-entry kind its group's members are asked about
     GameTime busyEndStamp = kNeverTime;
@@ -1015,9 +1084,7 @@ public:
     static EntityHandle* GetModule2009TargetHandle(const Character* character, EntityHandle* out);
     static bool IsPathFlag7Set(const Character* character);
     // Always valid memory; InteractionRecord::IsValid says whether it names a point.
-    static InteractionRecord* GetInteractionRecord(Character* character) {
-        return &character->interactionRecord;
-    }
+    static InteractionRecord* GetInteractionRecord(Character* character) { return &character->interaction; }
     // True when the character's navigation agent can reach the point; false while it is unbound.
     static bool NavTestPoint(const Character* character, const Vec4& point, int32_t flag);
     // The tag of entities a character keeps track of near the places it knows.
@@ -1052,7 +1119,6 @@ public:
 
     // 1 while the character interacts in the way that keeps it from approaching; -1: none.
     int32_t interactionModeWord = -1;
-    InteractionRecord interactionRecord;
     uint8_t removalFlags = 0;
 
     // ---- what sight reads of a character ----
@@ -1830,13 +1896,13 @@ public:
     NavigationQuery navigationQuery;
     EntityHandle handlesD[3];
     int32_t selectedEntry = 0;
-    // The interaction point the character holds is interactionRecord above.
-    InteractionCandidateList interactionCandidates[83];
-    uint8_t candidateBlocks[2][5 * 128 + 24] = {};
-    struct InteractionKindWord {
-        int16_t kind;
-        uint16_t reserved;
-    } interactionKindWords[83];
+    InteractionRecord interaction;  // the point the character holds; empty when none
+    InteractionCandidateList interactionCandidates[kInteractionListCount];
+    uint64_t interactionRefreshRequested[2] = {};  // bit k: a refresh of kind k is pending
+    GameTime interactionRequestStamps[kInteractionListCount] = {};
+    GameTime interactionListStamps[kInteractionListCount] = {};  // 0 at construction: stale
+    int32_t interactionListFrames[kInteractionListCount];
+    int32_t interactionKindWords[kInteractionListCount];  // the cached set's handle; -1: none
     NavAgentRecord navAgent;
     PhysicsBody physicsBody;  // the surface polygon under the character, kept by the world step
     uint8_t pathFlags = 0;
@@ -2278,6 +2344,26 @@ public:
     CharacterSnapshot* ownedSnapshot = nullptr;
     SnapshotLists* snapshotLists = nullptr;
 };
+
+// The guard byte of the guarded target class (0: a module action may start on it), and the
+// switch that lets a held item's forced use hold its two users.
+extern uint8_t g_moduleActionGuard;
+extern uint8_t g_itemRuleSwitch;
+
+// A point and its distance key, as the nearest-point cut sorts them.
+struct DistanceKeyEntry {
+    float key;
+    uint16_t pointId;
+};
+// The interaction points' candidate sets: one bit per point of the 8640-point table.
+namespace InteractionPointSet {
+constexpr int32_t kPointCount = 8640;
+constexpr int32_t kWordCount = kPointCount / 64;
+}  // namespace InteractionPointSet
+// Sorts the entries by key, ascending (equal keys in any order); `stack` holds 2 x count.
+void SortByDistanceKey(DistanceKeyEntry* entries, int32_t count, int32_t* stack);
+// Keeps in the set only the `keep` points nearest `origin` (the vertical distance weighted).
+void KeepNearestInteractionPoints(uint64_t* set, uint32_t keep, const Vec4& origin, float verticalWeight);
 
 // out := the entity's own handle, or {null, 0} for null.
 EntityHandle* MakeEntityHandle(EntityHandle* out, const WorldEntity* entity);

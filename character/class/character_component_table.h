@@ -128,6 +128,9 @@ public:
     virtual TableComponent* GetTargetHandler(const void* target) const {
         return target != nullptr ? targetHandler : nullptr;
     }
+    // The table's own lock: while set, nothing the table holds may be started.
+    virtual bool IsLocked() const { return locked != 0; }
+    uint8_t locked = 0;
     // The readiness objects, or null while the table has none (nothing then blocks).
     virtual ActionStateObject* GetActionStateObject() const { return actionState; }
     virtual ActionBlockingObject* GetActionBlockingObject() const { return actionBlocking; }

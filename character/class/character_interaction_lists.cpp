@@ -30,20 +30,14 @@ uint16_t FirstFreePoint(const Character* character, const InteractionPointList* 
 
 }  // namespace
 
-void Character::MarkInteractionPending(Character* character, int32_t index, GameTime stamp) {
-    if (index < 0 || index >= kInteractionListCount) return;
-    character->interactionPending[index / 64] |= uint64_t{1} << (index % 64);
-    character->interactionStamps[index] = stamp;
-}
-
-bool Character::CheckInteractionPoint(Character* character, const InteractionPointList* list,
-                                      const InteractionWork* /*work*/, GameTime /*limit*/) {
+bool Character::CollectInteractionCandidates(Character* character, const InteractionPointList* list,
+                                             const InteractionWork* /*work*/, GameTime /*limit*/) {
     return list != nullptr && FirstFreePoint(character, list) != InteractionRecord::kNoPoint;
 }
 
-bool Character::PrepareInteractionUse(Character* character, const InteractionPointList* list,
-                                      const InteractionWork* work, GameTime /*limit*/, void* workBlock,
-                                      int32_t /*unused*/) {
+bool Character::PrepareInteractionLayers(Character* character, const InteractionPointList* list,
+                                         const InteractionWork* work, GameTime /*limit*/, void* workBlock,
+                                         int32_t /*unused*/) {
     if (list == nullptr || workBlock == nullptr || character->IsBusy()) return false;
     const uint16_t point = FirstFreePoint(character, list);
     if (point == InteractionRecord::kNoPoint) return false;
@@ -55,8 +49,8 @@ bool Character::PrepareInteractionUse(Character* character, const InteractionPoi
     return true;
 }
 
-void Character::AcquireInteractionEntry(Character* character, InteractionResultSet* set,
-                                        const InteractionWork* /*work*/, int32_t tag) {
+void Character::AcquireWorldEntryFor(Character* character, InteractionResultSet* set,
+                                     const InteractionWork* /*work*/, int32_t tag) {
     const CharacterWorldHooks& hooks = GetCharacterWorldHooks();
     character->ownLock.Lock();
     if (character->worldEntry == nullptr && hooks.acquireSharedEntry != nullptr)
@@ -66,7 +60,7 @@ void Character::AcquireInteractionEntry(Character* character, InteractionResultS
         set->entry = character->worldEntry;
         set->key = static_cast<uint64_t>(static_cast<uint32_t>(character->id));
     }
-    if (InteractionRecord::IsValid(&character->interactionRecord))
-        InteractionResultSet::Add(set, character->interactionRecord.pointId);
+    if (InteractionRecord::IsValid(&character->interaction))
+        InteractionResultSet::Add(set, character->interaction.pointId);
     character->ownLock.Unlock();
 }

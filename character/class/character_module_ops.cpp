@@ -71,37 +71,6 @@ void Character::RememberPosition(Character* character, const Vec4& point, float 
     character->rememberedPosition = RememberedPosition{point, radius, NowOf(character) + duration};
 }
 
-bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* record,
-                                         bool /*flag*/, float* outValue, bool /*startNow*/) {
-    constexpr int32_t kMostAsked = 32;
-    InteractionRecord::Init(record);
-    if (outValue != nullptr) *outValue = 0.0f;
-    if (kind < 0 || kind > 0xff) return false;
-    InteractionRecord points[kMostAsked];
-    const int32_t count = InteractionPoints::CollectOfKind(static_cast<uint8_t>(kind), points, kMostAsked);
-    const InteractionRecord* own = GetInteractionRecord(character);
-    for (int32_t i = 0; i < count; ++i) {
-        if (InteractionRecord::Equals(&points[i], own)) continue;
-        const void* user = InteractionPoints::GetUser(points[i].pointId);
-        if (user != nullptr && user != character) continue;
-        *record = points[i];
-        return true;
-    }
-    return true;
-}
-
-void Character::SetInteractionRecord(Character* character, const InteractionRecord& record,
-                                     int32_t /*zero*/) {
-    InteractionRecord* held = GetInteractionRecord(character);
-    if (InteractionRecord::IsValid(held) && InteractionRecord::Equals(held, &record)) return;
-    if (InteractionRecord::IsValid(held)) InteractionPoints::Release(held->pointId, character);
-    if (InteractionRecord::IsValid(&record) && !InteractionPoints::Claim(record.pointId, character)) {
-        InteractionRecord::Init(held);
-        return;
-    }
-    *held = record;
-}
-
 TaskNode* Character::GetCurrentTaskOfTypeD(const Character* character) {
     return CurrentTaskOfClass(character, Task12C1::StaticType());
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/interaction/interaction.h"
 #include "engine/navigation/path_object.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -37,11 +38,18 @@ struct NavigationQuery {
     Vec4 origin;
 };
 
-// One interaction point kind's candidates.
+// One interaction point kind's candidates, best first as the refresh delivered them, with a
+// value the refresh delivers with the list.
 struct InteractionCandidateList {
-    int32_t count = 0;
-    uint32_t candidates[4] = {};
+    static constexpr uint32_t kCapacity = 8;
+
+    uint32_t count = 0;
+    InteractionRecord entries[kCapacity];
+    int32_t kindValue = 0;
+
+    static void Clear(InteractionCandidateList* list) { *list = InteractionCandidateList{}; }
 };
+static_assert(sizeof(InteractionCandidateList) == 104);
 
 // {pool record, offset, generation}: an engine pool's record while the generation matches.
 struct PooledHandle {

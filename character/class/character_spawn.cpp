@@ -322,7 +322,7 @@ void ResetPerLifeState(Character* character, const CharacterTypeRecord* type) {
     character->signalSettingsKey = type->postUpdateRecordKey;
     character->updateRateWord = fullUpdate ? Character::kFullUpdateRate : 0;
     SetBit(&character->latchFlags, 0x01, false);
-    SetBit(&character->interactionFlags, 0xf0, false);
+    SetBit(&Character::InteractionFlags(character), 0xf0, false);
     SetBit(&character->awarenessFlags, 0x02, false);
     SetBit(&character->recentMarkFlags, 0x28, false);
     SetBit(&character->modeFlags, 0x05, false);

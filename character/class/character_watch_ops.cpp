@@ -76,19 +76,6 @@ bool Character::PassesActionRules(const Character* character) {
     return GetCharacterDebugVariables()->teamRuleDefault != 0;
 }
 
-void Character::SetBusy(Character* character, bool busy) {
-    if (busy) {
-        character->busyFlags |= kBusy;
-        return;
-    }
-    character->busyFlags &= static_cast<uint8_t>(~kBusy);
-    character->busyEndStamp = NowOf(character);
-    if (!InteractionRecord::IsValid(GetInteractionRecord(character))) return;
-    InteractionRecord empty;
-    InteractionRecord::Init(&empty);
-    SetInteractionRecord(character, empty, 0);
-}
-
 void Character::SetFacePoint(Character* character, const Vec4& point) {
     character->facePoint = point;
     character->facePointSet = 1;
@@ -101,7 +88,7 @@ bool Character::IsAligning(const Character* character) {
 
 Vec4* Character::GetPointDirection(const Character* character, Vec4* out) {
     *out = Vec4{};
-    const InteractionRecord* held = &character->interactionRecord;
+    const InteractionRecord* held = &character->interaction;
     if (!InteractionRecord::IsValid(held)) return out;
     Transform point;
     InteractionRecord::GetTransform(held, &point);

@@ -3,15 +3,6 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "options/target_eval_record.h"
 
-void Character::ReleaseWorldEntryLocked(Character* character) {
-    character->ownLock.Lock();
-    SharedWorldEntry* entry = character->worldEntry;
-    character->worldEntry = nullptr;
-    auto releaseSharedEntry = GetCharacterWorldHooks().releaseSharedEntry;
-    if (entry != nullptr && releaseSharedEntry != nullptr) releaseSharedEntry(entry);
-    character->ownLock.Unlock();
-}
-
 KnowledgeEntryBase* Character::GetPrimaryKnowledgeRecord(const Character* character) {
     if (character->knowledge == nullptr) return nullptr;
     KnowledgeEntryBase* record = character->knowledge->GetPrimaryEntry();

@@ -72,7 +72,8 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultSharedSettingsValue,
     0,
     kDefaultInvestigationPartnerDistance,
-    kDefaultInvestigationRecordDistance};
+    kDefaultInvestigationRecordDistance,
+    0};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

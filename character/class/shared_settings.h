@@ -67,6 +67,8 @@ struct SharedSettingsRecord {
     // position does (negative: not asked).
     float investigationPartnerDistance;
     float investigationRecordDistance;
+    // Whether a character uses the carried option when nothing it carries forces it.
+    uint8_t carriedOptionDefault;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -19,6 +19,7 @@ struct InteractiveEntity : EngineObject {
 
     uint8_t subKind = 0;
     uint8_t flags = 0;
+    uint32_t useFlags = 0;  // bit 0 or 3: not usable at all
     Vec4 pointA;
     Vec4 pointB;
     Vec4 alignAxis{0.0f, 0.0f, 1.0f, 0.0f};

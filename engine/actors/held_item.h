@@ -64,6 +64,7 @@ struct HeldItem {
     // flags keep the item from counting as in use by its users.
     uint64_t stateWord = 0;
     uint32_t ownerRecordFlags = 0;
+    uint8_t forced = 0;
     uint8_t carried = 0;                              // set while the item is being carried off
     const ItemAttributeRecord* attributes = nullptr;  // null: the caller's fallback record answers
     uint8_t active = 0;                               // set while the item is drawn, ready for use
@@ -80,6 +81,8 @@ struct HeldItem {
     }
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
+    // The engine forces the item's use on its two users.
+    static bool IsForced(const HeldItem* item) { return item->forced != 0; }
     static bool IsActive(const HeldItem* item) { return item->active != 0; }
     // Bit 10 of the state word: the item is being used now.
     static bool IsInUse(const HeldItem* item) { return (item->stateWord & kInUseState) != 0; }

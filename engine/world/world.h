@@ -258,6 +258,7 @@ struct Skeleton {
     int32_t boneCount;
     const uint64_t* boneNames;
     const Transform* boneTransforms;  // world transforms of the bones
+    int32_t state = 0;                // the skeleton's state; 3 and above: it cannot act
 
     static int32_t FindBone(const Skeleton* skeleton, uint64_t name);
     // Copies the bone's transform into out; false (out untouched) for a bad index.

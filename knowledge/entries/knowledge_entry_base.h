@@ -69,6 +69,8 @@ public:
     // least once, and whether a remembered position `distanceSq` (squared) from where the
     // subject stands counts as near it. An entry that keeps no sight answers no to each.
     virtual bool IsSeen() const { return false; }
+    // The record's state value (2: the subject is engaged).
+    virtual int32_t GetStateValue() const { return 0; }
     virtual bool IsSeenRecently() const { return false; }
     virtual bool HasSighting() const { return false; }
     virtual bool IsNear(float /*distanceSq*/) const { return false; }

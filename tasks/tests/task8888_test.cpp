@@ -685,7 +685,7 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
         {"P 4 from the record", nullptr, 14.0f, nothing},
         {"the subject busy first",
          [](HeldCharacter* t, HeldCharacter*, HeldItem*, HeldItem*, const HeldItemDefinition*) {
-             t->busyFlags |= Character::kBusy;
+             Character::BusyFlags(t) |= Character::kBusy;
          },
          10.5f, kBlockedSubjectBusy},
     };
@@ -696,7 +696,7 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
         subject->transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
         player->transform.position = Vec4{0.0f, 0.0f, c.playerZ, 1.0f};
         subject->item = nullptr;
-        subject->busyFlags = 0;
+        Character::BusyFlags(subject.get()) = 0;
         player->item = nullptr;
         player->linkedEntity.Clear();
         subjectItem = HeldItem{};
@@ -725,7 +725,7 @@ TEST_F(ItemActionTaskTest, TheSubjectAndTheDistinguishedCharacterBlockUnderTheMo
         SCOPED_TRACE(testing::Message() << c.player.x << "," << c.player.z << " " << c.playerUsesItem);
         Reset(task);
         character->modeFlag = 1;
-        subject->busyFlags = 0;
+        Character::BusyFlags(subject.get()) = 0;
         subject->item = nullptr;
         player->linkedEntity.Clear();
         player->transform.position = c.player;
@@ -902,7 +902,7 @@ TEST_F(ItemActionTaskTest, UpdateAimAsksForATurnOnlyWhenNothingElseHoldsTheChara
         {"a current target", [](HeldCharacter* c, EngineObject* t) { c->target = t; }, false},
         {"the engine's state flag", [](HeldCharacter* c, EngineObject*) { c->stateRecord.set = true; },
          false},
-        {"busy", [](HeldCharacter* c, EngineObject*) { c->busyFlags |= Character::kBusy; }, false},
+        {"busy", [](HeldCharacter* c, EngineObject*) { Character::BusyFlags(c) |= Character::kBusy; }, false},
         {"a blocking state", [](HeldCharacter* c, EngineObject*) { c->blockingState = true; }, false},
     };
     for (const Case& c : cases) {
@@ -910,7 +910,7 @@ TEST_F(ItemActionTaskTest, UpdateAimAsksForATurnOnlyWhenNothingElseHoldsTheChara
         character->viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
         character->target = nullptr;
         character->stateRecord.set = false;
-        character->busyFlags = 0;
+        Character::BusyFlags(character) = 0;
         character->blockingState = false;
         if (c.prepare != nullptr) c.prepare(character, &target);
         EXPECT_EQ(Task8888::UpdateAim(character), c.result);
@@ -956,7 +956,7 @@ TEST_F(ItemActionTaskTest, ThePressureRuleDecidesWhetherTheTriggerIsPressed) {
         GiveFreshRecord();
         subject->transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
         player->transform.position = Vec4{0.0f, 0.0f, c.playerZ, 1.0f};
-        player->busyFlags = c.playerBusy ? Character::kBusy : 0;
+        Character::BusyFlags(player.get()) = c.playerBusy ? Character::kBusy : 0;
         state.ready = c.subjectTableReady ? 1 : 0;
         table->actionState = &state;
         subject->componentTable = table;

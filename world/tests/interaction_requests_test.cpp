@@ -22,6 +22,12 @@
 
 namespace {
 
+// A refresh of the list is pending from `stamp`, as a stale list's lookup leaves it.
+void MarkPending(Character* character, int32_t index, GameTime stamp) {
+    character->interactionRefreshRequested[index / 64] |= uint64_t{1} << (index % 64);
+    character->interactionRequestStamps[index] = stamp;
+}
+
 class RequestingCharacter : public Character {
 public:
     bool IsOutOfAction() const override { return down; }
@@ -76,7 +82,7 @@ protected:
         for (int32_t i = first; i < first + count; ++i) {
             const auto point = static_cast<uint16_t>(nextPoint_++);
             InteractionPointLists::File(character->registryEntry, i, &point, 1);
-            Character::MarkInteractionPending(character, i, 0);
+            MarkPending(character, i, 0);
         }
         return character;
     }
@@ -151,7 +157,7 @@ TEST_F(InteractionRequestsTest, ACharacterOutOfActionSinceItWasQueuedIsSkipped) 
 
 TEST_F(InteractionRequestsTest, PendingBitsAboveEightyTwoAndDistanceManagedCharactersAreNeverVisited) {
     RequestingCharacter* character = WithLists(80, 3);
-    character->interactionPending[1] |= ~uint64_t{0} << 19;  // lists 83 and up
+    character->interactionRefreshRequested[1] |= ~uint64_t{0} << 19;  // lists 83 and up
     RequestingCharacter* managed = WithLists(0, 2);
     managed->poolFlags |= kDistanceManagedFlag;
     Settle();
@@ -169,7 +175,7 @@ TEST_F(InteractionRequestsTest, ARefusedRequestKeepsNoBlockAndABuiltOneIsSizedAs
 
     // A character with bit 1 of its state flags is given its request even when the use is refused.
     busy->stateFlags |= 0x2;
-    busy->interactionStamps[0] = -0x500000000;
+    busy->interactionRequestStamps[0] = -0x500000000;
     WorldEntityManager::UpdateInteractionRequests(manager_);
     ASSERT_EQ(manager_->interactionRequests.count, 1);
     const InteractionRequest* request = manager_->interactionRequests.records[0];
@@ -191,7 +197,7 @@ TEST_F(InteractionRequestsTest, AListWhosePointIsTakenOrUnknownMakesNoRequest) {
     const InteractionPointList* taken = InteractionPointLists::Find(character->registryEntry, 0);
     int other = 0;
     ASSERT_TRUE(InteractionPoints::Claim(taken->points[0], &other));
-    Character::MarkInteractionPending(character, 5, 0);  // no list filed for 5
+    MarkPending(character, 5, 0);  // no list filed for 5
     EXPECT_EQ(Run(), (std::vector<int32_t>{1}));
     EXPECT_EQ(heap_.inUse, 0u);
 }
@@ -205,7 +211,7 @@ TEST_F(InteractionRequestsTest, ThePlayerSinkDependsOnTheRequestersClass) {
     EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u) << "a requester of another class";
     Character samePlayer;
     SetPlayerCharacter(&samePlayer);
-    Character::MarkInteractionPending(requester, 0, 0);
+    MarkPending(requester, 0, 0);
     Run();
     EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u) << "a requester of the player's own class";
     SetPlayerCharacter(nullptr);
@@ -262,7 +268,7 @@ TEST_F(InteractionRequestsTest, TheRelationLookupFillsTheSecondSetFromThePrimary
     knowledge->secondary = &secondary;
 
     auto second = [&]() {
-        Character::MarkInteractionPending(character, 0, 0);
+        MarkPending(character, 0, 0);
         WorldEntityManager::UpdateInteractionRequests(manager_);
         EXPECT_EQ(manager_->interactionRequests.count, 1);
         const InteractionResultSet set = manager_->interactionRequests.records[0]->results[1];
@@ -289,7 +295,7 @@ TEST_F(InteractionRequestsTest, ACarrierWithAFlaggedFirstOrSecondOccupantGoesToT
     SetPlayerCharacter(&player);
     for (uint64_t flags : {uint64_t{0}, uint64_t{0x2}}) {
         occupant.stateFlags = flags;
-        Character::MarkInteractionPending(carrier, 0, 0);
+        MarkPending(carrier, 0, 0);
         Run();
     }
     EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u) << "an unflagged occupant";

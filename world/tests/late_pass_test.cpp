@@ -9,6 +9,7 @@
 #include "engine/world/object_records.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/events/event_post.h"
 #include "knowledge/stimulus_ring.h"
 #include "world/spatial_cell_hash.h"
 #include "world/tests/population_fixture.h"
@@ -214,7 +215,13 @@ TEST_F(LatePassTest, KnowledgePassesRunUnderTheLateTickAndOnlyWhileTheClockMoves
     moded->modeWord = 3;
     LateCharacter* inactive = Live({3, 0, 0, 1});
     inactive->active = false;
-    for (LateCharacter* c : {acting, idle, moded, inactive}) c->knowledge = new CountingKnowledge;
+    // Acting needs knowledge and a coordinator entry; the idle one is held by its state flag.
+    EventPost entry;
+    for (LateCharacter* c : {acting, idle, moded, inactive}) {
+        c->knowledge = new CountingKnowledge;
+        c->registryEntry = &entry;
+    }
+    idle->stateFlags |= 0x01;
     auto calls = [](const LateCharacter* c) { return static_cast<CountingKnowledge*>(c->knowledge)->calls; };
 
     WorldEntityManager::LatePass(manager_);

@@ -200,7 +200,7 @@ TEST_F(WorldSnapshotTest, AnInteractingEntryHasItsPointAndTheHeightRecordItsBits
     Character* interacting = Hostile();
     Character* idle = Hostile();
     InteractionPoints::Place(7, {4.0f, 5.0f, 6.0f, 1.0f});
-    for (Character* c : {interacting, idle}) c->interactionRecord.pointId = 7;
+    for (Character* c : {interacting, idle}) c->interaction.pointId = 7;
     interacting->modeWord = 13;
     idle->modeWord = 12;
     Settle();

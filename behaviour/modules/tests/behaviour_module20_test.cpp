@@ -313,7 +313,7 @@ TEST_F(GroupInvestigationTest, ActivationStaysOutWhileSomethingHoldsTheCharacter
     InteractionRecord::Init(&point);
     point.type = Module::kWatchedUsePointKind;
     point.pointId = 1;
-    c.interactionRecord = point;
+    c.interaction = point;
     const GameTime unit = GameTime{1} << 32;
     const struct {
         const char* what;
@@ -329,12 +329,12 @@ TEST_F(GroupInvestigationTest, ActivationStaysOutWhileSomethingHoldsTheCharacter
     for (const auto& k : uses) {
         SCOPED_TRACE(k.what);
         use->lastMode3UseTime = k.useAge == 0 ? kNeverTime : clock.now - k.useAge;
-        c.interactionRecord.type = k.pointKind;
+        c.interaction.type = k.pointKind;
         EXPECT_EQ(modules_[0]->CanActivate(&c, &value), k.activates);
     }
     use->lastMode3UseTime = kNeverTime;
     use->lastMode1UseTime = clock.now - 10 * unit;
-    c.interactionRecord.type = Module::kWatchedUsePointKind;
+    c.interaction.type = Module::kWatchedUsePointKind;
     EXPECT_FALSE(modules_[0]->CanActivate(&c, &value)) << "a mode-1 use counts as well";
     use->lastMode1UseTime = kNeverTime;
     record.subject = EntityHandle{};
@@ -832,12 +832,12 @@ TEST_F(GroupInvestigationTest, TheEndForgetsARecordToBeForgottenAndSaysSo) {
     EXPECT_TRUE(knowledge->marks.empty()) << "a character that may go on keeps it";
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
 
-    c.busyFlags |= Character::kBusy;
+    Character::BusyFlags(&c) |= Character::kBusy;
     module->flagsB = Module::kForgetAtEnd;
     module->End(&c);
     ASSERT_EQ(knowledge->marks.size(), 1u);
     EXPECT_EQ(knowledge->marks[0], std::make_pair(uint64_t{0x12}, 0));
-    c.busyFlags &= static_cast<uint8_t>(~Character::kBusy);
+    Character::BusyFlags(&c) &= static_cast<uint8_t>(~Character::kBusy);
     knowledge->UnlinkEntry(&investigated);
     GetGlobalMessageQueue()->Clear();
 }

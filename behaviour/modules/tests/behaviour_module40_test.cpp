@@ -5,11 +5,13 @@
 #include "character/class/shared_settings.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "world/interaction_lists.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ protected:
         player_.hostHandle = host_.GetHandle();
         SetPlayerCharacter(&player_);
         InteractionPoints::Reset();
+        InteractionKindDef kind;
+        kind.kind = BehaviourModule40::kPointKind;
+        InteractionKindTable::File(GetInteractionKindTable(), kind);
+        RefreshInteractionList(&owner_, BehaviourModule40::kPointKind);
         ObjectId::Make(&object_);
         BehaviourModule::Init(&module_, &owner_, 40);
     }
@@ -51,6 +57,7 @@ protected:
         StateRunner::Destroy(&module_.runner);
         SetPlayerCharacter(nullptr);
         InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
         ObjectId::Forget(&object_);
         SharedSettingsRecord::Reset(GetSharedSettingsRecord());
         HandleSlot::Release(host_.handleSlot);
@@ -60,6 +67,8 @@ protected:
         Transform::InitIdentity(&transform);
         transform.position = Point(x, 0.0f, z);
         InteractionPoints::PlaceOnObject(id, transform, BehaviourModule40::kPointKind, object_.id);
+        // The world's refresh hands the owner the kind's list as it stands now.
+        RefreshInteractionList(&owner_, BehaviourModule40::kPointKind);
     }
     // One scheduler tick of the evade state, as the frame gives it.
     bool Tick() {
@@ -128,7 +137,7 @@ TEST_F(Module40Test, ItWalksToAFreeKind59PointAndStopsOnceOutOfThePath) {
     EXPECT_EQ(move->params.controllerRequest.type, BehaviourModule40::kControllerType);
     EXPECT_EQ(move->params.destinationObject, object_.id);
     EXPECT_FLOAT_EQ(move->params.destination.position.x, 8.0f);
-    EXPECT_EQ(owner_.interactionRecord.pointId, 4);
+    EXPECT_EQ(owner_.interaction.pointId, 4);
     EXPECT_EQ(InteractionPoints::GetUser(4), &owner_);
     EXPECT_TRUE(module_.Update(&owner_));
 
@@ -137,7 +146,7 @@ TEST_F(Module40Test, ItWalksToAFreeKind59PointAndStopsOnceOutOfThePath) {
     EXPECT_TRUE(Tick());
     ASSERT_NE(CurrentMove(), nullptr);
     EXPECT_NE(CurrentMove(), move);
-    EXPECT_EQ(owner_.interactionRecord.pointId, 5);
+    EXPECT_EQ(owner_.interaction.pointId, 5);
     EXPECT_EQ(InteractionPoints::GetUser(4), nullptr) << "the old point is let go";
 
     // Out of the path while the move still runs: the state ends at once, and with it the move.

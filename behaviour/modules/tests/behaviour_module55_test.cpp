@@ -9,6 +9,7 @@
 #include "engine/data/data_ref.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -17,6 +18,7 @@
 #include "knowledge/character_knowledge.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "world/interaction_lists.h"
 
 namespace {
 
@@ -97,6 +99,10 @@ protected:
         entry_.subject = &watcher_;
         knowledge_->AppendEntry(&entry_);
         InteractionPoints::Reset();
+        InteractionKindDef kind;
+        kind.kind = BehaviourModule55::kPointKind;
+        InteractionKindTable::File(GetInteractionKindTable(), kind);
+        RefreshInteractionList(&owner_, BehaviourModule55::kPointKind);
         GlobalModeFlag = 0;
     }
     void TearDown() override {
@@ -104,6 +110,7 @@ protected:
         watcherKnowledge_.UnlinkEntry(&watcherEntry_);
         watcher_.knowledge = nullptr;
         InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
         GlobalModeFlag = 0;
         NameRegistry::Reset();
     }
@@ -120,6 +127,7 @@ protected:
         Transform::InitIdentity(&place);
         place.position = At(-30.0f);
         InteractionPoints::PlaceOnObject(1, place, BehaviourModule55::kPointKind, object->id);
+        RefreshInteractionList(&owner_, BehaviourModule55::kPointKind);
     }
     // The watcher knows about `subject` as its primary record.
     void WatcherKnows(WorldEntity* subject, bool alerted, const Vec4& stored) {

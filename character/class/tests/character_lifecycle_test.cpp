@@ -55,7 +55,7 @@ TEST(CharacterConstruction, StartsWithTheDocumentedDefaults) {
         {"targetRequest.storedStatus", c.targetRequest.storedStatus, 1},
         {"targetRequest.flags", c.targetRequest.flags, 4},
         {"targetRequest.nextCoinFlip", c.targetRequest.nextCoinFlip, kNeverTime},
-        {"interactionKindWords[82]", c.interactionKindWords[82].kind, -1},
+        {"interactionKindWords[82]", c.interactionKindWords[82], -1},
         {"itemState.code", c.itemState.code, 417},
         {"control.kind", static_cast<int64_t>(c.control.kind), 3},
         {"offlineAtConstruction", c.offlineAtConstruction, 1},

@@ -84,8 +84,7 @@ TEST_F(CharacterQueries, KnownWithinUsesTheNewestRecordAndTheClock) {
     c.behaviourState = BehaviourStateRecord::Create();
     c.behaviourState->flags = BehaviourStateRecord::kKnowsAll;
     EXPECT_FALSE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
-    int selector = 0;
-    c.selectionObject = &selector;
+    c.variantSelector.key = 0x5e1;
     EXPECT_TRUE(Character::IsEntityKnownWithin(&c, &other, 1.0f));
     c.clock = GetEntityClock();
 }

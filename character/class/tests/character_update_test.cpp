@@ -222,7 +222,7 @@ TEST_F(UpdateTest, AreaMembershipIsTheUnionOfTheProbeAndInteractionAreas) {
     };
     for (const auto& step : steps) {
         c_.probe = step.probe;
-        c_.interactionRecord.pointId = step.point;
+        c_.interaction.pointId = step.point;
         c_.Update();
         EXPECT_EQ(AreaVolumes::MemberCount(a), step.inA) << step.name;
         EXPECT_EQ(AreaVolumes::MemberCount(b), step.inB) << step.name;

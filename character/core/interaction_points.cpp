@@ -1,0 +1,286 @@
+// The character's side of the world's interaction points: the point it holds, a cached list
+// of candidate points per point kind with the refresh protocol that keeps the lists fresh, the
+// choice of a free point from a list, the range test against the held point, and the shared
+// world entry the refresh works through.
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_world_hooks.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/world/entity_now.h"
+#include "options/frame_state.h"
+
+namespace {
+
+// How long a list stays fresh (seconds), for variant-D characters and for the others; the
+// stagger a stored list's stamp gets, and what divides it.
+constexpr float kVariantDListAge = 4.0f;
+constexpr float kListAge = 8.0f;
+constexpr float kStoreStagger = 2.0f;
+constexpr float kStoreStaggerDivisor = 4.0f;
+// The range test's vertical limit.
+constexpr float kVerticalLimit = 2.0f;
+constexpr int32_t kTakenCapacity = 32;
+constexpr uint8_t kAnyTeam = 255;
+constexpr uint8_t kPointHeld = 0x02;
+
+GameTime SecondsToClockUnits(float seconds) {
+    return static_cast<GameTime>(static_cast<double>(seconds) * 4294967296.0);
+}
+
+bool IsKnownKind(int32_t kind) {
+    return kind >= 0 && kind < Character::kInteractionListCount;
+}
+
+bool IsVariantD(const Character* character) {
+    return CharacterVariantD::CastAny(const_cast<Character*>(character)) != nullptr;
+}
+
+void SetRequestBit(Character* character, int32_t kind, bool on) {
+    uint64_t& word = character->interactionRefreshRequested[kind / 64];
+    const uint64_t bit = uint64_t{1} << (kind % 64);
+    word = on ? word | bit : word & ~bit;
+}
+
+bool IsRequested(const Character* character, int32_t kind) {
+    return (character->interactionRefreshRequested[kind / 64] & (uint64_t{1} << (kind % 64))) != 0;
+}
+
+// The points other characters of the team filter hold (up to 32); the character's own is not
+// among them.
+int32_t GatherTakenPoints(const Character* character, uint8_t team, InteractionRecord* out) {
+    EntityHandle handles[kTakenCapacity * 2];
+    const int32_t found = GatherWorldHandles(handles, kTakenCapacity * 2);
+    int32_t count = 0;
+    for (int32_t i = 0; i < found && count < kTakenCapacity; ++i) {
+        const Character* other = Character::Cast(handles[i].Resolve());
+        if (other == nullptr || other == character) continue;
+        if (team != kAnyTeam && other->team != team) continue;
+        if (InteractionRecord::IsValid(&other->interaction)) out[count++] = other->interaction;
+    }
+    return count;
+}
+
+bool IsTaken(const InteractionRecord& candidate, const InteractionRecord* taken, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (InteractionRecord::Equals(&candidate, &taken[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+void Character::SetInteractionRecord(Character* character, const InteractionRecord& record, bool hold) {
+    InteractionRecord* held = &character->interaction;
+    const bool newValid = InteractionRecord::IsValid(&record);
+    if (InteractionRecord::IsValid(held) && !InteractionRecord::Equals(held, &record))
+        InteractionPoint::Release(character, held->pointId);
+    if (newValid) InteractionPoint::Claim(character, record.pointId);
+    *held = record;
+    uint8_t& flags = InteractionFlags(character);
+    flags = newValid && hold ? flags | kPointHeld : flags & static_cast<uint8_t>(~kPointHeld);
+}
+
+bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* out,
+                                         bool skipCurrent, int32_t* outKindValue, bool startUse) {
+    InteractionRecord::Init(out);
+    if (!IsKnownKind(kind) || InteractionKindTable::Find(GetInteractionKindTable(), kind, 0) == nullptr) {
+        Log::Begin(kWarningLevel);
+        Log::Printf("%s: no interaction kind %s", character->GetNameText(), GetInteractionKindName(kind));
+        return false;
+    }
+    const GameTime now = NowOf(character);
+    const GameTime maxAge = SecondsToClockUnits(IsVariantD(character) ? kVariantDListAge : kListAge);
+    if (now - character->interactionListStamps[kind] > maxAge) {
+        if (!IsRequested(character, kind)) {
+            character->interactionRequestStamps[kind] = now;
+            SetRequestBit(character, kind, true);
+        }
+        return false;
+    }
+    const InteractionCandidateList& list = character->interactionCandidates[kind];
+    if (outKindValue != nullptr) *outKindValue = list.kindValue;
+    const uint16_t heldId = character->interaction.pointId;
+    const uint8_t team = IsVariantD(character) ? character->team : kAnyTeam;
+    InteractionRecord taken[kTakenCapacity];
+    const int32_t takenCount = GatherTakenPoints(character, team, taken);
+    const uint32_t count =
+        list.count < InteractionCandidateList::kCapacity ? list.count : InteractionCandidateList::kCapacity;
+    for (uint32_t i = 0; i < count; ++i) {
+        const InteractionRecord& candidate = list.entries[i];
+        if (!InteractionRecord::IsValid(&candidate)) continue;
+        if (skipCurrent && candidate.pointId == heldId) continue;
+        if (IsTaken(candidate, taken, takenCount)) continue;
+        if (startUse) {
+            bool reachable = false;
+            if (!TryUseInteractionPoint(character, candidate, kind, &reachable, nullptr, 0, nullptr) ||
+                !reachable)
+                continue;
+        }
+        *out = candidate;
+        break;
+    }
+    return true;
+}
+
+bool Character::IsInteractionPointInRange(const Character* character, float range) {
+    const InteractionRecord* held = &character->interaction;
+    if (!InteractionRecord::IsValid(held)) return false;
+    const uint8_t type = InteractionRecord::GetType(held);
+    if (type == 0 || type == 2) {
+        const EngineObject* object = InteractionRecord::GetObject(held);
+        return object != nullptr && static_cast<const void*>(object) == character->GetCurrentTarget();
+    }
+    if (type > 6) return false;
+    Vec4 point;
+    if (!InteractionRecord::GetPosition(held, &point)) return false;
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    const Vec4 d = point - world.position;
+    const float dy = d.y < 0.0f ? -d.y : d.y;
+    return d.x * d.x + d.z * d.z < range * range && dy < kVerticalLimit;
+}
+
+void Character::ResetInteractionList(Character* character, int32_t kind) {
+    if (!IsKnownKind(kind)) return;
+    character->interactionListStamps[kind] = kNeverTime;
+    character->interactionListFrames[kind] = -1;
+    InteractionCandidateList::Clear(&character->interactionCandidates[kind]);
+}
+
+void Character::ResetAllInteractionLists(Character* character) {
+    for (int32_t kind = 0; kind < kInteractionListCount; ++kind) ResetInteractionList(character, kind);
+}
+
+void Character::StoreInteractionList(Character* character, const InteractionCandidateList& list,
+                                     int32_t kind) {
+    if (!IsKnownKind(kind)) return;
+    character->interactionCandidates[kind] = list;
+    const float stagger = RandomFloat01() * kStoreStagger / kStoreStaggerDivisor;
+    character->interactionListStamps[kind] = NowOf(character) + SecondsToClockUnits(stagger);
+    const FrameState* frame = GetFrameState();
+    character->interactionListFrames[kind] = frame != nullptr ? static_cast<int32_t>(frame->frameCounter) : 0;
+    SetRequestBit(character, kind, false);
+}
+
+namespace {
+
+struct DistanceKey {
+    float key;
+    uint16_t pointId;
+};
+
+void InsertionSort(DistanceKey* entries, int32_t low, int32_t high) {
+    for (int32_t i = low + 1; i <= high; ++i) {
+        const DistanceKey moving = entries[i];
+        int32_t j = i - 1;
+        while (j >= low && entries[j].key > moving.key) {
+            entries[j + 1] = entries[j];
+            --j;
+        }
+        entries[j + 1] = moving;
+    }
+}
+
+}  // namespace
+
+void SortByDistanceKey(DistanceKeyEntry* entries, int32_t count, int32_t* stack) {
+    static_assert(sizeof(DistanceKeyEntry) == sizeof(DistanceKey));
+    auto* e = reinterpret_cast<DistanceKey*>(entries);
+    constexpr int32_t kShortRange = 7;
+    int32_t top = 0;
+    if (count < 2) return;
+    stack[top++] = 0;
+    stack[top++] = count - 1;
+    while (top > 0) {
+        const int32_t high = stack[--top];
+        const int32_t low = stack[--top];
+        if (high - low < kShortRange) {
+            InsertionSort(e, low, high);
+            continue;
+        }
+        const int32_t mid = low + (high - low) / 2;
+        if (e[mid].key < e[low].key) std::swap(e[mid], e[low]);
+        if (e[high].key < e[low].key) std::swap(e[high], e[low]);
+        if (e[high].key < e[mid].key) std::swap(e[high], e[mid]);
+        const float pivot = e[mid].key;
+        int32_t i = low;
+        int32_t j = high;
+        while (i <= j) {
+            while (e[i].key < pivot) ++i;
+            while (e[j].key > pivot) --j;
+            if (i <= j) std::swap(e[i++], e[j--]);
+        }
+        // The larger side waits on the stack, so the stack stays shallow.
+        if (j - low > high - i) {
+            stack[top++] = low;
+            stack[top++] = j;
+            stack[top++] = i;
+            stack[top++] = high;
+        } else {
+            stack[top++] = i;
+            stack[top++] = high;
+            stack[top++] = low;
+            stack[top++] = j;
+        }
+    }
+}
+
+void KeepNearestInteractionPoints(uint64_t* set, uint32_t keep, const Vec4& origin, float verticalWeight) {
+    // Room for every point, from the heap: the refresh runs on the job threads.
+    std::vector<DistanceKeyEntry> entries(InteractionPointSet::kPointCount);
+    std::vector<int32_t> stack(2 * InteractionPointSet::kPointCount);
+    int32_t count = 0;
+    for (int32_t word = 0; word < InteractionPointSet::kWordCount; ++word) {
+        for (uint64_t bits = set[word]; bits != 0; bits &= bits - 1) {
+            const uint16_t id = static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
+            InteractionRecord record;
+            record.pointId = id;
+            Vec4 position;
+            if (!InteractionRecord::GetPosition(&record, &position)) continue;
+            const Vec4 d = position - origin;
+            const float dy = verticalWeight * d.y;
+            entries[count++] = DistanceKeyEntry{d.x * d.x + dy * dy + d.z * d.z, id};
+        }
+    }
+    SortByDistanceKey(entries.data(), count, stack.data());
+    std::memset(set, 0, InteractionPointSet::kWordCount * sizeof(uint64_t));
+    for (int32_t i = 0; i < count && static_cast<uint32_t>(i) < keep; ++i)
+        set[entries[i].pointId / 64] |= uint64_t{1} << (entries[i].pointId % 64);
+}
+
+SharedWorldEntry* Character::AcquireWorldEntry(Character* character, uint64_t key, int32_t keyLength) {
+    const CharacterWorldHooks& hooks = GetCharacterWorldHooks();
+    character->worldEntryLock.LockExclusive();
+    if (character->worldEntry != nullptr && character->worldEntryKey != key) ReleaseWorldEntry(character);
+    if (character->worldEntry == nullptr) {
+        if (hooks.acquireSharedEntry != nullptr)
+            character->worldEntry =
+                hooks.acquireSharedEntry(character->GetHandle(), static_cast<uint8_t>(keyLength));
+        character->worldEntryKey = key;
+    } else if (hooks.addSharedReference != nullptr) {
+        hooks.addSharedReference(character->worldEntry, character->GetHandle());
+    }
+    SharedWorldEntry* entry = character->worldEntry;
+    character->worldEntryLock.UnlockExclusive();
+    return entry;
+}
+
+void Character::ReleaseWorldEntry(Character* character) {
+    SharedWorldEntry* entry = character->worldEntry;
+    character->worldEntry = nullptr;
+    auto releaseSharedEntry = GetCharacterWorldHooks().releaseSharedEntry;
+    if (entry != nullptr && releaseSharedEntry != nullptr) releaseSharedEntry(entry);
+}
+
+void Character::ReleaseWorldEntryLocked(Character* character) {
+    character->worldEntryLock.LockExclusive();
+    ReleaseWorldEntry(character);
+    character->worldEntryLock.UnlockExclusive();
+}

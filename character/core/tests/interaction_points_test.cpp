@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_world_hooks.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/world/entity_targets.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr int32_t kKind = 12;
+
+class TargetingCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+class InteractionPointsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InteractionPoints::Reset();
+        InteractionKindDef kind;
+        kind.kind = kKind;
+        InteractionKindTable::File(GetInteractionKindTable(), kind);
+        clock_.now = 100 * kUnit;
+        c_.clock = &clock_;
+    }
+    void TearDown() override {
+        InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+    }
+    static InteractionRecord Point(uint16_t id, uint8_t type = 1) {
+        InteractionRecord record;
+        record.pointId = id;
+        record.type = type;
+        return record;
+    }
+    void Store(std::initializer_list<uint16_t> ids) {
+        InteractionCandidateList list;
+        for (uint16_t id : ids) list.entries[list.count++] = Point(id);
+        list.kindValue = 42;
+        Character::StoreInteractionList(&c_, list, kKind);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    TargetingCharacter c_;
+};
+
+TEST_F(InteractionPointsTest, AListLivesFreshUntilItsAgeAndAStaleOneAsksOnceForARefresh) {
+    InteractionRecord out = Point(3);
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false))
+        << "never stored: stale";
+    EXPECT_FALSE(InteractionRecord::IsValid(&out));
+    EXPECT_NE(c_.interactionRefreshRequested[0] & (uint64_t{1} << kKind), 0u);
+    EXPECT_EQ(c_.interactionRequestStamps[kKind], 100 * kUnit);
+    clock_.now += kUnit;
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(c_.interactionRequestStamps[kKind], 100 * kUnit) << "a pending request keeps its stamp";
+
+    SeedRandom(7);
+    Store({5, 6});
+    EXPECT_EQ(c_.interactionRefreshRequested[0] & (uint64_t{1} << kKind), 0u);
+    EXPECT_GE(c_.interactionListStamps[kKind], clock_.now);
+    EXPECT_LT(c_.interactionListStamps[kKind], clock_.now + kUnit) << "a stagger under a second";
+    int32_t kindValue = 0;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, &kindValue, false));
+    EXPECT_EQ(out.pointId, 5);
+    EXPECT_EQ(kindValue, 42);
+
+    Character::ResetInteractionList(&c_, kKind);
+    EXPECT_EQ(c_.interactionListStamps[kKind], kNeverTime);
+    EXPECT_EQ(c_.interactionListFrames[kKind], -1);
+    EXPECT_EQ(c_.interactionCandidates[kKind].count, 0u);
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 13, &out, false, nullptr, false)) << "unknown kind";
+}
+
+// The world's pool, as the gather hook sees it: the listed entities.
+std::vector<const WorldEntity*> g_pool;
+int32_t GatherPool(EntityHandle* out, int32_t maximum) {
+    int32_t count = 0;
+    for (const WorldEntity* entity : g_pool)
+        if (count < maximum) out[count++] = entity->GetHandle();
+    return count;
+}
+
+TEST_F(InteractionPointsTest, TheChoiceSkipsTakenPointsAndWithSkipCurrentOnlyTheHeldOne) {
+    const CharacterWorldHooks saved = GetCharacterWorldHooks();
+    CharacterWorldHooks hooks = saved;
+    hooks.gatherHandles = &GatherPool;
+    SetCharacterWorldHooks(hooks);
+    auto other = std::make_unique<Character>();
+    g_pool = {other.get(), &c_};
+    Store({5, 6, 7});
+    other->interaction = Point(5);
+    InteractionRecord out;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 6) << "5 is taken";
+
+    c_.interaction = Point(6);
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, true, nullptr, false));
+    EXPECT_EQ(out.pointId, 7) << "the held point is skipped";
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 6) << "without skipCurrent the held point is free for its holder";
+
+    Store({6, 7});
+    other->interaction = Point(6);
+    c_.interaction = Point(6);
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 7) << "taken by another, even while held";
+
+    other->interaction = Point(7);
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, true, nullptr, false));
+    EXPECT_FALSE(InteractionRecord::IsValid(&out)) << "every entry taken: true with the empty record";
+    g_pool.clear();
+    SetCharacterWorldHooks(saved);
+}
+
+TEST_F(InteractionPointsTest, SettingTheSameRecordClaimsAgainAndTheEmptyOneReleases) {
+    InteractionPoints::Place(5, Vec4{1, 0, 0, 1});
+    Character::SetInteractionRecord(&c_, Point(5), true);
+    EXPECT_EQ(InteractionPoints::GetUser(5), &c_);
+    EXPECT_EQ(Character::InteractionFlags(&c_) & 0x02, 0x02);
+    Character::SetInteractionRecord(&c_, Point(5), false);
+    EXPECT_EQ(InteractionPoints::GetUser(5), &c_) << "not released";
+    EXPECT_EQ(Character::InteractionFlags(&c_) & 0x02, 0) << "held only with the hold flag";
+
+    InteractionPoints::Place(6, Vec4{2, 0, 0, 1});
+    Character::SetInteractionRecord(&c_, Point(6), true);
+    EXPECT_EQ(InteractionPoints::GetUser(5), nullptr);
+    EXPECT_EQ(InteractionPoints::GetUser(6), &c_);
+    InteractionRecord empty;
+    InteractionRecord::Init(&empty);
+    Character::SetInteractionRecord(&c_, empty, true);
+    EXPECT_EQ(InteractionPoints::GetUser(6), nullptr);
+    EXPECT_EQ(Character::InteractionFlags(&c_) & 0x02, 0);
+}
+
+TEST_F(InteractionPointsTest, TheRangeTestByPointType) {
+    EXPECT_FALSE(Character::IsInteractionPointInRange(&c_, 10.0f)) << "no held point";
+    EngineObject object{};
+    ObjectId::Make(&object);
+    InteractionPoints::PlaceOnObject(9, Transform{Vec4{0, 3, 0, 1}, Quat{}}, 0, object.id);
+    c_.interaction = Point(9, 0);
+    c_.interaction.objectId = object.id;
+    EXPECT_FALSE(Character::IsInteractionPointInRange(&c_, 10.0f));
+    c_.target = &object;
+    EXPECT_TRUE(Character::IsInteractionPointInRange(&c_, 0.0f)) << "type 0: the current target";
+
+    const struct {
+        uint8_t type;
+        Vec4 point;
+        bool inRange;
+    } cases[] = {
+        {1, {1, 0, 0, 1}, true},     {3, {1, 1.9f, 0, 1}, true},  {4, {1, 2.0f, 0, 1}, false},
+        {6, {0, 0, 1.99f, 1}, true}, {5, {0, 0, 2.0f, 1}, false}, {7, {0, 0, 0, 1}, false},
+    };
+    for (const auto& k : cases) {
+        InteractionPoints::Place(10, k.point);
+        c_.interaction = Point(10, k.type);
+        EXPECT_EQ(Character::IsInteractionPointInRange(&c_, 2.0f), k.inRange)
+            << int(k.type) << " " << k.point.y;
+    }
+    ObjectId::Forget(&object);
+}
+
+TEST(InteractionPointSets, KeepNearestKeepsTheNearestAndKeepZeroClearsTheSet) {
+    InteractionPoints::Reset();
+    std::vector<uint64_t> set(InteractionPointSet::kWordCount, 0);
+    const uint16_t ids[] = {3, 70, 200, 8000};
+    const float x[] = {5.0f, 1.0f, 3.0f, 2.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        InteractionPoints::Place(ids[i], Vec4{x[i], 0, 0, 1});
+        set[ids[i] / 64] |= uint64_t{1} << (ids[i] % 64);
+    }
+    KeepNearestInteractionPoints(set.data(), 2, Vec4{0, 0, 0, 1}, 1.0f);
+    auto has = [&set](uint16_t id) { return (set[id / 64] & (uint64_t{1} << (id % 64))) != 0; };
+    EXPECT_TRUE(has(70));
+    EXPECT_TRUE(has(8000));
+    EXPECT_FALSE(has(200));
+    EXPECT_FALSE(has(3));
+    KeepNearestInteractionPoints(set.data(), 0, Vec4{0, 0, 0, 1}, 1.0f);
+    EXPECT_FALSE(has(70) || has(8000));
+    InteractionPoints::Reset();
+}
+
+TEST(InteractionPointSets, TheDistanceSortOrdersLongAndShortRanges) {
+    SeedRandom(3);
+    for (int32_t count : {0, 1, 5, 8, 100}) {
+        std::vector<DistanceKeyEntry> entries(count);
+        for (int32_t i = 0; i < count; ++i)
+            entries[i] = DistanceKeyEntry{RandomFloat01() * 10.0f, static_cast<uint16_t>(i)};
+        std::vector<int32_t> stack(2 * (count + 1));
+        SortByDistanceKey(entries.data(), count, stack.data());
+        for (int32_t i = 1; i < count; ++i) EXPECT_LE(entries[i - 1].key, entries[i].key) << count;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component0.h"
+#include "engine/actors/attached_children.h"
+#include "engine/actors/held_item.h"
+#include "engine/animation/sequence_object.h"
+#include "engine/core/assert.h"
+#include "engine/world/area_service.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/events/event_post.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+class GateCharacter : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool IsActionAllowed() const override { return allowed; }
+    bool IsEngaged() const override { return engaged; }
+    bool IsAlerted() const override { return alerted; }
+    bool HasOptionA() const override { return optionA; }
+    bool HasOptionB() const override { return optionB; }
+    bool IsSequenceOverridden() const override { return overridden; }
+    const SequenceObject* GetSequenceObject() const override { return sequence; }
+    void* GetHeldItem() const override { return held; }
+    bool blocked = false;
+    bool allowed = true;
+    bool engaged = false;
+    bool alerted = false;
+    bool optionA = false;
+    bool optionB = false;
+    bool overridden = false;
+    const SequenceObject* sequence = nullptr;
+    HeldItem* held = nullptr;
+};
+
+class MayAct : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock_.now = 1000 * kUnit;
+        c_.clock = &clock_;
+    }
+    // The character owns its knowledge and releases it with itself.
+    void MakeReady() {
+        if (c_.knowledge == nullptr) c_.knowledge = new CharacterKnowledge;
+        c_.registryEntry = &entry_;
+        skeleton_.state = 2;
+        c_.animationDriver.skeleton = &skeleton_;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    GateCharacter c_;
+    EventPost entry_;
+    Skeleton skeleton_{0, nullptr, nullptr};
+};
+
+// Each row fails one test of the gate in its order; the earlier ones pass.
+TEST_F(MayAct, CanActNowFailsAtTheFirstFailingTest) {
+    MakeReady();
+    EXPECT_TRUE(Character::CanActNow(&c_)) << "a skeleton state of 2 passes";
+    const struct {
+        const char* what;
+        void (*fail)(MayAct*);
+    } cases[] = {
+        {"state flag bit 0", [](MayAct* t) { t->c_.stateFlags |= 1; }},
+        {"action blocked", [](MayAct* t) { t->c_.blocked = true; }},
+        {"action not allowed", [](MayAct* t) { t->c_.allowed = false; }},
+        {"no knowledge", [](MayAct* t) { t->c_.knowledge = nullptr; }},
+        {"no coordinator entry", [](MayAct* t) { t->c_.registryEntry = nullptr; }},
+        {"skeleton state 3", [](MayAct* t) { t->skeleton_.state = 3; }},
+    };
+    ActorKnowledge* const knowledge = c_.knowledge;
+    for (const auto& k : cases) {
+        k.fail(this);
+        EXPECT_FALSE(Character::CanActNow(&c_)) << k.what;
+        c_.knowledge = knowledge;
+        c_.stateFlags = 0;
+        c_.blocked = false;
+        c_.allowed = true;
+        MakeReady();
+    }
+}
+
+TEST_F(MayAct, ClearingBusyAlwaysStampsAndGivesUpAHeldPoint) {
+    InteractionPoints::Reset();
+    InteractionPoints::Place(7, Vec4{1, 0, 1, 1});
+    Character::SetBusy(&c_, true);
+    EXPECT_TRUE(c_.IsBusy());
+    EXPECT_EQ(c_.busyEndStamp, kNeverTime);
+    Character::SetBusy(&c_, false);
+    EXPECT_EQ(c_.busyEndStamp, 1000 * kUnit);
+
+    InteractionRecord point;
+    point.pointId = 7;
+    Character::SetInteractionRecord(&c_, point, true);
+    clock_.now += kUnit;
+    Character::SetBusy(&c_, false);
+    EXPECT_EQ(c_.busyEndStamp, 1001 * kUnit) << "stamped when already clear";
+    EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(&c_)));
+    EXPECT_EQ(Character::InteractionFlags(&c_) & 0x02, 0);
+    EXPECT_EQ(InteractionPoints::GetUser(7), nullptr);
+    InteractionPoints::Reset();
+}
+
+class TrackedEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    EntityHandle subject;
+};
+
+class TrackedKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+    KnowledgeEntryBase* entry = nullptr;
+};
+
+TEST_F(MayAct, AStaleTrackedHandleIsNotMarkedAndTheStampFollowsFlag7) {
+    auto* knowledge = new TrackedKnowledge;
+    c_.knowledge = knowledge;
+    TrackedEntry entry;
+    knowledge->entry = &entry;
+    AttachedStateB marked;
+    marked.markByte = 0x80;
+    auto target = std::make_unique<WorldEntity>();
+    target->attachedState = &marked;
+    entry.subject = target->GetHandle();
+    ASSERT_TRUE(Character::IsBusyOrTargetMarked(&c_));
+    target.reset();  // the slot goes stale
+    EXPECT_FALSE(Character::IsBusyOrTargetMarked(&c_));
+
+    Character::SetBusy(&c_, true);
+    Character::StampMarkedTarget(&c_);
+    EXPECT_EQ(c_.flag7ClearStamp, 1000 * kUnit);
+    clock_.now += kUnit;
+    Character::StampMarkedTarget(&c_);
+    EXPECT_EQ(c_.flag7ClearStamp, 1000 * kUnit) << "stamped only once";
+
+    Character::SetStatusFlag7(&c_, true);
+    EXPECT_EQ(c_.flag7OnStamp, 1001 * kUnit);
+    EXPECT_EQ(c_.flag7ClearStamp, kNeverTime);
+    clock_.now += kUnit;
+    Character::SetStatusFlag7(&c_, true);
+    EXPECT_EQ(c_.flag7OnStamp, 1001 * kUnit) << "no change, no stamp";
+    Character::StampMarkedTarget(&c_);
+    EXPECT_EQ(c_.flag7ClearStamp, kNeverTime) << "not while flag 7 is set";
+    Character::SetStatusFlag7(&c_, false);
+    EXPECT_EQ(c_.flag7OnStamp, 1002 * kUnit);
+    Character::StampMarkedTarget(&c_);
+    EXPECT_EQ(c_.flag7ClearStamp, 1002 * kUnit);
+}
+
+TEST_F(MayAct, TheRegionStampHoldsAtExactlyItsDuration) {
+    c_.regionStamp = 990 * kUnit;
+    EXPECT_TRUE(Character::IsWithinTimeOfStamp(&c_, 10 * kUnit));
+    EXPECT_FALSE(Character::IsWithinTimeOfStamp(&c_, 10 * kUnit - 1));
+    Character::BusyFlags2(&c_) |= 0x01;
+    EXPECT_TRUE(Character::IsWithinTimeOfStamp(&c_, 0)) << "region flag B";
+    EXPECT_TRUE(Character::GetBusyOrRegionFlag(&c_, true));
+    EXPECT_FALSE(Character::GetBusyOrRegionFlag(&c_, false));
+}
+
+TEST_F(MayAct, TheOptionCopiesFollowTheVirtualTestsAndWhatIsCarried) {
+    c_.optionA = true;
+    Character::RefreshOptionFlagA(&c_);
+    Character::RefreshOptionFlagB(&c_);
+    EXPECT_EQ(Character::BusyFlags2(&c_) & 0x06, 0x02);
+    c_.optionA = false;
+    c_.optionB = true;
+    Character::RefreshOptionFlagA(&c_);
+    Character::RefreshOptionFlagB(&c_);
+    EXPECT_EQ(Character::BusyFlags2(&c_) & 0x06, 0x04);
+
+    Character::RefreshCarriedOptionFlag(&c_);
+    EXPECT_FALSE(Character::UsesCarriedOption(&c_));
+    AttachedChild* first = Entity::SpawnAttachedChild(&c_, 1);
+    AttachedChild* second = Entity::SpawnAttachedChild(&c_, 2);
+    ASSERT_NE(second, nullptr);
+    AttachedChild::SetParameter(first, 0x1463f19817580dec, TypedValue::MakeBool(false));
+    AttachedChild::SetParameter(second, 0x1463f19817580dec, TypedValue::MakeBool(true));
+    Character::RefreshCarriedOptionFlag(&c_);
+    EXPECT_TRUE(Character::UsesCarriedOption(&c_));
+    Entity::ReleaseChildren(&c_);
+    Character::RefreshCarriedOptionFlag(&c_);
+    EXPECT_FALSE(Character::UsesCarriedOption(&c_));
+}
+
+TEST_F(MayAct, ASequenceOfOneEntryIsNeverAtItsEnd) {
+    SequenceObject sequence;
+    c_.sequence = &sequence;
+    const struct {
+        int32_t count;
+        int32_t index;
+        bool atEnd;
+    } cases[] = {{1, 5, false}, {2, 1, false}, {2, 2, true}, {3, 9, true}};
+    for (const auto& k : cases) {
+        sequence.entryCount = k.count;
+        sequence.currentIndex = k.index;
+        EXPECT_EQ(Character::IsSequenceAtEnd(&c_), k.atEnd) << k.count << " " << k.index;
+    }
+    sequence.entryCount = 1;
+    c_.overridden = true;
+    EXPECT_TRUE(Character::IsSequenceAtEnd(&c_)) << "an overridden sequence is at its end";
+}
+
+TEST_F(MayAct, FreeToActStopsAtItsFirstFailingTest) {
+    EXPECT_FALSE(c_.IsFreeToAct()) << "no component table";
+    auto* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    EXPECT_TRUE(c_.IsFreeToAct());
+    c_.engaged = true;
+    EXPECT_FALSE(c_.IsFreeToAct()) << "engaged and not alerted";
+    c_.alerted = true;
+    EXPECT_TRUE(c_.IsFreeToAct());
+    table->locked = 1;
+    EXPECT_FALSE(c_.IsFreeToAct()) << "the table's lock";
+    table->locked = 0;
+
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    c_.held = &item;
+    EXPECT_FALSE(c_.IsFreeToAct()) << "a held item not of kind 20";
+    Character::BusyFlags(&c_) |= 0x02;
+    EXPECT_TRUE(c_.IsFreeToAct()) << "the engagement override";
+    c_.held = nullptr;
+}
+
+TEST_F(MayAct, TheBypassBitsAndTheBlockedArea) {
+    EXPECT_TRUE(Character::IsTargetSelectable(&c_)) << "no variant selector";
+    AreaService* areas = GetAreaService();
+    AreaService::Reset(areas);
+    EXPECT_TRUE(Character::IsOutsideBlockedArea(&c_));
+    Character::BusyFlags3(&c_) |= 0x40;
+    EXPECT_TRUE(Character::IsOutsideBlockedArea(&c_));
+    AreaService::AddBlockedArea(areas, Vec4{0, 0, 0, 1}, 2.0f);
+    EXPECT_TRUE(AreaService::Contains(areas, c_.transform.position));
+    EXPECT_FALSE(AreaService::Contains(areas, Vec4{2, 0, 0, 1})) << "strictly inside";
+    AreaService::Reset(areas);
+    EXPECT_TRUE(Character::HasSelectableVariant(&c_));
+    Character::SetStatusFlag3(&c_, true);
+    EXPECT_TRUE(Character::IsStatusFlag3Set(&c_));
+    EXPECT_FALSE(Character::IsKnowledgeSetFlag2(&c_)) << "no knowledge";
+}
+
+}  // namespace

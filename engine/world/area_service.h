@@ -1,0 +1,25 @@
+#pragma once
+
+// The world's blocked areas: spheres characters keep out of. The service answers whether a
+// point lies in one; the level (or a test) fills it.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct AreaService {
+    static constexpr int32_t kCapacity = 32;
+
+    Vec4 centres[kCapacity] = {};
+    float radii[kCapacity] = {};
+    int32_t count = 0;
+
+    // Strictly inside one of the blocked areas.
+    static bool Contains(const AreaService* service, const Vec4& point);
+    // False when every place is taken.
+    static bool AddBlockedArea(AreaService* service, const Vec4& centre, float radius);
+    static void Reset(AreaService* service) { service->count = 0; }
+};
+
+// The process-wide area service.
+AreaService* GetAreaService();
