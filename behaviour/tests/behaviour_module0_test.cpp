@@ -790,7 +790,7 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     const uint64_t started = TaskFC99::StaticType()->started.load();
     const uint64_t ended = TaskFC99::StaticType()->ended.load();
     c_.control = CharacterControlRecord{};
-    c_.control.point = Vec4{2, 0, 5, 1};
+    c_.control.placement.position = Vec4{2, 0, 5, 1};
     c_.controlHandle = other.GetHandle();
     c_.controlFlags = 0;
     Post(19);

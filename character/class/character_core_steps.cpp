@@ -73,8 +73,9 @@ void Character::UpdateSightPoint(Character* character) {
 bool Character::ApplyPlacement(Character* character, const Vec4* point) {
     const WorldEntity* target = character->placementTarget.ResolveAndTouch();
     if (target == nullptr) return false;
-    const Vec4 position =
-        point != nullptr ? *point : Transform::TransformPoint(&target->transform, character->control.point);
+    const Vec4 position = point != nullptr ? *point
+                                           : Transform::TransformPoint(&target->transform,
+                                                                       character->control.placement.position);
     Transform::SetPosition(&character->transform, position);
     character->placementStamp = NowOf(character);
     return true;

@@ -616,7 +616,7 @@ TEST_F(UpdateTest, TheSightPointIsTheNamedPointTheWorldGivesWithTheTimeItWasFoun
 TEST_F(UpdateTest, APendingPlacementPlacesTheCharacterAtItsLiveTargetOnceAndClearsTheFlag) {
     WorldEntity target;
     Transform::SetPosition(&target.transform, Vec4{10.0f, 0.0f, 0.0f, 1.0f});
-    c_.control.point = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    c_.control.placement.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
     const struct {
         bool withTarget;
         bool withPoint;

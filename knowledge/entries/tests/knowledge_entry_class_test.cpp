@@ -166,7 +166,7 @@ TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhatev
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        owner_.busyFlags = c.busy ? Character::kBusy : 0;
+        Character::BusyFlags(&owner_) = c.busy ? Character::kBusy : 0;
         SubjectQueue::Clear();
         KnowledgeEntryA entry;
         StartAbout(&entry, c.classP ? &classP_ : &subject_, 3);
@@ -177,7 +177,7 @@ TEST_F(EntryClassTest, ALowSearchReturnsToWatchingButForgetsAClassPSubjectWhatev
         EXPECT_EQ(entry.CurrentState()->GetLevel(), c.level);
         EXPECT_EQ(SubjectQueue::Count() != 0, c.posted);
     }
-    owner_.busyFlags = 0;
+    Character::BusyFlags(&owner_) = 0;
     SubjectQueue::Clear();
 }
 
