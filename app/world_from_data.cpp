@@ -2,10 +2,13 @@
 
 #include "behaviour/character_type_records.h"
 #include "camera/follow/follow_camera_records.h"
+#include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
@@ -117,6 +120,72 @@ void ApplyWalkableBoxes(const PropertyTree& root) {
     }
 }
 
+// The world's interaction kinds ({"kind", "classMask"}) and its points, each [id, kind, x, y,
+// z]; an item that is not of that shape, or outside the kind and point ranges, is named and
+// left out.
+double NumberOf(const PropertyValue* value) {
+    if (value == nullptr) return 1.0e9;
+    return value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
+           : value->kind == PropertyKind::kFloat ? value->floatValue
+                                                 : 1.0e9;
+}
+
+void ApplyInteractionKinds(const PropertyTree& world) {
+    const PropertyValue* list = world.Find(HashName64("interactionKinds"));
+    if (list == nullptr || list->kind != PropertyKind::kList || list->tree == nullptr) return;
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* item = list->tree->At(i);
+        const PropertyTree* fields = item->kind == PropertyKind::kTree ? item->tree : nullptr;
+        const double kind = fields != nullptr ? NumberOf(fields->Find(HashName64("kind"))) : -1.0;
+        if (!(kind >= 0.0 && kind < InteractionKindTable::kKindCount)) {
+            LogToChannel(
+                1, "start-up data: item %zu of \"world.interactionKinds\" has no kind 0 to 82; it is ignored",
+                i);
+            continue;
+        }
+        InteractionKindDef definition;
+        definition.kind = static_cast<int32_t>(kind);
+        const double mask = NumberOf(fields->Find(HashName64("classMask")));
+        definition.classMask =
+            mask >= 0.0 && mask <= 4294967295.0 ? static_cast<uint32_t>(mask) : 0xffffffffu;
+        InteractionKindTable::File(GetInteractionKindTable(), definition);
+    }
+}
+
+void ApplyInteractionPoints(const PropertyTree& world) {
+    const PropertyValue* list = world.Find(HashName64("interactionPoints"));
+    if (list == nullptr || list->kind != PropertyKind::kList || list->tree == nullptr) return;
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* item = list->tree->At(i);
+        const PropertyTree* values = item->kind == PropertyKind::kList ? item->tree : nullptr;
+        double v[5] = {-1.0, -1.0, 1.0e9, 1.0e9, 1.0e9};
+        for (size_t j = 0; values != nullptr && values->Count() == 5 && j < 5; ++j)
+            v[j] = NumberOf(values->At(j));
+        const bool fits = v[0] >= 0.0 && v[0] < InteractionPointSet::kPointCount && v[1] >= 0.0 &&
+                          v[1] < InteractionKindTable::kKindCount && v[2] >= -10000.0 && v[2] <= 10000.0 &&
+                          v[3] >= -10000.0 && v[3] <= 10000.0 && v[4] >= -10000.0 && v[4] <= 10000.0;
+        if (!fits) {
+            LogToChannel(
+                1,
+                "start-up data: item %zu of \"world.interactionPoints\" is not [id, kind, x, y, z]; it is "
+                "ignored",
+                i);
+            continue;
+        }
+        Transform place;
+        Transform::InitIdentity(&place);
+        place.position = {static_cast<float>(v[2]), static_cast<float>(v[3]), static_cast<float>(v[4]), 1.0f};
+        InteractionPoints::PlaceOnObject(static_cast<uint16_t>(v[0]), place, static_cast<uint8_t>(v[1]), 0);
+    }
+}
+
+void ApplyInteractions(const PropertyTree& root) {
+    const PropertyTree* world = root.GetTree(HashName64("world"));
+    if (world == nullptr) return;
+    ApplyInteractionKinds(*world);
+    ApplyInteractionPoints(*world);
+}
+
 void ApplyTeamRelations(const PropertyTree& root) {
     const PropertyTree* world = root.GetTree(HashName64("world"));
     if (world == nullptr) return;
@@ -131,6 +200,7 @@ void BuildWorldFromStartupData(const StartupData* data) {
     if (data == nullptr) return;
     ApplyTeamRelations(data->root);
     ApplyWalkableBoxes(data->root);
+    ApplyInteractions(data->root);
     WorldBuild::Build(data->root);
 }
 
@@ -139,6 +209,8 @@ void ReleaseWorldFromStartupData() {
     TeamRelations::Reset(TeamRelations::GetTable());
     NavigationService::Reset();
     NavRegions::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+    InteractionPoints::Reset();
     CharacterTypeRecords::Reset();
     TickProfiles::Reset();
     FollowCameraSettingsRecords::Reset();

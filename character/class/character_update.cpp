@@ -225,6 +225,9 @@ void Character::Update() {
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
     HandBoundValue(this);
+    StampMarkedTarget(this);
+    RefreshOptionFlagA(this);
+    RefreshOptionFlagB(this);
     if (updateLevel != kUpdateLevelMinimal) FullUpdate(now);
     // Last, at every update level: what the character presents is handed over every frame.
     PresentationSteps(this);

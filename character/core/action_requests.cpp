@@ -8,6 +8,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/core/control_run_counts.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
 #include "engine/core/log.h"
@@ -158,6 +159,7 @@ void Character::ResetControlRecord(Character* character, int32_t reason, uint64_
     SetControlFlag(character, kRequestSet, true);
     control.floatA = -1.0f;
     control.floatB = -1.0f;
+    ControlRunCounts::NoteRequest();
     if (!link || linkKey == 0) return;
     character->controlHandle = character->GetHandle();
     ControlLink::Attach(&character->requestWait, character->controlHandle, ControlLink::Resolve(linkKey),

@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
+#include "character/core/control_run_counts.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
@@ -111,6 +112,7 @@ void Character::StampMarkedTarget(Character* character) {
     if (character->flag7ClearStamp != kNeverTime) return;
     if (!IsBusyOrTargetMarked(character)) return;
     character->flag7ClearStamp = NowOf(character);
+    ControlRunCounts::NoteMarkedStamp();
 }
 
 bool Character::GetBusyOrRegionFlag(const Character* character, bool which) {
@@ -135,6 +137,7 @@ void Character::SetStatusFlag7(Character* character, bool on) {
 
 void Character::RefreshOptionFlagA(Character* character) {
     SetBit(&BusyFlags2(character), kOptionA, character->HasOptionA());
+    ControlRunCounts::NoteOptionRefresh();
 }
 
 void Character::RefreshOptionFlagB(Character* character) {

@@ -62,4 +62,24 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
         << output;
 }
 
+// The character core's gates in the same run: every update refreshes the option copies and
+// looks for a marked target, the script's halts are the run's requests, and none of the
+// watchers may act, for none has a coordinator entry yet.
+TEST(CharacterRun, TheWatchersRefreshTheirGateBitsButNoneMayActWithoutACoordinatorEntry) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::regex control(
+        "control: (\\d+) requests, (\\d+) marked-target stamps, (\\d+) option refreshes; (\\d+) of (\\d+) "
+        "characters may act");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, control)) << output;
+    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    EXPECT_EQ(number(1), kCharacters);
+    EXPECT_EQ(number(2), 0);
+    EXPECT_EQ(number(3), kFrames * kCharacters);
+    EXPECT_EQ(number(4), 0);
+    EXPECT_EQ(number(5), kCharacters);
+}
+
 }  // namespace
