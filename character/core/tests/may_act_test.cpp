@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "components/character_component0.h"
+#include "components/slot_components.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/sequence_object.h"
@@ -20,6 +23,22 @@ constexpr GameTime kUnit = GameTime{1} << 32;
 
 class GateCharacter : public Character {
 public:
+    bool IsStateBlockA() const override { return blockA; }
+    bool IsStateBlockB() const override { return blockB; }
+    bool IsStateBlockC() const override { return blockC; }
+    bool IsStateBlockD() const override { return blockD; }
+    bool IsInOverrideState() const override { return inOverride; }
+    bool IsVetoedByLink() const override { return vetoed; }
+    void* GetCurrentTarget() const override { return target; }
+    const InteractiveEntity* GetUsedInteractive() const override { return used; }
+    bool blockA = false;
+    bool blockB = false;
+    bool blockC = false;
+    bool blockD = false;
+    bool inOverride = false;
+    bool vetoed = false;
+    void* target = nullptr;
+    const InteractiveEntity* used = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     bool IsActionAllowed() const override { return allowed; }
     bool IsEngaged() const override { return engaged; }
@@ -250,6 +269,158 @@ TEST_F(MayAct, TheBypassBitsAndTheBlockedArea) {
     Character::SetStatusFlag3(&c_, true);
     EXPECT_TRUE(Character::IsStatusFlag3Set(&c_));
     EXPECT_FALSE(Character::IsKnowledgeSetFlag2(&c_)) << "no knowledge";
+}
+
+class PrimaryEntry : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsKnown() const override { return known; }
+    bool IsSeen() const override { return seen; }
+    bool IsConfirmed() const override { return confirmed; }
+    int32_t GetStateValue() const override { return state; }
+    EntityHandle subject;
+    bool known = true;
+    bool seen = true;
+    bool confirmed = false;
+    int32_t state = 2;
+};
+
+TEST_F(MayAct, ThePrimaryGatesFollowTheRecordAndItsSubject) {
+    auto* knowledge = new TrackedKnowledge;
+    c_.knowledge = knowledge;
+    PrimaryEntry entry;
+    knowledge->entry = &entry;
+    Character subject;
+    WorldEntity thing;
+    entry.subject = subject.GetHandle();
+    EXPECT_TRUE(Character::IsPrimaryTargetInState2(&c_));
+    entry.state = 3;
+    EXPECT_FALSE(Character::IsPrimaryTargetInState2(&c_));
+    entry.state = 2;
+
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_)) << "no entry and no follow-up";
+    entry.confirmed = true;
+    EXPECT_TRUE(Character::IsPrimaryCharacterActionable(&c_));
+    entry.confirmed = false;
+    c_.registryEntry = &entry_;
+    EXPECT_TRUE(Character::IsPrimaryCharacterActionable(&c_)) << "the coordinator's key test is false";
+    entry_.engineKey = 0x21b06238fc4153dd;
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_));
+    entry_.engineKey = 0;
+    entry.subject = thing.GetHandle();
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_)) << "not a character";
+    EXPECT_FALSE(Character::IsPrimaryTargetInState2(&c_));
+    entry.subject = subject.GetHandle();
+    entry.known = false;
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_));
+    entry.known = true;
+    c_.targetPositionFlags = 0x08;
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_));
+    c_.targetPositionFlags = 0;
+    c_.engaged = true;
+    EXPECT_FALSE(Character::IsPrimaryCharacterActionable(&c_));
+}
+
+TEST_F(MayAct, NotKnownOrStaleAsksTheNewestRecordAboutTheEntity) {
+    Character subject;
+    EXPECT_TRUE(c_.IsNotKnownOrStale(&subject)) << "no knowledge";
+    c_.allowed = false;
+    EXPECT_FALSE(c_.IsNotKnownOrStale(&subject)) << "the action is not allowed";
+    c_.allowed = true;
+    auto* knowledge = new CharacterKnowledge;
+    c_.knowledge = knowledge;
+    EXPECT_TRUE(c_.IsNotKnownOrStale(&subject)) << "no record";
+    EXPECT_TRUE(c_.IsNotKnownOrStale(nullptr));
+}
+
+TEST_F(MayAct, ModuleActionsStopAtTheirFirstFailingTest) {
+    c_.behaviourState = BehaviourStateRecord::Create();
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, true)) << "neither module 31 nor 34 enabled";
+    c_.behaviourState->enableMask = uint64_t{1} << 34;
+    EXPECT_TRUE(Character::CanStartModuleAction(&c_, 3, true));
+    const struct {
+        const char* what;
+        bool GateCharacter::*flag;
+    } blocks[] = {{"action blocked", &GateCharacter::blocked},
+                  {"state block A", &GateCharacter::blockA},
+                  {"override state", &GateCharacter::inOverride},
+                  {"state block B", &GateCharacter::blockB},
+                  {"state block C", &GateCharacter::blockC}};
+    for (const auto& k : blocks) {
+        c_.*k.flag = true;
+        EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, true)) << k.what;
+        c_.*k.flag = false;
+    }
+    c_.activeModuleIndex = 0;
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, true)) << "module 0 active";
+    c_.activeModuleIndex = -1;
+
+    c_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent0* movement = CharacterComponent0::Create(&c_);
+    ASSERT_NE(movement, nullptr);
+    ComponentTable::Set(c_.componentTable, 0, movement);
+    EXPECT_TRUE(Character::CanStartModuleAction(&c_, 3, true));
+    movement->steering.lastChangeStamp = clock_.now;
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, true)) << "steering changed this instant";
+    movement->steering.lastChangeStamp = kNeverTime;
+    movement->steering.locked = 1;
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, true));
+    movement->steering.locked = 0;
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, false)) << "no tracked entity";
+}
+
+TEST_F(MayAct, TheHeldAndUsedObjectGates) {
+    EXPECT_FALSE(Character::IsHeldOrForced(&c_));
+    c_.blockD = true;
+    EXPECT_TRUE(Character::IsHeldOrForced(&c_));
+    c_.blockD = false;
+    Character user;
+    HeldItem item{};
+    item.user = user.GetHandle();
+    item.secondUser = c_.GetHandle();
+    item.forced = 1;
+    c_.held = &item;
+    EXPECT_FALSE(Character::IsHeldOrForced(&c_)) << "the item rule is off";
+    g_itemRuleSwitch = 1;
+    EXPECT_TRUE(Character::IsHeldOrForced(&c_));
+    item.secondUser = EntityHandle{};
+    EXPECT_FALSE(Character::IsHeldOrForced(&c_)) << "needs both users";
+    g_itemRuleSwitch = 0;
+    c_.held = nullptr;
+
+    InteractiveEntity object;
+    object.kind = 1;
+    object.useFlags = 0x04;
+    c_.used = &object;
+    EXPECT_FALSE(Character::IsTargetUsedObject(&c_)) << "not the current target";
+    c_.target = &object;
+    EXPECT_TRUE(Character::IsTargetUsedObject(&c_));
+    object.useFlags = 0x03;
+    EXPECT_FALSE(Character::IsTargetUsedObject(&c_));
+    object.useFlags = 0x08;
+    object.kind = 0;
+    EXPECT_FALSE(Character::IsTargetUsedObject(&c_));
+    c_.used = nullptr;
+
+    c_.modeWord = 3;
+    EXPECT_TRUE(Character::IsModeWord3(&c_, true));
+    c_.modeWord = 2;
+    EXPECT_FALSE(Character::IsModeWord3(&c_, true));
+}
+
+TEST_F(MayAct, AVetoedCharacterIsNotFreeInCategoriesOneAndSeven) {
+    c_.componentTable = CharacterComponentTable::Create();
+    auto* classifier = new CharacterComponent2;
+    ComponentTable::Set(c_.componentTable, 2, classifier);
+    c_.vetoed = true;
+    for (int32_t category : {0, 1, 6, 7}) {
+        classifier->ownerStateCategory = category;
+        EXPECT_EQ(c_.IsFreeToAct(), category != 1 && category != 7) << category;
+        EXPECT_EQ(Character::IsMovementCategory6(&c_), category == 6) << category;
+    }
 }
 
 }  // namespace
