@@ -325,4 +325,94 @@ TEST_F(ControlRequests, TheExternalOverrideWithoutModuleZeroWritesOnlyTheKnowled
     EXPECT_EQ(c_.controlFlags & 0x0c, 0);
 }
 
+// Every setter stamps its own reason; the link flag is the caller's except where the setter
+// forces it.
+TEST_F(ControlRequests, EverySetterStampsItsReasonAndForcesTheLinkWhereItSays) {
+    const Transform place = At(1, 2);
+    const Vec4 v{0, 0, 1, 0};
+    ActionRequestRecord target;
+    ActionRequestRecord::Init(&target);
+    const struct {
+        int32_t reason;
+        bool linked;
+        void (*set)(Character*, const ActionRequestOptions&);
+    } cases[] = {
+        {8, true,
+         [](Character* c, const ActionRequestOptions& s) {
+             Character::RequestAction8(c, At(1, 2), 3, s, 0, 1, 55, 0, true);
+         }},
+        {9, true,
+         [](Character* c, const ActionRequestOptions& s) {
+             Character::RequestAction9(c, 1, s, Vec4{}, 1, 2, 3, 55, 0, true);
+         }},
+        {6, false,
+         [](Character* c, const ActionRequestOptions&) {
+             ActionRequestRecord r;
+             ActionRequestRecord::Init(&r);
+             Character::RequestAction6(c, 55, 0, r);
+         }},
+        {12, false,
+         [](Character* c, const ActionRequestOptions& s) {
+             Character::RequestAction12(c, Vec4{}, s, 0, 55, 0);
+         }},
+        {16, true,
+         [](Character* c, const ActionRequestOptions&) { Character::RequestAction16(c, Vec4{}, 55, 0); }},
+        {18, true, [](Character* c, const ActionRequestOptions&) { Character::RequestAction18B(c, 55, 0); }},
+        {19, true,
+         [](Character* c, const ActionRequestOptions&) {
+             Character::RequestAction19(c, 55, 0, At(4, 4), true, 7);
+         }},
+        {20, true,
+         [](Character* c, const ActionRequestOptions&) {
+             Character::RequestAction20(c, 0x20, Vec4{4, 0, 4, 1}, 55, 0, true);
+         }},
+        {23, true,
+         [](Character* c, const ActionRequestOptions& s) {
+             Character::RequestAction23(c, 0x23, s, 55, 0, true);
+         }},
+        {24, true,
+         [](Character* c, const ActionRequestOptions&) { Character::RequestAction24(c, 55, 0, true); }},
+        {25, true,
+         [](Character* c, const ActionRequestOptions&) { Character::RequestAction25(c, 55, 0, true); }},
+        {26, true,
+         [](Character* c, const ActionRequestOptions&) { Character::RequestAction26(c, 55, 0, true); }},
+        {27, true,
+         [](Character* c, const ActionRequestOptions&) { Character::RequestAction27(c, 55, 0, true); }},
+        {29, true,
+         [](Character* c, const ActionRequestOptions&) {
+             Character::RequestAction29(c, 55, 0, Character::RequestTarget{EntityHandle{}, 0x29});
+         }},
+        {31, true,
+         [](Character* c, const ActionRequestOptions&) {
+             Character::RequestAction31(c, 55, 0, Vec4{3, 0, 0, 0}, 9, true);
+         }},
+    };
+    for (const auto& k : cases) {
+        c_.control.reason = 0;
+        k.set(&c_, settings_);
+        EXPECT_EQ(c_.control.reason, k.reason);
+        EXPECT_EQ(ScriptWaits::IsRegistered(55), k.linked) << k.reason;
+        Character::RequestAction14(&c_, 0, 0, false);  // lets any linked script go
+    }
+    (void)place, (void)v, (void)target;
+
+    // The placements and the fields the table does not look at.
+    Character::RequestAction8(&c_, place, 3, settings_, 0, 1, 0, 0, false);
+    EXPECT_EQ(c_.control.placement.position.z, 2.0f);
+    EXPECT_EQ(c_.control.requestBytes[7], 1);
+    EXPECT_EQ(c_.control.intArgs[3], 3);
+    Character::RequestAction22(&c_, place, settings_, 1.0f, 0, 0, false);
+    EXPECT_EQ(c_.control.placement.position.x, 1.0f);
+    Character::RequestAction19(&c_, 0, 0, At(4, 4), false, 7);
+    EXPECT_EQ(c_.control.requestBytes[1], 7);
+    EXPECT_EQ(c_.control.placement.position.x, 4.0f) << "placed where the transform stands";
+    Character::RequestAction23(&c_, 0x23, settings_, 0, 0, false);
+    EXPECT_EQ(c_.control.objectData3, 0x23u);
+    Character::RequestAction31(&c_, 0, 0, v, 9, false);
+    EXPECT_EQ(c_.control.auxVector.z, 1.0f);
+    EXPECT_EQ(c_.control.auxByte, 9);
+    Character::RequestAction29(&c_, 0, 0, Character::RequestTarget{EntityHandle{}, 0x29});
+    EXPECT_EQ(c_.control.wordArg3, 0x29u);
+}
+
 }  // namespace
