@@ -596,8 +596,8 @@ void WriteFocus(const Character* c, CharacterSnapshot* s, const WorldEntity* pla
                 rotation = other->transform.rotation;
                 veto = other->IsVetoedByLink();
                 const PointSequence* path = other->GetMovementPath();
-                if (InteractionRecord::IsValid(&other->interactionRecord) &&
-                    InteractionRecord::GetPoint(&other->interactionRecord, &focusGoal)) {
+                if (InteractionRecord::IsValid(&other->interaction) &&
+                    InteractionRecord::GetPoint(&other->interaction, &focusGoal)) {
                 } else if (path != nullptr && path->count > 1) {
                     path->GetPoint(path->count - 1, &focusGoal);
                 } else {
@@ -685,9 +685,9 @@ void WriteWorldPoints(const Character* c, CharacterSnapshot* s, const WorldEntit
     } else {
         s->engagedState = -1;
     }
-    if (InteractionRecord::IsValid(&c->interactionRecord)) {
-        s->interactionRecordCopy = c->interactionRecord;
-        if (InteractionRecord::GetPoint(&c->interactionRecord, &s->interactionPoint))
+    if (InteractionRecord::IsValid(&c->interaction)) {
+        s->interactionRecordCopy = c->interaction;
+        if (InteractionRecord::GetPoint(&c->interaction, &s->interactionPoint))
             s->statusBits |= CharacterSnapshot::kInteractionValid;
     } else {
         InteractionRecord::Init(&s->interactionRecordCopy);

@@ -1959,7 +1959,6 @@ public:
     Vec4 holdPoint{};
     GameTime holdPointTime = kNeverTime;
     GameTime wanderBlockTime = kNeverTime;
-    GameTime leadStamp = kNeverTime;
     // Whether the last navigation query brought the character's position onto the surface.
     uint8_t navigationProjected = 0;
     const TaskValueBlock* taskValues = nullptr;  // not owned; null: none
@@ -1979,10 +1978,6 @@ public:
     static bool HasNavigationProjection(const Character* character) {
         return character->navigationProjected != 0;
     }
-    // True with status bit 0 set; else whether now minus leadStamp is at most `duration`.
-    static bool IsWithinTimeOfStamp(const Character* character, GameTime duration);
-    // The busy bit, or the tracked knowledge record's live entity carries the marked flag.
-    static bool IsBusyOrTargetMarked(const Character* character);
     // Reachable for the character's agent: the result, with *flag saying the location lies on
     // the surface.
     static bool NavTestPointFlag(const Character* character, const NavLocation& location, bool* flag);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kLeadAlwaysFlag = 0x01;  // bit 0 of status byte 3
-
 const Area* AssignedAreaOf(const Character* character) {
     AreaHandle handle;
     AreaAssignment::GetAreaOfActor(&handle, character);
@@ -22,19 +20,6 @@ const Area* AssignedAreaOf(const Character* character) {
 }
 
 }  // namespace
-
-bool Character::IsWithinTimeOfStamp(const Character* character, GameTime duration) {
-    if ((character->statusFlags[3] & kLeadAlwaysFlag) != 0) return true;
-    if (character->leadStamp == kNeverTime) return false;
-    return NowOf(character) - character->leadStamp <= duration;
-}
-
-bool Character::IsBusyOrTargetMarked(const Character* character) {
-    if (character->IsBusy()) return true;
-    const KnowledgeEntryBase* record = GetTrackedKnowledgeRecord(character);
-    const WorldEntity* subject = record != nullptr ? record->GetSubjectEntity() : nullptr;
-    return WorldEntity::IsMarked(subject);
-}
 
 bool Character::NavTestPointFlag(const Character* character, const NavLocation& location, bool* flag) {
     *flag = NavLocation::FindNode(&location, 0) != nullptr;

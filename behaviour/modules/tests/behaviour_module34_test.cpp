@@ -19,6 +19,7 @@
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_view.h"
@@ -41,6 +42,7 @@
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
+#include "world/interaction_lists.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -1611,6 +1613,13 @@ protected:
         InteractionPoints::Reset();
         InteractionPoints::PlaceOnObject(7, Transform{Vec4{10.5f, 0.0f, 0.0f, 1.0f}, Quat{}}, 25, 0);
         InteractionPoints::SetScore(7, 0.6f);
+        // The world's refresh hands the owner the kind's list as it stands now.
+        for (int32_t kind : {25, 33}) {
+            InteractionKindDef definition;
+            definition.kind = kind;
+            InteractionKindTable::File(GetInteractionKindTable(), definition);
+        }
+        RefreshInteractionList(owner_, 25);
         BehaviourModule::Init(&module, owner_, 34);
         attached_.push_back(&module);
         tracker_.playerStamp = clock_.now - Units(1000);
@@ -1619,6 +1628,7 @@ protected:
     }
     void TearDown() override {
         InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
         Module34Test::TearDown();
     }
     // The owner takes placed point `id` of `kind`.
