@@ -28,7 +28,7 @@ bool IsBuildableSlot(int32_t slot) {
 
 // "module N" for a slot without a kind of its own.
 const char* SlotText(int32_t slot) {
-    static char texts[kNamedSlots][16];
+    static char texts[kNamedSlots][20];  // room for "module " and any int
     static const bool written = [] {
         for (int32_t i = 0; i < kNamedSlots; ++i) std::snprintf(texts[i], sizeof(texts[i]), "module %d", i);
         return true;

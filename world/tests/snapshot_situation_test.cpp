@@ -240,7 +240,7 @@ TEST_F(SnapshotSituationTest, TheWriterOnlySetsMaskBitsButClearsTheTasksDirectio
     EXPECT_EQ(snapshot_.pointMaskB, ~0u) << "no hold task: bit 2 stays";
     EXPECT_EQ(snapshot_.pointMaskC, ~0u);
 
-    writer_.taskController = TaskController::Create(&writer_);
+    ASSERT_NE(writer_.taskController, nullptr);  // every character has one
     TaskD828Params params;
     TaskD828Params::Init(&params);
     ASSERT_TRUE(
@@ -536,7 +536,7 @@ TEST_F(SnapshotSituationTest, TheTaskRecordsStartFromAClearedFirstWordAndThePlay
     EXPECT_EQ(snapshot_.taskRecordB[0], 0);
     EXPECT_EQ(snapshot_.taskRecordB[4], 9) << "only the first word";
 
-    writer_.taskController = TaskController::Create(&writer_);
+    ASSERT_NE(writer_.taskController, nullptr);  // every character has one
     TaskD828Params params;
     TaskD828Params::Init(&params);
     ASSERT_TRUE(
