@@ -79,7 +79,7 @@ private:
         for (int32_t k = 1; k <= kSensed; ++k) {
             const Character* other = characters_[(i + k) % kCharacters].get();
             entries_.emplace_back();
-            entries_.back().Kind = 1;
+            entries_.back().Kind = 7;
             entries_.back().subject = other->GetHandle();
             entries_.back().distance =
                 Distance3(other->transform.position, characters_[i]->transform.position);

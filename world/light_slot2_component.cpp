@@ -17,9 +17,8 @@ LightSlot2Component* LightSlot2Component::Create() {
     void* block = MemAlloc(sizeof(LightSlot2Component));
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(LightSlot2Component));
+    // Construction leaves the root's two words null.
     auto* component = new (block) LightSlot2Component();
-    component->entity = nullptr;
-    component->argument = nullptr;
     ValueState::Init(&component->valueState);
     return component;
 }

@@ -97,8 +97,10 @@ constexpr uint64_t kObstacleTag = 0x0129c65a10c1d363;
 constexpr GameTime kApproachWindow = 0x14a00000000;  // 330 seconds
 constexpr GameTime kPairContactWindow = GameTime{600} << 32;
 constexpr GameTime kLeaderRecordStamp = 0;  // a leader's record older than this is not used
-constexpr int32_t kSensedKindA = 1;
-constexpr int32_t kSensedKindB = 2;
+// The knowledge kinds of what a character senses of others (the single-entry container's
+// entry about the distinguished character is one).
+constexpr int32_t kSensedKindA = 7;
+constexpr int32_t kSensedKindB = 8;
 constexpr int32_t kOpenKindStraight = 4;
 constexpr int32_t kLastKnownKind = 4;
 constexpr int32_t kUseModeEngaged = 2;

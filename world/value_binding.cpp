@@ -11,3 +11,12 @@ Vec4* ApplyStoredOrDefaultValue(ValueBinding* binding, bool useDefault) {
     *binding->target = binding->current;
     return binding->target;
 }
+
+Vec4* ApplyStoredOrDefaultValueIfEnabled(SwitchedValueBinding* binding, bool useDefault) {
+    SwitchedBindingTarget* target = binding->target;
+    if (target == nullptr || (target->flags & SwitchedBindingTarget::kEnabled) == 0) return nullptr;
+    if (target->defaultRecord == nullptr) return nullptr;
+    binding->current = useDefault ? *target->defaultRecord : binding->stored;
+    target->slot = binding->current;
+    return &target->slot;
+}

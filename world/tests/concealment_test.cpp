@@ -98,4 +98,22 @@ TEST_F(ConcealmentTest, WithoutAReadyViewEveryCharacterIsResetInstead) {
     EXPECT_EQ(PresentationRunCounts::Read().concealmentResets, 6u);
 }
 
+TEST_F(ConcealmentTest, EntitiesThatAreNoCharactersAndCharactersWithoutAClockArePassedOver) {
+    WorldEntity prop;
+    EnterRecord(&prop);  // in the pool before a character
+    Character* clockless = Spawn(20.0f);
+    clockless->clock = nullptr;
+    Character* last = Spawn(200.0f);  // out of the view
+    last->clock = &clock_;
+    Settle();
+    Frame(last);
+    EXPECT_NEAR(last->concealment, kStep, 1e-6f) << "the walk goes on past the others";
+    EXPECT_EQ(clockless->concealment, 0.0f);
+
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    WorldEntityManager::UpdateAllConcealment();  // no world: nothing to walk
+    ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+    EXPECT_NEAR(last->concealment, kStep, 1e-6f);
+}
+
 }  // namespace

@@ -74,6 +74,19 @@ TEST(LightSlot2ComponentCreate, GivesAZeroFilledComponentOrNull) {
     EXPECT_EQ(LightSlot2Component::Create(), nullptr);
 }
 
+TEST(LightSlot2ComponentAttach, TheFirstAttachMakesTheValueStateAfresh) {
+    LightSlot2Component* component = LightSlot2Component::Create();
+    ASSERT_NE(component, nullptr);
+    component->valueState.value.key = 5;
+    component->valueState.refreshes = 3;
+    WorldEntity owner;
+    component->Attach(&owner, nullptr);
+    EXPECT_EQ(component->valueState.value.key, 0u);
+    EXPECT_EQ(component->valueState.refreshes, 0u);
+    EXPECT_EQ(component->valueState.keyD, kUnset);
+    delete component;
+}
+
 TEST_F(LightSlot2ComponentTest, AttachingMarksTheKeysUnsetOnceAndASecondAttachChangesNothing) {
     EXPECT_EQ(component_->entity, &owner_);
     EXPECT_EQ(component_->valueState.keyA, kUnset);

@@ -374,8 +374,12 @@ TEST_F(PresentationGatherTest, APartWithoutACharacterLeadsThroughItsParent) {
     WorldEntityManager::GatherPresentation();
     EXPECT_EQ(GridKinds(), (std::vector<int32_t>{3, 4}));
 
-    // A part that is no world object hangs nothing in use.
+    // A parent that is no world object leads to nobody.
     handle->kind = 2;
+    WorldEntityManager::GatherPresentation();
+    EXPECT_EQ(GridKinds(), (std::vector<int32_t>{7}));
+
+    // A part that is no world object hangs nothing in use.
     targeting->target = handle;
     object->attachment = handle;
     WorldEntityManager::GatherPresentation();

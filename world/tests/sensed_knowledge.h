@@ -37,7 +37,17 @@ public:
     }
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
     KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    // What the lookups walk: the entries chained from `head`.
+    void Begin(Iterator* out) const override { *out = head; }
+    void End(Iterator* out) const override { *out = nullptr; }
+    void BeginActive(Iterator* out) const override { *out = head; }
+    void EndActive(Iterator* out) const override { *out = nullptr; }
+    using ActorKnowledge::Begin;
+    using ActorKnowledge::BeginActive;
+    using ActorKnowledge::End;
+    using ActorKnowledge::EndActive;
     std::vector<KnowledgeEntryBase*> entries;
+    KnowledgeEntryBase* head = nullptr;
     KnowledgeEntryBase* primary = nullptr;
     KnowledgeEntryBase* secondary = nullptr;
 };

@@ -61,7 +61,7 @@ protected:
     }
 
     // A sensed threat: a character in the pool at (x, y, z), known at `distance`.
-    Character* Sense(const Vec4& at, float distance = 1.0f, int32_t kind = 1) {
+    Character* Sense(const Vec4& at, float distance = 1.0f, int32_t kind = 7) {
         Character* subject = Spawn(at.x);
         subject->transform.position = at;
         entries_.emplace_back();
@@ -104,7 +104,7 @@ TEST_F(SnapshotSituationTest, AFullListStopsAtItsCapacity) {
     // The fifth entry still counts for the nearest known distance before the list stops.
     EXPECT_EQ(snapshot_.nearestKnownDistance, 16.0f);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(snapshot_.threats[i].subject, entries_[i].subject) << i;
-    EXPECT_EQ(snapshot_.maxThreatClass, 2) << "kind 1 is class 2 without the special flag";
+    EXPECT_EQ(snapshot_.maxThreatClass, 2) << "sensed kinds are class 2 without the special flag";
 }
 
 TEST_F(SnapshotSituationTest, ThreatsAreSortedByDistanceOnlyWithTheSpecialFlag) {
@@ -296,6 +296,10 @@ TEST_F(SnapshotSituationTest, AVariantDNotesTheRecentPlayerApproachAndAtMost32Ob
     local.recordedStamp = now - 0x14a00000000;
     WriteSnapshotSituation(&writer, &snapshot_);
     EXPECT_EQ(snapshot_.playerApproachDirection, kDefaultVector) << "330 seconds is too long ago";
+    local.recordedStamp = now;
+    local.recordedVector = {0.0f, 0.1f, 0.0f, 0.0f};  // straight up: no direction
+    WriteSnapshotSituation(&writer, &snapshot_);
+    EXPECT_EQ(snapshot_.playerApproachDirection, kDefaultVector);
 
     // A threat sensed from the origin standing at (10, 0, 0): the line between the two.
     auto* knowledge = static_cast<ListedKnowledge*>(writer.knowledge);
@@ -321,11 +325,12 @@ TEST_F(SnapshotSituationTest, AVariantDNotesTheRecentPlayerApproachAndAtMost32Ob
 }
 
 TEST_F(SnapshotSituationTest, OnlyValidCurrentEntriesOfTheTwoSensedKindsAreThreatsAndTheirCountsAreMarked) {
-    Sense({2, 0, 0, 1}, 1.0f, 2);
+    Sense({2, 0, 0, 1}, 1.0f, 8);
     Sense({3, 0, 0, 1}, 1.0f, 3);  // another kind
     entries_.front().count = 1;
     Write();
     ASSERT_EQ(snapshot_.threatCount, 1);
+    EXPECT_EQ(ThreatRecord::GetClass(&snapshot_.threats[0]), 2);
     EXPECT_NE(snapshot_.threats[0].flags & ThreatRecord::kCountPositive, 0);
     entries_.front().count = 0;
     Write();
@@ -615,6 +620,39 @@ TEST_F(SnapshotSituationTest, AHeldItemOfTheCharacterIsMarkedAndAnotherObjectIsL
     const uint64_t before = PresentationRunCounts::Read().situations;
     WriteSnapshotSituation(&writer, &other);
     EXPECT_EQ(PresentationRunCounts::Read().situations, before);
+}
+
+TEST_F(SnapshotSituationTest, ASubjectThatKnowsTheCharacterGivesItsAimPointWithTheSpecialFlag) {
+    writer_.flags2 |= kSituationSpecialFlag;
+    Character* subject = Sense({0, 0, 4, 1});
+    auto* known = new ListedKnowledge();
+    SensedEntry aboutWriter;
+    aboutWriter.subject = writer_.GetHandle();
+    aboutWriter.aim = {0.5f, 1.5f, 0.5f, 1};
+    known->head = &aboutWriter;
+    subject->knowledge = known;
+    Write();
+    EXPECT_EQ(snapshot_.observedAimPoint.y, 1.5f);
+    known->head = nullptr;
+}
+
+TEST_F(SnapshotSituationTest, StatusRecordsAndTimersComeFromTheCharacter) {
+    EntityClock clock{0, GameTime{50} << 32, 0};
+    writer_.clock = &clock;
+    writer_.playerTestStampA = GameTime{40} << 32;
+    writer_.playerTestStampB = GameTime{45} << 32;
+    writer_.navigationFlags |= Character::kNavigationFlag;
+    writer_.navigationQuery.origin = {1, 2, 3, 1};
+    snapshot_.activeModuleId = 99;
+    Write();
+    EXPECT_EQ(snapshot_.secondsSinceStampA, 10.0f);
+    EXPECT_EQ(snapshot_.secondsSinceStampB, 5.0f);
+    EXPECT_NE(snapshot_.pointMaskA & (1u << 5), 0u);
+    EXPECT_EQ(snapshot_.pointsA[5].y, 2.0f);
+    EXPECT_EQ(snapshot_.statusBits & CharacterSnapshot::kNotProjected, 0);
+    EXPECT_EQ(snapshot_.activeModuleId, 0u) << "no module is active";
+    EXPECT_EQ(snapshot_.navigationBlock.projection.position.z, 3.0f);
+    writer_.clock = GetEntityClock();
 }
 
 TEST(ThreatRecordTest, AResetKeepsTheTopTwoFlagBitsAndAnAssignmentKeepsThemToo) {

@@ -26,4 +26,27 @@ TEST(ValueBinding, ApplyingCopiesTheStoredOrTheDefaultValueIntoABoundSlotOnly) {
     *GetDefaultBindingValue() = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
+TEST(ValueBinding, ASwitchedTargetTakesAValueOnlyWhileEnabledAndWithItsOwnDefault) {
+    const Vec4 ownDefault{3.0f, 3.0f, 3.0f, 3.0f};
+    SwitchedBindingTarget target;
+    SwitchedValueBinding binding;
+    binding.target = &target;
+    binding.stored = {1.0f, 1.0f, 1.0f, 1.0f};
+    target.defaultRecord = &ownDefault;
+    EXPECT_EQ(ApplyStoredOrDefaultValueIfEnabled(&binding, false), nullptr) << "not enabled";
+    target.flags = SwitchedBindingTarget::kEnabled;
+    target.defaultRecord = nullptr;
+    EXPECT_EQ(ApplyStoredOrDefaultValueIfEnabled(&binding, true), nullptr) << "no default record";
+    EXPECT_EQ(target.slot.x, 0.0f);
+
+    target.defaultRecord = &ownDefault;
+    EXPECT_EQ(ApplyStoredOrDefaultValueIfEnabled(&binding, true), &target.slot);
+    EXPECT_EQ(target.slot.x, 3.0f) << "the target's own default, not the game's";
+    EXPECT_EQ(ApplyStoredOrDefaultValueIfEnabled(&binding, false), &target.slot);
+    EXPECT_EQ(target.slot.x, 1.0f);
+    EXPECT_EQ(binding.current.x, 1.0f);
+    binding.target = nullptr;
+    EXPECT_EQ(ApplyStoredOrDefaultValueIfEnabled(&binding, true), nullptr);
+}
+
 }  // namespace

@@ -4,13 +4,17 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
+#include "engine/data/named_ref.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "tasks/task_controller.h"
 #include "world/presentation_run_counts.h"
 
 namespace {
@@ -142,6 +146,41 @@ TEST_F(CharacterPresentationTest, TheStateByteIsTheExplicitOneElseZeroOutOfActio
         EXPECT_EQ(c_.presentation.stateByte, s.expected) << s.name;
         EXPECT_EQ(c_.presentation.stateRecord, nullptr) << "no state reference is set";
     }
+}
+
+TEST_F(CharacterPresentationTest, ADefinitionWithFlag0x10FixesTheStateByte) {
+    constexpr uint64_t kDefinitionName = 0x5ca7000000000061;
+    CharacterDefinition definition{};
+    definition.flagBytes[5] = 0x10;
+    definition.flagBytes[6] = 6;
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&c_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    c_.busy = true;
+    Character::PublishStateByte(&c_);
+    EXPECT_EQ(c_.presentation.stateByte, 6);
+    c_.outOfAction = true;
+    Character::PublishStateByte(&c_);
+    EXPECT_EQ(c_.presentation.stateByte, 0) << "out of action before the definition";
+    NamedRef::InitEmpty(&c_.taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+
+TEST_F(CharacterPresentationTest, TheStepsRunTogetherWithTheCarrierAsTheVehicle) {
+    struct Counting : LogicComponent {
+        void Refresh() override { ++refreshes; }
+        int32_t refreshes = 0;
+    };
+    Counting linked;
+    c_.logicComponent = &linked;
+    c_.movementPosture = false;
+    Character::PresentationSteps(&c_);
+    EXPECT_EQ(Entity::GetPostureId(&c_), 5);
+    EXPECT_EQ(linked.refreshes, 1) << "the condition stamp refreshes the linked component";
+    c_.carrierHandle = target_.GetHandle();
+    Character::PresentationSteps(&c_);
+    EXPECT_EQ(Entity::GetPostureId(&c_), Character::kDefaultPosture);
+    EXPECT_EQ(c_.presentation.refreshes, 2u);
+    c_.logicComponent = nullptr;
 }
 
 TEST_F(CharacterPresentationTest, ThePresentationShowsACharacterThatCanActWithItsBindingValue) {
