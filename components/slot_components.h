@@ -66,6 +66,7 @@ public:
     // The component of the character's table, or null.
     static CharacterComponent4* Of(const Character* character);
 
+    using TableComponent::Start;  // the component's own start stays callable beside the action's
     virtual bool Start(const Vec4& target, int32_t kind, const ComponentActionRequest& request) {
         (void)target, (void)kind, (void)request;
         return false;

@@ -102,14 +102,12 @@ constexpr GameTime kLeaderRecordStamp = 0;  // a leader's record older than this
 constexpr int32_t kSensedKindA = 7;
 constexpr int32_t kSensedKindB = 8;
 constexpr int32_t kOpenKindStraight = 4;
-constexpr int32_t kLastKnownKind = 4;
 constexpr int32_t kUseModeEngaged = 2;
 constexpr int32_t kLinkedModeOpen = 2;
 constexpr int32_t kHoldState = 2;
 constexpr int32_t kGroupKindOne = 1;
 constexpr Vec4 kFallbackVector{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
-constexpr Vec4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kTinySquared = 1.0e-12f;
 constexpr double kTicksToSeconds = 1.0 / 4294967296.0;
 

@@ -29,7 +29,6 @@ constexpr float kStoreStaggerDivisor = 4.0f;
 constexpr float kVerticalLimit = 2.0f;
 constexpr int32_t kTakenCapacity = 32;
 constexpr uint8_t kAnyTeam = 255;
-constexpr uint8_t kPointHeld = 0x02;
 
 GameTime SecondsToClockUnits(float seconds) {
     return static_cast<GameTime>(static_cast<double>(seconds) * 4294967296.0);

@@ -37,7 +37,6 @@ constexpr uint8_t kCarriedOption = 0x08;       // busyFlags2
 constexpr uint8_t kKnowledgeBypass = 0x20;     // busyFlags3
 constexpr uint8_t kAreaBypass = 0x40;          // busyFlags3
 constexpr uint8_t kStatusFlag7 = 0x80;         // busyFlags3
-constexpr uint8_t kPointHeld = 0x02;           // interactionFlags
 // The target-position flag that the target lies on a valid surface.
 constexpr uint8_t kTargetOnSurface = 0x08;
 constexpr uint64_t kCarriedOptionKey = 0x1463f19817580dec;
