@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_world.h"
+#include "bench/nav_floor_world.h"
 #include "character/class/character.h"
 #include "engine/jobs/jobs.h"
 #include "engine/navigation/agent_registry.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kFloor = 48.0f;
+constexpr float kFloor = NavFloorWorld::kFloor;
 constexpr int32_t kBoxes = 16;
 
 // A 48 by 48 floor with 16 boxes of the level standing on it, `pursuers` characters on its
@@ -31,13 +31,6 @@ constexpr int32_t kBoxes = 16;
 class PursuitWorld {
 public:
     explicit PursuitWorld(int32_t pursuers) {
-        NavigationService::Reset();
-        NavRegions::Reset();
-        NavAgentRegistry::Reset();
-        PlacementTable::ResetRecords();
-        SpatialScene::Clear();
-        NavigationService::AddWalkableArea({0, -1, 0, 0}, {kFloor, 1, kFloor, 0});
-        NavRegions::Add({{0, -1, 0, 0}, {kFloor, 1, kFloor, 0}, nullptr, NavRegions::kAllObjects});
         for (int32_t i = 0; i < kBoxes; ++i) {
             const float x = 4.0f + static_cast<float>(i % 4) * 12.0f;
             const float z = 12.0f + static_cast<float>(i / 4) * 7.0f;
@@ -57,17 +50,6 @@ public:
             pairs_.push_back({pursuer, target});
         }
     }
-    ~PursuitWorld() {
-        for (const auto& c : characters_) {
-            c->eventTracker = nullptr;
-            c->attachedState = nullptr;
-        }
-        NavigationService::Reset();
-        NavRegions::Reset();
-        NavAgentRegistry::Reset();
-        SpatialScene::Clear();
-    }
-
     // A record for the pair, as the tracker's rebuild fills it.
     PursuitRecord RecordOf(size_t pair, CharacterTracker* tracker) const {
         PursuitRecord record;
@@ -80,27 +62,12 @@ public:
     size_t Pairs() const { return pairs_.size(); }
 
 private:
-    Character* Add(float x, float z) {
-        auto c = std::make_unique<Character>();
-        c->transform.position = {x, 0.0f, z, 1.0f};
-        c->navAgent.position = c->transform.position;
-        c->navAgent.index = NavAgentRegistry::Register(1, c->GetHandle(), {}, 1, 0, 0);
-        WorldEntityManager* m = world_.manager();
-        {
-            ScopedExclusiveLock hold(&m->worldLock);
-            auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&m->entityPool));
-            record->pending = 0;
-            EntityHandle::FromEntity(&record->handle, c.get());
-            InteractionRecord::Init(&record->interaction);
-        }
-        characters_.push_back(std::move(c));
-        return characters_.back().get();
-    }
-    BenchWorld world_;
+    Character* Add(float x, float z) { return floor_.Add(x, z); }
     std::vector<EventTracker> trackers_;
     std::vector<AttachedStateB> states_;
-    std::vector<std::unique_ptr<Character>> characters_;
     std::vector<std::pair<Character*, Character*>> pairs_;
+    // Last, so its characters let go of the trackers and states above before they go.
+    NavFloorWorld floor_;
 };
 
 // One frame's step of the pipeline with 32 pursuers: harvest, rebuild when the cycle is done,

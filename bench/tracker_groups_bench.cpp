@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_world.h"
+#include "bench/nav_floor_world.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
 #include "engine/actors/actor_settings.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float kFloor = 48.0f;
 constexpr int32_t kGroups = 8;
 constexpr int32_t kCharacters = 128;
 
@@ -31,15 +30,8 @@ constexpr int32_t kCharacters = 128;
 class GroupWorld {
 public:
     GroupWorld() {
-        NavigationService::Reset();
-        NavRegions::Reset();
-        NavAgentRegistry::Reset();
-        PlacementTable::ResetRecords();
-        SpatialScene::Clear();
         ActorSettings::Reset();
         TypeRegistry::Build();
-        NavigationService::AddWalkableArea({0, -1, 0, 0}, {kFloor, 1, kFloor, 0});
-        NavRegions::Add({{0, -1, 0, 0}, {kFloor, 1, kFloor, 0}, nullptr, NavRegions::kAllObjects});
         states_.resize(kGroups);
         trackers_.resize(kCharacters - kGroups);
         snapshots_.resize(kCharacters - kGroups);
@@ -80,25 +72,17 @@ public:
         }
     }
     ~GroupWorld() {
-        for (const auto& c : characters_) {
-            c->eventTracker = nullptr;
-            c->attachedState = nullptr;
-        }
         for (Character* target : targets_) target->typeRecord = originalRecord_;
         ActorSettings::Reset();
-        NavigationService::Reset();
-        NavRegions::Reset();
-        NavAgentRegistry::Reset();
-        SpatialScene::Clear();
     }
 
     // Every character in batches of four, as the batch steering makes them.
     std::vector<MoveRequestBatch> Batches(CharacterTracker* tracker) const {
         std::vector<MoveRequestBatch> batches;
-        for (size_t i = 0; i < characters_.size(); ++i) {
+        for (size_t i = 0; i < floor_.characters().size(); ++i) {
             if (i % MoveRequestBatch::kCapacity == 0) batches.push_back({tracker, {}, 0});
             MoveRequestBatch& batch = batches.back();
-            batch.handles[batch.count++] = characters_[i]->GetHandle();
+            batch.handles[batch.count++] = floor_.characters()[i]->GetHandle();
         }
         return batches;
     }
@@ -110,36 +94,21 @@ public:
             groups[g].target = targets_[g]->GetHandle();
             for (int32_t m = 0; m < TargetGroupResult::kMemberCapacity; ++m)
                 groups[g].members[groups[g].memberCount++] =
-                    characters_[kGroups + g + m * kGroups]->GetHandle();
+                    floor_.characters()[kGroups + g + m * kGroups]->GetHandle();
         }
         return groups;
     }
 
 private:
-    Character* Add(float x, float z) {
-        auto c = std::make_unique<Character>();
-        c->transform.position = {x, 0.0f, z, 1.0f};
-        c->navAgent.position = c->transform.position;
-        c->navAgent.index = NavAgentRegistry::Register(1, c->GetHandle(), {}, 1, 0, 0);
-        WorldEntityManager* m = world_.manager();
-        {
-            ScopedExclusiveLock hold(&m->worldLock);
-            auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&m->entityPool));
-            record->pending = 0;
-            EntityHandle::FromEntity(&record->handle, c.get());
-            InteractionRecord::Init(&record->interaction);
-        }
-        characters_.push_back(std::move(c));
-        return characters_.back().get();
-    }
-    BenchWorld world_;
+    Character* Add(float x, float z) { return floor_.Add(x, z); }
     TypeRecord groupRecord_{};
     const TypeRecord* originalRecord_ = nullptr;
     std::vector<AttachedStateB> states_;
     std::vector<EventTracker> trackers_;
     std::vector<CharacterSnapshot> snapshots_;
     std::vector<Character*> targets_;
-    std::vector<std::unique_ptr<Character>> characters_;
+    // Last, so its characters let go of the trackers, states and snapshots above before they go.
+    NavFloorWorld floor_;
 };
 
 // The tracker's whole frame with 128 characters in eight groups: ranks, pursuits, one group
