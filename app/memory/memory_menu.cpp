@@ -336,6 +336,10 @@ MemoryMenuCounts GetMemoryMenuCounts() {
     return g_counts;
 }
 
+void ResetMemoryMenuCounts() {
+    g_counts = {};
+}
+
 namespace {
 
 // The root developer-menu builder attaches the page; it reaches this folder only through it.

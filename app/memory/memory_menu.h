@@ -48,3 +48,5 @@ struct MemoryMenuCounts {
     int32_t trackedHeaps;
 };
 MemoryMenuCounts GetMemoryMenuCounts();
+// Back to no builds, for a test that starts a whole run of its own.
+void ResetMemoryMenuCounts();

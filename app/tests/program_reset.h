@@ -14,6 +14,7 @@
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/memory/heap_startup.h"
+#include "app/memory/memory_menu.h"
 #include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
@@ -52,6 +53,7 @@ inline void ResetProgramForTests() {
     PlatformFramework::ResetForTests();
     // The slideshow keeps its order; only its pause is cut so a run is not held up.
     ResetLoadingScreenSettings();
+    ResetMemoryMenuCounts();
     GetLoadingScreenSettings().slideIntervalMs = 1;
 }
 
