@@ -4,14 +4,19 @@
 
 #include "character/class/character.h"
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/actor_state.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/query_filter.h"
 #include "engine/world/keyed_values.h"
+#include "engine/world/world.h"
+#include "entities/base/entity_operations.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
+#include "tasks/character_data_record.h"
+#include "tasks/list_reference.h"
 #include "world/entity_pool.h"
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/pursuit_job.h"
@@ -293,4 +298,34 @@ bool IsWedgeToEntityClear(const void* /*ignored*/, const Character* character, c
         return clear;
     });
     return clear;
+}
+
+bool ClassifyListedPoints(const void* /*ignored*/, const Character* character, const ListReference* reference,
+                          ListedPoint* out) {
+    EntityHandle tracked;
+    const ActorState* state = Entity::GetActorState(*Character::GetTrackedHandle(character, &tracked));
+    const auto* record = static_cast<const CharacterDataRecord*>(Character::GetDataRecord(character));
+    if (state == nullptr || record == nullptr) return false;
+    const auto* list = static_cast<const ListedPointList*>(NameRegistry::Get(record->listKey));
+    if (list == nullptr) return false;
+    Vec4 contact;
+    reference->GetContactPoint(&contact, ActorEntity::GetAgentHeight(character));
+    Vec4 end;
+    ListReference::GetEndPoint(reference, &end);
+    const Vec4 toTracked = state->locationTransform.position - contact;
+    const float dy = toTracked.y;
+    const float dd = Dot3(toTracked, toTracked);
+    const bool level = (reference->transform.position - end).y <= ListMaxRise;
+    bool chosen = false;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const ListedPoint& entry = list->entries[i];
+        bool takes = false;
+        if (entry.kind == 0) takes = dy < ListKind0Height && dd < ListKind0DistanceSq;
+        if (entry.kind == 1) takes = dy > ListKind1Height && dd < ListKind1DistanceSq && level;
+        if (entry.kind == 2) takes = level && dd > ListKind2DistanceSq;
+        if (!takes) continue;
+        out[entry.kind] = entry;
+        chosen = true;
+    }
+    return chosen;
 }

@@ -13,7 +13,9 @@
 #include "engine/world/transform.h"
 
 class Character;
+class ListReference;
 struct Area;
+struct ListedPoint;
 
 // The search extents of the resolution: the height a search uses without a character, the
 // margin above a character's agent, how far across it searches, how far up or down a found
@@ -37,6 +39,18 @@ constexpr int32_t kResolveInteractionKind = 57;
 constexpr uint64_t kResolveAcceptKey = 0xae3028b4736a6a08;
 // Regions of this size value or less never keep a location as asked.
 constexpr uint32_t kKeptRegionSize = 32;
+
+// The point list's three choices, by where the tracked entity stands from the reference's
+// contact point: kind 0 when it is near and not above it, kind 1 when it is well above it but
+// within reach, kind 2 when it is far; kinds 1 and 2 only while the reference rises no more than
+// ListMaxRise from its end point.
+constexpr float ListKind0Height = 0.5f;
+constexpr float ListKind0DistanceSq = 4.0f;
+constexpr float ListKind1Height = 1.5f;
+constexpr float ListKind1DistanceSq = 25.0f;
+constexpr float ListKind2DistanceSq = 100.0f;
+constexpr float ListMaxRise = 0.5f;
+constexpr int32_t kListedPointSlots = 3;
 
 // When set, a character's keyed value kResolveAcceptKey may accept a location its areas refuse.
 extern uint8_t ResolveAcceptOption;
@@ -69,3 +83,9 @@ Vec4* PredictLateralLead(const void* ignored, Vec4* out, const Character* pursue
 // facing and nearer the facing than the other entity; false when either is null. The caller
 // holds the world lock or runs inside the world update.
 bool IsWedgeToEntityClear(const void* ignored, const Character* character, const WorldEntity* other);
+// Chooses entries of the character's point list (its data record's list key) into the slot of
+// their kind by where the tracked entity's actor state stands from the reference; a later entry
+// overwrites an earlier one of its kind, and slots chosen from no entry stay as they were. False
+// when none was chosen, or without a tracked actor state or a list.
+bool ClassifyListedPoints(const void* ignored, const Character* character, const ListReference* reference,
+                          ListedPoint* out);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/actors/actor_state.h"
 #include "engine/navigation/nav_mesh.h"
+#include "engine/world/world.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
+#include "tasks/character_data_record.h"
+#include "tasks/list_reference.h"
+#include "tasks/task_controller.h"
 #include "world/tracker/tests/group_fixture.h"
 
 namespace {
@@ -153,6 +158,118 @@ TEST_F(ReachableLocationTest, TheLateralLeadFollowsTheTargetsMotionAcrossTheLine
     PredictLateralLead(nullptr, &out, pursuer, target, 1.0f);
     EXPECT_EQ(out, pursuer->transform.position);
     EXPECT_EQ(*PredictLateralLead(nullptr, &out, nullptr, target, 1.0f), (Vec4{}));
+}
+
+// A reference whose contact point the test places, remembering the agent height it was asked for.
+class PlacedReference : public ListReference {
+public:
+    Vec4* GetContactPoint(Vec4* out, float agentHeight) const override {
+        askedHeight = agentHeight;
+        *out = contact;
+        return out;
+    }
+    Vec4 contact{};
+    mutable float askedHeight = -1.0f;
+};
+
+class ListedPointsTest : public ReachableLocationTest {
+protected:
+    static constexpr uint64_t kListKey = 0x5117ed5e7ab1e001;
+    static constexpr ListedPoint kUntouched{-1, 0};
+
+    void SetUp() override {
+        ReachableLocationTest::SetUp();
+        character_ = At<GroupCharacter>(0, 0);
+        character_->pace.agentHeight = 1.75f;
+        tracked_ = At<GroupCharacter>(20, 20);
+        Pursue(character_, tracked_);
+        tracked_->attachedState = &state_;
+        character_->taskController->dataRecord = &record_;
+        NameRegistry::Register(kListKey, &list_);
+    }
+    void TearDown() override {
+        NameRegistry::Unregister(kListKey);
+        character_->taskController->dataRecord = nullptr;
+        tracked_->attachedState = nullptr;
+        ReachableLocationTest::TearDown();
+    }
+    // The slots chosen with the tracked actor standing at `at` and the reference rising `rise`
+    // above its end point.
+    bool Classify(const Vec4& at, float rise = 0.0f) {
+        state_.locationTransform.position = at;
+        reference_.endPoint = reference_.transform.position - Vec4{0, rise, 0, 0};
+        for (ListedPoint& slot : slots_) slot = kUntouched;
+        return ClassifyListedPoints(nullptr, character_, &reference_, slots_);
+    }
+
+    // Kind 0 twice (the later one stands), kinds 1 and 2, and a kind no slot takes.
+    ListedPoint entries_[5] = {{0, 10}, {1, 11}, {2, 12}, {0, 13}, {5, 99}};
+    ListedPointList list_{5, entries_};
+    CharacterDataRecord record_{kListKey};
+    ActorState state_;
+    PlacedReference reference_;
+    ListedPoint slots_[kListedPointSlots];
+    GroupCharacter* character_ = nullptr;
+    GroupCharacter* tracked_ = nullptr;
+};
+
+TEST_F(ListedPointsTest, EachKindIsChosenByWhereTheTrackedActorStandsFromTheContactPoint) {
+    reference_.contact = {3, 1, 3, 1};
+    reference_.transform.position = {9, 4, 9, 1};
+    struct Case {
+        const char* what;
+        Vec4 offset;  // from the contact point
+        float rise;
+        uint64_t slot0, slot1, slot2;  // 0: untouched
+    };
+    const Case cases[] = {
+        {"near and level", {1, 0, 1, 0}, 0.0f, 13, 0, 0},
+        {"near but half a metre up", {1, ListKind0Height, 0, 0}, 0.0f, 0, 0, 0},
+        {"just inside kind 0's reach", {1.99f, 0, 0, 0}, 0.0f, 13, 0, 0},
+        {"well above, within reach", {0, 2, 0, 0}, 0.0f, 0, 11, 0},
+        {"well above on a rising reference", {0, 2, 0, 0}, ListMaxRise + 0.01f, 0, 0, 0},
+        {"well above but out of reach", {4.9f, 2, 0, 0}, 0.0f, 0, 0, 0},
+        {"far, the reference rising the most it may", {11, 0, 0, 0}, ListMaxRise, 0, 0, 12},
+        {"far on a rising reference", {11, 0, 0, 0}, 1.0f, 0, 0, 0},
+        {"exactly at kind 2's distance", {10, 0, 0, 0}, 0.0f, 0, 0, 0},
+        {"between the bands", {3, 0, 0, 0}, 0.0f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const bool any = Classify(reference_.contact + c.offset, c.rise);
+        EXPECT_EQ(any, c.slot0 != 0 || c.slot1 != 0 || c.slot2 != 0) << c.what;
+        const uint64_t want[kListedPointSlots] = {c.slot0, c.slot1, c.slot2};
+        for (int32_t k = 0; k < kListedPointSlots; ++k) {
+            if (want[k] == 0) {
+                EXPECT_EQ(slots_[k].kind, -1) << c.what << ", slot " << k;
+                continue;
+            }
+            EXPECT_EQ(slots_[k].kind, k) << c.what << ", slot " << k;
+            EXPECT_EQ(slots_[k].value, want[k]) << c.what << ", slot " << k;
+        }
+    }
+    EXPECT_EQ(reference_.askedHeight, 1.75f) << "the contact point is asked for the character's agent";
+}
+
+TEST_F(ListedPointsTest, NothingIsChosenWithoutATrackedActorStateOrAPointList) {
+    const Vec4 near = reference_.contact + Vec4{1, 0, 0, 0};
+    ASSERT_TRUE(Classify(near));
+
+    AttachedStateB other;
+    tracked_->attachedState = &other;
+    EXPECT_FALSE(Classify(near)) << "the tracked entity's state is no actor's";
+    tracked_->attachedState = &state_;
+
+    character_->eventTracker->tracked = EntityHandle{};
+    EXPECT_FALSE(Classify(near)) << "nothing tracked";
+    character_->eventTracker->tracked = tracked_->GetHandle();
+
+    NameRegistry::Unregister(kListKey);
+    EXPECT_FALSE(Classify(near)) << "the list key names no list";
+    NameRegistry::Register(kListKey, &list_);
+
+    character_->taskController->dataRecord = nullptr;
+    EXPECT_FALSE(Classify(near)) << "no data record";
+    EXPECT_EQ(slots_[0].kind, -1);
 }
 
 }  // namespace
