@@ -1,6 +1,7 @@
 #include "components/character_component3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "behaviour/behaviour_module.h"
@@ -555,4 +556,51 @@ void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
 
 void CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* owner) {
     (void)component, (void)owner;
+}
+
+namespace {
+
+// The sector bounds, in degrees of the signed angle from the owner's forward axis (positive
+// toward its side axis): behind outside [-135, 135], ahead within [-45, 45], the front half
+// within [-90, 90].
+constexpr float kSectorA = -135.0f;
+constexpr float kSectorB = 135.0f;
+constexpr float kSectorC = 45.0f;
+constexpr float kSectorD = -45.0f;
+constexpr float kHalfE = -90.0f;
+constexpr float kHalfF = 90.0f;
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kDirectionEpsilon = 1.0e-6f;
+
+}  // namespace
+
+uint16_t CharacterComponent3::ClassifyDirection(const CharacterComponent3* component, const HitInfo& hit) {
+    if (component == nullptr || component->entity == nullptr) return 0;
+    return ClassifyDirectionIn(component->entity->transform, hit.direction);
+}
+
+uint16_t CharacterComponent3::ClassifyDirectionIn(const Transform& owner, const Vec4& direction) {
+    Vec4 flat{direction.x, 0.0f, direction.z, 0.0f};
+    const float squared = Dot3(flat, flat);
+    flat = squared > kDirectionEpsilon ? flat * (1.0f / std::sqrt(squared)) : Vec4{};
+    const Vec4 local = Transform::InverseRotate(&owner, flat);
+    const float a = std::atan2(local.x, local.z) * kDegreesPerRadian;
+    uint16_t quadrant = kSectorLeft;
+    if (a <= kSectorA || a >= kSectorB) {
+        quadrant = kSectorBack;
+    } else if (kSectorD <= a && a <= kSectorC) {
+        quadrant = kSectorFront;
+    } else if (kSectorC <= a && a <= kSectorB) {
+        quadrant = kSectorRight;
+    }
+    const uint16_t half = kHalfE <= a && a <= kHalfF ? kHalfFront : kHalfBack;
+    const uint16_t side = a < 0.0f ? kSideNegative : kSidePositive;
+    return static_cast<uint16_t>(quadrant | half | side);
+}
+
+bool CharacterComponent3::SectorMatches(uint16_t sectors, uint16_t mask) {
+    if (mask == 0 || mask == sectors) return true;
+    const uint16_t quadrant = sectors & 0xf0;
+    const auto paired = static_cast<uint16_t>(quadrant >> 4);
+    return (mask & (quadrant | paired)) != 0;
 }

@@ -136,6 +136,24 @@ public:
     static void FireProgressEvents(CharacterComponent3* component, float progress,
                                    const ProgressEventTable* table);
 
+    // ---- direction sectors ----
+    // Quadrant, half and side bits of a hit direction seen in the owner's frame.
+    static constexpr uint16_t kSectorBack = 0x10;
+    static constexpr uint16_t kSectorFront = 0x20;
+    static constexpr uint16_t kSectorLeft = 0x40;
+    static constexpr uint16_t kSectorRight = 0x80;
+    static constexpr uint16_t kHalfBack = 0x01;
+    static constexpr uint16_t kHalfFront = 0x02;
+    static constexpr uint16_t kSideNegative = 0x04;
+    static constexpr uint16_t kSidePositive = 0x08;
+    // The sector bits of the hit's direction in the owner's frame; 0 without an owner.
+    static uint16_t ClassifyDirection(const CharacterComponent3* component, const HitInfo& hit);
+    // The same for a direction in the world and the owner's transform.
+    static uint16_t ClassifyDirectionIn(const Transform& owner, const Vec4& direction);
+    // Whether the sectors' quadrant passes the mask: an empty mask, the very sectors, or a mask
+    // with the quadrant's bit or the half-or-side bit paired with it.
+    static bool SectorMatches(uint16_t sectors, uint16_t mask);
+
     // ---- the hit ring ----
     static void ResetHitTimes(CharacterComponent3* component);
 

@@ -9,17 +9,25 @@
 
 #include "character/character_fwd.h"
 #include "character/class/character.h"
+#include "components/character_component3.h"
 #include "components/slot_components.h"
+#include "engine/actors/component_table.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/configuration.h"
 #include "engine/data/data_loader.h"
+#include "engine/interaction/interaction.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/spatial/line_tests.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/entity_actions.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
@@ -45,6 +53,15 @@ constexpr uint64_t kCoordinatorKeyB = 0x150d50340ed615b9;
 constexpr int32_t kRecentKind = 7;
 constexpr GameTime kRecentAge = GameTime{30} << 32;
 constexpr GameTime kRecentStamp = GameTime{150} << 32;
+constexpr uint64_t kWatchedAnimationState = 0xcd5ee89bc6d7a77b;
+// Bit 6: the subject faces C when C lies in the front quadrant of its frame.
+constexpr uint16_t kFacingSectors = CharacterComponent3::kSectorFront;
+constexpr float kRouteRadius = 1.0f;       // bit 28: how near the route S must stand
+constexpr float kInteractionRange = 2.0f;  // bit 37
+constexpr int32_t kInteractionKind = 78;   // bit 37
+constexpr float kSpatialReach = 2.0f;      // bits 17 and 18: how far ahead and behind
+constexpr float kSpatialHeight = 1.0f;     // the height above C's feet the test looks at
+constexpr uint8_t kCaptureMode = 0x04;
 
 struct Tables {
     std::atomic<float> caps[kCount];
@@ -90,6 +107,25 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
                                const Vec4& trackedPosition);
 bool BehindView(const Character* owner, const WorldEntity* subject);
 
+CharacterComponent3* HitReactionOf(const Character* character) {
+    if (character->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent3*>(
+        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+}
+
+// Bits 6 and 12: the subject character's hit reaction component takes the line from it to C
+// as a direction it faces (6), and reports a reaction under way (12).
+void HitReactionBits(const Character* owner, const Character* subject, uint64_t* bits) {
+    CharacterComponent3* component = HitReactionOf(subject);
+    if (component == nullptr) return;
+    HitInfo line{};
+    line.direction = owner->transform.position - subject->transform.position;
+    SetBit(bits, 6,
+           CharacterComponent3::SectorMatches(CharacterComponent3::ClassifyDirection(component, line),
+                                              kFacingSectors));
+    SetBit(bits, 12, CharacterComponent3::IsReacting(component));
+}
+
 // The bits set by the record and its subject; the caller set none yet.
 uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, const WorldEntity* subject) {
     uint64_t bits = 0;
@@ -105,6 +141,7 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
             SetBit(&bits, 5, record->StateTestD());
             SetBit(&bits, 11, record->StateTestE());
             HeldItemBits(form, &bits);
+            HitReactionBits(owner, form, &bits);
         }
     }
     GameTime age = 0;
@@ -117,6 +154,9 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
     SetBit(&bits, 19, known && record->StateTestB());
     SetBit(&bits, 22, record->StateTestC());
     SetBit(&bits, 13, BehindView(owner, subject));
+    SetBit(&bits, 28,
+           record->IsValid() && subject != nullptr &&
+               Locomotion::IsOnCurrentPath(owner, subject->transform.position, kRouteRadius));
     return bits | CoordinatorConditions(owner, subject, position.transform.position);
 }
 
@@ -127,6 +167,9 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
     if (coordinator == nullptr) return 0;
     uint64_t bits = 0;
     const EntityHandle self = owner->GetHandle();
+    const float ordering = Entity::GetOrderingValue(owner);
+    bool lowest = true;
+    bool highest = true;
     bool member = false;
     for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
          h != MemberHandleSet::End(&coordinator->members); ++h) {
@@ -136,6 +179,11 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
         }
         const Character* other = CastToCharacter(h->Resolve());
         if (other == nullptr) continue;
+        if (!other->IsActionBlocked()) {
+            const float theirs = Entity::GetOrderingValue(other);
+            lowest = lowest && !(ordering > theirs);
+            highest = highest && !(ordering < theirs);
+        }
         if (other->situationRecord != nullptr) SetBit(&bits, 42, other->situationRecord->timers[34] > 0.0f);
         const auto* item = static_cast<const HeldItem*>(other->GetHeldItem());
         if (item == nullptr || HeldItem::GetCarrier(item) != other) continue;
@@ -145,6 +193,8 @@ uint64_t CoordinatorConditions(const Character* owner, const WorldEntity* subjec
         SetBit(&bits, 41, Distance3(other->transform.position, trackedPosition) < kNearDistance);
     }
     SetBit(&bits, 23, member);
+    SetBit(&bits, 29, lowest);
+    SetBit(&bits, 30, highest);
     SetBit(&bits, 24, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyA));
     SetBit(&bits, 25, ActorCoordinator::HasRole(coordinator, owner, kCoordinatorKeyB));
     SetBit(&bits, 31, ActorCoordinator::MemberCount(coordinator) == 1);
@@ -160,15 +210,69 @@ bool BehindView(const Character* owner, const WorldEntity* subject) {
     return Dot3(forward, subject->transform.position - view.position) < 0.0f;
 }
 
+// Bit 37: C holds a kind-78 point within reach that is in use.
+bool InteractionInRange(const Character* owner) {
+    const InteractionRecord* held = &owner->interaction;
+    if (!InteractionRecord::IsValid(held) || InteractionRecord::GetKind(held) != kInteractionKind)
+        return false;
+    return Character::IsInteractionPointInRange(owner, kInteractionRange) &&
+           InteractionPoints::GetUser(held->pointId) != nullptr;
+}
+
+// Bits 34..36: C's ordering value against the value its option list reports; 36 waits for
+// bit 42, which the coordinator's members decide.
+uint64_t OptionValueConditions(const Character* owner, uint64_t bits) {
+    const OptionList* list = owner->optionList;
+    if (list == nullptr) return 0;
+    uint64_t out = 0;
+    const bool below = Entity::GetOrderingValue(owner) < list->reportedValue;
+    SetBit(&out, 34, below);
+    SetBit(&out, 35, !below);
+    SetBit(&out, 36, below && (bits >> 42 & 1u) == 0);
+    return out;
+}
+
 // The bits the owner alone decides.
 uint64_t OwnerConditions(const Character* owner) {
     uint64_t bits = 0;
+    const AnimState* state =
+        AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner)));
+    SetBit(&bits, 21, state != nullptr && AnimState::GetNameHash(state) == kWatchedAnimationState);
+    SetBit(&bits, 26, owner->IsVetoedByLink());
     SetBit(&bits, 27, Entity::QueryStateFlagE(owner));
+    SetBit(&bits, 37, InteractionInRange(owner));
     if (const CharacterComponent13* component = CharacterComponent13::Of(owner)) {
         SetBit(&bits, 32, CharacterComponent13::GetCurrentItemKind(component) == kSpecialItemKind);
         SetBit(&bits, 33, CharacterComponent13::IsLinkedRecordSpecial(component));
     }
     SetBit(&bits, 43, NowOf(owner) - Entity::GetStamp(owner) < kRecentStamp);
+    return bits;
+}
+
+// Bits 17 and 18: the scene has something within reach ahead of C (17) or behind it (18);
+// under the test's capture mode the record keeps where each was found.
+uint64_t SpatialConditions(SituationRecord* record, const Character* owner) {
+    const Vec4 start = owner->transform.position + Vec4{0.0f, kSpatialHeight, 0.0f, 0.0f};
+    const Vec4 ahead = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, kSpatialReach, 0.0f});
+    const bool capture = (SituationSpatialMode & kCaptureMode) != 0;
+    uint64_t bits = 0;
+    record->capturedFlags = 0;
+    const struct {
+        Vec4 end;
+        int32_t bit;
+        Transform* captured;
+        uint8_t flag;
+    } probes[] = {{start + ahead, 17, &record->transformA, 0x01},
+                  {start - ahead, 18, &record->transformB, 0x02}};
+    for (const auto& probe : probes) {
+        ProbeHit hit{};
+        if (!SpatialScene::CastNearest(start, probe.end, LineTests::kAllShapes, owner, &hit)) continue;
+        SetBit(&bits, probe.bit, true);
+        if (!capture) continue;
+        probe.captured->rotation = owner->transform.rotation;
+        probe.captured->position = start + (probe.end - start) * hit.fraction;
+        record->capturedFlags |= probe.flag;
+    }
     return bits;
 }
 
@@ -364,7 +468,9 @@ void SituationRecord::Update(SituationRecord* record, float dt) {
     if (tracked != nullptr) {
         record->previousConditions = record->conditions;
         const WorldEntity* subjectEntity = subject.Resolve();
-        uint64_t bits = ComputeConditions(owner, tracked, subjectEntity) | OwnerConditions(owner);
+        uint64_t bits = ComputeConditions(owner, tracked, subjectEntity) | OwnerConditions(owner) |
+                        SpatialConditions(record, owner);
+        bits |= OptionValueConditions(owner, bits);
         uint64_t motion = 0;
         bits |= *MotionDirectionBits(&motion, owner, subjectEntity);
         record->conditions = bits & kConditionMask;
@@ -439,6 +545,7 @@ int32_t SituationRecord::UpdateAll(WorldEntityManager* manager, float dt) {
 }
 
 uint8_t SituationPageListedOnly = 0;
+uint8_t SituationSpatialMode = 0x04;
 
 namespace {
 

@@ -64,6 +64,10 @@ struct SituationRecord {
 // The developer page's switch: only the conditions the owner's option stat lists name.
 extern uint8_t SituationPageListedOnly;
 
+// The mode of the spatial test of conditions 17 and 18: with bit 2 the record keeps where it
+// found each (transformA, transformB).
+extern uint8_t SituationSpatialMode;
+
 // x clamped to [0, the condition's cap]; 0 tests timer > 0, anything else timer >= x.
 bool MeetsClampedThreshold(const float* timers, int32_t index, float x);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "components/character_component3.h"
@@ -262,6 +264,48 @@ TEST_F(HitReactionTest, TheActiveModuleAndTheOwnerKindGateTheAnswers) {
     CharacterComponent3::Update(component);
     CharacterComponent3::LateUpdate(component);
     EXPECT_EQ(component->fullDef, nullptr);  // no animation: the request is gone
+}
+
+}  // namespace
+
+namespace {
+
+// A direction at `degrees` from an owner facing +z (positive toward +x), seen from an owner
+// turned a quarter about the vertical axis: the sectors follow the owner's frame.
+TEST(HitDirectionSectors, ClassifiesQuadrantHalfAndSideInTheOwnersFrame) {
+    struct Case {
+        float degrees;
+        uint16_t sectors;
+    };
+    const Case cases[] = {
+        {0.0f, 0x20 | 0x02 | 0x08},    {30.0f, 0x20 | 0x02 | 0x08},  {-30.0f, 0x20 | 0x02 | 0x04},
+        {60.0f, 0x80 | 0x02 | 0x08},   {100.0f, 0x80 | 0x01 | 0x08}, {-60.0f, 0x40 | 0x02 | 0x04},
+        {-100.0f, 0x40 | 0x01 | 0x04}, {140.0f, 0x10 | 0x01 | 0x08}, {-140.0f, 0x10 | 0x01 | 0x04},
+    };
+    Transform turned;
+    Transform::InitIdentity(&turned);
+    turned.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    for (const Case& c : cases) {
+        const float r = c.degrees / 57.29578f;
+        const Vec4 local{std::sin(r), 0.0f, std::cos(r), 0.0f};
+        const Vec4 world = Transform::Rotate(&turned, local) + Vec4{0.0f, 3.0f, 0.0f, 0.0f};
+        EXPECT_EQ(CharacterComponent3::ClassifyDirectionIn(turned, world), c.sectors) << c.degrees;
+    }
+    HitInfo hit{};
+    hit.direction = Vec4{0.0f, 0.0f, -2.0f, 0.0f};
+    EXPECT_EQ(CharacterComponent3::ClassifyDirection(nullptr, hit), 0);
+}
+
+TEST(HitDirectionSectors, AQuadrantMatchesItsOwnAndItsPairedBit) {
+    const uint16_t behind = 0x10 | 0x01 | 0x08;
+    struct Case {
+        uint16_t mask;
+        bool matches;
+    };
+    const Case cases[] = {{0x00, true},  {behind, true}, {0x10, true},  {0x01, true},
+                          {0x20, false}, {0x02, false},  {0x08, false}, {0x40 | 0x04, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CharacterComponent3::SectorMatches(behind, c.mask), c.matches) << c.mask;
 }
 
 }  // namespace

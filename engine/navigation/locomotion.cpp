@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/world/entity_now.h"
+#include "engine/world/vector_math.h"
 
 namespace Locomotion {
 namespace {
@@ -156,6 +157,18 @@ bool GetCurrentPath(const WorldEntity* entity, Path* out) {
     out->points[1] = Transform::InverseRotate(&entity->transform, toGoal);
     out->points[1].w = 1.0f;
     return true;
+}
+
+bool IsOnCurrentPath(const WorldEntity* entity, const Vec4& point, float radius) {
+    Path path;
+    if (entity == nullptr || !GetCurrentPath(entity, &path)) return false;
+    Vec4 from = Transform::Rotate(&entity->transform, path.points[0]) + entity->transform.position;
+    for (int32_t i = 1; i < path.count; ++i) {
+        const Vec4 to = Transform::Rotate(&entity->transform, path.points[i]) + entity->transform.position;
+        if (HorizontalSegmentDistanceSquared(point, from, to) <= radius * radius) return true;
+        from = to;
+    }
+    return false;
 }
 
 int32_t GetCurrentMoveMode(const WorldEntity* entity) {

@@ -65,6 +65,9 @@ struct Path {
 };
 // False, leaving out empty, while the character is not moving toward a goal.
 bool GetCurrentPath(const WorldEntity* entity, Path* out);
+// Whether the point lies on the route the character walks: within `radius` of its path in the
+// ground plane. False while it walks none.
+bool IsOnCurrentPath(const WorldEntity* entity, const Vec4& point, float radius);
 
 void Stop(WorldEntity* entity, float blend, std::source_location loc = std::source_location::current());
 void MoveToObject(WorldEntity* entity, const EngineObject* object, const MoveSettings& settings,

@@ -10,6 +10,7 @@ namespace {
 struct ActionRecord {
     int32_t count = 0;
     GameTime stamp = NeverStamp;
+    float ordering = 0.0f;
 };
 
 std::mutex g_mutex;
@@ -48,6 +49,16 @@ void SetStamp(const WorldEntity* entity, GameTime stamp) {
     if (entity == nullptr) return;
     const std::lock_guard hold(g_mutex);
     Records()[entity->id].stamp = stamp;
+}
+
+float GetOrderingValue(const WorldEntity* entity) {
+    return Find(entity).ordering;
+}
+
+void SetOrderingValue(const WorldEntity* entity, float value) {
+    if (entity == nullptr) return;
+    const std::lock_guard hold(g_mutex);
+    Records()[entity->id].ordering = value;
 }
 
 bool IsExcluded(const WorldEntity* entity) {

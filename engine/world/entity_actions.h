@@ -1,7 +1,7 @@
 #pragma once
 
 // What the engine counts and stamps of an entity beside its record: how many actions it took
-// and the engine stamp its owners set when the entity last started something.
+// the engine stamp its owners set when the entity last started something, and its ordering value.
 
 #include <cstdint>
 
@@ -16,6 +16,10 @@ void CountAction(const WorldEntity* entity);
 // NeverStamp until stamped (and for null).
 GameTime GetStamp(const WorldEntity* entity);
 void SetStamp(const WorldEntity* entity, GameTime stamp);
+// The ordering value the engine keeps for an entity (0 until set, and for null): where the
+// entity stands among those it is ranked with.
+float GetOrderingValue(const WorldEntity* entity);
+void SetOrderingValue(const WorldEntity* entity, float value);
 // The engine's exclusion test: the entity is kept out of actions and targeting.
 bool IsExcluded(const WorldEntity* entity);
 

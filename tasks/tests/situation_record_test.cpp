@@ -5,14 +5,20 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/character_component3.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/data/configuration.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/navigation/move_settings.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/entity_actions.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -32,8 +38,10 @@ public:
     void* GetHeldItem() const override { return heldItem; }
     void* heldItem = nullptr;
     bool IsActionBlocked() const override { return blocked; }
+    bool IsVetoedByLink() const override { return vetoed; }
     Vec4 motion{};
     bool blocked = false;
+    bool vetoed = false;
 };
 
 class SubjectRecord : public KnowledgeEntryBase {
@@ -232,6 +240,134 @@ TEST_F(SituationRecordTest, SpeedAndComponentBitsFollowTheirTests) {
     EXPECT_TRUE(Bit(32));
     EXPECT_TRUE(Bit(33));
     static_cast<OneRecordKnowledge*>(owner_.knowledge)->record = &record_;
+}
+
+// C's ordering value against the coordinator's other live, unblocked members (29 lowest, 30
+// highest) and against the value its option list reports (34 below, 35 not, 36 below while no
+// member has timer 34 running).
+TEST_F(SituationRecordTest, TheOrderingValueRanksAmongMembersAndAgainstTheOptionList) {
+    ActorCoordinator coordinator;
+    owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    MovingCharacter blocked;
+    blocked.blocked = true;
+    MemberHandleSet::Add(&coordinator.members, blocked.GetHandle());
+    Entity::SetOrderingValue(&blocked, 100.0f);  // a blocked member is not ranked
+    OptionList list;
+    list.reportedValue = 2.0f;
+    owner_.optionList = &list;
+    struct Case {
+        float own;
+        float other;
+        bool lowest, highest, below;
+    };
+    const Case cases[] = {
+        {1.0f, 3.0f, true, false, true},
+        {3.0f, 1.0f, false, true, false},
+        {2.0f, 2.0f, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Entity::SetOrderingValue(&owner_, c.own);
+        Entity::SetOrderingValue(&other_, c.other);
+        SituationRecord::Update(&record, kDt);
+        EXPECT_EQ(Bit(29), c.lowest) << c.own << " against " << c.other;
+        EXPECT_EQ(Bit(30), c.highest) << c.own << " against " << c.other;
+        EXPECT_EQ(Bit(34), c.below) << c.own;
+        EXPECT_EQ(Bit(35), !c.below) << c.own;
+        EXPECT_EQ(Bit(36), c.below) << c.own;
+    }
+    Entity::SetOrderingValue(&owner_, 1.0f);
+    other_.situationRecord = SituationRecord::Create(other_.GetHandle());
+    other_.situationRecord->timers[34] = 0.5f;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(42));
+    EXPECT_TRUE(Bit(34));
+    EXPECT_FALSE(Bit(36)) << "not while another member's timer 34 runs";
+    SituationRecord::Release(other_.situationRecord);
+    other_.situationRecord = nullptr;
+    owner_.optionList = nullptr;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(34) || Bit(35) || Bit(36)) << "no option list";
+    owner_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The owner's graph state (21), its link veto (26) and its route (28): S must stand on the
+// path C walks.
+TEST_F(SituationRecordTest, GraphStateVetoAndRouteBitsFollowTheOwner) {
+    AnimationComponent animation{};
+    AnimState state{0xcd5ee89bc6d7a77b, 0.0f, 0, 0.0f};
+    Entity::SetAnimationComponent(&owner_, &animation);
+    animation.graph.activeState = &state;
+    owner_.vetoed = true;
+    owner_.transform.position = {0, 0, 0, 1};
+    Locomotion::MoveTowards(&owner_, Vec4{0, 0, 10, 1}, MoveSettings{});
+    subject_.transform.position = {0.5f, 0, 6, 1};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(21));
+    EXPECT_TRUE(Bit(26));
+    EXPECT_TRUE(Bit(28)) << "beside the path";
+    subject_.transform.position = {3, 0, 6, 1};
+    state.nameHash = 0x1234;
+    owner_.vetoed = false;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(21));
+    EXPECT_FALSE(Bit(26));
+    EXPECT_FALSE(Bit(28)) << "off the path";
+    subject_.transform.position = {0, 0, 6, 1};
+    Locomotion::Stop(&owner_, 0.0f);
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(28)) << "no route while C stands";
+    Locomotion::Forget(&owner_);
+    Entity::ForgetState(&owner_);
+}
+
+// Something of the scene within reach ahead (17) or behind (18); the capture mode keeps where.
+TEST_F(SituationRecordTest, TheSpatialTestFindsWhatIsAheadAndBehindAndCapturesIt) {
+    SpatialScene::Clear();
+    owner_.transform.position = {0, 0, 0, 1};
+    SpatialScene::AddSphere(Vec4{0, 1, 1.5f, 1}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(17));
+    EXPECT_FALSE(Bit(18));
+    EXPECT_TRUE(SituationRecord::IsCaptured(&record, true));
+    EXPECT_FALSE(SituationRecord::IsCaptured(&record, false));
+    EXPECT_NEAR(SituationRecord::SelectTransform(&record, true)->position.z, 1.0f, 1.0e-4f);
+    SpatialScene::AddSphere(Vec4{0, 1, -3.0f, 1}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(18)) << "beyond reach";
+    SpatialScene::AddSphere(Vec4{0, 1, -1.0f, 1}, 0.5f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    SituationSpatialMode = 0;
+    SituationRecord::Update(&record, kDt);
+    SituationSpatialMode = 0x04;
+    EXPECT_TRUE(Bit(17));
+    EXPECT_TRUE(Bit(18));
+    EXPECT_EQ(record.capturedFlags, 0) << "nothing kept without the capture mode";
+    SpatialScene::Clear();
+}
+
+// The subject's hit reaction component: C in front of the subject's facing (6), a reaction
+// playing (12).
+TEST_F(SituationRecordTest, TheSubjectsHitReactionComponentSetsBits6And12) {
+    owner_.transform.position = {0, 0, 0, 1};
+    subject_.transform.position = {0, 0, 5, 1};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(6)) << "no component";
+    subject_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* component = CharacterComponent3::Create(&subject_);
+    ComponentTable::Set(subject_.componentTable, 3, component);  // the table owns it
+    component->entity = &subject_;
+    subject_.transform.rotation = Quat::FromForward(Vec4{0, 0, -1, 0});  // facing C
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(6));
+    EXPECT_FALSE(Bit(12));
+    subject_.transform.rotation = Quat{};  // its back to C
+    component->main.status = AnimRequest::kPlaying;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(6));
+    EXPECT_TRUE(Bit(12));
+    component->main.status = 0;
 }
 
 // The subject stands 10 ahead of the observer (+z); its motion sets the table's bits.
