@@ -101,7 +101,7 @@ void UpdateTargetSlots(FamilyAEntity* entity) {
         slot.index = -1;
         slot.callback = nullptr;
         slot.userData = 0;
-        slot.Stop(entity);
+        slot.Stop(entity, 0, 0);
         entity->thirdSlotExpiry = kIdleTimerValue;
     }
     for (FamilyATargetSlot& slot : entity->targetSlots) FamilyATargetSlot::Update(&slot, entity);

@@ -12,6 +12,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "engine/world/matrix4.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
 #include "families/entity/family_a_state_record.h"
@@ -35,6 +36,7 @@ struct RenderObject;
 struct RenderProxy;
 struct SurfaceQuery;
 struct TuningRecord;
+struct RouteNode;
 
 // A ring of commands over storage that lives elsewhere (the entity's own inline records).
 struct FamilyACommandQueue {
@@ -128,6 +130,40 @@ public:
     // at the first record that is not live.
     static const FamilyACommand* FindQueuedCommand(const FamilyAEntity* entity, uint32_t kindMask);
     static bool IsCommandLive(const FamilyAEntity* entity, const FamilyACommand& command);
+    // The oldest command copied to out and taken off the queue; false (out untouched) when
+    // the queue is empty or its head is not live.
+    static bool PopCommand(FamilyAEntity* entity, FamilyACommand* out);
+    // The node of the newest queued node command (kind 1 or 2), *outCommand := that command;
+    // without one, the route follower's current node when useDefault is set, else null.
+    static const RouteNode* GetNewestMoveNode(const FamilyAEntity* entity, bool useDefault,
+                                              const FamilyACommand** outCommand);
+
+    // ---- target slots ----
+    // Empties slot `index` and stops it with (a, b); an index of 3 or more means slot 1 and a
+    // negative one is ignored.
+    static void ResetTargetSlot(FamilyAEntity* entity, int32_t index, int32_t a, int32_t b);
+    static FamilyATargetSlot* GetTargetSlot(FamilyAEntity* entity, int32_t index) {
+        return &entity->targetSlots[index];
+    }
+    // The highest active slot, 3 when none is.
+    static int32_t GetActiveTargetSlot(const FamilyAEntity* entity);
+    // The largest slot weight, never below 0.
+    static float GetMaxSlotWeight(const FamilyAEntity* entity);
+    // The active slot's target point as it is; without one, the default look point in the
+    // entity's own frame.
+    static Vec4* GetLookPoint(const FamilyAEntity* entity, Vec4* out);
+    // One unit ahead of the entity's eye point, in the world.
+    static Vec4* GetDefaultLookPoint(const FamilyAEntity* entity, Vec4* out);
+
+    // ---- placement ----
+    // The stored points and directions follow a move of the entity by `transform`; the spring
+    // starts again at rest.
+    static void ApplyRelocation(FamilyAEntity* entity, const Matrix4& transform);
+    // One step of the settling spring toward `anchor`, its point kept on the line through the
+    // anchor along the filtered direction; out := the new spring point.
+    static Vec4* UpdateSpringPoint(FamilyAEntity* entity, Vec4* out, const Vec4& anchor,
+                                   const Vec4& directionTarget);
+    static Vec4* GetDownDirection(const FamilyAEntity* entity, Vec4* out);
     // The oldest queued command when it is live, else null.
     static const FamilyACommand* PeekCommand(const FamilyAEntity* entity);
     // Starts every live queued command in order; a head that is not live waits, and the

@@ -667,3 +667,41 @@ FamilyARegistry* GetFamilyARegistry() {
     (void)constructed;
     return &g_registry;
 }
+
+void FamilyAEntityList::Refresh() {
+    FamilyARegistry* registry = GetFamilyARegistry();
+    count = 0;
+    FamilyARegistry::ForEachLive(registry, [&](FamilyAEntity* entity, int32_t) {
+        if (count < kCapacity && Keeps(entity)) handles[count++] = entity->GetHandle();
+    });
+}
+
+bool FamilyARelationList::Keeps(const FamilyAEntity* entity) const {
+    const bool related = TeamRelations::Test(TeamRelations::GetTable(), entity->team, team);
+    return related == (wantRelation == 0);
+}
+
+namespace {
+
+uint8_t PlayerTeam() {
+    uint8_t team = 0;
+    GetTeamConst2(&team);
+    return team;
+}
+
+}  // namespace
+
+FamilyARelationList* FamilyARegistry::RelationTrueList() {
+    static FamilyARelationList list(PlayerTeam(), 0);
+    return &list;
+}
+
+FamilyARelationList* FamilyARegistry::RelationFalseList() {
+    static FamilyARelationList list(PlayerTeam(), 1);
+    return &list;
+}
+
+FamilyAEntityList* FamilyARegistry::AllEntitiesList() {
+    static FamilyAEntityList list;
+    return &list;
+}

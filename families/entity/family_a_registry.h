@@ -42,6 +42,35 @@ struct FamilyAWatchList {
     float reaches[kCapacity];
 };
 
+// The handles of the live family-A entities, refreshed on demand by whoever reads it.
+class FamilyAEntityList {
+public:
+    static constexpr uint32_t kCapacity = 512;
+
+    virtual ~FamilyAEntityList() = default;
+    // The handles of every live registered entity, in slot order, under the registry's lock.
+    virtual void Refresh();
+    // Whether the list keeps this entity; the plain list keeps every one.
+    virtual bool Keeps(const FamilyAEntity* entity) const {
+        (void)entity;
+        return true;
+    }
+
+    uint32_t count = 0;
+    EntityHandle handles[kCapacity];
+};
+
+// The live family-A entities whose team relation to `team` is true (wantRelation 0) or false
+// (wantRelation 1).
+class FamilyARelationList : public FamilyAEntityList {
+public:
+    FamilyARelationList(uint8_t team, uint8_t wantRelation) : team(team), wantRelation(wantRelation) {}
+    bool Keeps(const FamilyAEntity* entity) const override;
+
+    uint8_t team;
+    uint8_t wantRelation;
+};
+
 // The developer switches of the steering code (0 at start but disableEdgeObstacles).
 struct FamilyASteeringSwitches {
     uint8_t drawAlign = 0;
@@ -196,6 +225,12 @@ struct FamilyARegistry {
     static bool IsSphereInsidePlanes(const FamilyARegistry* registry, const Vec4& sphere, const Vec4& margin,
                                      int32_t first, int32_t count);
     static float ViewDistance(const FamilyARegistry* registry, const Vec4& sphere);
+
+    // The three lists other code refreshes and reads: the entities related to the player team,
+    // those not related to it, and all of them.
+    static FamilyARelationList* RelationTrueList();
+    static FamilyARelationList* RelationFalseList();
+    static FamilyAEntityList* AllEntitiesList();
 
     // Callbacks registered by SetUp.
     static void OnObjectRemoved(void* object);

@@ -17,8 +17,12 @@ public:
 
     FamilyATargetSlot() = default;
     virtual ~FamilyATargetSlot() = default;
-    // The slot let go of its target.
-    virtual void Stop(WorldEntity* owner) { (void)owner; }
+    // Whether the slot holds a target now.
+    virtual bool IsActive() const { return active != 0; }
+    // The slot let go of its target; a and b are the stop's reason words.
+    virtual void Stop(WorldEntity* owner, int32_t a, int32_t b) { (void)owner, (void)a, (void)b; }
+    // Empties the slot (no target, the default mode, no index, inactive), then stops it.
+    static void Clear(FamilyATargetSlot* slot, WorldEntity* owner);
     // The slot's per-frame step; slots are kept up by their users until the slot step exists.
     static void Update(FamilyATargetSlot* slot, WorldEntity* owner) { (void)slot, (void)owner; }
 

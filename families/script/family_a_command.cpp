@@ -1,5 +1,7 @@
 #include "families/script/family_a_command.h"
 
+#include "character/class/move_flag_name.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/navigation_agent.h"
@@ -34,6 +36,45 @@ const char* FamilyACommand::KindName(int32_t kind) {
     static const char* const kNames[] = {
         "halt", "node", "node (given)", "point", "relative", "point (alternate)", "value", "suspend"};
     return kind >= 0 && kind <= kSuspend ? kNames[kind] : "none";
+}
+
+namespace {
+
+const char* NodeModeName(int32_t mode) {
+    return mode == 1 ? "to node" : mode == 2 ? "along node" : "at node";
+}
+
+// A node's name in a debug line: the key it is filed under.
+void AppendNodeName(FixedString* text, const NavGraph::Graph* graph, const RouteNode* node) {
+    if (node == nullptr) {
+        text->AppendFormat(" -");
+        return;
+    }
+    text->AppendFormat(" %016llx", static_cast<unsigned long long>(NavGraph::KeyOf(graph, node)));
+}
+
+}  // namespace
+
+void FamilyACommand::Describe(const FamilyACommand* command, FixedString* text) {
+    text->AppendFormat("[%04x] %s", static_cast<unsigned>(command->stamp & 0xffff), KindName(command->kind));
+    const NavGraph::Graph* graph = NavGraph::Global();
+    const RouteNode* nodeA = NavGraph::ResolveNodeRef(graph, command->node);
+    const RouteNode* nodeB = NavGraph::ResolveNodeRef(graph, command->endNode);
+    if (nodeA != nullptr) {
+        AppendNodeName(text, graph, nodeA);
+        AppendNodeName(text, graph, nodeB);
+        text->AppendFormat(" %.2f %s\n", static_cast<double>(command->nodeValue),
+                           NodeModeName(command->nodeMode));
+        return;
+    }
+    if (command->value != 0) {
+        text->AppendFormat(" value %s %.2f\n", MoveFlagName(command->mode),
+                           static_cast<double>(command->scalar));
+        return;
+    }
+    text->AppendFormat(" (%.2f, %.2f, %.2f) %s %.2f\n", static_cast<double>(command->target.x),
+                       static_cast<double>(command->target.y), static_cast<double>(command->target.z),
+                       MoveFlagName(command->mode), static_cast<double>(command->scalar));
 }
 
 void FamilyACommand::SetKind(FamilyACommand* command, int32_t kind) {

@@ -10,6 +10,7 @@
 #include "engine/world/transform.h"
 
 class FamilyAEntity;
+class FixedString;
 struct KeyedObject;
 
 struct FamilyACommand {
@@ -46,6 +47,8 @@ struct FamilyACommand {
     static FamilyACommand* Init(FamilyACommand* command);
     // One display text per kind 0 to 7, another for any other value.
     static const char* KindName(int32_t kind);
+    // Appends one debug line: stamp and kind, then the nodes it names or else its target.
+    static void Describe(const FamilyACommand* command, FixedString* text);
 
     static void SetKind(FamilyACommand* command, int32_t kind);
     static void SetValue(FamilyACommand* command, int32_t kind, uint64_t value, int32_t mode, float scalar);

@@ -32,7 +32,7 @@ WorldEntity* g_stoppedBy = nullptr;
 int32_t g_stops = 0;
 class CountingSlot : public FamilyATargetSlot {
 public:
-    void Stop(WorldEntity* owner) override {
+    void Stop(WorldEntity* owner, int32_t, int32_t) override {
         g_stoppedBy = owner;
         ++g_stops;
     }

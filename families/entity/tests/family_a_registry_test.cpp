@@ -15,6 +15,7 @@
 #include "families/entity/family_a_gather_list.h"
 #include "families/entity/family_a_run_counts.h"
 #include "families/entity/tests/family_a_fixture.h"
+#include "options/team_index.h"
 
 namespace {
 
@@ -433,4 +434,34 @@ TEST_F(FamilyARegistryQueryTest, APlaneRangeTestWidensEachPlaneByItsMarginLane) 
         FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0, 5));
     EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{2.0f, 0.0f, 0.0f, 1.0f}, 0, 5));
     EXPECT_TRUE(FamilyARegistry::IsSphereInsidePlanes(registry_, sphere, Vec4{}, 3, 0));
+}
+
+TEST_F(FamilyARegistryQueryTest, ListsRefreshToTheLiveEntitiesTheirRelationKeeps) {
+    FamilyAEntity* hostile = Place(1.0f, 3, 1.0f, 0x81);  // 3 -> 4 is hostile
+    FamilyAEntity* friendly = Place(2.0f, 5, 1.0f, 0x82);
+    FamilyAEntityList all;
+    all.handles[7] = friendly->GetHandle();
+    all.count = 9;  // a stale count is replaced, not added to
+    all.Refresh();
+    ASSERT_EQ(all.count, 2u);
+    EXPECT_EQ(all.handles[0].Resolve(), hostile);
+    EXPECT_EQ(all.handles[1].Resolve(), friendly);
+
+    FamilyARelationList related(4, 0);
+    FamilyARelationList unrelated(4, 1);
+    related.Refresh();
+    unrelated.Refresh();
+    ASSERT_EQ(related.count, 1u);
+    EXPECT_EQ(related.handles[0].Resolve(), hostile);
+    ASSERT_EQ(unrelated.count, 1u);
+    EXPECT_EQ(unrelated.handles[0].Resolve(), friendly);
+
+    uint8_t playerTeam = 0;
+    GetTeamConst2(&playerTeam);
+    EXPECT_EQ(FamilyARegistry::RelationTrueList()->team, playerTeam);
+    EXPECT_EQ(FamilyARegistry::RelationTrueList()->wantRelation, 0);
+    EXPECT_EQ(FamilyARegistry::RelationFalseList()->wantRelation, 1);
+    FamilyARegistry::AllEntitiesList()->Refresh();
+    EXPECT_EQ(FamilyARegistry::AllEntitiesList()->count, 2u);
+    FamilyARegistry::AllEntitiesList()->count = 0;
 }
