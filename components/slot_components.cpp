@@ -40,6 +40,25 @@ CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);
 }
 
+uint32_t CharacterComponent4::SubmitRequest(CharacterComponent4* component, const ComponentRequest& request) {
+    component->lastRequest = request;
+    ++component->requestCount;
+    // Stamps count up from 1 and skip 0 when they wrap, so 0 never names a request.
+    component->requestStamp = component->requestStamp == UINT32_MAX ? 1 : component->requestStamp + 1;
+    component->requestRunning = 1;
+    return component->requestStamp;
+}
+
+bool CharacterComponent4::IsRequestRunning(const CharacterComponent4* component, uint32_t stamp) {
+    return component->requestRunning != 0 && stamp != 0 && stamp == component->requestStamp;
+}
+
+uint64_t CharacterComponent2::QueryPoseAtLinked(const CharacterComponent2* /*component*/, uint64_t* out,
+                                                uint64_t /*poseId*/, uint32_t /*flags*/) {
+    *out = 0;
+    return 0;
+}
+
 CharacterComponent4* CharacterComponent4::Of(const Character* character) {
     const WorldEntity* entity = EntityOf(character);
     if (entity == nullptr || entity->componentTable == nullptr) return nullptr;

@@ -37,6 +37,13 @@ public:
         component->requestValue = value;
     }
 
+    // The component's state test; true only once the component's own states say so.
+    virtual bool StateTest() const { return false; }
+    // The pose value of the linked transform for the pose id, or 0 while the component links
+    // no transform (as it does until its own steps are written).
+    static uint64_t QueryPoseAtLinked(const CharacterComponent2* component, uint64_t* out, uint64_t poseId,
+                                      uint32_t flags);
+
     uint8_t toggle = 0;
     int32_t transformMode = 0;
     int32_t ownerStateCategory = 0;
@@ -57,10 +64,31 @@ struct ComponentActionRequest {
     Vec4 secondVector{};
 };
 
+// A request the slot-4 component runs for a caller: what it is, where, one value and its flags.
+struct ComponentRequest {
+    uint64_t type = 0;  // a name hash
+    Transform transform{};
+    float value = 0.0f;
+    uint32_t flags = 0;
+};
+
 // Carries out one action handed to the character. Its own steps come with later work: until
 // then it refuses every action, so none is ever active or running.
 class CharacterComponent4 : public TableComponent {
 public:
+    // Starts the request and answers its stamp, never 0; a later request replaces it.
+    static uint32_t SubmitRequest(CharacterComponent4* component, const ComponentRequest& request);
+    // True while the request with that stamp runs: it was the last one submitted and nothing
+    // ended it.
+    static bool IsRequestRunning(const CharacterComponent4* component, uint32_t stamp);
+    // The running request ends (its playback finished or was cut off).
+    static void EndRequest(CharacterComponent4* component) { component->requestRunning = 0; }
+
+    ComponentRequest lastRequest{};
+    uint32_t requestStamp = 0;
+    uint32_t requestCount = 0;
+    uint8_t requestRunning = 0;
+
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent4* Create(Character* character);
     // The component of the character's table, or null.
@@ -78,6 +106,26 @@ public:
     static bool IsBlocking(const CharacterComponent4* component) { return component->blocking != 0; }
 
     uint8_t blocking = 0;
+};
+
+// The component in slot 22: notified at module ends, with an alert, a reaction and an action
+// it starts. It keeps what callers asked of it; nothing it runs makes it busy yet.
+class CharacterComponent22 : public TableComponent {
+public:
+    virtual void Reset() { ++resets; }
+    void Notify() { ++notifications; }
+    bool IsBusy() const { return false; }
+    int32_t GetState() const { return 0; }
+    void StartAlert() { alertActive = 1; }
+    void StopAlert() { alertActive = 0; }
+    void StartReaction(uint64_t key) { lastReaction = key; }
+    void StartAction(uint64_t key) { lastAction = key; }
+
+    uint32_t resets = 0;
+    uint32_t notifications = 0;
+    uint8_t alertActive = 0;
+    uint64_t lastReaction = 0;
+    uint64_t lastAction = 0;
 };
 
 class CharacterComponent6 : public TableComponent {

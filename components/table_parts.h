@@ -49,6 +49,12 @@ public:
         readyThird = third;
     }
 
+    // The equipment is raised to use or lowered; modules raise it for a look and lower it
+    // when they stand down.
+    void Raise() { raised = 1; }
+    void Lower() { raised = 0; }
+
+    uint8_t raised = 0;
     int32_t equippedItem = 0;
     uint64_t assignedItem = 0;
     uint64_t activatedItem = 0;

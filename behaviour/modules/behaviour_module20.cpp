@@ -1,6 +1,8 @@
 #include "behaviour/modules/behaviour_module20.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
@@ -15,8 +17,11 @@
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/core/name_hash.h"
+#include "engine/core/random.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -27,6 +32,8 @@
 #include "events/family_b_entity.h"
 #include "events/participant_lookup.h"
 #include "events/sorted_key_vector.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
@@ -36,6 +43,10 @@
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
 
 // ---- the shared table ----
 
@@ -70,67 +81,6 @@ void SharedHandleTable::Remove(SharedHandleTable* table, const EntityHandle& han
 void SharedHandleTable::Reset(SharedHandleTable* table) {
     for (EntityHandle& entry : table->entries) entry = EntityHandle{};
     table->count = 0;
-}
-
-// ---- the states: their work comes with the investigation itself; until then each goes on ----
-
-namespace {
-
-class InvestigationState : public RunnerState {
-public:
-    bool Tick() override { return true; }
-    bool IsIdle() const override { return true; }
-};
-class StartState : public InvestigationState {};
-class HoldState : public InvestigationState {};
-// The world hears when a character starts and stops its alert move.
-class AlertMoveState : public InvestigationState {
-public:
-    void Enter(const void* /*argument*/) override { Announce(BehaviourModule20::kAlertMoveStartEvent); }
-    void Exit() override { Announce(BehaviourModule20::kAlertMoveEndEvent); }
-
-private:
-    void Announce(uint64_t event) const {
-        const Character* character = static_cast<const BehaviourModule20*>(owner)->owner;
-        EventQueue::PostNamed(GetGlobalMessageQueue(), event,
-                              TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
-    }
-};
-class AnnounceState : public InvestigationState {};
-class AwaitLeadState : public InvestigationState {};
-class SearchState : public InvestigationState {};
-class StandState : public InvestigationState {};
-class InvestigateState : public InvestigationState {};
-class Task612EState : public InvestigationState {};
-class WaitState : public InvestigationState {};
-
-constexpr StateDescriptor kStates[BehaviourModule20::kStateCount] = {
-    MakeStateDescriptor<StartState>("BehaviourModule20::StartState"),
-    MakeStateDescriptor<HoldState>("BehaviourModule20::HoldState"),
-    MakeStateDescriptor<AlertMoveState>("BehaviourModule20::AlertMoveState"),
-    MakeStateDescriptor<AnnounceState>("BehaviourModule20::AnnounceState"),
-    MakeStateDescriptor<AwaitLeadState>("BehaviourModule20::AwaitLeadState"),
-    MakeStateDescriptor<SearchState>("BehaviourModule20::SearchState"),
-    MakeStateDescriptor<StandState>("BehaviourModule20::StandState"),
-    MakeStateDescriptor<InvestigateState>("BehaviourModule20::InvestigateState"),
-    MakeStateDescriptor<Task612EState>("BehaviourModule20::Task612EState"),
-    MakeStateDescriptor<WaitState>("BehaviourModule20::WaitState"),
-};
-
-}  // namespace
-
-const StateDescriptor* BehaviourModule20::GetStateDescriptor(int32_t state) {
-    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
-}
-
-void BehaviourModule20::SwitchToState(BehaviourModule20* module, int32_t state) {
-    StateRunner::SwitchTo(&module->runner, GetStateDescriptor(state));
-}
-
-size_t BehaviourModule20::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
-    return largest;
 }
 
 // ---- the module ----
@@ -929,6 +879,7 @@ void BehaviourModule20::OnMessage(Character* character, NamedMessage* message) {
         default:
             break;
     }
+    PassMessageToState(message);
 }
 
 // ---- the event values ----
@@ -1191,6 +1142,1210 @@ bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/
     const auto* actions =
         table != nullptr ? static_cast<const CharacterComponent12*>(ComponentTable::Get(table, 12)) : nullptr;
     return actions != nullptr && CharacterComponent12::IsPlaying(actions);
+}
+
+// ---- the states ----
+
+namespace {
+
+// Tuning of the states: how they move, look and wait.
+constexpr float kStartMoveSpeed = 1.0f;
+constexpr int32_t kLookValue = 256;
+constexpr GameTime kHoldTime = GameTime{300} << 32;
+constexpr GameTime kShareToAllAfter = GameTime{600} << 32;
+constexpr GameTime kMarkAfter = GameTime{600} << 32;
+constexpr GameTime kAnnounceLinger = GameTime{0x2ee} << 32;
+constexpr GameTime kRecentlySeen = GameTime{300} << 32;
+constexpr GameTime kSearchRetry = GameTime{0x96} << 32;
+constexpr GameTime kLeadPointWindow = GameTime{300} << 32;
+constexpr GameTime kWaitRestartAfter = GameTime{300} << 32;
+constexpr GameTime kSubjectStateWindow = GameTime{150} << 32;
+constexpr GameTime kFacingTime = GameTime{2} << 32;
+constexpr int32_t kDecisionCountdown = 4;
+constexpr int32_t kBlockingModuleIndex = 57;
+constexpr float kFarMoveDistance = 20.0f;
+constexpr float kAlertSpeeds[2] = {1.0f, 2.0f};
+constexpr float kAnnounceRequestValue = 1.0f;
+constexpr float kControllerSeconds = 2.0f;
+constexpr float kSpreadDistance = 10.0f;
+constexpr float kApproachDistance = 8.0f;
+constexpr float kApproachHeightLimit = 1.0f;
+constexpr float kApproachStandOff = 1.0f;
+constexpr float kLookPointLimitSq = 0.25f;
+constexpr float kLookOriginOffset = 0.5f;
+constexpr float kLookElevationLimit = -0.35f;
+constexpr float kElevationMinDistance = 1.0f;
+constexpr float kLookTaskValue = 1.0f;
+constexpr float kFarVisitDistance = 15.0f;
+constexpr Vec4 kBehaviourTargetOffset{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kBehaviourTargetRate = 1.0f;
+constexpr float kBehaviourTargetDwell = 5.0f;
+// The first decision of an investigation waits by the distance to the record, longer for a
+// subject of the watchers' class, plus a random share.
+struct DecisionDelay {
+    float d0;
+    float d1;
+    float h;
+    float v;
+    float h2;
+};
+constexpr DecisionDelay kPlainDelay{5.0f, 20.0f, 2.0f, 0.0f, 1.0f};
+constexpr DecisionDelay kWatchedDelay{5.0f, 20.0f, 3.0f, 1.0f, 1.5f};
+
+constexpr uint64_t kMoveControllerType = 0x176112caa3b9e8c;
+constexpr uint64_t kLookControllerType = 0xe6f6650598473e2b;
+constexpr uint64_t kTrackControllerType = 0x9fc27288b32d54b6;
+constexpr uint64_t kTrackKey = 0x48372f989dc9d75a;
+constexpr uint64_t kDrawControllerType = 0x610cea8978324e30;
+constexpr uint64_t kAnnounceRequestType = 0x5a2a8b2adf35ae2e;
+constexpr uint64_t kVisitTypeKind = 0x94e6e728cc40f9ba;
+
+// The announcement and the await-lead look hand over one integer option.
+struct TaskFCA3Params {
+    uint64_t type = TaskFCA3::kTypeId;
+    int32_t option = 0;
+};
+
+GameTime NowOf(const BehaviourModule20* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+KnowledgeEntryBase* RecordOf(const Character* character) {
+    return Character::GetSecondaryKnowledgeRecord(character);
+}
+
+Vec4 PositionOf(const KnowledgeEntryBase* record) {
+    HandleAndTransform at;
+    HandleAndTransform::Init(&at);
+    record->GetPosition(&at);
+    return at.transform.position;
+}
+
+// A record moves while its motion is not zero.
+bool IsMoving(const KnowledgeEntryBase* record) {
+    Vec4 motion;
+    record->GetMotion(&motion);
+    return motion.x != 0.0f || motion.y != 0.0f || motion.z != 0.0f;
+}
+
+TaskNode* CurrentTask(const Character* character) {
+    return character->taskController != nullptr
+               ? TaskControllerBase::GetCurrentState(character->taskController)
+               : nullptr;
+}
+
+// The task runs: its state bits are neither 2 nor 3.
+bool IsRunning(const TaskNode* task) {
+    return task != nullptr && (TaskNode::GetStatus(task) & 2) == 0;
+}
+
+void CancelTask(Character* character) {
+    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
+}
+
+template <typename Params>
+void PushTask(Character* character, uint64_t type, const Params& params,
+              std::source_location loc = std::source_location::current()) {
+    if (character->taskController != nullptr)
+        TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
+}
+
+void ActivateSlotOne(Character* character, const ControllerRequest& request,
+                     std::source_location loc = std::source_location::current()) {
+    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds, loc);
+}
+
+void ActivateSlotOne(Character* character, uint64_t type,
+                     std::source_location loc = std::source_location::current()) {
+    ControllerRequest request;
+    request.type = type;
+    ActivateSlotOne(character, request, loc);
+}
+
+// A request aimed at the record's subject.
+void ActivateTracking(Character* character, const KnowledgeEntryBase* record,
+                      std::source_location loc = std::source_location::current()) {
+    ControllerRequest request;
+    request.hasParams = 1;
+    request.type = kTrackControllerType;
+    struct TrackParams {
+        Vec4 at;
+        uint64_t key;
+    };
+    static_assert(sizeof(TrackParams) <= sizeof request.params);
+    const WorldEntity* subject = record->GetSubjectEntity();
+    const TrackParams params{subject != nullptr ? subject->transform.position : PositionOf(record),
+                             kTrackKey};
+    std::memcpy(request.params, &params, sizeof params);
+    ActivateSlotOne(character, request, loc);
+}
+
+EquipmentObject* EquipmentOf(const Character* character) {
+    return CharacterComponentTable::GetEquipmentObject(character->GetComponentTable());
+}
+
+void RaiseEquipment(const Character* character) {
+    if (EquipmentObject* equipment = EquipmentOf(character)) equipment->Raise();
+}
+
+// The newest valid record the character holds about the distinguished character, or null.
+const KnowledgeEntryBase* NewestAboutPlayer(const Character* character) {
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr || character->knowledge == nullptr) return nullptr;
+    RwSharedHold hold(&character->knowledge->Lock);
+    return ActorKnowledge::FindNewestByHandle(character->knowledge, player->GetHandle());
+}
+
+bool PlayerRecordAllowsLink(const Character* character) {
+    const KnowledgeEntryBase* record = NewestAboutPlayer(character);
+    return record != nullptr && record->AllowsLinkEvent();
+}
+
+MoveToTaskParams* InitMove(MoveToTaskParams* params, const Vec4& destination, int32_t first, int32_t second) {
+    MoveToTaskParams::Init(params);
+    params->destination = LocationRef::At(destination);
+    params->settings.intSettingA = first;
+    params->settings.intSettingB = second;
+    params->controllerRequest = ControllerRequest{};
+    params->controllerRequest.type = kMoveControllerType;
+    return params;
+}
+
+void FaceTowards(MoveToTaskParams* params, const Vec4& point) {
+    params->facingPoint = point;
+    params->hasFacingPoint = 1;
+}
+
+// A rotation facing along `direction` on the ground plane.
+Quat FacingAlong(const Vec4& direction) {
+    return Quat::FromForward(direction);
+}
+
+Vec4 Minus(const Vec4& a, const Vec4& b) {
+    return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
+
+bool IsWatchedVariant(const Character* character) {
+    return IsOfWatchedClass(character);
+}
+
+const CharacterDefinition* DefinitionOf(const Character* character) {
+    return Character::GetDefinitionRecord(character);
+}
+
+bool LeadIsFreeWithPartner(const BehaviourModule20* module);
+bool BoundInModeThree(const Character* character);
+
+// What every state of the module shares: its module and character, when it began, whether
+// its last tick went on, and the flag byte the message hook writes.
+class InvestigationState : public RunnerState {
+public:
+    InvestigationState() = default;
+    bool Tick() final {
+        goOn = Step() ? 1 : 0;
+        return goOn != 0;
+    }
+    // The module goes on while the state does.
+    bool IsIdle() const override { return goOn != 0; }
+    // The hold message stops an investigate state that has not yet looked at its next tick.
+    virtual void OnMessage(const NamedMessage* message) {
+        if (message->id == BehaviourModule20::kStateHoldMessage && (flags & 0x01) == 0)
+            flags |= BehaviourModule20::kStateHeldBit;
+    }
+
+    uint8_t flags = 0;
+
+protected:
+    virtual bool Step() { return true; }
+    BehaviourModule20* Module() const { return static_cast<BehaviourModule20*>(owner); }
+    Character* Owner() const { return Module()->owner; }
+    GameTime Now() const { return NowOf(Module()); }
+    GameTime SinceEntry() const { return Now() - Entered(); }
+    GameTime Entered() const { return entered != kNeverTime ? entered : Now(); }
+    void SwitchTo(int32_t state) const { BehaviourModule20::SwitchToState(Module(), state); }
+    // Stamped at the first look at the clock: the runner builds the state as it enters.
+    void StampEntry() { entered = Now(); }
+
+    uint8_t goOn = 1;
+    GameTime entered = kNeverTime;
+};
+
+class StartState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        Character* character = Owner();
+        if (const KnowledgeEntryBase* record = RecordOf(character)) {
+            MoveToTaskParams params;
+            InitMove(&params, PositionOf(record), 0, 0);
+            params.settings.floatSetting = kStartMoveSpeed;
+            PushTask(character, MoveToTaskParams::kTypeId, params);
+            BehaviourModule20::ShareRecord(Module(), false);
+        }
+        flags &= static_cast<uint8_t>(~0x01);
+    }
+    void Exit() override { CancelTask(Owner()); }
+
+protected:
+    bool Step() override {
+        Character* character = Owner();
+        const KnowledgeEntryBase* record = RecordOf(character);
+        if (record == nullptr) return false;
+        if (IsRunning(CurrentTask(character))) return true;
+        if ((flags & 0x01) != 0) {
+            SwitchTo(BehaviourModule20::kAwaitLeadState);
+            return true;
+        }
+        flags |= 0x01;
+        TaskFC99Params params;
+        TaskFC99Params::Init(&params);
+        const Vec4 at = PositionOf(record);
+        params.target = at;
+        const Quat facing = FacingAlong(Minus(character->transform.position, at));
+        params.requestVector = Vec4{facing.x, facing.y, facing.z, facing.w};
+        params.requestValue = kLookValue;
+        params.actionKind = 2;
+        params.options = static_cast<uint8_t>((params.options & ~0x0c) | 0x01);
+        PushTask(character, TaskFC99Params::kTypeId, params);
+        return true;
+    }
+};
+
+class HoldState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override { StampEntry(); }
+    void Exit() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        module->ForgetRecord(FindRecord(character->knowledge, module->recordKey));
+        ActorCoordinator* coordinator = Character::GetCoordinator(character);
+        if (coordinator != nullptr) {
+            ActorCoordinator::DropRole(coordinator, character, BehaviourModule20::kRoleA);
+            if (!ActorCoordinator::IsRoleBlocked(coordinator, character, BehaviourModule20::kRoleA))
+                module->ForgetRecord(const_cast<KnowledgeEntryBase*>(NewestAboutPlayer(character)));
+        }
+        if ((module->flagsA & BehaviourModule20::kEscalation2) != 0)
+            module->OnSwitchRequest(character, "", "");
+    }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if ((flags & 0x01) == 0 && BehaviourModule20::IsContactUnavailable(module, module->contact)) {
+            RecordContact(character, Character::CastAny(module->contact.Resolve()));
+            flags |= 0x01;
+        }
+        if (SinceEntry() < kHoldTime) return true;
+        if (PlayerRecordAllowsLink(character) || character->lastEndedModuleIndex == kBlockingModuleIndex)
+            return false;
+        SwitchTo(BehaviourModule20::kWaitState);
+        return true;
+    }
+
+private:
+    void RecordContact(Character* character, const Character* contact,
+                       std::source_location loc = std::source_location::current()) const {
+        if (contact == nullptr || character->knowledge == nullptr) return;
+        TrackedRecordB noted(loc.file_name(), static_cast<int32_t>(loc.line()), loc.function_name());
+        noted.kind = 3;
+        noted.perception.subjectHandle = contact->GetHandle();
+        noted.perception.lastPosition.handle = contact->GetHandle();
+        contact->GetProbePosition(&noted.perception.lastPosition.transform.position);
+        noted.Stamp(Now());
+        character->knowledge->Perceive(&noted);
+    }
+};
+
+// The world hears when a character starts and stops its alert move.
+class AlertMoveState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        character->investigating = 0;
+        character->investigationStamp = Now();
+        deadline = Now();
+        Character::SetModeCode(character, module->savedModeCode, -1);
+        flags = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 0x01 : 0x00;
+        Announce(BehaviourModule20::kAlertMoveStartEvent);
+        if (TimedStatus* status = character->timedStatus) {
+            TimedStatus::Stamp(status, Now(), true);
+            status->mode = 2;
+        }
+    }
+    void Exit() override {
+        Announce(BehaviourModule20::kAlertMoveEndEvent);
+        CancelTask(Owner());
+    }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (HoldsBlockingRequest(character)) return false;
+        if (const KnowledgeEntryBase* about = NewestAboutPlayer(character);
+            about != nullptr &&
+            (about->BlockTestB() || about->BlockTestA() || about->AllowsLinkEvent() || about->BlockTestC()))
+            return false;
+        if (Now() < deadline) return true;
+        if ((flags & 0x01) != 0) return IsRunning(CurrentTask(character));
+        const float distance = Character::NavDistanceTo(character, module->probeTransform.position, 0);
+        MoveToTaskParams params;
+        InitMove(&params, module->probeTransform.position, 1, 0);
+        FaceTowards(&params, module->lookAheadPoint);
+        params.settings.flagA = distance > kFarMoveDistance ? 1 : 0;
+        params.settings.floatSetting = kAlertSpeeds[0];
+        params.settings.floatSettingB = kAlertSpeeds[1];
+        PushTask(character, MoveToTaskParams::kTypeId, params);
+        flags |= 0x01;
+        return true;
+    }
+
+private:
+    void Announce(uint64_t event) const {
+        EventQueue::PostNamed(GetGlobalMessageQueue(), event,
+                              TypedValue::MakeKey(Owner()->scriptId, ValueTag::EntityId));
+    }
+    static bool HoldsBlockingRequest(const Character* character) {
+        auto* holder = reinterpret_cast<RequestHolder*>(character->requestSlot);
+        return holder != nullptr && TypedPayloadA9a0::Cast(holder) != nullptr;
+    }
+
+    GameTime deadline = 0;
+};
+
+class AnnounceState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        started = kNeverTime;
+        Module()->flagsA |= BehaviourModule20::kAnnouncePending;
+    }
+    void Exit() override {
+        BehaviourModule20* module = Module();
+        module->flagsA &= static_cast<uint8_t>(~BehaviourModule20::kAnnouncePending);
+        // An announcement that never started has not gone on for any time.
+        const bool toAll = started != kNeverTime && Now() - started >= kShareToAllAfter;
+        BehaviourModule20::ShareRecord(module, toAll);
+        if (ActorCoordinator* coordinator = Character::GetCoordinator(Owner()))
+            ActorCoordinator::DropRole(coordinator, Owner(), BehaviourModule20::kRoleA);
+        CancelTask(Owner());
+    }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (started == kNeverTime) {
+            if (!Character::IsEquipBlocked(character)) Start(module, character);
+            return true;
+        }
+        if (!IsOver(module, character)) return true;
+        if ((module->flagsA & BehaviourModule20::kUseAltLocation) != 0) {
+            SwitchTo(BehaviourModule20::kStartState);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Start(BehaviourModule20* module, Character* character) {
+        if ((module->flagsB & BehaviourModule20::kApproachRunning) != 0) {
+            if (CharacterComponent4* component = CharacterComponent4::Of(character)) {
+                ComponentRequest request;
+                request.type = kAnnounceRequestType;
+                request.transform = module->approachTransform;
+                request.value = kAnnounceRequestValue;
+                module->announceRequest = CharacterComponent4::SubmitRequest(component, request);
+            }
+        } else {
+            TaskFCA3Params params;
+            params.option = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 5 : 4;
+            PushTask(character, TaskFCA3::kTypeId, params);
+        }
+        int32_t count = 1;
+        module->ForgetRecords(&count);
+        module->RaiseGroupEvent((module->flagsA & BehaviourModule20::kEscalation2) != 0, count);
+        if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
+            LockedCounter::Increment(&coordinator->sharedCounter);
+        started = Now();
+    }
+    static bool IsOver(const BehaviourModule20* module, const Character* character) {
+        if ((module->flagsB & BehaviourModule20::kApproachRunning) != 0) {
+            const CharacterComponent4* component = CharacterComponent4::Of(character);
+            return component == nullptr ||
+                   !CharacterComponent4::IsRequestRunning(component, module->announceRequest);
+        }
+        return !IsRunning(CurrentTask(character));
+    }
+
+    GameTime started = kNeverTime;
+};
+
+class AwaitLeadState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if ((module->flagsB & BehaviourModule20::kDrawnFromFar) == 0) {
+            TaskFCA3Params params;
+            params.option = LookOption(module, character);
+            PushTask(character, TaskFCA3::kTypeId, params);
+        }
+        if (!IsWatchedVariant(character)) module->RaiseTargetEvent(false);
+    }
+    void Exit() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        CancelTask(character);
+        Character::SetModeCode(character, module->savedModeCode, -1);
+        if (IsWatchedVariant(character)) module->RaiseTargetEvent(false);
+    }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if ((module->flagsB & BehaviourModule20::kDrawnFromFar) != 0) {
+            ActivateSlotOne(character, kLookControllerType);
+            RaiseEquipment(character);
+        } else if (IsRunning(CurrentTask(character))) {
+            return true;
+        }
+        const int32_t stage = BehaviourModule20::GetLeadStage(module);
+        if (stage > 0 && stage > module->leadStage &&
+            (module->flagsA & BehaviourModule20::kEscalation2) == 0) {
+            SwitchTo(BehaviourModule20::kAlertMoveState);
+            return true;
+        }
+        SwitchTo(BehaviourModule20::kStandState);
+        return true;
+    }
+
+private:
+    static int32_t LookOption(const BehaviourModule20* module, const Character* character) {
+        if ((module->flagsA & BehaviourModule20::kTargetOfType4) == 0) return module->leadStage < 2 ? 6 : 0;
+        const Vec4 offset = Minus(module->recordLocation.transform.position, character->transform.position);
+        const float distance = std::max(Length3(offset), kElevationMinDistance);
+        const float elevation = std::asin(std::clamp(offset.y / distance, -1.0f, 1.0f));
+        return elevation < kLookElevationLimit ? 2 : 1;
+    }
+};
+
+class SearchState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        const KnowledgeEntryBase* record = RecordOf(character);
+        const bool drawn = (module->flagsB & BehaviourModule20::kDrawnFromFar) != 0;
+        if (!(record != nullptr && record->Kind == 12 && IsMoving(record)) && !drawn)
+            ActivateSlotOne(character, kLookControllerType);
+        if (EquipmentObject* equipment = EquipmentOf(character)) {
+            equipment->SetReady(1, 0, 0);
+            if (!drawn) equipment->Raise();
+        }
+        if ((module->flagsA & BehaviourModule20::kTargetOfType4) == 0)
+            Character::RequestFaceDefault(character, kFacingTime);
+        module->visitCount = 0;
+        flags &= static_cast<uint8_t>(~0x07);
+        pointDistance = 0.0f;
+        deadline = Now();
+        stamp = Now();
+    }
+    void Exit() override { CancelTask(Owner()); }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        const KnowledgeEntryBase* record = RecordOf(character);
+        if (record == nullptr) return false;
+        if (record->Kind == 12) FollowMovingRecord(character, record);
+        if (Now() < deadline) return true;
+        if (TaskNode* task = CurrentTask(character)) {
+            const uint32_t status = TaskNode::GetStatus(task);
+            if ((status & 2) == 0) {
+                if ((module->flagsB & BehaviourModule20::kApproachRunning) == 0 &&
+                    module->ComputeApproachTransform(nullptr, &module->approachTransform) &&
+                    SubjectWithinReach(character, record))
+                    module->StartApproachMove();
+                return true;
+            }
+            if (status == 2) Character::RequestFaceDefault(character, kFacingTime);
+            if (status == 3 && (module->flagsB & BehaviourModule20::kApproachRunning) != 0) {
+                SwitchTo(BehaviourModule20::kSearchState);
+                return true;
+            }
+            CancelTask(character);
+        }
+        if (deadline < stamp) {
+            deadline = Now() + kSearchRetry;
+            return true;
+        }
+        if (module->visitCount != 0 && record->Kind == 2) {
+            SwitchTo(BehaviourModule20::kAnnounceState);
+            return true;
+        }
+        const int32_t stage = BehaviourModule20::GetLeadStage(module);
+        const bool rose = stage >= 1 && module->leadStage < stage;
+        const Vec4 at = PositionOf(record);
+        const bool reachable = Character::NavTestPoint(character, at, 0);
+        const uint32_t limit =
+            reachable ? static_cast<uint32_t>(std::max(DefinitionOf(character)->investigationVisitLimit, 0))
+                      : 1;
+        const bool blocked = (flags & 0x03) != 0 || (module->flagsB & BehaviourModule20::kLookOnly) != 0;
+        if ((rose || module->visitCount < limit) && !blocked)
+            return VisitNext(module, character, record, stage);
+        if (record->Kind == 12) {
+            SwitchTo(BehaviourModule20::kSearchState);
+            return true;
+        }
+        if ((module->flagsA & BehaviourModule20::kEscalation2) != 0 &&
+            SinceEntry() < SecondsToTime(DefinitionOf(character)->investigationLingerTime))
+            return true;
+        SwitchTo(BehaviourModule20::kAwaitLeadState);
+        return true;
+    }
+
+private:
+    bool VisitNext(BehaviourModule20* module, Character* character, const KnowledgeEntryBase* record,
+                   int32_t stage) {
+        const int32_t kind = PointKindFor(module, character, record);
+        if (!Character::FindFreeInteractionPoint(character, kind, &module->point, true, nullptr, false))
+            return true;
+        module->leadStage = stage;
+        if (!InteractionRecord::IsValid(&module->point)) return true;
+        const int32_t pointKind = InteractionRecord::GetKind(&module->point);
+        if (module->VisitSearchPoint(&flags, &pointDistance)) {
+            stamp = Now();
+            if ((pointKind == 1 || pointKind == 2) &&
+                KnowledgeClasses::IsKindOf(character->typeRecord, kVisitTypeKind))
+                flags |= 0x02;
+        }
+        return true;
+    }
+    static int32_t PointKindFor(const BehaviourModule20* module, Character* character,
+                                const KnowledgeEntryBase* record) {
+        if (record->Kind == 12) return 70;
+        if (record->Kind == 1 || IsSpread(module, character, record)) return 69;
+        return module->visitCount != 0 ? 68 : 67;
+    }
+    // The search spreads when the record lies off the character's reach, or, before any visit,
+    // when the nearest free point of the plain kind is far from it.
+    static bool IsSpread(const BehaviourModule20* module, Character* character,
+                         const KnowledgeEntryBase* record) {
+        const Vec4 at = PositionOf(record);
+        if (!Character::NavTestPoint(character, at, 0)) return true;
+        if (module->visitCount != 0) return false;
+        InteractionRecord nearest;
+        InteractionRecord::Init(&nearest);
+        if (!Character::FindFreeInteractionPoint(character, 67, &nearest, true, nullptr, false) ||
+            !InteractionRecord::IsValid(&nearest))
+            return false;
+        Vec4 point;
+        InteractionRecord::GetPoint(&nearest, &point);
+        return DistanceSquared3(point, at) > kSpreadDistance * kSpreadDistance;
+    }
+    // A kind-12 record's subject is tracked while it moves, and the plain move request comes
+    // back once it stops.
+    static void FollowMovingRecord(Character* character, const KnowledgeEntryBase* record) {
+        if (character->controllerSlots == nullptr) return;
+        uint64_t type = 0;
+        ControllerSlots::GetCurrentType(character->controllerSlots, &type);
+        const bool moving = IsMoving(record);
+        if (type == kMoveControllerType && moving) ActivateTracking(character, record);
+        if (type == kTrackControllerType && !moving) ActivateSlotOne(character, kMoveControllerType);
+    }
+    static bool SubjectWithinReach(const Character* character, const KnowledgeEntryBase* record) {
+        const WorldEntity* subject = record->GetSubjectEntity();
+        return subject != nullptr &&
+               DistanceSquared3(subject->transform.position, character->transform.position) <=
+                   kApproachDistance * kApproachDistance;
+    }
+
+    GameTime stamp = 0;
+    GameTime deadline = 0;
+    float pointDistance = 0.0f;
+};
+
+class StandState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (DefinitionOf(character)->investigationAnnounces == 0)
+            ActivateSlotOne(character, kLookControllerType);
+        if (!BehaviourModule20::IsOutsideLeadRole(module, character)) {
+            if (EquipmentObject* equipment = EquipmentOf(character)) {
+                equipment->SetReady(1, 0, 0);
+                if ((module->flagsB & BehaviourModule20::kDrawnFromFar) == 0) equipment->Raise();
+            }
+        }
+        if ((module->flagsA & BehaviourModule20::kTargetOfType4) == 0)
+            Character::RequestFaceDefault(character, kFacingTime);
+    }
+    void Exit() override { CancelTask(Owner()); }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (!BehaviourModule20::IsPartnerUnavailable(module) && LeadIsFreeWithPartner(module)) {
+            SwitchTo(BehaviourModule20::kWaitState);
+            return true;
+        }
+        if (IsRunning(CurrentTask(character))) return true;
+        const int32_t stage = BehaviourModule20::GetLeadStage(module);
+        if (stage > module->leadStage && SinceEntry() < kLeadPointWindow) {
+            const int32_t kind = BehaviourModule20::IsOutsideLeadRole(module, character) ? 72 : 71;
+            if (Character::FindFreeInteractionPoint(character, kind, &module->point, true, nullptr, false) &&
+                InteractionRecord::IsValid(&module->point)) {
+                module->leadStage = stage;
+                module->GoToLeadPoint();
+            }
+            return true;
+        }
+        module->leadStage = std::max(module->leadStage, stage);
+        SwitchTo(BehaviourModule20::kTask612EState);
+        return true;
+    }
+};
+
+// Nobody leads while the partner could still act.
+bool LeadIsFreeWithPartner(const BehaviourModule20* module) {
+    return BehaviourModule20::FindRoleHolder(module, BehaviourModule20::kRoleA) == nullptr &&
+           !BehaviourModule20::IsContactUnavailable(module, module->partnerHandle);
+}
+
+class InvestigateState : public InvestigationState {
+public:
+    static constexpr uint8_t kLooked = 0x01;
+    static constexpr uint8_t kTargetRaised = 0x02;
+    static constexpr uint8_t kKeptTargetFlag = 0x04;
+    static constexpr uint8_t kMarked = 0x08;
+
+    void Enter(const void* /*argument*/) override;
+    void Exit() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        CancelTask(character);
+        if (ActorCoordinator* coordinator = Character::GetCoordinator(character);
+            coordinator != nullptr && BehaviourModule20::HoldsRole(character, BehaviourModule20::kRoleB))
+            ActorCoordinator::DropRole(coordinator, character, BehaviourModule20::kRoleB);
+        if ((flags & kMarked) == 0) MarkRecord(module, character);
+    }
+
+protected:
+    bool Step() override;
+
+private:
+    void CountDown(BehaviourModule20* module, Character* character, const KnowledgeEntryBase* record);
+    bool Decide(BehaviourModule20* module, Character* character, const KnowledgeEntryBase* record);
+    void DelayFirstDecision(const BehaviourModule20* module, Character* character,
+                            const KnowledgeEntryBase* record);
+    static void MarkRecord(const BehaviourModule20* module, Character* character) {
+        if (character->knowledge != nullptr) character->knowledge->MarkByKey(module->recordKey, 8);
+    }
+
+    int32_t countdown = 0;
+    GameTime deadline = 0;
+};
+
+void InvestigateState::Enter(const void* /*argument*/) {
+    StampEntry();
+    BehaviourModule20* module = Module();
+    Character* character = Owner();
+    const GameTime now = Now();
+    module->investigateStamp = now;
+    module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kRestartRequested);
+    flags = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? kKeptTargetFlag : 0;
+    const KnowledgeEntryBase* record = RecordOf(character);
+    if ((module->flagsA & BehaviourModule20::kUseAltLocation) != 0) {
+        module->recordKey = module->altRecordKey;
+        module->recordLocation = module->altLocation;
+        module->flagsA &= static_cast<uint8_t>(~BehaviourModule20::kUseAltLocation);
+    } else if (record != nullptr) {
+        module->recordKey = record->Key;
+        HandleAndTransform::Init(&module->recordLocation);
+        record->GetPosition(&module->recordLocation);
+    }
+    character->investigating = 1;
+    character->investigationStartStamp = now;
+    if (character->knowledge != nullptr) character->knowledge->MarkByKey(module->recordKey, 6);
+    module->leadStage = 0;
+    countdown = kDecisionCountdown;
+    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    bool tookRoleB = false;
+    if (coordinator != nullptr &&
+        BehaviourModule20::FindRoleHolder(module, BehaviourModule20::kRoleB) == nullptr &&
+        BehaviourModule20::CanTakeRole(module, BehaviourModule20::kRoleB))
+        tookRoleB = ActorCoordinator::TakeRole(coordinator, character, BehaviourModule20::kRoleB, 0);
+    if (!tookRoleB) {
+        if (Character* paired = Character::CastAny(Character::GetPairedCharacter(character))) {
+            const auto* theirs = dynamic_cast<const KnowledgeEntry*>(RecordOf(paired));
+            const auto* ours = dynamic_cast<const KnowledgeEntry*>(record);
+            if (theirs != nullptr && ours != nullptr && theirs->SameAs(ours, false)) {
+                module->partnerHandle = module->contact;
+                module->contact = paired->GetHandle();
+            }
+        }
+    }
+    module->flagsA &= static_cast<uint8_t>(~BehaviourModule20::kAnnouncePending);
+    module->flagsB &= static_cast<uint8_t>(~(
+        BehaviourModule20::kLookOnly | BehaviourModule20::kApproachRunning | BehaviourModule20::kTookRoleA));
+    deadline = now;
+    flags &= static_cast<uint8_t>(~(kLooked | kTargetRaised));
+    module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kDrawnFromFar);
+
+    const CharacterDefinition* definition = DefinitionOf(character);
+    const Character* bound = Character::GetBoundCharacter(character);
+    const bool boundHoldsRole =
+        bound != nullptr && (BehaviourModule20::HoldsRole(bound, BehaviourModule20::kRoleA) ||
+                             BehaviourModule20::HoldsRole(bound, BehaviourModule20::kRoleB));
+    if (definition->investigationAnnounces != 0 && record != nullptr &&
+        Distance3(PositionOf(record), character->transform.position) >=
+            definition->investigationFarDistance) {
+        ActivateSlotOne(character, kDrawControllerType);
+        Character::SetArmedState(character, 1, false);
+        if (EquipmentObject* equipment = EquipmentOf(character)) equipment->Lower();
+        Character::SetModeCode(character, 2, -1);
+        const Vec4 at = module->recordLocation.transform.position;
+        Character::SetBehaviourTarget(character,
+                                      Vec4{at.x + kBehaviourTargetOffset.x, at.y + kBehaviourTargetOffset.y,
+                                           at.z + kBehaviourTargetOffset.z, at.w},
+                                      kBehaviourTargetRate, kBehaviourTargetDwell);
+        flags |= kLooked;
+        module->flagsB |= BehaviourModule20::kDrawnFromFar;
+    } else if (record == nullptr || tookRoleB || boundHoldsRole) {
+        module->StartLook(&flags);
+    } else {
+        DelayFirstDecision(module, character, record);
+    }
+    if ((module->flagsB & BehaviourModule20::kKeepTracked) == 0) character->trackedHandle.Clear();
+    flags &= static_cast<uint8_t>(~(kMarked | BehaviourModule20::kStateHeldBit));
+    module->flagsB &= static_cast<uint8_t>(~BehaviourModule20::kShareFromSecond);
+    if (record != nullptr && record->Kind == 12) {
+        Transform wanted{};
+        wanted.position = PositionOf(record);
+        wanted.rotation = character->transform.rotation;
+        Character::ComputeMoveDestination(character, &module->secondLocation.transform, wanted, 0);
+        module->flagsB |= BehaviourModule20::kShareFromSecond;
+    }
+}
+
+void InvestigateState::DelayFirstDecision(const BehaviourModule20* module, Character* character,
+                                          const KnowledgeEntryBase* record) {
+    (void)module;
+    const bool watched = IsOfWatchedClass(record->GetSubjectEntity());
+    const DecisionDelay& delay = watched ? kWatchedDelay : kPlainDelay;
+    const float distance = Distance3(PositionOf(record), character->transform.position);
+    const float byDistance = std::min(std::max((distance - delay.d0) / delay.d1 * delay.h, 0.0f), delay.h);
+    const float seconds = byDistance + (watched ? delay.v : 0.0f) + RandomFloat01() * delay.h2;
+    deadline += SecondsToTime(seconds);
+    if (Character::IsInBlockingState(character)) Module()->flagsB |= BehaviourModule20::kKeepTracked;
+}
+
+bool InvestigateState::Step() {
+    BehaviourModule20* module = Module();
+    Character* character = Owner();
+    const KnowledgeEntryBase* record = RecordOf(character);
+    if (record == nullptr) return false;
+    if (countdown > 0) CountDown(module, character, record);
+    if (countdown == 0 && (flags & kMarked) == 0 && SinceEntry() > kMarkAfter) {
+        MarkRecord(module, character);
+        flags |= kMarked;
+    }
+    if ((flags & BehaviourModule20::kStateHeldBit) != 0) return false;
+    if (Now() < deadline) return true;
+    if ((flags & kLooked) == 0) {
+        module->StartLook(&flags);
+        return true;
+    }
+    if (countdown > 0) return true;
+    if (DefinitionOf(character)->investigationAnnounces != 0) {
+        if (SinceEntry() < kAnnounceLinger) return true;
+    } else if (IsRunning(CurrentTask(character))) {
+        return true;
+    }
+    return Decide(module, character, record);
+}
+
+void InvestigateState::CountDown(BehaviourModule20* module, Character* character,
+                                 const KnowledgeEntryBase* record) {
+    --countdown;
+    const bool holdsRoleB = BehaviourModule20::HoldsRole(character, BehaviourModule20::kRoleB);
+    if (countdown == 3 && holdsRoleB) {
+        if (Character* successor = BehaviourModule20::FindRoleSuccessor(module)) {
+            successor->trackedHandle = character->GetHandle();
+            if (successor->knowledge != nullptr) {
+                TrackedRecordB copy;
+                KnowledgePayload::Assign(&copy.perception, record->GetPerception());
+                copy.kind = record->Kind;
+                copy.Stamp(Now());
+                successor->knowledge->Perceive(&copy);
+            }
+            module->partnerHandle = module->contact;
+            module->contact = successor->GetHandle();
+        }
+    }
+    if (countdown != 0) return;
+    Character* holder = BehaviourModule20::FindRoleHolder(module, BehaviourModule20::kRoleA);
+    if (holder == nullptr) {
+        ActorCoordinator* coordinator = Character::GetCoordinator(character);
+        if (coordinator != nullptr && BehaviourModule20::CanTakeRole(module, BehaviourModule20::kRoleA) &&
+            ActorCoordinator::TakeRole(coordinator, character, BehaviourModule20::kRoleA, 0)) {
+            module->flagsB |= BehaviourModule20::kTookRoleA;
+            holder = character;
+        } else {
+            holder = BehaviourModule20::FindMemberForRole(module, BehaviourModule20::kRoleA, 0);
+        }
+    }
+    module->WriteRoleValues();
+    module->watchHandle = holder != nullptr ? holder->GetHandle() : EntityHandle{};
+    if ((flags & kTargetRaised) == 0 && holdsRoleB) {
+        GameTime seen = kNeverTime;
+        record->GetLastStamp(&seen);
+        const bool recent = seen != kNeverTime && Now() - seen < kRecentlySeen;
+        module->RaiseTargetEvent(record->StateTestA() || recent);
+        flags |= kTargetRaised;
+    }
+}
+
+bool InvestigateState::Decide(BehaviourModule20* module, Character* character,
+                              const KnowledgeEntryBase* record) {
+    const bool leads = BehaviourModule20::HoldsRole(character, BehaviourModule20::kRoleA);
+    if ((module->flagsA & BehaviourModule20::kEscalation3) != 0) {
+        if (leads) {
+            SwitchTo(BehaviourModule20::kAwaitLeadState);
+            return true;
+        }
+        if (module->contact.Resolve() != nullptr) {
+            SwitchTo(BehaviourModule20::kTask612EState);
+            return true;
+        }
+        return false;
+    }
+    if (!record->IsResolved(0)) return false;
+    module->visitCount = 0;
+    if (BehaviourModule20::IsMemberAlreadyEngaged(module, character)) {
+        SwitchTo(BehaviourModule20::kHoldState);
+    } else if (leads) {
+        SwitchTo(BehaviourModule20::kAlertMoveState);
+    } else if (BehaviourModule20::IsOutsideLeadRole(module, character) && BoundInModeThree(character)) {
+        SwitchTo(BehaviourModule20::kWaitState);
+    } else {
+        SwitchTo(BehaviourModule20::kInvestigateState);
+    }
+    return true;
+}
+
+// A variant-C character among the character and its bound one (the character first) whose
+// bound character is in mode 3.
+bool BoundInModeThree(const Character* character) {
+    const Character* bound = Character::GetBoundCharacter(character);
+    if (bound == nullptr) return false;
+    for (const Character* candidate : {character, bound}) {
+        const CharacterVariantC* variant = CharacterVariantC::CastAny(const_cast<Character*>(candidate));
+        if (variant == nullptr) continue;
+        const Character* itsBound = Character::GetBoundCharacter(variant);
+        if (itsBound != nullptr && itsBound->GetMode() == 3) return true;
+    }
+    return false;
+}
+
+class Task612EState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override {
+        StampEntry();
+        Task612EParams params;
+        Task612EParams::Init(&params);
+        PushTask(Owner(), Task612E::kTypeId, params);
+    }
+    void Exit() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (IsWatchedVariant(character)) {
+            if (EquipmentObject* equipment = EquipmentOf(character)) {
+                equipment->SetReady(1, 1, 0);
+                equipment->Lower();
+            }
+        }
+        if ((module->flagsA & BehaviourModule20::kStopRequested) != 0) {
+            if (const CharacterVariantC* variant = CharacterVariantC::CastAny(character)) {
+                if (const Character* bound = Character::GetBoundCharacter(variant))
+                    (void)bound->GetHandle().ResolveAndTouch();
+            }
+        }
+        CancelTask(character);
+    }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (IsRunning(CurrentTask(character)) && BehaviourModule20::IsMemberAlreadyEngaged(module, character))
+            return true;
+        if (AnotherMemberLeads(character)) return false;
+        SwitchTo(BehaviourModule20::HoldsRole(character, BehaviourModule20::kRoleA)
+                     ? BehaviourModule20::kAlertMoveState
+                     : BehaviourModule20::kInvestigateState);
+        return true;
+    }
+
+private:
+    static bool AnotherMemberLeads(const Character* character) {
+        return WithPairGroup(character, [character](const CharacterGroup* group) {
+            return CharacterGroup::AnyMember(group, [character](const CharacterGroupMember& record) {
+                const Character* member = Character::CastAny(record.handle.Resolve());
+                return member != nullptr && member != character && !member->IsInactive() &&
+                       BehaviourModule20::HoldsRole(member, BehaviourModule20::kRoleA);
+            });
+        });
+    }
+};
+
+class WaitState : public InvestigationState {
+public:
+    void Enter(const void* /*argument*/) override { StampEntry(); }
+    void Exit() override { CancelTask(Owner()); }
+
+protected:
+    bool Step() override {
+        BehaviourModule20* module = Module();
+        Character* character = Owner();
+        if (!BehaviourModule20::IsPartnerUnavailable(module)) {
+            const KnowledgeEntryBase* record = RecordOf(character);
+            if (LeadIsFreeWithPartner(module) || (record != nullptr && !record->IsResolved(0))) {
+                SwitchTo(BehaviourModule20::kWaitState);
+                return true;
+            }
+        }
+        if (BehaviourModule20::IsOutsideLeadRole(module, character) && SinceEntry() > kWaitRestartAfter) {
+            SwitchTo(BehaviourModule20::kWaitState);
+            return true;
+        }
+        if (BehaviourModule20::GetLeadStage(module) > module->leadStage)
+            SwitchTo(BehaviourModule20::kInvestigateState);
+        return true;
+    }
+};
+
+constexpr StateDescriptor kStates[BehaviourModule20::kStateCount] = {
+    MakeStateDescriptor<StartState>("BehaviourModule20::StartState"),
+    MakeStateDescriptor<HoldState>("BehaviourModule20::HoldState"),
+    MakeStateDescriptor<AlertMoveState>("BehaviourModule20::AlertMoveState"),
+    MakeStateDescriptor<AnnounceState>("BehaviourModule20::AnnounceState"),
+    MakeStateDescriptor<AwaitLeadState>("BehaviourModule20::AwaitLeadState"),
+    MakeStateDescriptor<SearchState>("BehaviourModule20::SearchState"),
+    MakeStateDescriptor<StandState>("BehaviourModule20::StandState"),
+    MakeStateDescriptor<InvestigateState>("BehaviourModule20::InvestigateState"),
+    MakeStateDescriptor<Task612EState>("BehaviourModule20::Task612EState"),
+    MakeStateDescriptor<WaitState>("BehaviourModule20::WaitState"),
+};
+
+}  // namespace
+
+const StateDescriptor* BehaviourModule20::GetStateDescriptor(int32_t state) {
+    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+}
+
+void BehaviourModule20::SwitchToState(BehaviourModule20* module, int32_t state) {
+    StateRunner::SwitchTo(&module->runner, GetStateDescriptor(state));
+}
+
+size_t BehaviourModule20::GetLargestStateSize() const {
+    size_t largest = 0;
+    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
+    return largest;
+}
+
+void BehaviourModule20::PassMessageToState(const NamedMessage* message) {
+    // Every state of the module is an investigation state.
+    if (RunnerState* state = runner.GetCurrent()) static_cast<InvestigationState*>(state)->OnMessage(message);
+}
+
+// ---- the steps the states share ----
+
+void BehaviourModule20::StartLook(uint8_t* stateFlags) {
+    Character* character = owner;
+    flagsB &= static_cast<uint8_t>(~kKeepTracked);
+    if (RecordOf(character) == nullptr) return;
+    WriteEventValues();
+    if (Character::IsEquipBlocked(character)) return;
+    if (PushLookTask()) {
+        if (character->IsIdleState()) Character::EquipReadyItemOfKind4(character, 0);
+    }
+    const int32_t code = IsWatchedVariant(character)                            ? 1
+                         : DefinitionOf(character)->investigationAnnounces != 0 ? 2
+                                                                                : 5;
+    Character::SetModeCode(character, code, -1);
+    *stateFlags |= 0x01;
+}
+
+bool BehaviourModule20::PushLookTask() {
+    Character* character = owner;
+    const KnowledgeEntryBase* record = RecordOf(character);
+    if (record == nullptr || IsBlockedByComponentE(character) || character->IsExcludedFromGroup())
+        return false;
+    TaskFC99Params params;
+    TaskFC99Params::Init(&params);
+    const Vec4 look = recordLocation.transform.position;
+    params.target = look;
+    int32_t first = 1;
+    if (const CharacterVariantC* variant = CharacterVariantC::CastAny(character)) {
+        const Character* bound = Character::GetBoundCharacter(variant);
+        if (bound != nullptr && bound->GetMode() == 3) first |= 0x1000;
+    }
+    params.requestKey = static_cast<uint64_t>(first);
+    params.requestValue = static_cast<uint64_t>(static_cast<int64_t>(savedModeCode));
+    params.requestFloat = kLookTaskValue;
+    uint8_t options = 0x02;
+    if (!IsWatchedVariant(character)) options |= 0x01;
+    if (record->Kind == 12) {
+        ActivateTracking(character, record);
+    } else {
+        ActivateSlotOne(character, kLookControllerType);
+        options |= 0x20;
+    }
+    RaiseEquipment(character);
+    if ((flagsA & kTargetOfType4) != 0) {
+        const Vec4 forward = Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+        const float reach = kLookOriginOffset;
+        const Vec4 origin = Vec4{character->transform.position.x + forward.x * reach,
+                                 character->transform.position.y + forward.y * reach,
+                                 character->transform.position.z + forward.z * reach, 1.0f};
+        const Vec4 along = DistanceSquared3(origin, look) > kLookPointLimitSq ? Minus(look, origin) : forward;
+        const Quat facing = FacingAlong(along);
+        params.requestVector = Vec4{facing.x, facing.y, facing.z, facing.w};
+        options |= 0x04;
+    }
+    params.options = options;
+    PushTask(character, TaskFC99Params::kTypeId, params);
+    return true;
+}
+
+bool BehaviourModule20::StartApproachMove() {
+    Vec4 destination{};
+    if ((flagsB & kApproachRunning) != 0 || !ComputeApproachTransform(&destination, &approachTransform))
+        return false;
+    MoveToTaskParams params;
+    InitMove(&params, destination, 1, 0);
+    FaceTowards(&params, approachTransform.position);
+    PushTask(owner, MoveToTaskParams::kTypeId, params);
+    flagsB |= kApproachRunning;
+    return true;
+}
+
+bool BehaviourModule20::VisitSearchPoint(uint8_t* stateFlags, float* outDistance) {
+    Character* character = owner;
+    if (!InteractionRecord::IsValid(&point)) return false;
+    const KnowledgeEntryBase* record = RecordOf(character);
+    const CharacterDefinition* definition = DefinitionOf(character);
+    if (record != nullptr && record->Kind == 12 && IsMoving(record) &&
+        DistanceSquared3(character->transform.position, recordLocation.transform.position) <=
+            kApproachDistance * kApproachDistance &&
+        !ComputeApproachTransform(nullptr, &approachTransform))
+        *stateFlags |= 0x01;
+    const bool lookOnly =
+        definition->investigationLooksOnly != 0 || (*stateFlags & 0x01) != 0 || (flagsB & kDrawnFromFar) != 0;
+    flagsB = static_cast<uint8_t>(lookOnly ? flagsB | kLookOnly : flagsB & ~kLookOnly);
+    if (lookOnly) {
+        if ((flagsA & kTargetOfType4) == 0) PushTurnToRecord();
+        return false;
+    }
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    bool watched = Character::NavDistanceTo(character, at.position, 0) > kFarVisitDistance ||
+                   (record != nullptr && record->IsSeen());
+    if (definition->investigationSparesAllies != 0 && record != nullptr) {
+        const WorldEntity* subject = record->GetSubjectEntity();
+        if (subject != nullptr && TeamRelations::AreAllied(character->team, subject->team)) watched = false;
+    }
+    const EngineObject* object = InteractionRecord::GetObject(&point);
+    if (object == nullptr || (object->kind & ~8u) != 0) {
+        MoveToTaskParams params;
+        InitMove(&params, at.position, 0, 0);
+        params.destinationObject = point.objectId != 0 ? point.objectId : ObjectId::kNone;
+        params.waitWhenBlocked = watched ? 1 : 0;
+        if (!IsWatchedVariant(character)) FaceTowards(&params, recordLocation.transform.position);
+        PushTask(character, MoveToTaskParams::kTypeId, params);
+    } else {
+        Task4DBDParams params;
+        Task4DBDParams::Init(&params);
+        params.objectId = point.objectId;
+        params.targetLocation = LocationRef::At(at.position);
+        params.settings.flagA = watched ? 1 : 0;
+        PushTask(character, Task4DBDParams::kTypeId, params);
+    }
+    ++visitCount;
+    Character::SetInteractionRecord(character, point, false);
+    float distance = 0.0f;
+    if (!character->NavTryDistanceTo(at.position, &distance))
+        distance = Distance3(character->transform.position, at.position);
+    *outDistance = distance;
+    return true;
+}
+
+void BehaviourModule20::PushTurnToRecord() {
+    Task5E3EParams params;
+    Task5E3EParams::Init(&params);
+    params.mode = Task5E3EParams::kTurnToPoint;
+    params.point = Transform::InverseRotate(
+        &owner->transform, Minus(recordLocation.transform.position, owner->transform.position));
+    PushTask(owner, Task5E3EParams::kTypeId, params);
+}
+
+int32_t BehaviourModule20::GoToLeadPoint() {
+    Character* character = owner;
+    if (DefinitionOf(character)->investigationLooksOnly != 0) {
+        if ((flagsA & kTargetOfType4) == 0) PushTurnToRecord();
+        return 0;
+    }
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    MoveToTaskParams params;
+    InitMove(&params, at.position, 0, 0);
+    params.destinationObject = point.objectId != 0 ? point.objectId : ObjectId::kNone;
+    FaceTowards(&params, recordLocation.transform.position);
+    params.settings.flagA = Character::NavDistanceTo(character, at.position, 0) > kFarMoveDistance ? 1 : 0;
+    PushTask(character, MoveToTaskParams::kTypeId, params);
+    Character::SetInteractionRecord(character, point, false);
+    return 1;
+}
+
+bool BehaviourModule20::ComputeApproachTransform(Vec4* outDestination, Transform* outTransform) {
+    Character* character = owner;
+    if (PlayerRecordAllowsLink(character) && Character::CastAny(contact.Resolve()) == nullptr) return false;
+    const KnowledgeEntryBase* record = RecordOf(character);
+    if (record == nullptr || (flagsA & kEscalation2) != 0 || record->Kind != 12) return false;
+    ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    const WorldEntity* subject = record->GetSubjectEntity();
+    if (coordinator == nullptr || subject == nullptr) return false;
+    if (LockedCounter::Get(&coordinator->sharedCounter) != 0) {
+        const CharacterVariantA* variant = CharacterVariantA::CastAny(const_cast<WorldEntity*>(subject));
+        if (variant == nullptr || variant->boundCharacter.Resolve() != character) return false;
+    }
+    Vec4 probe = subject->transform.position;
+    if (const Character* other = Character::CastAny(const_cast<WorldEntity*>(subject)))
+        other->GetProbePosition(&probe);
+    if (!Character::NavTestPoint(character, probe, 0)) return false;
+    const Vec4 toCharacter = Minus(character->transform.position, probe);
+    const float length = Length3(toCharacter);
+    if (length <= 0.0f) return false;
+    const Vec4 candidate{probe.x + toCharacter.x / length * kApproachStandOff, probe.y,
+                         probe.z + toCharacter.z / length * kApproachStandOff, 1.0f};
+    if (std::fabs(candidate.y - subject->transform.position.y) > kApproachHeightLimit) return false;
+    outTransform->position = candidate;
+    outTransform->rotation = FacingAlong(toCharacter);
+    if (outDestination != nullptr) *outDestination = candidate;
+    return true;
 }
 
 // Filed under its slot, so a character whose type lists slot 20 gets this module.

@@ -13,6 +13,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character_records.h"
 #include "engine/core/game_time.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
@@ -71,11 +72,19 @@ public:
     static constexpr uint8_t kApproachRunning = 0x02;
     static constexpr uint8_t kForgetAtEnd = 0x20;
     static constexpr uint8_t kKeepTracked = 0x80;
+    static constexpr uint8_t kLookOnly = 0x01;      // the search looks instead of visiting
+    static constexpr uint8_t kTookRoleA = 0x20;     // the investigate state took the lead
+    static constexpr uint8_t kDrawnFromFar = 0x40;  // the investigate state drew from afar
+    // The message that holds every investigate state that has not yet looked.
+    static constexpr uint8_t kStateHeldBit = 0x10;
 
     static constexpr int32_t kStartState = 0;
     static constexpr int32_t kHoldState = 1;
     static constexpr int32_t kAlertMoveState = 2;
+    static constexpr int32_t kAnnounceState = 3;
+    static constexpr int32_t kAwaitLeadState = 4;
     static constexpr int32_t kSearchState = 5;
+    static constexpr int32_t kStandState = 6;
     static constexpr int32_t kInvestigateState = 7;
     static constexpr int32_t kTask612EState = 8;
     static constexpr int32_t kWaitState = 9;
@@ -156,6 +165,8 @@ public:
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     void OnMessage(Character* character, NamedMessage* message) override;
     size_t GetLargestStateSize() const override;
+    // After the module's own answer, the current state sees the message too.
+    void PassMessageToState(const NamedMessage* message);
     // The inline storage of the event values moves with the module.
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
@@ -245,6 +256,26 @@ public:
     // One escalation level up: bit 5, then 6 (which shares the record), then 7.
     void RaiseEscalation();
 
+    // The steps the states share. Each takes the state's flag byte where it sets one of its
+    // bits (bit 0: look issued or look mode; bit 1: an object visit).
+    // Starts the look at the investigated location; nothing without a record or while the
+    // character may not equip.
+    void StartLook(uint8_t* stateFlags);
+    // False without a record or while the character is held out of the group.
+    bool PushLookTask();
+    // The approach move toward the subject; false when one ran or no approach is found.
+    bool StartApproachMove();
+    // Visits `point`: a look, a move or an object use; false when it only looked or the point
+    // is invalid. `outDistance` takes the way to the point.
+    bool VisitSearchPoint(uint8_t* stateFlags, float* outDistance);
+    // Turns the character toward the investigated location.
+    void PushTurnToRecord();
+    // 1 when a move to `point` started, 0 when the character only looks.
+    int32_t GoToLeadPoint();
+    // Where and how the character would stand to face the record's subject; false when the
+    // subject is no kind-12 record's subject the character may approach.
+    bool ComputeApproachTransform(Vec4* outDestination, Transform* outTransform);
+
     uint8_t flagsA = 0;
     uint8_t flagsB = 0;
     EntityHandle contact;
@@ -277,4 +308,10 @@ public:
     uint32_t visitCount = 0;
     uint64_t altRecordKey = 0;
     HandleAndTransform altLocation{};
+    // The point the search or the lead move goes to, and where the approach stands.
+    InteractionRecord point{};
+    Transform approachTransform{};
+    GameTime investigateStamp = kNeverTime;
+    // The stamp of the announcement's component request while it runs.
+    uint32_t announceRequest = 0;
 };

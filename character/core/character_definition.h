@@ -29,6 +29,15 @@ struct CharacterDefinition {
     // Investigations of one subject within this many seconds count as repeats (0: the
     // module's own window).
     float investigationRepeatWindow;
+    // Group investigation: whether a search only looks, whether the character announces what
+    // it found, whether an allied subject leaves the visit unwatched; how many points a search
+    // visits, how long (s) an escalated search lingers, and from how far an announcer draws.
+    uint8_t investigationLooksOnly;
+    uint8_t investigationAnnounces;
+    uint8_t investigationSparesAllies;
+    int32_t investigationVisitLimit;
+    float investigationLingerTime;
+    float investigationFarDistance;
     // Acting on the primary record: always allowed; only on an alertable record; and the
     // target rule (0: no rule, the record's subject need not pass CanActOnTarget).
     uint8_t actsAlways;

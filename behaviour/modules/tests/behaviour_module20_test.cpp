@@ -21,6 +21,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -34,6 +35,7 @@
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -1118,3 +1120,152 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
 }
 
 }  // namespace
+
+// A record about nobody at x, resolved or not.
+class PlainRecord : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = Vec4{x, 0.0f, 0.0f, 1.0f};
+        return out;
+    }
+    bool IsResolved(int32_t /*zero*/) const override { return resolved; }
+    float x = 0.0f;
+    bool resolved = true;
+};
+
+class InvestigationStatesTest : public GroupInvestigationTest {
+protected:
+    void SetUp() override {
+        GroupInvestigationTest::SetUp();
+        for (int32_t i = 0; i < 2; ++i) {
+            knowledge_[i] = new SharingKnowledge;  // the character owns it
+            characters_[i].knowledge = knowledge_[i];
+            characters_[i].clock = &clock_;
+        }
+        knowledge_[0]->secondary = &record_;
+        record_.Kind = 3;
+    }
+    void Enter(int32_t state) {
+        Module::SwitchToState(module(), state);
+        StateRunner::Sync(&module()->runner);
+        ASSERT_EQ(module()->runner.GetCurrentDescriptor(), Module::GetStateDescriptor(state));
+    }
+    bool Tick() { return StateRunner::TickCurrent(&module()->runner); }
+    void CancelTask() { TaskControllerBase::CancelCurrent(characters_[0].taskController); }
+    Module* module() { return modules_[0]; }
+
+    EntityClock clock_{0, GameTime{1000} << 32, 0};
+    SharingKnowledge* knowledge_[2] = {};
+    PlainRecord record_;
+};
+
+// The investigate state decides on its fourth tick at the earliest, and never before its
+// deadline; its decision for a resolved record outside any group is to investigate afresh.
+TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownAndItsDeadline) {
+    struct Case {
+        const char* name;
+        float recordX;       // 45 puts the deadline at least 2 s away
+        GameTime waitFirst;  // the clock moves before the first tick
+        int32_t decidingTick;
+    };
+    const Case cases[] = {
+        {"deadline passed at once: the countdown holds", 45.0f, GameTime{60} << 32, 4},
+        {"deadline ahead: the ticks wait for the clock", 45.0f, 0, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        record_.x = k.recordX;
+        Enter(Module::kInvestigateState);
+        clock_.now += k.waitFirst;
+        int32_t decided = -1;
+        for (int32_t tick = 1; tick <= 6 && decided < 0; ++tick) {
+            EXPECT_TRUE(Tick());
+            CancelTask();  // the look never finishes by itself
+            if (module()->runner.HasPendingSwitch()) decided = tick;
+        }
+        EXPECT_EQ(decided, k.decidingTick);
+        if (decided < 0) {
+            clock_.now += GameTime{60} << 32;
+            EXPECT_TRUE(Tick()) << "past the deadline it looks first";
+            CancelTask();
+            EXPECT_FALSE(module()->runner.HasPendingSwitch());
+            EXPECT_TRUE(Tick());
+            EXPECT_EQ(module()->runner.GetPendingSwitch(),
+                      Module::GetStateDescriptor(Module::kInvestigateState));
+        }
+        module()->runner.ClearPendingSwitch();
+    }
+    record_.resolved = false;
+    Enter(Module::kInvestigateState);
+    clock_.now += GameTime{60} << 32;
+    for (int32_t tick = 1; tick < 4; ++tick) EXPECT_TRUE(Tick());
+    CancelTask();
+    EXPECT_FALSE(Tick()) << "an unresolved record ends the investigation";
+}
+
+TEST_F(InvestigationStatesTest, TheHoldMessageEndsTheInvestigateStateOnlyBeforeItLooked) {
+    record_.x = 45.0f;
+    for (const bool looked : {false, true}) {
+        Enter(Module::kInvestigateState);
+        if (looked) {
+            clock_.now += GameTime{60} << 32;
+            EXPECT_TRUE(Tick()) << "the first tick past the deadline looks";
+        }
+        NamedMessage message;
+        message.id = Module::kStateHoldMessage;
+        module()->OnMessage(&characters_[0], &message);
+        EXPECT_EQ(Tick(), looked);
+        CancelTask();
+    }
+}
+
+TEST_F(InvestigationStatesTest, TheAnnouncementSharesWithEveryMemberOnlyAfter600UnitsOfIt) {
+    Character player;
+    SetPlayerCharacter(&player);
+    JoinCoordinator();
+    for (const GameTime lasted : {GameTime{599} << 32, GameTime{600} << 32}) {
+        knowledge_[1]->told.clear();
+        Enter(Module::kAnnounceState);
+        EXPECT_NE(module()->flagsA & Module::kAnnouncePending, 0);
+        EXPECT_TRUE(Tick()) << "the announcement starts";
+        EXPECT_EQ(LockedCounter::Get(&coordinator_.sharedCounter) != 0, true);
+        clock_.now += lasted;
+        Enter(Module::kWaitState);
+        EXPECT_EQ(module()->flagsA & Module::kAnnouncePending, 0);
+        EXPECT_EQ(knowledge_[1]->told.size(), lasted >= (GameTime{600} << 32) ? 1u : 0u);
+    }
+    // One that never started shares with nobody else.
+    knowledge_[1]->told.clear();
+    characters_[0].equipBlocked = 1;
+    Enter(Module::kAnnounceState);
+    EXPECT_TRUE(Tick());
+    clock_.now += GameTime{900} << 32;
+    Enter(Module::kWaitState);
+    EXPECT_TRUE(knowledge_[1]->told.empty());
+    SetPlayerCharacter(nullptr);
+}
+
+// With its request on the character's action component, the announcement lasts while the
+// request runs, then ends the module unless a handed-over record waits.
+TEST_F(InvestigationStatesTest, TheAnnouncementOnTheComponentLastsWhileItsRequestRuns) {
+    Character& c = characters_[0];
+    c.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(c.componentTable, nullptr);
+    CharacterComponent4* component = CharacterComponent4::Create(&c);
+    ASSERT_NE(component, nullptr);
+    ComponentTable::Set(c.componentTable, 4, component);
+    for (const bool handedOver : {false, true}) {
+        module()->flagsB |= Module::kApproachRunning;
+        module()->flagsA = handedOver ? Module::kUseAltLocation : 0;
+        Enter(Module::kAnnounceState);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(component->lastRequest.type, 0x5a2a8b2adf35ae2eu);
+        EXPECT_TRUE(Tick()) << "the request runs";
+        CharacterComponent4::EndRequest(component);
+        EXPECT_EQ(Tick(), handedOver);
+        EXPECT_EQ(module()->runner.GetPendingSwitch(),
+                  handedOver ? Module::GetStateDescriptor(Module::kStartState) : nullptr);
+        module()->runner.ClearPendingSwitch();
+    }
+}
