@@ -63,6 +63,8 @@ struct ActorCoordinator {
     // When the group last announced an investigation, and when its roles last changed hands.
     GameTime announceStamp = kNeverTime;
     GameTime roleTime = kNeverTime;
+    // Three stamps the members' option steps keep: the third is set when a member starts an option.
+    GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
     // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.

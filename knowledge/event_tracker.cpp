@@ -1,8 +1,10 @@
 #include "knowledge/event_tracker.h"
 
 #include "character/class/character.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
+#include "engine/world/keyed_values.h"
 
 namespace {
 
@@ -50,4 +52,42 @@ bool EventTracker::EvaluateTriggers(const EventTracker* tracker, const Character
     if (tracker->triggerStamp != kNeverTime && NowOf(character) - tracker->triggerStamp < kScriptTriggerSpan)
         return true;
     return other != nullptr && tracker->scriptEntityB.Resolve() == other;
+}
+
+namespace {
+
+// Bit 2 of the base flags: the spawn gave the character event memory.
+constexpr uint8_t kEventMemoryFlag = 0x04;
+constexpr uint64_t kAlwaysProcessedTypes[] = {0xa3137b72854963e, 0x29306a49de3afe22, 0x580ad58c6dc268cf,
+                                              0xf745a5b8be7df08f};
+constexpr uint64_t kProcessKey = 0xc5ac6809f76060d9;
+
+bool GameplaySwitchOn() {
+    const auto* app = dynamic_cast<const AppStateBase*>(GetAppInterface());
+    return app != nullptr && app->gameplaySwitch != 0;
+}
+
+bool IsOfType(const WorldEntity* entity, uint64_t typeHash) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
+    return descriptor != nullptr && entity->typeRecord == TypeRegistry::RecordOf(descriptor);
+}
+
+bool KeyedValueSaysProcess(const WorldEntity* entity) {
+    EntityKeyedValues* values = entity->GetKeyedValues();
+    if (values == nullptr) return false;
+    values->lock.LockShared();
+    const KeyedValueEntry* at = EntityKeyedValues::LowerBound(values, kProcessKey);
+    const bool on = at != values->entries + values->count && at->key == kProcessKey && at->value[0] != 0;
+    values->lock.UnlockShared();
+    return on;
+}
+
+}  // namespace
+
+bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) {
+    if (character == nullptr || entity == nullptr || !GameplaySwitchOn()) return false;
+    if ((character->baseFlags & kEventMemoryFlag) == 0) return false;
+    for (const uint64_t type : kAlwaysProcessedTypes)
+        if (IsOfType(entity, type)) return true;
+    return KeyedValueSaysProcess(entity);
 }

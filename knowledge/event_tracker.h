@@ -162,8 +162,7 @@ public:
 // fallback tracked entity is an actor.
 bool IsEntityEligible(const EventTracker* tracker, const Character* character);
 
-// Whether the character's knowledge has the entity waiting to be processed, which keeps the
-// entity out of the character's choices meanwhile; nothing waits until knowledge queues work.
-inline bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) {
-    return (void)character, (void)entity, false;
-}
+// Whether the character's event memory should consider the entity: only while gameplay runs
+// and the character's spawn flags give it event memory; four entity types always, any other
+// when its keyed values say so.
+bool ShouldProcessEntity(const Character* character, const WorldEntity* entity);

@@ -62,6 +62,11 @@ struct OptionDefinition {
     uint8_t sharing = 0;
     uint8_t stampSecond = 0;
     uint8_t actionFlags = 0;  // applied to the character's movement record at commit
+    // The option's action: a task of this type, started with this parameter record; type 0
+    // names no action.
+    uint64_t actionType = 0;
+    const void* actionParams = nullptr;
+    uint32_t actionParamsSize = 0;
 };
 
 struct OptionState {
@@ -113,7 +118,11 @@ struct OptionList {
     OptionRelated related;
     float time = 0.0f;
     float reportedValue = 0.0f;
-    int32_t selected = -1;  // the entry the last selection chose; -1 none
+    int32_t selected = -1;                               // the entry the last selection chose; -1 none
+    const OptionDefinition* chosenDefinition = nullptr;  // of the option started last
+    const void* actionObject = nullptr;                  // the task that option started
+    // Whether the subject stood on the character's route at the last step; -1 before the first.
+    int8_t positionFlag = -1;
 
     // Keeps bits 0..4 of the current entry's state flags and bits 0..2 of the others', and
     // clears bit 0 of every second state byte (null does nothing).

@@ -8,18 +8,26 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/key_dispatch.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_actions.h"
 #include "engine/world/entity_now.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "navigation/nav_agent.h"
 #include "options/frame_state.h"
 #include "tasks/option_conditions.h"
 #include "tasks/situation_record.h"
 #include "tasks/situation_summary.h"
+#include "tasks/task_controller.h"
 #include "world/entity_pool.h"
 #include "world/tracker/tracker_queries.h"
 #include "world/world_entity_manager.h"
 
 uint8_t OptionStep::SelectOnHookSwitch = 0;
+uint8_t OptionStep::HoldStartsSwitch = 0;
 
 namespace {
 
@@ -29,6 +37,10 @@ constexpr uint8_t kOptionsHeld = 0x02;
 constexpr float kOwnReach = 1.0f;
 // The screen margin of the marked-point test (reason 5).
 constexpr float kScreenMargin = 0.1f;
+// The situation condition that says the subject stands on the character's route.
+constexpr int32_t kOnRouteCondition = 28;
+// Mode of the push that starts an option's action: a behaviour module's.
+constexpr int32_t kActionPushMode = 2;
 
 float Seconds(GameTime time) {
     return static_cast<float>(static_cast<double>(time) / ClockSpanFactor);
@@ -55,6 +67,24 @@ void Choose(Character* character, const OptionEntry& entry, int32_t index) {
     character->chosenOptionIndex = index;
 }
 
+// The route position test: an agent that the navigation service knows must accept the
+// record's position; without a bound agent there is nothing to test.
+bool RoutePositionFails(const Character* character, const KnowledgeEntryBase* record) {
+    if (character->navAgent.index == NavAgentRecord::kUnbound) return false;
+    HandleAndTransform known;
+    record->GetPosition(&known);
+    return !NavigationService::TestPoint(&character->navAgent, known.transform.position, 0);
+}
+
+// Whether the subject's standing on the route changed since the last step; the list keeps it.
+bool PositionFlagChanged(const Character* character) {
+    OptionList* list = character->optionList;
+    const int8_t flag = static_cast<int8_t>(character->situationRecord->conditions >> kOnRouteCondition & 1u);
+    const bool changed = list->positionFlag >= 0 && list->positionFlag != flag;
+    list->positionFlag = flag;
+    return changed;
+}
+
 // The first reason of 1..10 that keeps the step from selecting; 0 for none.
 int32_t FirstReason(const Character* character, const KnowledgeEntryBase* record) {
     if (Entity::QueryStateFlagE(character)) return OptionStep::kPendingState;
@@ -67,6 +97,29 @@ int32_t FirstReason(const Character* character, const KnowledgeEntryBase* record
     if (character->IsBusy()) return OptionStep::kBusy;
     if (Locomotion::GetMoveState(character) == Locomotion::kFailed) return OptionStep::kMovementMode4;
     if (character->situationRecord == nullptr) return OptionStep::kNoSituation;
+    if (RoutePositionFails(character, record)) return OptionStep::kRouteTest;
+    if (PositionFlagChanged(character)) return OptionStep::kPositionChanged;
+    return 0;
+}
+
+// Starts the option's action (a task of its type with its record, pushed onto the character's
+// controller); 0 on success or when the option names none, else the status code of the failure.
+int32_t StartAction(Character* character, const OptionDefinition* definition, TaskNode** outNode) {
+    *outNode = nullptr;
+    if (definition->actionType == 0) return 0;
+    const TaskTypeDescriptor* type = TaskTypeRegistry::Find(definition->actionType);
+    if (type == nullptr) return OptionStep::kNoActionType;
+    if (type->paramsSize != 0 &&
+        (definition->actionParams == nullptr || definition->actionParamsSize != type->paramsSize))
+        return OptionStep::kBadActionRecord;
+    TaskControllerBase* controller = character->taskController;
+    if (controller == nullptr) return OptionStep::kNoTaskController;
+    if (!TaskControllerBase::Push(controller, kActionPushMode, definition->actionType,
+                                  definition->actionParams, definition->actionParamsSize))
+        return OptionStep::kActionRefused;
+    TaskNode* node = TaskControllerBase::GetCurrentState(controller);
+    if (node == nullptr || TaskNode::HasEnded(node)) return OptionStep::kActionEndedAtOnce;
+    *outNode = node;
     return 0;
 }
 
@@ -97,6 +150,9 @@ void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* re
     const float reach = std::max(kOwnReach, length - NavAgent::GetRadius(subject));
     c->scaledOffset = length > 0.0f ? c->routeOffset * (reach / length) : Vec4{};
     c->related = &list->related;
+    if (const ActorCoordinator* coordinator = Character::GetCoordinator(character)) {
+        for (int32_t i = 0; i < 3; ++i) c->coordinatorStamps[i] = Seconds(coordinator->optionStamps[i]);
+    }
     c->characterStamps[0] = Seconds(character->actionStamp);
     c->characterStamps[1] = Seconds(character->actionStampB);
     c->subjectDistance = Distance3(c->position, c->subjectPosition);
@@ -174,6 +230,9 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
     if (outState != nullptr) *outState = nullptr;
     OptionList* list = character->optionList;
     if (list == nullptr || list->count <= 0) return false;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (primary != nullptr && ShouldProcessEntity(character, CastToCharacter(primary->GetSubjectEntity())))
+        return false;
     for (int32_t i = 0; i < list->count; ++i) {
         OptionEntry& entry = list->entries[i];
         if ((entry.state.flags & (OptionState::kStartRequested | OptionState::kStarted)) == 0) continue;
@@ -290,13 +349,36 @@ void Run(Character* character, float dt) {
         character->optionStatus = kSubjectItemCarried;
         return;
     }
-    // Started: the list now runs the option, stamped with now on the character and the entry.
+    if (HoldStartsSwitch != 0) {
+        character->optionStatus = kStartsHeld;
+        return;
+    }
+    if (!character->ActionGateA()) {
+        character->optionStatus = kActionGateClosed;
+        return;
+    }
+    if (!Character::MayActGate(character)) {
+        character->optionStatus = kMayNotAct;
+        return;
+    }
+    TaskNode* action = nullptr;
+    if (const int32_t failure = StartAction(character, option->definition, &action); failure != 0) {
+        character->optionStatus = failure;
+        return;
+    }
+    // Started: the list now runs the option, stamped with now on the character, the entry and
+    // the coordinator.
     const GameTime now = NowOf(character);
     list->current = index;
+    list->chosenDefinition = option->definition;
+    list->actionObject = action;
+    Character::SetIndexedRecordObject(character, action);
     state->startTime = Seconds(now);
     state->waiting = 0;
     Entity::SetStamp(character, now);
     character->actionStampB = now;
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
+        coordinator->optionStamps[2] = now;
     character->optionStatus = kStarted;
 }
 

@@ -29,6 +29,14 @@ constexpr int32_t kSubjectItemCarried = 12;
 constexpr int32_t kNothingApplied = 13;
 constexpr int32_t kRecordTooYoung = 14;
 constexpr int32_t kNoOptionList = 15;
+constexpr int32_t kStartsHeld = 15;  // the developer switch holds every start
+constexpr int32_t kActionGateClosed = 16;
+constexpr int32_t kMayNotAct = 17;
+constexpr int32_t kNoActionType = 18;
+constexpr int32_t kBadActionRecord = 19;
+constexpr int32_t kNoTaskController = 22;
+constexpr int32_t kActionRefused = 23;
+constexpr int32_t kActionEndedAtOnce = 24;
 constexpr int32_t kStarted = 0;
 
 // The dispatch RunAll makes per character with a dispatch target.
@@ -46,6 +54,8 @@ int32_t RunAll(WorldEntityManager* manager, float dt);
 void Notify(Character* character, float dt);
 bool FindCurrent(Character* character, OptionEntry** outEntry, OptionState** outState);
 void ForgetCharacter(Character* character);
+// The developer switch that holds every option start (status 15).
+extern uint8_t HoldStartsSwitch;
 // The developer switch under which the hook selects.
 extern uint8_t SelectOnHookSwitch;
 void OnCharacterHook(Character* character);

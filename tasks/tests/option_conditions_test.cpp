@@ -3,11 +3,18 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/core/key_dispatch.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/tasks/task_controller_base.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/nav_agent.h"
+#include "tasks/action_tasks.h"
 #include "tasks/option_conditions.h"
 #include "tasks/option_step.h"
 #include "tasks/situation_record.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -358,8 +365,10 @@ class BusyCharacter : public Character {
 public:
     bool IsBusy() const override { return busy; }
     bool IsActionBlocked() const override { return blocked; }
+    bool ActionGateA() const override { return gateA; }
     bool busy = false;
     bool blocked = false;
+    bool gateA = true;
 };
 
 class OptionStepTest : public ::testing::Test {
@@ -380,6 +389,7 @@ public:
     ScopedAssertThrow assertThrow_;
     EntityClock clock{};
     BusyCharacter character;
+    TaskController* savedController = nullptr;
     Character subject;
     SubjectRecord record;
     OptionDefinition definition;
@@ -405,6 +415,10 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
         {"the record's third test", [](OptionStepTest* t) { t->record.third = true; },
          OptionStep::kRecordThirdTest},
         {"busy", [](OptionStepTest* t) { t->character.busy = true; }, OptionStep::kBusy},
+        {"the route position test fails", [](OptionStepTest* t) { t->character.navAgent.index = 0; },
+         OptionStep::kRouteTest},
+        {"the subject left the route since the last step",
+         [](OptionStepTest* t) { t->list.positionFlag = 1; }, OptionStep::kPositionChanged},
         {"no situation record",
          [](OptionStepTest* t) {
              SituationRecord::Release(t->character.situationRecord);
@@ -424,6 +438,8 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
         record.valid = true;
         record.third = false;
         character.busy = false;
+        character.navAgent.index = NavAgentRecord::kUnbound;
+        list.positionFlag = -1;
         if (character.situationRecord == nullptr)
             character.situationRecord = SituationRecord::Create(character.GetHandle());
     }
@@ -520,6 +536,117 @@ TEST_F(OptionStepTest, TheSelectionTakesThePendingOptionAndTheStepStartsIt) {
     list.count = 0;
     EXPECT_FALSE(OptionStep::Select(&character, &option, &state, 0, nullptr));
     EXPECT_EQ(option, nullptr);
+}
+
+// Past the selection, the start: the developer switch, the two character gates, then the
+// option's action as a task of its type: unregistered, a record of the wrong size, no
+// controller, a push the controller refuses, a task that ends as it starts. A task that runs
+// is recorded with the option, and the coordinator stamps the start.
+TEST_F(OptionStepTest, StartingTheOptionsActionReportsEachFailureAndRecordsTheTask) {
+    character.optionList = &list;
+    const OptionStatList empty{nullptr, 0};
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    Task3382Params facing;
+    Task3382Params::Init(&facing);
+    Task5E3EParams turn;
+    Task5E3EParams::Init(&turn);
+    struct Case {
+        const char* what;
+        void (*setUp)(OptionStepTest*, Task3382Params*, Task5E3EParams*);
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"the developer switch",
+         [](OptionStepTest*, Task3382Params*, Task5E3EParams*) { OptionStep::HoldStartsSwitch = 1; },
+         OptionStep::kStartsHeld},
+        {"the item-use gate",
+         [](OptionStepTest* t, Task3382Params*, Task5E3EParams*) { t->character.gateA = false; },
+         OptionStep::kActionGateClosed},
+        {"a module's update runs",
+         [](OptionStepTest* t, Task3382Params*, Task5E3EParams*) {
+             t->character.statusFlags[0] |= Character::kModuleUpdating;
+         },
+         OptionStep::kMayNotAct},
+        {"an unregistered type",
+         [](OptionStepTest* t, Task3382Params*, Task5E3EParams*) { t->definition.actionType = 0x1234; },
+         OptionStep::kNoActionType},
+        {"a record of the wrong size",
+         [](OptionStepTest* t, Task3382Params* p, Task5E3EParams*) {
+             t->definition.actionType = Task3382::kTypeId;
+             t->definition.actionParams = p;
+             t->definition.actionParamsSize = sizeof(*p) - 8;
+         },
+         OptionStep::kBadActionRecord},
+        {"no record",
+         [](OptionStepTest* t, Task3382Params* p, Task5E3EParams*) {
+             t->definition.actionType = Task3382::kTypeId;
+             t->definition.actionParamsSize = sizeof(*p);
+         },
+         OptionStep::kBadActionRecord},
+        {"no task controller",
+         [](OptionStepTest* t, Task3382Params* p, Task5E3EParams*) {
+             t->definition.actionType = Task3382::kTypeId;
+             t->definition.actionParams = p;
+             t->definition.actionParamsSize = sizeof(*p);
+             t->savedController = t->character.taskController;
+             t->character.taskController = nullptr;
+         },
+         OptionStep::kNoTaskController},
+        {"a type without a factory",
+         [](OptionStepTest* t, Task3382Params*, Task5E3EParams*) {
+             t->definition.actionType = TaskE9D1::kTypeId;
+         },
+         OptionStep::kActionRefused},
+        {"a task that ends as it starts",
+         [](OptionStepTest* t, Task3382Params*, Task5E3EParams* p) {
+             t->definition.actionType = Task5E3E::kTypeId;
+             t->definition.actionParams = p;
+             t->definition.actionParamsSize = sizeof(*p);
+         },
+         OptionStep::kActionEndedAtOnce},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.current = -1;
+        list.entries[0].state.flags = OptionState::kPending;
+        c.setUp(this, &facing, &turn);
+        OptionStep::Run(&character, 1.0f);
+        EXPECT_EQ(character.optionStatus, c.status);
+        EXPECT_EQ(list.current, -1) << "nothing started";
+        OptionStep::HoldStartsSwitch = 0;
+        character.gateA = true;
+        character.statusFlags[0] = 0;
+        definition.actionType = 0;
+        definition.actionParams = nullptr;
+        definition.actionParamsSize = 0;
+        if (savedController != nullptr) character.taskController = savedController;
+        savedController = nullptr;
+        list.positionFlag = -1;
+    }
+
+    ActorCoordinator coordinator;
+    character.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    definition.actionType = Task3382::kTypeId;
+    definition.actionParams = &facing;
+    definition.actionParamsSize = sizeof(facing);
+    list.entries[0].state.flags = OptionState::kPending;
+    list.entries[0].state.waiting = 1;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kStarted);
+    TaskNode* running = TaskControllerBase::GetCurrentState(character.taskController);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(list.current, 0);
+    EXPECT_EQ(list.actionObject, running);
+    EXPECT_EQ(character.indexedRecordObject, running);
+    EXPECT_EQ(list.chosenDefinition, &definition);
+    EXPECT_EQ(list.entries[0].state.waiting, 0);
+    EXPECT_EQ(coordinator.optionStamps[2], clock.now);
+    EXPECT_EQ(character.actionStampB, clock.now);
+    TaskControllerBase::Clear(character.taskController);
+    Locomotion::Forget(&character);
+    character.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 class OptionWorldTest : public WorldFixture {};

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "engine/core/app_state_base.h"
+#include "engine/core/services.h"
+#include "engine/world/keyed_values.h"
+#include "knowledge/event_tracker.h"
+
+namespace {
+
+constexpr uint64_t kProcessKey = 0xc5ac6809f76060d9;
+
+// The switch, the character's event-memory flag and the entity's keyed value each decide.
+TEST(EventMemoryFilter, NeedsGameplayTheEventMemoryFlagAndTheEntitysKeyedValue) {
+    AppStateBase app;
+    ServiceLocator::Register(0, &app, sizeof(app));
+    Character character;
+    character.baseFlags |= 0x04;
+    Character other;
+    EntityKeyedValues values;
+    static_cast<WorldEntity&>(other).keyedValues = &values;
+    struct Case {
+        const char* what;
+        uint8_t gameplay;
+        uint8_t flags;
+        bool keyed;
+        uint8_t value;
+        bool processed;
+    };
+    const Case cases[] = {
+        {"keyed true", 1, 0x04, true, 1, true},       {"keyed false", 1, 0x04, true, 0, false},
+        {"no key", 1, 0x04, false, 0, false},         {"gameplay off", 0, 0x04, true, 1, false},
+        {"no event memory", 1, 0x00, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        app.gameplaySwitch = c.gameplay;
+        character.baseFlags = c.flags;
+        values.count = 0;
+        if (c.keyed) EntityKeyedValues::Set(&values, kProcessKey, c.value);
+        EXPECT_EQ(ShouldProcessEntity(&character, &other), c.processed) << c.what;
+    }
+    EXPECT_FALSE(ShouldProcessEntity(&character, nullptr));
+    static_cast<WorldEntity&>(other).keyedValues = nullptr;
+    EXPECT_FALSE(ShouldProcessEntity(&character, &other)) << "no keyed values";
+    ServiceLocator::Register(0, nullptr, 0);
+}
+
+}  // namespace
