@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/override_source.h"
+#include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
 #include "engine/core/random.h"
@@ -16,6 +17,8 @@
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
@@ -30,7 +33,11 @@
 #include "options/frame_state.h"
 #include "options/spring_damper.h"
 #include "targeting/look/target_request.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -39,6 +46,17 @@ constexpr float kVerticalFactor = 2.0f;  // a climb counts double in the straigh
 constexpr float kFallbackFactor = 1.5f;  // a follower's unreachable path: its straight distance, longer
 constexpr float kDirectionEpsilon = 1.0e-6f;
 constexpr Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
+// The guide's leg: its controller, navigation mode and events.
+constexpr uint64_t kGuideControllerType = 0xa1b073aa819d8bc9;
+constexpr float kGuideControllerSeconds = 2.0f;
+constexpr int32_t kGuideNavAgentMode = 5;
+constexpr uint64_t kLegStartEvent = 0xed67409151e9d3df;
+constexpr uint64_t kArrivalEvent = 0x92f1ef566a21c523;
+// The route is complete once the guide is this many gait values from the last point.
+constexpr float kLastPointReach = 1.0f;
+// The idle at a point faces the followed entity this long.
+constexpr GameTime kFacingIdleTime = GameTime{1200} << 32;
+constexpr GameTime kEngageAfter = GameTime{600} << 32;
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kFacingThreshold = 1.0e-3f;
 constexpr float kMissingFloat = -1.0f;
@@ -211,16 +229,47 @@ bool IsUnreachable(float distance) {
     return distance >= kUnreachablePathDistance || distance == kNoNavDistance;
 }
 
-// ---- the three states: their work comes with the module's operations; until then each goes
-// on (its continue answer, which the module's evaluation ends with, is true) ----
+// ---- the three states ----
 class GuideState : public RunnerState {
 public:
-    bool Tick() override { return true; }
+    // The module's evaluation decides whether the guide goes on; each state keeps working.
     bool IsIdle() const override { return true; }
+
+protected:
+    BehaviourModule53* Module() const { return static_cast<BehaviourModule53*>(owner); }
+    Character* Guide() const { return Module()->owner; }
 };
-class GuideAtPointState : public GuideState {};
-class GuideWalkState : public GuideState {};
-class GuideEngageState : public GuideState {};
+void CancelGuideTask(Character* guide) {
+    if (guide->taskController != nullptr) TaskControllerBase::CancelCurrent(guide->taskController);
+}
+class GuideAtPointState : public GuideState {
+public:
+    void Enter(const void* /*argument*/) override {
+        entered = Now(Module());
+        Module()->waitStep = 0;
+    }
+    bool Tick() override { return BehaviourModule53::AtPointTick(Module(), entered); }
+    void Exit() override { CancelGuideTask(Guide()); }
+    GameTime entered = 0;
+};
+class GuideWalkState : public GuideState {
+public:
+    void Enter(const void* /*argument*/) override { BehaviourModule53::StartLeg(Module()); }
+    bool Tick() override { return BehaviourModule53::WalkTick(Module()); }
+    void Exit() override {
+        SetEntityPoseScalarOne(Guide());
+        CancelGuideTask(Guide());
+    }
+};
+class GuideEngageState : public GuideState {
+public:
+    void Enter(const void* /*argument*/) override { BehaviourModule53::EngageTick(Module()); }
+    bool Tick() override {
+        BehaviourModule53::EngageTick(Module());
+        return true;
+    }
+    void Exit() override { CancelGuideTask(Guide()); }
+};
 
 constexpr StateDescriptor kAtPointState =
     MakeStateDescriptor<GuideAtPointState>("BehaviourModule53::AtPointState");
@@ -520,14 +569,39 @@ void BehaviourModule53::Activate(Character* character, uint64_t /*value*/, uint6
     gaitLoweredTime = kNeverTime;
     gaitRaisedTime = kNeverTime;
 
+    Character::SetNavAgentMode(character, kGuideNavAgentMode);
+    Character::BeginOverrideA(character);
+    Character::BeginOverrideB(character);
+    Character::BeginOverrideC(character);
+    if (character->controllerSlots != nullptr) {
+        ControllerRequest request;
+        request.type = kGuideControllerType;
+        if (character->CanUseControllerSlot(1, request))
+            ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request,
+                                                 kGuideControllerSeconds);
+    }
+
     BindGuideRequest(this, character);
     ApplyEquipment(this, GetOwnOccupantOrSelf(character));
     randomPhase = RandomFloat01();
     if (guideSettings != nullptr) ChancePattern::RandomiseAtRate(&idleChance, guideSettings->idleRate);
 }
 
-void BehaviourModule53::End(Character* /*character*/) {
+void BehaviourModule53::End(Character* character) {
+    Character::ResetControllerSlot(character, 1);
+    if (character->requestSlot != nullptr) MarkRequestDone(character->requestSlot);
+    Character::ClearOverrideId(character);
     moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+    Character::ResetNavAgentMode(character);
+    Character::EndOverrideA(character);
+    Character::EndOverrideB(character);
+    Character::EndOverrideC(character);
+}
+
+void BehaviourModule53::MarkRequestDone(RequestHolder* holder) {
+    // A request is done once: a second arrival finds the done byte set.
+    if (RequestHolder::IsEmpty(holder) || RequestHolder::IsDone(holder)) return;
+    RequestHolder::Complete(holder);
 }
 
 uint64_t BehaviourModule53::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
@@ -574,8 +648,12 @@ void BehaviourModule53::RequestTargetOnFollowed(const BehaviourModule53* module,
                              priority, key, flag);
 }
 
-bool BehaviourModule53::CanProceed(const BehaviourModule53* /*module*/) {
-    return true;
+bool BehaviourModule53::CanProceed(const BehaviourModule53* module) {
+    Character* guide = module->owner;
+    if (guide == nullptr) return true;
+    // A carrier whose action sequence has played out waits for the sequence's next order.
+    const bool carrier = GetOwnOccupantOrSelf(guide) != guide;
+    return !(carrier && !Character::IsEquipBlocked(guide) && Character::IsSequenceAtEnd(guide));
 }
 
 // ---- the evaluation ----
@@ -1181,6 +1259,243 @@ void BehaviourModule53::SelectPace(BehaviourModule53* module, Character* guide) 
     }
     StoreGait(module, gait, scale, now);
 }
+
+// ---- the leg, the walk, the idle at points and the engagement ----
+
+namespace {
+
+// The guide's chance pattern answers at its cursor, and moves on only when asked to.
+bool TestAtRate(ChancePattern* pattern, float rate) {
+    ChancePattern::SetRate(pattern, rate);
+    return ChancePattern::TestBit(pattern->bits, pattern->cursor);
+}
+
+void AdvancePattern(ChancePattern* pattern) {
+    pattern->cursor =
+        static_cast<uint8_t>((pattern->cursor + 1) % static_cast<int32_t>(ChancePattern::kCycle));
+}
+
+void PostLegEvent(const BehaviourModule53* module, uint64_t event) {
+    const RoutePointEntry& target = module->points[module->targetPointIndex];
+    EventQueue::PostNamed(
+        GetGlobalMessageQueue(), event, TypedValue::MakeKey(module->owner->scriptId, ValueTag::EntityId),
+        TypedValue::MakeKey(module->route != nullptr ? RouteIdOf(module->route) : 0),
+        TypedValue::MakeKey(target.pointTag), TypedValue::MakeInt(module->targetPointIndex));
+}
+
+bool IsValidTarget(const BehaviourModule53* module) {
+    return module->targetPointIndex >= 0 && module->targetPointIndex < module->pointCount;
+}
+
+float RandomBetween(float low, float high) {
+    return low + (high - low) * RandomFloat01();
+}
+
+Vec4 HorizontalUnit(const Vec4& v) {
+    return NormalisedOr(Vec4{v.x, 0.0f, v.z, 0.0f}, kDefaultDirection);
+}
+
+}  // namespace
+
+Vec4 BehaviourModule53::ComputeMoveDirection(const BehaviourModule53* module) {
+    // The facing the guide takes on its way to the arrived point: the point's own facing when
+    // it has one, else the route's direction at the point, in the guide's frame.
+    const RoutePointEntry& point = module->points[module->arrivedPointIndex];
+    const Vec4 world = (point.optionFlags & RoutePointEntry::kHasFacing) != 0
+                           ? HorizontalUnit(point.facing)
+                           : HorizontalUnit(RouteDirectionAt(module->route, point.alongDistance));
+    return Transform::InverseRotate(&module->owner->transform, world);
+}
+
+bool BehaviourModule53::DecideFacingMode(const BehaviourModule53* /*module*/) {
+    // Walking while looking back waits for the developer toggle.
+    return facingToggle != 0;
+}
+
+void BehaviourModule53::SetFacingMode(BehaviourModule53* module, bool on) {
+    const GameTime now = Now(module);
+    module->moduleFlags =
+        static_cast<uint8_t>(on ? module->moduleFlags | kFacingMode : module->moduleFlags & ~kFacingMode);
+    if (on) {
+        module->facingOnTime = now;
+    } else {
+        module->facingOffTime = now;
+    }
+}
+
+bool BehaviourModule53::StartLeg(BehaviourModule53* module) {
+    if (!IsValidTarget(module)) return false;
+    Character* guide = module->owner;
+    const RoutePointEntry& target = module->points[module->targetPointIndex];
+    module->moduleFlags =
+        static_cast<uint8_t>(module->ownProgress > target.alongDistance ? module->moduleFlags | kPastTarget
+                                                                        : module->moduleFlags & ~kPastTarget);
+    if (!CanProceed(module)) return false;
+    PostLegEvent(module, kLegStartEvent);
+    module->arrivedPointIndex = module->targetPointIndex;
+    SelectPace(module, guide);
+    SetEntityPoseScalar(guide, module->paceScale);
+    const bool facing = DecideFacingMode(module);
+    SetFacingMode(module, facing);
+
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(target.position);
+    params.destinationObject = ObjectId::kNone;
+    params.settings.floatSetting =
+        module->guideSettings != nullptr ? module->guideSettings->arrivalValue : 0.0f;
+    params.settings.moveMode = module->gait;
+    params.settings.flagB = facing ? 1 : 0;
+    params.controllerRequest = ControllerRequest{};
+    params.controllerRequest.type = kGuideControllerType;
+    if (facing && module->followedEntity != nullptr) {
+        params.settings.direction =
+            HorizontalUnit(module->followedEntity->transform.position - guide->transform.position);
+    } else {
+        module->turnSide = 0;
+        params.settings.direction = Transform::Rotate(&guide->transform, ComputeMoveDirection(module));
+    }
+    params.settings.hasDirection = 1;
+    if (guide->taskController != nullptr)
+        TaskControllerBase::Push(guide->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    module->moduleFlags &= static_cast<uint8_t>(~kCatchUpPosted);
+    module->randomPhase = RandomFloat01();
+    AdvancePattern(&module->idleChance);
+    return true;
+}
+
+bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
+    Character* guide = module->owner;
+    auto* task = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(guide));
+    if (module->arrivedPointIndex == -1 || task == nullptr || (TaskNode::GetStatus(task) & 2) != 0) {
+        const bool arrived = module->arrivedPointIndex != -1 &&
+                             module->arrivedPointIndex == module->targetPointIndex &&
+                             (task == nullptr || TaskNode::GetStatus(task) == kTaskCompleted);
+        if (arrived && IsValidTarget(module)) {
+            PostLegEvent(module, kArrivalEvent);
+            SwitchToAtPointState(module);
+            return true;
+        }
+        if (!StartLeg(module)) return true;
+        task = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(guide));
+    }
+    if (task == nullptr || !IsValidTarget(module)) return true;
+    const bool proceed = CanProceed(module);
+    if (proceed) {
+        if (module->targetPointIndex != module->arrivedPointIndex) {
+            const RoutePointEntry& next = module->points[module->targetPointIndex];
+            module->moduleFlags = static_cast<uint8_t>(module->ownProgress > next.alongDistance
+                                                           ? module->moduleFlags | kPastTarget
+                                                           : module->moduleFlags & ~kPastTarget);
+            PostLegEvent(module, kLegStartEvent);
+            module->arrivedPointIndex = module->targetPointIndex;
+            task->SetDestination(LocationRef::At(next.position), 3);
+            module->moduleFlags &= static_cast<uint8_t>(~kCatchUpPosted);
+        }
+        SelectPace(module, guide);
+        SetEntityPoseScalar(guide, module->paceScale);
+    }
+    const RoutePointEntry& target = module->points[module->targetPointIndex];
+    const float left = EstimateTravelDistance(guide, target.position);
+    const float reach = GaitValueAtSpeed(module, guide);
+    const auto* current = static_cast<const EngineObject*>(guide->GetCurrentTarget());
+    if (module->targetPointIndex == module->pointCount - 1 && left < reach * kLastPointReach &&
+        (current == nullptr || current->kind != 1) && !Character::IsSequenceAtEnd(guide) &&
+        guide->requestSlot != nullptr)
+        MarkRequestDone(guide->requestSlot);
+    if (!proceed) return true;
+    const bool facing = DecideFacingMode(module);
+    SetFacingMode(module, facing);
+    if (facing || left <= reach) return true;
+    task->SetDirection(Transform::Rotate(&guide->transform, ComputeMoveDirection(module)));
+    return true;
+}
+
+bool BehaviourModule53::AtPointTick(BehaviourModule53* module, GameTime entered) {
+    (void)entered;
+    Character* guide = module->owner;
+    if (module->targetPointIndex != module->arrivedPointIndex) {
+        SwitchToWalkState(module);
+        return true;
+    }
+    if (!IsValidTarget(module)) return true;
+    const RoutePointEntry& target = module->points[module->targetPointIndex];
+    if (module->targetPointIndex == module->pointCount - 1 && guide->requestSlot != nullptr)
+        MarkRequestDone(guide->requestSlot);
+    const CharacterComponentA* component = CharacterComponentTable::GetComponentA(guide->GetComponentTable());
+    const bool busy = component != nullptr && component->IsBusy();
+    if ((target.optionFlags & RoutePointEntry::kHasFacing) != 0 || GetCarrierOf(guide) != nullptr ||
+        GetOwnOccupantOrSelf(guide) != guide)
+        return true;
+    const GameTime now = Now(module);
+    const GuideSettings* settings = module->guideSettings;
+    if (settings == nullptr) return true;
+    switch (module->waitStep) {
+        case 0:
+            if ((module->moduleFlags & kPastTarget) != 0 ||
+                TestAtRate(&module->idleChance, settings->idleRate)) {
+                StartFacingIdle(module);
+                module->waitStep = 2;
+            } else {
+                Task3382Params params;
+                Task3382Params::Init(&params);
+                module->nextWaitActionTime =
+                    now + SecondsToTime(RandomBetween(settings->waitMin, settings->waitMax));
+                PushIdleTask(module, params);
+                module->waitStep = 1;
+            }
+            break;
+        case 1:
+        case 3:
+            if (now >= module->nextWaitActionTime && !busy) {
+                StartFacingIdle(module);
+                module->waitStep = 2;
+            }
+            break;
+        case 2:
+            if (now >= module->nextWaitActionTime && !busy) {
+                module->nextWaitActionTime =
+                    now + SecondsToTime(RandomBetween(settings->secondIdleMin, settings->secondIdleMax));
+                Task3382Params params;
+                Task3382Params::Init(&params);
+                params.faceDirection = HorizontalUnit(RouteDirectionAt(module->route, module->ownProgress));
+                PushIdleTask(module, params);
+                module->waitStep = 3;
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void BehaviourModule53::StartFacingIdle(BehaviourModule53* module) {
+    Character* guide = module->owner;
+    const GuideSettings* settings = module->guideSettings;
+    module->nextWaitActionTime =
+        Now(module) + SecondsToTime(RandomBetween(settings->facingIdleMin, settings->facingIdleMax));
+    Task3382Params params;
+    Task3382Params::Init(&params);
+    params.recheckDelay = kFacingIdleTime;
+    if (module->followedEntity != nullptr)
+        params.faceDirection =
+            HorizontalUnit(module->followedEntity->transform.position - guide->transform.position);
+    PushIdleTask(module, params);
+}
+
+void BehaviourModule53::PushIdleTask(BehaviourModule53* module, const Task3382Params& params) {
+    if (module->owner->taskController != nullptr)
+        TaskControllerBase::Push(module->owner->taskController, 2, Task3382Params::kTypeId, &params,
+                                 sizeof params);
+}
+
+void BehaviourModule53::EngageTick(BehaviourModule53* module) {
+    // The guide engages only for a stored id of its event tracker's session; the tracker keeps
+    // none yet, so the engagement gives way to the walk at once.
+    SwitchToWalkState(module);
+}
+
+uint8_t BehaviourModule53::facingToggle = 0;
 
 // Filed under its slot, so a character whose type lists slot 53 gets this module.
 static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule53>(53);

@@ -21,6 +21,8 @@ struct GaitMoveSet;
 struct TargetLimits;
 struct GuideRoute;
 struct TypedPayload3419;
+struct Task3382Params;
+class RequestHolder;
 
 // The guide settings record (group kGuideSettingsGroup of the name registry).
 struct GuideSettings {
@@ -174,6 +176,24 @@ public:
     static const StateDescriptor* AtPointState();
     static const StateDescriptor* WalkState();
     static const StateDescriptor* EngageState();
+
+    // The leg toward the target point: false without a target or while the guide may not go on.
+    static bool StartLeg(BehaviourModule53* module);
+    // The walk: arrival, a new leg or the target moving on, the pace and the route's end.
+    static bool WalkTick(BehaviourModule53* module);
+    // The idle sequence at the arrived point.
+    static bool AtPointTick(BehaviourModule53* module, GameTime entered);
+    static void EngageTick(BehaviourModule53* module);
+    static void StartFacingIdle(BehaviourModule53* module);
+    static void PushIdleTask(BehaviourModule53* module, const Task3382Params& params);
+    // Marks the guide's request done once.
+    static void MarkRequestDone(RequestHolder* holder);
+    // The direction of the leg toward the arrived point, in the guide's frame.
+    static Vec4 ComputeMoveDirection(const BehaviourModule53* module);
+    static bool DecideFacingMode(const BehaviourModule53* module);
+    static void SetFacingMode(BehaviourModule53* module, bool on);
+    // The developer toggle for walking while looking back at the followed entity.
+    static uint8_t facingToggle;
 
     TypedPayload3419* guideRequest = nullptr;
     WorldEntity* followedEntity = nullptr;

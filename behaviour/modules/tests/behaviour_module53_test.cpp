@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module53.h"
@@ -16,6 +17,7 @@
 #include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/messages.h"
 #include "engine/world/play_mode.h"
@@ -372,6 +374,7 @@ TEST_F(RouteGuideTest, AGuideAboutToArriveAsksTheFollowerToCatchUp) {
     guide_.reachable = false;
     Activate();
     ASSERT_TRUE(module_->Update(&guide_));
+    TaskControllerBase::CancelCurrent(guide_.taskController);  // the walk's own first leg
     ASSERT_TRUE(module_->Update(&guide_));
     ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
     ASSERT_EQ(module_->targetPointIndex, 0);
@@ -623,3 +626,94 @@ TEST_F(RouteGuideTest, AGuideFarAheadTakesItsOverrideAndChoosesAnew) {
 }
 
 }  // namespace
+
+// The walk posts a leg-start event with the guide, the route, the point's tag and its index,
+// and on a finished move the arrival event with the same four, then waits at the point.
+TEST_F(RouteGuideTest, ALegStartsWithItsEventAndAFinishedMoveArrivesAtThePoint) {
+    GetGlobalMessageQueue()->Clear();
+    guide_.scriptId = 0x53;
+    struct Heard {
+        uint64_t event;
+        uint64_t values[4];
+    };
+    std::vector<Heard> heard;
+    const NamedMessageListener listen = [](void* context, NamedMessage* message) {
+        Heard h{message->id, {}};
+        for (int32_t i = 0; i < 4; ++i) EventArg::GetInt(message->Arg(i), &h.values[i], 0);
+        static_cast<std::vector<Heard>*>(context)->push_back(h);
+    };
+    RegisterNamedMessageListener(0xed67409151e9d3df, listen, &heard);
+    RegisterNamedMessageListener(0x92f1ef566a21c523, listen, &heard);
+
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::WalkState());
+    GetGlobalMessageQueue()->Pump();
+    const int32_t target = module_->targetPointIndex;
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].event, 0xed67409151e9d3dfu);
+    EXPECT_EQ(heard[0].values[0], 0x53u);
+    EXPECT_EQ(heard[0].values[1], 0x77u);
+    EXPECT_EQ(heard[0].values[3], static_cast<uint64_t>(target));
+    EXPECT_EQ(module_->arrivedPointIndex, target);
+    TaskNode* move = Character::GetCurrentMoveToTask(&guide_);
+    ASSERT_NE(move, nullptr) << "the leg's move";
+
+    move->status = kTaskCompleted;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    GetGlobalMessageQueue()->Pump();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].event, 0x92f1ef566a21c523u);
+    EXPECT_EQ(heard[1].values[3], static_cast<uint64_t>(target));
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::AtPointState());
+
+    UnregisterNamedMessageListener(0xed67409151e9d3df, listen, &heard);
+    UnregisterNamedMessageListener(0x92f1ef566a21c523, listen, &heard);
+}
+
+// With the chance pattern always true the idle goes straight to facing, then alternates
+// between the route look and facing, each step waiting for its time.
+TEST_F(RouteGuideTest, TheIdleAtAPointStepsFromFacingToTheRouteLookAndBack) {
+    settings_.idleRate = 1.0f;
+    settings_.facingIdleMin = settings_.facingIdleMax = 5.0f;
+    settings_.secondIdleMin = settings_.secondIdleMax = 7.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    module_->arrivedPointIndex = module_->targetPointIndex;
+    Module::SwitchToAtPointState(module_);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::AtPointState());
+    EXPECT_EQ(module_->waitStep, 0);
+
+    std::vector<int32_t> steps;
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        steps.push_back(module_->waitStep);
+        Advance(1.0);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        EXPECT_EQ(module_->waitStep, steps.back()) << "the step waits for its time";
+        Advance(10.0);
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t>{2, 3, 2, 3}));
+}
+
+TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    EXPECT_NE(guide_.engineOverrides, 0);
+    EXPECT_EQ(guide_.navAgentMode, 5);
+    module_->OnSwitchRequest(&guide_, "", "");
+    EXPECT_FALSE(module_->Update(&guide_));
+    module_->End(&guide_);
+    EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
+    EXPECT_EQ(guide_.engineOverrides, 0);
+    EXPECT_NE(guide_.navAgentMode, 5);
+    Module::MarkRequestDone(guide_.requestSlot);
+    EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
+
+    RequestHolder::Clear(guide_.requestSlot);
+    Module::MarkRequestDone(guide_.requestSlot);
+    EXPECT_FALSE(RequestHolder::IsDone(guide_.requestSlot)) << "an empty holder holds no request to finish";
+}
