@@ -12,6 +12,7 @@
 #include "components/character_component19.h"
 #include "components/character_component5.h"
 #include "engine/core/game_time.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -193,9 +194,19 @@ public:
                                                                          : component->lastMode3UseTime;
     }
 
+    // The record id of the component's current state object (0 while it runs none), and the
+    // location it steers its character to.
+    static uint64_t GetCurrentStateId(const CharacterComponent13* component) { return component->stateId; }
+    static LocationRef* GetTargetLocation(const CharacterComponent13* component, LocationRef* out) {
+        *out = component->targetLocation;
+        return out;
+    }
+
     LinkedRecordRef linkedRecord{};
     uint64_t itemKind = 0;
     uint8_t linkedSpecial = 0;
+    uint64_t stateId = 0;
+    LocationRef targetLocation;
     // The component is attached when it is made, so the stamps start at never.
     GameTime lastMode1UseTime = kNeverTime;
     GameTime lastMode3UseTime = kNeverTime;

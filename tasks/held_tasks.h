@@ -109,6 +109,7 @@ struct Task4DBDParams {
     uint32_t objectId = ObjectId::kNone;
     LocationRef targetLocation;
     float limitA = -1.0f;
+    uint32_t flags = 0;  // bit 1: the character follows its animation to the object
     static Task4DBDParams* Init(Task4DBDParams* params);
 };
 
@@ -278,6 +279,7 @@ public:
 class Task4DBD : public HeldTask<Task4DBD, StateTask, Task4DBDParams> {
 public:
     using HeldTask::HeldTask;
+    static bool GetFlag1(const Task4DBD* node) { return (node->params.flags & 0x2u) != 0; }
 };
 class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
 public:

@@ -102,6 +102,7 @@ struct AttachmentRecord;
 class PropertyTree;
 struct InteractiveEntity;
 class SequenceObject;
+struct SequenceComponent;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -1062,6 +1063,12 @@ public:
     // references name the goal's mesh and polygon (both 0 off the surface).
     static Transform* ComputeGoalPointAndFacing(const Character* character, Transform* out, float lookAhead,
                                                 uint64_t* outMeshRef, uint64_t* outPolyRef);
+    // Where the character stands to use the target: at its location in mode 3 (facing away
+    // from its forward), else beside the footprint corner on the side it approaches from. The
+    // references are read as the probe's start and overwritten; a target without a valid
+    // location leaves all three untouched.
+    static void PlaceAtInteractiveEntity(const Character* character, const InteractiveEntity* target,
+                                         Transform* out, uint64_t* outMeshRef, uint64_t* outPolyRef);
     // True while the character's busy state or its engaged held item keeps it occupied.
     static bool IsOccupied(const Character* character);
     // What the engine's movement keeps for the character: its path, the link object on it
@@ -1069,6 +1076,14 @@ public:
     virtual const PointSequence* GetMovementPath() const { return nullptr; }
     virtual const EngineObject* GetPathLinkObject() const { return nullptr; }
     virtual float GetRemainingPathLength() const { return 0.0f; }
+    // The animation-sequence component's state, heading and goal records; null without one.
+    virtual const SequenceComponent* GetSequenceComponent() const { return nullptr; }
+    // The point the movement keeps the character facing, while it has one.
+    virtual bool HasFacingPoint() const { return false; }
+    virtual Vec4 GetFacingPoint() const { return Vec4{}; }
+    // Whether the engine's movement state runs, and whether it steers to a goal of its own.
+    virtual bool IsMovementStateActive() const { return false; }
+    virtual bool HasMovementGoal() const { return false; }
     virtual int32_t GetLocomotionMode() const { return 0; }
 
     // ---- knowledge keys and small accessors ----

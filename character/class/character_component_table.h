@@ -25,6 +25,15 @@ public:
 class EquipmentComponent;
 class ControlComponent;
 
+// What the table's motion query answers: whether the animation's root motion moves the
+// character now.
+class MotionObject {
+public:
+    virtual ~MotionObject() = default;
+    virtual bool HasRootMotion() const { return rootMotion != 0; }
+    uint8_t rootMotion = 0;
+};
+
 // What the table says of its character's readiness to act: a state object that is ready or
 // not, and a blocking object that reports whether the character is blocked.
 class ActionStateObject {
@@ -128,6 +137,12 @@ public:
     virtual TableComponent* GetTargetHandler(const void* target) const {
         return target != nullptr ? targetHandler : nullptr;
     }
+    // The object that says whether the character's motion comes from its animation; null
+    // while the table has none.
+    static MotionObject* GetMotionObject(const CharacterComponentTable* table) {
+        return table != nullptr ? table->motionObject : nullptr;
+    }
+    MotionObject* motionObject = nullptr;  // not owned
     // The table's own lock: while set, nothing the table holds may be started.
     virtual bool IsLocked() const { return locked != 0; }
     uint8_t locked = 0;

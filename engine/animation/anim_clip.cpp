@@ -92,3 +92,17 @@ void Reset() {
 }
 
 }  // namespace AnimClips
+
+bool AnimClip::SampleJoint(uint32_t rigId, const AnimClip* clip, uint64_t joint, float time, Transform* out,
+                           bool loop, int32_t /*optionA*/, int32_t /*optionB*/) {
+    if (clip == nullptr || (clip->rigId != 0 && clip->rigId != rigId)) return false;
+    const AnimTrack* track = FindTrack(clip, joint);
+    if (track == nullptr) return false;
+    const float t = loop ? time - std::floor(time) : std::clamp(time, 0.0f, 1.0f);
+    Vec4 displacement;
+    Quat turn;
+    AnimTrack::Sample(track, t, 1.0f, &displacement, &turn);
+    out->position = Vec4{displacement.x, displacement.y, displacement.z, 1.0f};
+    out->rotation = turn;
+    return true;
+}

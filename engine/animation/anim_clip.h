@@ -41,6 +41,12 @@ struct AnimClip {
     // library's clips do not have.
     static bool ComputeStartTransform(uint32_t rigId, const AnimClip* clip, float playRate,
                                       const Transform* end, uint64_t variantKey, Transform* out, bool flag);
+    // out := the joint's transform at normalised time `time` (wrapped into [0, 1] when
+    // `loop`, else clamped): the share of its track's displacement and turn. False, out kept,
+    // without a clip, for a rig the clip was not authored on, or a joint without a track. The
+    // last two arguments are engine options not read here.
+    static bool SampleJoint(uint32_t rigId, const AnimClip* clip, uint64_t joint, float time, Transform* out,
+                            bool loop, int32_t optionA, int32_t optionB);
 };
 
 // A component's reference to a clip by key.

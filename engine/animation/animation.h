@@ -5,12 +5,29 @@
 
 #include <cstdint>
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/resource_ref.h"
 #include "engine/animation/value_state.h"
 
 struct BindingComponent;
-struct ClipHandle;
+
+// A state of an animation graph as the goal point reads it: where it is in its clip (the
+// graph's own answers), its play rate and the clip it plays.
+class AnimationState {
+public:
+    virtual ~AnimationState() = default;
+    // The normalised time in the clip, 0 to 1.
+    virtual float GetTime() const { return time; }
+    virtual bool IsLooping() const { return loop != 0; }
+    static const ClipHandle* GetClipHandle(const AnimationState* state) { return &state->clip; }
+
+    uint64_t id = 0;
+    float time = 0.0f;
+    float rate = 1.0f;
+    uint8_t loop = 0;
+    ClipHandle clip;
+};
 
 struct AnimationBinding {
     BindingComponent* component;
@@ -78,10 +95,11 @@ struct AnimationComponent {
     uint32_t subGraphCount;
     PoseRecord poses[kMaxPoseRecords];  // the per-index pose records; index 0 is the entity's own
     LocomotionOutput motion;
-    uint64_t graphBState;   // the second graph's current state id
-    uint8_t graphBPresent;  // the component has a second graph
-    uint8_t graphBBusy;     // the second graph is between states
-    uint64_t variantSet;    // the animation set the variant channel selected
+    uint64_t graphBState;                 // the second graph's current state id
+    uint8_t graphBPresent;                // the component has a second graph
+    uint8_t graphBBusy;                   // the second graph is between states
+    const AnimationState* graphBCurrent;  // the second graph's current state, not owned
+    uint64_t variantSet;                  // the animation set the variant channel selected
     AnimPlayback playback;
     uint64_t graphResource;  // the id of the graph resource the component plays now
     uint32_t rigId;          // the skeleton the owner's clips play on (its 32-bit animation id)
@@ -122,6 +140,10 @@ struct AnimationComponent {
     }
     static uint64_t GetGraphBStateId(const AnimationComponent* component) {
         return component != nullptr ? component->graphBState : 0;
+    }
+    // The second graph's current state; null without a second graph or a state.
+    static const AnimationState* GetGraphBCurrentState(const AnimationComponent* component) {
+        return component != nullptr && component->graphBPresent != 0 ? component->graphBCurrent : nullptr;
     }
 
     // The pose record of that index, or null (also for a null component).

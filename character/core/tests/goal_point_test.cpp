@@ -10,10 +10,16 @@
 #include "character/core/navigation_probe.h"
 #include "components/slot_components.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/sequence_component.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/link_object.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/world/entity_state.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -123,6 +129,11 @@ public:
     }
     void* GetHeldItem() const override { return held; }
     bool IsBusyState() const override { return busy; }
+    const SequenceComponent* GetSequenceComponent() const override { return sequence; }
+    bool HasFacingPoint() const override { return hasFacingPoint; }
+    Vec4 GetFacingPoint() const override { return facingPoint; }
+    bool IsMovementStateActive() const override { return movementState; }
+    bool HasMovementGoal() const override { return movementGoal; }
 
     void* target = nullptr;
     const EngineObject* pathLink = nullptr;
@@ -133,6 +144,11 @@ public:
     Transform facing;
     HeldItem* held = nullptr;
     bool busy = false;
+    const SequenceComponent* sequence = nullptr;
+    bool hasFacingPoint = false;
+    Vec4 facingPoint;
+    bool movementState = false;
+    bool movementGoal = false;
 };
 
 class GoalPoint : public ProbeTest {
@@ -354,6 +370,261 @@ TEST_F(GoalPoint, AnInteractiveTargetIsApproachedAcrossItsAxisOrAtItsSecondPoint
     ExpectNear(Goal().position, {2, 0, 8, 1});  // sub-kind 5 may not align closely
     target.subKind = 3;
     ExpectNear(Goal().position, AcrossThenTo(target.pointA, target.alignAxis));
+}
+
+// A path of points on the mesh, each naming the polygon under it.
+class MeshPath : public PointSequence {
+public:
+    MeshPath(const NavMesh* mesh, std::initializer_list<Vec4> points) : mesh_(mesh), points_(points) {
+        count = static_cast<uint32_t>(points_.size());
+    }
+    Vec4* GetPoint(uint32_t i, Vec4* out) const override {
+        *out = i < points_.size() ? points_[i] : Vec4{};
+        return out;
+    }
+    uint64_t GetPointRef(uint32_t i) const override {
+        return i < points_.size() ? NavPolygon::GetRef(NavMesh::FindPolygonAt(mesh_, points_[i])) : 0;
+    }
+
+private:
+    const NavMesh* mesh_;
+    std::vector<Vec4> points_;
+};
+
+class GoalSituations : public GoalPoint {
+protected:
+    void SetUp() override {
+        GoalPoint::SetUp();
+        entity_.kind = 10;
+        InteractiveEntity::Register(&entity_);
+    }
+    void TearDown() override {
+        InteractiveEntity::Forget(&entity_);
+        TaskControllerBase::Clear(c_.taskController);
+        Entity::SetAnimationComponent(&c_, nullptr);
+        AnimClips::Reset();
+        GoalPoint::TearDown();
+    }
+    LocationRef OnMesh(const Vec4& point) {
+        LocationRef location;
+        LocationRef::MoveTo(&location, point, NavMesh::FindPolygonAt(mesh_, point));
+        return location;
+    }
+    // The entity stands where the character is (so it is near), its location and footprint
+    // centred on `location`, spanned by the unit x and z axes.
+    void WorkOnEntity(const Vec4& location, uint32_t flags = 0) {
+        entity_.world.position = c_.transform.position;
+        entity_.location = OnMesh(location);
+        entity_.footprintCentre = location;
+        Task4DBDParams params;
+        Task4DBDParams::Init(&params);
+        params.objectId = entity_.id;
+        params.flags = flags;
+        TaskControllerBase::Clear(c_.taskController);
+        ASSERT_TRUE(
+            TaskControllerBase::Push(c_.taskController, 1, Task4DBDParams::kTypeId, &params, sizeof(params)));
+    }
+    // The root joint moves 4 units ahead over a clip of four steps: two steps ahead it has gone 2.
+    void PlayRootMotion() {
+        clip_.key = 0x77;
+        clip_.duration = 1.0f;
+        clip_.frameTime = 0.25f;
+        clip_.tracks[0].name = 0x509903bb65ac341e;
+        clip_.tracks[0].displacement = {0, 0, 4, 0};
+        clip_.trackCount = 1;
+        AnimClips::File(&clip_);
+        state_.clip.key = clip_.key;
+        animation_.graphBPresent = 1;
+        animation_.graphBCurrent = &state_;
+        Entity::SetAnimationComponent(&c_, &animation_);
+    }
+
+    InteractiveEntity entity_;
+    AnimClip clip_;
+    AnimationState state_;
+    AnimationComponent animation_{};
+    SequenceComponent sequence_;
+};
+
+TEST_F(GoalSituations, ANearTaskEntityIsPlacedAtItsLocationOrBesideItsFootprint) {
+    // Mode 3 stands at the location, facing away from the object's forward (+z).
+    WorkOnEntity({7, 0, 7, 1});
+    entity_.mode = 3;
+    Transform goal = Goal();
+    EXPECT_EQ(goal.position, entity_.location.position);
+    ExpectFacing(goal, {0, 0, -1, 0});
+    ExpectRefsOf(goal.position);
+
+    // Otherwise the side the character comes from picks the leading axis: from the -x side the
+    // x axis leads, from the -z side the z axis.
+    entity_.mode = 0;
+    const struct {
+        Vec4 from;
+        Vec4 goal;
+        Vec4 facing;
+    } cases[] = {
+        {{5, 0, 8, 1}, {7.25f, 0, 7.5f, 1}, {1, 0, 0, 0}},
+        {{8, 0, 5, 1}, {7.5f, 0, 7.25f, 1}, {0, 0, 1, 0}},
+    };
+    for (const auto& k : cases) {
+        Place(k.from, {1, 0, 0, 0});
+        WorkOnEntity({7, 0, 7, 1});
+        goal = Goal();
+        ExpectNear(goal.position, k.goal, 1e-3f);
+        ExpectFacing(goal, k.facing);
+        ExpectRefsOf(goal.position);
+    }
+
+    // Near the border the clearance beyond the first offset is blocked: the goal stays there.
+    Place({5, 0, 8, 1}, {1, 0, 0, 0});
+    WorkOnEntity({9.8f, 0, 9, 1});
+    ExpectNear(Goal().position, {9.55f, 0, 9.5f, 1}, 1e-3f);
+}
+
+TEST_F(GoalSituations, PlacementWithoutAValidLocationLeavesTheGoalUntouched) {
+    Transform out;
+    out.position = {1, 2, 3, 1};
+    uint64_t mesh = 11, polygon = 12;
+    Character::PlaceAtInteractiveEntity(&c_, &entity_, &out, &mesh, &polygon);
+    EXPECT_EQ(out.position, (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(mesh, 11u);
+    EXPECT_EQ(polygon, 12u);
+}
+
+TEST_F(GoalSituations, AFarTaskEntityIsWalkedTowardOrTheCharacterStaysBesideIt) {
+    WorkOnEntity({9, 0, 5, 1});
+    entity_.world.position = {9, 0, 9, 1};  // estimate 5.66, beyond twice the look-ahead
+    Transform goal = Goal();
+    ExpectNear(goal.position, {7, 0, 5, 1}, 1e-3f);  // cut to the look-ahead
+    ExpectFacing(goal, {1, 0, 0, 0});
+
+    entity_.location = OnMesh({5.5f, 0, 5, 1});  // closer than 1 across the ground
+    goal = Goal();
+    EXPECT_EQ(goal.position, c_.transform.position);
+    ExpectFacing(goal, {1, 0, 0, 0});
+
+    // Following the animation without a clip: no goal here, the fallback places it.
+    WorkOnEntity({9, 0, 5, 1}, 0x2);
+    entity_.world.position = {9, 0, 9, 1};
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
+TEST_F(GoalSituations, AFollowedPathIsWalkedForTheBudgetOrStopsAtTheFirstShortProbe) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0xa9f3a1fea055751b;
+    c_.sequence = &sequence_;
+    c_.remaining = 5.0f;
+    MeshPath path(mesh_, {{5, 0, 5, 1}, {5, 0, 8, 1}, {8, 0, 8, 1}});
+    c_.path = &path;
+    Transform goal = Goal();
+    ExpectNear(goal.position, {5, 0, 7, 1}, 1e-3f);
+    ExpectFacing(goal, {0, 0, 1, 0});
+    ExpectRefsOf(goal.position);
+
+    // The first probe stops at the border: point 0, facing along the first segment.
+    MeshPath beyond(mesh_, {{5, 0, 9.5f, 1}, {5, 0, 12, 1}, {1, 0, 12, 1}});
+    c_.path = &beyond;
+    goal = Goal();
+    ExpectNear(goal.position, {5, 0, 9.5f, 1});
+    ExpectFacing(goal, {0, 0, 1, 0});
+
+    // A facing point turns the goal toward it.
+    c_.path = &path;
+    c_.hasFacingPoint = true;
+    c_.facingPoint = {1, 0, 5, 1};
+    ExpectFacing(Goal(), {-1, 0, 0, 0});
+}
+
+TEST_F(GoalSituations, NearThePathEndWithoutALinkTheGoalIsTheEndFacingTheHeading) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0xa9f3a1fea055751b;
+    sequence_.heading = {1, 0, 0, 0};
+    c_.sequence = &sequence_;
+    MeshPath path(mesh_, {{5, 0, 5, 1}, {5, 0, 8, 1}});
+    c_.path = &path;
+    c_.remaining = 0.5f;
+    Transform goal = Goal();
+    ExpectNear(goal.position, {5, 0, 8, 1});
+    ExpectFacing(goal, {1, 0, 0, 0});
+    ExpectRefsOf(goal.position);
+
+    // Further out, a probe beyond the end by the look-ahead left, clamped to [0.25, 1].
+    c_.remaining = 1.5f;
+    ExpectNear(Goal().position, {5, 0, 8.5f, 1}, 1e-3f);
+}
+
+TEST_F(GoalSituations, AMoveToDestinationWithinTheLookAheadIsUsedAndAFartherOneIsCut) {
+    BehaviourModule module;
+    module.nameId = HashName64(std::string_view("walk_to_location"));
+    c_.activeModule = &module;
+    const struct {
+        Vec4 destination;
+        Vec4 goal;
+    } cases[] = {{{5, 0, 6, 1}, {5, 0, 6, 1}}, {{5, 0, 9, 1}, {5, 0, 7, 1}}};
+    for (const auto& k : cases) {
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.destination = OnMesh(k.destination);
+        TaskControllerBase::Clear(c_.taskController);
+        ASSERT_TRUE(TaskControllerBase::Push(c_.taskController, 1, MoveToTaskParams::kTypeId, &params,
+                                             sizeof(params)));
+        const Transform goal = Goal();
+        ExpectNear(goal.position, k.goal, 1e-3f);
+        ExpectFacing(goal, {0, 0, 1, 0});
+    }
+    module.nameId = 0;  // another module leaves it to the fallback
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
+TEST_F(GoalSituations, TheComponent13LocationOverridesItsRootMotion) {
+    CharacterComponentTable* table = GiveTable();
+    CharacterComponent13* component = CharacterComponent13::Create(&c_);
+    ComponentTable::Set(table, 13, component);
+    component->stateId = 0x8ce083cc5cc36928;
+    PlayRootMotion();
+    // Facing +x, the joint's 2 units ahead move the character along +x.
+    Transform goal = Goal();
+    ExpectNear(goal.position, {7, 0, 5, 1}, 1e-3f);
+    ExpectFacing(goal, {1, 0, 0, 0});
+
+    component->targetLocation = OnMesh({5, 0, 9, 1});
+    goal = Goal();
+    ExpectNear(goal.position, {5, 0, 7, 1}, 1e-3f);  // toward it, cut to the look-ahead
+    ExpectFacing(goal, {0, 0, 1, 0});
+}
+
+TEST_F(GoalSituations, TheSequenceGoalFollowsTheRouteTheLookAheadAlong) {
+    sequence_.goals[0].state = 2;
+    sequence_.goals[0].location = OnMesh({5, 0, 9, 1});
+    c_.sequence = &sequence_;
+    c_.movementGoal = true;
+    const Transform goal = Goal();
+    ExpectNear(goal.position, {5, 0, 7, 1}, 1e-3f);
+    ExpectFacing(goal, {0, 0, 1, 0});
+
+    // A goal off the surface gives no route: the fallback places the goal.
+    sequence_.goals[0].location = LocationRef{};
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
+TEST_F(GoalSituations, TheMovementStateWithoutAClipProbesAlongTheForward) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0x26f1010112dc88ea;
+    c_.sequence = &sequence_;
+    c_.movementState = true;
+    ExpectNear(Goal().position, {6.5f, 0, 5, 1}, 1e-3f);  // the other modules' ceiling of 1.5
+}
+
+TEST_F(GoalSituations, DefaultRootMotionMovesAlongTheJointOrLeavesItToTheFallback) {
+    clip_.tracks[0].name = HashName64(std::string_view("mover"));
+    PlayRootMotion();
+    clip_.tracks[0].name = HashName64(std::string_view("mover"));
+    const Transform goal = Goal();
+    ExpectNear(goal.position, {7, 0, 5, 1}, 1e-3f);
+    ExpectFacing(goal, {1, 0, 0, 0});
+
+    clip_.tracks[0].displacement = {0, 0, 0.1f, 0};  // too short a displacement
+    ExpectNear(Goal().position, {6, 0, 5, 1});
 }
 
 }  // namespace
