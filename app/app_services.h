@@ -1,7 +1,7 @@
 #pragma once
 
-// Small pieces of the application shell that the entity types use: the current view record,
-// the measurement-run request step and a bounded formatter.
+// Small pieces of the application shell that the entity types use: the current view record
+// and a bounded formatter.
 
 #include <cstdarg>
 #include <cstddef>
@@ -26,15 +26,4 @@ inline int FormatBounded(char* buffer, size_t size, const char* format, ...) {
     va_end(args);
     if (written < 0 || static_cast<size_t>(written) >= size) return -1;
     return written;
-}
-
-// Once per frame: reads and clears the two measurement-run requests of service 0. Returns
-// the requests as bits 0 and 1.
-inline uint32_t UpdateMeasurementMode() {
-    AppState* state = AppState::Get();
-    if (!state) return 0;
-    uint32_t requests = (state->measureFlags[1] ? 1u : 0u) | (state->measureFlags[2] ? 2u : 0u);
-    state->measureFlags[1] = 0;
-    state->measureFlags[2] = 0;
-    return requests;
 }

@@ -7,6 +7,7 @@
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
+#include "app/measure/measurement_run.h"
 #include "app/memory/memory_menu.h"
 #include "app/platform/collision_group_filter.h"
 #include "app/render/query_batch.h"
@@ -37,6 +38,7 @@
 #include "engine/data/engine_bus.h"
 #include "engine/data/file_storage.h"
 #include "engine/data/keyed_entries.h"
+#include "engine/data/location_manager.h"
 #include "engine/data/settings.h"
 #include "engine/data/start_entries.h"
 #include "engine/data/start_groups.h"
@@ -324,6 +326,8 @@ void ApplyStartupData() {
             Inputs().startEntry = entry->text;
         }
     }
+    // The places a measurement run visits: an optional part.
+    GetLocationManager()->Load(data->root.GetTree(HashName64("locations")));
     if (const PropertyValue* world = data->root.Find(HashName64("world"))) {
         if (world->kind != PropertyKind::kTree || world->tree == nullptr) {
             ReportStartupValue("world", "an object");
@@ -523,6 +527,7 @@ void BuildMenus() {
     HeapScope::Push(&kMenuHeap);
     ResetClockTimers();
     BuildRootDebugMenus();
+    GetLocationManager()->AttachMenu(DebugMenu::Root());
     BuildCustomDebugPage();
     OptionPageRecord* page = GetOptionPageRecord();
     std::memcpy(page->values, GetEngineOptionPageValues(), sizeof(page->values));
@@ -986,6 +991,8 @@ void ReleaseGameBuild() {
     DynamicPointPool::Reset(GetDynamicPointPool());
     ReleaseMenuLinks();
     ReleaseMemoryMenu();
+    ReleaseRunMenu();
+    GetLocationManager()->Clear();
     SlotTable16::Release(&g_slotOwner.table);
     g_slotOwner.registry.objects.clear();
     QueryBatch::Release(GetQueryBatch());

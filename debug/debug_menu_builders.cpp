@@ -15,6 +15,7 @@ namespace {
 std::atomic<int32_t> g_pagesBuilt{0};
 EngineReleasableObject g_pageObject = {};
 DebugPageBuilder g_memoryPageBuilder = nullptr;
+RunMenuBuilder g_runMenuBuilder = nullptr;
 
 }  // namespace
 
@@ -22,10 +23,15 @@ void SetMemoryPageBuilder(DebugPageBuilder builder) {
     g_memoryPageBuilder = builder;
 }
 
+void SetRunMenuBuilder(RunMenuBuilder builder) {
+    g_runMenuBuilder = builder;
+}
+
 void BuildRootDebugMenus() {
     HeapScope::Push(&kDebugMenuHeapId);
     MenuGroup* memory = g_memoryPageBuilder != nullptr ? g_memoryPageBuilder() : nullptr;
     if (memory != nullptr && memory->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), memory);
+    if (g_runMenuBuilder != nullptr) g_runMenuBuilder(DebugMenu::Root());
     HeapScope::Pop();
     ++g_pagesBuilt;
 }

@@ -20,6 +20,10 @@ constexpr int32_t kDebugMenuHeapId = 98;
 // builder before main, and the root builder attaches the page it returns (none while null).
 using DebugPageBuilder = MenuGroup* (*)();
 void SetMemoryPageBuilder(DebugPageBuilder builder);
+// The measurement run's items, also from above this folder: the root builder hands them its
+// node (nothing while null).
+using RunMenuBuilder = void (*)(MenuGroup* parent);
+void SetRunMenuBuilder(RunMenuBuilder builder);
 void ResetDebugMenuBuildersForTests();
 
 struct EngineReleasableObject;

@@ -10,6 +10,7 @@
 #include "app/frame/frame_trace.h"
 #include "app/frame/phase_counters.h"
 #include "app/frame/phase_jobs.h"
+#include "app/measure/run_mode.h"
 #include "app/memory/heap_startup.h"
 #include "app/platform/window_input.h"
 #include "app/render/frame_handover.h"

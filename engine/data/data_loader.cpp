@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -158,6 +159,8 @@ void StartupDataService::SetKeyHash(StartupDataService* service, KeyHashFunction
 
 namespace {
 
+std::atomic<int64_t> g_bytesHeld{0};
+
 StartupData* Refuse(StartupDataService* service, const char* path, const char* reason) {
     ++service->failureCount;
     LogToChannel(1, "start-up data %s not loaded: %s", path != nullptr ? path : "(unnamed)", reason);
@@ -175,6 +178,10 @@ StartupData* NewStartupData(const int32_t* heapId) {
 }
 
 }  // namespace
+
+int64_t StartupDataBytesHeld() {
+    return g_bytesHeld.load();
+}
 
 StartupData* StartupDataService::Load(StartupDataService* service, const StartupDataLoadParams& params) {
     if (service->keyHash == nullptr) return Refuse(service, params.path, "no key hash");
@@ -197,12 +204,15 @@ StartupData* StartupDataService::Load(StartupDataService* service, const Startup
     std::snprintf(data->path, sizeof(data->path), "%s", params.path != nullptr ? params.path : "");
     std::memcpy(data->options, params.options, sizeof(data->options));
     data->strict = params.strict;
+    data->textBytes = length;
+    g_bytesHeld += static_cast<int64_t>(length);
     ++service->loadCount;
     return data;
 }
 
 void StartupDataService::Release(StartupData* data) {
     if (data == nullptr) return;
+    g_bytesHeld -= static_cast<int64_t>(data->textBytes);
     Allocator* allocator = data->allocator;
     data->~StartupData();
     allocator->Free(data, sizeof(StartupData), alignof(StartupData));

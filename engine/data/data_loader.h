@@ -77,7 +77,11 @@ struct StartupData {
     uint32_t options[5];
     bool strict;
     Allocator* allocator;
+    uint64_t textBytes;  // the length of the text it was built from
 };
+
+// Service 24's total: bytes of start-up data texts whose trees are held now.
+int64_t StartupDataBytesHeld();
 
 // Service 24: the start-up data loader.
 struct StartupDataService {

@@ -127,6 +127,11 @@ int32_t FileStorage::Open(FileHandle* out, const char* path, FileOpenMode mode) 
     if (slot == kMaxOpenFiles) return kFileTooManyOpen;
     const char* modeText = mode == kFileOpenWrite ? "wb" : mode == kFileOpenAppend ? "ab" : "rb";
     struct stat info;
+    if (mode == kFileOpenUpdate) {
+        const bool present = stat(full, &info) == 0;
+        if (present && !S_ISREG(info.st_mode)) return kFileIoError;
+        modeText = present ? "r+b" : "w+b";
+    }
     if (mode == kFileOpenRead) {
         if (stat(full, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kFileIoError;
         if (!S_ISREG(info.st_mode)) return kFileIoError;  // there, but no file that can be read
@@ -174,6 +179,50 @@ int32_t FileStorage::Write(FileHandle file, const void* data, size_t length) {
     std::FILE* handle = FileOf(file);
     if (handle == nullptr) return kFileBadHandle;
     if (length > 0 && std::fwrite(data, 1, length, handle) != length) return kFileIoError;
+    return kFileOk;
+}
+
+int32_t FileStorage::Seek(FileHandle file, uint64_t position) {
+    std::lock_guard lock(mutex_);
+    std::FILE* handle = FileOf(file);
+    if (handle == nullptr) return kFileBadHandle;
+    if (position > static_cast<uint64_t>(INT64_MAX) ||
+        fseeko(handle, static_cast<off_t>(position), SEEK_SET) != 0)
+        return kFileIoError;
+    return kFileOk;
+}
+
+int32_t FileStorage::CreateFolder(const char* path) {
+    std::lock_guard lock(mutex_);
+    char full[kMaxPathLength * 2];
+    int32_t code = FullPath(path, full, sizeof(full));
+    if (!FileSucceeded(code)) return code;
+    for (char* slash = std::strchr(full + std::strlen(root_), '/');; slash = std::strchr(slash + 1, '/')) {
+        if (slash != nullptr) *slash = '\0';
+        struct stat info;
+        if (stat(full, &info) != 0 ? mkdir(full, 0755) != 0 && errno != EEXIST : !S_ISDIR(info.st_mode))
+            return kFileIoError;
+        if (slash == nullptr) return kFileOk;
+        *slash = '/';
+    }
+}
+
+bool FileStorage::FolderExists(const char* path) const {
+    std::lock_guard lock(mutex_);
+    char full[kMaxPathLength * 2];
+    if (!FileSucceeded(FullPath(path, full, sizeof(full)))) return false;
+    struct stat info;
+    return stat(full, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int32_t FileStorage::Rename(const char* from, const char* to) {
+    std::lock_guard lock(mutex_);
+    char fullFrom[kMaxPathLength * 2];
+    char fullTo[kMaxPathLength * 2];
+    int32_t code = FullPath(from, fullFrom, sizeof(fullFrom));
+    if (FileSucceeded(code)) code = FullPath(to, fullTo, sizeof(fullTo));
+    if (!FileSucceeded(code)) return code;
+    if (std::rename(fullFrom, fullTo) != 0) return errno == ENOENT ? kFileNotFound : kFileIoError;
     return kFileOk;
 }
 

@@ -17,6 +17,7 @@ enum FileOpenMode : int32_t {
     kFileOpenRead = 0,
     kFileOpenWrite = 1,   // created or emptied
     kFileOpenAppend = 2,  // created when missing
+    kFileOpenUpdate = 3,  // read and written in place; created when missing, content kept
 };
 
 // Result codes: 0 success, above 0 the reason.
@@ -81,6 +82,13 @@ public:
     int32_t Read(FileHandle file, uint64_t position, uint64_t length, void* buffer, size_t capacity,
                  size_t* bytesRead);
     int32_t Write(FileHandle file, const void* data, size_t length);
+    // The next write goes to `position`.
+    int32_t Seek(FileHandle file, uint64_t position);
+    // Makes the folder and its parents when missing.
+    int32_t CreateFolder(const char* path);
+    bool FolderExists(const char* path) const;
+    // Renames a file; code 1 when `from` is missing.
+    int32_t Rename(const char* from, const char* to);
     int32_t Close(FileHandle* file);
     int32_t OpenCount() const;
 

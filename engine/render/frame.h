@@ -44,6 +44,7 @@ struct FrameBitSet {
     uint64_t words[kWords];
 };
 constexpr int32_t kFrameBitSetCount = 25;
+constexpr int32_t kFrameTimingCategoryCount = 14;
 
 // The snapshot's copies the render side reads of one view beside the view record.
 constexpr int32_t kSnapshotViewCapacity = 4;
@@ -105,6 +106,8 @@ struct FrameRecord {
     void* perFrameRecord;  // the 64-byte record of the frame's first phase, or null
     uint8_t viewBytes[2];
     uint64_t requestValue;
+    // Four timings (seconds) of each timing category 1 to 14 of the frame; row 0 is unused.
+    float categoryTimings[kFrameTimingCategoryCount + 1][4];
 
     // ---- the render side: its job, its own heaps and its bit sets ----
     uint64_t renderJobStartTicks;

@@ -1,4 +1,5 @@
 #include "engine/startup/engine_main.h"
+#include "engine/platform/run_object.h"
 
 #include <csignal>
 
@@ -119,6 +120,8 @@ void Start(const EngineStartRecord& record) {
     std::lock_guard lock(g_mutex);
     g_state.startRecord = record;
     g_state.started = true;
+    // The measurement run lives from the engine's start on, made as the game's class.
+    RunObject::Create();
 }
 
 bool IsStarted() {

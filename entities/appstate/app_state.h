@@ -312,7 +312,23 @@ public:
     int32_t counterD = 0;
     int32_t counterE = 0;
     int32_t reportValueD = 1;
-    uint8_t measureFlags[4] = {};
+    // The measurement run's bytes: requests the developer menu sets and the run's step
+    // consumes each frame, and what the run says of itself.
+    uint8_t measurementActive = 0;
+    uint8_t measurementStartRequest = 0;
+    uint8_t measurementResumeRequest = 0;
+    uint8_t measurementInProgress = 0;
+    // Both set: run reports go to the upload endpoint instead of files.
+    uint8_t reportUploadEnabled = 0;
+    uint8_t reportUploadReady = 0;
+    // The options a run switches at its start (unattended play: no pauses, prompts or idle).
+    uint8_t runOptionPair[2] = {1, 1};
+    uint8_t runOptionFive[5] = {};
+    uint8_t runOptionSingles[3] = {};
+    int32_t runOptionWord = 0;
+    // Service 0's refresh: counts the changes the run announces to it.
+    int64_t measurementRefreshes = 0;
+    void RefreshMeasurementState() { ++measurementRefreshes; }
     uint64_t commandState[3] = {};
     char textA[128] = {};
     char textB[32] = {};

@@ -1,0 +1,59 @@
+#include "app/measure/command_registry.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "engine/core/assert.h"
+#include "engine/core/run_log.h"
+
+namespace {
+
+// Constant-initialised, so registrars of any translation unit may append before main.
+constinit CommandRegistry g_registry = {};
+
+bool IsWhiteSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+const CommandEntry* FindCommand(const char* text) {
+    for (uint32_t i = 0; i < g_registry.count; ++i) {
+        const CommandEntry& entry = g_registry.entries[i];
+        if (entry.name == nullptr || entry.name[0] == '\0') continue;
+        const size_t length = std::strlen(entry.name);
+        if (std::strncmp(text, entry.name, length) == 0 && IsWhiteSpace(text[length])) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CommandRegistry* GetCommandRegistry() {
+    return &g_registry;
+}
+
+void* RegisterCommand(void* registrar, const char* name, CommandHandler handler) {
+    if (!Check(g_registry.count < CommandRegistry::kCapacity, "g_registry.count < kCapacity",
+               "the command registry is full")) {
+        return registrar;
+    }
+    g_registry.entries[g_registry.count++] = {name, handler};
+    return registrar;
+}
+
+const char* NextCommand(const char* text) {
+    if (text[0] == '\0') return nullptr;
+    const char* separator = std::strpbrk(text + 1, kCommandSeparators);
+    if (separator == nullptr) return nullptr;
+    if (!IsWhiteSpace(*separator)) return separator;
+    while (IsWhiteSpace(*separator)) ++separator;
+    return separator;
+}
+
+const char* DispatchCommand(const char* text) {
+    const char* next = NextCommand(text);
+    if (const CommandEntry* entry = FindCommand(text)) return entry->handler(text);
+    if (text[0] == '\0' || text[0] == '#' || text[0] == ';') return next;
+    const size_t length = std::strcspn(text, kCommandSeparators);
+    LogRunMessage(kRunLogInfo, "measure: unknown command '%.*s'", static_cast<int>(length), text);
+    return next;
+}
