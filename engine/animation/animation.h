@@ -71,6 +71,8 @@ struct LocomotionOutput {
 struct AnimPlayback {
     float rateFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float rate = 1.0f;
+    uint64_t clipId = 0;    // the clip the owner's locomotion plays
+    uint64_t keys[3] = {};  // the playback keys of the clip a reaction plays
 };
 
 struct AnimationComponent {
@@ -115,6 +117,9 @@ struct AnimationComponent {
     uint32_t nodeCount;
     ComponentValue componentValues[kMaxComponentValues];
     uint32_t componentValueCount;
+    // The concrete clip the next request of a generic name plays (0: the name's own clip).
+    uint64_t overrideClip;
+    uint8_t overrideClipFlag;
 
     // out := the reference with its handle brought up to the requested key and the clip it
     // names while that clip is filed (else none). Returns out.

@@ -146,6 +146,8 @@ struct FamilyARegistry {
     uint8_t cadenceByDistance;
     uint8_t alwaysTrackRegion;
     uint8_t useCheckSwitch;
+    uint8_t turnSwitch;        // no entity turns on the spot
+    uint8_t reactionSwitch;    // reactions play whatever the entity's state
     uint8_t stepLengthSwitch;  // forward steps are measured whole, not along the facing
     uint8_t debugAxesSwitch;
     float restInterval;

@@ -524,16 +524,6 @@ EngineController* FamilyAMotionController::GetUseObject(const FamilyAMotionContr
     return nullptr;
 }
 
-bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, const Vec4& point,
-                                          float minimumAngle) {
-    (void)controller, (void)point, (void)minimumAngle;
-    return false;
-}
-
-void FamilyAMotionController::RequestReaction(FamilyAMotionController* controller, int32_t kind) {
-    controller->pendingReaction = kind;
-}
-
 void FamilyAMotionController::OnObjectRemoved(FamilyAMotionController* controller, EngineController* object) {
     (void)controller, (void)object;
 }

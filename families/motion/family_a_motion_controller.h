@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/entity.h"
@@ -68,6 +69,24 @@ public:
     // Below this many seconds a clip is too short to measure.
     static constexpr float kSamplingLimit = 1.0e-3f;
     static constexpr float kStopSpeed = 0.05f;
+    static constexpr float kRunSpeed = 0.5f;
+    // Turns on the spot (degrees): at most the small limit is no turn; beyond the around
+    // limit the entity turns about; a turn left of the negative limit takes the first side
+    // clip, one right of the small limit the second.
+    static constexpr float kSmallTurnLimit = 30.0f;
+    static constexpr float kAroundTurnLimit = 135.0f;
+    static constexpr float kNegativeTurnLimit = -30.0f;
+    static constexpr uint64_t kTurnAroundClip = HashName64("family_a_turn_around");
+    static constexpr uint64_t kTurnFirstSideClip = HashName64("family_a_turn_left");
+    static constexpr uint64_t kTurnSecondSideClip = HashName64("family_a_turn_right");
+    // The four clips a turn toward a point chooses from.
+    static constexpr uint64_t kTurnToPointClips[4] = {
+        HashName64("family_a_turn_to_point_45"), HashName64("family_a_turn_to_point_90"),
+        HashName64("family_a_turn_to_point_135"), HashName64("family_a_turn_to_point_180")};
+    // A reaction that a state plays for the controller blends in over this.
+    static constexpr float kReactionBlend = 0.2f;
+    static constexpr uint64_t kReactionStateKey = 0xfb054de02ea57405;
+    static constexpr uint64_t kReactingKey = 0xaa616bdfe454ecb3;
 
     // flags
     static constexpr uint8_t kInTransition = 0x01;
@@ -177,9 +196,25 @@ public:
 
     // The object the controller uses, or null; no use starts before the use operations exist.
     static EngineController* GetUseObject(const FamilyAMotionController* controller);
-    // Use and reaction requests: refused until the use operations exist.
+    // ---- turns ----
+    // From the move state: a turn on the spot toward the target heading when it is far
+    // enough off the current one and its clip is loaded; true when the controller switched.
+    static bool TryTurnInPlace(FamilyAMotionController* controller);
+    // Turns toward the point with the loaded turn clip that leaves the least to close, unless
+    // the point lies within `minimumAngle` degrees of the facing; true when it turns.
     static bool TurnToPoint(FamilyAMotionController* controller, const Vec4& point, float minimumAngle);
+
+    // ---- reactions ----
     static void RequestReaction(FamilyAMotionController* controller, int32_t kind);
+    // A reaction may play while none plays and the entity's reaction state (its keyed value)
+    // allows it, or always with the registry's reaction switch.
+    static bool IsReactionAllowed(const FamilyAMotionController* controller);
+    // The current reaction, mirrored into the entity's keyed values as "reacting".
+    static void SetCurrentReaction(FamilyAMotionController* controller, int32_t kind);
+    static void MarkStrongReaction(FamilyAMotionController* controller);
+    // A one-shot clip at the transform, through the play-clip state.
+    static void PlayClip(FamilyAMotionController* controller, uint64_t clip, float variation,
+                         const Transform& transform, uint8_t clipFlag);
     static void OnObjectRemoved(FamilyAMotionController* controller, EngineController* object);
 
     EntityHandle listener;

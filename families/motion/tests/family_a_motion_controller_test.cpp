@@ -109,7 +109,7 @@ TEST_F(MotionControllerTest, SetModeChoosesTheStateAndSpeedsAndTheModeIdNamesIt)
     StateRunner::Sync(controller_);
     uint64_t id = 0;
     EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &id), FamilyAMotionController::kHoldMode);
-    StateRunner::SwitchTo(controller_, FamilyAMotionStates::Get(FamilyAMotionStates::kReaction));
+    FamilyAMotionStates::SwitchToReaction(controller_, false);
     StateRunner::Sync(controller_);
     EXPECT_EQ(*FamilyAMotionController::GetModeId(controller_, &id), 0u);
 }
