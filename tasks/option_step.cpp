@@ -316,8 +316,8 @@ void Run(Character* character, float dt) {
     }
     const int32_t reason = FirstReason(character, record);
     Commit(character);
-    FindCurrent(character, nullptr, nullptr);
-    if (reason != 0) {
+    // An option that started at this very time keeps this step from choosing again.
+    if (reason != 0 || FindCurrent(character, nullptr, nullptr)) {
         character->optionStatus = reason;
         return;
     }

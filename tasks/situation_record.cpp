@@ -465,7 +465,7 @@ void SituationRecord::Update(SituationRecord* record, float dt) {
         ClearTimers(record);
         record->subject = subject;
     }
-    if (tracked != nullptr) {
+    if (tracked != nullptr && subject.IsSet()) {
         record->previousConditions = record->conditions;
         const WorldEntity* subjectEntity = subject.Resolve();
         uint64_t bits = ComputeConditions(owner, tracked, subjectEntity) | OwnerConditions(owner) |

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/key_dispatch.h"
 #include "engine/navigation/locomotion.h"
@@ -348,7 +349,13 @@ public:
     bool IsValid() const override { return valid; }
     bool StateTestC() const override { return third; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = position;
+        return out;
+    }
     GameTime age = 1000 * kUnit;
+    Vec4 position{0, 0, 0, 1};
     WorldEntity* subject = nullptr;
     bool valid = true;
     bool third = false;
@@ -366,6 +373,8 @@ public:
     bool IsBusy() const override { return busy; }
     bool IsActionBlocked() const override { return blocked; }
     bool ActionGateA() const override { return gateA; }
+    void* GetHeldItem() const override { return heldItem; }
+    void* heldItem = nullptr;
     bool busy = false;
     bool blocked = false;
     bool gateA = true;
@@ -407,6 +416,8 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
     const Case cases[] = {
         {"no option list", [](OptionStepTest* t) { t->character.optionList = nullptr; },
          OptionStep::kNoOptionList},
+        {"a pending engine state", [](OptionStepTest* t) { Entity::SetStateFlagE(&t->character, true); },
+         OptionStep::kPendingState},
         {"no tracked record",
          [](OptionStepTest* t) {
              static_cast<OneRecordKnowledge*>(t->character.knowledge)->record = nullptr;
@@ -438,6 +449,7 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
         record.valid = true;
         record.third = false;
         character.busy = false;
+        Entity::SetStateFlagE(&character, false);
         character.navAgent.index = NavAgentRecord::kUnbound;
         list.positionFlag = -1;
         if (character.situationRecord == nullptr)
@@ -647,6 +659,146 @@ TEST_F(OptionStepTest, StartingTheOptionsActionReportsEachFailureAndRecordsTheTa
     Locomotion::Forget(&character);
     character.coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// Each rule of the selection on one listed option: a requested option returns at once, a
+// failing list B or a veto keeps an option from being chosen, the current option's choice
+// needs its sharing bit once another is chosen, and the owner check, the dispatch, the
+// character's stamp, the route offset and the subject's host each reach their callbacks.
+TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
+    character.optionList = &list;
+    const OptionStatList empty{nullptr, 0};
+    auto listed = [&](OptionDefinition* d) {
+        d->forced = 1;
+        d->allOf = d->anyOf = &empty;
+    };
+    auto select = [&]() {
+        character.chosenOptionId = 0;
+        character.chosenOptionIndex = -1;
+        character.statusFlags[3] = 0;
+        return OptionStep::Select(&character, nullptr, nullptr, 0, nullptr);
+    };
+    listed(&definition);
+    list.entries[0].state.flags = OptionState::kPending;
+    ASSERT_TRUE(select());
+    EXPECT_EQ(character.chosenOptionId, definition.id) << "a listed option is chosen";
+    EXPECT_NE(character.statusFlags[3] & 0x08, 0);
+    EXPECT_EQ(list.related.secondOwner, 0u) << "no owner check";
+    definition.ownerCheck = 1;
+    ASSERT_TRUE(select());
+    EXPECT_EQ(list.related.secondOwner, character.scriptId);
+    definition.ownerCheck = 0;
+    list.related.secondOwner = 0;
+
+    definition.forced = 0;  // list B fails
+    EXPECT_FALSE(select());
+    EXPECT_EQ(character.chosenOptionId, 0u) << "not listed";
+    EXPECT_EQ(character.statusFlags[3] & 0x08, 0);
+    definition.forced = 1;
+
+    // The preferred option is listed by its enabled byte, but its own time limit vetoes it.
+    character.chosenOptionId = definition.id;
+    character.statusFlags[3] = 0;
+    definition.timeLimit = 1.0e9f;
+    OptionStep::Select(&character, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(character.statusFlags[3] & 0x08, 0) << "vetoed";
+    definition.timeLimit = 0.0f;
+
+    // An entry already requested or started is returned at once, the first one first.
+    OptionDefinition second;
+    second.id = 0x0c;
+    listed(&second);
+    list.entries[1].definition = &second;
+    list.count = 2;
+    list.entries[0].state.flags = OptionState::kStarted;
+    list.entries[1].state.flags = OptionState::kStartRequested;
+    OptionEntry* option = nullptr;
+    OptionState* state = nullptr;
+    ASSERT_TRUE(OptionStep::Select(&character, &option, &state, 0, nullptr));
+    EXPECT_EQ(option, &list.entries[0]);
+    EXPECT_EQ(state, &list.entries[0].state);
+
+    // The current option is chosen over an earlier choice only with its sharing bit.
+    list.entries[0].state.flags = list.entries[1].state.flags = OptionState::kPending;
+    list.current = 1;
+    select();
+    EXPECT_EQ(character.chosenOptionIndex, 0);
+    second.sharing = 1;
+    select();
+    EXPECT_EQ(character.chosenOptionIndex, 1);
+    list.current = -1;
+    list.count = 1;
+
+    // A held item that is not of kind 20 asks for its clip only of the current option.
+    HeldItem item{};
+    character.heldItem = &item;
+    EXPECT_TRUE(select());
+    character.heldItem = nullptr;
+
+    // The dispatch of list B runs while nothing before it failed.
+    int target = 0;
+    definition.dispatchTarget = &target;
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchBKey, 1);
+    list.entries[0].state.flags = OptionState::kPending;
+    EXPECT_TRUE(select());
+    definition.dispatchTarget = nullptr;
+
+    // The character's first stamp, taken now, is too recent for a minimum of 100 seconds.
+    definition.characterStamps[0] = {OptionRange::kMin, 100.0f, 0.0f};
+    character.actionStamp = clock.now;
+    EXPECT_FALSE(select());
+    definition.characterStamps[0] = {};
+    character.actionStamp = 0;  // long ago: the shared test's span has passed
+
+    // The shared test of mode 2 takes the offset to the record's position.
+    definition.sharedMode = 2;
+    definition.sharedDistance = 5.0f;
+    record.position = {50, 0, 0, 1};
+    EXPECT_FALSE(select());
+    record.position = {1, 0, 0, 1};
+    EXPECT_TRUE(select());
+    definition.sharedMode = 0;
+
+    // A subject carried by a live host is hosted.
+    Character host;
+    subject.hostHandle = host.GetHandle();
+    EXPECT_FALSE(select());
+    subject.hostHandle = EntityHandle{};
+}
+
+// The current option selected again keeps it, with status 0; not twice at one time, since an
+// option that started at this very time ends the step. The hook selects only under its switch,
+// and forgetting the character clears only its own references.
+TEST_F(OptionStepTest,
+       TheCurrentOptionKeepsItsChoiceTheHookWaitsForItsSwitchAndForgettingClearsOwnReferences) {
+    character.optionList = &list;
+    const OptionStatList empty{nullptr, 0};
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    list.entries[0].state.flags = OptionState::kPending;
+    OptionStep::Run(&character, 1.0f);
+    ASSERT_EQ(character.optionStatus, OptionStep::kStarted);
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, 0);
+    EXPECT_EQ(character.statusFlags[3] & 0x08, 0) << "started at this time: no choice";
+    clock.now += kUnit;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, 0);
+    EXPECT_EQ(character.chosenOptionIndex, 0) << "kept";
+
+    list.selected = 7;
+    OptionStep::OnCharacterHook(&character);
+    EXPECT_EQ(list.selected, 7) << "the switch is off by default";
+    OptionStep::SelectOnHookSwitch = 1;
+    OptionStep::OnCharacterHook(&character);
+    OptionStep::SelectOnHookSwitch = 0;
+    EXPECT_EQ(list.selected, 0);
+
+    list.related.firstOwner = character.scriptId;
+    list.related.secondOwner = character.scriptId + 1;
+    OptionStep::ForgetCharacter(&character);
+    EXPECT_EQ(list.related.firstOwner, 0u);
+    EXPECT_EQ(list.related.secondOwner, character.scriptId + 1);
 }
 
 class OptionWorldTest : public WorldFixture {};
