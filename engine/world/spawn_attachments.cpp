@@ -84,6 +84,15 @@ AttachmentObject* GetAttachment(const WorldEntity* entity) {
     return found != Table().byEntity.end() ? found->second : nullptr;
 }
 
+void SetAttachment(const WorldEntity* entity, AttachmentObject* object) {
+    const std::lock_guard hold(Table().mutex);
+    if (object == nullptr) {
+        Table().byEntity.erase(entity);
+    } else {
+        Table().byEntity[entity] = object;
+    }
+}
+
 uint64_t ModifiersMade() {
     return g_modifiersMade.load(std::memory_order_relaxed);
 }

@@ -28,6 +28,8 @@ void Release(WorldEntity* entity);
 // The message goes to the entity's modifier, when it has one, before the entity takes it.
 void DeliverToModifier(WorldEntity* entity, NamedMessage* message);
 AttachmentObject* GetAttachment(const WorldEntity* entity);
+// Gives the entity an attachment object made elsewhere; null takes it away without ending it.
+void SetAttachment(const WorldEntity* entity, AttachmentObject* object);
 
 uint64_t ModifiersMade();
 uint64_t AttachmentsMade();

@@ -1,0 +1,783 @@
+#include "behaviour/modules/behaviour_module52.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/class/override_source.h"
+#include "engine/actors/action_player.h"
+#include "engine/actors/character_status.h"
+#include "engine/animation/animation.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/data/marker_registry.h"
+#include "engine/data/named_ref.h"
+#include "engine/interaction/interaction.h"
+#include "engine/spatial/restricted_areas.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tick/state_runner.h"
+#include "engine/world/attachment_object.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/spawn_attachments.h"
+#include "engine/world/world.h"
+#include "engine/world/world_queries.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "knowledge/event_tracker.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+using Module = BehaviourModule52;
+
+// Tuning of the escort.
+constexpr uint64_t kEscortControllerType = 0xa1b073aa819d8bc9;
+constexpr uint64_t kPointControllerType = 0x6a771318f6fe2cb8;
+constexpr float kControllerSeconds = 2.0f;
+constexpr int32_t kEscortNavAgentMode = 4;
+constexpr int32_t kSeekPointKind = 45;
+constexpr int32_t kMarkerPointKind = 7;
+constexpr int32_t kObjectPointKind = 5;
+constexpr float kReachLimit = 2.0f;  // C near D, and D near C's goal, sends C seeking
+constexpr float kGoalLimit = 2.0f;
+constexpr float kApproachMinimum = 1.5f;  // nearer than this C does not approach D
+constexpr float kHistoryDivisor = 1.0f;
+constexpr float kReadinessThreshold = 0.5f;
+constexpr float kMotionLimit = 2.0f;
+constexpr float kPointMoveValue = 1.0f;
+constexpr uint32_t kPointMoveFlags = 257;
+constexpr uint32_t kLookValue = 0x40000;
+constexpr GameTime kFacingTime = GameTime{2} << 32;
+constexpr GameTime kPointTargetTime = GameTime{300} << 32;
+
+GameTime NowOf(const Module* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+TaskNode* CurrentTask(const Character* character) {
+    return character->taskController != nullptr
+               ? TaskControllerBase::GetCurrentState(character->taskController)
+               : nullptr;
+}
+
+void CancelTask(Character* character) {
+    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
+}
+
+template <typename Params>
+bool PushTask(Character* character, uint64_t type, const Params& params,
+              std::source_location loc = std::source_location::current()) {
+    return character->taskController != nullptr &&
+           TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
+}
+
+// The current task when it is a TaskD828, else null.
+TaskD828* GetCurrentTaskD828(const Character* character) {
+    TaskNode* task = CurrentTask(character);
+    return task != nullptr && TaskNode::IsOfType(task, TaskD828::StaticType()) ? static_cast<TaskD828*>(task)
+                                                                               : nullptr;
+}
+
+// A TaskD828 finds its target when it holds its place beside it.
+bool TargetTestOf(const TaskD828* task) {
+    return task->GetCurrentStateId() == TaskD828::kHoldStateId;
+}
+
+float MotionMeasure(const Character* character) {
+    Vec4 velocity{};
+    character->GetVelocity(&velocity);
+    return std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+}
+
+Character* Distinguished() {
+    return Character::CastAny(GetPlayerCharacter());
+}
+
+bool CarrierLives(const Character* character) {
+    WorldEntity* carrier = character->carrierHandle.ResolveAndTouch();
+    return carrier != nullptr;
+}
+
+// Unknown keys of a message read as their defaults: arguments beyond the count are never read.
+uint64_t KeyArgument(const NamedMessage* message, int32_t index, uint64_t fallback) {
+    if (message->argCount <= index) return fallback;
+    uint64_t value = fallback;
+    EventArg::GetInt(message->Arg(index), &value, fallback);
+    return value;
+}
+
+}  // namespace
+
+// ---- the states ----
+
+namespace {
+
+class EscortState : public RunnerState {
+public:
+    bool IsIdle() const override { return true; }
+
+protected:
+    Module* M() const { return static_cast<Module*>(owner); }
+    Character* C() const { return M()->owner; }
+    GameTime Now() const { return NowOf(M()); }
+};
+
+class GraphHoldState : public EscortState {
+public:
+    bool Tick() override {
+        if (M()->GraphBusy()) return true;
+        Module::SwitchToState(M(), M()->ShouldApproach() ? Module::kApproachState : Module::kSeekState);
+        return true;
+    }
+};
+
+class SeekState : public EscortState {
+public:
+    void Enter(const void* /*argument*/) override;
+    bool Tick() override;
+    uint8_t handedOver = 0;
+    GameTime earliest = 0;
+
+private:
+    void LookForPoint();
+    void StopNearTheArea();
+};
+
+void SeekState::Enter(const void* /*argument*/) {
+    Module* module = M();
+    Character* character = C();
+    module->announcePending = 1;
+    handedOver = 0;
+    earliest = Now();
+    EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kSeekEvent,
+                          TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+}
+
+bool SeekState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    TaskNode* task = CurrentTask(character);
+    if (task != nullptr || Character::HasNavigationProjection(character)) {
+        if (handedOver != 0) {
+            const uint32_t status = task != nullptr ? TaskNode::GetStatus(task) : kTaskCompleted;
+            if (status == kTaskFinished) {
+                Module::SwitchToState(module, Module::kSeekState);
+            } else if ((status & 2) != 0) {
+                if (module->linkHandle.Resolve() != nullptr) {
+                    Module::SwitchToState(module, Module::kLinkState);
+                } else if (InteractionRecord::IsValid(Character::GetInteractionRecord(character))) {
+                    module->UseHeldPoint();
+                } else {
+                    Module::SwitchToState(module, Module::kApproachState);
+                }
+            }
+        } else if (Now() >= earliest) {
+            LookForPoint();
+        }
+    } else if (module->GoToKind45Point()) {
+        handedOver = 1;
+    } else {
+        Module::SwitchToState(module, Module::kSeekState);
+    }
+    StopNearTheArea();
+    return true;
+}
+
+void SeekState::LookForPoint() {
+    Character* character = C();
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    if (!Character::FindFreeInteractionPoint(character, kSeekPointKind, &point, false, nullptr, false))
+        return;
+    if (!InteractionRecord::IsValid(&point)) {
+        Module::SwitchToState(M(), Module::kSeekState);
+        return;
+    }
+    Character::SetInteractionRecord(character, point, false);
+    TaskFC99Params params;
+    TaskFC99Params::Init(&params);
+    InteractionRecord::GetPoint(&point, &params.target);
+    params.options &= static_cast<uint8_t>(~0x01);
+    params.requestValue = kLookValue;
+    PushTask(character, TaskFC99Params::kTypeId, params);
+    handedOver = 1;
+}
+
+void SeekState::StopNearTheArea() {
+    Character* character = C();
+    auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(character));
+    const EscortRecord* record = M()->GetEscortRecord();
+    if (move == nullptr || record == nullptr ||
+        !InteractionRecord::IsValid(Character::GetInteractionRecord(character)))
+        return;
+    (void)move;
+}
+
+// Approaches the distinguished character with a TaskD828 and re-enters once the character has
+// stayed beside it for the whole history.
+class ApproachState : public EscortState {
+public:
+    void Enter(const void* /*argument*/) override { M()->historyCount = 0; }
+    bool Tick() override {
+        Module* module = M();
+        Character* character = C();
+        TaskD828* previous = GetCurrentTaskD828(character);
+        if (previous == nullptr || (TaskNode::GetStatus(previous) & 2) != 0) {
+            TaskD828Params params;
+            TaskD828Params::Init(&params);
+            PushTask(character, TaskD828Params::kTypeId, params);
+        }
+        const Character* player = Distinguished();
+        const TypedPayload6a94* payload = Module::PayloadOf(character);
+        if (player != nullptr && payload != nullptr && previous != nullptr &&
+            module->HistoryWithin(player->transform.position, payload->amount) && TargetTestOf(previous))
+            Module::SwitchToState(module, Module::kApproachState);
+        return true;
+    }
+    void Exit() override {
+        M()->historyCount = 0;
+        CancelTask(C());
+    }
+};
+
+// Lasts while the walk to the held point runs; then faces and gives way to the approach.
+class PointMoveState : public EscortState {
+public:
+    bool Tick() override {
+        Module* module = M();
+        Character* character = C();
+        TaskNode* task = CurrentTask(character);
+        const uint32_t status = task != nullptr ? TaskNode::GetStatus(task) : kTaskFinished;
+        if ((status & 2) == 0) return true;
+        if (status == kTaskCompleted) {
+            Character::RequestFaceDefault(character, kFacingTime);
+            if (!character->IsBusy()) Module::SwitchToState(module, Module::kApproachState);
+            return true;
+        }
+        Module::SwitchToState(module, Module::kSeekState);
+        return true;
+    }
+    void Exit() override { CancelTask(C()); }
+};
+
+class MarkerActionState : public EscortState {
+public:
+    bool Tick() override;
+    void Exit() override {
+        Character* character = C();
+        ActionPlayer::Stop(GetActionPlayer(character));
+        Character::ResetControllerSlot(character, 1);
+        CancelTask(character);
+    }
+    uint8_t started = 0;
+
+private:
+    void StartMarkerAction();
+};
+
+bool MarkerActionState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    TaskNode* task = CurrentTask(character);
+    if (task != nullptr && TaskNode::IsOfType(task, TaskTypeRegistry::Find(Task42A7Params::kTypeId))) {
+        const uint32_t status = TaskNode::GetStatus(task);
+        if (status == kTaskFinished) {
+            Module::SwitchToState(module, Module::kSeekState);
+            return true;
+        }
+        if ((status & 2) == 0) return true;
+    }
+    if (started != 0) {
+        if (!ActionPlayer::IsBusy(GetActionPlayer(character)))
+            Module::SwitchToState(module, Module::kApproachState);
+        return true;
+    }
+    started = 1;
+    StartMarkerAction();
+    return true;
+}
+
+void MarkerActionState::StartMarkerAction() {
+    Module* module = M();
+    Character* character = C();
+    const MarkerActionRecord* record = Module::FindMarkerRecord(module->markerValue);
+    ActionPlayRequest request;
+    request.type = module->markerValue;
+    request.transform = character->transform;
+    if (record != nullptr) {
+        request.values[0] = record->values[0];
+        request.values[1] = record->values[1];
+    }
+    if (ActionPlayer* player = GetActionPlayer(character)) ActionPlayer::Start(player, request);
+    const InteractionRecord* point = Character::GetInteractionRecord(character);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kMarkerActionEvent,
+                          TypedValue::MakeKey(character->scriptId, ValueTag::EntityId),
+                          TypedValue::MakeKey(module->markerValue, ValueTag::EntityId),
+                          TypedValue::MakeKey(point != nullptr ? point->objectId : 0, ValueTag::EntityId));
+}
+
+// Uses an interactive object and announces itself once the use is over.
+class UseObjectState : public EscortState {
+public:
+    bool Tick() override;
+    void Exit() override { CancelTask(C()); }
+    uint8_t announced = 0;
+};
+
+bool UseObjectState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    TaskNode* task = CurrentTask(character);
+    if (task == nullptr) {
+        Module::SwitchToState(module, Module::kSeekState);
+        return true;
+    }
+    const uint32_t status = TaskNode::GetStatus(task);
+    if ((status & 2) == 0) {
+        module->Announce();
+        return true;
+    }
+    if (status == kTaskFinished) {
+        Module::SwitchToState(module, Module::kSeekState);
+        return true;
+    }
+    if (ActionPlayer::IsBusy(GetActionPlayer(character))) return true;
+    const GameTime now = Now();
+    if (module->lastAnnounceStamp != kNeverTime &&
+        now - module->lastAnnounceStamp <= Module::kAnnounceInterval)
+        return true;
+    if (announced == 0) {
+        TypedValue out;
+        SendNamedMessage(&out, EntityHandle{}, Module::kAnnounceMessage, character->GetHandle(),
+                         TypedValue::MakeInt(1), TypedValue::MakeInt(1), TypedValue::MakeInt(1));
+        module->lastAnnounceStamp = now;
+        ++module->announcements;
+        announced = 1;
+        return true;
+    }
+    Module::SwitchToState(module, Module::kApproachState);
+    return true;
+}
+
+// Stays with the linked entity; a link that names another live entity hands over to it.
+class LinkState : public EscortState {
+public:
+    bool Tick() override;
+    void Exit() override {
+        Module* module = M();
+        CancelTask(C());
+        module->linkHandle = EntityHandle{};
+    }
+};
+
+bool LinkState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    WorldEntity* link = module->linkHandle.ResolveAndTouch();
+    if (link != nullptr) {
+        const AttachmentObject* attachment = SpawnAttachments::GetAttachment(link);
+        const WorldEntity* other = attachment != nullptr ? attachment->owner.Resolve() : nullptr;
+        if (other != nullptr && other != link && other != character) {
+            module->linkHandle = other->GetHandle();
+            Module::SwitchToState(module, Module::kSeekState);
+            return true;
+        }
+        TaskNode* task = CurrentTask(character);
+        if (task != nullptr) {
+            const uint32_t status = TaskNode::GetStatus(task);
+            if ((status & 2) == 0) return true;
+            if (status == kTaskCompleted) {
+                Character::RequestFaceDefault(character, kFacingTime);
+                return true;
+            }
+        }
+    }
+    module->linkHandle = EntityHandle{};
+    Module::SwitchToState(module, Module::kSeekState);
+    return true;
+}
+
+constexpr StateDescriptor kStates[Module::kStateCount] = {
+    MakeStateDescriptor<GraphHoldState>("BehaviourModule52::GraphHoldState"),
+    MakeStateDescriptor<SeekState>("BehaviourModule52::SeekState"),
+    MakeStateDescriptor<ApproachState>("BehaviourModule52::ApproachState"),
+    MakeStateDescriptor<PointMoveState>("BehaviourModule52::PointMoveState"),
+    MakeStateDescriptor<MarkerActionState>("BehaviourModule52::MarkerActionState"),
+    MakeStateDescriptor<UseObjectState>("BehaviourModule52::UseObjectState"),
+    MakeStateDescriptor<LinkState>("BehaviourModule52::LinkState"),
+};
+
+}  // namespace
+
+const StateDescriptor* BehaviourModule52::GetStateDescriptor(int32_t state) {
+    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+}
+
+void BehaviourModule52::SwitchToState(BehaviourModule52* module, int32_t state) {
+    StateRunner::SwitchTo(&module->runner, GetStateDescriptor(state));
+}
+
+bool BehaviourModule52::InState(int32_t state) const {
+    return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == GetStateDescriptor(state);
+}
+
+bool BehaviourModule52::IsFree() const {
+    return !(InState(kPointMoveState) || InState(kMarkerActionState) || InState(kUseObjectState) ||
+             InState(kLinkState));
+}
+
+size_t BehaviourModule52::GetLargestStateSize() const {
+    size_t largest = 0;
+    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
+    return largest;
+}
+
+// ---- the module ----
+
+BehaviourModule52::BehaviourModule52() : BehaviourModule(kName) {}
+
+TypedPayload6a94* BehaviourModule52::PayloadOf(const Character* character) {
+    return character->requestSlot != nullptr ? TypedPayload6a94::Cast(character->requestSlot) : nullptr;
+}
+
+const EscortRecord* BehaviourModule52::GetEscortRecord() const {
+    TypedPayload6a94* payload = PayloadOf(owner);
+    return payload != nullptr ? static_cast<const EscortRecord*>(NamedRef::Get(&payload->definition))
+                              : nullptr;
+}
+
+bool BehaviourModule52::CanActivate(Character* character, uint64_t* outValue) {
+    *outValue = 0;
+    if (character->requestSlot == nullptr) return false;
+    if (CarrierLives(character)) return false;
+    return PayloadOf(character) != nullptr;
+}
+
+void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    linkIdArgument = 0;
+    lastAnnounceStamp = kNeverTime;
+    Character::SetNavAgentMode(character, kEscortNavAgentMode);
+    Character::BeginOverrideA(character);
+    Character::BeginOverrideB(character);
+    Character::BeginOverrideC(character);
+    historyCount = 0;
+    lastHistoryStamp = kNeverTime;
+    if (character->controllerSlots != nullptr) {
+        ControllerRequest request;
+        request.type = kEscortControllerType;
+        if (character->CanUseControllerSlot(1, request))
+            ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds);
+    }
+    UpdateEquipMode();
+    UpdateReferencePoint();
+    if (GraphBusy()) {
+        SwitchToState(this, kGraphHoldState);
+        return;
+    }
+    const Character* player = Distinguished();
+    const TypedPayload6a94* payload = PayloadOf(character);
+    if (player != nullptr && payload != nullptr &&
+        (Distance3(character->transform.position, player->transform.position) > payload->amount ||
+         !Character::HasNavigationProjection(character))) {
+        SwitchToState(this, kSeekState);
+        return;
+    }
+    SwitchToState(this, ShouldApproach() ? kApproachState : kSeekState);
+}
+
+bool BehaviourModule52::Update(Character* character) {
+    if ((flags & kStopRequested) != 0 || character->requestSlot == nullptr || CarrierLives(character))
+        return false;
+    TypedPayload6a94* payload = PayloadOf(character);
+    if (payload == nullptr) return false;
+    const Character* player = Distinguished();
+    if (Character::IsLinkReady(character) && player != nullptr && !InState(kSeekState)) {
+        Vec4 goal{};
+        Character::GetMoveGoal(character, &goal);
+        if (Distance3(character->transform.position, player->transform.position) < kReachLimit &&
+            Distance3(player->transform.position, goal) < kGoalLimit)
+            SwitchToState(this, kSeekState);
+    }
+    RestrictedAreaSet* areas = GetRestrictedAreaSet();
+    RestrictedAreaSet::Lock(areas);
+    Transform probe = character->transform;
+    character->GetProbePosition(&probe.position);
+    const bool restricted = areas->Contains(probe);
+    RestrictedAreaSet::Unlock(areas);
+    if (restricted) SwitchToState(this, kSeekState);
+    if (!InState(kSeekState)) {
+        TypedValue out;
+        SendNamedMessage(&out, EntityHandle{}, kEscortingMessage, character->GetHandle());
+    }
+    UpdateEquipMode();
+    UpdateReferencePoint();
+    const GameTime now = NowOf(this);
+    if (player != nullptr) {
+        const EscortRecord* record = GetEscortRecord();
+        if (record != nullptr &&
+            (lastHistoryStamp == kNeverTime ||
+             now - lastHistoryStamp > SecondsToTime(record->historyInterval / kHistoryDivisor))) {
+            PushHistory(character->transform.position);
+            lastHistoryStamp = now;
+        }
+        if (!(InState(kGraphHoldState) && GraphBusy()) && !InState(kSeekState) &&
+            Distance3(character->transform.position, player->transform.position) > payload->amount)
+            SwitchToState(this, kSeekState);
+    }
+    if (const OverrideSource* source = Character::GetOverrideSource(character)) {
+        if (const OverrideSourceEntry* entry = source->GetCurrent())
+            Character::SetOverrideId(character, entry->id);
+    }
+    Character::EvaluateSelectionSet(character);
+    return BehaviourModule::IsIdle(this);
+}
+
+void BehaviourModule52::End(Character* character) {
+    CancelTask(character);
+    WorldEntityManager::RefreshCharacterReferencePoint(GetWorldEntityManager(), character);
+    flags &= static_cast<uint8_t>(~kStopRequested);
+    Handle16::Release(&spawnedObjectHandle);
+    spawnedObjectHandle = EntityHandle{};
+    Character::ResetNavAgentMode(character);
+    Character::EndOverrideA(character);
+    Character::EndOverrideB(character);
+    Character::EndOverrideC(character);
+}
+
+uint64_t BehaviourModule52::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    flags |= kStopRequested;
+    return 0;
+}
+
+bool BehaviourModule52::GraphBusy() const {
+    const AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    return animation != nullptr && animation->subGraphCount > 0;
+}
+
+bool BehaviourModule52::ShouldApproach() const {
+    const Character* player = Distinguished();
+    if (player == nullptr || player->IsInactive()) return false;
+    if (Distance3(owner->transform.position, player->transform.position) < kApproachMinimum) return false;
+    if (owner->eventTracker == nullptr) return true;
+    const TaskD828* task = GetCurrentTaskD828(owner);
+    return task == nullptr || TargetTestOf(task);
+}
+
+void BehaviourModule52::UpdateEquipMode() {
+    Character* character = owner;
+    const GameTime now = NowOf(this);
+    const GameTime sinceEquip = character->itemStamp == kNeverTime ? kNeverTime : now - character->itemStamp;
+    const bool equipSettled = character->itemStamp == kNeverTime || sinceEquip > kEquipSettle;
+    // The armed decision waits for the last equip to settle before it changes anything.
+    if (!equipSettled) return;
+    const ItemHandler* items = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
+    const bool alertSettled =
+        character->lastAlertStamp == kNeverTime || now - character->lastAlertStamp > kAlertSettle;
+    bool armed = false;
+    if (!Character::IsEquipBlocked(character) && items != nullptr && ItemHandler::CanEquip(items) &&
+        alertSettled) {
+        const float motion = MotionMeasure(character);
+        if (!IsFree() && Character::IsLinkReady(character) && motion != 0.0f && motion < kMotionLimit) {
+            armed = true;
+        } else {
+            const EventTracker* tracker = character->eventTracker;
+            armed = tracker != nullptr && EventTracker::TimeSinceC(tracker, now) >= kArmAfterQuiet;
+        }
+    }
+    if (const TypedPayload6a94* payload = PayloadOf(character))
+        Character::SetEquipMode(character, payload->value, armed,
+                                (payload->options & TypedPayload6a94::kMode) != 0);
+}
+
+void BehaviourModule52::UpdateReferencePoint() {
+    const TypedPayload6a94* payload = PayloadOf(owner);
+    if (payload == nullptr) return;
+    if (payload->data != nullptr) {
+        WorldEntityManager::SetCharacterReferencePoint(GetWorldEntityManager(), owner, payload->data);
+    } else {
+        WorldEntityManager::RefreshCharacterReferencePoint(GetWorldEntityManager(), owner);
+    }
+}
+
+void BehaviourModule52::Announce() {
+    if (announcePending == 0 || ActionPlayer::IsBusy(GetActionPlayer(owner))) return;
+    if (GetReadiness(owner) <= kReadinessThreshold) return;
+    TypedValue out;
+    SendNamedMessage(&out, EntityHandle{}, kAnnounceMessage, owner->GetHandle(), TypedValue::MakeInt(1),
+                     TypedValue::MakeInt(1), TypedValue::MakeInt(1));
+    ++announcements;
+    announcePending = 0;
+}
+
+void BehaviourModule52::PushHistory(const Vec4& position) {
+    if (historyCount == kHistoryCapacity) {
+        std::copy(positionHistory + 1, positionHistory + kHistoryCapacity, positionHistory);
+        historyCount = kHistoryCapacity - 1;
+    }
+    positionHistory[historyCount++] = position;
+}
+
+bool BehaviourModule52::HistoryWithin(const Vec4& point, float distance) const {
+    if (historyCount < kHistoryCapacity) return false;
+    for (int32_t i = 0; i < historyCount; ++i)
+        if (DistanceSquared3(positionHistory[i], point) > distance * distance) return false;
+    return true;
+}
+
+void BehaviourModule52::ReleaseLink() {
+    WorldEntity* link = linkHandle.ResolveAndTouch();
+    if (link == nullptr) return;
+    TypedValue out;
+    SendNamedMessage(&out, link->GetHandle(), linkReactionPositive != 0 ? kPositiveReply : kNegativeReply,
+                     owner->GetHandle());
+    Handle16::Release(&linkHandle);
+}
+
+void BehaviourModule52::PlayLinkReaction(float value, uint64_t reaction) {
+    linkReactionPositive = reaction != kNegativeReaction ? 1 : 0;
+    WorldEntity* link = linkHandle.ResolveAndTouch();
+    if (link == nullptr) return;
+    if (ActionPlayer* player = GetActionPlayer(link)) {
+        ActionPlayRequest request;
+        request.type = reaction;
+        request.transform = link->transform;
+        request.values[0] = value;
+        ActionPlayer::Start(player, request);
+    }
+    TypedValue out;
+    SendNamedMessage(&out, link->GetHandle(), reaction == kNegativeReaction ? kNegativeReply : kPositiveReply,
+                     owner->GetHandle());
+}
+
+void BehaviourModule52::OnMessage(Character* /*character*/, NamedMessage* message) {
+    switch (message->id) {
+        case kReleaseLinkMessage:
+            ReleaseLink();
+            break;
+        case kLinkIdMessage:
+            if (message->argCount >= 1) linkIdArgument = KeyArgument(message, 0, 0);
+            break;
+        case kLinkReactionMessage: {
+            const float value = message->argCount >= 1
+                                    ? EventArg::GetFloat(message->Arg(0), kDefaultReactionValue)
+                                    : kDefaultReactionValue;
+            PlayLinkReaction(value, KeyArgument(message, 1, kDefaultReaction));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+const MarkerActionRecord* BehaviourModule52::FindMarkerRecord(uint64_t key) {
+    if (const void* record = NameRegistry::GetGroup(kMarkerRecordList, key, 0))
+        return static_cast<const MarkerActionRecord*>(record);
+    const void* fallback = NameRegistry::GetGroup(kMarkerRecordList, kDefaultMarkerRecord, 0);
+    // A list without its default record is a fault of the data, not of the program: it is
+    // named once per lookup and the marker step goes without a record.
+    if (fallback == nullptr)
+        LogWarning("marker action list %016llx has no default record %016llx",
+                   static_cast<unsigned long long>(kMarkerRecordList),
+                   static_cast<unsigned long long>(kDefaultMarkerRecord));
+    return static_cast<const MarkerActionRecord*>(fallback);
+}
+
+bool BehaviourModule52::GoToMarker(const InteractionRecord& point) {
+    const MarkerObject* marker = MarkerRegistry::Find(GetMarkerRegistry(), point.objectId);
+    if (marker == nullptr) return false;
+    uint64_t value = 0;
+    if (!MarkerObject::FindProperty(marker, kMarkerValueKey, &value)) {
+        markerValue = 0;
+        return false;
+    }
+    markerValue = value;
+    if (value == 0) return false;
+    uint64_t actionKey = kDefaultActionKey;
+    MarkerObject::FindProperty(marker, kMarkerActionKey, &actionKey);
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    markerTransform = *MarkerObject::GetTransform(marker);
+    uint64_t secondKey = 0;
+    if (MarkerObject::FindProperty(marker, kSecondMarkerKey, &secondKey)) {
+        if (const MarkerObject* second = MarkerRegistry::Find(GetMarkerRegistry(), secondKey)) {
+            markerTransform.position = at.position;
+            const Vec4 toward = second->transform.position - at.position;
+            markerTransform.rotation = Quat::FromForward(Vec4{toward.x, 0.0f, toward.z, 0.0f});
+        }
+    }
+    Task42A7Params params;
+    Task42A7Params::Init(&params);
+    params.recordName = actionKey;
+    params.targetTransform = markerTransform;
+    params.targetLocation = LocationRef::At(at.position);
+    params.settings.floatSetting = kPointMoveValue;
+    PushTask(owner, Task42A7Params::kTypeId, params);
+    return true;
+}
+
+void BehaviourModule52::UseHeldPoint() {
+    const InteractionRecord* held = Character::GetInteractionRecord(owner);
+    if (held == nullptr || !InteractionRecord::IsValid(held)) return;
+    const InteractionRecord point = *held;
+    switch (InteractionRecord::GetKind(&point)) {
+        case kObjectPointKind: {
+            UseInteractiveEntityTaskParams params;
+            params.target = point.objectId != 0 ? point.objectId : ObjectId::kNone;
+            params.request = ControllerRequest{};
+            params.request.type = kPointControllerType;
+            params.useController = 1;
+            params.forceFlag = 1;
+            PushTask(owner, UseInteractiveEntityTaskParams::kTypeId, params);
+            SwitchToState(this, kUseObjectState);
+            break;
+        }
+        case kMarkerPointKind:
+            if (GoToMarker(point)) SwitchToState(this, kMarkerActionState);
+            break;
+        default: {
+            Transform at;
+            InteractionRecord::GetTransform(&point, &at);
+            MoveToTaskParams params;
+            MoveToTaskParams::Init(&params);
+            params.destination = LocationRef::At(at.position);
+            params.controllerRequest = ControllerRequest{};
+            params.controllerRequest.type = kPointControllerType;
+            params.settings.floatSetting = kPointMoveValue;
+            params.settings.groupValue = static_cast<int32_t>(kPointMoveFlags);
+            PushTask(owner, MoveToTaskParams::kTypeId, params);
+            SwitchToState(this, kPointMoveState);
+            break;
+        }
+    }
+}
+
+bool BehaviourModule52::GoToKind45Point() {
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    if (!Character::FindFreeInteractionPoint(owner, kSeekPointKind, &point, false, nullptr, false))
+        return true;
+    if (!InteractionRecord::IsValid(&point)) return false;
+    Character::SetInteractionRecord(owner, point, false);
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(at.position);
+    params.settings.intSettingA = 1;
+    PushTask(owner, MoveToTaskParams::kTypeId, params);
+    return true;
+}
+
+// Filed under its slot, so a character whose type lists slot 52 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule52>(52);

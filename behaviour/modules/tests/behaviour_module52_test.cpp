@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/behaviour_module52.h"
+#include "character/class/character.h"
+#include "engine/actors/action_player.h"
+#include "engine/core/assert.h"
+#include "engine/data/marker_registry.h"
+#include "engine/interaction/interaction.h"
+#include "engine/spatial/restricted_areas.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/attachment_object.h"
+#include "engine/world/messages.h"
+#include "engine/world/spawn_attachments.h"
+#include "engine/world/world.h"
+#include "engine/world/world_queries.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+using Module = BehaviourModule52;
+
+// An escort beside the distinguished character, carrying its payload, on a manual clock.
+class EscortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPlayerCharacter(&player_);
+        player_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        escort_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+        escort_.clock = &clock_;
+        escort_.requestSlot = CreateRequestHolder<ActionRequestHolder>(escort_.GetHandle());
+        TypedPayload6a94 payload{};
+        TypedPayload6a94::Construct(&payload, 0, nullptr, kEscortDistance, nullptr, 1, 0, 0, 0);
+        RequestHolder::Assign(escort_.requestSlot, &payload);
+        module_ = static_cast<Module*>(BuildBehaviourModule(52));
+        ASSERT_NE(module_, nullptr);
+        module_->owner = &escort_;
+        ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
+    }
+    void TearDown() override {
+        delete module_;
+        SetPlayerCharacter(nullptr);
+        GetRestrictedAreaSet()->Clear();
+        ResetNamedMessageListeners();
+    }
+    void Enter(int32_t state) {
+        Module::SwitchToState(module_, state);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(module_->InState(state));
+    }
+    bool Tick() { return StateRunner::TickCurrent(&module_->runner); }
+    TaskNode* PushMove() {
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.destination = LocationRef::At(Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+        TaskControllerBase::Push(escort_.taskController, 2, MoveToTaskParams::kTypeId, &params,
+                                 sizeof params);
+        return TaskControllerBase::GetCurrentState(escort_.taskController);
+    }
+    NamedMessage Message(uint64_t id, std::initializer_list<TypedValue> args = {}) {
+        NamedMessage message;
+        message.id = id;
+        for (const TypedValue& arg : args) message.AddArg(arg);
+        module_->OnMessage(&escort_, &message);
+        return message;
+    }
+
+    static constexpr float kEscortDistance = 6.0f;
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, GameTime{5000} << 32, 0};
+    Character player_;
+    Character escort_;
+    Module* module_ = nullptr;
+};
+
+TEST_F(EscortTest, TheHistoryKeepsTheLastTenAndCountsOnlyWhenFull) {
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    for (int32_t i = 0; i < 9; ++i) module_->PushHistory(at);
+    EXPECT_FALSE(module_->HistoryWithin(at, 1.0f)) << "nine entries, all at the point";
+    module_->PushHistory(Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(module_->historyCount, 10);
+    EXPECT_FALSE(module_->HistoryWithin(at, 1.0f));
+    EXPECT_TRUE(module_->HistoryWithin(at, 6.0f));
+    // The eleventh drops the oldest.
+    module_->PushHistory(Vec4{7.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(module_->historyCount, 10);
+    EXPECT_FLOAT_EQ(module_->positionHistory[8].x, 5.0f);
+    EXPECT_FLOAT_EQ(module_->positionHistory[9].x, 7.0f);
+    for (int32_t i = 0; i < 9; ++i) module_->PushHistory(at);
+    EXPECT_FLOAT_EQ(module_->positionHistory[0].x, 7.0f);
+    module_->PushHistory(at);
+    EXPECT_TRUE(module_->HistoryWithin(at, 1.0f)) << "both far entries have gone";
+}
+
+TEST_F(EscortTest, MessagesSetTheLinkIdAndTheReactionWithDefaultsForMissingArguments) {
+    Message(Module::kLinkIdMessage);
+    EXPECT_EQ(module_->linkIdArgument, 0u);
+    Message(Module::kLinkIdMessage, {TypedValue::MakeKey(0x1234)});
+    EXPECT_EQ(module_->linkIdArgument, 0x1234u);
+
+    const struct {
+        std::vector<TypedValue> args;
+        uint8_t positive;
+    } cases[] = {
+        {{TypedValue::MakeFloat(2.0f), TypedValue::MakeKey(Module::kNegativeReaction)}, 0},
+        {{}, 1},  // the default hash is not the negative one
+        {{TypedValue::MakeFloat(2.0f)}, 1},
+    };
+    for (const auto& k : cases) {
+        NamedMessage message;
+        message.id = Module::kLinkReactionMessage;
+        for (const TypedValue& arg : k.args) message.AddArg(arg);
+        module_->OnMessage(&escort_, &message);
+        EXPECT_EQ(module_->linkReactionPositive, k.positive) << k.args.size();
+    }
+}
+
+TEST_F(EscortTest, ReleasingTheLinkTellsItAndLetsItGo) {
+    Character link;
+    module_->linkHandle = link.GetHandle();
+    const int32_t released = Handle16::ReleasedCount();
+    Message(Module::kReleaseLinkMessage);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1);
+    module_->linkHandle = EntityHandle{};
+    Message(Module::kReleaseLinkMessage);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1) << "no link, nothing to release";
+}
+
+// The use state's announcement comes once its task is done, and again only after strictly
+// more than 300 s.
+TEST_F(EscortTest, TheAnnouncementComesAtMostOncePer300Seconds) {
+    int32_t heard = 0;
+    RegisterNamedMessageListener(
+        Module::kAnnounceMessage, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); },
+        &heard);
+    const struct {
+        GameTime after;
+        int32_t heard;
+    } cases[] = {
+        {0, 1},
+        {GameTime{300} << 32, 1},
+        {(GameTime{300} << 32) + 1, 2},
+    };
+    const GameTime start = clock_.now;
+    for (const auto& k : cases) {
+        clock_.now = start + k.after;
+        Enter(Module::kUseObjectState);
+        TaskNode* task = PushMove();
+        ASSERT_NE(task, nullptr);
+        task->status = kTaskCompleted;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(heard, k.heard);
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+    // Announced, the next tick gives way to the approach.
+    Enter(Module::kUseObjectState);
+    PushMove()->status = kTaskCompleted;
+    module_->lastAnnounceStamp = kNeverTime;
+    EXPECT_TRUE(Tick());
+    clock_.now += GameTime{300} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "it waits 300 s after announcing";
+    clock_.now += 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
+}
+
+TEST_F(EscortTest, TheArmedDecisionWaits150SecondsAfterTheEquip) {
+    for (const int64_t age : {100, 150, 151}) {
+        escort_.headingEquipMode = 99;
+        escort_.itemStamp = clock_.now - (static_cast<GameTime>(age) << 32);
+        module_->UpdateEquipMode();
+        EXPECT_EQ(escort_.headingEquipMode != 99, age > 150) << age;
+    }
+}
+
+TEST_F(EscortTest, ALinkWhoseAttachmentNamesAnotherEntityIsReplacedAndTheSeekRestarts) {
+    Character link;
+    Character other;
+    auto* attachment = new AttachmentObject;
+    ASSERT_NE(attachment, nullptr);
+    attachment->owner = other.GetHandle();
+    SpawnAttachments::SetAttachment(&link, attachment);
+    module_->linkHandle = link.GetHandle();
+    Enter(Module::kLinkState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->linkHandle, other.GetHandle());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+    SpawnAttachments::SetAttachment(&link, nullptr);
+    delete attachment;
+}
+
+TEST_F(EscortTest, AMarkerWithoutAValueStartsNoMarkerAction) {
+    MarkerObject marker;
+    marker.key = 0x77;
+    ASSERT_TRUE(MarkerRegistry::Register(GetMarkerRegistry(), &marker));
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.objectId = 0x77;
+    module_->markerValue = 5;
+    EXPECT_FALSE(module_->GoToMarker(point));
+    EXPECT_EQ(module_->markerValue, 0u);
+    MarkerObject::SetProperty(&marker, Module::kMarkerValueKey, 0);
+    EXPECT_FALSE(module_->GoToMarker(point)) << "a value of 0 names no action";
+    MarkerObject::SetProperty(&marker, Module::kMarkerValueKey, 0x99);
+    EXPECT_TRUE(module_->GoToMarker(point));
+    EXPECT_EQ(module_->markerValue, 0x99u);
+    MarkerRegistry::Reset(GetMarkerRegistry());
+}
+
+// A list without its default record gives none, without stopping the program.
+TEST_F(EscortTest, AMarkerListWithoutItsDefaultGivesNoRecord) {
+    EXPECT_EQ(Module::FindMarkerRecord(0x1), nullptr);
+    MarkerActionRecord fallback{Module::kDefaultMarkerRecord, 2.0f, {1.0f, 2.0f}};
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, &fallback);
+    EXPECT_EQ(Module::FindMarkerRecord(0x1), &fallback);
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, nullptr);
+}
+
+TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsWithoutPayload) {
+    uint64_t value = 0;
+    EXPECT_TRUE(module_->CanActivate(&escort_, &value));
+    escort_.transform.position = Vec4{kEscortDistance + 1.0f, 0.0f, 0.0f, 1.0f};
+    module_->Activate(&escort_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kSeekState));
+    EXPECT_EQ(module_->lastAnnounceStamp, kNeverTime);
+    EXPECT_NE(escort_.engineOverrides, 0);
+
+    // A restricted area around the character sends it seeking from another state.
+    Enter(Module::kApproachState);
+    ASSERT_TRUE(GetRestrictedAreaSet()->Add(escort_.transform.position, 3.0f));
+    EXPECT_TRUE(module_->Update(&escort_));
+    EXPECT_TRUE(module_->InState(Module::kSeekState)) << "the evaluation brings the runner up to date";
+
+    module_->OnSwitchRequest(&escort_, "", "");
+    EXPECT_FALSE(module_->Update(&escort_));
+    module_->End(&escort_);
+    EXPECT_EQ(escort_.engineOverrides, 0);
+    RequestHolder::Clear(escort_.requestSlot);
+    EXPECT_FALSE(module_->CanActivate(&escort_, &value));
+}
+
+}  // namespace
