@@ -1,6 +1,9 @@
 #include "app/measure/command_registry.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/assert.h"
@@ -47,6 +50,19 @@ const char* NextCommand(const char* text) {
     if (!IsWhiteSpace(*separator)) return separator;
     while (IsWhiteSpace(*separator)) ++separator;
     return separator;
+}
+
+int ScanCommandLine(const char* text, const char* format, ...) {
+    // Lines longer than this are cut; every text field is narrower.
+    char line[1024];
+    const size_t length = std::min(std::strcspn(text, kCommandSeparators), sizeof(line) - 1);
+    std::memcpy(line, text, length);
+    line[length] = '\0';
+    va_list args;
+    va_start(args, format);
+    const int fields = std::vsscanf(line, format, args);
+    va_end(args);
+    return fields;
 }
 
 const char* DispatchCommand(const char* text) {

@@ -38,6 +38,11 @@ const char* NextCommand(const char* text);
 // ("#", ";") are passed over; an unknown word logs one line and is passed over.
 const char* DispatchCommand(const char* text);
 
+// Reads a command's arguments with a scan format from its own line only (up to its first
+// separator), so a missing argument is never taken from the next command. Answers the
+// fields read, as the C library's scan does.
+int ScanCommandLine(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+
 // One static object per command: registering is its construction.
 struct CommandRegistrar {
     CommandRegistrar(const char* name, CommandHandler handler) { RegisterCommand(this, name, handler); }

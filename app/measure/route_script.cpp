@@ -147,16 +147,19 @@ bool RouteFirstNodeVisitor(const LocationNode* group, uint64_t locationKey, void
     if (IsPlainValueKey(locationKey)) return true;
     const LocationNode* location = LocationData::Resolve(group, locationKey);
     if (location == nullptr) return DataError(build, group->name.c_str(), locationKey);
+    // Like the line walk, this one ends at the stop location: a location past it is never the
+    // first one written, and its group must not get a header for no lines.
+    const bool goOn = location->key != build->stopKey;
     if (build->firstCounter < 0) {
-        if (location->key != build->startKey) return true;
+        if (location->key != build->startKey) return goOn;
         build->firstCounter = build->skipCount + 1;
     }
-    if (build->firstCounter <= 0) return true;
+    if (build->firstCounter <= 0) return goOn;
     if (--build->firstCounter == 0) {
         build->firstGroupName = group->name.c_str();
         build->firstNodeName = location->name.c_str();
     }
-    return true;
+    return goOn;
 }
 
 bool RouteNodeSizeVisitor(const LocationNode* group, uint64_t locationKey, void* record) {

@@ -84,7 +84,7 @@ const char* LoopBeginCommand(const char* text) {
     if (run->loopStart == text && run->loopCount != 0) return NextCommand(text);
     if (run->loopStart != nullptr) return NestedBlock("loop");
     int32_t count = 0;
-    if (std::sscanf(text, kLoopFormat, &count) != 1) count = 0;
+    if (ScanCommandLine(text, kLoopFormat, &count) != 1) count = 0;
     run->loopCount = count;
     run->loopStart = text;
     LogRunMessage(kRunLogInfo, "measure: loop %d", count);
@@ -106,7 +106,7 @@ const char* IterateBeginCommand(const char* text) {
     if (run->iterateStart != nullptr) return NestedBlock("iteration");
     int32_t window = 0;
     int32_t stepBack = 0;
-    std::sscanf(text, kIterateFormat, &window, &stepBack);
+    ScanCommandLine(text, kIterateFormat, &window, &stepBack);
     if (stepBack >= window) stepBack = window - 1;
     run->iterateWindow = window;
     run->iterateStepBack = stepBack;
@@ -127,7 +127,7 @@ const char* TimedBeginCommand(const char* text) {
     if (run->timedStart == text) return NextCommand(text);
     if (run->timedStart != nullptr) return NestedBlock("timed");
     uint32_t length = 0;
-    std::sscanf(text, kTimedFormat, &length);
+    ScanCommandLine(text, kTimedFormat, &length);
     run->timedBegin = run->runClock;
     // The product is taken in single precision; a length the clock cannot hold waits for ever.
     const float units = static_cast<float>(length) * kTimedLengthUnit * 4294967296.0f;
@@ -151,7 +151,7 @@ const char* VisitListEntryCommand(const char* text) {
     MeasurementRun* run = Run();
     const char* next = NextCommand(text);
     run->nameA[0] = '\0';
-    std::sscanf(text, kVisitFormat, run->nameA);
+    ScanCommandLine(text, kVisitFormat, run->nameA);
     LocationList list = {};
     if (!GetLocationManager()->GetDefaultListSet()->FindVisitList(HashName64(run->nameA), &list)) {
         LogRunMessage(kRunLogError, "measure: no location list %s", run->nameA);
@@ -186,9 +186,9 @@ const char* GoToLocation(const char* text, bool threeNames) {
     const char* next = NextCommand(text);
     run->nameA[0] = run->nameB[0] = run->nameC[0] = '\0';
     if (threeNames) {
-        std::sscanf(text, kGoTo3Format, run->nameA, run->nameB, run->nameC);
+        ScanCommandLine(text, kGoTo3Format, run->nameA, run->nameB, run->nameC);
     } else {
-        std::sscanf(text, kGoTo2Format, run->nameA, run->nameB);
+        ScanCommandLine(text, kGoTo2Format, run->nameA, run->nameB);
     }
     if (run->resumeSkip) {
         const LocationNode* location =
@@ -241,7 +241,7 @@ const char* GoToLocation3Command(const char* text) {
 const char* StartWorkerCommand(const char* text) {
     WorkerCommandRegistrar* worker = GetWorkerRegistrar();
     char argument[sizeof(worker->text)] = {};
-    if (std::sscanf(text, kWorkerFormat, argument) != 1) return nullptr;
+    if (ScanCommandLine(text, kWorkerFormat, argument) != 1) return nullptr;
     if (Thread::IsRunning(&worker->handle)) {
         LogRunMessage(kRunLogError, "measure: the run worker still runs; no second one starts");
         return nullptr;
@@ -266,11 +266,11 @@ const char* LocationResetCommand(const char* text) {
 
 const char* ReadTextCommand(const char* text) {
     char dropped[MeasurementRun::kNameCapacity] = {};
-    std::sscanf(text, kReadTextFormat, dropped);
+    ScanCommandLine(text, kReadTextFormat, dropped);
     return NextCommand(text);
 }
 
 const char* SetFourthNameCommand(const char* text) {
-    std::sscanf(text, kFourthNameFormat, Run()->nameD);
+    ScanCommandLine(text, kFourthNameFormat, Run()->nameD);
     return NextCommand(text);
 }
