@@ -33,6 +33,14 @@ public:
         return true;
     }
 
+    // Whether the observer has been exposed to the character, so that a hostile special-team
+    // character counts as seen by it; the tracker keeps no exposure record, so none has been.
+    static bool IsExposedTo(const EventTracker* tracker, const Character* character,
+                            const Character* observer) {
+        (void)tracker, (void)character, (void)observer;
+        return false;
+    }
+
     // A target the character is told to act on: a point (in point mode) or an entity. A point
     // equal to kNoPosition in x, y and z is not set.
     // A target spec is the target part of an opportunity task's record: its two values, a

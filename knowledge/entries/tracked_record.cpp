@@ -374,6 +374,14 @@ bool TrackedRecordE::GetReportedPosition(HandleAndTransform* out, GameTime* /*ti
     return true;
 }
 
+void TrackedRecordE::SetObservation(HandleAndTransform* observation, LocationRef* location,
+                                    const EntityHandle& subject, const Transform& transform,
+                                    const LocationRef& where) {
+    observation->handle = subject;
+    observation->transform = transform;
+    *location = where;
+}
+
 void TrackedRecordE::CloneInto(void* memory) const {
     new (memory) TrackedRecordE(*this);
 }

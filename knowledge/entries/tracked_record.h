@@ -5,12 +5,14 @@
 // copied by whoever keeps it. Knowledge code reads them through the operations of the base
 // and tests the kind only through the type hash.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
 
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
+#include "engine/world/location_ref.h"
 #include "knowledge/entries/perception_record.h"
 #include "world/handle_and_transform.h"
 
@@ -240,6 +242,12 @@ public:
     // The sight level 0 to 2 the mode rule gave the count; a count outside 0..2 reads as 0.
     int32_t SightLevel() const { return count >= 0 && count <= 2 ? count : 0; }
 
+    // An observation of the subject: the transform it was seen at and that place on the
+    // navigation surface.
+    static void SetObservation(HandleAndTransform* observation, LocationRef* location,
+                               const EntityHandle& subject, const Transform& transform,
+                               const LocationRef& where);
+
     EntityHandle firstHandle;
     HandleAndTransform position;
     HandleAndTransform secondPosition;
@@ -247,9 +255,11 @@ public:
     uint8_t modeBits;
     int32_t count;
     int32_t countCopy;
+    LocationRef location;        // of the main observation
+    LocationRef secondLocation;  // of the device observation
+    Vec4 motionVector;           // the subject's motion when it was seen
 };
 
 // The largest record: a slot that holds any descriptor.
-constexpr size_t kLargestTrackedRecord = sizeof(TrackedRecordB) > sizeof(TrackedRecordC)
-                                             ? sizeof(TrackedRecordB)
-                                             : sizeof(TrackedRecordC);
+constexpr size_t kLargestTrackedRecord =
+    std::max({sizeof(TrackedRecordB), sizeof(TrackedRecordC), sizeof(TrackedRecordE)});

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
 #include "components/slot_components.h"
@@ -11,6 +12,7 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/event_tracker.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_rays.h"
 #include "navigation/sight/sight_run_counts.h"
@@ -136,11 +138,52 @@ bool InSameTypedRegion(const Character* owner, WorldEntity* actor) {
            NavRegion::GetType(b) == kSameRegionType;
 }
 
+// A special-team character hostile to the owner stays unseen unless its event tracker says
+// the owner was exposed to it.
 bool IsHiddenSpecial(const Character* owner, WorldEntity* target) {
     const Character* character = Character::Cast(target);
     if (character == nullptr || !HasSpecialTeamFlag(character)) return false;
-    // No event tracker of this build exposes a special-team character.
-    return TeamRelations::Test(owner->team, target->team);
+    if (!TeamRelations::Test(owner->team, target->team)) return false;
+    const EventTracker* tracker = EventTrackerOf(character);
+    return tracker == nullptr || !EventTracker::IsExposedTo(tracker, character, owner);
+}
+
+Vec4 MotionVectorOf(WorldEntity* target) {
+    Vec4 motion;
+    if (const Character* character = Character::Cast(target)) return *character->GetMotionVector(&motion);
+    return *target->GetMotion(&motion);
+}
+
+// The place on the navigation surface under `point`; a point off the surface keeps itself as
+// the observed position rather than the empty location's far-away one.
+LocationRef SurfaceLocationAt(const Vec4& point, Vec4* position) {
+    const LocationRef location = LocationRef::FromPoint(point);
+    if (LocationRef::IsValid(location)) *position = LocationRef::GetPosition(location);
+    return location;
+}
+
+// Where the knowledge record says the target was seen: the main observation (and, for a
+// controlled device, the device's own) with their surface locations.
+void FillObservations(TrackedRecordE* knowledge, const SightQueryRecord& record, WorldEntity* target,
+                      WorldEntity* targetActor, const Vec4& pointP) {
+    Vec4 observed = target->transform.position;
+    LocationRef location;
+    target->GetProbeLocation(&location);
+    if (Entity::AsControlledDevice(target) != nullptr) {
+        Transform device = target->transform;
+        device.position = pointP;
+        const LocationRef deviceLocation = SurfaceLocationAt(pointP, &device.position);
+        TrackedRecordE::SetObservation(&knowledge->secondPosition, &knowledge->secondLocation, record.target,
+                                       device, deviceLocation);
+        knowledge->modeBits |= TrackedRecordE::kSecondPosition;
+        location = SurfaceLocationAt(observed, &observed);
+    } else if (targetActor != nullptr && targetActor->IsInactive()) {
+        Entity::GetNamedPoint(target, kMainBodyPoint, &observed);
+        location = LocationRef::FromPoint(observed);
+    }
+    Transform main = target->transform;
+    main.position = observed;
+    TrackedRecordE::SetObservation(&knowledge->position, &knowledge->location, record.target, main, location);
 }
 
 int32_t LevelOf(const Character* owner, WorldEntity* target, const RayOutcome& outcome, bool primaryIn,
@@ -178,19 +221,12 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     TrackedRecordE knowledge;
     knowledge.firstHandle = record.target;
     const Vec4 pointP = (record.set.pointMask & 1) != 0 ? record.set.points[0] : target->transform.position;
-    Vec4 observed = target->transform.position;
-    if (const ControlledDevice* device = Entity::AsControlledDevice(target)) {
-        knowledge.secondPosition.handle = record.target;
-        knowledge.secondPosition.transform = target->transform;
-        knowledge.secondPosition.transform.position = pointP;
-        knowledge.modeBits |= TrackedRecordE::kSecondPosition;
-        (void)device;
-    } else if (actor != nullptr && actor->IsInactive()) {
-        Entity::GetNamedPoint(target, kMainBodyPoint, &observed);
-    }
-    knowledge.position.handle = record.target;
-    knowledge.position.transform = target->transform;
-    knowledge.position.transform.position = observed;
+    FillObservations(&knowledge, record, target, targetActor, pointP);
+    // The sight-zone test reads the point of the observed location (the observed position off
+    // the surface).
+    const Vec4 observed = LocationRef::IsValid(knowledge.location)
+                              ? LocationRef::GetPosition(knowledge.location)
+                              : knowledge.position.transform.position;
 
     entry->SetSightLevel(outcome.altBlocked ? (outcome.heightB ? 3 : outcome.heightA ? 2 : 1) : 0);
     VariantSelector::ReleaseCacheFor(selector, record.target);
@@ -206,13 +242,16 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
     if (Character::Cast(target) != nullptr) {
         EntityHandle linked;
         if (WorldEntity* vehicle =
-                Entity::AsMountedVehicle(Entity::GetLinkedHandle(targetActor, &linked)->Resolve()))
+                Entity::AsMountedVehicle(Entity::GetLinkedHandle(targetActor, &linked)->Resolve())) {
             knowledge.position.transform = vehicle->transform;
+            vehicle->GetProbeLocation(&knowledge.location);
+        }
     }
     if (IsHiddenFromSight(owner, target)) level = 1;
     knowledge.modeBits =
         static_cast<uint8_t>((knowledge.modeBits & ~0x0f) | (level & TrackedRecordE::kModeMask) |
                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
+    knowledge.motionVector = MotionVectorOf(target);
     owner->knowledge->Perceive(&knowledge);
     CountSightResult(level);
 

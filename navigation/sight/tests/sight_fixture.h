@@ -21,6 +21,10 @@ struct SeenRecord {
     EntityHandle subject;
     uint8_t modeBits;
     Vec4 position;
+    LocationRef location;
+    Vec4 devicePosition;
+    LocationRef deviceLocation;
+    Vec4 motion;
 };
 
 class RecordingKnowledge : public ActorKnowledge {
@@ -28,7 +32,9 @@ public:
     RecordingKnowledge() : ActorKnowledge(0) {}
     void Perceive(const TrackedRecord* descriptor) override {
         const auto* sight = static_cast<const TrackedRecordE*>(descriptor);
-        seen.push_back({sight->firstHandle, sight->modeBits, sight->position.transform.position});
+        seen.push_back({sight->firstHandle, sight->modeBits, sight->position.transform.position,
+                        sight->location, sight->secondPosition.transform.position, sight->secondLocation,
+                        sight->motionVector});
     }
 
     std::vector<SeenRecord> seen;

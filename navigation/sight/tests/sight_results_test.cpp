@@ -4,11 +4,22 @@
 #include <utility>
 
 #include "character/class/shared_settings.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/world/entity_now.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
+
+// A target whose motion the test sets.
+class MovingCharacter : public Character {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    Vec4 motion;
+};
 
 class ResultTest : public SightFixture {
 protected:
@@ -17,12 +28,13 @@ protected:
         SightFixture::SetUp();
         batch_ = &manager_->probeQueue;
         observer_ = Add(kObserverTeam, 0, 0);
-        target_ = Add(kHostileTeam, 0, 10);
+        target_ = Add<MovingCharacter>(kHostileTeam, 0, 10);
         Issue();
     }
 
     // The observer's rays toward the target, every one clear.
-    void Issue() {
+    // The plain target's set holds two rays; a device's may hold other counts.
+    void Issue(bool twoRays = true) {
         ProbeQueue::Reset(batch_);
         FrameMemory::Reset();
         for (CandidateList& list : observer_->variantSelector.lists) list.cursor = list.size;
@@ -30,7 +42,9 @@ protected:
         ASSERT_EQ(observer_->variantSelector.queryCount, 1);
         record_ = &observer_->variantSelector.queryRecords[0];
         ASSERT_EQ(record_->set.Mode(), 2);
-        ASSERT_EQ(record_->set.Count(), 2);
+        if (twoRays) {
+            ASSERT_EQ(record_->set.Count(), 2);
+        }
         // Every ray clear to begin with.
         for (uint16_t i = 0; i < batch_->used; ++i) ProbeQueue::ScriptAnswer(batch_, i, false, nullptr, {});
     }
@@ -60,7 +74,7 @@ protected:
 
     ProbeQueue* batch_ = nullptr;
     Character* observer_ = nullptr;
-    Character* target_ = nullptr;
+    MovingCharacter* target_ = nullptr;
     SightQueryRecord* record_ = nullptr;
 };
 
@@ -251,6 +265,59 @@ TEST_F(ResultTest, OwnerAndTargetInOneRegionOfTheSameRegionTypeArePartlyOccluded
     }
     NavRegions::Reset();
     GetSharedSettingsRecord()->sameRegionSwitch = 0;
+}
+
+TEST_F(ResultTest, TheObservationCarriesTheTargetsSurfaceLocationAndMotion) {
+    target_->motion = {1.0f, 0.0f, 2.0f, 0.0f};
+    Read();
+    const SeenRecord& offSurface = KnowledgeOf(observer_)->seen.back();
+    EXPECT_FALSE(LocationRef::IsValid(offSurface.location)) << "no navigation surface under the target";
+    EXPECT_EQ(offSurface.position, target_->transform.position);
+    EXPECT_EQ(offSurface.motion, target_->motion);
+    EXPECT_EQ(offSurface.modeBits & TrackedRecordE::kSecondPosition, 0);
+
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 0}, {5, 1, 15, 0}), nullptr);
+    Issue();
+    Read();
+    const SeenRecord& onSurface = KnowledgeOf(observer_)->seen.back();
+    ASSERT_TRUE(LocationRef::IsValid(onSurface.location));
+    EXPECT_NEAR(onSurface.location.position.z, 10.0f, 1e-4f);
+    EXPECT_EQ(onSurface.location.polygonRef, LocationRef::FromPoint(target_->transform.position).polygonRef);
+    NavMesh::Reset();
+}
+
+TEST_F(ResultTest, AControlledDeviceIsAlsoObservedAtItsSightPointOnTheSurface) {
+    // A device its hostile operator steers, with its sight point where the target stands.
+    ControlledDevice device{};
+    device.self = target_->GetHandle();
+    device.operatorHandle = target_->GetHandle();
+    device.hasLink = 1;
+    device.active = 1;
+    device.viewPoint = target_->transform.position + Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+    target_->sight.device = &device;
+    Issue(false);
+    const Vec4 pointP = record_->set.points[0];
+    Read();
+    const SeenRecord& off = KnowledgeOf(observer_)->seen.back();
+    EXPECT_NE(off.modeBits & TrackedRecordE::kSecondPosition, 0);
+    // Off the surface both observations keep their own points, never the empty location's.
+    EXPECT_EQ(off.devicePosition, pointP);
+    EXPECT_FALSE(LocationRef::IsValid(off.deviceLocation));
+    EXPECT_EQ(off.position, target_->transform.position);
+
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 0}, {5, 1, 15, 0}), nullptr);
+    Issue(false);
+    Read();
+    const SeenRecord& on = KnowledgeOf(observer_)->seen.back();
+    ASSERT_TRUE(LocationRef::IsValid(on.deviceLocation));
+    EXPECT_EQ(on.devicePosition, on.deviceLocation.position) << "moved onto the surface under its point";
+    EXPECT_NEAR(on.devicePosition.z, pointP.z, 1e-4f);
+    ASSERT_TRUE(LocationRef::IsValid(on.location));
+    EXPECT_EQ(on.position, on.location.position);
+    NavMesh::Reset();
+    target_->sight.device = nullptr;
 }
 
 }  // namespace
