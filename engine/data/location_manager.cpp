@@ -213,17 +213,28 @@ size_t LocationManager::LocationCount() const {
     }));
 }
 
-void LocationManager::OnAction(MenuItem* item, int32_t event) {
-    if (event != kMenuEventActivate) return;
-    const LocationNode* node = reinterpret_cast<const LocationNode*>(item->argument);
+// A location's developer-menu action: activating it makes the location current.
+class LocationAction : public MenuAction {
+public:
+    LocationAction(const char* name, LocationManager* manager, const LocationNode* node)
+        : MenuAction(name, static_cast<Callback>(nullptr)), manager_(manager), node_(node) {}
+    void OnEvent(int32_t event) override {
+        if (event == kMenuEventActivate) manager_->Visit(node_);
+    }
+
+private:
+    LocationManager* manager_;
+    const LocationNode* node_;
+};
+
+void LocationManager::Visit(const LocationNode* node) {
     const bool sub = node->kind == LocationNode::Kind::kSubLocation;
-    g_manager.current_ = sub ? node->parent : node;
-    g_manager.currentSub_ = sub ? node : nullptr;
-    ++g_manager.visits_;
-    const LocationNode* location = g_manager.current_;
-    std::string visit = location->parent->name + "/" + location->name;
+    current_ = sub ? node->parent : node;
+    currentSub_ = sub ? node : nullptr;
+    ++visits_;
+    std::string visit = current_->parent->name + "/" + current_->name;
     if (sub) visit += "/" + node->name;
-    g_manager.visitLog_.push_back(std::move(visit));
+    visitLog_.push_back(std::move(visit));
 }
 
 void LocationManager::AttachMenu(MenuGroup* root) {
@@ -235,10 +246,8 @@ void LocationManager::AttachMenu(MenuGroup* root) {
         MenuGroup::Append(group, raw);
         return raw;
     };
-    auto action = [](const LocationNode* node) {
-        auto item = std::make_unique<MenuAction>(node->name.c_str(), &LocationManager::OnAction);
-        item->argument = reinterpret_cast<int64_t>(node);
-        return item;
+    auto action = [this](const LocationNode* node, const char* name) {
+        return std::make_unique<LocationAction>(name, this, node);
     };
     auto page = std::make_unique<MenuGroup>("locations");
     menuRoot_ = page.get();
@@ -249,17 +258,15 @@ void LocationManager::AttachMenu(MenuGroup* root) {
             MenuGroup* groupRaw = static_cast<MenuGroup*>(add(menuRoot_, std::move(groupPage)));
             for (const LocationNode* location : group->children) {
                 if (location->children.empty()) {
-                    add(groupRaw, action(location));
+                    add(groupRaw, action(location, location->name.c_str()));
                     continue;
                 }
                 // A location with sub-locations is a page: its default first, then each one.
                 auto locationPage = std::make_unique<MenuGroup>(location->name.c_str());
                 MenuGroup* pageRaw = static_cast<MenuGroup*>(add(groupRaw, std::move(locationPage)));
-                auto first =
-                    std::make_unique<MenuAction>(kDefaultSubLocationName, &LocationManager::OnAction);
-                first->argument = reinterpret_cast<int64_t>(location);
-                add(pageRaw, std::move(first));
-                for (const LocationNode* sub : location->children) add(pageRaw, action(sub));
+                add(pageRaw, action(location, kDefaultSubLocationName));
+                for (const LocationNode* sub : location->children)
+                    add(pageRaw, action(sub, sub->name.c_str()));
             }
         }
     }

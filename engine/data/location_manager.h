@@ -87,7 +87,8 @@ public:
     int64_t Visits() const { return visits_; }
     // Every location visit in order, as "<group>/<location>[/<sub-location>]".
     const std::vector<std::string>& VisitLog() const { return visitLog_; }
-    void ClearCurrent() { current_ = currentSub_ = nullptr; }
+    // What a location's menu action does: the location (or sub-location) becomes current.
+    void Visit(const LocationNode* node);
 
     // Appends the "locations" page to root (once per load).
     void AttachMenu(MenuGroup* root);
@@ -96,7 +97,6 @@ public:
     size_t LocationCount() const;
 
 private:
-    static void OnAction(MenuItem* item, int32_t event);
     LocationNode* Make(LocationNode::Kind kind, const std::string& name, uint64_t key, uint64_t ownerKey);
     bool LoadList(const PropertyTree& list);
 

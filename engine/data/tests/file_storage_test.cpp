@@ -70,6 +70,35 @@ TEST_F(FileStorageTest, AppendKeepsWhatWasThere) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcd");
 }
 
+TEST_F(FileStorageTest, AnUpdateOverwritesInPlaceAndKeepsTheRest) {
+    WriteFile("u.txt", "[1]");
+    FileHandle file;
+    ASSERT_EQ(storage_.Open(&file, "u.txt", kFileOpenUpdate), kFileOk);
+    ASSERT_EQ(storage_.Seek(file, 2), kFileOk);
+    ASSERT_EQ(storage_.Write(file, ",2]", 3), kFileOk);
+    ASSERT_EQ(storage_.Close(&file), kFileOk);
+    ASSERT_EQ(storage_.Open(&file, "new.txt", kFileOpenUpdate), kFileOk);  // made when missing
+    ASSERT_EQ(storage_.Close(&file), kFileOk);
+    std::ifstream in(root_ + "/u.txt");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "[1,2]");
+    EXPECT_TRUE(storage_.Exists("new.txt"));
+}
+
+TEST_F(FileStorageTest, FoldersAreMadeWithTheirParentsAndFilesRenamedOnlyUnderTheRoot) {
+    EXPECT_EQ(storage_.CreateFolder("a/b/c"), kFileOk);
+    EXPECT_TRUE(storage_.FolderExists("a/b/c"));
+    EXPECT_EQ(storage_.CreateFolder("a/b/c"), kFileOk);
+    WriteFile("a/file", "x");
+    EXPECT_EQ(storage_.CreateFolder("a/file/d"), kFileIoError);
+    EXPECT_EQ(storage_.CreateFolder("../out"), kFileBadPath);
+    EXPECT_EQ(storage_.Rename("a/file", "moved"), kFileOk);
+    EXPECT_TRUE(storage_.Exists("moved"));
+    EXPECT_EQ(storage_.Rename("a/file", "again"), kFileNotFound);
+    EXPECT_EQ(storage_.Rename("moved", "../moved"), kFileBadPath);
+}
+
 TEST_F(FileStorageTest, PathsThatLeaveTheRootAreRefused) {
     WriteFile("inside.txt", "x");
     struct Case {
