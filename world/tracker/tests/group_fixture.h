@@ -20,6 +20,7 @@ class GroupCharacter : public Character {
 public:
     bool IsOutOfAction() const override { return outOfAction; }
     const int64_t* GetActivityStamp(int64_t* out) const override {
+        if (noStamp) return nullptr;
         *out = activityStamp;
         return out;
     }
@@ -36,6 +37,7 @@ public:
     bool outOfAction = false;
     Vec4 offset{};
     int64_t activityStamp = 0;
+    bool noStamp = false;  // the stamp read gives nothing
     Vec4 motion{};
     void* held = nullptr;
 };

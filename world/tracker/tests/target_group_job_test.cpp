@@ -19,11 +19,42 @@ int32_t CircularDistance(int32_t a, int32_t b) {
     return d > 8 ? 16 - d : d;
 }
 
+constexpr Vec4 kUp{0, 1, 0, 0};
+constexpr Vec4 kGround{10, 0, 10, 1};
+
+// The horizontal unit direction `angle` radians round from `from` about the up axis.
+Vec4 Turned(const Vec4& from, float angle) {
+    Vec4 out;
+    RotateAboutAxis(&out, from, kUp, angle);
+    out.w = 0.0f;
+    return out;
+}
+
+Vec4 SectorCentre(int32_t k) {
+    return Turned(SectorReferenceAxis, static_cast<float>(k) * SectorAngle);
+}
+
+// The point `distance` from the ground point along `direction`, as a place to stand.
+Vec4 Along(const Vec4& direction, float distance) {
+    Vec4 p = kGround + direction * distance;
+    p.w = 1.0f;
+    return p;
+}
+
 class TargetGroupJobTest : public GroupFixture {
 protected:
     void TearDown() override {
         NameRegistry::RegisterTagged(kSpacingListGroup, kSpacingListKey, nullptr, kKeyedFloatListTag);
         GroupFixture::TearDown();
+    }
+    // The list's spacing for every group size from one to four members.
+    void Spacing(float g) {
+        for (float& entry : spacing_) entry = g;
+        NameRegistry::RegisterTagged(kSpacingListGroup, kSpacingListKey, &spacingList_, kKeyedFloatListTag);
+    }
+    GroupCharacter* MemberAt(const Vec4& p, GroupCharacter* target, float nearBand = 1.0f,
+                             float farBand = 4.0f, uint8_t freePlacement = 1) {
+        return Member(p.x, p.z, target, nearBand, farBand, freePlacement);
     }
     TargetGroupResult Compute(GroupCharacter* target, std::vector<GroupCharacter*> members,
                               uint8_t flags = 0) {
@@ -32,6 +63,9 @@ protected:
         ComputeTargetGroup(tracker_.get(), &record);
         return record.result;
     }
+
+    float spacing_[4] = {};
+    KeyedFloatList spacingList_{4, spacing_};
 };
 
 TEST_F(TargetGroupJobTest, ATargetOffTheSurfaceGivesAResultTheHarvestDrops) {
@@ -140,6 +174,18 @@ TEST_F(TargetGroupJobTest, AFreshMemberWhoseSectorGivesCoverTakesTheNextSectorUp
     RotateAboutAxis(&up, SectorReferenceAxis, Vec4{0, 1, 0, 0}, 9 * SectorAngle);
     Post(Vec4{10, 0, 10, 1} + up, 0.2f);
     EXPECT_EQ(Compute(target, {member}, TargetGroupRecord::kFreshRequestFlag).assignments[0].sector, 8);
+    SpatialScene::Clear();
+    RotateAboutAxis(&up, SectorReferenceAxis, Vec4{0, 1, 0, 0}, 10 * SectorAngle);
+    Post(Vec4{10, 0, 10, 1} + up, 0.2f);
+    EXPECT_EQ(Compute(target, {member}, TargetGroupRecord::kFreshRequestFlag).assignments[0].sector, 9)
+        << "cover two sectors up: the one next to it on the member's side";
+
+    // A post only in the sector opposite: cover is looked for no more than seven sectors round.
+    SpatialScene::Clear();
+    Post(Vec4{10, 0, 10, 1} + SectorReferenceAxis, 0.2f);
+    const TargetGroupResult opposite = Compute(target, {member}, TargetGroupRecord::kFreshRequestFlag);
+    ASSERT_LT(opposite.sectors[0].clearance, CoverClearance);
+    EXPECT_EQ(opposite.assignments[0].sector, 8);
 }
 
 TEST_F(TargetGroupJobTest, SectorsWhoseClearEndLiesBehindTheCameraAreOutOfView) {
@@ -165,6 +211,10 @@ TEST_F(TargetGroupJobTest, AnOutOfActionEntityActiveExactly1500UnitsAgoStillTake
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0x08);
     fallen->activityStamp = now - (GameTime{1500} << 32) - 1;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0);
+    fallen->activityStamp = now;
+    fallen->noStamp = true;
+    EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0) << "no stamp at all";
+    fallen->noStamp = false;
     fallen->outOfAction = false;
     fallen->activityStamp = now;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0) << "only entities out of action";
@@ -187,6 +237,179 @@ TEST_F(TargetGroupJobTest, TheGroupTurnsTowardTheViewUnlessANetworkedSessionRuns
     const TargetGroupResult kept = Compute(target, {member});
     EXPECT_EQ(kept.axis, (Vec4{0, 0, -1, 0}));
     EXPECT_EQ(kept.candidates[0].sector, 8);
+}
+
+TEST_F(TargetGroupJobTest, MoreMembersAreSortedByAngleAndSpreadOutwardsFromTheMiddleAtTheSpacing) {
+    constexpr float g = 0.5f;
+    const float turn = g * SpacingTurnScale;
+    Spacing(g);
+    struct Case {
+        const char* what;
+        std::vector<float> angles;  // of the members' directions from straight back, in member order
+    };
+    const Case cases[] = {
+        {"three, given out of order", {0.05f, 0.3f, -0.2f}},
+        {"four, given out of order", {-0.1f, 0.4f, 0.0f, -0.3f}},
+    };
+    const Vec4 back{0, 0, -1, 0};
+    for (const Case& c : cases) {
+        GroupCharacter* target = Target(10, 10);
+        std::vector<GroupCharacter*> members;
+        for (float angle : c.angles) members.push_back(MemberAt(Along(Turned(back, angle), 5.0f), target));
+        const TargetGroupResult result = Compute(target, members);
+        ASSERT_EQ(result.valid, 1) << c.what;
+        const uint32_t n = static_cast<uint32_t>(c.angles.size());
+        for (uint32_t i = 0; i + 1 < n; ++i)
+            EXPECT_GT(result.candidates[i].angle, result.candidates[i + 1].angle) << c.what << ", " << i;
+        // Every neighbour lies the spacing from the next one in, the middle pair half of it either
+        // side of the pair's bisector.
+        const uint32_t k = n / 2;
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const bool middlePair = n % 2 == 0 && i == k - 1;
+            if (middlePair) continue;
+            EXPECT_NEAR(Dot3(result.candidates[i].direction, result.candidates[i + 1].direction),
+                        std::cos(turn), kTolerance)
+                << c.what << ", " << i;
+        }
+        if (n % 2 == 0) {
+            EXPECT_NEAR(Dot3(result.candidates[k - 1].direction, result.candidates[k].direction),
+                        std::cos(turn * 2.0f * HalfFactor), kTolerance)
+                << c.what;
+        } else {
+            EXPECT_NEAR(Dot3(result.candidates[k].direction, Turned(back, 0.05f)), 1.0f, kTolerance)
+                << c.what << ": the middle member stays";
+        }
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
+}
+
+TEST_F(TargetGroupJobTest, TheLeadMemberIsTheNearestActiveOneAndKeepsItsPursuitSectorUntested) {
+    GroupCharacter* target = Target(10, 10);
+    // The sector its pursuit path arrives from has a post in it: too little room to stand.
+    const int32_t arrival = 4;
+    Post(Along(SectorCentre(arrival), 0.8f), 0.2f);
+    GroupCharacter* lead = MemberAt(Along(SectorCentre(arrival), 5.0f), target);
+    GroupCharacter* nearer = MemberAt(Along(SectorCentre(12), 3.0f), target);
+    lead->trackedDistance = 5.0f;
+    nearer->trackedDistance = 3.0f;
+    lead->regionStamp = NowOf(lead);  // active lately; the nearer one not for a long while
+    Arrives(lead, target, Vec4{} - SectorCentre(arrival));
+    const TargetGroupResult result = Compute(target, {lead, nearer});
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_EQ(result.sectors[arrival].flags & 0x01, 0) << "the post leaves no room";
+    const GroupMemberSlot& slot =
+        result.assignments[0].member == lead->GetHandle() ? result.assignments[0] : result.assignments[1];
+    EXPECT_EQ(slot.sector, arrival) << "the lead takes the sector it arrives from without a test";
+}
+
+TEST_F(TargetGroupJobTest, MembersNeighbouringSectorsApartAreKeptMoreThanTheSeparationApart) {
+    // Spread by a little over one sector width: one sector apart, and one within the separation.
+    const float g = 1.15f * SpacingSectorWidth;
+    ASSERT_EQ(static_cast<int32_t>(std::ceil(g / SpacingSectorWidth)) - 1, 1);
+    Spacing(g);
+    GroupCharacter* target = Target(10, 10);
+    const Vec4 direction = Turned(Vec4{0, 0, -1, 0}, 0.3f * SpacingSectorWidth);
+    GroupCharacter* first = MemberAt(Along(direction, 4.0f), target);
+    GroupCharacter* second = MemberAt(Along(direction, 5.0f), target);
+    const TargetGroupResult result = Compute(target, {first, second});
+    ASSERT_EQ(result.valid, 1);
+    const int32_t own = SectorIndexOf(result.candidates[0].direction);
+    ASSERT_EQ(CircularDistance(own, SectorIndexOf(result.candidates[1].direction)), 1)
+        << "the spread leaves them in neighbouring sectors";
+    EXPECT_EQ(result.assignments[0].sector, own);
+    EXPECT_EQ(CircularDistance(result.assignments[0].sector, result.assignments[1].sector), 2);
+}
+
+TEST_F(TargetGroupJobTest, TheSearchNeverReachesTheSectorOppositeAMembersOwn) {
+    GroupCharacter* target = Target(10, 10);
+    // Posts close round the target in every sector but the one opposite the member's.
+    for (int32_t k = 1; k < 16; ++k) Post(Along(SectorCentre(k), 0.8f), 0.2f);
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});  // every sector in view
+    GroupCharacter* member = MemberAt(Along(SectorCentre(8), 5.0f), target);
+    const TargetGroupResult result = Compute(target, {member});
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_EQ(result.sectors[0].flags & 0x1d, 0x01) << "the opposite sector is open, in view and free";
+    EXPECT_EQ(result.assignments[0].sector, 8) << "no sector found: the member keeps its own";
+}
+
+TEST_F(TargetGroupJobTest, AFixedPlacementRefusesASectorWhosePathRunsPastTheTarget) {
+    GroupCharacter* target = Target(10, 10);
+    // Its pursuit path arrives from the far side, so the search starts from the sector beyond the
+    // target; the path there runs straight past it.
+    const Vec4 start = Along(SectorCentre(8), 5.0f);
+    for (uint8_t freePlacement : {uint8_t{1}, uint8_t{0}}) {
+        GroupCharacter* member = MemberAt(start, target, 5.0f, 9.0f, freePlacement);
+        Arrives(member, target, Vec4{0, 0, -1, 0});
+        const TargetGroupResult result = Compute(target, {member});
+        ASSERT_EQ(result.valid, 1);
+        ASSERT_EQ(result.candidates[0].sector, 0);
+        if (freePlacement != 0) {
+            EXPECT_EQ(result.assignments[0].sector, 0) << "free to stand anywhere: no path test";
+        } else {
+            EXPECT_NE(result.assignments[0].sector, 0) << "a detour worth more than half the path";
+            EXPECT_LE(CircularDistance(result.assignments[0].sector, 0), 2)
+                << "a sector a little to the side is reached without one";
+        }
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
+}
+
+TEST_F(TargetGroupJobTest, TheGroundProbesStopAtEveryShapeWhateverFiltersExist) {
+    // The first filter made lets everything through; the ground's probes ask none.
+    NavQueryFilters::Reset();
+    uint64_t filter = 0;
+    NavAgent::GetQueryFilter(
+        &filter, nullptr, [](const EntityHandle&, const WorldEntity*) { return false; }, 1, EntityHandle{});
+    ASSERT_EQ(filter, 1u);
+    GroupCharacter* target = Target(10, 10);
+    Post(Along(SectorCentre(3), 2.0f), 0.3f);
+    GroupCharacter* member = MemberAt(Along(SectorCentre(8), 5.0f), target);
+    const TargetGroupResult result = Compute(target, {member});
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_LT(result.sectors[3].clearance, 2.0f);
+    NavQueryFilters::Reset();
+}
+
+TEST_F(TargetGroupJobTest, TheSearchLooksDownThenUpAtEachStepRound) {
+    GroupCharacter* target = Target(10, 10);
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});  // every sector in view
+    GroupCharacter* member = MemberAt(Along(SectorCentre(8), 5.0f), target);
+    struct Case {
+        std::vector<int32_t> blocked;
+        int32_t sector;
+    };
+    const Case cases[] = {{{8}, 7}, {{8, 7}, 9}, {{8, 7, 9}, 6}, {{8, 7, 9, 6}, 10}};
+    for (const Case& c : cases) {
+        SpatialScene::Clear();
+        for (int32_t k : c.blocked) Post(Along(SectorCentre(k), 0.8f), 0.2f);
+        EXPECT_EQ(Compute(target, {member}).assignments[0].sector, c.sector)
+            << c.blocked.size() << " blocked";
+    }
+}
+
+TEST_F(TargetGroupJobTest, AViewSideMemberKeepsASectorFacingTheGroupRatherThanOneFarEnoughAway) {
+    // Spacing for a separation of two sectors.
+    Spacing(2.5f * SpacingSectorWidth);
+    ViewService::SetViewFrame(ViewService::Get(), {{10, 2, -30, 1}, {0, 0, 1, 0}});
+    for (int32_t leadSector : {8, 2}) {
+        GroupCharacter* target = Target(10, 10);
+        // The lead arrives from its sector and is fixed there; the other stands just beside it.
+        GroupCharacter* lead = MemberAt(Along(SectorCentre(leadSector), 5.0f), target);
+        lead->regionStamp = NowOf(lead);
+        lead->trackedDistance = 5.0f;
+        Arrives(lead, target, Vec4{} - SectorCentre(leadSector));
+        GroupCharacter* other = MemberAt(Along(Turned(SectorCentre(leadSector), -0.1f), 5.0f), target);
+        const TargetGroupResult result = Compute(target, {lead, other});
+        ASSERT_EQ(result.valid, 1);
+        ASSERT_EQ(result.candidates[0].member, lead->GetHandle()) << "the lead is placed first";
+        ASSERT_EQ(result.assignments[0].sector, leadSector);
+        const GroupMemberSlot& placed = result.assignments[1];
+        ASSERT_EQ(placed.member, other->GetHandle());
+        EXPECT_EQ(result.sectors[placed.sector].flags & 0x02, 0x02) << leadSector << ": it faces the group";
+        EXPECT_EQ(placed.sector, leadSector - 2)
+            << "nearer than the separation: the last facing sector the search tried";
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
 }
 
 }  // namespace
