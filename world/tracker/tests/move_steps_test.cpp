@@ -7,11 +7,14 @@
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/random.h"
+#include "engine/render/view_service.h"
 #include "engine/world/placement_table.h"
+#include "engine/world/vector_math.h"
 #include "knowledge/actor_coordinator.h"
 #include "world/tracker/move_context.h"
 #include "world/tracker/move_solver.h"
 #include "world/tracker/tests/group_fixture.h"
+#include "world/tracker/tracker_queries.h"
 
 namespace {
 
@@ -304,6 +307,244 @@ TEST_F(SolverTest, APointBehindTheCharacterOnAFixedBandIsReplacedByWhereItStands
     EXPECT_EQ(context.offsetValid, 0);
     EXPECT_EQ(context.resultPoint, c->transform.position);
     EXPECT_EQ(context.resultDistance, 0.0f);
+}
+
+TEST_F(SolverTest, TheFirstBandBlendsInOnlyForACharacterThatAsksForItComingRoundTheGoal) {
+    GroupCharacter* target = Target(10, 4);
+    struct Case {
+        const char* what;
+        uint8_t moveFlags;
+        Vec4 goal;
+        DistanceBand first;
+        float r;  // the distance from the goal
+    };
+    // With the goal off to the side, the approach straight back from the target meets the line
+    // from the goal at a right angle: the blend takes the first band's middle whole.
+    const Case cases[] = {
+        {"not asked for", 0, {4, 0, 10, 1}, {3, 6.0f, 10.0f}, 3.0f},
+        {"asked for, round the goal", 0x08, {4, 0, 10, 1}, {3, 6.0f, 10.0f}, 8.0f},
+        {"a first band nearer than the second", 0x08, {4, 0, 10, 1}, {3, 0.5f, 1.5f}, 3.0f},
+        {"standing on the goal: no way round it", 0x08, {10, 0, 10, 1}, {3, 6.0f, 10.0f}, 3.0f},
+    };
+    for (const Case& k : cases) {
+        GroupCharacter* c = At<GroupCharacter>(10, 10);
+        Pursue(c, target);
+        Place(c, 3);
+        ActorSettings::Set(c, {k.first, {3, 2.0f, 4.0f}});  // the second band's middle is 3
+        c->goalLocation = LocationRef::FromPoint(k.goal);
+        c->trackedDistance = 3.0f + BandMargin;
+        c->moveFlags = k.moveFlags;
+        CharacterMoveContext context = Build(c);
+        ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context)) << k.what;
+        EXPECT_NEAR(context.resultPoint.x, k.goal.x, 1.0e-3f) << k.what;
+        EXPECT_NEAR(context.resultPoint.z, k.goal.z + k.r, 1.0e-3f) << k.what;
+    }
+}
+
+TEST_F(SolverTest, TheSectorItsGroupAssignedGivesTheApproachDirection) {
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* c = At<GroupCharacter>(10, 4);
+    Pursue(c, target);
+    Place(c, 2);
+    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+    c->goalLocation = LocationRef::FromPoint(target->transform.position);
+    CharacterMoveContext context = Build(c);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    EXPECT_NEAR(Distance3(context.resultPoint, Vec4{10, 0, 6, 1}), 0.0f, 1.0e-3f) << "straight back";
+    EXPECT_EQ(context.offsetValid, 1);
+
+    TargetGroupResult group;
+    group.valid = 1;
+    group.target = target->GetHandle();
+    group.memberCount = 1;
+    constexpr int32_t kSector = 4;
+    for (int32_t k = 0; k < TargetGroupResult::kSectorCount; ++k) {
+        RotateAboutAxis(&group.sectors[k].direction, SectorReferenceAxis, Vec4{0, 1, 0, 0}, k * SectorAngle);
+        group.sectors[k].direction.w = 0.0f;
+        group.sectors[k].clearance = 8.0f;
+    }
+    group.assignments[0].member = c->GetHandle();
+    group.assignments[0].sector = kSector;
+    ResultRing<TargetGroupResult>::Push(&tracker_->groupResults, group);
+    context = Build(c);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    const Vec4 expected = target->transform.position + group.sectors[kSector].direction * 4.0f;
+    EXPECT_NEAR(Distance3(context.resultPoint, expected), 0.0f, 1.0e-3f) << "along its sector";
+}
+
+TEST_F(SolverTest, AnEndTooNearTheGoalMovesToTheFallbackGoalOrFailsWithoutOne) {
+    GroupCharacter* target = Target(10, 10);
+    Post({10, 0, 9, 1}, 0.2f);  // the way back from the goal is blocked at once
+    struct Case {
+        const char* what;
+        NavLocation fallback;
+        bool solved;
+    };
+    const Case cases[] = {
+        {"a fallback on the floor", LocationRef::FromPoint({4, 0, 16, 1}), true},
+        {"no fallback", NavLocation{}, false},
+    };
+    for (const Case& k : cases) {
+        GroupCharacter* c = At<GroupCharacter>(10, 4);
+        Pursue(c, target);
+        Place(c, 2);
+        ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+        c->goalLocation = LocationRef::FromPoint(target->transform.position);
+        c->fallbackGoalLocation = k.fallback;
+        CharacterMoveContext context = Build(c);
+        EXPECT_EQ(SolveMovePosition(tracker_.get(), &context), k.solved) << k.what;
+        if (!k.solved) {
+            EXPECT_EQ(context.goalRegion, nullptr) << k.what;
+            continue;
+        }
+        EXPECT_EQ(context.goalPoint, k.fallback.position) << k.what;
+        EXPECT_NEAR(Distance3(context.resultPoint, Vec4{4, 0, 12, 1}), 0.0f, 1.0e-3f)
+            << k.what << ": the same way back, from the fallback";
+    }
+}
+
+TEST_F(SolverTest, InsideItsBandWithAWanderPendingTheCharacterKeepsToItsWanderAngle) {
+    GroupCharacter* target = Target(10, 10);
+    for (float tracked : {4.0f, 2.0f, 6.0f}) {
+        GroupCharacter* c = Wanderer(target, 10, 6);
+        c->trackedDistance = tracked;  // the band runs from 2 to 6
+        PlacementState* state = PlacementTable::GetState(c->indexedRecordIndex);
+        state->wanderAngle = 0.5f;
+        CharacterMoveContext context = Build(c);
+        state->wanderTime = Now(c) + 10.0f;  // not due: nothing drawn
+        SeedRandom(2);
+        const uint32_t first = RandomUInt();
+        SeedRandom(2);
+        ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context)) << tracked;
+        EXPECT_EQ(RandomUInt(), first) << tracked;
+        if (tracked != 4.0f) {
+            EXPECT_EQ(context.inBand, 0) << tracked << ": on the band's edge";
+            continue;
+        }
+        EXPECT_EQ(context.inBand, 1);
+        const Vec4 expected = target->transform.position + Vec4{std::cos(0.5f), 0, std::sin(0.5f), 0} * 4.0f;
+        EXPECT_NEAR(Distance3(context.resultPoint, expected), 0.0f, 1.0e-3f);
+    }
+}
+
+TEST_F(SolverTest, AVetoedOrLatelyBlockedCharacterDrawsNoWander) {
+    GroupCharacter* target = Target(10, 10);
+    EntityClock clock{};
+    clock.now = GameTime{1000} << 32;
+    struct Case {
+        const char* what;
+        uint8_t veto;
+        GameTime blockedAgo;  // -1: never blocked
+        bool draws;
+    };
+    const Case cases[] = {
+        {"free", 0, -1, true},
+        {"vetoed inside its band", 1, -1, false},
+        {"blocked ten seconds ago", 0, GameTime{10} << 32, false},
+        {"blocked exactly 150 seconds ago", 0, kWanderBlockWindow, true},
+    };
+    const float dueAt[] = {0.0f, 0.0f, 0.0f, 1000.0f};  // the last one due this very second
+    for (int32_t i = 0; i < 4; ++i) {
+        const Case& k = cases[i];
+        GroupCharacter* c = Wanderer(target, 10, 6);
+        c->clock = &clock;
+        c->trackedDistance = 4.0f;
+        c->pace.wanderVeto = k.veto;
+        c->wanderBlockTime = k.blockedAgo < 0 ? kNeverTime : clock.now - k.blockedAgo;
+        CharacterMoveContext context = Build(c);
+        PlacementTable::GetState(c->indexedRecordIndex)->wanderTime = dueAt[i];
+        SeedRandom(4);
+        const uint32_t first = RandomUInt();
+        SeedRandom(4);
+        ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context)) << k.what;
+        EXPECT_EQ(RandomUInt() != first, k.draws) << k.what;
+        c->clock = nullptr;
+    }
+}
+
+TEST_F(SolverTest, TheWanderTurnsToTheSideItsCoinGivesUnlessTheViewSeesTheOtherBetter) {
+    GroupCharacter* target = Target(10, 10);
+    // The draws the wander makes: its period, its arc and its side.
+    SeedRandom(5);
+    RandomRange(3.0f, 6.0f);
+    const float arc = RandomRange(1.0f, 2.0f);
+    const float sign = (RandomUInt() & 1u) != 0 ? 1.0f : -1.0f;
+    const float heading = std::atan2(-4.0f, 0.0f);  // straight back from the goal
+    const float coinSide = heading + sign * arc / 4.0f;
+    const float otherSide = heading - sign * arc / 4.0f;
+    auto around = [&](float angle) { return Vec4{std::cos(angle), 0, std::sin(angle), 0}; };
+    const Vec4 goal = target->transform.position;
+    const Vec4 coinPoint = goal + around(coinSide) * 4.0f;
+    const Vec4 otherPoint = goal + around(otherSide) * 4.0f;
+    struct Case {
+        const char* what;
+        ViewFrame view;
+        float angle;
+    };
+    const Vec4 across = otherPoint - coinPoint;
+    const Case cases[] = {
+        {"the view looks over the goal to the coin's side",
+         {goal - around(coinSide) * 30.0f, around(coinSide)},
+         coinSide},
+        {"the view stands between the two, facing the other side",
+         {coinPoint + across * 0.5f, across * (1.0f / std::sqrt(Dot3(across, across)))},
+         otherSide},
+    };
+    for (const Case& k : cases) {
+        GroupCharacter* c = Wanderer(target, 10, 6);
+        c->trackedDistance = 4.0f;
+        CharacterMoveContext context = Build(c);
+        ViewService::SetViewFrame(ViewService::Get(), k.view);
+        SeedRandom(5);
+        ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context)) << k.what;
+        EXPECT_NEAR(PlacementTable::GetState(c->indexedRecordIndex)->wanderAngle, k.angle, 1.0e-4f) << k.what;
+        EXPECT_NEAR(Distance3(context.resultPoint, goal + around(k.angle) * 4.0f), 0.0f, 1.0e-3f) << k.what;
+    }
+}
+
+TEST_F(SolverTest, TheFinishTestsTheWayBackToTheCharacterAndAheadOnItsOwnRegion) {
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* c = At<GroupCharacter>(10, 2);
+    Pursue(c, target);
+    Place(c, 2);
+    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+    c->goalLocation = LocationRef::FromPoint(target->transform.position);
+    CharacterMoveContext context = Build(c);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    EXPECT_EQ(context.goalClear, 1) << "open ground";
+    EXPECT_EQ(context.resultClear, 1);
+
+    Post({10, 0, 5, 1}, 0.3f);  // between the result and the character
+    context = Build(c);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    EXPECT_EQ(context.goalClear, 0);
+    EXPECT_EQ(context.resultClear, 0);
+
+    SpatialScene::Clear();
+    context = Build(c);
+    context.resultClear = 1;
+    context.probeRegion = nullptr;
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    EXPECT_EQ(context.resultClear, 0) << "nothing to test ahead on";
+}
+
+TEST_F(SolverTest, AWanderExcludedCarrierKeepsNoWanderUnlessItsMovesAskForOne) {
+    GroupCharacter* target = Target(10, 10);
+    for (uint8_t moveFlags : {uint8_t{0}, uint8_t{0x08}}) {
+        GroupCharacter* c = Wanderer(target, 10, 6);
+        records_.push_back(std::make_unique<TypeRecord>(*c->typeRecord));
+        const uint32_t bit = CharacterVariantB::Descriptor()->record.bitIndex;
+        records_.back()->membership[bit / 64] |= uint64_t{1} << (bit % 64);
+        c->typeRecord = records_.back().get();
+        c->moveFlags = moveFlags;
+        c->trackedDistance = 4.0f;
+        CharacterMoveContext context = Build(c);
+        PlacementState* state = PlacementTable::GetState(c->indexedRecordIndex);
+        state->wanderTime = Now(c) + 10.0f;
+        ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context)) << int(moveFlags);
+        EXPECT_EQ(context.inBand, moveFlags != 0 ? 1 : 0) << int(moveFlags);
+        EXPECT_EQ(state->wanderTime, moveFlags != 0 ? Now(c) + 10.0f : -1.0f) << int(moveFlags);
+    }
 }
 
 }  // namespace
