@@ -39,6 +39,9 @@ constexpr float kOwnReach = 1.0f;
 constexpr float kScreenMargin = 0.1f;
 // The situation condition that says the subject stands on the character's route.
 constexpr int32_t kOnRouteCondition = 28;
+// The condition whose timer says a member engages its subject.
+constexpr int32_t kSharingCondition = 34;
+constexpr uint8_t kKind18 = 18;
 // Mode of the push that starts an option's action: a behaviour module's.
 constexpr int32_t kActionPushMode = 2;
 
@@ -123,6 +126,29 @@ int32_t StartAction(Character* character, const OptionDefinition* definition, Ta
     return 0;
 }
 
+bool ItemOfKind(const HeldItem* item, uint8_t kind) {
+    const HeldItemDefinition* definition = item != nullptr ? HeldItem::GetDescriptor(item) : nullptr;
+    return definition != nullptr && definition->categoryRecord != nullptr &&
+           definition->categoryRecord->kind == kind;
+}
+
+// sharedCount: the other live members of the character's coordinator that track the same
+// subject with condition timer 34 running; freeCount: those of them whose item does not block.
+void CountSharing(OptionContext* c, const Character* character, const WorldEntity* subject) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator == nullptr) return;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        const Character* other = CastToCharacter(h->Resolve());
+        if (other == nullptr || other == character || Character::GetTrackedEntity(other) != subject) continue;
+        if (other->situationRecord == nullptr || !(other->situationRecord->timers[kSharingCondition] > 0.0f))
+            continue;
+        ++c->sharedCount;
+        const auto* item = static_cast<const HeldItem*>(other->GetHeldItem());
+        if (item == nullptr || (item->stateWord & HeldItem::kBlockingStateBits) == 0) ++c->freeCount;
+    }
+}
+
 // The context of one selection: what every callback reads of the character and its subject.
 void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* record, WorldEntity* subject,
                   const OptionEntry* indexedEntry) {
@@ -161,7 +187,9 @@ void BuildContext(OptionContext* c, Character* character, KnowledgeEntryBase* re
     c->subjectHasClassBit = c->subjectCharacter != nullptr;
     c->hostLive = c->subjectCharacter != nullptr && Character::GetHostEntity(c->subjectCharacter) != nullptr;
     c->modeCode = character->modeCode;
-    if (c->heldItem != nullptr && !IsDescriptorKind20(c->heldItem)) c->flags |= OptionContext::kItemNotKind18;
+    if (c->heldItem != nullptr && !ItemOfKind(c->heldItem, kKind18))
+        c->flags |= OptionContext::kItemNotKind18;
+    CountSharing(c, character, subject);
 }
 
 // Steps 3 to 6 for one option; whether it was selected.
@@ -247,8 +275,11 @@ bool Select(Character* character, OptionEntry** outOption, OptionState** outStat
     BuildContext(&context, character, record, subject, indexedEntry);
     OptionEntry* selected = nullptr;
     int32_t selectedIndex = -1;
+    // Under a preferred option only the options of its definition are considered.
+    const uint64_t preferred = character->chosenOptionId;
     for (int32_t i = 0; i < list->count; ++i) {
-        if (list->entries[i].definition == nullptr) continue;
+        const OptionDefinition* definition = list->entries[i].definition;
+        if (definition == nullptr || (preferred != 0 && definition->id != preferred)) continue;
         if (ConsiderOption(&context, &list->entries[i], i, &selected)) selectedIndex = i;
     }
     list->selected = selectedIndex;

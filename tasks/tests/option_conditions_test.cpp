@@ -374,7 +374,9 @@ public:
     bool IsActionBlocked() const override { return blocked; }
     bool ActionGateA() const override { return gateA; }
     void* GetHeldItem() const override { return heldItem; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
     void* heldItem = nullptr;
+    WorldEntity* tracked = nullptr;
     bool busy = false;
     bool blocked = false;
     bool gateA = true;
@@ -389,6 +391,7 @@ public:
         knowledge->record = &record;
         character.knowledge = knowledge;
         record.subject = &subject;
+        character.scriptId = 0x55;
         character.situationRecord = SituationRecord::Create(character.GetHandle());
         definition.id = 0x0b;
         list.entries[0].definition = &definition;
@@ -400,6 +403,7 @@ public:
     BusyCharacter character;
     TaskController* savedController = nullptr;
     Character subject;
+    Character other;
     SubjectRecord record;
     OptionDefinition definition;
     OptionList list;
@@ -727,6 +731,10 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     select();
     EXPECT_EQ(character.chosenOptionIndex, 1);
     list.current = -1;
+    // Under a preferred option the others are not considered.
+    list.entries[1].state.flags = 0;
+    character.chosenOptionId = second.id;
+    EXPECT_FALSE(OptionStep::Select(&character, nullptr, nullptr, 0, nullptr));
     list.count = 1;
 
     // A held item that is not of kind 20 asks for its clip only of the current option.
@@ -799,6 +807,63 @@ TEST_F(OptionStepTest,
     OptionStep::ForgetCharacter(&character);
     EXPECT_EQ(list.related.firstOwner, 0u);
     EXPECT_EQ(list.related.secondOwner, character.scriptId + 1);
+}
+
+// Of the coordinator's other members, those that track the same subject with timer 34 running
+// are shared, and those of them whose item does not block are free; the counts' ranges decide.
+TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
+    character.optionList = &list;
+    const OptionStatList empty{nullptr, 0};
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    definition.sharedCount = {OptionRange::kMin | OptionRange::kMax, 1.0f, 1.0f};
+    definition.freeCount = {OptionRange::kMax, 0.0f, 0.0f};
+    list.entries[0].state.flags = OptionState::kPending;
+    ActorCoordinator coordinator;
+    character.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    BusyCharacter sharing;
+    BusyCharacter elsewhere;
+    sharing.tracked = &subject;
+    elsewhere.tracked = &other;
+    for (BusyCharacter* member : {&character, &sharing, &elsewhere}) {
+        MemberHandleSet::Add(&coordinator.members, member->GetHandle());
+        if (member != &character) {
+            member->situationRecord = SituationRecord::Create(member->GetHandle());
+            member->situationRecord->timers[34] = 1.0f;
+        }
+    }
+    auto select = [&]() {
+        character.chosenOptionId = 0;  // no preferred option: list B decides
+        return OptionStep::Select(&character, nullptr, nullptr, 0, nullptr);
+    };
+    HeldItem blocking{};
+    blocking.stateWord = 0x400;
+    sharing.heldItem = &blocking;
+    EXPECT_TRUE(select()) << "one shared, none free";
+    sharing.heldItem = nullptr;
+    EXPECT_FALSE(select()) << "now it is free";
+    sharing.heldItem = &blocking;
+    sharing.situationRecord->timers[34] = 0.0f;
+    EXPECT_FALSE(select()) << "its timer 34 is out";
+    for (BusyCharacter* member : {&sharing, &elsewhere}) {
+        SituationRecord::Release(member->situationRecord);
+        member->situationRecord = nullptr;
+    }
+    character.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+TEST(OptionStateBits, TheCurrentEntryKeepsBits0To4AndTheOthers0To2) {
+    OptionList list;
+    list.count = 2;
+    list.current = 1;
+    for (int32_t i = 0; i < 2; ++i) list.entries[i].state.flags = list.entries[i].state.secondFlags = 0xff;
+    OptionList::KeepStateBits(&list);
+    EXPECT_EQ(list.entries[0].state.flags, 0x07);
+    EXPECT_EQ(list.entries[1].state.flags, 0x1f);
+    EXPECT_EQ(list.entries[0].state.secondFlags, 0xfe);
+    EXPECT_EQ(list.entries[1].state.secondFlags, 0xfe);
+    OptionList::KeepStateBits(nullptr);
 }
 
 class OptionWorldTest : public WorldFixture {};
