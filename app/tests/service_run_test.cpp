@@ -67,6 +67,7 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_EQ(sight.results, sight.targets);
     EXPECT_EQ(sight.levels[1] + sight.levels[2] + sight.levels[3] + sight.levels[4], sight.results);
     EXPECT_GT(sight.levels[4], 0u) << "the data's characters face each other within their primary view";
+    EXPECT_EQ(sight.located, sight.results) << "every target is seen standing on the data's walkable floor";
     EXPECT_TRUE(Logged(lines, "sight: " + DescribeSight())) << DescribeSight();
 
     // Every sight result reaches the looker's knowledge as a record, taken in the looker's next

@@ -253,7 +253,7 @@ void ReadOne(VariantSelector* selector, Character* owner, const ProbeQueue* batc
                              (outcome.altBlocked ? TrackedRecordE::kPartial : 0));
     knowledge.motionVector = MotionVectorOf(target);
     owner->knowledge->Perceive(&knowledge);
-    CountSightResult(level);
+    CountSightResult(level, LocationRef::IsValid(knowledge.location));
 
     if (!suppressed && !outcome.altBlocked && actor != nullptr &&
         TeamRelations::Test(owner->team, actor->team) && outcome.Seen()) {

@@ -7,6 +7,7 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/world/entity_now.h"
+#include "navigation/sight/sight_run_counts.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
 namespace {
@@ -269,7 +270,9 @@ TEST_F(ResultTest, OwnerAndTargetInOneRegionOfTheSameRegionTypeArePartlyOccluded
 
 TEST_F(ResultTest, TheObservationCarriesTheTargetsSurfaceLocationAndMotion) {
     target_->motion = {1.0f, 0.0f, 2.0f, 0.0f};
+    ResetSightRunTotals();
     Read();
+    EXPECT_EQ(GetSightRunTotals().located, 0u);
     const SeenRecord& offSurface = KnowledgeOf(observer_)->seen.back();
     EXPECT_FALSE(LocationRef::IsValid(offSurface.location)) << "no navigation surface under the target";
     EXPECT_EQ(offSurface.position, target_->transform.position);
@@ -281,6 +284,8 @@ TEST_F(ResultTest, TheObservationCarriesTheTargetsSurfaceLocationAndMotion) {
     Issue();
     Read();
     const SeenRecord& onSurface = KnowledgeOf(observer_)->seen.back();
+    EXPECT_EQ(GetSightRunTotals().located, 1u);
+    EXPECT_EQ(GetSightRunTotals().results, 2u);
     ASSERT_TRUE(LocationRef::IsValid(onSurface.location));
     EXPECT_NEAR(onSurface.location.position.z, 10.0f, 1e-4f);
     EXPECT_EQ(onSurface.location.polygonRef, LocationRef::FromPoint(target_->transform.position).polygonRef);
