@@ -573,6 +573,11 @@ public:
     static bool IsOutsideBlockedArea(const Character* character);
     // The interactive object the character uses now, or null.
     virtual const InteractiveEntity* GetUsedInteractive() const { return nullptr; }
+    // Whether the character holds a claim on the entity that lets it use the entity.
+    virtual bool HasInteractiveClaim(const InteractiveEntity* /*entity*/) const { return false; }
+    // The point at which the character handles the item it uses, into out; the result is the
+    // handling value (0, out kept, when it handles the item nowhere).
+    static float ComputeItemTargetPoint(const Character* character, const InteractiveEntity* item, Vec4* out);
     // The sequence object of the character's animation-sequence component, or null.
     virtual const SequenceObject* GetSequenceObject() const { return nullptr; }
 
@@ -695,6 +700,10 @@ public:
     Mutex ownLock;          // the character's own lock
     RwLock worldEntryLock;  // guards worldEntry
     SharedWorldEntry* worldEntry = nullptr;
+    // Where the character handles an item whose data asks for the user's own point, and the
+    // handling value that goes with it (0: none stored).
+    Vec4 storedHandlingPoint{};
+    float storedHandlingValue = 0.0f;
     uint64_t worldEntryKey = 0;  // the key the entry was bound with
     uint32_t flagWordB = 0;
     uint8_t eventFlags = 0;

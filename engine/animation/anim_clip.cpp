@@ -106,3 +106,9 @@ bool AnimClip::SampleJoint(uint32_t rigId, const AnimClip* clip, uint64_t joint,
     out->rotation = turn;
     return true;
 }
+
+bool AnimationResource::FindTag(const AnimClip* clip, uint64_t tag) {
+    for (int32_t i = 0; i < clip->tagCount && i < AnimClip::kMaxTags; ++i)
+        if (clip->tags[i] == tag) return true;
+    return false;
+}

@@ -32,6 +32,9 @@ struct AnimClip {
     Transform startOffset;
     uint8_t hasStart = 0;
     uint32_t rigId = 0;  // the rig the start was authored on; 0 fits every rig
+    static constexpr int32_t kMaxTags = 4;
+    uint64_t tags[kMaxTags] = {};
+    int32_t tagCount = 0;
 
     static float GetDuration(const AnimClip* clip) { return clip->duration; }
     // The track of that name, or null (also without a track list).
@@ -53,6 +56,11 @@ struct AnimClip {
 struct ClipHandle {
     uint64_t key = 0;
 };
+
+namespace AnimationResource {
+// Whether the clip carries the tag.
+bool FindTag(const AnimClip* clip, uint64_t tag);
+}  // namespace AnimationResource
 
 namespace ResourceHandle {
 // The clip the handle names while it is filed, else null.

@@ -32,6 +32,7 @@ struct PhysicsBody {
     uint32_t updates = 0;
     uint32_t stops = 0;
     uint64_t polygonRef = 0;  // 0 while the entity stands off the navigation surface
+    Vec4 extents{};           // half the body's box along its own x, y and z
     // Status bits (the low six are the body's kind) and a second word of flags.
     static constexpr uint32_t kKindMask = 0x3f;
     uint32_t status = 0;
@@ -56,6 +57,10 @@ struct PhysicsBody {
     static void Place(PhysicsBody* body, const Vec4& position);
     static void SetCollisionInfo(PhysicsBody* body, uint32_t info) { body->collisionInfo = info; }
     static uint64_t GetPolygonRef(const PhysicsBody* body) { return body->polygonRef; }
+    // Whether the segment from a to b (in the body's own frame) meets the body's box. The flag
+    // and the extra record are the engine's query options, not read here.
+    static bool TestSegment(const PhysicsBody* body, const Vec4& a, const Vec4& b, int32_t flag,
+                            const void* extra);
     static uint32_t GetId(const PhysicsBody* body) { return body->id; }
     static uint32_t GetKind(const PhysicsBody* body) { return body->status & kKindMask; }
     // A per-point impact (kind -1) or a grouped one of the event's kind.
