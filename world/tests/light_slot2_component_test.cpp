@@ -79,9 +79,11 @@ TEST(LightSlot2ComponentAttach, TheFirstAttachMakesTheValueStateAfresh) {
     ASSERT_NE(component, nullptr);
     component->valueState.value.key = 5;
     component->valueState.refreshes = 3;
+    component->valueState.word = 7;
     WorldEntity owner;
     component->Attach(&owner, nullptr);
     EXPECT_EQ(component->valueState.value.key, 0u);
+    EXPECT_EQ(component->valueState.word, 0u);
     EXPECT_EQ(component->valueState.refreshes, 0u);
     EXPECT_EQ(component->valueState.keyD, kUnset);
     delete component;

@@ -363,6 +363,11 @@ TEST_F(SnapshotSituationTest, WithTheSpecialFlagATeamClassAndRecentContactMarkTh
     table->rows[3] = PairTimeRow{subject->GetHandle(), writer_.GetHandle(), 0};
     Write();
     EXPECT_NE(snapshot_.situationFlags & CharacterSnapshot::kThreatNear, 0);
+    // A world without its pair table knows of no contact.
+    manager_->pairTimeTable = nullptr;
+    Write();
+    EXPECT_EQ(snapshot_.situationFlags & CharacterSnapshot::kThreatNear, 0);
+    manager_->pairTimeTable = table;
     table->rows[3] = PairTimeRow{};
     writer_.clock = GetEntityClock();
     ThreatClasses::Reset();
