@@ -224,8 +224,13 @@ float FrameTarget() {
     return target;
 }
 
+// Tests that run the program on a manual clock give every frame the same length.
+float g_fixedFrameSeconds = 0.0f;
+
 void MeasureFrame() {
-    g_loop.frameSeconds = TicksToSeconds(g_loop.frameEndTicks - g_loop.prevFrameEndTicks);
+    g_loop.frameSeconds = g_fixedFrameSeconds > 0.0f
+                              ? g_fixedFrameSeconds
+                              : TicksToSeconds(g_loop.frameEndTicks - g_loop.prevFrameEndTicks);
 }
 
 void RateCap(float target) {
@@ -489,7 +494,12 @@ int32_t GetLastHandedViewRequest() {
     return g_lastHandedViewRequest;
 }
 
+void SetFixedFrameSecondsForTests(float seconds) {
+    g_fixedFrameSeconds = seconds;
+}
+
 void ResetFrameLoop() {
+    g_fixedFrameSeconds = 0.0f;
     ResetFrameHandOver();
     ResetFrameStatisticsSeries();
     g_loop = {};

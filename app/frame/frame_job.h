@@ -83,3 +83,5 @@ int32_t GetLastHandedViewRequest();
 
 // The frame loop's globals, trace and series back to their start values.
 void ResetFrameLoop();
+// Every frame measures `seconds` (0: its ticks again); reset by ResetFrameLoop.
+void SetFixedFrameSecondsForTests(float seconds);

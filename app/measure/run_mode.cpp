@@ -8,8 +8,10 @@
 #include "app/frame/frame_statistics.h"
 #include "app/measure/command_registry.h"
 #include "app/measure/measurement_run.h"
+#include "app/measure/route_script.h"
 #include "app/measure/run_commands.h"
 #include "app/measure/run_files.h"
+#include "app/measure/run_reports.h"
 #include "app/memory/memory_settings.h"
 #include "engine/core/run_log.h"
 #include "engine/core/run_summary.h"
@@ -24,6 +26,7 @@
 namespace {
 
 RunModeCounts g_counts = {};
+RunModeHook g_hook = nullptr;
 
 constexpr uint32_t kPlayerNeededFlags = 0x2 | 0x4 | 0x8;
 constexpr const char* kRunNameFormat = "run-%u";
@@ -142,12 +145,21 @@ void RunCommands(MeasurementRun* run, AppState* state) {
 
 std::string DescribeRuns() {
     const RunModeCounts counts = GetRunModeCounts();
-    char line[192];
-    std::snprintf(line, sizeof(line),
-                  "%lld steps, %lld runs started, %lld ended, %lld commands, %lld waits timed out",
-                  static_cast<long long>(counts.steps), static_cast<long long>(counts.runsStarted),
-                  static_cast<long long>(counts.runsEnded), static_cast<long long>(counts.commands),
-                  static_cast<long long>(counts.timeouts));
+    const RunReportCounts reports = GetRunReportCounts();
+    const RouteCounts routes = GetRouteCounts();
+    char line[320];
+    std::snprintf(
+        line, sizeof(line),
+        "%lld steps, %lld runs started, %lld ended, %lld commands, %lld waits timed out; %lld visits; "
+        "%lld reports built, %lld files and %lld uploads delivered, %lld not delivered, %lld summary "
+        "appends; %lld routes generated (%lld lines), %lld refused",
+        static_cast<long long>(counts.steps), static_cast<long long>(counts.runsStarted),
+        static_cast<long long>(counts.runsEnded), static_cast<long long>(counts.commands),
+        static_cast<long long>(counts.timeouts), static_cast<long long>(GetLocationManager()->Visits()),
+        static_cast<long long>(reports.built), static_cast<long long>(reports.filesWritten),
+        static_cast<long long>(reports.uploads), static_cast<long long>(reports.failed),
+        static_cast<long long>(reports.summaryAppends), static_cast<long long>(routes.generated),
+        static_cast<long long>(routes.lines), static_cast<long long>(routes.refused));
     return line;
 }
 const RunSummary::Registration kMeasureSummary{"measure", &DescribeRuns};
@@ -208,6 +220,7 @@ const char* RunNotReadyReason() {
 
 void UpdateMeasurementMode() {
     ++g_counts.steps;
+    if (g_hook != nullptr) g_hook();
     AppState* state = AppState::Get();
     MeasurementRun* run = GetMeasurementRun();
     if (state == nullptr) return;
@@ -258,4 +271,8 @@ RunModeCounts GetRunModeCounts() {
 
 void ResetRunModeCounts() {
     g_counts = {};
+}
+
+void SetRunModeHookForTests(RunModeHook hook) {
+    g_hook = hook;
 }

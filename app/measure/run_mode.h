@@ -42,4 +42,8 @@ struct RunModeCounts {
     int64_t timeouts;
 };
 RunModeCounts GetRunModeCounts();
+// Called first in every step, on the step's thread: tests of the whole program set the
+// developer's requests through it, as the menu would.
+using RunModeHook = void (*)();
+void SetRunModeHookForTests(RunModeHook hook);
 void ResetRunModeCounts();

@@ -9,14 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/memory/heap_startup.h"  // the report scale of every memory figure
+
 class TextStream;
 
 // Report buffers, taken from the zone's temporary memory for the report's life.
 constexpr size_t kRunReportBytes = 0x80000;
 constexpr size_t kQuickReportBytes = 65536;
 constexpr size_t kResumeReportBytes = 6144;
-// Report amounts: bytes scaled by this once per step (bytes to KB to MB).
-constexpr double kReportScale = 1.0 / 1024.0;
 // The timing categories a report lists, in its order.
 constexpr int32_t kReportCategoryOrder[12] = {1, 2, 3, 4, 7, 10, 12, 11, 13, 14, 8, 9};
 constexpr int32_t kSettingsMemberCount = 54;
