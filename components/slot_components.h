@@ -85,7 +85,15 @@ public:
     // The running request ends (its playback finished or was cut off).
     static void EndRequest(CharacterComponent4* component) { component->requestRunning = 0; }
 
+    // The running request's type, or 0 while none runs.
+    static uint64_t GetCurrentEntry(const CharacterComponent4* component) {
+        return component->requestRunning != 0 ? component->lastRequest.type : 0;
+    }
+    // How far the running request's animation has played, 0 to 1, as its playback reports it.
+    static float GetAnimationValue(const CharacterComponent4* component) { return component->animationValue; }
+
     ComponentRequest lastRequest{};
+    float animationValue = 0.0f;
     uint32_t requestStamp = 0;
     uint32_t requestCount = 0;
     uint8_t requestRunning = 0;

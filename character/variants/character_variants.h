@@ -29,6 +29,9 @@ public:
     EntityHandle partner;
     // Set while a lost search waits to be reported about the bound character.
     uint8_t reportByte = 0;
+    // When the companion last met its bound character, and whether a cue waits to be played.
+    GameTime companionStamp = kNeverTime;
+    uint8_t pendingCue = 0;
 };
 
 // A carrier of up to two occupants, with an owner.

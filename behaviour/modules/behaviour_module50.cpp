@@ -1,0 +1,784 @@
+#include "behaviour/modules/behaviour_module50.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/pose_values.h"
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
+#include "components/slot_components.h"
+#include "engine/core/random.h"
+#include "engine/data/named_ref.h"
+#include "engine/sync/sync.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/tick/state_runner.h"
+#include "engine/world/messages.h"
+#include "engine/world/play_mode.h"
+#include "engine/world/tag_set.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/timed_status.h"
+#include "options/frame_state.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
+
+namespace {
+
+using Module = BehaviourModule50;
+
+// Tuning of the follow.
+constexpr float kControllerSeconds = 2.0f;
+constexpr float kStartRange = 4.0f;
+constexpr float kFollowRange = 3.0f;
+constexpr float kCatchUpRange = 8.0f;
+constexpr float kEngagedRange = 5.0f;
+constexpr float kSettleRadius = 1.0f;
+constexpr float kStillRadius = 0.5f;
+constexpr float kEpsilon = 1.0e-3f;
+constexpr float kSideDistance = 1.5f;
+constexpr float kForwardDistance = -1.0f;
+constexpr float kWideSideDistance = 2.5f;
+constexpr float kWideForwardDistance = -2.0f;
+constexpr float kVariantForward = -1.5f;
+constexpr float kMinimumMove = 0.5f;
+constexpr float kArrivalValue = 0.5f;
+constexpr float kSpeedLimitSq = 1.0f;
+constexpr float kRunDistance = 10.0f;
+constexpr float kMaximumStep = 4.0f;
+constexpr float kMinimumStep = 0.2f;
+constexpr float kCloseValue = 0.75f;
+constexpr float kFarDistance = 6.0f;
+constexpr float kPaceMinimum = 0.8f;
+constexpr float kPaceMaximum = 1.4f;
+constexpr float kLookAhead = 4.0f;
+constexpr float kLookDistance = 3.0f;
+constexpr float kAlignmentLimit = 0.95f;
+constexpr float kToggleSpread = 4.0f;
+constexpr float kToggleBase = 2.0f;
+constexpr int32_t kPairGroupKind = 1;
+constexpr int32_t kLeaderRole = 1;
+constexpr int32_t kSecondRole = 2;
+constexpr int32_t kGuardedModuleIndex = 15;
+constexpr int32_t kQuietNavMode = 13;
+constexpr int32_t kGroupNavMode = 1;
+constexpr GameTime kFaceTime = GameTime{2} << 32;
+constexpr uint8_t kWideFollowFlag = 0x02;  // bit 1 of the root flag byte
+constexpr uint8_t kEngagedFlag = 0x80;     // bit 7 of the engagement flags
+constexpr uint64_t kGreetStateHash = 0x42464327fa736929;
+constexpr uint64_t kObjectRecordKey = 0x5f0c3ab2;
+
+// The greeting walks to the record's place; the type has no steps of its own yet.
+struct Task9BEDParams {
+    uint64_t type = Task9BED::kTypeId;
+    LocationRef location;
+};
+
+GameTime NowOf(const Module* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+TaskNode* CurrentTask(const Character* character) {
+    return character->taskController != nullptr
+               ? TaskControllerBase::GetCurrentState(character->taskController)
+               : nullptr;
+}
+
+bool IsRunning(const TaskNode* task) {
+    return task != nullptr && (TaskNode::GetStatus(task) & 2) == 0;
+}
+
+void CancelTask(Character* character) {
+    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
+}
+
+template <typename Params>
+bool PushTask(Character* character, uint64_t type, const Params& params,
+              std::source_location loc = std::source_location::current()) {
+    return character->taskController != nullptr &&
+           TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
+}
+
+void ActivateSlotOne(Character* character, const ControllerRequest& request,
+                     std::source_location loc = std::source_location::current()) {
+    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds, loc);
+}
+
+ControllerRequest PlainRequest(uint64_t type) {
+    ControllerRequest request;
+    request.type = type;
+    return request;
+}
+
+Character* BoundOf(const Character* character) {
+    return Character::GetBoundCharacter(character);
+}
+
+Vec4 Horizontal(const Vec4& v) {
+    return Vec4{v.x, 0.0f, v.z, 0.0f};
+}
+
+bool CompanionMetRecently(const Character* character, GameTime now) {
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(const_cast<Character*>(character));
+    return variant != nullptr && variant->companionStamp != kNeverTime &&
+           now - variant->companionStamp < Module::kGreetingWindow;
+}
+
+float HorizontalSpeedSq(const WorldEntity* entity) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
+    if (character == nullptr) return 0.0f;
+    Vec4 velocity{};
+    character->GetVelocity(&velocity);
+    return velocity.x * velocity.x + velocity.z * velocity.z;
+}
+
+}  // namespace
+
+// ---- the module ----
+
+BehaviourModule50::BehaviourModule50() : BehaviourModule(kName) {}
+
+const CompanionTuning* BehaviourModule50::GetTuning() {
+    static const NamedRef tuning = [] {
+        NamedRef ref;
+        NamedRef::Init(&ref, kTuningName, kTuningGroup);
+        return ref;
+    }();
+    return static_cast<const CompanionTuning*>(NamedRef::Data(&tuning));
+}
+
+WorldEntity* BehaviourModule50::GetRequestTarget(const Character* character) {
+    if (character->requestSlot == nullptr) return nullptr;
+    const TypedPayloadA9a0* payload = TypedPayloadA9a0::Cast(character->requestSlot);
+    return payload != nullptr ? payload->target.Resolve() : nullptr;
+}
+
+bool BehaviourModule50::IsBoundToRequestTarget(const Character* character) {
+    if (CharacterVariantA::CastAny(const_cast<Character*>(character)) == nullptr) return false;
+    const WorldEntity* target = GetRequestTarget(character);
+    if (target == nullptr) return false;
+    if ((character->flags & kWideFollowFlag) != 0 &&
+        Character::GetPrimaryKnowledgeRecord(character) == nullptr)
+        return false;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    RwSharedHold hold(&registry->lock);
+    CharacterGroup* group = nullptr;
+    if (!CharacterGroupRegistry::FindGroupOf(registry, character, kPairGroupKind, &group)) return false;
+    if (group->id == target->scriptId) return true;
+    return CharacterGroup::AnyMember(group, [character](const CharacterGroupMember& member) {
+        const WorldEntity* entity = member.handle.Resolve();
+        return member.role == kLeaderRole && entity != nullptr && entity->scriptId == character->scriptId;
+    });
+}
+
+bool BehaviourModule50::IsBoundCharacterBusy(const Character* character) const {
+    if (CharacterVariantA::CastAny(const_cast<Character*>(character)) == nullptr) return false;
+    const Character* bound = BoundOf(character);
+    return bound != nullptr && bound->IsBusy();
+}
+
+bool BehaviourModule50::IsSettledNearPoint(const Character* character, const Vec4& point) const {
+    const int32_t play = GetPlayMode();
+    if (play == 3 || play == 4) return false;
+    if (CharacterVariantA::CastAny(const_cast<Character*>(character)) == nullptr ||
+        (character->flags & kWideFollowFlag) == 0)
+        return false;
+    const Character* bound = BoundOf(character);
+    if (bound == nullptr || !bound->IsActBlocked()) return false;
+    return DistanceSquared3(point, character->transform.position) < kSettleRadius * kSettleRadius;
+}
+
+bool BehaviourModule50::IsWithinFollowRange(const Character* character, const Vec4& point, bool strict,
+                                            float range) const {
+    const Character* bound = BoundOf(character);
+    if (bound != nullptr) {
+        Vec4 goal{};
+        Character::GetMoveGoal(bound, &goal);
+        if (strict && DistanceSquared3(goal, bound->transform.position) <= kStillRadius * kStillRadius)
+            return false;
+        if (!strict && bound->IsActBlocked()) return false;
+        if (DistanceSquared3(character->transform.position, bound->transform.position) < range * range)
+            return true;
+    }
+    // The point is a world position wherever it comes from: it is compared with where the
+    // character stands.
+    return DistanceSquared3(character->transform.position, point) < range * range;
+}
+
+Transform BehaviourModule50::ComputeFollowPoint(const Character* character, float* factor) const {
+    if (factor != nullptr) *factor = 1.0f;
+    const WorldEntity* target = GetRequestTarget(character);
+    if (target == nullptr) return character->transform;
+    const Vec4 toTarget = Horizontal(target->transform.position - character->transform.position);
+    const float length = Length3(toTarget);
+    const Vec4 d = length > kEpsilon ? toTarget * (1.0f / length) : Transform::Forward(&character->transform);
+    const bool wide = GetPlayMode() == 3 || (character->flags & kWideFollowFlag) != 0;
+    float side = wide ? kWideSideDistance : kSideDistance;
+    float forward = wide ? kWideForwardDistance : kForwardDistance;
+    Vec4 heading = Horizontal(Transform::Forward(&target->transform));
+    if (CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr) {
+        side = 0.0f;
+        forward = kVariantForward;
+        heading = d;
+    }
+    const float headingLength = Length3(heading);
+    heading = headingLength > kEpsilon ? heading * (1.0f / headingLength) : d;
+    // The side vector: the heading turned a quarter about the up axis; the follower keeps to
+    // the side it stands on.
+    const Vec4 s{heading.z, 0.0f, -heading.x, 0.0f};
+    const float sign = Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
+    Transform out = target->transform;
+    out.position = target->transform.position + heading * forward + s * (sign * side);
+    out.position.w = 1.0f;
+    return out;
+}
+
+ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character, const Vec4& point) {
+    const WorldEntity* target = GetRequestTarget(character);
+    if (target == nullptr || GetPlayMode() == 3) return PlainRequest(kDefaultAimType);
+    const GameTime now = NowOf(this);
+    if (now >= nextAimToggle) {
+        nextAimToggle = now + SecondsToTime(RandomFloat01() * kToggleSpread + kToggleBase);
+        moduleFlags ^= kAimAtKnowledge;
+    }
+    Vec4 aim = point + Transform::Forward(&target->transform) * kLookAhead;
+    if ((moduleFlags & kAimAtKnowledge) != 0) {
+        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+        HandleAndTransform at;
+        HandleAndTransform::Init(&at);
+        if (record != nullptr) record->GetPosition(&at);
+        if (record != nullptr && Dot3(at.transform.position - character->transform.position,
+                                      Transform::Forward(&character->transform)) > 0.0f) {
+            aim = at.transform.position;
+        } else {
+            moduleFlags &= static_cast<uint8_t>(~kAimAtKnowledge);
+        }
+    }
+    ControllerRequest request;
+    request.hasParams = 1;
+    request.type = kAimControllerType;
+    static_assert(sizeof(Vec4) <= sizeof request.params);
+    std::memcpy(request.params, &aim, sizeof aim);
+    return request;
+}
+
+bool BehaviourModule50::CanActivate(Character* character, uint64_t* outValue) {
+    *outValue = 0;
+    return IsBoundToRequestTarget(character);
+}
+
+namespace {
+
+// The member of role 2 leads the group's engagement when its coordinator gives it the role.
+bool SecondMemberLeads(const CharacterGroup* group) {
+    bool leads = false;
+    CharacterGroup::AnyMember(group, [&leads](const CharacterGroupMember& member) {
+        if (member.role != kSecondRole) return false;
+        const Character* character = Character::CastAny(member.handle.Resolve());
+        const ActorCoordinator* coordinator =
+            character != nullptr ? Character::GetCoordinator(character) : nullptr;
+        leads =
+            coordinator != nullptr && ActorCoordinator::HasRole(coordinator, character, Module::kLeadRole);
+        return true;
+    });
+    return leads;
+}
+
+}  // namespace
+
+void BehaviourModule50::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+    character->engagementFlags |= kEngagedFlag;
+    ActivateSlotOne(character, PlainRequest(kFollowControllerType));
+    const int32_t play = GetPlayMode();
+    bool quiet = play == 4;
+    bool role = false;
+    {
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        RwSharedHold hold(&registry->lock);
+        CharacterGroup* group = nullptr;
+        if (CharacterGroupRegistry::FindGroupOf(registry, character, kPairGroupKind, &group)) {
+            // A variant-C follower's quiet test reads group fields the registry does not keep yet.
+            if (CharacterVariantC::CastAny(character) == nullptr) role = SecondMemberLeads(group);
+        }
+    }
+    if (play != 3 || role) {
+        const int32_t code =
+            quiet || role                                                                        ? 5
+            : character->timedStatus != nullptr && TimedStatus::IsActive(character->timedStatus) ? 1
+                                                                                                 : 0;
+        Character::SetModeCode(character, code, -1);
+        moduleFlags &= static_cast<uint8_t>(~kModeApplied);
+    } else {
+        Character::SetModeCode(character, 2, -1);
+        moduleFlags |= kModeApplied;
+    }
+    const GameTime now = NowOf(this);
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(character);
+    if (CompanionMetRecently(character, now)) {
+        SwitchToState(this, kStateC);
+    } else if (variant != nullptr && variant->pendingCue != 0 &&
+               Character::GetPrimaryKnowledgeRecord(character) != nullptr) {
+        SwitchToState(this, kStateC);
+    } else {
+        const Transform point = ComputeFollowPoint(character, nullptr);
+        SwitchToState(this,
+                      IsWithinFollowRange(character, point.position, false, kStartRange) ? kStateB : kStateA);
+    }
+}
+
+bool BehaviourModule50::Update(Character* character) {
+    if ((moduleFlags & kStopRequested) != 0 || !IsBoundToRequestTarget(character)) return false;
+    const Transform point = ComputeFollowPoint(character, nullptr);
+    if (!InState(kStateE) && !InState(kStateF) && IsSettledNearPoint(character, point.position)) {
+        SwitchToState(this, kStateE);
+        return BehaviourModule::IsIdle(this);
+    }
+    if (!InState(kStateD) && IsBoundCharacterBusy(character)) {
+        SwitchToState(this, kStateD);
+        return BehaviourModule::IsIdle(this);
+    }
+    const int32_t play = GetPlayMode();
+    if (play == 0 || play == 1) Character::SetArmedState(character, 0, false);
+    bool apply = play == 3;
+    {
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        RwSharedHold hold(&registry->lock);
+        CharacterGroup* group = nullptr;
+        if (CharacterGroupRegistry::FindGroupOf(registry, character, kPairGroupKind, &group)) {
+            const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+            const Character* target = Character::CastAny(GetRequestTarget(character));
+            const bool leads = coordinator != nullptr && target != nullptr &&
+                               ActorCoordinator::HasRole(coordinator, target, kLeadRole);
+            const bool guarded = CharacterGroup::AnyMember(group, [](const CharacterGroupMember& member) {
+                const Character* other = CharacterVariantC::CastAny(member.handle.Resolve());
+                return other != nullptr && other->activeModuleIndex == kGuardedModuleIndex;
+            });
+            Character::SetNavAgentMode(character, guarded ? kGroupNavMode : kQuietNavMode);
+            apply = play == 3 && !leads;
+        }
+    }
+    // The mode code goes out only when apply changes.
+    if ((moduleFlags & kModeApplied) != 0 && !apply) Character::SetModeCode(character, 5, -1);
+    if ((moduleFlags & kModeApplied) == 0 && apply) Character::SetModeCode(character, 2, -1);
+    moduleFlags = static_cast<uint8_t>(apply ? moduleFlags | kModeApplied : moduleFlags & ~kModeApplied);
+    return BehaviourModule::IsIdle(this);
+}
+
+void BehaviourModule50::End(Character* character) {
+    moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+    SetEntityPoseScalarOne(character);
+    Character::ResetControllerSlot(character, 1);
+}
+
+uint64_t BehaviourModule50::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    moduleFlags |= kStopRequested;
+    return 0;
+}
+
+void BehaviourModule50::OnMessage(Character* /*character*/, NamedMessage* message) {
+    if (message->id != kRequestChangedMessage) return;
+    const auto* blob = static_cast<const TypedPayload*>(EventArg::GetObject(message->Arg(0)));
+    if (blob != nullptr && blob->tag == TypedPayloadA9a0::kTag)
+        moduleFlags &= static_cast<uint8_t>(~kModeApplied);
+}
+
+// ---- the states ----
+
+namespace {
+
+class CompanionState : public RunnerState {
+public:
+    // The module's evaluation decides whether the companion goes on; each state keeps working.
+    bool IsIdle() const override { return true; }
+    void Exit() override { CancelTask(C()); }
+
+protected:
+    Module* M() const { return static_cast<Module*>(owner); }
+    Character* C() const { return M()->owner; }
+    GameTime Now() const { return NowOf(M()); }
+    void SwitchTo(int32_t state) const { Module::SwitchToState(M(), state); }
+};
+
+// Walks to the follow destination, keeping the running move's destination and aim current.
+class FollowState : public CompanionState {
+public:
+    bool Tick() override {
+        Module* module = M();
+        Character* character = C();
+        TaskNode* task = CurrentTask(character);
+        auto* move = task != nullptr && TaskNode::IsOfType(task, MoveToTask::StaticType())
+                         ? static_cast<MoveToTask*>(task)
+                         : nullptr;
+        const bool moving = IsRunning(move);
+        const bool linked = Character::IsLinkReady(character);
+        const Transform point = module->ComputeFollowPoint(character, nullptr);
+        const Vec4 dir = Transform::Forward(&point);
+        if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
+            SwitchTo(Module::kStateB);
+        } else if (moving) {
+            move->SetDestination(LocationRef::At(point.position), 3);
+            move->SetDirection(dir);
+        } else {
+            PushFollowMove(point.position, dir);
+        }
+        return true;
+    }
+
+private:
+    void PushFollowMove(const Vec4& at, const Vec4& dir) {
+        Module* module = M();
+        Character* character = C();
+        if (Character::NavDistanceTo(character, at, 0) < kMinimumMove) return;
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.destination = LocationRef::At(at);
+        params.settings.direction = dir;
+        params.settings.hasDirection = 1;
+        params.controllerRequest = module->BuildAimRequest(character, at);
+        params.settings.floatSetting = kArrivalValue;
+        const WorldEntity* target = Module::GetRequestTarget(character);
+        params.settings.flagA = target != nullptr && HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
+        const bool run = CharacterVariantA::CastAny(character) != nullptr &&
+                         (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRunDistance);
+        params.settings.flagB = run ? 1 : 0;
+        PushTask(character, MoveToTaskParams::kTypeId, params);
+    }
+};
+
+// Keeps pace beside the target with a steering task toward the motion it computes.
+class CatchUpState : public CompanionState {
+public:
+    void Enter(const void* /*argument*/) override {
+        smoothed = 0.0f;
+        stamp = kNeverTime;
+    }
+    bool Tick() override;
+    void Exit() override {
+        SetEntityPoseScalarOne(C());
+        CancelTask(C());
+        C()->engagementFlags |= kEngagedFlag;
+    }
+
+    float smoothed = 0.0f;
+    GameTime stamp = kNeverTime;
+
+private:
+    Vec4 ComputeFollowMotion(const WorldEntity* target, const Vec4& point, bool* close, float* pace);
+};
+
+Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& point, bool* close,
+                                       float* pace) {
+    Character* character = C();
+    *close = false;
+    *pace = 1.0f;
+    Vec4 velocity{};
+    if (const Character* moving = Character::CastAny(const_cast<WorldEntity*>(target)))
+        moving->GetVelocity(&velocity);
+    velocity = Horizontal(velocity);
+    const float speed = Length3(velocity);
+    const Vec4 motion =
+        speed > kEpsilon ? velocity * (1.0f / speed) : Horizontal(Transform::Forward(&target->transform));
+    const Vec4 offset = Horizontal(point - target->transform.position);
+    const Vec4 across = offset - motion * Dot3(offset, motion);
+    const float acrossDistance = Length3(across);
+    const GameTime now = Now();
+    const float elapsed = stamp == kNeverTime ? 0.0f : static_cast<float>(TimeToSeconds(now - stamp));
+    stamp = now;
+    smoothed += (acrossDistance - smoothed) * std::min(1.0f, elapsed);
+    const Vec4 acrossUnit = acrossDistance > kEpsilon ? across * (1.0f / acrossDistance) : Vec4{};
+    Vec4 m = motion * (speed * RemapClamped(0.0f, kFarDistance, 1.0f, kPaceMaximum, Length3(offset))) +
+             acrossUnit * smoothed;
+    const float distance = Length3(Horizontal(point - character->transform.position));
+    const bool slow = speed < kCloseValue;
+    if (distance < kCloseValue && slow) {
+        *close = true;
+        return m;
+    }
+    *pace = RemapClamped(kCloseValue, kFarDistance, kPaceMinimum, kPaceMaximum, distance);
+    m = m + Horizontal(point - character->transform.position);
+    return m;
+}
+
+bool CatchUpState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    TaskNode* task = CurrentTask(character);
+    auto* steer = task != nullptr && TaskNode::IsOfType(task, Task78BB::StaticType())
+                      ? static_cast<Task78BB*>(task)
+                      : nullptr;
+    const Transform point = module->ComputeFollowPoint(character, nullptr);
+    const bool linked = Character::IsLinkReady(character);
+    if (!module->IsWithinFollowRange(character, point.position, !(steer != nullptr || linked),
+                                     kCatchUpRange)) {
+        SwitchTo(Module::kStateA);
+        return true;
+    }
+    const WorldEntity* target = Module::GetRequestTarget(character);
+    if (target == nullptr) return false;
+    bool close = false;
+    float pace = 1.0f;
+    const Vec4 m = ComputeFollowMotion(target, point.position, &close, &pace);
+    SetEntityPoseScalar(character, pace);
+    const float length = Length3(m);
+    // A zero motion has no direction to normalise: the companion stays where it is.
+    if (!close && length > kEpsilon) {
+        const float step = std::min(length < kMinimumStep ? 0.0f : length, kMaximumStep);
+        const Vec4 destination = character->transform.position + m * (step / length);
+        const ControllerRequest aim = module->BuildAimRequest(character, point.position);
+        if (steer != nullptr && IsRunning(steer)) {
+            steer->SetTargetPosition(m);
+            return true;
+        }
+        Task78BBParams params;
+        params.targetPosition = m;
+        params.controllerRequest = aim;
+        params.settings.floatSetting = kArrivalValue;
+        params.facingPoint = destination;
+        PushTask(character, Task78BBParams::kTypeId, params);
+        character->engagementFlags |= kEngagedFlag;
+        ++module->engagedPhases;
+        return true;
+    }
+    if (linked) Character::RequestFaceDefault(character, kFaceTime);
+    return true;
+}
+
+// Greets the bound character it met lately, or walks to its primary record's place.
+class GreetingState : public CompanionState {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* character = C();
+        taskFlag = 0;
+        const Character* bound = BoundOf(character);
+        if (CompanionMetRecently(character, Now())) {
+            Task5E3EParams params;
+            Task5E3EParams::Init(&params);
+            params.mode = Task5E3EParams::kTurnToEntity;
+            params.target = bound != nullptr ? bound->GetHandle() : EntityHandle{};
+            PushTask(character, Task5E3EParams::kTypeId, params);
+            taskFlag = 1;
+        } else if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character)) {
+            HandleAndTransform at;
+            HandleAndTransform::Init(&at);
+            record->GetPosition(&at);
+            Task9BEDParams params;
+            params.location = LocationRef::At(at.transform.position);
+            PushTask(character, Task9BED::kTypeId, params);
+        } else {
+            SwitchTo(Module::kStateA);
+        }
+    }
+    bool Tick() override {
+        Character* character = C();
+        if (IsRunning(CurrentTask(character))) return true;
+        if (CharacterVariantA::CastAny(character) == nullptr || taskFlag == 0) {
+            SwitchTo(Module::kStateA);
+            return true;
+        }
+        taskFlag = 0;
+        PushApproach(character, 0x10000, 0x11);
+        return true;
+    }
+
+    uint8_t taskFlag = 0;
+
+    // A look task toward the bound character, or toward the companion's own place without one.
+    static void PushApproach(Character* character, uint64_t modeWord, uint8_t flagBits) {
+        TaskFC99Params params;
+        TaskFC99Params::Init(&params);
+        const Character* bound = BoundOf(character);
+        params.target = bound != nullptr ? bound->transform.position : character->transform.position;
+        params.requestValue = modeWord;
+        params.options = static_cast<uint8_t>((params.options & ~0x0c) | flagBits);
+        PushTask(character, TaskFC99Params::kTypeId, params);
+    }
+};
+
+// Approaches the busy bound character and sends each cue once as the component's animation
+// passes its threshold.
+class ApproachBoundState : public CompanionState {
+public:
+    bool Tick() override {
+        Module* module = M();
+        Character* character = C();
+        if (!IsRunning(CurrentTask(character))) {
+            if (!module->IsBoundCharacterBusy(character)) {
+                SwitchTo(Module::kStateA);
+                return true;
+            }
+            GreetingState::PushApproach(character, 0x20000, 0x01);
+        }
+        SendCues(character);
+        return true;
+    }
+    void Exit() override {
+        Character* character = C();
+        CancelTask(character);
+        if (Character* bound = BoundOf(character)) bound->touched = 1;
+    }
+
+    uint8_t cueASent = 0;
+    uint8_t cueBSent = 0;
+
+private:
+    void SendCues(Character* character) {
+        TaskNode* task = CurrentTask(character);
+        const CharacterComponent4* component = CharacterComponent4::Of(character);
+        if (task == nullptr || !TaskNode::IsOfType(task, TaskFC99::StaticType()) || component == nullptr ||
+            CharacterComponent4::GetCurrentEntry(component) != Module::kCueEntry)
+            return;
+        const float v = CharacterComponent4::GetAnimationValue(component);
+        TagSet* tags = &character->engagement.tags;
+        // One cue a tick at most: the first wins when both thresholds are passed together.
+        if (v >= Module::kCueThresholdA && cueASent == 0) {
+            TagSet::Add(tags, Module::kCueA);
+            cueASent = 1;
+        } else if (v >= Module::kCueThresholdB && cueBSent == 0) {
+            TagSet::Add(tags, Module::kCueB);
+            cueBSent = 1;
+        }
+    }
+};
+
+// Turns to the follow direction while settled near the follow point.
+class TurnState : public CompanionState {
+public:
+    bool Tick() override {
+        Module* module = M();
+        Character* character = C();
+        const Transform point = module->ComputeFollowPoint(character, nullptr);
+        if (!module->IsSettledNearPoint(character, point.position)) {
+            SwitchTo(Module::kStateA);
+            return true;
+        }
+        const Vec4 dir = Transform::Forward(&point);
+        Character::RequestFaceDirection(character, dir, kFaceTime);
+        if (Dot3(dir, Transform::Forward(&character->transform)) > kAlignmentLimit) SwitchTo(Module::kStateF);
+        return true;
+    }
+};
+
+// Beside the target: engaged phases at a placed object, the aim switched at random intervals.
+class EngagedState : public CompanionState {
+public:
+    void Enter(const void* /*argument*/) override;
+    bool Tick() override;
+    void Exit() override {
+        CancelTask(C());
+        Character::SetNavAgentMode(C(), kQuietNavMode);
+    }
+
+    GameTime phaseStart = 0;
+    GameTime intervalEnd = 0;
+    uint8_t engaged = 0;
+
+private:
+    void NewInterval(bool changed, GameTime now);
+};
+
+void EngagedState::Enter(const void* /*argument*/) {
+    Character* character = C();
+    Character::RequestFaceDefault(character, kFaceTime);
+    const GameTime now = Now();
+    phaseStart = now;
+    if (const CompanionTuning* tuning = Module::GetTuning()) {
+        if (!(RandomFloat01() < tuning->startChance) && tuning->delay != nullptr) {
+            const CompanionTuning::Delay& delay = *tuning->delay;
+            phaseStart =
+                now + SecondsToTime(RandomFloat01() * (delay.maximum - delay.minimum) + delay.minimum);
+        }
+    }
+    intervalEnd = now;
+    engaged = 0;
+    ++M()->engagedPhases;
+}
+
+bool EngagedState::Tick() {
+    Module* module = M();
+    Character* character = C();
+    const GameTime now = Now();
+    const Character* bound = BoundOf(character);
+    bool changed = false;
+    const Transform point = module->ComputeFollowPoint(character, nullptr);
+    if (!module->IsSettledNearPoint(character, point.position)) {
+        // Late before the phase starts, or strictly more than its length after.
+        const bool late = now < phaseStart || now - phaseStart > Module::kPhaseLength;
+        if (module->IsWithinFollowRange(character, point.position, true, kEngagedRange)) {
+            if (late) SwitchTo(Module::kStateB);
+            changed = true;
+        } else if (bound != nullptr && Character::IsLinkReady(bound)) {
+            if (late) SwitchTo(Module::kStateA);
+            changed = true;
+        }
+    }
+    if (changed || now >= intervalEnd) NewInterval(changed, now);
+    ControllerRequest request = PlainRequest(Module::kFollowControllerType);
+    if (bound != nullptr && engaged != 0) {
+        request.hasParams = 1;
+        request.type = Module::kAimControllerType;
+        std::memcpy(request.params, &bound->transform.position, sizeof(Vec4));
+    }
+    ActivateSlotOne(character, request);
+    return true;
+}
+
+void EngagedState::NewInterval(bool changed, GameTime now) {
+    const float elapsed = static_cast<float>(TimeToSeconds(now - phaseStart));
+    engaged = changed ? 1 : static_cast<uint8_t>(engaged ^ 1);
+    const CompanionTuning* tuning = Module::GetTuning();
+    if (tuning == nullptr) {
+        intervalEnd = now;
+        return;
+    }
+    const Curve* low = engaged != 0 ? &tuning->engagedLow : &tuning->idleLow;
+    const Curve* high = engaged != 0 ? &tuning->engagedHigh : &tuning->idleHigh;
+    const float lo = Curve::Evaluate(elapsed, low);
+    const float hi = Curve::Evaluate(elapsed, high);
+    intervalEnd = now + SecondsToTime(RandomFloat01() * (hi - lo) + lo);
+}
+
+constexpr StateDescriptor kStates[Module::kStateCount] = {
+    MakeStateDescriptor<FollowState>("BehaviourModule50::StateA"),
+    MakeStateDescriptor<CatchUpState>("BehaviourModule50::StateB"),
+    MakeStateDescriptor<GreetingState>("BehaviourModule50::StateC"),
+    MakeStateDescriptor<ApproachBoundState>("BehaviourModule50::StateD"),
+    MakeStateDescriptor<TurnState>("BehaviourModule50::StateE"),
+    MakeStateDescriptor<EngagedState>("BehaviourModule50::StateF"),
+};
+
+}  // namespace
+
+const StateDescriptor* BehaviourModule50::GetStateDescriptor(int32_t state) {
+    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+}
+
+void BehaviourModule50::SwitchToState(BehaviourModule50* module, int32_t state) {
+    StateRunner::SwitchTo(&module->runner, GetStateDescriptor(state));
+}
+
+bool BehaviourModule50::InState(int32_t state) const {
+    return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == GetStateDescriptor(state);
+}
+
+size_t BehaviourModule50::GetLargestStateSize() const {
+    size_t largest = 0;
+    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
+    return largest;
+}
+
+// Filed under its slot, so a character whose type lists slot 50 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule50>(50);

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/behaviour_module50.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/character_group_registry.h"
+#include "character/variants/character_variants.h"
+#include "components/slot_components.h"
+#include "engine/actors/component_table.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/memory/memory.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/play_mode.h"
+#include "engine/world/tag_set.h"
+#include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
+#include "tasks/held_tasks.h"
+
+namespace {
+
+using Module = BehaviourModule50;
+
+// A variant-A companion whose request names its bound character, both in one pair group, on
+// a manual clock.
+class CompanionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeedRandom(50);
+        SetPlayMode(2);
+        bound_.scriptId = 0x50b;
+        companion_.scriptId = 0x50a;
+        companion_.clock = &clock_;
+        bound_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        companion_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+        companion_.boundCharacter = bound_.GetHandle();
+        companion_.requestSlot = CreateRequestHolder<ActionRequestHolder>(companion_.GetHandle());
+        TypedPayloadA9a0 payload{};
+        TypedPayloadA9a0::Construct(&payload, bound_.GetHandle(), 0, 0, 0, 0);
+        RequestHolder::Assign(companion_.requestSlot, &payload);
+        CharacterGroupRegistry::Init(GetCharacterGroupRegistry());
+        module_ = static_cast<Module*>(BuildBehaviourModule(50));
+        ASSERT_NE(module_, nullptr);
+        module_->owner = &companion_;
+        ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
+    }
+    void TearDown() override {
+        delete module_;
+        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        SetPlayMode(0);
+    }
+    void Group() {
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &bound_, 1));
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &companion_, 2));
+    }
+    void Enter(int32_t state) {
+        Module::SwitchToState(module_, state);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(module_->InState(state));
+    }
+    bool Tick() { return StateRunner::TickCurrent(&module_->runner); }
+    // Whether the registry's lock was let go: a writer takes it at once.
+    static bool RegistryUnlocked() {
+        // A hold left behind would keep this writer waiting, and the watchdog would end the test.
+        RwExclusiveHold hold(&GetCharacterGroupRegistry()->lock);
+        return true;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, GameTime{5000} << 32, 0};
+    Character bound_;
+    CharacterVariantA companion_;
+    Module* module_ = nullptr;
+};
+
+TEST_F(CompanionTest, OnlyAVariantACompanionInItsTargetsGroupIsEligibleAndTheLockIsLetGo) {
+    uint64_t value = 0;
+    EXPECT_FALSE(module_->CanActivate(&companion_, &value)) << "in no group";
+    EXPECT_TRUE(RegistryUnlocked());
+    Group();
+    EXPECT_TRUE(module_->CanActivate(&companion_, &value));
+    EXPECT_TRUE(RegistryUnlocked());
+    Character plain;
+    plain.requestSlot = companion_.requestSlot;
+    EXPECT_FALSE(Module::IsBoundToRequestTarget(&plain)) << "not a companion";
+    plain.requestSlot = nullptr;
+    RequestHolder::Clear(companion_.requestSlot);
+    EXPECT_FALSE(module_->CanActivate(&companion_, &value)) << "no request target";
+}
+
+TEST_F(CompanionTest, AMeetingExactly1200SecondsAgoDoesNotGreet) {
+    Group();
+    const struct {
+        GameTime age;
+        bool greets;
+    } cases[] = {
+        {(GameTime{1200} << 32) - 1, true},
+        {GameTime{1200} << 32, false},
+    };
+    for (const auto& k : cases) {
+        companion_.companionStamp = clock_.now - k.age;
+        module_->Activate(&companion_, 0, 0);
+        EXPECT_EQ(module_->runner.GetPendingSwitch() == Module::GetStateDescriptor(Module::kStateC),
+                  k.greets);
+        module_->runner.ClearPendingSwitch();
+    }
+    // Far from its follow point, a companion that greets nobody follows.
+    companion_.companionStamp = kNeverTime;
+    module_->Activate(&companion_, 0, 0);
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA));
+}
+
+TEST_F(CompanionTest, ModeCode2GoesOutOnlyWhenApplyChanges) {
+    Group();
+    SetPlayMode(3);
+    module_->Activate(&companion_, 0, 0);
+    EXPECT_NE(module_->moduleFlags & Module::kModeApplied, 0);
+    StateRunner::Sync(&module_->runner);
+    companion_.modeCode = 77;
+    module_->Update(&companion_);
+    EXPECT_EQ(companion_.modeCode, 77) << "apply still true: nothing is sent again";
+    SetPlayMode(2);
+    module_->Update(&companion_);
+    EXPECT_EQ(companion_.modeCode, 5);
+    EXPECT_EQ(module_->moduleFlags & Module::kModeApplied, 0);
+    companion_.modeCode = 77;
+    module_->Update(&companion_);
+    EXPECT_EQ(companion_.modeCode, 77);
+}
+
+// The follow range compares world positions: the follow point handed over is where the
+// companion would stand, not an offset from it.
+TEST_F(CompanionTest, TheFollowRangeComparesWorldPositions) {
+    companion_.boundCharacter = EntityHandle{};
+    const Vec4 near{10.5f, 0.0f, 0.0f, 1.0f};
+    const Vec4 offsetOnly{0.5f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(module_->IsWithinFollowRange(&companion_, near, false, 1.0f));
+    EXPECT_FALSE(module_->IsWithinFollowRange(&companion_, offsetOnly, false, 1.0f));
+    // With a bound character, nearness to it decides first.
+    companion_.boundCharacter = bound_.GetHandle();
+    bound_.transform.position = Vec4{10.2f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(module_->IsWithinFollowRange(&companion_, offsetOnly, false, 1.0f));
+}
+
+TEST_F(CompanionTest, EachCueGoesOutOncePerStateObjectAndTheFirstWinsATickPassingBoth) {
+    companion_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(companion_.componentTable, nullptr);
+    // A component that takes the approach's action, so the look task runs.
+    class AcceptingComponent : public CharacterComponent4 {
+    public:
+        bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+    };
+    void* block = MemAlloc(sizeof(AcceptingComponent));
+    ASSERT_NE(block, nullptr);
+    auto* component = new (block) AcceptingComponent();
+    component->entity = &companion_;
+    ComponentTable::Set(companion_.componentTable, 4, component);
+    ComponentRequest request;
+    request.type = Module::kCueEntry;
+    CharacterComponent4::SubmitRequest(component, request);
+    Character::SetBusy(&bound_, true);  // the approach goes on while the bound character is busy
+    TagSet* tags = &companion_.engagement.tags;
+
+    Enter(Module::kStateD);
+    component->animationValue = 1.0f;  // past both thresholds
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(TagSet::Has(tags, Module::kCueA));
+    EXPECT_FALSE(TagSet::Has(tags, Module::kCueB)) << "one cue a tick";
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(TagSet::Has(tags, Module::kCueB));
+    tags->count = 0;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(tags->count, 0) << "each once per state object";
+
+    // A new state object sends them again.
+    Enter(Module::kStateA);
+    Enter(Module::kStateD);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(TagSet::Has(tags, Module::kCueA));
+}
+
+// Within the engaged range of its follow point, a phase that has not started yet, or ended
+// strictly more than 540 s ago, is late and sends the companion to catch up.
+TEST_F(CompanionTest, TheEngagedPhaseStartsAtOnceOrAfterItsDelayAndIsLateOnlyPast540Seconds) {
+    CompanionTuning::Delay delay{10.0f, 20.0f};
+    CompanionTuning tuning{};
+    tuning.delay = &delay;
+    NameRegistry::Register(Module::kTuningName, &tuning);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    for (const float chance : {1.0f, 0.0f}) {
+        tuning.startChance = chance;
+        Enter(Module::kStateF);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module_->runner.HasPendingSwitch(), chance == 0.0f)
+            << "a delayed phase is late before it starts";
+        module_->runner.ClearPendingSwitch();
+    }
+    tuning.startChance = 1.0f;
+    Enter(Module::kStateF);
+    clock_.now += GameTime{540} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "exactly 540 s is not late";
+    clock_.now += 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateB));
+    NameRegistry::Unregister(Module::kTuningName);
+}
+
+}  // namespace
