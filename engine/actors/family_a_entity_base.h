@@ -21,6 +21,7 @@ struct NavRegion;
 struct PhysicsBody;
 struct RenderObject;
 struct RouteFollower;
+struct ParameterSet;
 
 class FamilyAEntityBase : public WorldEntity {
 public:
@@ -111,4 +112,6 @@ public:
     NodeRef stopNode = {};
     EntityHandle stopEntity;
     int32_t stopValue = 0;
+    // The entity's second parameter set (named transforms of its model), null without one.
+    const ParameterSet* secondParameterSet = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/actors/parameter_set.h"
 #include "engine/core/time.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/route_follower.h"
@@ -19,6 +20,8 @@ constexpr Vec4 kDirectionRate = {4.0f, 4.0f, 4.0f, 0.0f};
 constexpr Vec4 kSpringRate = {8.0f, 8.0f, 8.0f, 0.0f};
 constexpr float kSpringRateScalar = 8.0f;
 constexpr float kSpringLimit = 0.5f;
+// The named transform of the entity's model that its eyes sit at, when it has one.
+constexpr uint64_t kEyeParameter = 0x01e9c0abd3ba3e3e;
 
 Vec4 Lanes(const Vec4& a, const Vec4& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
@@ -98,9 +101,16 @@ Vec4* FamilyAEntity::GetLookPoint(const FamilyAEntity* entity, Vec4* out) {
 }
 
 Vec4* FamilyAEntity::GetDefaultLookPoint(const FamilyAEntity* entity, Vec4* out) {
-    const Quat& rotation = entity->transform.rotation;
+    Quat rotation = entity->transform.rotation;
     const Vec4 up = FamilyAMath::Rotate(rotation, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
-    const Vec4 eye = entity->transform.position + Lanes(up, kLookHeight);
+    Vec4 eye = entity->transform.position + Lanes(up, kLookHeight);
+    uint8_t index = ParameterSet::kNoIndex;
+    Vec4 named[2];
+    if (ParameterSet::TryGet(entity->secondParameterSet, kEyeParameter, &index) &&
+        ParameterSet::GetVector(entity->secondParameterSet, index, named)) {
+        eye = named[0];
+        rotation = Quat{named[1].x, named[1].y, named[1].z, named[1].w};
+    }
     *out = eye + FamilyAMath::FacingAxis(rotation);
     return out;
 }

@@ -60,6 +60,8 @@ constexpr float kTurnToPointBlendOut = 0.3f;
 constexpr float kDefaultWindow[2] = {1.0f, 1.0f};
 constexpr int32_t kHoldSamples = 4;
 
+void Stand(const FamilyAMotionState* state, float blend);
+
 FamilyAEntity* EntityOf(const FamilyAMotionState* state) {
     return state->Controller()->entity;
 }
@@ -262,6 +264,13 @@ public:
 class FamilyAUseExitState : public FamilyAMotionState {
 public:
     void Enter(const void*) override { SetInTransition(Controller()); }
+    // The use ends once the handler has let the entity go.
+    bool Tick() override {
+        InteractionUser* user = Controller()->interactionUser;
+        InteractionHandler* handler = user != nullptr ? user->CurrentHandler() : nullptr;
+        if (handler == nullptr || !handler->IsBusy()) Stand(this, -1.0f);
+        return true;
+    }
     void Exit() override { ClearInTransition(Controller()); }
 };
 

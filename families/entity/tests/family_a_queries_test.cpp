@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/actors/parameter_set.h"
 #include "engine/core/fixed_string.h"
 #include "engine/core/time.h"
 #include "engine/navigation/nav_graph.h"
@@ -132,6 +133,15 @@ TEST_F(FamilyAQueriesTest, WithoutAnActiveSlotTheEntityLooksAheadFromItsEyeInIts
     Vec4 down;
     FamilyAEntity::GetDownDirection(entity_, &down);
     EXPECT_NEAR(down.y, -1.0f, 1e-5f);
+
+    // A model that names its eye transform looks from there, along that transform's facing.
+    ParameterSet model;
+    ParameterSet::Set(&model, 0x1234, Vec4{9, 9, 9, 1}, Vec4{0, 0, 0, 1});
+    ParameterSet::Set(&model, 0x01e9c0abd3ba3e3e, Vec4{1.0f, 2.0f, 3.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    entity_->secondParameterSet = &model;
+    FamilyAEntity::GetDefaultLookPoint(entity_, &world);
+    EXPECT_EQ(world, (Vec4{1.0f, 2.0f, 4.0f, 1.0f})) << "one unit along +z from the named eye";
+    entity_->secondParameterSet = nullptr;
 }
 
 TEST_F(FamilyAQueriesTest, PoppingTakesALiveHeadAndWrapsTheHeadAtTheCapacity) {

@@ -492,6 +492,32 @@ TEST_F(MotionStatesTest, UseEnterWaitsForItsHandlerThenUsesOrLeavesAsTheObjectIs
     ObjectId::Forget(&object);
 }
 
+// A handler that stays busy until told otherwise.
+class BusyHandler : public InteractionHandler {
+public:
+    bool IsBusy() const override { return busy; }
+    bool busy = true;
+};
+class HandlingUser : public InteractionUser {
+public:
+    InteractionHandler* CurrentHandler() override { return &handler; }
+    BusyHandler handler;
+};
+
+TEST_F(MotionStatesTest, UseExitStandsOnceTheHandlerIsNoLongerBusy) {
+    HandlingUser user;
+    controller_->interactionUser = &user;
+    Go(States::kUseExit);
+    EXPECT_NE(controller_->flags & Controller::kInTransition, 0);
+    Frame();
+    EXPECT_EQ(Current(), States::kUseExit);
+    user.handler.busy = false;
+    Frame();
+    EXPECT_EQ(Current(), States::kStand);
+    EXPECT_EQ(controller_->flags & Controller::kInTransition, 0);
+    controller_->interactionUser = &user_;
+}
+
 TEST_F(MotionStatesTest, EnteringAnArgumentStateWithoutItsArgumentIsAFailedCheck) {
     ScopedAssertThrow assertThrow;
     EXPECT_THROW(Go(States::kStand), AssertionFailure);

@@ -1,0 +1,29 @@
+#pragma once
+
+// An entity's set of named parameters: 32-byte values (a position and a rotation, or two
+// vectors) filed under 64-bit name hashes, read by index once found.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct ParameterSet {
+    static constexpr int32_t kCapacity = 16;
+    // What an index reads as before a search found anything.
+    static constexpr uint8_t kNoIndex = 255;
+
+    struct Entry {
+        uint64_t key;
+        Vec4 values[2];
+    };
+    Entry entries[kCapacity];
+    int32_t count = 0;
+
+    // Files the value under the key (replacing one already there); false when full.
+    static bool Set(ParameterSet* set, uint64_t key, const Vec4& first, const Vec4& second);
+    // *index := the entry under the key; false (index untouched) for a null set or a key not
+    // filed.
+    static bool TryGet(const ParameterSet* set, uint64_t key, uint8_t* index);
+    // The 32 bytes of entry `index` into out[2]; false for an index TryGet did not give.
+    static bool GetVector(const ParameterSet* set, uint8_t index, Vec4 out[2]);
+};
