@@ -80,6 +80,22 @@ TEST_F(ConcealmentTest, AClockThatStandsStillOrRunsBackwardsMovesNothing) {
     EXPECT_NEAR(far_->concealment, 0.1f, 1e-6f);
     EXPECT_NE(far_->concealmentFlags & Character::kConcealmentRequest, 0)
         << "the request waits for the clock";
+    Character::UpdateConcealment(far_, player_);
+    EXPECT_NEAR(far_->concealment, 0.1f, 1e-6f) << "asked directly, a stopped clock still moves nothing";
+    EXPECT_NE(far_->concealmentFlags & Character::kConcealmentRequest, 0);
+}
+
+// A viewer that has no view to ask.
+class BlindViewer : public Character {
+public:
+    ViewQuery* GetViewQuery() override { return nullptr; }
+};
+
+TEST_F(ConcealmentTest, AViewerWithoutAViewQuerySeesNobody) {
+    BlindViewer viewer;
+    near_->concealmentFlags |= Character::kConcealmentRequest;
+    Character::UpdateConcealment(near_, &viewer);
+    EXPECT_NEAR(near_->concealment, kStep, 1e-6f) << "unseen, though near";
 }
 
 TEST_F(ConcealmentTest, WithoutAReadyViewEveryCharacterIsResetInstead) {

@@ -211,6 +211,7 @@ TEST_F(CharacterPresentationTest, TheConditionStampLatchesOncePerTrueRunAndClear
     ConditionComponent::SetLevel(&c_.condition, 1);
     Character::StampConditionStart(&c_);
     EXPECT_EQ(c_.conditionStamp, GameTime{10} << 32);
+    EXPECT_EQ(c_.conditionLatch, 1);
     clock_.now = GameTime{11} << 32;
     Character::StampConditionStart(&c_);
     EXPECT_EQ(c_.conditionStamp, GameTime{10} << 32) << "the run started at 10";
