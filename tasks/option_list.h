@@ -62,6 +62,7 @@ struct OptionDefinition {
     uint8_t sharing = 0;
     uint8_t stampSecond = 0;
     uint8_t actionFlags = 0;  // applied to the character's movement record at commit
+    float holdValue = 0.0f;   // above 0: the current option holds the related record for its owner
     // The option's action: a task of this type, started with this parameter record; type 0
     // names no action.
     uint64_t actionType = 0;
@@ -105,6 +106,8 @@ struct OptionRelated {
 
 struct OptionList {
     static constexpr int32_t kCapacity = 16;
+    // Bits of flags.
+    static constexpr uint8_t kClearsObjectOnStop = 0x01;  // a stopped step clears the indexed object
 
     uint64_t id = 0;
     int32_t mode = 0;

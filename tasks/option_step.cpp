@@ -234,6 +234,11 @@ bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionE
     if (*selected != nullptr || (entry->state.flags & OptionState::kPending) == 0 || !(isCurrent || chosen))
         return false;
     entry->state.selectionTime = c->now;
+    if (isCurrent && definition->holdValue > 0.0f) {
+        list->related.firstOwner = c->scriptId;
+    } else if (list->related.firstOwner == c->scriptId) {
+        list->related.firstOwner = 0;
+    }
     *selected = entry;
     return true;
 }
@@ -349,6 +354,8 @@ void Run(Character* character, float dt) {
     Commit(character);
     // An option that started at this very time keeps this step from choosing again.
     if (reason != 0 || FindCurrent(character, nullptr, nullptr)) {
+        if (reason != 0 && (list->flags & OptionList::kClearsObjectOnStop) != 0)
+            Character::SetIndexedRecordObject(character, nullptr);
         character->optionStatus = reason;
         return;
     }

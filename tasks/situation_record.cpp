@@ -54,6 +54,7 @@ constexpr int32_t kRecentKind = 7;
 constexpr GameTime kRecentAge = GameTime{30} << 32;
 constexpr GameTime kRecentStamp = GameTime{150} << 32;
 constexpr uint64_t kWatchedAnimationState = 0xcd5ee89bc6d7a77b;
+constexpr uint64_t kKnownTag = 0x17e35e014a95764d;  // bit 19: the owner's tag that counts as knowing
 // Bit 6: the subject faces C when C lies in the front quadrant of its frame.
 constexpr uint16_t kFacingSectors = CharacterComponent3::kSectorFront;
 constexpr float kRouteRadius = 1.0f;       // bit 28: how near the route S must stand
@@ -151,7 +152,7 @@ uint64_t ComputeConditions(const Character* owner, KnowledgeEntryBase* record, c
     record->GetPosition(&position);
     const bool known = Character::IsEntityKnownWithin(owner, subject, kKnownSeconds) ||
                        Distance3(position.transform.position, owner->transform.position) < kNearDistance;
-    SetBit(&bits, 19, known && record->StateTestB());
+    SetBit(&bits, 19, (known && record->StateTestB()) || HasTag(owner, kKnownTag));
     SetBit(&bits, 22, record->StateTestC());
     SetBit(&bits, 13, BehindView(owner, subject));
     SetBit(&bits, 28,

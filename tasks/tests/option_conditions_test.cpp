@@ -853,6 +853,33 @@ TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+// A stopped step clears the indexed object when its list says so; the current option with a
+// hold value takes the related record for its owner, and gives it back once it holds none.
+TEST_F(OptionStepTest, AStoppedStepClearsTheIndexedObjectAndAHeldOptionOwnsTheRelatedRecord) {
+    character.optionList = &list;
+    int object = 0;
+    Character::SetIndexedRecordObject(&character, &object);
+    character.busy = true;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.indexedRecordObject, &object) << "the list does not ask";
+    list.flags = OptionList::kClearsObjectOnStop;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.indexedRecordObject, nullptr);
+    character.busy = false;
+
+    const OptionStatList empty{nullptr, 0};
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    definition.holdValue = 1.0f;
+    list.entries[0].state.flags = OptionState::kPending;
+    list.current = 0;
+    ASSERT_TRUE(OptionStep::Select(&character, nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(list.related.firstOwner, character.scriptId);
+    definition.holdValue = 0.0f;
+    ASSERT_TRUE(OptionStep::Select(&character, nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(list.related.firstOwner, 0u);
+}
+
 TEST(OptionStateBits, TheCurrentEntryKeepsBits0To4AndTheOthers0To2) {
     OptionList list;
     list.count = 2;

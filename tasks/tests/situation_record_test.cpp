@@ -39,6 +39,8 @@ public:
     void* heldItem = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     bool IsVetoedByLink() const override { return vetoed; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+    WorldEntity* tracked = nullptr;
     Vec4 motion{};
     bool blocked = false;
     bool vetoed = false;
@@ -50,9 +52,11 @@ public:
     EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
         return EntityHandle::FromEntity(out, subject);
     }
+    bool StateTestB() const override { return testB; }
     bool StateTestC() const override { return testC; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
     WorldEntity* subject = nullptr;
+    bool testB = false;
     bool testC = false;
     GameTime age = 1000 * kUnit;
 };
@@ -240,6 +244,83 @@ TEST_F(SituationRecordTest, SpeedAndComponentBitsFollowTheirTests) {
     EXPECT_TRUE(Bit(32));
     EXPECT_TRUE(Bit(33));
     static_cast<OneRecordKnowledge*>(owner_.knowledge)->record = &record_;
+}
+
+// Without a subject the record computes nothing; a stale coordinator member is passed over.
+TEST_F(SituationRecordTest, NoSubjectComputesNothingAndAGoneMemberIsSkipped) {
+    record_.subject = nullptr;
+    SituationRecord::Update(&record, kDt);
+    EXPECT_EQ(record.conditions, 0u) << "bit 22's test holds, but there is no subject";
+    record_.subject = &subject_;
+
+    ActorCoordinator coordinator;
+    owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    {
+        MovingCharacter gone;
+        MemberHandleSet::Add(&coordinator.members, gone.GetHandle());
+    }
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(23));
+    owner_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The subject's held item (14 drawn, 15 its own and not in use), C's flag with the record's
+// third test (4), knowing the subject with the record's second test or by C's tag (19), a
+// member's item tracking the same subject (39), and the subject behind C's view (13).
+TEST_F(SituationRecordTest, HeldItemKnowledgeAndViewBitsFollowTheirTests) {
+    HeldItem item{};
+    item.holder = subject_.GetHandle();
+    item.active = 1;
+    subject_.heldItem = &item;
+    owner_.flags |= 0x01;
+    record_.testB = true;
+    owner_.transform.position = {0, 0, 0, 1};
+    subject_.transform.position = {0, 0, 5, 1};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(14));
+    EXPECT_TRUE(Bit(15));
+    EXPECT_TRUE(Bit(4));
+    EXPECT_TRUE(Bit(19)) << "near, with the second test";
+    EXPECT_FALSE(Bit(13)) << "no lookup entry";
+    item.stateWord = HeldItem::kInUseState;
+    owner_.flags &= ~0x01;
+    owner_.transform.position = {0, 0, 50, 1};  // far from the record's position
+    SituationRecord::Update(&record, kDt);
+    owner_.transform.position = {0, 0, 0, 1};
+    EXPECT_FALSE(Bit(15)) << "in use";
+    EXPECT_FALSE(Bit(4));
+    EXPECT_FALSE(Bit(19)) << "far and not known";
+    item.stateWord = 0;
+    item.holder = other_.GetHandle();
+    Entity::AddTag(&owner_, 0x17e35e014a95764d);
+    owner_.lookupEntry = 1;
+    subject_.transform.position = {0, 0, -5, 1};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_FALSE(Bit(15)) << "carried by another";
+    EXPECT_TRUE(Bit(19)) << "the owner's tag";
+    EXPECT_TRUE(Bit(13)) << "behind the view";
+    subject_.heldItem = nullptr;
+    owner_.lookupEntry = 0;
+    Entity::ForgetState(&owner_);
+
+    ActorCoordinator coordinator;
+    owner_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    MemberHandleSet::Add(&coordinator.members, owner_.GetHandle());
+    MemberHandleSet::Add(&coordinator.members, other_.GetHandle());
+    HeldItem own{};
+    own.holder = other_.GetHandle();
+    other_.heldItem = &own;
+    other_.tracked = &subject_;
+    other_.transform.position = {40, 0, 0, 1};
+    SituationRecord::Update(&record, kDt);
+    EXPECT_TRUE(Bit(39));
+    EXPECT_FALSE(Bit(40)) << "far from the owner";
+    other_.heldItem = nullptr;
+    other_.tracked = nullptr;
+    owner_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 // C's ordering value against the coordinator's other live, unblocked members (29 lowest, 30
@@ -443,7 +524,7 @@ TEST_F(SituationRecordTest, TheConfigurationCallbackResetsThenAppliesInOrderAndR
     ConditionTables::ApplyEntries(earlier, 1);
     StartupData* data = LoadJson(R"({"configuration": [{"tree": "0x095e41046407bf9c",
         "group": "0xfb588ec3fe6b3807", "entries": [[3, 4.0, 0.5], [3, 6.0, 0.25], [62, 1.0, 1.0],
-        {"index": 5, "cap": 2.5, "rate": 2.0}]}]})");
+        {"index": 5, "cap": 2.5, "rate": 2.0}, [6, 3, 2]]}]})");
     ASSERT_NE(data, nullptr);
     ScopedLogCapture capture;
     EXPECT_EQ(Configuration::Load(data->root), 1);
@@ -454,8 +535,13 @@ TEST_F(SituationRecordTest, TheConfigurationCallbackResetsThenAppliesInOrderAndR
     EXPECT_EQ(rate, 0.25f);
     ConditionTables::Get(5, &cap, &rate);
     EXPECT_EQ(cap, 2.5f);
+    ConditionTables::Get(6, &cap, &rate);
+    EXPECT_EQ(cap, 3.0f);
+    EXPECT_EQ(rate, 2.0f) << "whole numbers too";
     ConditionTables::Get(9, &cap, &rate);
     EXPECT_EQ(cap, ConditionTables::kDefaultCap) << "reset before the list";
+    ConditionTables::Get(0, &cap, &rate);
+    EXPECT_EQ(rate, ConditionTables::kDefaultRate);
     EXPECT_EQ(capture.Lines().size(), 1u) << "one line for index 62";
     EXPECT_NE(NameRegistry::GetGroup(ConditionTables::kGroup, ConditionTables::kTreeId, 0), nullptr);
 
@@ -511,8 +597,11 @@ TEST_F(SituationRecordTest, TheDeveloperPageListsEveryConditionFromTheTop) {
     SituationPageListedOnly = 1;
     page.clear();
     SituationRecord::DrawDebug(&record, &page);
-    SituationPageListedOnly = 0;
     owner_.optionList = nullptr;
+    std::string unlisted;
+    SituationRecord::DrawDebug(&record, &unlisted);
+    SituationPageListedOnly = 0;
+    EXPECT_EQ(unlisted.find(ConditionName(17)), std::string::npos) << "no option list names nothing";
     EXPECT_NE(page.find(ConditionName(17)), std::string::npos);
     EXPECT_EQ(page.find(ConditionName(61)), std::string::npos);
     EXPECT_EQ(std::string(ConditionName(99)), "unknown condition");
