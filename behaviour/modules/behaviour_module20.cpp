@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
@@ -1148,6 +1149,8 @@ bool BehaviourModule20::IsContactUnavailable(const BehaviourModule20* /*module*/
 
 namespace {
 
+using namespace ModuleSteps;
+
 // Tuning of the states: how they move, look and wait.
 constexpr float kStartMoveSpeed = 1.0f;
 constexpr int32_t kLookValue = 256;
@@ -1228,32 +1231,9 @@ bool IsMoving(const KnowledgeEntryBase* record) {
     return motion.x != 0.0f || motion.y != 0.0f || motion.z != 0.0f;
 }
 
-TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr
-               ? TaskControllerBase::GetCurrentState(character->taskController)
-               : nullptr;
-}
-
-// The task runs: its state bits are neither 2 nor 3.
-bool IsRunning(const TaskNode* task) {
-    return task != nullptr && (TaskNode::GetStatus(task) & 2) == 0;
-}
-
-void CancelTask(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
-}
-
-template <typename Params>
-void PushTask(Character* character, uint64_t type, const Params& params,
-              std::source_location loc = std::source_location::current()) {
-    if (character->taskController != nullptr)
-        TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
-}
-
 void ActivateSlotOne(Character* character, const ControllerRequest& request,
                      std::source_location loc = std::source_location::current()) {
-    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds, loc);
+    ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds, loc);
 }
 
 void ActivateSlotOne(Character* character, uint64_t type,
@@ -2153,7 +2133,7 @@ constexpr StateDescriptor kStates[BehaviourModule20::kStateCount] = {
 }  // namespace
 
 const StateDescriptor* BehaviourModule20::GetStateDescriptor(int32_t state) {
-    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+    return ModuleSteps::StateAt(kStates, state);
 }
 
 void BehaviourModule20::SwitchToState(BehaviourModule20* module, int32_t state) {
@@ -2161,9 +2141,7 @@ void BehaviourModule20::SwitchToState(BehaviourModule20* module, int32_t state) 
 }
 
 size_t BehaviourModule20::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
-    return largest;
+    return ModuleSteps::LargestState(kStates);
 }
 
 void BehaviourModule20::PassMessageToState(const NamedMessage* message) {

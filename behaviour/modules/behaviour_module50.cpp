@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
@@ -36,6 +37,7 @@
 
 namespace {
 
+using namespace ModuleSteps;
 using Module = BehaviourModule50;
 
 // Tuning of the follow.
@@ -89,31 +91,9 @@ GameTime NowOf(const Module* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
 }
 
-TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr
-               ? TaskControllerBase::GetCurrentState(character->taskController)
-               : nullptr;
-}
-
-bool IsRunning(const TaskNode* task) {
-    return task != nullptr && (TaskNode::GetStatus(task) & 2) == 0;
-}
-
-void CancelTask(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
-}
-
-template <typename Params>
-bool PushTask(Character* character, uint64_t type, const Params& params,
-              std::source_location loc = std::source_location::current()) {
-    return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
-}
-
 void ActivateSlotOne(Character* character, const ControllerRequest& request,
                      std::source_location loc = std::source_location::current()) {
-    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds, loc);
+    ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds, loc);
 }
 
 ControllerRequest PlainRequest(uint64_t type) {
@@ -763,7 +743,7 @@ constexpr StateDescriptor kStates[Module::kStateCount] = {
 }  // namespace
 
 const StateDescriptor* BehaviourModule50::GetStateDescriptor(int32_t state) {
-    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+    return ModuleSteps::StateAt(kStates, state);
 }
 
 void BehaviourModule50::SwitchToState(BehaviourModule50* module, int32_t state) {
@@ -771,13 +751,11 @@ void BehaviourModule50::SwitchToState(BehaviourModule50* module, int32_t state) 
 }
 
 bool BehaviourModule50::InState(int32_t state) const {
-    return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == GetStateDescriptor(state);
+    return ModuleSteps::IsInState(runner, GetStateDescriptor(state));
 }
 
 size_t BehaviourModule50::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
-    return largest;
+    return ModuleSteps::LargestState(kStates);
 }
 
 // Filed under its slot, so a character whose type lists slot 50 gets this module.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
@@ -38,6 +39,7 @@
 
 namespace {
 
+using namespace ModuleSteps;
 using Module = BehaviourModule52;
 
 // Tuning of the escort.
@@ -62,23 +64,6 @@ constexpr GameTime kPointTargetTime = GameTime{300} << 32;
 
 GameTime NowOf(const Module* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
-}
-
-TaskNode* CurrentTask(const Character* character) {
-    return character->taskController != nullptr
-               ? TaskControllerBase::GetCurrentState(character->taskController)
-               : nullptr;
-}
-
-void CancelTask(Character* character) {
-    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
-}
-
-template <typename Params>
-bool PushTask(Character* character, uint64_t type, const Params& params,
-              std::source_location loc = std::source_location::current()) {
-    return character->taskController != nullptr &&
-           TaskControllerBase::Push(character->taskController, 2, type, &params, sizeof params, loc);
 }
 
 // The current task when it is a TaskD828, else null.
@@ -420,7 +405,7 @@ constexpr StateDescriptor kStates[Module::kStateCount] = {
 }  // namespace
 
 const StateDescriptor* BehaviourModule52::GetStateDescriptor(int32_t state) {
-    return state >= 0 && state < kStateCount ? &kStates[state] : nullptr;
+    return ModuleSteps::StateAt(kStates, state);
 }
 
 void BehaviourModule52::SwitchToState(BehaviourModule52* module, int32_t state) {
@@ -428,7 +413,7 @@ void BehaviourModule52::SwitchToState(BehaviourModule52* module, int32_t state) 
 }
 
 bool BehaviourModule52::InState(int32_t state) const {
-    return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == GetStateDescriptor(state);
+    return ModuleSteps::IsInState(runner, GetStateDescriptor(state));
 }
 
 bool BehaviourModule52::IsFree() const {
@@ -437,9 +422,7 @@ bool BehaviourModule52::IsFree() const {
 }
 
 size_t BehaviourModule52::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor& state : kStates) largest = std::max(largest, state.size);
-    return largest;
+    return ModuleSteps::LargestState(kStates);
 }
 
 // ---- the module ----
@@ -472,12 +455,9 @@ void BehaviourModule52::Activate(Character* character, uint64_t /*value*/, uint6
     Character::BeginOverrideC(character);
     historyCount = 0;
     lastHistoryStamp = kNeverTime;
-    if (character->controllerSlots != nullptr) {
-        ControllerRequest request;
-        request.type = kEscortControllerType;
-        if (character->CanUseControllerSlot(1, request))
-            ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, kControllerSeconds);
-    }
+    ControllerRequest request;
+    request.type = kEscortControllerType;
+    ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
     UpdateEquipMode();
     UpdateReferencePoint();
     if (GraphBusy()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/override_source.h"
@@ -239,9 +240,6 @@ protected:
     BehaviourModule53* Module() const { return static_cast<BehaviourModule53*>(owner); }
     Character* Guide() const { return Module()->owner; }
 };
-void CancelGuideTask(Character* guide) {
-    if (guide->taskController != nullptr) TaskControllerBase::CancelCurrent(guide->taskController);
-}
 class GuideAtPointState : public GuideState {
 public:
     void Enter(const void* /*argument*/) override {
@@ -249,7 +247,7 @@ public:
         Module()->waitStep = 0;
     }
     bool Tick() override { return BehaviourModule53::AtPointTick(Module(), entered); }
-    void Exit() override { CancelGuideTask(Guide()); }
+    void Exit() override { ModuleSteps::CancelTask(Guide()); }
     GameTime entered = 0;
 };
 class GuideWalkState : public GuideState {
@@ -258,7 +256,7 @@ public:
     bool Tick() override { return BehaviourModule53::WalkTick(Module()); }
     void Exit() override {
         SetEntityPoseScalarOne(Guide());
-        CancelGuideTask(Guide());
+        ModuleSteps::CancelTask(Guide());
     }
 };
 class GuideEngageState : public GuideState {
@@ -268,7 +266,7 @@ public:
         BehaviourModule53::EngageTick(Module());
         return true;
     }
-    void Exit() override { CancelGuideTask(Guide()); }
+    void Exit() override { ModuleSteps::CancelTask(Guide()); }
 };
 
 constexpr StateDescriptor kAtPointState =

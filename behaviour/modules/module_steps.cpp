@@ -1,0 +1,41 @@
+#include "behaviour/modules/module_steps.h"
+
+#include "character/class/character.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "tasks/controller_slots.h"
+#include "tasks/task_controller.h"
+
+namespace ModuleSteps {
+
+bool IsInState(const StateRunner& runner, const StateDescriptor* state) {
+    return runner.GetCurrent() != nullptr && runner.GetCurrentDescriptor() == state;
+}
+
+TaskNode* CurrentTask(const Character* character) {
+    return character->taskController != nullptr
+               ? TaskControllerBase::GetCurrentState(character->taskController)
+               : nullptr;
+}
+
+bool IsRunning(const TaskNode* task) {
+    return task != nullptr && (TaskNode::GetStatus(task) & 2) == 0;
+}
+
+void CancelTask(Character* character) {
+    if (character->taskController != nullptr) TaskControllerBase::CancelCurrent(character->taskController);
+}
+
+bool PushTaskRecord(Character* character, uint64_t type, const void* params, size_t size,
+                    std::source_location loc) {
+    return character->taskController != nullptr &&
+           TaskControllerBase::Push(character->taskController, 2, type, params, size, loc);
+}
+
+void ActivateSlotOne(Character* character, const ControllerRequest& request, float seconds,
+                     std::source_location loc) {
+    if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, seconds, loc);
+}
+
+}  // namespace ModuleSteps
