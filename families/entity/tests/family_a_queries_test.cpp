@@ -159,6 +159,11 @@ TEST_F(FamilyAQueriesTest, PoppingTakesALiveHeadAndWrapsTheHeadAtTheCapacity) {
     EXPECT_EQ(entity_->commandQueue.head, 3);
     EXPECT_EQ(entity_->commandQueue.count, 1);
 
+    // A count of 0 pops nothing even over a live record.
+    Fill(0, {FamilyACommand::kPoint});
+    entity_->commandQueue.count = 0;
+    EXPECT_FALSE(FamilyAEntity::PopCommand(entity_, &out));
+
     // A node command without a route follower is not live: it stays, and out is untouched.
     Fill(0, {FamilyACommand::kNodeA, FamilyACommand::kPoint});
     out.value = 99;
@@ -282,6 +287,48 @@ TEST_F(FamilyAQueriesTest, ACommandDescribesItsNodesOrElseItsValueOrTarget) {
     const std::string line = node.Text();
     EXPECT_NE(line.find("0000000000000071"), std::string::npos) << line;
     EXPECT_NE(line.find("0.75"), std::string::npos) << line;
+}
+
+TEST_F(FamilyAQueriesTest, TheNodeWalkCoversExactlyTheQueuedCommandsFromTheNewest) {
+    RouteNode stale{0xa, {0, 0, 0, 1}, {1, 0, 0, 1}, nullptr};
+    RouteNode wanted{0xb, {0, 0, 0, 1}, {0, 0, 1, 1}, nullptr};
+    NavGraph::FileRouteNode(NavGraph::Global(), 0x71, &stale);
+    NavGraph::FileRouteNode(NavGraph::Global(), 0x72, &wanted);
+    FamilyACommandQueue& queue = entity_->commandQueue;
+    // Every slot of the ring once held a node command toward the stale node.
+    const auto seed = [&] {
+        Fill(0, {2, 2, 2, 2, 2, 2, 2, 2});
+        for (int32_t i = 0; i < queue.capacity; ++i) queue.items[i].node = NodeRef{0x71, 0, 0};
+    };
+    const FamilyACommand* found = nullptr;
+
+    seed();
+    Fill(6, {FamilyACommand::kPoint, FamilyACommand::kNodeA});  // items 6, 7; the tail wraps to 0
+    queue.items[7].node = NodeRef{0x72, 0, 0};
+    EXPECT_EQ(FamilyAEntity::GetNewestMoveNode(entity_, false, &found), &wanted);
+
+    seed();
+    Fill(7, {FamilyACommand::kPoint, FamilyACommand::kNodeA});  // items 7, 0; the tail is 1
+    queue.items[0].node = NodeRef{0x72, 0, 0};
+    EXPECT_EQ(FamilyAEntity::GetNewestMoveNode(entity_, false, &found), &wanted);
+
+    seed();
+    Fill(6, {FamilyACommand::kPoint, FamilyACommand::kPoint});  // older slots are not queued
+    EXPECT_EQ(FamilyAEntity::GetNewestMoveNode(entity_, false, &found), nullptr);
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(FamilyAQueriesTest, TheSpringCarriesItsVelocityOnward) {
+    SetFrameDeltaTime(1.0f / 30.0f);
+    const Vec4 anchor{0.0f, 0.0f, 0.0f, 1.0f};
+    entity_->filteredDirection = {0.0f, 1.0f, 0.0f, 0.0f};
+    entity_->springPoint = anchor;
+    entity_->springVelocity = {0.0f, 1.0f, 0.0f, 0.0f};
+    Vec4 out;
+    FamilyAEntity::UpdateSpringPoint(entity_, &out, anchor, entity_->filteredDirection);
+    EXPECT_GT(out.y, 0.0f) << "a spring at rest at its anchor moves the way it was moving";
+    EXPECT_GT(entity_->springVelocity.y, 0.0f);
+    EXPECT_LT(entity_->springVelocity.y, 1.0f) << "and slows";
 }
 
 }  // namespace

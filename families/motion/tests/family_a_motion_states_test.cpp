@@ -9,6 +9,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/interaction/interaction_user.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/registry_entries.h"
@@ -24,12 +25,17 @@ constexpr float kPi = 3.14159265f;
 constexpr uint64_t kProfileId = 0x51a7e;
 constexpr uint64_t kClipBase = 0xc11b0000;  // the entity's clip of kind k is kClipBase + k
 
-// An entity with one clip per kind.
+// An entity with one clip per kind and a velocity the test sets.
 class ClipEntity : public FamilyAEntity {
 public:
     uint64_t GetClipKey(int32_t kind, int32_t) const override {
         return kClipBase + static_cast<uint64_t>(kind);
     }
+    Vec4* GetMotion(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Vec4 velocity;
 };
 
 void HearMode(void* context, NamedMessage* message) {
@@ -522,6 +528,213 @@ TEST_F(MotionStatesTest, EnteringAnArgumentStateWithoutItsArgumentIsAFailedCheck
     ScopedAssertThrow assertThrow;
     EXPECT_THROW(Go(States::kStand), AssertionFailure);
     controller_->busy = 0;  // the throw left the runner mid-sync
+}
+
+TEST_F(MotionStatesTest, LeavingAStateRestoresAnOverriddenProfile) {
+    for (int32_t order :
+         {States::kStand, States::kMove, States::kStartMove, States::kStopMove, States::kHold}) {
+        if (order == States::kStand) {
+            Stand(0.0f);
+        } else {
+            Go(order);
+        }
+        controller_->flags |= Controller::kProfileOverride;
+        Go(States::kUseEnter);
+        EXPECT_EQ(controller_->flags & Controller::kProfileOverride, 0) << order;
+        EXPECT_EQ(controller_->profile.id, 0u) << "back to the definition's default";
+        NamedRef::Init(&controller_->profile, kProfileId, 0);
+    }
+}
+
+TEST_F(MotionStatesTest, StandAnswersTheGraphsVariablesWithItsVariationRequests) {
+    AnimationComponent::AddParameter(&animation_, Controller::kFamilyGraphValue)->value = 0.75f;
+    struct Case {
+        int32_t b;
+        uint64_t name;
+        float variation;
+    };
+    for (const Case c : {Case{1, 0x7dceb213fa1bc7bc, 0.75f}, Case{2, 0x7dceb213fa1bc7bc, 0.0f},
+                         Case{3, kClipBase + 0, 0.0f}}) {
+        Stand(0.0f);
+        State()->OnGraphVariable(0x1234, 0, c.b);
+        EXPECT_EQ(Request()->plays, 1u) << "a of 0 plays nothing";
+        State()->OnGraphVariable(0x1234, 1, c.b);
+        EXPECT_EQ(Request()->name, c.name) << c.b;
+        EXPECT_EQ(Request()->variation, c.variation) << c.b;
+        EXPECT_EQ(Request()->blendIn, 1.0f) << "the profile's blend for an unknown variable";
+    }
+    // A graph whose current state is the standing one gets nothing new.
+    AnimState standing{FamilyAStandState::kStandingState, 0.0f, 0, 0.0f};
+    animation_.graph.activeState = &standing;
+    Stand(0.0f);
+    EXPECT_EQ(Request()->plays, 0u);
+    animation_.graph.activeState = nullptr;
+}
+
+TEST_F(MotionStatesTest, TheUseStatePushesItselfOntoTheThreeDeepHistory) {
+    const StateDescriptor* older = FamilyAMotionStates::Get(States::kHold);
+    const StateDescriptor* oldest = FamilyAMotionStates::Get(States::kMove);
+    controller_->history[0] = older;
+    controller_->history[1] = oldest;
+    controller_->history[2] = nullptr;
+    const GameTime before = controller_->historyTime;
+    Go(States::kUse);
+    EXPECT_EQ(controller_->history[0], FamilyAMotionStates::Get(States::kUse));
+    EXPECT_EQ(controller_->history[1], older);
+    EXPECT_EQ(controller_->history[2], oldest);
+    EXPECT_EQ(controller_->historyTime, NowOf(entity_));
+    (void)before;
+}
+
+TEST_F(MotionStatesTest, StartMoveEndsItsClipTurnedByTheWrappedAngle) {
+    FileClip(kClipBase + 4, 1.0f);
+    struct Case {
+        float degrees;  // toward the target heading
+        float endTurn;  // what the end transform is turned by
+    };
+    const float k = Controller::kSmallTurnLimit;
+    for (const Case c : {Case{50.0f, 50.0f}, Case{90.0f, 0.0f}, Case{-50.0f, -50.0f}, Case{100.0f, 10.0f}}) {
+        record().targetHeading = c.degrees * kPi / 180.0f;
+        record().targetSpeed = 1.0f;
+        Go(States::kStartMove);
+        const float half = c.endTurn * kPi / 360.0f;
+        EXPECT_NEAR(Request()->end.rotation.y, std::sin(half), 1e-4f) << c.degrees << " k " << k;
+        EXPECT_NEAR(Request()->end.rotation.w, std::cos(half), 1e-4f) << c.degrees;
+    }
+}
+
+TEST_F(MotionStatesTest, StartMoveRestartsOnlyInTheFrameItsGoalWasReset) {
+    FileClip(kClipBase + 4, 1.0f);
+    record().targetSpeed = 1.0f;
+    record().targetHeading = 0.0f;
+    Go(States::kStartMove);
+    // The entity still stands at its start, facing as it started; the goal now lies behind it.
+    record().targetHeading = kPi;
+    const size_t broadcasts = modes_.size();
+    record().goalResetCountdown = 0;
+    Tick();
+    EXPECT_EQ(modes_.size(), broadcasts) << "no reset this frame: the start goes on";
+    record().targetHeading = kPi;
+    record().goalResetCountdown = 1;
+    Tick();
+    ASSERT_EQ(Current(), States::kStartMove);
+    EXPECT_EQ(modes_.size(), broadcasts + 1) << "started afresh";
+    EXPECT_NEAR(std::fabs(animation_.motion.turnAngle), 180.0f, 1e-3f) << "toward the new heading";
+    // Turned away from its start, it does not restart.
+    entity_->transform.rotation = Quat{0.0f, std::sin(kPi / 8.0f), 0.0f, std::cos(kPi / 8.0f)};
+    record().targetHeading = kPi;
+    record().goalResetCountdown = 1;
+    Tick();
+    EXPECT_EQ(modes_.size(), broadcasts + 1);
+}
+
+TEST_F(MotionStatesTest, StopMoveHoldsWhenSuspendedAndAlignsItsEndToANearGoal) {
+    FileClip(kClipBase + 3, 1.0f, true);
+    record().targetSpeed = 0.0f;
+    Transform goal;
+    goal.position = {0.0f, 0.0f, 3.0f, 1.0f};
+    FamilyAMotionRecord::SetGoal(&record(), entity_, 3, goal);
+    Go(States::kStopMove);
+    Controller::PreUpdate(controller_);
+    ASSERT_TRUE(Request()->aligned);
+    EXPECT_EQ(Request()->alignTarget.position, goal.position) << "the goal's range is below the near limit";
+    record().range = 5.0f;
+    Controller::PreUpdate(controller_);
+    EXPECT_NEAR(Request()->alignTarget.position.z, 1.0f, 1e-4f)
+        << "a far goal: the point along the stop direction";
+
+    Suspend(true);
+    Tick();
+    EXPECT_EQ(Current(), States::kHold);
+    Suspend(false);
+}
+
+TEST_F(MotionStatesTest, HoldAveragesTheSamplesItHasTaken) {
+    controller_->inverseClipSpeed = 1.0f;
+    struct Case {
+        float atEnter;
+        float afterTick;
+        int32_t next;
+    };
+    // Two samples after one tick: their average decides, not the newest alone.
+    for (const Case c : {Case{0.0f, 0.8f, States::kStand}, Case{0.0f, 2.0f, States::kStopMove},
+                         Case{0.6f, 0.6f, States::kStopMove}}) {
+        entity_->velocity = {c.atEnter, 0.0f, 0.0f, 0.0f};
+        Go(States::kHold);
+        entity_->velocity = {c.afterTick, 0.0f, 0.0f, 0.0f};
+        Tick();
+        EXPECT_EQ(Current(), c.next) << c.atEnter << " " << c.afterTick;
+    }
+}
+
+TEST_F(MotionStatesTest, AStrongReactionStartsItsExtraRequestOnce) {
+    FileClip(0xa8d0318d46db9e3b, 1.0f);
+    controller_->pendingReaction = 0;
+    controller_->flags |= Controller::kStrongReaction;
+    FamilyAMotionStates::SwitchToReaction(controller_, true);
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(Request()->layerName, 0xe79e4d608e807965u);
+    EXPECT_EQ(controller_->flags & Controller::kStrongReaction, 0);
+    controller_->pendingReaction = 0;
+    FamilyAMotionStates::SwitchToReaction(controller_, true);
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(Request()->layerName, 0u);
+}
+
+TEST_F(MotionStatesTest, TheSideOfATurnInPlaceFollowsTheCurrentHeadingToo) {
+    for (uint64_t key : {Controller::kTurnFirstSideClip, Controller::kTurnSecondSideClip})
+        FileClip(key, 0.15f);
+    // Facing +x, turning 40 degrees back toward +z is a turn to the first side.
+    Go(States::kMove);
+    record().currentHeading = kPi / 2.0f;
+    record().targetHeading = kPi / 2.0f - 40.0f * kPi / 180.0f;
+    record().currentSpeed = 1.0f;
+    record().targetSpeed = Controller::kStopSpeed;  // exactly the stop speed still turns
+    ASSERT_TRUE(Controller::TryTurnInPlace(controller_));
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(Request()->clip, Controller::kTurnFirstSideClip);
+    EXPECT_EQ(Request()->alignWindow[0], 0.0f) << "the planner's window: the whole clip";
+    EXPECT_EQ(Request()->alignWindow[1], 1.0f);
+
+    // A graph that refuses requests does not turn.
+    Go(States::kMove);
+    record().currentHeading = 0.0f;
+    record().targetHeading = 1.0f;
+    record().currentSpeed = record().targetSpeed = 1.0f;
+    animation_.graph.blocked = 1;
+    EXPECT_FALSE(Controller::TryTurnInPlace(controller_));
+    animation_.graph.blocked = 0;
+    EXPECT_TRUE(Controller::TryTurnInPlace(controller_));
+
+    // A controller without an entity turns nowhere.
+    Controller* bare = Controller::Create(0);
+    EXPECT_FALSE(Controller::TryTurnInPlace(bare));
+    EXPECT_FALSE(Controller::TurnToPoint(bare, Vec4{1, 0, 0, 1}, 0.0f));
+    delete bare;
+}
+
+TEST_F(MotionStatesTest, APointBehindTheEntityIsAFullTurnAway) {
+    FileClip(Controller::kTurnToPointClips[3], 0.15f, true, 180.0f);
+    const Vec4 behind{0.0f, 0.0f, -10.0f, 1.0f};
+    EXPECT_FALSE(Controller::TurnToPoint(controller_, behind, 181.0f));
+    ASSERT_TRUE(Controller::TurnToPoint(controller_, behind, 170.0f));
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(Request()->clip, Controller::kTurnToPointClips[3]);
+}
+
+TEST_F(MotionStatesTest, ReactionsLeaveAnEntityWithoutKeyedValuesWithoutThemAndTheLockFree) {
+    controller_->currentReaction = -1;
+    Controller::SetCurrentReaction(controller_, 2);
+    EXPECT_EQ(controller_->currentReaction, 2);
+    EXPECT_EQ(entity_->keyedValues.items, nullptr) << "no store is made for the reaction";
+
+    std::vector<KeyedValue> storage(4);
+    entity_->keyedValues.items = storage.data();
+    entity_->keyedValues.capacity = storage.size();
+    Controller::SetCurrentReaction(controller_, -1);
+    EXPECT_FALSE(entity_->keyedValuesGuard.IsHeldExclusiveByThisThread());
+    EXPECT_EQ(entity_->keyedValues.count, 1u);
+    entity_->keyedValues = SortedKeyVector{};
 }
 
 }  // namespace

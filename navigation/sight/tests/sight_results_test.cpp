@@ -3,10 +3,15 @@
 #include <tuple>
 #include <utility>
 
+#include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
+#include "components/slot_components.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/sight_state.h"
+#include "engine/world/sight_world.h"
+#include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_run_counts.h"
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -19,7 +24,9 @@ public:
         *out = motion;
         return out;
     }
+    bool IsInactive() const override { return inactive; }
     Vec4 motion;
+    bool inactive = false;
 };
 
 class ResultTest : public SightFixture {
@@ -34,16 +41,16 @@ protected:
     }
 
     // The observer's rays toward the target, every one clear.
-    // The plain target's set holds two rays; a device's may hold other counts.
-    void Issue(bool twoRays = true) {
+    // The plain hostile target's set holds two rays of mode 2; other targets may differ.
+    void Issue(bool plainSet = true) {
         ProbeQueue::Reset(batch_);
         FrameMemory::Reset();
         for (CandidateList& list : observer_->variantSelector.lists) list.cursor = list.size;
         VariantSelector::IssueSightRays(&observer_->variantSelector, batch_);
         ASSERT_EQ(observer_->variantSelector.queryCount, 1);
         record_ = &observer_->variantSelector.queryRecords[0];
-        ASSERT_EQ(record_->set.Mode(), 2);
-        if (twoRays) {
+        if (plainSet) {
+            ASSERT_EQ(record_->set.Mode(), 2);
             ASSERT_EQ(record_->set.Count(), 2);
         }
         // Every ray clear to begin with.
@@ -323,6 +330,75 @@ TEST_F(ResultTest, AControlledDeviceIsAlsoObservedAtItsSightPointOnTheSurface) {
     EXPECT_EQ(on.position, on.location.position);
     NavMesh::Reset();
     target_->sight.device = nullptr;
+}
+
+TEST_F(ResultTest, AnAlertActorHoldingTheOwnersSpecialRecordIsSeenThroughAWallFromLowDown) {
+    int special = 0;
+    if (observer_->componentTable == nullptr) observer_->componentTable = CharacterComponentTable::Create();
+    auto* component13 = CharacterComponent13::Create(observer_);
+    ASSERT_NE(component13, nullptr);
+    component13->linkedSpecial = 1;
+    component13->linkedRecord.record = &special;
+    ComponentTable::Set(observer_->componentTable, 13, component13);
+    ActorSightObjects objects;
+    objects.linkedRecord = &special;
+    target_->sight.actorObjects = &objects;
+    target_->sight.stateTests |= SightState::kStateB;
+    Character* wall = Wall();
+    Vec4 start;
+    ProbeQueue::GetStartPoint(batch_, &start, RayId(0));
+    const auto blockAll = [&] {
+        for (int32_t r = 0; r < 2; ++r) ProbeQueue::ScriptAnswer(batch_, RayId(r), true, wall, {0, 1, 5, 1});
+    };
+    // The rays start less than the fixed height above the owner's feet: a special sighting.
+    observer_->transform.position.y = start.y - 0.5f;
+    blockAll();
+    EXPECT_GT(Read() & TrackedRecordE::kModeMask, 1);
+    // From higher up, the wall hides the target.
+    observer_->transform.position.y = start.y - 2.0f;
+    Issue(false);
+    blockAll();
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 1);
+    observer_->transform.position.y = 0.0f;
+    target_->sight.actorObjects = nullptr;
+    target_->sight.stateTests = 0;
+}
+
+TEST_F(ResultTest, AnInactiveTargetIsObservedAtItsMainBodyPoint) {
+    ASSERT_TRUE(Entity::SetNamedPoint(target_, kMainBodyPoint, Vec4{0.0f, 0.5f, 0.0f, 0.0f}));
+    target_->inactive = true;
+    Read();
+    Vec4 body;
+    ASSERT_TRUE(Entity::GetNamedPoint(target_, kMainBodyPoint, &body));
+    EXPECT_EQ(KnowledgeOf(observer_)->seen.back().position, body);
+    EXPECT_NE(body, target_->transform.position);
+    target_->inactive = false;
+}
+
+TEST_F(ResultTest, AnAlliedTargetSeenInAViewIsAtLevelFour) {
+    target_->team = kAlliedTeam;
+    Issue(false);
+    EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
+}
+
+TEST_F(ResultTest, ARiderIsLocatedWhereItsVehicleStandsOnTheSurface) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 0}, {5, 1, 15, 0}), nullptr);
+    Character* vehicle = Add(kAlliedTeam, 4, 12);
+    ActorSightObjects riding;
+    riding.linked = vehicle->GetHandle();
+    ActorSightObjects mounted;
+    mounted.mountedVehicle = 1;
+    target_->sight.actorObjects = &riding;
+    vehicle->sight.actorObjects = &mounted;
+    Read();
+    const SeenRecord& seen = KnowledgeOf(observer_)->seen.back();
+    ASSERT_TRUE(LocationRef::IsValid(seen.location));
+    EXPECT_NEAR(seen.location.position.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(seen.location.position.z, 12.0f, 1e-4f);
+    target_->sight.actorObjects = nullptr;
+    vehicle->sight.actorObjects = nullptr;
+    NavMesh::Reset();
 }
 
 }  // namespace
