@@ -53,13 +53,9 @@ Vec4 FacingAxis(const FamilyAEntity* entity) {
 
 // The newest queued command of kind 1 or 2, or null.
 const FamilyACommand* LatestNodeCommand(const FamilyAEntity* entity) {
-    const FamilyACommandQueue& queue = entity->commandQueue;
-    int32_t slot = queue.tail == 0 ? queue.capacity - 1 : queue.tail - 1;
-    for (int32_t i = 0; i < queue.count; ++i, slot = slot == 0 ? queue.capacity - 1 : slot - 1) {
-        const FamilyACommand& command = queue.items[slot];
-        if (command.kind == FamilyACommand::kNodeA || command.kind == FamilyACommand::kNodeB) return &command;
-    }
-    return nullptr;
+    const FamilyACommand* latest = nullptr;
+    FamilyAEntity::GetNewestMoveNode(entity, false, &latest);
+    return latest;
 }
 
 const RouteNode* CurrentNode(const FamilyAEntity* entity) {

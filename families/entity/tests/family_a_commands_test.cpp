@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/animation/anim_clip.h"
+
 #include <cmath>
 
 #include "engine/animation/animation.h"
@@ -40,6 +42,7 @@ FamilyACommand NodeCommand(int32_t kind, uint64_t key, int32_t param) {
 // Counts the uses a test entity is asked to begin, and refuses them when told to.
 class UsingEntity : public FamilyAEntity {
 public:
+    uint64_t GetClipKey(int32_t kind, int32_t) const override { return 0xc000 + static_cast<uint64_t>(kind); }
     bool TryBeginUse(int32_t objectId, float, int32_t, float, uint8_t, int32_t) override {
         askedObject = objectId;
         return accept;
@@ -388,6 +391,55 @@ TEST_F(FamilyACommandsTest, RouteStopsAndAuxiliarySlots) {
     EXPECT_EQ(entity_->commandAux[0], 0u);
     EXPECT_EQ(entity_->SetCommandAux(&value, false), nullptr);
     EXPECT_EQ(entity_->commandAux[0], reinterpret_cast<uintptr_t>(&value));
+}
+
+TEST_F(FamilyACommandsTest, NodeCommandsNeedARouteFollowerAndACommandResetsTheGoalOnce) {
+    entity_->routeFollower = nullptr;
+    entity_->QueueCommand(NodeCommand(FamilyACommand::kNodeA, 0x62, 0));
+    EXPECT_EQ(queue().count, 0) << "nothing can follow the route";
+    entity_->routeFollower = &follower_;
+
+    FamilyACommand point = Command(FamilyACommand::kPoint);
+    point.target = {5.0f, 0.0f, 0.0f, 1.0f};
+    entity_->QueueCommand(point);
+    FamilyAEntity::ClearCommandQueue(entity_);
+    entity_->commandQueue.count = 0;
+    EXPECT_EQ(FamilyAEntity::PeekCommand(entity_), nullptr) << "an empty queue has no head";
+    entity_->QueueCommand(point);
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->motionRecord.goalResetCountdown, 1) << "the controller was told the goal changed";
+}
+
+TEST_F(FamilyACommandsTest, AValueCommandApproachesByTheApproachClipsDisplacement) {
+    AnimationComponent animation{};
+    entity_->animation = &animation;
+    AnimClip approach;
+    approach.key = 0xc002;  // the entity's approach clip (kind 2)
+    approach.duration = 1.0f;
+    approach.tracks[0].name = FamilyAMotionController::kRootTrack;
+    approach.tracks[0].displacement = {3.0f, 0.0f, 4.0f, 0.0f};
+    approach.trackCount = 1;
+    AnimClips::File(&approach);
+    entity_->QueueCommand(Command(FamilyACommand::kValue, 0x77));
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->motionRecord.rangeValue2, 5.0f);
+    AnimClips::Reset();
+    entity_->animation = nullptr;
+}
+
+TEST_F(FamilyACommandsTest, TheSameNodeInTheOtherDirectionIsANewRoute) {
+    RouteFollower::SetRoute(&follower_, &a_, 0);
+    entity_->QueueCommand(NodeCommand(FamilyACommand::kNodeA, 0x62, 0));
+    entity_->RunCommands();
+    ASSERT_EQ(RouteFollower::CurrentNode(&follower_), &b_);
+    ASSERT_EQ(entity_->routeReverse, 0);
+    entity_->springVelocityA = {1.0f, 0.0f, 0.0f, 0.0f};
+    FamilyACommand back = NodeCommand(FamilyACommand::kNodeA, 0x62, 1);
+    entity_->commandStorage[0] = back;
+    entity_->commandQueue = FamilyACommandQueue{0, 1, 1, entity_->commandStorage, 8};
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->routeReverse, 1);
+    EXPECT_EQ(entity_->springVelocityA, Vec4{}) << "reversing on the same node starts afresh";
 }
 
 }  // namespace
