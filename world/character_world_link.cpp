@@ -39,7 +39,20 @@ int32_t GatherHandles(EntityHandle* out, int32_t maximum) {
     return count;
 }
 
-[[maybe_unused]] const bool g_registered = SetCharacterWorldHooks(
-    {&RemoveFromWorld, &ReleaseSharedEntry, &AcquireSharedEntry, &AddSharedReference, &GatherHandles});
+void StoreInteractionRecord(const EntityHandle& owner, const InteractionRecord& record) {
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::StoreInteractionRecord(manager, owner, record);
+}
+
+int32_t GatherInteractionRecords(InteractionRecord* out, int32_t maximum, const EntityHandle& owner,
+                                 uint8_t team) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    return manager != nullptr ? WorldEntityManager::GatherEntityHandles(manager, out, maximum, owner, team)
+                              : 0;
+}
+
+[[maybe_unused]] const bool g_registered =
+    SetCharacterWorldHooks({&RemoveFromWorld, &ReleaseSharedEntry, &AcquireSharedEntry, &AddSharedReference,
+                            &GatherHandles, &StoreInteractionRecord, &GatherInteractionRecords});
 
 }  // namespace

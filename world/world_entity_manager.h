@@ -9,6 +9,7 @@
 
 #include "engine/core/game_time.h"
 #include "engine/data/state_stream.h"
+#include "engine/interaction/interaction.h"
 #include "engine/jobs/jobs.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/probe_queue.h"
@@ -408,6 +409,16 @@ public:
     static void AdmitWithBank(AdmittedEntityVector* admitted, const EntityHandle& handle, uint8_t bank);
     static void RebuildRecentRing(WorldEntityManager* manager, uint32_t bank);
     static void RememberKind(WorldEntityManager* manager, uint64_t kind);
+
+    // ---- the interaction points characters hold (defined in interaction_copies.cpp) ----
+    // Keeps a copy of the character's held record under the manager's lock; the empty record
+    // drops the copy.
+    static void StoreInteractionRecord(WorldEntityManager* manager, const EntityHandle& handle,
+                                       const InteractionRecord& record);
+    // Up to `maximum` records other characters hold (not `handle`'s), of the team unless the
+    // filter is 255; the count.
+    static int32_t GatherEntityHandles(WorldEntityManager* manager, InteractionRecord* out, int32_t maximum,
+                                       const EntityHandle& handle, uint8_t team);
     static uint64_t* ResolveKindId(uint64_t* out, uint64_t kind);
     static bool IsKindIdFree(WorldEntityManager* manager, uint64_t kind, bool checkRecent,
                              std::source_location loc = std::source_location::current());
@@ -514,6 +525,14 @@ public:
     uint32_t laneCount;
     uint32_t laneTable[kLaneCapacity];
     SharedWordLock auxLock;
+    struct InteractionCopy {
+        EntityHandle owner;
+        InteractionRecord record;
+    };
+    static constexpr uint32_t kInteractionCopyCapacity = 256;
+    Mutex interactionCopyLock;
+    InteractionCopy interactionCopies[kInteractionCopyCapacity];
+    uint32_t interactionCopyCount;
     SharedMutex worldLock;
     RwLock auxLock2;
     NamedPointSampler pointSampler;

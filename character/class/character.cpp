@@ -178,6 +178,8 @@ Character::~Character() {
     SendDestructionNotice(this);
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
+    // Nor its held point: the world's copy would keep the point taken for everyone else.
+    if (auto store = GetCharacterWorldHooks().storeInteractionRecord) store(GetHandle(), InteractionRecord{});
     // The sight candidates give their cached view records back.
     VariantSelector::ClearCandidates(&variantSelector);
     ReleaseInventory(this);

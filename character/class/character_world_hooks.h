@@ -9,6 +9,7 @@
 class WorldEntity;
 struct EntityHandle;
 struct SharedWorldEntry;
+struct InteractionRecord;
 
 struct CharacterWorldHooks {
     // Takes the entity out of the world's pool; a destroyed character calls it.
@@ -22,6 +23,11 @@ struct CharacterWorldHooks {
     // The handles of the pool's entities with the default filter, in pool order, up to the
     // maximum; the count.
     int32_t (*gatherHandles)(EntityHandle* out, int32_t maximum);
+    // The world keeps its copy of the point the character holds (the empty record drops it).
+    void (*storeInteractionRecord)(const EntityHandle& owner, const InteractionRecord& record);
+    // Up to the maximum of the points other characters hold, of the team (255: any); the count.
+    int32_t (*gatherInteractionRecords)(InteractionRecord* out, int32_t maximum, const EntityHandle& owner,
+                                        uint8_t team);
 };
 
 // Replaces every hook; returns true so a static initialiser can keep the call.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_snapshot.h"
 #include "character/class/character_world_hooks.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -52,19 +54,37 @@ bool IsRequested(const Character* character, int32_t kind) {
     return (character->interactionRefreshRequested[kind / 64] & (uint64_t{1} << (kind % 64))) != 0;
 }
 
-// The points other characters of the team filter hold (up to 32); the character's own is not
-// among them.
+// The points other characters of the team filter hold (up to 32), from the world's copies.
 int32_t GatherTakenPoints(const Character* character, uint8_t team, InteractionRecord* out) {
-    EntityHandle handles[kTakenCapacity * 2];
-    const int32_t found = GatherWorldHandles(handles, kTakenCapacity * 2);
-    int32_t count = 0;
-    for (int32_t i = 0; i < found && count < kTakenCapacity; ++i) {
-        const Character* other = Character::Cast(handles[i].Resolve());
-        if (other == nullptr || other == character) continue;
-        if (team != kAnyTeam && other->team != team) continue;
-        if (InteractionRecord::IsValid(&other->interaction)) out[count++] = other->interaction;
+    auto gather = GetCharacterWorldHooks().gatherInteractionRecords;
+    return gather != nullptr ? gather(out, kTakenCapacity, character->GetHandle(), team) : 0;
+}
+
+// The snapshot a start-use choice hands each query: made for the one call and given back on
+// every path out of it, whether a candidate was chosen or not. Null when memory ran out.
+class StartUseSnapshot {
+public:
+    StartUseSnapshot(const Character* character, bool startUse) {
+        if (!startUse) return;
+        snapshot_ = static_cast<CharacterSnapshot*>(CharacterSnapshot::Create(nullptr, nullptr));
+        if (snapshot_ != nullptr) character->WriteSnapshot(snapshot_);
     }
-    return count;
+    ~StartUseSnapshot() {
+        if (snapshot_ != nullptr) Character::ReleaseSnapshot(snapshot_);
+    }
+    StartUseSnapshot(const StartUseSnapshot&) = delete;
+    StartUseSnapshot& operator=(const StartUseSnapshot&) = delete;
+    const CharacterSnapshot* Get() const { return snapshot_; }
+
+private:
+    CharacterSnapshot* snapshot_ = nullptr;
+};
+
+// A point on an object reserved for someone else; the character's user key is its script id.
+bool IsReservedForAnother(const InteractionRecord& candidate, const Character* character) {
+    const InteractiveEntity* object = InteractiveEntity::FromObject(InteractionRecord::GetObject(&candidate));
+    return object != nullptr && InteractiveEntity::IsReserved(object) &&
+           !InteractiveEntity::IsReservedFor(object, character->scriptId);
 }
 
 bool IsTaken(const InteractionRecord& candidate, const InteractionRecord* taken, int32_t count) {
@@ -84,6 +104,7 @@ void Character::SetInteractionRecord(Character* character, const InteractionReco
     *held = record;
     uint8_t& flags = InteractionFlags(character);
     flags = newValid && hold ? flags | kPointHeld : flags & static_cast<uint8_t>(~kPointHeld);
+    if (auto store = GetCharacterWorldHooks().storeInteractionRecord) store(character->GetHandle(), record);
 }
 
 bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, InteractionRecord* out,
@@ -111,14 +132,16 @@ bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, Int
     const int32_t takenCount = GatherTakenPoints(character, team, taken);
     const uint32_t count =
         list.count < InteractionCandidateList::kCapacity ? list.count : InteractionCandidateList::kCapacity;
+    const StartUseSnapshot snapshot(character, startUse);
     for (uint32_t i = 0; i < count; ++i) {
         const InteractionRecord& candidate = list.entries[i];
         if (!InteractionRecord::IsValid(&candidate)) continue;
         if (skipCurrent && candidate.pointId == heldId) continue;
+        if (IsReservedForAnother(candidate, character)) continue;
         if (IsTaken(candidate, taken, takenCount)) continue;
         if (startUse) {
             bool reachable = false;
-            if (!TryUseInteractionPoint(character, candidate, kind, &reachable, nullptr, 0, nullptr) ||
+            if (!TryUseInteractionPoint(character, candidate, kind, &reachable, nullptr, 0, snapshot.Get()) ||
                 !reachable)
                 continue;
         }

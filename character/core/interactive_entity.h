@@ -90,6 +90,10 @@ struct InteractiveEntity : EngineObject {
         return entity->useEnabled != 0;
     }
     static bool IsReserved(const InteractiveEntity* entity) { return entity->reserved != 0; }
+    // Whether the reservation is for the user of that key.
+    static bool IsReservedFor(const InteractiveEntity* entity, uint64_t userKey) {
+        return entity->reservedFor == userKey;
+    }
 
     // Registers the object with the engine's object ids, as an interactive entity; Forget
     // ends both.
@@ -151,6 +155,7 @@ struct InteractiveEntity : EngineObject {
     uint8_t acceptsUsers = 1;
     uint8_t useEnabled = 0;
     uint8_t reserved = 0;
+    uint64_t reservedFor = 0;  // the user key the reservation is for
     const InteractiveEntityData* data = nullptr;
     uint8_t hasUserEntry = 0;
     InteractiveUserEntry userEntry;

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_world_hooks.h"
+#include "character/core/interactive_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
@@ -84,45 +85,86 @@ TEST_F(InteractionPointsTest, AListLivesFreshUntilItsAgeAndAStaleOneAsksOnceForA
     EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 13, &out, false, nullptr, false)) << "unknown kind";
 }
 
-// The world's pool, as the gather hook sees it: the listed entities.
-std::vector<const WorldEntity*> g_pool;
-int32_t GatherPool(EntityHandle* out, int32_t maximum) {
+// The world's copies of held points, as the hooks see them.
+std::vector<std::pair<EntityHandle, InteractionRecord>> g_copies;
+void StoreCopy(const EntityHandle& owner, const InteractionRecord& record) {
+    std::erase_if(g_copies, [&](const auto& copy) { return copy.first == owner; });
+    if (InteractionRecord::IsValid(&record)) g_copies.emplace_back(owner, record);
+}
+int32_t GatherCopies(InteractionRecord* out, int32_t maximum, const EntityHandle& owner, uint8_t team) {
     int32_t count = 0;
-    for (const WorldEntity* entity : g_pool)
-        if (count < maximum) out[count++] = entity->GetHandle();
+    for (const auto& [holder, record] : g_copies) {
+        const Character* character = Character::Cast(holder.Resolve());
+        if (holder == owner || count == maximum) continue;
+        if (team != 255 && (character == nullptr || character->team != team)) continue;
+        out[count++] = record;
+    }
     return count;
 }
 
 TEST_F(InteractionPointsTest, TheChoiceSkipsTakenPointsAndWithSkipCurrentOnlyTheHeldOne) {
     const CharacterWorldHooks saved = GetCharacterWorldHooks();
     CharacterWorldHooks hooks = saved;
-    hooks.gatherHandles = &GatherPool;
+    hooks.storeInteractionRecord = &StoreCopy;
+    hooks.gatherInteractionRecords = &GatherCopies;
     SetCharacterWorldHooks(hooks);
     auto other = std::make_unique<Character>();
-    g_pool = {other.get(), &c_};
     Store({5, 6, 7});
-    other->interaction = Point(5);
+    Character::SetInteractionRecord(other.get(), Point(5), true);
     InteractionRecord out;
     EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
     EXPECT_EQ(out.pointId, 6) << "5 is taken";
 
-    c_.interaction = Point(6);
+    Character::SetInteractionRecord(&c_, Point(6), true);
     EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, true, nullptr, false));
     EXPECT_EQ(out.pointId, 7) << "the held point is skipped";
     EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
     EXPECT_EQ(out.pointId, 6) << "without skipCurrent the held point is free for its holder";
 
     Store({6, 7});
-    other->interaction = Point(6);
-    c_.interaction = Point(6);
+    Character::SetInteractionRecord(other.get(), Point(6), true);
     EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
     EXPECT_EQ(out.pointId, 7) << "taken by another, even while held";
 
-    other->interaction = Point(7);
+    Character::SetInteractionRecord(other.get(), Point(7), true);
     EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, true, nullptr, false));
     EXPECT_FALSE(InteractionRecord::IsValid(&out)) << "every entry taken: true with the empty record";
-    g_pool.clear();
+
+    other.reset();
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, true, nullptr, false));
+    EXPECT_EQ(out.pointId, 7) << "a destroyed holder's point is free again";
+    Character::SetInteractionRecord(&c_, InteractionRecord{}, false);
+    EXPECT_TRUE(g_copies.empty()) << "the empty record drops the world's copy";
     SetCharacterWorldHooks(saved);
+}
+
+TEST_F(InteractionPointsTest, APointOnAnObjectReservedForAnotherIsSkipped) {
+    InteractiveEntity object;
+    object.reserved = 1;
+    object.reservedFor = 500;
+    const uint32_t id = InteractiveEntity::Register(&object);
+    Store({5, 6});
+    c_.interactionCandidates[kKind].entries[0].objectId = id;
+    InteractionRecord out;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 6) << "reserved for another user";
+    c_.scriptId = 500;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 5) << "reserved for this one";
+    object.reserved = 0;
+    c_.scriptId = 1;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 5) << "not reserved";
+    InteractiveEntity::Forget(&object);
+}
+
+TEST_F(InteractionPointsTest, AStartUseChoiceWithNoCandidateTakenStillAnswersAndKeepsNothing) {
+    Store({5, 6});
+    InteractionRecord out = Point(3);
+    // Without a coordinator no point is reachable: nothing is chosen, and the snapshot the
+    // choice made is given back (the sanitizer build sees a leak otherwise).
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, true));
+    EXPECT_FALSE(InteractionRecord::IsValid(&out));
 }
 
 TEST_F(InteractionPointsTest, SettingTheSameRecordClaimsAgainAndTheEmptyOneReleases) {
