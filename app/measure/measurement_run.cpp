@@ -59,6 +59,10 @@ MeasurementRun* GetMeasurementRun() {
     return static_cast<MeasurementRun*>(RunObject::Get());
 }
 
+MeasurementRun::~MeasurementRun() {
+    while (depth > 0) Release(scripts[--depth].text);
+}
+
 bool MeasurementRun::PushScript(char* text, uint32_t size) {
     if (depth >= kMaxDepth) {
         Release(text);

@@ -57,6 +57,10 @@ public:
     uint8_t recordProgress = 0;
     uint8_t secondFileFlag = 0;
 
+    MeasurementRun() = default;
+    // Scripts still on the stack go back to the allocator with the run.
+    ~MeasurementRun() override;
+
     // Pushes a script the run owns; false (and the buffer released) when the stack is full.
     bool PushScript(char* text, uint32_t size);
 };

@@ -38,21 +38,20 @@ bool DataError(RouteBuild* build, const char* container, uint64_t key) {
 void Emit(RouteBuild* build, const char* format, const char* a, const char* b, const char* c,
           const char* trailer) {
     if (build->failed) return;
-    const int length = std::snprintf(nullptr, 0, format, a, b, c);
-    const size_t total = static_cast<size_t>(length) + std::strlen(trailer);
+    const size_t trailerLength = std::strlen(trailer);
     if (build->text == nullptr) {
-        build->size += static_cast<uint32_t>(total);
+        build->size += static_cast<uint32_t>(std::snprintf(nullptr, 0, format, a, b, c)) + trailerLength;
         return;
     }
-    const size_t used = static_cast<size_t>(build->cursor - build->text);
-    if (used + total + 1 > build->size) {
+    const size_t room = build->size - static_cast<size_t>(build->cursor - build->text);
+    const int length = std::snprintf(build->cursor, room, format, a, b, c);
+    if (length < 0 || static_cast<size_t>(length) + trailerLength + 1 > room) {
         LogRunMessage(kRunLogError, "measure: the route passes its counted %u bytes; no route", build->size);
         build->failed = 1;
         return;
     }
-    std::snprintf(build->cursor, build->size - used, format, a, b, c);
-    std::memcpy(build->cursor + length, trailer, std::strlen(trailer) + 1);
-    build->cursor += total;
+    std::memcpy(build->cursor + length, trailer, trailerLength + 1);
+    build->cursor += static_cast<size_t>(length) + trailerLength;
     ++g_counts.lines;
 }
 

@@ -35,14 +35,19 @@ const PropertyTree* ObjectAt(const PropertyTree& list, size_t index) {
     return value != nullptr && value->kind == PropertyKind::kTree ? value->tree : nullptr;
 }
 
-void Adopt(LocationNode* container, LocationNode* child, uint64_t memberKey) {
-    child->parent = container;
-    child->ownerKey = container->kind == LocationNode::Kind::kList ? 0 : HashName64(container->name);
-    container->members.push_back(memberKey);
-    container->children.push_back(child);
-}
-
 }  // namespace
+
+void LocationNode::Adopt(LocationNode* child) {
+    const uint64_t memberKey = HashName64(child->name);
+    child->parent = this;
+    child->ownerKey = kind == Kind::kList ? 0 : HashName64(name);
+    members.push_back(memberKey);
+    children.push_back(child);
+    const auto at = std::lower_bound(index.begin(), index.end(), memberKey,
+                                     [](const auto& entry, uint64_t key) { return entry.first < key; });
+    // A second member of one name keeps the first as what the name resolves to.
+    if (at == index.end() || at->first != memberKey) index.insert(at, {memberKey, child});
+}
 
 bool IsPlainValueKey(uint64_t key) {
     return std::find(std::begin(kPlainValueKeys), std::end(kPlainValueKeys), key) !=
@@ -53,10 +58,10 @@ namespace LocationData {
 
 const LocationNode* Resolve(const LocationNode* container, uint64_t memberKey) {
     if (container == nullptr || IsPlainValueKey(memberKey)) return nullptr;
-    for (const LocationNode* child : container->children) {
-        if (HashName64(child->name) == memberKey) return child;
-    }
-    return nullptr;
+    const auto& index = container->index;
+    const auto found = std::lower_bound(index.begin(), index.end(), memberKey,
+                                        [](const auto& entry, uint64_t key) { return entry.first < key; });
+    return found != index.end() && found->first == memberKey ? found->second : nullptr;
 }
 
 void Walk(const LocationNode* container, uint64_t kind, LocationVisitor visitor, void* record) {
@@ -111,7 +116,7 @@ bool LocationManager::LoadList(const PropertyTree& list) {
         const PropertyTree* locations = group != nullptr ? ListOf(*group, "locations") : nullptr;
         if (groupName == nullptr || locations == nullptr) return false;
         LocationNode* groupNode = Make(LocationNode::Kind::kGroup, groupName, HashName64(groupName), 0);
-        Adopt(listNode, groupNode, HashName64(groupName));
+        listNode->Adopt(groupNode);
         VisitList visit = {HashName64(groupName), {}};
         for (size_t l = 0; l < locations->Count(); ++l) {
             const PropertyTree* location = ObjectAt(*locations, l);
@@ -122,14 +127,14 @@ bool LocationManager::LoadList(const PropertyTree& list) {
             const int64_t flags = location->GetInt(HashName64("flags"), 0);
             node->flags = flags >= 0 && flags <= 0xffff ? static_cast<uint32_t>(flags) : 0;
             node->ready = location->GetBool(HashName64("ready"), true) ? 1 : 0;
-            Adopt(groupNode, node, HashName64(name));
+            groupNode->Adopt(node);
             if (const PropertyTree* subs = ListOf(*location, "subs")) {
                 for (size_t s = 0; s < subs->Count(); ++s) {
                     const PropertyValue* sub = subs->At(s);
                     if (sub == nullptr || sub->kind != PropertyKind::kText || sub->text.empty()) return false;
                     LocationNode* subNode =
                         Make(LocationNode::Kind::kSubLocation, sub->text, HashName64(sub->text), 0);
-                    Adopt(node, subNode, HashName64(sub->text));
+                    node->Adopt(subNode);
                 }
             }
             visit.entries.push_back(node->name.c_str());

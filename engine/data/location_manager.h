@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PropertyTree;
@@ -36,6 +37,11 @@ struct LocationNode {
     LocationNode* parent;           // the container that holds it
     std::vector<uint64_t> members;  // member keys in order, plain-value keys among them
     std::vector<LocationNode*> children;  // the resolvable members, in the same order
+    // The children by member key, sorted, so a member resolves without a walk.
+    std::vector<std::pair<uint64_t, LocationNode*>> index;
+
+    // Adds child under its name's key: to the members, the children and the index.
+    void Adopt(LocationNode* child);
 };
 
 // Visits one member; false stops the walk.
