@@ -1,14 +1,17 @@
 #include "app/measure/measurement_run.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "app/measure/run_reports.h"
 #include "debug/debug_menu_builders.h"
+#include "engine/core/assert.h"
 #include "engine/core/run_log.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
 #include "entities/appstate/app_state.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ RunObjectBase* MakeMeasurementRun() {
 }
 
 constexpr int32_t kRunMenuItems = 5;
+constexpr const char* kDefaultRunOutputFolder = "output";
 constexpr size_t kMenuNodeAlignment = 16;
 
 struct RunMenuNode {
@@ -61,6 +65,17 @@ MeasurementRun* GetMeasurementRun() {
 
 MeasurementRun::~MeasurementRun() {
     while (depth > 0) Release(scripts[--depth].text);
+}
+
+int32_t MeasurementRun::FormatRunOutputPath(char* out, size_t size, const char* value) const {
+    const AppState* state = AppState::Get();
+    const char* folder = state != nullptr && state->runOutputFolder[0] != '\0' ? state->runOutputFolder
+                                                                               : kDefaultRunOutputFolder;
+    Check(folder[0] != '\0', "folder[0] != 0", "a run needs an output folder");
+    const FrameState* clock = GetFrameState();
+    return std::snprintf(out, size, "%s/%s/%s/%s/%llu/%s", "runs", folder,
+                         state != nullptr ? state->textA : "", OutputFolder(),
+                         static_cast<unsigned long long>(clock != nullptr ? clock->frameCounter : 0), value);
 }
 
 bool MeasurementRun::PushScript(char* text, uint32_t size) {

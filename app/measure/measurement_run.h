@@ -4,6 +4,7 @@
 // class and reached through the engine's run pointer. The per-frame step, the script commands
 // and the reports all read and write it on the frame's command-step thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/game_time.h"
@@ -60,6 +61,10 @@ public:
     MeasurementRun() = default;
     // Scripts still on the stack go back to the allocator with the run.
     ~MeasurementRun() override;
+
+    // The run's output path for `value`: the output folder (service 0's, else the default),
+    // service 0's label, the run's folder and the frame number. Answers the formatter's count.
+    int32_t FormatRunOutputPath(char* out, size_t size, const char* value) const;
 
     // Pushes a script the run owns; false (and the buffer released) when the stack is full.
     bool PushScript(char* text, uint32_t size);

@@ -321,6 +321,8 @@ public:
     // Both set: run reports go to the upload endpoint instead of files.
     uint8_t reportUploadEnabled = 0;
     uint8_t reportUploadReady = 0;
+    // Where a run's output goes (empty: the run's default).
+    char runOutputFolder[128] = {};
     // The options a run switches at its start (unattended play: no pauses, prompts or idle).
     uint8_t runOptionPair[2] = {1, 1};
     uint8_t runOptionFive[5] = {};

@@ -222,4 +222,15 @@ TEST_F(RunModeTest, ProgressNamesAreReadWithWidthsAndAPlaceholderRunNameIsNotTak
     EXPECT_EQ(std::strlen(run_->resumeA), 127u);
 }
 
+TEST_F(RunModeTest, TheOutputPathTakesServiceZerosFolderOrTheDefault) {
+    char path[256];
+    std::strcpy(app_->textA, "label");
+    clock_->frameCounter = 7;
+    EXPECT_EQ(run_->FormatRunOutputPath(path, sizeof(path), "x.json"), 34);
+    EXPECT_STREQ(path, "runs/output/label/measure/7/x.json");
+    std::strcpy(app_->runOutputFolder, "mine");
+    run_->FormatRunOutputPath(path, sizeof(path), "x.json");
+    EXPECT_STREQ(path, "runs/mine/label/measure/7/x.json");
+}
+
 }  // namespace
