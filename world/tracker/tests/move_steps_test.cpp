@@ -218,6 +218,16 @@ protected:
         c->goalLocation = LocationRef::FromPoint(target->transform.position);
         return c;
     }
+    // A character after the target with a placement of band mode 2 (two to six metres) and the
+    // target's place as its goal.
+    GroupCharacter* Approacher(GroupCharacter* target, float x, float z) {
+        GroupCharacter* c = At<GroupCharacter>(x, z);
+        Pursue(c, target);
+        Place(c, 2);
+        ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
+        c->goalLocation = LocationRef::FromPoint(target->transform.position);
+        return c;
+    }
 };
 
 TEST_F(SolverTest, AGoalWithoutARegionFailsWithTheContextAsBuilt) {
@@ -343,11 +353,7 @@ TEST_F(SolverTest, TheFirstBandBlendsInOnlyForACharacterThatAsksForItComingRound
 
 TEST_F(SolverTest, TheSectorItsGroupAssignedGivesTheApproachDirection) {
     GroupCharacter* target = Target(10, 10);
-    GroupCharacter* c = At<GroupCharacter>(10, 4);
-    Pursue(c, target);
-    Place(c, 2);
-    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
-    c->goalLocation = LocationRef::FromPoint(target->transform.position);
+    GroupCharacter* c = Approacher(target, 10, 4);
     CharacterMoveContext context = Build(c);
     ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
     EXPECT_NEAR(Distance3(context.resultPoint, Vec4{10, 0, 6, 1}), 0.0f, 1.0e-3f) << "straight back";
@@ -385,11 +391,7 @@ TEST_F(SolverTest, AnEndTooNearTheGoalMovesToTheFallbackGoalOrFailsWithoutOne) {
         {"no fallback", NavLocation{}, false},
     };
     for (const Case& k : cases) {
-        GroupCharacter* c = At<GroupCharacter>(10, 4);
-        Pursue(c, target);
-        Place(c, 2);
-        ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
-        c->goalLocation = LocationRef::FromPoint(target->transform.position);
+        GroupCharacter* c = Approacher(target, 10, 4);
         c->fallbackGoalLocation = k.fallback;
         CharacterMoveContext context = Build(c);
         EXPECT_EQ(SolveMovePosition(tracker_.get(), &context), k.solved) << k.what;
@@ -504,11 +506,7 @@ TEST_F(SolverTest, TheWanderTurnsToTheSideItsCoinGivesUnlessTheViewSeesTheOtherB
 
 TEST_F(SolverTest, TheFinishTestsTheWayBackToTheCharacterAndAheadOnItsOwnRegion) {
     GroupCharacter* target = Target(10, 10);
-    GroupCharacter* c = At<GroupCharacter>(10, 2);
-    Pursue(c, target);
-    Place(c, 2);
-    ActorSettings::Set(c, {{3, 2.0f, 6.0f}, {3, 2.0f, 6.0f}});
-    c->goalLocation = LocationRef::FromPoint(target->transform.position);
+    GroupCharacter* c = Approacher(target, 10, 2);
     CharacterMoveContext context = Build(c);
     ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
     EXPECT_EQ(context.goalClear, 1) << "open ground";
