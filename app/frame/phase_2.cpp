@@ -5,7 +5,9 @@
 #include "character/class/character.h"
 #include "engine/core/services.h"
 #include "engine/jobs/jobs.h"
+#include "engine/core/time.h"
 #include "engine/render/frame_objects.h"
+#include "engine/spatial/physics_service.h"
 #include "engine/spatial/simulation.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -60,6 +62,9 @@ void RunStage(int32_t stage) {
     Simulation* simulation = GetSimulation();
     TraceFrameStep(kStageBeginSteps[stage]);
     if (simulation != nullptr) simulation->BeginStage(stage);
+    // The physics step of the frame: every body placed, before the broad phase reads them.
+    if (stage == kBroadPhaseStage)
+        if (PhysicsService* physics = GetPhysicsService()) PhysicsService::RunStepCallbacks(physics, GetFrameDeltaTime());
     if (stage == 2) WaitFrameCounter("EarlyEngineCounter", &EarlyEngineCounter);
     RunStageJobs(stage);
     if (simulation != nullptr && stage == 3) simulation->inStageWindow = 1;

@@ -45,6 +45,25 @@ struct PhysicsBody {
     uint32_t noticeCount = 0;
     uint32_t collisionInfo = 0;
     BodyMembership membership;
+    // The motion of the part the body simulates (BodyPart's motion calls); the part keeps its
+    // pose and linear velocity, the body the rest.
+    Vec4 angularVelocity;
+    Transform targetPose;
+    uint32_t partState = 0;  // kPartKinematic in the low bits, the bits of body_part_motion.h
+    uint32_t partKind = 0;
+    uint32_t countWord = 0;
+    uint8_t recordFlags = 0;
+    uint8_t simulated = 0;
+    uint8_t moving = 0;  // what CheckMotion answers
+    int32_t damageMode = 0;
+    float limits[3] = {};
+    float limitValue = 0.0f;
+    Vec4 impulseSum;
+    Vec4 lastImpulsePoint;
+    uint32_t impulseCount = 0;
+    uint32_t resetCount = 0;
+    uint32_t motionA = 0;  // SetMotionA and SetMotionB calls
+    uint32_t motionB = 0;
 
     static void Sleep(PhysicsBody* body) { body->asleep = 1; }
     static void Wake(PhysicsBody* body) { body->asleep = 0; }
@@ -66,4 +85,7 @@ struct PhysicsBody {
     // A per-point impact (kind -1) or a grouped one of the event's kind.
     static void ApplyImpact(PhysicsBody* body, float strength, const ImpactParameters& record, int32_t extra,
                             uint64_t tag, int32_t kind, const void* constants);
+    // The two motion modes the door's update step switches its hinge body between.
+    static void SetMotionA(PhysicsBody* body) { ++body->motionA; }
+    static void SetMotionB(PhysicsBody* body) { ++body->motionB; }
 };

@@ -244,14 +244,34 @@ struct BodyPart {
     uint64_t data = 0;               // the part's data word, handed to hit reactions
     uint64_t reactionName = 0;       // the reaction a hit on the part plays; 0 for none
     PhysicsBody* physics = nullptr;  // the body that simulates the part; null for none
+
+    // The simulated motion of a part is kept by its body (engine/spatial/body_part_motion.h);
+    // a part without a body answers zero motion and takes no change.
+    static void GetMotion(const BodyPart* part, Vec4* linear, Vec4* angular);
+    static const Transform* GetPose(const BodyPart* part);
+    static void GetTargetPose(const BodyPart* part, Transform* out);
+    static void SetTargetPose(BodyPart* part, const Transform& pose);
+    static void SetVelocities(BodyPart* part, const Vec4& linear, const Vec4& angular);
+    static void AddImpulseAt(BodyPart* part, const Vec4& point, const Vec4& impulse, int32_t zero);
+    static bool IsSimulated(const BodyPart* part);
+    static bool CheckMotion(const BodyPart* part);
 };
+
+struct HingeJoint;
+struct MainBodyRecord;
 
 struct BodyPartList {
     int32_t count;
     BodyPart* parts;
+    // The joints between parts and the record of the entity's main body; none by default.
+    int32_t jointCount = 0;
+    HingeJoint* joints = nullptr;
+    MainBodyRecord* mainBody = nullptr;
 
     // The index of the part with that name, or -1.
     static int32_t FindByName(const BodyPartList* list, uint64_t name, int32_t zero = 0);
+    // Puts the part's simulation back to rest at its pose; nothing for a bad index.
+    static void ResetPart(BodyPartList* list, int32_t index);
 };
 
 struct Skeleton {
