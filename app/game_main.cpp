@@ -70,6 +70,7 @@
 #include "entities/appstate/app_state.h"
 #include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
+#include "entities/types/door/door_registry.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
@@ -396,6 +397,7 @@ void SetUpSubsystems() {
     WoundEffects::Setup(WoundEffects::Registry());
     AreaAssignment::SetUp();
     InitPlayerThreatRecords();
+    DoorRegistry::Init(GetDoorRegistry());
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();
     DebugMenuPage::ReleaseEngineObject();
@@ -986,6 +988,8 @@ void QueueShellRequests() {
 void ReleaseGameBuild() {
     // The characters go while the world they entered still exists.
     ReleaseWorldFromStartupData();
+    // The world's entities are gone: say whether every door left the registry with them.
+    DoorRegistry::ReportShutdown(GetDoorRegistry());
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());

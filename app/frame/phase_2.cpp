@@ -4,8 +4,8 @@
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
 #include "engine/core/services.h"
-#include "engine/jobs/jobs.h"
 #include "engine/core/time.h"
+#include "engine/jobs/jobs.h"
 #include "engine/render/frame_objects.h"
 #include "engine/spatial/physics_service.h"
 #include "engine/spatial/simulation.h"
@@ -64,7 +64,8 @@ void RunStage(int32_t stage) {
     if (simulation != nullptr) simulation->BeginStage(stage);
     // The physics step of the frame: every body placed, before the broad phase reads them.
     if (stage == kBroadPhaseStage)
-        if (PhysicsService* physics = GetPhysicsService()) PhysicsService::RunStepCallbacks(physics, GetFrameDeltaTime());
+        if (PhysicsService* physics = GetPhysicsService())
+            PhysicsService::RunStepCallbacks(physics, GetFrameDeltaTime());
     if (stage == 2) WaitFrameCounter("EarlyEngineCounter", &EarlyEngineCounter);
     RunStageJobs(stage);
     if (simulation != nullptr && stage == 3) simulation->inStageWindow = 1;

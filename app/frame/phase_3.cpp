@@ -191,6 +191,8 @@ void TickEntitiesInPhaseThree(bool tickInPhase2) {
         TraceFrameStep("3.entityTick");
         ForEachPlayerView([](ViewPlayerRecord*) { TracePlaceholderStep("3.playerStep"); });
         TickEntitiesUnderWorldLock();
+        // The entities' logic components: the classes that do their frame work through one.
+        EntityTicker::TickAll();
         TracePlaceholderStep("3.engineStep");
     }
     RunStatePass();

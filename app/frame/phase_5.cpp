@@ -19,6 +19,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "entities/types/door/door_registry.h"
 #include "gameplay/camera_ray_probe.h"
 #include "gameplay/trails/owner_table.h"
 #include "platform/lighting_core.h"
@@ -179,6 +180,7 @@ void RunPhase5EngineJobs(uint8_t flag) {
         FrameRecordMutex.Unlock();
         DrawDebugPasses(flag, nullptr);
     }
+    DoorRegistry::DrawDebug(GetDoorRegistry());
     RunJobAndWait(&Phase5StatisticsJob, 0, kStatisticsJobFlags);
     TraceFrameStep("5.engineJobs.end");
 }

@@ -24,6 +24,7 @@
 #include "engine/world/value_override.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
+#include "entities/types/door/door_registry.h"
 #include "families/event_family.h"
 #include "gameplay/trails/owner_table.h"
 #include "navigation/area_records.h"
@@ -35,6 +36,9 @@
 #include "world/world_entity_manager.h"
 
 namespace {
+
+// As many doors as the walk takes from the door registry each frame.
+constexpr int32_t kDoorWalkCapacity = 256;
 
 constexpr int32_t kStageThree = 3;
 constexpr int32_t kStageFive = 5;
@@ -131,6 +135,10 @@ void TickEntitiesUnderWorldLock() {
         if (WorldEntity* entity = EntityPoolIterator::Deref(&it)->ResolveAndTouch()) entity->FrameUpdate();
         EntityPoolIterator::Advance(&it);
     }
+    // The doors live outside the pool: the registry hands the walk its list.
+    WorldEntity* doors[kDoorWalkCapacity];
+    const int32_t doorCount = DoorRegistry::CopyDoors(GetDoorRegistry(), doors, kDoorWalkCapacity);
+    for (int32_t i = 0; i < doorCount; ++i) doors[i]->FrameUpdate();
     // Started under the lock: it runs after the walk, beside the rest of the frame.
     StartFrameJob(&EntityFollowUpJob, 0, &EntityFollowUpCounter, false);
     Lock::Unlock(&manager->worldLock);
@@ -151,6 +159,8 @@ void TickAllEntitiesJob(uint64_t) {
     if (!InSpecialViewMode()) {
         StepViewPlayers();
         TickEntitiesUnderWorldLock();
+        // The entities' logic components: the classes that do their frame work through one.
+        EntityTicker::TickAll();
     }
     RunStatePass();
     tick->afterWalkFirst++;

@@ -780,18 +780,19 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     EXPECT_EQ(GetFrameNumber(), 600);
     EXPECT_EQ(GetCharacterTracker()->armedCount, 0u);
     EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
-    // The data's eight watchers, then family A's drifter (which the script's run test reads).
+    // The data's eight watchers, family A's drifter (which the script's run test reads), then
+    // two swing doors and a door marker.
     const WorldBuildReport& report = WorldBuild::LastReport();
-    EXPECT_EQ(report.objects, 9);
-    EXPECT_EQ(report.spawned, 9);
-    ASSERT_EQ(report.codeCount, 9);
+    EXPECT_EQ(report.objects, 12);
+    EXPECT_EQ(report.spawned, 12);
+    ASSERT_EQ(report.codeCount, 12);
     for (int32_t i = 0; i < report.codeCount; ++i) EXPECT_EQ(report.codes[i], 0) << i;
     EXPECT_TRUE(
-        capture.Contains("world build: 9 of 9 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
-                         "0x0 0x0 0x0 0x0 0x0 0x0"));
+        capture.Contains("world build: 12 of 12 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
+                         "0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0"));
     WorldEntityManager* manager = GetWorldEntityManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(report.entities.size(), 9u);
+    ASSERT_EQ(report.entities.size(), 12u);
     const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);
     {
         ScopedSharedLock hold(&manager->worldLock);

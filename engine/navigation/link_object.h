@@ -16,4 +16,25 @@ struct LinkObject : EngineObject {
 
     LocationRef entry;
     LocationRef exit;
+    // As a door's link: whether movers may take it, how often it was committed, the link of
+    // the opposite direction, the one mover using the pair, and its flag byte.
+    static constexpr uint8_t kUseReverse = 0x10;
+    uint8_t enabled = 1;
+    uint32_t enabledSets = 0;
+    uint32_t commits = 0;
+    LinkObject* reverse = nullptr;
+    EntityHandle user;
+    uint8_t linkFlags = 0;
 };
+
+namespace NavLink {
+void SetEnabled(LinkObject* link, bool enabled);
+void Commit(LinkObject* link);
+LinkObject* GetReverse(const LinkObject* link);
+// The live entity using the link pair, or null.
+WorldEntity* GetUser(const LinkObject* link);
+// The navigation service's link object filed under a 64-bit id, or null.
+LinkObject* FindById(uint64_t id);
+void File(uint64_t id, LinkObject* link);
+void Unfile(uint64_t id);
+}  // namespace NavLink

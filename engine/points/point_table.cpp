@@ -11,6 +11,11 @@ PointTable* MakeTable() {
     return table;
 }
 
+void NotifyListeners(PointTable* table, uint16_t index) {
+    for (int32_t i = 0; i < table->listenerCount; ++i)
+        table->listeners[i]->OnPointEntry(&table->entries[index], index);
+}
+
 }  // namespace
 
 const PointNavLocation* PointData::GetNavLocation(const PointData* data) {
@@ -21,6 +26,7 @@ bool PointTable::SetLevelPoint(PointTable* table, uint16_t index, const PointEnt
     if (index >= kLevelCount) return false;
     table->entries[index] = entry;
     table->entries[index].live = 1;
+    NotifyListeners(table, index);
     return true;
 }
 
@@ -30,6 +36,7 @@ uint16_t PointTable::AddDynamic(PointTable* table, const PointEntry& entry) {
         if (slot.live != 0) continue;
         slot = entry;
         slot.live = 1;
+        NotifyListeners(table, static_cast<uint16_t>(kFirstDynamic + k));
         return static_cast<uint16_t>(kFirstDynamic + k);
     }
     return kNoPoint;
@@ -60,7 +67,44 @@ void PointTable::Reset(PointTable* table) {
     for (PointEntry& entry : table->entries) entry.live = 0;
     for (uint64_t& word : table->moving) word = 0;
     for (uint16_t& held : table->reservations) held = 0;
+    for (uint64_t& word : table->dirty) word = 0;
     table->dynamicSource = nullptr;
+}
+
+void PointTable::CollectNear(const PointTable* table, const Vec4& sphere, int32_t kind, uint64_t* bits) {
+    if (kind != 2) return;
+    const float radiusSquared = sphere.w * sphere.w;
+    for (int32_t i = 0; i < kCount; ++i) {
+        const PointEntry& entry = table->entries[i];
+        if (entry.live != 0 && DistanceSquared3(entry.position, sphere) <= radiusSquared)
+            bits[i / 64] |= 1ull << (i % 64);
+    }
+}
+
+// Marks come from several workers at once: each sets its bit atomically.
+void PointTable::MarkDirty(PointTable* table, uint16_t index) {
+    if (index >= kCount) return;
+    __atomic_fetch_or(&table->dirty[index / 64], 1ull << (index % 64), __ATOMIC_RELAXED);
+}
+
+bool PointTable::IsDirty(const PointTable* table, uint16_t index) {
+    return index < kCount &&
+           (__atomic_load_n(&table->dirty[index / 64], __ATOMIC_RELAXED) >> (index % 64) & 1u) != 0;
+}
+
+bool PointTable::AddListener(PointTable* table, PointTableListener* listener) {
+    for (int32_t i = 0; i < table->listenerCount; ++i)
+        if (table->listeners[i] == listener) return true;
+    if (table->listenerCount >= kListenerCapacity) return false;
+    table->listeners[table->listenerCount++] = listener;
+    return true;
+}
+
+void PointTable::RemoveListener(PointTable* table, PointTableListener* listener) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < table->listenerCount; ++i)
+        if (table->listeners[i] != listener) table->listeners[kept++] = table->listeners[i];
+    table->listenerCount = kept;
 }
 
 PointTable* GetPointTable() {

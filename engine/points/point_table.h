@@ -64,6 +64,15 @@ struct PointEntry {
     }
 };
 
+// A listener of the point table: told of every point put into the table, and asked for the
+// place that lies best in front of the player.
+class PointTableListener {
+public:
+    virtual ~PointTableListener() = default;
+    virtual void OnPointEntry(const PointEntry* entry, uint16_t index) = 0;
+    virtual bool FindBestInFront(Transform* out) = 0;
+};
+
 // A point filter of PointTable::Query: (its record, point index) -> keep.
 using PointFilter = bool (*)(void* record, uint16_t index);
 
@@ -79,6 +88,11 @@ struct PointTable {
     uint16_t reservations[kCount];  // how many holders reserved each point
     RwLock dynamicLock;             // taken exclusive while dynamic points are made or freed
     void* dynamicSource;            // the pool the dynamic points come from
+    // Points whose derived data must be made again, and who is told of new points.
+    static constexpr int32_t kListenerCapacity = 8;
+    uint64_t dirty[kWords];
+    PointTableListener* listeners[kListenerCapacity];
+    int32_t listenerCount;
 
     // Puts a level point (index below kLevelCount) into the table; false for a bad index.
     static bool SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry);
@@ -97,6 +111,14 @@ struct PointTable {
     // filter keeps (null keeps all), in index order, up to `capacity` indices into out; the count.
     static int32_t Query(const PointTable* table, const Vec4& centre, float halfExtent, PointFilter filter,
                          void* filterRecord, uint16_t* out, int32_t capacity);
+    // Collection kind 2 sets bit i of `bits` (kWords words) for every live point i within the
+    // sphere (its w is the radius); any other kind collects nothing.
+    static void CollectNear(const PointTable* table, const Vec4& sphere, int32_t kind, uint64_t* bits);
+    static void MarkDirty(PointTable* table, uint16_t index);
+    static bool IsDirty(const PointTable* table, uint16_t index);
+    // False when the table has its fill of listeners; a listener already added is not added twice.
+    static bool AddListener(PointTable* table, PointTableListener* listener);
+    static void RemoveListener(PointTable* table, PointTableListener* listener);
     static void Reserve(PointTable* table, uint16_t index);
     // Gives back `count` of the point's reservations; never below none.
     static void Release(PointTable* table, uint16_t index, int32_t count);

@@ -140,6 +140,20 @@ void DrawPoint(const DebugDrawStyle& params, const Vec4& point) {
     Record(S().spheres, DebugSphere{point, 0.0f, params.colour, params.duration});
 }
 
+void DrawPointMarker(const DebugDrawStyle& params, const Vec4& position, uint32_t colour, float size,
+                     uint32_t /*flags*/) {
+    Guard guard(S().mutex);
+    Record(S().spheres, DebugSphere{position, size, colour, params.duration});
+}
+
+void DrawTriangle(const DebugDrawStyle& params, const Vec4& a, const Vec4& b, const Vec4& c,
+                  uint32_t colour) {
+    Guard guard(S().mutex);
+    Record(S().lines, DebugLine{a, b, colour, params.duration});
+    Record(S().lines, DebugLine{b, c, colour, params.duration});
+    Record(S().lines, DebugLine{c, a, colour, params.duration});
+}
+
 size_t LineCount() {
     return CountOf(S().lines);
 }

@@ -108,6 +108,12 @@ size_t TextEndCount();
 void InitParams(DebugDrawStyle* params);
 void DrawLine(const DebugDrawStyle& params, const Vec4& from, const Vec4& to);
 void DrawPoint(const DebugDrawStyle& params, const Vec4& point);
+// A point marker of the size, recorded as a sphere of that radius in the colour; the flag bits
+// are the renderer's.
+void DrawPointMarker(const DebugDrawStyle& params, const Vec4& position, uint32_t colour, float size,
+                     uint32_t flags);
+// A filled triangle in the winding given, recorded as its three edges in the colour.
+void DrawTriangle(const DebugDrawStyle& params, const Vec4& a, const Vec4& b, const Vec4& c, uint32_t colour);
 
 // A marker: a sphere of the radius at the position with its label beside it; both stay for
 // the options' lifetime.

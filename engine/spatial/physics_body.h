@@ -56,6 +56,7 @@ struct PhysicsBody {
     uint8_t simulated = 0;
     uint8_t moving = 0;  // what CheckMotion answers
     int32_t damageMode = 0;
+    int32_t boneIndex = -1;  // the skeleton bone the part hangs from
     float limits[3] = {};
     float limitValue = 0.0f;
     Vec4 impulseSum;

@@ -41,7 +41,8 @@ struct PhysicsService {
     static void SetCallbacks(PhysicsService* service, AnimationCallback dispatch, AnimationCallback query);
     // Registers a callback run once per physics step for the handle {slot, id}; false when
     // the table is full.
-    static bool AddStepCallback(PhysicsService* service, HandleSlot* slot, int32_t id, PhysicsStepCallback callback);
+    static bool AddStepCallback(PhysicsService* service, HandleSlot* slot, int32_t id,
+                                PhysicsStepCallback callback);
     static void RemoveStepCallbacks(PhysicsService* service, HandleSlot* slot, int32_t id);
     // Runs every registered callback once with the step time, in registration order; a
     // callback may register or remove others, which take effect from the next step.

@@ -491,6 +491,7 @@ void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* ol
     MoveIfInside(mainComponent, delta, oldBegin, oldEnd);
     MoveIfInside(effectComponent, delta, oldBegin, oldEnd);
     if (logicComponent != nullptr) MoveIfInside(logicComponent->entity, delta, oldBegin, oldEnd);
+    if (secondLogicComponent != nullptr) MoveIfInside(secondLogicComponent->entity, delta, oldBegin, oldEnd);
     if (componentTable == nullptr) return;
     for (int32_t i = 0; i < componentTable->slotCount; ++i)
         if (LogicComponent* component = componentTable->slots[i])
@@ -572,9 +573,9 @@ int32_t TickAll() {
     std::vector<LogicComponent*> components;
     ForEachEntity(
         [](WorldEntity* entity, void* context) {
-            if (entity->logicComponent != nullptr) {
-                static_cast<std::vector<LogicComponent*>*>(context)->push_back(entity->logicComponent);
-            }
+            auto* due = static_cast<std::vector<LogicComponent*>*>(context);
+            if (entity->logicComponent != nullptr) due->push_back(entity->logicComponent);
+            if (entity->secondLogicComponent != nullptr) due->push_back(entity->secondLogicComponent);
             return true;
         },
         &components);

@@ -326,6 +326,8 @@ public:
     // After the engine moved this object: pointers into [oldBegin, oldEnd) move by delta.
     virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     virtual LogicComponent* CreateLogicComponent(void* /*argument*/) { return nullptr; }
+    // A second component for a class that does two kinds of frame work; ticked after the first.
+    virtual LogicComponent* CreateSecondLogicComponent(void* /*argument*/) { return nullptr; }
     virtual void* StaticLookup(void* /*argument*/) { return nullptr; }
 
     // The entity interface the world and the tracker ask every entity.
@@ -432,6 +434,7 @@ public:
     void* mainComponent = nullptr;
     void* effectComponent = nullptr;
     LogicComponent* logicComponent = nullptr;
+    LogicComponent* secondLogicComponent = nullptr;
     ComponentTable* componentTable = nullptr;  // owned; released with the entity
     ModifierBase* modifier = nullptr;          // made at spawn by the application; owned
     uint8_t engineOwned = 0;                   // 1 when SpawnEntity's factory allocated the memory

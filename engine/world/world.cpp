@@ -126,6 +126,10 @@ WorldState& State() {
 
 // The engine ticks a spawned entity through the component its class creates.
 void AttachLogicComponent(WorldEntity* entity) {
+    if (LogicComponent* second = entity->CreateSecondLogicComponent(nullptr)) {
+        second->entity = entity;
+        entity->secondLogicComponent = second;
+    }
     LogicComponent* component = entity->CreateLogicComponent(nullptr);
     if (component == nullptr) return;
     component->entity = entity;
@@ -144,6 +148,8 @@ void DeleteEntity(WorldEntity* entity) {
     SpawnAttachments::Release(entity);
     delete entity->logicComponent;
     entity->logicComponent = nullptr;
+    delete entity->secondLogicComponent;
+    entity->secondLogicComponent = nullptr;
     if (entity->engineOwned != 0) {
         delete entity;
     } else {

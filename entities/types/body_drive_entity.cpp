@@ -21,8 +21,8 @@ namespace {
 const bool kBodyDriveRegistered = RegisterClass<BodyDriveEntity>(BodyDriveEntity::kTypeHash, kPropEntityType,
                                                                  0x30000, ClassFactoryOf<BodyDriveEntity>);
 const bool kSteeredRegistered =
-    RegisterClass<SteeredBodyDriveEntity>(SteeredBodyDriveEntity::kTypeHash, BodyDriveEntity::kTypeHash, 0x30000,
-                                          ClassFactoryOf<SteeredBodyDriveEntity>);
+    RegisterClass<SteeredBodyDriveEntity>(SteeredBodyDriveEntity::kTypeHash, BodyDriveEntity::kTypeHash,
+                                          0x30000, ClassFactoryOf<SteeredBodyDriveEntity>);
 
 const Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
@@ -56,7 +56,8 @@ Vec4 BeyondDeadZone(const Vec4& change, float deadZone) {
 // A push straight along the vertical has no horizontal part to spread the excess over, and
 // F = G no direction at all: the first pushes with the clamped vertical part alone, the second
 // not at all, where the formula would divide by zero.
-Vec4 BodyDrivePushImpulse(const Vec4& f, const Vec4& g, float verticalLimit, float pushScale, float multiplier) {
+Vec4 BodyDrivePushImpulse(const Vec4& f, const Vec4& g, float verticalLimit, float pushScale,
+                          float multiplier) {
     const Vec4 d = Direction(f - g);
     const float length = Length3(d);
     if (!(length > 0.0f)) return Vec4{};
@@ -88,7 +89,8 @@ void BodyDriveEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* param
     flag = SpawnParameterSet::GetFloat(params, kFlagKey, 0.0f) != 0.0f ? 1 : 0;
     secondaryStrength = SpawnParameterSet::GetFloat(params, kSecondaryStrengthKey, 0.0f);
     tuning.x = Clamp01(SpawnParameterSet::GetFloat(params, kFractionAKey, 1.0f));
-    const float tilt = std::clamp(SpawnParameterSet::GetFloat(params, kTiltKey, kDefaultTilt), 0.0f, kLargestTilt);
+    const float tilt =
+        std::clamp(SpawnParameterSet::GetFloat(params, kTiltKey, kDefaultTilt), 0.0f, kLargestTilt);
     tuning.y = std::sin(tilt * kDegreesToRadians);
     tuning.z = Clamp01(SpawnParameterSet::GetFloat(params, kFractionBKey, kDefaultFractionB));
     verticalLimit = SpawnParameterSet::GetFloat(params, kVerticalLimitKey, kDefaultVerticalLimit);
@@ -245,7 +247,8 @@ void BodyDriveEntity::CountParts(int32_t* total, int32_t* active) const {
             if ((state & kPartActiveBit) != 0 || (state & both) == both || body->countWord == 1) *active += 1;
             continue;
         }
-        const bool counted = (body->partKind & kPartKindCounted) != 0 && (body->partKind & kPartKindExcluded) == 0;
+        const bool counted =
+            (body->partKind & kPartKindCounted) != 0 && (body->partKind & kPartKindExcluded) == 0;
         if (counted && (state & kPartActiveBit) == 0) *total += static_cast<int32_t>(body->countWord);
     }
 }
@@ -256,7 +259,8 @@ void* BodyDriveEntity::GetAnchor() const {
 }
 
 void BodyDriveEntity::Remove() {
-    if (PhysicsService* service = GetPhysicsService()) PhysicsService::RemoveStepCallbacks(service, handleSlot, id);
+    if (PhysicsService* service = GetPhysicsService())
+        PhysicsService::RemoveStepCallbacks(service, handleSlot, id);
     PropEntity::Remove();
 }
 
@@ -286,7 +290,8 @@ void SteeredBodyDriveEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet
     const DefinitionLocator* c = DefinitionStore::Find(kLocatorC);
     if (c == nullptr) c = b;
     const auto local = [this](const DefinitionLocator* locator) {
-        return Direction(Transform::InverseRotate(&transform, locator->transform.position - transform.position));
+        return Direction(
+            Transform::InverseRotate(&transform, locator->transform.position - transform.position));
     };
     pointA = local(a);
     pointB = local(b);

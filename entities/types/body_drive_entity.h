@@ -61,7 +61,9 @@ public:
     BodyDriveEntity();
     ~BodyDriveEntity() override;
 
-    static BodyDriveEntity* Cast(WorldEntity* object) { return CastByClass<BodyDriveEntity>(object, &descriptor); }
+    static BodyDriveEntity* Cast(WorldEntity* object) {
+        return CastByClass<BodyDriveEntity>(object, &descriptor);
+    }
     static BodyDriveEntity* CastAny(void* object) { return Cast(static_cast<WorldEntity*>(object)); }
     static ClassDescriptor* Descriptor() { return &descriptor; }
 
@@ -133,6 +135,7 @@ public:
 };
 
 // The push of message kPush: the impulse for a push along F - G, with up (0, 1, 0).
-Vec4 BodyDrivePushImpulse(const Vec4& f, const Vec4& g, float verticalLimit, float pushScale, float multiplier);
+Vec4 BodyDrivePushImpulse(const Vec4& f, const Vec4& g, float verticalLimit, float pushScale,
+                          float multiplier);
 // The share of a change beyond the dead zone: (1 - zone / |c|) c, or zero within it.
 Vec4 BeyondDeadZone(const Vec4& change, float deadZone);

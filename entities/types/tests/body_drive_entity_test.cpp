@@ -328,8 +328,8 @@ TEST(BodyDriveEntity, PartCountsTellSimulatedActiveAndCountedParts) {
     BodyDriveEntity entity;
     entity.physicsParts = &fixture.list;
     fixture.bodies[0].partState = kPartActiveBit;  // simulated, active
-    fixture.bodies[1].partState = kFollows;         // simulated, active
-    fixture.bodies[2].simulated = 0;                // counted: 5 parts
+    fixture.bodies[1].partState = kFollows;        // simulated, active
+    fixture.bodies[2].simulated = 0;               // counted: 5 parts
     fixture.bodies[2].partKind = kPartKindCounted;
     fixture.bodies[2].countWord = 5;
     int32_t total = -1;

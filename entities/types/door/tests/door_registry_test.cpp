@@ -1,0 +1,158 @@
+#include "entities/types/door/door_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/debug_draw.h"
+#include "engine/world/entity_parts.h"
+#include "entities/types/door/tests/door_test_fixture.h"
+
+namespace {
+
+// A quarter turn about y: +z turns to +x.
+const Quat kFacingX{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+
+class DoorRegistryTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        SetPlayerCharacter(&player_);
+        DebugDraw::Clear();
+    }
+    void TearDown() override {
+        Entity::ForgetParts(&marker_);
+        DebugDraw::Clear();
+        DoorTest::TearDown();
+    }
+    // A marker whose property component stands at the position.
+    void ListMarkerAt(const Vec4& position) {
+        markerComponent_.position = position;
+        marker_.transform.rotation = kFacingX;
+        Entity::SetPropertyComponent(&marker_, &markerComponent_);
+        ASSERT_TRUE(DoorRegistry::AddMarker(GetDoorRegistry(), marker_.GetHandle()));
+    }
+
+    WorldEntity player_;  // at the origin, facing +z
+    WorldEntity marker_;
+    PropertyComponent markerComponent_;
+};
+
+TEST_F(DoorRegistryTest, CopyDoorsStopsAtTheCapacityItIsGiven) {
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Spawn(), nullptr);
+    WorldEntity* out[4] = {};
+    EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 0), 0);
+    EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 2), 2);
+    EXPECT_EQ(out[2], nullptr);
+    EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 4), 3);
+    EXPECT_EQ(out[0], spawned_[0]);
+    EXPECT_EQ(out[2], spawned_[2]);
+
+    // A destroyed door is skipped even while its handle is still listed.
+    WorldEntity stale;
+    DoorRegistry::AddMarker(GetDoorRegistry(), stale.GetHandle());
+    EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()), 1);
+}
+
+TEST_F(DoorRegistryTest, RemovingAnUnlistedHandleChangesNothingAndAListedOneLeaves) {
+    SwingDoorEntity* kept = Spawn();
+    SwingDoorEntity* gone = Spawn();
+    ASSERT_NE(gone, nullptr);
+    WorldEntity unlisted;
+    DoorRegistry::RemoveDoor(GetDoorRegistry(), unlisted.GetHandle());
+    DoorRegistry::RemoveDoor(GetDoorRegistry(), EntityHandle{});
+    EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 2);
+    DoorRegistry::RemoveDoor(GetDoorRegistry(), gone->GetHandle());
+    WorldEntity* out[2] = {};
+    EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 2), 1);
+    EXPECT_EQ(out[0], kept);
+}
+
+TEST_F(DoorRegistryTest, BestInFrontWithNothingListedIsFalseAndLeavesOutAlone) {
+    Transform out;
+    out.position = Vec4{7.0f, 7.0f, 7.0f, 1.0f};
+    EXPECT_FALSE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position.x, 7.0f);
+    SetPlayerCharacter(nullptr);
+    ASSERT_NE(Spawn({}, Vec4{0, 0, 3, 1}), nullptr);
+    EXPECT_FALSE(GetDoorRegistry()->FindBestInFront(&out));
+}
+
+TEST_F(DoorRegistryTest, BestInFrontScoresDistanceAndDirection) {
+    ASSERT_NE(Spawn({}, Vec4{0, 0, -2, 1}), nullptr);  // behind the player
+    SwingDoorEntity* ahead = Spawn({}, Vec4{0, 0, 6, 1});
+    SwingDoorEntity* aside = Spawn({}, Vec4{5, 0, 0.5f, 1});
+    ASSERT_NE(aside, nullptr);
+    ahead->transform.rotation = kFacingX;
+    Transform out;
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, ahead->GetBoundingCentre());
+    EXPECT_EQ(out.rotation.y, kFacingX.y);
+
+    // A nearer marker straight ahead wins, and stands with its own rotation.
+    ahead->transform.rotation = Quat{};
+    ListMarkerAt(Vec4{0.0f, 0.0f, 2.0f, 1.0f});
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, markerComponent_.position);
+    EXPECT_EQ(out.rotation.y, kFacingX.y);
+}
+
+TEST_F(DoorRegistryTest, AWinningMarkerWithNoDoorListedTakesItsOwnRotation) {
+    ListMarkerAt(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    Transform out;
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.rotation.w, kFacingX.w);
+    EXPECT_EQ(out.rotation.y, kFacingX.y);
+}
+
+TEST_F(DoorRegistryTest, PointsNearADoorAreMarkedDirtyWhenItIsListedOrTheyArrive) {
+    PointTable* table = GetPointTable();
+    PointTable::Reset(table);
+    PointEntry near{};
+    near.descriptor = 1;
+    near.position = Vec4{0.5f, 0.0f, 0.5f, 1.0f};
+    PointEntry far = near;
+    far.position = Vec4{30.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 10, near));
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 11, far));
+    ASSERT_NE(Spawn(), nullptr);
+    EXPECT_TRUE(PointTable::IsDirty(table, 10));
+    EXPECT_FALSE(PointTable::IsDirty(table, 11));
+
+    // Points that arrive later: only a kind-1 point near a door is marked.
+    PointEntry otherKind = near;
+    otherKind.descriptor = 2;
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 20, near));
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 21, otherKind));
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 22, far));
+    EXPECT_TRUE(PointTable::IsDirty(table, 20));
+    EXPECT_FALSE(PointTable::IsDirty(table, 21));
+    EXPECT_FALSE(PointTable::IsDirty(table, 22));
+    PointTable::Reset(table);
+}
+
+TEST_F(DoorRegistryTest, DebugDrawingMarksEveryListedObjectOnlyWhenSwitchedOn) {
+    ASSERT_NE(Spawn(), nullptr);
+    ListMarkerAt(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    DoorRegistry::DrawDebug(GetDoorRegistry());
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+    GetDoorRegistry()->debugDraw = 1;
+    DoorRegistry::DrawDebug(GetDoorRegistry());
+    ASSERT_EQ(DebugDraw::SphereCount(), 2u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).colour, DoorRegistry::kDoorColour);
+    EXPECT_EQ(DebugDraw::SphereAt(1).colour, DoorRegistry::kMarkerColour);
+    GetDoorRegistry()->debugDraw = 0;
+}
+
+TEST_F(DoorRegistryTest, TheMarkerListHoldsItsCapacityAndNoMore) {
+    std::vector<std::unique_ptr<WorldEntity>> markers;
+    for (uint32_t i = 0; i < DoorRegistry::kCapacity; ++i) {
+        markers.push_back(std::make_unique<WorldEntity>());
+        ASSERT_TRUE(DoorRegistry::AddMarker(GetDoorRegistry(), markers.back()->GetHandle()));
+    }
+    WorldEntity extra;
+    EXPECT_FALSE(DoorRegistry::AddMarker(GetDoorRegistry(), extra.GetHandle()));
+    DoorRegistry::Clear(GetDoorRegistry());
+}
+
+}  // namespace
