@@ -67,9 +67,9 @@ TEST_F(AppStateRunTest, TheRunsQuestionsAndTheOwnerRegistry) {
     EXPECT_EQ(line.asked, 60u * 6u + line.modifiers);
     EXPECT_EQ(line.owners, 1);
 
-    // The data's eight watchers come first; its last object is family A's drifter.
+    // The data's eight watchers come first, then family A's drifter, two doors and a marker.
     const WorldBuildReport& report = WorldBuild::LastReport();
-    ASSERT_EQ(report.entities.size(), 9u);
+    ASSERT_EQ(report.entities.size(), 12u);
     ASSERT_EQ(OwnerRegistry::Count(), 1);
     EXPECT_TRUE(OwnerRegistry::Contains(report.entities[0])) << "watch_1 asked for it";
     const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);

@@ -39,12 +39,14 @@ protected:
     SwingDoorEntity* Spawn(const SpawnParameterSet& parameters = {}, const Vec4& position = {0, 0, 0, 1}) {
         return Spawn(SwingDoorEntity::kTypeHash, parameters, position);
     }
-    SwingDoorEntity* Spawn(uint64_t type, const SpawnParameterSet& parameters, const Vec4& position) {
+    SwingDoorEntity* Spawn(uint64_t type, const SpawnParameterSet& parameters, const Vec4& position,
+                           uint64_t scriptId = 0) {
         SpawnParams params;
         Transform at;
         at.position = position;
         SpawnParams::ConstructAt(&params, type, nullptr, at);
         SpawnParams::Init(&params);
+        params.parameters.scriptId = scriptId;
         for (int32_t i = 0; i < parameters.count; ++i)
             SpawnParameterSet::Set(&params.parameters, parameters.entries[i].key,
                                    parameters.entries[i].value);
