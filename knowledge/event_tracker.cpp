@@ -72,16 +72,6 @@ bool IsOfType(const WorldEntity* entity, uint64_t typeHash) {
     return descriptor != nullptr && entity->typeRecord == TypeRegistry::RecordOf(descriptor);
 }
 
-bool KeyedValueSaysProcess(const WorldEntity* entity) {
-    EntityKeyedValues* values = entity->GetKeyedValues();
-    if (values == nullptr) return false;
-    values->lock.LockShared();
-    const KeyedValueEntry* at = EntityKeyedValues::LowerBound(values, kProcessKey);
-    const bool on = at != values->entries + values->count && at->key == kProcessKey && at->value[0] != 0;
-    values->lock.UnlockShared();
-    return on;
-}
-
 }  // namespace
 
 bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) {
@@ -89,5 +79,5 @@ bool ShouldProcessEntity(const Character* character, const WorldEntity* entity) 
     if ((character->baseFlags & kEventMemoryFlag) == 0) return false;
     for (const uint64_t type : kAlwaysProcessedTypes)
         if (IsOfType(entity, type)) return true;
-    return KeyedValueSaysProcess(entity);
+    return EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kProcessKey);
 }

@@ -203,13 +203,11 @@ bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionE
     c->failed = 0;
     const bool valuePassed = OptionCondition::ValueWithHysteresis(c);
     if (valuePassed) c->resultMask |= uint64_t{1} << OptionCondition::kHysteresisBit;
-    bool allA = false;
-    bool allB = false;
-    if (valuePassed) {
-        allA = EvaluateConditions(OptionCondition::kListA, 6, c, 0);
-        allB = EvaluateConditions(OptionCondition::kListB, 20, c, 0);
-    }
-    const bool preferred = character->chosenOptionId != 0 && definition->id == character->chosenOptionId;
+    // Lists A and B run in full only after the value test passed; else both count as failed.
+    const bool allA = valuePassed && EvaluateConditions(OptionCondition::kListA, 6, c, 0);
+    const bool allB = valuePassed && EvaluateConditions(OptionCondition::kListB, 20, c, 0);
+    // Under a preferred option only options of its definition come here.
+    const bool preferred = character->chosenOptionId != 0;
     bool listed = false;
     bool eligible = false;
     if (preferred) {

@@ -7,6 +7,15 @@ const KeyedValueEntry* EntityKeyedValues::LowerBound(const EntityKeyedValues* va
                             [](const KeyedValueEntry& entry, uint64_t k) { return entry.key < k; });
 }
 
+bool EntityKeyedValues::IsTrue(EntityKeyedValues* values, uint64_t key) {
+    if (values == nullptr) return false;
+    values->lock.LockShared();
+    const KeyedValueEntry* at = LowerBound(values, key);
+    const bool on = at != values->entries + values->count && at->key == key && at->value[0] != 0;
+    values->lock.UnlockShared();
+    return on;
+}
+
 bool EntityKeyedValues::Set(EntityKeyedValues* values, uint64_t key, uint8_t value) {
     values->lock.LockExclusive();
     auto* at = const_cast<KeyedValueEntry*>(LowerBound(values, key));

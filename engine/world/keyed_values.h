@@ -22,6 +22,9 @@ struct EntityKeyedValues {
     // The first entry whose key is not below `key` (entries + count when none); the caller
     // holds the lock.
     static const KeyedValueEntry* LowerBound(const EntityKeyedValues* values, uint64_t key);
+    // Whether the key's value reads as true (its first byte set), under the lock taken shared;
+    // false for a missing key and for null.
+    static bool IsTrue(EntityKeyedValues* values, uint64_t key);
     // Sets the key's value (its first byte `value`, the rest 0) under the lock; false when full.
     static bool Set(EntityKeyedValues* values, uint64_t key, uint8_t value);
 };

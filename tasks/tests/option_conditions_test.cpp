@@ -6,6 +6,7 @@
 #include "engine/core/key_dispatch.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_actions.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -430,6 +431,9 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
         {"the record's third test", [](OptionStepTest* t) { t->record.third = true; },
          OptionStep::kRecordThirdTest},
         {"busy", [](OptionStepTest* t) { t->character.busy = true; }, OptionStep::kBusy},
+        {"the movement failed",
+         [](OptionStepTest* t) { Locomotion::SetMoveState(&t->character, Locomotion::kFailed); },
+         OptionStep::kMovementMode4},
         {"the route position test fails", [](OptionStepTest* t) { t->character.navAgent.index = 0; },
          OptionStep::kRouteTest},
         {"the subject left the route since the last step",
@@ -454,6 +458,7 @@ TEST_F(OptionStepTest, TheStatusCodeIsTheFirstReasonThatApplies) {
         record.third = false;
         character.busy = false;
         Entity::SetStateFlagE(&character, false);
+        Locomotion::Forget(&character);
         character.navAgent.index = NavAgentRecord::kUnbound;
         list.positionFlag = -1;
         if (character.situationRecord == nullptr)
@@ -659,6 +664,7 @@ TEST_F(OptionStepTest, StartingTheOptionsActionReportsEachFailureAndRecordsTheTa
     EXPECT_EQ(list.entries[0].state.waiting, 0);
     EXPECT_EQ(coordinator.optionStamps[2], clock.now);
     EXPECT_EQ(character.actionStampB, clock.now);
+    EXPECT_EQ(Entity::GetStamp(&character), clock.now);
     TaskControllerBase::Clear(character.taskController);
     Locomotion::Forget(&character);
     character.coordinatorIndex = -1;
@@ -756,6 +762,11 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     character.actionStamp = clock.now;
     EXPECT_FALSE(select());
     definition.characterStamps[0] = {};
+    definition.characterStamps[1] = {OptionRange::kMin, 100.0f, 0.0f};
+    character.actionStampB = clock.now;
+    EXPECT_FALSE(select()) << "the second stamp too";
+    definition.characterStamps[1] = {};
+    character.actionStampB = 0;
     character.actionStamp = 0;  // long ago: the shared test's span has passed
 
     // The shared test of mode 2 takes the offset to the record's position.
@@ -766,6 +777,30 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     record.position = {1, 0, 0, 1};
     EXPECT_TRUE(select());
     definition.sharedMode = 0;
+
+    // The indexed entry's own option, not current, runs list C: its dispatch vetoes the choice.
+    int own = 0;
+    definition.dispatchTarget = &own;
+    character.chosenOptionId = definition.id;
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchAKey, 1);
+    list.entries[0].state = OptionState{};
+    list.entries[0].state.flags = OptionState::kPending;
+    EXPECT_FALSE(OptionStep::Select(&character, nullptr, nullptr, 0, &list.entries[0])) << "vetoed";
+    KeyDispatch::SetAnswer(OptionCondition::kDispatchAKey, 0);
+    list.entries[0].state = OptionState{};
+    list.entries[0].state.flags = OptionState::kPending;
+    EXPECT_TRUE(OptionStep::Select(&character, nullptr, nullptr, 0, &list.entries[0]));
+    definition.dispatchTarget = nullptr;
+
+    // Entries past the count are not options.
+    list.entries[1].state.flags = OptionState::kStartRequested;
+    list.entries[1].state.startTime = static_cast<float>(static_cast<double>(clock.now) / ClockSpanFactor);
+    list.entries[0].state.flags = 0;
+    OptionEntry* beyond = nullptr;
+    EXPECT_FALSE(OptionStep::Select(&character, &beyond, nullptr, 0, nullptr));
+    EXPECT_FALSE(OptionStep::FindCurrent(&character, nullptr, nullptr));
+    list.entries[1].state = OptionState{};
+    list.entries[0].state.flags = OptionState::kPending;
 
     // A subject carried by a live host is hosted.
     Character host;
@@ -797,10 +832,16 @@ TEST_F(OptionStepTest,
     list.selected = 7;
     OptionStep::OnCharacterHook(&character);
     EXPECT_EQ(list.selected, 7) << "the switch is off by default";
+    // The hook passes the current entry as the indexed one: its own option dispatches nothing.
+    int target = 0;
+    definition.dispatchTarget = &target;
+    KeyDispatch::ResetForTests();
     OptionStep::SelectOnHookSwitch = 1;
     OptionStep::OnCharacterHook(&character);
     OptionStep::SelectOnHookSwitch = 0;
+    definition.dispatchTarget = nullptr;
     EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(KeyDispatch::Count(OptionCondition::kDispatchBKey), 0u);
 
     list.related.firstOwner = character.scriptId;
     list.related.secondOwner = character.scriptId + 1;
@@ -840,8 +881,11 @@ TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
     blocking.stateWord = 0x400;
     sharing.heldItem = &blocking;
     EXPECT_TRUE(select()) << "one shared, none free";
+    HeldItem idle{};
+    sharing.heldItem = &idle;
+    EXPECT_FALSE(select()) << "an item that does not block leaves it free";
     sharing.heldItem = nullptr;
-    EXPECT_FALSE(select()) << "now it is free";
+    EXPECT_FALSE(select()) << "free without an item too";
     sharing.heldItem = &blocking;
     sharing.situationRecord->timers[34] = 0.0f;
     EXPECT_FALSE(select()) << "its timer 34 is out";
@@ -851,6 +895,40 @@ TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
     }
     character.coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// After the selection the subject's item keeps the start back: held by this character (11) or
+// being carried off (12). The list binds the tracked entity when it is a character.
+TEST_F(OptionStepTest, TheSubjectsItemKeepsTheStartBackAndTheListBindsATrackedCharacter) {
+    class Holder : public Character {
+    public:
+        void* GetHeldItem() const override { return item; }
+        void* item = nullptr;
+    } holder;
+    record.subject = &holder;
+    character.optionList = &list;
+    character.tracked = &holder;
+    const OptionStatList empty{nullptr, 0};
+    definition.forced = 1;
+    definition.allOf = definition.anyOf = &empty;
+    HeldItem item{};
+    holder.item = &item;
+    item.user = character.GetHandle();
+    list.entries[0].state.flags = OptionState::kPending;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kSubjectItemHeld);
+    EXPECT_EQ(list.boundHandle, holder.GetHandle());
+    item.user = EntityHandle{};
+    item.carried = 1;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kSubjectItemCarried);
+    item.carried = 0;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.optionStatus, OptionStep::kStarted);
+    character.tracked = nullptr;
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_FALSE(list.boundHandle.IsSet());
+    record.subject = &subject;
 }
 
 // A stopped step clears the indexed object when its list says so; the current option with a
@@ -866,6 +944,11 @@ TEST_F(OptionStepTest, AStoppedStepClearsTheIndexedObjectAndAHeldOptionOwnsTheRe
     OptionStep::Run(&character, 1.0f);
     EXPECT_EQ(character.indexedRecordObject, nullptr);
     character.busy = false;
+    list.entries[0].state.startTime = static_cast<float>(static_cast<double>(clock.now) / ClockSpanFactor);
+    Character::SetIndexedRecordObject(&character, &object);
+    OptionStep::Run(&character, 1.0f);
+    EXPECT_EQ(character.indexedRecordObject, &object) << "an option started at this time ends no reason";
+    list.entries[0].state.startTime = -1.0f;
 
     const OptionStatList empty{nullptr, 0};
     definition.forced = 1;
@@ -884,8 +967,9 @@ TEST(OptionStateBits, TheCurrentEntryKeepsBits0To4AndTheOthers0To2) {
     OptionList list;
     list.count = 2;
     list.current = 1;
-    for (int32_t i = 0; i < 2; ++i) list.entries[i].state.flags = list.entries[i].state.secondFlags = 0xff;
+    for (int32_t i = 0; i < 3; ++i) list.entries[i].state.flags = list.entries[i].state.secondFlags = 0xff;
     OptionList::KeepStateBits(&list);
+    EXPECT_EQ(list.entries[2].state.flags, 0xff) << "past the count";
     EXPECT_EQ(list.entries[0].state.flags, 0x07);
     EXPECT_EQ(list.entries[1].state.flags, 0x1f);
     EXPECT_EQ(list.entries[0].state.secondFlags, 0xfe);

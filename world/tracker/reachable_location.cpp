@@ -49,14 +49,8 @@ Vec4 ToRegionFrame(const NavRegion* region, const Vec4& point) {
 
 // The character's own keyed value may accept what its areas refuse.
 bool KeyedValueAccepts(const Character* character) {
-    EntityKeyedValues* values = character->GetKeyedValues();
-    if (ResolveAcceptOption == 0 || values == nullptr) return false;
-    values->lock.LockShared();
-    const KeyedValueEntry* at = EntityKeyedValues::LowerBound(values, kResolveAcceptKey);
-    const bool accepts =
-        at != values->entries + values->count && at->key == kResolveAcceptKey && at->value[0] != 0;
-    values->lock.UnlockShared();
-    return accepts;
+    return ResolveAcceptOption != 0 &&
+           EntityKeyedValues::IsTrue(character->GetKeyedValues(), kResolveAcceptKey);
 }
 
 // Whether the character may take p: its navigation can project it and, while it stands in
