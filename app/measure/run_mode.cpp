@@ -98,34 +98,23 @@ bool Inside(const char* position, const ScriptFrame& frame) {
     return position != nullptr && position >= frame.text && position <= frame.text + frame.size;
 }
 
-// A block left open in a script that ends must not be recognised in a later one.
+// A block left open in a script that ends must not be recognised in a later one; every
+// begin sets the rest of its record afresh.
 void ForgetBlocksIn(MeasurementRun* run, const ScriptFrame& frame) {
-    if (Inside(run->loopStart, frame)) {
-        run->loopStart = nullptr;
-        run->loopCount = 0;
-    }
-    if (Inside(run->timedStart, frame)) {
-        run->timedStart = nullptr;
-        run->timedBegin = run->timedLength = 0;
-    }
-    if (Inside(run->iterateStart, frame)) {
-        run->iterateStart = nullptr;
-        run->iterateWindow = run->iterateStepBack = run->iterateDone = 0;
-        run->iterateIndex = 0;
-    }
+    if (Inside(run->loopStart, frame)) run->loopStart = nullptr;
+    if (Inside(run->timedStart, frame)) run->timedStart = nullptr;
+    if (Inside(run->iterateStart, frame)) run->iterateStart = nullptr;
 }
 
-// The top script ends: its buffer goes back to the run. Answers whether the run goes on.
-bool EndTopScript(MeasurementRun* run, AppState* state) {
+// The top script ends: its buffer goes back to the run; the run ends with its last script.
+void EndTopScript(MeasurementRun* run, AppState* state) {
     ScriptFrame& top = run->scripts[run->depth - 1];
     ForgetBlocksIn(run, top);
     run->Release(top.text);
     top = {};
     --run->depth;
     run->routeBuffer = nullptr;
-    if (run->depth > 0) return true;
-    EndRun(run, state);
-    return false;
+    if (run->depth == 0) EndRun(run, state);
 }
 
 void RunCommands(MeasurementRun* run, AppState* state) {

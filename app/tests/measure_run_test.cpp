@@ -98,6 +98,8 @@ protected:
         const int32_t code = RunProgram({"game", "-engineframes=" + std::to_string(frames),
                                          "-datapath=" + dataDir_, "-startupdata=measure"});
         SetRunModeHookForTests(nullptr);
+        // Each run gives back what it made, so the next one starts clean.
+        EndProgramRunForTests();
         return code;
     }
 

@@ -82,6 +82,7 @@ TEST_F(DispatchTest, MatchesWholeWordsFollowedByWhiteSpaceAndPassesOverCommentsA
         {"", "", nullptr, 0},
         {"go a", "go", nullptr, 0},  // no separator after it: the script ends after the command
         {"go a\n\n \t\r\nhalt", "go", "halt", 0},
+        {" go a\nhalt\n", "", "halt\n", 1},  // the empty name matches nothing, not even white space
     };
     for (const Case& c : cases) {
         calls_.clear();
@@ -121,8 +122,22 @@ TEST_F(DispatchTest, TheRegistryTakesThirtyTwoCommandsAndRefusesTheNext) {
 
 TEST(NextCommand, NeverTakesTheFirstCharacterAsTheSeparator) {
     EXPECT_STREQ(NextCommand("\nab\ncd"), "cd");
+    EXPECT_STREQ(NextCommand("a\nb"), "b");
+    // An empty text is not searched past its end.
+    const char bytes[] = {'\0', '\n', 'x', '\0'};
+    EXPECT_EQ(NextCommand(bytes), nullptr);
     EXPECT_EQ(NextCommand("\n"), nullptr);
     EXPECT_EQ(NextCommand(""), nullptr);
+}
+
+TEST(ScanCommandLine, ReadsOnlyTheCommandsOwnLineAndCutsALongOne) {
+    char word[16] = {};
+    EXPECT_EQ(ScanCommandLine("cmd\nnext", "cmd %15s", word), -1);
+    EXPECT_EQ(ScanCommandLine("cmd it\nnext", "cmd %15s", word), 1);
+    EXPECT_STREQ(word, "it");
+    const std::string longLine = "cmd " + std::string(3000, 'w') + " tail\n";
+    char last[8] = {};
+    EXPECT_EQ(ScanCommandLine(longLine.c_str(), "cmd %*s %7s", last), -1);  // the tail lies past the cut
 }
 
 }  // namespace

@@ -40,10 +40,13 @@ TEST_F(RunModeTest, BothRequestsInOneFrameEnterOnceWithResumeSkipAndTheRunStartO
     const uint8_t five[5] = {1, 0, 1, 1, 1};
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(app_->runOptionFive[i], five[i]) << i;
     EXPECT_EQ(app_->runOptionPair[0] + app_->runOptionPair[1], 0);
-    EXPECT_EQ(app_->runOptionSingles[1], 1);
+    const uint8_t singles[3] = {0, 1, 0};
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(app_->runOptionSingles[i], singles[i]) << i;
     EXPECT_EQ(app_->runOptionWord, 1);
-    EXPECT_EQ(GetRunEngineOptions()->optionObjectByte, 1);
-    EXPECT_EQ(GetRunEngineOptions()->globalBytes[1], 1);
+    const RunEngineOptions* engine = GetRunEngineOptions();
+    EXPECT_EQ(
+        engine->optionObjectByte + engine->dataServiceByte + engine->globalBytes[0] + engine->globalBytes[1],
+        4);
 }
 
 TEST_F(RunModeTest, ARequestWhileTheRunIsOnIsClearedWithoutASecondEntry) {
@@ -156,6 +159,34 @@ TEST_F(RunModeTest, TwentyHoursWithoutACommandStillWaitsAndOneUnitMoreGoesOnWith
     EXPECT_EQ(run_->settleUntil, held);  // not pushed again: the wait is over
     EXPECT_EQ(GetRunModeCounts().timeouts, 1);
     EXPECT_EQ(LinesAt(capture, 3, "waited too long"), 1);
+    // Still not ready: once the settling frames have passed, no delay holds the command back.
+    for (int64_t i = 0; i < kRunSettleFrames && GetRunModeCounts().commands == 0; ++i) Frame(1);
+    EXPECT_EQ(GetRunModeCounts().commands, 1);
+}
+
+TEST_F(RunModeTest, ABlockingEngineWaitsWithoutAReasonAndTimesOutWithTheDefaultOne) {
+    Execute("goto north gate\n");
+    WriteBaseFile(kRunScriptFileName, "skip\n");
+    app_->measurementStartRequest = 1;
+    GetRunReadiness()->blocking = 1;
+    ScopedLogCapture capture;
+    Frame(kRunReadyTimeout + 1);
+    EXPECT_EQ(LinesAt(capture, 3, "waited too long: not ready"), 1);
+}
+
+TEST_F(RunModeTest, BlocksOpenInAScriptThatEndsAreForgottenAndThoseBelowKept) {
+    WriteBaseFile(kRunScriptFileName, "loop 3\nreset\nloopend\nend\n");
+    app_->measurementStartRequest = 1;
+    Frame();  // the loop begins in the bottom script
+    char* above = static_cast<char*>(run_->Allocate(32));
+    std::strcpy(above, "iterate 2 0\ntimed 9\nend\n");
+    ASSERT_TRUE(run_->PushScript(above, 32));
+    for (int32_t i = 0; i < 4; ++i) Frame();  // both blocks open, then the script ends
+    EXPECT_EQ(run_->depth, 1u);
+    EXPECT_EQ(run_->iterateStart, nullptr);
+    EXPECT_EQ(run_->timedStart, nullptr);
+    for (int32_t i = 0; i < 200 && app_->measurementActive; ++i) Frame();  // each reset waits 300 s
+    EXPECT_EQ(GetLocationManager()->Requests(), 3);  // the bottom script's loop ran whole
 }
 
 TEST_F(RunModeTest, TheTimeoutNamesTheCurrentLocation) {
@@ -172,14 +203,17 @@ TEST_F(RunModeTest, TheTimeoutNamesTheCurrentLocation) {
 TEST_F(RunModeTest, TheProgressFileIsEmptiedAtTheEndOnlyWhenProgressWasRecorded) {
     for (const bool recorded : {false, true}) {
         WriteBaseFile("progress.txt", "run-7 north gate\n");
+        WriteBaseFile("progress-second.txt", "kept\n");
         WriteBaseFile(kRunScriptFileName, "skip\n");
         app_->measurementStartRequest = 1;
         Frame();
         run_->recordProgress = recorded ? 1 : 0;
+        run_->secondFileFlag = recorded ? 1 : 0;
         Frame();
         ASSERT_EQ(app_->measurementActive, 0);
         EXPECT_EQ(ReadBaseFile("progress.txt").empty(), recorded);
-        EXPECT_EQ(run_->recordProgress, 0);
+        EXPECT_EQ(ReadBaseFile("progress-second.txt").empty(), recorded);
+        EXPECT_EQ(run_->recordProgress + run_->secondFileFlag, 0);
     }
 }
 
