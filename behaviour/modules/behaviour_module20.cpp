@@ -1354,7 +1354,6 @@ protected:
 class StartState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
-        StampEntry();
         Character* character = Owner();
         if (const KnowledgeEntryBase* record = RecordOf(character)) {
             MoveToTaskParams params;
@@ -1442,7 +1441,6 @@ private:
 class AlertMoveState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
-        StampEntry();
         BehaviourModule20* module = Module();
         Character* character = Owner();
         character->investigating = 0;
@@ -1500,7 +1498,6 @@ private:
 class AnnounceState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
-        StampEntry();
         started = kNeverTime;
         Module()->flagsA |= BehaviourModule20::kAnnouncePending;
     }
@@ -1568,7 +1565,6 @@ private:
 class AwaitLeadState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
-        StampEntry();
         BehaviourModule20* module = Module();
         Character* character = Owner();
         if ((module->flagsB & BehaviourModule20::kDrawnFromFar) == 0) {
@@ -2043,7 +2039,6 @@ bool BoundInModeThree(const Character* character) {
 class Task612EState : public InvestigationState {
 public:
     void Enter(const void* /*argument*/) override {
-        StampEntry();
         Task612EParams params;
         Task612EParams::Init(&params);
         PushTask(Owner(), Task612E::kTypeId, params);

@@ -296,13 +296,13 @@ void MarkerActionState::StartMarkerAction() {
     Module* module = M();
     Character* character = C();
     const MarkerActionRecord* record = Module::FindMarkerRecord(module->markerValue);
+    // Without a record, not even the default one, the data names no action: the step is skipped.
+    if (record == nullptr) return;
     ActionPlayRequest request;
     request.type = module->markerValue;
     request.transform = character->transform;
-    if (record != nullptr) {
-        request.values[0] = record->values[0];
-        request.values[1] = record->values[1];
-    }
+    request.values[0] = record->values[0];
+    request.values[1] = record->values[1];
     if (ActionPlayer* player = GetActionPlayer(character)) ActionPlayer::Start(player, request);
     const InteractionRecord* point = Character::GetInteractionRecord(character);
     EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kMarkerActionEvent,

@@ -21,6 +21,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -35,7 +36,9 @@
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "world/interaction_lists.h"
 
 namespace {
 
@@ -1130,8 +1133,10 @@ public:
         return out;
     }
     bool IsResolved(int32_t /*zero*/) const override { return resolved; }
+    bool StateTestB() const override { return engaged; }
     float x = 0.0f;
     bool resolved = true;
+    bool engaged = false;
 };
 
 class InvestigationStatesTest : public GroupInvestigationTest {
@@ -1268,4 +1273,156 @@ TEST_F(InvestigationStatesTest, TheAnnouncementOnTheComponentLastsWhileItsReques
                   handedOver ? Module::GetStateDescriptor(Module::kStartState) : nullptr);
         module()->runner.ClearPendingSwitch();
     }
+}
+
+// The start state walks to the record and shares it, looks once its walk is over, and then
+// waits for the lead.
+TEST_F(InvestigationStatesTest, TheStartWalksToTheRecordThenLooksThenAwaitsTheLead) {
+    Character player;
+    SetPlayerCharacter(&player);
+    record_.x = 12.0f;
+    Enter(Module::kStartState);
+    ASSERT_EQ(knowledge_[0]->told.size(), 1u) << "the record is shared on the way";
+    TaskNode* walk = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "the walk runs";
+    CancelTask();
+    EXPECT_TRUE(Tick()) << "the look starts";
+    EXPECT_FALSE(module()->runner.HasPendingSwitch());
+    CancelTask();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kAwaitLeadState));
+    knowledge_[0]->secondary = nullptr;
+    EXPECT_FALSE(Tick()) << "no record, no start";
+    SetPlayerCharacter(nullptr);
+}
+
+// The hold notes an unavailable contact once, holds 300 units, then waits, unless the character
+// last ended the blocking module.
+TEST_F(InvestigationStatesTest, TheHoldNotesAnUnavailableContactOnceAndWaitsAfter300Units) {
+    Character::SetBusy(&characters_[1], true);  // busy: the contact is unavailable
+    module()->contact = characters_[1].GetHandle();
+    for (const int32_t lastEnded : {-1, 57}) {
+        knowledge_[0]->told.clear();
+        characters_[0].lastEndedModuleIndex = lastEnded;
+        Enter(Module::kHoldState);
+        EXPECT_TRUE(Tick());
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(knowledge_[0]->told.size(), 1u) << "noted once";
+        EXPECT_EQ(knowledge_[0]->told[0].kind, 3);
+        EXPECT_EQ(knowledge_[0]->told[0].subject, characters_[1].GetHandle());
+        clock_.now += (GameTime{300} << 32) - 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_FALSE(module()->runner.HasPendingSwitch());
+        clock_.now += 1;
+        EXPECT_EQ(Tick(), lastEnded != 57);
+        EXPECT_EQ(module()->runner.GetPendingSwitch(),
+                  lastEnded != 57 ? Module::GetStateDescriptor(Module::kWaitState) : nullptr);
+        module()->runner.ClearPendingSwitch();
+    }
+}
+
+// Off the navigation mesh the search visits one point, spread wide (kind 69), then gives way to
+// the lead once its wait after the visit is over; after a visit a kind-2 record is announced.
+TEST_F(InvestigationStatesTest, TheSearchVisitsOnePointOffTheMeshThenAwaitsTheLeadOrAnnounces) {
+    InteractionPoints::Reset();
+    InteractionKindDef definition;
+    definition.kind = 69;
+    InteractionKindTable::File(GetInteractionKindTable(), definition);
+    InteractionPoints::PlaceOnObject(3, Transform{Vec4{4.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    InteractionPoints::PlaceOnObject(4, Transform{Vec4{6.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 69, 0);
+    for (const int32_t kind : {3, 2}) {
+        SCOPED_TRACE(kind);
+        record_.Kind = kind;
+        RefreshInteractionList(&characters_[0], 69);
+        Enter(Module::kSearchState);
+        clock_.now += 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, 1u);
+        EXPECT_TRUE(InteractionRecord::IsValid(Character::GetInteractionRecord(&characters_[0])));
+        CancelTask();
+        EXPECT_TRUE(Tick()) << "it waits after the visit";
+        EXPECT_FALSE(module()->runner.HasPendingSwitch());
+        clock_.now += GameTime{151} << 32;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module()->visitCount, 1u) << "one point when the record is off the mesh";
+        EXPECT_EQ(module()->runner.GetPendingSwitch(),
+                  Module::GetStateDescriptor(kind == 2 ? Module::kAnnounceState : Module::kAwaitLeadState));
+        module()->runner.ClearPendingSwitch();
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&characters_[0], none, false);
+    }
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// The task-612E state ends when another member leads, else goes on leading or investigating.
+TEST_F(InvestigationStatesTest, TheHoldingTaskEndsUnderAnotherLeaderAndElseLeadsOrInvestigates) {
+    JoinCoordinator();
+    characters_[0].scriptId = 1;
+    characters_[1].scriptId = 2;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[0]));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1], 2));
+    Enter(Module::kTask612EState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kInvestigateState));
+    module()->runner.ClearPendingSwitch();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kAlertMoveState));
+    module()->runner.ClearPendingSwitch();
+    ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleA);
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
+    EXPECT_FALSE(Tick()) << "another member leads";
+    CharacterGroupRegistry::Clear(registry);
+}
+
+// Entering the investigation lets the tracked character go unless the character keeps it.
+TEST_F(InvestigationStatesTest, TheInvestigationLetsTheTrackedCharacterGoUnlessItKeepsIt) {
+    record_.x = 45.0f;  // the first decision waits: no look clears the keep bit
+    for (const bool keep : {false, true}) {
+        characters_[0].trackedHandle = characters_[1].GetHandle();
+        module()->flagsB = keep ? Module::kKeepTracked : 0;
+        Enter(Module::kInvestigateState);
+        EXPECT_EQ(characters_[0].trackedHandle.IsValid(), keep);
+    }
+}
+
+// Standing behind a leader whose stage rose, the character looks for a lead point for 300
+// units; then it takes the stage and holds.
+TEST_F(InvestigationStatesTest, TheStandTakesTheRisenStageAndHoldsAfter300Units) {
+    JoinCoordinator();
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[0], Module::kRoleA, 0));
+    record_.engaged = true;  // the leader's engaged record is stage 2
+    Enter(Module::kStandState);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "a lead point is looked for first";
+    EXPECT_EQ(module()->leadStage, 0);
+    clock_.now += GameTime{300} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->leadStage, 2);
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kTask612EState));
+}
+
+// A character whose component holds it back does not look: its equipment stays down.
+TEST_F(InvestigationStatesTest, AHeldBackCharacterDoesNotLook) {
+    Character& c = characters_[0];
+    c.componentTable = CharacterComponentTable::Create();
+    auto* table = static_cast<CharacterComponentTable*>(c.componentTable);
+    ASSERT_NE(table, nullptr);
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&c);
+    CharacterComponent blocker;
+    table->componentE = &blocker;
+    for (const uint8_t blocking : {uint8_t{1}, uint8_t{0}}) {
+        blocker.blockingE = blocking;
+        table->equipment->Lower();
+        module()->StartLook(&module()->flagsA);
+        EXPECT_EQ(table->equipment->raised, blocking == 0 ? 1 : 0) << int(blocking);
+    }
+    table->componentE = nullptr;
 }

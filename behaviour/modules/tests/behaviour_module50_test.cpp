@@ -19,6 +19,7 @@
 #include "engine/world/world.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "navigation/timed_status.h"
 #include "tasks/held_tasks.h"
 
 namespace {
@@ -213,3 +214,20 @@ TEST_F(CompanionTest, TheEngagedPhaseStartsAtOnceOrAfterItsDelayAndIsLateOnlyPas
 }
 
 }  // namespace
+
+// Activation starts afresh: a stop asked before is forgotten, and outside play mode 3 a
+// character whose timed status runs takes mode code 1.
+TEST_F(CompanionTest, ActivationForgetsAStopAndTakesTheModeCodeOfItsStatus) {
+    Group();
+    TimedStatus status{};
+    TimedStatus::Init(&status);
+    companion_.timedStatus = &status;
+    for (const bool active : {false, true}) {
+        if (active) TimedStatus::Stamp(&status, clock_.now, false);
+        module_->moduleFlags = Module::kStopRequested;
+        module_->Activate(&companion_, 0, 0);
+        EXPECT_EQ(module_->moduleFlags & Module::kStopRequested, 0);
+        EXPECT_EQ(companion_.modeCode, TimedStatus::IsActive(&status) ? 1 : 0);
+    }
+    companion_.timedStatus = nullptr;
+}

@@ -6,6 +6,7 @@
 #include "behaviour/modules/behaviour_module52.h"
 #include "character/class/character.h"
 #include "engine/actors/action_player.h"
+#include "engine/actors/character_status.h"
 #include "engine/core/assert.h"
 #include "engine/data/marker_registry.h"
 #include "engine/interaction/interaction.h"
@@ -192,8 +193,37 @@ TEST_F(EscortTest, ALinkWhoseAttachmentNamesAnotherEntityIsReplacedAndTheSeekRes
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->linkHandle, other.GetHandle());
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+    // An attachment that names the link itself hands over to nobody.
+    attachment->owner = link.GetHandle();
+    module_->runner.ClearPendingSwitch();
+    Enter(Module::kLinkState);
+    module_->linkHandle = link.GetHandle();
+    PushMove();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->linkHandle, link.GetHandle());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "its task runs";
     SpawnAttachments::SetAttachment(&link, nullptr);
     delete attachment;
+}
+
+// While its use runs, the character announces itself once, and only when it is ready.
+TEST_F(EscortTest, TheRunningUseAnnouncesOnceWhenTheCharacterIsReady) {
+    int32_t heard = 0;
+    RegisterNamedMessageListener(
+        Module::kAnnounceMessage, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); },
+        &heard);
+    module_->announcePending = 1;
+    Enter(Module::kUseObjectState);
+    ASSERT_NE(PushMove(), nullptr);
+    SetReadiness(&escort_, 0.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(heard, 0) << "not ready";
+    SetReadiness(&escort_, 1.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(module_->announcePending, 0);
+    SetReadiness(&escort_, 0.0f);
 }
 
 TEST_F(EscortTest, AMarkerWithoutAValueStartsNoMarkerAction) {
@@ -232,6 +262,20 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
     EXPECT_TRUE(module_->InState(Module::kSeekState));
     EXPECT_EQ(module_->lastAnnounceStamp, kNeverTime);
     EXPECT_NE(escort_.engineOverrides, 0);
+    EXPECT_EQ(escort_.navAgentMode, 4);
+
+    // Near the distinguished character, on the navigation surface, it approaches; without a
+    // distinguished character it seeks.
+    escort_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    escort_.navigationProjected = 1;
+    module_->Activate(&escort_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kApproachState));
+    SetPlayerCharacter(nullptr);
+    module_->Activate(&escort_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kSeekState));
+    SetPlayerCharacter(&player_);
 
     // A restricted area around the character sends it seeking from another state.
     Enter(Module::kApproachState);

@@ -717,3 +717,40 @@ TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
     Module::MarkRequestDone(guide_.requestSlot);
     EXPECT_FALSE(RequestHolder::IsDone(guide_.requestSlot)) << "an empty holder holds no request to finish";
 }
+
+// With the chance pattern never true the idle first waits a plain while, drawn between the
+// settings' bounds, then faces.
+TEST_F(RouteGuideTest, WithoutChanceTheIdleWaitsAPlainWhileFirst) {
+    settings_.idleRate = 0.0f;
+    settings_.waitMin = 2.0f;
+    settings_.waitMax = 4.0f;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    module_->arrivedPointIndex = module_->targetPointIndex;
+    Module::SwitchToAtPointState(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(module_->waitStep, 1);
+    const double wait = TimeToSeconds(module_->nextWaitActionTime - g_now);
+    EXPECT_GE(wait, 2.0);
+    EXPECT_LE(wait, 4.0);
+    Advance(wait + 0.1);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(module_->waitStep, 2);
+}
+
+// Walking onto the last point, the guide marks its request done before it arrives.
+TEST_F(RouteGuideTest, NearTheLastPointTheWalkMarksTheRequestDone) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_NE(Character::GetCurrentMoveToTask(&guide_), nullptr);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_FALSE(RequestHolder::IsDone(guide_.requestSlot)) << "not on the last leg";
+    const int32_t last = module_->pointCount - 1;
+    module_->targetPointIndex = module_->arrivedPointIndex = last;
+    guide_.transform.position = module_->points[last].position;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
+}
