@@ -1,21 +1,11 @@
 #include "entities/door_casts.h"
 
-#include "engine/world/entity.h"
-
-namespace {
-
-WorldEntity* CastToType(WorldEntity* entity, uint64_t typeHash) {
-    if (entity == nullptr) return nullptr;
-    ClassDescriptor* door = TypeRegistry::Find(typeHash);
-    return door != nullptr && IsOfClass(entity->typeRecord, door) ? entity : nullptr;
-}
-
-}  // namespace
+#include "entities/types/door/door_entity.h"
 
 WorldEntity* CastToEntityTypeC(WorldEntity* entity) {
-    return CastToType(entity, kDoorEntityBaseType);
+    return DoorEntityBase::Cast(entity);
 }
 
 WorldEntity* CastToSwingDoorEntity(WorldEntity* entity) {
-    return CastToType(entity, kSwingDoorEntityType);
+    return SwingDoorEntity::Cast(entity);
 }

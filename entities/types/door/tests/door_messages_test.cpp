@@ -1,0 +1,143 @@
+// The door's message table, sent as other entities send it.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/assert.h"
+#include "engine/world/entity_parts.h"
+#include "entities/events/event_message.h"
+#include "entities/types/door/door_hooks.h"
+#include "entities/types/door/tests/door_test_fixture.h"
+
+namespace {
+
+using B = TypedValue;
+
+class DoorMessagesTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        door_ = Spawn();
+        ASSERT_NE(door_, nullptr);
+        door_->pendingCounter = 0;
+    }
+    TypedValue Send(uint64_t id, const TypedValue& a1 = {}, const TypedValue& a2 = {},
+                    const TypedValue& a3 = {}, const TypedValue& a4 = {}) {
+        TypedValue out;
+        SendNamedMessage(&out, door_->GetHandle(), id, EntityHandle{}, a1, a2, a3, a4);
+        return out;
+    }
+    SwingDoorEntity* door_ = nullptr;
+};
+
+TEST_F(DoorMessagesTest, TheTableActsOnTheDoor) {
+    struct Case {
+        const char* what;
+        uint64_t id;
+        uint8_t stateBefore;
+        uint8_t stateAfter;
+    };
+    const Case cases[] = {
+        {"close now", 0x049229a8a2a5e421, kDoorOpen, 0},
+        {"close", 0xe863ea7730307706, kDoorOpen, 0},
+        {"toggle from closed", 0x0f282d9ac27af388, 0, kDoorOpen | kDoorKeepOpen},
+        {"toggle from open", 0x0f282d9ac27af388, kDoorOpen, 0},
+        {"begin opening", 0x45a7287320bc9596, kDoorClosedSideA, kDoorOpen | kDoorKeepOpen},
+        {"mark closed", 0xb57da7f07c2f6c52, kDoorOpen | kDoorHold, kDoorHold},
+        {"open named", 0xcd193edafc552434, 0, kDoorOpen | kDoorKeepOpen},
+    };
+    for (const Case& c : cases) {
+        door_->stateFlags = c.stateBefore;
+        Send(c.id);
+        EXPECT_EQ(door_->stateFlags, c.stateAfter) << c.what;
+    }
+}
+
+TEST_F(DoorMessagesTest, HoldingCountingDownAndWakingSetTheirFields) {
+    Send(0x938030bf7e8716fe);
+    EXPECT_EQ(door_->heldByMessage, 1);
+    EXPECT_NE(door_->stateFlags & kDoorOpen, 0);
+    Send(0x7c1b0ec9cdebbca3);
+    EXPECT_EQ(door_->heldByMessage, 0);
+
+    door_->interfaceFlags = PropEntity::kInterfaceDisabledBit;
+    const uint32_t wakes = Entity::GetWakeCount(door_);
+    Send(0xa51f6d3ad23ca201);
+    EXPECT_EQ(door_->countdown, 2);
+    EXPECT_EQ(door_->interfaceFlags, 0);
+    EXPECT_EQ(Entity::GetWakeCount(door_), wakes + 1);
+    // The countdown keeps the door shut against openings until two main ticks lowered it.
+    door_->stateFlags = 0;
+    Send(0xcd193edafc552434);
+    EXPECT_EQ(door_->stateFlags, 0);
+    Send(0x558f34823ee8d47f);
+    EXPECT_EQ(Entity::GetWakeCount(door_), wakes + 2);
+
+    Send(0xe22d3916caba3e0d, {}, B::MakeKey(0xff));
+    Send(0xb104135000123fa4);
+    EXPECT_EQ(Entity::PendingRemovalCount(), 1u);
+    Entity::FlushRemovalRequests();
+    spawned_.clear();  // the removal took the door
+    EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
+}
+
+TEST_F(DoorMessagesTest, ACharacterNamedInAUseMessageGivesItsTeamAndTime) {
+    static WorldEntity* s_character = nullptr;
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    hooks.castCharacter = [](WorldEntity* e) -> WorldEntity* { return e == s_character ? e : nullptr; };
+    BodyDriveEntity character;
+    EntityClock clock{};
+    clock.now = 0x500000000;
+    character.clock = &clock;
+    character.team = 6;
+    s_character = &character;
+    Send(0xae9cd90f9a488cc3, {}, B::MakeHandle(character.GetHandle()));
+    EXPECT_EQ(door_->team, 6);
+    EXPECT_EQ(door_->lastUseTime, clock.now);
+    // Anything else leaves them.
+    BodyDriveEntity other;
+    other.team = 9;
+    Send(0xae9cd90f9a488cc3, {}, B::MakeHandle(other.GetHandle()));
+    EXPECT_EQ(door_->team, 6);
+    hooks = saved;
+}
+
+// A table of four stamps stands in for the gameplay table the hook reaches.
+TEST_F(DoorMessagesTest, AnAreaStampIndexOutsideTheTableIsRefusedWithAReport) {
+    static std::vector<int32_t> s_reset;
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    s_reset.clear();
+    hooks.resetAreaStamp = [](int32_t index) {
+        if (index < 0 || index >= 4) return false;
+        s_reset.push_back(index);
+        return true;
+    };
+    const int before = GetAssertCount();
+    Send(0xbf157ad5989a2187, {}, B::MakeInt(3), B::MakeBool(false));
+    EXPECT_TRUE(s_reset.empty()) << "without the flag nothing is reset";
+    Send(0xbf157ad5989a2187, {}, B::MakeInt(3), B::MakeBool(true));
+    EXPECT_EQ(s_reset, std::vector<int32_t>{3});
+    EXPECT_EQ(GetAssertCount(), before);
+    for (int32_t index : {4, -1, 1 << 20}) Send(0xbf157ad5989a2187, {}, B::MakeInt(index), B::MakeBool(true));
+    EXPECT_EQ(GetAssertCount(), before + 3);
+    EXPECT_EQ(s_reset.size(), 1u);
+    hooks = saved;
+}
+
+TEST_F(DoorMessagesTest, UnlistedIdsReachTheBodyDriveHandlerUnchanged) {
+    door_->driveStrength = 2.5f;
+    EXPECT_EQ(Send(0x2c66b00a196ab20f).GetFloat(), 2.5f);
+    // A listed id goes on to it too: the event record's source is kept after the door's own part.
+    BodyDriveEntity source;
+    EventMessage record(kEventKindPlain);
+    record.source = source.GetHandle();
+    SendEventMessage(&record, door_);
+    EXPECT_EQ(door_->lastEventSource, source.GetHandle());
+    Send(0x12345678);
+    EXPECT_EQ(door_->stateFlags, 0);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// What a door senses: one planned path and two movers around a door at the origin whose leaf
+// hangs along +z from the hinge, up to its height, with its plane's normal along +x.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/render/debug_draw.h"
+#include "entities/events/event_message.h"
+#include "entities/types/door/door_hooks.h"
+#include "entities/types/door/tests/door_test_fixture.h"
+
+namespace {
+
+// The planned paths and movers the door's questions find.
+struct Traffic {
+    std::map<const WorldEntity*, std::vector<Vec4>> paths;
+    std::map<const WorldEntity*, Vec4> movers;
+};
+Traffic* g_traffic = nullptr;
+
+int32_t ReadPath(const WorldEntity* entity, Vec4* out, int32_t capacity) {
+    const auto found = g_traffic->paths.find(entity);
+    if (found == g_traffic->paths.end()) return 0;
+    int32_t n = 0;
+    for (const Vec4& p : found->second)
+        if (n < capacity) out[n++] = p;
+    return n;
+}
+
+bool ReadMover(const WorldEntity* entity, Transform* at, Vec4* velocity, Vec4* offset) {
+    const auto found = g_traffic->movers.find(entity);
+    if (found == g_traffic->movers.end()) return false;
+    Transform::InitIdentity(at);
+    at->position = found->second;
+    *velocity = Vec4{};
+    *offset = Vec4{};
+    return true;
+}
+
+// The overflow entity an over-full door spawns.
+class OverflowEntity : public PropEntity {
+public:
+    static ClassDescriptor descriptor;
+    OverflowEntity() {
+        typeRecord = ClassRecord<OverflowEntity>();
+        ++made;
+    }
+    static inline int32_t made = 0;
+};
+ClassDescriptor OverflowEntity::descriptor{};
+const bool kOverflowRegistered = RegisterClass<OverflowEntity>(
+    SwingDoorEntity::kOverflowType, kPropEntityType, 0x10000, ClassFactoryOf<OverflowEntity>);
+
+class DoorSensingTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        saved_ = GetDoorHooks();
+        g_traffic = &traffic_;
+        GetDoorHooks().readPath = &ReadPath;
+        GetDoorHooks().readMover = &ReadMover;
+        door_ = Spawn();
+        ASSERT_NE(door_, nullptr);
+        door_->pendingCounter = 0;
+        checks_ = GetPathCheckList();
+        DebugDraw::Clear();
+    }
+    void TearDown() override {
+        GetPathCheckList() = checks_;
+        GetDoorHooks() = saved_;
+        g_traffic = nullptr;
+        DebugDraw::Clear();
+        DoorTest::TearDown();
+    }
+    // The character whose path the doors check.
+    void CheckPathOf(const WorldEntity* entity, std::vector<Vec4> points) {
+        PathCheckList& list = GetPathCheckList();
+        list.entries[list.count++] = entity->GetHandle();
+        traffic_.paths[entity] = std::move(points);
+    }
+
+    DoorHooks saved_;
+    PathCheckList checks_;
+    Traffic traffic_;
+    SwingDoorEntity* door_ = nullptr;
+};
+
+TEST_F(DoorSensingTest, APathThroughTheLeafSetsTheCrossingAndOneBesideItNothing) {
+    struct Case {
+        const char* what;
+        std::vector<Vec4> path;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {"through the leaf", {{-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}}, kSensingPathCrosses},
+        {"through the plane beside the leaf",
+         {{-1, 1, 0.5f, 1}, {-0.5f, 1, 1.5f, 1}, {1, 1, 1.5f, 1}},
+         kSensingReset},
+        {"ending before the plane", {{-2, 1, 0.5f, 1}, {-0.5f, 1, 0.5f, 1}}, kSensingReset},
+        {"along the plane", {{0, 1, 0.2f, 1}, {0, 1, 0.8f, 1}}, kSensingReset},
+        {"a bend that crosses on its second segment",
+         {{-1, 1, 3, 1}, {-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}},
+         kSensingPathCrosses},
+    };
+    for (const Case& c : cases) {
+        GetPathCheckList().count = 0;
+        BodyDriveEntity walker;
+        CheckPathOf(&walker, c.path);
+        door_->SensingPass();
+        EXPECT_EQ(door_->SensingBytes(), c.bytes) << c.what;
+    }
+}
+
+TEST_F(DoorSensingTest, TheFirstCrossingEndsThePassBeforeTheMovers) {
+    BodyDriveEntity walker;
+    BodyDriveEntity mover;
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    traffic_.movers[&mover] = Vec4{0.5f, 0, 0.5f, 1};  // in the approach box: would clear the approach
+    CheckPathOf(&walker, {{-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}});
+    door_->SensingPass();
+    EXPECT_EQ(door_->SensingBytes(), kSensingPathCrosses);
+
+    // Without the path, the mover near the leaf is found by the automatic door's walk.
+    GetPathCheckList().count = 0;
+    door_->SensingPass();
+    EXPECT_EQ(door_->someoneNear, 1);
+    EXPECT_EQ(door_->approachClear, 0);
+    EXPECT_EQ(door_->pathCrossing, 0);
+}
+
+TEST_F(DoorSensingTest, OnlyAnAutomaticDoorWatchesMoversAndAFarOneLeavesItClear) {
+    BodyDriveEntity near;
+    BodyDriveEntity far;
+    traffic_.movers[&far] = Vec4{20, 0, 0, 1};
+    door_->SensingPass();
+    EXPECT_EQ(door_->SensingBytes(), kSensingReset);
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    door_->SensingPass();
+    EXPECT_EQ(door_->SensingBytes(), kSensingReset) << "the far mover is neither near nor approaching";
+    traffic_.movers[&near] = Vec4{0.5f, 0, 0.5f, 1};
+    door_->flags &= static_cast<uint8_t>(~SwingDoorEntity::kAutomaticFlag);
+    door_->SensingPass();
+    EXPECT_EQ(door_->SensingBytes(), kSensingReset) << "a door that is not automatic ignores movers";
+}
+
+TEST_F(DoorSensingTest, WithTheDebugSettingOffNothingIsDrawn) {
+    BodyDriveEntity walker;
+    CheckPathOf(&walker, {{-1, 1, 3, 1}, {1, 1, 3, 1}, {1, 1, 0.5f, 1}, {-1, 1, 0.5f, 1}});
+    door_->SensingPass();
+    EXPECT_EQ(DebugDraw::LineCount(), 0u);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+    GetDoorSettings().debugDraw = 1;
+    door_->SensingPass();
+    // The leaf in both windings (four triangles of three edges), the path up to its crossing.
+    EXPECT_GE(DebugDraw::LineCount(), 12u + 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff0000ffu);
+    EXPECT_EQ(DebugDraw::SphereCount(), 2u) << "the two hits of the plane";
+}
+
+TEST_F(DoorSensingTest, AnEntityNotifiedExactly300SecondsAfterTheLastUseGetsNoMessage) {
+    EntityClock clock{};
+    BodyDriveEntity bystander;
+    bystander.clock = &clock;
+    bystander.team = 3;
+    bystander.transform.position = Vec4{0.5f, 0, -0.5f, 1};  // behind the leaf's swing, within reach
+    door_->team = 4;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    door_->lastUseTime = 0;
+    struct Case {
+        int64_t now;
+        bool notified;
+    };
+    for (const Case& c : {Case{0x12c00000000, false}, Case{0x12c00000000 - 1, true}, Case{0, true}}) {
+        bystander.lastEventSource.Clear();
+        clock.now = c.now;
+        door_->NotifySwingPath();
+        EXPECT_EQ(bystander.lastEventSource == door_->GetHandle(), c.notified) << c.now;
+    }
+    // Not hostile: nothing.
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
+    bystander.lastEventSource.Clear();
+    door_->NotifySwingPath();
+    EXPECT_FALSE(bystander.lastEventSource.IsSet());
+}
+
+TEST_F(DoorSensingTest, TheFourthAttachedObjectSpawnsExactlyOneOverflowEntity) {
+    RegistryObject objects[6];
+    for (RegistryObject& object : objects) ASSERT_TRUE(ObjectRegistry::Add(&object));
+    const int32_t before = OverflowEntity::made;
+    for (RegistryObject& object : objects) door_->AttachObject(&object);
+    EXPECT_EQ(OverflowEntity::made - before, 1);
+    EXPECT_EQ(door_->attachedCount, 3u);
+}
+
+}  // namespace

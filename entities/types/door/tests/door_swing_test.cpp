@@ -1,0 +1,293 @@
+// Opening, closing and the swing of a door, on a manual clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/animation/anim_play_request.h"
+#include "engine/navigation/link_object.h"
+#include "engine/spatial/body_part_motion.h"
+#include "engine/spatial/physics_body.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/entity_targets.h"
+#include "entities/types/door/door_hooks.h"
+#include "entities/types/door/tests/door_test_fixture.h"
+
+namespace {
+
+// What the system entity is asked to play.
+struct PlayLog {
+    std::vector<AnimPlayRequest> requests;
+    static void Listen(void* context, NamedMessage* message) {
+        static_cast<PlayLog*>(context)->requests.push_back(
+            *static_cast<const AnimPlayRequest*>(message->Arg(0).GetRecord()));
+    }
+};
+
+// How many events of the id the doors posted since the last count.
+struct PostedCount {
+    int32_t n = 0;
+    static void Listen(void* context, NamedMessage*) { ++static_cast<PostedCount*>(context)->n; }
+};
+// {opening, closing} events posted since the last pump.
+std::pair<int32_t, int32_t> CountPosted() {
+    PostedCount opening;
+    PostedCount closing;
+    RegisterNamedMessageListener(SwingDoorEntity::kOpeningEvent, &PostedCount::Listen, &opening);
+    RegisterNamedMessageListener(SwingDoorEntity::kClosingEvent, &PostedCount::Listen, &closing);
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(SwingDoorEntity::kOpeningEvent, &PostedCount::Listen, &opening);
+    UnregisterNamedMessageListener(SwingDoorEntity::kClosingEvent, &PostedCount::Listen, &closing);
+    return {opening.n, closing.n};
+}
+
+class DoorSwingTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        RegisterNamedMessageListener(kAnimPlayMessage, &PlayLog::Listen, &plays_);
+        GetGlobalMessageQueue()->Clear();
+    }
+    void TearDown() override {
+        GetGlobalMessageQueue()->Clear();
+        DoorTest::TearDown();
+    }
+    // A spawned door past its pending ticks.
+    SwingDoorEntity* ReadyDoor(const SpawnParameterSet& parameters = {}) {
+        SwingDoorEntity* door = Spawn(parameters);
+        if (door != nullptr) door->pendingCounter = 0;
+        return door;
+    }
+    PlayLog plays_;
+};
+
+TEST_F(DoorSwingTest, TheOpeningAnimationFollowsTheAngleAndAtZeroTheInitialSides) {
+    struct Case {
+        float angle;
+        bool sideA;
+        bool sideB;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {0.0f, false, false, SwingDoorEntity::kOpenTowardsNegative},
+        {0.0f, true, false, SwingDoorEntity::kOpenTowardsPositive},
+        {0.0f, true, true, SwingDoorEntity::kOpenTowardsNegative},
+        {0.3f, false, false, SwingDoorEntity::kOpenTowardsPositive},
+        {-0.3f, true, false, SwingDoorEntity::kOpenTowardsNegative},
+    };
+    for (const Case& c : cases) {
+        SwingDoorEntity* door = ReadyDoor();
+        ASSERT_NE(door, nullptr);
+        door->angle = c.angle;
+        door->initialSideA = c.sideA ? 1 : 0;
+        door->initialSideB = c.sideB ? 1 : 0;
+        plays_.requests.clear();
+        EXPECT_EQ(door->PlayOpeningRequest(false, kDefaultDoorAnimation), c.expected)
+            << c.angle << c.sideA << c.sideB;
+        ASSERT_EQ(plays_.requests.size(), 1u);
+        EXPECT_EQ(plays_.requests[0].name, c.expected);
+        EXPECT_EQ(plays_.requests[0].flags, SwingDoorEntity::kPlayFlags);
+        EXPECT_EQ(plays_.requests[0].timing[1], 1.0f);
+    }
+    // A named animation is played as named; reversed, the timing runs back.
+    SwingDoorEntity* door = ReadyDoor();
+    plays_.requests.clear();
+    EXPECT_EQ(door->PlayOpeningRequest(true, 0x1234), 0x1234u);
+    EXPECT_EQ(plays_.requests[0].timing[0], 1.0f);
+    EXPECT_EQ(plays_.requests[0].timing[1], 0.0f);
+}
+
+TEST_F(DoorSwingTest, AnImmediateCloseSnapsShutAndSetsTheAngleToZero) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    door->stateFlags = kDoorOpen | kDoorKeepOpen;
+    door->angle = 0.8f;
+    plays_.requests.clear();
+    door->Close(true, false);
+    EXPECT_EQ(door->angle, 0.0f);
+    ASSERT_EQ(plays_.requests.size(), 1u);
+    EXPECT_EQ(plays_.requests[0].name, SwingDoorEntity::kSnapClosed);
+    EXPECT_EQ(door->stateFlags, kDoorKeepOpen);
+
+    // A door swung by its hinge part closes slowly from the side the leaf stands on; a reset
+    // drops keep open. (A door moved by its animation always snaps shut.)
+    BodyPart hinge;
+    PhysicsBody body;
+    hinge.name = SwingDoorEntity::kHingeName;
+    hinge.physics = &body;
+    body.partState = kPartFollowBitA | kPartFollowBitB;
+    BodyPartList parts{1, &hinge};
+    door->physicsParts = &parts;
+    door->angle = -0.8f;
+    plays_.requests.clear();
+    door->Close(false, true);
+    EXPECT_EQ(plays_.requests.back().name, SwingDoorEntity::kCloseFromNegative);
+    EXPECT_EQ(door->stateFlags, 0);
+    EXPECT_EQ(door->swingStarted, 1);
+    EXPECT_NE(body.partState & SwingDoorEntity::kHingeReleasedBit, 0u);
+    door->physicsParts = nullptr;
+}
+
+TEST_F(DoorSwingTest, OpenIsDeferredWhilePendingIgnoredDuringTheCountdownAndElseOpensForTeamTwo) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    door->Open(false, kDefaultDoorAnimation, false);
+    EXPECT_EQ(door->stateFlags, kDoorKeepOpen);
+    EXPECT_TRUE(plays_.requests.empty());
+
+    door->pendingCounter = 0;
+    door->countdown = 1;
+    door->stateFlags = 0;
+    door->Open(false, kDefaultDoorAnimation, true);
+    EXPECT_EQ(door->stateFlags, 0);
+    EXPECT_TRUE(plays_.requests.empty());
+
+    door->countdown = 0;
+    door->Open(false, kDefaultDoorAnimation, true);
+    EXPECT_NE(door->stateFlags & kDoorOpen, 0);
+    EXPECT_NE(door->stateFlags & kDoorKeepOpen, 0);
+    EXPECT_EQ(door->team, 2);
+    EXPECT_EQ(door->pathNotificationArmed, 1);
+    EXPECT_EQ(plays_.requests.size(), 2u) << "the stop of the swing closes first, then the opening plays";
+
+    // A door that never keeps open drops it even with authority.
+    SwingDoorEntity* never =
+        ReadyDoor(With({{SwingDoorEntity::kNeverKeepOpenKey, TypedValue::MakeBool(true)}}));
+    never->Open(true, kDefaultDoorAnimation, true);
+    EXPECT_EQ(never->stateFlags, kDoorOpen);
+    EXPECT_EQ(never->pathNotificationArmed, 0);
+}
+
+TEST_F(DoorSwingTest, CrossingTheThresholdsPostsOneEventEachAndStayingBetweenNone) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    const float closed = SwingDoorEntity::kClosedAngle;
+    const float open = SwingDoorEntity::kFullOpenAngle;
+    struct Step {
+        float angle;
+        int32_t opening;
+        int32_t closing;
+    };
+    // A sweep on the manual frames: out past the closed angle once, between, back from full.
+    const Step sweep[] = {{0.0f, 0, 0},    {closed * 0.5f, 0, 0},  {closed, 1, 0},
+                          {0.5f, 0, 0},    {open, 0, 0},           {open + 0.1f, 0, 0},
+                          {open, 0, 1},    {-0.5f, 0, 0},          {-closed * 0.5f, 0, 0},
+                          {-closed, 1, 0}, {-(open + 0.1f), 0, 0}, {-open * 0.5f, 0, 1}};
+    for (const Step& step : sweep) {
+        door->angle = step.angle;
+        door->FrameUpdate();
+        EXPECT_EQ(CountPosted(), std::make_pair(step.opening, step.closing)) << step.angle;
+        door->FrameUpdate();  // the same angle again: nothing crosses
+        EXPECT_EQ(CountPosted(), std::make_pair(0, 0)) << step.angle;
+    }
+}
+
+TEST_F(DoorSwingTest, ADisabledDoorDisablesBothLinksAndAClosedSideItsOwn) {
+    LinkObject link;
+    LinkObject reverse;
+    link.reverse = &reverse;
+    constexpr uint64_t kLinkId = 0x7171;
+    NavLink::File(kLinkId, &link);
+    SwingDoorEntity* door =
+        ReadyDoor(With({{SwingDoorEntity::kNavigationLinkKey, TypedValue::MakeKey(kLinkId)}}));
+    ASSERT_NE(door, nullptr);
+    // Without a physics hinge the door is moved by its animation requests: its links follow it.
+    door->UpdateNavigationLinks();
+    EXPECT_EQ(link.enabled, 1);
+    EXPECT_EQ(reverse.enabled, 1);
+    SwingDoor::SetSideClosed(door, true, false);
+    EXPECT_EQ(link.enabled, 1);
+    EXPECT_EQ(reverse.enabled, 0);
+    SwingDoor::SetSideClosed(door, false, false);
+    SwingDoor::SetEnabled(door, false);
+    EXPECT_EQ(link.enabled, 0);
+    EXPECT_EQ(reverse.enabled, 0);
+    // Per frame too: a disabled door keeps both links shut whoever uses them.
+    door->flags |= SwingDoorEntity::kAutomaticFlag;
+    door->FrameUpdate();
+    EXPECT_EQ(link.enabled, 0);
+    EXPECT_EQ(reverse.enabled, 0);
+    SwingDoor::SetEnabled(door, true);
+    door->FrameUpdate();
+    EXPECT_EQ(link.enabled, 1);
+    EXPECT_EQ(reverse.enabled, 1);
+    NavLink::Unfile(kLinkId);
+    ObjectId::Forget(&link);
+}
+
+TEST_F(DoorSwingTest, TheOpenerIsTheLastLiveEntryOfTheLinkedEntitysList) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    BodyDriveEntity linked;
+    EntityHandleList list;
+    std::vector<std::unique_ptr<BodyDriveEntity>> served;
+    Entity::SetHandleList(&linked, &list);
+    door->linkedEntity = linked.GetHandle();
+    // A full list: the opener is its eighth entry, not one past the end.
+    for (int32_t i = 0; i < EntityHandleList::kCapacity; ++i) {
+        served.push_back(std::make_unique<BodyDriveEntity>());
+        served.back()->scriptId = 500 + static_cast<uint64_t>(i);
+        list.entries[i] = served.back()->GetHandle();
+    }
+    EXPECT_EQ(door->FindOpener(nullptr), 507u);
+    list.entries[3].Clear();
+    list.entries[4] = list.entries[5] = list.entries[6] = list.entries[7] = EntityHandle{};
+    EXPECT_EQ(door->FindOpener(nullptr), 502u);
+    // The door's user comes before the list, and a link's user before both.
+    BodyDriveEntity user;
+    user.scriptId = 77;
+    door->user = user.GetHandle();
+    EXPECT_EQ(door->FindOpener(nullptr), 77u);
+    EXPECT_EQ(door->FindOpener(served[0].get()), 500u);
+    Entity::ForgetParts(&linked);
+}
+
+// Module 56 users keep the door open far longer than the open hold time.
+TEST_F(DoorSwingTest, BindingAUserOfModule56KeepsTheDoorUntilNowPlus1500Seconds) {
+    static BodyDriveEntity* s_character = nullptr;
+    static int32_t s_module = 0;
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    hooks.castCharacter = [](WorldEntity* e) -> WorldEntity* { return e == s_character ? e : nullptr; };
+    hooks.activeModuleIndex = [](const WorldEntity*) { return s_module; };
+    BodyDriveEntity character;
+    EntityClock clock{};
+    clock.now = int64_t{1000} << 32;
+    character.clock = &clock;
+    character.team = 5;
+    s_character = &character;
+    for (int32_t module : {56, 55}) {
+        s_module = module;
+        SwingDoorEntity* door = ReadyDoor();
+        ASSERT_NE(door, nullptr);
+        NamedRef none{};
+        door->BindUser(&character, none);
+        EXPECT_EQ(door->team, 5);
+        EXPECT_EQ(door->lastUseTime, clock.now);
+        if (module == 56) {
+            EXPECT_EQ(door->openUntil, clock.now + 0x5dc00000000);
+        } else {
+            EXPECT_NE(door->openUntil, clock.now + 0x5dc00000000);
+        }
+    }
+    hooks = saved;
+}
+
+TEST_F(DoorSwingTest, SetAngleKeepsWithinTheAllowedSidesAndHoldsTheNextStep) {
+    SwingDoorEntity* door = ReadyDoor(With({{SwingDoorEntity::kSideBKey, TypedValue::MakeBool(false)}}));
+    ASSERT_NE(door, nullptr);
+    door->SetAngle(5.0f);
+    EXPECT_EQ(door->angle, SwingDoorEntity::kPositiveAngleLimit);
+    EXPECT_EQ(door->angleCopy, SwingDoorEntity::kPositiveAngleLimit);
+    door->SetAngle(-1.0f);
+    EXPECT_EQ(door->angle, 0.0f) << "side B is not allowed";
+    EXPECT_EQ(door->angleHold, 1);
+    door->UpdateStep();
+    EXPECT_EQ(door->angleHold, 0);
+    EXPECT_EQ(door->angle, 0.0f) << "a held angle is not measured";
+}
+
+}  // namespace
