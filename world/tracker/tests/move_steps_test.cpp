@@ -545,4 +545,25 @@ TEST_F(SolverTest, AWanderExcludedCarrierKeepsNoWanderUnlessItsMovesAskForOne) {
     }
 }
 
+TEST_F(SolverTest, ARegionOnATurnedBodyGivesTheSamePlaceAsOneInTheWorldsFrame) {
+    // The floor's region again, held by a body turned half round and moved to the far corner:
+    // its box in the body's frame covers the same ground.
+    static const NavRegionBody body{Transform{{kFloor, 0, kFloor, 1}, Quat{0, 1, 0, 0}}};
+    NavRegions::Reset();
+    region_ = NavRegions::Add({{0, -1, 0, 0}, {kFloor, 1, kFloor, 0}, &body, NavRegions::kAllObjects});
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* c = Approacher(target, 13, 6);
+    CharacterMoveContext context = Build(c);
+    ASSERT_EQ(context.goalRegion, region_);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    const Vec4 back = UnitOrZero(c->transform.position - target->transform.position);
+    EXPECT_NEAR(Distance3(context.resultPoint, target->transform.position + back * 4.0f), 0.0f, 1.0e-3f);
+    EXPECT_EQ(context.goalClear, 1);
+
+    Post({11.5f, 0, 8, 1}, 0.3f);  // on the way back from the goal to the character
+    context = Build(c);
+    ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
+    EXPECT_EQ(context.goalClear, 0);
+}
+
 }  // namespace
