@@ -102,6 +102,7 @@ struct AttachmentRecord;
 class PropertyTree;
 struct InteractiveEntity;
 class SequenceObject;
+class BlockedState;
 struct SequenceComponent;
 
 // The character's controller of the frame phases.
@@ -700,6 +701,11 @@ public:
     Mutex ownLock;          // the character's own lock
     RwLock worldEntryLock;  // guards worldEntry
     SharedWorldEntry* worldEntry = nullptr;
+    // The action block: the level it holds at, when it began (never: not timed) and the engine
+    // object that says whether it is still on.
+    int32_t blockedLevel = 0;
+    GameTime blockedStamp = kNeverTime;
+    const BlockedState* blockedState = nullptr;
     // Where the character handles an item whose data asks for the user's own point, and the
     // handling value that goes with it (0: none stored).
     Vec4 storedHandlingPoint{};
@@ -1133,6 +1139,20 @@ public:
     // this character, has a definition and is engaged (shared, used past its threshold, of the
     // always-engaged category or marked always engaged).
     static bool IsOwnedHeldItemEngaged(const Character* character);
+    // Bit 7 of busyFlags2.
+    static bool IsOptionFlag7Set(const Character* character);
+    // The type record's type is 4, 5, 7 or 8.
+    static bool IsTypeKind4578(const Character* character);
+    // The second graph runs one of its closing states and is past the progress limit in it.
+    static bool IsGraphStateProgressed(const Character* character);
+    // A wait drawn by how many members of the character's coordinator hold the delay key: the
+    // more of them, the longer; the default without a coordinator or holder (no draw then).
+    static GameTime* RandomDelayByLevel(const Character* character, GameTime* out);
+    // Some live member of the coordinator running the reach module can reach its target.
+    static bool AnyCoordinatedMemberCanReach(const Character* character);
+    // While action-blocked: whether the blocked state still holds for this level and type, by
+    // how long ago it began, else by the blocked-state object.
+    static bool TestBlockedWindow(const Character* character, int32_t level, int32_t type, int32_t extra);
 
     // The character's state operation: bit `argument` of its engine state flags.
     virtual bool TestState(int32_t argument) const { return (stateFlags >> argument & 1u) != 0; }
