@@ -11,6 +11,7 @@
 #include "engine/animation/sequence_object.h"
 #include "engine/core/assert.h"
 #include "engine/world/area_service.h"
+#include "engine/world/entity_exclusion.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
@@ -57,6 +58,8 @@ public:
     bool overridden = false;
     const SequenceObject* sequence = nullptr;
     HeldItem* held = nullptr;
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    WorldEntity* fallback = nullptr;
 };
 
 class MayAct : public ::testing::Test {
@@ -421,6 +424,56 @@ TEST_F(MayAct, AVetoedCharacterIsNotFreeInCategoriesOneAndSeven) {
         EXPECT_EQ(c_.IsFreeToAct(), category != 1 && category != 7) << category;
         EXPECT_EQ(Character::IsMovementCategory6(&c_), category == 6) << category;
     }
+}
+
+TEST_F(MayAct, AModuleActionOnATrackedCharacterNeedsModule31Or34AndNoExclusionOrGuard) {
+    c_.behaviourState = BehaviourStateRecord::Create();
+    c_.behaviourState->enableMask = uint64_t{1} << 31;
+    Character tracked;
+    c_.fallback = &tracked;
+    EXPECT_TRUE(Character::CanStartModuleAction(&c_, 3, false)) << "module 31 alone";
+    SetEntityExcluded(&tracked, true);
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, false)) << "an excluded target";
+    SetEntityExcluded(&tracked, false);
+    SetPlayerCharacter(&tracked);
+    g_moduleActionGuard = 1;
+    EXPECT_FALSE(Character::CanStartModuleAction(&c_, 3, false)) << "the guarded distinguished character";
+    g_moduleActionGuard = 0;
+    EXPECT_TRUE(Character::CanStartModuleAction(&c_, 3, false));
+    SetPlayerCharacter(nullptr);
+    c_.fallback = nullptr;
+}
+
+// Each small read answers from its own bit or field, and a missing object gives its fixed answer.
+TEST_F(MayAct, SmallReadsFollowTheirOwnBitAndTheirMissingObjects) {
+    c_.headingEquipMode = 3;
+    EXPECT_TRUE(Character::IsModeWord3(&c_, false));
+    c_.headingEquipMode = 2;
+    EXPECT_FALSE(Character::IsModeWord3(&c_, false));
+
+    c_.sequence = nullptr;
+    EXPECT_FALSE(Character::IsSequenceAtEnd(&c_)) << "no sequence";
+
+    c_.knowledge = new CharacterKnowledge;
+    c_.knowledge->Flags = ActorKnowledge::kFlagB;
+    EXPECT_TRUE(Character::IsKnowledgeSetFlag2(&c_));
+    EXPECT_FALSE(Character::IsKnowledgeSetFlag1(&c_));
+    c_.knowledge->Flags = ActorKnowledge::kFlagA;
+    EXPECT_FALSE(Character::IsKnowledgeSetFlag2(&c_));
+    Character other;
+    EXPECT_FALSE(Character::IsEntityKnownWithin(&c_, &other, 1.0e6f)) << "knowledge without a record";
+    EXPECT_FALSE(Character::IsPrimaryTargetInState2(&c_)) << "no primary record";
+
+    // A selector without a grid has no profile to offer; a primary record is reason enough.
+    c_.variantSelector.key = 1;
+    EXPECT_FALSE(Character::HasSelectableVariant(&c_));
+    auto* tracking = new TrackedKnowledge;
+    TrackedEntry entry;
+    tracking->entry = &entry;
+    delete c_.knowledge;
+    c_.knowledge = tracking;
+    EXPECT_TRUE(Character::HasSelectableVariant(&c_));
+    c_.variantSelector.key = 0;
 }
 
 }  // namespace
