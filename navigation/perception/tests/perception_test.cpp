@@ -54,8 +54,19 @@ public:
         return out;
     }
     bool IsValid() const override { return valid; }
+    bool IsConfirmed() const override { return confirmed; }
+    bool IsSuspected() const override { return suspected; }
     EntityHandle subject;
     bool valid = true;
+    bool confirmed = false;
+    bool suspected = false;
+};
+
+// A variant that the test puts out of action.
+class InactiveVariant : public CharacterVariantA {
+public:
+    bool IsInactive() const override { return inactive; }
+    bool inactive = false;
 };
 
 class PerceptionTest : public WorldFixture {
@@ -290,6 +301,11 @@ TEST_F(PerceptionTest, AKnownVariantLinkedToTheOwnerBecomesItsLinkedRecord) {
     EXPECT_FALSE(owner_.linkedRecord.IsLive()) << "linked, but the owner knows nothing of it";
 
     about.valid = true;
+    Post(At(kNoise, 5.0f, &variant));
+    Perception::ProbePass(&owner_.perception, queue_);
+    Perception::ConsumePass(&owner_.perception, queue_);
+    StimulusRing::Clear(GetStimulusRing());
+    EXPECT_FALSE(owner_.linkedRecord.IsLive()) << "a plain noise links nothing";
     consume(&variant);
     EXPECT_EQ(owner_.linkedRecord, variant.GetHandle());
     knowledge_->UnlinkEntry(&about);
@@ -402,6 +418,40 @@ TEST_F(PerceptionTest, CurveFalloffReadsTheChosenCurveAtTheScaledDistance) {
     EXPECT_FLOAT_EQ(Perception::CurveFalloffSecond(origin, &record), 0.0f) << "no curve";
     record.entity = EntityHandle{};
     EXPECT_FLOAT_EQ(Perception::CurveFalloffFirst(origin, &record), Perception::kFalloffNoEntity);
+}
+
+TEST_F(PerceptionTest, ASuspicionMattersOnlyAboutAnInstigatorTheOwnerConfirmedOrSuspects) {
+    StimulusDescriptor suspicion = Descriptor(Perception::kSuspicionType);
+    StimulusTypes::Register(&suspicion);
+    SubjectEntry about;
+    about.subject = source_.GetHandle();
+    knowledge_->AppendEntry(&about);
+    const StimulusRecord record = At(Perception::kSuspicionType, 2.0f);
+    struct Case {
+        bool confirmed;
+        bool suspected;
+        bool irrelevant;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false},
+                         Case{true, true, false}}) {
+        about.confirmed = c.confirmed;
+        about.suspected = c.suspected;
+        EXPECT_EQ(Perception::IsIrrelevant(&owner_.perception, &record), c.irrelevant)
+            << c.confirmed << c.suspected;
+    }
+    knowledge_->UnlinkEntry(&about);
+}
+
+TEST_F(PerceptionTest, AnInactiveVariantLinkedToTheOwnerIsHeardAtOnceCallingFromAnyDistance) {
+    InactiveVariant variant;
+    variant.team = kOtherTeam;
+    variant.linkedHandle = owner_.GetHandle();
+    const StimulusRecord far = At(Perception::kAlarmType, 50.0f, &variant);
+    EXPECT_FALSE(Perceives(far, 0)) << "out of range while it is active";
+    variant.inactive = true;
+    EXPECT_TRUE(Perceives(far, 0));
+    variant.linkedHandle = source_.GetHandle();
+    EXPECT_FALSE(Perceives(far, 0)) << "linked to another";
 }
 
 }  // namespace
