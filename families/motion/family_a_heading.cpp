@@ -25,6 +25,24 @@ float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback) {
     return FamilyAHeadingOf(nullptr, Vec4{fallback.x, 0.0f, fallback.z, 0.0f});
 }
 
+Vec4 FamilyADirectionOf(float heading) {
+    Vec4 out;
+    FamilyADirectionOfHeading(&heading, &out);
+    return out;
+}
+
+float FamilyASignedAngleDegrees(const Vec4& from, const Vec4& to) {
+    constexpr float kDegreesPerRadian = 180.0f / 3.14159265f;
+    const float cross = from.z * to.x - from.x * to.z;
+    const float dot = from.x * to.x + from.z * to.z;
+    return std::atan2(cross, dot) * kDegreesPerRadian;
+}
+
+Quat FamilyATurnAboutUp(float degrees) {
+    const float half = degrees * (3.14159265f / 360.0f);
+    return Quat{0.0f, std::sin(half), 0.0f, std::cos(half)};
+}
+
 float FamilyAFacingHeading(const Transform* transform) {
     return FamilyAHeadingOf(nullptr, Transform::Rotate(transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
 }

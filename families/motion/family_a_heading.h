@@ -16,6 +16,13 @@ Vec4* FamilyADirectionOfHeading(const float* heading, Vec4* out);
 float FamilyAHorizontalHeadingOf(const Vec4& vector, const Vec4& fallback);
 // The facing heading of a transform: the heading of its rotation applied to +z.
 float FamilyAFacingHeading(const Transform* transform);
+// The unit direction of `heading`, by value.
+Vec4 FamilyADirectionOf(float heading);
+// The signed angle (degrees) that turns horizontal direction `from` onto `to`, positive as
+// headings grow (from +z toward +x).
+float FamilyASignedAngleDegrees(const Vec4& from, const Vec4& to);
+// The rotation about the up axis by `degrees`, in the heading's sense.
+Quat FamilyATurnAboutUp(float degrees);
 
 // Squared horizontal speeds below this count as standing still.
 inline constexpr float kFamilyAMinSpeedSquared = 1.0e-4f;

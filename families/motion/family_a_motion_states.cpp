@@ -129,25 +129,9 @@ void Play(FamilyAMotionState* state, MotionRequest* request, uint64_t name, floa
     MotionRequest::Play(request, ComponentOf(state), name, params, flags);
 }
 
-// The signed angle (degrees) that turns horizontal direction `from` onto `to`, positive
-// toward +x from +z as headings count.
-float SignedAngleDegrees(const Vec4& from, const Vec4& to) {
-    const float cross = from.z * to.x - from.x * to.z;
-    const float dot = from.x * to.x + from.z * to.z;
-    return std::atan2(cross, dot) * (180.0f / 3.14159265f);
-}
-
-Vec4 DirectionOfHeading(float heading) {
-    Vec4 out;
-    FamilyADirectionOfHeading(&heading, &out);
-    return out;
-}
-
 Transform TurnedAboutUp(const Transform& transform, float degrees) {
-    const float half = degrees * (3.14159265f / 360.0f);
     Transform out = transform;
-    out.rotation =
-        FamilyAMath::Multiply(Quat{0.0f, std::sin(half), 0.0f, std::cos(half)}, transform.rotation);
+    out.rotation = FamilyAMath::Multiply(FamilyATurnAboutUp(degrees), transform.rotation);
     return out;
 }
 
@@ -500,8 +484,8 @@ void FamilyAStartMoveState::Enter(const void*) {
     FamilyAEntity* entity = EntityOf(this);
     Controller::StampGraphId(controller);
     start = entity->transform;
-    const float angle = SignedAngleDegrees(Forward(entity->transform),
-                                           DirectionOfHeading(entity->motionRecord.targetHeading));
+    const float angle = FamilyASignedAngleDegrees(Forward(entity->transform),
+                                                  FamilyADirectionOf(entity->motionRecord.targetHeading));
     AnimationComponent* component = ComponentOf(this);
     StartTurn(component, component != nullptr ? component->variantSet : 0, angle);
     SetInTransition(controller);
@@ -535,7 +519,7 @@ bool FamilyAStartMoveState::Tick() {
     if (record.goalResetCountdown != 1) return true;
     const Vec4 startForward = Forward(start);
     const Vec4 facing = Forward(entity->transform);
-    const Vec4 wanted = DirectionOfHeading(record.targetHeading);
+    const Vec4 wanted = FamilyADirectionOf(record.targetHeading);
     const bool nearStart =
         DistanceSquared3(entity->transform.position, start.position) < kRestartDistanceSquared;
     const bool stillFacing = Dot3(startForward, facing) > kRestartCosA;
@@ -581,11 +565,11 @@ void FamilyAStopMoveState::Enter(const void*) {
                                                        : Forward(entity->transform);
         w = record.targetKind == 0 ? v : Forward(*goal);
     } else {
-        w = DirectionOfHeading(record.targetHeading);
-        v = DirectionOfHeading(record.currentHeading);
+        w = FamilyADirectionOf(record.targetHeading);
+        v = FamilyADirectionOf(record.currentHeading);
     }
     AnimationComponent* component = ComponentOf(this);
-    StopTurn(component, component != nullptr ? component->variantSet : 0, SignedAngleDegrees(v, w));
+    StopTurn(component, component != nullptr ? component->variantSet : 0, FamilyASignedAngleDegrees(v, w));
     SetInTransition(controller);
     stopDirection = w;
     MotionRequest::PlayFrom(&request, component, ClipOfKind(this, kStopClip), 0, entity->transform, -1.0f);

@@ -14,31 +14,10 @@
 
 namespace {
 
-constexpr float kDegreesPerRadian = 180.0f / 3.14159265f;
-
-// The signed angle (degrees) from horizontal direction `from` to `to`, positive as headings
-// grow (from +z toward +x).
-float SignedAngle(const Vec4& from, const Vec4& to) {
-    const float cross = from.z * to.x - from.x * to.z;
-    const float dot = from.x * to.x + from.z * to.z;
-    return std::atan2(cross, dot) * kDegreesPerRadian;
-}
-
-Vec4 DirectionOf(float heading) {
-    Vec4 out;
-    FamilyADirectionOfHeading(&heading, &out);
-    return out;
-}
-
 const AnimClip* LoadedClip(const AnimationComponent* component, uint64_t key) {
     ClipHandle handle;
     if (AnimationComponent::FindClip(component, &handle, key) == nullptr) return nullptr;
     return ResourceHandle::Resolve(&handle);
-}
-
-Quat AboutUp(float degrees) {
-    const float half = degrees / kDegreesPerRadian * 0.5f;
-    return Quat{0.0f, std::sin(half), 0.0f, std::cos(half)};
 }
 
 uint64_t TurnClipFor(float angle) {
@@ -60,8 +39,9 @@ bool FamilyAMotionController::TryTurnInPlace(FamilyAMotionController* controller
     if (component == nullptr || AnimGraph::IsBlocked(&component->graph)) return false;
     const FamilyAMotionRecord& record = entity->motionRecord;
     if (record.currentSpeed < kStopSpeed || record.targetSpeed < kStopSpeed) return false;
-    const Vec4 target = DirectionOf(record.targetHeading);
-    const uint64_t clipName = TurnClipFor(SignedAngle(DirectionOf(record.currentHeading), target));
+    const Vec4 target = FamilyADirectionOf(record.targetHeading);
+    const uint64_t clipName =
+        TurnClipFor(FamilyASignedAngleDegrees(FamilyADirectionOf(record.currentHeading), target));
     if (clipName == 0) return false;
     const AnimClip* clip = LoadedClip(component, clipName);
     if (clip == nullptr) return false;
@@ -91,7 +71,7 @@ bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, c
     d.w = 0.0f;
     const float lengthSquared = d.x * d.x + d.z * d.z;
     d = lengthSquared > kFamilyAMinLengthSquared ? d * (1.0f / std::sqrt(lengthSquared)) : forward;
-    if (minimumAngle > std::fabs(SignedAngle(forward, d))) return false;
+    if (minimumAngle > std::fabs(FamilyASignedAngleDegrees(forward, d))) return false;
     const AnimClip* best = nullptr;
     float bestRemaining = FLT_MAX;
     float bestCorrection = 0.0f;
@@ -103,7 +83,7 @@ bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, c
         Quat turn;
         AnimTrack::Sample(root, 1.0f, 1.0f, &displacement, &turn);
         const Vec4 after = FamilyAMath::FacingAxis(FamilyAMath::Multiply(turn, entity->transform.rotation));
-        const float remaining = SignedAngle(after, d);
+        const float remaining = FamilyASignedAngleDegrees(after, d);
         if (std::fabs(remaining) >= bestRemaining) continue;
         best = clip;
         bestRemaining = std::fabs(remaining);
@@ -113,7 +93,8 @@ bool FamilyAMotionController::TurnToPoint(FamilyAMotionController* controller, c
     FamilyATurnToPointRequest request;
     request.clip = best;
     request.target = entity->transform;
-    request.target.rotation = FamilyAMath::Multiply(AboutUp(bestCorrection), entity->transform.rotation);
+    request.target.rotation =
+        FamilyAMath::Multiply(FamilyATurnAboutUp(bestCorrection), entity->transform.rotation);
     FamilyAMotionStates::SwitchToTurnToPoint(controller, request);
     return true;
 }
