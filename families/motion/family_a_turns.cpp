@@ -21,9 +21,9 @@ const AnimClip* LoadedClip(const AnimationComponent* component, uint64_t key) {
 }
 
 uint64_t TurnClipFor(float angle) {
-    const float size = std::fabs(angle);
-    if (size <= FamilyAMotionController::kSmallTurnLimit) return 0;
-    if (size > FamilyAMotionController::kAroundTurnLimit) return FamilyAMotionController::kTurnAroundClip;
+    // Within the small limit on either side no branch below answers: no turn.
+    if (std::fabs(angle) > FamilyAMotionController::kAroundTurnLimit)
+        return FamilyAMotionController::kTurnAroundClip;
     if (angle < FamilyAMotionController::kNegativeTurnLimit)
         return FamilyAMotionController::kTurnFirstSideClip;
     if (angle > FamilyAMotionController::kSmallTurnLimit) return FamilyAMotionController::kTurnSecondSideClip;

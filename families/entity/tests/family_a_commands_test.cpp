@@ -402,6 +402,7 @@ TEST_F(FamilyACommandsTest, NodeCommandsNeedARouteFollowerAndACommandResetsTheGo
     FamilyACommand point = Command(FamilyACommand::kPoint);
     point.target = {5.0f, 0.0f, 0.0f, 1.0f};
     entity_->QueueCommand(point);
+    EXPECT_EQ(FamilyAEntity::PeekCommand(entity_), &entity_->commandStorage[0]) << "a live head at 0";
     FamilyAEntity::ClearCommandQueue(entity_);
     entity_->commandQueue.count = 0;
     EXPECT_EQ(FamilyAEntity::PeekCommand(entity_), nullptr) << "an empty queue has no head";
@@ -425,6 +426,16 @@ TEST_F(FamilyACommandsTest, AValueCommandApproachesByTheApproachClipsDisplacemen
     EXPECT_EQ(entity_->motionRecord.rangeValue2, 5.0f);
     AnimClips::Reset();
     entity_->animation = nullptr;
+}
+
+TEST_F(FamilyACommandsTest, ADirectionLeftToTheEntityFollowsItsFacing) {
+    // Facing +x, along a, b and c.
+    entity_->transform.rotation = Quat{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    entity_->routeReverse = 1;
+    RouteFollower::SetRoute(&follower_, &a_, 0);
+    entity_->QueueCommand(NodeCommand(FamilyACommand::kNodeA, 0x62, 2));
+    entity_->RunCommands();
+    EXPECT_EQ(entity_->routeReverse, 0);
 }
 
 TEST_F(FamilyACommandsTest, TheSameNodeInTheOtherDirectionIsANewRoute) {

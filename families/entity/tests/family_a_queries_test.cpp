@@ -105,6 +105,7 @@ TEST_F(FamilyAQueriesTest, TheHighestActiveSlotGivesTheLookPointAndWeightsNeverG
     Vec4 look;
     EXPECT_EQ(*FamilyAEntity::GetLookPoint(entity_, &look), (Vec4{1.0f, 2.0f, 3.0f, 0.0f}));
     entity_->targetSlots[2].active = 0;
+    EXPECT_EQ(FamilyAEntity::GetActiveTargetSlot(entity_), 0);
     entity_->targetSlots[1].active = 1;
     EXPECT_EQ(FamilyAEntity::GetActiveTargetSlot(entity_), 1);
 
@@ -141,6 +142,10 @@ TEST_F(FamilyAQueriesTest, WithoutAnActiveSlotTheEntityLooksAheadFromItsEyeInIts
     entity_->secondParameterSet = &model;
     FamilyAEntity::GetDefaultLookPoint(entity_, &world);
     EXPECT_EQ(world, (Vec4{1.0f, 2.0f, 4.0f, 1.0f})) << "one unit along +z from the named eye";
+    ParameterSet::Set(&model, 0x01e9c0abd3ba3e3e, Vec4{1.0f, 2.0f, 3.0f, 1.0f}, Vec4{0.0f, h, 0.0f, h});
+    FamilyAEntity::GetDefaultLookPoint(entity_, &world);
+    EXPECT_NEAR(world.x, 2.0f, 1e-5f) << "along the named rotation's facing, +x";
+    EXPECT_NEAR(world.z, 3.0f, 1e-5f);
     entity_->secondParameterSet = nullptr;
 }
 
@@ -159,10 +164,15 @@ TEST_F(FamilyAQueriesTest, PoppingTakesALiveHeadAndWrapsTheHeadAtTheCapacity) {
     EXPECT_EQ(entity_->commandQueue.head, 3);
     EXPECT_EQ(entity_->commandQueue.count, 1);
 
-    // A count of 0 pops nothing even over a live record.
+    // A count of 0 pops nothing even over a live record; a live head at 0 pops.
     Fill(0, {FamilyACommand::kPoint});
     entity_->commandQueue.count = 0;
     EXPECT_FALSE(FamilyAEntity::PopCommand(entity_, &out));
+    entity_->commandQueue.count = 1;
+    EXPECT_TRUE(FamilyAEntity::PopCommand(entity_, &out));
+    Fill(6, {FamilyACommand::kPoint, FamilyACommand::kPoint});
+    ASSERT_TRUE(FamilyAEntity::PopCommand(entity_, &out));
+    EXPECT_EQ(entity_->commandQueue.head, 7);
 
     // A node command without a route follower is not live: it stays, and out is untouched.
     Fill(0, {FamilyACommand::kNodeA, FamilyACommand::kPoint});

@@ -463,6 +463,7 @@ TEST_F(MotionStatesTest, APlayedClipUsesItsOwnRequestAndLeavesTheEntityHoldingSt
     Controller::PlayClip(controller_, kClip, 0.25f, at, 1);
     StateRunner::Sync(controller_);
     ASSERT_EQ(Current(), States::kPlayClip);
+    EXPECT_EQ(controller_->GetCurrentNameHash(), 0u) << "the one-shot state has no state name";
     EXPECT_EQ(Request()->name, FamilyAPlayClipRequest::kRequestName);
     EXPECT_EQ(Request()->clip, kClip);
     EXPECT_EQ(Request()->variation, 0.25f);
@@ -526,7 +527,12 @@ TEST_F(MotionStatesTest, UseExitStandsOnceTheHandlerIsNoLongerBusy) {
 
 TEST_F(MotionStatesTest, EnteringAnArgumentStateWithoutItsArgumentIsAFailedCheck) {
     ScopedAssertThrow assertThrow;
-    EXPECT_THROW(Go(States::kStand), AssertionFailure);
+    try {
+        Go(States::kStand);
+        ADD_FAILURE() << "no check failed";
+    } catch (const AssertionFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("got none"), std::string::npos) << failure.what();
+    }
     controller_->busy = 0;  // the throw left the runner mid-sync
 }
 
@@ -735,6 +741,37 @@ TEST_F(MotionStatesTest, ReactionsLeaveAnEntityWithoutKeyedValuesWithoutThemAndT
     EXPECT_FALSE(entity_->keyedValuesGuard.IsHeldExclusiveByThisThread());
     EXPECT_EQ(entity_->keyedValues.count, 1u);
     entity_->keyedValues = SortedKeyVector{};
+}
+
+TEST_F(MotionStatesTest, MoveKeepsEventThreeUntilACommandComesAfterItAndDrawsEventThreesVariation) {
+    Go(States::kMove);
+    record().targetSpeed = record().currentSpeed = 1.0f;
+    controller_->lastGraphEventTime = 10;
+    entity_->lastQueuedTime = 5;  // the last command came before the event
+    State()->OnGraphVariable(0x1234, 3, 0);
+    Tick();
+    ASSERT_EQ(Current(), States::kMove);
+    entity_->lastQueuedTime = 20;
+    Tick();
+    EXPECT_EQ(Current(), States::kStand) << "the event was kept for the next command";
+
+    Go(States::kMove);
+    record().targetSpeed = record().currentSpeed = 1.0f;
+    State()->OnGraphVariable(0x1234, 1, 3);
+    Tick();
+    EXPECT_EQ(Request()->plays, 1u);
+    EXPECT_EQ(Request()->name, 0xacdb8fae7d192bcd);
+    EXPECT_GE(Request()->variation, 0.0f);
+    EXPECT_LT(Request()->variation, 1.0f);
+}
+
+TEST_F(MotionStatesTest, TurnToPointTurnsForAnyAngleFromZeroAndKeepsTheFirstOfEqualClips) {
+    FileClip(Controller::kTurnToPointClips[0], 0.15f, true, 45.0f);
+    FileClip(Controller::kTurnToPointClips[1], 0.15f, true, 45.0f);
+    // Straight ahead with a minimum angle of 0 still turns: both clips leave 45 degrees.
+    ASSERT_TRUE(Controller::TurnToPoint(controller_, Vec4{0.0f, 0.0f, 10.0f, 1.0f}, 0.0f));
+    StateRunner::Sync(controller_);
+    EXPECT_EQ(Request()->clip, Controller::kTurnToPointClips[0]);
 }
 
 }  // namespace

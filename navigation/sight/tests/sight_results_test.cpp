@@ -271,6 +271,15 @@ TEST_F(ResultTest, OwnerAndTargetInOneRegionOfTheSameRegionTypeArePartlyOccluded
         EXPECT_EQ((Read() & TrackedRecordE::kPartial) != 0, partial) << type;
         Issue();
     }
+    // The owner's own probe position counts: one standing outside the region is not in it.
+    NavRegions::Reset();
+    NavRegion region{{-5, -1, -5, 1}, {0.5f, 3, 15, 1}, nullptr, NavRegions::kAllObjects};
+    region.type = 3;
+    ASSERT_NE(NavRegions::Add(region), nullptr);
+    observer_->transform.position.x = 1.0f;
+    Issue(false);
+    EXPECT_EQ(Read() & TrackedRecordE::kPartial, 0);
+    observer_->transform.position.x = 0.0f;
     NavRegions::Reset();
     GetSharedSettingsRecord()->sameRegionSwitch = 0;
 }
