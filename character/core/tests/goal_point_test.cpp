@@ -475,10 +475,19 @@ TEST_F(GoalSituations, ANearTaskEntityIsPlacedAtItsLocationOrBesideItsFootprint)
         ExpectRefsOf(goal.position);
     }
 
-    // Near the border the clearance beyond the first offset is blocked: the goal stays there.
-    Place({5, 0, 8, 1}, {1, 0, 0, 0});
-    WorkOnEntity({9.8f, 0, 9, 1});
-    ExpectNear(Goal().position, {9.55f, 0, 9.5f, 1}, 1e-3f);
+    // Near the border either clearance probe is blocked: the goal stays at the first offset.
+    const struct {
+        Vec4 location;
+        Vec4 goal;
+    } blocked[] = {
+        {{9.8f, 0, 9, 1}, {9.55f, 0, 9.5f, 1}},  // along the leading axis
+        {{7, 0, 9.3f, 1}, {6.75f, 0, 9.8f, 1}},  // across it
+    };
+    for (const auto& k : blocked) {
+        Place({5, 0, 8, 1}, {1, 0, 0, 0});
+        WorkOnEntity(k.location);
+        ExpectNear(Goal().position, k.goal, 1e-3f);
+    }
 }
 
 TEST_F(GoalSituations, PlacementWithoutAValidLocationLeavesTheGoalUntouched) {

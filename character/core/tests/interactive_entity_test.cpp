@@ -101,6 +101,7 @@ TEST_F(InteractiveUse, KindZeroBlocksBySubKindThenAsksAcceptanceAndReach) {
         {"sub-kind 1 blocked by bit 12", 1, 1u << 12, 0, 1, {0, 0, 0, 1}, false},
         {"sub-kind 1 ignores bit 11", 1, 1u << 11, 0, 1, {0, 0, 0, 1}, true},
         {"sub-kind 4 blocked by bit 11", 4, 1u << 11, 0, 1, {0, 0, 0, 1}, false},
+        {"sub-kind 4 ignores bit 12", 4, 1u << 12, 0, 1, {0, 0, 0, 1}, true},
         {"sub-kind 7 skips the state test", 7, (1u << 11) | (1u << 12), 0, 1, {0, 0, 0, 1}, true},
         {"sub-kind 7 still needs acceptance", 7, 0, 0, 0, {0, 0, 0, 1}, false},
         {"sub-kind 7 still needs reach", 7, 0, 0, 1, {3, 0, 0, 1}, false},
@@ -213,6 +214,9 @@ TEST_F(InteractiveUse, KindThreeNeedsAFarKnownRecordAndALiveLink) {
     entry_.position = {0, 0, 0, 1};
     lever.linkedHandle = EntityHandle{};
     EXPECT_FALSE(InteractiveEntity::IsUsableBy(&lever, &user_)) << "the link is gone";
+    lever.linkedHandle = linked.GetHandle();
+    lever.useFlags = 0x1;
+    EXPECT_FALSE(InteractiveEntity::IsUsableBy(&lever, &user_)) << "not usable at all";
 }
 
 TEST_F(InteractiveUse, KindFourAsksTheClaimAndThenTheEngineEveryTime) {
@@ -250,6 +254,11 @@ TEST_F(InteractiveUse, CastsAndLookupsAnswerOnlyForRegisteredObjectsOfTheirKind)
     device.kind = 10;
     EXPECT_EQ(InteractiveEntity::FindKind2ById(id), nullptr);
     EXPECT_EQ(InteractiveEntity::CastKind10Any(static_cast<EngineObject*>(&device)), &device);
+    device.kind = 2;
+    EXPECT_EQ(FindInteractiveEntityKind2(plainId), &plain) << "the object lookup takes any kind-2 object";
+    plain.kind = 3;
+    EXPECT_EQ(FindInteractiveEntityKind2(plainId), nullptr);
+    EXPECT_EQ(FindInteractiveEntityKind2(uint64_t{1} << 40), nullptr) << "no object id";
     InteractiveEntity::Forget(&device);
     EXPECT_EQ(InteractiveEntity::FromId(id), nullptr);
     ObjectId::Forget(&plain);
@@ -288,9 +297,10 @@ TEST_F(InteractiveUse, TheItemTargetPointIsTheStoredPointOrAnOffsetWithinReach) 
     EXPECT_EQ(Character::ComputeItemTargetPoint(&user_, &item, &out), 1.0f);
 
     // The user's stored point wins when the data asks for it and a value is stored.
-    data.useStoredPoint = 1;
     user_.storedHandlingPoint = {3, 3, 3, 1};
     user_.storedHandlingValue = 0.5f;
+    EXPECT_EQ(Character::ComputeItemTargetPoint(&user_, &item, &out), 1.0f) << "the data does not ask for it";
+    data.useStoredPoint = 1;
     EXPECT_EQ(Character::ComputeItemTargetPoint(&user_, &item, &out), 0.5f);
     EXPECT_EQ(out, (Vec4{3, 3, 3, 1}));
 }
