@@ -83,8 +83,8 @@ const char* LoopBeginCommand(const char* text) {
     MeasurementRun* run = Run();
     if (run->loopStart == text && run->loopCount != 0) return NextCommand(text);
     if (run->loopStart != nullptr) return NestedBlock("loop");
-    int32_t count = 0;
-    if (ScanCommandLine(text, kLoopFormat, &count) != 1) count = 0;
+    int32_t count = 0;  // a count that does not scan runs the body once
+    ScanCommandLine(text, kLoopFormat, &count);
     run->loopCount = count;
     run->loopStart = text;
     LogRunMessage(kRunLogInfo, "measure: loop %d", count);

@@ -207,8 +207,11 @@ bool LocationManager::FindVisitList(uint64_t key, LocationList* out) const {
     return false;
 }
 
-void LocationManager::Request(int32_t, int32_t, int32_t) {
+void LocationManager::Request(int32_t a, int32_t b, int32_t c) {
     ++requests_;
+    lastRequest_[0] = a;
+    lastRequest_[1] = b;
+    lastRequest_[2] = c;
     current_ = currentSub_ = nullptr;
 }
 

@@ -86,6 +86,8 @@ public:
 
     void Request(int32_t a, int32_t b, int32_t c);
     int64_t Requests() const { return requests_; }
+    // The arguments of the last request.
+    const int32_t* LastRequest() const { return lastRequest_; }
 
     // The entry the last activated location action made current, and its sub-location.
     const LocationNode* Current() const { return current_; }
@@ -120,6 +122,7 @@ private:
     const LocationNode* current_ = nullptr;
     const LocationNode* currentSub_ = nullptr;
     int64_t requests_ = 0;
+    int32_t lastRequest_[3] = {};
     int64_t visits_ = 0;
     std::vector<std::string> visitLog_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/measure/tests/run_fixture.h"
+#include "engine/render/statistics_sources.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ TEST_F(RunCommandsTest, ABlockOfOneKindInsideAnotherEndsTheScriptWithOneErrorLin
 }
 
 TEST_F(RunCommandsTest, AnIterationVisitsItsListInOverlappingWindows) {
+    ScopedLogCapture capture;
     Execute("iterate 3 1\nvisit five\niterend\n");
+    EXPECT_EQ(LinesAt(capture, 3), 0);
     const std::vector<std::string> expected = {"five/a", "five/b", "five/c", "five/c", "five/d", "five/e"};
     EXPECT_EQ(GetLocationManager()->VisitLog(), expected);
     EXPECT_EQ(run_->iterateStart, nullptr);
@@ -57,6 +60,16 @@ TEST_F(RunCommandsTest, AStepBackAsLongAsTheWindowIsCutToOneLess) {
     Execute("iterate 3 5\n");
     EXPECT_EQ(run_->iterateStepBack, 2);
     EXPECT_EQ(run_->iterateWindow, 3);
+    run_->iterateStart = nullptr;
+    Execute("iterate 3\n");  // no step-back: none
+    EXPECT_EQ(run_->iterateStepBack, 0);
+}
+
+TEST_F(RunCommandsTest, AListOfOneEntryIsVisitedOnce) {
+    ScopedLogCapture capture;
+    Execute("iterate 1 0\nvisit one\niterend\n");
+    EXPECT_EQ(GetLocationManager()->VisitLog(), std::vector<std::string>{"one/only"});
+    EXPECT_EQ(LinesAt(capture, 3), 0);
 }
 
 TEST_F(RunCommandsTest, AnIterationThatWouldReadOutsideItsListEndsWithAnErrorLine) {
@@ -98,8 +111,10 @@ TEST_F(RunCommandsTest, ATimedBlockRunsAgainUntilItsLengthHasPassedOnTheRunClock
 TEST_F(RunCommandsTest, AVisitActivatesTheLocationsMenuItemAndRecordsProgress) {
     run_->recordProgress = 1;
     std::strcpy(run_->runName, "run-9");
+    const int64_t statistics = GetEngineStatisticsState().steps[3];
     Execute("goto3 north hall west\n");
     EXPECT_EQ(GetLocationManager()->VisitLog(), std::vector<std::string>{"north/hall/west"});
+    EXPECT_EQ(GetEngineStatisticsState().steps[3], statistics + 1);
     EXPECT_EQ(ReadBaseFile("progress.txt"), "run-9 north hall west\n");
     EXPECT_EQ(run_->delay, kVisitDelay);
 
@@ -107,6 +122,9 @@ TEST_F(RunCommandsTest, AVisitActivatesTheLocationsMenuItemAndRecordsProgress) {
     Execute("goto north nowhere\n");
     EXPECT_EQ(LinesAt(capture, 3, "no menu item"), 1);
     EXPECT_EQ(GetLocationManager()->Visits(), 1);
+    Execute("goto\n");  // names that do not scan are empty, never the last visit's
+    EXPECT_STREQ(run_->nameA, "");
+    EXPECT_STREQ(run_->nameC, "");
 }
 
 TEST_F(RunCommandsTest, WhileResumingAFailingLocationIsPassedOverAndTheFirstPassingOneIsVisited) {
@@ -125,6 +143,8 @@ TEST_F(RunCommandsTest, WhileResumingAFailingLocationIsPassedOverAndTheFirstPass
 TEST_F(RunCommandsTest, ALocationResetAsksTheManagerAndLeavesFiveMinutes) {
     Execute("reset\n");
     EXPECT_EQ(GetLocationManager()->Requests(), 1);
+    const int32_t* request = GetLocationManager()->LastRequest();
+    EXPECT_EQ(request[0] * 100 + request[1] * 10 + request[2], 210);
     EXPECT_EQ(run_->delay, kLocationResetDelay);
 }
 
@@ -159,6 +179,14 @@ TEST_F(RunCommandsTest, TheWorkerCommandEndsItsScriptAndItsHandleIsEmptyOnceTheW
     }
     EXPECT_EQ(DispatchCommand("worker job-3\n"), nullptr);
     EXPECT_STREQ(worker->text, "job-3");
+    JoinRunWorker();
+    // A worker that cannot start says so; the script ends all the same.
+    SetThreadLimitForTests(0);
+    ScopedLogCapture capture;
+    EXPECT_EQ(DispatchCommand("worker job-4\nskip\n"), nullptr);
+    SetThreadLimitForTests(-1);
+    EXPECT_EQ(LinesAt(capture, 3, "cannot start"), 1);
+    EXPECT_EQ(worker->handle.impl, nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr const char* kFixtureLocations = R"({"locations": {"default": "tour", "
         {"name": "south", "locations": [{"name": "dock", "ready": false}, {"name": "yard", "subs": ["pier"]}]}]},
     {"name": "lists", "groups": [
         {"name": "five", "locations": [{"name": "a"}, {"name": "b"}, {"name": "c"}, {"name": "d"}, {"name": "e"}]},
+        {"name": "one", "locations": [{"name": "only"}]},
         {"name": "none", "locations": []}]}]}})";
 
 inline uint64_t FixtureHash(const char* text, size_t length) {

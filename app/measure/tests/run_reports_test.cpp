@@ -232,6 +232,7 @@ TEST_F(RunReportsTest, AnUploadSendsOneHeaderAndTheReportAndCountsTheAnswer) {
         ScopedLogCapture capture;
         EXPECT_FALSE(ReportSink("{}", "north", "gate", nullptr));
         EXPECT_EQ(LinesAt(capture, 3, "was not taken"), 1);
+        EXPECT_EQ(listener.Received(), "\n1 0 {}\n");
     }
     // Nobody listening: one error line, not delivered.
     SetReportUploadEndpoint("127.0.0.1:1");
