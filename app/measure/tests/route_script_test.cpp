@@ -79,6 +79,19 @@ TEST_F(RouteScriptTest, GeneratesTheLinesFromTheStartToTheStopLocation) {
 
 TEST_F(RouteScriptTest, TheDefaultSubLocationsNameHashesToItsKey) {
     EXPECT_EQ(HashName64(kDefaultSubLocationName), kDefaultSubLocationKey);
+    EXPECT_EQ(MakeRouteBuild("a/b", "a/b", nullptr, true).resumeSubKey, 0u);
+    EXPECT_EQ(MakeRouteBuild("a/b", "a/b", nullptr, true).skipCount, 1);
+}
+
+TEST_F(RouteScriptTest, AWritingWalkThatWouldPassTheCountedSizeIsRefused) {
+    RouteBuild build = MakeRouteBuild("north/gate", "south/yard", "", false);
+    const LocationNode* list = GetLocationManager()->DefaultList();
+    ASSERT_TRUE(CountRoute(list, &build));
+    build.size -= 1;
+    ScopedLogCapture capture;
+    EXPECT_EQ(WriteRoute(list, &build), nullptr);
+    EXPECT_EQ(LinesAt(capture, 3, "passes its counted"), 1);
+    EXPECT_EQ(run_->LiveBlocks(), 0);
 }
 
 TEST_F(RouteScriptTest, TheCommandPushesTheRouteAndRecordsProgressFromThen) {
@@ -105,8 +118,13 @@ TEST_F(RouteScriptTest, ARouteThatCannotBeMadeIsPassedOverAndTheResumePointIsUse
     }
     std::strcpy(run_->resumeA, "north");
     std::strcpy(run_->resumeB, "gate");
+    std::strcpy(run_->runName, "run-3");
+    run_->reportsOn = 1;
     DispatchCommand("route south dock south yard\n");  // resumes after north gate instead
     ASSERT_EQ(run_->depth, 1u);
+    // The resume point is reported by its own names.
+    const std::string report = ReadBaseFile("reports/run-3/north_gate.json");
+    EXPECT_NE(report.find("\"group\":\"north\",\"location\":\"gate\""), std::string::npos) << report;
     EXPECT_EQ(std::string(run_->scripts[0].text).rfind("# group north\ngoto3 north hall default\n", 0), 0u);
     EXPECT_STREQ(run_->resumeA, "");
 }
