@@ -277,7 +277,7 @@ const char* MemoryReportCommand(const char* text, bool threeNames) {
     ZoneScope scope;
     ZoneScope::Begin(&scope, 1, &zone);
     char* buffer = static_cast<char*>(TempAlloc(kRunReportBytes));
-    bool sound = buffer != nullptr;
+    bool sound = true;  // a report without memory is dropped; the script goes on
     if (buffer == nullptr) LogRunMessage(kRunLogError, "measure: no memory for the run report");
     if (buffer != nullptr) {
         TextStream stream("run report", buffer, kRunReportBytes);

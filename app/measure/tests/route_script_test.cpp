@@ -125,6 +125,7 @@ TEST_F(RouteScriptTest, ARouteThatCannotBeMadeIsPassedOverAndTheResumePointIsUse
     // The resume point is reported by its own names.
     const std::string report = ReadBaseFile("reports/run-3/north_gate.json");
     EXPECT_NE(report.find("\"group\":\"north\",\"location\":\"gate\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("sublocation"), std::string::npos) << report;
     EXPECT_EQ(std::string(run_->scripts[0].text).rfind("# group north\ngoto3 north hall default\n", 0), 0u);
     EXPECT_STREQ(run_->resumeA, "");
 }

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/frame_job.h"
+#include "app/frame/frame_statistics.h"
 #include "app/measure/tests/run_fixture.h"
 #include "engine/core/text_stream.h"
 #include "engine/data/file_storage.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/platform/tcp_client.h"
 #include "engine/render/frame.h"
 #include "engine/render/run_report_sources.h"
+#include "engine/render/statistics_sources.h"
 
 namespace {
 
@@ -74,6 +78,16 @@ TEST_F(RunReportsTest, TheMemoryLinesAreLoggedWithReportsOffAndNothingWhileResum
 }
 
 TEST_F(RunReportsTest, AReportIsOneDocumentWithItsCategoriesInOrderAndFiftyFourSettings) {
+    EngineUnit shown = {"shown", {0x2, 0}, 1, 1, 0, 1};
+    EngineUnit hidden = {"hidden", {0x2, 0}, 1, 1, 0x200, 0};
+    EngineUnit idle = {"idle", {0x6, 0}, 1, 1, 0, 0};
+    EngineUnitList* units = GetEngineUnitList();
+    *units = {{&shown, &hidden, &idle}, 3};
+    for (int32_t i = 0; i < kStatisticsCategoryCount; ++i)
+        GetStatisticsBudgets().budget[i] = static_cast<float>(i + 1);
+    GetStreamingRecord()->active = 1;
+    GetStreamingRecord()->usedBytes = 77;
+    AppendStatisticsSample(GetFrameSeriesA(), 0.5f);
     FrameRecord* record = new FrameRecord();
     for (int32_t c = 1; c <= kFrameTimingCategoryCount; ++c) record->categoryTimings[c][0] = c * 0.001f;
     SetCurrentFrameRecord(record);
@@ -82,7 +96,16 @@ TEST_F(RunReportsTest, AReportIsOneDocumentWithItsCategoriesInOrderAndFiftyFourS
     std::strcpy(run_->nameC, "west");
     const rapidjson::Document report = Parse(Report(true));
     delete record;
+    *units = {};
+    GetStreamingRecord()->active = 0;
+    ResetFrameStatisticsSeries();
     ASSERT_TRUE(report.IsObject());
+    ASSERT_EQ(report["units"].Size(), 1u);
+    EXPECT_STREQ(report["units"][0]["name"].GetString(), "shown");
+    EXPECT_EQ(report["units"][0]["second"].GetInt(), 1);
+    EXPECT_EQ(report["streamUsed"].GetInt(), 77);
+    EXPECT_NEAR(report["frameMean"].GetDouble(), 500.0, 1e-3);
+    EXPECT_NEAR(report["settings"]["budget2"].GetDouble(), 3.0, 1e-6);
     EXPECT_STREQ(report["group"].GetString(), "quote\"d");
     EXPECT_STREQ(report["sublocation"].GetString(), "west");
 
@@ -100,6 +123,16 @@ TEST_F(RunReportsTest, AReportIsOneDocumentWithItsCategoriesInOrderAndFiftyFourS
     for (auto member = settings.MemberBegin(); member != settings.MemberEnd(); ++member, ++i) {
         EXPECT_EQ(member->value.IsInt64() ? 'I' : 'F', pattern[i]) << member->name.GetString();
     }
+}
+
+TEST_F(RunReportsTest, AReportWithoutMemoryIsDroppedAndTheScriptGoesOn) {
+    run_->reportsOn = 1;
+    SetTempAllocLimitForTests(1024);
+    ScopedLogCapture capture;
+    EXPECT_STREQ(DispatchCommand("report3 \nskip\n"), "skip\n");
+    SetTempAllocLimitForTests(0);
+    EXPECT_EQ(LinesAt(capture, 3, "no memory for the run report"), 1);
+    EXPECT_EQ(GetRunReportCounts().built, 0);
 }
 
 TEST_F(RunReportsTest, AReportCutByItsBufferNeverPassesIt) {
