@@ -227,7 +227,8 @@ bool ConsiderOption(OptionContext* c, OptionEntry* entry, int32_t index, OptionE
         Choose(character, *entry, index);
     bool chosen = eligible && !veto;
     if (chosen || eligible || preferred) entry->state.lastEligibleTime = c->now;
-    if (isCurrent && c->heldItem != nullptr && !IsDescriptorKind20(c->heldItem))
+    // While an option runs, changing to another with an item in hand needs the item's clip.
+    if (c->selected != nullptr && c->heldItem != nullptr && !IsDescriptorKind20(c->heldItem))
         chosen = chosen && (c->flags & OptionContext::kItemHasClip29) != 0;
     if (*selected != nullptr || (entry->state.flags & OptionState::kPending) == 0 || !(isCurrent || chosen))
         return false;

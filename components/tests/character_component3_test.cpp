@@ -292,8 +292,20 @@ TEST(HitDirectionSectors, ClassifiesQuadrantHalfAndSideInTheOwnersFrame) {
         EXPECT_EQ(CharacterComponent3::ClassifyDirectionIn(turned, world), c.sectors) << c.degrees;
     }
     HitInfo hit{};
-    hit.direction = Vec4{0.0f, 0.0f, -2.0f, 0.0f};
+    hit.direction = Vec4{-2.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(CharacterComponent3::ClassifyDirection(nullptr, hit), 0);
+    Character owner;
+    owner.transform.rotation = turned.rotation;  // facing +x: a hit along -x comes from behind
+    CharacterComponent3* component = CharacterComponent3::Create(&owner);
+    ASSERT_NE(component, nullptr);
+    component->entity = &owner;
+    EXPECT_EQ(CharacterComponent3::ClassifyDirection(component, hit), 0x10 | 0x01 | 0x08);
+    component->entity = nullptr;
+    EXPECT_EQ(CharacterComponent3::ClassifyDirection(component, hit), 0) << "no owner";
+    hit.direction = Vec4{1.0e-4f, 5.0f, 0.0f, 0.0f};  // straight up: no horizontal direction
+    component->entity = &owner;
+    EXPECT_EQ(CharacterComponent3::ClassifyDirection(component, hit), 0x20 | 0x02 | 0x08);
+    delete component;
 }
 
 TEST(HitDirectionSectors, AQuadrantMatchesItsOwnAndItsPairedBit) {

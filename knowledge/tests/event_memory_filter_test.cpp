@@ -10,6 +10,21 @@ namespace {
 
 constexpr uint64_t kProcessKey = 0xc5ac6809f76060d9;
 
+// An entity of one of the four types whose events are always processed.
+class AlwaysProcessed : public WorldEntity {
+public:
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(&descriptor, nullptr, 0x29306a49de3afe22, nullptr, 0, 0);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    AlwaysProcessed() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+};
+
 // The switch, the character's event-memory flag and the entity's keyed value each decide.
 TEST(EventMemoryFilter, NeedsGameplayTheEventMemoryFlagAndTheEntitysKeyedValue) {
     AppStateBase app;
@@ -40,6 +55,11 @@ TEST(EventMemoryFilter, NeedsGameplayTheEventMemoryFlagAndTheEntitysKeyedValue) 
         EXPECT_EQ(ShouldProcessEntity(&character, &other), c.processed) << c.what;
     }
     EXPECT_FALSE(ShouldProcessEntity(&character, nullptr));
+    EXPECT_FALSE(ShouldProcessEntity(nullptr, &other));
+    character.baseFlags = 0x04;
+    AlwaysProcessed typed;
+    EXPECT_TRUE(ShouldProcessEntity(&character, &typed)) << "its type, without a keyed value";
+    EXPECT_FALSE(ShouldProcessEntity(&character, &character)) << "a character is none of the four";
     static_cast<WorldEntity&>(other).keyedValues = nullptr;
     EXPECT_FALSE(ShouldProcessEntity(&character, &other)) << "no keyed values";
     ServiceLocator::Register(0, nullptr, 0);

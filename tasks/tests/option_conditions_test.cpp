@@ -546,6 +546,12 @@ TEST_F(OptionStepTest, TheSelectionTakesThePendingOptionAndTheStepStartsIt) {
     EXPECT_GT(list.entries[1].state.stamps[1], 0.0f);
     EXPECT_EQ(character.chosenOptionIndex, -1);
 
+    character.chosenOptionIndex = 0;
+    list.entries[0].state.flags = OptionState::kStartRequested;
+    OptionStep::Commit(&character);
+    EXPECT_EQ(list.entries[0].state.flags, OptionState::kStarted) << "the first entry too";
+    list.entries[0].state.flags = 0;
+
     // A preferred option that is not enabled is not listed; an empty list selects nothing.
     list.entries[1].state.flags = 0;
     list.current = -1;
@@ -557,6 +563,8 @@ TEST_F(OptionStepTest, TheSelectionTakesThePendingOptionAndTheStepStartsIt) {
     list.count = 0;
     EXPECT_FALSE(OptionStep::Select(&character, &option, &state, 0, nullptr));
     EXPECT_EQ(option, nullptr);
+    character.optionList = nullptr;
+    EXPECT_FALSE(OptionStep::Select(&character, &option, &state, 0, nullptr));
 }
 
 // Past the selection, the start: the developer switch, the two character gates, then the
@@ -733,6 +741,7 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     list.current = 1;
     select();
     EXPECT_EQ(character.chosenOptionIndex, 0);
+    EXPECT_EQ(list.selected, 0) << "the first pending option that is chosen";
     second.sharing = 1;
     select();
     EXPECT_EQ(character.chosenOptionIndex, 1);
@@ -743,11 +752,18 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     EXPECT_FALSE(OptionStep::Select(&character, nullptr, nullptr, 0, nullptr));
     list.count = 1;
 
-    // A held item that is not of kind 20 asks for its clip only of the current option.
+    // A held item that is not of kind 20 asks for its clip only while another option runs.
     HeldItem item{};
     character.heldItem = &item;
     EXPECT_TRUE(select());
+    list.count = 2;
+    list.current = 1;
+    list.entries[1].state.flags = 0;
+    EXPECT_FALSE(select()) << "the running option is not pending, and the change needs the clip";
     character.heldItem = nullptr;
+    EXPECT_TRUE(select());
+    list.current = -1;
+    list.count = 1;
 
     // The dispatch of list B runs while nothing before it failed.
     int target = 0;
@@ -801,6 +817,13 @@ TEST_F(OptionStepTest, TheSelectionsRulesEachDecide) {
     EXPECT_FALSE(OptionStep::FindCurrent(&character, nullptr, nullptr));
     list.entries[1].state = OptionState{};
     list.entries[0].state.flags = OptionState::kPending;
+
+    // With bits 6, 7 and the value test's bit 8 all passed, the state stamp stays as it was.
+    definition.minStateTime = 5.0f;
+    list.entries[0].state.stamps[0] =
+        static_cast<float>(static_cast<double>(clock.now) / ClockSpanFactor) - 10.0f;
+    EXPECT_TRUE(select()) << "held for 10 seconds";
+    definition.minStateTime = 0.0f;
 
     // A subject carried by a live host is hosted.
     Character host;
@@ -877,6 +900,8 @@ TEST_F(OptionStepTest, SharedAndFreeCountsComeFromTheCoordinatorsMembers) {
         character.chosenOptionId = 0;  // no preferred option: list B decides
         return OptionStep::Select(&character, nullptr, nullptr, 0, nullptr);
     };
+    character.tracked = &subject;  // the character itself is no other member
+    character.situationRecord->timers[34] = 1.0f;
     HeldItem blocking{};
     blocking.stateWord = 0x400;
     sharing.heldItem = &blocking;

@@ -464,6 +464,7 @@ TEST_F(SituationRecordTest, MotionDirectionBitsFollowTheTable) {
         {"away", {0, 0, 2, 0}, {45, 53, 57, 58, 49, 55, 50, 56}},
         {"toward", {0, 0, -2, 0}, {46, 54, 59, 60, 51, 55, 52, 56}},
         {"to the side, +x", {3, 0, 0, 0}, {47, 55, 57, 59, 49, 53, 51, 54}},
+        {"to the side, -x", {-3, 0, 0, 0}, {48, 56, 58, 60, 50, 53, 52, 54}},
         {"toward, a little to -x", {-0.3f, 0, -1, 0}, {46, 54, 59, 60, 52, 56}},
         {"mostly to -x, a little toward", {-1, 0, -0.2f, 0}, {48, 56, 58, 60, 52, 54}},
         {"vertical only", {0, 5, 0, 0}, {}},
@@ -524,7 +525,7 @@ TEST_F(SituationRecordTest, TheConfigurationCallbackResetsThenAppliesInOrderAndR
     ConditionTables::ApplyEntries(earlier, 1);
     StartupData* data = LoadJson(R"({"configuration": [{"tree": "0x095e41046407bf9c",
         "group": "0xfb588ec3fe6b3807", "entries": [[3, 4.0, 0.5], [3, 6.0, 0.25], [62, 1.0, 1.0],
-        {"index": 5, "cap": 2.5, "rate": 2.0}, [6, 3, 2]]}]})");
+        {"index": 5, "cap": 2.5, "rate": 2.0}, [6, 3, 2], [7, 1.0]]}]})");
     ASSERT_NE(data, nullptr);
     ScopedLogCapture capture;
     EXPECT_EQ(Configuration::Load(data->root), 1);
@@ -542,7 +543,9 @@ TEST_F(SituationRecordTest, TheConfigurationCallbackResetsThenAppliesInOrderAndR
     EXPECT_EQ(cap, ConditionTables::kDefaultCap) << "reset before the list";
     ConditionTables::Get(0, &cap, &rate);
     EXPECT_EQ(rate, ConditionTables::kDefaultRate);
-    EXPECT_EQ(capture.Lines().size(), 1u) << "one line for index 62";
+    EXPECT_EQ(capture.Lines().size(), 2u) << "one line for index 62, one for the short entry";
+    ConditionTables::Get(7, &cap, &rate);
+    EXPECT_EQ(cap, ConditionTables::kDefaultCap);
     EXPECT_NE(NameRegistry::GetGroup(ConditionTables::kGroup, ConditionTables::kTreeId, 0), nullptr);
 
     ConditionTables::Apply(nullptr, nullptr, 0x1234, nullptr);
