@@ -28,6 +28,8 @@
 #include "engine/world/world.h"
 #include "events/delayed_event.h"
 #include "events/family_b_entity.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -1425,4 +1427,16 @@ TEST_F(InvestigationStatesTest, AHeldBackCharacterDoesNotLook) {
         EXPECT_EQ(table->equipment->raised, blocking == 0 ? 1 : 0) << int(blocking);
     }
     table->componentE = nullptr;
+}
+
+// A character whose request is the blocking kind stops its alert move at once.
+TEST_F(InvestigationStatesTest, ABlockingRequestEndsTheAlertMove) {
+    Character& c = characters_[0];
+    c.requestSlot = CreateRequestHolder<ActionRequestHolder>(c.GetHandle());
+    Enter(Module::kAlertMoveState);
+    EXPECT_TRUE(Tick()) << "the move starts";
+    TypedPayloadA9a0 payload{};
+    TypedPayloadA9a0::Construct(&payload, EntityHandle{}, 0, 0, 0, 0);
+    RequestHolder::Assign(c.requestSlot, &payload);
+    EXPECT_FALSE(Tick());
 }
