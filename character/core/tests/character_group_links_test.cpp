@@ -35,24 +35,14 @@ class GroupStateHashTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CharacterGroupRegistry::Init(registry_);
-        int32_t id = 500;
-        for (WorldEntity* entity : {static_cast<WorldEntity*>(&head_), static_cast<WorldEntity*>(&mate_),
-                                    static_cast<WorldEntity*>(&link_)}) {
-            entity->id = ++id;
-            entity->handleSlot = HandleSlot::Acquire(entity);
-        }
         link_.linkState = PairLinkObject::kLinked;
         mate_.linkObjectHandle = link_.GetHandle();
         mate_.headingEquipMode = 5;
         ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &head_, 1));
         ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &mate_, 2));
     }
-    void TearDown() override {
-        CharacterGroupRegistry::Clear(registry_);
-        for (WorldEntity* entity : {static_cast<WorldEntity*>(&head_), static_cast<WorldEntity*>(&mate_),
-                                    static_cast<WorldEntity*>(&link_)})
-            HandleSlot::Release(entity->handleSlot);
-    }
+    // Each entity holds the handle slot its constructor took; a second slot would outlive it.
+    void TearDown() override { CharacterGroupRegistry::Clear(registry_); }
     uint64_t Hash(const Character* character) {
         uint64_t out = 1;
         EXPECT_EQ(CharacterGroupRegistry::GetGroupStateHash(registry_, &out, character), &out);

@@ -164,8 +164,8 @@ TEST_F(ControlRequests, SettersWriteTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(c_.control.transformB.position.x, 9.0f) << "reason 3's transform is kept";
     EXPECT_EQ(c_.control.objectData5, 0xd5u);
 
-    Character::RequestAction2(&c_, place, v, settings_, 7, 8, 9, 10, 0, 0, false);
-    EXPECT_EQ(c_.control.placement.position.z, 4.0f);
+    Character::RequestAction2(&c_, At(5, 6), v, settings_, 7, 8, 9, 10, 0, 0, false);
+    EXPECT_EQ(c_.control.placement.position.z, 6.0f);
     EXPECT_EQ(c_.control.direction.z, 2.0f);
     EXPECT_EQ(c_.control.intArgs[2], 7);
     EXPECT_EQ(c_.control.requestBytes[9], 10);
@@ -177,7 +177,8 @@ TEST_F(ControlRequests, SettersWriteTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(c_.control.objectData4, 0x77u);
     EXPECT_EQ(c_.control.vectorArg2.w, 4.0f);
     const Transform object = At(-1, -1);
-    Character::RequestAction7(&c_, place, v, &object, 5, 0x77, handleBits, settings_, 1, 2, 0, 0, false);
+    Character::RequestAction7(&c_, At(7, 8), v, &object, 5, 0x77, handleBits, settings_, 1, 2, 0, 0, false);
+    EXPECT_EQ(c_.control.placement.position.x, 7.0f);
     EXPECT_EQ(c_.control.requestBytes[5], 1);
     EXPECT_EQ(c_.control.requestBytes[6], 0);
     EXPECT_EQ(c_.control.transformA.position.x, -1.0f);
@@ -186,9 +187,24 @@ TEST_F(ControlRequests, SettersWriteTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(c_.control.shortArg, 5) << "the low 16 bits";
     EXPECT_EQ(c_.control.requestBytes[8], 2);
 
+    settings_.speedClass = 2;
     Character::RequestAction12(&c_, v, settings_, 1, 0, 0);
     EXPECT_EQ(c_.control.requestBytes[10], 1);
+    EXPECT_EQ(c_.control.moveSettings.moveMode, 2) << "its own settings";
     EXPECT_EQ(c_.control.vectorArg4.z, 2.0f);
+
+    Character::RequestAction15(&c_, Vec4{2, 0, 3, 1}, 31, 4, 0, 0, false);
+    EXPECT_EQ(c_.control.intArgs[2], 31);
+    EXPECT_EQ(c_.control.placement.position.z, 3.0f);
+    Character::RequestAction20(&c_, 0x20, Vec4{6, 0, 1, 1}, 0, 0, false);
+    EXPECT_EQ(c_.control.placement.position.x, 6.0f);
+    EXPECT_EQ(c_.control.objectData3, 0x20u);
+
+    c_.control.flagBits = 5;
+    c_.control.pending = 1;
+    Character::ReportActionRequestDone(&c_);
+    EXPECT_EQ(c_.control.flagBits, 0);
+    EXPECT_EQ(c_.control.pending, 0);
 
     Character::RequestAction4(&c_, 1.5f, 0, 0, false);
     EXPECT_EQ(c_.control.duration, 3 * kUnit / 2);
@@ -212,7 +228,9 @@ TEST_F(ControlRequests, ReasonTenTakesTheMoveDefaults) {
     EXPECT_EQ(c_.control.intArg10, 6);
     EXPECT_EQ(c_.control.requestBytes[13], 0);
     EXPECT_EQ(c_.control.vectorPairB.x, 2.0f);
+    c_.control.reason = 0;
     Character::RequestAction10B(&c_, 3, Vec4{}, Vec4{}, 8, 9, 1, 0, 0, false);
+    EXPECT_EQ(c_.control.reason, 10);
     EXPECT_EQ(c_.control.shortArg, 3);
     EXPECT_EQ(c_.control.moveSettings.moveMode, 8);
     EXPECT_EQ(c_.control.requestBytes[13], 1);
@@ -239,7 +257,9 @@ TEST_F(ControlRequests, ReasonElevenFollowsThePathsTangentBySign) {
         float x;
     } cases[] = {{0.0f, 0.0f}, {-2.0f, -1.0f}, {0.5f, 1.0f}};
     for (const auto& k : cases) {
-        Character::RequestAction11(&c_, &path, 1.0f, 3.0f, k.sign, settings_, 1, 0, 0, false);
+        c_.control.requestBytes[7] = 0;
+        Character::RequestAction11(&c_, &path, 1.0f, 3.0f, k.sign, settings_, 9, 0, 0, false);
+        EXPECT_EQ(c_.control.requestBytes[7], 9);
         EXPECT_FLOAT_EQ(c_.control.direction.x, k.x) << k.sign;
         EXPECT_FLOAT_EQ(std::fabs(c_.control.direction.z), 0.0f);
         EXPECT_FLOAT_EQ(c_.control.placement.position.x, 3.0f) << "placed at q";

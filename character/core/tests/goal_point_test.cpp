@@ -385,6 +385,8 @@ public:
     uint64_t GetPointRef(uint32_t i) const override {
         return i < points_.size() ? NavPolygon::GetRef(NavMesh::FindPolygonAt(mesh_, points_[i])) : 0;
     }
+    uint32_t GetLinkObjectId() const override { return linkId; }
+    uint32_t linkId = ObjectId::kNone;
 
 private:
     const NavMesh* mesh_;
@@ -634,6 +636,54 @@ TEST_F(GoalSituations, DefaultRootMotionMovesAlongTheJointOrLeavesItToTheFallbac
 
     clip_.tracks[0].displacement = {0, 0, 0.1f, 0};  // too short a displacement
     ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
+TEST_F(GoalSituations, TheSequenceGoalStateCountsAsMovingOnlyWhileItsGoalRecordsSaySo) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0x25eaa8c98bbc9e31;
+    c_.sequence = &sequence_;
+    c_.movementState = true;
+    const struct {
+        const char* name;
+        SequenceGoalRecord first;
+        SequenceGoalRecord second;
+        bool moving;
+    } cases[] = {
+        {"the first goal runs", {2, 0, 0, {}}, {}, true},
+        {"the first goal is reached", {1, 0, 0, {}}, {2, 1, 1, {}}, false},
+        {"the second goal runs with both words", {0, 0, 0, {}}, {2, 1, 1, {}}, true},
+        {"the second goal without its second word", {0, 0, 0, {}}, {2, 1, 0, {}}, false},
+        {"the second goal reached", {0, 0, 0, {}}, {1, 1, 1, {}}, false},
+    };
+    for (const auto& k : cases) {
+        sequence_.goals[0] = k.first;
+        sequence_.goals[1] = k.second;
+        SCOPED_TRACE(k.name);
+        ExpectNear(Goal().position, k.moving ? Vec4{6.5f, 0, 5, 1} : Vec4{6, 0, 5, 1}, 1e-3f);
+    }
+    sequence_.stateId = 0x1234;  // another state
+    sequence_.goals[0] = {2, 0, 0, {}};
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
+TEST_F(GoalSituations, NearTheEndOfAPathLeadingIntoALinkTheGoalIsTheLinkEntry) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0xa9f3a1fea055751b;
+    c_.sequence = &sequence_;
+    LinkObject link;
+    PlaceLink(&link, {5, 0, 8, 1}, {8, 0, 8, 1});
+    MeshPath path(mesh_, {{5, 0, 5, 1}, {5, 0, 8, 1}});
+    path.linkId = ObjectId::Make(&link);
+    c_.path = &path;
+    c_.remaining = 1.5f;
+    const Transform goal = Goal();
+    EXPECT_EQ(goal.position, link.entry.position);
+    ExpectFacing(goal, {1, 0, 0, 0});
+    ExpectRefsOf(goal.position);
+
+    PlaceLink(&link, {5, 0, 8, 1}, {5.05f, 0, 8, 1});  // entry and exit nearly one point
+    ExpectNear(Goal().position, {6, 0, 5, 1});         // no goal: the fallback
+    ObjectId::Forget(&link);
 }
 
 }  // namespace

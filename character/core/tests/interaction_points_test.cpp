@@ -247,4 +247,57 @@ TEST(InteractionPointSets, TheDistanceSortOrdersLongAndShortRanges) {
     }
 }
 
+TEST_F(InteractionPointsTest, AnInvalidEntryIsSkippedAndAnUnknownKindStoresNothing) {
+    InteractionCandidateList list;
+    list.entries[list.count++] = InteractionRecord{};  // no point
+    list.entries[list.count++] = Point(8);
+    Character::StoreInteractionList(&c_, list, kKind);
+    InteractionRecord out;
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    EXPECT_EQ(out.pointId, 8);
+
+    const uint64_t requested[2] = {c_.interactionRefreshRequested[0], c_.interactionRefreshRequested[1]};
+    Character::StoreInteractionList(&c_, list, Character::kInteractionListCount);
+    Character::ResetInteractionList(&c_, Character::kInteractionListCount);
+    EXPECT_EQ(c_.interactionRefreshRequested[0], requested[0]) << "nothing written past the lists";
+    EXPECT_EQ(c_.interactionRefreshRequested[1], requested[1]);
+}
+
+// The world's shared entries, as the hooks hand them out.
+SharedWorldEntry* g_entries[2] = {reinterpret_cast<SharedWorldEntry*>(0x1000),
+                                  reinterpret_cast<SharedWorldEntry*>(0x2000)};
+int32_t g_acquired = 0, g_references = 0, g_released = 0;
+SharedWorldEntry* AcquireEntry(const EntityHandle&, uint8_t) {
+    return g_entries[g_acquired++ % 2];
+}
+void AddReference(SharedWorldEntry*, const EntityHandle&) {
+    ++g_references;
+}
+void ReleaseEntry(SharedWorldEntry*) {
+    ++g_released;
+}
+
+TEST_F(InteractionPointsTest, TheWorldEntryIsMadeOnceSharedForItsKeyAndReplacedForAnother) {
+    const CharacterWorldHooks saved = GetCharacterWorldHooks();
+    CharacterWorldHooks hooks = saved;
+    hooks.acquireSharedEntry = &AcquireEntry;
+    hooks.addSharedReference = &AddReference;
+    hooks.releaseSharedEntry = &ReleaseEntry;
+    SetCharacterWorldHooks(hooks);
+    g_acquired = g_references = g_released = 0;
+
+    EXPECT_EQ(Character::AcquireWorldEntry(&c_, 7, 1), g_entries[0]);
+    EXPECT_EQ(Character::AcquireWorldEntry(&c_, 7, 1), g_entries[0]);
+    EXPECT_EQ(g_acquired, 1);
+    EXPECT_EQ(g_references, 1) << "the same key shares the entry";
+    EXPECT_EQ(Character::AcquireWorldEntry(&c_, 8, 1), g_entries[1]);
+    EXPECT_EQ(g_released, 1) << "another key gives the old entry back first";
+    Character::ReleaseWorldEntryLocked(&c_);
+    EXPECT_EQ(c_.worldEntry, nullptr);
+    EXPECT_EQ(g_released, 2);
+    Character::ReleaseWorldEntryLocked(&c_);
+    EXPECT_EQ(g_released, 2) << "nothing held, nothing released";
+    SetCharacterWorldHooks(saved);
+}
+
 }  // namespace
