@@ -25,6 +25,7 @@
 #include "engine/data/location_manager.h"
 #include "engine/menu/menu.h"
 #include "engine/platform/run_object.h"
+#include "engine/platform/user_data.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/data/file_storage.h"
+#include "engine/platform/user_data.h"
 
 namespace {
 
@@ -15,17 +16,7 @@ RunReadiness g_readiness = {};
 RunEngineOptions g_options = {};
 std::atomic<int64_t> g_notifications{0};
 
-constexpr const char* kDirectoryName = "game-layer";
-
 }  // namespace
-
-std::string UserDataDirectory() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/" + kDirectoryName;
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/" + kDirectoryName;
-    return {};
-}
 
 RunObjectBase::RunObjectBase() {
     const std::string home = UserDataDirectory();

@@ -73,8 +73,4 @@ RunEngineOptions* GetRunEngineOptions();
 void NotifyRunStateChanged();
 int64_t RunStateNotifications();
 
-// The user's data directory for this program: $XDG_DATA_HOME/game-layer, with
-// $HOME/.local/share when XDG_DATA_HOME is unset or not absolute; empty when neither is set.
-std::string UserDataDirectory();
-
 void ResetRunEngineForTests();

@@ -17,10 +17,10 @@
 
 #include "engine/core/log.h"
 #include "engine/data/json_text.h"
+#include "engine/platform/user_data.h"
 
 namespace {
 
-constexpr const char* kDirectoryName = "game-layer";
 constexpr const char* kStatisticsMember = "statistics";
 constexpr const char* kAchievementsMember = "achievements";
 constexpr int32_t kLogChannel = 1;
@@ -173,17 +173,9 @@ bool SyncDirectory(const std::string& directory) {
 namespace StatisticsFile {
 
 std::string DefaultPath(uint32_t applicationId) {
-    std::string base;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        base = dataHome;
-    } else if (home != nullptr && home[0] == '/') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        return {};
-    }
-    return base + "/" + kDirectoryName + "/statistics-" + std::to_string(applicationId) + ".json";
+    const std::string directory = UserDataDirectory();
+    if (directory.empty()) return {};
+    return directory + "/statistics-" + std::to_string(applicationId) + ".json";
 }
 
 LoadResult Load(const std::string& path, StoreStatistics* out) {
