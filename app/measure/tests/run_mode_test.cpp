@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/frame/float_ring.h"
 #include "app/frame/frame_job.h"
@@ -11,6 +12,7 @@
 #include "app/measure/run_files.h"
 #include "app/measure/tests/run_fixture.h"
 #include "app/memory/memory_settings.h"
+#include "engine/data/file_storage.h"
 
 namespace {
 
@@ -246,7 +248,41 @@ TEST_F(RunModeTest, TheRunStartsFromTheProgressFileAndIgnoresOneLargerThanItsLin
     EXPECT_EQ(LinesAt(capture, 3, "ignored"), 1);
 }
 
+TEST_F(RunModeTest, RunFilesLeaveNothingOpenOrHeldAndAMissingOneClearsWhatWasRead) {
+    WriteBaseFile("status.txt", "run-8 status\n");
+    WriteBaseFile("progress.txt", "run-8 north gate\n");
+    ReadProgressFile(run_);
+    ReadStatusFile(run_);
+    EXPECT_STREQ(run_->resumeB, "gate");
+    EXPECT_STREQ(run_->statusText, "status");
+    EXPECT_EQ(run_->Files()->OpenCount(), 0);
+    EXPECT_EQ(run_->LiveBlocks(), 0);
+    std::filesystem::remove(BasePath() + "/status.txt");
+    std::filesystem::remove(BasePath() + "/progress.txt");
+    ReadProgressFile(run_);
+    ReadStatusFile(run_);
+    EXPECT_STREQ(run_->resumeA, "");
+    EXPECT_STREQ(run_->statusText, "");
+}
+
+TEST_F(RunModeTest, AProgressLineTooLongForItsBufferIsNotWritten) {
+    ScopedLogCapture capture;
+    const std::string longName(1100, 'x');
+    WriteProgressFile(run_, longName.c_str(), "b", nullptr);
+    EXPECT_EQ(ReadBaseFile("progress.txt"), "");
+    EXPECT_EQ(LinesAt(capture, 3, "too long"), 1);
+    WriteStatusFile(run_, "halfway");
+    EXPECT_EQ(ReadBaseFile("status.txt"), std::string(run_->runName) + " halfway\n");
+}
+
 TEST_F(RunModeTest, ProgressNamesAreReadWithWidthsAndAPlaceholderRunNameIsNotTaken) {
+    std::strcpy(run_->runName, "kept");
+    EXPECT_EQ(ParseProgressLine(run_, "a north gate"), 3);  // two names; a one-character name is no run name
+    EXPECT_STREQ(run_->resumeB, "gate");
+    EXPECT_STREQ(run_->resumeC, "");
+    EXPECT_STREQ(run_->runName, "kept");
+    ParseProgressLine(run_, "ab north gate");
+    EXPECT_STREQ(run_->runName, "ab");
     const std::string longName(300, 'n');
     EXPECT_EQ(ParseProgressLine(run_, ("0 " + longName + " b").c_str()),
               4);  // the cut spills into the next field
