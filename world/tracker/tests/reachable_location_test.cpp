@@ -202,8 +202,9 @@ protected:
         return ClassifyListedPoints(nullptr, character_, &reference_, slots_);
     }
 
-    // Kind 0 twice (the later one stands), kinds 1 and 2, and a kind no slot takes.
-    ListedPoint entries_[5] = {{0, 10}, {1, 11}, {2, 12}, {0, 13}, {5, 99}};
+    // Kind 0 twice (the later one stands), kinds 1 and 2, and a kind no slot takes; the last
+    // entry lies past the list's count.
+    ListedPoint entries_[6] = {{0, 10}, {1, 11}, {2, 12}, {0, 13}, {5, 99}, {0, 77}};
     ListedPointList list_{5, entries_};
     CharacterDataRecord record_{kListKey};
     ActorState state_;
@@ -226,6 +227,8 @@ TEST_F(ListedPointsTest, EachKindIsChosenByWhereTheTrackedActorStandsFromTheCont
         {"near and level", {1, 0, 1, 0}, 0.0f, 13, 0, 0},
         {"near but half a metre up", {1, ListKind0Height, 0, 0}, 0.0f, 0, 0, 0},
         {"just inside kind 0's reach", {1.99f, 0, 0, 0}, 0.0f, 13, 0, 0},
+        {"exactly at kind 0's reach", {2, 0, 0, 0}, 0.0f, 0, 0, 0},
+        {"exactly kind 1's height above", {0, ListKind1Height, 0, 0}, 0.0f, 0, 0, 0},
         {"well above, within reach", {0, 2, 0, 0}, 0.0f, 0, 11, 0},
         {"well above on a rising reference", {0, 2, 0, 0}, ListMaxRise + 0.01f, 0, 0, 0},
         {"well above but out of reach", {4.9f, 2, 0, 0}, 0.0f, 0, 0, 0},
