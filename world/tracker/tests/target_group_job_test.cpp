@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/actors/held_item.h"
 #include "engine/core/game_time.h"
 #include "engine/platform/session.h"
 #include "engine/world/registry_entries.h"
@@ -211,7 +212,10 @@ TEST_F(TargetGroupJobTest, AnOutOfActionEntityActiveExactly1500UnitsAgoStillTake
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0x08);
     fallen->activityStamp = now - (GameTime{1500} << 32) - 1;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0);
+    fallen->transform.position = {10, 0, 14.5f, 1};  // four and a half metres out
     fallen->activityStamp = now;
+    EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0) << "beyond four metres";
+    fallen->transform.position = {10, 0, 12, 1};
     fallen->noStamp = true;
     EXPECT_EQ(Compute(target, {member}).sectors[0].flags & 0x08, 0) << "no stamp at all";
     fallen->noStamp = false;
@@ -307,17 +311,22 @@ TEST_F(TargetGroupJobTest, MembersNeighbouringSectorsApartAreKeptMoreThanTheSepa
     const float g = 1.15f * SpacingSectorWidth;
     ASSERT_EQ(static_cast<int32_t>(std::ceil(g / SpacingSectorWidth)) - 1, 1);
     Spacing(g);
-    GroupCharacter* target = Target(10, 10);
-    const Vec4 direction = Turned(Vec4{0, 0, -1, 0}, 0.3f * SpacingSectorWidth);
-    GroupCharacter* first = MemberAt(Along(direction, 4.0f), target);
-    GroupCharacter* second = MemberAt(Along(direction, 5.0f), target);
-    const TargetGroupResult result = Compute(target, {first, second});
-    ASSERT_EQ(result.valid, 1);
-    const int32_t own = SectorIndexOf(result.candidates[0].direction);
-    ASSERT_EQ(CircularDistance(own, SectorIndexOf(result.candidates[1].direction)), 1)
-        << "the spread leaves them in neighbouring sectors";
-    EXPECT_EQ(result.assignments[0].sector, own);
-    EXPECT_EQ(CircularDistance(result.assignments[0].sector, result.assignments[1].sector), 2);
+    // Behind the target, and in front of it where the neighbours are sectors 15 and 0.
+    const Vec4 sides[] = {Turned(Vec4{0, 0, -1, 0}, 0.3f * SpacingSectorWidth),
+                          Turned(SectorReferenceAxis, -0.3f * SpacingSectorWidth)};
+    for (const Vec4& direction : sides) {
+        GroupCharacter* target = Target(10, 10);
+        GroupCharacter* first = MemberAt(Along(direction, 4.0f), target);
+        GroupCharacter* second = MemberAt(Along(direction, 5.0f), target);
+        const TargetGroupResult result = Compute(target, {first, second});
+        ASSERT_EQ(result.valid, 1);
+        const int32_t own = SectorIndexOf(result.candidates[0].direction);
+        ASSERT_EQ(CircularDistance(own, SectorIndexOf(result.candidates[1].direction)), 1)
+            << "the spread leaves them in neighbouring sectors";
+        EXPECT_EQ(result.assignments[0].sector, own);
+        EXPECT_EQ(CircularDistance(result.assignments[0].sector, result.assignments[1].sector), 2) << own;
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
 }
 
 TEST_F(TargetGroupJobTest, TheSearchNeverReachesTheSectorOppositeAMembersOwn) {
@@ -378,7 +387,8 @@ TEST_F(TargetGroupJobTest, TheSearchLooksDownThenUpAtEachStepRound) {
         std::vector<int32_t> blocked;
         int32_t sector;
     };
-    const Case cases[] = {{{8}, 7}, {{8, 7}, 9}, {{8, 7, 9}, 6}, {{8, 7, 9, 6}, 10}};
+    // With every sector facing the group blocked, the first open one is taken all the same.
+    const Case cases[] = {{{8}, 7}, {{8, 7}, 9}, {{8, 7, 9}, 6}, {{8, 7, 9, 6}, 10}, {{8, 7, 9, 6, 10}, 5}};
     for (const Case& c : cases) {
         SpatialScene::Clear();
         for (int32_t k : c.blocked) Post(Along(SectorCentre(k), 0.8f), 0.2f);
@@ -410,6 +420,79 @@ TEST_F(TargetGroupJobTest, AViewSideMemberKeepsASectorFacingTheGroupRatherThanOn
             << "nearer than the separation: the last facing sector the search tried";
         CharacterTracker::WaitForAllJobs(tracker_.get());
     }
+}
+
+TEST_F(TargetGroupJobTest, MembersOutOfActionOrHoldingAnEngagingItemLeaveTheGroup) {
+    HeldItemDefinition engaging{};
+    engaging.flags = 0x2;
+    HeldItem item{};
+    item.definition = &engaging;
+    struct Case {
+        const char* what;
+        bool outOfAction;
+        bool holds;
+    };
+    for (const Case& k :
+         {Case{"out of action", true, false}, Case{"holding an engaging item", false, true}}) {
+        GroupCharacter* target = Target(10, 10);
+        GroupCharacter* leaving = MemberAt(Along(SectorCentre(8), 5.0f), target);
+        GroupCharacter* staying = MemberAt(Along(SectorCentre(4), 5.0f), target);
+        leaving->outOfAction = k.outOfAction;
+        leaving->held = k.holds ? &item : nullptr;
+        const TargetGroupResult result = Compute(target, {leaving, staying});
+        ASSERT_EQ(result.valid, 1) << k.what;
+        EXPECT_EQ(result.memberCount, 1u) << k.what;
+        EXPECT_EQ(result.assignments[0].member, staying->GetHandle()) << k.what;
+        CharacterTracker::WaitForAllJobs(tracker_.get());
+    }
+}
+
+TEST_F(TargetGroupJobTest, ATargetCarryingAnEngagingItemKeepsPlainMembersOutOfItsFacingCone) {
+    GroupCharacter* target = Target(10, 10);  // facing along the sectors' reference axis
+    HeldItemDefinition engaging{};
+    engaging.flags = 0x2;
+    HeldItem item{};
+    item.definition = &engaging;
+    target->held = &item;
+    GroupCharacter* member = MemberAt(Along(SectorCentre(0), 5.0f), target);
+
+    item.holder = member->GetHandle();  // an item the target holds but does not carry
+    TargetGroupResult result = Compute(target, {member});
+    EXPECT_EQ(result.sectors[0].flags & 0x10, 0);
+    EXPECT_EQ(result.assignments[0].sector, 0);
+
+    item.holder = target->GetHandle();
+    result = Compute(target, {member});
+    for (int32_t k : {15, 0, 1}) EXPECT_EQ(result.sectors[k].flags & 0x10, 0x10) << k;
+    EXPECT_EQ(result.sectors[2].flags & 0x10, 0);
+    EXPECT_EQ(result.assignments[0].sector, 14) << "the first sector below the cone";
+    target->held = nullptr;
+}
+
+TEST_F(TargetGroupJobTest, AMemberMovingInItsOwnStateKeepsOffTheViewSide) {
+    GroupCharacter* target = Target(10, 10);
+    GroupCharacter* member = MemberAt(Along(SectorCentre(8), 5.0f), target);
+    member->pace.stateA = 1;
+    EXPECT_EQ(Compute(target, {member}).candidates[0].flags & GroupMemberSlot::kViewSide,
+              GroupMemberSlot::kViewSide)
+        << "standing in its state";
+    member->pace.gait = 1;
+    EXPECT_EQ(Compute(target, {member}).candidates[0].flags & GroupMemberSlot::kViewSide, 0);
+}
+
+TEST_F(TargetGroupJobTest, AFixedPlacementWithoutAWayAnywhereKeepsItsOwnSector) {
+    GroupCharacter* target = Target(10, 10);
+    Post(Along(SectorCentre(8), 0.8f), 0.2f);                   // its own sector has no room
+    GroupCharacter* member = At<GroupCharacter>(10, 5, false);  // no agent: no path anywhere
+    member->groupReady = 1;
+    Pursue(member, target);
+    PlacementRecord placement{};
+    placement.bandMode = 2;
+    member->indexedRecordIndex = PlacementTable::AddRecord(placement);
+    ActorSettings::Set(member, {{3, 1.0f, 8.0f}, {3, 1.0f, 8.0f}});
+    const TargetGroupResult result = Compute(target, {member});
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_EQ(result.assignments[0].sector, 8);
 }
 
 }  // namespace
