@@ -162,8 +162,14 @@ TEST_F(BodyDriveMotion, AnAngularChangeAtTheDeadZoneGivesNothingAndJustAboveASma
     entity_.Drive();
     EXPECT_NEAR(OtherAngular().y, 0.5f - 1.0f / 3.0f, 1e-6f);
     EXPECT_EQ(OtherAngular().x, 0.0f);
-    // The part that does not follow keeps its motion.
+    // The part that does not follow keeps its motion, and so does one past the list's count.
     EXPECT_EQ(fixture_.bodies[2].angularVelocity, Vec4{});
+    fixture_.bodies[2].partState = kFollows;
+    fixture_.list.count = 2;
+    entity_.driveState->lastAngular = Vec4{};
+    entity_.Drive();
+    EXPECT_EQ(fixture_.bodies[2].angularVelocity, Vec4{});
+    EXPECT_NE(OtherAngular(), Vec4{});
 }
 
 TEST_F(BodyDriveMotion, TheFollowersTakeTheLinearChangeBeyondItsDeadZoneAtTheirOffset) {

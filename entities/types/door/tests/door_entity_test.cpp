@@ -97,6 +97,7 @@ TEST_F(DoorTest, SpawnSetsTheRestOfTheDoorUp) {
     EXPECT_EQ(door->enabled, 0);
     EXPECT_EQ(door->secondOption, 1);
     EXPECT_EQ(door->team, 255);
+    EXPECT_EQ(door->followSourceMode, 0);
     EXPECT_EQ(door->SensingBytes(), kSensingReset);
     EXPECT_EQ(door->interfaceFlags & PropEntity::kInterfaceDisabledBit, 0);
     ASSERT_NE(door->animationPlayer, nullptr);
@@ -141,9 +142,14 @@ TEST_F(DoorTest, SpawnFindsTheHingePartAndBoneAndTheNavigationLink) {
     constexpr uint64_t kLinkId = 0x5151;
     NavLink::File(kLinkId, &link);
 
+    ModelEntry entries[2];
+    entries[1].flagged = 1;
+    ModelPart modelParts[1] = {{2, entries}};
+    ModelComponent model{1, modelParts};
     SwingDoorEntity door;
     door.physicsParts = &list;
     Entity::SetPoseComponent(&door, &pose);
+    Entity::SetModelComponent(&door, &model);
     SpawnParameterSet params = With({{SwingDoorEntity::kNavigationLinkKey, B::MakeKey(kLinkId)}});
     SpawnResult result{};
     door.SpawnInit(&result, &params);
@@ -156,6 +162,9 @@ TEST_F(DoorTest, SpawnFindsTheHingePartAndBoneAndTheNavigationLink) {
     EXPECT_EQ(ObjectId::Resolve(door.navigationLink), &reverse);
     EXPECT_EQ(pose.bindingCount, 1);
     ASSERT_NE(pose.bindingBlock, nullptr);
+    for (int32_t word = 0; word < 4; ++word) EXPECT_EQ(pose.bindingBlock[word], 0u) << word;
+    EXPECT_EQ(model.flaggedNotices, 1u);
+    EXPECT_EQ(model.refreshes, 1u);
     EXPECT_EQ(door.animationPlayer->bound, door.GetHandle());
     door.Remove();
     NavLink::Unfile(kLinkId);
@@ -273,6 +282,11 @@ TEST_F(DoorTest, ReadSettingsTakesTheSidesKeepOpenAndEnabledFromTheComponentAgai
     SwingDoor::ReadSettings(door);
     EXPECT_EQ(door->stateFlags, kDoorOpen | kDoorClosedSideA);
     EXPECT_EQ(door->enabled, 0);
+    EXPECT_EQ(door->forcedKeepOpen, 0);
+    SpawnParameterSet::Set(&door->properties->values, SwingDoorEntity::kKeepOpenKey, B::MakeBool(true));
+    SwingDoor::ReadSettings(door);
+    EXPECT_EQ(door->stateFlags, kDoorOpen | kDoorClosedSideA | kDoorKeepOpen);
+    EXPECT_EQ(door->forcedKeepOpen, 1);
 }
 
 TEST_F(DoorTest, TheFourthAttachedObjectSpawnsOneOverflowAndLaterOnesAreRefused) {
@@ -322,6 +336,37 @@ TEST_F(DoorTest, RemovalLeavesTheRegistryAndPostsTheDoorGoneEvent) {
     EXPECT_EQ(GetDoorRegistry()->doorsRemoved, 1u);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
     GetGlobalMessageQueue()->Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorTest, ARefusedBaseSpawnListsNothing) {
+    SwingDoorEntity door;
+    SpawnParameterSet params = With({{kSpawnRefusedKey, B::MakeInt(1)}});
+    SpawnResult result{};
+    door.SpawnInit(&result, &params);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
+    EXPECT_EQ(door.pendingCounter, 0);
+}
+
+TEST_F(DoorTest, ApplyToModelSetsEveryEntryOfEveryPartAndNoMore) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    ModelEntry entries[3];
+    ModelPart parts[2] = {{2, entries}, {1, entries + 2}};
+    ModelComponent model{1, parts};
+    Entity::SetModelComponent(door, &model);
+    door->ApplyToModel(0.5f);
+    EXPECT_EQ(entries[0].value, 0.5f);
+    EXPECT_EQ(entries[1].value, 0.5f);
+    EXPECT_EQ(entries[2].valueSets, 0u) << "the model has one part";
+    model.partCount = 2;
+    door->ApplyToModel(0.25f);
+    EXPECT_EQ(entries[2].value, 0.25f);
+    Entity::SetModelComponent(door, nullptr);
 }
 
 }  // namespace

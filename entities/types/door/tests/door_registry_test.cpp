@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_parts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -89,6 +90,16 @@ TEST_F(DoorRegistryTest, BestInFrontScoresDistanceAndDirection) {
     EXPECT_EQ(out.position, ahead->GetBoundingCentre());
     EXPECT_EQ(out.rotation.y, kFacingX.y);
 
+    // The same scene seen from a player standing elsewhere: the scores are measured from them.
+    player_.transform.position = Vec4{0.0f, 0.0f, -8.0f, 1.0f};
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, SwingDoorEntity::Cast(spawned_[0])->GetBoundingCentre())
+        << "the first door is ahead now";
+    player_.transform.position = Vec4{5.0f, 0.0f, -3.0f, 1.0f};
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, aside->GetBoundingCentre()) << "straight ahead of the player now";
+    player_.transform.position = Vec4{};
+
     // A nearer marker straight ahead wins, and stands with its own rotation.
     ahead->transform.rotation = Quat{};
     ListMarkerAt(Vec4{0.0f, 0.0f, 2.0f, 1.0f});
@@ -153,6 +164,23 @@ TEST_F(DoorRegistryTest, TheMarkerListHoldsItsCapacityAndNoMore) {
     WorldEntity extra;
     EXPECT_FALSE(DoorRegistry::AddMarker(GetDoorRegistry(), extra.GetHandle()));
     DoorRegistry::Clear(GetDoorRegistry());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorRegistryTest, TheShutDownLineSaysWhoLeftAndWhoStayedOnTheMainChannel) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(Spawn(), nullptr);
+    Entity::Destroy(door);
+    spawned_.erase(spawned_.begin());
+    ScopedLogCapture capture;
+    DoorRegistry::ReportShutdown(GetDoorRegistry());
+    const std::vector<LogLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].channel, 1);
+    EXPECT_EQ(lines[0].text, "doors at shut-down: 1 left the registry, 1 still listed");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/entity_targets.h"
 #include "entities/events/event_message.h"
 #include "entities/types/door/door_hooks.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -193,6 +196,87 @@ TEST_F(DoorSensingTest, TheFourthAttachedObjectSpawnsExactlyOneOverflowEntity) {
     for (RegistryObject& object : objects) door_->AttachObject(&object);
     EXPECT_EQ(OverflowEntity::made - before, 1);
     EXPECT_EQ(door_->attachedCount, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// An entity whose current target is the object it is handed.
+class Targeting : public BodyDriveEntity {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+TEST_F(DoorSensingTest, TheUserSideIsTakenInTheHingeBonesFrameOrInTheAlternativeModeTheDoors) {
+    // The hinge bone faces the other way: its frame's z runs against the door's.
+    const uint64_t bones[1] = {SwingDoorEntity::kHingeName};
+    Transform bone;
+    bone.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+    Skeleton skeleton{1, bones, &bone};
+    PoseComponent pose{&skeleton};
+    Entity::SetPoseComponent(door_, &pose);
+    door_->hingeBone = 0;
+    BodyDriveEntity user;
+    user.transform.position = Vec4{0.5f, 0.0f, 0.5f, 1.0f};
+    EXPECT_FALSE(door_->GetUserSide()) << "no user yet";
+    door_->user = user.GetHandle();
+    EXPECT_TRUE(door_->GetUserSide()) << "closed: the bone's z decides";
+    EXPECT_EQ(door_->userSide, 1);
+    GetDoorSettings().alternativeMode = 1;
+    EXPECT_FALSE(door_->GetUserSide()) << "the alternative rule reads the door's own frame";
+    EXPECT_EQ(door_->userSide, 1) << "and leaves the side byte";
+    GetDoorSettings().alternativeMode = 0;
+    door_->sideTracking = 1;
+    door_->userSide = 0;
+    EXPECT_FALSE(door_->GetUserSide()) << "tracking keeps the side it has";
+    Entity::SetPoseComponent(door_, nullptr);
+}
+
+TEST_F(DoorSensingTest, TheUserTestAsksWhetherTheLinksUserIsHeadingThroughIt) {
+    static WorldEntity* s_character = nullptr;
+    GetDoorHooks().castCharacter = [](WorldEntity* e) -> WorldEntity* {
+        return e == s_character ? e : nullptr;
+    };
+    LinkObject link;
+    door_->navigationLink = ObjectId::Make(&link);
+    Targeting user;
+    s_character = &user;
+    link.user = user.GetHandle();
+    EXPECT_FALSE(door_->UserTest()) << "a door moved by its animation is not in use by itself";
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    EXPECT_FALSE(door_->UserTest());
+    user.target = &link;
+    EXPECT_TRUE(door_->UserTest());
+    s_character = nullptr;
+    EXPECT_FALSE(door_->UserTest()) << "only a character counts";
+    ObjectId::Forget(&link);
+}
+
+TEST_F(DoorSensingTest, OnlyEntitiesWithinTheNotifyRadiusAndInFrontOfTheSwingAreTold) {
+    EntityClock clock{};
+    door_->team = 4;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    door_->lastUseTime = 0;
+    struct Case {
+        Vec4 position;
+        bool notified;
+    };
+    const Case cases[] = {{{0.5f, 0, -0.5f, 1}, true},
+                          {{2.0f, 0, -2.0f, 1}, false},
+                          {{-1.0f, 0, -0.5f, 1}, false},
+                          {{0.5f, 0, 0.5f, 1}, false}};
+    for (const Case& c : cases) {
+        BodyDriveEntity bystander;
+        bystander.clock = &clock;
+        bystander.team = 3;
+        bystander.transform.position = c.position;
+        door_->NotifySwingPath();
+        EXPECT_EQ(bystander.lastEventSource == door_->GetHandle(), c.notified)
+            << c.position.x << "," << c.position.z;
+    }
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
 }
 
 }  // namespace

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "engine/animation/anim_play_request.h"
+#include "engine/animation/anim_player.h"
+#include "engine/animation/anim_source.h"
+#include "engine/animation/animation.h"
 #include "engine/navigation/link_object.h"
+#include "engine/platform/session.h"
+#include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "entities/types/door/door_hooks.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -288,6 +294,150 @@ TEST_F(DoorSwingTest, SetAngleKeepsWithinTheAllowedSidesAndHoldsTheNextStep) {
     door->UpdateStep();
     EXPECT_EQ(door->angleHold, 0);
     EXPECT_EQ(door->angle, 0.0f) << "a held angle is not measured";
+}
+
+}  // namespace
+
+namespace {
+
+// A door that keeps the part mask it is handed.
+class MaskedDoor : public SwingDoorEntity {
+public:
+    void SetPartMask(uint64_t mask) override { partMask = mask; }
+    bool IsTwoWay() const override { return true; }
+    uint64_t partMask = ~0ull;
+};
+
+TEST_F(DoorSwingTest, AnAnimationDrivenDoorReplaysItsClipAndBlocksOnlyWithTheTag) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    AnimationComponent* animation = Entity::CreateAnimationComponent(door);
+    ASSERT_NE(animation, nullptr);
+    AnimSource source;
+    source.clip = 0xc11b;
+    AnimParameter::SetObject(AnimationComponent::AddParameter(animation, SwingDoorEntity::kClipParameter),
+                             &source);
+    door->animationDriven = 1;
+    EXPECT_EQ(door->PlayOpeningRequest(false, kDefaultDoorAnimation), 0xc11bu);
+    EXPECT_EQ(door->PlayClosingRequest(false), 0xc11bu);
+    door->FrameUpdate();
+    EXPECT_FALSE(Entity::IsBlocking(door)) << "without the tag an animated leaf lets movers by";
+    Entity::AddTag(door, SwingDoorEntity::kStaysBlockingTag);
+    door->FrameUpdate();
+    EXPECT_TRUE(Entity::IsBlocking(door));
+    door->animationDriven = 0;
+    door->FrameUpdate();
+    EXPECT_TRUE(Entity::IsBlocking(door)) << "a closed leaf blocks";
+}
+
+TEST_F(DoorSwingTest, AnImmediateCloseRunsItsTimingBackAndTheFrameAppliesTheParameterNames) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    plays_.requests.clear();
+    door->PlayClosingRequest(true);
+    ASSERT_EQ(plays_.requests.size(), 1u);
+    EXPECT_EQ(plays_.requests[0].timing[0], 1.0f);
+    EXPECT_EQ(plays_.requests[0].timing[1], 0.0f);
+    door->PlayClosingRequest(false);
+    EXPECT_EQ(plays_.requests[1].timing[0], 0.0f);
+    EXPECT_EQ(plays_.requests[1].timing[1], 1.0f);
+    const uint32_t applied = door->animationPlayer->applyCount;
+    door->FrameUpdate();
+    EXPECT_EQ(door->animationPlayer->applyCount, applied + 4) << "both name pairs";
+}
+
+TEST_F(DoorSwingTest, StoppingASwingSetsTheHingeLimitAndTheAutomaticTestFollowsTheSession) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    BodyPart hinge;
+    PhysicsBody body;
+    hinge.name = SwingDoorEntity::kHingeName;
+    hinge.physics = &body;
+    BodyPartList parts{1, &hinge};
+    door->physicsParts = &parts;
+    door->swinging = 1;
+    door->StopSwing(0.75f, false);
+    EXPECT_EQ(body.limits[2], 0.75f);
+    EXPECT_EQ(door->swinging, 0);
+    door->physicsParts = nullptr;
+
+    GetDoorSettings().automaticSwing = 1;
+    Session::SetAuthority(false);
+    struct Case {
+        int32_t kind;
+        bool expected;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+        Session::SetKind(c.kind);
+        EXPECT_EQ(door->AutomaticSwingTest(), c.expected) << c.kind;
+    }
+    door->stateFlags = kDoorClosedSideA;
+    EXPECT_FALSE(door->AutomaticSwingTest());
+    door->approachClear = 0;
+    EXPECT_TRUE(door->AutomaticSwingTest()) << "an approaching mover swings any door";
+    Session::SetKind(0);
+    Session::SetAuthority(true);
+}
+
+TEST_F(DoorSwingTest, TheLinkModeFollowsTheClosedSidesAndTheUsersSide) {
+    MaskedDoor door;  // a two-way door: shut to the user's side it links one way
+    ModelComponent model;
+    Entity::SetModelComponent(&door, &model);
+    struct Case {
+        uint8_t state;
+        uint8_t userSide;
+        int32_t linkState;
+    };
+    const Case cases[] = {{0, 0, 2},
+                          {kDoorClosedSideA, 0, 1},
+                          {kDoorClosedSideA, 1, 2},
+                          {kDoorClosedSideB, 1, 1},
+                          {kDoorClosedSideA | kDoorClosedSideB, 1, 1}};
+    for (const Case& c : cases) {
+        door.stateFlags = c.state;
+        door.userSide = c.userSide;
+        door.UpdateLinkMode();
+        EXPECT_EQ(model.linkState, c.linkState) << int(c.state) << int(c.userSide);
+    }
+    door.flags |= SwingDoorEntity::kAutomaticFlag;
+    door.UpdateLinkMode();
+    EXPECT_EQ(model.linkState, 1);
+    Entity::ForgetParts(&door);
+}
+
+TEST_F(DoorSwingTest, ThePartMaskCountsBonesFromTheRootBone) {
+    MaskedDoor door;
+    const uint64_t bones[2] = {0x1, SwingDoorEntity::kPartMaskRootBone};
+    Transform boneTransforms[2];
+    Skeleton skeleton{2, bones, boneTransforms};
+    PoseComponent pose{&skeleton};
+    Entity::SetPoseComponent(&door, &pose);
+    BodyPart parts[3];
+    PhysicsBody bodies[3];
+    for (int32_t i = 0; i < 3; ++i) parts[i].physics = &bodies[i];
+    bodies[0].boneIndex = 1;  // the root itself: bit 0
+    bodies[0].partState = kPartActiveBit;
+    bodies[1].boneIndex = 4;  // bit 3
+    bodies[1].partState = kPartFollowBitA | kPartFollowBitB;
+    bodies[2].boneIndex = 6;  // neither active nor following: left out
+    BodyPartList list{3, parts};
+    door.physicsParts = &list;
+    door.RecomputePartMask();
+    EXPECT_EQ(door.partMask, 0b1001u);
+    Entity::ForgetParts(&door);
+}
+
+TEST_F(DoorSwingTest, ASettledDoorWithAClosedSideLetsTheEngineRestIt) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    door->hasClosedSide = 1;
+    door->swinging = 1;
+    door->interfaceFlags = 0;
+    door->UpdateStep();
+    EXPECT_EQ(door->interfaceFlags & PropEntity::kInterfaceDisabledBit, 0) << "a swinging door stays awake";
+    door->swinging = 0;
+    door->UpdateStep();
+    EXPECT_NE(door->interfaceFlags & PropEntity::kInterfaceDisabledBit, 0);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <vector>
 
+#include <memory>
 #include "engine/animation/anim_source.h"
+#include "engine/animation/animation.h"
+#include "engine/spatial/body_part_motion.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/door_hooks.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -77,6 +82,183 @@ TEST_F(DoorTicksTest, TheFollowTableSearchFindsOnlyListedKeysAndNothingInAnEmpty
     const DoorFollowTable empty{0, keys, entries};
     EXPECT_EQ(DoorTicks::FindFollowEntry(&empty, 10), nullptr);
     EXPECT_EQ(DoorTicks::FindFollowEntry(nullptr, 10), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A ready door with a hinge part whose body the tests spin.
+class SwingingDoorTest : public DoorTicksTest {
+protected:
+    void SetUp() override {
+        DoorTicksTest::SetUp();
+        door_ = Spawn();
+        ASSERT_NE(door_, nullptr);
+        door_->pendingCounter = 0;
+        hinge_.name = SwingDoorEntity::kHingeName;
+        hinge_.physics = &body_;
+        body_.partState = kPartFollowBitA | kPartFollowBitB;
+        door_->physicsParts = &parts_;
+    }
+    void TearDown() override {
+        door_->physicsParts = nullptr;
+        DoorTicksTest::TearDown();
+    }
+    SwingDoorEntity* door_ = nullptr;
+    BodyPart hinge_;
+    PhysicsBody body_;
+    BodyPartList parts_{1, &hinge_};
+};
+
+TEST_F(SwingingDoorTest, AFastLeafNotifiesItsPathOnceThenStartsASwingThatADisabledDoorStops) {
+    body_.angularVelocity = Vec4{0.0f, 2.0f, 0.0f, 0.0f};
+    door_->pathNotificationArmed = 1;
+    Tick(door_);
+    EXPECT_EQ(door_->pathNotificationArmed, 0) << "the swing start disarms it too";
+    EXPECT_EQ(door_->swinging, 1);
+    EXPECT_EQ(door_->swingPositive, 1);
+    EXPECT_EQ(door_->swingStarted, 0) << "cleared at the end of every tick";
+
+    // A swing the door no longer allows is stopped.
+    door_->enabled = 0;
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    EXPECT_EQ(body_.limits[2], 0.0f);
+}
+
+TEST_F(SwingingDoorTest, ASlowLeafOrOneAlreadyStartedThisFrameStartsNothing) {
+    body_.angularVelocity = Vec4{0.0f, 0.1f, 0.0f, 0.0f};  // below the swing-start speed
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    body_.angularVelocity = Vec4{0.0f, -2.0f, 0.0f, 0.0f};
+    door_->swingStarted = 1;
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 1);
+    EXPECT_EQ(door_->swingPositive, 0);
+}
+
+TEST_F(DoorTicksTest, InTheAlternativeModeAnAutomaticDoorLeftAloneCloses) {
+    GetDoorSettings().alternativeMode = 1;
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    door->pendingCounter = 0;
+    door->flags |= SwingDoorEntity::kAutomaticFlag;
+    struct Case {
+        uint8_t presence;
+        uint8_t keepOpen;
+        uint8_t held;
+        bool closes;
+    };
+    for (const Case& c :
+         {Case{1, 0, 0, false}, Case{0, 1, 0, false}, Case{0, 0, 1, false}, Case{0, 0, 0, true}}) {
+        door->stateFlags = static_cast<uint8_t>(kDoorOpen | (c.keepOpen != 0 ? kDoorKeepOpen : 0));
+        door->presenceThisFrame = c.presence;
+        door->heldByMessage = c.held;
+        Tick(door);
+        EXPECT_EQ((door->stateFlags & kDoorOpen) == 0, c.closes)
+            << int(c.presence) << int(c.keepOpen) << int(c.held);
+        EXPECT_EQ(door->presenceThisFrame, 0);
+    }
+    GetDoorSettings().alternativeMode = 0;
+    door->stateFlags = kDoorOpen;
+    Tick(door);
+    EXPECT_EQ(door->stateFlags, kDoorOpen) << "outside the alternative mode nothing closes it";
+}
+
+TEST_F(DoorTicksTest, TheFollowTickPlaysTheClipOfTheBoundUsersStateAndClosesWhenItIsDone) {
+    static uint64_t s_key = 0;
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    hooks.readAnimState = [](const WorldEntity*, uint64_t* key, float* time, float* rate, float* second) {
+        *key = s_key;
+        *time = 0.25f;
+        *rate = 2.0f;
+        *second = 0.0f;
+        return true;
+    };
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    AnimationComponent* animation = Entity::CreateAnimationComponent(door);
+    AnimSource source;
+    AnimParameter::SetObject(AnimationComponent::AddParameter(animation, SwingDoorEntity::kClipParameter),
+                             &source);
+    static const uint64_t kKeys[] = {0x10, 0x20};
+    static const DoorFollowEntry kEntries[] = {{0xa1}, {0xa2}};
+    static const DoorFollowTable kTable{2, kKeys, kEntries};
+    constexpr uint64_t kTableId = 0xf011011;
+    NameRegistry::Register(kTableId, const_cast<DoorFollowTable*>(&kTable));
+    BodyDriveEntity user;
+    door->boundUser = user.GetHandle();
+    door->followTable = NamedRef::InitFromId(kTableId);
+    auto* follower = static_cast<DoorFollowTicker*>(door->secondLogicComponent);
+
+    s_key = 0x30;  // a state the table does not list
+    follower->Tick();
+    EXPECT_EQ(follower->following, 0);
+    s_key = 0x20;
+    follower->Tick();
+    EXPECT_EQ(follower->following, 1);
+    EXPECT_EQ(source.clip, 0xa2u);
+    EXPECT_EQ(source.rate, 2.0f);
+    EXPECT_EQ(source.normalisedTime, 0.25f);
+    // The clip ran out and the user's state left the table: the door lets the user go.
+    s_key = 0x30;
+    source.normalisedTime = 1.0f;
+    follower->Tick();
+    EXPECT_FALSE(door->boundUser.IsSet());
+    EXPECT_EQ(follower->following, 1) << "the byte stays set";
+    NameRegistry::Unregister(kTableId);
+    hooks = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorTicksTest, TheComponentsActivateFromBit9AndDeactivateAwake) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    auto* ticker = static_cast<DoorComponent*>(door->logicComponent);
+    door->interfaceFlags = 0;
+    ticker->Activate();
+    EXPECT_EQ(door->interfaceFlags, PropEntity::kInterfaceDisabledBit) << "bit 9 clear: bit 6 set";
+    door->interfaceFlags = 1u << 9;
+    ticker->Activate();
+    EXPECT_EQ(door->interfaceFlags, 1u << 9);
+    door->interfaceFlags = PropEntity::kInterfaceDisabledBit | (1u << 9);
+    const uint32_t wakes = Entity::GetWakeCount(door);
+    ticker->Deactivate();
+    EXPECT_EQ(door->interfaceFlags, 1u << 9);
+    EXPECT_EQ(Entity::GetWakeCount(door), wakes + 1);
+}
+
+TEST_F(DoorTicksTest, AMarkerListsItselfAtSpawnStaysUnlistedWhenTheListIsFullAndLeavesAtRemoval) {
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, DoorMarker::kTypeHash, nullptr, Transform{});
+    SpawnParams::Init(&params);
+    params.parameters.secondName = 0x77;
+    auto* marker = DoorMarker::Cast(SpawnEntity(&params));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetValue(), 0x77u);
+    EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()), 1);
+    Entity::Destroy(marker);
+    EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()), 0);
+
+    std::vector<std::unique_ptr<BodyDriveEntity>> fill;
+    for (uint32_t i = 0; i < DoorRegistry::kCapacity; ++i) {
+        fill.push_back(std::make_unique<BodyDriveEntity>());
+        DoorMarker::Register(fill.back().get());
+    }
+    auto* unlisted = DoorMarker::Cast(SpawnEntity(&params));
+    ASSERT_NE(unlisted, nullptr) << "its spawn succeeds all the same";
+    EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()), static_cast<int32_t>(DoorRegistry::kCapacity));
+    DoorMarker::Unregister(fill.front().get());
+    EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()),
+              static_cast<int32_t>(DoorRegistry::kCapacity) - 1);
+    Entity::Destroy(unlisted);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "entities/types/door/door_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/session_kind.h"
+#include "entities/types/door/tests/door_test_fixture.h"
+
+namespace {
+
+class DoorQueriesTest : public DoorTest {
+protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        door_ = Spawn();
+        ASSERT_NE(door_, nullptr);
+    }
+    void TearDown() override {
+        Session::SetKind(0);
+        DoorTest::TearDown();
+    }
+    SwingDoorEntity* door_ = nullptr;
+};
+
+TEST_F(DoorQueriesTest, TheStatePredicatesReadTheStateAndTheAngle) {
+    door_->stateFlags = kDoorOpen | kDoorHold;
+    EXPECT_TRUE(DoorQueries::IsOpen(door_));
+    EXPECT_TRUE(DoorQueries::IsHeld(door_));
+    EXPECT_FALSE(DoorQueries::HasClosedSide(door_, false));
+    door_->stateFlags = kDoorClosedSideB;
+    EXPECT_TRUE(DoorQueries::HasClosedSide(door_, false));
+    Session::SetKind(3);
+    EXPECT_FALSE(DoorQueries::HasClosedSide(door_, false)) << "a joined session asks its host";
+    EXPECT_TRUE(DoorQueries::HasClosedSide(door_, true));
+
+    struct Case {
+        float angle;
+        uint8_t swinging;
+        bool closedEnough;
+        bool openEnough;
+    };
+    const float closed = SwingDoorEntity::kClosedAngle;
+    const float open = SwingDoorEntity::kFullOpenAngle;
+    for (const Case& c : {Case{closed, 0, true, false}, Case{-closed, 1, false, true},
+                          Case{open, 0, false, true}, Case{-open * 0.5f, 0, false, false}}) {
+        door_->angle = c.angle;
+        door_->swinging = c.swinging;
+        EXPECT_EQ(DoorQueries::IsClosedEnough(door_), c.closedEnough) << c.angle;
+        EXPECT_EQ(DoorQueries::IsOpenEnough(door_), c.openEnough) << c.angle;
+    }
+}
+
+TEST_F(DoorQueriesTest, ASideIsClosedForTheEntityStandingOnItUnlessTheDoorIsAutomatic) {
+    BodyDriveEntity front;
+    front.transform.position = Vec4{1, 0, 0.5f, 1};
+    BodyDriveEntity back;
+    back.transform.position = Vec4{-1, 0, 0.5f, 1};
+    door_->stateFlags = kDoorClosedSideA;
+    EXPECT_TRUE(DoorQueries::IsSideClosedFor(door_, &front));
+    EXPECT_FALSE(DoorQueries::IsSideClosedFor(door_, &back));
+    EXPECT_FALSE(DoorQueries::IsSideClosedFor(door_, nullptr));
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    EXPECT_FALSE(DoorQueries::IsSideClosedFor(door_, &front));
+}
+
+TEST_F(DoorQueriesTest, PassingAndOpeningTowardsAUserFollowTheAngleAndTheAllowedSides) {
+    const float closed = SwingDoorEntity::kClosedAngle;
+    const float open = SwingDoorEntity::kFullOpenAngle;
+    struct Case {
+        float angle;
+        bool sideA;
+        bool sideB;
+        bool positive;
+        bool canPass;
+    };
+    const Case cases[] = {
+        {open, true, true, true, false},   {0.0f, false, false, false, true},
+        {0.5f, true, false, true, true},   {0.5f, true, false, false, false},
+        {-0.5f, false, true, false, true}, {closed * 2.0f, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        door_->angle = c.angle;
+        door_->sideAAllowed = c.sideA ? 1 : 0;
+        door_->sideBAllowed = c.sideB ? 1 : 0;
+        EXPECT_EQ(DoorQueries::CanPass(door_, c.positive), c.canPass)
+            << c.angle << c.sideA << c.sideB << c.positive;
+    }
+    // A door swung by animation opens towards the side it may open to; a physical one by its angle.
+    door_->sideAAllowed = 1;
+    door_->sideBAllowed = 0;
+    door_->angle = 0.0f;
+    EXPECT_TRUE(DoorQueries::OpensTowardsUser(door_, false));
+    EXPECT_TRUE(DoorQueries::OpensAwayFromUser(door_, true));
+    door_->sideAAllowed = 0;
+    door_->angle = 0.5f;
+    EXPECT_TRUE(DoorQueries::OpensTowardsUser(door_, true));
+    EXPECT_FALSE(DoorQueries::OpensTowardsUser(door_, false));
+    EXPECT_TRUE(DoorQueries::OpensAwayFromUser(door_, false));
+    GetDoorSettings().alternativeMode = 1;
+    EXPECT_FALSE(DoorQueries::OpensTowardsUser(door_, true));
+    EXPECT_TRUE(DoorQueries::OpensAwayFromUser(door_, true));
+}
+
+TEST_F(DoorQueriesTest, TheSectorAndFrontBoxAreTakenInTheDoorsFrame) {
+    door_->sideAAllowed = 1;
+    EXPECT_TRUE(DoorQueries::IsPointInSwingSector(door_, Vec4{0.3f, 0, 0.5f, 1}, 0.1f));
+    EXPECT_FALSE(DoorQueries::IsPointInSwingSector(door_, Vec4{0.3f, 0, -0.5f, 1}, 0.1f)) << "the other side";
+    EXPECT_FALSE(DoorQueries::IsPointInSwingSector(door_, Vec4{0.3f, 0, 3.0f, 1}, 0.1f)) << "out of reach";
+    door_->angle = -SwingDoorEntity::kFullOpenAngle;  // fully open to the negative side
+    EXPECT_TRUE(DoorQueries::IsPointInSwingSector(door_, Vec4{0.3f, 0, -0.5f, 1}, 0.1f));
+    EXPECT_TRUE(DoorQueries::IsPointInFrontBox(door_, Vec4{0.5f, 0, 0.5f, 1}));
+    EXPECT_FALSE(DoorQueries::IsPointInFrontBox(door_, Vec4{-0.5f, 0, 0.5f, 1}));
+    EXPECT_FALSE(DoorQueries::IsPointInFrontBox(door_, Vec4{0.5f, 0, 1.5f, 1}));
+}
+
+TEST_F(DoorQueriesTest, TheApproachPointIsTheArcPointTowardsTheTargetOrTheLeafPointBehind) {
+    const Vec4 target{3.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 arc = DoorQueries::GetApproachPoint(door_, true, target, Vec4{});
+    EXPECT_NEAR(arc.x, 1.2f, 1e-5f);
+    EXPECT_EQ(DoorQueries::GetApproachPoint(door_, false, target, Vec4{1, 0, 0, 0}).x, arc.x);
+    const Vec4 leaf = DoorQueries::GetApproachPoint(door_, false, target, Vec4{-1, 0, 0, 0});
+    EXPECT_NE(leaf.x, arc.x);
+    // Across the direction: the nearer of the two to the target.
+    const Vec4 across = DoorQueries::GetApproachPoint(door_, false, target, Vec4{0, 0, 1, 0});
+    EXPECT_EQ(across.x, arc.x);
+    const Transform pose = DoorQueries::GetPose(door_);
+    EXPECT_EQ(pose.position, door_->transform.position);
+    EXPECT_EQ(DoorQueries::GetHandleBonePosition(door_), door_->transform.position) << "no skeleton";
+}
+
+}  // namespace
