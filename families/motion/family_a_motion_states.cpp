@@ -17,6 +17,7 @@
 #include "engine/world/messages.h"
 #include "families/entity/family_a_entity.h"
 #include "families/entity/family_a_math.h"
+#include "families/entity/family_a_registry.h"
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
 
@@ -152,6 +153,15 @@ bool GraphIsStanding(const FamilyAMotionState* state) {
     const AnimState* active = AnimGraph::GetActiveState(&component->graph);
     if (active != nullptr && active->nameHash == FamilyAStandState::kStandingState) return true;
     return component->nodeCount > 0 && component->nodes[0].name == FamilyAStandState::kStandingState;
+}
+
+// An entity that arrived at an object the object refuses, while uses are checked, stops
+// there. Starting the use of an accepting object belongs to the use operations.
+void RefuseArrivalAtObject(const FamilyAMotionState* state, FamilyAMotionRecord* record) {
+    if (record->arrived == 0 || record->object == FamilyAMotionRecord::kNoObject) return;
+    const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(record->object));
+    if (object == nullptr || GetFamilyARegistry()->useCheckSwitch == 0) return;
+    if (!EngineObject::Admits(object, EntityOf(state))) record->targetSpeed = 0.0f;
 }
 
 // ---- the states without their own class in the header ----
@@ -373,7 +383,7 @@ bool FamilyAMoveState::Tick() {
                                    controller->turnRateFactorB);
     controller->animationRateScale =
         SmoothTowards(controller->animationRateScale, 1.0f, kRateSmoothing, GetFrameDeltaTime());
-    // Arriving at an interaction object starts its use; that comes with the use operations.
+    RefuseArrivalAtObject(this, &record);
     if (Suspended(this)) {
         Switch(this, States::kHold);
         return true;

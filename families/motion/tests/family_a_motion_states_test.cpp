@@ -774,4 +774,33 @@ TEST_F(MotionStatesTest, TurnToPointTurnsForAnyAngleFromZeroAndKeepsTheFirstOfEq
     EXPECT_EQ(Request()->clip, Controller::kTurnToPointClips[0]);
 }
 
+TEST_F(MotionStatesTest, MoveStopsAtAnObjectThatRefusesItWhileUsesAreChecked) {
+    EngineObject object{};
+    object.requiresAdmission = 1;  // admits only the entity it names: none
+    const int32_t id = static_cast<int32_t>(ObjectId::Make(&object));
+    FamilyAMotionRecord::SetObject(&record(), &id);
+    record().arrived = 1;
+    struct Case {
+        uint8_t checked;
+        const WorldEntity* admitted;
+        float speedAfter;
+    };
+    for (const Case c : {Case{0, nullptr, 1.0f}, Case{1, nullptr, 0.0f}, Case{1, entity_, 1.0f}}) {
+        Go(States::kMove);
+        GetFamilyARegistry()->useCheckSwitch = c.checked;
+        object.admitted = c.admitted;
+        record().targetSpeed = record().currentSpeed = 1.0f;
+        Tick();
+        EXPECT_EQ(record().targetSpeed, c.speedAfter) << int(c.checked);
+    }
+    record().arrived = 0;
+    Go(States::kMove);
+    GetFamilyARegistry()->useCheckSwitch = 1;
+    record().targetSpeed = record().currentSpeed = 1.0f;
+    Tick();
+    EXPECT_EQ(record().targetSpeed, 1.0f) << "not arrived yet";
+    GetFamilyARegistry()->useCheckSwitch = 0;
+    ObjectId::Forget(&object);
+}
+
 }  // namespace
