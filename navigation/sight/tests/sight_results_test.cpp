@@ -224,6 +224,8 @@ TEST_F(ResultTest, ASightZoneBetweenTheOwnerAndTheTargetPointHidesIt) {
 }
 
 TEST_F(ResultTest, ACharacterRidingAVehicleIsObservedWhereTheVehicleIs) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 0}, {5, 1, 15, 0}), nullptr);
     Character* vehicle = Add(kAlliedTeam, 4, 12);
     ActorSightObjects riding;
     riding.linked = vehicle->GetHandle();
@@ -236,8 +238,13 @@ TEST_F(ResultTest, ACharacterRidingAVehicleIsObservedWhereTheVehicleIs) {
     EXPECT_EQ(seen.subject, target_->GetHandle());
     EXPECT_EQ(seen.position.x, 4.0f);
     EXPECT_EQ(seen.position.z, 12.0f);
+    // And located where the vehicle stands on the surface.
+    ASSERT_TRUE(LocationRef::IsValid(seen.location));
+    EXPECT_NEAR(seen.location.position.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(seen.location.position.z, 12.0f, 1e-4f);
     target_->sight.actorObjects = nullptr;
     vehicle->sight.actorObjects = nullptr;
+    NavMesh::Reset();
 }
 
 TEST_F(ResultTest, HeightRaysGradeThePartialOcclusion) {
@@ -388,26 +395,6 @@ TEST_F(ResultTest, AnAlliedTargetSeenInAViewIsAtLevelFour) {
     target_->team = kAlliedTeam;
     Issue(false);
     EXPECT_EQ(Read() & TrackedRecordE::kModeMask, 4);
-}
-
-TEST_F(ResultTest, ARiderIsLocatedWhereItsVehicleStandsOnTheSurface) {
-    NavMesh::Reset();
-    ASSERT_NE(NavMesh::AddArea({-5, -1, -5, 0}, {5, 1, 15, 0}), nullptr);
-    Character* vehicle = Add(kAlliedTeam, 4, 12);
-    ActorSightObjects riding;
-    riding.linked = vehicle->GetHandle();
-    ActorSightObjects mounted;
-    mounted.mountedVehicle = 1;
-    target_->sight.actorObjects = &riding;
-    vehicle->sight.actorObjects = &mounted;
-    Read();
-    const SeenRecord& seen = KnowledgeOf(observer_)->seen.back();
-    ASSERT_TRUE(LocationRef::IsValid(seen.location));
-    EXPECT_NEAR(seen.location.position.x, 4.0f, 1e-4f);
-    EXPECT_NEAR(seen.location.position.z, 12.0f, 1e-4f);
-    target_->sight.actorObjects = nullptr;
-    vehicle->sight.actorObjects = nullptr;
-    NavMesh::Reset();
 }
 
 }  // namespace
