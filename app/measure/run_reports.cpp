@@ -232,6 +232,19 @@ bool RepliedSuccess(const char* reply) {
            std::isdigit(static_cast<unsigned char>(space[3]));
 }
 
+// The folder a report command files under: for an upload, the label's and the run's folder;
+// else the reports folder and the run's name.
+void EnsureReportFolder(MeasurementRun* run) {
+    FileStorage* files = run->Files();
+    const AppState* state = AppState::Get();
+    if (files == nullptr) return;
+    const std::string folder = UploadOn(state)
+                                   ? Component(Label(state)) + "/" + Component(run->OutputFolder())
+                                   : std::string(kReportsFolder) + "/" + Component(run->runName);
+    if (!files->FolderExists(folder.c_str()) && !FileSucceeded(files->CreateFolder(folder.c_str())))
+        LogRunMessage(kRunLogError, "measure: report folder %s cannot be made", folder.c_str());
+}
+
 }  // namespace
 
 void SafeFileComponent(const char* name, char* out, size_t capacity) {
@@ -283,7 +296,10 @@ const char* MemoryReportCommand(const char* text, bool threeNames) {
         TextStream stream("run report", buffer, kRunReportBytes);
         sound = BuildRunReport(&stream, threeNames, false);
         stream.Terminate();
-        if (sound) ReportSink(buffer, run->nameA, run->nameB, threeNames ? run->nameC : nullptr);
+        if (sound) {
+            EnsureReportFolder(run);
+            ReportSink(buffer, run->nameA, run->nameB, threeNames ? run->nameC : nullptr);
+        }
     }
     ZoneScope::End(&scope);
     return sound ? next : nullptr;
