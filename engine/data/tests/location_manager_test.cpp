@@ -71,6 +71,20 @@ TEST_F(LocationManagerTest, NoPartLoadsNothingAndAMalformedOneLoadsNothingWithAL
     EXPECT_EQ(manager_.LocationCount(), 0u);
     EXPECT_FALSE(Load(R"({"locations": {"lists": [{"name": "x", "groups": [{"name": "g", "locations": [
         {"name": "l", "subs": [3]}]}]}]}})"));
+    EXPECT_FALSE(Load(R"({"locations": {"lists": [{"name": "x", "groups": [{"name": "g", "locations": [
+        {"flags": 2}]}]}]}})"));
+    EXPECT_EQ(manager_.LocationCount(), 0u);
+    // Nothing loaded: no page either.
+    manager_.AttachMenu(DebugMenu::Root());
+    EXPECT_EQ(DebugMenu::FindByPath(DebugMenu::Root(), "locations"), nullptr);
+}
+
+TEST_F(LocationManagerTest, WithoutADefaultTheFirstListIsTheDefault) {
+    ASSERT_TRUE(Load(R"({"locations": {"lists": [
+        {"name": "a", "groups": [{"name": "g", "locations": [{"name": "l"}]}]},
+        {"name": "b", "groups": [{"name": "h", "locations": [{"name": "m"}]}]}]}})"));
+    ASSERT_NE(manager_.DefaultList(), nullptr);
+    EXPECT_EQ(manager_.DefaultList()->name, "a");
 }
 
 TEST_F(LocationManagerTest, EachLocationIsAMenuActionThatMakesItCurrent) {
