@@ -551,8 +551,8 @@ TEST_F(SolverTest, ARegionOnATurnedBodyGivesTheSamePlaceAsOneInTheWorldsFrame) {
     static const NavRegionBody body{Transform{{kFloor, 0, kFloor, 1}, Quat{0, 1, 0, 0}}};
     NavRegions::Reset();
     region_ = NavRegions::Add({{0, -1, 0, 0}, {kFloor, 1, kFloor, 0}, &body, NavRegions::kAllObjects});
-    GroupCharacter* target = Target(10, 10);
-    GroupCharacter* c = Approacher(target, 13, 6);
+    GroupCharacter* target = Target(8, 10);  // off the body's turning point
+    GroupCharacter* c = Approacher(target, 11, 6);
     CharacterMoveContext context = Build(c);
     ASSERT_EQ(context.goalRegion, region_);
     ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
@@ -560,7 +560,7 @@ TEST_F(SolverTest, ARegionOnATurnedBodyGivesTheSamePlaceAsOneInTheWorldsFrame) {
     EXPECT_NEAR(Distance3(context.resultPoint, target->transform.position + back * 4.0f), 0.0f, 1.0e-3f);
     EXPECT_EQ(context.goalClear, 1);
 
-    Post({11.5f, 0, 8, 1}, 0.3f);  // on the way back from the goal to the character
+    Post({9.5f, 0, 8, 1}, 0.3f);  // on the way back from the goal to the character
     context = Build(c);
     ASSERT_TRUE(SolveMovePosition(tracker_.get(), &context));
     EXPECT_EQ(context.goalClear, 0);
