@@ -16,6 +16,7 @@
 #include "entities/types/body_drive_entity.h"
 
 struct AnimPlayer;
+struct AnimPlayRequest;
 struct SideVolume;
 struct LinkObject;
 class DoorProperties;
@@ -210,6 +211,9 @@ public:
     void StartSwing(float limit);
     void SetHingePivots(bool positive);
     void UpdateSwingDirection();
+    // Hands the request to the system entity, which plays it on the door.
+    void SendPlayRequest(const AnimPlayRequest& request) const;
+    void PlayNamed(uint64_t name, bool backwards) const;
     // The name played.
     uint64_t PlayOpeningRequest(bool reverse, uint64_t animation);
     uint64_t PlayClosingRequest(bool immediate);

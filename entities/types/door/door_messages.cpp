@@ -62,9 +62,7 @@ void Play(SwingDoorEntity* door, const NamedMessage* message) {
     for (int32_t i = 0; i < 3; ++i) request.values[i] = EventArg::GetFloat(message->Arg(2 + i), 0.0f);
     door->GetAnimBaseTransform(&request.base);
     request.flags |= AnimPlayRequest::kBaseTransformBit;
-    TypedValue out;
-    SendNamedMessage(&out, EntityHandle::FromEntity(GetSystemEntity()), kAnimPlayMessage, door->GetHandle(),
-                     TypedValue::MakePointer(&request, ValueTag::MessageRecord));
+    door->SendPlayRequest(request);
 }
 
 // An index from a message must lie in the table: a bad one is reported, nothing is reset.

@@ -96,6 +96,22 @@ bool SwingDoorEntity::IsAnimated() const {
     return hinge == nullptr || hinge->physics == nullptr || !BothFollowBits(hinge->physics->partState);
 }
 
+void SwingDoorEntity::SendPlayRequest(const AnimPlayRequest& request) const {
+    TypedValue out;
+    SendNamedMessage(&out, EntityHandle::FromEntity(GetSystemEntity()), kAnimPlayMessage, GetHandle(),
+                     TypedValue::MakePointer(&request, ValueTag::MessageRecord));
+}
+
+// Played backwards the timing runs from the end to the start.
+void SwingDoorEntity::PlayNamed(uint64_t name, bool backwards) const {
+    AnimPlayRequest request;
+    AnimPlayRequest::Init(&request, name, kPlayFlags);
+    GetAnimBaseTransform(&request.base);
+    request.timing[0] = backwards ? 1.0f : 0.0f;
+    request.timing[1] = backwards ? 0.0f : 1.0f;
+    SendPlayRequest(request);
+}
+
 uint64_t SwingDoorEntity::PlayOpeningRequest(bool reverse, uint64_t animation) {
     uint64_t name = animation;
     if (name == 0 && animationDriven != 0)
@@ -110,14 +126,7 @@ uint64_t SwingDoorEntity::PlayOpeningRequest(bool reverse, uint64_t animation) {
                    : initialSideA != 0 ? kOpenTowardsPositive
                                        : kOpenTowardsNegative;
     }
-    AnimPlayRequest request;
-    AnimPlayRequest::Init(&request, name, kPlayFlags);
-    GetAnimBaseTransform(&request.base);
-    request.timing[0] = reverse ? 1.0f : 0.0f;
-    request.timing[1] = reverse ? 0.0f : 1.0f;
-    TypedValue out;
-    SendNamedMessage(&out, EntityHandle::FromEntity(GetSystemEntity()), kAnimPlayMessage, GetHandle(),
-                     TypedValue::MakePointer(&request, ValueTag::MessageRecord));
+    PlayNamed(name, reverse);
     if (animationDriven != 0 && properties != nullptr) properties->Reset(0, 0);
     return name;
 }
@@ -126,18 +135,11 @@ uint64_t SwingDoorEntity::PlayClosingRequest(bool immediate) {
     if (animationDriven != 0)
         if (const AnimSource* source = ClipSource(this)) return source->clip;
     uint64_t name = angle > 0.0f ? kCloseFromPositive : kCloseFromNegative;
-    AnimPlayRequest request;
     if (immediate) {
         angle = 0.0f;
         name = kSnapClosed;
     }
-    AnimPlayRequest::Init(&request, name, kPlayFlags);
-    GetAnimBaseTransform(&request.base);
-    request.timing[0] = immediate ? 1.0f : 0.0f;
-    request.timing[1] = immediate ? 0.0f : 1.0f;
-    TypedValue out;
-    SendNamedMessage(&out, EntityHandle::FromEntity(GetSystemEntity()), kAnimPlayMessage, GetHandle(),
-                     TypedValue::MakePointer(&request, ValueTag::MessageRecord));
+    PlayNamed(name, immediate);
     return name;
 }
 

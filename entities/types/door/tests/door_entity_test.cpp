@@ -311,18 +311,26 @@ TEST_F(DoorTest, TheFourthAttachedObjectSpawnsOneOverflowAndLaterOnesAreRefused)
 }
 
 TEST_F(DoorTest, SpawnAttachesTheMarkedObjectsInsideItsBox) {
+    // The box is the door's own: taken from where the door stands, bounds included.
+    const Vec4 door{10.0f, 0.0f, 0.0f, 0.0f};
     RegistryObject inside;
     inside.flagWord = SwingDoorEntity::kAttachableBit;
-    inside.position = Vec4{0.0f, 1.0f, 0.5f, 1.0f};
+    inside.position = door + Vec4{0.0f, 1.0f, 0.5f, 1.0f};
+    RegistryObject onTheEdge = inside;
+    onTheEdge.position = door + Vec4{0.0f, 2.2f, 1.1f, 1.0f};
     RegistryObject unmarked = inside;
     unmarked.flagWord = 0;
     RegistryObject outside = inside;
-    outside.position = Vec4{3.0f, 1.0f, 0.5f, 1.0f};
-    for (RegistryObject* object : {&inside, &unmarked, &outside}) ObjectRegistry::Add(object);
-    SwingDoorEntity* door = Spawn();
-    ASSERT_NE(door, nullptr);
-    EXPECT_EQ(door->attachedCount, 1u);
-    EXPECT_EQ(door->attachedObjects[0], inside.id);
+    outside.position = door + Vec4{3.0f, 1.0f, 0.5f, 1.0f};
+    RegistryObject atTheOrigin = inside;
+    atTheOrigin.position = Vec4{0.0f, 1.0f, 0.5f, 1.0f};
+    for (RegistryObject* object : {&inside, &onTheEdge, &unmarked, &outside, &atTheOrigin})
+        ObjectRegistry::Add(object);
+    SwingDoorEntity* spawned = Spawn({}, Vec4{10.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->attachedCount, 2u);
+    EXPECT_EQ(spawned->attachedObjects[0], inside.id);
+    EXPECT_EQ(spawned->attachedObjects[1], onTheEdge.id);
 }
 
 TEST_F(DoorTest, RemovalLeavesTheRegistryAndPostsTheDoorGoneEvent) {
