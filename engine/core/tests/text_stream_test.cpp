@@ -33,9 +33,38 @@ TEST(TextStream, KeepsOneByteForItsTerminatorAndSaysWhenItCut) {
 TEST(TextStream, QuotesTextAsAJsonString) {
     char buffer[64];
     TextStream stream("test", buffer, sizeof(buffer));
-    stream.WriteQuoted("a\"b\\c\nd");
+    EXPECT_TRUE(stream.WriteQuoted("a\"b\\c\nd e"));
     stream.Terminate();
-    EXPECT_STREQ(buffer, "\"a\\\"b\\\\c\\u000ad\"");
+    EXPECT_STREQ(buffer, "\"a\\\"b\\\\c\\u000ad e\"");
+    TextStream small("small", buffer, 4);
+    EXPECT_FALSE(small.WriteQuoted("abc"));
+}
+
+TEST(TextStream, CutsRawAndFormattedTextAtItsCapacityAndTouchesNothingPastIt) {
+    struct Case {
+        size_t capacity;
+        bool formatted;
+        const char* text;
+        const char* kept;
+    };
+    const Case cases[] = {{8, false, "0123456789", "0123456"},
+                          {8, true, "12345678", "1234567"},
+                          {8, true, "1234567", "1234567"},
+                          {1, false, "x", ""}};
+    for (const Case& c : cases) {
+        char buffer[16];
+        std::memset(buffer, 'x', sizeof(buffer));
+        TextStream stream("test", buffer, c.capacity);
+        const bool whole = c.formatted ? stream.Printf("%s", c.text) : stream.Write(c.text);
+        stream.Terminate();
+        EXPECT_EQ(whole, std::strlen(c.text) < c.capacity) << c.text;
+        EXPECT_STREQ(buffer, c.kept) << c.text;
+        EXPECT_EQ(buffer[c.capacity], 'x') << c.text;
+    }
+    char untouched = 'x';
+    TextStream none("none", &untouched, 0);
+    none.Terminate();
+    EXPECT_EQ(untouched, 'x');
 }
 
 TEST(FileTextStream, ALineOverItsBufferWritesTheFormattedCharactersOnly) {
@@ -50,7 +79,12 @@ TEST(FileTextStream, ALineOverItsBufferWritesTheFormattedCharactersOnly) {
     EXPECT_TRUE(stream.Printf("%s", longText.c_str()));
     EXPECT_TRUE(stream.Printf("%s", "z"));
     files.Close(&file);
+    EXPECT_FALSE(stream.Failed());
     EXPECT_EQ(std::filesystem::file_size(std::string(pattern) + "/line.txt"), FileTextStream::kLineCapacity);
+    const FileHandle closed;
+    FileTextStream broken(&files, &closed);
+    EXPECT_FALSE(broken.Printf("%d", 1));
+    EXPECT_TRUE(broken.Failed());
     std::filesystem::remove_all(pattern);
 }
 
