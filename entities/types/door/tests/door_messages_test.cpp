@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/animation/anim_play_request.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity_parts.h"
 #include "entities/events/event_message.h"
@@ -138,6 +139,45 @@ TEST_F(DoorMessagesTest, UnlistedIdsReachTheBodyDriveHandlerUnchanged) {
     EXPECT_EQ(door_->lastEventSource, source.GetHandle());
     Send(0x12345678);
     EXPECT_EQ(door_->stateFlags, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Played {
+    std::vector<AnimPlayRequest> requests;
+    static void Listen(void* context, NamedMessage* message) {
+        static_cast<Played*>(context)->requests.push_back(
+            *static_cast<const AnimPlayRequest*>(message->Arg(0).GetRecord()));
+    }
+};
+
+TEST_F(DoorMessagesTest, ThePlayAndOpenMessagesPassTheirArgumentsOn) {
+    Played played;
+    RegisterNamedMessageListener(kAnimPlayMessage, &Played::Listen, &played);
+    Send(0x035f42977cb45da7, {}, B::MakeKey(0xabc), B::MakeFloat(0.5f), B::MakeFloat(0.25f));
+    ASSERT_EQ(played.requests.size(), 1u);
+    EXPECT_EQ(played.requests[0].name, 0xabcu);
+    EXPECT_EQ(played.requests[0].values[0], 0.5f);
+    EXPECT_EQ(played.requests[0].values[1], 0.25f);
+    EXPECT_EQ(played.requests[0].values[2], 0.0f) << "a missing argument reads as 0";
+    EXPECT_EQ(played.requests[0].flags, AnimPlayRequest::kNamedBit | AnimPlayRequest::kBaseTransformBit);
+
+    played.requests.clear();
+    Send(0x4d5a0e64d6c16efd, {}, B::MakeBool(true), B::MakeKey(0xdef), B::MakeBool(false));
+    ASSERT_FALSE(played.requests.empty());
+    EXPECT_EQ(played.requests.back().name, 0xdefu);
+    EXPECT_EQ(played.requests.back().timing[0], 1.0f) << "reversed";
+    EXPECT_EQ(door_->pathNotificationArmed, 0);
+
+    played.requests.clear();
+    door_->stateFlags = 0;
+    Send(0x0f282d9ac27af388);
+    ASSERT_FALSE(played.requests.empty());
+    EXPECT_EQ(played.requests.back().timing[0], 0.0f) << "the toggle opens forwards";
+    EXPECT_EQ(door_->pathNotificationArmed, 1);
+    UnregisterNamedMessageListener(kAnimPlayMessage, &Played::Listen, &played);
 }
 
 }  // namespace
