@@ -84,6 +84,9 @@ inline void ReleaseProgramServices() {
 inline void EndProgramRunForTests() {
     SetThreadLimitForTests(-1);
     EndProgramWindowThread();
+    // A store layer the run left active stops its server-time thread before the next run
+    // initialises it again.
+    StorePlatform::ShutDownActiveLayer();
     ReleaseProgramServices();
     ReleaseProtectedTextCache();
     while (HeapScope::CurrentId() != -1) HeapScope::Pop();
