@@ -12,6 +12,7 @@
 #include "character/class/character_world_hooks.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/game_time.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
@@ -31,10 +32,6 @@ constexpr float kStoreStaggerDivisor = 4.0f;
 constexpr float kVerticalLimit = 2.0f;
 constexpr int32_t kTakenCapacity = 32;
 constexpr uint8_t kAnyTeam = 255;
-
-GameTime SecondsToClockUnits(float seconds) {
-    return static_cast<GameTime>(static_cast<double>(seconds) * 4294967296.0);
-}
 
 bool IsKnownKind(int32_t kind) {
     return kind >= 0 && kind < Character::kInteractionListCount;
@@ -116,7 +113,7 @@ bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, Int
         return false;
     }
     const GameTime now = NowOf(character);
-    const GameTime maxAge = SecondsToClockUnits(IsVariantD(character) ? kVariantDListAge : kListAge);
+    const GameTime maxAge = SecondsToTime(IsVariantD(character) ? kVariantDListAge : kListAge);
     if (now - character->interactionListStamps[kind] > maxAge) {
         if (!IsRequested(character, kind)) {
             character->interactionRequestStamps[kind] = now;
@@ -185,7 +182,7 @@ void Character::StoreInteractionList(Character* character, const InteractionCand
     if (!IsKnownKind(kind)) return;
     character->interactionCandidates[kind] = list;
     const float stagger = RandomFloat01() * kStoreStagger / kStoreStaggerDivisor;
-    character->interactionListStamps[kind] = NowOf(character) + SecondsToClockUnits(stagger);
+    character->interactionListStamps[kind] = NowOf(character) + SecondsToTime(stagger);
     const FrameState* frame = GetFrameState();
     character->interactionListFrames[kind] = frame != nullptr ? static_cast<int32_t>(frame->frameCounter) : 0;
     SetRequestBit(character, kind, false);

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
+#include "engine/core/game_time.h"
 #include "engine/core/random.h"
 #include "engine/world/blocked_state.h"
 #include "engine/world/entity_now.h"
@@ -38,10 +39,6 @@ constexpr GameTime kBlockHeldFor = GameTime{150} << 32;
 constexpr GameTime kBlockGoneAfter = GameTime{450} << 32;
 constexpr int32_t kBlockLevelWithoutType4 = 3;
 
-GameTime SecondsToClock(float seconds) {
-    return static_cast<GameTime>(static_cast<double>(seconds) * 4294967296.0);
-}
-
 }  // namespace
 
 bool Character::IsOptionFlag7Set(const Character* character) {
@@ -71,12 +68,12 @@ GameTime* Character::RandomDelayByLevel(const Character* character, GameTime* ou
     const int32_t holders =
         coordinator != nullptr ? ActorCoordinator::CountRoleHolders(coordinator, kDelayKey) : 0;
     if (holders == 0) {
-        *out = SecondsToClock(kDefaultDelay);
+        *out = SecondsToTime(kDefaultDelay);
         return out;
     }
     const DelayBand* band = kDelayBands;
     while (holders > band->upTo) ++band;
-    *out = SecondsToClock(RandomFloat01() * band->span + band->base);
+    *out = SecondsToTime(RandomFloat01() * band->span + band->base);
     return out;
 }
 

@@ -84,6 +84,7 @@ TEST_F(StateTests, TheBlockedWindowHoldsByLevelTypeAndAge) {
     } cases[] = {
         {"not blocked", false, 2, 0, 2, -1, 1, false},
         {"below the blocked level", true, 1, 2, 2, -1, 1, false},
+        {"type 0 below the blocked level", true, 1, 0, 2, -1, 1, false},
         {"at the level, never stamped", true, 2, 2, 2, -1, 0, true},
         {"type 3", true, 5, 3, 2, -1, 1, false},
         {"type 4 at blocked level 3", true, 0, 4, 3, -1, 1, false},
