@@ -34,8 +34,42 @@ public:
     static bool IsBusy(const SecondaryActor* actor) { return actor->busy != 0; }
     static int32_t GetPendingCount(const SecondaryActor* actor) { return actor->pendingCount; }
 
+    // Its crossing probe: how many door planes its motion crossed, and the direction of the
+    // last crossing.
+    static int32_t GetCrossingCount(const SecondaryActor* actor) { return actor->crossingCount; }
+    static Vec4 GetCrossingDirection(const SecondaryActor* actor) { return actor->crossingDirection; }
+    // Whether it is passing through something (a door) under its own traversal now.
+    static bool IsTraversing(const SecondaryActor* actor) { return actor->traversal.active != 0; }
+    Vec4* GetMotion(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+
+    // The traversal component: which door it takes, whether it is busy in one of its three
+    // busy states, and its own test of a door.
+    struct Traversal {
+        uint8_t active = 0;
+        const WorldEntity* acceptedDoor = nullptr;
+        uint8_t busyStates[3] = {};
+        bool (*doorTest)(const SecondaryActor* actor, const WorldEntity* door) = nullptr;
+    };
+    static bool AcceptsDoor(const SecondaryActor* actor, const WorldEntity* door) {
+        return actor->traversal.acceptedDoor == door;
+    }
+    static bool IsTraversalBusy(const SecondaryActor* actor) {
+        const uint8_t* busy = actor->traversal.busyStates;
+        return busy[0] != 0 || busy[1] != 0 || busy[2] != 0;
+    }
+    static bool TestDoor(const SecondaryActor* actor, const WorldEntity* door) {
+        return actor->traversal.doorTest != nullptr && actor->traversal.doorTest(actor, door);
+    }
+
     SecondaryActorStatus status;
     EntityHandle engaged;
     uint8_t busy = 0;
     int32_t pendingCount = 0;
+    int32_t crossingCount = 0;
+    Vec4 crossingDirection;
+    Vec4 motion;
+    Traversal traversal;
 };

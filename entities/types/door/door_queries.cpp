@@ -1,9 +1,11 @@
 #include "entities/types/door/door_queries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/platform/session_kind.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_settings.h"
@@ -22,6 +24,10 @@ constexpr float kDoorReach = 1.2f;
 constexpr float kFrontBoxLower = -0.1f;
 constexpr float kFrontBoxExtent = 1.0f;
 constexpr float kMinimumLength = 1.0e-4f;
+const Vec4 kHingeAxis{0.0f, 1.0f, 0.0f, 0.0f};
+const Vec4 kLeafAxis{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr float kLeafWidth = 1.0f;
+constexpr float kDegreesToRadians = kHalfTurn / 180.0f;
 
 Vec4 LocalOf(const SwingDoorEntity* door, const Vec4& world) {
     return Transform::InverseRotate(&door->transform, world - door->transform.position);
@@ -140,6 +146,38 @@ Vec4 GetApproachPoint(const SwingDoorEntity* door, bool towards, const Vec4& tar
     if (k < 0.0f) return f;
     if (k > 0.0f) return a;
     return HorizontalDistanceSquared(a, target) <= HorizontalDistanceSquared(f, target) ? a : f;
+}
+
+void GetLeafPointsAtAngle(const SwingDoorEntity* door, float degrees, Vec4* hingeSide, Vec4* farEdge) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped < -180.0f)
+        wrapped += 360.0f;
+    else if (wrapped > 180.0f)
+        wrapped -= 360.0f;
+    Vec4 leaf;
+    RotateAboutAxis(&leaf, kLeafAxis, kHingeAxis, wrapped * kDegreesToRadians);
+    *hingeSide = door->transform.position;
+    *farEdge = door->transform.position + Transform::Rotate(&door->transform, leaf) * kLeafWidth;
+}
+
+Vec4 GetClosestLeafPoint(const SwingDoorEntity* door, const EntityHandle& user, const Vec4& fallback) {
+    const WorldEntity* entity = user.Resolve();
+    if (entity == nullptr && fallback.x == kInvalidPoint.x && fallback.y == kInvalidPoint.y &&
+        fallback.z == kInvalidPoint.z)
+        return kInvalidPoint;
+    const Vec4 target = entity != nullptr ? entity->transform.position : fallback;
+    const PoseComponent* pose = Entity::GetPoseComponent(door);
+    Transform bone;
+    const Vec4 hinge = pose != nullptr && pose->skeleton != nullptr &&
+                               Skeleton::GetBoneTransform(pose->skeleton, door->hingeBone, &bone)
+                           ? bone.position
+                           : door->transform.position;
+    const Vec4 end = door->GetContactPoint();
+    const Vec4 along = end - hinge;
+    const float lengthSquared = Dot3(along, along);
+    const float t =
+        lengthSquared > 0.0f ? std::clamp(Dot3(target - hinge, along) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+    return hinge + along * t;
 }
 
 }  // namespace DoorQueries

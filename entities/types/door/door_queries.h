@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 class SwingDoorEntity;
@@ -33,5 +34,13 @@ Vec4 GetHandleBonePosition(const SwingDoorEntity* door);
 Transform GetPose(const SwingDoorEntity* door);
 // The point of the swing arc a mover heads for: towards the target, or by the direction.
 Vec4 GetApproachPoint(const SwingDoorEntity* door, bool towards, const Vec4& target, const Vec4& direction);
+// The hinge-side point and the far edge of the leaf turned `degrees` about the hinge (wrapped
+// into one turn, -180 to 180).
+void GetLeafPointsAtAngle(const SwingDoorEntity* door, float degrees, Vec4* hingeSide, Vec4* farEdge);
+// The point an unusable fallback stands for: no point at all.
+constexpr Vec4 kInvalidPoint{3.0e38f, 3.0e38f, 3.0e38f, 1.0f};
+// The point of the leaf (hinge bone to contact point) nearest the user; without a user the one
+// nearest the fallback, and the invalid point itself for an invalid fallback.
+Vec4 GetClosestLeafPoint(const SwingDoorEntity* door, const EntityHandle& user, const Vec4& fallback);
 
 }  // namespace DoorQueries

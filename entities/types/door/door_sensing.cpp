@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/actors/secondary_actor.h"
 #include "engine/core/time.h"
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
@@ -233,7 +234,19 @@ bool SwingDoorEntity::GetUserSide() {
     const WorldEntity* u = user.Resolve();
     if (u == nullptr) return false;
     if (GetDoorSettings().alternativeMode != 0) return UserSideAlternative(u);
-    if (sideTracking != 0) return userSide != 0;
+    const bool open = std::fabs(angle) > kClosedAngle;
+    // const_cast: the engine's casts take the mutable entity; nothing is written through it.
+    const SecondaryActor* actor = SecondaryActor::Cast(const_cast<WorldEntity*>(u));
+    const Vec4 axis = Transform::Rotate(&transform, kNormalAxis);
+    if (sideTracking != 0) {
+        // A tracked user keeps its side until it is seen crossing the open door.
+        if (actor != nullptr && open && SecondaryActor::GetCrossingCount(actor) > 0) {
+            const Vec4 n = angle < 0.0f ? axis * -1.0f : axis;
+            const bool along = Dot3(n, SecondaryActor::GetCrossingDirection(actor)) > 0.0f;
+            userSide = (along ? angle < 0.0f : angle > 0.0f) ? 1 : 0;
+        }
+        return userSide != 0;
+    }
     Transform bone = transform;
     if (const PoseComponent* pose = Entity::GetPoseComponent(this);
         pose != nullptr && pose->skeleton != nullptr)
@@ -242,12 +255,17 @@ bool SwingDoorEntity::GetUserSide() {
     const Vec4 e = LocalOf(this, u->transform.position);
     const bool near = Length3(e) < kDoorReach;
     bool result = e.z < 0.0f;
-    if (std::fabs(angle) <= kClosedAngle) {
+    if (!open) {
         result = v.z < 0.0f;
     } else if (angle > 0.0f) {
         if (v.z < 0.0f && e.z > 0.0f && near) result = true;
     } else if (v.z > 0.0f && e.z < 0.0f && near) {
         result = false;
+    }
+    // One passing through goes by where it heads, not where it stands.
+    if (actor != nullptr && SecondaryActor::IsTraversing(actor) && open) {
+        Vec4 motion;
+        result = Dot3(*actor->GetMotion(&motion), axis) < 0.0f;
     }
     userSide = result ? 1 : 0;
     return result;

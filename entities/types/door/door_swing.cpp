@@ -381,6 +381,8 @@ void SwingDoorEntity::FrameUpdate() {
     const bool blocking =
         !hingeDynamic && magnitude < kFullOpenAngle &&
         (animationDriven != 0 ? tagged : magnitude < kClosedAngle || (!tagged && heldByMessage == 0));
+    // A door that blocks lets go of the entity it was linked with, unless it opens by itself.
+    if (blocking && !IsAutomatic()) linkedEntity.Clear();
     Entity::SetBlocking(this, blocking);
 
     const bool sideA = angle >= kFullOpenAngle;

@@ -128,3 +128,55 @@ TEST_F(DoorQueriesTest, TheApproachPointIsTheArcPointTowardsTheTargetOrTheLeafPo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorQueriesTest, TheLeafTurnsAboutTheHingeByItsAngleWrappedIntoOneTurn) {
+    struct Case {
+        float degrees;
+        Vec4 farEdge;
+    };
+    // The closed leaf runs along +z; a quarter turn takes it to +x.
+    const Case cases[] = {{0.0f, {0, 0, 1, 0}},    {90.0f, {1, 0, 0, 0}},   {450.0f, {1, 0, 0, 0}},
+                          {-270.0f, {1, 0, 0, 0}}, {270.0f, {-1, 0, 0, 0}}, {-90.0f, {-1, 0, 0, 0}}};
+    door_->transform.position = Vec4{2.0f, 0.0f, 3.0f, 1.0f};
+    for (const Case& c : cases) {
+        Vec4 hinge;
+        Vec4 edge;
+        DoorQueries::GetLeafPointsAtAngle(door_, c.degrees, &hinge, &edge);
+        EXPECT_EQ(hinge.x, 2.0f) << c.degrees;
+        EXPECT_EQ(hinge.z, 3.0f) << c.degrees;
+        EXPECT_NEAR(edge.x, 2.0f + c.farEdge.x, 1e-4f) << c.degrees;
+        EXPECT_NEAR(edge.z, 3.0f + c.farEdge.z, 1e-4f) << c.degrees;
+        EXPECT_NEAR(edge.y, 0.0f, 1e-4f) << c.degrees;
+    }
+}
+
+TEST_F(DoorQueriesTest, TheClosestLeafPointIsClampedToTheLeafAndFallsBackWithoutAUser) {
+    // The leaf runs from the hinge at the door's position to its contact point.
+    const Vec4 contact = door_->GetContactPoint();
+    BodyDriveEntity user;
+    struct Case {
+        Vec4 at;
+        Vec4 expected;
+    };
+    const Vec4 middle = contact * 0.5f;
+    const Case cases[] = {
+        {contact * 3.0f, contact},  // beyond the far end: the far end
+        {contact * -2.0f, Vec4{}},  // behind the hinge: the hinge
+        {middle, middle},           // on the leaf: itself
+    };
+    for (const Case& c : cases) {
+        user.transform.position = Vec4{c.at.x, c.at.y, c.at.z, 1.0f};
+        const Vec4 p = DoorQueries::GetClosestLeafPoint(door_, user.GetHandle(), Vec4{});
+        EXPECT_NEAR(p.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.expected.z, 1e-4f);
+    }
+    const Vec4 fromFallback = DoorQueries::GetClosestLeafPoint(door_, EntityHandle{}, contact * 3.0f);
+    EXPECT_NEAR(fromFallback.y, contact.y, 1e-4f) << "no user: the point nearest the fallback";
+    const Vec4 none = DoorQueries::GetClosestLeafPoint(door_, EntityHandle{}, DoorQueries::kInvalidPoint);
+    EXPECT_EQ(none.x, DoorQueries::kInvalidPoint.x) << "no user and no fallback: no point";
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/actors/secondary_actor.h"
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_parts.h"
@@ -232,6 +233,44 @@ TEST_F(DoorSensingTest, TheUserSideIsTakenInTheHingeBonesFrameOrInTheAlternative
     door_->userSide = 0;
     EXPECT_FALSE(door_->GetUserSide()) << "tracking keeps the side it has";
     Entity::SetPoseComponent(door_, nullptr);
+}
+
+TEST_F(DoorSensingTest, ASecondaryActorsSideFollowsItsCrossingAndItsTraversal) {
+    SecondaryActor actor;
+    actor.transform.position = Vec4{0.5f, 0.0f, -0.5f, 1.0f};  // on the negative side
+    door_->user = actor.GetHandle();
+    const Vec4 across{1.0f, 0.0f, 0.0f, 0.0f};  // along the door plane's normal
+    // Tracking: an open door takes the side from the crossing's direction.
+    door_->sideTracking = 1;
+    door_->angle = 0.5f;
+    actor.crossingCount = 1;
+    actor.crossingDirection = across;
+    door_->userSide = 1;
+    EXPECT_FALSE(door_->GetUserSide()) << "crossed along the normal of a door open positive";
+    actor.crossingDirection = across * -1.0f;
+    EXPECT_TRUE(door_->GetUserSide());
+    door_->angle = -0.5f;
+    EXPECT_TRUE(door_->GetUserSide()) << "the normal turns with the angle: the crossing decides";
+    actor.crossingDirection = across;
+    EXPECT_FALSE(door_->GetUserSide());
+    actor.crossingCount = 0;
+    door_->userSide = 1;
+    EXPECT_TRUE(door_->GetUserSide()) << "no crossing: the side stays";
+    actor.crossingCount = 1;
+    door_->angle = 0.0f;
+    EXPECT_TRUE(door_->GetUserSide()) << "a closed door: the side stays";
+    // Untracked: one traversing an open door goes by its motion.
+    door_->sideTracking = 0;
+    door_->angle = 0.5f;
+    actor.traversal.active = 1;
+    actor.motion = across * -1.0f;
+    EXPECT_TRUE(door_->GetUserSide());
+    actor.motion = across;
+    EXPECT_FALSE(door_->GetUserSide());
+    door_->angle = 0.0f;
+    actor.motion = Vec4{};
+    EXPECT_TRUE(door_->GetUserSide()) << "closed: where it stands decides";
+    door_->user.Clear();
 }
 
 TEST_F(DoorSensingTest, TheUserTestAsksWhetherTheLinksUserIsHeadingThroughIt) {

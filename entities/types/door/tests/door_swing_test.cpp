@@ -441,3 +441,31 @@ TEST_F(DoorSwingTest, ASettledDoorWithAClosedSideLetsTheEngineRestIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorSwingTest, ABlockingDoorLetsGoOfItsLinkedEntityUnlessItIsAutomatic) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    BodyDriveEntity linked;
+    struct Case {
+        float angle;
+        bool automatic;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0.0f, false, false},                                   // closed: blocks, lets go
+        {0.0f, true, true},                                     // an automatic door keeps it
+        {SwingDoorEntity::kFullOpenAngle + 0.1f, false, true},  // fully open: no block
+    };
+    for (const Case& c : cases) {
+        door->angle = c.angle;
+        door->flags = c.automatic ? static_cast<uint8_t>(door->flags | SwingDoorEntity::kAutomaticFlag)
+                                  : static_cast<uint8_t>(door->flags & ~SwingDoorEntity::kAutomaticFlag);
+        door->SetLinkedEntity(linked.GetHandle());
+        door->FrameUpdate();
+        EXPECT_EQ(door->linkedEntity.Resolve() != nullptr, c.kept) << c.angle << " " << c.automatic;
+    }
+}
+
+}  // namespace
