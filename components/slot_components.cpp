@@ -65,10 +65,23 @@ CharacterComponent4* CharacterComponent4::Of(const Character* character) {
     return dynamic_cast<CharacterComponent4*>(ComponentTable::Get(entity->componentTable, 4));
 }
 
-CharacterComponent13* CharacterComponent13::Of(const Character* character) {
+namespace {
+
+template <typename Component>
+Component* TableSlotOf(const Character* character, int32_t slot) {
     const WorldEntity* entity = EntityOf(character);
     if (entity == nullptr || entity->componentTable == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent13*>(ComponentTable::Get(entity->componentTable, 13));
+    return dynamic_cast<Component*>(ComponentTable::Get(entity->componentTable, slot));
+}
+
+}  // namespace
+
+CharacterComponent12* CharacterComponent12::Of(const Character* character) {
+    return TableSlotOf<CharacterComponent12>(character, 12);
+}
+
+CharacterComponent13* CharacterComponent13::Of(const Character* character) {
+    return TableSlotOf<CharacterComponent13>(character, 13);
 }
 
 CharacterComponent5* CharacterComponent5::Create(Character* character) {

@@ -167,8 +167,15 @@ public:
     static CharacterComponent12* Create(Character* character);
     // Whether one of its actions plays now: the character is busy with it.
     static bool IsPlaying(const CharacterComponent12* component) { return component->playing != 0; }
+    // The component of the character's table, or null.
+    static CharacterComponent12* Of(const Character* character);
+    // Its two readiness tests: the character may take up a side call, by each of its measures.
+    static bool IsReadyA(const CharacterComponent12* component) { return component->readyA != 0; }
+    static bool IsReadyB(const CharacterComponent12* component) { return component->readyB != 0; }
 
     uint8_t playing = 0;
+    uint8_t readyA = 0;
+    uint8_t readyB = 0;
 };
 
 // The record component 13 links: a pointer and a further value.
@@ -186,6 +193,8 @@ public:
     static uint64_t GetCurrentItemKind(const CharacterComponent13* component) { return component->itemKind; }
     // The component of the character's table, or null.
     static CharacterComponent13* Of(const Character* character);
+    // Whether the component keeps its character busy with its own work now.
+    static bool IsBusy(const CharacterComponent13* component) { return component->busy != 0; }
     // Whether the linked record is the special one sight treats apart.
     static bool IsLinkedRecordSpecial(const CharacterComponent13* component) {
         return component->linkedSpecial != 0;
@@ -213,6 +222,7 @@ public:
     LinkedRecordRef linkedRecord{};
     uint64_t itemKind = 0;
     uint8_t linkedSpecial = 0;
+    uint8_t busy = 0;
     uint64_t stateId = 0;
     LocationRef targetLocation;
     // The component is attached when it is made, so the stamps start at never.

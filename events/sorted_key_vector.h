@@ -79,3 +79,15 @@ struct LockedKeyVector {
     // FindEntity with the key of the role (0..6).
     static WorldEntity* GetRoleEntity(int32_t role, LockedKeyVector* vector);
 };
+
+// A keyed-value list on the stack with room for `Capacity` records, so setting never grows it.
+template <int32_t Capacity>
+struct KeyedValueList {
+    KeyedValueList() { values.vector = SortedKeyVector{storage, Capacity, 0}; }
+    void Set(uint64_t key, const TypedValue& value) {
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(&values, &result, &key, value);
+    }
+    KeyedValue storage[Capacity];
+    LockedKeyVector values;
+};

@@ -30,6 +30,9 @@ public:
 
 namespace Item {
 void SetValue(InventoryItem* item, float value);
+inline bool IsReady(const InventoryItem* item) {
+    return item->state == 8;
+}
 }  // namespace Item
 
 // Whether the items of a character's inventory are offered the message; they take every

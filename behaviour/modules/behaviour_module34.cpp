@@ -20,13 +20,17 @@
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
+#include "components/movement_request.h"
 #include "components/ready_component.h"
+#include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/navigation/path_object.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/spatial/line_tests.h"
 #include "engine/spatial/occupancy_registry.h"
@@ -35,6 +39,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/world.h"
+#include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -1603,12 +1608,78 @@ bool BehaviourModule34::UpdateApproach(Character* o) {
     return ReturnToHold();
 }
 
+namespace {
+
+// The callouts: the move callout while the owner runs after a linked character, the side
+// callout when the tracked one and the nearest related character stand apart around the player.
+constexpr float kKnownSeconds = 5.0f;
+constexpr float kCalloutReach = 30.0f;
+constexpr float kCalloutRange = 15.0f;
+constexpr float kCalloutFacingCosine = 0.7f;
+constexpr float kCalloutFloor = 4.0f;
+constexpr float kCalloutMargin = 2.0f;
+constexpr float kCalloutClearance = 5.0f;
+constexpr float kCalloutSpeed = 2.0f;
+constexpr float kSideReach = 20.0f;
+constexpr float kLeftLimit = -0.3f;
+constexpr float kRightLimit = 0.3f;
+constexpr float kShortDirection = 0.01f;
+constexpr int32_t kAvoidedPathPointKind = 3;
+const char* const kMoveCalloutTexts[] = {"move up", "go on", "after them", "keep up", "press on"};
+const char* const kSideCalloutTexts[] = {"flank them", "go around", "cut them off"};
+const char* const kRightCalloutTexts[] = {"right side", "take the right"};
+
+// The path the owner walks holds two points or more, all produced, none of the avoided kind.
+bool IsCalloutPath(const PathObject& path) {
+    if (path.count < 2 || PathFollowState::ReadyCount(&path) < path.count) return false;
+    for (int32_t i = 0; i < path.count; ++i)
+        if (static_cast<int32_t>(path.entries[i].words[0] & 0xff) == kAvoidedPathPointKind) return false;
+    return true;
+}
+
+void ShowCalloutText(const Character* owner, const char* text, int64_t units) {
+    if (BehaviourModule34::calloutTexts != 0) DebugDraw::ShowDebugText(owner, text, Units(units));
+}
+
+Vec4 HorizontalDirection(const Vec4& from, const Vec4& to) {
+    return NormalisedOrZero(Vec4{to.x - from.x, 0.0f, to.z - from.z, 0.0f}, kShortDirection);
+}
+
+// The equipment the owner follows with: nothing in hand beside a linked character carrying an
+// unaimable item; else its kind-2 item unless it holds a ready one. True: the hand stays empty.
+bool EquipForFollow(Character* o, const Character* e, const Character* linked, const Character* player) {
+    const ItemHandler* handler = CharacterComponentTable::GetItemHandler(o->GetComponentTable());
+    if (o->IsInStateA() || o->IsStateLocked() || Character::IsEquipBlocked(o) || handler == nullptr ||
+        !ItemHandler::CanEquip(handler) || o->GetInterrupt() != nullptr)
+        return false;
+    if (e != nullptr && e == linked) {
+        for (const Character* holder : {player, e}) {
+            const auto* item =
+                holder != nullptr ? static_cast<const HeldItem*>(holder->GetHeldItem()) : nullptr;
+            if (item != nullptr && item->definition != nullptr &&
+                (item->definition->flags & kUnaimableItemFlag) != 0) {
+                Character::SetArmedState(o, 0, false);
+                return true;
+            }
+        }
+    }
+    const InventoryItem* current = o->GetCurrentItem();
+    if (current == nullptr || !Item::IsReady(current)) Character::EquipFirstItemOfKind2(o, 0);
+    return false;
+}
+
+}  // namespace
+
+uint8_t BehaviourModule34::calloutTexts = 0;
+
 void BehaviourModule34::FollowTracked(Character* o) {
     MoveToTask* x = CurrentMoveTask(o);
     RefreshPointSearch(o, GetPointKind(o, 0), Now());
     EventTracker* tracker = o->eventTracker;
     if (tracker == nullptr || o->taskController == nullptr) return;
-    const Character* e = Character::CastAny(tracker->tracked.Resolve());
+    Character* e = Character::CastAny(tracker->tracked.Resolve());
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    EquipForFollow(o, e, linkedCharacter, player);
     LocationRef destination;
     if (e == nullptr) {
         destination.position = ProbeOf(o);
@@ -1628,6 +1699,72 @@ void BehaviourModule34::FollowTracked(Character* o) {
         return;
     }
     x->SetDestination(destination, 3);
+    if (player == nullptr) return;
+    RaiseMoveCallout(o, player);
+    if (e != nullptr) RaiseSideCallout(o, player, e);
+}
+
+bool BehaviourModule34::MayCallOut(const Character* o, const Character* player) const {
+    const CharacterComponent13* component = CharacterComponent13::Of(o);
+    if (Character::IsEquipBlocked(o) || (component != nullptr && CharacterComponent13::IsBusy(component)) ||
+        o->linkedEntity.IsLive())
+        return false;
+    if (!Character::IsEntityKnownWithin(o, player, kKnownSeconds) || playerDistance >= kCalloutReach)
+        return false;
+    if (playerDistance < kCalloutRange || Character::HasDistinguishedLookupEntry(o)) return true;
+    return Dot3(HorizontalDirection(Vec4{}, Transform::Forward(&o->transform)),
+                NormalisedOrZero(player->transform.position - o->transform.position, kShortDirection)) >
+           kCalloutFacingCosine;
+}
+
+void BehaviourModule34::RaiseMoveCallout(Character* o, const Character* player) {
+    const GameTime now = Now();
+    if (playerDistance <= kCalloutFloor || linkedCharacter == nullptr || !MayCallOut(o, player) ||
+        now - moveCalloutStamp <= Units(21000) || now - o->engagement.engagementStamp <= Units(750))
+        return;
+    if (!IsCalloutPath(o->path)) return;
+    if (Distance3(o->transform.position, player->transform.position) >
+            nearestTypeCodeDistance + kCalloutMargin ||
+        nearestTypeCodeDistance < kCalloutClearance || Length3(MotionOf(o)) <= kCalloutSpeed)
+        return;
+    moveCalloutStamp = now;
+    ShowCalloutText(o, kMoveCalloutTexts[RandomIntInRange(0, 4)], 810);
+    EventService::RaiseForEntity(EventService::Get(), kMoveCalloutEvent, o->GetHandle(), nullptr,
+                                 EventInstanceHandle{}, nullptr, 0);
+}
+
+void BehaviourModule34::RaiseSideCallout(Character* o, const Character* player, const Character* e) {
+    bool out = false;
+    const float n = NavigationDistanceOf(o, ProbeOf(e), &out);
+    if (linkedCharacter != nullptr || n >= kSideReach || kCalloutRange <= nearestToPlayerDistance) return;
+    const GameTime now = Now();
+    if (((relatedFlags & kNearestHasLookup) != 0 || (relatedFlags & kNearestEngaged) == 0) &&
+        now - nearestRelatedStamp > Units(840))
+        return;
+    const CharacterComponent12* ready = CharacterComponent12::Of(e);
+    if (ready == nullptr || !CharacterComponent12::IsReadyA(ready) || !CharacterComponent12::IsReadyB(ready))
+        return;
+    if (now - sideCalloutStamp <= Units(27000) || nearestRelatedPosition == kNoPosition) return;
+    sideCalloutStamp = now;
+    const Vec4 p = player->transform.position;
+    const Vec4 a = HorizontalDirection(p, nearestRelatedPosition);
+    const Vec4 b = HorizontalDirection(p, e->transform.position);
+    const float c = a.z * b.x - a.x * b.z;
+    uint64_t side = 0;
+    if (c < kLeftLimit) {
+        side = kLeftSide;
+    } else if (c > kRightLimit) {
+        side = kRightSide;
+        ShowCalloutText(o, kRightCalloutTexts[RandomUInt() % 2], 900);
+    }
+    ShowCalloutText(o, kSideCalloutTexts[RandomIntInRange(0, 2)], 900);
+    KeyedValueList<32> values;
+    values.Set(kCalloutOwnerKey, TypedValue::MakeKey(o->scriptId));
+    values.Set(kCalloutPlayerKey, TypedValue::MakeKey(player->scriptId));
+    values.Set(kCalloutTrackedKey, TypedValue::MakeKey(e->scriptId));
+    values.Set(kCalloutSideKey, TypedValue::MakeKey(side));
+    EventService::RaiseWithValues(EventService::Get(), kSideCalloutEvent, &values.values,
+                                  EventInstanceHandle{}, nullptr, 0);
 }
 
 void BehaviourModule34::StartOpportunityTask(Character* o) {

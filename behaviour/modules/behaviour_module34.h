@@ -126,6 +126,21 @@ public:
     void SetApproachPoseScalar(Character* owner);
     bool UpdateApproach(Character* owner);
     void FollowTracked(Character* owner);
+    // The callouts of the follow: the move callout at most once per 21000 and only beside a
+    // linked character, the side callout at most once per 27000 and never with one.
+    bool MayCallOut(const Character* owner, const Character* player) const;
+    void RaiseMoveCallout(Character* owner, const Character* player);
+    void RaiseSideCallout(Character* owner, const Character* player, const Character* tracked);
+    static constexpr uint64_t kMoveCalloutEvent = 0x3664f11173125fcd;
+    static constexpr uint64_t kSideCalloutEvent = 0xc2cc5d6ea60d3e68;
+    static constexpr uint64_t kCalloutOwnerKey = 0xfbf1ac4d96ebd022;
+    static constexpr uint64_t kCalloutPlayerKey = 0x5a2d194b8a8ae591;
+    static constexpr uint64_t kCalloutTrackedKey = 0x3c4d1ebf0282db4b;
+    static constexpr uint64_t kCalloutSideKey = 0xd66e3beb115e11aa;
+    static constexpr uint64_t kLeftSide = 0x76aaaa535714d805;
+    static constexpr uint64_t kRightSide = 0x24b070ada2041cb0;
+    // The developer switch that shows the callouts' texts over the owner.
+    static uint8_t calloutTexts;
     void StartOpportunityTask(Character* owner);
     bool PollOpportunityTask(Character* owner);
     // After a decision that changed nothing: the owner keeps a held point in use range, else

@@ -1446,6 +1446,8 @@ public:
     // Hand the item found to the equipment component; false without item or component.
     static bool EquipUsableItem(Character* character, int32_t flag);
     static bool EquipReadyItemOfKind4(Character* character, int32_t flag);
+    // Equips the first item of kind 2 the inventory holds; false without one.
+    static bool EquipFirstItemOfKind2(Character* character, int32_t flag);
     // While the engine plays a sequence over the character, its equip mode stays.
     virtual bool IsSequenceOverridden() const { return false; }
     // The definition allows the feature, or the held item's definition does and the task

@@ -50,6 +50,13 @@ bool Character::EquipReadyItemOfKind4(Character* character, int32_t flag) {
     return EquipItem(character, FindReadyItemOfKind4(character), flag);
 }
 
+bool Character::EquipFirstItemOfKind2(Character* character, int32_t flag) {
+    Inventory* inventory = character->inventory;
+    if (inventory == nullptr) return false;
+    return EquipItem(character, Inventory::GetItem(inventory, Inventory::FindIndexOfKind(inventory, 2)),
+                     flag);
+}
+
 void Character::SetEquipMode(Character* character, int32_t mode, bool equip, bool preferUsable) {
     if (character->IsSequenceOverridden()) return;
     const EquipModeCode code = CodeOf(character, mode);

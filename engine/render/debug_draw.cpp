@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/world/entity.h"
+
 uint8_t g_developerTraceSwitch = 0;
 uint8_t g_debugLayer = 0;
 
@@ -83,6 +85,17 @@ void Text(const Vec4& position, const char* text, uint32_t colour) {
     DebugDrawnText item = {};
     item.position = position;
     item.colour = colour;
+    if (text != nullptr) std::strncpy(item.text, text, DebugDrawnText::kCapacity - 1);
+    Guard guard(S().mutex);
+    Record(S().texts, item);
+}
+
+void ShowDebugText(const WorldEntity* entity, const char* text, int64_t lifetime) {
+    if (entity == nullptr) return;
+    DebugDrawnText item = {};
+    item.position = entity->transform.position;
+    item.colour = kDebugColourWhite;
+    item.lifetime = lifetime;
     if (text != nullptr) std::strncpy(item.text, text, DebugDrawnText::kCapacity - 1);
     Guard guard(S().mutex);
     Record(S().texts, item);

@@ -54,6 +54,7 @@ struct DebugDrawnText {
     Vec4 position;
     char text[kCapacity];  // cut to fit, always terminated
     uint32_t colour;
+    int64_t lifetime = 0;  // 32.32 time it stays shown; 0 for this frame only
 };
 
 // A line of developer text as the screen-text or world-text operation draws it.
@@ -91,6 +92,8 @@ constexpr size_t kCapacity = 4096;
 void Line(const Vec4& from, const Vec4& to, uint32_t colour);
 void Sphere(const Vec4& centre, float radius, uint32_t colour);
 void Text(const Vec4& position, const char* text, uint32_t colour);
+// A developer text over the entity, kept shown for `lifetime` (32.32 time); nothing without one.
+void ShowDebugText(const WorldEntity* entity, const char* text, int64_t lifetime);
 
 // The screen-text and world-text operations of the debug renderer.
 void ScreenText(const DebugTextDraw& line);

@@ -245,17 +245,6 @@ void RaiseAround(const Character* character, uint64_t event, LockedKeyVector* va
     EventService::RaiseFromContext(EventService::Get(), event, &context, values, nullptr, 0);
 }
 
-// A small keyed-value set on the stack; two keys fit, so the storage never grows.
-struct KeyedValues {
-    KeyedValues() { values.vector = SortedKeyVector{storage, 2, 0}; }
-    void Set(uint64_t key, const TypedValue& value) {
-        SortedKeyInsertResult result;
-        LockedKeyVector::InsertOrAssign(&values, &result, &key, value);
-    }
-    KeyedValue storage[2];
-    LockedKeyVector values;
-};
-
 // A hit drops the item equip in progress.
 void ResetItemEquip(const Character* character) {
     const CharacterComponentTable* table = character->GetComponentTable();
@@ -331,7 +320,7 @@ uint8_t ReactKind0(Character* character, const EventMessage* message, const HitO
         if (character->KeepsLastHitTime() && kind != HitReactionKind::kFloored)
             character->lastHitTime = NowOf(character);
         if (message->hitCategory == 4) {
-            KeyedValues values;
+            KeyedValueList<2> values;
             values.Set(HitReactionKeys::kCharacterIdKey, TypedValue::MakeKey(ScriptIdOf(character)));
             values.Set(HitReactionKeys::kTypeHashKey, TypedValue::MakeKey(message->typeHash));
             EventService::RaiseWithValues(EventService::Get(), HitReactionKeys::kCategory4ValuesEvent,
@@ -452,7 +441,7 @@ uint8_t ReactBlast(Character* character, const EventMessage* message, const HitO
     }
     const bool started = TryStart(component, request);
     if (!suppressEvents) {
-        KeyedValues values;
+        KeyedValueList<2> values;
         values.Set(HitReactionKeys::kSubKindKey, TypedValue::MakeInt(message->subKind));
         RaiseAround(character, HitReactionKeys::kBlastEvent, &values.values);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,17 +17,21 @@
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
 #include "components/ready_component.h"
+#include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/navigation/path_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/view_prediction.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_now.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -1863,4 +1868,174 @@ TEST_F(Module34PointTest, TheHoldStateKeepsTheItemActionsOptionsCurrent) {
     second_.runner.GetCurrent()->Tick();
     EXPECT_EQ(task->params.enabled, 0) << "a calm owner's point flag";
     EXPECT_EQ(task->params.allowPause, 1);
+}
+
+// ---- the follow's callouts ----
+
+// An owner that knows every entity, moves at 3 a second and whose navigation measures straight.
+class CalloutOwner : public CharacterVariantD {
+public:
+    float NavigationDistance(const Vec4& point) const override {
+        return Distance3(transform.position, point);
+    }
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
+};
+
+class Module34CalloutTest : public Module34Test {
+protected:
+    void SetUp() override {
+        Module34Test::SetUp();
+        ResetDeferredQueueStoreForTests();
+        owner = AddOwner<CalloutOwner>(10.0f, &secondTracker_, &second_);
+        state_ = BehaviourStateRecord::Create();
+        state_->flags = BehaviourStateRecord::kKnowsAll;
+        owner->behaviourState = state_;
+        tracked = AddRelated(14.0f);
+        tracked->transform.position = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+        SetUpDefaults(nullptr);
+    }
+    void SetUpDefaults(Character* linked) {
+        owner->variantSelector.key = 1;
+        owner->linkedEntity = EntityHandle{};
+        owner->engagement.engagementStamp = kNeverTime;
+        // A walked path of two produced points.
+        owner->path.count = 2;
+        owner->path.flags = PathObject::kProducedFlag;
+        owner->path.entries[1].words[0] = 0;
+        second_.linkedCharacter = linked;
+        second_.playerDistance = 10.0f;
+        second_.nearestTypeCodeDistance = 9.0f;
+        second_.nearestToPlayerDistance = 8.0f;
+        second_.relatedFlags = BehaviourModule34::kNearestEngaged;
+        second_.nearestRelatedPosition = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        second_.moveCalloutStamp = second_.sideCalloutStamp = kNeverTime;
+    }
+    void TearDown() override {
+        owner->behaviourState = nullptr;
+        BehaviourStateRecord::Release(state_);
+        ResetDeferredQueueStoreForTests();
+        Module34Test::TearDown();
+    }
+    // The raises of the event queued so far, the last one's values in *values.
+    static int32_t Raised(uint64_t event, LockedKeyVector** values = nullptr) {
+        int32_t count = 0;
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        for (int32_t i = 0; i < store->count; ++i) {
+            auto* raise = static_cast<PendingRaise*>(store->items[i]);
+            if (raise->eventKey != event) continue;
+            ++count;
+            if (values != nullptr) *values = raise->values;
+        }
+        return count;
+    }
+    // The tracked character's slot-12 component answering both readiness tests.
+    void MakeTrackedReady() {
+        CharacterComponentTable* table = TableOf(tracked);
+        auto* ready = CharacterComponent12::Create(tracked);
+        ready->readyA = ready->readyB = 1;
+        ComponentTable::Set(table, 12, ready);
+    }
+
+    CalloutOwner* owner = nullptr;
+    Character* tracked = nullptr;
+    BehaviourStateRecord* state_ = nullptr;
+};
+
+// Beside a linked character the move callout is raised for the owner, then not again until
+// strictly more than 21000 have passed; without the link, or with a live link handle, never.
+TEST_F(Module34CalloutTest, TheMoveCalloutComesBesideALinkedCharacterAtMostOncePer21000) {
+    second_.RaiseMoveCallout(owner, player_);
+    EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 0) << "no linked character";
+    second_.linkedCharacter = tracked;
+    second_.RaiseMoveCallout(owner, player_);
+    ASSERT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1);
+    EXPECT_EQ(second_.moveCalloutStamp, clock_.now);
+
+    clock_.now += Units(21000);
+    second_.RaiseMoveCallout(owner, player_);
+    EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1) << "exactly 21000 later";
+    clock_.now += Units(1);
+    ResetDeferredQueueStoreForTests();
+    second_.RaiseMoveCallout(owner, player_);
+    EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } refusals[] = {
+        {"a path not produced", [this] { owner->path.flags = 0; }},
+        {"an avoided path point", [this] { owner->path.entries[1].words[0] = 3; }},
+        {"the player at the floor", [this] { second_.playerDistance = 4.0f; }},
+        {"nearest type code too close", [this] { second_.nearestTypeCodeDistance = 4.9f; }},
+        {"a live link handle", [this] { owner->linkedEntity = tracked->GetHandle(); }},
+        {"engaged within 750", [this] { owner->engagement.engagementStamp = clock_.now; }},
+        {"the player unknown", [this] { owner->variantSelector.key = 0; }},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        ResetDeferredQueueStoreForTests();
+        SetUpDefaults(tracked);
+        refusal.change();
+        second_.RaiseMoveCallout(owner, player_);
+        EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 0);
+        SetUpDefaults(tracked);
+    }
+}
+
+// The side callout names the owner, the player, the tracked character and the side the tracked
+// one stands on seen from the player against the nearest related character, at most once per
+// 27000; a linked character suppresses it, and an unset nearest position leaves the stamp.
+TEST_F(Module34CalloutTest, TheSideCalloutCarriesFourValuesAndComesAtMostOncePer27000) {
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "the tracked one is not ready";
+    MakeTrackedReady();
+    second_.nearestRelatedPosition = kNoPosition;
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0);
+    EXPECT_EQ(second_.sideCalloutStamp, kNeverTime) << "the stamp waits for a set position";
+
+    owner->scriptId = 0x11;
+    player_->scriptId = 0x22;
+    tracked->scriptId = 0x33;
+    const struct {
+        Vec4 nearest;
+        uint64_t side;
+    } sides[] = {{{0.0f, 0.0f, 10.0f, 1.0f}, BehaviourModule34::kRightSide},
+                 {{0.0f, 0.0f, -10.0f, 1.0f}, BehaviourModule34::kLeftSide},
+                 {{20.0f, 0.0f, 8.0f, 1.0f}, 0}};
+    for (const auto& k : sides) {
+        SCOPED_TRACE(k.side);
+        ResetDeferredQueueStoreForTests();
+        second_.sideCalloutStamp = kNeverTime;
+        second_.nearestRelatedPosition = k.nearest;
+        second_.RaiseSideCallout(owner, player_, tracked);
+        LockedKeyVector* values = nullptr;
+        ASSERT_EQ(Raised(BehaviourModule34::kSideCalloutEvent, &values), 1);
+        ASSERT_NE(values, nullptr);
+        const std::pair<uint64_t, uint64_t> expected[] = {{BehaviourModule34::kCalloutOwnerKey, 0x11},
+                                                          {BehaviourModule34::kCalloutPlayerKey, 0x22},
+                                                          {BehaviourModule34::kCalloutTrackedKey, 0x33},
+                                                          {BehaviourModule34::kCalloutSideKey, k.side}};
+        for (const auto& [key, value] : expected) {
+            TypedValue read;
+            ASSERT_TRUE(LockedKeyVector::TryGetValue(values, &key, &read));
+            EXPECT_EQ(read.tag, ValueTag::Key);
+            EXPECT_EQ(read.GetKey(), value);
+        }
+    }
+
+    ResetDeferredQueueStoreForTests();
+    clock_.now += Units(27000);
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "exactly 27000 later";
+    second_.linkedCharacter = tracked;
+    clock_.now += Units(1);
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "a linked character";
+    second_.linkedCharacter = nullptr;
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 1);
 }
