@@ -12,6 +12,8 @@ struct TierRecord1 {
     uint8_t lightBlasts;
     // Scales how long a subject must stay ahead of a walking character before it reacts.
     float subjectScanFactor = 1.0f;
+    // Characters may react to an alertable primary record.
+    uint8_t alertablePrimary = 0;
 };
 
 // The record of the current tier (tier mode 1), or the default.

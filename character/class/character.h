@@ -706,6 +706,17 @@ public:
     int32_t blockedLevel = 0;
     GameTime blockedStamp = kNeverTime;
     const BlockedState* blockedState = nullptr;
+    // What the state tests read: when the character's knowledge was last reset, a hold that
+    // keeps it from the player and from points after a hit, the last time an item partner
+    // used its item with that partner, how relevant it is to the viewer, its last contact
+    // with the player, and the local target's flag byte (bit 5: the caller's flag).
+    GameTime knowledgeResetStamp = kNeverTime;
+    uint8_t holdFlag = 0;
+    GameTime partnerStamp = kNeverTime;
+    EntityHandle partnerHandle;
+    float viewerRelevance = 0.0f;
+    GameTime contactStamp = kNeverTime;
+    uint8_t localTargetFlags = 0;
     // Where the character handles an item whose data asks for the user's own point, and the
     // handling value that goes with it (0: none stored).
     Vec4 storedHandlingPoint{};
@@ -1153,6 +1164,40 @@ public:
     // While action-blocked: whether the blocked state still holds for this level and type, by
     // how long ago it began, else by the blocked-state object.
     static bool TestBlockedWindow(const Character* character, int32_t level, int32_t type, int32_t extra);
+    // A record stamped before the character's knowledge was last reset; false while it never
+    // was, or without a record.
+    static bool IsRecordOlderThanReset(const Character* character, const KnowledgeEntryBase* record);
+    // Whether the character's definition asks for attention reactions (never while bit 4 of
+    // status byte 1 is set), and the attention mode that follows: 2 with one, else 1.
+    static bool HasAttentionDefinition(const Character* character);
+    static int32_t GetAttentionMode(const Character* character);
+    // What the knowledge query gives: some record of kind 8; any record at all.
+    static bool HasKnowledgeRecordOfKind8(const Character* character, int32_t a, int32_t b, int32_t c);
+    static bool HasAnyKnowledgeRecord(const Character* character, int32_t a, int32_t b, int32_t c);
+    static bool HasDefinitionKey28ec(const Character* character);
+    static bool IsGlobalMode3();
+    // The character's use action with its definition's key (0 without one).
+    static void UseDefinitionAction(Character* character);
+    // The unit direction toward the tracked entity, else the default direction.
+    static Vec4* GetDirectionToTracked(const Character* character, Vec4* out);
+    // The tier asks for alertable primary records, and the character's primary record is one.
+    static bool IsPrimaryRecordAlertable(const Character* character);
+    // Record queries through the coordinator entry (false without one): a record whose state
+    // test fails about an entity that is no character or one without entity flag 1; such a
+    // record of kind 7, or any record, about an entity with the script id (or none).
+    static bool HasUnflaggedRecordEntity(const Character* character, int32_t a, int32_t b, int32_t c);
+    static bool HasKind7RecordFor(const Character* character, uint64_t scriptId);
+    static bool HasRecordFor(const Character* character, uint64_t scriptId);
+    // Whether the character may pursue its primary target now; the definition's pursue byte
+    // once every reason against has been ruled out.
+    static bool PassesPrimaryTargetGate(const Character* character);
+    // The gate of the modules' attention reaction.
+    static bool CanStartAttentionReaction(const Character* character);
+    // Whether the character is busy with, or relevant to, the local player.
+    static bool IsEngagedWithLocalPlayer(const Character* character);
+    // After a hit, asks for a free point of kind 3 while the hit is fresh, else of kind 79
+    // while the character's state is locked.
+    static void FindInteractionPointAfterHit(Character* character);
 
     // The character's state operation: bit `argument` of its engine state flags.
     virtual bool TestState(int32_t argument) const { return (stateFlags >> argument & 1u) != 0; }
@@ -1393,6 +1438,8 @@ public:
     virtual bool HasFreshLocalTarget() const { return false; }
     virtual bool IsGraphStateHeld() const { return false; }
     virtual bool IsInOverrideState() const { return false; }
+    // The engine's second override state, which holds attention reactions back.
+    virtual bool IsInOverrideStateB() const { return false; }
     // Whether any module of the component table holds its blocking flag.
     virtual bool AnyModuleBlocking() const { return false; }
     // The definition record keeps the local target however old it is.

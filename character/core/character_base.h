@@ -215,7 +215,7 @@ public:
         *out = 0;
         return out;
     }
-    virtual void UseAction() {}
+    virtual void UseAction(uint64_t key, int32_t argument) { (void)key, (void)argument; }
     virtual bool ReactsToEventMessages() const { return true; }
     virtual float GetDefaultReach() const { return kDefaultReach; }
     virtual float GetNotifyRadius() const { return kDefaultNotifyRadius; }

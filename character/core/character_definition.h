@@ -51,4 +51,9 @@ struct CharacterDefinition {
     uint8_t subjectReactions;
     float subjectReactionInterval;
     ValueSource subjectScanDelays[2];
+    // Attention reactions: whether the character has them. Pursuit of the primary target:
+    // whether it pursues at all, and the squared distance within which a record is worth it.
+    uint8_t attention;
+    uint8_t pursues;
+    float pursuitDistanceSq;
 };

@@ -1,18 +1,38 @@
-// Questions modules and the per-frame update ask a character about its state: option bits,
-// its type, its animation, how long to wait by how many of its group hold the delay key,
-// whether a coordinated member can reach its target, and whether its action block still holds.
+// Questions modules, the message handler and the per-frame update ask a character about its
+// state: option bits, its type and definition, its animation, its knowledge records, how long
+// to wait by how many of its group hold the delay key, whether it may pursue its primary
+// target or start an attention reaction, whether it is engaged with the local player, and
+// whether its action block still holds.
 
+#include <cmath>
+
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_area.h"
+#include "character/class/distinguished_view.h"
+#include "character/class/item_records.h"
+#include "character/core/character_definition.h"
+#include "character/core/direction_math.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component0.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/core/game_time.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/random.h"
+#include "engine/platform/session.h"
 #include "engine/world/blocked_state.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/area_pool.h"
+#include "options/tier_record1.h"
 #include "world/handle_and_transform.h"
+#include "world/tracker/tracker_queries.h"
 
 namespace {
 
@@ -107,4 +127,326 @@ bool Character::TestBlockedWindow(const Character* character, int32_t level, int
     if (age > kBlockGoneAfter) return false;
     if (age < kBlockHeldFor) return true;
     return BlockedState::IsActive(character->blockedState);
+}
+
+namespace {
+
+constexpr uint8_t kNoAttentionBit = 0x10;  // status byte 1
+constexpr uint8_t kEntityFlag1 = 0x02;     // entityFlags
+constexpr uint64_t kDefinitionKey28ec = 0x28ec0f449952ed5e;
+constexpr int32_t kRecordKind7 = 7;
+constexpr int32_t kRecordKind8 = 8;
+constexpr int32_t kGlobalMode3 = 3;
+const Vec4 kDefaultDirection{0.0f, 0.0f, 1.0f, 0.0f};
+// The squared length below which the direction to the tracked entity is no direction.
+constexpr float kSmallDirectionSq = 1.0e-6f;
+
+constexpr GameTime kPursuitStateAge = GameTime{600} << 32;
+constexpr int32_t kPursuitState = 2;
+
+// Attention: the caller's flag of the local target, how recent a mark counts, how far a
+// record may lie from the fallback entity, and the radius the marked entities are counted in.
+constexpr uint8_t kCallerFlag = 0x20;  // localTargetFlags
+constexpr GameTime kRecentMark = GameTime{300} << 32;
+constexpr float kTrackingLimit = 20.0f;
+constexpr uint32_t kMarkedCountFlag = 1u << 10;  // behaviour-state flags
+constexpr float kMarkedSearchRadius = 15.0f;
+constexpr int32_t kMostMarked = 32;
+
+// Engagement with the local player: ages, the relevance floor, when the player counts as
+// moving and close, the screen margins near and far, and the engagement distance and cone.
+constexpr GameTime kRecentHit = GameTime{900} << 32;
+constexpr GameTime kRecentPartner = GameTime{900} << 32;
+constexpr GameTime kPlayerIdle = GameTime{1200} << 32;
+constexpr GameTime kContactIdle = GameTime{1800} << 32;
+constexpr uint64_t kEngagedStoreKey = 0xd99e026ed62e5812;
+constexpr float kRelevanceFloor = 0.1f;
+constexpr float kMovingSpeedSq = 0.25f;
+constexpr float kCloseDistance = 30.0f;
+constexpr float kNearDistance = 10.0f;
+constexpr float kNearMargin = 0.1f;
+constexpr float kFarMargin = 0.25f;
+constexpr float kEngagementDistance = 12.0f;
+constexpr float kEngagementCone = 0.5f;  // the cosine of the half angle
+constexpr int32_t kItemKind20 = 20;
+
+// After a hit: how long the hit counts as fresh (seconds), and the two point kinds.
+constexpr float kHitQuietTime = 5.0f;
+constexpr int32_t kAfterHitKind = 3;
+constexpr int32_t kLockedStateKind = 79;
+
+const CharacterDefinition* DefinitionOf(const Character* character) {
+    return Character::GetDefinitionRecord(character);
+}
+
+bool HasEntityFlag1(const WorldEntity* entity) {
+    return (entity->flags & kEntityFlag1) != 0;
+}
+
+template <typename Test>
+bool AnyQueriedRecord(const Character* character, Test test) {
+    if (character->knowledge == nullptr) return false;
+    PointerList64 records;
+    PointerList64::Clear(&records);
+    character->knowledge->QueryRecords(&records);
+    for (int32_t i = 0; i < PointerList64::Count(&records); ++i)
+        if (test(*static_cast<const KnowledgeEntryBase*>(PointerList64::At(&records, i)))) return true;
+    return false;
+}
+
+// A record whose state test fails and whose entity is no character, or a character without
+// entity flag 1.
+bool IsUnflaggedRecord(const KnowledgeEntryBase& record) {
+    if (record.HasStateC()) return false;
+    const WorldEntity* entity = record.GetSubjectEntity();
+    return Character::Cast(const_cast<WorldEntity*>(entity)) == nullptr || !HasEntityFlag1(entity);
+}
+
+bool IsAboutScriptId(const KnowledgeEntryBase& record, uint64_t scriptId) {
+    const WorldEntity* entity = record.GetSubjectEntity();
+    return entity == nullptr || entity->scriptId == scriptId;
+}
+
+bool RecordEntityIsCharacter(const KnowledgeEntryBase& record) {
+    const WorldEntity* entity = record.GetSubjectEntity();
+    return entity == nullptr || Character::Cast(const_cast<WorldEntity*>(entity)) == nullptr ||
+           !HasEntityFlag1(entity);
+}
+
+Vec4 KnownPositionOf(const KnowledgeEntryBase* record) {
+    if (!record->HasPosition()) return Vec4{};
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    return record->GetPosition(&known)->transform.position;
+}
+
+bool IsRecent(const Character* character, GameTime stamp, GameTime window) {
+    return stamp != kNeverTime && NowOf(character) - stamp < window;
+}
+
+// The marked entities of other teams within the radius of the point, up to `most`.
+int32_t CountMarkedNear(const Vec4& point, float radius, uint8_t team, int32_t most) {
+    EntityHandle handles[256];
+    const int32_t found = GatherWorldHandles(handles, 256);
+    int32_t count = 0;
+    for (int32_t i = 0; i < found && count < most; ++i) {
+        const WorldEntity* entity = handles[i].Resolve();
+        if (entity == nullptr || entity->team == team || !WorldEntity::IsMarked(entity)) continue;
+        if (DistanceSquared3(entity->transform.position, point) <= radius * radius) ++count;
+    }
+    return count;
+}
+
+bool IsMovementStopped(const Character* character) {
+    const auto* movement =
+        dynamic_cast<const CharacterComponent0*>(Character::GetComponentOfOwner(character, 0));
+    return movement != nullptr && movement->IsInStopState();
+}
+
+bool IsVariantE(const Character* character) {
+    return CharacterVariantE::CastAny(const_cast<Character*>(character)) != nullptr;
+}
+
+bool IsTypeKind34578(const Character* character) {
+    const CharacterTypeRecord* record = character->typeRef.typeRecord;
+    return record != nullptr && (record->typeCode == 3 || Character::IsTypeKind4578(character));
+}
+
+// The player within the engagement distance and inside the cone of the character's forward.
+bool IsWithinEngagement(const Character* character, const WorldEntity* player) {
+    const Vec4 d = player->transform.position - character->transform.position;
+    const float distance = Length3(d);
+    if (distance > kEngagementDistance) return false;
+    if (!(distance > 0.0f)) return true;
+    return Dot3(ForwardAxis(character->transform.rotation), d) >= kEngagementCone * distance;
+}
+
+bool HeldItemFreesPlayerEngagement(const Character* character) {
+    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
+    if (item == nullptr) return false;
+    return IsDescriptorKind20(item) || HeldItem::GetUserB(item) == nullptr;
+}
+
+}  // namespace
+
+bool Character::IsRecordOlderThanReset(const Character* character, const KnowledgeEntryBase* record) {
+    if (character->knowledgeResetStamp == kNeverTime || record == nullptr) return false;
+    GameTime stamp = kNeverTime;
+    return *record->GetNewestStamp(&stamp) < character->knowledgeResetStamp;
+}
+
+bool Character::HasAttentionDefinition(const Character* character) {
+    if ((character->statusFlags[1] & kNoAttentionBit) != 0) return false;
+    const LoadoutRecord* loadout = GetLoadoutDefinition(character);
+    if (loadout == nullptr || loadout->entries[0] == nullptr) return false;
+    const CharacterDefinition* definition = DefinitionOf(character);
+    return definition != nullptr && definition->attention != 0;
+}
+
+int32_t Character::GetAttentionMode(const Character* character) {
+    return HasAttentionDefinition(character) ? 2 : 1;
+}
+
+bool Character::HasKnowledgeRecordOfKind8(const Character* character, int32_t, int32_t, int32_t) {
+    return AnyQueriedRecord(character, [](const KnowledgeEntryBase& r) { return r.Kind == kRecordKind8; });
+}
+
+bool Character::HasAnyKnowledgeRecord(const Character* character, int32_t, int32_t, int32_t) {
+    return AnyQueriedRecord(character, [](const KnowledgeEntryBase&) { return true; });
+}
+
+bool Character::HasDefinitionKey28ec(const Character* character) {
+    const CharacterDefinition* definition = DefinitionOf(character);
+    return definition != nullptr && definition->key == kDefinitionKey28ec;
+}
+
+bool Character::IsGlobalMode3() {
+    return GetGlobalMode() == kGlobalMode3;
+}
+
+void Character::UseDefinitionAction(Character* character) {
+    const CharacterDefinition* definition = DefinitionOf(character);
+    character->UseAction(definition != nullptr ? definition->key : 0, 0);
+}
+
+Vec4* Character::GetDirectionToTracked(const Character* character, Vec4* out) {
+    const WorldEntity* tracked = GetTrackedEntity(character);
+    *out = kDefaultDirection;
+    if (tracked == nullptr) return out;
+    const Vec4 d = tracked->transform.position - character->transform.position;
+    const float squared = Dot3(d, d);
+    if (squared > kSmallDirectionSq) *out = d * (1.0f / std::sqrt(squared));
+    return out;
+}
+
+bool Character::IsPrimaryRecordAlertable(const Character* character) {
+    const TierRecord1* tier = GetTierRecord1();
+    if (tier == nullptr || tier->alertablePrimary == 0) return false;
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr || !record->IsValid() || CanUseFeature(character) || !character->IsStateFlagE())
+        return false;
+    return record->IsAlertable();
+}
+
+bool Character::HasUnflaggedRecordEntity(const Character* character, int32_t, int32_t, int32_t) {
+    if (GetRegistryEntry(character) == nullptr) return false;
+    return AnyQueriedRecord(character, IsUnflaggedRecord);
+}
+
+bool Character::HasKind7RecordFor(const Character* character, uint64_t scriptId) {
+    if (GetRegistryEntry(character) == nullptr) return false;
+    return AnyQueriedRecord(character, [scriptId](const KnowledgeEntryBase& r) {
+        return IsUnflaggedRecord(r) && r.Kind == kRecordKind7 && IsAboutScriptId(r, scriptId);
+    });
+}
+
+bool Character::HasRecordFor(const Character* character, uint64_t scriptId) {
+    if (GetRegistryEntry(character) == nullptr) return false;
+    return AnyQueriedRecord(character, [scriptId](const KnowledgeEntryBase& r) {
+        return RecordEntityIsCharacter(r) && IsAboutScriptId(r, scriptId);
+    });
+}
+
+bool Character::PassesPrimaryTargetGate(const Character* character) {
+    if (HasEntityFlag1(character)) return false;
+    if (character->carrierHandle.IsLive()) return false;
+    if (CharacterVariantB::CastAny(const_cast<Character*>(character)) != nullptr) return false;
+    EntityHandle hitReport;
+    if (character->GetHitReportHandle(&hitReport)->Resolve() != nullptr) return false;
+    if (character->GetLinkedEntity() != nullptr) return false;
+    if (GetRegistryEntry(character) == nullptr) return false;
+    if (!character->CanPursueTargets()) return false;
+    ::AreaHandle area;
+    if (IsAreaHandleValid(*GetCharacterAreaHandle(character, &area))) return false;
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr || !record->IsValid()) return false;
+    GameTime stateStamp = kNeverTime;
+    if (NowOf(character) - *record->GetStateStamp(&stateStamp, kPursuitState) < kPursuitStateAge)
+        return false;
+    const CharacterDefinition* definition = DefinitionOf(character);
+    if (definition == nullptr) return false;
+    const float recordDistance = record->GetDistance();
+    if (definition->pursuitDistanceSq > recordDistance * recordDistance) return false;
+    EntityHandle subject;
+    record->GetSubjectHandle(&subject);
+    if (Cast(subject.Resolve()) == nullptr) return false;
+    return definition->pursues != 0;
+}
+
+bool Character::CanStartAttentionReaction(const Character* character) {
+    if (!HasAttentionDefinition(character)) return false;
+    if (character->IsActionBlocked() || character->IsStateFlagF() || character->IsCarried() ||
+        character->IsSequenceOverridden() || character->IsInOverrideStateB())
+        return false;
+    if (IsMovementStopped(character)) return false;
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
+    if (record != nullptr && record->IsValid()) {
+        if (!record->IsAlertable()) return false;
+        const WorldEntity* fallback = character->GetFallbackTrackedEntity();
+        if (fallback != nullptr &&
+            Distance3(KnownPositionOf(record), fallback->transform.position) > kTrackingLimit)
+            return false;
+        const CharacterDefinition* definition = DefinitionOf(character);
+        if (definition != nullptr && definition->minimumRecordValue > record->GetDistance()) return false;
+    }
+    if ((character->localTargetFlags & kCallerFlag) == 0 &&
+        !IsRecent(character, character->markStampA, kRecentMark) &&
+        !IsRecent(character, character->markStampB, kRecentMark))
+        return false;
+    if (AnyCoordinatedMemberCanReach(character)) return false;
+    const BehaviourStateRecord* state = character->behaviourState;
+    if (state == nullptr || (state->flags & kMarkedCountFlag) == 0 || GetPlayerCharacter() == nullptr)
+        return true;
+    Vec4 aim;
+    character->GetAimPosition(&aim);
+    return CountMarkedNear(aim, kMarkedSearchRadius, character->team, kMostMarked) == 0;
+}
+
+bool Character::IsEngagedWithLocalPlayer(const Character* character) {
+    if (character->IsActionBlocked() || character->IsBusyState() || IsOwnedHeldItemEngaged(character))
+        return true;
+    // The keyed store's engaged value (kEngagedStoreKey) is read once characters keep a store.
+    (void)kEngagedStoreKey;
+    if (HasDistinguishedLookupEntry(character) && !PassesDistinguishedViewTest(character)) return false;
+    const LocalPlayerRecord* local = GetLocalPlayerRecord();
+    if (local == nullptr) return false;
+    if (IsRecent(character, character->lastHitTime, kRecentHit) && character->holdFlag == 0) return true;
+    const WorldEntity* player = GetPlayerCharacter();
+    const WorldEntity* partner = character->partnerHandle.Resolve();
+    if (IsRecent(character, character->partnerStamp, kRecentPartner) && partner != nullptr &&
+        player != nullptr && partner->scriptId == player->scriptId)
+        return true;
+    if (character->viewerRelevance < kRelevanceFloor) return false;
+    const GameTime now = NowOf(character);
+    const bool idle = !IsVariantE(character) && now - local->activityStamp >= kPlayerIdle &&
+                      now - character->contactStamp >= kContactIdle;
+    if (!idle) {
+        const float distance = Distance3(local->position, character->transform.position);
+        if (Dot3(local->motion, local->motion) > kMovingSpeedSq && distance < kCloseDistance &&
+            IsMarkedPointOnScreen(character, distance < kNearDistance ? kNearMargin : kFarMargin))
+            return true;
+        if (IsVariantE(character) && player != nullptr && IsWithinEngagement(character, player) &&
+            IsTypeKind34578(character))
+            return HeldItemFreesPlayerEngagement(character);
+    }
+    if (player == nullptr) return false;
+    EntityHandle tracked;
+    if (!(*GetTrackedHandle(character, &tracked) == player->GetHandle())) return false;
+    return !character->IsStateFlagE() && IsWithinEngagement(character, player);
+}
+
+void Character::FindInteractionPointAfterHit(Character* character) {
+    if (character->knowledge == nullptr) return;
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr || !record->IsValid()) return;
+    if (record->BlocksInteraction(character) || HasEntityFlag1(character) || character->IsVetoedByLink() ||
+        character->holdFlag != 0)
+        return;
+    int32_t kind = kAfterHitKind;
+    if (!IsRecent(character, character->lastHitTime, SecondsToTime(kHitQuietTime))) {
+        if (!character->IsStateLocked()) return;
+        kind = kLockedStateKind;
+    }
+    InteractionRecord found;
+    FindFreeInteractionPoint(character, kind, &found, false, nullptr, false);
 }

@@ -31,6 +31,7 @@ struct LocalPlayerRecord {
     Vec4 motion{};
     Vec4 recordedVector{};
     GameTime recordedStamp = kNeverTime;
+    GameTime activityStamp = kNeverTime;  // when the player last did something
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

@@ -212,6 +212,11 @@ public:
     virtual bool TestReach() const { return false; }
     virtual bool IsAware() const { return IsValid(); }
     virtual bool IsSuspected() const { return false; }
+    // When the record last entered the state (never while it has not); the pursuit gate waits
+    // on state 2's.
+    virtual GameTime* GetStateStamp(GameTime* out, int32_t /*state*/) const { return &(*out = kNeverTime); }
+    // Whether the record keeps the character from looking for a point after a hit.
+    virtual bool BlocksInteraction(const WorldEntity* /*character*/) const { return false; }
     virtual void OnSubjectReleased() {}
 
     int32_t Kind = 0;

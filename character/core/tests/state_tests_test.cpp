@@ -3,12 +3,23 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
+#include "engine/data/named_ref.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/platform/session.h"
+#include "engine/render/camera.h"
 #include "engine/world/blocked_state.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/events/event_post.h"
+#include "options/tier_record1.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -157,6 +168,326 @@ TEST_F(StateTests, ACoordinatedMemberInTheReachModuleCanReachUnlessItIsVariantAW
     EXPECT_FALSE(Character::AnyCoordinatedMemberCanReach(&c_)) << "no primary record to reach";
     variant.activeModule = nullptr;
     member.activeModule = nullptr;
+}
+
+// A record whose answers the tests set.
+class Record : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    bool IsValid() const override { return valid; }
+    bool IsAlertable() const override { return alertable; }
+    bool HasStateC() const override { return stateC; }
+    float GetDistance() const override { return distance; }
+    GameTime* GetNewestStamp(GameTime* out) const override { return &(*out = stamp); }
+    GameTime* GetStateStamp(GameTime* out, int32_t state) const override {
+        return &(*out = state == 2 ? stateStamp : kNeverTime);
+    }
+    bool BlocksInteraction(const WorldEntity*) const override { return blocks; }
+    EntityHandle subject;
+    bool valid = true;
+    bool alertable = true;
+    bool stateC = false;
+    bool blocks = false;
+    float distance = 5.0f;
+    GameTime stamp = 0;
+    GameTime stateStamp = kNeverTime;
+};
+
+class RecordKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    void QueryRecords(PointerList64* out) const override {
+        PointerList64::Clear(out);
+        for (KnowledgeEntryBase* r : listed) out->items[out->count++] = r;
+    }
+    KnowledgeEntryBase* primary = nullptr;
+    std::vector<KnowledgeEntryBase*> listed;
+};
+
+class StateCharacter : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool IsStateFlagE() const override { return flagE; }
+    bool IsStateLocked() const override { return locked; }
+    bool IsVetoedByLink() const override { return vetoed; }
+    bool CanPursueTargets() const override { return pursues; }
+    WorldEntity* GetLinkedEntity() const override { return linked; }
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
+        *out = tracked;
+        return out;
+    }
+    void UseAction(uint64_t key, int32_t argument) override {
+        usedKey = key;
+        usedArgument = argument;
+    }
+    bool blocked = false;
+    bool flagE = false;
+    bool locked = false;
+    bool vetoed = false;
+    bool pursues = true;
+    WorldEntity* linked = nullptr;
+    EntityHandle tracked;
+    uint64_t usedKey = 1;
+    int32_t usedArgument = -1;
+};
+
+constexpr uint64_t kDefinitionName = 0x5ca7000000000073;
+
+class StateQueries : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock_.now = 10000 * kUnit;
+        c_.clock = &clock_;
+        knowledge_ = new RecordKnowledge;
+        c_.knowledge = knowledge_;
+        c_.registryEntry = &entry_;
+        knowledge_->primary = &record_;
+        record_.subject = subject_.GetHandle();
+        definition_.pursues = 1;
+        definition_.pursuitDistanceSq = 16.0f;
+        NameRegistry::Register(kDefinitionName, &definition_);
+        NamedRef::Init(&c_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    }
+    void TearDown() override {
+        NamedRef::InitEmpty(&c_.taskController->definitionRef);
+        NameRegistry::Unregister(kDefinitionName);
+        SetLocalPlayerRecord(nullptr);
+    }
+
+    EntityClock clock_{};
+    StateCharacter c_;
+    RecordKnowledge* knowledge_ = nullptr;  // owned by the character
+    EventPost entry_{};
+    Record record_;
+    Character subject_;
+    CharacterDefinition definition_{};
+};
+
+TEST_F(StateQueries, ThePrimaryTargetGateStopsAtEachReasonAndTheStateAgeOf600Passes) {
+    WorldEntity linked;
+    WorldEntity thing;
+    const struct {
+        const char* name;
+        void (*set)(StateQueries*, WorldEntity* linked, WorldEntity* thing);
+        bool passes;
+    } cases[] = {
+        {"every test passes", [](StateQueries*, WorldEntity*, WorldEntity*) {}, true},
+        {"entity flag 1", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.flags |= 0x02; }, false},
+        {"a linked entity", [](StateQueries* t, WorldEntity* l, WorldEntity*) { t->c_.linked = l; }, false},
+        {"no coordinator entry",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.registryEntry = nullptr; }, false},
+        {"no pursuit", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.pursues = false; }, false},
+        {"no record", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->knowledge_->primary = nullptr; },
+         false},
+        {"an invalid record", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->record_.valid = false; },
+         false},
+        {"state 2 599 units ago",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) {
+             t->record_.stateStamp = t->clock_.now - 599 * kUnit;
+         },
+         false},
+        {"state 2 exactly 600 units ago",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) {
+             t->record_.stateStamp = t->clock_.now - 600 * kUnit;
+         },
+         true},
+        {"the record nearer than the pursuit distance",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) { t->record_.distance = 3.9f; }, false},
+        {"the record at the pursuit distance",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) { t->record_.distance = 4.0f; }, true},
+        {"a subject that is no character",
+         [](StateQueries* t, WorldEntity*, WorldEntity* w) { t->record_.subject = w->GetHandle(); }, false},
+        {"the definition does not pursue",
+         [](StateQueries* t, WorldEntity*, WorldEntity*) { t->definition_.pursues = 0; }, false},
+    };
+    for (const auto& k : cases) {
+        k.set(this, &linked, &thing);
+        EXPECT_EQ(Character::PassesPrimaryTargetGate(&c_), k.passes) << k.name;
+        c_.flags = 0;
+        c_.linked = nullptr;
+        c_.registryEntry = &entry_;
+        c_.pursues = true;
+        knowledge_->primary = &record_;
+        record_.valid = true;
+        record_.distance = 5.0f;
+        record_.stateStamp = kNeverTime;
+        record_.subject = subject_.GetHandle();
+        definition_.pursues = 1;
+    }
+}
+
+TEST_F(StateQueries, EngagementWithTheLocalPlayerFollowsTheHitPartnerAndIdleAges) {
+    LocalPlayerRecord local{};
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "no local player record";
+    c_.blocked = true;
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "action-blocked, record or not";
+    c_.blocked = false;
+    SetLocalPlayerRecord(&local);
+    c_.viewerRelevance = 1.0f;
+
+    c_.lastHitTime = clock_.now - 899 * kUnit;
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "hit 899 units ago";
+    c_.holdFlag = 1;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "the hold flag";
+    c_.holdFlag = 0;
+    c_.lastHitTime = clock_.now - 900 * kUnit;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "hit 900 units ago";
+
+    // The partner counts only with the player's script id.
+    Character player;
+    player.scriptId = 77;
+    SetPlayerCharacter(&player);
+    Character partner;
+    c_.partnerHandle = partner.GetHandle();
+    c_.partnerStamp = clock_.now - 899 * kUnit;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "another script id";
+    partner.scriptId = 77;
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_));
+    c_.partnerStamp = clock_.now - 900 * kUnit;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "partner 900 units ago";
+
+    // The player tracked and in front: engaged unless state flag E holds.
+    player.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    c_.tracked = player.GetHandle();
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_));
+    c_.flagE = true;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_));
+    c_.flagE = false;
+    c_.viewerRelevance = 0.0f;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "below the relevance floor";
+    c_.viewerRelevance = 1.0f;
+
+    // A moving, close player on screen engages, unless both the player and the contact are
+    // idle long enough (1200 and 1800 units), which skips to the tracked test.
+    c_.tracked = EntityHandle{};
+    local.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    local.motion = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Camera* view = Camera::Get(0);
+    const Camera saved = *view;
+    *view = Camera{1, Vec4{0.0f, 0.0f, -10.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.5f, 100.0f};
+    const bool onScreen = true;
+    const struct {
+        GameTime activityAge;
+        GameTime contactAge;
+        bool engaged;
+    } ages[] = {{1199, 1800, onScreen}, {1200, 1799, onScreen}, {1200, 1800, false}};
+    for (const auto& a : ages) {
+        local.activityStamp = clock_.now - a.activityAge * kUnit;
+        c_.contactStamp = clock_.now - a.contactAge * kUnit;
+        EXPECT_EQ(Character::IsEngagedWithLocalPlayer(&c_), a.engaged)
+            << a.activityAge << " " << a.contactAge;
+    }
+    local.activityStamp = clock_.now;
+    *view = saved;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "the marked point off screen";
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(StateQueries, RecordQueriesNeedTheCoordinatorEntryAndLookAtKindStateAndEntity) {
+    Record unflagged;
+    unflagged.subject = subject_.GetHandle();
+    unflagged.Kind = 7;
+    subject_.scriptId = 42;
+    knowledge_->listed = {&unflagged};
+    EXPECT_TRUE(Character::HasUnflaggedRecordEntity(&c_, 0, 0, 0));
+    EXPECT_TRUE(Character::HasKind7RecordFor(&c_, 42));
+    EXPECT_FALSE(Character::HasKind7RecordFor(&c_, 43)) << "another script id";
+    EXPECT_TRUE(Character::HasRecordFor(&c_, 42));
+    EXPECT_FALSE(Character::HasKnowledgeRecordOfKind8(&c_, 0, 0, 0));
+    EXPECT_TRUE(Character::HasAnyKnowledgeRecord(&c_, 0, 0, 0));
+
+    unflagged.stateC = true;
+    EXPECT_FALSE(Character::HasUnflaggedRecordEntity(&c_, 0, 0, 0)) << "its state test holds";
+    EXPECT_FALSE(Character::HasKind7RecordFor(&c_, 42));
+    EXPECT_TRUE(Character::HasRecordFor(&c_, 42)) << "no state test";
+    unflagged.stateC = false;
+    subject_.flags = 0x02;
+    EXPECT_FALSE(Character::HasUnflaggedRecordEntity(&c_, 0, 0, 0)) << "a character with entity flag 1";
+    EXPECT_FALSE(Character::HasRecordFor(&c_, 42));
+    subject_.flags = 0;
+    unflagged.Kind = 8;
+    EXPECT_FALSE(Character::HasKind7RecordFor(&c_, 42)) << "kind 8";
+    EXPECT_TRUE(Character::HasKnowledgeRecordOfKind8(&c_, 0, 0, 0));
+
+    c_.registryEntry = nullptr;
+    EXPECT_FALSE(Character::HasUnflaggedRecordEntity(&c_, 0, 0, 0));
+    EXPECT_FALSE(Character::HasRecordFor(&c_, 42));
+    knowledge_->listed.clear();
+    EXPECT_FALSE(Character::HasAnyKnowledgeRecord(&c_, 0, 0, 0));
+}
+
+TEST_F(StateQueries, TheResetStampTheDefinitionAndTheAlertableRecord) {
+    EXPECT_FALSE(Character::IsRecordOlderThanReset(&c_, &record_)) << "never reset";
+    c_.knowledgeResetStamp = 100;
+    record_.stamp = 99;
+    EXPECT_TRUE(Character::IsRecordOlderThanReset(&c_, &record_));
+    record_.stamp = 100;
+    EXPECT_FALSE(Character::IsRecordOlderThanReset(&c_, &record_));
+    EXPECT_FALSE(Character::IsRecordOlderThanReset(&c_, nullptr));
+
+    EXPECT_FALSE(Character::HasDefinitionKey28ec(&c_));
+    definition_.key = 0x28ec0f449952ed5e;
+    EXPECT_TRUE(Character::HasDefinitionKey28ec(&c_));
+    Character::UseDefinitionAction(&c_);
+    EXPECT_EQ(c_.usedKey, 0x28ec0f449952ed5eu);
+    EXPECT_EQ(c_.usedArgument, 0);
+    EXPECT_EQ(Character::GetAttentionMode(&c_), 1) << "no loadout";
+
+    TierRecord1 tier{};
+    SetTierRecord1(0, &tier);
+    c_.flagE = true;
+    EXPECT_FALSE(Character::IsPrimaryRecordAlertable(&c_)) << "the tier does not ask";
+    tier.alertablePrimary = 1;
+    EXPECT_TRUE(Character::IsPrimaryRecordAlertable(&c_));
+    record_.alertable = false;
+    EXPECT_FALSE(Character::IsPrimaryRecordAlertable(&c_));
+    record_.alertable = true;
+    c_.flagE = false;
+    EXPECT_FALSE(Character::IsPrimaryRecordAlertable(&c_)) << "state flag E";
+    SetTierRecord1(0, nullptr);
+
+    Vec4 direction;
+    EXPECT_EQ(*Character::GetDirectionToTracked(&c_, &direction), (Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
+}
+
+TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
+    InteractionKindTable* table = GetInteractionKindTable();
+    InteractionKindTable::File(table, InteractionKindDef{3});
+    InteractionKindTable::File(table, InteractionKindDef{79});
+    auto requested = [this](int32_t kind) {
+        return (c_.interactionRefreshRequested[kind / 64] >> (kind % 64) & 1u) != 0;
+    };
+    const struct {
+        const char* name;
+        GameTime hitAge;  // -1: never hit
+        bool locked;
+        bool blocks;
+        uint8_t hold;
+        int32_t kind;  // -1: none asked for
+    } cases[] = {
+        {"a fresh hit", 4, false, false, 0, 3},
+        {"a fresh hit, locked", 4, true, false, 0, 3},
+        {"an old hit, locked", 5, true, false, 0, 79},
+        {"never hit, locked", -1, true, false, 0, 79},
+        {"an old hit, not locked", 5, false, false, 0, -1},
+        {"the record blocks", 4, false, true, 0, -1},
+        {"the hold flag", 4, false, false, 1, -1},
+    };
+    for (const auto& k : cases) {
+        c_.interactionRefreshRequested[0] = c_.interactionRefreshRequested[1] = 0;
+        c_.lastHitTime = k.hitAge < 0 ? kNeverTime : clock_.now - k.hitAge * kUnit;
+        c_.locked = k.locked;
+        record_.blocks = k.blocks;
+        c_.holdFlag = k.hold;
+        Character::FindInteractionPointAfterHit(&c_);
+        EXPECT_EQ(requested(3), k.kind == 3) << k.name;
+        EXPECT_EQ(requested(79), k.kind == 79) << k.name;
+    }
+    InteractionKindTable::Reset(table);
 }
 
 }  // namespace
