@@ -96,9 +96,9 @@ void NoteAwareness(const Character* character, const EntityHandle& player, Aware
     if (character->IsBusy()) return;
     KnowledgeEntryBase* entry = ActorKnowledge::FindNewestByHandle(character->knowledge, player);
     if (entry == nullptr) return;
-    const EventPost* coordinator = Character::GetRegistryEntry(character);
+    EventPost* coordinator = Character::GetRegistryEntry(character);
     if (entry->IsSeen() && EventPost::GetFlagForActor(coordinator, character) != 0 &&
-        EventPost::GetSecondFlagForActor(coordinator, character) == 0)
+        EventPost::GetReportedFlagForActor(coordinator, character) == 0)
         return;
     if (entry->CurrentTest() && Character::IsKnowledgeSetFlag1(character)) out->suppress = true;
     const float level = entry->GetValueA(0.0f);

@@ -13,6 +13,7 @@
 #include "character/class/item_records.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_id_values.h"
 #include "engine/world/developer_selection.h"
@@ -334,6 +335,8 @@ void Character::ExpireTimedMode(Character* character) {
 }
 
 void Character::UpdateAreaMembership(Character* character) {
+    ProfileRecord profile{"area membership", 0, 0, 0};
+    ProfileScope::Begin(&profile);
     const AreaVolumeRef oldProbe = character->probeArea;
     const AreaVolumeRef oldInteraction = character->interactionArea;
     AreaVolumeRef newProbe;
@@ -362,6 +365,7 @@ void Character::UpdateAreaMembership(Character* character) {
     for (int32_t i = 0; i < afterCount; ++i) {
         if (!Holds(before, beforeCount, after[i])) AreaVolumes::Enter(after[i]);
     }
+    ProfileScope::End(&profile);
 }
 
 void Character::UpdateIdleStamp(Character* character) {

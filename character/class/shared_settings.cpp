@@ -35,6 +35,7 @@ constexpr float kDefaultEvadeHeightLimit = 2.0f;
 
 constexpr float kDefaultInvestigationPartnerDistance = 4.0f;
 constexpr float kDefaultInvestigationRecordDistance = 8.0f;
+constexpr float kDefaultReportRearmTime = 20.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
     0,
@@ -73,7 +74,8 @@ constexpr SharedSettingsRecord kStartValues = {
     0,
     kDefaultInvestigationPartnerDistance,
     kDefaultInvestigationRecordDistance,
-    0};
+    0,
+    kDefaultReportRearmTime};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

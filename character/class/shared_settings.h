@@ -69,6 +69,8 @@ struct SharedSettingsRecord {
     float investigationRecordDistance;
     // Whether a character uses the carried option when nothing it carries forces it.
     uint8_t carriedOptionDefault;
+    // After how long (seconds) a group may report a subject again that it reported once.
+    float reportRearmTime;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -79,7 +79,7 @@ bool KnowledgeEntry::ShouldForget() {
     TimeSince(&age);
     const EventPost* post = Character::GetRegistryEntry(owner);
     GameTime disengaged;
-    EventPost::ElapsedSinceStamp(post, &disengaged);
+    EventPost::ElapsedSinceDisengaged(post, &disengaged);
     return disengaged < age && age > kForgetAge;
 }
 

@@ -1,74 +1,117 @@
 #pragma once
 
-// The event post: a coordinator entry's stamp as events read it (when it was last posted, by
-// its clock), and the questions knowledge entries ask of the post. Its subject records are
-// not kept yet, so it knows of no subject; of its actors it keeps two flags each.
+// The event post: what a coordinator's group has already reported about the entities its
+// members perceive, so that reports and alerts come once per occasion, plus the group's
+// engagement stamps. One post per coordinator; one subject table shared by every post, which
+// says which teams have not taken notice of each subject yet.
+
+#include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 
+class Character;
 class KnowledgeEntry;
+struct ActorCoordinator;
+
+struct EventPostRecord {
+    EntityHandle subject;
+    uint8_t alertRequested = 0;
+    uint8_t reportArmed = 1;
+    uint8_t alertAllowed = 1;
+    uint8_t reported = 0;
+    Vec4 reportedPosition = {0.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 reportedRotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    GameTime reportTime = kNeverTime;
+    GameTime reactionTime = 0;
+    GameTime alertTime = kNeverTime;
+
+    // Back to the initial values, the reaction time kept.
+    static void Reset(EventPostRecord* record);
+};
+
+struct EventPostSubject {
+    EntityHandle subject;
+    GameTime alertSuppressedUntil = kNeverTime;
+    GameTime markerAllowedAt = kNeverTime;
+    uint64_t unawareTeams = ~uint64_t{0};  // bit t: team t has not noticed the subject
+};
 
 struct EventPost {
-    GameTime stamp = NeverStamp;
+    static constexpr int32_t kCapacity = 64;
+
+    ActorCoordinator* owner = nullptr;
+    EventPostRecord records[kCapacity];
+    uint32_t count = 0;
+    GameTime firstEngagedTime = kNeverTime;
+    GameTime stamp = NeverStamp;  // the engaged time: set each time the group becomes engaged
+    GameTime disengagedTime = kNeverTime;
+    uint8_t engaged = 0;
+    uint8_t sighted = 0;
+    uint8_t alertRaised = 0;
+    GameTime mark = kNeverTime;
+    // The second stamp the engage test compares a subject's reaction with.
     GameTime secondStamp = NeverStamp;
-    const EntityClock* clock = nullptr;  // null reads the engine's clock
+    const EntityClock* clock = nullptr;  // the coordinator's clock; null reads the engine's
     uint64_t engineKey = 0;              // the key the engine filed the post under (0: none)
 
     static bool PassesKeyTest(const EventPost* record, uint64_t key) {
         return key != 0 && record->engineKey == key;
     }
 
-    // out := NeverExpires for a record never stamped, else now minus the stamp.
-    static GameTime* ElapsedSinceStamp(const EventPost* record, GameTime* out) {
-        if (record->stamp == NeverStamp) {
-            *out = NeverExpires;
-            return out;
-        }
-        const EntityClock* clock = record->clock != nullptr ? record->clock : GetEntityClock();
-        *out = clock->now - record->stamp;
-        return out;
-    }
+    static void Init(EventPost* post, ActorCoordinator* owner);
+    // Under the class lock: every record reset (reaction times kept), the stamps unset.
+    static void Reset(EventPost* post);
+    // Null for a key that does not resolve to an actor or when 64 records are in use.
+    static EventPostRecord* FindOrAddRecord(EventPost* post, const EntityHandle& key);
+    // The class-wide entry of the key, added when missing; the caller holds the class lock.
+    static EventPostSubject* FindOrAddSubject(const EntityHandle& key);
 
-    // Whether the team of the entry's owner already knows the entry's subject.
-    static bool IsSubjectKnownToTeam(const KnowledgeEntry* /*entry*/) { return false; }
+    // The report-armed and reported bytes of the actor's record; 1 without a record.
+    static uint8_t GetFlagForActor(EventPost* post, const Character* actor);
+    static uint8_t GetReportedFlagForActor(EventPost* post, const Character* actor);
+    static void AllowAlert(EventPost* post, const EntityHandle& key);
+    static void BlockAlert(EventPost* post, const EntityHandle& key);
+    static void MarkNow(EventPost* post);
+    // True when the mark is unset or more than the duration old.
+    static bool HasElapsedSinceMark(const EventPost* post, GameTime duration);
 
-    // The actor's event flag and second flag; 1 for an actor the post keeps no record of.
-    static uint8_t GetFlagForActor(const EventPost* post, const void* actor);
-    static uint8_t GetSecondFlagForActor(const EventPost* post, const void* actor);
-    // Records the actor's two flags; false when the post holds kActorCapacity other actors.
-    static bool SetActorFlags(EventPost* post, const void* actor, uint8_t flag, uint8_t secondFlag);
+    static GameTime* GetEngagedTime(const EventPost* post, GameTime* out);
+    static GameTime* GetDisengagedTime(const EventPost* post, GameTime* out);
+    // Coordinator clock minus the stamp; NeverExpires while the stamp is unset.
+    static GameTime* ElapsedSinceStamp(const EventPost* post, GameTime* out);
+    static GameTime* ElapsedSinceDisengaged(const EventPost* post, GameTime* out);
+    // Since the latest alert (reaction) time over the records in use.
+    static GameTime* ElapsedSinceLatest(const EventPost* post, GameTime* out);
+    static GameTime* ElapsedSinceLatestReaction(const EventPost* post, GameTime* out);
 
-    static constexpr int32_t kActorCapacity = 8;
-    struct ActorFlags {
-        const void* actor;
-        uint8_t flag;
-        uint8_t secondFlag;
+    // The owner coordinator's per-frame step: gone subjects dropped, reports re-armed, the
+    // engagement swept and stamped, a first sighting announced.
+    static void Update(EventPost* post);
+    static void RemoveStaleRecords(EventPost* post);
+    static void RearmReports(EventPost* post);
+    static void UpdateEngagement(EventPost* post);
+    // Once per frame whatever the number of callers: which teams noticed which subject.
+    static void UpdateSubjects();
+
+    // A confirmed entry whose owner's team has already noticed its subject.
+    static bool IsSubjectKnownToTeam(const KnowledgeEntry* entry);
+    static void SuppressAlertsForAll(const GameTime* duration);
+    static void SuppressAlertsFor(const EntityHandle& key, const GameTime* duration);
+    static void SuppressMarkersForAll(const GameTime* duration);
+    static void SuppressMarkersFor(const EntityHandle& key, const GameTime* duration);
+    static void SetMarker(const EntityHandle& handle);
+    static bool IsMarkerOlderThan(GameTime duration);
+
+    // The class-wide subject table, and its clearing for tests that start clean.
+    struct SubjectTable {
+        RwLock lock;
+        EventPostSubject subjects[kCapacity];
+        uint32_t count = 0;
+        uint64_t lastUpdateFrame = ~uint64_t{0};
+        EntityHandle marker;
     };
-    ActorFlags actors[kActorCapacity] = {};
-    int32_t actorCount = 0;
+    static SubjectTable* Subjects();
+    static void ResetSubjects();
 };
-
-inline uint8_t EventPost::GetFlagForActor(const EventPost* post, const void* actor) {
-    for (int32_t i = 0; post != nullptr && i < post->actorCount; ++i)
-        if (post->actors[i].actor == actor) return post->actors[i].flag;
-    return 1;
-}
-
-inline uint8_t EventPost::GetSecondFlagForActor(const EventPost* post, const void* actor) {
-    for (int32_t i = 0; post != nullptr && i < post->actorCount; ++i)
-        if (post->actors[i].actor == actor) return post->actors[i].secondFlag;
-    return 1;
-}
-
-inline bool EventPost::SetActorFlags(EventPost* post, const void* actor, uint8_t flag, uint8_t secondFlag) {
-    for (int32_t i = 0; i < post->actorCount; ++i) {
-        if (post->actors[i].actor != actor) continue;
-        post->actors[i].flag = flag;
-        post->actors[i].secondFlag = secondFlag;
-        return true;
-    }
-    if (post->actorCount >= kActorCapacity) return false;
-    post->actors[post->actorCount++] = {actor, flag, secondFlag};
-    return true;
-}

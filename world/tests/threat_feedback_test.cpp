@@ -169,10 +169,11 @@ TEST_F(ThreatFeedbackTest, CharactersThatCannotEngageOrAreNotHostileDoNotCount) 
     EventPost post;
     hostile_->registryEntry = &post;
     entry_.seen = true;
-    EventPost::SetActorFlags(&post, hostile_, 1, 0);
+    EventPostRecord* flags = EventPost::FindOrAddRecord(&post, hostile_->GetHandle());
+    ASSERT_NE(flags, nullptr);
     ThreatFeedback::UpdateController(&record_);
     EXPECT_FALSE(record_.controller.IsSet()) << "flagged by the coordinator";
-    EventPost::SetActorFlags(&post, hostile_, 1, 1);
+    flags->reported = 1;
     ThreatFeedback::UpdateController(&record_);
     EXPECT_TRUE(record_.controller.IsSet());
     hostile_->registryEntry = nullptr;

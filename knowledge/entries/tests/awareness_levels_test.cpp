@@ -206,7 +206,7 @@ TEST_F(AwarenessLevelsTest, AThreatIsForgottenByTheOwnersCoordinatorNavigationAn
         SCOPED_TRACE(c.what);
         owner_.registryEntry = c.coordinated ? &post : nullptr;
         owner_.flags = c.classFlag ? Character::kClassFlag : 0;
-        post.stamp = c.disengagedAgo < 0 ? NeverStamp : Now() - Units(c.disengagedAgo);
+        post.disengagedTime = c.disengagedAgo < 0 ? NeverStamp : Now() - Units(c.disengagedAgo);
         TableEntry entry;
         entry.mode = c.mode;
         entry.engaged = c.engaged;
