@@ -83,6 +83,11 @@ Transform* DoorEntityBase::GetAnimBaseTransform(Transform* out) const {
     return out;
 }
 
+Transform* DoorEntityBase::GetUsePose(Transform* out, const uint64_t* /*pair*/) const {
+    *out = transform;
+    return out;
+}
+
 SwingDoorEntity::SwingDoorEntity() : lastUseTime(kNeverTime) {
     typeRecord = ClassRecord<SwingDoorEntity>();
     NamedRef::InitEmpty(&followTable);
@@ -152,6 +157,7 @@ void SwingDoorEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* param
         *out = SpawnResult{kRefusedCode, nullptr};
         return;
     }
+    usePoint.owner = GetHandle();
     if (BodyPart* hinge = FindHingePart()) {
         DamageRecord::SetMode(hinge, kHingeMode);
         if (hinge->physics != nullptr) hinge->physics->recordFlags |= kHingeBodyFlag;
@@ -369,6 +375,24 @@ void SwingDoorEntity::Remove() {
 void SwingDoorEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     MoveIfInside(animationPlayer, delta, oldBegin, oldEnd);
     BodyDriveEntity::Relocate(delta, oldBegin, oldEnd);
+}
+
+void SwingDoorEntity::HandleUse(WorldEntity* entity, WorldEntity* /*second*/) {
+    SetUser(entity);
+    BindUser(entity, NamedRef{});
+}
+
+void SwingDoorEntity::SetUser(WorldEntity* entity) {
+    TypedValue out;
+    if (entity == nullptr) {
+        user.Clear();
+        SendNamedMessage(&out, EntityHandle{}, kUserClearedMessage, GetHandle(),
+                         TypedValue::MakeHandle(GetHandle()));
+        return;
+    }
+    user = entity->GetHandle();
+    SendNamedMessage(&out, EntityHandle{}, kUserSetMessage, GetHandle(),
+                     TypedValue::MakeKey(entity->scriptId), TypedValue::MakeHandle(user));
 }
 
 void SwingDoorEntity::SetHoldOn() {

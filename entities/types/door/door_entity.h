@@ -14,6 +14,7 @@
 #include "engine/world/transform.h"
 #include "entities/door_casts.h"
 #include "entities/types/body_drive_entity.h"
+#include "entities/types/door/door_use_point.h"
 
 struct AnimPlayer;
 struct AnimPlayRequest;
@@ -65,6 +66,9 @@ public:
     virtual bool IsTwoWay() const { return false; }
     virtual void Apply(float /*x*/, float /*y*/, uint64_t /*a*/) {}
     virtual Transform* GetAnimBaseTransform(Transform* out) const;
+    // Whether a user holds the door by its raised handle; the pose a use point hands out.
+    virtual bool UsesRaisedHandle(bool /*asked*/) const { return false; }
+    virtual Transform* GetUsePose(Transform* out, const uint64_t pair[2]) const;
     // The centre of the door's bounds; w is the caller's.
     virtual Vec4 GetBoundingCentre() const { return transform.position; }
 
@@ -223,6 +227,12 @@ public:
     // The entity the opening and closing events name as opener, by script id (0: none).
     uint64_t FindOpener(WorldEntity* linkUser) const;
 
+    // Using the door: the user is recorded and told apart by message, then bound.
+    void HandleUse(WorldEntity* user, WorldEntity* second) override;
+    static constexpr uint64_t kUserSetMessage = 0xf1281a1de16b36d9;
+    static constexpr uint64_t kUserClearedMessage = 0xf0f282b4632c760d;
+    void SetUser(WorldEntity* entity);
+
     // ---- sensing and queries ----
     void SensingPass();
     void NotifySwingPath();
@@ -314,6 +324,9 @@ public:
     int32_t countdown = 0;
     char primaryText[kTextLength] = {};
     char secondaryText[kTextLength] = {};
+
+    // Characters use the door through it.
+    DoorUsePoint usePoint;
 
     // What the door allocated for the engine's parts: released with it.
     DoorProperties* properties = nullptr;
