@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "app/tests/program_reset.h"
+#include "app/tests/world_step_run.h"
+#include "character/class/character.h"
+#include "character/class/character_snapshot.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/world/world_build.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"
 
@@ -51,6 +55,72 @@ TEST_F(DoorRunTest, TheDataDoorsAreListedWalkedAndReadyOnTheSecondFrame) {
         EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
         ResetProgramForTests();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A watcher walked through the first door of the default data, frame by frame; it uses the
+// door once the door has sensed it.
+struct Walk {
+    Character* watcher = nullptr;
+    SwingDoorEntity* door = nullptr;
+    int32_t frames = 0;
+    bool sensed = false;
+    bool used = false;
+};
+Walk* g_walk = nullptr;
+
+SwingDoorEntity* FirstDataDoor() {
+    WorldEntity* doors[2] = {};
+    const int32_t n = DoorRegistry::CopyDoors(GetDoorRegistry(), doors, 2);
+    for (int32_t i = 0; i < n; ++i)
+        if (doors[i]->transform.position.x == 3.0f) return SwingDoorEntity::Cast(doors[i]);
+    return nullptr;
+}
+
+void WalkStep() {
+    Walk& w = *g_walk;
+    if (w.door == nullptr) {
+        w.door = FirstDataDoor();
+        for (const EntityHandle& handle : WorldBuild::LastReport().entities)
+            if (Character* c = Character::Cast(handle.Resolve()); c != nullptr && w.watcher == nullptr)
+                w.watcher = c;
+        if (w.door == nullptr || w.watcher == nullptr) return;
+        // An automatic door watches the movers around it.
+        w.door->flags |= SwingDoorEntity::kAutomaticFlag;
+    }
+    auto* snapshot = const_cast<CharacterSnapshot*>(CharacterSnapshot::CastAny(w.watcher->attachedState));
+    if (snapshot == nullptr) return;
+    // From two metres in front of the leaf to one behind it, a tenth of a metre a frame.
+    const Vec4 local{2.0f - 0.1f * static_cast<float>(w.frames), 0.0f, 0.5f, 0.0f};
+    ++w.frames;
+    w.watcher->transform.position = w.door->transform.position + Transform::Rotate(&w.door->transform, local);
+    w.watcher->transform.position.w = 1.0f;
+    snapshot->transform = w.watcher->transform;
+    if (w.door->approachClear == 0 || w.door->someoneNear != 0) w.sensed = true;
+    if (w.sensed && !w.used && w.door->usePoint.CanUseNow(w.watcher) == 1) {
+        w.door->usePoint.Begin(w.watcher, 0);
+        w.used = true;
+    }
+}
+
+class DoorWalkRunTest : public WorldStepRunTest {};
+
+TEST_F(DoorWalkRunTest, AWatcherWalkedThroughADoorIsSensedAndOpensIt) {
+    Walk walk;
+    g_walk = &walk;
+    StepEachWorldUpdate(&WalkStep);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
+    ASSERT_NE(walk.door, nullptr);
+    ASSERT_NE(walk.watcher, nullptr);
+    EXPECT_TRUE(walk.sensed) << "the door saw the watcher come";
+    EXPECT_TRUE(walk.used);
+    EXPECT_NE(walk.door->stateFlags & kDoorOpen, 0) << "and opened for it";
+    EXPECT_EQ(walk.door->user.Resolve(), walk.watcher);
+    EXPECT_EQ(walk.door->team, walk.watcher->team);
+    g_walk = nullptr;
 }
 
 }  // namespace
