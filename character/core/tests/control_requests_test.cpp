@@ -435,4 +435,57 @@ TEST_F(ControlRequests, EverySetterStampsItsReasonAndForcesTheLinkWhereItSays) {
     EXPECT_EQ(c_.control.wordArg3, 0x29u);
 }
 
+// With module 0 the override hands the character to it; switching it on again under a key
+// first lets the script registered under that key go on.
+TEST_F(ControlRequests, TheExternalOverrideHandsTheCharacterToModuleZeroAndCancelsTheOldLink) {
+    c_.knowledge = new CharacterKnowledge;
+    c_.behaviourModules = new BehaviourModuleTable;
+    auto* module = new BehaviourModule;
+    BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, 0, module);
+    constexpr uint64_t kThread = 0x5151;
+    ScriptWaits::Reset();
+    ScriptWaits::Register(kThread, 1);
+
+    Character::SetExternalOverride(&c_, true, false, kThread);
+    EXPECT_TRUE(ScriptWaits::IsRegistered(kThread)) << "the override was not on yet";
+    EXPECT_EQ(c_.controlFlags & 0x04, 0x04);
+    EXPECT_EQ(module->flags & 0x04, 0x04);
+    EXPECT_FALSE(Character::IsExternalOverrideActive(&c_)) << "an unlisted module 0 takes no request";
+    module->flags |= BehaviourModule::kRequestA;
+    EXPECT_TRUE(Character::IsExternalOverrideActive(&c_));
+    c_.controlFlags &= static_cast<uint8_t>(~0x04);
+    EXPECT_FALSE(Character::IsExternalOverrideActive(&c_)) << "module 0 requested, the override bit clear";
+    c_.controlFlags |= 0x04;
+
+    Character::SetExternalOverride(&c_, true, false, kThread);
+    EXPECT_FALSE(ScriptWaits::IsRegistered(kThread)) << "on again: the old link is cancelled";
+    ScriptWaits::Register(kThread, 1);
+    Character::SetExternalOverrideMode(&c_, true, true, kThread);
+    EXPECT_FALSE(ScriptWaits::IsRegistered(kThread)) << "the mode switch cancels it too";
+    EXPECT_EQ(module->flags & 0x04, 0) << "the mode switch takes module 0's override bit";
+    EXPECT_EQ(c_.controlFlags & 0x0c, 0x0c);
+    ScriptWaits::Reset();
+}
+
+// The global flag is the global setting with spawn flag 1, written as 1 at index 16.
+TEST_F(ControlRequests, TheGlobalFlagNeedsTheSettingAndSpawnFlag1) {
+    ActionRequestOptions settings{};
+    const uint8_t saved = g_animationAlignment;
+    const struct {
+        uint8_t setting;
+        uint8_t spawn;
+        uint8_t flag;
+    } cases[] = {{0, 0x02, 0}, {1, 0x00, 0}, {1, 0x02, 1}};
+    for (const auto& k : cases) {
+        g_animationAlignment = k.setting;
+        c_.spawnBytes[0] = k.spawn;
+        std::memset(c_.control.requestBytes, 0xee, sizeof(c_.control.requestBytes));
+        Character::RequestAction9(&c_, 0, settings, Vec4{}, 0, 0, 0, 0, 0, false);
+        EXPECT_EQ(c_.control.requestBytes[16], k.flag) << int{k.setting} << " " << int{k.spawn};
+        EXPECT_EQ(c_.control.requestBytes[15], 0xee) << "no other byte";
+    }
+    g_animationAlignment = saved;
+    c_.spawnBytes[0] = 0;
+}
+
 }  // namespace
