@@ -374,13 +374,15 @@ bool EventPost::IsSubjectKnownToTeam(const KnowledgeEntry* entry) {
 void EventPost::SuppressAlertsForAll(const GameTime* duration) {
     SubjectTable* table = Subjects();
     RwExclusiveHold hold(&table->lock);
-    for (uint32_t i = 0; i < table->count; ++i) table->subjects[i].alertSuppressedUntil = ServiceNow() + *duration;
+    for (uint32_t i = 0; i < table->count; ++i)
+        table->subjects[i].alertSuppressedUntil = ServiceNow() + *duration;
 }
 
 void EventPost::SuppressAlertsFor(const EntityHandle& key, const GameTime* duration) {
     SubjectTable* table = Subjects();
     RwExclusiveHold hold(&table->lock);
-    if (EventPostSubject* entry = FindSubject(table, key)) entry->alertSuppressedUntil = ServiceNow() + *duration;
+    if (EventPostSubject* entry = FindSubject(table, key))
+        entry->alertSuppressedUntil = ServiceNow() + *duration;
 }
 
 void EventPost::SuppressMarkersForAll(const GameTime* duration) {

@@ -268,7 +268,7 @@ TEST_F(HitEvaluationTest, BodiesThatMayNotBeDamagedOrCutRefuse) {
 
 TEST_F(HitEvaluationTest, AttachmentRulesFitTheBodyBitsTheyShare) {
     const uint64_t source = 0x5c;
-    const ModelAttachment attachments[1] = {{0, source, 1}};
+    ModelAttachment attachments[1] = {{0, source, 1}};
     body_.attachments[0] = attachments;
     body_.attachmentCounts[0] = 1;
     DamageRule attachRule{};
@@ -281,6 +281,7 @@ TEST_F(HitEvaluationTest, AttachmentRulesFitTheBodyBitsTheyShare) {
         uint32_t bodyBits;
         uint32_t ruleFlags;
         bool taken;
+        uint32_t kind = 0;
     } cases[] = {
         {"no body bits: any rule", 0, DamageRule::kLight | 2, true},
         {"a shared bit", 2, DamageRule::kLight | 2, true},
@@ -288,10 +289,12 @@ TEST_F(HitEvaluationTest, AttachmentRulesFitTheBodyBitsTheyShare) {
         {"a rule without flags fits any bits", 4, 0, true},
         {"body bit 0 takes light rules only", 1, 0, false},
         {"body bit 0 and a light rule share bit 0", 1, DamageRule::kLight, true},
+        {"an attachment of another kind is passed over", 0, DamageRule::kLight | 2, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         attachRule.flags = c.ruleFlags;
+        attachments[0].kind = c.kind;
         DamageCandidate out[kMaxDamageCandidates];
         for (DamageCandidate& candidate : out) DamageCandidate::Reset(&candidate);
         uint32_t flags = 0;
@@ -300,6 +303,62 @@ TEST_F(HitEvaluationTest, AttachmentRulesFitTheBodyBitsTheyShare) {
         bool taken = false;
         for (int32_t i = 0; i < count; ++i) taken = taken || out[i].sourceKey == source;
         EXPECT_EQ(taken, c.taken);
+    }
+}
+
+TEST_F(HitEvaluationTest, RulesMatchTheHitsTypesUnlessOverriddenAndItsDistanceToTheFirstImpact) {
+    DamageCandidate location;
+    DamageCandidate::Reset(&location);
+    location.region = &regions1_[4];
+    auto evaluate = [&](WorldEntity* target, uint32_t types) {
+        DamageCandidate out[kMaxDamageCandidates];
+        for (DamageCandidate& candidate : out) DamageCandidate::Reset(&candidate);
+        uint32_t flags = 0;
+        return EvaluateHitLocation(out, kMaxDamageCandidates, types, 0.0f, 10.0f, 0, target, &location,
+                                   &flags, nullptr);
+    };
+    EXPECT_EQ(evaluate(&target_, 1u << 5), 0) << "no rule is for that damage type";
+    DamagePage::damageTypeOverride = static_cast<int32_t>(kBlade);
+    EXPECT_GT(evaluate(&target_, 1u << 5), 0) << "the page's damage types stand in for the hit's";
+    DamagePage::damageTypeOverride = -1;
+    body_.modelId = 0;
+    EXPECT_EQ(evaluate(&target_, kBlade), 0) << "a body without a model takes no rule";
+    body_.modelId = 0x3d;
+
+    // An anchored light rule the body refuses the amount of is skipped with its attachments.
+    const int32_t all = evaluate(&target_, kBlade);
+    woundRule_.anchored = 1;
+    body_.acceptsAmount = [](const WorldEntity*, float) { return false; };
+    EXPECT_EQ(evaluate(&target_, kBlade), all - 1);
+    body_.acceptsAmount = nullptr;
+    woundRule_.anchored = 0;
+
+    // A body on an entity that is no character counts as active: level-0 rules skip its
+    // regions of another kind, unless the page ignores activity.
+    WorldEntity object;
+    DamageBody objectBody = body_;
+    ASSERT_TRUE(DamageBodies::Attach(&object, &objectBody));
+    location.region = &regions1_[0];
+    EXPECT_GT(evaluate(&target_, kBlade), 0) << "a character that may act takes them";
+    EXPECT_EQ(evaluate(&object, kBlade), 0);
+    DamagePage::ignoreActivity = 1;
+    EXPECT_GT(evaluate(&object, kBlade), 0);
+    DamagePage::ignoreActivity = 0;
+    DamageBodies::Detach(&object);
+
+    const DamageRuleCondition near[1] = {{kBlade, 5.0f, 0.0f, 0, {}}};
+    const DamageConditionList nearList{1, near};
+    for (DamageRuleMatchEntry& entry : entries_) entry.conditions = &nearList;
+    for (const float x : {20.0f, 3.0f}) {
+        SCOPED_TRACE(x);
+        BodyZoneTable::Reset(&body_.zones);
+        HitEventMessage hit = HitOn({kTorso});
+        hit.impacts[0].position = {x, 0.0f, 0.0f, 1.0f};
+        hit.impactCount = 1;
+        DamageResult result;
+        ProcessHitDamage(&result, &hit, &target_);
+        EXPECT_EQ(body_.zones.zones[0].state != ZoneState::None, x < 5.0f)
+            << "the one impact sets the distance";
     }
 }
 
