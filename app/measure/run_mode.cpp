@@ -18,6 +18,7 @@
 #include "engine/data/location_manager.h"
 #include "engine/platform/run_object.h"
 #include "engine/sync/sync.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "options/frame_state.h"
@@ -153,6 +154,15 @@ std::string DescribeRuns() {
 }
 const RunSummary::Registration kMeasureSummary{"measure", &DescribeRuns};
 
+// A location that needs the player is visited once its character stands on walkable ground the
+// engine has loaded, so what is measured there is the place, not a half-loaded level.
+bool IsPlayerCharacterInPlace() {
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return false;
+    LocationRef location;
+    return LocationRef::FindBaseNode(player->GetNavLocation(&location)) != nullptr;
+}
+
 }  // namespace
 
 void FormatRunName(char* out, uint32_t seconds) {
@@ -201,7 +211,7 @@ const char* RunNotReadyReason() {
     if (ready->startupDataBusy) return "the start-up data is busy";
     if (IsProgressScreenAlive()) return "the progress screen is up";
     const LocationNode* entry = GetLocationManager()->Current();
-    if (entry != nullptr && (entry->flags & kPlayerNeededFlags) != 0 && GetPlayerCharacter() == nullptr)
+    if (entry != nullptr && (entry->flags & kPlayerNeededFlags) != 0 && !IsPlayerCharacterInPlace())
         return "the player's character is not in place";
     if (ready->blocking) return "";
     return nullptr;

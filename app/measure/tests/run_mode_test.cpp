@@ -13,6 +13,8 @@
 #include "app/measure/tests/run_fixture.h"
 #include "app/memory/memory_settings.h"
 #include "engine/data/file_storage.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -139,12 +141,22 @@ TEST_F(RunModeTest, ReadinessReasonsComeInTheirOrder) {
     EXPECT_STREQ(RunNotReadyReason(), "the render state is not ready");
 }
 
-TEST_F(RunModeTest, AVisitToALocationThatNeedsThePlayerWaitsWithoutOne) {
+// Without a player, and with one off the walkable ground, the visit waits; once the ground under
+// the player is there it goes on.
+TEST_F(RunModeTest, AVisitToALocationThatNeedsThePlayerWaitsUntilItStandsOnTheGround) {
     LoadLocations(R"({"locations": {"lists": [{"name": "l", "groups": [
         {"name": "g", "locations": [{"name": "ride", "flags": 4}]}]}]}})");
     Execute("goto g ride\n");
     ASSERT_NE(GetLocationManager()->Current(), nullptr);
     EXPECT_STREQ(RunNotReadyReason(), "the player's character is not in place");
+    WorldEntity player;
+    player.transform.position = Vec4{5, 0, 5, 1};
+    SetPlayerCharacter(&player);
+    EXPECT_STREQ(RunNotReadyReason(), "the player's character is not in place");
+    NavMesh::AddArea({0, -1, 0, 0}, {10, 1, 10, 0});
+    EXPECT_EQ(RunNotReadyReason(), nullptr);
+    SetPlayerCharacter(nullptr);
+    NavMesh::Reset();
 }
 
 TEST_F(RunModeTest, TwentyHoursWithoutACommandStillWaitsAndOneUnitMoreGoesOnWithTheReason) {
