@@ -10,6 +10,7 @@
 #include "components/character_component17.h"
 #include "engine/core/value_source.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/navigation/path_object.h"
 #include "engine/world/probe_offset.h"
 #include "engine/world/world.h"
 #include "gameplay/handle_record.h"
@@ -128,6 +129,12 @@ const TaskTypeDescriptor* MoveToTask::StaticType() {
 
 Character* MoveToTask::OwnerCharacter() const {
     return Character::Cast(TaskNode::ResolveOwner(this));
+}
+
+const PathObject* MoveToTask::GetPathRecord() const {
+    const Character* character = OwnerCharacter();
+    if (character == nullptr || (character->path.flags & PathObject::kProducedFlag) == 0) return nullptr;
+    return &character->path;
 }
 
 const RouteRecord* MoveToTask::ResolveRoute() const {

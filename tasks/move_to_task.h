@@ -13,6 +13,7 @@
 #include "tasks/movement_task.h"
 
 class Character;
+class PathObject;
 
 struct MoveToTaskParams {
     static constexpr uint64_t kTypeId = 0x91aaf91fc7515743;
@@ -122,6 +123,9 @@ public:
     }
     int32_t GetEffectiveMoveMode() const { return effectiveMoveMode; }
     bool IsHolding();
+    // The path the owner's movement walks for the task: null without an owner or before the
+    // path service produced one.
+    const PathObject* GetPathRecord() const;
     float QueryMovementValue(uint8_t* outFlag) const;
     float DistanceToDestination(const Character* character) const;
     int32_t EffectiveMoveMode() const;

@@ -45,6 +45,7 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
+#include "knowledge/path_measures.h"
 #include "navigation/inventory.h"
 #include "options/frame_state.h"
 #include "options/level_settings.h"
@@ -1199,6 +1200,10 @@ constexpr uint64_t kPointController = 0x23dfcc0b7c7bb7dd;
 constexpr uint64_t kMoveController = 0x2118ed24947fa80b;
 constexpr uint64_t kFaceKey = 0x848f51275bcbfdc2;
 constexpr GameTime kRetryDelay = Units(390);
+// A path counts as a detour when it is this much longer than the navigation's distance.
+constexpr float kDetourFloor = 3.0f;
+constexpr float kPathDetourFactor = 1.8f;
+constexpr float kDetourMargin = 6.0f;
 
 InteractionRecord* HeldPointOf(const Character* owner) {
     return Character::GetInteractionRecord(const_cast<Character*>(owner));
@@ -1976,6 +1981,7 @@ bool MoveToPointState::Tick() {
         }
         return m->ReturnToHold();
     }
+    if (m->EndDetour(o, x)) return m->ReturnToHold();
     if (pointAccepted != 0 && !m->ShouldTakePoint(o, startPosition, false, true)) {
         pointAccepted = 0;
         m->pointRetryStamp = now + kRetryDelay;
@@ -2002,6 +2008,11 @@ bool MoveToPointState::Tick() {
             Character::SetModeCode(o, 2, -1);
         }
     }
+
+    TaskNode* current = CurrentTaskOf(o);
+    if (current != nullptr && TaskNode::IsOfType(current, Task69B1::StaticType()) &&
+        TaskNode::GetStatus(current) <= kTaskRunning)
+        TaskNode::SetOptionFlag(current, o->modeCode != 3 && m->mode != 2);
 
     const int32_t k = m->GetPointKind(o, 1);
     InteractionRecord c;
@@ -2037,6 +2048,28 @@ bool MoveToPointState::Tick() {
     x->SetLimitA(kSharedRequestSeconds);
     blockedTicks = 0;
     return true;
+}
+
+bool BehaviourModule34::EndDetour(Character* o, MoveToTask* x) {
+    if (x->IsHolding() || Character::GetNavigationAgent(o) == nullptr) return false;
+    LocationRef destination;
+    x->GetDestination(&destination);
+    const PathObject* path = x->GetPathRecord();
+    if (!PathEndsNear(o, destination, path)) return false;
+    float along = 0.0f;
+    float direct = 0.0f;
+    const bool detour = ComputePathDistanceTo(o, destination, path, &along, &direct) &&
+                        direct > kDetourFloor && direct < kMidRange && along > direct * kPathDetourFactor &&
+                        along > direct + kDetourMargin;
+    if (detour) {
+        const Vec4 end =
+            path != nullptr ? path->points[path->count - 1] : LocationRef::GetPosition(destination);
+        if (o->eventTracker != nullptr) EventTracker::StampNearbyCells(o->eventTracker, end);
+        TaskNode::Finish(x, kDetourResult);
+        Character::RequestFaceDefault(o, SecondsToClockTicks(kSharedRequestSeconds));
+        ReleasePoint(o);
+    }
+    return detour;
 }
 
 void BehaviourModule34::EnterModeTwo(Character* /*owner*/, uint8_t flag) {

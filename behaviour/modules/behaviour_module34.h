@@ -13,6 +13,7 @@
 #include "engine/world/transform.h"
 
 class EventTracker;
+class MoveToTask;
 struct BallisticEntry;
 
 class BehaviourModule34 : public BehaviourModule {
@@ -118,6 +119,10 @@ public:
     // sync.
     void TakePointAndMove(Character* owner, const InteractionRecord& point);
     bool ReturnToHold();
+    // A move along a path much longer than the navigation's distance to its end: the cells at
+    // the end are stamped, the task ends with the detour result and the point is given up.
+    bool EndDetour(Character* owner, MoveToTask* task);
+    static constexpr uint64_t kDetourResult = 0xc4981d6456152913;
     // Switches the tracker's item preference between the owner's ready kind-4 item and its
     // usable item on timers.
     void UpdateItemPreference(Character* owner);

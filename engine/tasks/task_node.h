@@ -70,6 +70,9 @@ public:
     static uint32_t GetStatus(const TaskNode* node) { return node->status & kTaskStatusMask; }
     // Status 2 or 3: waiting callers treat both alike.
     static bool HasEnded(const TaskNode* node) { return GetStatus(node) >= kTaskFinished; }
+    // The boolean option every node has; what it switches is the task type's own.
+    static void SetOptionFlag(TaskNode* node, bool on) { node->optionFlag = on ? 1 : 0; }
+    static bool GetOptionFlag(const TaskNode* node) { return node->optionFlag != 0; }
 
     // Diagnostics only.
     static void LogV(const TaskNode* node, const char* format, va_list arguments);
@@ -89,7 +92,8 @@ public:
     TaskNode* parent = nullptr;
     TaskNode* retiredNext = nullptr;
     int32_t mode = 0;
-    uint8_t endRan = 0;          // OnEnd ran
+    uint8_t endRan = 0;  // OnEnd ran
+    uint8_t optionFlag = 0;
     uint32_t allocatedSize = 0;  // the factory's block, freed by the controller; 0 when given memory
     char statusText[64] = {};
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "behaviour/modules/behaviour_module34.h"
 #include "character/class/activity_monitor.h"
@@ -2038,4 +2039,43 @@ TEST_F(Module34CalloutTest, TheSideCalloutCarriesFourValuesAndComesAtMostOncePer
     second_.linkedCharacter = nullptr;
     second_.RaiseSideCallout(owner, player_, tracked);
     EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 1);
+}
+
+// A move whose path to the point runs much longer than the navigation's distance there ends
+// with the detour result, stamps the cells at the path's end and gives the point up; a path
+// about as long as that distance goes on.
+TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointUp) {
+    InteractionPoints::PlaceOnObject(12, Transform{Vec4{20.0f, 0.0f, 0.0f, 1.0f}, Quat{}}, 25, 0);
+    owner_->navAgent.index = 0;
+    const struct {
+        const char* what;
+        std::vector<Vec4> points;
+        bool detour;
+    } cases[] = {
+        {"straight", {{10, 0, 0, 1}, {20, 0, 0, 1}}, false},
+        {"around", {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 0, 1}}, true},
+        {"around to elsewhere", {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 5, 1}}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        HoldPoint(12);
+        tracker_.stampedCellCount = 0;
+        owner_->path.count = static_cast<int32_t>(k.points.size());
+        for (size_t i = 0; i < k.points.size(); ++i) owner_->path.points[i] = k.points[i];
+        owner_->path.flags = PathObject::kProducedFlag;
+        Enter(&BehaviourModule34::kMoveToPointState);
+        TaskNode* task = Current();
+        ASSERT_NE(task, nullptr);
+        task->status = kTaskRunning;
+        module.runner.GetCurrent()->Tick();
+        EXPECT_EQ(
+            TaskNode::GetStatus(task) == kTaskFinished && task->resultId == BehaviourModule34::kDetourResult,
+            k.detour);
+        EXPECT_EQ(tracker_.stampedCellCount, k.detour ? 1 : 0);
+        EXPECT_EQ(InteractionRecord::IsValid(Character::GetInteractionRecord(owner_)), !k.detour);
+        StateRunner::Sync(&module.runner);
+        EXPECT_EQ(module.CurrentState(),
+                  k.detour ? &BehaviourModule34::kHoldPointState : &BehaviourModule34::kMoveToPointState);
+    }
+    owner_->navAgent.index = NavAgentRecord::kUnbound;
 }
