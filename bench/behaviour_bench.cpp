@@ -1,19 +1,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_registry.h"
 #include "behaviour/behaviour_module_table.h"
 #include "behaviour/modules/behaviour_module34.h"
+#include "behaviour/modules/behaviour_module50.h"
+#include "behaviour/modules/behaviour_module52.h"
 #include "bench/bench_world.h"
 #include "bench/counting_state.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "engine/tick/state_runner.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/play_mode.h"
 #include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
 
 namespace {
@@ -173,6 +181,120 @@ void BM_Module34ChooseTrackedCharacter(benchmark::State& state) {
 
 BENCHMARK(BM_Module34FindOpportunity);
 BENCHMARK(BM_Module34ChooseTrackedCharacter);
+
+// 128 companions of one bound character, each with its request naming it and both in one pair
+// group: the companion module's keep-running test runs once for each per iteration.
+struct Companions {
+    Companions() {
+        SetPlayMode(2);
+        CharacterGroupRegistry::Init(GetCharacterGroupRegistry());
+        bound.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+        bound.scriptId = 0x50b;
+        CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, &bound, 1);
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            companions.push_back(std::make_unique<CharacterVariantA>());
+            CharacterVariantA* c = companions.back().get();
+            c->clock = &clock;
+            c->scriptId = 0x5000 + static_cast<uint64_t>(i);
+            c->transform.position = {static_cast<float>(i % 16) + 2.0f, 0.0f, static_cast<float>(i / 16),
+                                     1.0f};
+            c->boundCharacter = bound.GetHandle();
+            c->requestSlot = CreateRequestHolder<ActionRequestHolder>(c->GetHandle());
+            TypedPayloadA9a0 payload{};
+            TypedPayloadA9a0::Construct(&payload, bound.GetHandle(), 0, 0, 0, 0);
+            RequestHolder::Assign(c->requestSlot, &payload);
+            CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, c, 2);
+            auto* module = static_cast<BehaviourModule50*>(BuildBehaviourModule(50));
+            module->owner = c;
+            StateRunner::Init(&module->runner, module, module->GetLargestStateSize(), 0);
+            modules.emplace_back(module);
+        }
+    }
+    ~Companions() {
+        modules.clear();
+        companions.clear();
+        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        SetPlayMode(0);
+    }
+
+    EntityClock clock{0, GameTime{5000} << 32, 0};
+    Character bound;
+    std::vector<std::unique_ptr<CharacterVariantA>> companions;
+    std::vector<std::unique_ptr<BehaviourModule50>> modules;
+};
+
+void BM_Module50KeepRunning(benchmark::State& state) {
+    Companions set;
+    for (auto _ : state) {
+        int32_t running = 0;
+        for (int32_t i = 0; i < kCharacters; ++i)
+            running += set.modules[i]->Update(set.companions[i].get()) ? 1 : 0;
+        benchmark::DoNotOptimize(running);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+// The plain peer: each companion resolves its bound character and measures the distance to it.
+void BM_Module50PlainFollowPass(benchmark::State& state) {
+    Companions set;
+    for (auto _ : state) {
+        float total = 0.0f;
+        for (const auto& c : set.companions)
+            if (const WorldEntity* bound = c->boundCharacter.Resolve())
+                total += Distance3(bound->transform.position, c->transform.position);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+BENCHMARK(BM_Module50KeepRunning);
+BENCHMARK(BM_Module50PlainFollowPass);
+
+// The escort's position history: 128 modules record a position and ask whether the last ten
+// lie near the distinguished character, beside the same over a plain array shifted by memmove.
+void BM_Module52History(benchmark::State& state) {
+    std::vector<std::unique_ptr<BehaviourModule52>> modules;
+    for (int32_t i = 0; i < kCharacters; ++i) modules.emplace_back(new BehaviourModule52);
+    float x = 0.0f;
+    for (auto _ : state) {
+        int32_t near = 0;
+        x = x > 4.0f ? 0.0f : x + 0.25f;
+        for (const auto& module : modules) {
+            module->PushHistory(Vec4{x, 0.0f, 0.0f, 1.0f});
+            near += module->HistoryWithin(Vec4{}, 3.0f) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(near);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+void BM_Module52PlainHistory(benchmark::State& state) {
+    struct History {
+        Vec4 positions[BehaviourModule52::kHistoryCapacity];
+        int32_t count = 0;
+    };
+    std::vector<History> histories(kCharacters);
+    float x = 0.0f;
+    for (auto _ : state) {
+        int32_t near = 0;
+        x = x > 4.0f ? 0.0f : x + 0.25f;
+        for (History& h : histories) {
+            if (h.count == BehaviourModule52::kHistoryCapacity) {
+                std::memmove(h.positions, h.positions + 1, sizeof(Vec4) * (h.count - 1));
+                --h.count;
+            }
+            h.positions[h.count++] = Vec4{x, 0.0f, 0.0f, 1.0f};
+            bool all = h.count == BehaviourModule52::kHistoryCapacity;
+            for (int32_t i = 0; all && i < h.count; ++i) all = Distance3(h.positions[i], Vec4{}) <= 3.0f;
+            near += all ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(near);
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+BENCHMARK(BM_Module52History);
+BENCHMARK(BM_Module52PlainHistory);
 
 }  // namespace
 
