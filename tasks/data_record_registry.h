@@ -21,6 +21,7 @@ struct DataRecordRegistry {
     const DataRecordTable* itemTable = nullptr;        // item definitions, by item key
     const DataRecordTable* itemRecordTable = nullptr;  // the item records types name
     const DataRecordTable* cueTable = nullptr;         // cue records
+    const DataRecordTable* recordTable = nullptr;      // the first table: placed objects' records
 };
 
 // The registry registered under its name, or null.

@@ -9,6 +9,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
 #include "character/class/override_source.h"
+#include "character/class/typed_objects.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/animation/animation.h"
@@ -30,6 +31,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
+#include "targeting/look/target_request.h"
 #include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
@@ -61,6 +63,17 @@ constexpr uint32_t kPointMoveFlags = 257;
 constexpr uint32_t kLookValue = 0x40000;
 constexpr GameTime kFacingTime = GameTime{2} << 32;
 constexpr GameTime kPointTargetTime = GameTime{300} << 32;
+// The object placed beside a link: how far apart the link's place and its second point must
+// stand, how far short of the second point it goes and how much lower, and its records.
+constexpr float kLinkSpawnMinimum = 0.5f;
+constexpr float kLinkSpawnMargin = 0.5f;
+constexpr float kLinkSpawnLowering = 0.3f;
+constexpr uint64_t kSecondPointObjectRecord = 0xe1f59bd28f568049;
+constexpr uint64_t kLinkObjectRecord = 0xc6c3765248b72800;
+constexpr float kLinkTargetSpread = 2.0f;
+constexpr float kLinkTargetBase = 3.0f;
+constexpr int32_t kLinkTargetPriority = 5;
+constexpr TargetLimits kLinkTargetLimits{30.0f, 0.0f, 180.0f};
 
 GameTime NowOf(const Module* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
@@ -357,6 +370,7 @@ bool UseObjectState::Tick() {
 // Stays with the linked entity; a link that names another live entity hands over to it.
 class LinkState : public EscortState {
 public:
+    void Enter(const void* /*argument*/) override { M()->SpawnLinkObject(); }
     bool Tick() override;
     void Exit() override {
         Module* module = M();
@@ -380,7 +394,10 @@ bool LinkState::Tick() {
         TaskNode* task = CurrentTask(character);
         if (task != nullptr) {
             const uint32_t status = TaskNode::GetStatus(task);
-            if ((status & 2) == 0) return true;
+            if ((status & 2) == 0) {
+                module->TargetLinkWhileUsing(link);
+                return true;
+            }
             if (status == kTaskCompleted) {
                 Character::RequestFaceDefault(character, kFacingTime);
                 return true;
@@ -671,6 +688,53 @@ const MarkerActionRecord* BehaviourModule52::FindMarkerRecord(uint64_t key) {
                    static_cast<unsigned long long>(kMarkerRecordList),
                    static_cast<unsigned long long>(kDefaultMarkerRecord));
     return static_cast<const MarkerActionRecord*>(fallback);
+}
+
+void BehaviourModule52::TargetLink(const WorldEntity* link) {
+    const GameTime duration = SecondsToTime(RandomFloat01() * kLinkTargetSpread + kLinkTargetBase);
+    TargetRequest::SetEntity(&owner->targetRequest, owner, link, &duration, kLinkTargetPriority,
+                             &kLinkTargetLimits, 1);
+}
+
+void BehaviourModule52::TargetLinkWhileUsing(const WorldEntity* link) {
+    auto* placed = TypedObjectEntity::Cast(spawnedObjectHandle.Resolve());
+    if (placed == nullptr || owner->GetCurrentTarget() != &placed->object) return;
+    TargetLink(link);
+}
+
+TypedObjectEntity* BehaviourModule52::SpawnLinkObject() {
+    WorldEntity* link = linkHandle.ResolveAndTouch();
+    if (link == nullptr || !LocationRef::IsValid(linkLocation)) return nullptr;
+    const Vec4 p = LocationRef::GetPosition(linkLocation);
+    const Vec4 q = linkPoints[1];
+    const bool second = linkSecondApplies != 0;
+    const float apart = HorizontalDistance(p, q);
+    if (apart < kLinkSpawnMinimum) return nullptr;
+    const Vec4 u{(q.x - p.x) / apart, 0.0f, (q.z - p.z) / apart, 0.0f};
+    const float offset =
+        second ? std::max(0.0f, HorizontalDistance(q, linkPoints[0]) - kLinkSpawnMargin) : 0.0f;
+    TypedObjectDescription description;
+    Transform::InitIdentity(&description.transform);
+    description.transform.position =
+        Vec4{q.x - u.x * offset, second ? q.y - kLinkSpawnLowering : q.y, q.z - u.z * offset, 1.0f};
+    description.transform.rotation = Quat::FromForward(u);
+    description.spawnerValue = owner->scriptId;
+    description.recordKey = second ? kSecondPointObjectRecord : kLinkObjectRecord;
+    if (const void* record = LookupDataRecord(description.recordKey))
+        TakeSpawnOptions(&description, *static_cast<const TypedObjectRecord*>(record));
+    TypedObjectEntity* placed = SpawnTypedObject(description);
+    if (placed == nullptr) return nullptr;
+    Handle16::Release(&spawnedObjectHandle);
+    spawnedObjectHandle = placed->GetHandle();
+    UseInteractiveEntityTaskParams params;
+    params.target = placed->object.id;
+    params.request = ControllerRequest{};
+    params.request.type = kPointControllerType;
+    params.useController = 1;
+    params.forceFlag = 1;
+    PushTask(owner, UseInteractiveEntityTaskParams::kTypeId, params);
+    TargetLink(link);
+    return placed;
 }
 
 bool BehaviourModule52::GoToMarker(const InteractionRecord& point) {

@@ -18,6 +18,7 @@ class Character;
 struct NamedMessage;
 struct TypedPayload6a94;
 struct InteractionRecord;
+class TypedObjectEntity;
 
 // The record the payload's named reference names: how often the history takes a position and
 // how near a point the walk stops.
@@ -117,6 +118,12 @@ public:
     // Walks to the held kind-7 point's marker; false when the marker gives no action value.
     bool GoToMarker(const InteractionRecord& point);
     void UseHeldPoint();
+    // Places the object of the link's record beside the link, uses it and looks at the link;
+    // null, nothing placed, without a live link and location or with its points too close.
+    TypedObjectEntity* SpawnLinkObject();
+    void TargetLink(const WorldEntity* link);
+    // While the placed object is the character's current target it keeps looking at the link.
+    void TargetLinkWhileUsing(const WorldEntity* link);
     // False when no free kind-45 point answers (none: true without a task).
     bool GoToKind45Point();
 

@@ -30,6 +30,11 @@ void EmptyForBinding(CharacterTypeRef* ref) {
 
 }  // namespace
 
+const void* LookupDataRecord(uint64_t key) {
+    const DataRecordRegistry* registry = GetDataRecordRegistry();
+    return registry != nullptr ? FindInTable(registry->recordTable, key) : nullptr;
+}
+
 const void* LookupDataRecord2(uint64_t key) {
     const DataRecordRegistry* registry = GetDataRecordRegistry();
     return registry != nullptr ? FindInTable(registry->secondTable, key) : nullptr;

@@ -168,8 +168,9 @@ struct CharacterTypeRef {
 // The default record itself, built once.
 const CharacterTypeRecord* GetDefaultCharacterTypeRecord();
 
-// The records the data-record registry files in its second and third tables under a key;
-// null for key 0, an unknown key or without a registry. Type and profile records are in the
-// third.
+// The records the data-record registry files in its first, second and third tables under a
+// key; null for key 0, an unknown key or without a registry. Placed objects' records are in the
+// first, type and profile records in the third.
+const void* LookupDataRecord(uint64_t key);
 const void* LookupDataRecord2(uint64_t key);
 const void* LookupDataRecord3(uint64_t key);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
@@ -18,8 +19,10 @@
 #include "engine/world/spawn_attachments.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
+#include "entities/types/typed_object_entity.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
@@ -292,3 +295,59 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
 }
 
 }  // namespace
+
+// Beside a live link the escort places the link's object short of the link's second point,
+// lower when that point applies, uses it and looks at the link; a second placing lets the first
+// object's handle go, and points too close together place nothing.
+TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
+    TypeRegistry::Build();
+    Character link;
+    module_->linkHandle = link.GetHandle();
+    module_->linkLocation = LocationRef::At(Vec4{0.0f, 0.0f, 5.0f, 1.0f});
+    module_->linkPoints[0] = Vec4{0.0f, 0.0f, 6.0f, 1.0f};
+    module_->linkPoints[1] = Vec4{4.0f, 1.0f, 5.0f, 1.0f};
+    const struct {
+        uint8_t second;
+        Vec4 placed;
+        uint64_t record;
+    } cases[] = {{0, {4.0f, 1.0f, 5.0f, 1.0f}, 0xc6c3765248b72800},
+                 {1, {4.0f - (std::sqrt(17.0f) - 0.5f), 0.7f, 5.0f, 1.0f}, 0xe1f59bd28f568049}};
+    std::vector<TypedObjectEntity*> placed;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.second));
+        module_->linkSecondApplies = k.second;
+        const int32_t released = Handle16::ReleasedCount();
+        // Entering the link state places the first; the state, still in place, the second.
+        if (k.second == 0) {
+            Enter(Module::kLinkState);
+        } else {
+            module_->SpawnLinkObject();
+        }
+        auto* object = TypedObjectEntity::Cast(module_->spawnedObjectHandle.Resolve());
+        ASSERT_NE(object, nullptr);
+        placed.push_back(object);
+        EXPECT_EQ(Handle16::ReleasedCount(), released + 1) << "the previous handle let go";
+        EXPECT_NEAR(object->transform.position.x, k.placed.x, 1e-4f);
+        EXPECT_NEAR(object->transform.position.y, k.placed.y, 1e-4f);
+        EXPECT_NEAR(object->transform.position.z, k.placed.z, 1e-4f);
+        EXPECT_EQ(object->description.recordKey, k.record);
+        EXPECT_EQ(object->description.spawnerValue, escort_.scriptId);
+        auto* use = static_cast<UseInteractiveEntityTask*>(
+            TaskControllerBase::GetCurrentState(escort_.taskController));
+        ASSERT_NE(use, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(use, UseInteractiveEntityTask::StaticType()));
+        EXPECT_EQ(use->params.target, object->object.id);
+        EXPECT_EQ(escort_.targetRequest.entity.Resolve(), &link);
+    }
+    for (TypedObjectEntity* object : placed) {
+        object->Remove();
+        delete object;
+    }
+
+    module_->linkPoints[1] = Vec4{0.3f, 0.0f, 5.0f, 1.0f};
+    module_->spawnedObjectHandle = EntityHandle{};
+    EXPECT_EQ(module_->SpawnLinkObject(), nullptr) << "the second point too close";
+    module_->linkHandle = EntityHandle{};
+    module_->linkPoints[1] = Vec4{4.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(module_->SpawnLinkObject(), nullptr) << "no live link";
+}
