@@ -6,6 +6,9 @@
 
 #include "engine/animation/anim_play_request.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/platform/session.h"
+#include "engine/platform/session_kind.h"
 #include "engine/world/entity_parts.h"
 #include "entities/events/event_message.h"
 #include "entities/types/door/door_hooks.h"
@@ -177,6 +180,131 @@ TEST_F(DoorMessagesTest, ThePlayAndOpenMessagesPassTheirArgumentsOn) {
     ASSERT_FALSE(played.requests.empty());
     EXPECT_EQ(played.requests.back().timing[0], 0.0f) << "the toggle opens forwards";
     EXPECT_EQ(door_->pathNotificationArmed, 1);
+    UnregisterNamedMessageListener(kAnimPlayMessage, &Played::Listen, &played);
+}
+
+}  // namespace
+
+namespace {
+
+// A door that records what its message handler hands to the operations a door class gives.
+class RecordingDoor : public SwingDoorEntity {
+public:
+    void SetPartMask(uint64_t mask) override { partMask = mask; }
+    void SetState(WorldEntity* entity, const void* record) override {
+        stateEntity = entity;
+        stateRecord = record;
+    }
+    uint64_t partMask = 0;
+    WorldEntity* stateEntity = nullptr;
+    const void* stateRecord = nullptr;
+};
+
+TEST_F(DoorMessagesTest, ClosingMessagesKeepTheKeepOpenBitAndOpeningOnesNeedNoAuthority) {
+    struct Case {
+        const char* what;
+        uint64_t id;
+        uint8_t stateBefore;
+        uint8_t stateAfter;
+    };
+    // In a session of kind 2 without authority an opening keeps the door open only when its
+    // request had authority; a close without reset leaves the keep-open bit alone.
+    const Case cases[] = {
+        {"close now", 0x049229a8a2a5e421, kDoorOpen | kDoorKeepOpen, kDoorKeepOpen},
+        {"close", 0xe863ea7730307706, kDoorOpen | kDoorKeepOpen, kDoorKeepOpen},
+        {"toggle from open", 0x0f282d9ac27af388, kDoorOpen | kDoorKeepOpen, kDoorKeepOpen},
+        {"toggle from closed", 0x0f282d9ac27af388, 0, kDoorOpen},
+        {"open named", 0xcd193edafc552434, 0, kDoorOpen},
+    };
+    Session::SetKind(2);
+    Session::SetAuthority(false);
+    for (const Case& c : cases) {
+        door_->stateFlags = c.stateBefore;
+        door_->swingStarted = 0;
+        Send(c.id);
+        EXPECT_EQ(door_->stateFlags, c.stateAfter) << c.what;
+        EXPECT_EQ(door_->swingStarted, 0) << c.what;
+    }
+    // The open message hands its third argument on as the authority.
+    door_->stateFlags = 0;
+    Send(0x4d5a0e64d6c16efd, {}, B::MakeBool(false), B::MakeKey(0xdef), B::MakeBool(true));
+    EXPECT_EQ(door_->stateFlags, kDoorOpen | kDoorKeepOpen);
+    // Beginning to open arms the path notification: it opens forwards.
+    door_->pathNotificationArmed = 0;
+    Send(0x45a7287320bc9596);
+    EXPECT_EQ(door_->pathNotificationArmed, 1);
+    // Marking the door closed publishes the state.
+    door_->stateFlags = kDoorOpen | kDoorHold;
+    const int32_t published = ReplicationService::PublishCount();
+    Send(0xb57da7f07c2f6c52);
+    EXPECT_EQ(ReplicationService::PublishCount(), published + 1);
+    Session::SetKind(0);
+    Session::SetAuthority(true);
+}
+
+TEST_F(DoorMessagesTest, ArgumentsReachTheOperationsAndOnlyExtraOnesAreWarnedOf) {
+    RecordingDoor door;
+    BodyDriveEntity entity;
+    const uint64_t record[5] = {};
+    const auto send = [&](uint64_t id, const TypedValue& a1, const TypedValue& a2 = {},
+                          const TypedValue& a3 = {}) {
+        TypedValue out;
+        SendNamedMessage(&out, door.GetHandle(), id, EntityHandle{}, {}, a1, a2, a3);
+    };
+    ScopedLogCapture capture;
+    const auto warnings = [&capture] {
+        size_t n = 0;
+        for (const LogLine& line : capture.Lines()) n += line.text.find("door") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    send(0xe22d3916caba3e0d, B::MakeKey(0xf0));
+    EXPECT_EQ(door.partMask, 0xf0u);
+    send(0x4bf9a76dda5ae50c, B::MakeHandle(entity.GetHandle()), B::MakePointer(record));
+    EXPECT_EQ(door.stateEntity, &entity);
+    EXPECT_EQ(door.stateRecord, record);
+    // A count above the last argument a message reads is warned of, once.
+    struct Case {
+        uint64_t id;
+        int32_t count;
+        size_t warned;
+    };
+    const Case cases[] = {
+        {0x4bf9a76dda5ae50c, 2, 0}, {0x4bf9a76dda5ae50c, 3, 1}, {0xcd193edafc552434, 1, 0},
+        {0xcd193edafc552434, 2, 1}, {0x0f282d9ac27af388, 0, 0}, {0x0f282d9ac27af388, 1, 1},
+    };
+    door.pendingCounter = 0;
+    for (const Case& c : cases) {
+        const size_t before = warnings();
+        NamedMessage message{};
+        message.id = c.id;
+        message.argCount = static_cast<int16_t>(c.count);
+        door.HandleMessage(&message);
+        EXPECT_EQ(warnings() - before, c.warned) << std::hex << c.id << " " << c.count;
+    }
+    Entity::ForgetParts(&door);
+}
+
+TEST_F(DoorMessagesTest, AHoldingCharacterInTheFirstArgumentGivesItsTeam) {
+    static WorldEntity* s_character = nullptr;
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    hooks.castCharacter = [](WorldEntity* e) -> WorldEntity* { return e == s_character ? e : nullptr; };
+    BodyDriveEntity character;
+    character.team = 4;
+    s_character = &character;
+    Send(0x938030bf7e8716fe, {}, B::MakeHandle(character.GetHandle()));
+    EXPECT_EQ(door_->team, 4);
+    hooks = saved;
+}
+
+TEST_F(DoorMessagesTest, ThePlayRequestStandsOnTheDoorsTransform) {
+    Played played;
+    RegisterNamedMessageListener(kAnimPlayMessage, &Played::Listen, &played);
+    door_->transform.position = Vec4{4.0f, 0.0f, -2.0f, 1.0f};
+    Send(0x035f42977cb45da7, {}, B::MakeKey(0xabc));
+    ASSERT_EQ(played.requests.size(), 1u);
+    EXPECT_EQ(played.requests[0].base.position.x, 4.0f);
+    EXPECT_EQ(played.requests[0].base.position.z, -2.0f);
     UnregisterNamedMessageListener(kAnimPlayMessage, &Played::Listen, &played);
 }
 
