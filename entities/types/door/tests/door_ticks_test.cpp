@@ -204,6 +204,9 @@ TEST_F(DoorTicksTest, TheFollowTickPlaysTheClipOfTheBoundUsersStateAndClosesWhen
     EXPECT_EQ(source.clip, 0xa2u);
     EXPECT_EQ(source.rate, 2.0f);
     EXPECT_EQ(source.normalisedTime, 0.25f);
+    source.normalisedTime = 0.9f;
+    follower->Tick();
+    EXPECT_EQ(source.normalisedTime, 0.25f) << "the clip playing already: its time follows the user's";
     // The clip ran out and the user's state left the table: the door lets the user go.
     s_key = 0x30;
     source.normalisedTime = 1.0f;
@@ -259,6 +262,57 @@ TEST_F(DoorTicksTest, AMarkerListsItselfAtSpawnStaysUnlistedWhenTheListIsFullAnd
     EXPECT_EQ(DoorRegistry::MarkerCount(GetDoorRegistry()),
               static_cast<int32_t>(DoorRegistry::kCapacity) - 1);
     Entity::Destroy(unlisted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorTicksTest, AMainTickLowersTheCountdownAndADoorNotKeptOpenStaysShutWhenReady) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    door->countdown = 2;
+    Tick(door);
+    EXPECT_EQ(door->countdown, 1);
+    Tick(door);
+    EXPECT_EQ(door->countdown, 0);
+    EXPECT_EQ(door->stateFlags & kDoorOpen, 0) << "ready without a kept request: still shut";
+    // A disabled door's swing ends when no path crosses it.
+    door->swinging = 1;
+    door->enabled = 0;
+    Tick(door);
+    EXPECT_EQ(door->swinging, 0);
+    door->swinging = 1;
+    door->enabled = 1;
+    Tick(door);
+    EXPECT_EQ(door->swinging, 1) << "an enabled one steers on";
+}
+
+// A door moved by its animation graph, counting the frame work it is handed.
+class GraphDoor : public SwingDoorEntity {
+public:
+    void UpdateAnimationDriven() override { ++updates; }
+    int32_t updates = 0;
+};
+
+TEST_F(DoorTicksTest, TheFollowTickSensesAndAFinishedGraphDoorHandsItsFrameToTheGraph) {
+    GraphDoor door;
+    DoorFollowTicker ticker;
+    ticker.entity = &door;
+    door.SetSensingBytes(kSensingPathCrosses);
+    DoorTicks::FollowTick(&door, &ticker);
+    EXPECT_EQ(door.SensingBytes(), kSensingReset) << "the follow tick runs the sensing pass";
+    // Finished while following: the graph takes the frame.
+    AnimSource source;
+    source.normalisedTime = 1.0f;
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&door);
+    AnimParameter::SetObject(AnimationComponent::AddParameter(animation, SwingDoorEntity::kClipParameter),
+                             &source);
+    door.animationDriven = 1;
+    ticker.following = 1;
+    DoorTicks::FollowTick(&door, &ticker);
+    EXPECT_EQ(door.updates, 1);
+    Entity::ForgetParts(&door);
 }
 
 }  // namespace
