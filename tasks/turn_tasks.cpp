@@ -208,7 +208,7 @@ void Task5E3E::Update() {
         TaskNode::Complete(this);
         return;
     }
-    if (params.runAction == 0) return;
+    if (params.runAction == 0 && !Entity::QueryTurnActionFlag(character)) return;
     if (subTask == nullptr || TaskNode::GetStatus(subTask) == kTaskFinished) PushAction(this);
 }
 

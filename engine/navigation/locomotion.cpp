@@ -28,6 +28,7 @@ struct State {
     uint32_t turns = 0;
     bool turningForced = false;
     bool stateFlagE = false;
+    uint8_t turnActionFlag = 0;
     int32_t stateLevel = 0;
 };
 
@@ -383,6 +384,16 @@ bool QueryStateFlagE(const WorldEntity* entity) {
 void SetStateFlagE(WorldEntity* entity, bool on) {
     const std::lock_guard hold(Locomotion::g_mutex);
     Locomotion::StateOf(entity).stateFlagE = on;
+}
+
+bool QueryTurnActionFlag(const WorldEntity* entity) {
+    return entity != nullptr &&
+           Locomotion::Read(entity, [](const Locomotion::State& s) { return s.turnActionFlag != 0; });
+}
+
+void SetTurnActionFlag(WorldEntity* entity, bool on) {
+    const std::lock_guard hold(Locomotion::g_mutex);
+    Locomotion::StateOf(entity).turnActionFlag = static_cast<uint8_t>(on);
 }
 
 int32_t QueryStateLevel(const WorldEntity* entity) {

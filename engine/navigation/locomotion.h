@@ -145,6 +145,10 @@ bool IsBusy(const WorldEntity* entity, int32_t level);
 // The engine's state flag E: set while the engine holds the entity in a scripted stance.
 bool QueryStateFlagE(const WorldEntity* entity);
 void SetStateFlagE(WorldEntity* entity, bool on);
+// The engine's turn-action flag byte: set while the engine wants the entity's item action kept
+// going through a turn, whatever the turn's own request says.
+bool QueryTurnActionFlag(const WorldEntity* entity);
+void SetTurnActionFlag(WorldEntity* entity, bool on);
 // The entity's state level as the engine reports it (0 unless set).
 int32_t QueryStateLevel(const WorldEntity* entity);
 void SetStateLevel(WorldEntity* entity, int32_t level);

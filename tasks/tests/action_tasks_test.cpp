@@ -355,6 +355,30 @@ TEST_F(ActionTasksTest, ATurnInTheFlaggedStateKeepsItsItemAction) {
     EXPECT_EQ(TaskNode::GetStatus(node), kTaskCompleted);
 }
 
+// Without runAction the engine's turn-action flag keeps the item action going, from the first
+// update on, and only while it is set.
+TEST_F(ActionTasksTest, TheEnginesTurnActionFlagKeepsAnItemActionWithoutRunAction) {
+    Locomotion::SetTurning(&character, true);
+    Locomotion::SetStateSince(&character, clock.now);
+    Task5E3EParams params;
+    Task5E3EParams::Init(&params)->point = Vec4{0, 0, 5, 0};
+    TaskNode* node = Run(params);
+    ASSERT_NE(node, nullptr);
+    Tick();
+    EXPECT_EQ(node->subTask, nullptr) << "neither runAction nor the engine's flag";
+    Entity::SetTurnActionFlag(&character, true);
+    Tick();
+    ASSERT_NE(node->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(node->subTask, Task8888::StaticType()));
+    EXPECT_NE(static_cast<Task8888*>(node->subTask)->params.flags & 0x01, 0) << "acts at once";
+    TaskNode* first = node->subTask;
+    TaskNode::Finish(first, 1);
+    Entity::SetTurnActionFlag(&character, false);
+    Tick();
+    EXPECT_EQ(node->subTask, first) << "the flag is down: no fresh action";
+    EXPECT_EQ(TaskNode::GetStatus(node), kTaskRunning);
+}
+
 TEST_F(ActionTasksTest, WithinTheThresholdOrWithoutATargetTheFacingTaskWaits) {
     Task3382Params params;
     Task3382Params::Init(&params)->urgentDirection = Vec4{0.1f, 0, 1, 0};
