@@ -302,6 +302,54 @@ TEST_F(StateTest, AWatchingEntryRisenByAFullMeterTakesTheStoredEventsValue) {
     EXPECT_EQ(entry.Perception.descriptorValue, 0x5151u);
 }
 
+TEST_F(StateTest, EnteringALevelArmsTheMeterDirectOrNotAndClearsTheLevelsItStartsFromNothing) {
+    struct Case {
+        int32_t level;
+        bool direct;
+        bool levelsCleared;
+    } cases[] = {{0, false, true}, {1, true, true}, {2, true, false}, {3, true, false}, {4, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        KnowledgeEntryA entry;
+        Start(&entry);
+        entry.SightLevel = 2;
+        entry.HearLevel = 3;
+        entry.Awareness.Direct = c.direct ? 0 : 1;
+        entry.SwitchToLevel(c.level);
+        entry.SyncRunner();
+        EXPECT_EQ(entry.Awareness.Direct != 0, c.direct);
+        EXPECT_EQ(entry.SightLevel == 0 && entry.HearLevel == 0, c.levelsCleared);
+    }
+}
+
+TEST_F(StateTest, AWatchNamesItsStimulusByTheMetersStrongestReason) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    auto* state = dynamic_cast<WatchState*>(entry.CurrentState());
+    ASSERT_NE(state, nullptr);
+    AwarenessMeter& meter = entry.Awareness;
+    EXPECT_EQ(state->GetStimulusKind(), 0) << "nothing perceived";
+    meter.LastSight.Stamp(Now());
+    meter.Sight[1] = 0.2f;
+    EXPECT_EQ(state->GetStimulusKind(), 1);
+    meter.HearingValue = 0.4f;
+    EXPECT_EQ(state->GetStimulusKind(), 2);
+    meter.StatusValue = 0.6f;
+    EXPECT_EQ(state->GetStimulusKind(), 3);
+}
+
+TEST_F(StateTest, ASuspicionWhoseMeterIsExactlyFullIsAlertedAtOnce) {
+    KnowledgeEntryA entry;
+    Start(&entry, 1);
+    auto* state = dynamic_cast<SuspectState*>(entry.CurrentState());
+    ASSERT_NE(state, nullptr);
+    state->flags = 0;  // no radius check to help
+    entry.Awareness.SetForcedLevel(AwarenessMeter::kFullLevel, &entry);
+    entry.Update();
+    EXPECT_EQ(entry.CurrentState()->GetLevel(), 2);
+    EXPECT_EQ(entry.LevelSince, Now());
+}
+
 TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
     KnowledgeEntryA entry;
     Start(&entry, 2);
