@@ -686,4 +686,46 @@ TEST_F(GoalSituations, NearTheEndOfAPathLeadingIntoALinkTheGoalIsTheLinkEntry) {
     ObjectId::Forget(&link);
 }
 
+TEST_F(GoalSituations, TheMovementStateTurnsTowardTheFacingPoint) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0x26f1010112dc88ea;
+    c_.sequence = &sequence_;
+    c_.movementState = true;
+    c_.hasFacingPoint = true;
+    c_.facingPoint = {5, 0, 9, 1};
+    const Transform goal = Goal();
+    ExpectNear(goal.position, {5, 0, 6.5f, 1}, 1e-3f);
+    ExpectFacing(goal, {0, 0, 1, 0});
+}
+
+// A far task entity that neither is near nor calls for the walk toward it leaves the goal to
+// the followed path.
+TEST_F(GoalSituations, AFarTaskEntityBeyondBothCasesLeavesTheGoalToThePath) {
+    WorkOnEntity({9, 0, 5, 1});
+    entity_.world.position = {9, 0, 9, 1};
+    sequence_.hasState = 1;
+    sequence_.stateId = 0xa9f3a1fea055751b;
+    c_.sequence = &sequence_;
+    c_.remaining = 5.0f;
+    MeshPath path(mesh_, {{5, 0, 5, 1}, {5, 0, 8, 1}, {8, 0, 8, 1}});
+    c_.path = &path;
+    ExpectNear(Goal().position, {5, 0, 7, 1}, 1e-3f);
+}
+
+TEST_F(GoalSituations, APathOffTheSurfaceOrEndingInAPointLeavesTheGoalToTheFallback) {
+    sequence_.hasState = 1;
+    sequence_.stateId = 0xa9f3a1fea055751b;
+    c_.sequence = &sequence_;
+    c_.remaining = 5.0f;
+    MeshPath off(mesh_, {{50, 0, 50, 1}, {50, 0, 53, 1}});
+    c_.path = &off;
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+
+    // Near the end, a last segment of no length gives no direction to probe.
+    c_.remaining = 1.5f;
+    MeshPath still(mesh_, {{5, 0, 8, 1}, {5, 0, 8, 1}});
+    c_.path = &still;
+    ExpectNear(Goal().position, {6, 0, 5, 1});
+}
+
 }  // namespace

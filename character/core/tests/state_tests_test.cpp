@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/behaviour_module.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/item_records.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/animation.h"
@@ -13,12 +15,14 @@
 #include "engine/render/camera.h"
 #include "engine/world/blocked_state.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
 #include "options/tier_record1.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -488,6 +492,142 @@ TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
         EXPECT_EQ(requested(79), k.kind == 79) << k.name;
     }
     InteractionKindTable::Reset(table);
+}
+
+// The attention reaction needs the definition, none of the states that hold it back, an
+// alertable primary record near the fallback entity and worth it, the caller's flag or a
+// recent mark, and no member that reaches first; with bit 10 no marked entity near the aim.
+class AttentionCharacter : public StateCharacter {
+public:
+    uint64_t* GetLoadoutKey(uint64_t* out) const override { return &(*out = kLoadoutKey); }
+    bool IsCarried() const override { return carried; }
+    bool IsInOverrideStateB() const override { return overrideB; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    static constexpr uint64_t kLoadoutKey = 0x10ad;
+    bool carried = false;
+    bool overrideB = false;
+    WorldEntity* fallback = nullptr;
+};
+
+TEST_F(StateQueries, TheAttentionReactionStopsAtItsFirstFailingTest) {
+    AttentionCharacter a;
+    a.clock = &clock_;
+    a.knowledge = new RecordKnowledge;
+    static_cast<RecordKnowledge*>(a.knowledge)->primary = &record_;
+    NamedRef::Init(&a.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    int itemDefinition = 0;
+    LoadoutRecord loadout{{reinterpret_cast<const ItemDefinitionRecord*>(&itemDefinition), nullptr, nullptr}};
+    const uint64_t keys[1] = {AttentionCharacter::kLoadoutKey};
+    void* records[1] = {&loadout};
+    const DataRecordTable table{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.secondTable = &table;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    definition_.attention = 1;
+    definition_.minimumRecordValue = 1.0f;
+    a.localTargetFlags = 0x20;
+    WorldEntity fallback;
+    BehaviourStateRecord state;
+
+    const struct {
+        const char* name;
+        void (*set)(AttentionCharacter*, Record*, WorldEntity* fallback);
+        bool starts;
+    } cases[] = {
+        {"every test passes", [](AttentionCharacter*, Record*, WorldEntity*) {}, true},
+        {"no attention", [](AttentionCharacter* c, Record*, WorldEntity*) { c->statusFlags[1] |= 0x10; },
+         false},
+        {"action-blocked", [](AttentionCharacter* c, Record*, WorldEntity*) { c->blocked = true; }, false},
+        {"carried", [](AttentionCharacter* c, Record*, WorldEntity*) { c->carried = true; }, false},
+        {"the second override state",
+         [](AttentionCharacter* c, Record*, WorldEntity*) { c->overrideB = true; }, false},
+        {"a record that is not alertable",
+         [](AttentionCharacter*, Record* r, WorldEntity*) { r->alertable = false; }, false},
+        {"an invalid record is no test",
+         [](AttentionCharacter*, Record* r, WorldEntity*) {
+             r->valid = false;
+             r->alertable = false;
+         },
+         true},
+        {"the record beyond the tracking limit of the fallback",
+         [](AttentionCharacter* c, Record*, WorldEntity* f) {
+             f->transform.position = Vec4{100, 0, 0, 1};
+             c->fallback = f;
+         },
+         false},
+        {"the fallback near the record",
+         [](AttentionCharacter* c, Record*, WorldEntity* f) {
+             f->transform.position = Vec4{1, 0, 0, 1};
+             c->fallback = f;
+         },
+         true},
+        {"the record below the definition's minimum",
+         [](AttentionCharacter*, Record* r, WorldEntity*) { r->distance = 0.5f; }, false},
+        {"neither the caller's flag nor a mark",
+         [](AttentionCharacter* c, Record*, WorldEntity*) { c->localTargetFlags = 0; }, false},
+        {"a recent mark A",
+         [](AttentionCharacter* c, Record*, WorldEntity*) {
+             c->localTargetFlags = 0;
+             c->markStampA = c->clock->now - 299 * kUnit;
+         },
+         true},
+        {"an old mark B",
+         [](AttentionCharacter* c, Record*, WorldEntity*) {
+             c->localTargetFlags = 0;
+             c->markStampB = c->clock->now - 300 * kUnit;
+         },
+         false},
+    };
+    for (const auto& k : cases) {
+        k.set(&a, &record_, &fallback);
+        EXPECT_EQ(Character::CanStartAttentionReaction(&a), k.starts) << k.name;
+        a.statusFlags[1] = 0;
+        a.blocked = a.carried = a.overrideB = false;
+        a.fallback = nullptr;
+        a.localTargetFlags = 0x20;
+        a.markStampA = a.markStampB = kNeverTime;
+        record_.valid = record_.alertable = true;
+        record_.distance = 5.0f;
+    }
+
+    // Bit 10 counts the marked entities of other teams near the aim point, once there is a player.
+    state.flags = 1u << 10;
+    a.behaviourState = &state;
+    EXPECT_TRUE(Character::CanStartAttentionReaction(&a)) << "no player";
+    Character player;
+    SetPlayerCharacter(&player);
+    EXPECT_TRUE(Character::CanStartAttentionReaction(&a)) << "no marked entity in the world";
+    a.behaviourState = nullptr;
+    SetPlayerCharacter(nullptr);
+    NamedRef::InitEmpty(&a.taskController->definitionRef);
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+}
+
+TEST_F(StateQueries, TheDirectionToTheTrackedEntityAndTheCarrierGate) {
+    WorldEntity tracked;
+    c_.tracked = tracked.GetHandle();
+    Vec4 direction;
+    tracked.transform.position = Vec4{0, 0, -3, 1};
+    struct FallbackCharacter : StateCharacter {
+        WorldEntity* GetFallbackTrackedEntity() const override { return entity; }
+        WorldEntity* entity = nullptr;
+    } f;
+    f.entity = &tracked;
+    Character::GetDirectionToTracked(&f, &direction);
+    EXPECT_NEAR(direction.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(direction.x, 0.0f, 1e-5f);
+    tracked.transform.position = f.transform.position;
+    EXPECT_EQ(*Character::GetDirectionToTracked(&f, &direction), (Vec4{0.0f, 0.0f, 1.0f, 0.0f}))
+        << "on the spot";
+
+    CharacterVariantB carrier;
+    carrier.clock = &clock_;
+    carrier.knowledge = new RecordKnowledge;
+    static_cast<RecordKnowledge*>(carrier.knowledge)->primary = &record_;
+    carrier.registryEntry = &entry_;
+    NamedRef::Init(&carrier.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    EXPECT_FALSE(Character::PassesPrimaryTargetGate(&carrier)) << "a carrier never pursues";
+    NamedRef::InitEmpty(&carrier.taskController->definitionRef);
 }
 
 }  // namespace
