@@ -5,13 +5,17 @@
 #include <new>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/data/definition_store.h"
 #include "engine/memory/memory.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/relocate_pointer.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
+#include "options/spring_damper.h"
 
 ClassDescriptor BodyDriveEntity::descriptor{};
 ClassDescriptor SteeredBodyDriveEntity::descriptor{};
@@ -275,6 +279,67 @@ void* BodyDriveEntity::StaticLookup(void* argument) {
 
 SteeredBodyDriveEntity::SteeredBodyDriveEntity() {
     typeRecord = ClassRecord<SteeredBodyDriveEntity>();
+    SurfacePointQuery::Construct(&probeA);
+    SurfacePointQuery::Construct(&probeB);
+}
+
+SteeredBodyDriveEntity::~SteeredBodyDriveEntity() {
+    SurfacePointQuery::Destroy(&probeB);
+    SurfacePointQuery::Destroy(&probeA);
+}
+
+namespace {
+
+constexpr float kRadiansToDegrees = 180.0f / 3.14159265f;
+
+// The pitch of the entity's third axis, in degrees within [-180, 180].
+float TiltOf(const Transform& transform) {
+    const Vec4 f = Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const float tilt = -std::atan2(f.y, std::sqrt(f.x * f.x + f.z * f.z)) * kRadiansToDegrees;
+    const float x = std::fmod(tilt, 360.0f);
+    return x < -180.0f ? x + 360.0f : x > 180.0f ? x - 360.0f : x;
+}
+
+float SurfaceTarget(const SurfacePointQuery* probe) {
+    const SurfacePointQuery::Half& half = SurfacePointQuery::Current(probe);
+    return half.valid != 0 && half.conditions[0] != 0 ? half.result.y : 0.0f;
+}
+
+}  // namespace
+
+void SteeredBodyDriveEntity::FrameUpdate() {
+    BodyDriveEntity::FrameUpdate();
+    Vec4 a = Transform::TransformPoint(&transform, pointA);
+    Vec4 b = Transform::TransformPoint(&transform, pointB);
+    const float tilt = TiltOf(transform);
+    if (SurfacePointQuery::Current(&probeA).valid != 0 && SurfacePointQuery::Current(&probeB).valid != 0) {
+        SurfacePointQuery::Poll(&probeA);
+        SurfacePointQuery::Poll(&probeB);
+        const float targetA = SurfaceTarget(&probeA);
+        const float targetB = SurfaceTarget(&probeB);
+        const float dt = GetFrameDeltaTime();
+        heightA = SpringDamperStep(&heightVelocityA, &heightA, &targetA, dt, kHeightSpringRate);
+        heightB = SpringDamperStep(&heightVelocityB, &heightB, &targetB, dt, 1.0f);
+    }
+    transform.position.y += (heightB - b.y) * kWeightB + (heightA - a.y) * kWeightA;
+    const Vec4 line = Vec4{a.x, heightA, a.z, 0.0f} - Vec4{b.x, heightB, b.z, 0.0f};
+    const Vec4 side = Transform::Rotate(&transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    Vec4 forward;
+    RotateAboutAxis(&forward, line, side, tilt / kRadiansToDegrees);
+    // Along the line between the surface points exactly: the prop pitches with the surface.
+    Quat::FromDirection(&transform.rotation, forward, Cross3(forward, side), Quat::kLookAlong);
+    a = Transform::TransformPoint(&transform, pointA);
+    b = Transform::TransformPoint(&transform, pointB);
+    SurfacePointQuery::Update(&probeA, this, __FILE__, 153, __func__, a, kQueryRadius, kQueryFlags);
+    SurfacePointQuery::Update(&probeB, this, __FILE__, 154, __func__, b, kQueryRadius, kQueryFlags);
+    if (WorldEntity* linked = linkedEntity.ResolveAndTouch()) {
+        const Vec4 direction = Transform::TransformPoint(&transform, pointC) - linked->transform.position;
+        Quat::FromDirection(&linked->transform.rotation, direction, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                            Quat::kAboutUp);
+        Entity::NotifyChanged(linked);
+        return;
+    }
+    linkedEntity = EntityHandle::FromEntity(World::FindEntityById(kLinkedEntityId));
 }
 
 void SteeredBodyDriveEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {

@@ -9,6 +9,7 @@
 
 #include "engine/spatial/part_ref.h"
 #include "engine/spatial/physics_service.h"
+#include "engine/spatial/surface_point_query.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 #include "entities/base/class_registry.h"
@@ -113,7 +114,15 @@ public:
     static constexpr uint64_t kLocatorC = 0x10690c70d6e4042e;
     static constexpr int32_t kMissingLocator = 0xcf60006;
 
+    static constexpr uint64_t kLinkedEntityId = 0x14e8522f0619d8ea;
+    static constexpr float kHeightSpringRate = 8.0f;
+    static constexpr float kWeightA = 0.5f;
+    static constexpr float kWeightB = 0.5f;
+    static constexpr float kQueryRadius = 0.25f;
+    static constexpr uint32_t kQueryFlags = 31;
+
     SteeredBodyDriveEntity();
+    ~SteeredBodyDriveEntity() override;
 
     static SteeredBodyDriveEntity* Cast(WorldEntity* object) {
         return CastByClass<SteeredBodyDriveEntity>(object, &descriptor);
@@ -123,10 +132,14 @@ public:
 
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
     void* StaticLookup(void* argument) override;
+    // Follows the surface under points A and B and turns the linked entity to face point C.
+    void FrameUpdate() override;
 
     Vec4 pointA;
     Vec4 pointB;
     Vec4 pointC;
+    SurfacePointQuery probeA;
+    SurfacePointQuery probeB;
     float heightA = 0.0f;
     float heightB = 0.0f;
     float heightVelocityA = 0.0f;

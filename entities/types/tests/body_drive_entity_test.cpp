@@ -9,10 +9,13 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "engine/data/definition_store.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/physics_service.h"
+#include "engine/spatial/point_query_service.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 
@@ -400,6 +403,88 @@ TEST(SteeredBodyDriveEntity, SpawnNeedsLocatorsAAndBAndTakesBForAMissingC) {
     EXPECT_EQ(entity.heightB, -1.0f);
     EXPECT_EQ(entity.interfaceFlags & PropEntity::kInterfaceDisabledBit, 0);
     DefinitionStore::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A steered prop at the origin with A a metre ahead and B a metre behind, over a floor at
+// 0.3; the surface probes are answered a frame after they were sent.
+class SteeredUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SpatialScene::Clear();
+        PointQueryService::Reset();
+        SetFrameDeltaTime(0.1f);
+        entity_.pointA = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        entity_.pointB = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+        entity_.pointC = Vec4{0.0f, 0.0f, 5.0f, 0.0f};
+        entity_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    void TearDown() override {
+        SpatialScene::Clear();
+        PointQueryService::Reset();
+        SetFrameDeltaTime(1.0f / 30.0f);
+    }
+    static void Floor(float height) {
+        SpatialScene::AddPlane(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, height, SceneShapeInfo{nullptr, 0, 0xffffffff});
+    }
+    SteeredBodyDriveEntity entity_;
+};
+
+TEST_F(SteeredUpdate, TheSurfaceUnderAAndBRaisesAndPitchesTheProp) {
+    Floor(0.3f);
+    entity_.FrameUpdate();
+    EXPECT_EQ(entity_.heightA, 0.0f) << "no answer yet: nothing moves";
+    EXPECT_EQ(entity_.transform.position.y, 0.0f);
+    EXPECT_EQ(PointQueryService::PendingCount(), 2) << "both probes are out";
+    PointQueryService::Deliver();
+    entity_.FrameUpdate();
+    // A's spring is the stiffer: the front rises faster, and the prop with it.
+    EXPECT_GT(entity_.heightA, entity_.heightB);
+    EXPECT_GT(entity_.heightB, 0.0f);
+    EXPECT_LT(entity_.heightA, 0.3f);
+    EXPECT_GT(entity_.transform.position.y, 0.0f);
+    const Vec4 forward = Transform::Rotate(&entity_.transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_GT(forward.y, 0.0f) << "nose up towards the higher A";
+    for (int32_t i = 0; i < 1000; ++i) {
+        PointQueryService::Deliver();
+        entity_.FrameUpdate();
+    }
+    EXPECT_NEAR(entity_.heightA, 0.3f, 1e-3f);
+    EXPECT_NEAR(entity_.heightB, 0.3f, 1e-3f);
+}
+
+TEST_F(SteeredUpdate, WithNoSurfaceTheHeightsSinkToZeroAndAProbeOfAGoneOwnerLandsNowhere) {
+    entity_.heightA = entity_.heightB = 1.0f;
+    entity_.FrameUpdate();
+    PointQueryService::Deliver();
+    EXPECT_EQ(SurfacePointQuery::Current(&entity_.probeA).conditions[0], 0) << "nothing hit";
+    EXPECT_EQ(SurfacePointQuery::Current(&entity_.probeA).valid, 1);
+    entity_.FrameUpdate();
+    EXPECT_LT(entity_.heightA, 1.0f);
+    auto gone = std::make_unique<SteeredBodyDriveEntity>();
+    SurfacePointQuery::Update(&gone->probeA, gone.get(), __FILE__, __LINE__, __func__, Vec4{}, 0.1f, 31);
+    gone.reset();
+    EXPECT_EQ(PointQueryService::Deliver(), 3) << "answered, and dropped for the gone owner";
+}
+
+TEST_F(SteeredUpdate, TheLinkedEntityIsFoundByItsIdAndTurnedToFacePointC) {
+    SpawnParams params;
+    Transform at;
+    at.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    SpawnParams::ConstructAt(&params, BodyDriveEntity::kTypeHash, nullptr, at);
+    SpawnParams::Init(&params);
+    params.parameters.scriptId = SteeredBodyDriveEntity::kLinkedEntityId;
+    WorldEntity* linked = SpawnEntity(&params);
+    ASSERT_NE(linked, nullptr);
+    entity_.FrameUpdate();
+    EXPECT_EQ(entity_.linkedEntity.Resolve(), linked) << "found by its id";
+    entity_.FrameUpdate();
+    const Vec4 facing = Transform::Rotate(&linked->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.z, -1.0f, 1e-4f) << "from z = 10 towards point C at z = 5";
+    Entity::Destroy(linked);
 }
 
 }  // namespace
