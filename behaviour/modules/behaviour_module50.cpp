@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
+#include "character/class/typed_objects.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
@@ -22,6 +23,7 @@
 #include "engine/world/play_mode.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
@@ -694,7 +696,15 @@ bool EngagedState::Tick() {
     const Character* bound = BoundOf(character);
     bool changed = false;
     const Transform point = module->ComputeFollowPoint(character, nullptr);
-    if (!module->IsSettledNearPoint(character, point.position)) {
+    TaskNode* task = CurrentTask(character);
+    if (task == nullptr || !TaskNode::IsOfType(task, UseInteractiveEntityTask::StaticType())) {
+        if (now >= phaseStart) module->PlaceAndUseObject(character, point.position);
+    } else if (TaskNode::HasEnded(task)) {
+        // The use is over: back to following, as a changed phase.
+        SwitchTo(Module::kStateA);
+        changed = true;
+    }
+    if (!changed && !module->IsSettledNearPoint(character, point.position)) {
         // Late before the phase starts, or strictly more than its length after.
         const bool late = now < phaseStart || now - phaseStart > Module::kPhaseLength;
         if (module->IsWithinFollowRange(character, point.position, true, kEngagedRange)) {
@@ -741,6 +751,29 @@ constexpr StateDescriptor kStates[Module::kStateCount] = {
 };
 
 }  // namespace
+
+TypedObjectEntity* BehaviourModule50::PlaceAndUseObject(Character* character, const Vec4& followPoint) {
+    TypedObjectDescription description;
+    description.transform = character->transform;
+    description.transform.position = followPoint;
+    description.recordKey = kPlacedObjectRecord;
+    description.spawnerValue = character->scriptId;
+    if (const void* record = LookupDataRecord(kPlacedObjectRecord))
+        TakeSpawnOptions(&description, *static_cast<const TypedObjectRecord*>(record));
+    TypedObjectEntity* placed = SpawnTypedObject(description);
+    if (placed == nullptr) return nullptr;
+    if (placedObjectHandle.IsLive()) Handle16::Release(&placedObjectHandle);
+    placedObjectHandle = placed->GetHandle();
+    UseInteractiveEntityTaskParams params;
+    UseInteractiveEntityTaskParams::Init(&params, placed->object.id, 0);
+    params.request = PlainRequest(kDefaultAimType);
+    PushTask(character, UseInteractiveEntityTaskParams::kTypeId, params);
+    if (Character* bound = BoundOf(character)) {
+        bound->touched = 1;
+        if (Character::GetNavigationAgent(bound) != nullptr) bound->navAgent.companion = EntityHandle{};
+    }
+    return placed;
+}
 
 const StateDescriptor* BehaviourModule50::GetStateDescriptor(int32_t state) {
     return ModuleSteps::StateAt(kStates, state);

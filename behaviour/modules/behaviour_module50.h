@@ -10,6 +10,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "engine/core/game_time.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/curve.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -17,6 +18,7 @@
 
 class Character;
 struct NamedMessage;
+class TypedObjectEntity;
 
 // The module's tuning record: the chance an engaged phase starts at once, the delay pair
 // otherwise, and the interval curves while engaged and while not.
@@ -98,6 +100,10 @@ public:
     Transform ComputeFollowPoint(const Character* character, float* factor) const;
     ControllerRequest BuildAimRequest(const Character* character, const Vec4& point);
     static const CompanionTuning* GetTuning();
+    // Places the module's object at the follow point and uses it; the last placed object's
+    // handle is let go. Null, and no task, when the placing is refused.
+    TypedObjectEntity* PlaceAndUseObject(Character* character, const Vec4& followPoint);
+    static constexpr uint64_t kPlacedObjectRecord = HashName64(std::string_view("CompanionPlacedObject"));
 
     EntityHandle placedObjectHandle;
     GameTime nextAimToggle = 0;

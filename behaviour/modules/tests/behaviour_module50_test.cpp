@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module50.h"
@@ -17,10 +19,13 @@
 #include "engine/world/play_mode.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
+#include "engine/world/world_queries.h"
+#include "entities/types/typed_object_entity.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "navigation/timed_status.h"
 #include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -50,6 +55,11 @@ protected:
         ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
     }
     void TearDown() override {
+        // Nothing of the test's world owns the objects it placed.
+        for (WorldEntity* placed : placed_) {
+            placed->Remove();
+            delete placed;
+        }
         delete module_;
         CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
         SetPlayMode(0);
@@ -64,7 +74,14 @@ protected:
         StateRunner::Sync(&module_->runner);
         ASSERT_TRUE(module_->InState(state));
     }
-    bool Tick() { return StateRunner::TickCurrent(&module_->runner); }
+    // Each object the tick placed is kept for the tear-down.
+    bool Tick() {
+        const bool answer = StateRunner::TickCurrent(&module_->runner);
+        WorldEntity* placed = module_->placedObjectHandle.Resolve();
+        if (placed != nullptr && std::find(placed_.begin(), placed_.end(), placed) == placed_.end())
+            placed_.push_back(placed);
+        return answer;
+    }
     // Whether the registry's lock was let go: a writer takes it at once.
     static bool RegistryUnlocked() {
         // A hold left behind would keep this writer waiting, and the watchdog would end the test.
@@ -77,6 +94,7 @@ protected:
     Character bound_;
     CharacterVariantA companion_;
     Module* module_ = nullptr;
+    std::vector<WorldEntity*> placed_;
 };
 
 TEST_F(CompanionTest, OnlyAVariantACompanionInItsTargetsGroupIsEligibleAndTheLockIsLetGo) {
@@ -210,6 +228,44 @@ TEST_F(CompanionTest, TheEngagedPhaseStartsAtOnceOrAfterItsDelayAndIsLateOnlyPas
     clock_.now += 1;
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateB));
+    NameRegistry::Unregister(Module::kTuningName);
+}
+
+// Once its phase has started the engaged companion places its object at the follow point and
+// uses it; a use that ended sends it back to following, and a new placing lets the last
+// object's handle go.
+TEST_F(CompanionTest, TheEngagedPhasePlacesItsObjectAtTheFollowPointAndUsesIt) {
+    TypeRegistry::Build();
+    CompanionTuning tuning{};
+    tuning.startChance = 1.0f;
+    NameRegistry::Register(Module::kTuningName, &tuning);
+    Enter(Module::kStateF);
+    EXPECT_TRUE(Tick());
+    auto* placed = TypedObjectEntity::Cast(module_->placedObjectHandle.Resolve());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->transform.position, module_->ComputeFollowPoint(&companion_, nullptr).position);
+    EXPECT_EQ(placed->description.recordKey, Module::kPlacedObjectRecord);
+    EXPECT_EQ(placed->description.spawnerValue, companion_.scriptId);
+    EXPECT_EQ(bound_.touched, 1);
+    TaskNode* use = TaskControllerBase::GetCurrentState(companion_.taskController);
+    ASSERT_NE(use, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(use, UseInteractiveEntityTask::StaticType()));
+    EXPECT_EQ(static_cast<UseInteractiveEntityTask*>(use)->params.target, placed->object.id);
+
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->placedObjectHandle.Resolve(), placed) << "nothing more while the use runs";
+    use->status = kTaskCompleted;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA));
+    module_->runner.ClearPendingSwitch();
+
+    const int32_t released = Handle16::ReleasedCount();
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    WorldEntity* second = module_->placedObjectHandle.Resolve();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, placed);
+    EXPECT_EQ(Handle16::ReleasedCount(), released + 1);
     NameRegistry::Unregister(Module::kTuningName);
 }
 
