@@ -53,7 +53,14 @@ T* Reset(T* params) {
     return params;
 }
 
+// The cycle's states hold no steps of their own yet: the task's cycle is written in its own unit.
+class Task12C1State : public RunnerState {};
+
 }  // namespace
+
+const StateDescriptor Task12C1::kDecideState = MakeStateDescriptor<Task12C1State>("Task12C1::DecideState");
+const StateDescriptor Task12C1::kUseState = MakeStateDescriptor<Task12C1State>("Task12C1::UseState");
+const StateDescriptor Task12C1::kPauseState = MakeStateDescriptor<Task12C1State>("Task12C1::PauseState");
 
 Task12C1Params* Task12C1Params::Init(Task12C1Params* params) {
     Reset(params);

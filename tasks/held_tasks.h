@@ -235,10 +235,21 @@ public:
     // The item the task is to equip before it uses one (0: none).
     uint64_t GetItemId() const { return params.pendingItem; }
     void SetItemId(uint64_t id) { params.pendingItem = id; }
-    // Whether the task runs the state in which its item must not change; this task runs no
-    // states of its own, so it never does.
-    bool IsInProtectedState() const { return false; }
+    // The states of its cycle, in the unit's order: deciding when to use the item (the waiting
+    // state), using it (the protected state, in which the item must not change) and pausing.
+    static const StateDescriptor kDecideState;
+    static const StateDescriptor kUseState;
+    static const StateDescriptor kPauseState;
+    // The current state object, or null while the cycle runs none.
+    const RunnerState* CurrentState() const { return runner.GetCurrent(); }
+    bool IsInState(const StateDescriptor* state) const {
+        return CurrentState() != nullptr && CurrentState()->descriptor == state;
+    }
+    bool IsInProtectedState() const { return IsInState(&kUseState); }
+    // Posts the unit's named state change: the cycle takes the posts up in its own steps.
+    static void PostNamedState(Task12C1* task) { ++task->namedStatePosts; }
     uint8_t held = 0;
+    uint32_t namedStatePosts = 0;
 };
 class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
 public:

@@ -1878,11 +1878,8 @@ bool HoldPointState::Tick() {
     m->itemNoAimStamp = now;
 
     auto* itemTask = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(o));
-    if (itemTask != nullptr && TaskNode::GetStatus(itemTask) != kTaskFinished &&
-        now - m->itemAimStamp > Units(180)) {
-        itemTask->params.enabled = point;
-        itemTask->params.allowPause = engage;
-    }
+    if (itemTask != nullptr && TaskNode::GetStatus(itemTask) != kTaskFinished)
+        m->KeepItemActionOptions(o, itemTask, engage, point);
     TaskNode* current = CurrentTaskOf(o);
     TaskNode* pointTask =
         current != nullptr && TaskNode::IsOfType(current, TaskF4A6::StaticType()) ? current : nullptr;
@@ -1919,6 +1916,41 @@ bool HoldPointState::Tick() {
     }
     blockedTicks = 0;
     return true;
+}
+
+bool BehaviourModule34::IsTaskStateOlderThanA(const Task12C1* task, GameTime duration) {
+    return task->IsInState(&Task12C1::kUseState) &&
+           TaskNode::Now(task) - task->CurrentState()->entryTime > duration;
+}
+
+bool BehaviourModule34::IsTaskStateOlderThanB(const Task12C1* task, GameTime duration) {
+    return task->IsInState(&Task12C1::kPauseState) &&
+           TaskNode::Now(task) - task->CurrentState()->entryTime > duration;
+}
+
+void BehaviourModule34::KeepItemActionOptions(Character* o, Task12C1* task, uint8_t engage, uint8_t point) {
+    if (Now() - itemAimStamp > Units(180)) {
+        if (engage == 0 && point == 0) {
+            task->params.enabled = 0;
+            task->params.allowPause = 0;
+            if (IsTaskStateOlderThanA(task, Units(450)) || IsTaskStateOlderThanB(task, Units(390)))
+                Task12C1::PostNamedState(task);
+        } else {
+            // A short wait with both options off keeps them while the player does not look.
+            const bool keepWaiting = task->IsInState(&Task12C1::kDecideState) && task->params.enabled == 0 &&
+                                     task->params.allowPause == 0 &&
+                                     TaskNode::Now(task) - task->CurrentState()->entryTime <= Units(510);
+            if (!keepWaiting) {
+                task->params.enabled = point;
+                task->params.allowPause = engage;
+            }
+        }
+    }
+    if (freeRelatedCount == 0 && (extraFlags & kTaskNoticeGiven) == 0 &&
+        task->IsInState(&Task12C1::kDecideState)) {
+        extraFlags |= kTaskNoticeGiven;
+        o->NotifyHoldAlone(0);
+    }
 }
 
 void MoveToPointState::Enter(const void* /*argument*/) {

@@ -14,6 +14,7 @@
 
 class EventTracker;
 class MoveToTask;
+class Task12C1;
 struct BallisticEntry;
 
 class BehaviourModule34 : public BehaviourModule {
@@ -153,6 +154,14 @@ public:
     void HoldUsablePoint(Character* owner);
     int32_t GetPointKind(const Character* owner, int32_t variantFlag) const;
     static bool HasFirstTargetSpec(const EventTracker* tracker);
+    // The running item action has been in its protected state (A) or the state after it (B)
+    // for longer than the duration.
+    static bool IsTaskStateOlderThanA(const Task12C1* task, GameTime duration);
+    static bool IsTaskStateOlderThanB(const Task12C1* task, GameTime duration);
+    // The hold state's care of the running item action while the player does not look: its
+    // options follow the hold flags, a long use without either is asked to move on, and an
+    // owner waiting without free related characters says so once.
+    void KeepItemActionOptions(Character* owner, Task12C1* task, uint8_t engage, uint8_t point);
     void RequestStop() { stateFlags |= kStopRequested; }
     void EnterModeTwo(Character* owner, uint8_t flag);
     const char* GetModeName() const;

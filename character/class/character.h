@@ -1002,6 +1002,8 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Told once by an owner holding its point with no free related character about.
+    virtual void NotifyHoldAlone(int32_t value) { (void)value; }
     // True while the character moves slowed; a kind of character that can be answers for itself.
     virtual bool IsSlowed() const { return false; }
     // The inventory item whose id is the current item id, or null.

@@ -30,6 +30,7 @@
 #include "engine/render/view_prediction.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_now.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -2078,4 +2079,103 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
                   k.detour ? &BehaviourModule34::kHoldPointState : &BehaviourModule34::kMoveToPointState);
     }
     owner_->navAgent.index = NavAgentRecord::kUnbound;
+}
+
+// ---- the hold state's item action ----
+
+// A point user whose waiting with nobody free about is heard.
+class HoldingUser : public ItemOwner {
+public:
+    void NotifyHoldAlone(int32_t value) override {
+        ++notices;
+        lastValue = value;
+    }
+    int32_t notices = 0;
+    int32_t lastValue = -1;
+};
+
+const EntityClock* g_itemClock = nullptr;
+GameTime ItemClockNow() {
+    return g_itemClock->now;
+}
+
+class Module34ItemActionTest : public Module34PointTest {
+protected:
+    void SetUp() override {
+        Module34PointTest::SetUp();
+        g_itemClock = &clock_;
+        TickScheduler::SetClock(&ItemClockNow);
+        user = AddOwner<HoldingUser>(20.0f, &secondTracker_, &second_);
+        user->stateA = true;
+        InteractionPoints::PlaceOnObject(9, Transform{Vec4{20.5f, 0.0f, 0.0f, 1.0f}, Quat{}}, 33, 0);
+        HoldPoint(9, 33, user);
+        StateRunner::SwitchTo(&second_.runner, &BehaviourModule34::kHoldPointState);
+        StateRunner::Sync(&second_.runner);
+        task = static_cast<Task12C1*>(TaskControllerBase::GetCurrentState(user->taskController));
+        second_.itemAimStamp = kNeverTime;
+        second_.freeRelatedCount = 1;
+    }
+    void TearDown() override {
+        TickScheduler::SetClock(nullptr);
+        Module34PointTest::TearDown();
+    }
+    void EnterTaskState(const StateDescriptor* state) {
+        StateRunner::SwitchTo(&task->runner, state);
+        StateRunner::Sync(&task->runner);
+    }
+    void Tick() { second_.runner.GetCurrent()->Tick(); }
+
+    HoldingUser* user = nullptr;
+    Task12C1* task = nullptr;
+};
+
+// Without either option a use running strictly longer than 450, or a pause longer than 390, is
+// asked to move on; a use at exactly 450 is not.
+TEST_F(Module34ItemActionTest, ALongUseWithoutOptionsIsAskedToMoveOn) {
+    ASSERT_NE(task, nullptr);
+    second_.stateFlags |= BehaviourModule34::kHoldsBack;  // engage 0 beside free related characters
+    const struct {
+        const StateDescriptor* state;
+        int64_t in;
+        uint32_t posts;
+    } cases[] = {{&Task12C1::kUseState, 450, 0},
+                 {&Task12C1::kUseState, 451, 1},
+                 {&Task12C1::kPauseState, 390, 0},
+                 {&Task12C1::kPauseState, 391, 1},
+                 {&Task12C1::kDecideState, 900, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.state->name << " " << k.in);
+        task->namedStatePosts = 0;
+        EnterTaskState(k.state);
+        clock_.now += Units(k.in);
+        Tick();
+        EXPECT_EQ(task->params.enabled, 0);
+        EXPECT_EQ(task->params.allowPause, 0);
+        EXPECT_EQ(task->namedStatePosts, k.posts);
+    }
+}
+
+// A short wait with both options off keeps them while the player does not look, until it has
+// waited more than 510; an owner waiting with nobody free about says so once.
+TEST_F(Module34ItemActionTest, AShortWaitKeepsItsOptionsOffAndWaitingAloneIsToldOnce) {
+    ASSERT_NE(task, nullptr);
+    EnterTaskState(&Task12C1::kDecideState);
+    task->params.enabled = task->params.allowPause = 0;
+    clock_.now += Units(510);
+    Tick();
+    EXPECT_EQ(task->params.allowPause, 0) << "waited 510 with both off";
+    clock_.now += Units(1);
+    Tick();
+    EXPECT_EQ(task->params.allowPause, 1) << "the engage flag";
+    EXPECT_EQ(user->notices, 0) << "related characters are free";
+
+    second_.freeRelatedCount = 0;
+    Tick();
+    Tick();
+    EXPECT_EQ(user->notices, 1);
+    EXPECT_EQ(user->lastValue, 0);
+    EnterTaskState(&Task12C1::kUseState);
+    second_.extraFlags = 0;
+    Tick();
+    EXPECT_EQ(user->notices, 1) << "only while waiting";
 }
