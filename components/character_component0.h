@@ -215,6 +215,8 @@ public:
     virtual bool IsTurning() const {
         return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kTurn;
     }
+    // A request is under way or waits to be taken: a new turn or move would cut across it.
+    virtual bool IsBusy() const { return requestStatus == kStatusPending || requestStatus == kStatusRunning; }
     // The component steers while a locomotion mode is explicitly driving the owner.
     virtual bool IsSteering() const { return activeMode.isExplicit != 0; }
     // While locked the component takes no new action; its steering object locks apart and

@@ -5,7 +5,9 @@
 
 #include "character/character_fwd.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/pose_values.h"
+#include "components/character_component0.h"
 #include "engine/navigation/locomotion.h"
 #include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
@@ -289,8 +291,9 @@ void Task3382::OnEnd() {
 bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {
     Character* character = OwnerOf(node);
     if (character == nullptr) return false;
-    const Vec4 forward = Flat(Transform::Rotate(&character->transform, kDefaultForward));
-    const Vec4 origin = character->transform.position;
+    const Transform world = character->transform;
+    const Vec4 forward = Flat(Transform::Rotate(&world, kDefaultForward));
+    const Vec4 origin = *character->GetFacingOrigin(&world);
     Vec4 wanted;
     bool explicitDirection = true;
     if (preferUrgent) {
@@ -298,19 +301,22 @@ bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {
     } else if (IsSet(node->params.faceDirection)) {
         wanted = node->params.faceDirection;
     } else {
-        uint64_t type = 0;
-        if (character->controllerSlots != nullptr)
-            ControllerSlots::GetCurrentType(character->controllerSlots, &type);
-        const ControllerOutput& output = character->controllerOutputs[1];
-        if (type == 0 || output.kind == kOutputNone || output.kind == kOutputLookNowhere) return false;
-        wanted = output.point0 - origin;
+        const TargetRequest& request = character->targetRequest;
+        TargetOutput output;
+        TargetRequest::CopyStored(&request, &output);
+        if (request.kind == TargetKind::Idle || output.status == TargetOutput::kNothing ||
+            output.status == TargetOutput::kNoPoint)
+            return false;
+        wanted = output.first - origin;
         explicitDirection = false;
     }
     const Vec4 d = Flat(wanted);
     const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, Dot3(forward, d)))) * kDegreesPerRadian;
     const float threshold = explicitDirection ? TurnThresholdExplicit : TurnThresholdTarget;
     if (!(angle > threshold)) return false;
-    if (Entity::IsBusy(character, 1)) return false;
+    const CharacterComponent0* motion =
+        CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
+    if (motion != nullptr && motion->IsBusy()) return false;
     const float up = Cross3(forward, d).y;
     const float side = up > 0.0f ? 1.0f : (up < 0.0f ? -1.0f : 0.0f);
     const float turn = (angle - TurnThresholdExplicit) * side * kRadiansPerDegree;

@@ -1811,6 +1811,9 @@ public:
     ControllerOutput controllerOutputs[2];
 
     // ---- what the movement tasks ask of a character ----
+    // The point facing and distance tests measure from, given the character's world transform:
+    // where it stands, unless a class turns about another point.
+    virtual const Vec4* GetFacingOrigin(const Transform* world) const { return &world->position; }
     // The navigation surface's location of a point; without a surface, the point itself.
     static LocationRef ResolveLocation(const Character* character, const Vec4& point);
     // Whether the local player stands inside the outline around the object; false while the

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "components/character_component0.h"
 #include "components/table_parts.h"
 #include "engine/memory/memory.h"
 
@@ -20,4 +21,8 @@ CharacterComponentTable* CharacterComponentTable::Create() {
         return nullptr;
     }
     return table;
+}
+
+CharacterComponent0* CharacterComponentTable::GetMotionComponent(const CharacterComponentTable* table) {
+    return table != nullptr ? dynamic_cast<CharacterComponent0*>(Get(table, 0)) : nullptr;
 }

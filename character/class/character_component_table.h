@@ -49,6 +49,7 @@ public:
     uint8_t blocked = 0;
 };
 class ItemActionComponent;
+class CharacterComponent0;
 struct ActionDriver;
 class ItemHandler;
 class CharacterComponent;
@@ -143,6 +144,8 @@ public:
         return table != nullptr ? table->motionObject : nullptr;
     }
     MotionObject* motionObject = nullptr;  // not owned
+    // The movement component in slot 0, or null while the table has none.
+    static CharacterComponent0* GetMotionComponent(const CharacterComponentTable* table);
     // The table's own lock: while set, nothing the table holds may be started.
     virtual bool IsLocked() const { return locked != 0; }
     uint8_t locked = 0;

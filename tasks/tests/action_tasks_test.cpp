@@ -6,6 +6,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "components/character_component0.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
@@ -88,7 +89,13 @@ public:
     bool CanUseControllerSlot(int32_t slot, const ControllerRequest&) const override {
         return slot != refusedSlot;
     }
+    const Vec4* GetFacingOrigin(const Transform* world) const override {
+        facingOrigin = world->position + facingOffset;
+        return &facingOrigin;
+    }
     int32_t refusedSlot = -1;
+    Vec4 facingOffset{};
+    mutable Vec4 facingOrigin{};
     void* target = nullptr;
     bool blocking = false;
     bool busy = false;
@@ -280,21 +287,22 @@ const char* StateName(const Task3382* node) {
     return descriptor != nullptr ? descriptor->name : "";
 }
 
-// Toward the target's output a quarter to the right (not explicit): the turn is the angle less the
-// explicit threshold; it waits while the movement goes on, and waits again once the turn ended.
+// Toward the target request's output a quarter to the right (not explicit): the turn is the angle
+// less the explicit threshold, measured from the character's facing origin; it waits while the
+// movement goes on, and waits again once the turn ended.
 TEST_F(ActionTasksTest, FacingTheTargetTurnsByTheAngleLessTheExplicitThreshold) {
     character.refusedSlot = 3;  // slot 2 is the task's, whatever slot 3 says
+    character.facingOffset = Vec4{0, 0, -1, 0};
     Task3382Params params;
     Task3382Params::Init(&params)->recheckDelay = 0;
     ASSERT_TRUE(Push(params));
     auto* node = static_cast<Task3382*>(Current());
     EXPECT_EQ(SlotType(2), kFaceController);
-    EXPECT_STREQ(StateName(node), "Task3382::WaitState") << "the slots' output has no target yet";
-    // The slots pick their winners and hand the character a target; from then on the waiting
-    // state tries each tick.
-    character.controllerSlots->bankAWinner = 2;
-    character.controllerOutputs[1].point0 = Vec4{5, 0, 0, 1};
-    character.controllerOutputs[1].kind = kOutputValid;
+    EXPECT_STREQ(StateName(node), "Task3382::WaitState") << "the request has no target yet";
+    // The request takes a target; from then on the waiting state tries each tick.
+    character.targetRequest.kind = TargetKind::Entity;
+    character.targetRequest.storedFirst = Vec4{5, 0, -1, 1};
+    character.targetRequest.storedStatus = TargetOutput::kValid;
     Tick();
     Tick();
     EXPECT_STREQ(StateName(node), "Task3382::TurnState");
@@ -303,9 +311,11 @@ TEST_F(ActionTasksTest, FacingTheTargetTurnsByTheAngleLessTheExplicitThreshold) 
     Locomotion::SetTurning(&character, true);  // the turn it pushes is under way
     Tick();
     ASSERT_NE(node->subTask, nullptr);
+    // A quarter to the right of the origin, one unit behind the character: the point lies one
+    // unit from the origin, 75 degrees to the right.
     const Vec4 point = static_cast<Task5E3E*>(node->subTask)->params.point;
     EXPECT_NEAR(point.x, std::sin(75.0f * 0.017453292f), 1e-4f);
-    EXPECT_NEAR(point.z, std::cos(75.0f * 0.017453292f), 1e-4f);
+    EXPECT_NEAR(point.z, std::cos(75.0f * 0.017453292f) - 1.0f, 1e-4f);
     Locomotion::SetTurning(&character, false);
     Tick();
     Tick();
@@ -314,19 +324,45 @@ TEST_F(ActionTasksTest, FacingTheTargetTurnsByTheAngleLessTheExplicitThreshold) 
     EXPECT_STREQ(StateName(node), "Task3382::WaitState") << "the turn left it within the threshold";
     TaskControllerBase::Clear(character.taskController);
 
-    // A busy character, or an output of kind 0, makes no turn.
-    Locomotion::SetTurning(&character, true);
-    ASSERT_TRUE(Push(params));
-    Tick();
-    Tick();
-    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::WaitState");
-    Locomotion::SetTurning(&character, false);
-    character.controllerOutputs[1].kind = kOutputNone;
-    ASSERT_TRUE(Push(params));
-    Tick();
-    Tick();
-    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::WaitState");
+    // No kind, an output with nothing or no look point, or a busy movement component: no turn.
+    CharacterComponent0* motion = CharacterComponent0::Create(&character);
+    ASSERT_NE(motion, nullptr);
+    ComponentTable::Set(character.componentTable, 0, motion);
+    struct Case {
+        const char* what;
+        TargetKind kind;
+        int32_t status;
+        int32_t motionStatus;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a target to face", TargetKind::Entity, TargetOutput::kValid, CharacterComponent0::kStatusIdle,
+         true},
+        {"no kind", TargetKind::Idle, TargetOutput::kValid, CharacterComponent0::kStatusIdle, false},
+        {"nothing", TargetKind::Entity, TargetOutput::kNothing, CharacterComponent0::kStatusIdle, false},
+        {"no look point", TargetKind::Entity, TargetOutput::kNoPoint, CharacterComponent0::kStatusIdle,
+         false},
+        {"reported", TargetKind::Entity, TargetOutput::kReported, CharacterComponent0::kStatusIdle, true},
+        {"a move to take", TargetKind::Entity, TargetOutput::kValid, CharacterComponent0::kStatusPending,
+         false},
+        {"a move under way", TargetKind::Entity, TargetOutput::kValid, CharacterComponent0::kStatusRunning,
+         false},
+        {"a move ended", TargetKind::Entity, TargetOutput::kValid, CharacterComponent0::kStatusSucceeded,
+         true},
+    };
+    for (const Case& c : cases) {
+        character.targetRequest.kind = c.kind;
+        character.targetRequest.storedStatus = c.status;
+        motion->requestStatus = c.motionStatus;
+        ASSERT_TRUE(Push(params));
+        EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())),
+                     c.turns ? "Task3382::TurnState" : "Task3382::WaitState")
+            << c.what;
+        TaskControllerBase::Clear(character.taskController);
+    }
+    motion->requestStatus = CharacterComponent0::kStatusIdle;
     // An explicit direction with no delay is tried at once.
+    character.targetRequest.kind = TargetKind::Idle;
     params.faceDirection = Vec4{-1, 0, 0, 0};
     ASSERT_TRUE(Push(params));
     EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::TurnState");
@@ -379,17 +415,37 @@ TEST_F(ActionTasksTest, TheEnginesTurnActionFlagKeepsAnItemActionWithoutRunActio
     EXPECT_EQ(TaskNode::GetStatus(node), kTaskRunning);
 }
 
+// An explicit direction turns beyond 15 degrees, the target's beyond 30; within them, or without
+// a target, the task waits.
 TEST_F(ActionTasksTest, WithinTheThresholdOrWithoutATargetTheFacingTaskWaits) {
+    auto direction = [](float degrees) {
+        return Vec4{std::sin(degrees * 0.017453292f), 0, std::cos(degrees * 0.017453292f), 0};
+    };
+    struct Case {
+        float degrees;
+        bool explicitDirection;
+        bool turns;
+    };
+    const Case cases[] = {{10, true, false}, {20, true, true}, {20, false, false}, {40, false, true}};
+    character.targetRequest.kind = TargetKind::Entity;
+    character.targetRequest.storedStatus = TargetOutput::kValid;
+    for (const Case& c : cases) {
+        Task3382Params params;
+        Task3382Params::Init(&params)->recheckDelay = 0;
+        if (c.explicitDirection) params.urgentDirection = direction(c.degrees);
+        character.targetRequest.storedFirst = direction(c.degrees) + Vec4{0, 0, 0, 1};
+        ASSERT_TRUE(Push(params));
+        EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())),
+                     c.turns ? "Task3382::TurnState" : "Task3382::WaitState")
+            << c.degrees << (c.explicitDirection ? " explicit" : " target");
+        TaskControllerBase::Clear(character.taskController);
+    }
+    character.targetRequest.kind = TargetKind::Idle;
     Task3382Params params;
-    Task3382Params::Init(&params)->urgentDirection = Vec4{0.1f, 0, 1, 0};
+    Task3382Params::Init(&params)->recheckDelay = 0;
     ASSERT_TRUE(Push(params));
     Tick();
-    EXPECT_EQ(Current()->subTask, nullptr) << "within the explicit threshold";
-    Task3382Params::Init(&params);
-    params.recheckDelay = 0;
-    ASSERT_TRUE(Push(params));
-    Tick();
-    EXPECT_EQ(Current()->subTask, nullptr) << "no target request";
+    EXPECT_STREQ(StateName(static_cast<Task3382*>(Current())), "Task3382::WaitState") << "no target";
     ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 1, Task3382::kTypeId, nullptr, 0));
     EXPECT_EQ(static_cast<Task3382*>(Current())->params.recheckDelay, GameTime{300} << 32);
 }
