@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/session_kind.h"
+#include "engine/spatial/body_part_motion.h"
+#include "engine/spatial/physics_body.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 
 namespace {
@@ -177,6 +179,72 @@ TEST_F(DoorQueriesTest, TheClosestLeafPointIsClampedToTheLeafAndFallsBackWithout
     EXPECT_NEAR(fromFallback.y, contact.y, 1e-4f) << "no user: the point nearest the fallback";
     const Vec4 none = DoorQueries::GetClosestLeafPoint(door_, EntityHandle{}, DoorQueries::kInvalidPoint);
     EXPECT_EQ(none.x, DoorQueries::kInvalidPoint.x) << "no user and no fallback: no point";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorQueriesTest, AnAnimatedDoorOpensTowardsAUserOnTheSideItMayNotOpenTo) {
+    // Closed (angle 0) so the angle rules say nothing: only the allowed sides decide.
+    struct Case {
+        bool sideA;
+        bool sideB;
+        bool positive;
+        bool towards;
+        bool away;
+    };
+    const Case cases[] = {
+        {false, true, true, true, false},
+        {false, true, false, false, true},
+        {false, false, true, false, false},
+        {true, false, true, false, true},
+    };
+    door_->angle = 0.0f;
+    for (const Case& c : cases) {
+        door_->sideAAllowed = c.sideA ? 1 : 0;
+        door_->sideBAllowed = c.sideB ? 1 : 0;
+        EXPECT_EQ(DoorQueries::OpensTowardsUser(door_, c.positive), c.towards)
+            << c.sideA << c.sideB << c.positive;
+        EXPECT_EQ(DoorQueries::OpensAwayFromUser(door_, c.positive), c.away)
+            << c.sideA << c.sideB << c.positive;
+    }
+    EXPECT_FALSE(DoorQueries::IsHeld(door_));
+}
+
+TEST_F(DoorQueriesTest, APhysicalDoorOpensTowardsAUserByItsAngleAlone) {
+    BodyPart hinge;
+    PhysicsBody body;
+    hinge.name = SwingDoorEntity::kHingeName;
+    hinge.physics = &body;
+    body.partState = kPartFollowBitA | kPartFollowBitB;
+    BodyPartList parts{1, &hinge};
+    door_->physicsParts = &parts;
+    ASSERT_FALSE(door_->IsAnimated());
+    door_->sideAAllowed = door_->sideBAllowed = 1;
+    door_->angle = 0.0f;
+    EXPECT_FALSE(DoorQueries::OpensTowardsUser(door_, true)) << "shut: towards nobody";
+    EXPECT_FALSE(DoorQueries::OpensAwayFromUser(door_, true));
+    door_->physicsParts = nullptr;
+}
+
+TEST_F(DoorQueriesTest, TheFrontBoxIsTakenFromWhereTheDoorStands) {
+    door_->transform.position = Vec4{5.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_TRUE(DoorQueries::IsPointInFrontBox(door_, Vec4{5.5f, 0, 5.5f, 1}));
+    EXPECT_FALSE(DoorQueries::IsPointInFrontBox(door_, Vec4{0.5f, 0, 0.5f, 1})) << "the world origin";
+    EXPECT_FALSE(DoorQueries::IsPointInFrontBox(door_, Vec4{4.85f, 0, 5.5f, 1})) << "behind the lower bound";
+}
+
+TEST_F(DoorQueriesTest, AcrossTheDirectionTheNearerOfTheArcAndLeafPointsIsTaken) {
+    // A target just beside the leaf point, heading across the line to it.
+    const Vec4 leaf = DoorQueries::GetApproachPoint(door_, false, Vec4{3.0f, 0, 0, 1}, Vec4{-1, 0, 0, 0});
+    const Vec4 target{leaf.x, 0.0f, leaf.z + 0.01f, 1.0f};
+    const Vec4 o = door_->transform.position;
+    const Vec4 toTarget{target.x - o.x, 0.0f, target.z - o.z, 0.0f};
+    const Vec4 across{-toTarget.z, 0.0f, toTarget.x, 0.0f};
+    const Vec4 chosen = DoorQueries::GetApproachPoint(door_, false, target, across);
+    EXPECT_NEAR(chosen.x, leaf.x, 1e-4f);
+    EXPECT_NEAR(chosen.z, leaf.z, 1e-4f);
 }
 
 }  // namespace

@@ -319,3 +319,31 @@ TEST_F(DoorSensingTest, OnlyEntitiesWithinTheNotifyRadiusAndInFrontOfTheSwingAre
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorSensingTest, TheDebugLeafIsItsFourCornersInBothWindings) {
+    GetDoorSettings().debugDraw = 1;
+    door_->SensingPass();
+    ASSERT_GE(DebugDraw::LineCount(), 12u);
+    // Each corner is the end of one edge or more in each pair of windings.
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        int32_t touching = 0;
+        for (size_t i = 0; i < 12; ++i) {
+            const DebugLine line = DebugDraw::LineAt(i);
+            touching += line.from == door_->corners[corner] || line.to == door_->corners[corner] ? 1 : 0;
+        }
+        // Corners 1 and 3 lie on both triangles, 2 and 4 on one, each drawn twice.
+        EXPECT_EQ(touching, corner % 2 == 0 ? 8 : 4) << corner;
+    }
+}
+
+TEST_F(DoorSensingTest, AMoverWithinReachThatNeitherEntersNorClosesInLeavesTheWayClear) {
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    BodyDriveEntity idle;
+    traffic_.movers[&idle] = Vec4{2.0f, 0, 0.5f, 1};  // two metres in front, standing still
+    door_->SensingPass();
+    EXPECT_EQ(door_->approachClear, 1);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/spatial/side_volume.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -217,8 +218,9 @@ TEST_F(DoorSwingTest, ADisabledDoorDisablesBothLinksAndAClosedSideItsOwn) {
     EXPECT_EQ(link.enabled, 0);
     EXPECT_EQ(reverse.enabled, 0);
     SwingDoor::SetEnabled(door, true);
+    link.enabled = reverse.enabled = 0;
     door->FrameUpdate();
-    EXPECT_EQ(link.enabled, 1);
+    EXPECT_EQ(link.enabled, 1) << "the frame opens both links of an enabled automatic door";
     EXPECT_EQ(reverse.enabled, 1);
     NavLink::Unfile(kLinkId);
     ObjectId::Forget(&link);
@@ -466,6 +468,114 @@ TEST_F(DoorSwingTest, ABlockingDoorLetsGoOfItsLinkedEntityUnlessItIsAutomatic) {
         door->FrameUpdate();
         EXPECT_EQ(door->linkedEntity.Resolve() != nullptr, c.kept) << c.angle << " " << c.automatic;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A door whose hinge bone the tests turn about the hinge (y) axis.
+class TurnedHingeTest : public DoorSwingTest {
+protected:
+    void SetUp() override {
+        DoorSwingTest::SetUp();
+        door_ = ReadyDoor();
+        ASSERT_NE(door_, nullptr);
+        Entity::SetPoseComponent(door_, &pose_);
+        door_->hingeBone = 0;
+    }
+    void TearDown() override {
+        Entity::SetPoseComponent(door_, nullptr);
+        DoorSwingTest::TearDown();
+    }
+    void Turn(float radians) {
+        bone_.rotation = Quat{0.0f, std::sin(radians / 2.0f), 0.0f, std::cos(radians / 2.0f)};
+    }
+    const uint64_t bones_[1] = {SwingDoorEntity::kHingeName};
+    Transform bone_;
+    Skeleton skeleton_{1, bones_, &bone_};
+    PoseComponent pose_{&skeleton_};
+    SwingDoorEntity* door_ = nullptr;
+};
+
+TEST_F(TurnedHingeTest, ACommandedAngleHoldsOneStepThenTheBoneIsMeasured) {
+    door_->SetAngle(0.7f);
+    door_->UpdateStep();
+    EXPECT_EQ(door_->angle, 0.7f) << "held for the step after the command";
+    door_->UpdateStep();
+    EXPECT_NEAR(door_->angle, 0.0f, 1e-5f) << "then measured from the bone at rest";
+}
+
+TEST_F(TurnedHingeTest, OpeningFullyClearsTheOpenBitOfAttachedObjectsOfKindZeroOnly) {
+    RegistryObject plain;
+    RegistryObject other;
+    other.kind = 1;
+    ASSERT_TRUE(ObjectRegistry::Add(&plain));
+    ASSERT_TRUE(ObjectRegistry::Add(&other));
+    ASSERT_TRUE(door_->AttachObject(&plain));
+    ASSERT_TRUE(door_->AttachObject(&other));
+    EXPECT_NE(plain.flagByte & SwingDoorEntity::kAttachedOpenBit, 0);
+    Turn(SwingDoorEntity::kFullOpenAngle + 0.1f);
+    door_->UpdateStep();
+    EXPECT_GE(std::fabs(door_->angle), SwingDoorEntity::kFullOpenAngle);
+    EXPECT_EQ(plain.flagByte & SwingDoorEntity::kAttachedOpenBit, 0);
+    EXPECT_NE(other.flagByte & SwingDoorEntity::kAttachedOpenBit, 0) << "only kind 0 follows the door";
+    Turn(0.0f);
+    door_->UpdateStep();
+    EXPECT_NE(plain.flagByte & SwingDoorEntity::kAttachedOpenBit, 0) << "back below the full-open angle";
+}
+
+TEST_F(DoorSwingTest, TheSideVolumesFollowTheAngleWithTheirThresholdsIncluded) {
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->sideVolumeA, nullptr);
+    ASSERT_NE(door->sideVolumeB, nullptr);
+    struct Case {
+        float angle;
+        uint8_t a;
+        uint8_t b;
+    };
+    const Case cases[] = {{SwingDoorEntity::kFullOpenAngle, 1, 0},
+                          {SwingDoorEntity::kSideBOpenAngle, 0, 1},
+                          {0.0f, 0, 0},
+                          {SwingDoorEntity::kSideBOpenAngle - 1.0f, 0, 1}};
+    for (const Case& c : cases) {
+        door->angle = c.angle;
+        door->FrameUpdate();
+        EXPECT_EQ(door->sideVolumeA->enabled, c.a) << c.angle;
+        EXPECT_EQ(door->sideVolumeB->enabled, c.b) << c.angle;
+    }
+}
+
+TEST_F(DoorSwingTest, AStartingSwingPutsTheOpeningStimulusAndAStopTheClosingOneNearThePlayer) {
+    static std::vector<uint64_t> s_names;
+    static std::vector<Vec4> s_places;
+    s_names.clear();
+    s_places.clear();
+    DoorHooks& hooks = GetDoorHooks();
+    const DoorHooks saved = hooks;
+    hooks.postStimulus = [](uint64_t name, const Vec4& at, const EntityHandle&, float, uint64_t) {
+        s_names.push_back(name);
+        s_places.push_back(at);
+    };
+    BodyDriveEntity player;
+    player.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    SwingDoorEntity* door = ReadyDoor();
+    ASSERT_NE(door, nullptr);
+    door->StartSwing(1.0f);
+    EXPECT_EQ(door->swinging, 1);
+    door->StopSwing(0.0f, false);
+    EXPECT_EQ(door->swinging, 0);
+    const std::vector<uint64_t> expected = {SwingDoorEntity::kOpeningEvent, SwingDoorEntity::kOpeningEvent,
+                                            SwingDoorEntity::kClosingEvent, SwingDoorEntity::kClosingEvent};
+    EXPECT_EQ(s_names, expected) << "two stimuli each, either side of the leaf";
+    // Half up the leaf and half along it, then that far again or back to the hinge's foot.
+    ASSERT_EQ(s_places.size(), 4u);
+    EXPECT_NEAR(s_places[0].y, 1.0f, 1e-5f);
+    EXPECT_NEAR(s_places[0].z, 1.0f, 1e-5f);
+    EXPECT_NEAR(s_places[1].y, 0.0f, 1e-5f);
+    hooks = saved;
 }
 
 }  // namespace
