@@ -488,3 +488,41 @@ TEST_F(SteeredUpdate, TheLinkedEntityIsFoundByItsIdAndTurnedToFacePointC) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BodyDriveEntity, ABaseSpawnFailingWithCodeOneStandsForBothClasses) {
+    SpawnParameterSet params;
+    SpawnParameterSet::Set(&params, kSpawnRefusedKey, TypedValue::MakeInt(1));
+    SpawnParameterSet::Set(&params, BodyDriveEntity::kDriveStrengthKey, TypedValue::MakeFloat(4.0f));
+    BodyDriveEntity plain;
+    EXPECT_EQ(SpawnWith(&plain, &params).code, 1);
+    EXPECT_EQ(plain.driveStrength, 0.0f);
+    SteeredBodyDriveEntity steered;
+    EXPECT_EQ(SpawnWith(&steered, &params).code, 1) << "not the missing-locator code";
+}
+
+TEST_F(BodyDriveMotion, TheUpdateStepDrivesTheFollowersWhereverThePropStands) {
+    // The same motion as at the origin, five metres along x: the offset, not the place, counts.
+    for (BodyPart& part : fixture_.parts) part.transform.position.x += 5.0f;
+    fixture_.parts[0].velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    fixture_.bodies[0].angularVelocity = Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+    entity_.UpdateStep();
+    const float scale = 1.0f - (2.0f / 3.0f) / std::sqrt(2.0f);
+    EXPECT_NEAR(OtherLinear().x, scale, 1e-5f);
+    EXPECT_NEAR(OtherLinear().z, -scale, 1e-5f);
+}
+
+TEST(BodyDriveEntity, APartWithoutABodyIsNotCounted) {
+    PartsFixture fixture;
+    BodyDriveEntity entity;
+    entity.physicsParts = &fixture.list;
+    fixture.parts[2].physics = nullptr;
+    int32_t total = -1;
+    int32_t active = -1;
+    entity.CountParts(&total, &active);
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(active, 1);
+}
+
+}  // namespace

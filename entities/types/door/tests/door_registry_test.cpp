@@ -126,9 +126,11 @@ TEST_F(DoorRegistryTest, PointsNearADoorAreMarkedDirtyWhenItIsListedOrTheyArrive
     far.position = Vec4{30.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_TRUE(PointTable::SetLevelPoint(table, 10, near));
     ASSERT_TRUE(PointTable::SetLevelPoint(table, 11, far));
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 200, near));  // in the collection's fourth word
     ASSERT_NE(Spawn(), nullptr);
     EXPECT_TRUE(PointTable::IsDirty(table, 10));
     EXPECT_FALSE(PointTable::IsDirty(table, 11));
+    EXPECT_TRUE(PointTable::IsDirty(table, 200));
 
     // Points that arrive later: only a kind-1 point near a door is marked.
     PointEntry otherKind = near;
@@ -144,14 +146,20 @@ TEST_F(DoorRegistryTest, PointsNearADoorAreMarkedDirtyWhenItIsListedOrTheyArrive
 
 TEST_F(DoorRegistryTest, DebugDrawingMarksEveryListedObjectOnlyWhenSwitchedOn) {
     ASSERT_NE(Spawn(), nullptr);
+    ASSERT_NE(Spawn(), nullptr);
     ListMarkerAt(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    WorldEntity second;
+    Entity::SetPropertyComponent(&second, &markerComponent_);
+    ASSERT_TRUE(DoorRegistry::AddMarker(GetDoorRegistry(), second.GetHandle()));
     DoorRegistry::DrawDebug(GetDoorRegistry());
     EXPECT_EQ(DebugDraw::SphereCount(), 0u);
     GetDoorRegistry()->debugDraw = 1;
     DoorRegistry::DrawDebug(GetDoorRegistry());
-    ASSERT_EQ(DebugDraw::SphereCount(), 2u);
-    EXPECT_EQ(DebugDraw::SphereAt(0).colour, DoorRegistry::kDoorColour);
-    EXPECT_EQ(DebugDraw::SphereAt(1).colour, DoorRegistry::kMarkerColour);
+    ASSERT_EQ(DebugDraw::SphereCount(), 4u);
+    EXPECT_EQ(DebugDraw::SphereAt(1).colour, DoorRegistry::kDoorColour);
+    EXPECT_EQ(DebugDraw::SphereAt(3).colour, DoorRegistry::kMarkerColour);
+    DoorRegistry::RemoveMarker(GetDoorRegistry(), second.GetHandle());
+    Entity::SetPropertyComponent(&second, nullptr);
     GetDoorRegistry()->debugDraw = 0;
 }
 
@@ -181,6 +189,18 @@ TEST_F(DoorRegistryTest, TheShutDownLineSaysWhoLeftAndWhoStayedOnTheMainChannel)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].channel, 1);
     EXPECT_EQ(lines[0].text, "doors at shut-down: 1 left the registry, 1 still listed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorRegistryTest, EachSetUpStartsTheRunsCountsAfresh) {
+    DoorRegistry::NoteReady(GetDoorRegistry());
+    ASSERT_NE(Spawn(), nullptr);
+    DoorRegistry::Init(GetDoorRegistry());
+    EXPECT_EQ(GetDoorRegistry()->doorsReady.load(), 0u);
+    EXPECT_EQ(GetDoorRegistry()->doorsAdded, 0u);
 }
 
 }  // namespace
