@@ -1855,6 +1855,10 @@ void InvestigateState::Enter(const void* /*argument*/) {
     character->investigating = 1;
     character->investigationStartStamp = now;
     if (character->knowledge != nullptr) character->knowledge->MarkByKey(module->recordKey, 6);
+    if (CharacterVariantA* variant = CharacterVariantA::CastAny(character)) {
+        if (const CueRecord* cue = CharacterVariantA::GetCurrentCue(variant))
+            CharacterVariantA::PlayCue(variant, cue->cueId, 0, 2);
+    }
     module->leadStage = 0;
     countdown = kDecisionCountdown;
     ActorCoordinator* coordinator = Character::GetCoordinator(character);

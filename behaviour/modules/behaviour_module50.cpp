@@ -308,17 +308,21 @@ void BehaviourModule50::Activate(Character* character, uint64_t /*value*/, uint6
         moduleFlags |= kModeApplied;
     }
     const GameTime now = NowOf(this);
-    const CharacterVariantA* variant = CharacterVariantA::CastAny(character);
+    CharacterVariantA* variant = CharacterVariantA::CastAny(character);
     if (CompanionMetRecently(character, now)) {
         SwitchToState(this, kStateC);
-    } else if (variant != nullptr && variant->pendingCue != 0 &&
-               Character::GetPrimaryKnowledgeRecord(character) != nullptr) {
-        SwitchToState(this, kStateC);
-    } else {
-        const Transform point = ComputeFollowPoint(character, nullptr);
-        SwitchToState(this,
-                      IsWithinFollowRange(character, point.position, false, kStartRange) ? kStateB : kStateA);
+        return;
     }
+    if (variant != nullptr && variant->pendingCue != 0) {
+        PlayPendingCue(variant);
+        if (Character::GetPrimaryKnowledgeRecord(character) != nullptr) {
+            SwitchToState(this, kStateC);
+            return;
+        }
+    }
+    const Transform point = ComputeFollowPoint(character, nullptr);
+    SwitchToState(this,
+                  IsWithinFollowRange(character, point.position, false, kStartRange) ? kStateB : kStateA);
 }
 
 bool BehaviourModule50::Update(Character* character) {
@@ -751,6 +755,11 @@ constexpr StateDescriptor kStates[Module::kStateCount] = {
 };
 
 }  // namespace
+
+void BehaviourModule50::PlayPendingCue(CharacterVariantA* character) {
+    if (const CueRecord* cue = CharacterVariantA::GetCurrentCue(character))
+        CharacterVariantA::PlayCue(character, cue->cueId, kCueStimulus, 1);
+}
 
 TypedObjectEntity* BehaviourModule50::PlaceAndUseObject(Character* character, const Vec4& followPoint) {
     TypedObjectDescription description;

@@ -19,6 +19,7 @@
 class Character;
 struct NamedMessage;
 class TypedObjectEntity;
+class CharacterVariantA;
 
 // The module's tuning record: the chance an engaged phase starts at once, the delay pair
 // otherwise, and the interval curves while engaged and while not.
@@ -103,6 +104,9 @@ public:
     // Places the module's object at the follow point and uses it; the last placed object's
     // handle is let go. Null, and no task, when the placing is refused.
     TypedObjectEntity* PlaceAndUseObject(Character* character, const Vec4& followPoint);
+    // The cue player's current cue, played on activation while a cue waits.
+    static void PlayPendingCue(CharacterVariantA* character);
+    static constexpr uint64_t kCueStimulus = HashName64(std::string_view("CompanionCueStimulus"));
     static constexpr uint64_t kPlacedObjectRecord = HashName64(std::string_view("CompanionPlacedObject"));
 
     EntityHandle placedObjectHandle;

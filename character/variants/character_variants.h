@@ -6,6 +6,7 @@
 #include <source_location>
 
 #include "character/class/character.h"
+#include "character/variants/cue_player.h"
 
 class CharacterVariantA : public Character {
 public:
@@ -32,6 +33,15 @@ public:
     // When the companion last met its bound character, and whether a cue waits to be played.
     GameTime companionStamp = kNeverTime;
     uint8_t pendingCue = 0;
+    // Forwards the cue to the character's cue player when it has one.
+    static void PlayCue(CharacterVariantA* character, uint64_t cue, uint64_t stimulus, int32_t level) {
+        if (character->cuePlayer != nullptr) CuePlayer::Play(character->cuePlayer, cue, stimulus, level);
+    }
+    // The cue ready to be played, or null without a player or a record.
+    static const CueRecord* GetCurrentCue(const CharacterVariantA* character) {
+        return character->cuePlayer != nullptr ? character->cuePlayer->current : nullptr;
+    }
+    CuePlayer* cuePlayer = nullptr;  // not owned
 };
 
 // A carrier of up to two occupants, with an owner.

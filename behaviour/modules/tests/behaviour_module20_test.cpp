@@ -1440,3 +1440,29 @@ TEST_F(InvestigationStatesTest, ABlockingRequestEndsTheAlertMove) {
     RequestHolder::Assign(c.requestSlot, &payload);
     EXPECT_FALSE(Tick());
 }
+
+// A variant-A character whose cue player has a cue ready plays it at level 2 when it starts to
+// investigate.
+TEST_F(InvestigationStatesTest, AVariantAStartingToInvestigatePlaysItsReadyCue) {
+    CharacterVariantA investigator;
+    investigator.clock = &clock_;
+    auto* knowledge = new SharingKnowledge;  // the character owns it
+    knowledge->secondary = &record_;
+    investigator.knowledge = knowledge;
+    const CueRecord cue{0xc0e2};
+    CuePlayer player;
+    player.current = &cue;
+    investigator.cuePlayer = &player;
+    auto* module = static_cast<Module*>(BuildBehaviourModule(20));
+    ASSERT_NE(module, nullptr);
+    module->owner = &investigator;
+    ASSERT_TRUE(StateRunner::Init(&module->runner, module, module->GetLargestStateSize(), 0));
+    Module::SwitchToState(module, Module::kInvestigateState);
+    StateRunner::Sync(&module->runner);
+    EXPECT_EQ(player.playCount, 1u);
+    EXPECT_EQ(player.last.cue, 0xc0e2u);
+    EXPECT_EQ(player.last.level, 2);
+    StateRunner::Stop(&module->runner);
+    delete module;
+    investigator.activeModule = nullptr;
+}

@@ -287,3 +287,25 @@ TEST_F(CompanionTest, ActivationForgetsAStopAndTakesTheModeCodeOfItsStatus) {
     }
     companion_.timedStatus = nullptr;
 }
+
+// A waiting cue is played on activation at level 1 with the module's stimulus; the greeting
+// follows only when the companion also has a primary record.
+TEST_F(CompanionTest, AWaitingCueIsPlayedOnActivation) {
+    const CueRecord cue{0xc0e};
+    CuePlayer player;
+    companion_.cuePlayer = &player;
+    module_->Activate(&companion_, 0, 0);
+    EXPECT_EQ(player.playCount, 0u) << "no cue waits";
+    companion_.pendingCue = 1;
+    module_->Activate(&companion_, 0, 0);
+    EXPECT_EQ(player.playCount, 0u) << "the player has no record ready";
+    player.current = &cue;
+    module_->Activate(&companion_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(player.playCount, 1u);
+    EXPECT_EQ(player.last.cue, 0xc0eu);
+    EXPECT_EQ(player.last.stimulus, Module::kCueStimulus);
+    EXPECT_EQ(player.last.level, 1);
+    EXPECT_FALSE(module_->InState(Module::kStateC)) << "no primary record";
+    companion_.cuePlayer = nullptr;
+}
