@@ -139,6 +139,8 @@ constexpr float kNoNavDistance = -1.0f;
 struct JobCounter;
 struct NavReferenceRecord;
 struct InteractionPointList;
+struct InteractionKindDef;
+struct InteractionLayerBlock;
 struct InteractionResultSet;
 struct InteractionWork;
 struct CueBinding;
@@ -832,6 +834,24 @@ public:
     // reference to it, with the point the character holds.
     static void AcquireWorldEntryFor(Character* character, InteractionResultSet* set,
                                      const InteractionWork* work, int32_t tag);
+    // The refresh's first step for a kind: false without its definition; true at once when
+    // the set equals the one the kind stored last; otherwise the set is filtered for the
+    // character, queried, cut to the nearest points within the kind's limit and stored.
+    // (The query runs only while g_interactionQuerySwitch is on.)
+    static bool CollectInteractionCandidates(Character* character, int32_t kind, uint64_t* candidates,
+                                             const GameTime* deadline);
+    // Runs the kind's query layers (those in `layerMask`) for the character's coordinator
+    // entry, or its carrier's first flagged occupant's; true at once for a kind without
+    // layers, else whether the first layer's query succeeded.
+    static bool PrepareInteractionLayers(Character* character, const InteractionKindDef* definition,
+                                         uint64_t* candidates, const GameTime* deadline,
+                                         InteractionLayerBlock* block, uint32_t layerMask);
+    // acquires the world entry for the key, then attaches the route object to it.
+    static void AcquireWorldEntryFor(Character* character, InteractionResultSet* out, uint64_t key,
+                                     int32_t keyLength);
+    // TryUseInteractionPoint on the held point, without a snapshot.
+    static bool UseCurrentInteractionPoint(Character* character, int32_t kind, bool* outReachable,
+                                           float* outCost, int32_t unused);
     // Whether the world writes the character into its state stream.
     virtual bool IsStreamed() const { return true; }
     // The engagement test the threat feedback asks: the blocked flag (bit 2 of engagementFlags)
@@ -1061,11 +1081,12 @@ public:
     static bool IsAligning(const Character* character);
     // The held point's facing in the character's own frame; zero without a point. Returns out.
     static Vec4* GetPointDirection(const Character* character, Vec4* out);
-    // Whether the point can be used now: `outReachable` says it is placed and free for the
-    // character. False only when the character's group side could not be prepared.
+    // Whether the point can be used now: `outReachable` says the kind's filter and query for the
+    // character keep it (with the query's cost). False only when the query layers could not be
+    // prepared for the character's coordinator.
     static bool TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t kind,
                                        bool* outReachable, float* outCost, int32_t unused,
-                                       const void* request);
+                                       const void* snapshot);
     // The live entity of the pair handle (touched), else null.
     static WorldEntity* GetPairedCharacter(const Character* character);
     // A variant-A or variant-C character's live bound character (touched), else null; the two
@@ -2442,6 +2463,8 @@ public:
 // switch that lets a held item's forced use hold its two users.
 extern uint8_t g_moduleActionGuard;
 extern uint8_t g_itemRuleSwitch;
+// The refresh runs its query of the candidate points (on by default).
+extern uint8_t g_interactionQuerySwitch;
 
 // A point and its distance key, as the nearest-point cut sorts them.
 struct DistanceKeyEntry {

@@ -98,23 +98,6 @@ Vec4* Character::GetPointDirection(const Character* character, Vec4* out) {
 }
 
 // The point is reachable when the world places it and no other character uses it.
-bool Character::TryUseInteractionPoint(Character* character, const InteractionRecord& record,
-                                       int32_t /*kind*/, bool* outReachable, float* outCost,
-                                       int32_t /*unused*/, const void* /*request*/) {
-    *outReachable = false;
-    if (GetCoordinator(character) == nullptr || !InteractionRecord::IsValid(&record)) return true;
-    Vec4 position;
-    if (!InteractionRecord::GetPoint(&record, &position)) return true;
-    const void* user = InteractionPoints::GetUser(record.pointId);
-    *outReachable = user == nullptr || user == character;
-    if (*outReachable && outCost != nullptr) {
-        const Vec4 own = WorldOf(character).position;
-        const Vec4 d{position.x - own.x, position.y - own.y, position.z - own.z, 0.0f};
-        *outCost = std::sqrt(Dot3(d, d));
-    }
-    return true;
-}
-
 WorldEntity* Character::GetPairedCharacter(const Character* character) {
     const EntityHandle& pair = character->pairHandle;
     if (pair.slot == nullptr || pair.id == 0) return nullptr;

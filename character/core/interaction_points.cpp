@@ -3,6 +3,7 @@
 // choice of a free point from a list, the range test against the held point, and the shared
 // world entry the refresh works through.
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -17,8 +18,17 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/interaction_query.h"
+#include "engine/interaction/player_sinks.h"
+#include "engine/interaction/result_set.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/relation_table.h"
 #include "options/frame_state.h"
+#include "targeting/interaction/interaction_filter.h"
+#include "targeting/interaction/interaction_layer_query.h"
+#include "targeting/interaction/interaction_set_cache.h"
 
 namespace {
 
@@ -91,6 +101,8 @@ bool IsTaken(const InteractionRecord& candidate, const InteractionRecord* taken,
 }
 
 }  // namespace
+
+uint8_t g_interactionQuerySwitch = 1;
 
 void Character::SetInteractionRecord(Character* character, const InteractionRecord& record, bool hold) {
     InteractionRecord* held = &character->interaction;
@@ -302,4 +314,213 @@ void Character::ReleaseWorldEntryLocked(Character* character) {
     character->worldEntryLock.LockExclusive();
     ReleaseWorldEntry(character);
     character->worldEntryLock.UnlockExclusive();
+}
+
+// ---- the refresh and the use of a point: filters, query layers and queries ----
+
+namespace {
+
+constexpr GameTime kUseWindow = GameTime{300} << 32;
+constexpr uint32_t kAllLayers = 0xffffffff;
+constexpr uint32_t kRefreshLayers = 12;
+constexpr uint32_t kLimitWithoutLayers = 512;
+constexpr uint32_t kLimitWithSpawnFlag = 448;
+constexpr uint32_t kLimitOtherwise = 384;
+constexpr uint8_t kSpawnFlag1 = 0x02;
+constexpr float kVerticalWeight = 2.0f;
+constexpr int32_t kWideLayerA = 4;
+constexpr int32_t kWideLayerB = 5;
+constexpr uint8_t kClassBits = 31;
+
+using PointSet = uint64_t[InteractionPointSet::kWordCount];
+
+bool HasBit(const uint64_t* set, uint16_t id) {
+    return (set[id / 64] & (uint64_t{1} << (id % 64))) != 0;
+}
+
+int32_t CountBits(const uint64_t* set) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < InteractionPointSet::kWordCount; ++i) count += __builtin_popcountll(set[i]);
+    return count;
+}
+
+// The coordinator entry the character's query layers run for: its own, else, for a carrier,
+// that of its first occupant with spawn flag 1.
+const EventPost* LayerCoordinatorOf(const Character* character) {
+    if (const EventPost* own = Character::GetRegistryEntry(character)) return own;
+    const CharacterVariantB* carrier = CharacterVariantB::CastAny(const_cast<Character*>(character));
+    if (carrier == nullptr) return nullptr;
+    for (int32_t seat = 0; seat < 2; ++seat) {
+        const Character* occupant = CharacterVariantB::GetOccupantCharacter(carrier, seat);
+        if (occupant != nullptr && (occupant->spawnBytes[0] & kSpawnFlag1) != 0)
+            return Character::GetRegistryEntry(occupant);
+    }
+    return nullptr;
+}
+
+GameTime DeadlineNow(const Character* character) {
+    return NowOf(character);
+}
+
+void ReleaseRouteEntry(InteractionResultSet* route) {
+    auto release = GetCharacterWorldHooks().releaseSharedEntry;
+    if (route->entry != nullptr && release != nullptr) release(static_cast<SharedWorldEntry*>(route->entry));
+    route->entry = nullptr;
+}
+
+// The distinguished character takes the third route, by its first sink for a variant-D
+// character, else by its second.
+void HandRouteToPlayer(const Character* character, InteractionResultSet* route) {
+    WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr) return;
+    if (IsVariantD(character)) {
+        PlayerResultSinks::TakeFirst(player, route);
+    } else {
+        PlayerResultSinks::TakeSecond(player, route);
+    }
+}
+
+void LookUpRelations(const Character* character, InteractionResultSet* route) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr) return;
+    const IndexedHandle key = record->GetIndexKey();
+    if (key.pointer == nullptr) return;
+    RelationTable::LookupLocked(static_cast<RelationTable*>(key.pointer), character->GetHandle(), key, route);
+}
+
+}  // namespace
+
+bool Character::PrepareInteractionLayers(Character* character, const InteractionKindDef* definition,
+                                         uint64_t* candidates, const GameTime* deadline,
+                                         InteractionLayerBlock* block, uint32_t layerMask) {
+    if (!InteractionKindDef::HasLayers(definition)) return true;
+    const EventPost* coordinator = LayerCoordinatorOf(character);
+    if (coordinator == nullptr) return false;
+    uint32_t masks[InteractionKindDef::kLayerIndexCount] = {};
+    uint32_t layerSet = 0;
+    const int32_t layers = std::min(definition->layerCount, InteractionKindDef::kLayerCapacity);
+    for (int32_t i = 0; i < layers; ++i) {
+        const InteractionKindLayer& layer = definition->layers[i];
+        if (layer.index < 0 || layer.index >= InteractionKindDef::kLayerIndexCount) continue;
+        const uint32_t bits = layer.mask & layerMask;
+        if (bits == 0) continue;
+        masks[layer.index] |= bits;
+        layerSet |= uint32_t{1} << layer.index;
+    }
+    InteractionLayerBlock::Begin(block, layerSet, candidates);
+    bool first = true;
+    bool result = false;
+    for (uint32_t rest = layerSet; rest != 0; rest &= rest - 1) {
+        const int32_t index = __builtin_ctz(rest);
+        InteractionLayerQuery local{};
+        const int32_t entries = InteractionLayerQuery::Fill(&local, index, nullptr, local.entries,
+                                                            InteractionLayerQuery::kCapacity);
+        const bool answer = InteractionLayerBlock::RunLayer(block, coordinator, index, masks[index], entries,
+                                                            DeadlineNow(character), *deadline,
+                                                            index == kWideLayerA || index == kWideLayerB);
+        if (first) result = answer;
+        first = false;
+    }
+    return result;
+}
+
+bool Character::TryUseInteractionPoint(Character* character, const InteractionRecord& record, int32_t kind,
+                                       bool* outReachable, float* outCost, int32_t, const void* snapshot) {
+    *outReachable = false;
+    if (GetRegistryEntry(character) == nullptr || !InteractionRecord::IsValid(&record)) return true;
+    InteractionRecord placed;
+    const InteractionKindDef* definition = InteractionKindTable::Find(GetInteractionKindTable(), kind, 1);
+    if (definition == nullptr || !InteractionPoints::Find(record.pointId, &placed)) return true;
+    if ((definition->classMask & (uint32_t{1} << (InteractionRecord::GetType(&placed) & kClassBits))) == 0)
+        return true;
+    const EntityHandle handle = character->GetHandle();
+    InteractionFilter filter;
+    InteractionFilter::Init(&filter, handle, definition);
+    if (!InteractionFilter::Test(&filter, record.pointId, 0)) return true;
+
+    PointSet candidates = {};
+    candidates[record.pointId / 64] = uint64_t{1} << (record.pointId % 64);
+    InteractionLayerBlock block;
+    InteractionLayerBlock::Init(&block);
+    const GameTime window = DeadlineNow(character) + kUseWindow;
+    if (!PrepareInteractionLayers(character, definition, candidates, &window, &block, kAllLayers))
+        return false;
+
+    // The kind's key marks the first route as this query's own private entry.
+    InteractionResultSet routes[InteractionQuery::kRouteCount];
+    for (InteractionResultSet& route : routes) InteractionResultSet::Init(&route);
+    routes[0].key = InteractionKindDef::GetKey(definition)[0];
+    LookUpRelations(character, &routes[1]);
+    HandRouteToPlayer(character, &routes[2]);
+
+    InteractionQuery query;
+    const uint16_t id = record.pointId;
+    InteractionQuery::Construct(&query, handle, GetInteractionKindTable(), kind, &id, 1, candidates);
+    for (int32_t i = 0; i < InteractionQuery::kRouteCount; ++i) query.routes[i] = &routes[i];
+    query.layers = &block;
+    query.coordinator = GetRegistryEntry(character);
+    query.held = character->interaction;
+    InteractionQuery::Submit(&query, snapshot, 0);
+    ReleaseRouteEntry(&routes[1]);
+    ReleaseRouteEntry(&routes[2]);
+
+    *outReachable = HasBit(candidates, id);
+    if (*outReachable && outCost != nullptr) *outCost = InteractionQuery::GetCost(&query, 0);
+    return true;
+}
+
+bool Character::UseCurrentInteractionPoint(Character* character, int32_t kind, bool* outReachable,
+                                           float* outCost, int32_t unused) {
+    const InteractionRecord held = character->interaction;
+    return TryUseInteractionPoint(character, held, kind, outReachable, outCost, unused, nullptr);
+}
+
+bool Character::CollectInteractionCandidates(Character* character, int32_t kind, uint64_t* candidates,
+                                             const GameTime* deadline) {
+    const InteractionKindDef* definition = InteractionKindTable::Find(GetInteractionKindTable(), kind, 0);
+    if (definition == nullptr || !IsKnownKind(kind)) return false;
+    InteractionSetCache* cache = GetInteractionSetCache();
+    int32_t& word = character->interactionKindWords[kind];
+    if (InteractionSetCache::Matches(cache, word, candidates)) return true;
+    if ((word & 0xffff) != 0xffff) InteractionSetCache::Release(cache, word);
+    const uint32_t limit = !InteractionKindDef::HasLayers(definition)      ? kLimitWithoutLayers
+                           : (character->spawnBytes[0] & kSpawnFlag1) != 0 ? kLimitWithSpawnFlag
+                                                                           : kLimitOtherwise;
+    const EntityHandle handle = character->GetHandle();
+    InteractionFilter filter;
+    InteractionFilter::Init(&filter, handle, definition);
+    InteractionFilter::Apply(&filter, candidates, 0);
+    if (g_interactionQuerySwitch != 0) {
+        InteractionLayerBlock block;
+        InteractionLayerBlock::Init(&block);
+        if (GetRegistryEntry(character) != nullptr)
+            PrepareInteractionLayers(character, definition, candidates, deadline, &block, kRefreshLayers);
+        std::vector<uint16_t> ids;
+        ids.reserve(static_cast<size_t>(CountBits(candidates)));
+        for (int32_t w = 0; w < InteractionPointSet::kWordCount; ++w)
+            for (uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1)
+                ids.push_back(static_cast<uint16_t>(w * 64 + __builtin_ctzll(bits)));
+        InteractionQuery query;
+        InteractionQuery::Construct(&query, handle, GetInteractionKindTable(), kind, ids.data(),
+                                    static_cast<int32_t>(ids.size()), candidates);
+        query.deadline = *deadline;
+        query.coordinator = GetRegistryEntry(character);
+        query.held = character->interaction;
+        query.layers = &block;
+        InteractionQuery::Submit(&query, nullptr, 0);
+    }
+    if (static_cast<uint32_t>(CountBits(candidates)) > limit)
+        KeepNearestInteractionPoints(candidates, limit, character->transform.position, kVerticalWeight);
+    word = *InteractionSetCache::Store(cache, &limit, candidates);
+    return true;
+}
+
+void Character::AcquireWorldEntryFor(Character* character, InteractionResultSet* out, uint64_t key,
+                                     int32_t keyLength) {
+    SharedWorldEntry* entry = AcquireWorldEntry(character, key, keyLength);
+    out->entry = nullptr;
+    out->key = 0;
+    if (entry == nullptr) return;
+    out->entry = entry;
+    out->key = key;
 }

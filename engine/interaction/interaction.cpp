@@ -122,6 +122,14 @@ const void* GetUser(uint16_t pointId) {
     return found != g_users.end() ? found->second : nullptr;
 }
 
+bool Find(uint16_t pointId, InteractionRecord* out) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_points.find(pointId);
+    if (found == g_points.end()) return false;
+    *out = RecordOf(pointId, found->second);
+    return true;
+}
+
 void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, uint32_t ownerId) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points[pointId] = PlacedPoint{transform, kind, ownerId};

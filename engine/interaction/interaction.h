@@ -62,6 +62,8 @@ bool Claim(uint16_t pointId, const void* user);
 void Release(uint16_t pointId, const void* user);
 // The point's user, or null.
 const void* GetUser(uint16_t pointId);
+// out := the record of the placed point (its kind as the type); false for a point not placed.
+bool Find(uint16_t pointId, InteractionRecord* out);
 // The flag word of a placed point (nothing for a point not placed).
 void SetFlags(uint16_t pointId, uint32_t flags);
 // The score a search gives the placed point (0 until set); records of it carry it as weight.

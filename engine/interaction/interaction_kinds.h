@@ -6,11 +6,22 @@
 
 #include <cstdint>
 
+// One query layer of a kind: the layer's index (-1: none) and the mask its query takes.
+struct InteractionKindLayer {
+    int32_t index = -1;
+    uint32_t mask = 0;
+};
+
 struct InteractionKindDef {
+    static constexpr int32_t kLayerCapacity = 8;
+    // The layers a query runs on are 0 to 31.
+    static constexpr int32_t kLayerIndexCount = 32;
+
     int32_t kind = -1;
     uint32_t classMask = 0;
     int32_t layerCount = 0;
     uint64_t key[2] = {};
+    InteractionKindLayer layers[kLayerCapacity];
 
     static bool HasLayers(const InteractionKindDef* definition) { return definition->layerCount > 0; }
     static const uint64_t* GetKey(const InteractionKindDef* definition) { return definition->key; }

@@ -10,7 +10,10 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/interaction_query.h"
 #include "engine/world/entity_targets.h"
+#include "knowledge/events/event_post.h"
+#include "targeting/interaction/interaction_set_cache.h"
 
 namespace {
 
@@ -298,6 +301,143 @@ TEST_F(InteractionPointsTest, TheWorldEntryIsMadeOnceSharedForItsKeyAndReplacedF
     Character::ReleaseWorldEntryLocked(&c_);
     EXPECT_EQ(g_released, 2) << "nothing held, nothing released";
     SetCharacterWorldHooks(saved);
+}
+
+// The use of one point: the kind's class mask, the point's user and the coordinator entry
+// decide whether the query keeps it; the cost is the query's.
+TEST_F(InteractionPointsTest, UsingAPointAsksTheKindsFilterAndQueryForTheCharacter) {
+    EventPost entry{};
+    Transform place;
+    Transform::InitIdentity(&place);
+    place.position = Vec4{3, 0, 4, 1};
+    InteractionPoints::PlaceOnObject(9, place, kKind, 0);
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.classMask = uint32_t{1} << kKind;
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    Character other;
+    const struct {
+        const char* name;
+        bool entry;
+        uint32_t classMask;
+        const void* user;
+        uint16_t point;
+        bool reachable;
+    } cases[] = {
+        {"free, of the kind's class", true, uint32_t{1} << kKind, nullptr, 9, true},
+        {"held by the character itself", true, uint32_t{1} << kKind, &c_, 9, true},
+        {"held by another", true, uint32_t{1} << kKind, &other, 9, false},
+        {"a class the kind does not take", true, uint32_t{1} << (kKind + 1), nullptr, 9, false},
+        {"a point not placed", true, uint32_t{1} << kKind, nullptr, 10, false},
+        {"no coordinator entry", false, uint32_t{1} << kKind, nullptr, 9, false},
+    };
+    for (const auto& k : cases) {
+        c_.registryEntry = k.entry ? &entry : nullptr;
+        kind.classMask = k.classMask;
+        InteractionKindTable::File(GetInteractionKindTable(), kind);
+        if (k.user != nullptr) InteractionPoints::Claim(9, k.user);
+        bool reachable = !k.reachable;
+        float cost = -1.0f;
+        EXPECT_TRUE(
+            Character::TryUseInteractionPoint(&c_, Point(k.point), kKind, &reachable, &cost, 0, nullptr))
+            << k.name;
+        EXPECT_EQ(reachable, k.reachable) << k.name;
+        EXPECT_EQ(cost, k.reachable ? 5.0f : -1.0f) << k.name;
+        if (k.user != nullptr) InteractionPoints::Release(9, k.user);
+    }
+    c_.registryEntry = &entry;
+    kind.classMask = uint32_t{1} << kKind;
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    bool reachable = false;
+    EXPECT_TRUE(Character::UseCurrentInteractionPoint(&c_, kKind, &reachable, nullptr, 0));
+    EXPECT_FALSE(reachable) << "no point held";
+    c_.interaction = Point(9);
+    EXPECT_TRUE(Character::UseCurrentInteractionPoint(&c_, kKind, &reachable, nullptr, 0));
+    EXPECT_TRUE(reachable);
+    c_.interaction = InteractionRecord{};
+    c_.registryEntry = nullptr;
+}
+
+// Layers run in index order for the layer mask; the first one's answer is the result.
+TEST_F(InteractionPointsTest, TheQueryLayersRunForTheMaskAndTheFirstAnswers) {
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    InteractionLayerBlock block;
+    InteractionLayerBlock::Init(&block);
+    uint64_t set[InteractionPointSet::kWordCount] = {};
+    const GameTime deadline = clock_.now + kUnit;
+    EXPECT_TRUE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u)) << "no layers";
+
+    kind.layerCount = 3;
+    kind.layers[0] = {5, 0x0c};
+    kind.layers[1] = {-1, 0xff};
+    kind.layers[2] = {2, 0x30};
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u))
+        << "no coordinator entry";
+    EventPost entry{};
+    c_.registryEntry = &entry;
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, 12u))
+        << "the first layer run finds no candidate";
+    EXPECT_EQ(block.layerSet, 1u << 5) << "layer 2's mask has no bit of 12";
+    EXPECT_EQ(block.runs[5].mask, 0x0cu);
+    EXPECT_EQ(block.runs[5].wide, 1);
+    EXPECT_EQ(block.runs[2].ran, 0);
+
+    set[0] = 1;
+    InteractionLayerBlock::Init(&block);
+    EXPECT_TRUE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u));
+    EXPECT_EQ(block.layerSet, (1u << 5) | (1u << 2));
+    EXPECT_EQ(block.runs[2].mask, 0x30u);
+    EXPECT_EQ(block.runs[2].wide, 0);
+    const GameTime passed = clock_.now - 1;
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &passed, &block, ~0u))
+        << "the deadline has passed";
+    c_.registryEntry = nullptr;
+}
+
+// The refresh filters the set for the character, keeps the nearest within the limit, and
+// stores it; an unchanged set is recognised at once.
+TEST_F(InteractionPointsTest, CollectingCandidatesFiltersCutsToTheLimitAndRemembersTheSet) {
+    uint64_t set[InteractionPointSet::kWordCount] = {};
+    const GameTime deadline = clock_.now + kUnit;
+    EXPECT_FALSE(Character::CollectInteractionCandidates(&c_, kKind + 1, set, &deadline)) << "unknown kind";
+
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.classMask = ~0u;
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    Transform place;
+    Transform::InitIdentity(&place);
+    for (uint16_t id = 0; id < 600; ++id) {
+        place.position = Vec4{static_cast<float>(id), 0, 0, 1};
+        InteractionPoints::PlaceOnObject(id, place, kKind, 0);
+        set[id / 64] |= uint64_t{1} << (id % 64);
+    }
+    set[700 / 64] |= uint64_t{1} << (700 % 64);  // not placed
+    Character other;
+    InteractionPoints::Claim(3, &other);
+    c_.interactionKindWords[kKind] = -1;
+    ASSERT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
+    auto has = [&set](uint16_t id) { return (set[id / 64] >> (id % 64) & 1u) != 0; };
+    int32_t count = 0;
+    for (const uint64_t word : set) count += __builtin_popcountll(word);
+    EXPECT_EQ(count, 512) << "a kind without layers keeps 512";
+    EXPECT_FALSE(has(3)) << "another's point";
+    EXPECT_FALSE(has(700)) << "not placed";
+    EXPECT_TRUE(has(0));
+    EXPECT_TRUE(has(512));
+    EXPECT_FALSE(has(513)) << "the farthest go";
+    const int32_t stored = c_.interactionKindWords[kKind];
+    EXPECT_NE(stored, -1);
+    EXPECT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
+    EXPECT_EQ(c_.interactionKindWords[kKind], stored) << "the same set, kept";
+
+    set[0] &= ~uint64_t{1};
+    ASSERT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
+    EXPECT_TRUE(InteractionSetCache::Matches(GetInteractionSetCache(), c_.interactionKindWords[kKind], set))
+        << "a changed set is stored anew";
+    InteractionSetCache::Reset(GetInteractionSetCache());
+    InteractionPoints::Release(3, &other);
 }
 
 }  // namespace

@@ -460,8 +460,11 @@ TEST_F(StateQueries, TheResetStampTheDefinitionAndTheAlertableRecord) {
 
 TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
     InteractionKindTable* table = GetInteractionKindTable();
-    InteractionKindTable::File(table, InteractionKindDef{3});
-    InteractionKindTable::File(table, InteractionKindDef{79});
+    for (const int32_t kind : {3, 79}) {
+        InteractionKindDef definition;
+        definition.kind = kind;
+        InteractionKindTable::File(table, definition);
+    }
     auto requested = [this](int32_t kind) {
         return (c_.interactionRefreshRequested[kind / 64] >> (kind % 64) & 1u) != 0;
     };
