@@ -65,6 +65,8 @@ public:
     virtual bool Vetoes(const WorldEntity* /*user*/) const { return false; }
     virtual bool IsTwoWay() const { return false; }
     virtual void Apply(float /*x*/, float /*y*/, uint64_t /*a*/) {}
+    // Hands the leaf a swing speed beside its own (the engine's door operation).
+    virtual void ApplySpeed(float /*a*/, float /*speed*/) {}
     virtual Transform* GetAnimBaseTransform(Transform* out) const;
     // Whether a user holds the door by its raised handle; the pose a use point hands out.
     virtual bool UsesRaisedHandle(bool /*asked*/) const { return false; }

@@ -5,6 +5,7 @@
 
 #include "engine/platform/session_kind.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/types/door/door_entity.h"
@@ -146,6 +147,15 @@ Vec4 GetApproachPoint(const SwingDoorEntity* door, bool towards, const Vec4& tar
     if (k < 0.0f) return f;
     if (k > 0.0f) return a;
     return HorizontalDistanceSquared(a, target) <= HorizontalDistanceSquared(f, target) ? a : f;
+}
+
+float ApplySwingSpeed(SwingDoorEntity* door, float a) {
+    door->ApplySpeed(a, door->GetSwingSpeed());
+    return a;
+}
+
+EngineObject* GetNavigationLinkObject(const SwingDoorEntity* door) {
+    return ObjectId::Resolve(door->navigationLink);
 }
 
 void GetLeafPointsAtAngle(const SwingDoorEntity* door, float degrees, Vec4* hingeSide, Vec4* farEdge) {

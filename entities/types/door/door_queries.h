@@ -10,6 +10,7 @@
 #include "engine/world/transform.h"
 
 class SwingDoorEntity;
+struct EngineObject;
 class WorldEntity;
 
 namespace DoorQueries {
@@ -37,6 +38,10 @@ Vec4 GetApproachPoint(const SwingDoorEntity* door, bool towards, const Vec4& tar
 // The hinge-side point and the far edge of the leaf turned `degrees` about the hinge (wrapped
 // into one turn, -180 to 180).
 void GetLeafPointsAtAngle(const SwingDoorEntity* door, float degrees, Vec4* hingeSide, Vec4* farEdge);
+// Hands the leaf speed `a` beside its own swing speed; returns a.
+float ApplySwingSpeed(SwingDoorEntity* door, float a);
+// The door's navigation link object, or null.
+EngineObject* GetNavigationLinkObject(const SwingDoorEntity* door);
 // The point an unusable fallback stands for: no point at all.
 constexpr Vec4 kInvalidPoint{3.0e38f, 3.0e38f, 3.0e38f, 1.0f};
 // The point of the leaf (hinge bone to contact point) nearest the user; without a user the one

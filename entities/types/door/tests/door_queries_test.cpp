@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/navigation/link_object.h"
 #include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/entity_parts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
 
 namespace {
@@ -245,6 +247,34 @@ TEST_F(DoorQueriesTest, AcrossTheDirectionTheNearerOfTheArcAndLeafPointsIsTaken)
     const Vec4 chosen = DoorQueries::GetApproachPoint(door_, false, target, across);
     EXPECT_NEAR(chosen.x, leaf.x, 1e-4f);
     EXPECT_NEAR(chosen.z, leaf.z, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+// A door that keeps the speeds it is handed.
+class SpeedDoor : public SwingDoorEntity {
+public:
+    void ApplySpeed(float a, float speed) override {
+        applied = a;
+        own = speed;
+    }
+    float applied = 0.0f;
+    float own = -1.0f;
+};
+
+TEST_F(DoorQueriesTest, ASwingSpeedIsHandedOnBesideTheLeafsOwnAndTheLinkObjectResolves) {
+    SpeedDoor door;
+    EXPECT_EQ(DoorQueries::ApplySwingSpeed(&door, 0.75f), 0.75f);
+    EXPECT_EQ(door.applied, 0.75f);
+    EXPECT_EQ(door.own, 0.0f) << "a door without a hinge part is still";
+    EXPECT_EQ(DoorQueries::GetNavigationLinkObject(&door), nullptr) << "no link";
+    LinkObject link;
+    door.navigationLink = ObjectId::Make(&link);
+    EXPECT_EQ(DoorQueries::GetNavigationLinkObject(&door), &link);
+    ObjectId::Forget(&link);
+    Entity::ForgetParts(&door);
 }
 
 }  // namespace
