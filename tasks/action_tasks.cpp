@@ -56,14 +56,6 @@ void SetHint(Character* character, uint8_t bit) {
     character->locomotionHints = static_cast<uint8_t>(character->locomotionHints | bit);
 }
 
-// Offers the request for the slot and activates it in both banks when admitted.
-bool ActivateSlot(Character* character, int32_t slot, const ControllerRequest& request, float duration) {
-    if (!character->CanUseControllerSlot(slot, request) || character->controllerSlots == nullptr)
-        return false;
-    ControllerSlots::ActivateInBothBanks(character->controllerSlots, slot, request, duration);
-    return true;
-}
-
 // ---- Task718D's states ----
 
 class ActState : public TaskState {
@@ -137,7 +129,8 @@ public:
             ControllerSlots::SetApplyFlag(character->controllerSlots, true);
         ActionDriver* driver = DriverOf(character);
         if (driver != nullptr) ActionDriver::Start(driver);
-        ActivateWatchController(character);
+        static_cast<Task9ECA*>(Node())->slotActive |=
+            static_cast<uint8_t>(ActivateWatchController(character));
         const BehaviourStateRecord* record = character->behaviourState;
         if (record != nullptr && (record->targetObject != nullptr || record->targetPoint.w > 0.0f)) return;
         if (character->targetSlots == nullptr) return;
@@ -192,19 +185,19 @@ public:
         const CharacterComponentTable* table = character->GetComponentTable();
         return table != nullptr ? table->GetActionDriver() : nullptr;
     }
-    static void ActivateWatchController(Character* character) {
+    // True when it put a controller into slot 2.
+    static bool ActivateWatchController(Character* character) {
         ControllerRequest request;
         if (!Character::CanUseFeature(character)) {
             request.type = kDriftController;
-            ActivateSlot(character, 2, request, kDefaultBlend);
-            return;
+            return ActivateControllerSlot(character, 2, request, kDefaultBlend);
         }
         uint64_t current = 0;
         if (character->controllerSlots != nullptr)
             ControllerSlots::GetCurrentTypeB(character->controllerSlots, &current);
-        if (current == kWatchController) return;
+        if (current == kWatchController) return false;
         request.type = kWatchController;
-        ActivateSlot(character, 2, request, kDefaultBlend);
+        return ActivateControllerSlot(character, 2, request, kDefaultBlend);
     }
 
     Task9ECA::WatchArea area{};
@@ -213,6 +206,20 @@ public:
 const StateDescriptor kWatchState = MakeStateDescriptor<WatchState>("Task9ECA::WatchState");
 
 }  // namespace
+
+bool ActivateControllerSlot(Character* character, int32_t slot, const ControllerRequest& request,
+                            float duration) {
+    if (!character->CanUseControllerSlot(slot, request) || character->controllerSlots == nullptr)
+        return false;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, slot, request, duration);
+    return true;
+}
+
+void ResetOwnControllerSlot(Character* character, int32_t slot, uint8_t* active) {
+    if (*active == 0) return;
+    Character::ResetControllerSlot(character, slot);
+    *active = 0;
+}
 
 // ---- Task78BB ----
 
@@ -245,10 +252,7 @@ void Task78BB::OnStart() {
 
 void Task78BB::OnEnd() {
     TaskNode::OnEnd();
-    Character* character = OwnerOf(this);
-    if (character == nullptr || controllerActive == 0) return;
-    Character::ResetControllerSlot(character, 3);
-    controllerActive = 0;
+    if (Character* character = OwnerOf(this)) ResetOwnControllerSlot(character, 3, &controllerActive);
 }
 
 void Task78BB::Update() {
@@ -286,7 +290,7 @@ void Task78BB::ApplyControllerRequest(const ControllerRequest& request) {
         controllerActive = 0;
         return;
     }
-    if (!ActivateSlot(character, 3, request, StopBlend)) return;
+    if (!ActivateControllerSlot(character, 3, request, StopBlend)) return;
     controllerActive = 1;
 }
 
@@ -387,7 +391,7 @@ void TaskFC99::OnStart() {
         request.hasParams = 1;
         request.type = kActionController;
         std::memcpy(request.params, &params.target, sizeof(params.target));
-        slotActive = ActivateSlot(character, 2, request, StopBlend) ? 1 : 0;
+        slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, StopBlend));
     }
     ComponentActionRequest request;
     request.flags = static_cast<uint8_t>(((params.options & 0x01) != 0 ? 0x20 : 0) |
@@ -426,12 +430,7 @@ void TaskFC99::OnEnd() {
     TaskNode::OnEnd();
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
-    // Only the slot this task activated: another task may hold slot 2 (a facing or a
-    // repeated-action task), and wiping it would take its controller away.
-    if (slotActive != 0) {
-        Character::ResetControllerSlot(character, 2);
-        slotActive = 0;
-    }
+    ResetOwnControllerSlot(character, 2, &slotActive);
     CharacterComponent4* component = CharacterComponent4::Of(character);
     if (component != nullptr && component->IsActive()) component->Cancel();
 }
@@ -463,7 +462,7 @@ void Task718D::OnStart() {
     startCount = Entity::GetActionCount(character);
     if (character != nullptr) {
         const ControllerRequest request = params.action.request;
-        ActivateSlot(character, 2, request, kDefaultBlend);
+        slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, kDefaultBlend));
         Entity::SetMotionMode(character, params.actionMode, -1.0f);
         // Without a target record or with one not in mode 4 (ours carry no mode): the movement
         // stops unless it ended short.
@@ -478,7 +477,7 @@ void Task718D::OnEnd() {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
     if (character->handleRecord != nullptr) HandleRecord::Stop(character->handleRecord);
-    Character::ResetControllerSlot(character, 2);
+    ResetOwnControllerSlot(character, 2, &slotActive);
 }
 
 void Task718D::OnMessage(NamedMessage* message) {
@@ -526,7 +525,7 @@ void Task9ECA::OnStart() {
 void Task9ECA::OnEnd() {
     TaskNode::OnEnd();
     StopRunner();  // the watch state's exit gives back what its entry took
-    if (Character* character = OwnerOf(this)) Character::ResetControllerSlot(character, 2);
+    if (Character* character = OwnerOf(this)) ResetOwnControllerSlot(character, 2, &slotActive);
 }
 
 size_t Task9ECA::GetStateBlockSize() const {

@@ -16,6 +16,15 @@
 
 struct TargetEntry;
 class Character;
+struct ControllerRequest;
+
+// A task that puts a controller into one of the character's controller slots offers it first;
+// true when the character admitted it and both banks took it.
+bool ActivateControllerSlot(Character* character, int32_t slot, const ControllerRequest& request,
+                            float duration);
+// Resets the slot only when *active says the task put its controller there, then clears *active:
+// another task may hold the slot, and resetting it would take that task's controller away.
+void ResetOwnControllerSlot(Character* character, int32_t slot, uint8_t* active);
 
 // ---- results ----
 constexpr uint64_t kTurnResolved = 0x92a0d19a28995530;
@@ -97,6 +106,7 @@ public:
     static bool TryTurn(Task3382* node, bool preferUrgent);
 
     Task3382Params params;
+    uint8_t slotActive = 0;  // it put the facing controller into slot 2
 };
 
 // Moves toward a position its owner may change at any time; runs until ended or failing.
@@ -179,6 +189,7 @@ public:
 
     Task718DParams params;
     int32_t startCount = 0;
+    uint8_t slotActive = 0;  // it put the action's controller into slot 2
 };
 
 struct Task9ECAParams {
@@ -221,4 +232,5 @@ public:
     static bool AcceptPoint(void* record, uint16_t index);
 
     uint64_t type = kTypeId;
+    uint8_t slotActive = 0;  // the watch state put its controller into slot 2
 };

@@ -265,8 +265,7 @@ void Task3382::OnStart() {
     StartRunner();
     ControllerRequest request;
     request.type = kFaceController;
-    if (character->CanUseControllerSlot(2, request) && character->controllerSlots != nullptr)
-        ControllerSlots::ActivateInBothBanks(character->controllerSlots, 2, request, StopBlend);
+    slotActive = static_cast<uint8_t>(ActivateControllerSlot(character, 2, request, StopBlend));
     Locomotion::Stop(character, StopBlend);
     bool turned = false;
     if (IsSet(params.urgentDirection)) {
@@ -285,7 +284,7 @@ void Task3382::OnEnd() {
     Character* character = OwnerOf(this);
     if (character == nullptr) return;
     character->targetRequest.flags = static_cast<uint8_t>(character->targetRequest.flags & ~kTargetSatisfied);
-    Character::ResetControllerSlot(character, 2);
+    ResetOwnControllerSlot(character, 2, &slotActive);
 }
 
 bool Task3382::TryTurn(Task3382* node, bool preferUrgent) {

@@ -6,6 +6,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
@@ -18,6 +19,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
+#include "engine/world/named_records.h"
 #include "engine/world/population.h"
 #include "navigation/target_slots.h"
 #include "tasks/action_tasks.h"
@@ -506,6 +508,35 @@ TEST_F(ActionTasksTest, TheActionTaskLeavesSlot2ToTheTaskThatHoldsIt) {
     EXPECT_EQ(SlotType(2), kDefaultControllerType);
 }
 
+// A task whose slot-2 activation was refused leaves, when it ends, the controller another holder
+// keeps there; one that was admitted takes its own back out.
+TEST_F(ActionTasksTest, EndingATaskResetsSlot2OnlyWhenItPutItsControllerThere) {
+    ControllerRequest other;
+    other.type = kWatchController;
+    auto check = [&](const char* what, const auto& params) {
+        ControllerSlots::ActivateInBothBanks(character.controllerSlots, 2, other, 1.0f);
+        character.refusedSlot = 2;
+        ASSERT_TRUE(Push(params)) << what;
+        TaskControllerBase::Clear(character.taskController);
+        EXPECT_EQ(SlotType(2), kWatchController) << what << ", refused";
+        character.refusedSlot = -1;
+        ASSERT_TRUE(Push(params)) << what;
+        EXPECT_NE(SlotType(2), kWatchController) << what << ", admitted";
+        TaskControllerBase::Clear(character.taskController);
+        EXPECT_EQ(SlotType(2), kDefaultControllerType) << what << ", admitted";
+    };
+    Task3382Params face;
+    check("facing", *Task3382Params::Init(&face));
+    Task718DParams repeat;
+    Task718DParams::Init(&repeat, 2, -1);
+    check("repeated action", repeat);
+    Task9ECAParams watch;
+    check("watching", *Task9ECAParams::Init(&watch));
+    TaskFC99Params act;
+    TaskFC99Params::Init(&act)->options = 0x20;
+    check("component action", act);
+}
+
 // Re-issued on the next tick whenever the target is set, the same position or not; without a
 // facing point every request sets hint 0x80; slot 3 is reset only when the task set it.
 TEST_F(ActionTasksTest, SteeringReissuesOnEverySetAndSetsTheNoFocusHint) {
@@ -650,6 +681,31 @@ TEST_F(WatchTest, EnterRegistersTheNearbyPointsAndExitReleasesThem) {
     EXPECT_EQ(character.targetSlots->changed, 1);
     EXPECT_FALSE(ControllerSlots::GetApplyFlag(character.controllerSlots));
     EXPECT_EQ(SlotType(2), kDefaultControllerType);
+}
+
+// With the feature the watching controller takes slot 2, unless bank B already has it current:
+// then the slot stays as its holder left it, before and after.
+TEST_F(WatchTest, WithTheFeatureTheWatchingControllerIsPutInOnlyWhenNotCurrent) {
+    CharacterDefinition definition{};
+    definition.flagBytes[4] = 1;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, 0xdef1, &definition);
+    const TypedValue name = TypedValue::MakeKey(0xdef1);
+    ASSERT_TRUE(character.taskController->SetParameter(kTaskParamDefinition, &name, 0));
+    ASSERT_TRUE(Character::CanUseFeature(&character));
+    Task9ECAParams params;
+    ASSERT_TRUE(Push(*Task9ECAParams::Init(&params)));
+    EXPECT_EQ(SlotType(2), kWatchController);
+    TaskControllerBase::Clear(character.taskController);
+    EXPECT_EQ(SlotType(2), kDefaultControllerType);
+
+    ControllerRequest held;
+    held.type = kWatchController;
+    ControllerSlots::ActivateInBothBanks(character.controllerSlots, 2, held, 1.0f);
+    character.controllerSlots->bankBWinner = 2;
+    ASSERT_TRUE(Push(params));
+    TaskControllerBase::Clear(character.taskController);
+    EXPECT_EQ(SlotType(2), kWatchController) << "the holder's, not the task's";
+    NameRegistry::UnregisterNamed(kNamedRecordNamespace, 0xdef1);
 }
 
 TEST_F(WatchTest, ABehaviourTargetKeepsTheSlotsUntouched) {
