@@ -162,7 +162,10 @@ public:
     GameTime firstCueStamp = kNeverTime;
     GameTime secondCueStamp = kNeverTime;
     GameTime holdOffUntil = kNeverTime;
-    uint8_t itemChoice = 0;      // 1 or 2: the opportunity's item kind is chosen, else drawn
+    uint8_t itemChoice = 0;  // 1 or 2: the opportunity's item kind is chosen, else drawn
+    // Set once an encounter with the player may begin; while it is clear, an owner alerted by
+    // a flagged character with this memory stands down.
+    uint8_t encounterAllowed = 0;
     uint64_t opportunityId = 0;  // what the opportunity task is told it is for
 };
 

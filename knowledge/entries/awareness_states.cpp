@@ -10,11 +10,14 @@
 #include "engine/core/random.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_switches.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "knowledge/knowledge_run_counts.h"
 #include "navigation/event_hearing.h"
@@ -364,6 +367,24 @@ void CopyStoredEventValue(KnowledgeEntry* entry) {
     if (stored.Stamped != 0) entry->Perception.descriptorValue = stored.value;
 }
 
+// The owner has a confirmed entry about the player's character.
+bool OwnerConfirmsPlayer(const Character* owner) {
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr || owner->knowledge == nullptr) return false;
+    const KnowledgeEntryBase* entry =
+        ActorKnowledge::FindNewestByHandle(owner->knowledge, player->GetHandle());
+    return entry != nullptr && entry->StateTestD();
+}
+
+// The character's event memory, or, for a variant A without one, its live bound character's.
+const EventTracker* EncounterMemoryOf(const Character* character) {
+    if (character->eventTracker != nullptr) return character->eventTracker;
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(const_cast<Character*>(character));
+    const Character* bound =
+        variant != nullptr ? Character::Cast(variant->boundCharacter.Resolve()) : nullptr;
+    return bound != nullptr ? bound->eventTracker : nullptr;
+}
+
 bool PrimaryIsConfirmed(const Character* owner, bool orEngaged) {
     const KnowledgeEntryBase* primary =
         owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
@@ -524,9 +545,17 @@ bool AlertState::SwitchToSearch() {
 }
 
 bool AlertState::StandDownRule() {
-    // A flagged subject whose event memory forbids the encounter stands the owner down; event
-    // memories keep no encounter rule yet, so none does.
-    return false;
+    KnowledgeEntry* entry = Entry();
+    if (!entry->HasPosition() || entry->StateTestJ(0)) return false;
+    const Character* subject = Character::Cast(entry->GetSubjectEntity());
+    const Character* owner = entry->ResolveOwner();
+    if (!CarriesClassFlag(subject) || owner == nullptr || OwnerConfirmsPlayer(owner)) return false;
+    const EventTracker* memory = EncounterMemoryOf(subject);
+    if (memory == nullptr || memory->encounterAllowed != 0) return false;
+    if (entry->Level == 4) return true;
+    entry->LevelSince = entry->Now();
+    entry->SwitchToLevel(4);
+    return true;
 }
 
 bool AlertState::LostSightRule(GameTime sinceContact) {

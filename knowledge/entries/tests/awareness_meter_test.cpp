@@ -30,6 +30,7 @@ TEST(StepValue, RisesAndFallsByItsTimes) {
         {0.2f, true, 2.0f, 1.0f, 1.0f, 0.7f},    // half the way a second
         {0.9f, true, 1.0f, 1.0f, 1.0f, kFull},   // held at full
         {0.2f, true, never, 1.0f, 5.0f, 0.2f},   // never rises
+        {0.0f, true, never, 1.0f, 1.0f, 0.0f},   // not even by the least step
         {0.6f, false, 1.0f, 2.0f, 1.0f, 0.1f},   // the no-time value over the fall time
         {0.1f, false, 1.0f, 1.0f, 1.0f, 0.0f},   // held at 0
         {0.6f, false, 1.0f, 0.0f, 0.1f, 0.0f},   // an instant fall
@@ -70,6 +71,20 @@ TEST(AwarenessMeterLevel, TheLargestValueGivesTheReasonAndAForcedLevelWins) {
     }
 }
 
+TEST(AwarenessMeterLevel, TheSavedLevelPrefersHearingOverAnEqualStatusAndANewMeterHasSeenNothing) {
+    AwarenessMeter meter("m", "f");
+    EXPECT_EQ(meter.LastSightLevel, 0);
+    EXPECT_EQ(meter.Stage, 0);
+    meter.SavedHearing = 0.5f;
+    meter.SavedStatus = 0.5f;
+    int32_t reason = -1;
+    EXPECT_FLOAT_EQ(meter.SavedLevel(&reason), 0.5f);
+    EXPECT_EQ(reason, AwarenessMeter::kReasonHearing);
+    meter.SavedStatus = 0.6f;
+    meter.SavedLevel(&reason);
+    EXPECT_EQ(reason, AwarenessMeter::kReasonStatus);
+}
+
 TEST(AwarenessMeterStamps, HearingOfAnyClassLeavesClassZeroOut) {
     AwarenessMeter meter("m", "f");
     meter.Stamps[3] = Units(100);  // hearing class 0
@@ -101,6 +116,22 @@ TEST_F(MeterTest, AType8EventChangesNothingAndOtherEventsStampTheirClass) {
     EXPECT_EQ(entry.Awareness.Stamps[8], Now());
     EXPECT_EQ(entry.Awareness.MaxHearingClass, 5);
     EXPECT_EQ(entry.Awareness.LastEvent.eventName, 0x77u) << "a louder class is kept";
+}
+
+TEST_F(MeterTest, ASightInPlainViewRaisesTheChannelsUnlessTheOwnerSuppressesThem) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    TrackedRecordE sight;
+    sight.modeBits = 3;  // in plain view: sight level 2
+    sight.Stamp(Now());
+    for (const bool suppressed : {false, true}) {
+        SCOPED_TRACE(suppressed);
+        owner_.knowledgeFlagWord = suppressed ? Character::kSuppressFlag : 0;
+        entry.Awareness.TakeDescriptor(&owner_, &entry, &sight);
+        EXPECT_EQ(entry.Awareness.Direction[1], suppressed ? -1 : 1);
+        EXPECT_EQ(entry.Awareness.Direction[2], suppressed ? -1 : 1);
+    }
+    owner_.knowledgeFlagWord = 0;
 }
 
 TEST_F(MeterTest, StatusRecordsNeedATimedStatusAndAStampAfterItsThreshold) {
@@ -345,7 +376,11 @@ TEST_F(MeterTest, ResetSavesTheValuesAndForgetsTheStoredRecords) {
     meter.Sight[1] = kFull;
     meter.HearingValue = 0.4f;
     meter.Stamps[4] = Units(3);
+    meter.Direction[1] = meter.Direction[2] = 1;
     meter.Reset(true, false);
+    EXPECT_EQ(meter.Direct, 1);
+    EXPECT_EQ(meter.Direction[1], 0);
+    EXPECT_EQ(meter.Direction[2], 0);
     EXPECT_TRUE(meter.WasFull);
     EXPECT_FLOAT_EQ(meter.SavedSight, kFull);
     EXPECT_FLOAT_EQ(meter.SavedHearing, 0.4f);
@@ -357,7 +392,41 @@ TEST_F(MeterTest, ResetSavesTheValuesAndForgetsTheStoredRecords) {
     EXPECT_FLOAT_EQ(meter.SavedLevel(&reason), kFull);
     EXPECT_EQ(reason, AwarenessMeter::kReasonSight);
     meter.Reset(false, true);
+    EXPECT_EQ(meter.Direct, 0);
     EXPECT_EQ(meter.Stamps[4], kInvalidTime);
+}
+
+TEST_F(MeterTest, AForcedLevelStampsALoudSoundAndFullSightAndItsEndStampsTheQuietOnes) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    AwarenessMeter& meter = entry.Awareness;
+    meter.SetForcedLevel(0.5f, &entry);
+    EXPECT_EQ(meter.Stamps[6], Now());
+    EXPECT_EQ(meter.Stamps[2], Now());
+    EXPECT_EQ(meter.MaxHearingClass, 3);
+    EXPECT_EQ(meter.MaxSightLevel, 2);
+    EXPECT_EQ(meter.HearingStamp(3), Now());
+    EXPECT_EQ(meter.SightStamp(0), kInvalidTime) << "sight level 0 was not perceived";
+    Advance(5);
+    meter.SetForcedLevel(0.0f, &entry);
+    EXPECT_EQ(meter.Stamps[3], Now());
+    EXPECT_EQ(meter.SightStamp(0), Now());
+    EXPECT_EQ(meter.MaxHearingClass, 3) << "the maxima stay";
+}
+
+TEST_F(MeterTest, AKindBRecordStampsFullSightOnlyWhenItSawAndTheLoudestClassOnlyWhenItHeard) {
+    KnowledgeEntryA entry;
+    Start(&entry);
+    TrackedRecordB record;
+    record.flags = TrackedRecordB::kHeard;
+    entry.Awareness.TakeDescriptor(&owner_, &entry, &record);
+    EXPECT_EQ(entry.Awareness.Stamps[8], Now());
+    EXPECT_EQ(entry.Awareness.Stamps[2], kInvalidTime);
+    Advance(1);
+    record.flags = TrackedRecordB::kSeen;
+    entry.Awareness.TakeDescriptor(&owner_, &entry, &record);
+    EXPECT_EQ(entry.Awareness.Stamps[2], Now());
+    EXPECT_EQ(entry.Awareness.Stamps[8], Now() - Units(1));
 }
 
 }  // namespace

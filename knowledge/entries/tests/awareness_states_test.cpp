@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "character/class/shared_settings.h"
+#include "character/variants/character_variants.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
+#include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 
 namespace {
@@ -348,6 +350,51 @@ TEST_F(StateTest, ASuspicionWhoseMeterIsExactlyFullIsAlertedAtOnce) {
     entry.Update();
     EXPECT_EQ(entry.CurrentState()->GetLevel(), 2);
     EXPECT_EQ(entry.LevelSince, Now());
+}
+
+TEST_F(StateTest, AFlaggedSubjectWhoseMemoryForbidsAnEncounterStandsTheAlertedOwnerDown) {
+    Character subject;
+    EventTracker memory;
+    CharacterVariantA standIn;
+    Character bound;
+    EventTracker boundMemory;
+    standIn.boundCharacter = bound.GetHandle();
+    struct Case {
+        const char* what;
+        bool flagged;
+        bool withMemory;
+        bool allowed;
+        bool throughBound;
+        bool hasPosition;
+        bool standsDown;
+    } cases[] = {
+        {"a flagged subject with a closed encounter", true, true, false, false, true, true},
+        {"an unflagged subject", false, true, false, false, true, false},
+        {"an encounter allowed", true, true, true, false, true, false},
+        {"no event memory", true, false, false, false, true, false},
+        {"a variant A stands in for its bound character", true, false, false, true, true, true},
+        {"no position", true, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Character* who = c.throughBound ? &standIn : &subject;
+        who->flags = c.flagged ? Character::kClassFlag : 0;
+        subject.eventTracker = c.withMemory ? &memory : nullptr;
+        bound.eventTracker = c.throughBound ? &boundMemory : nullptr;
+        memory.encounterAllowed = boundMemory.encounterAllowed = c.allowed ? 1 : 0;
+        KnowledgeEntryA entry;
+        Start(&entry, 2);
+        entry.Perception.subjectHandle = who->GetHandle();
+        if (c.hasPosition)
+            entry.Perception.flags |=
+                PerceptionRecord::kPositionUpdated | PerceptionRecord::kReportedFromDescriptor;
+        Advance(1);
+        entry.Update();
+        entry.SyncRunner();
+        EXPECT_EQ(entry.Level == 4, c.standsDown);
+        if (c.standsDown) EXPECT_EQ(entry.LevelSince, Now());
+    }
+    subject.eventTracker = bound.eventTracker = nullptr;
 }
 
 TEST_F(StateTest, LeavingTheAlertForgetsThePathPoint) {
