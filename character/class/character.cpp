@@ -292,36 +292,6 @@ bool Character::NavTestPoint(const Character* character, const Vec4& point, int3
            NavigationService::TestPoint(&character->navAgent, point, flag);
 }
 
-namespace {
-// Use progress counts as reaching the threshold within this much.
-constexpr float kEngageTolerance = 1.0f / 1024.0f;
-
-bool IsItemEngagedFor(const HeldItem* item, const Character* character) {
-    if (item == nullptr || item->definition == nullptr) return false;
-    WorldEntity* holder = item->holder.ResolveAndTouch();
-    if (holder != character) return false;
-    const HeldItemDefinition* definition = item->definition;
-    if ((definition->flags & HeldItemDefinition::kEngagesWhenUsed) != 0) {
-        if (HeldItem::IsShared(item)) return true;
-        float progress = 0.0f;
-        const bool hasUse = HeldItem::GetUseProgress(item, character, &progress);
-        if ((definition->flags & HeldItemDefinition::kUsesThreshold) != 0 &&
-            item->hasEngagementProperty != 0 && hasUse &&
-            progress >= HalfToFloat(item->engagementThreshold) - kEngageTolerance)
-            return true;
-    }
-    return definition->category == HeldItemDefinition::kAlwaysEngagedCategory ||
-           definition->alwaysEngaged != 0;
-}
-}  // namespace
-
-bool Character::IsOwnedHeldItemEngaged(const Character* character) {
-    if (IsItemEngagedFor(static_cast<const HeldItem*>(character->GetHeldItem()), character)) return true;
-    const WorldEntity* distinguished = GetPlayerCharacter();
-    return distinguished != nullptr &&
-           IsItemEngagedFor(static_cast<const HeldItem*>(distinguished->GetHeldItem()), character);
-}
-
 Transform* Character::GetQueryPosition(Transform* out) const {
     *out = transform;
     out->position.y += kViewHeight;

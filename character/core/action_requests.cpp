@@ -11,6 +11,7 @@
 #include "character/core/control_run_counts.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
+#include "engine/core/game_time.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/point_projection.h"
@@ -57,10 +58,6 @@ CharacterControlRecord& ControlOf(Character* character) {
 // The global request flag: the global setting is on and the character has spawn flag 1.
 uint8_t GlobalFlagOf(const Character* character) {
     return g_animationAlignment != 0 && (character->spawnBytes[0] & 0x02) != 0 ? 1 : 0;
-}
-
-GameTime SecondsToClockUnits(float seconds) {
-    return static_cast<GameTime>(static_cast<double>(seconds) * 4294967296.0);
 }
 
 void CopySettings(Character* character, const ActionRequestOptions& settings) {
@@ -123,7 +120,7 @@ void Character::SetTimedModeFlag(Character* character, bool on, bool /*b*/, floa
         return;
     }
     character->modeFlags |= kTimedMode;
-    character->timedModeEnd = duration > 0.0f ? NowOf(character) + SecondsToClockUnits(duration) : kFarFuture;
+    character->timedModeEnd = duration > 0.0f ? NowOf(character) + SecondsToTime(duration) : kFarFuture;
 }
 
 void Character::ResetMarkStamps(Character* character) {
@@ -213,7 +210,7 @@ void Character::RequestAction3(Character* character, const Transform& placement,
 void Character::RequestAction4(Character* character, float seconds, uint64_t linkKey, int32_t linkValue,
                                bool link) {
     ResetControlRecord(character, 4, linkKey, linkValue, link);
-    ControlOf(character).duration = SecondsToClockUnits(seconds);
+    ControlOf(character).duration = SecondsToTime(seconds);
 }
 
 void Character::RequestAction5(Character* character, uint64_t data, const ActionRequestOptions& settings,
@@ -441,7 +438,7 @@ void Character::RequestAction22(Character* character, const Transform& placement
     CharacterControlRecord& control = ControlOf(character);
     Transform::Assign(&control.placement, &placement);
     CopySettings(character, settings);
-    control.duration2 = seconds < 0.0f ? g_sharedDefaultDuration : SecondsToClockUnits(seconds);
+    control.duration2 = seconds < 0.0f ? g_sharedDefaultDuration : SecondsToTime(seconds);
 }
 
 void Character::RequestAction23(Character* character, uint64_t data, const ActionRequestOptions& settings,

@@ -121,7 +121,7 @@ bool Character::FindFreeInteractionPoint(Character* character, int32_t kind, Int
     InteractionRecord::Init(out);
     if (!IsKnownKind(kind) || InteractionKindTable::Find(GetInteractionKindTable(), kind, 0) == nullptr) {
         Log::Begin(kWarningLevel);
-        Log::Printf("%s: no interaction kind %s", character->GetNameText(), GetInteractionKindName(kind));
+        Log::Printf("%s: no interaction point %s", character->GetNameText(), GetInteractionKindName(kind));
         return false;
     }
     const GameTime now = NowOf(character);

@@ -1,8 +1,8 @@
 // Questions modules, the message handler and the per-frame update ask a character about its
-// state: option bits, its type and definition, its animation, its knowledge records, how long
-// to wait by how many of its group hold the delay key, whether it may pursue its primary
-// target or start an attention reaction, whether it is engaged with the local player, and
-// whether its action block still holds.
+// state: option bits, its type and definition, its animation, its knowledge records, whether
+// its own held item is engaged, how long to wait by how many of its group hold the delay key,
+// whether it may pursue its primary target or start an attention reaction, whether it is
+// engaged with the local player, and whether its action block still holds.
 
 #include <cmath>
 
@@ -449,4 +449,36 @@ void Character::FindInteractionPointAfterHit(Character* character) {
     }
     InteractionRecord found;
     FindFreeInteractionPoint(character, kind, &found, false, nullptr, false);
+}
+
+namespace {
+
+// Use progress counts as reaching an item's threshold from one unit below it.
+constexpr float kUnitConstant = 1.0f;
+
+bool IsItemEngagedFor(const HeldItem* item, const Character* character) {
+    if (item == nullptr || item->definition == nullptr) return false;
+    WorldEntity* holder = item->holder.ResolveAndTouch();
+    if (holder != character) return false;
+    const HeldItemDefinition* definition = item->definition;
+    if ((definition->flags & HeldItemDefinition::kEngagesWhenUsed) != 0) {
+        if (HeldItem::IsShared(item)) return true;
+        float progress = 0.0f;
+        const bool hasUse = HeldItem::GetUseProgress(item, character, &progress);
+        if ((definition->flags & HeldItemDefinition::kUsesThreshold) != 0 &&
+            item->hasEngagementProperty != 0 && hasUse &&
+            progress >= HalfToFloat(item->engagementThreshold) - kUnitConstant)
+            return true;
+    }
+    return definition->category == HeldItemDefinition::kAlwaysEngagedCategory ||
+           definition->alwaysEngaged != 0;
+}
+
+}  // namespace
+
+bool Character::IsOwnedHeldItemEngaged(const Character* character) {
+    if (IsItemEngagedFor(static_cast<const HeldItem*>(character->GetHeldItem()), character)) return true;
+    const WorldEntity* distinguished = GetPlayerCharacter();
+    return distinguished != nullptr &&
+           IsItemEngagedFor(static_cast<const HeldItem*>(distinguished->GetHeldItem()), character);
 }

@@ -179,7 +179,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
     item.holder = c.GetHandle();
     item.user = c.GetHandle();
     c.item = &item;
-    constexpr uint16_t kHalfOne = 0x3c00;  // 1.0
+    constexpr uint16_t kHalfOneAndAHalf = 0x3e00;  // 1.5: reached from 0.5 on
 
     const struct {
         const char* name;
@@ -192,7 +192,8 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
         {"shared needs bit 4", 0, 0, 0, 1, 0, 0.0f, false},
         {"shared", 0x10, 0, 0, 1, 0, 0.0f, true},
         {"used past threshold", 0x30, 0, 0, 0, 1, 1.0f, true},
-        {"used short of threshold", 0x30, 0, 0, 0, 1, 0.5f, false},
+        {"used one unit short of threshold", 0x30, 0, 0, 0, 1, 0.5f, true},
+        {"used short of threshold", 0x30, 0, 0, 0, 1, 0.49f, false},
         {"threshold needs bit 5", 0x10, 0, 0, 0, 1, 1.0f, false},
         {"threshold needs the property", 0x30, 0, 0, 0, 0, 1.0f, false},
         {"category 19", 0, 19, 0, 0, 0, 0.0f, true},
@@ -202,7 +203,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
         definition = HeldItemDefinition{k.flags, k.category, k.always, nullptr};
         item.shared = k.shared;
         item.hasEngagementProperty = k.hasProperty;
-        item.engagementThreshold = kHalfOne;
+        item.engagementThreshold = kHalfOneAndAHalf;
         item.useProgress = k.progress;
         EXPECT_EQ(Character::IsOwnedHeldItemEngaged(&c), k.engaged) << k.name;
     }
