@@ -10,6 +10,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character_component_table.h"
 #include "character/class/cue_binding.h"
+#include "character/core/hit_response_set.h"
 #include "character/core/look_ahead_validator.h"
 #include "engine/actors/attachment_record.h"
 #include "engine/actors/channel_set.h"
@@ -194,6 +195,9 @@ Character::~Character() {
     // loses nothing.
     BehaviourStateRecord::Release(behaviourState);
     behaviourState = nullptr;
+    HitResponseSet::Release(hitResponses);
+    hitResponses = nullptr;
+    SortedKeyVector::Free(&factTable.vector);
     SituationRecord::Release(situationRecord);
     situationRecord = nullptr;
     if (pendingNavQuery != nullptr) {

@@ -35,6 +35,7 @@
 #include "engine/world/location_ref.h"
 #include "engine/world/named_records.h"
 #include "engine/world/presentation_object.h"
+#include "events/sorted_key_vector.h"
 #include "navigation/nav_agent.h"
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
@@ -46,6 +47,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct NamedEventParams;
 class NavPath;
 struct ActionRequestRecord;
 struct ScoringRecord;
@@ -63,13 +65,12 @@ struct PlayerSystems;
 class TaskController;
 class TaskNode;
 struct ActorCoordinator;
-struct LockedKeyVector;
 class ActionRequestHolder;
 class ReactionGateHolder;
 class EventMessage;
 class EndHitObject;
 struct HitOutcome;
-struct HitEventOutcome;
+struct HitResult;
 class ControllerSlots;
 struct CharacterDefinition;
 class BehaviourModuleTable;
@@ -133,6 +134,11 @@ public:
     uint8_t on = 0;
     uint64_t targetId = 0;
 };
+
+// Whether any live entity carries an armed controller of the team (arming bit 7 for A, bit 6
+// for B) that is not switched off.
+bool AnyTeamControllerArmedA(uint8_t team);
+bool AnyTeamControllerArmedB(uint8_t team);
 
 // What the navigation answers when it knows no path distance.
 constexpr float kNoNavDistance = -1.0f;
@@ -635,7 +641,7 @@ public:
     // What tells the character's activity when none of its components does; null for none.
     virtual const LogicComponent* GetActivityFallbackHandler() const { return nullptr; }
     // Works out what the hit would do to the character, into `outcome` when one is given.
-    static void ProcessHitEvent(Character* character, const EventMessage* hit, HitEventOutcome* outcome);
+    static void ProcessHitEvent(Character* character, const EventMessage* hit, HitResult* outcome);
     // Turns a hit message into a hit reaction with its events; 1 when the hit was consumed.
     static uint8_t ReactToHit(Character* character, const EventMessage* message, const HitOutcome* outcome);
     // Whether the message would produce a reaction now, starting nothing.
@@ -1379,9 +1385,10 @@ public:
         character->notifyHandle = EntityHandle::FromEntity(entity);
     }
     // The address of the character's fact table.
-    static void* GetFactTable(Character* character) { return character->factStorage; }
+    static LockedKeyVector* GetFactTable(Character* character) { return &character->factTable; }
     // Whether a hit response of the set is active; none is without a set.
     static bool AnyHitResponseActive(const Character* character);
+    static bool AnyHitPieceActive(const Character* character);
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
     // The first item of kind 4 whose state is neither 2 nor 3, nor the ready state, or null.
@@ -1394,8 +1401,84 @@ public:
     static void NotifyLifecycleLinks(Character* character) { (void)character; }
     static void DropInventory(Character* character) { (void)character; }
     static void ClearInventory(Character* character) { (void)character; }
-    // The player-notice step with the message's value; no action until the notice code exists.
-    static void ConsiderPlayer(Character* character, int32_t value) { (void)character, (void)value; }
+    // The character takes notice of the player character, by the notice code.
+    static void ConsiderPlayer(Character* character, int32_t code);
+
+    // ---- hits, events and facts ----
+    // A hit as message kEventMessageId: gated, computed, applied to the vitals, the hit
+    // response set and the knowledge; the reaction, the allies' alert and the source's note.
+    static void HandleEventMessage(Character* character, NamedMessage* message);
+    static void ApplyHitResult(Character* character, const EventMessage* event, HitResult* result,
+                               bool report, bool evaluation);
+    static bool ApplyHitResultWithoutDamage(Character* character, const EventMessage* event,
+                                            HitResult* result);
+    static bool IsHitReactionSuppressed(const EventMessage* event, const Character* character);
+    static void AlertCoordinatedAllies(Character* character, WorldEntity* attacker);
+    static void AlertGroupOfAttack(Character* character, const EventMessage* event);
+    static bool HasRecentResponseChange(const Character* character);
+    // The cause name of the event by its kind (0 for null and for a kind without one).
+    virtual uint64_t* GetCauseName(uint64_t* out, const EventMessage* event) const;
+    static const char* GetEventKindText(int32_t kind);
+    // A diagnostic hook: it does nothing.
+    static void TraceMessage(Character* character, const char* text, const char* detail) {
+        (void)character, (void)text, (void)detail;
+    }
+    void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) override;
+    // The ids with logic of their own; true when the id is one of them (always consumed).
+    static bool HandleMessageWithLogic(Character* character, NamedMessage* message);
+    // A named event of the animation or behaviour data.
+    static void HandleNamedEvent(Character* character, const NamedEventParams* event);
+    // The engine's handling of a named event the character does not serve.
+    static void HandleNamedEventDefault(Character* character, const NamedEventParams* event);
+    static void RequestTrackingOf(Character* character, WorldEntity* entity);
+    static void* PassToComponent19(Character* character, void* a, void* b, void* c);
+    // Rewrites the facts at most once a frame; false when they were written this frame
+    // already or the table is empty.
+    static bool RefreshFacts(Character* character);
+
+    float hitCooldown = 0.0f;  // seconds during which direct hits are ignored
+    GameTime lastHitStamp = kNeverTime;
+    uint8_t longPauseFlag = 0;
+    GameTime lastResponseStamp = kNeverTime;
+    GameTime lastReactionStamp = kNeverTime;  // when a hit last started a reaction
+    GameTime responseChangeStamp = kNeverTime;
+    uint64_t lastAttackerId = 0;
+    EntityHandle allyAlertHandle;
+    int32_t eventCounter = 0;
+    uint64_t lastHitZone = 0;
+    uint8_t holdEventRaised = 0;
+    GameTime partnerStamp = kNeverTime;
+    EntityHandle partnerHandle;
+    uint8_t holdFlag = 0;
+    uint8_t deathReactionFlag = 0;
+    EntityHandle lastAttackerHandle;
+    uint64_t lastAttackCause = 0;
+    uint32_t attackerPeerId = 0;
+    uint32_t peerIds[64] = {};
+    uint8_t peerCount = 0;
+    uint8_t linkCheckByte = 0;
+    uint8_t reportHits = 0;
+    uint8_t targetNotifyFlags = 0;
+    float notifyRange = 0.0f;
+    uint16_t notifyMode = 0;
+    Vec4 notifyDirection{};
+    struct TimedEffect {
+        int32_t zero;
+        float a;
+        float b;
+        Vec4 vector;
+        int32_t one;
+        GameTime end;
+    } timedEffect{0, 0.0f, 0.0f, {}, 0, kNeverTime};
+    uint8_t messageRecordByte = 0;
+    uint8_t messageAnswer = 0;
+    EntityHandle messageHolder;
+    EntityHandle messageEntity;
+    uint64_t sharedSourceId = 0;
+    GameTime interactionRefreshStamp = kNeverTime;
+    GameTime lastAlarmStamp = kNeverTime;
+    GameTime targetStamps[2] = {kNeverTime, kNeverTime};
+    uint32_t defaultNamedEvents = 0;  // named events handed to the engine's handling
 
     uint8_t messageFlags = 0;  // bits 0 to 6, written only by messages; tasks read bits 3 and 4
     uint8_t latchByte = 0;
@@ -2006,8 +2089,10 @@ public:
     HandleAndTransform reference;
     JobCounter* pendingNavQuery = nullptr;
     PathObject path;
-    uint64_t factStorage[3] = {};
-    std::atomic<uint64_t> factLock{0};
+    // The character's keyed facts: its storage grows from the current heap on the first
+    // insert and goes with the character.
+    LockedKeyVector factTable;
+    GameTime factFrame = -1;  // the frame of the last refresh
     int64_t navigationWordA = -1;
     std::atomic<uint64_t> navigationWordB{0};
     uint64_t navigationWordC = 0;

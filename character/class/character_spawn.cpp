@@ -24,6 +24,7 @@
 #include "character/class/pose_values.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tier_override_table.h"
+#include "character/core/hit_response_set.h"
 #include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
 #include "engine/actors/anchor_records.h"
@@ -367,7 +368,11 @@ void CreateOwnedObjects(Character* character) {
         character->ownedBlockA = MakeZeroed<Character::SpawnBlockA>();
         if (character->ownedBlockA != nullptr) character->ownedBlockA->reduced = reduced ? 1 : 0;
     }
-    character->hitResponses = nullptr;
+    if (character->hitResponses == nullptr) {
+        character->hitResponses = HitResponseSet::Create();
+        if (character->hitResponses != nullptr)
+            character->hitResponses->Init(character->GetHitThresholdRecord(nullptr, 100.0f));
+    }
     if (character->ownedBlockG == nullptr) character->ownedBlockG = MakeZeroed<ControlLinkRecord>();
     if (character->ownedBlockG != nullptr) {
         ControlLinkRecord::Construct(character->ownedBlockG);

@@ -19,6 +19,9 @@ class StepAttachment;
 class StepDriver;
 class CharacterComponentTable;
 class LayoutObject;
+class EventMessage;
+struct HitThresholdRecord;
+struct HitResult;
 
 // Global constants the default bodies return.
 constexpr float kDefaultReach = 1.5f;
@@ -163,7 +166,11 @@ public:
     virtual bool IsVetoedByLink() const { return false; }
     virtual bool IsStateLocked() const { return false; }
     virtual bool IsStateFlagS() const { return false; }
-    virtual void* GetHitThresholdRecord() const { return nullptr; }
+    // The thresholds and entry definitions of the character's hit responses for the hit.
+    virtual const HitThresholdRecord* GetHitThresholdRecord(const EventMessage* event, float before) const {
+        (void)event, (void)before;
+        return nullptr;
+    }
     virtual bool IsActionBlocked() const { return false; }
     virtual bool IsNearbyCandidate() const { return false; }
     virtual EntityHandle* GetHitReportHandle(EntityHandle* out) const {
@@ -227,7 +234,10 @@ public:
         *out = 0;
         return out;
     }
-    virtual void ApplyDamage() {}
+    // Takes the damage off the character's vitals; the class's own rules come on top.
+    virtual void ApplyDamage(float amount, bool isArea, int32_t zero, bool isDirect) {
+        VitalsComponent::ApplyDamage(&vitals, amount, isArea ? 1 : 0, zero, isDirect);
+    }
     virtual void OnBlockedStepA() {}
     virtual void OnStepEnd() {}
     virtual int32_t GetOwnGroupFlags() const { return 0; }
@@ -262,22 +272,25 @@ public:
         *out = transform;
         return out;
     }
-    virtual void OnDownedByPlayer() {}
+    virtual void OnDownedByPlayer(const EventMessage* event) { (void)event; }
     virtual float GetHitChance() const { return 0.0f; }
     virtual float GetActionFactor() const { return 0.0f; }
     virtual void OnComponentsRegistered() {}
     virtual void StartReaction(WorldEntity* entity, const Vec4& a, const Vec4& b) {
         (void)entity, (void)a, (void)b;
     }
-    virtual void OnHitSubType6() {}
-    virtual void OnHitSubType4() {}
+    virtual void OnHitSubType6(WorldEntity* source) { (void)source; }
+    virtual void OnHitSubType4(WorldEntity* source) { (void)source; }
     virtual void ApplyBodyKey(uint64_t key, uint64_t parameter) { (void)key, (void)parameter; }
     virtual FocusSource* GetOwnFocusSource() const { return nullptr; }
     virtual Vec4* GetAimPosition(Vec4* out) const {
         *out = Vec4{};
         return out;
     }
-    virtual bool CanReactToHitKind() const { return true; }
+    virtual bool CanReactToHitKind(int32_t kind) const {
+        (void)kind;
+        return true;
+    }
     virtual bool TestActionValue() const { return false; }
     virtual bool CanBeFocus() const { return true; }
     virtual bool CanPursueTargets() const { return true; }
@@ -296,7 +309,9 @@ public:
     virtual void ApplyTrackedReaction(WorldEntity* target, const void* extra, bool targetMissing) {
         (void)target, (void)extra, (void)targetMissing;
     }
-    virtual void ApplyActionAmount() {}
+    virtual void ApplyActionAmount(float amount, int32_t a, void* b, bool flag) {
+        (void)amount, (void)a, (void)b, (void)flag;
+    }
     virtual bool IsEquipLocked() const { return false; }
     virtual bool IsStateFlagR() const { return false; }
     virtual bool IsBusyState() const { return false; }
@@ -316,7 +331,10 @@ public:
     virtual bool HasOptionA() const { return false; }
     virtual bool HasOptionB() const { return false; }
     virtual void OnTooCloseToPlayer() {}
-    virtual void ApplyEventHit() {}
+    // Applies a processed hit: the character's damage, reactions and the events that tell others.
+    virtual void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) {
+        (void)event, (void)result, (void)report, (void)evaluation;
+    }
 
     uint8_t baseFlags = kConstructedFlag;  // the spawn flag byte (SpawnFlags)
     uint64_t baseValue = 0;

@@ -766,12 +766,11 @@ bool IsConsumedWithoutEffect(uint64_t id) {
     }
 }
 
-// Every hit message goes to the hit reaction; its answer is whether the hit was consumed.
+// A hit message runs the character's event-message step, then its vitals are told.
 bool ServeHitMessage(Character* c, NamedMessage* m) {
     if (m->id != kEventMessageId) return false;
-    const EventMessage* record = GetFirstListItem(m);
-    if (record == nullptr) return false;
-    Answer(m, TypedValue::MakeBool(Character::ReactToHit(c, record, nullptr) != 0));
+    Character::HandleEventMessage(c, m);
+    c->OnVitalsChanged();
     return true;
 }
 
@@ -816,8 +815,12 @@ bool Character::HandleTrackingMessage(Character* /*character*/, NamedMessage* /*
     return false;
 }
 
-bool Character::AnyHitResponseActive(const Character* /*character*/) {
-    return false;
+bool Character::AnyHitResponseActive(const Character* character) {
+    return HitResponseSet::AnyActive(character->hitResponses);
+}
+
+bool Character::AnyHitPieceActive(const Character* character) {
+    return HitResponseSet::AnyPieceActive(character->hitResponses);
 }
 
 InventoryItem* Character::FindUsableItem(const Character* /*character*/) {

@@ -1,8 +1,274 @@
-#include "character/class/character.h"
-#include "character/core/hit_event_outcome.h"
+// A hit reaching a character: whether it counts, what it deals, and what the character does
+// with it (damage, the hit response set, knowledge of the attacker, the reaction and the
+// allies' alert).
 
-// The hit response set deals the amount by the hit's kind; until the set holds entries no
-// response deals anything, so the caller's empty outcome stands.
-void Character::ProcessHitEvent(Character* character, const EventMessage* hit, HitEventOutcome* outcome) {
-    (void)character, (void)hit, (void)outcome;
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "character/core/character_group_registry.h"
+#include "character/core/hit_event_fields.h"
+#include "character/core/hit_response_set.h"
+#include "character/core/hit_result.h"
+#include "character/core/hit_working_copy.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component5.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+
+namespace {
+
+constexpr uint8_t kIgnoreAlliedHits = 0x04;  // statusFlags byte 0
+constexpr uint8_t kHitReactionsOn = 0x08;    // statusFlags byte 0
+constexpr uint8_t kKeepsLastPoint = 0x04;    // statusFlags byte 1
+constexpr uint8_t kMarkedHitFlag = 0x40;     // statusFlags byte 8
+constexpr GameTime kLongPause = GameTime{9000} << 32;
+constexpr GameTime kAlertRecordAge = GameTime{300} << 32;
+constexpr uint64_t kSilentBlockedReaction = 0x59d82de012fe95cb;
+constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
+constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
+constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
+constexpr int32_t kSubType3 = 3;
+constexpr int32_t kSubType4 = 4;
+constexpr int32_t kSubType6 = 6;
+constexpr float kAlertRadius = 20.0f;
+constexpr float kDefaultReactionGapSeconds = 0.5f;
+constexpr GameTime kDefaultResponseWindow = GameTime{5} << 32;
+
+uint8_t TeamOf(const WorldEntity* entity) {
+    return entity != nullptr ? entity->team : 0;
+}
+
+bool IgnoresAllied(const Character* c, const WorldEntity* source, int32_t kind) {
+    return kind != HitEvent::kImpact && TeamRelations::AreAllied(TeamOf(source), c->team) &&
+           (c->statusFlags[0] & kIgnoreAlliedHits) != 0;
+}
+
+// Without a session, or on the session's authority, direct hits wait out the cooldown.
+bool InCooldown(const Character* c, int32_t kind) {
+    return (!IsNetworkedSession() || Session::IsAuthority()) && kind == HitEvent::kDirect &&
+           c->hitCooldown > 0.0f;
+}
+
+void FillWorkingCopy(const EventMessage* e, HitWorkingCopy* data) {
+    data->block = e->hit;
+    if (e->kind == HitEvent::kDirect) {
+        data->subType3 = HitEvent::SubType(e) == kSubType3 ? 1 : 0;
+        data->flagBit7 = (HitEvent::EventFlags(e) & HitEvent::kCopiedFlag) != 0 ? 1 : 0;
+        data->preferFlag = (HitEvent::EventFlags(e) & HitEvent::kPreferEntry) != 0 ? 1 : 0;
+    } else if (e->kind == HitEvent::kImpact) {
+        data->isImpact = 1;
+    }
+    data->extraValue = HitEvent::ExtraValue(e);
+    if (e->kind == HitEvent::kArea) {
+        data->areaVector = HitEvent::AreaVector(e);
+        data->areaCount = HitEvent::AreaCount(e);
+        data->areaValueA = HitEvent::AreaValueA(e);
+        data->areaValueB = HitEvent::AreaValueB(e);
+        data->isArea = 1;
+    }
+}
+
+// A protected source (a variant-D character) leaves the type's floor of points.
+float ProtectedAmount(const Character* c, const WorldEntity* source, float amount) {
+    const CharacterTypeRecord* type = c->typeRef.typeRecord;
+    if (type == nullptr || CharacterVariantD::Cast(const_cast<WorldEntity*>(source)) == nullptr)
+        return amount;
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    const int64_t d = static_cast<int64_t>(points) - static_cast<int64_t>(std::trunc(amount));
+    const int32_t minimum = d > 0 ? type->hitValueA : type->hitValueB;
+    return d < minimum ? static_cast<float>(points - minimum) : amount;
+}
+
+GameTime ReactionGap() {
+    return SecondsToTime(kDefaultReactionGapSeconds);
+}
+
+bool ShouldReact(Character* c, const EventMessage* e, const HitResult* r, bool allied, int32_t state) {
+    if ((c->statusFlags[0] & kHitReactionsOn) == 0 || !c->CanReactToHitKind(e->kind)) return false;
+    if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0 && e->kind != HitEvent::kArea) return false;
+    if (Character::IsHitReactionSuppressed(e, c)) return false;
+    const bool late = NowOf(c) - c->lastReactionStamp > ReactionGap();
+    if (!late && r->forceReaction == 0 && !c->IsActionBlocked()) return false;
+    return state != VitalsComponent::kIgnoresHits;
+}
+
+void React(Character* c, const EventMessage* e, HitResult* r) {
+    CharacterGroupRegistry* groups = GetCharacterGroupRegistry();
+    RwSharedHold hold(&groups->lock);
+    const uint64_t cause = HitEvent::Cause(e);
+    bool started = false;
+    if (!(e->kind == HitEvent::kDirect && (cause == kNoReactionCauseA || cause == kNoReactionCauseB)))
+        started = Character::ReactToHit(c, e, nullptr) != 0;
+    (void)r;
+    if (started) c->lastReactionStamp = NowOf(c);
+    EntityHandle report;
+    if (WorldEntity* target = c->GetHitReportHandle(&report)->ResolveAndTouch()) {
+        TypedValue out;
+        SendNamedMessage(&out, target->GetHandle(), kHitReportMessage, EntityHandle{},
+                         TypedValue::MakeHandle(c->GetHandle()), TypedValue::MakeHandle(e->source));
+    }
+}
+
+}  // namespace
+
+void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* out) {
+    if (c == nullptr || e == nullptr) return;
+    if (InCooldown(c, e->kind)) return;
+    if (VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea) == VitalsComponent::kIgnoresHits ||
+        c->IsActionBlocked())
+        return;
+    WorldEntity* source = e->source.Resolve();
+    if (IgnoresAllied(c, source, e->kind)) return;
+    HitResult local;
+    HitWorkingCopy data;
+    FillWorkingCopy(e, &data);
+    HitResponseSet* set = c->hitResponses;
+    float amount = 0.0f;
+    if (set != nullptr) {
+        amount = e->kind == HitEvent::kArea ? set->ComputeHitAmountArea(c, &data, &local)
+                                            : set->ComputeHitAmount(c, &data, &local);
+    }
+    local.levelBefore = VitalsComponent::GetLevel(&c->vitals);
+    local.amount = ProtectedAmount(c, source, amount);
+    if (out != nullptr) *out = local;
+}
+
+void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r, bool report,
+                               bool evaluation) {
+    (void)report, (void)evaluation;
+    if (c->IsActionBlocked() && e->kind != HitEvent::kImpact) return;
+    const float before = VitalsComponent::GetLevel(&c->vitals);
+    const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
+    WorldEntity* source = e->source.Resolve();
+    const uint8_t sourceTeam = TeamOf(source);
+    const bool allied = TeamRelations::AreAllied(sourceTeam, c->team) && e->kind != HitEvent::kImpact;
+    const bool marked = WorldEntity::IsMarked(source);
+    const GameTime now = NowOf(c);
+    bool sub6 = false;
+    if (e->kind == HitEvent::kDirect) {
+        if (c->longPauseFlag == 0 && now - c->lastHitStamp > kLongPause) c->longPauseFlag = 1;
+        c->lastHitStamp = now;
+        const bool noCall = (HitEvent::EventFlags2(e) & HitEvent::kNoSubTypeCall) != 0;
+        if (HitEvent::SubType(e) == kSubType6) {
+            sub6 = true;
+            if (!noCall) c->OnHitSubType6(source);
+        } else if (HitEvent::SubType(e) == kSubType4) {
+            if (!noCall) c->OnHitSubType4(source);
+        } else if ((HitEvent::EventFlags(e) & HitEvent::kSkipHook) != 0 && marked) {
+            VitalsComponent::ApplyHitFeedback(&source->vitals, 1.0f);
+        }
+    }
+    if (e->kind != HitEvent::kImpact && marked) c->statusFlags[8] |= kMarkedHitFlag;
+    if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) {
+        if (e->kind == HitEvent::kResetsReaction) c->hitCooldown = 0.0f;
+        return;
+    }
+    const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
+    if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
+        c->hitResponses->NotifyHit(c, e, r);
+        if (r->responded != 0) c->lastResponseStamp = c->lastHitStamp;
+    }
+    float f = r->amount;
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && f > 0.0f && points > 0 &&
+        f > static_cast<float>(points - 1))
+        f = static_cast<float>(points - 1);
+    if (e->kind == HitEvent::kDirect && (HitEvent::EventFlags2(e) & HitEvent::kNeverLethal) != 0 &&
+        CharacterVariantD::Cast(source) != nullptr && f >= static_cast<float>(points))
+        f = static_cast<float>(points > 0 ? points - 1 : 0);
+    (void)sub6;
+    if (f > 0.0f) {
+        c->ApplyDamage(f, e->kind == HitEvent::kArea, 0, e->kind == HitEvent::kDirect);
+        const float after = VitalsComponent::GetLevel(&c->vitals);
+        if (HitResponseSet::Apply(c->hitResponses, c, e, before, after))
+            c->lastResponseStamp = c->lastHitStamp;
+    }
+    if (HitResponseSet::AnyActive(c->hitResponses) != activeBefore) {
+        c->responseChangeStamp = c->lastHitStamp;
+        r->responseSetChanged = 1;
+    }
+    if (c->IsActionBlocked()) {
+        uint64_t reaction = 0;
+        c->GetReactionAnimationName(&reaction);
+        if (reaction == kSilentBlockedReaction) return;
+    }
+    if (ShouldReact(c, e, r, allied, state)) React(c, e, r);
+}
+
+bool Character::ApplyHitResultWithoutDamage(Character* c, const EventMessage* e, HitResult* r) {
+    WorldEntity* source = e->source.Resolve();
+    const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
+    const bool allied = TeamRelations::AreAllied(TeamOf(source), c->team);
+    if (e->kind == HitEvent::kDirect && source != nullptr) c->lastHitStamp = NowOf(c);
+    if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) return true;
+    const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
+    if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
+        c->hitResponses->NotifyHit(c, e, r);
+        if (r->forceReaction != 0 || r->responseFlagB != 0) c->lastResponseStamp = c->lastHitStamp;
+    }
+    uint32_t dealt = static_cast<uint32_t>(r->amount > 0.0f ? std::trunc(r->amount) : 0.0f);
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && dealt != 0 && points >= 1 &&
+        dealt > static_cast<uint32_t>(points - 1))
+        dealt = static_cast<uint32_t>(points - 1);
+    if (dealt != 0 &&
+        HitResponseSet::Apply(c->hitResponses, c, e, VitalsComponent::GetPreviousLevel(&c->vitals),
+                              VitalsComponent::GetLevel(&c->vitals)))
+        c->lastResponseStamp = c->lastHitStamp;
+    if (HitResponseSet::AnyActive(c->hitResponses) != activeBefore) c->responseChangeStamp = c->lastHitStamp;
+    return Character::ReactToHit(c, e, nullptr) != 0;
+}
+
+bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* c) {
+    if (e->kind == HitEvent::kImpact) {
+        if ((HitEvent::ImpactFlags(e) & HitEvent::kReactOnAuthority) != 0) return false;
+        return !IsNetworkedSession() || Session::IsAuthority();
+    }
+    // Other kinds are suppressed only for a use item held by two users, which items do not
+    // keep yet.
+    (void)c;
+    return false;
+}
+
+void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
+    if (attacker == nullptr || CharacterVariantE::Cast(c) != nullptr || c->GetUseItem() != nullptr) return;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(c);
+    if (coordinator == nullptr) return;
+    const GameTime now = NowOf(c);
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        Character* member = Character::Cast(h->ResolveAndTouch());
+        if (member == nullptr || member == c || member->IsActionBlocked() || member->knowledge == nullptr)
+            continue;
+        const KnowledgeEntryBase* aboutVictim =
+            ActorKnowledge::FindNewestByHandle(member->knowledge, c->GetHandle());
+        if (aboutVictim == nullptr) continue;
+        GameTime stamp = kNeverTime;
+        aboutVictim->GetNewestStamp(&stamp);
+        if (stamp == kNeverTime || now - stamp >= kAlertRecordAge) continue;
+        if (Distance3(member->transform.position, c->transform.position) >= kAlertRadius) continue;
+        member->allyAlertHandle = c->GetHandle();
+    }
+}
+
+void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
+    (void)e;
+    WorldEntity* attacker = c->lastAttackerHandle.ResolveAndTouch();
+    if (attacker == nullptr) return;
+    AlertCoordinatedAllies(c, attacker);
+}
+
+bool Character::HasRecentResponseChange(const Character* c) {
+    if (c->responseChangeStamp == kNeverTime) return false;
+    return NowOf(c) - c->responseChangeStamp < kDefaultResponseWindow;
+}
+
+void Character::ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) {
+    ApplyHitResult(this, event, result, report, evaluation);
 }

@@ -13,8 +13,10 @@
 
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
+#include "engine/world/vitals_component.h"
 
 class WorldEntity;
+struct PartsComponent;
 class LogicComponent;
 class ComponentTable;
 class ModifierBase;
@@ -457,6 +459,8 @@ public:
     SightState sight;
     SteeringObject* steeringObject = nullptr;  // not owned
     EntityKeyedValues* keyedValues = nullptr;  // not owned
+    VitalsComponent vitals;
+    PartsComponent* partsComponent = nullptr;  // not owned; the model parts a hit can take off
     // How an acting entity moves, as the engine's actor layer answers it (ActorEntity::GetGait
     // and its neighbours read it).
     struct ActorPace {

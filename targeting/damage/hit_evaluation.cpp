@@ -4,7 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
-#include "character/core/hit_event_outcome.h"
+#include "character/core/hit_result.h"
 #include "components/hit_reaction_component.h"
 #include "engine/core/log.h"
 #include "engine/world/messages.h"
@@ -55,7 +55,7 @@ void WriteCandidate(DamageCandidate* out, const DamageRule* rule, const DamageCa
 // The character works the hit out, and its hit-reaction component says whether the amount
 // would take it out of action.
 bool IsDecisiveFor(Character* character, const HitEventMessage* hit) {
-    HitEventOutcome outcome;
+    HitResult outcome;
     Character::ProcessHitEvent(character, hit, &outcome);
     const auto* reaction = static_cast<const CharacterComponent3*>(
         ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));

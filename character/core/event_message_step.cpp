@@ -1,0 +1,209 @@
+// The character's handling of an event record (message kEventMessageId): the gates, the hit's
+// computation and damage, knowledge of the attacker, the facts of the event, the note to the
+// source and, when the character goes down, the cause and the awareness message.
+
+#include "character/class/character.h"
+#include "character/core/hit_event_fields.h"
+#include "character/core/hit_response_set.h"
+#include "character/core/hit_result.h"
+#include "engine/core/log.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_records.h"
+#include "engine/world/tracked_entity.h"
+#include "engine/world/world.h"
+#include "events/sorted_key_vector.h"
+
+namespace {
+
+constexpr uint64_t kDealtMessage = 0x17635cc65f7fdd2e;
+constexpr uint64_t kSourceNoteMessage = 0x0d96b589a3367885;
+constexpr uint64_t kAwarenessMessage = 0xf0d7e84b29543a2f;
+constexpr uint64_t kCauseFact = 0xce48edbe7c39d463;
+constexpr uint64_t kKindFact = 0x6c998d50da238eff;
+constexpr uint64_t kSkipHookFact = 0xdde5dfd9899a2563;
+constexpr int32_t kTrackedTargetState = 3;
+constexpr float kBlockedResponseLimit = 0.0f;
+constexpr int32_t kWarningLevel3 = 3;
+
+const char* const kKindTexts[] = {"direct", "impact", "area",   "volume",  "state", "kind 5", "kind 6",
+                                  "swing",  "reset",  "kind 9", "kind 10", "plain", "kind 12"};
+
+// The tracked-target class stands for the one entity the engine tracks.
+bool SourceIsTrackedTarget(const EventMessage* e) {
+    const WorldEntity* source = e->source.Resolve();
+    return source != nullptr && source == GlobalTrackedEntityHandle()->Resolve();
+}
+
+void WriteEventFacts(Character* c, const EventMessage* e, const EventMessage* direct) {
+    c->ownLock.Lock();
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(&c->factTable, &out, &kCauseFact,
+                                    TypedValue::MakeKey(HitEvent::Cause(e)));
+    LockedKeyVector::InsertOrAssign(&c->factTable, &out, &kKindFact, TypedValue::MakeInt(e->kind));
+    const bool skipHook = direct != nullptr && (HitEvent::EventFlags(direct) & HitEvent::kSkipHook) != 0;
+    LockedKeyVector::InsertOrAssign(&c->factTable, &out, &kSkipHookFact, TypedValue::MakeBool(skipHook));
+    c->ownLock.Unlock();
+}
+
+void PostDealt(Character* c, const EventMessage* e, int32_t dealt) {
+    NamedMessage message;
+    message.id = kDealtMessage;
+    message.sender = c->GetHandle();
+    message.args[0] = TypedValue::MakePointer(e);
+    message.args[1] = TypedValue::MakeKey(c->scriptId);
+    message.args[2] = TypedValue::MakeInt(dealt);
+    message.argCount = 3;
+    EventQueue::ForwardMessage(GetGlobalMessageQueue(), message);
+}
+
+int32_t DealtAmount(const Character* c, float amount) {
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    if (!(amount > 0.0f)) return 0;
+    return amount >= static_cast<float>(points) ? points : static_cast<int32_t>(amount);
+}
+
+void TellSource(Character* c, const EventMessage* e, const EventMessage* direct, int32_t dealt) {
+    WorldEntity* source = e->source.ResolveAndTouch();
+    TypedValue out;
+    SendNamedMessage(&out, source != nullptr ? source->GetHandle() : EntityHandle{}, kSourceNoteMessage,
+                     EntityHandle{}, TypedValue::MakeHandle(c->GetHandle()), TypedValue::MakePointer(direct),
+                     TypedValue::MakeKey(HitEvent::Cause(e)), TypedValue::MakeInt(dealt));
+}
+
+void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked) {
+    c->lastAttackerId = 0;
+    WorldEntity* source = e->source.Resolve();
+    if (!wasBlocked) {
+        c->lastAttackerHandle = source != nullptr ? source->GetHandle() : EntityHandle{};
+        c->GetCauseName(&c->nameHash, e);
+        const WorldEntity* attacker = c->lastAttackerHandle.Resolve();
+        c->lastAttackerId = attacker != nullptr ? attacker->scriptId : 0;
+        Character::AlertGroupOfAttack(c, e);
+        c->lastAttackCause = NetworkSessionFlag != 0 && e->kind == HitEvent::kImpact
+                                 ? HitEvent::ImpactEffectId(e)
+                                 : HitEvent::Cause(e);
+    }
+    c->attackerPeerId = 0;
+    WorldEntity* told = e->source.ResolveAndTouch();
+    TypedValue out;
+    SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
+                     EntityHandle{}, TypedValue::MakeHandle(c->GetHandle()), TypedValue::MakeInt(e->kind),
+                     TypedValue::MakeKey(HitEvent::Cause(e)));
+}
+
+}  // namespace
+
+const char* Character::GetEventKindText(int32_t kind) {
+    if (kind < 0 || kind > 12) return "unknown kind";
+    return kKindTexts[kind];
+}
+
+uint64_t* Character::GetCauseName(uint64_t* out, const EventMessage* e) const {
+    *out = 0;
+    if (e == nullptr) return out;
+    switch (e->kind) {
+        case 0:
+            if (HitEvent::CauseDetail(e) == 0xb068d51fafe4bce2) {
+                *out = 0xd0e9c4d4bb6577d1;
+            } else if (HitEvent::SubType(e) == 3) {
+                *out = 0xe66997ff69c41d3d;
+            } else if ((HitEvent::EventFlags2(e) & 0x01) != 0) {
+                *out = 0xbfc0c5c1103815be;
+            } else if ((HitEvent::EventFlags(e) & 0x01) != 0) {
+                *out = 0xd6e2aa9035768c37;
+            } else {
+                *out = 0x11a28374d735adbd;
+            }
+            return out;
+        case 1: {
+            const uint64_t cause = HitEvent::Cause(e);
+            if ((HitEvent::ImpactFlags(e) & 0x08) != 0) {
+                *out = 0x908b1604867e8e0;
+            } else if (cause != 0 && cause != 0x40d735b0c39eff1d) {
+                *out = 0xa5d778999ff019ff;
+            } else {
+                *out = 0x9bce620f9238400f;
+            }
+            return out;
+        }
+        case 2: {
+            // An area definition's first byte says whether the area is lethal.
+            const auto* definition =
+                static_cast<const uint8_t*>(NameRegistry::Get(HitEvent::AreaDefinition(e)));
+            *out = definition != nullptr && definition[0] != 0 ? 0xd0e9c4d4bb6577d1 : 0xe567fd5a494ffb82;
+            return out;
+        }
+        case 3:
+            *out = 0xc9bef0bec1f165ba;
+            return out;
+        case 4:
+            *out = 0xd0e9c4d4bb6577d1;
+            return out;
+        case 5:
+            *out = 0xa72b7a52b90f33e5;
+            return out;
+        case 6:
+            *out = 0x81d07f0d580d48db;
+            return out;
+        case 8:
+            *out = 0x6cea88aac316dee;
+            return out;
+        default:
+            Log::Begin(kWarningLevel3);
+            Log::Printf("no cause name for a %s event of %s", GetEventKindText(e->kind), GetNameText());
+            return out;
+    }
+}
+
+void Character::HandleEventMessage(Character* c, NamedMessage* m) {
+    const bool blocked = c->IsActionBlocked();
+    const EventMessage* e = GetFirstListItem(m);
+    if (e == nullptr) {
+        Log::Begin(kWarningLevel3);
+        Log::Printf("an event message without its record reached %s", c->GetNameText());
+        return;
+    }
+    const EventMessage* direct = e->kind == HitEvent::kDirect ? e : nullptr;
+    if (e->kind == HitEvent::kArea && c->linkCheckByte != 0 && e->source.Resolve() == c) return;
+    c->eventCounter = 0;
+    if (VitalsComponent::GetState(&c->vitals, false) == kTrackedTargetState && !SourceIsTrackedTarget(e))
+        return;
+    if (HitEvent::LocationCount(e) > 0) {
+        const BodyPart* surface = PartRef::Get(&e->hit.points[0].part);
+        c->lastHitZone = surface != nullptr ? surface->name : e->hit.points[0].partKey;
+    }
+    if (e->kind == HitEvent::kImpact) c->hitFeedbackFlag = HitEvent::FeedbackFlags(e) & 0x01;
+    HitResult h;
+    Character::ProcessHitEvent(c, e, &h);
+    WorldEntity* s = e->source.Resolve();
+    if (blocked && e->kind != HitEvent::kImpact) {
+        if (HitResponseSet::Apply(c->hitResponses, c, e, kBlockedResponseLimit, kBlockedResponseLimit))
+            c->lastResponseStamp = c->lastHitStamp;
+        return;
+    }
+    WorldEntity* a = s != nullptr ? s->GetActor() : nullptr;
+    if (e->kind == HitEvent::kImpact) {
+        c->partnerStamp = NowOf(c);
+        if (a != nullptr) c->partnerHandle = a->GetHandle();
+    }
+    c->holdFlag = a != nullptr && (a->flags & 0x02) != 0 ? 1 : 0;
+    const int32_t dealt = DealtAmount(c, h.amount);
+    PostDealt(c, e, dealt);
+    // The damage is taken once: by the hit's application when the character may act, here
+    // before the reactions otherwise.
+    const int32_t pointsBefore = VitalsComponent::GetPoints(&c->vitals);
+    if (c->IsActionAllowed()) {
+        const bool evaluate = (HitEvent::EvaluationFlags(e) & HitEvent::kEvaluateTargets) != 0;
+        c->ApplyEventHit(e, &h, evaluate, false);
+    } else {
+        VitalsComponent::ApplyDamage(&c->vitals, h.amount, 0, 0, direct != nullptr);
+        Character::ApplyHitResultWithoutDamage(c, e, &h);
+    }
+    const bool down = pointsBefore > 0 && VitalsComponent::GetPoints(&c->vitals) == 0;
+    if (!down && s != nullptr && (c->flags & 0x02) == 0) Character::AlertCoordinatedAllies(c, a);
+    WriteEventFacts(c, e, direct);
+    TellSource(c, e, direct, dealt);
+    if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked);
+}

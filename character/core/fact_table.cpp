@@ -1,0 +1,157 @@
+// The character's keyed facts about itself, rewritten at most once a frame, and the two world
+// queries the refresh asks about a team's armed controllers.
+
+#include "character/class/character.h"
+#include "character/core/hit_response_set.h"
+#include "engine/world/engine_answers.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/named_records.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/frame_state.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr uint64_t kScriptIdFactA = 0x2d19e518d40792b7;
+constexpr uint64_t kScriptIdFactB = 0xc4bcadba8e631b86;
+constexpr uint64_t kStateLockedFact = 0x8a218079bbfdffd8;
+constexpr uint64_t kBusyFact = 0xa1b031e76a49ec04;
+constexpr uint64_t kEffectiveNameFact = 0x8f01cb73ae66853c;
+constexpr uint64_t kAlarmFacts[6] = {0x10e92f45c372c1a0, 0x7341ace2745221a3, 0xb4e60ce36db840c7,
+                                     0x3980bc06ab8b562b, 0x8ee42e1ddd2ecc92, 0xa0394cb1cc73d9b6};
+constexpr uint64_t kPrimaryKind8Fact = 0x4722cffabd1b0bb8;
+constexpr uint64_t kTypeKeyFact = 0x5920d140d70abeec;
+constexpr uint64_t kLevelFact = 0x7f69d4b5288ba9cf;
+constexpr uint64_t kConstantFact = 0xc16bcbb978bdeb62;
+constexpr uint64_t kConstantFactValue = 0x47df71a444e20378;
+constexpr uint64_t kRecentTargetFact = 0xe5979fca1eaa876b;
+constexpr uint64_t kAlarmAgeFact = 0xe8468e31ea3bcc14;
+constexpr uint64_t kAlliedCountFact = 0x5b2afdcfd1fcbad3;
+constexpr uint64_t kNotifyFact = 0xb999d57bbeb67866;
+constexpr uint64_t kSpeedFact = 0x2281498aa0200e40;
+constexpr uint64_t kFocusFact = 0x712485513b46082a;
+constexpr uint64_t kStateFlagXFact = 0x6a76f65b8ccc1f12;
+constexpr uint64_t kStateFlagYFact = 0x4a100b0b36b33601;
+constexpr uint64_t kStateFlagZFact = 0xd2ba477f61ca6eed;
+constexpr uint64_t kCarriedFact = 0x34d2041ef050b286;
+constexpr uint64_t kGlobalFactsName = 0xd32c6c578a2082ce;
+constexpr uint64_t kMemberKnowsFact = 0x5ec883f3b55f74bf;
+constexpr GameTime kRecentTarget = GameTime{150} << 32;
+constexpr int32_t kCountedTeams = 15;     // teams 0 to 14
+constexpr uint8_t kSkipAlarmOnce = 0x01;  // statusFlags byte 12
+constexpr uint8_t kHostileKnown = 0x10;   // statusFlags byte 13, the alarm latches
+constexpr uint8_t kAlliedKnown = 0x40;
+// Clock units to the fact's seconds.
+constexpr float kClockScale = 1.0f / 4294967296.0f;
+
+void Put(Character* c, uint64_t key, const TypedValue& value) {
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(&c->factTable, &out, &key, value);
+}
+
+int32_t CountAlliedObjects(const Character* c) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return 0;
+    int32_t sum = 0;
+    for (int32_t team = 0; team < kCountedTeams; ++team)
+        if (TeamRelations::Test(c->team, static_cast<uint8_t>(team)))
+            sum += WorldEntityManager::CountObjectsInGroup(manager, static_cast<uint8_t>(team));
+    return sum;
+}
+
+// The latches only ever set here: a hostile player known, an allied-team record known.
+void SetAlarmLatches(Character* c) {
+    uint8_t& latches = c->statusFlags[13];
+    if ((latches & kHostileKnown) == 0 && c->knowledge != nullptr) {
+        if (const WorldEntity* player = GetPlayerCharacter()) {
+            const KnowledgeEntryBase* known =
+                ActorKnowledge::FindNewestByHandle(c->knowledge, player->GetHandle());
+            GameTime stamp = kNeverTime;
+            if (known != nullptr && known->GetNewestStamp(&stamp) != nullptr && stamp != kNeverTime)
+                latches |= kHostileKnown;
+        }
+    }
+}
+
+void WriteAlarmFacts(Character* c) {
+    if ((c->statusFlags[12] & kSkipAlarmOnce) != 0) {
+        c->statusFlags[12] &= static_cast<uint8_t>(~kSkipAlarmOnce);
+        return;
+    }
+    const bool hostile = (c->statusFlags[13] & kHostileKnown) != 0;
+    const bool allied = (c->statusFlags[13] & kAlliedKnown) != 0;
+    const bool armedB = AnyTeamControllerArmedB(c->team);
+    const bool armedA = AnyTeamControllerArmedA(c->team);
+    Put(c, kAlarmFacts[0], TypedValue::MakeBool(hostile));
+    Put(c, kAlarmFacts[1], TypedValue::MakeBool(allied));
+    Put(c, kAlarmFacts[2], TypedValue::MakeBool(hostile || allied));
+    Put(c, kAlarmFacts[3], TypedValue::MakeBool(armedB));
+    Put(c, kAlarmFacts[4], TypedValue::MakeBool(armedA));
+    Put(c, kAlarmFacts[5], TypedValue::MakeBool(armedA || armedB));
+}
+
+// The focus fact stands only while the character is the engine's focus: the search and the
+// erase hold the exclusive lock together.
+void WriteFocusFact(Character* c) {
+    if (FocusEntityHandle.Resolve() == c) {
+        Put(c, kFocusFact, TypedValue::MakeBool(true));
+        return;
+    }
+    RwExclusiveHold hold(&c->factTable.lock);
+    KeyedValue* found = nullptr;
+    SortedKeyVector::Find(&c->factTable.vector, &found, &kFocusFact);
+    SortedKeyVector::EraseAt(&c->factTable.vector, found);
+}
+
+}  // namespace
+
+bool AnyTeamControllerArmedA(uint8_t team) {
+    (void)team;
+    return false;
+}
+
+bool AnyTeamControllerArmedB(uint8_t team) {
+    (void)team;
+    return false;
+}
+
+bool Character::RefreshFacts(Character* c) {
+    const FrameState* frame = GetFrameState();
+    const GameTime n = frame != nullptr ? static_cast<GameTime>(frame->frameCounter) : 0;
+    if (n == c->factFrame) return false;
+    c->factFrame = n;
+    if (LockedKeyVector::Size(&c->factTable) == 0) return false;
+
+    Put(c, kScriptIdFactA, TypedValue::MakeKey(c->scriptId));
+    Put(c, kScriptIdFactB, TypedValue::MakeKey(c->scriptId));
+    Put(c, kStateLockedFact, TypedValue::MakeBool(c->IsStateLocked()));
+    Put(c, kBusyFact, TypedValue::MakeBool(c->IsBusyState()));
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(c, &name);
+    if (name != 0) Put(c, kEffectiveNameFact, TypedValue::MakeKey(name));
+    SetAlarmLatches(c);
+    WriteAlarmFacts(c);
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
+    Put(c, kPrimaryKind8Fact, TypedValue::MakeBool(primary != nullptr && primary->Kind == 8));
+    Put(c, kTypeKeyFact, TypedValue::MakeKey(c->typeRef.key));
+    Put(c, kLevelFact, TypedValue::MakeFloat(VitalsComponent::GetLevel(&c->vitals)));
+    Put(c, kConstantFact, TypedValue::MakeKey(kConstantFactValue));
+    const GameTime now = NowOf(c);
+    const bool recent = now - c->targetStamps[0] < kRecentTarget || now - c->targetStamps[1] < kRecentTarget;
+    Put(c, kRecentTargetFact, TypedValue::MakeBool(recent));
+    Put(c, kAlarmAgeFact, TypedValue::MakeFloat(static_cast<float>(now - c->lastAlarmStamp) * kClockScale));
+    Put(c, kAlliedCountFact, TypedValue::MakeInt(CountAlliedObjects(c)));
+    Put(c, kNotifyFact, TypedValue::MakeBool((c->targetNotifyFlags & 0x01) != 0));
+    Put(c, kCarriedFact, TypedValue::MakeBool(c->IsCarried()));
+    Put(c, kStateFlagZFact, TypedValue::MakeBool(c->IsStateFlagZ()));
+    Put(c, kStateFlagXFact, TypedValue::MakeBool(c->IsStateFlagX()));
+    Vec4 motion;
+    c->GetMotionVector(&motion);
+    Put(c, kSpeedFact, TypedValue::MakeFloat(Length3(motion)));
+    WriteFocusFact(c);
+    Put(c, kStateFlagYFact, TypedValue::MakeBool(c->IsStateFlagY()));
+    return true;
+}

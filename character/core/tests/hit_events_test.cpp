@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/core/hit_event_fields.h"
+#include "character/core/hit_response_set.h"
+#include "character/core/hit_result.h"
+#include "engine/core/log.h"
+#include "engine/platform/session.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "options/frame_state.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+class Victim : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool blocked = false;
+};
+
+// Counts what reaches a source: the note of the event and the awareness message.
+class Source : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == 0x0d96b589a3367885) ++notes;
+        if (message->id == 0xf0d7e84b29543a2f) ++awareness;
+    }
+    int32_t notes = 0;
+    int32_t awareness = 0;
+};
+
+class HitEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 100000 * kUnit;
+        victim_.clock = &clock_;
+        source_.clock = &clock_;
+        victim_.team = 1;
+        source_.team = 2;
+        TeamRelations::Reset(TeamRelations::GetTable());
+    }
+    void TearDown() override { TeamRelations::Reset(TeamRelations::GetTable()); }
+    EventMessage Hit(int32_t kind, float amount) {
+        EventMessage e(kind);
+        e.source = source_.GetHandle();
+        e.hit.amount = amount;
+        return e;
+    }
+    NamedMessage Carrying(const EventMessage& e) {
+        NamedMessage m;
+        m.id = kEventMessageId;
+        m.args[0] = TypedValue::MakePointer(&e);
+        m.argCount = 1;
+        return m;
+    }
+
+    EntityClock clock_{};
+    Victim victim_;
+    Source source_;
+};
+
+TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
+    const struct {
+        float cooldown;
+        int32_t kind;
+        bool allied;
+        bool ignoreAllied;
+        bool blocked;
+        float expected;
+    } cases[] = {
+        {0, 0, false, false, false, 9}, {1, 0, false, false, false, 0}, {1, 1, false, false, false, 9},
+        {0, 0, true, true, false, 0},   {0, 1, true, true, false, 9},   {0, 0, true, false, false, 9},
+        {0, 0, false, false, true, 0},
+    };
+    for (const auto& k : cases) {
+        victim_.hitCooldown = k.cooldown;
+        victim_.blocked = k.blocked;
+        victim_.statusFlags[0] = k.ignoreAllied ? 0x04 : 0;
+        TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, k.allied);
+        const EventMessage e = Hit(k.kind, 9.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ProcessHitEvent(&victim_, &e, &r);
+        EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
+                                              << k.allied << " blocked " << k.blocked;
+    }
+}
+
+TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
+    victim_.vitals.points = 5;
+    victim_.statusFlags[1] = 0x04;
+    const EventMessage e = Hit(HitEvent::kDirect, 9.0f);
+    HitResult r;
+    r.amount = 9.0f;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(victim_.vitals.points, 1);
+}
+
+TEST_F(HitEvents, ALongPauseIsMoreThanNineThousandUnits) {
+    const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+    HitResult r;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    victim_.longPauseFlag = 0;
+    clock_.now += 9000 * kUnit;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(victim_.longPauseFlag, 0);
+    clock_.now += 9001 * kUnit;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(victim_.longPauseFlag, 1);
+}
+
+TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhenDown) {
+    EventMessage e = Hit(HitEvent::kDirect, 30.0f);
+    e.typeHash = 0x1234;
+    e.hit.amount = 30.0f;
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&victim_, &m);
+    EXPECT_EQ(victim_.vitals.points, 70);
+    EXPECT_EQ(source_.notes, 1);
+    EXPECT_EQ(source_.awareness, 0);
+    TypedValue cause;
+    const uint64_t causeKey = 0xce48edbe7c39d463;
+    ASSERT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &causeKey, &cause));
+    EXPECT_EQ(cause.GetKey(), 0x1234u);
+
+    e.hit.amount = 500.0f;
+    NamedMessage lethal = Carrying(e);
+    Character::HandleEventMessage(&victim_, &lethal);
+    EXPECT_EQ(victim_.vitals.points, 0);
+    EXPECT_EQ(source_.notes, 2);
+    EXPECT_EQ(source_.awareness, 1);
+    EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
+}
+
+TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
+    ScopedLogCapture log;
+    NamedMessage m;
+    m.id = kEventMessageId;
+    Character::HandleEventMessage(&victim_, &m);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+TEST_F(HitEvents, CauseNamesFollowTheKind) {
+    const struct {
+        int32_t kind;
+        uint64_t name;
+    } cases[] = {{4, 0xd0e9c4d4bb6577d1},
+                 {3, 0xc9bef0bec1f165ba},
+                 {8, 0x6cea88aac316dee},
+                 {7, 0},
+                 {1, 0x9bce620f9238400f}};
+    for (const auto& k : cases) {
+        const EventMessage e = Hit(k.kind, 0.0f);
+        uint64_t out = 1;
+        EXPECT_EQ(*victim_.GetCauseName(&out, &e), k.name) << "kind " << k.kind;
+    }
+    uint64_t out = 1;
+    EXPECT_EQ(*victim_.GetCauseName(&out, nullptr), 0u);
+}
+
+TEST_F(HitEvents, FactsRefreshOnceAFrameAndAnEmptyTableStaysEmpty) {
+    FrameState* frame = GetFrameState();
+    ASSERT_NE(frame, nullptr);
+    frame->frameCounter = 7;
+    EXPECT_FALSE(Character::RefreshFacts(&victim_));
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+    EXPECT_EQ(victim_.factFrame, 7);
+
+    frame->frameCounter = 8;
+    SortedKeyInsertResult out;
+    const uint64_t seed = 1;
+    LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &seed, TypedValue::MakeInt(1));
+    EXPECT_TRUE(Character::RefreshFacts(&victim_));
+    const uint64_t size = LockedKeyVector::Size(&victim_.factTable);
+    EXPECT_GT(size, 1u);
+    const uint64_t level = 0x7f69d4b5288ba9cf;
+    LockedKeyVector::Remove(&victim_.factTable, &level);
+    EXPECT_FALSE(Character::RefreshFacts(&victim_)) << "a second refresh in the frame";
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), size - 1);
+}
+
+TEST_F(HitEvents, TheAlarmFactsKeepTheirValuesOnceWhileTheSkipBitIsSet) {
+    FrameState* frame = GetFrameState();
+    SortedKeyInsertResult out;
+    const uint64_t alarm = 0x10e92f45c372c1a0;
+    LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &alarm, TypedValue::MakeInt(42));
+    victim_.statusFlags[12] = 0x01;
+    frame->frameCounter = 20;
+    Character::RefreshFacts(&victim_);
+    TypedValue value;
+    LockedKeyVector::TryGetValue(&victim_.factTable, &alarm, &value);
+    EXPECT_EQ(value.GetInt(), 42);
+    EXPECT_EQ(victim_.statusFlags[12], 0);
+    frame->frameCounter = 21;
+    Character::RefreshFacts(&victim_);
+    LockedKeyVector::TryGetValue(&victim_.factTable, &alarm, &value);
+    EXPECT_EQ(value.tag, ValueTag::Bool);
+}
+
+}  // namespace

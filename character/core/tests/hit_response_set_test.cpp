@@ -1,0 +1,269 @@
+#include "character/core/hit_response_set.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/core/hit_event_fields.h"
+#include "engine/core/assert.h"
+#include "engine/effects/effect_entity.h"
+#include "engine/effects/loose_piece_entity.h"
+#include "engine/memory/zone_scope.h"
+#include "engine/world/parts_component.h"
+#include "engine/world/world.h"
+#include "navigation/inventory.h"
+
+namespace {
+
+constexpr uint64_t kKind = 0x5151;
+constexpr uint64_t kCategory = 0xca7;
+constexpr uint64_t kZone = 0x20e;
+constexpr uint64_t kCatchAllZone = 0x20f;
+
+// A character whose threshold record the test sets.
+class ThresholdCharacter : public Character {
+public:
+    const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
+        return record;
+    }
+    const HitThresholdRecord* record = nullptr;
+};
+
+int32_t CountEffects(uint64_t effectType) {
+    struct Count {
+        uint64_t type;
+        int32_t n;
+    } count{effectType, 0};
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            auto* c = static_cast<Count*>(context);
+            if (const EffectEntity* effect = EffectEntity::Cast(entity);
+                effect != nullptr && effect->effectType == c->type)
+                ++c->n;
+            return true;
+        },
+        &count);
+    return count.n;
+}
+
+int32_t CountPieces() {
+    int32_t n = 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            if (LoosePieceEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
+            return true;
+        },
+        &n);
+    return n;
+}
+
+class HitResponseSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PieceCandidates::Reset();
+        character_.kindId = kKind;
+        character_.partsComponent = &parts_;
+        character_.inventory = nullptr;
+        definitions_[0] = HitEntryDefinition{nullptr, 0, kCategory, 1, 0, kZone, 0.5f};
+        definitions_[1] = HitEntryDefinition{nullptr, 0, kCategory, 0, 1, kCatchAllZone, 0.5f};
+        record_ = HitThresholdRecord{40.0f, 3, thresholds_, 2, definitions_, 1.0f};
+        character_.record = &record_;
+        set_.Init(&record_);
+        piece_ = PieceDefinition{kCategory, 0xe1, 0xe2, 0xe3, 0xe4, -1.0f, 0};
+        names_ = {0x100};
+        records_ = {&piece_};
+        table_ = PieceDefinitionTable{1, names_.data(), records_.data()};
+        NameRegistry::Register(kPieceDefinitionTableName, &table_);
+    }
+    void TearDown() override {
+        NameRegistry::Unregister(kPieceDefinitionTableName);
+        PieceCandidates::Reset();
+        character_.partsComponent = nullptr;
+        std::vector<WorldEntity*> spawned;
+        ForEachEntity(
+            [](WorldEntity* entity, void* context) {
+                if (EffectEntity::Cast(entity) != nullptr || LoosePieceEntity::Cast(entity) != nullptr)
+                    static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
+                return true;
+            },
+            &spawned);
+        for (WorldEntity* entity : spawned) Entity::Destroy(entity);
+    }
+    void AddPart(uint64_t name) {
+        PieceCandidate candidate{name, {{kPieceDefinitionKey, 0x100}}, 1};
+        PieceCandidates::AddPart(kKind, candidate);
+        PartsComponent::AddPart(&parts_, name);
+    }
+    EventMessage HitOn(uint64_t zone, int32_t kind = HitEvent::kDirect) {
+        EventMessage event(kind);
+        event.hit.pointCount = 1;
+        event.hit.points[0].position = Vec4{1.0f, 1.0f, 1.0f, 0.0f};
+        event.hit.points[0].partKey = zone;
+        return event;
+    }
+
+    float thresholds_[3] = {25.0f, 50.0f, 75.0f};
+    HitEntryDefinition definitions_[2]{};
+    HitThresholdRecord record_{};
+    PieceDefinition piece_{};
+    std::vector<uint64_t> names_;
+    std::vector<const PieceDefinition*> records_;
+    PieceDefinitionTable table_{};
+    PartsComponent parts_;
+    ThresholdCharacter character_;
+    HitResponseSet set_;
+};
+
+TEST_F(HitResponseSetTest, InitStartsCatchAllEntriesAtATenthAndTheRestAtTheRecordsValue) {
+    ASSERT_EQ(set_.entryCount, 2u);
+    EXPECT_FLOAT_EQ(set_.entries[0].value, 1.0f);
+    EXPECT_FLOAT_EQ(set_.entries[1].value, 0.1f);
+    EXPECT_TRUE(HitResponseSet::AnyActive(&set_));
+    EXPECT_TRUE(HitResponseSet::AnyPieceActive(&set_))
+        << "the catch-all entry is no class entry but has a value";
+    set_.entries[1].value = 0.0f;
+    EXPECT_FALSE(HitResponseSet::AnyPieceActive(&set_));
+}
+
+// A hit takes as many pieces as it crosses thresholds, all of them once it falls to the first.
+TEST_F(HitResponseSetTest, TheBudgetIsTheNumberOfThresholdsCrossed) {
+    for (int32_t i = 0; i < 4; ++i) AddPart(0x200 + i);
+    const struct {
+        float before;
+        float after;
+        int32_t hidden;
+    } cases[] = {{80, 40, 2}, {80, 50, 1}, {80, 76, 0}, {60, 10, 4}};
+    for (const auto& k : cases) {
+        for (int32_t i = 0; i < parts_.count; ++i) parts_.parts[i].hidden = 0;
+        set_.Init(&record_);
+        // Only a catch-all entry responds above 0, so the area hit picks it.
+        EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+        hit.typeHash = 0x2a3164cb4a1c95d9;
+        EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after))
+            << k.before << " -> " << k.after;
+        int32_t hidden = 0;
+        for (int32_t i = 0; i < parts_.count; ++i) hidden += parts_.parts[i].hidden;
+        EXPECT_EQ(hidden, k.hidden) << k.before << " -> " << k.after;
+    }
+}
+
+TEST_F(HitResponseSetTest, AnAreaHitAppliesActiveClassEntriesOnlyWhenItCrossesTheAreaThreshold) {
+    const struct {
+        float before;
+        bool applied;
+    } cases[] = {{50, true}, {30, false}, {-1, true}, {40, true}};
+    for (const auto& k : cases) {
+        set_.Init(&record_);
+        EventMessage hit = HitOn(kZone, HitEvent::kArea);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, 10.0f);
+        EXPECT_EQ(set_.entries[0].value == 0.0f, k.applied) << "before " << k.before;
+    }
+}
+
+TEST_F(HitResponseSetTest, AnEntryWithoutCatchAllNeverRespondsWhileTheLevelIsAboveZero) {
+    AddPart(0x200);
+    EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &hit, 10.0f, 0.0f));
+    EXPECT_EQ(parts_.parts[0].hidden, 0);
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 0.0f, 0.0f));
+    EXPECT_EQ(parts_.parts[0].hidden, 1);
+    EXPECT_EQ(CountPieces(), 1);
+    EventMessage nowhere = HitOn(0x999);
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &nowhere, 0.0f, 0.0f)) << "no entry for the zone";
+}
+
+TEST_F(HitResponseSetTest, HiddenAndFlaggedPiecesUseNoBudget) {
+    AddPart(0x200);
+    AddPart(0x201);
+    AddPart(0x202);
+    parts_.parts[0].hidden = 1;
+    PieceDefinition impactProof = piece_;
+    impactProof.pieceFlags = PieceDefinition::kNotForImpacts;
+    names_ = {0x100, 0x101};
+    records_ = {&piece_, &impactProof};
+    table_ = PieceDefinitionTable{2, names_.data(), records_.data()};
+    PieceCandidates::Reset();
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x200, {{kPieceDefinitionKey, 0x100}}, 1});
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x201, {{kPieceDefinitionKey, 0x101}}, 1});
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x202, {{kPieceDefinitionKey, 0x100}}, 1});
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    // One threshold crossed: the hidden part and the impact-proof one are passed over.
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 60.0f, 45.0f));
+    EXPECT_EQ(parts_.parts[1].hidden, 0);
+    EXPECT_EQ(parts_.parts[2].hidden, 1);
+}
+
+TEST_F(HitResponseSetTest, ItemsComeBeforePartsAndBudgetZeroPlaysTheItemsHitEffects) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    Inventory::AddByName(&inventory, 0x300, 0);
+    PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+    AddPart(0x200);
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 78.0f)) << "no threshold crossed";
+    EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), 0) << "nothing thrown";
+    EXPECT_EQ(CountEffects(0xe1), 1);
+    EXPECT_EQ(set_.throwCount, 0u);
+
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 60.0f));
+    EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), -1);
+    EXPECT_EQ(set_.throwCount, 1u);
+    EXPECT_EQ(parts_.parts[0].hidden, 0) << "the item answered first";
+    character_.inventory = nullptr;
+}
+
+TEST_F(HitResponseSetTest, GatherersKeepAtMostThirtyTwoAndTheNearestWithAnEvent) {
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity + 8];
+    for (int32_t i = 0; i < 40; ++i) {
+        const uint64_t name = 0x400 + i;
+        PieceCandidates::AddPart(kKind, PieceCandidate{name, {{kPieceDefinitionKey, 0x100}}, 1});
+        // Part i stands i units away along x: later parts are farther.
+        const Vec4 at{static_cast<float>(40 - i), 0.0f, 0.0f, 0.0f};
+        PartsComponent::AddModelPart(&parts_, name, at, at);
+    }
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, nullptr, kCategory, buffer), 32);
+    EXPECT_EQ(buffer[0].candidate->name, 0x400u) << "list order without an event";
+    EXPECT_EQ(buffer[31].candidate->name, 0x41fu);
+    EventMessage hit = HitOn(kZone);
+    hit.hit.points[0].position = Vec4{};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 32);
+    EXPECT_EQ(buffer[0].candidate->name, 0x427u) << "the nearest first";
+    EXPECT_EQ(buffer[31].candidate->name, 0x408u);
+}
+
+TEST_F(HitResponseSetTest, CopyFromWithoutTemporaryMemoryLeavesAnEmptySetAndReports) {
+    ScopedAssertThrow reports;
+    HitResponseSet copy;
+    ZoneRecord zone{"test", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    HitResponseSet::CopyFrom(&copy, &set_);
+    EXPECT_EQ(copy.entryCount, 2u);
+    EXPECT_FLOAT_EQ(copy.entries[1].value, 0.1f);
+    SetTempAllocLimitForTests(1);
+    const int before = GetAssertCount();
+    HitResponseSet::CopyFrom(&copy, &set_);
+    SetTempAllocLimitForTests(0);
+    ZoneScope::End(&scope);
+    EXPECT_EQ(copy.entryCount, 0u);
+    EXPECT_EQ(GetAssertCount(), before + 1);
+}
+
+TEST(PieceDefinitions, LookupFindsRegisteredNamesAndNothingElse) {
+    PieceDefinition a{}, b{};
+    const uint64_t names[] = {0x10, 0x8000000000000000};
+    const PieceDefinition* records[] = {&a, &b};
+    PieceDefinitionTable table{2, names, records};
+    EXPECT_EQ(LookupPieceDefinition(0x10), nullptr) << "no table registered";
+    NameRegistry::Register(kPieceDefinitionTableName, &table);
+    EXPECT_EQ(LookupPieceDefinition(0x10), &a);
+    EXPECT_EQ(LookupPieceDefinition(0x8000000000000000), &b) << "names compare unsigned";
+    EXPECT_EQ(LookupPieceDefinition(0), nullptr);
+    EXPECT_EQ(LookupPieceDefinition(0x11), nullptr);
+    NameRegistry::Unregister(kPieceDefinitionTableName);
+}
+
+}  // namespace
