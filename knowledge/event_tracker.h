@@ -133,6 +133,36 @@ public:
     // The character's item of the current preference; null for none.
     static InventoryItem* GetPreferredItem(const EventTracker* tracker, const Character* character);
 
+    // The event memory the hit code writes: the last event the character dealt (its entity,
+    // value, key, count and flags), the damage it took and the awareness it raised.
+    struct EventEntry {
+        EntityHandle entity;
+        int32_t value = 0;
+        uint64_t key = 0;
+        int32_t count = 0;
+        uint8_t flags = 0;  // bit 0 flagB, bit 1 flagA, bit 2 flagC
+    };
+    static void RecordEvent(EventTracker* tracker, const Character* character, const WorldEntity* entity,
+                            int32_t value, uint64_t key, bool flagB, bool flagA, int32_t count, bool flagC) {
+        (void)character;
+        tracker->lastEvent =
+            EventEntry{entity != nullptr ? entity->GetHandle() : EntityHandle{}, value, key, count,
+                       static_cast<uint8_t>((flagB ? 1 : 0) | (flagA ? 2 : 0) | (flagC ? 4 : 0))};
+        ++tracker->recordedEvents;
+    }
+    static void NoteDamage(EventTracker* tracker, int32_t dealt) { tracker->damageTaken += dealt; }
+    static void NoteAwareness(EventTracker* tracker, const Character* character, const WorldEntity* entity,
+                              uint64_t key) {
+        (void)character, (void)entity;
+        tracker->awarenessKey = key;
+        ++tracker->awarenessCount;
+    }
+    EventEntry lastEvent;
+    int32_t recordedEvents = 0;
+    int64_t damageTaken = 0;
+    uint64_t awarenessKey = 0;
+    int32_t awarenessCount = 0;
+
     EntityHandle tracked;  // the entity the tracker follows; may go stale
     EntityHandle contact;  // the entity last in contact with the character; may go stale
     TargetSpec targetSpecs[3];

@@ -1431,7 +1431,6 @@ public:
     // The engine's handling of a named event the character does not serve.
     static void HandleNamedEventDefault(Character* character, const NamedEventParams* event);
     static void RequestTrackingOf(Character* character, WorldEntity* entity);
-    static void* PassToComponent19(Character* character, void* a, void* b, void* c);
     // Rewrites the facts at most once a frame; false when they were written this frame
     // already or the table is empty.
     static bool RefreshFacts(Character* character);
@@ -1447,9 +1446,6 @@ public:
     int32_t eventCounter = 0;
     uint64_t lastHitZone = 0;
     uint8_t holdEventRaised = 0;
-    GameTime partnerStamp = kNeverTime;
-    EntityHandle partnerHandle;
-    uint8_t holdFlag = 0;
     uint8_t deathReactionFlag = 0;
     EntityHandle lastAttackerHandle;
     uint64_t lastAttackCause = 0;
@@ -1479,6 +1475,7 @@ public:
     GameTime lastAlarmStamp = kNeverTime;
     GameTime targetStamps[2] = {kNeverTime, kNeverTime};
     uint32_t defaultNamedEvents = 0;  // named events handed to the engine's handling
+    uint8_t playerStateFlags = 0;     // the player character's: bit 2 is read by the notice of it
 
     uint8_t messageFlags = 0;  // bits 0 to 6, written only by messages; tasks read bits 3 and 4
     uint8_t latchByte = 0;

@@ -72,6 +72,8 @@ void PostMovementStimuli(const Character* c) {
 
 void Character::FrameUpdate() {
     Update();
+    // The facts are rewritten at most once a frame; a table nothing filled stays empty.
+    RefreshFacts(this);
     // Every component's frame work (the movement component's first step among them), then,
     // after the pose and the post-world step, every component's late step.
     ComponentTable::Tick(componentTable, this);

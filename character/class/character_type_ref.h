@@ -61,7 +61,8 @@ struct CharacterTypeRecord {
     int32_t unreadValue19 = -1;
     int32_t hitValueA = 0;  // taken when a hit difference is positive
     int32_t hitValueB = 0;
-    bool flags[11] = {};  // flag N is flags[N - 1]
+    float restoreFraction = 0.0f;  // the share of the maximum points a restore gives back
+    bool flags[11] = {};           // flag N is flags[N - 1]
     float componentValueA = 0.0f;
     float componentValueB = 0.0f;
     int32_t unreadValue25 = 35;

@@ -766,14 +766,6 @@ bool IsConsumedWithoutEffect(uint64_t id) {
     }
 }
 
-// A hit message runs the character's event-message step, then its vitals are told.
-bool ServeHitMessage(Character* c, NamedMessage* m) {
-    if (m->id != kEventMessageId) return false;
-    Character::HandleEventMessage(c, m);
-    c->OnVitalsChanged();
-    return true;
-}
-
 // True when the character serves the id itself.
 bool ServeOwnMessage(Character* c, NamedMessage* m) {
     if (IsStepDriverMessage(m->id)) {
@@ -784,9 +776,10 @@ bool ServeOwnMessage(Character* c, NamedMessage* m) {
         ServeFocus(c, m);
         return true;
     }
-    return ServeHitMessage(c, m) || ServeFlagMessage(c, m) || ServeStoredValue(c, m) || ServeQuery(c, m) ||
-           ServeHitResponse(c, m) || ServeHook(c, m) || ServeComponent(c, m) || ServeInventory(c, m) ||
-           ServeCharacterOperation(c, m) || ServeOtherPart(c, m) || IsConsumedWithoutEffect(m->id);
+    return Character::HandleMessageWithLogic(c, m) || ServeFlagMessage(c, m) || ServeStoredValue(c, m) ||
+           ServeQuery(c, m) || ServeHitResponse(c, m) || ServeHook(c, m) || ServeComponent(c, m) ||
+           ServeInventory(c, m) || ServeCharacterOperation(c, m) || ServeOtherPart(c, m) ||
+           IsConsumedWithoutEffect(m->id);
 }
 
 // The items count is read again for each item: an item may leave the inventory on a message.

@@ -6,6 +6,7 @@
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
+#include "character/core/hit_run_counts.h"
 #include "engine/core/log.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
@@ -14,6 +15,7 @@
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/event_tracker.h"
 
 namespace {
 
@@ -204,6 +206,8 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     const bool down = pointsBefore > 0 && VitalsComponent::GetPoints(&c->vitals) == 0;
     if (!down && s != nullptr && (c->flags & 0x02) == 0) Character::AlertCoordinatedAllies(c, a);
     WriteEventFacts(c, e, direct);
+    if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);
+    HitRunCounts::NoteEventMessage(down);
     if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked);
 }

@@ -2,7 +2,7 @@
 // queries the refresh asks about a team's armed controllers.
 
 #include "character/class/character.h"
-#include "character/core/hit_response_set.h"
+#include "character/core/hit_run_counts.h"
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/named_records.h"
@@ -153,5 +153,6 @@ bool Character::RefreshFacts(Character* c) {
     Put(c, kSpeedFact, TypedValue::MakeFloat(Length3(motion)));
     WriteFocusFact(c);
     Put(c, kStateFlagYFact, TypedValue::MakeBool(c->IsStateFlagY()));
+    HitRunCounts::NoteFactWrite();
     return true;
 }

@@ -1,22 +1,101 @@
-// Named events the animation and behaviour data raise on a character, and the character's
-// notice of the player character.
+// Named events the animation and behaviour data raise on a character, the character's notice
+// of the player character, and two small requests beside them.
 
 #include "character/class/character.h"
+#include "character/core/hit_response_set.h"
+#include "character/core/interactive_entity.h"
+#include "character/core/look_ahead_validator.h"
+#include "components/character_component5.h"
+#include "engine/actors/step_driver.h"
+#include "engine/core/log.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
+#include "knowledge/stimulus_ring.h"
+#include "navigation/inventory.h"
+#include "options/local_player_team.h"
 
 namespace {
 
 constexpr uint64_t kListedKeyParameter = 0xc4bcadba8e631b86;
-constexpr uint64_t kSessionEvent = 0xc0d9313c7f55b23e;
 constexpr uint64_t kSessionEventKey = 0x4b1e84fb0b3138b4;
-constexpr uint64_t kStatusMarkEvent = 0x3f630964f37a4437;
-constexpr uint8_t kStatusMarkBit = 0x20;  // statusFlags byte 8
+constexpr uint64_t kGainParameter = 0x6b6675abcdd74b78;
+constexpr uint64_t kNameParameter = 0x1dbaf089c9794ad3;
+constexpr uint64_t kFlagParameter = 0x4d09a9ae1d55e0fc;
+constexpr uint64_t kValueParameter = 0x85d3b818827131de;
+constexpr uint64_t kDefaultStateName = 0xf170dca7466d11c1;
+constexpr uint64_t kNoiseStimulus = 0x68afdf69443bdbff;
+constexpr uint64_t kReleaseDriverMessage = 0xf70d06c08df67c05;
+constexpr uint64_t kDriverValueMessage = 0x547cfc26aedad5cb;
+constexpr uint64_t kNoticeEvent = 0x12c1e8a8f73a78e0;
+constexpr uint64_t kSelfKey = 0xfbf1ac4d96ebd022;
+constexpr uint64_t kPlayerKey = 0x5a2d194b8a8ae591;
+constexpr uint8_t kStatusMarkBit = 0x20;   // statusFlags byte 8
+constexpr uint8_t kNoticeQuietBit = 0x08;  // statusFlags byte 6
+constexpr uint8_t kPlayerFlag = 0x04;      // the player's playerStateFlags
 constexpr int32_t kSignalCodeA = 11;
 constexpr int32_t kSignalCodeB = 12;
+constexpr int32_t kNoticeEventCode = 2;
+constexpr int32_t kNoticePriority = 5;
+constexpr GameTime kNoticeDuration = 0x12c00000000;  // 300 s
+constexpr float kNoticeSeconds = 10.0f;
+constexpr float kNoticeRange = 25.0f;
+constexpr float kNearRange = 5.0f;
+constexpr float kFacingLimit = 0.5f;
+constexpr float kDefaultNoiseValue = 1.0f;
+constexpr float kDefaultGain = 1.0f;
+constexpr float kDefaultDriverValue = 0.0f;
+constexpr int32_t kWarningLevel3 = 3;
+// Keys whose events a holding character ignores while its vitals take no hits.
+constexpr uint64_t kListedEventKeys[11] = {0x1a2b, 0x2b3c, 0x3c4d, 0x4d5e, 0x5e6f, 0x6f70,
+                                           0x7081, 0x8192, 0x92a3, 0xa3b4, 0xb4c5};
 
-// Names the character consumes without an effect of its own.
+bool IsListedEventKey(uint64_t key) {
+    for (uint64_t listed : kListedEventKeys)
+        if (key == listed) return true;
+    return false;
+}
+
+const NamedEventParams::Parameter* P(const NamedEventParams* event, uint64_t key) {
+    return NamedEventParams::Find(event, key);
+}
+
+uint64_t PName(const NamedEventParams* event, uint64_t key, uint64_t fallback) {
+    const NamedEventParams::Parameter* parameter = P(event, key);
+    return parameter != nullptr ? parameter->value : fallback;
+}
+
+float PFloat(const NamedEventParams* event, uint64_t key, float fallback) {
+    const NamedEventParams::Parameter* parameter = P(event, key);
+    return parameter != nullptr ? NamedEventParams::AsFloat(parameter) : fallback;
+}
+
+// The rows that act on the owner of a kind-2 target; without one the data is wrong, and says so.
+bool IsKindTwoTargetRow(uint64_t name) {
+    switch (name) {
+        case 0x108467b68878be9f:
+        case 0x23cbe44511b3ae0d:
+        case 0x37f92b343bf12bc5:
+        case 0x48f9900fc1f07f72:
+        case 0xdfdf38c015b5bd33:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WarnWithoutKindTwoTarget(const Character* c) {
+    if (InteractiveEntity::CastKind2Any(c->GetCurrentTarget()) != nullptr) return;
+    Log::Begin(kWarningLevel3);
+    Log::Printf("%s has no target of kind 2 for its named event", c->GetNameText());
+}
+
+// The quiet names are consumed without an effect of their own.
 bool IsQuietEvent(uint64_t name) {
     switch (name) {
         case 0x38b2ec24a1b547ef:
@@ -31,30 +110,87 @@ bool IsQuietEvent(uint64_t name) {
     }
 }
 
-uint64_t ParameterName(const NamedEventParams* event, uint64_t key) {
-    const NamedEventParams::Parameter* parameter = NamedEventParams::Find(event, key);
-    return parameter != nullptr ? parameter->value : 0;
+float ActionAmountAgainstPlayerTeam(const Character* c) {
+    uint8_t team = 0;
+    GetLocalPlayerTeam(&team);
+    return static_cast<float>(
+        Character::ComputeActionAmount(c, nullptr, TeamRelations::Test(c->team, team), false));
+}
+
+void StampValidator(Character* c) {
+    if (c->lookAheadValidator != nullptr) c->lookAheadValidator->lastStart = NowOf(c);
+}
+
+void SendToSelf(Character* c, uint64_t id, const TypedValue& a1 = EmptyTypedValue(),
+                const TypedValue& a2 = EmptyTypedValue()) {
+    TypedValue out;
+    SendNamedMessage(&out, c->GetHandle(), id, EntityHandle{}, a1, a2);
+}
+
+// True when the row served the name; false hands it to the engine's handling.
+bool ServeNamedEvent(Character* c, const NamedEventParams* event, uint64_t name, uint64_t k) {
+    if (IsQuietEvent(name)) return true;
+    if (IsKindTwoTargetRow(name)) {
+        WarnWithoutKindTwoTarget(c);
+        return true;
+    }
+    switch (name) {
+        case 0x022547ffb41cf082:
+            StimulusRing::PostAtPosition(kNoiseStimulus, c->transform.position, c->GetHandle(),
+                                         kDefaultNoiseValue, nullptr);
+            return true;
+        case 0x3f630964f37a4437:
+            c->statusFlags[8] |= kStatusMarkBit;
+            return true;
+        case 0x3ac833aacb5f3960:
+            if (!c->IsActionAllowed() || event->isPrimary == 0) return true;
+            if (c->GetFallbackTrackedEntity() != nullptr) {
+                c->ApplyTrackedReaction(nullptr, nullptr, false);
+            } else {
+                c->ApplyActionAmount(ActionAmountAgainstPlayerTeam(c), 0, nullptr, true);
+            }
+            StampValidator(c);
+            return true;
+        case 0x4784eb0dfaa47280:
+        case 0x9f6fbfe8b97c4174: {
+            if (!c->IsActionAllowed() || event->isPrimary == 0) return true;
+            const NamedEventParams::Parameter* flag = P(event, kFlagParameter);
+            c->ApplyActionAmount(ActionAmountAgainstPlayerTeam(c), 0, nullptr,
+                                 flag == nullptr || flag->value != 0);
+            StampValidator(c);
+            return true;
+        }
+        case 0x54172096caf4cc01:
+            SendToSelf(c, kReleaseDriverMessage);
+            SendToSelf(c, kDriverValueMessage, TypedValue::MakeFloat(kDefaultDriverValue));
+            return true;
+        case 0x69c05b327d03c516:
+            if (InventoryItem* item = Character::FindUsableItem(c))
+                Item::SetValue(item, PFloat(event, kValueParameter, 0.0f));
+            return true;
+        case 0xc0d9313c7f55b23e:
+            return k == kSessionEventKey && NetworkSessionFlag != 0;
+        case 0xeafb14bb8c8bb78e:
+            SendToSelf(c, name, TypedValue::MakeFloat(PFloat(event, kGainParameter, kDefaultGain)),
+                       TypedValue::MakeKey(PName(event, kNameParameter, kDefaultStateName)));
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
 
 void Character::HandleNamedEvent(Character* c, const NamedEventParams* event) {
     if (c->GetComponentTable() == nullptr) return;
-    const uint64_t k = ParameterName(event, kListedKeyParameter);
+    const uint64_t k = PName(event, kListedKeyParameter, 0);
+    const auto* c5 = dynamic_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(c, 5));
+    if (IsListedEventKey(k) && c5 != nullptr && c5->IsHolding() &&
+        VitalsComponent::GetState(&c->vitals, false) == VitalsComponent::kIgnoresHits)
+        return;
     uint64_t name = 0;
     NamedEventParams::GetName(event, &name);
-    if (IsQuietEvent(name)) return;
-    switch (name) {
-        case kStatusMarkEvent:
-            c->statusFlags[8] |= kStatusMarkBit;
-            return;
-        case kSessionEvent:
-            if (k == kSessionEventKey && NetworkSessionFlag != 0) return;
-            break;
-        default:
-            break;
-    }
-    HandleNamedEventDefault(c, event);
+    if (!ServeNamedEvent(c, event, name, k)) HandleNamedEventDefault(c, event);
 }
 
 void Character::HandleNamedEventDefault(Character* c, const NamedEventParams* /*event*/) {
@@ -63,11 +199,48 @@ void Character::HandleNamedEventDefault(Character* c, const NamedEventParams* /*
 
 void Character::ConsiderPlayer(Character* c, int32_t code) {
     if (c->IsActionBlocked()) return;
-    const WorldEntity* player = GetPlayerCharacter();
+    Character* player = Character::CastAny(GetPlayerCharacter());
+    // Codes 11 and 12 read the player's team and flag: without a player there is nothing to read.
+    if (player == nullptr) return;
     if (code == kSignalCodeA || code == kSignalCodeB) {
-        // The player's team is read only with a player.
-        if (player == nullptr) return;
+        const bool allied = TeamRelations::AreAllied(c->team, player->team);
+        const bool pflag = (player->playerStateFlags & kPlayerFlag) != 0;
+        const bool goOn =
+            (allied && pflag && code == kSignalCodeA) || (!allied && pflag != (code == kSignalCodeA));
+        if (goOn && allied)
+            if (StepDriver* driver = c->GetStepDriver()) driver->Release();
         return;
     }
-    (void)player;
+    const float dist = Distance3(player->transform.position, c->transform.position);
+    if (c->IsSequenceOverridden() || !Character::IsEntityKnownWithin(c, player, kNoticeSeconds) ||
+        dist >= kNoticeRange)
+        return;
+    if (dist > kNearRange && !Character::HasDistinguishedLookupEntry(c)) {
+        Transform facing;
+        const Vec4 f = Transform::Rotate(c->GetFacingTransform(&facing), Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+        const Vec4 toPlayer = (player->transform.position - c->transform.position) * (1.0f / dist);
+        if (!(Dot3(toPlayer, f) > kFacingLimit)) return;
+    }
+    TargetRequest::SetToDistinguishedCharacter(&c->targetRequest, c, &kNoticeDuration, kNoticePriority,
+                                               nullptr, 1);
+    if ((c->statusFlags[6] & kNoticeQuietBit) != 0 || Character::IsModuleZeroActive(c) ||
+        c->IsInOverrideState())
+        return;
+    if (code != kNoticeEventCode) return;
+    KeyedValue storage[32];
+    LockedKeyVector facts;
+    facts.vector.items = storage;
+    facts.vector.capacity = 32;
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(&facts, &out, &kSelfKey, TypedValue::MakeKey(c->scriptId));
+    LockedKeyVector::InsertOrAssign(&facts, &out, &kPlayerKey, TypedValue::MakeKey(player->scriptId));
+    EventService::RaiseWithValues(EventService::Get(), kNoticeEvent, &facts, EventInstanceHandle{}, nullptr,
+                                  0);
+    SortedKeyVector::Free(&facts.vector);
+}
+
+void Character::RequestTrackingOf(Character* c, WorldEntity* x) {
+    if (x == nullptr || x != GlobalTrackedEntityHandle()->Resolve()) return;
+    PostNamedMessage(x->GetHandle(), GetGlobalMessageQueue(), 0xbedd23be330da460,
+                     c != nullptr ? c->GetHandle() : EntityHandle{}, TypedValue::MakeHandle(x->GetHandle()));
 }

@@ -11,6 +11,9 @@ namespace {
 std::mutex g_mutex;
 MessageHookRecord g_records[static_cast<int32_t>(MessageHook::Count)];
 bool g_hookIAnswer = false;
+bool g_hookAAnswers = false;
+bool g_hookAAnswer = false;
+bool g_hookKAnswer = false;
 
 void Record(MessageHook hook, const NamedMessage* message, const HandleHolder* holder) {
     const std::lock_guard<std::mutex> hold(g_mutex);
@@ -64,6 +67,18 @@ void MessageHookL(NamedMessage* message, const HandleHolder* holder) {
     Record(MessageHook::L, message, holder);
 }
 
+void MessageHookA(NamedMessage* message, const HandleHolder* holder) {
+    Record(MessageHook::A, message, holder);
+    const std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_hookAAnswers) message->result = TypedValue::MakeBool(g_hookAAnswer);
+}
+
+bool MessageHookK(NamedMessage* message, const HandleHolder* holder) {
+    Record(MessageHook::K, message, holder);
+    const std::lock_guard<std::mutex> hold(g_mutex);
+    return g_hookKAnswer;
+}
+
 namespace MessageHooks {
 
 MessageHookRecord Get(MessageHook hook) {
@@ -76,10 +91,24 @@ void SetHookIAnswer(bool answer) {
     g_hookIAnswer = answer;
 }
 
+void SetHookAAnswer(bool set, bool answer) {
+    const std::lock_guard<std::mutex> hold(g_mutex);
+    g_hookAAnswers = set;
+    g_hookAAnswer = answer;
+}
+
+void SetHookKAnswer(bool answer) {
+    const std::lock_guard<std::mutex> hold(g_mutex);
+    g_hookKAnswer = answer;
+}
+
 void Reset() {
     const std::lock_guard<std::mutex> hold(g_mutex);
     for (MessageHookRecord& record : g_records) record = MessageHookRecord{};
     g_hookIAnswer = false;
+    g_hookAAnswers = false;
+    g_hookAAnswer = false;
+    g_hookKAnswer = false;
 }
 
 }  // namespace MessageHooks

@@ -2,7 +2,8 @@
 
 // The engine's message hooks a character hands some of its messages to, each with a holder
 // of the character's own handle. Each hook keeps what it was last given, so callers and tests
-// can see it; hook I answers whether it took the message.
+// can see it; hooks I and K answer whether they took the message, hook A answers in the
+// message's result.
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@
 struct NamedMessage;
 class HandleHolder;
 
-enum class MessageHook : int32_t { B, C, D, E, F, G, H, I, J, L, Count };
+enum class MessageHook : int32_t { B, C, D, E, F, G, H, I, J, L, A, K, Count };
 
 // What one hook was given.
 struct MessageHookRecord {
@@ -30,10 +31,15 @@ void MessageHookH(NamedMessage* message, const HandleHolder* holder);
 bool MessageHookI(NamedMessage* message, const HandleHolder* holder);
 void MessageHookJ(NamedMessage* message, const HandleHolder* holder);
 void MessageHookL(NamedMessage* message, const HandleHolder* holder);
+void MessageHookA(NamedMessage* message, const HandleHolder* holder);
+bool MessageHookK(NamedMessage* message, const HandleHolder* holder);
 
 namespace MessageHooks {
 MessageHookRecord Get(MessageHook hook);
 // What hook I answers from now on (false until set).
 void SetHookIAnswer(bool answer);
+// What hook A writes into the message's result (nothing until set) and what hook K answers.
+void SetHookAAnswer(bool set, bool answer);
+void SetHookKAnswer(bool answer);
 void Reset();
 }  // namespace MessageHooks

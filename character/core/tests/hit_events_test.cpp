@@ -5,6 +5,7 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -41,8 +42,14 @@ protected:
         victim_.team = 1;
         source_.team = 2;
         TeamRelations::Reset(TeamRelations::GetTable());
+        victim_.hitResponses = HitResponseSet::Create();
+        frame_ = FrameState::Construct(&frameBlock_);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
     }
-    void TearDown() override { TeamRelations::Reset(TeamRelations::GetTable()); }
+    void TearDown() override {
+        TeamRelations::Reset(TeamRelations::GetTable());
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    }
     EventMessage Hit(int32_t kind, float amount) {
         EventMessage e(kind);
         e.source = source_.GetHandle();
@@ -52,7 +59,7 @@ protected:
     NamedMessage Carrying(const EventMessage& e) {
         NamedMessage m;
         m.id = kEventMessageId;
-        m.args[0] = TypedValue::MakePointer(&e);
+        TypedValue::Assign(&m.args[0], &e);
         m.argCount = 1;
         return m;
     }
@@ -60,6 +67,8 @@ protected:
     EntityClock clock_{};
     Victim victim_;
     Source source_;
+    alignas(FrameState) unsigned char frameBlock_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
 };
 
 TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
@@ -163,8 +172,7 @@ TEST_F(HitEvents, CauseNamesFollowTheKind) {
 }
 
 TEST_F(HitEvents, FactsRefreshOnceAFrameAndAnEmptyTableStaysEmpty) {
-    FrameState* frame = GetFrameState();
-    ASSERT_NE(frame, nullptr);
+    FrameState* frame = frame_;
     frame->frameCounter = 7;
     EXPECT_FALSE(Character::RefreshFacts(&victim_));
     EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
@@ -184,7 +192,7 @@ TEST_F(HitEvents, FactsRefreshOnceAFrameAndAnEmptyTableStaysEmpty) {
 }
 
 TEST_F(HitEvents, TheAlarmFactsKeepTheirValuesOnceWhileTheSkipBitIsSet) {
-    FrameState* frame = GetFrameState();
+    FrameState* frame = frame_;
     SortedKeyInsertResult out;
     const uint64_t alarm = 0x10e92f45c372c1a0;
     LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &alarm, TypedValue::MakeInt(42));

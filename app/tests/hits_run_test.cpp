@@ -1,0 +1,58 @@
+// The characters' hits and facts in a whole run of the program on the default start-up data:
+// every character refreshes its facts once a frame, and nothing in the data hits anyone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "character/class/character.h"
+#include "character/core/hit_run_counts.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/run_summary.h"
+#include "engine/world/world_build.h"
+
+namespace {
+
+constexpr int32_t kFrames = 60;
+
+class HitsRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        HitRunCounts::Reset();
+    }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    int32_t characters = 0;
+    uint64_t lastFrame = 0;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const Character* character = Character::Cast(handle.Resolve());
+        if (character == nullptr) continue;
+        ++characters;
+        // The table nothing filled stays empty, but the frame of the refresh is kept.
+        EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)), 0u);
+        lastFrame = static_cast<uint64_t>(character->factFrame);
+    }
+    ASSERT_EQ(characters, 8);
+    const std::string line = DescribeHits();
+    EXPECT_NE(line.find("8 characters at fact frame " + std::to_string(lastFrame)), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("0 fact refreshes wrote; 0 event messages, 0 characters down"), std::string::npos)
+        << line;
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text == "hits: " + line;
+    })) << line;
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/hit_event_fields.h"
+#include "character/core/message_payload_record.h"
+#include "engine/core/assert.h"
+#include "engine/platform/session.h"
+#include "engine/world/item_users.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_event_params.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kApplyRecord = 0x55359e1822896248;
+
+// A character that records what it applies and what reaches its base handler.
+class LoggingCharacter : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == kApplyRecord && captureRecords) {
+            const auto* record = static_cast<const MessagePayloadRecord*>(message->Arg(0).GetPointer());
+            recordKeys.push_back(record != nullptr ? record->key : 0);
+            return;
+        }
+        Character::HandleMessage(message);
+    }
+    void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) override {
+        appliedKinds.push_back(event->kind);
+        Character::ApplyEventHit(event, result, report, evaluation);
+    }
+    void* GetUseItem() const override { return useItem; }
+    bool captureRecords = true;
+    std::vector<uint64_t> recordKeys;
+    std::vector<int32_t> appliedKinds;
+    WorldEntity* useItem = nullptr;
+};
+
+// A user of an item that answers the question it is asked.
+class AnsweringUser : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        ++asked;
+        message->result = answer;
+    }
+    TypedValue answer;
+    int32_t asked = 0;
+};
+
+NamedMessage Message(uint64_t id, std::initializer_list<TypedValue> args = {}) {
+    NamedMessage m;
+    m.id = id;
+    for (const TypedValue& a : args) m.AddArg(a);
+    return m;
+}
+
+class MessagesWithLogic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 1000 * kUnit;
+        c_.clock = &clock_;
+    }
+    EntityClock clock_{};
+    LoggingCharacter c_;
+};
+
+TEST_F(MessagesWithLogic, TwoRecordsGoToTheCharacterItselfInArgumentOrderOnlyWithFullSpawnParts) {
+    NamedMessage m = Message(0x0663375e248663be, {TypedValue::MakeKey(0xa1), TypedValue::MakeKey(0xb2)});
+    c_.HandleMessage(&m);
+    EXPECT_TRUE(c_.recordKeys.empty()) << "bit 1 of the entity flags is clear";
+    c_.flags |= 0x02;
+    c_.HandleMessage(&m);
+    EXPECT_EQ(c_.recordKeys, (std::vector<uint64_t>{0xa1, 0xb2}));
+}
+
+TEST_F(MessagesWithLogic, ASelfHitTakesTheKindItsArgumentNames) {
+    const struct {
+        uint64_t argument;
+        int32_t kind;
+    } cases[] = {{0x27fd172670080039, 0}, {0x2de6cc44ea883d00, 2}, {0x5828821271101316, 1}, {0x1234, 0}};
+    for (const auto& k : cases) {
+        c_.appliedKinds.clear();
+        NamedMessage m = Message(0xcaa82d18f46e4271, {TypedValue::MakeKey(k.argument)});
+        c_.HandleMessage(&m);
+        ASSERT_EQ(c_.appliedKinds.size(), 1u);
+        EXPECT_EQ(c_.appliedKinds[0], k.kind) << std::hex << k.argument;
+    }
+    c_.appliedKinds.clear();
+    c_.vitals.points = 100;
+    NamedMessage bare = Message(0xcaa82d18f46e4271);
+    c_.HandleMessage(&bare);
+    EXPECT_TRUE(c_.appliedKinds.empty()) << "without an argument only the default amount is taken";
+    EXPECT_EQ(c_.vitals.points, 90);
+}
+
+TEST_F(MessagesWithLogic, TheItemsPrimaryUserAnswersFirstAndTheSecondaryIsThenNotAsked) {
+    Character item;
+    AnsweringUser primary, secondary;
+    c_.useItem = &item;
+    ItemUsers::Set(&item, primary.GetHandle(), secondary.GetHandle());
+    secondary.answer = TypedValue::MakeInt(2);
+    NamedMessage m = Message(0xd607b4d20212f7f6);
+    c_.HandleMessage(&m);
+    EXPECT_EQ(m.result.GetInt(), 2) << "the primary gave no answer";
+    EXPECT_EQ(secondary.asked, 1);
+    primary.answer = TypedValue::MakeInt(1);
+    NamedMessage again = Message(0xd607b4d20212f7f6);
+    c_.HandleMessage(&again);
+    EXPECT_EQ(again.result.GetInt(), 1);
+    EXPECT_EQ(secondary.asked, 1);
+    ItemUsers::Forget(&item);
+}
+
+TEST_F(MessagesWithLogic, AStimulusWithoutASourceStillAsksForARefreshAfterThirtySeconds) {
+    const struct {
+        GameTime sinceRefresh;
+        bool requested;
+    } cases[] = {{31 * kUnit, true}, {30 * kUnit, false}};
+    for (const auto& k : cases) {
+        c_.interactionRefreshRequested[0] = 0;
+        c_.interactionRefreshStamp = clock_.now - k.sinceRefresh;
+        NamedMessage m = Message(0xe6773ecabe1fdd41,
+                                 {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(true)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ((c_.interactionRefreshRequested[0] & 0x08) != 0, k.requested);
+    }
+}
+
+TEST_F(MessagesWithLogic, AScriptMessageWithoutItsObjectArgumentSkipsTheStep) {
+    ScopedAssertThrow reports;
+    const uint64_t ids[] = {0x48ef938d7d8ad4fe, 0x60177a97ecad7acb, 0xe38a1fedc329161d};
+    for (uint64_t id : ids) {
+        NamedMessage missing = Message(id);
+        c_.HandleMessage(&missing);
+        NamedMessage wrongTag = Message(id, {TypedValue::MakeInt(7)});
+        c_.HandleMessage(&wrongTag);
+    }
+    EXPECT_EQ(c_.notifyMode, 0);
+    // A record message with two arguments is reported, not a stop.
+    c_.captureRecords = false;
+    const int before = GetAssertCount();
+    MessagePayloadRecord record{};
+    NamedMessage two = Message(kApplyRecord, {TypedValue::MakePointer(&record), TypedValue::MakeInt(1)});
+    c_.HandleMessage(&two);
+    EXPECT_EQ(GetAssertCount(), before + 1);
+}
+
+TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
+    struct {
+        uint16_t mode;
+        float range;
+        Vec4 direction;
+    } settings{3, 12.0f, {0.0f, 0.0f, 4.0f, 0.0f}};
+    NamedMessage m = Message(0x48ef938d7d8ad4fe, {TypedValue::MakePointer(&settings)});
+    c_.HandleMessage(&m);
+    EXPECT_EQ(c_.notifyMode, 3);
+    EXPECT_EQ(c_.targetNotifyFlags & 0x01, 0x01);
+    EXPECT_FLOAT_EQ(c_.notifyRange, 12.0f);
+    EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
+}
+
+TEST(NamedEvents, QuietNamesNeverReachTheDefaultAndUnlistedNamesAlwaysDo) {
+    Character c;
+    c.componentTable = nullptr;
+    NamedEventParams event;
+    event.name = 0x38b2ec24a1b547ef;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_EQ(c.defaultNamedEvents, 0u) << "no component table: nothing happens";
+}
+
+class NamedEventTable : public ::testing::Test {
+protected:
+    void SetUp() override { c_.componentTable = CharacterComponentTable::Create(); }
+    void TearDown() override { NetworkSessionFlag = 0; }
+    uint32_t Defaulted(uint64_t name, uint64_t key = 0) {
+        NamedEventParams event;
+        event.name = name;
+        if (key != 0) event.parameters[event.count++] = {0xc4bcadba8e631b86, key};
+        const uint32_t before = c_.defaultNamedEvents;
+        Character::HandleNamedEvent(&c_, &event);
+        return c_.defaultNamedEvents - before;
+    }
+    Character c_;
+};
+
+TEST_F(NamedEventTable, QuietNamesAreConsumedUnlistedNamesGoToTheDefault) {
+    for (uint64_t quiet : {0x38b2ec24a1b547efull, 0x6da24cd76ca47f7eull, 0x7938406d362fc083ull,
+                           0x94244d2d5ca8b3ecull, 0xa39b5ea4f0aae2e4ull, 0xa814f8a6e3d6864full})
+        EXPECT_EQ(Defaulted(quiet), 0u) << std::hex << quiet;
+    EXPECT_EQ(Defaulted(0x1111), 1u);
+    EXPECT_EQ(Defaulted(0x3f630964f37a4437), 0u);
+    EXPECT_EQ(c_.statusFlags[8] & 0x20, 0x20);
+}
+
+TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {
+    const uint64_t event = 0xc0d9313c7f55b23e;
+    EXPECT_EQ(Defaulted(event, 0x4b1e84fb0b3138b4), 1u) << "no session";
+    NetworkSessionFlag = 1;
+    EXPECT_EQ(Defaulted(event, 0x4b1e84fb0b3138b4), 0u);
+    EXPECT_EQ(Defaulted(event, 0x1), 1u) << "another key";
+}
+
+TEST(ConsiderPlayer, WithoutAPlayerNoCodeDoesAnything) {
+    Character c;
+    for (int32_t code : {2, 11, 12}) Character::ConsiderPlayer(&c, code);
+    EXPECT_EQ(c.targetRequest.priority, TargetRequest{}.priority);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+// Who uses an item entity: a primary and a secondary user, as the engine's item layer keeps
+// them. An item nobody set users for has none.
+
+#include "engine/world/entity.h"
+
+namespace ItemUsers {
+void Set(const WorldEntity* item, const EntityHandle& primary, const EntityHandle& secondary);
+// The live users of the item, or null.
+WorldEntity* GetPrimaryUser(const WorldEntity* item);
+WorldEntity* GetSecondaryUser(const WorldEntity* item);
+void Forget(const WorldEntity* item);
+}  // namespace ItemUsers
