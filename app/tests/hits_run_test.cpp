@@ -41,6 +41,8 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
         ++characters;
         // The table nothing filled stays empty, but the frame of the refresh is kept.
         EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)), 0u);
+        // The frame counter counts a frame once it has run: the last frame's refresh is frame N - 1.
+        EXPECT_EQ(character->factFrame, kFrames - 1);
         lastFrame = static_cast<uint64_t>(character->factFrame);
     }
     ASSERT_EQ(characters, 8);

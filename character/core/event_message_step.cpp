@@ -2,19 +2,25 @@
 // computation and damage, knowledge of the attacker, the facts of the event, the note to the
 // source and, when the character goes down, the cause and the awareness message.
 
+#include <cstring>
+
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/platform/session.h"
+#include "engine/world/activity_postings.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 
 namespace {
@@ -28,6 +34,10 @@ constexpr uint64_t kSkipHookFact = 0xdde5dfd9899a2563;
 constexpr int32_t kTrackedTargetState = 3;
 constexpr float kBlockedResponseLimit = 0.0f;
 constexpr int32_t kWarningLevel3 = 3;
+constexpr uint64_t kAwardTableName = 0xe9567600eca8e4b5;
+constexpr uint64_t kReactionEvent = 0x5bf1311fdb600c78;
+constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
+constexpr uint64_t kAwardMessage = 0x2197c021644c2fab;
 
 const char* const kKindTexts[] = {"direct", "impact", "area",   "volume",  "state", "kind 5", "kind 6",
                                   "swing",  "reset",  "kind 9", "kind 10", "plain", "kind 12"};
@@ -93,6 +103,47 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked) {
     SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
                      EntityHandle{}, TypedValue::MakeHandle(c->GetHandle()), TypedValue::MakeInt(e->kind),
                      TypedValue::MakeKey(HitEvent::Cause(e)));
+}
+
+// An award table takes the hit of a variant-C or variant-E character not carried by anyone:
+// an awarded hit never takes the last point, and the award goes to the global queue.
+bool Award(Character* c, const EventMessage* e, const EventMessage* direct, const WorldEntity* s,
+           HitResult* h) {
+    auto* table = static_cast<ActivityTable*>(NameRegistry::Get(kAwardTableName));
+    if (table == nullptr ||
+        (CharacterVariantC::CastAny(c) == nullptr && CharacterVariantE::CastAny(c) == nullptr))
+        return false;
+    if (direct != nullptr && (HitEvent::EventFlags(direct) & HitEvent::kSkipHook) != 0) return false;
+    if (c->carrierHandle.ResolveAndTouch() != nullptr) return false;
+    uint32_t amountBits = 0;
+    std::memcpy(&amountBits, &h->amount, sizeof(amountBits));
+    const uint64_t values[5] = {c->scriptId, s != nullptr ? s->scriptId : 0, HitEvent::Cause(e), 0,
+                                amountBits};
+    if (!Activity::PostValues(table, values, 5)) return false;
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    if (h->amount > static_cast<float>(points)) h->amount = static_cast<float>(points - 1);
+    NamedMessage message;
+    message.id = kAwardMessage;
+    message.sender = c->GetHandle();
+    message.args[1] = TypedValue::MakeKey(s != nullptr ? s->scriptId : 0);
+    message.args[2] = TypedValue::MakeKey(c->scriptId);
+    message.argCount = 3;
+    EventQueue::ForwardMessage(GetGlobalMessageQueue(), message);
+    return true;
+}
+
+// A character still up takes a target record of the hit's source, of the kind the hit and its
+// knowledge of the source give, then alerts its allies.
+void KnowTheSource(Character* c, const EventMessage* e, WorldEntity* s, WorldEntity* a) {
+    if (s == nullptr || (c->flags & kFullSpawnPartsFlag) != 0) return;
+    const KnowledgeEntryBase* known =
+        c->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(c->knowledge, s->GetHandle()) : nullptr;
+    const bool aware = known != nullptr && (known->HasStateB() || known->HasStateA());
+    int32_t kind = aware ? 2 : 3;
+    if (e->kind == HitEvent::kArea) kind = 3;
+    if (e->kind == HitEvent::kImpact) kind = 2;
+    if (e->kind != HitEvent::kStateExposure) Character::SubmitTargetRecord(c, s->GetHandle(), kind);
+    Character::AlertCoordinatedAllies(c, a);
 }
 
 }  // namespace
@@ -180,6 +231,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     HitResult h;
     Character::ProcessHitEvent(c, e, &h);
     WorldEntity* s = e->source.Resolve();
+    const bool awarded = Award(c, e, direct, s, &h);
     if (blocked && e->kind != HitEvent::kImpact) {
         if (HitResponseSet::Apply(c->hitResponses, c, e, kBlockedResponseLimit, kBlockedResponseLimit))
             c->lastResponseStamp = c->lastHitStamp;
@@ -198,13 +250,18 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     const int32_t pointsBefore = VitalsComponent::GetPoints(&c->vitals);
     if (c->IsActionAllowed()) {
         const bool evaluate = (HitEvent::EvaluationFlags(e) & HitEvent::kEvaluateTargets) != 0;
-        c->ApplyEventHit(e, &h, evaluate, false);
+        c->ApplyEventHit(e, &h, evaluate, awarded);
     } else {
         VitalsComponent::ApplyDamage(&c->vitals, h.amount, 0, 0, direct != nullptr);
         Character::ApplyHitResultWithoutDamage(c, e, &h);
     }
     const bool down = pointsBefore > 0 && VitalsComponent::GetPoints(&c->vitals) == 0;
-    if (!down && s != nullptr && (c->flags & 0x02) == 0) Character::AlertCoordinatedAllies(c, a);
+    if (!down) KnowTheSource(c, e, s, a);
+    if ((c->flags & kFullSpawnPartsFlag) == 0 &&
+        (HitEvent::EventReactionFlags(e) & (HitEvent::kReactionA | HitEvent::kReactionB)) != 0) {
+        if (down) c->deathReactionFlag = 1;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kReactionEvent, TypedValue::MakeKey(c->scriptId));
+    }
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);

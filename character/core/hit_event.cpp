@@ -115,6 +115,36 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
     }
 }
 
+// The hit's damage and the response set's part in it; a change of the set's activity is
+// stamped and reported in the result.
+void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r, float before,
+                               int32_t state) {
+    WorldEntity* source = e->source.Resolve();
+    const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
+    if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
+        c->hitResponses->NotifyHit(c, e, r);
+        if (r->responded != 0) c->lastResponseStamp = c->lastHitStamp;
+    }
+    float f = r->amount;
+    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
+    if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && f > 0.0f && points > 0 &&
+        f > static_cast<float>(points - 1))
+        f = static_cast<float>(points - 1);
+    if (e->kind == HitEvent::kDirect && (HitEvent::EventFlags2(e) & HitEvent::kNeverLethal) != 0 &&
+        CharacterVariantD::Cast(source) != nullptr && f >= static_cast<float>(points))
+        f = static_cast<float>(points > 0 ? points - 1 : 0);
+    if (f > 0.0f) {
+        c->ApplyDamage(f, e->kind == HitEvent::kArea, 0, e->kind == HitEvent::kDirect);
+        const float after = VitalsComponent::GetLevel(&c->vitals);
+        if (HitResponseSet::Apply(c->hitResponses, c, e, before, after))
+            c->lastResponseStamp = c->lastHitStamp;
+    }
+    if (HitResponseSet::AnyActive(c->hitResponses) != activeBefore) {
+        c->responseChangeStamp = c->lastHitStamp;
+        r->responseSetChanged = 1;
+    }
+}
+
 }  // namespace
 
 void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* out) {
@@ -150,13 +180,11 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     const bool allied = TeamRelations::AreAllied(sourceTeam, c->team) && e->kind != HitEvent::kImpact;
     const bool marked = WorldEntity::IsMarked(source);
     const GameTime now = NowOf(c);
-    bool sub6 = false;
     if (e->kind == HitEvent::kDirect) {
         if (c->longPauseFlag == 0 && now - c->lastHitStamp > kLongPause) c->longPauseFlag = 1;
         c->lastHitStamp = now;
         const bool noCall = (HitEvent::EventFlags2(e) & HitEvent::kNoSubTypeCall) != 0;
         if (HitEvent::SubType(e) == kSubType6) {
-            sub6 = true;
             if (!noCall) c->OnHitSubType6(source);
         } else if (HitEvent::SubType(e) == kSubType4) {
             if (!noCall) c->OnHitSubType4(source);
@@ -165,38 +193,18 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
         }
     }
     if (e->kind != HitEvent::kImpact && marked) c->statusFlags[8] |= kMarkedHitFlag;
-    if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) {
-        if (e->kind == HitEvent::kResetsReaction) c->hitCooldown = 0.0f;
-        return;
-    }
-    const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
-    if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
-        c->hitResponses->NotifyHit(c, e, r);
-        if (r->responded != 0) c->lastResponseStamp = c->lastHitStamp;
-    }
-    float f = r->amount;
-    const int32_t points = VitalsComponent::GetPoints(&c->vitals);
-    if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && f > 0.0f && points > 0 &&
-        f > static_cast<float>(points - 1))
-        f = static_cast<float>(points - 1);
-    if (e->kind == HitEvent::kDirect && (HitEvent::EventFlags2(e) & HitEvent::kNeverLethal) != 0 &&
-        CharacterVariantD::Cast(source) != nullptr && f >= static_cast<float>(points))
-        f = static_cast<float>(points > 0 ? points - 1 : 0);
-    (void)sub6;
-    if (f > 0.0f) {
-        c->ApplyDamage(f, e->kind == HitEvent::kArea, 0, e->kind == HitEvent::kDirect);
-        const float after = VitalsComponent::GetLevel(&c->vitals);
-        if (HitResponseSet::Apply(c->hitResponses, c, e, before, after))
-            c->lastResponseStamp = c->lastHitStamp;
-    }
-    if (HitResponseSet::AnyActive(c->hitResponses) != activeBefore) {
-        c->responseChangeStamp = c->lastHitStamp;
-        r->responseSetChanged = 1;
-    }
+    if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
+        ApplyToVitalsAndResponses(c, e, r, before, state);
     if (c->IsActionBlocked()) {
+        if (e->kind == HitEvent::kArea && VitalsComponent::GetPoints(&c->vitals) == 0)
+            VitalsComponent::SetDownFlag(&c->vitals);
         uint64_t reaction = 0;
         c->GetReactionAnimationName(&reaction);
         if (reaction == kSilentBlockedReaction) return;
+        if (reaction != 0) {
+            Character::PlayNamedHitReaction(c, e, reaction);
+            return;
+        }
     }
     if (ShouldReact(c, e, r, allied, state)) React(c, e, r);
 }

@@ -14,6 +14,7 @@ namespace HitEvent {
 constexpr int32_t kDirect = 0;
 constexpr int32_t kImpact = 1;
 constexpr int32_t kArea = 2;
+constexpr int32_t kStateExposure = 4;
 constexpr int32_t kResetsReaction = 8;
 
 // Bits of the event flag bytes.

@@ -423,7 +423,11 @@ bool HitResponseSet::Apply(HitResponseSet* set, Character* character, const Even
     const HitThresholdRecord* record = character->GetHitThresholdRecord(event, before);
     if (event->kind == HitEvent::kArea) {
         const float t = record != nullptr ? record->kind2Threshold : 0.0f;
-        if (before < 0.0f || (before >= t && t > after)) ApplyActiveClass(set, character, false);
+        if (before < 0.0f || (before >= t && t > after)) {
+            for (uint32_t i = 0; i < set->entryCount; ++i)
+                if (set->IsClassEntry(&set->entries[i]) && set->entries[i].value > 0.0f)
+                    set->ApplyToEntry(character, event, static_cast<int32_t>(i), false, true);
+        }
     }
     const int32_t crossed = CountCrossed(record, before, after);
     const bool lowLevel = after < kLowLevelLimit;

@@ -4,11 +4,15 @@
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/platform/session.h"
+#include "engine/world/activity_postings.h"
+#include "engine/world/engine_answers.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 
@@ -207,6 +211,79 @@ TEST_F(HitEvents, TheAlarmFactsKeepTheirValuesOnceWhileTheSkipBitIsSet) {
     Character::RefreshFacts(&victim_);
     LockedKeyVector::TryGetValue(&victim_.factTable, &alarm, &value);
     EXPECT_EQ(value.tag, ValueTag::Bool);
+}
+
+TEST_F(HitEvents, AProtectedSourceNeverTakesTheLastPoint) {
+    CharacterVariantD protectedSource;
+    const struct {
+        int32_t points;
+        int32_t left;
+    } cases[] = {{5, 1}, {1, 1}, {0, 0}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = k.points;
+        EventMessage e = Hit(HitEvent::kDirect, 50.0f);
+        e.source = protectedSource.GetHandle();
+        e.flagsB = HitEvent::kNeverLethal;
+        HitResult r;
+        r.amount = 50.0f;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.left) << "from " << k.points;
+    }
+}
+
+TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
+    ActivityTable table;
+    NameRegistry::Register(0xe9567600eca8e4b5, &table);
+    CharacterVariantC awarded;
+    awarded.clock = &clock_;
+    awarded.hitResponses = HitResponseSet::Create();
+    awarded.vitals.points = 20;
+    EventMessage e = Hit(HitEvent::kDirect, 500.0f);
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&awarded, &m);
+    EXPECT_EQ(awarded.vitals.points, 1);
+    EXPECT_EQ(table.postings, 1u);
+    table.accepts = 0;
+    NamedMessage again = Carrying(e);
+    Character::HandleEventMessage(&awarded, &again);
+    EXPECT_EQ(awarded.vitals.points, 0) << "a table that takes nothing awards nothing";
+    NameRegistry::Unregister(0xe9567600eca8e4b5);
+}
+
+TEST_F(HitEvents, TheFocusFactStandsOnlyWhileTheCharacterIsTheEnginesFocus) {
+    const uint64_t focus = 0x712485513b46082a;
+    SortedKeyInsertResult out;
+    const uint64_t seed = 1;
+    LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &seed, TypedValue::MakeInt(1));
+    FocusEntityHandle = victim_.GetHandle();
+    frame_->frameCounter = 30;
+    Character::RefreshFacts(&victim_);
+    TypedValue value;
+    EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &focus, &value));
+    FocusEntityHandle = EntityHandle{};
+    frame_->frameCounter = 31;
+    Character::RefreshFacts(&victim_);
+    EXPECT_FALSE(LockedKeyVector::TryGetValue(&victim_.factTable, &focus, &value));
+}
+
+class PlayerNotice : public HitEvents {
+protected:
+    void SetUp() override {
+        HitEvents::SetUp();
+        SetPlayerCharacter(&source_);
+    }
+    void TearDown() override {
+        SetPlayerCharacter(nullptr);
+        HitEvents::TearDown();
+    }
+};
+
+TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeElevenWithTheFlag) {
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
+    Character::ConsiderPlayer(&victim_, 12);
+    source_.playerStateFlags = 0x04;
+    Character::ConsiderPlayer(&victim_, 12);
+    EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
 }
 
 }  // namespace
