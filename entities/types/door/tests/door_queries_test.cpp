@@ -278,3 +278,33 @@ TEST_F(DoorQueriesTest, ASwingSpeedIsHandedOnBesideTheLeafsOwnAndTheLinkObjectRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorQueriesTest, TheQueriesOfADoorAwayFromTheOriginAreTakenFromWhereItStands) {
+    SwingDoorEntity* door = Spawn({}, Vec4{2.0f, 0.0f, 3.0f, 1.0f});
+    ASSERT_NE(door, nullptr);
+    BodyDriveEntity front;
+    front.transform.position = Vec4{2.5f, 0, 3.5f, 1};
+    door->stateFlags = kDoorClosedSideA;
+    EXPECT_TRUE(DoorQueries::IsSideClosedFor(door, &front));
+    // The arc point towards a target straight along +x, the door's reach away.
+    const Vec4 arc = DoorQueries::GetApproachPoint(door, true, Vec4{6.0f, 0.0f, 3.0f, 1.0f}, Vec4{});
+    EXPECT_NEAR(arc.x, 3.2f, 1e-5f);
+    EXPECT_NEAR(arc.z, 3.0f, 1e-5f);
+    // Shut, the leaf point lies to the negative side; beyond the leaf's end, its end.
+    const Vec4 leaf =
+        DoorQueries::GetApproachPoint(door, false, Vec4{6.0f, 0.0f, 3.0f, 1.0f}, Vec4{-1, 0, 0, 0});
+    EXPECT_NEAR(leaf.x, 2.0f - 0.4f, 1e-5f);
+    const Vec4 contact = door->GetContactPoint();
+    front.transform.position = contact + (contact - door->transform.position);
+    const Vec4 nearest = DoorQueries::GetClosestLeafPoint(door, front.GetHandle(), Vec4{});
+    EXPECT_NEAR(nearest.x, contact.x, 1e-4f);
+    EXPECT_NEAR(nearest.z, contact.z, 1e-4f);
+    // At the closed angle itself the door still lets anyone pass.
+    door->sideAAllowed = door->sideBAllowed = 0;
+    door->angle = SwingDoorEntity::kClosedAngle;
+    EXPECT_TRUE(DoorQueries::CanPass(door, true));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "engine/animation/animation.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
+#include "engine/world/angle_around.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "entities/types/door/door_components.h"
@@ -313,6 +314,43 @@ TEST_F(DoorTicksTest, TheFollowTickSensesAndAFinishedGraphDoorHandsItsFrameToThe
     DoorTicks::FollowTick(&door, &ticker);
     EXPECT_EQ(door.updates, 1);
     Entity::ForgetParts(&door);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SwingingDoorTest, ANotificationDisarmsItselfEvenWhenNoSwingStarts) {
+    body_.angularVelocity = Vec4{0.0f, 2.0f, 0.0f, 0.0f};
+    door_->pathNotificationArmed = 1;
+    door_->swingStarted = 1;
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    EXPECT_EQ(door_->pathNotificationArmed, 0);
+}
+
+TEST_F(SwingingDoorTest, WhileTrafficApproachesTheSwingFollowsTheLeafToEitherSide) {
+    for (const float turn : {0.5f, -0.5f}) {
+        hinge_.transform.rotation = Quat{0.0f, std::sin(turn / 2.0f), 0.0f, std::cos(turn / 2.0f)};
+        const float g = AngleAround(Transform::Rotate(&hinge_.transform, Vec4{0, 0, 1, 0}), Vec4{0, 0, 1, 0},
+                                    Vec4{0, 1, 0, 0});
+        door_->swingPositive = g > 0.0f ? 0 : 1;  // the other way from the leaf
+        door_->swinging = 1;
+        door_->approachClear = 0;
+        door_->UpdateSwingDirection();
+        EXPECT_EQ(door_->swingPositive, g > 0.0f ? 1 : 0) << turn;
+        EXPECT_EQ(door_->swinging, 1) << "the swing goes on";
+    }
+}
+
+TEST_F(SwingingDoorTest, ClosingWithAResetEndsTheSwingAndTheKeptOpening) {
+    door_->swinging = 1;
+    door_->stateFlags = kDoorOpen | kDoorKeepOpen;
+    SwingDoor::CloseNow(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    EXPECT_EQ(door_->swingStarted, 1);
+    EXPECT_EQ(door_->stateFlags, 0);
+    EXPECT_NE(body_.partState & SwingDoorEntity::kHingeReleasedBit, 0u);
 }
 
 }  // namespace
