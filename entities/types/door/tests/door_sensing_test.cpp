@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/actors/secondary_actor.h"
+#include "engine/core/time.h"
 #include "engine/navigation/link_object.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_parts.h"
@@ -22,6 +23,7 @@ namespace {
 struct Traffic {
     std::map<const WorldEntity*, std::vector<Vec4>> paths;
     std::map<const WorldEntity*, Vec4> movers;
+    std::map<const WorldEntity*, Vec4> velocities;
 };
 Traffic* g_traffic = nullptr;
 
@@ -39,7 +41,8 @@ bool ReadMover(const WorldEntity* entity, Transform* at, Vec4* velocity, Vec4* o
     if (found == g_traffic->movers.end()) return false;
     Transform::InitIdentity(at);
     at->position = found->second;
-    *velocity = Vec4{};
+    const auto moving = g_traffic->velocities.find(entity);
+    *velocity = moving != g_traffic->velocities.end() ? moving->second : Vec4{};
     *offset = Vec4{};
     return true;
 }
@@ -344,6 +347,82 @@ TEST_F(DoorSensingTest, AMoverWithinReachThatNeitherEntersNorClosesInLeavesTheWa
     traffic_.movers[&idle] = Vec4{2.0f, 0, 0.5f, 1};  // two metres in front, standing still
     door_->SensingPass();
     EXPECT_EQ(door_->approachClear, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorSensingTest, AMoverThatWillCrossThePlaneOrCloseInFastBlocksTheApproach) {
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    const float dt = GetFrameDeltaTime();
+    struct Case {
+        const char* what;
+        Vec4 at;
+        Vec4 velocity;
+    };
+    const Case cases[] = {
+        {"crossing the plane beside the box", {1.0f, 0, 0.9f, 1}, {0, 0, -1.0f / dt, 0}},
+        {"closing in fast from the front", {2.0f, 0, 0.5f, 1}, {-0.5f / dt, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        BodyDriveEntity mover;
+        traffic_.movers[&mover] = c.at;
+        traffic_.velocities[&mover] = c.velocity;
+        door_->SensingPass();
+        EXPECT_EQ(door_->approachClear, 0) << c.what;
+        traffic_.movers.erase(&mover);
+        traffic_.velocities.erase(&mover);
+    }
+}
+
+TEST_F(DoorSensingTest, ASegmentBesideThePlaneIsDrawnInThePathColour) {
+    GetDoorSettings().debugDraw = 1;
+    BodyDriveEntity walker;
+    CheckPathOf(&walker, {{-0.5f, 1, 0.5f, 1}, {-0.04f, 1, 0.5f, 1}});
+    door_->SensingPass();
+    bool drawn = false;
+    for (size_t i = 12; i < DebugDraw::LineCount(); ++i)
+        drawn = drawn || DebugDraw::LineAt(i).colour == 0xff00ffffu;
+    EXPECT_TRUE(drawn);
+}
+
+// An entity that keeps the event record it is sent.
+class Struck : public BodyDriveEntity {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (const EventMessage* record = GetFirstListItem(message)) {
+            ++count;
+            point = record->hit.points[0].position;
+            direction = record->hit.points[0].direction;
+        }
+        BodyDriveEntity::HandleMessage(message);
+    }
+    int32_t count = 0;
+    Vec4 point;
+    Vec4 direction;
+};
+
+TEST_F(DoorSensingTest, TheSwingTellsAtTheContactPointAndSparesItsBoundUser) {
+    EntityClock clock{};
+    door_->team = 4;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    door_->lastUseTime = 0;
+    Struck struck;
+    struck.clock = &clock;
+    struck.team = 3;
+    struck.transform.position = Vec4{0.5f, 0, -0.5f, 1};
+    door_->NotifySwingPath();
+    ASSERT_EQ(struck.count, 1);
+    // Halfway up and along the closed leaf.
+    EXPECT_NEAR(struck.point.y, 1.05f, 1e-5f);
+    EXPECT_NEAR(struck.point.z, 0.5f, 1e-5f);
+    EXPECT_EQ(struck.direction.x, -1.0f) << "the still leaf counts as swinging the negative way";
+    door_->boundUser = struck.GetHandle();
+    door_->NotifySwingPath();
+    EXPECT_EQ(struck.count, 1) << "the bound user is not told";
+    door_->boundUser.Clear();
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
 }
 
 }  // namespace
