@@ -6,12 +6,15 @@
 #include "character/class/character.h"
 #include "character/class/character_world_hooks.h"
 #include "character/core/interactive_entity.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/interaction_query.h"
+#include "engine/interaction/player_sinks.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
 #include "knowledge/events/event_post.h"
 #include "targeting/interaction/interaction_set_cache.h"
 
@@ -438,6 +441,100 @@ TEST_F(InteractionPointsTest, CollectingCandidatesFiltersCutsToTheLimitAndRememb
         << "a changed set is stored anew";
     InteractionSetCache::Reset(GetInteractionSetCache());
     InteractionPoints::Release(3, &other);
+}
+
+// A variant-D character's use hands its third route to the player's first sink, any other
+// character's to the second; a point past the first word of the set is kept by its own bit.
+TEST_F(InteractionPointsTest, TheUseHandsItsThirdRouteToThePlayersSinkByVariant) {
+    EventPost entry{};
+    Transform place;
+    Transform::InitIdentity(&place);
+    InteractionPoints::PlaceOnObject(70, place, kKind, 0);
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.classMask = ~0u;
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    Character player;
+    SetPlayerCharacter(&player);
+    PlayerResultSinks::Reset();
+    CharacterVariantD variant;
+    variant.clock = &clock_;
+    variant.registryEntry = &entry;
+    bool reachable = false;
+    EXPECT_TRUE(
+        Character::TryUseInteractionPoint(&variant, Point(70), kKind, &reachable, nullptr, 0, nullptr));
+    EXPECT_TRUE(reachable) << "point 70 by its own bit";
+    EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u);
+    c_.registryEntry = &entry;
+    EXPECT_TRUE(Character::TryUseInteractionPoint(&c_, Point(70), kKind, &reachable, nullptr, 0, nullptr));
+    EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u);
+    EXPECT_FALSE(c_.worldEntryLock.IsHeldExclusiveByThisThread());
+    SetPlayerCharacter(nullptr);
+    PlayerResultSinks::Reset();
+    c_.registryEntry = nullptr;
+}
+
+// A carrier without an entry of its own runs its layers for its first occupant with spawn
+// flag 1; layer 0 is a layer like any other.
+TEST_F(InteractionPointsTest, ACarrierRunsItsLayersForItsFirstFlaggedOccupant) {
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.layerCount = 1;
+    kind.layers[0] = {0, 0x1};
+    uint64_t set[InteractionPointSet::kWordCount] = {1};
+    const GameTime deadline = clock_.now + kUnit;
+    InteractionLayerBlock block;
+    InteractionLayerBlock::Init(&block);
+    CharacterVariantB carrier;
+    carrier.clock = &clock_;
+    Character plain;
+    Character flagged;
+    EventPost plainEntry{};
+    EventPost flaggedEntry{};
+    plain.registryEntry = &plainEntry;
+    flagged.registryEntry = &flaggedEntry;
+    flagged.spawnBytes[0] = 0x02;
+    carrier.occupants[0] = plain.GetHandle();
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u))
+        << "the only occupant lacks spawn flag 1";
+    carrier.occupants[1] = flagged.GetHandle();
+    EXPECT_TRUE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u));
+    EXPECT_EQ(block.layerSet, 1u);
+    EXPECT_EQ(block.runs[0].ran, 1);
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u))
+        << "no carrier, no entry";
+}
+
+// With layers the refresh keeps 448 points for a character with spawn flag 1, 384 without.
+TEST_F(InteractionPointsTest, WithLayersTheRefreshKeeps448WithSpawnFlag1And384Without) {
+    EventPost entry{};
+    c_.registryEntry = &entry;
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.classMask = ~0u;
+    kind.layerCount = 1;
+    kind.layers[0] = {2, 0x4};
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    Transform place;
+    Transform::InitIdentity(&place);
+    for (uint16_t id = 0; id < 500; ++id) {
+        place.position = Vec4{static_cast<float>(id), 0, 0, 1};
+        InteractionPoints::PlaceOnObject(id, place, kKind, 0);
+    }
+    const GameTime deadline = clock_.now + kUnit;
+    for (const auto& [spawn, kept] : {std::pair<uint8_t, int32_t>{0x02, 448}, {0x00, 384}, {0x01, 384}}) {
+        uint64_t set[InteractionPointSet::kWordCount] = {};
+        for (uint16_t id = 0; id < 500; ++id) set[id / 64] |= uint64_t{1} << (id % 64);
+        c_.spawnBytes[0] = spawn;
+        c_.interactionKindWords[kKind] = -1;
+        ASSERT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
+        int32_t count = 0;
+        for (const uint64_t word : set) count += __builtin_popcountll(word);
+        EXPECT_EQ(count, kept) << int{spawn};
+    }
+    InteractionSetCache::Reset(GetInteractionSetCache());
+    c_.registryEntry = nullptr;
+    c_.spawnBytes[0] = 0;
 }
 
 }  // namespace
