@@ -74,7 +74,10 @@ TEST(BodyDriveEntity, SpawnClampsItsFractionsAndTiltAndReadsItsFlagAsAFloat) {
         SpawnParameterSet::Set(&params, BodyDriveEntity::kFractionBKey, TypedValue::MakeFloat(c.fraction));
         SpawnParameterSet::Set(&params, BodyDriveEntity::kTiltKey, TypedValue::MakeFloat(c.tilt));
         SpawnParameterSet::Set(&params, BodyDriveEntity::kFlagKey, TypedValue::MakeFloat(0.5f));
+        SpawnParameterSet::Set(&params, BodyDriveEntity::kSecondaryStrengthKey,
+                               TypedValue::MakeFloat(c.tilt));
         EXPECT_EQ(SpawnWith(&entity, &params).code, 0);
+        EXPECT_EQ(entity.secondaryStrength, c.tilt);
         EXPECT_EQ(entity.tuning.x, c.expectedFraction) << c.fraction;
         EXPECT_EQ(entity.tuning.z, c.expectedFraction) << c.fraction;
         EXPECT_NEAR(entity.tuning.y, c.expectedTiltSine, 1e-5f) << c.tilt;

@@ -204,3 +204,22 @@ TEST_F(DoorRegistryTest, EachSetUpStartsTheRunsCountsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorRegistryTest, EveryMarkerIsScoredAndTheBestOneWins) {
+    // The first marker far off to the side, the second straight ahead and near.
+    ListMarkerAt(Vec4{8.0f, 0.0f, 1.0f, 1.0f});
+    WorldEntity second;
+    PropertyComponent ahead;
+    ahead.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    Entity::SetPropertyComponent(&second, &ahead);
+    ASSERT_TRUE(DoorRegistry::AddMarker(GetDoorRegistry(), second.GetHandle()));
+    Transform out;
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, ahead.position);
+    DoorRegistry::RemoveMarker(GetDoorRegistry(), second.GetHandle());
+    Entity::SetPropertyComponent(&second, nullptr);
+}
+
+}  // namespace
