@@ -175,6 +175,7 @@ constexpr float kHitQuietTime = 5.0f;
 constexpr int32_t kAfterHitKind = 3;
 constexpr int32_t kLockedStateKind = 79;
 
+// Never null: a character without a definition reads the empty one (key 0).
 const CharacterDefinition* DefinitionOf(const Character* character) {
     return Character::GetDefinitionRecord(character);
 }
@@ -280,7 +281,7 @@ bool Character::HasAttentionDefinition(const Character* character) {
     const LoadoutRecord* loadout = GetLoadoutDefinition(character);
     if (loadout == nullptr || loadout->entries[0] == nullptr) return false;
     const CharacterDefinition* definition = DefinitionOf(character);
-    return definition != nullptr && definition->attention != 0;
+    return definition->attention != 0;
 }
 
 int32_t Character::GetAttentionMode(const Character* character) {
@@ -297,7 +298,7 @@ bool Character::HasAnyKnowledgeRecord(const Character* character, int32_t, int32
 
 bool Character::HasDefinitionKey28ec(const Character* character) {
     const CharacterDefinition* definition = DefinitionOf(character);
-    return definition != nullptr && definition->key == kDefinitionKey28ec;
+    return definition->key == kDefinitionKey28ec;
 }
 
 bool Character::IsGlobalMode3() {
@@ -306,7 +307,7 @@ bool Character::IsGlobalMode3() {
 
 void Character::UseDefinitionAction(Character* character) {
     const CharacterDefinition* definition = DefinitionOf(character);
-    character->UseAction(definition != nullptr ? definition->key : 0, 0);
+    character->UseAction(definition->key, 0);
 }
 
 Vec4* Character::GetDirectionToTracked(const Character* character, Vec4* out) {
@@ -364,7 +365,6 @@ bool Character::PassesPrimaryTargetGate(const Character* character) {
     if (NowOf(character) - *record->GetStateStamp(&stateStamp, kPursuitState) < kPursuitStateAge)
         return false;
     const CharacterDefinition* definition = DefinitionOf(character);
-    if (definition == nullptr) return false;
     const float recordDistance = record->GetDistance();
     if (definition->pursuitDistanceSq > recordDistance * recordDistance) return false;
     EntityHandle subject;
@@ -387,7 +387,7 @@ bool Character::CanStartAttentionReaction(const Character* character) {
             Distance3(KnownPositionOf(record), fallback->transform.position) > kTrackingLimit)
             return false;
         const CharacterDefinition* definition = DefinitionOf(character);
-        if (definition != nullptr && definition->minimumRecordValue > record->GetDistance()) return false;
+        if (definition->minimumRecordValue > record->GetDistance()) return false;
     }
     if ((character->localTargetFlags & kCallerFlag) == 0 &&
         !IsRecent(character, character->markStampA, kRecentMark) &&

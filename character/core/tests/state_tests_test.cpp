@@ -7,6 +7,7 @@
 #include "character/class/item_records.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/data/named_ref.h"
@@ -631,6 +632,40 @@ TEST_F(StateQueries, TheDirectionToTheTrackedEntityAndTheCarrierGate) {
     NamedRef::Init(&carrier.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
     EXPECT_FALSE(Character::PassesPrimaryTargetGate(&carrier)) << "a carrier never pursues";
     NamedRef::InitEmpty(&carrier.taskController->definitionRef);
+}
+
+// A variant-E character skips neither idle age: with the player ahead of it, its type (3, 4,
+// 5, 7 or 8) and an item without a second user engage it.
+TEST_F(StateQueries, AVariantEWithThePlayerAheadIsEngagedByItsTypeAndItsItem) {
+    struct HoldingVariantE : CharacterVariantE {
+        void* GetHeldItem() const override { return held; }
+        HeldItem* held = nullptr;
+    } e;
+    e.clock = &clock_;
+    e.viewerRelevance = 1.0f;
+    LocalPlayerRecord local{};
+    local.activityStamp = clock_.now - 5000 * kUnit;
+    e.contactStamp = clock_.now - 5000 * kUnit;
+    SetLocalPlayerRecord(&local);
+    Character player;
+    player.transform.position = Vec4{0, 0, 5, 1};
+    SetPlayerCharacter(&player);
+    CharacterTypeRecord type;
+    type.typeCode = 3;
+    e.typeRef.typeRecord = &type;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&e)) << "no item";
+    HeldItem item{};
+    e.held = &item;
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&e));
+    type.typeCode = 6;
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&e)) << "type 6";
+    type.typeCode = 8;
+    player.transform.position = Vec4{0, 0, -5, 1};
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&e)) << "the player behind";
+    player.transform.position = Vec4{0, 0, 13, 1};
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&e)) << "beyond the engagement distance";
+    e.typeRef.typeRecord = nullptr;
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace
