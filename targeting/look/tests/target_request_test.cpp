@@ -184,6 +184,43 @@ TEST_F(TargetRequestTest, SatisfiedByHoldOrByDistanceThenHorizontalAngle) {
     }
 }
 
+TEST_F(TargetRequestTest, AHeldHandleIsLookedAtOnlyWhileItsEntityLivesAndTheReferenceTakesTheRequest) {
+    WorldEntity other;
+    HandleHolder holder;
+    holder.handle = other.GetHandle();
+    TargetRequest::SetEntityFrom(&request_, &character_, nullptr, &duration_, 2, &limits_);
+    EXPECT_EQ(request_.kind, TargetKind::Idle) << "no holder";
+    HandleHolder stale;
+    stale.handle = other.GetHandle();
+    ++stale.handle.id;  // an earlier holder of the slot
+    TargetRequest::SetEntityFrom(&request_, &character_, &stale, &duration_, 2, &limits_);
+    EXPECT_EQ(request_.kind, TargetKind::Idle) << "a stale handle";
+    EXPECT_EQ(request_.priority, 0);
+    TargetRequest::SetEntityFrom(&request_, &character_, &holder, &duration_, 2, &limits_);
+    EXPECT_EQ(request_.kind, TargetKind::Entity);
+    EXPECT_EQ(request_.entity, other.GetHandle());
+
+    WorldEntity object;
+    object.engineKey = 0x2001;
+    TargetRequest::SetReference(&request_, &character_, &object, &duration_, 1, &limits_, 0);
+    EXPECT_EQ(request_.kind, TargetKind::Entity) << "below the current priority";
+    EXPECT_EQ(request_.referenceId, 0u);
+    TargetRequest::SetReference(&request_, &character_, &object, &duration_, 2, &limits_, 0);
+    EXPECT_EQ(request_.kind, TargetKind::Reference);
+    EXPECT_EQ(request_.expiry, clock_.now + duration_);
+}
+
+TEST_F(TargetRequestTest, DistanceIsMeasuredTrulyAndAPathTooShortGivesNothing) {
+    Transform eye;
+    character_.GetEyeTransform(&eye);
+    const Vec4 ahead = eye.position + Vec4{0.0f, 0.0f, 10.0f, 0.0f};
+    const TargetLimits justBeyond{10.5f, 0.0f, 45.0f};
+    const TargetLimits justShort{9.5f, 0.0f, 45.0f};
+    EXPECT_TRUE(TargetRequest::IsSatisfied(&request_, &character_, ahead, &justBeyond, 0));
+    EXPECT_FALSE(TargetRequest::IsSatisfied(&request_, &character_, ahead, &justShort, 0));
+    EXPECT_EQ(TargetRequest::GetSettings(&request_, &character_), nullptr) << "no controller slots";
+}
+
 TEST_F(TargetRequestTest, UsersHoldTheInterestSlotWhileAnyIsActive) {
     TargetSlots slots{};
     character_.targetSlots = &slots;
