@@ -2,6 +2,7 @@
 // actions the developer menu and scripts trigger, a collector of filtered entities, the team
 // contact stamps and the developer report of kind weights.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -101,6 +102,19 @@ bool WorldEntityManager::IsNearestAlliedController(WorldEntityManager* m, const 
         return true;
     });
     return nearest == character;
+}
+
+bool WorldEntityManager::FindNearestAlliedController(WorldEntityManager* m, const Character* character,
+                                                     const Vec4& point) {
+    if (character == nullptr) return false;
+    float best = FLT_MAX;
+    WalkEntityPool(&m->entityPool, &m->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
+        const CharacterSnapshot* controller = GetAttachedSnapshot(entity);
+        if (controller != nullptr && TeamRelations::AreAllied(character->team, controller->team))
+            best = std::min(best, DistanceSquared3(controller->transform.position, point));
+        return true;
+    });
+    return best <= kAlliedSearchRange * kAlliedSearchRange;
 }
 
 bool WorldEntityManager::TeamTest(WorldEntityManager* /*m*/, const Character* character, uint64_t key) {

@@ -347,6 +347,11 @@ public:
     // snapshot allied with its team to the point; the first of two equally near stays nearest.
     static bool IsNearestAlliedController(WorldEntityManager* manager, const Character* character,
                                           const Vec4& point);
+    // Whether an entity with a valid snapshot allied with the character's team lies within the
+    // allied search range of the point.
+    static bool FindNearestAlliedController(WorldEntityManager* manager, const Character* character,
+                                            const Vec4& point);
+    static constexpr float kAlliedSearchRange = 20.0f;
     static bool TeamTest(WorldEntityManager* manager, const Character* character, uint64_t key);
     // False without a player character.
     static bool PlayerQuery(WorldEntityManager* manager);

@@ -11,6 +11,9 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/entity_classes.h"
@@ -23,6 +26,7 @@
 #include "navigation/event_hearing.h"
 #include "navigation/timed_status.h"
 #include "options/tier_record4.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -341,6 +345,18 @@ constexpr uint64_t kSearchKeepRole = 0x2e0cb1c10862e622;
 // Modules that hold the meter while searching, and the one that never does.
 constexpr uint64_t kHoldingModule = 0x917da9ed8f4c1811;
 constexpr uint64_t kNeverHoldingModule = 0xb222584edc014215;
+// An alert about one of these events near an allied controller raises the alarm, and the
+// owner keeps the event's name under the alarm value key.
+constexpr uint64_t kAlarmNames[] = {0x506641c1070dfee,  0x15e921059eff70c9, 0x2a3164cb4a1c95d9, 0x3d39134925954634,
+                                    0x5b0fb8e0bbbf552b, 0x603671b8787c6f33, 0x8502a9c43b674354, 0xa2aa922866d0479d,
+                                    0xcf576d288d014eac, 0xde3bf97314ccc775};
+constexpr uint64_t kAlarmValueKey = 0xa2f7d0d01cc14587;
+constexpr uint64_t kAlarmEvent = 0xf704515bcd62cbb4;
+
+bool IsAlarmName(uint64_t name) {
+    return std::find(std::begin(kAlarmNames), std::end(kAlarmNames), name) != std::end(kAlarmNames);
+}
+
 // Posted with the owner's id when it stands down from a class-P subject.
 constexpr uint64_t kStandDownFromClassP = 0x7332fdb4f7cac915;
 
@@ -521,9 +537,28 @@ void AlertState::Enter(const void* argument) {
     entry->Awareness.Reset(true, false);
     entry->Flags1 |= KnowledgeEntry::kF1Noticed;
     LastSeen = kInvalidTime;
+    RaiseAlarm();
     flags |= kEntered;
     LostSince = kInvalidTime;
     LastDescriptorAt = kInvalidTime;
+}
+
+void AlertState::RaiseAlarm() {
+    KnowledgeEntry* entry = Entry();
+    Character* owner = entry->ResolveOwner();
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (owner == nullptr || manager == nullptr || !IsAlarmName(entry->EventName) ||
+        !WorldEntityManager::FindNearestAlliedController(manager, owner,
+                                                         entry->Perception.lastPosition.transform.position))
+        return;
+    if (LockedKeyVector* values = owner->GetNamedValues()) {
+        SortedKeyInsertResult result;
+        LockedKeyVector::InsertOrAssign(values, &result, &kAlarmValueKey,
+                                        TypedValue::MakeKey(entry->EventName, ValueTag::Key));
+    }
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, owner->GetHandle(), 1, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kAlarmEvent, &context, nullptr, nullptr, 0);
 }
 
 void AlertState::Exit() {

@@ -143,6 +143,9 @@ private:
     bool LostSightRule(GameTime sinceContact);
     bool SwitchToSearch();
     void FollowSubject(GameTime sinceContact);
+    // Near an allied controller, an alert about an alarm event keeps the event's name with the
+    // owner and raises the alarm event around it.
+    void RaiseAlarm();
 };
 
 class SearchState final : public AwarenessState {

@@ -93,7 +93,7 @@ void RaiseFirstSighting(Character* member, uint64_t subjectId) {
     values.vector.capacity = 1;
     SortedKeyInsertResult result;
     LockedKeyVector::InsertOrAssign(&values, &result, &kOtherEntityKey,
-                                    TypedValue::MakeKey(subjectId, ValueTag::EntityId));
+                                    TypedValue::MakeKey(subjectId, ValueTag::Key));
     EventContextWithNearby context;
     EventContext::ConstructWithNearby(&context, member->GetHandle(), 0, 1, nullptr);
     EventService::RaiseFromContext(EventService::Get(), kFirstSightingEvent, &context, &values, nullptr, 0);

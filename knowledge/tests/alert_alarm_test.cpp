@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "events/sorted_key_vector.h"
+#include "knowledge/entries/awareness_states.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_time.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+constexpr uint64_t kAlarmEvent = 0xf704515bcd62cbb4;
+constexpr uint64_t kAlarmValueKey = 0xa2f7d0d01cc14587;
+constexpr uint64_t kRevealingEvent = 0x603671b8787c6f33;  // one of the alarm names
+constexpr uint8_t kOwnerTeam = 4;
+constexpr uint8_t kAllyTeam = 5;
+
+// A character that keeps named values.
+class ValuedCharacter : public Character {
+public:
+    ValuedCharacter() {
+        values.vector.items = storage;
+        values.vector.capacity = 4;
+    }
+    LockedKeyVector* GetNamedValues() override { return &values; }
+    KeyedValue storage[4] = {};
+    LockedKeyVector values;
+};
+
+class AlertAlarmTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        ResetDeferredQueueStoreForTests();
+        TeamRelations::SetAllied(TeamRelations::GetTable(), kOwnerTeam, kAllyTeam, true);
+        owner_ = Spawn<ValuedCharacter>(0.0f);
+        owner_->team = kOwnerTeam;
+        ally_ = Spawn(50.0f);
+        Settle();
+        GiveSnapshot(ally_, kAllyTeam, 50.0f);
+    }
+    void TearDown() override {
+        TeamRelations::Reset(TeamRelations::GetTable());
+        ResetDeferredQueueStoreForTests();
+        PopulationFixture::TearDown();
+    }
+    static int32_t Raised(uint64_t event) {
+        int32_t count = 0;
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        for (int32_t i = 0; i < store->count; ++i)
+            if (static_cast<PendingRaise*>(store->items[i])->eventKey == event) ++count;
+        return count;
+    }
+
+    ValuedCharacter* owner_ = nullptr;
+    Character* ally_ = nullptr;
+};
+
+TEST_F(AlertAlarmTest, AnAlertAboutAnAlarmEventNearAnAllyRaisesTheAlarmAndKeepsTheEventsName) {
+    const float range = WorldEntityManager::kAlliedSearchRange;
+    struct Case {
+        const char* what;
+        uint64_t eventName;
+        float distance;  // of the entry's position from the ally
+        bool allied;
+        bool raised;
+    } cases[] = {
+        {"an alarm event near an ally", kRevealingEvent, range - 1.0f, true, true},
+        {"another event", 0x1234, range - 1.0f, true, false},
+        {"beyond the search range", kRevealingEvent, range + 1.0f, true, false},
+        {"no ally near", kRevealingEvent, range - 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDeferredQueueStoreForTests();
+        owner_->values.vector.count = 0;
+        TeamRelations::SetAllied(TeamRelations::GetTable(), kOwnerTeam, kAllyTeam, c.allied);
+        KnowledgeEntryA entry;
+        entry.Initialise(owner_->GetHandle(), nullptr, 1);
+        entry.EventName = c.eventName;
+        entry.Perception.lastPosition.transform.position = {50.0f - c.distance, 0.0f, 0.0f, 1.0f};
+        entry.SwitchToLevel(2);
+        entry.SyncRunner();
+        ASSERT_EQ(entry.Level, 2);
+        EXPECT_EQ(Raised(kAlarmEvent), c.raised ? 1 : 0);
+        TypedValue kept;
+        EXPECT_EQ(LockedKeyVector::TryGetValue(&owner_->values, &kAlarmValueKey, &kept), c.raised);
+        if (c.raised) {
+            EXPECT_EQ(kept.GetKey(), kRevealingEvent);
+            EXPECT_EQ(kept.tag, ValueTag::Key);
+        }
+    }
+}
+
+}  // namespace
