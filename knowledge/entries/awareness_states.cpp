@@ -347,10 +347,18 @@ constexpr uint64_t kHoldingModule = 0x917da9ed8f4c1811;
 constexpr uint64_t kNeverHoldingModule = 0xb222584edc014215;
 // An alert about one of these events near an allied controller raises the alarm, and the
 // owner keeps the event's name under the alarm value key.
-constexpr uint64_t kAlarmNames[] = {0x506641c1070dfee,  0x15e921059eff70c9, 0x2a3164cb4a1c95d9, 0x3d39134925954634,
-                                    0x5b0fb8e0bbbf552b, 0x603671b8787c6f33, 0x8502a9c43b674354, 0xa2aa922866d0479d,
-                                    0xcf576d288d014eac, 0xde3bf97314ccc775};
+constexpr uint64_t kAlarmNames[] = {
+    0x506641c1070dfee,  0x15e921059eff70c9, 0x2a3164cb4a1c95d9, 0x3d39134925954634, 0x5b0fb8e0bbbf552b,
+    0x603671b8787c6f33, 0x8502a9c43b674354, 0xa2aa922866d0479d, 0xcf576d288d014eac, 0xde3bf97314ccc775};
 constexpr uint64_t kAlarmValueKey = 0xa2f7d0d01cc14587;
+// A stand-down near an allied controller reports the subject, and the group's leader when it
+// stands for a live character.
+constexpr uint64_t kStandDownReport = 0x13e0075deef444c3;
+constexpr uint64_t kLeaderLinkedKey = 0x8f04d42893c60e84;
+constexpr uint64_t kLeaderIdKey = 0xbf851f3120ce8d7b;
+constexpr uint64_t kOtherEntityKey = 0x16f3e46051eee3e8;
+constexpr uint64_t kSubjectFlaggedKey = 0x89a973bf9a0215d8;
+constexpr int32_t kReportCapacity = 32;
 constexpr uint64_t kAlarmEvent = 0xf704515bcd62cbb4;
 
 bool IsAlarmName(uint64_t name) {
@@ -780,13 +788,51 @@ void StandDownState::Enter(const void* argument) {
     entry->SightLevel = entry->HearLevel = 0;
     entry->LastRefresh = entry->Now();
     const WorldEntity* subject = entry->GetSubjectEntity();
-    const Character* owner = entry->ResolveOwner();
+    Character* owner = entry->ResolveOwner();
+    if (owner != nullptr && entry->StateTestI()) Report(owner, subject);
     if (owner != nullptr && IsEntityClassP(subject)) {
         EventQueue::PostNamed(GetGlobalMessageQueue(), kStandDownFromClassP,
                               TypedValue::MakeKey(owner->scriptId, ValueTag::Key));
     }
     Point = entry->Perception.lastPosition.transform.position;
     PointVelocity = Vec4{};
+}
+
+void StandDownState::Report(Character* owner, const WorldEntity* subject) {
+    KnowledgeEntry* entry = Entry();
+    const bool flagged = CarriesClassFlag(subject);
+    const Character* subjectCharacter = Character::Cast(const_cast<WorldEntity*>(subject));
+    if (flagged && subjectCharacter != nullptr && subjectCharacter->eventTracker != nullptr &&
+        subjectCharacter->eventTracker->encounterAllowed == 0)
+        return;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr || !WorldEntityManager::FindNearestAlliedController(
+                                  manager, owner, entry->Perception.lastPosition.transform.position))
+        return;
+    Character* first = nullptr;
+    if (const ActorCoordinator* coordinator = Character::GetCoordinator(owner))
+        ActorCoordinator::FindFirstWithActiveStatus(coordinator, &first, true);
+    const CharacterVariantA* leader = CharacterVariantA::CastAny(first);
+    const bool leaderLinked = leader != nullptr && leader->boundCharacter.Resolve() != nullptr;
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, leaderLinked ? leader->boundCharacter : owner->GetHandle(), 0,
+                                      1, nullptr);
+    KeyedValue storage[kReportCapacity];
+    LockedKeyVector values;
+    values.vector.items = storage;
+    values.vector.capacity = kReportCapacity;
+    SortedKeyInsertResult result;
+    if (leaderLinked) {
+        LockedKeyVector::InsertOrAssign(&values, &result, &kLeaderLinkedKey, TypedValue::MakeBool(true));
+        LockedKeyVector::InsertOrAssign(&values, &result, &kLeaderIdKey,
+                                        TypedValue::MakeKey(first->scriptId, ValueTag::Key));
+    }
+    const TypedValue subjectId =
+        TypedValue::MakeKey(subject != nullptr ? subject->scriptId : 0, ValueTag::Key);
+    const TypedValue subjectFlagged = TypedValue::MakeBool(flagged);
+    LockedKeyVector::Insert(&values, &result, &kOtherEntityKey, &subjectId);
+    LockedKeyVector::Insert(&values, &result, &kSubjectFlaggedKey, &subjectFlagged);
+    EventService::RaiseFromContext(EventService::Get(), kStandDownReport, &context, &values, nullptr, 0);
 }
 
 void StandDownState::Update() {

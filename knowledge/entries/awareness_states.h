@@ -14,8 +14,10 @@
 #include "engine/tick/state_runner.h"
 #include "engine/world/transform.h"
 
+class Character;
 class KnowledgeEntry;
 class TrackedRecord;
+class WorldEntity;
 struct DebugText;
 
 class AwarenessState : public RunnerState {
@@ -174,6 +176,11 @@ public:
 
     Vec4 Point{};
     Vec4 PointVelocity{};
+
+private:
+    // Near an allied controller the stand-down reports its subject as an event around the
+    // group's leader's bound character, or the owner.
+    void Report(Character* owner, const WorldEntity* subject);
 };
 
 namespace AwarenessStates {

@@ -6,6 +6,7 @@
 #include "knowledge/entries/awareness_states.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "knowledge/event_tracker.h"
 #include "world/tests/population_fixture.h"
 
 namespace {
@@ -15,6 +16,14 @@ constexpr uint64_t kAlarmValueKey = 0xa2f7d0d01cc14587;
 constexpr uint64_t kRevealingEvent = 0x603671b8787c6f33;  // one of the alarm names
 constexpr uint8_t kOwnerTeam = 4;
 constexpr uint8_t kAllyTeam = 5;
+
+constexpr uint64_t kStandDownReport = 0x13e0075deef444c3;
+
+// An entry that asks for its stand-down to be reported.
+class ReportingEntry : public KnowledgeEntry {
+public:
+    bool StateTestI() const override { return true; }
+};
 
 // A character that keeps named values.
 class ValuedCharacter : public Character {
@@ -44,6 +53,14 @@ protected:
         TeamRelations::Reset(TeamRelations::GetTable());
         ResetDeferredQueueStoreForTests();
         PopulationFixture::TearDown();
+    }
+    static const PendingRaise* RaisedOf(uint64_t event) {
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        for (int32_t i = 0; i < store->count; ++i) {
+            const auto* raise = static_cast<const PendingRaise*>(store->items[i]);
+            if (raise->eventKey == event) return raise;
+        }
+        return nullptr;
     }
     static int32_t Raised(uint64_t event) {
         int32_t count = 0;
@@ -91,6 +108,50 @@ TEST_F(AlertAlarmTest, AnAlertAboutAnAlarmEventNearAnAllyRaisesTheAlarmAndKeepsT
             EXPECT_EQ(kept.tag, ValueTag::Key);
         }
     }
+}
+
+TEST_F(AlertAlarmTest, AStandDownNearAnAllyIsReportedUnlessAFlaggedSubjectMayNotMeetThePlayer) {
+    Character* subject = Spawn(45.0f);
+    Settle();
+    subject->scriptId = 0x5e;
+    EventTracker memory;
+    struct Case {
+        const char* what;
+        bool flagged;
+        bool withMemory;
+        float distance;
+        bool reported;
+    } cases[] = {
+        {"an unflagged subject near an ally", false, true, 1.0f, true},
+        {"a flagged subject without event memory", true, false, 1.0f, true},
+        {"a flagged subject whose memory allows no encounter", true, true, 1.0f, false},
+        {"far from any ally", false, true, WorldEntityManager::kAlliedSearchRange + 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDeferredQueueStoreForTests();
+        subject->flags = c.flagged ? Character::kClassFlag : 0;
+        subject->eventTracker = c.withMemory ? &memory : nullptr;
+        ReportingEntry entry;
+        entry.Initialise(owner_->GetHandle(), nullptr, 1);
+        entry.Perception.subjectHandle = subject->GetHandle();
+        entry.Perception.lastPosition.transform.position = {50.0f - c.distance, 0.0f, 0.0f, 1.0f};
+        entry.SwitchToLevel(4);
+        entry.SyncRunner();
+        ASSERT_EQ(entry.Level, 4);
+        const PendingRaise* raise = RaisedOf(kStandDownReport);
+        EXPECT_EQ(raise != nullptr, c.reported);
+        if (raise == nullptr) continue;
+        ASSERT_NE(raise->values, nullptr);
+        TypedValue value;
+        constexpr uint64_t kOtherEntityKey = 0x16f3e46051eee3e8;
+        constexpr uint64_t kSubjectFlaggedKey = 0x89a973bf9a0215d8;
+        ASSERT_TRUE(LockedKeyVector::TryGetValue(raise->values, &kOtherEntityKey, &value));
+        EXPECT_EQ(value.GetKey(), 0x5eu);
+        ASSERT_TRUE(LockedKeyVector::TryGetValue(raise->values, &kSubjectFlaggedKey, &value));
+        EXPECT_EQ(value.GetBool(), c.flagged);
+    }
+    subject->eventTracker = nullptr;
 }
 
 }  // namespace
