@@ -362,6 +362,22 @@ GameTime DeadlineNow(const Character* character) {
     return NowOf(character);
 }
 
+// The character's own attached snapshot, when it is a valid one.
+const CharacterSnapshot* AttachedSnapshotOf(const Character* character) {
+    const CharacterSnapshot* snapshot = CharacterSnapshot::CastAny(character->attachedState);
+    return snapshot != nullptr && snapshot->IsValid() ? snapshot : nullptr;
+}
+
+// What layer 7 reads of the snapshot: its context frame's four vectors, with the frame's
+// valid flag as the flags (no points while it is clear).
+InteractionLayerState LayerStateOf(const CharacterSnapshot* snapshot) {
+    InteractionLayerState state{};
+    if (snapshot == nullptr) return state;
+    for (int32_t i = 0; i < 4; ++i) state.points[i] = snapshot->contextFrame.vectors[i];
+    state.flags = snapshot->contextFrame.flags[1];
+    return state;
+}
+
 void ReleaseRouteEntry(InteractionResultSet* route) {
     auto release = GetCharacterWorldHooks().releaseSharedEntry;
     if (route->entry != nullptr && release != nullptr) release(static_cast<SharedWorldEntry*>(route->entry));
@@ -408,12 +424,13 @@ bool Character::PrepareInteractionLayers(Character* character, const Interaction
         layerSet |= uint32_t{1} << layer.index;
     }
     InteractionLayerBlock::Begin(block, layerSet, candidates);
+    const InteractionLayerState state = LayerStateOf(AttachedSnapshotOf(character));
     bool first = true;
     bool result = false;
     for (uint32_t rest = layerSet; rest != 0; rest &= rest - 1) {
         const int32_t index = __builtin_ctz(rest);
         InteractionLayerQuery local{};
-        const int32_t entries = InteractionLayerQuery::Fill(&local, index, nullptr, local.entries,
+        const int32_t entries = InteractionLayerQuery::Fill(&local, index, &state, local.entries,
                                                             InteractionLayerQuery::kCapacity);
         const bool answer = InteractionLayerBlock::RunLayer(block, coordinator, index, masks[index], entries,
                                                             DeadlineNow(character), *deadline,
@@ -460,7 +477,7 @@ bool Character::TryUseInteractionPoint(Character* character, const InteractionRe
     query.layers = &block;
     query.coordinator = GetRegistryEntry(character);
     query.held = character->interaction;
-    InteractionQuery::Submit(&query, snapshot, 0);
+    InteractionQuery::Submit(&query, snapshot != nullptr ? snapshot : AttachedSnapshotOf(character), 0);
     ReleaseRouteEntry(&routes[1]);
     ReleaseRouteEntry(&routes[2]);
 
@@ -507,7 +524,7 @@ bool Character::CollectInteractionCandidates(Character* character, int32_t kind,
         query.coordinator = GetRegistryEntry(character);
         query.held = character->interaction;
         query.layers = &block;
-        InteractionQuery::Submit(&query, nullptr, 0);
+        InteractionQuery::Submit(&query, AttachedSnapshotOf(character), 0);
     }
     if (static_cast<uint32_t>(CountBits(candidates)) > limit)
         KeepNearestInteractionPoints(candidates, limit, character->transform.position, kVerticalWeight);

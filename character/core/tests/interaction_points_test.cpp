@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_snapshot.h"
 #include "character/class/character_world_hooks.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
@@ -535,6 +536,39 @@ TEST_F(InteractionPointsTest, WithLayersTheRefreshKeeps448WithSpawnFlag1And384Wi
     InteractionSetCache::Reset(GetInteractionSetCache());
     c_.registryEntry = nullptr;
     c_.spawnBytes[0] = 0;
+}
+
+// Layer 7 takes the points of the character's own snapshot's context frame while the frame is
+// valid; layer 8 the distinguished character.
+TEST_F(InteractionPointsTest, LayerSevenReadsTheCharactersSnapshotFrameAndLayerEightThePlayer) {
+    EventPost entry{};
+    c_.registryEntry = &entry;
+    InteractionKindDef kind;
+    kind.kind = kKind;
+    kind.layerCount = 2;
+    kind.layers[0] = {7, 0x1};
+    kind.layers[1] = {8, 0x1};
+    uint64_t set[InteractionPointSet::kWordCount] = {1};
+    const GameTime deadline = clock_.now + kUnit;
+    InteractionLayerBlock block;
+    CharacterSnapshot snapshot;
+    c_.attachedState = &snapshot;
+    Character player;
+    SetPlayerCharacter(&player);
+    const struct {
+        uint8_t valid;
+        int32_t layer7;
+    } cases[] = {{0, 0}, {1, 4}};
+    for (const auto& k : cases) {
+        snapshot.contextFrame.flags[1] = k.valid;
+        InteractionLayerBlock::Init(&block);
+        EXPECT_TRUE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u));
+        EXPECT_EQ(block.runs[7].entryCount, k.layer7) << int{k.valid};
+        EXPECT_EQ(block.runs[8].entryCount, 1);
+    }
+    SetPlayerCharacter(nullptr);
+    c_.attachedState = nullptr;
+    c_.registryEntry = nullptr;
 }
 
 }  // namespace
