@@ -236,20 +236,24 @@ void DoorRegistry::DrawDebug(DoorRegistry* registry) {
     registry->lock.UnlockShared();
 }
 
-int32_t DoorRegistry::DoorCount(DoorRegistry* registry) {
+namespace {
+
+int32_t CountLive(DoorRegistry* registry, const SlotPool* pool) {
     int32_t count = 0;
     registry->lock.LockShared();
-    ForEachLive(&registry->doors, [&](EntityHandle*, WorldEntity*) { return ++count, true; });
+    ForEachLive(pool, [&](EntityHandle*, WorldEntity*) { return ++count, true; });
     registry->lock.UnlockShared();
     return count;
 }
 
+}  // namespace
+
+int32_t DoorRegistry::DoorCount(DoorRegistry* registry) {
+    return CountLive(registry, &registry->doors);
+}
+
 int32_t DoorRegistry::MarkerCount(DoorRegistry* registry) {
-    int32_t count = 0;
-    registry->lock.LockShared();
-    ForEachLive(&registry->markers, [&](EntityHandle*, WorldEntity*) { return ++count, true; });
-    registry->lock.UnlockShared();
-    return count;
+    return CountLive(registry, &registry->markers);
 }
 
 void DoorRegistry::NoteReady(DoorRegistry* registry) {
