@@ -96,8 +96,10 @@ TEST_F(DoorUsePointTest, ARefusingDoorSaysNoToAUserOnlyWhenTwoWayOrInALargeSessi
         EXPECT_EQ(door.usePoint.CanUseNow(&user), c.expected) << c.twoWay << c.session;
     }
     UseEvaluation evaluation;
+    user.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
     door.usePoint.Evaluate(&evaluation, &user, 0);
     EXPECT_EQ(evaluation.code, 0) << "a vetoed user evaluates to 0";
+    EXPECT_EQ(evaluation.score, 5.0f) << "scored by its distance, as any use point";
     door.vetoes = false;
     door.usePoint.Evaluate(&evaluation, &user, 0);
     EXPECT_EQ(evaluation.code, 2);
@@ -175,8 +177,12 @@ TEST_F(DoorUsePointTest, TheUsePlaceIsTheHandleBoneRaisedWhenHeldThereElseBeside
     BodyDriveEntity user;
     Vec4 at;
     door.usePoint.GetUsePosition(&at, Vec4{});
-    EXPECT_NE(at.x, 1.0f) << "beside the door by the use offset";
-    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_NEAR(at.x, 1.6f, 1e-5f) << "beside the door by the use offset";
+    EXPECT_NEAR(at.z, 2.5f, 1e-5f);
+    Transform use;
+    EXPECT_NEAR(door.usePoint.GetUseTransform(&use, &user)->position.x, 1.6f, 1e-5f);
+    Transform usePose;
+    EXPECT_EQ(door.usePoint.GetUsePose(&usePose, 0, 0)->position.z, 2.0f) << "the door's own pose";
     DoorUsePoint orphan;
     const Vec4 fallback{9.0f, 9.0f, 9.0f, 1.0f};
     EXPECT_EQ(orphan.GetUsePosition(&at, fallback)->x, 9.0f);
@@ -188,7 +194,6 @@ TEST_F(DoorUsePointTest, TheUsePlaceIsTheHandleBoneRaisedWhenHeldThereElseBeside
     PoseComponent pose{&skeleton};
     Entity::SetPoseComponent(&door, &pose);
     EXPECT_EQ(door.usePoint.GetUsePosition(&at, Vec4{})->z, 2.5f);
-    Transform use;
     door.vetoes = false;
     door.raised = true;
     EXPECT_GT(door.usePoint.GetUseTransform(&use, &user)->position.y, 1.0f);
