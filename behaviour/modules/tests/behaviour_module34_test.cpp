@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,12 +23,14 @@
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_view.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/view_prediction.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/tasks/task_type_registry.h"
@@ -1881,9 +1885,10 @@ public:
         return Distance3(transform.position, point);
     }
     Vec4* GetMotionVector(Vec4* out) const override {
-        *out = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
+        *out = Vec4{speed, 0.0f, 0.0f, 0.0f};
         return out;
     }
+    float speed = 3.0f;
 };
 
 class Module34CalloutTest : public Module34Test {
@@ -1891,6 +1896,7 @@ protected:
     void SetUp() override {
         Module34Test::SetUp();
         ResetDeferredQueueStoreForTests();
+        DebugDraw::Clear();
         owner = AddOwner<CalloutOwner>(10.0f, &secondTracker_, &second_);
         state_ = BehaviourStateRecord::Create();
         state_->flags = BehaviourStateRecord::kKnowsAll;
@@ -1907,6 +1913,7 @@ protected:
         owner->path.count = 2;
         owner->path.flags = PathObject::kProducedFlag;
         owner->path.entries[1].words[0] = 0;
+        owner->speed = 3.0f;
         second_.linkedCharacter = linked;
         second_.playerDistance = 10.0f;
         second_.nearestTypeCodeDistance = 9.0f;
@@ -1959,10 +1966,23 @@ TEST_F(Module34CalloutTest, TheMoveCalloutComesBesideALinkedCharacterAtMostOnceP
     clock_.now += Units(21000);
     second_.RaiseMoveCallout(owner, player_);
     EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1) << "exactly 21000 later";
+    second_.nearestTypeCodeDistance = 5.0f;  // at the clearance, the player within it and the margin
+    owner->transform.position.x = 7.0f;
     clock_.now += Units(1);
     ResetDeferredQueueStoreForTests();
     second_.RaiseMoveCallout(owner, player_);
     EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1);
+    owner->transform.position.x = 10.0f;
+    second_.nearestTypeCodeDistance = 9.0f;
+
+    // Engaged strictly more than 750 ago, and a point past the path's count of the avoided kind.
+    clock_.now += Units(21001);
+    owner->engagement.engagementStamp = clock_.now - Units(751);
+    owner->path.entries[2].words[0] = 3;
+    ResetDeferredQueueStoreForTests();
+    second_.RaiseMoveCallout(owner, player_);
+    EXPECT_EQ(Raised(BehaviourModule34::kMoveCalloutEvent), 1);
+    owner->path.entries[2].words[0] = 0;
 
     const struct {
         const char* what;
@@ -1972,6 +1992,11 @@ TEST_F(Module34CalloutTest, TheMoveCalloutComesBesideALinkedCharacterAtMostOnceP
         {"an avoided path point", [this] { owner->path.entries[1].words[0] = 3; }},
         {"the player at the floor", [this] { second_.playerDistance = 4.0f; }},
         {"nearest type code too close", [this] { second_.nearestTypeCodeDistance = 4.9f; }},
+        {"the player past the nearest type code and the margin",
+         [this] { second_.nearestTypeCodeDistance = 7.9f; }},
+        {"the owner too slow", [this] { owner->speed = 2.0f; }},
+        {"the player at the callout reach", [this] { second_.playerDistance = 30.0f; }},
+        {"engaged exactly 750 ago", [this] { owner->engagement.engagementStamp = clock_.now - Units(750); }},
         {"a live link handle", [this] { owner->linkedEntity = tracked->GetHandle(); }},
         {"engaged within 750", [this] { owner->engagement.engagementStamp = clock_.now; }},
         {"the player unknown", [this] { owner->variantSelector.key = 0; }},
@@ -2033,6 +2058,23 @@ TEST_F(Module34CalloutTest, TheSideCalloutCarriesFourValuesAndComesAtMostOncePer
     clock_.now += Units(27000);
     second_.RaiseSideCallout(owner, player_, tracked);
     EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "exactly 27000 later";
+    clock_.now += Units(1);
+    second_.nearestToPlayerDistance = 15.0f;
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "the nearest at the callout range";
+    second_.nearestToPlayerDistance = 8.0f;
+    // A nearest related character not engaged counts only while its stamp is at most 840 old.
+    second_.relatedFlags = 0;
+    second_.nearestRelatedStamp = clock_.now - Units(841);
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "the nearest stamp 841 old";
+    second_.nearestRelatedStamp = clock_.now - Units(840);
+    second_.RaiseSideCallout(owner, player_, tracked);
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 1);
+    EXPECT_EQ(DebugDraw::TextCount(), 0u) << "the developer texts are off";
+    ResetDeferredQueueStoreForTests();
+    second_.relatedFlags = BehaviourModule34::kNearestEngaged;
+    clock_.now += Units(27001);
     second_.linkedCharacter = tracked;
     clock_.now += Units(1);
     second_.RaiseSideCallout(owner, player_, tracked);
@@ -2056,6 +2098,12 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
         {"straight", {{10, 0, 0, 1}, {20, 0, 0, 1}}, false},
         {"around", {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 0, 1}}, true},
         {"around to elsewhere", {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 5, 1}}, false},
+        {"exactly the detour factor longer",
+         {{10, 0, 0, 1}, {10, 0, 4, 1}, {20, 0, 4, 1}, {20, 0, 0, 1}},
+         false},
+        {"around to just beside the point",
+         {{10, 0, 0, 1}, {10, 0, 15, 1}, {20, 0, 15, 1}, {20, 0, 0.5f, 1}},
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -2073,6 +2121,7 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
             TaskNode::GetStatus(task) == kTaskFinished && task->resultId == BehaviourModule34::kDetourResult,
             k.detour);
         EXPECT_EQ(tracker_.stampedCellCount, k.detour ? 1 : 0);
+        if (k.detour) EXPECT_EQ(tracker_.stampedCells[0], k.points.back()) << "the cells at the path's end";
         EXPECT_EQ(InteractionRecord::IsValid(Character::GetInteractionRecord(owner_)), !k.detour);
         StateRunner::Sync(&module.runner);
         EXPECT_EQ(module.CurrentState(),
@@ -2159,6 +2208,14 @@ TEST_F(Module34ItemActionTest, ALongUseWithoutOptionsIsAskedToMoveOn) {
 // waited more than 510; an owner waiting with nobody free about says so once.
 TEST_F(Module34ItemActionTest, AShortWaitKeepsItsOptionsOffAndWaitingAloneIsToldOnce) {
     ASSERT_NE(task, nullptr);
+    task->params.enabled = task->params.allowPause = 7;
+    second_.itemAimStamp = clock_.now - Units(180);
+    Tick();
+    EXPECT_EQ(task->params.allowPause, 7) << "aimed at 180 ago";
+    second_.itemAimStamp = clock_.now - Units(181);
+    Tick();
+    EXPECT_EQ(task->params.allowPause, 1);
+    second_.itemAimStamp = kNeverTime;
     EnterTaskState(&Task12C1::kDecideState);
     task->params.enabled = task->params.allowPause = 0;
     clock_.now += Units(510);
@@ -2178,4 +2235,100 @@ TEST_F(Module34ItemActionTest, AShortWaitKeepsItsOptionsOffAndWaitingAloneIsTold
     second_.extraFlags = 0;
     Tick();
     EXPECT_EQ(user->notices, 1) << "only while waiting";
+}
+
+// The side is read around the player wherever it stands, and the shown text is one of the
+// side callout's own.
+TEST_F(Module34CalloutTest, TheSideIsReadAroundThePlayerAndItsTextIsTheCalloutsOwn) {
+    MakeTrackedReady();
+    const Vec4 offset{-30.0f, 0.0f, 20.0f, 0.0f};
+    player_->transform.position = player_->transform.position + offset;
+    tracked->transform.position = tracked->transform.position + offset;
+    owner->transform.position = owner->transform.position + offset;
+    second_.nearestRelatedPosition = Vec4{0.0f, 0.0f, -10.0f, 1.0f} + offset;
+    BehaviourModule34::calloutTexts = 1;
+    const std::string texts[] = {"flank them", "go around", "cut them off"};
+    for (uint32_t seed = 0; seed < 12; ++seed) {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        DebugDraw::Clear();
+        ResetDeferredQueueStoreForTests();
+        second_.sideCalloutStamp = kNeverTime;
+        second_.RaiseSideCallout(owner, player_, tracked);
+        LockedKeyVector* values = nullptr;
+        ASSERT_EQ(Raised(BehaviourModule34::kSideCalloutEvent, &values), 1);
+        TypedValue side;
+        const uint64_t key = BehaviourModule34::kCalloutSideKey;
+        ASSERT_TRUE(LockedKeyVector::TryGetValue(values, &key, &side));
+        EXPECT_EQ(side.GetKey(), BehaviourModule34::kLeftSide);
+        ASSERT_EQ(DebugDraw::TextCount(), 1u);
+        const DebugDrawnText shown = DebugDraw::TextAt(0);
+        EXPECT_NE(std::find(std::begin(texts), std::end(texts), std::string(shown.text)), std::end(texts))
+            << shown.text;
+        EXPECT_EQ(shown.lifetime, Units(900));
+    }
+    BehaviourModule34::calloutTexts = 0;
+    DebugDraw::Clear();
+}
+
+// The follow raises the side callout about the character it follows, and with nobody to
+// follow it keeps to its place without one.
+TEST_F(Module34CalloutTest, TheFollowCallsOutAboutTheCharacterItFollows) {
+    MakeTrackedReady();
+    StateRunner::SwitchTo(&second_.runner, &BehaviourModule34::kFollowTrackedState);
+    StateRunner::Sync(&second_.runner);
+    TaskNode* move = TaskControllerBase::GetCurrentState(owner->taskController);
+    ASSERT_NE(move, nullptr);
+    move->status = kTaskRunning;
+    second_.runner.GetCurrent()->Tick();
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 0) << "nobody followed";
+    secondTracker_.tracked = tracked->GetHandle();
+    second_.runner.GetCurrent()->Tick();
+    EXPECT_EQ(Raised(BehaviourModule34::kSideCalloutEvent), 1);
+    StateRunner::Stop(&second_.runner);
+}
+
+// Following, the owner takes up its kind-2 item when it holds no ready one; beside a linked
+// character whose item cannot be aimed it empties its hand instead.
+TEST_F(Module34CalloutTest, TheFollowTakesUpItsKindTwoItemOrEmptiesTheHandBesideALinkedCharacter) {
+    CharacterComponentTable* table = TableOf(owner);
+    ItemHandler handler;
+    table->itemHandler = &handler;
+    EquipmentComponent equipment;
+    table->equipment = &equipment;
+    owner->inventory = new Inventory;
+    auto* item = new InventoryItem(0x2a);
+    item->kind = 2;
+    ASSERT_TRUE(Inventory::AddItem(owner->inventory, item));
+    owner->currentItemId = 0;
+    handler.mayEquip = 0;
+    second_.FollowTracked(owner);
+    EXPECT_EQ(owner->currentItemId, 0u) << "the handler may not equip";
+    handler.mayEquip = 1;
+    owner->equipBlocked = 1;
+    second_.FollowTracked(owner);
+    EXPECT_EQ(owner->currentItemId, 0u) << "equipping is blocked";
+    owner->equipBlocked = 0;
+    second_.FollowTracked(owner);
+    EXPECT_EQ(owner->currentItemId, 0x2au);
+
+    HeldItemDefinition unaimable{};
+    unaimable.flags = 1u << 12;
+    HeldItem held{};
+    held.definition = &unaimable;
+    auto* linked = AddRelated<ItemHolder>(12.0f);
+    linked->item = &held;
+    secondTracker_.tracked = linked->GetHandle();
+    second_.linkedCharacter = linked;
+    owner->currentItemId = 0;
+    owner->armedState = 1;
+    second_.FollowTracked(owner);
+    EXPECT_EQ(owner->armedState, 0) << "the hand emptied";
+    EXPECT_EQ(owner->currentItemId, 0u) << "and no item taken up";
+    linked->item = nullptr;
+
+    table->itemHandler = nullptr;
+    table->equipment = nullptr;
+    Inventory::Release(owner->inventory);
+    owner->inventory = nullptr;
 }
