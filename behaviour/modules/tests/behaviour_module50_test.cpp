@@ -8,6 +8,7 @@
 #include "behaviour/modules/behaviour_module50.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/typed_objects.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
@@ -16,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/memory/memory.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/named_records.h"
 #include "engine/world/play_mode.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
@@ -24,6 +26,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "navigation/timed_status.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 
@@ -239,18 +242,38 @@ TEST_F(CompanionTest, TheEngagedPhasePlacesItsObjectAtTheFollowPointAndUsesIt) {
     CompanionTuning tuning{};
     tuning.startChance = 1.0f;
     NameRegistry::Register(Module::kTuningName, &tuning);
+    TypedObjectRecord record{};
+    record.key = Module::kPlacedObjectRecord;
+    record.options[3] = 9;
+    const uint64_t keys[] = {record.key};
+    void* const records[] = {&record};
+    const DataRecordTable table{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.recordTable = &table;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
+    // The bound character's navigation forgets its companion.
+    bound_.navAgent.index = 0;
+    bound_.navAgent.companion = companion_.GetHandle();
     Enter(Module::kStateF);
     EXPECT_TRUE(Tick());
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
+    EXPECT_FALSE(bound_.navAgent.companion.IsSet());
+    bound_.navAgent.index = NavAgentRecord::kUnbound;
     auto* placed = TypedObjectEntity::Cast(module_->placedObjectHandle.Resolve());
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->transform.position, module_->ComputeFollowPoint(&companion_, nullptr).position);
     EXPECT_EQ(placed->description.recordKey, Module::kPlacedObjectRecord);
     EXPECT_EQ(placed->description.spawnerValue, companion_.scriptId);
+    EXPECT_EQ(placed->description.options[4], 9) << "the record's spawn options";
     EXPECT_EQ(bound_.touched, 1);
     TaskNode* use = TaskControllerBase::GetCurrentState(companion_.taskController);
     ASSERT_NE(use, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(use, UseInteractiveEntityTask::StaticType()));
-    EXPECT_EQ(static_cast<UseInteractiveEntityTask*>(use)->params.target, placed->object.id);
+    const UseInteractiveEntityTaskParams& params = static_cast<UseInteractiveEntityTask*>(use)->params;
+    EXPECT_EQ(params.target, placed->object.id);
+    EXPECT_EQ(params.value, 0);
+    EXPECT_EQ(params.request.type, Module::kDefaultAimType);
+    EXPECT_EQ(params.request.hasParams, 0);
 
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->placedObjectHandle.Resolve(), placed) << "nothing more while the use runs";

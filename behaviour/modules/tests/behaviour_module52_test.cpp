@@ -6,6 +6,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module52.h"
 #include "character/class/character.h"
+#include "character/class/typed_objects.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/core/assert.h"
@@ -16,12 +17,14 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/attachment_object.h"
 #include "engine/world/messages.h"
+#include "engine/world/named_records.h"
 #include "engine/world/spawn_attachments.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "entities/types/typed_object_entity.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -29,6 +32,13 @@
 namespace {
 
 using Module = BehaviourModule52;
+
+// A character whose current target the test names.
+class EscortCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return currentTarget; }
+    void* currentTarget = nullptr;
+};
 
 // An escort beside the distinguished character, carrying its payload, on a manual clock.
 class EscortTest : public ::testing::Test {
@@ -79,7 +89,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, GameTime{5000} << 32, 0};
     Character player_;
-    Character escort_;
+    EscortCharacter escort_;
     Module* module_ = nullptr;
 };
 
@@ -303,15 +313,26 @@ TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
     TypeRegistry::Build();
     Character link;
     module_->linkHandle = link.GetHandle();
-    module_->linkLocation = LocationRef::At(Vec4{0.0f, 0.0f, 5.0f, 1.0f});
+    module_->linkLocation = LocationRef::At(Vec4{-1.0f, 0.0f, 5.0f, 1.0f});
+    // The link object's record gives its spawn options.
+    TypedObjectRecord record{};
+    record.key = 0xc6c3765248b72800;
+    record.values[0] = 4.5f;
+    const uint64_t keys[] = {record.key};
+    void* const records[] = {&record};
+    const DataRecordTable table{1, keys, records};
+    DataRecordRegistry registry{nullptr};
+    registry.recordTable = &table;
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry);
     module_->linkPoints[0] = Vec4{0.0f, 0.0f, 6.0f, 1.0f};
     module_->linkPoints[1] = Vec4{4.0f, 1.0f, 5.0f, 1.0f};
     const struct {
         uint8_t second;
         Vec4 placed;
         uint64_t record;
-    } cases[] = {{0, {4.0f, 1.0f, 5.0f, 1.0f}, 0xc6c3765248b72800},
-                 {1, {4.0f - (std::sqrt(17.0f) - 0.5f), 0.7f, 5.0f, 1.0f}, 0xe1f59bd28f568049}};
+        float value;
+    } cases[] = {{0, {4.0f, 1.0f, 5.0f, 1.0f}, 0xc6c3765248b72800, 4.5f},
+                 {1, {4.0f - (std::sqrt(17.0f) - 0.5f), 0.7f, 5.0f, 1.0f}, 0xe1f59bd28f568049, 0.0f}};
     std::vector<TypedObjectEntity*> placed;
     for (const auto& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.second));
@@ -332,19 +353,40 @@ TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
         EXPECT_NEAR(object->transform.position.z, k.placed.z, 1e-4f);
         EXPECT_EQ(object->description.recordKey, k.record);
         EXPECT_EQ(object->description.spawnerValue, escort_.scriptId);
+        EXPECT_EQ(object->description.values[0], k.value) << "the record's spawn options";
+        const Vec4 facing = Transform::Rotate(&object->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+        EXPECT_NEAR(facing.x, 1.0f, 1e-4f) << "facing from the link's place to its second point";
+        EXPECT_NEAR(facing.z, 0.0f, 1e-4f);
         auto* use = static_cast<UseInteractiveEntityTask*>(
             TaskControllerBase::GetCurrentState(escort_.taskController));
         ASSERT_NE(use, nullptr);
         ASSERT_TRUE(TaskNode::IsOfType(use, UseInteractiveEntityTask::StaticType()));
         EXPECT_EQ(use->params.target, object->object.id);
+        EXPECT_EQ(use->params.useController, 1);
+        EXPECT_EQ(use->params.forceFlag, 1);
+        EXPECT_EQ(use->params.request.type, 0x6a771318f6fe2cb8u);
         EXPECT_EQ(escort_.targetRequest.entity.Resolve(), &link);
+        EXPECT_EQ(escort_.targetRequest.priority, 5);
+        EXPECT_GE(escort_.targetRequest.expiry, clock_.now + (GameTime{3} << 32));
+        EXPECT_LE(escort_.targetRequest.expiry, clock_.now + (GameTime{5} << 32));
     }
+    NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
+
+    // While the use runs the escort keeps looking at the link only while the placed object is
+    // its current target.
+    escort_.targetRequest.entity = EntityHandle{};
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(escort_.targetRequest.entity.IsLive()) << "another current target";
+    escort_.currentTarget = &placed.back()->object;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(escort_.targetRequest.entity.Resolve(), &link);
+    escort_.currentTarget = nullptr;
     for (TypedObjectEntity* object : placed) {
         object->Remove();
         delete object;
     }
 
-    module_->linkPoints[1] = Vec4{0.3f, 0.0f, 5.0f, 1.0f};
+    module_->linkPoints[1] = Vec4{-0.7f, 0.0f, 5.0f, 1.0f};
     module_->spawnedObjectHandle = EntityHandle{};
     EXPECT_EQ(module_->SpawnLinkObject(), nullptr) << "the second point too close";
     module_->linkHandle = EntityHandle{};
