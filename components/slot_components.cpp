@@ -22,20 +22,6 @@ T* CreateFor(Character* character) {
 
 }  // namespace
 
-CharacterComponent2* CharacterComponent2::Create() {
-    return CreateFor<CharacterComponent2>(nullptr);
-}
-
-Transform* CharacterComponent2::GetKindTransform(Transform* out, const EngineObject* object, int32_t kind) {
-    constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
-    Vec4 position = object->position;
-    if (kind == 0 || kind == 1) position = position + object->anchorOffset;
-    position.w = 1.0f;
-    out->position = position;
-    Quat::FromDirection(&out->rotation, object->position - position, kUp, Quat::kAboutUp);
-    return out;
-}
-
 CharacterComponent4* CharacterComponent4::Create(Character* character) {
     return CreateFor<CharacterComponent4>(character);
 }
@@ -51,12 +37,6 @@ uint32_t CharacterComponent4::SubmitRequest(CharacterComponent4* component, cons
 
 bool CharacterComponent4::IsRequestRunning(const CharacterComponent4* component, uint32_t stamp) {
     return component->requestRunning != 0 && stamp != 0 && stamp == component->requestStamp;
-}
-
-uint64_t CharacterComponent2::QueryPoseAtLinked(const CharacterComponent2* /*component*/, uint64_t* out,
-                                                uint64_t /*poseId*/, uint32_t /*flags*/) {
-    *out = 0;
-    return 0;
 }
 
 CharacterComponent4* CharacterComponent4::Of(const Character* character) {
@@ -94,10 +74,6 @@ CharacterComponent6* CharacterComponent6::Create(Character* character) {
 
 CharacterComponent7* CharacterComponent7::Create(Character* character) {
     return CreateFor<CharacterComponent7>(character);
-}
-
-CharacterComponent8* CharacterComponent8::Create(Character* character) {
-    return CreateFor<CharacterComponent8>(character);
 }
 
 CharacterComponent11* CharacterComponent11::Create(Character* character) {

@@ -10,46 +10,15 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
 #include "components/character_component19.h"
+#include "components/character_component2.h"
 #include "components/character_component5.h"
+#include "components/character_component8.h"
 #include "engine/core/game_time.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 
 class Character;
 struct EngineObject;
-
-// Classifies the owner's state and holds the close-alignment permission (the toggle byte).
-class CharacterComponent2 : public TableComponent {
-public:
-    // A new component from the current heap, or null when memory ran out.
-    static CharacterComponent2* Create();
-    // The owner's state category, 0 to 12, as the component last classified it.
-    int32_t ClassifyOwnerState() const { return ownerStateCategory; }
-    static bool IsModeOne(const CharacterComponent2* component) { return component->transformMode == 1; }
-    // Where a character stands to use the object as one of that kind: the object's approach
-    // point (its position moved by the anchor offset) for kinds 0 and 1, its position for the
-    // others, turned toward the object. Returns out.
-    static Transform* GetKindTransform(Transform* out, const EngineObject* object, int32_t kind);
-    static bool IsCategory6(const CharacterComponent2* component) {
-        return component->ownerStateCategory == 6;
-    }
-    // The value a follow request hands the component.
-    static void SetRequestValue(CharacterComponent2* component, uint64_t value) {
-        component->requestValue = value;
-    }
-
-    // The component's state test; true only once the component's own states say so.
-    virtual bool StateTest() const { return false; }
-    // The pose value of the linked transform for the pose id, or 0 while the component links
-    // no transform (as it does until its own steps are written).
-    static uint64_t QueryPoseAtLinked(const CharacterComponent2* component, uint64_t* out, uint64_t poseId,
-                                      uint32_t flags);
-
-    uint8_t toggle = 0;
-    int32_t transformMode = 0;
-    int32_t ownerStateCategory = 0;
-    uint64_t requestValue = 0;
-};
 
 // What the slot-4 component's start takes beside its target and kind.
 struct ComponentActionRequest {
@@ -147,12 +116,6 @@ class CharacterComponent7 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent7* Create(Character* character);
-};
-
-class CharacterComponent8 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent8* Create(Character* character);
 };
 
 class CharacterComponent11 : public TableComponent {

@@ -35,8 +35,6 @@ const bool kRegistered = [] {
         Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
         Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
         Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
-        Held<UseInteractiveEntityTask, UseInteractiveEntityTaskParams>("UseInteractiveEntityTask",
-                                                                       StateTask::kTypeId),
         {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
         {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1),
          sizeof(Task69B1Params), MoveToTask::kTypeId},

@@ -183,17 +183,20 @@ struct Task78BBParams {
 
 struct UseInteractiveEntityTaskParams {
     static constexpr uint64_t kTypeId = 0x46f9879bc6b6c976;
+    // The controller slot 2 takes while the character approaches, unless the caller names one.
+    static constexpr uint64_t kApproachController = 0xc92e387fc4a96e1d;
     uint64_t type = kTypeId;
     uint32_t target = ObjectId::kNone;
     int32_t value = 0;
     uint64_t moveSettingA = 0;
     uint64_t moveSettingB = 0;
-    ControllerRequest request;
+    ControllerRequest request{0, kApproachController, {}};
     EntityHandle partner;
     float moveValue = -1.0f;
     uint8_t useController = 1;
     uint8_t waitForCondition = 0;
     uint8_t forceFlag = 0;
+    uint8_t finishOnTimeout = 0;
     static UseInteractiveEntityTaskParams* Init(UseInteractiveEntityTaskParams* params,
                                                 uint32_t target = ObjectId::kNone, int32_t value = 0);
 };
@@ -308,11 +311,6 @@ class Task8176 : public HeldTask<Task8176, StateTask, Task8176Params> {
 public:
     using HeldTask::HeldTask;
 };
-class UseInteractiveEntityTask
-    : public HeldTask<UseInteractiveEntityTask, StateTask, UseInteractiveEntityTaskParams> {
-public:
-    using HeldTask::HeldTask;
-};
 
 // Takes no record.
 class Task1D63 : public RootTask {
@@ -337,3 +335,4 @@ public:
 
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.
 #include "tasks/action_tasks.h"
+#include "tasks/use_interactive_entity_task.h"

@@ -101,6 +101,19 @@ public:
     }
 };
 
+// Places an object at the position for the character to use.
+class PlaceAndUseCommand : public TaskLaunchCommand {
+public:
+    PlaceAndUseCommand() : TaskLaunchCommand("CB93") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        TaskCB93Params params;
+        TaskCB93Params::Init(&params);
+        params.position = position;
+        params.useMode = 1;
+        PushForDeveloper(character, TaskCB93::kTypeId, &params, sizeof(params));
+    }
+};
+
 // A command whose record is filled by its task's own code; until then it starts nothing.
 class PendingCommand : public TaskLaunchCommand {
 public:
@@ -117,7 +130,7 @@ const VariantCCommand k1D63("1D63", Task1D63::kTypeId);
 const TurnCommand k5E3E;
 const ActionCommand kFC99;
 const PendingCommand kE1F4("E1F4");
-const PendingCommand kCB93("CB93");
+const PlaceAndUseCommand kCB93;
 const PlainCommand k12C1("12C1", Task12C1::kTypeId);
 const PendingCommand k4DBD("4DBD");
 const PlainCommand k5B10("5B10", Task5B10::kTypeId);

@@ -15,8 +15,6 @@ TaskTypeDescriptor g_Task5230{};
 TaskTypeDescriptor g_TaskECC2{};
 TaskTypeDescriptor g_Task9BED{};
 TaskTypeDescriptor g_Task51FA{};
-TaskTypeDescriptor g_TaskCB93{};
-TaskTypeDescriptor g_Task5B10{};
 TaskTypeDescriptor g_Task612E{};
 TaskTypeDescriptor g_Task934B{};
 TaskTypeDescriptor g_TaskA268{};
@@ -35,8 +33,6 @@ const PendingType kPendingTypes[] = {
     {&g_TaskECC2, "TaskECC2", TaskECC2::kTypeId, StateTask::kTypeId},
     {&g_Task9BED, "Task9BED", Task9BED::kTypeId, StateTask::kTypeId},
     {&g_Task51FA, "Task51FA", Task51FA::kTypeId, StateTask::kTypeId},
-    {&g_TaskCB93, "TaskCB93", TaskCB93::kTypeId, kTaskNodeTypeId},
-    {&g_Task5B10, "Task5B10", Task5B10::kTypeId, kTaskNodeTypeId},
     {&g_Task612E, "Task612E", Task612E::kTypeId, StateTask::kTypeId},
     {&g_Task934B, "Task934B", Task934B::kTypeId, StateTask::kTypeId},
     {&g_TaskA268, "TaskA268", TaskA268::kTypeId, StateTask::kTypeId},
@@ -71,14 +67,6 @@ const TaskTypeDescriptor* Task9BED::StaticType() {
 
 const TaskTypeDescriptor* Task51FA::StaticType() {
     return TaskTypeRegistry::Built(&g_Task51FA);
-}
-
-const TaskTypeDescriptor* TaskCB93::StaticType() {
-    return TaskTypeRegistry::Built(&g_TaskCB93);
-}
-
-const TaskTypeDescriptor* Task5B10::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task5B10);
 }
 
 const TaskTypeDescriptor* Task612E::StaticType() {

@@ -9,6 +9,7 @@
 
 #include "engine/tasks/task_type_registry.h"
 #include "tasks/held_tasks.h"
+#include "tasks/link_tasks.h"
 class Task5230 {
 public:
     static constexpr uint64_t kTypeId = 0x5230bfecd8a0e84b;
@@ -58,16 +59,6 @@ struct Task51FAParams {
         params->flag = spec.flag;
         params->point = spec.point;
     }
-};
-class TaskCB93 {
-public:
-    static constexpr uint64_t kTypeId = 0xcb9364502fb1d043;
-    static const TaskTypeDescriptor* StaticType();
-};
-class Task5B10 {
-public:
-    static constexpr uint64_t kTypeId = 0x5b10480d3da5ff29;
-    static const TaskTypeDescriptor* StaticType();
 };
 class Task612E {
 public:

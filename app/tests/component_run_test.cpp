@@ -1,6 +1,6 @@
 // The characters' components in a whole run of the program on the default start-up data:
-// the movement component and the hit-reaction component of every character run their frame
-// work and their late step once in every frame.
+// the movement, hit-reaction and use components of every character run their frame work and
+// their late step once in every frame, and every use component stays idle without an object.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tests/program_reset.h"
+#include "components/character_component8.h"
 #include "components/component_frame_work.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         ComponentFrameWork::Reset();
+        CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
@@ -39,10 +41,16 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     const std::string each = std::to_string(kFrames * kCharacters);
     // The watchers' type asks for the step-aside component, which has no late step.
     const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
-                             " ticked, " + each + " late; slot 17: " + each + " ticked, 0 late";
+                             " ticked, " + each + " late; slot 8: " + each + " ticked, " + each +
+                             " late; slot 17: " + each + " ticked, 0 late";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;
+    // Every character's use component started and sat in its first state, never engaged.
+    const std::string use = "use components: " + std::to_string(kCharacters) + " started; " + each +
+                            " updates: " + each + " in state 0, 0 engaged; 0 uses begun, 0 ended";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == use; }))
+        << use;
     // Nothing hands the characters a task in a run without requests.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));

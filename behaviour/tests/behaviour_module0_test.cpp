@@ -445,8 +445,9 @@ TEST_F(DefaultModuleTest, AUseRequestUsesTheNamedEntityAndGoesOnWhileItIsTheTarg
     EXPECT_EQ(State(), 25);
     EXPECT_EQ(use->started.load(), before + 2);
 
-    // The use failing ends the request and leaves the module in state 0.
-    TaskNode::Finish(Task(), 0x1);
+    // The use failing ends the request and leaves the module in state 0. The bench's entity is
+    // no interactive entity, so the use may have failed on its own already.
+    if (Task() != nullptr) TaskNode::Finish(Task(), 0x1);
     Tick();
     EXPECT_EQ(State(), 0);
     EXPECT_EQ(c_.controlFlags & Module::kRequestInProgress, 0);

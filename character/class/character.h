@@ -1687,6 +1687,11 @@ public:
         (void)slot, (void)request;
         return true;
     }
+    // What a use task asks of its character: whether it may use interactive entities at all,
+    // whether its own use condition holds, and whether something interrupted it.
+    virtual bool CanUseInteractiveEntities() const { return true; }
+    virtual bool TestUseCondition() const { return true; }
+    virtual bool IsInterrupted() const { return false; }
     // Both banks of that slot back to the default controller.
     static void ResetControllerSlot(Character* character, int32_t slot,
                                     std::source_location loc = std::source_location::current());

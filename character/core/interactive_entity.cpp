@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/sequence_object.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -259,4 +260,61 @@ float Character::ComputeItemTargetPoint(const Character* character, const Intera
     const Vec4 offset{reach.offset[0], reach.offset[1], reach.offset[2], 0.0f};
     *out = item->world.position + Rotate(item->world.rotation, offset);
     return kInReachValue;
+}
+
+bool InteractiveSettings::IsTrue(const InteractiveSettings* settings, uint64_t key) {
+    if (settings == nullptr) return false;
+    for (int32_t i = 0; i < settings->boolCount && i < kMaxBools; ++i)
+        if (settings->bools[i].key == key) return settings->bools[i].value != 0;
+    return false;
+}
+
+const Vec4* InteractiveSettings::FindVector(const InteractiveSettings* settings, uint64_t key) {
+    constexpr int32_t kFirstVectorType = 7;
+    constexpr int32_t kLastVectorType = 9;
+    if (settings == nullptr || settings->vectorKey != key) return nullptr;
+    if (settings->vectorType < kFirstVectorType || settings->vectorType > kLastVectorType) return nullptr;
+    return &settings->vector;
+}
+
+const InteractiveActionEntry* InteractiveEntity::PickWeightedEntry(const InteractiveEntity* entity,
+                                                                   const WorldEntity* user) {
+    const InteractiveUserKindEntry* entry = FindEntryForUserKind(entity, user);
+    if (entry == nullptr || entry->actions == nullptr) return nullptr;
+    float total = 0.0f;
+    for (int32_t i = 0; i < entry->actionCount; ++i)
+        if (entry->actions[i].weight > 0.0f) total += entry->actions[i].weight;
+    if (!(total > 0.0f)) return nullptr;
+    float pick = RandomFloat01() * total;
+    const InteractiveActionEntry* last = nullptr;
+    for (int32_t i = 0; i < entry->actionCount; ++i) {
+        const InteractiveActionEntry* action = &entry->actions[i];
+        if (!(action->weight > 0.0f)) continue;
+        last = action;
+        if (pick < action->weight) return action;
+        pick -= action->weight;
+    }
+    return last;  // rounding left the draw past the end
+}
+
+void InteractiveEntity::GetEntryPair(const InteractiveEntity* entity, uint64_t* a, const WorldEntity* user,
+                                     uint64_t* b) {
+    const InteractiveUserKindEntry* entry = FindEntryForUserKind(entity, user);
+    *a = entry != nullptr ? entry->entryPair[0] : 0;
+    *b = entry != nullptr ? entry->entryPair[1] : 0;
+}
+
+void InteractiveEntity::BeginUserSession(InteractiveEntity* entity, const WorldEntity* user) {
+    ++entity->use.sessionsBegun;
+    entity->use.user = user;
+}
+
+void InteractiveEntity::EndUserSession(InteractiveEntity* entity, const WorldEntity* user) {
+    ++entity->use.sessionsEnded;
+    if (entity->use.user == user) entity->use.user = nullptr;
+}
+
+void InteractiveEntity::BeginUse(InteractiveEntity* entity, const WorldEntity* user) {
+    ++entity->use.usesBegun;
+    entity->use.user = user;
 }

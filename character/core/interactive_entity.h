@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "character/core/interactive_use.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
@@ -164,6 +165,33 @@ struct InteractiveEntity : EngineObject {
     int32_t resourceUserKind = 0;  // the kind of user the resource list is for
     InteractiveResource resources[kMaxResources] = {};
     uint32_t resourceCount = 0;
+
+    // ---- what its users ask while they use it ----
+    InteractiveUseData use;
+    static const InteractiveUserEntry* GetUserEntry(const InteractiveEntity* entity,
+                                                    const WorldEntity* /*user*/) {
+        return GetUserEntry(entity);
+    }
+    static const InteractiveUserKindEntry* FindEntryForUserKind(const InteractiveEntity* entity,
+                                                                const WorldEntity* /*user*/) {
+        return entity->use.kindEntry;
+    }
+    static const InteractiveSettings* GetSettings(const InteractiveEntity* entity) {
+        return entity->use.settings;
+    }
+    static const EntityHandle& GetOwnerHandle(const InteractiveEntity* entity) { return entity->use.owner; }
+    static bool IsTwoUser(const InteractiveEntity* entity) { return entity->use.twoUser != 0; }
+    static bool IsReadyForUse(const InteractiveEntity* entity) { return entity->use.readyForUse != 0; }
+    // One draw of the shared random sequence picks among the actions by weight; null when the
+    // entry has no action of positive weight (no draw then).
+    static const InteractiveActionEntry* PickWeightedEntry(const InteractiveEntity* entity,
+                                                           const WorldEntity* user);
+    static void GetEntryPair(const InteractiveEntity* entity, uint64_t* a, const WorldEntity* user,
+                             uint64_t* b);
+    static void BeginUserSession(InteractiveEntity* entity, const WorldEntity* user);
+    static void EndUserSession(InteractiveEntity* entity, const WorldEntity* user);
+    static void MarkUsed(InteractiveEntity* entity) { ++entity->use.usedMarks; }
+    static void BeginUse(InteractiveEntity* entity, const WorldEntity* user);
 
 private:
     static InteractiveEntity* FromAny(void* object) {

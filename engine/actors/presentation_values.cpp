@@ -7,7 +7,7 @@ namespace {
 
 struct Records {
     std::mutex lock;
-    std::unordered_map<uint64_t, PresentationRecord> byId;
+    std::unordered_map<uint64_t, PresentationValueRecord> byId;
 };
 
 Records& All() {
@@ -30,7 +30,7 @@ void SetValue(const WorldEntity* entity, float value, float second, int32_t chan
     if (entity == nullptr) return;
     Records& records = All();
     const std::lock_guard hold(records.lock);
-    PresentationRecord& record = records.byId[entity->id];
+    PresentationValueRecord& record = records.byId[entity->id];
     record.value = value;
     record.second = second;
     record.channel = channel;
@@ -38,7 +38,7 @@ void SetValue(const WorldEntity* entity, float value, float second, int32_t chan
     ++record.valueSets;
 }
 
-bool Find(const WorldEntity* entity, PresentationRecord* out) {
+bool Find(const WorldEntity* entity, PresentationValueRecord* out) {
     if (entity == nullptr) return false;
     Records& records = All();
     const std::lock_guard hold(records.lock);

@@ -8,7 +8,7 @@
 
 #include "engine/world/entity.h"
 
-struct PresentationRecord {
+struct PresentationValueRecord {
     Vec4 vector{};
     float value = 0.0f;
     float second = 0.0f;
@@ -22,7 +22,7 @@ namespace PresentationValues {
 void SetVector(const WorldEntity* entity, const Vec4& vector);
 void SetValue(const WorldEntity* entity, float value, float second, int32_t channel, bool flag);
 // False (out untouched) when the entity was handed nothing.
-bool Find(const WorldEntity* entity, PresentationRecord* out);
+bool Find(const WorldEntity* entity, PresentationValueRecord* out);
 void Forget(const WorldEntity* entity);
 void Reset();
 

@@ -61,6 +61,57 @@ const AnimTrack* AnimClip::FindTrack(const AnimClip* clip, uint64_t name) {
     return nullptr;
 }
 
+float AnimClip::FindEventTime(const AnimClip* clip, uint64_t event, float defaultTime, bool* found) {
+    *found = false;
+    if (clip == nullptr) return defaultTime;
+    for (int32_t i = 0; i < clip->eventCount && i < kMaxEvents; ++i) {
+        if (clip->events[i].name != event) continue;
+        *found = true;
+        return clip->events[i].time;
+    }
+    return defaultTime;
+}
+
+bool AnimClip::SampleRootMotion(uint32_t /*rigId*/, const AnimClip* clip, float t, const Transform& start,
+                                uint64_t track, Transform* out) {
+    const AnimTrack* found = FindTrack(clip, track);
+    if (found == nullptr) return false;
+    Vec4 moved;
+    Quat turn;
+    AnimTrack::Sample(found, std::clamp(t, 0.0f, 1.0f), 1.0f, &moved, &turn);
+    Transform local{moved, turn};
+    local.position.w = 1.0f;
+    Transform::Multiply(out, &local, &start);
+    return true;
+}
+
+Transform AnimClip::SampleRootMotionEnd(const AnimClip* clip, float t, const Transform& start) {
+    Transform end = start;
+    SampleRootMotion(0, clip, t, start, 0x5fed8d7a1d8cf89, &end);
+    return end;
+}
+
+bool AnimClip::ComputeAlignment(uint32_t /*rigId*/, const AnimClip* clip, const Transform& /*from*/,
+                                Transform* out) {
+    if (clip == nullptr || clip->hasAlignment == 0) return false;
+    *out = clip->alignment;
+    return true;
+}
+
+bool AnimClip::FitToPoint(uint32_t rigId, const AnimClip* clip, const Transform& from, Transform* out) {
+    return ComputeAlignment(rigId, clip, from, out);
+}
+
+float AnimClip::GetBlendTime(const AnimClip* clip, float startTime, float blend) {
+    if (clip == nullptr) return blend;
+    if (clip->blendBound >= 0.0f) return clip->blendBound;
+    return clip->duration * std::max(0.0f, 1.0f - startTime);
+}
+
+const AnimClip* AnimationComponent::GetResource(const AnimationComponent* component, uint64_t key) {
+    return component != nullptr ? Find(key) : nullptr;
+}
+
 const AnimClip* ResourceHandle::Resolve(const ClipHandle* handle) {
     return handle != nullptr ? Find(handle->key) : nullptr;
 }

@@ -35,6 +35,19 @@ struct AnimClip {
     static constexpr int32_t kMaxTags = 4;
     uint64_t tags[kMaxTags] = {};
     int32_t tagCount = 0;
+    // Named events at play times (seconds), where the clip aligns its owner to (its alignment
+    // and fit answer, valid with hasAlignment) and the bound on a blend into it (negative:
+    // what remains of the clip from the start time).
+    static constexpr int32_t kMaxEvents = 4;
+    struct Event {
+        uint64_t name;
+        float time;
+    };
+    Event events[kMaxEvents] = {};
+    int32_t eventCount = 0;
+    Transform alignment;
+    uint8_t hasAlignment = 0;
+    float blendBound = -1.0f;
 
     static float GetDuration(const AnimClip* clip) { return clip->duration; }
     // The track of that name, or null (also without a track list).
@@ -48,6 +61,20 @@ struct AnimClip {
     // `loop`, else clamped): the share of its track's displacement and turn. False, out kept,
     // without a clip, for a rig the clip was not authored on, or a joint without a track. The
     // last two arguments are engine options not read here.
+    // The event's time, or the default with found false.
+    static float FindEventTime(const AnimClip* clip, uint64_t event, float defaultTime, bool* found);
+    // out := start moved by the track's share of displacement and turn at normalised time t,
+    // in start's frame. False without a clip or that track (out kept).
+    static bool SampleRootMotion(uint32_t rigId, const AnimClip* clip, float t, const Transform& start,
+                                 uint64_t track, Transform* out);
+    // The root-motion end of the clip's track 0x5fed8d7a1d8cf89 from start; start itself when
+    // the clip has no such track.
+    static Transform SampleRootMotionEnd(const AnimClip* clip, float t, const Transform& start);
+    // The clip's alignment answer: where the owner must be for it (false without one).
+    static bool ComputeAlignment(uint32_t rigId, const AnimClip* clip, const Transform& from, Transform* out);
+    static bool FitToPoint(uint32_t rigId, const AnimClip* clip, const Transform& from, Transform* out);
+    // The longest blend the clip allows from the start time.
+    static float GetBlendTime(const AnimClip* clip, float startTime, float blend);
     static bool SampleJoint(uint32_t rigId, const AnimClip* clip, uint64_t joint, float time, Transform* out,
                             bool loop, int32_t optionA, int32_t optionB);
 };

@@ -1,16 +1,111 @@
 #include "engine/animation/anim_request.h"
 
 #include "engine/animation/animation.h"
+#include "engine/animation/target_params.h"
 #include "engine/core/time.h"
 
 namespace {
 
+uint32_t g_requestSerial = 0;
+
 void ReleaseGraph(AnimRequest* channel, AnimationComponent* component) {
-    if (component != nullptr && component->graph.activeState == &channel->state)
-        component->graph.activeState = nullptr;
+    if (component == nullptr) return;
+    if (component->graph.activeState == &channel->state) component->graph.activeState = nullptr;
+    if (component->graphB.activeState == &channel->state) component->graphB.activeState = nullptr;
 }
 
 }  // namespace
+
+uint32_t AnimState::ReadTrackFloats(const AnimState* state, const uint64_t* names, int32_t count,
+                                    float* out) {
+    uint32_t found = 0;
+    if (state == nullptr || state->tracks == nullptr) return 0;
+    for (int32_t i = 0; i < count && i < 32; ++i)
+        for (int32_t t = 0; t < state->tracks->count && t < AnimStateTracks::kMaxTracks; ++t) {
+            const AnimStateTracks::Track& track = state->tracks->tracks[t];
+            if (track.name != names[i] || track.hasValue == 0) continue;
+            out[i] = track.value;
+            found |= 1u << i;
+        }
+    return found;
+}
+
+uint32_t AnimState::ReadTrackTransforms(const AnimState* state, const uint64_t* names, int32_t count,
+                                        Transform* out) {
+    uint32_t found = 0;
+    if (state == nullptr || state->tracks == nullptr) return 0;
+    for (int32_t i = 0; i < count && i < 32; ++i)
+        for (int32_t t = 0; t < state->tracks->count && t < AnimStateTracks::kMaxTracks; ++t) {
+            const AnimStateTracks::Track& track = state->tracks->tracks[t];
+            if (track.name != names[i] || track.hasTransform == 0) continue;
+            out[i] = track.transform;
+            found |= 1u << i;
+        }
+    return found;
+}
+
+bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint64_t state,
+                       const TargetParams& params, uint32_t flagsWord) {
+    if (component == nullptr) return false;
+    AnimGraph* graph = AnimationComponent::GetGraphB(component);
+    if (graph == nullptr) graph = &component->graph;
+    if (AnimGraph::IsBlocked(graph)) return false;
+    ReleaseGraph(channel, component);
+    const AnimClip* clip = AnimationComponent::GetResource(component, state);
+    channel->status = kPlaying;
+    channel->key = state;
+    channel->mode = params.RequestMode();
+    channel->blendIn = params.blendIn;
+    channel->blendOut = params.blendOut;
+    channel->flags = 0;
+    channel->duration = clip != nullptr && clip->duration > 0.0f ? clip->duration : 0.0f;
+    channel->takesGraph = 1;
+    channel->targetName = 0;
+    channel->flagsWord = flagsWord;
+    channel->layer = params.Layer();
+    channel->follow = params.Follow();
+    channel->untagged = params.Untagged();
+    channel->onGraphB = graph == &component->graphB ? 1 : 0;
+    channel->id = ++g_requestSerial;
+    channel->startTime = params.startTime > 0.0f ? params.startTime : 0.0f;
+    channel->target = params.target;
+    channel->hasTarget = params.HasTarget();
+    channel->floatTargetName = 0;
+    channel->motionRecord = nullptr;
+    channel->state = AnimState{state, channel->startTime, 0, channel->duration};
+    channel->state.clipKey = clip != nullptr ? state : 0;
+    channel->lastState = channel->state;
+    channel->hasLastState = 1;
+    graph->activeState = &channel->state;
+    return true;
+}
+
+bool AnimRequest::SetTargetTransform(AnimRequest* channel, AnimationComponent* component, uint64_t name,
+                                     int32_t /*one*/, const Transform* transform, float /*blend*/,
+                                     uint32_t /*extra*/) {
+    if (component == nullptr || channel->status != kPlaying) return false;
+    channel->targetName = name;
+    if (transform != nullptr) {
+        channel->target = *transform;
+        channel->hasTarget = 1;
+    }
+    return true;
+}
+
+void AnimRequest::SetTargetFloat(AnimRequest* channel, AnimationComponent* component, uint64_t name,
+                                 float value, uint32_t /*flags*/, int32_t /*zero*/, float duration) {
+    if (component == nullptr) return;
+    channel->floatTargetName = name;
+    channel->floatTarget = value;
+    channel->floatTargetDuration = duration;
+}
+
+void AnimRequest::SetTargetMotion(AnimRequest* channel, const void* motionRecord, const Transform& transform,
+                                  const WorldEntity* /*entity*/, float rate) {
+    (void)transform;  // the motion runs from where the request's own target puts the state
+    channel->motionRecord = motionRecord;
+    channel->motionRate = rate;
+}
 
 void AnimRequest::Init(AnimRequest* channel) {
     *channel = {};
@@ -39,8 +134,11 @@ bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint
 void AnimRequest::Update(AnimRequest* channel, AnimationComponent* component) {
     if (component == nullptr || channel->status != kPlaying || channel->duration <= 0.0f) return;
     channel->state.normalisedTime += GetFrameDeltaTime() / channel->duration;
+    channel->state.playTime += GetFrameDeltaTime();
+    channel->lastState = channel->state;
     if (channel->state.normalisedTime < 1.0f) return;
     channel->state.normalisedTime = 1.0f;
+    channel->lastState = channel->state;
     channel->status = kEnded;
     ReleaseGraph(channel, component);
 }

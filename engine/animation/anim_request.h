@@ -9,24 +9,91 @@
 #include "engine/world/transform.h"
 
 struct AnimationComponent;
+struct TargetParams;
+class WorldEntity;
+
+struct AnimStateTracks;
 
 // One playing state of a graph.
 struct AnimState {
     uint64_t nameHash;
     float normalisedTime;
     uint32_t flags;
-    float clipDuration;  // seconds of the state's clip, 0 without one
+    float clipDuration;                       // seconds of the state's clip, 0 without one
+    float playTime = 0.0f;                    // seconds played
+    uint64_t clipKey = 0;                     // the clip it plays, 0 for none
+    float blendWeights[2] = {1.0f, 1.0f};     // its two blend floats inside its layer
+    uint8_t moving = 0;                       // its root motion moves the owner
+    const AnimStateTracks* tracks = nullptr;  // named tracks its clip carries, not owned
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }
+    static float GetTime(const AnimState* state) { return state->playTime; }
+    // Of `count` names, the values of the tracks found: bit i of the answer set when names[i]
+    // was found (out[i] then holds its value, else it keeps what it held).
+    static uint32_t ReadTrackFloats(const AnimState* state, const uint64_t* names, int32_t count, float* out);
+    static uint32_t ReadTrackTransforms(const AnimState* state, const uint64_t* names, int32_t count,
+                                        Transform* out);
+};
+
+// The named tracks a state's clip carries: a float and a transform per name.
+struct AnimStateTracks {
+    static constexpr int32_t kMaxTracks = 4;
+    struct Track {
+        uint64_t name;
+        float value;
+        uint8_t hasValue;
+        Transform transform;
+        uint8_t hasTransform;
+    };
+    Track tracks[kMaxTracks];
+    int32_t count;
+};
+
+// A blend layer of a graph: the states playing in it, first to last, and its weight.
+struct AnimGraphLayer {
+    static constexpr int32_t kMaxStates = 4;
+    AnimState* states[kMaxStates];
+    int32_t count;
+    float weight;
 };
 
 // The graph of an animation component: the full-body state it plays and whether it refuses
 // new requests.
 struct AnimGraph {
+    static constexpr int32_t kMaxTags = 4;
+    static constexpr int32_t kMaxLayers = 4;
+
     AnimState* activeState;
     uint8_t blocked;
     Transform root;  // the graph's root, in the entity's frame
+    // The tags the current state carries, the blend layers playing now, whether a layer is
+    // free for a new request, and how many times the request layers were cleared.
+    uint64_t tags[kMaxTags];
+    int32_t tagCount;
+    AnimGraphLayer* layers[kMaxLayers];
+    int32_t layerCount;
+    uint8_t noFreeLayer;
+    uint32_t layerClears;
+
+    static bool HasTag(const AnimGraph* graph, uint64_t tag) {
+        if (graph == nullptr) return false;
+        for (int32_t i = 0; i < graph->tagCount && i < kMaxTags; ++i)
+            if (graph->tags[i] == tag) return true;
+        return false;
+    }
+    // The request layers the mask names are dropped (255: all of them).
+    static void ClearLayers(AnimGraph* graph, int32_t mask) {
+        if (graph != nullptr && mask != 0) ++graph->layerClears;
+    }
+    static bool HasFreeLayer(const AnimGraph* graph) { return graph != nullptr && graph->noFreeLayer == 0; }
+    static AnimState* GetCurrentState(const AnimGraph* graph) { return GetActiveState(graph); }
+    // out := the current state's name hash, 0 without a graph or a state.
+    static uint64_t* GetCurrentStateHash(const AnimGraph* graph, uint64_t* out) {
+        const AnimState* state = GetActiveState(graph);
+        *out = state != nullptr ? state->nameHash : 0;
+        return out;
+    }
 
     // out := the root transform; a rotation never set (all zero) reads as the identity.
     static void GetRootTransform(const AnimGraph* graph, Transform* out) {
@@ -98,6 +165,26 @@ struct AnimRequest {
     float blendOut;
     uint64_t targetName;  // the last target transform set, 0 for none
     AnimState state;
+    // What a request made through TargetParams asked for: the flags word, layer and follow
+    // bytes, its start time and target transform, the float and motion targets set on it, the
+    // channel's request serial and refreshes, and the last state it played (kept after it ends).
+    uint32_t flagsWord;
+    uint8_t layer;
+    uint8_t follow;
+    uint8_t untagged;
+    uint8_t onGraphB;
+    uint32_t id;
+    uint32_t refreshes;
+    float startTime;
+    Transform target;
+    uint8_t hasTarget;
+    uint64_t floatTargetName;
+    float floatTarget;
+    float floatTargetDuration;
+    const void* motionRecord;
+    float motionRate;
+    AnimState lastState;
+    uint8_t hasLastState;
 
     static void Init(AnimRequest* channel);
     // Asks the component's graph for the state `key`; nothing without a component, and a
@@ -118,6 +205,26 @@ struct AnimRequest {
     // keeps the state's own.
     static void SetTargetTransform(AnimRequest* channel, AnimationComponent* component, uint64_t name,
                                    const Transform* transform, float blend);
+
+    // Plays the state as the request record says: the state becomes the current state of the
+    // second graph when the component has one, else of the first. Refused (false) without a
+    // component or while that graph is blocked. The state's clip is the one filed under its
+    // hash; without one the state holds until stopped.
+    static bool Play(AnimRequest* channel, AnimationComponent* component, uint64_t state,
+                     const TargetParams& params, uint32_t flagsWord);
+    static void Refresh(AnimRequest* channel) { ++channel->refreshes; }
+    static bool HasFinished(const AnimRequest* channel) { return channel->status > kPlaying; }
+    // The named target transform of the playing request; false while nothing plays.
+    static bool SetTargetTransform(AnimRequest* channel, AnimationComponent* component, uint64_t name,
+                                   int32_t one, const Transform* transform, float blend, uint32_t extra);
+    static void SetTargetFloat(AnimRequest* channel, AnimationComponent* component, uint64_t name,
+                               float value, uint32_t flags, int32_t zero, float duration);
+    static void SetTargetMotion(AnimRequest* channel, const void* motionRecord, const Transform& transform,
+                                const WorldEntity* entity, float rate);
+    // The last state the channel played, or null when it never played one.
+    static AnimState* GetLastState(AnimRequest* channel) {
+        return channel->hasLastState != 0 ? &channel->lastState : nullptr;
+    }
 };
 
 // A channel bound to a graph weight parameter.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/animation/anim_clip.h"
+#include "engine/world/entity_state.h"
 
 AnimationBinding* AnimationBinding::Construct(void* memory) {
     if (memory == nullptr) return nullptr;
@@ -145,4 +146,11 @@ ValueState AnimationComponent::ComputeValueState(const AnimationComponent* compo
             next.value = component->componentValues[i].value;
     }
     return next;
+}
+
+void Entity::SetCarriedResource(const WorldEntity* entity, uint64_t resource, bool flag) {
+    AnimationComponent* component = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    if (component == nullptr) return;
+    component->carriedResource = resource;
+    component->carriedFlag = flag ? 1 : 0;
 }

@@ -7,10 +7,13 @@
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
+#include "engine/animation/anim_set_layer.h"
+#include "engine/animation/ik_rig.h"
 #include "engine/animation/resource_ref.h"
 #include "engine/animation/value_state.h"
 
 struct BindingComponent;
+class WorldEntity;
 
 // A state of an animation graph as the goal point reads it: where it is in its clip (the
 // graph's own answers), its play rate and the clip it plays.
@@ -55,6 +58,14 @@ struct PoseRecord {
     uint64_t values[3];
     float scales[4];
     float scalarB;  // a second scale scripts may set
+};
+
+// What a link or use records of the owner's motion: its speed factor and the motion kinds of
+// the entry and the exit it plays.
+struct AnimPoseRecord {
+    float speed;
+    uint64_t entryMotionKind;
+    uint64_t exitMotionKind;
 };
 
 // The per-character locomotion record the movement writes each frame for the animation side.
@@ -120,6 +131,27 @@ struct AnimationComponent {
     // The concrete clip the next request of a generic name plays (0: the name's own clip).
     uint64_t overrideClip;
     uint8_t overrideClipFlag;
+    // The second graph (present with graphBPresent), the link pose record, the set layer and
+    // the skeleton's IK rig (null while the owner has none).
+    AnimGraph graphB;
+    AnimPoseRecord linkPose;
+    AnimSetLayer* setLayer;
+    IkRig* ikRig;
+    // The resource the owner carries into its next request, and its flag.
+    uint64_t carriedResource;
+    uint8_t carriedFlag;
+
+    static AnimGraph* GetGraphB(AnimationComponent* component) {
+        return component != nullptr && component->graphBPresent != 0 ? &component->graphB : nullptr;
+    }
+    static AnimPoseRecord* GetPoseRecord(AnimationComponent* component) {
+        return component != nullptr ? &component->linkPose : nullptr;
+    }
+    static AnimSetLayer* GetSetLayer(AnimationComponent* component) {
+        return component != nullptr ? component->setLayer : nullptr;
+    }
+    // The clip filed under the resource key, or null.
+    static const AnimClip* GetResource(const AnimationComponent* component, uint64_t key);
 
     // out := the reference with its handle brought up to the requested key and the clip it
     // names while that clip is filed (else none). Returns out.
@@ -201,3 +233,9 @@ struct AnimationComponent {
     // clip of that key (or for a null component).
     static ClipHandle* FindClip(const AnimationComponent* component, ClipHandle* out, uint64_t key);
 };
+
+namespace Entity {
+// The resource (and its flag) the entity's next animation request carries; nothing without an
+// animation component.
+void SetCarriedResource(const WorldEntity* entity, uint64_t resource, bool flag);
+}  // namespace Entity

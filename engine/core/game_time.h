@@ -53,3 +53,10 @@ constexpr GameTime SecondsToClockTicks(float seconds) {
     if (span <= -static_cast<double>(NeverExpires)) return -NeverExpires;
     return static_cast<GameTime>(span);
 }
+
+// A span from float seconds read from data: 0 for NaN or a negative value, NeverExpires for a
+// value beyond the clock's range; otherwise seconds x ClockSpanFactor with the fraction dropped.
+constexpr GameTime SecondsToCheckedSpan(float seconds) {
+    if (!(seconds > 0.0f)) return 0;
+    return SecondsToClockTicks(seconds);
+}

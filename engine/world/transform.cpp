@@ -134,3 +134,25 @@ bool Transform::IsValidWithin(const Transform* transform, const Vec4& bound) {
     if (!(std::fabs(p.x) < bound.x && std::fabs(p.y) < bound.y && std::fabs(p.z) < bound.z)) return false;
     return Quat::IsNormalized(transform->rotation, kRotationTolerance);
 }
+
+Quat Quat::Slerp(const Quat& a, const Quat& b, float t) {
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    Quat end = b;
+    if (dot < 0.0f) {  // the shorter arc
+        dot = -dot;
+        end = Quat{-b.x, -b.y, -b.z, -b.w};
+    }
+    float wa = 1.0f - t;
+    float wb = t;
+    constexpr float kNearlyParallel = 0.9995f;
+    if (dot < kNearlyParallel) {
+        const float angle = std::acos(dot);
+        const float s = std::sin(angle);
+        wa = std::sin((1.0f - t) * angle) / s;
+        wb = std::sin(t * angle) / s;
+    }
+    Quat out{a.x * wa + end.x * wb, a.y * wa + end.y * wb, a.z * wa + end.z * wb, a.w * wa + end.w * wb};
+    const float length = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z + out.w * out.w);
+    if (length > 0.0f) out = Quat{out.x / length, out.y / length, out.z / length, out.w / length};
+    return out;
+}

@@ -75,6 +75,8 @@ struct Quat {
     }
     // True when the squared length is within `tolerance` of 1.
     static bool IsNormalized(const Quat& q, float tolerance);
+    // The rotation a share t of the way from a to b along the shorter arc (a at 0, b at 1).
+    static Quat Slerp(const Quat& a, const Quat& b, float t);
 };
 
 struct Transform {

@@ -9,12 +9,12 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "engine/animation/target_params.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-#include "families/steering/target_params.h"
 
 class EngineController;
 class FamilyAEntity;

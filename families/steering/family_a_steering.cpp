@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/core/interactive_entity.h"
+#include "engine/animation/target_params.h"
 #include "engine/navigation/navigation_agent.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -13,7 +14,6 @@
 #include "families/motion/family_a_heading.h"
 #include "families/motion/family_a_motion_controller.h"
 #include "families/steering/steering_behaviours.h"
-#include "families/steering/target_params.h"
 #include "options/frame_state.h"
 
 namespace {

@@ -38,8 +38,6 @@ TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
         {TaskF192::kTypeId, sizeof(TaskF192Params), &TaskF192::StaticType},
         {Task3F2D::kTypeId, sizeof(Task3F2DParams), &Task3F2D::StaticType},
         {Task8176::kTypeId, sizeof(Task8176Params), &Task8176::StaticType},
-        {UseInteractiveEntityTask::kTypeId, sizeof(UseInteractiveEntityTaskParams),
-         &UseInteractiveEntityTask::StaticType},
         {Task1D63::kTypeId, 0, &Task1D63::StaticType},
     };
     alignas(16) unsigned char record[4096] = {};

@@ -114,7 +114,7 @@ TEST_F(CharacterPresentationTest, ThePostureComesFromTheFirstRowOfTheTableThatHo
         } else {
             if (slotTwo == nullptr)
                 ComponentTable::Set(c_.componentTable, 2, slotTwo = CharacterComponent2::Create());
-            slotTwo->transformMode = p.slotTwoMode;
+            slotTwo->mode = p.slotTwoMode;
         }
         record->flag = p.engineFlag ? 1 : 0;
         Locomotion::SetMoveState(&c_, p.stopping ? Locomotion::kStopped : Locomotion::kIdle);

@@ -113,7 +113,7 @@ TEST_F(AttachedEntity, AnActiveHelperIsSpawnedOnceAndShowsTheScalarSourceEveryUp
     Character::UpdateAttachedHelper(&c);
     EXPECT_EQ(c.attachedHelper.Resolve(), helper) << "a live helper is kept, not replaced";
     EXPECT_EQ(helper->touched.load(), 1);
-    PresentationRecord shown;
+    PresentationValueRecord shown;
     ASSERT_TRUE(PresentationValues::Find(helper, &shown));
     EXPECT_EQ(shown.value, 0.5f);
     EXPECT_EQ(shown.second, 0.0f);

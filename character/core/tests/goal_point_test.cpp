@@ -353,6 +353,7 @@ TEST_F(GoalPoint, AnInteractiveTargetIsApproachedAcrossItsAxisOrAtItsSecondPoint
 
     CharacterComponentTable* table = GiveTable();
     auto* state = new CharacterComponent2;
+    state->toggle = 0;
     ComponentTable::Set(table, 2, state);
     Transform goal = Goal();
     ExpectNear(goal.position, AcrossThenTo(target.pointA, target.alignAxis));

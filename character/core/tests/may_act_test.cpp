@@ -8,10 +8,12 @@
 #include "components/slot_components.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/sequence_object.h"
 #include "engine/core/assert.h"
 #include "engine/world/area_service.h"
 #include "engine/world/entity_exclusion.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
@@ -418,12 +420,24 @@ TEST_F(MayAct, AVetoedCharacterIsNotFreeInCategoriesOneAndSeven) {
     c_.componentTable = CharacterComponentTable::Create();
     auto* classifier = new CharacterComponent2;
     ComponentTable::Set(c_.componentTable, 2, classifier);
+    classifier->entity = &c_;
+    classifier->linkPoint = {100.0f, 0.0f, 0.0f, 1.0f};  // far: the approach has not arrived
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&c_);
+    animation->graphBPresent = 1;
     c_.vetoed = true;
-    for (int32_t category : {0, 1, 6, 7}) {
-        classifier->ownerStateCategory = category;
+    // The second graph's state decides the category: none, approaching, at the object, leaving.
+    const std::pair<int32_t, uint64_t> states[] = {{0, 0},
+                                                   {1, CharacterComponent2::kApproachState},
+                                                   {6, 0x1940576f7903e462},
+                                                   {7, CharacterComponent2::kExitState}};
+    for (const auto& [category, hash] : states) {
+        AnimState state{hash, 0.0f, 0, 0.0f};
+        animation->graphB.activeState = hash != 0 ? &state : nullptr;
+        ASSERT_EQ(classifier->ClassifyOwnerState(), category);
         EXPECT_EQ(c_.IsFreeToAct(), category != 1 && category != 7) << category;
         EXPECT_EQ(Character::IsMovementCategory6(&c_), category == 6) << category;
     }
+    animation->graphB.activeState = nullptr;
 }
 
 TEST_F(MayAct, AModuleActionOnATrackedCharacterNeedsModule31Or34AndNoExclusionOrGuard) {

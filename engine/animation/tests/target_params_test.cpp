@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "families/steering/target_params.h"
+#include "engine/animation/target_params.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ TEST(TargetParams, InitGivesEveryDefaultAndCopiesKeepTheBits) {
     TargetParams storage;
     TargetParams* params = TargetParams::Init(Dirty(&storage));
     EXPECT_EQ(params->HasTarget(), 0);
-    for (float value : {params->variation, params->paramB, params->blendIn, params->blendOut, params->paramE})
+    for (float value :
+         {params->startTime, params->secondTime, params->blendIn, params->blendOut, params->paramE})
         EXPECT_EQ(value, -1.0f);
     EXPECT_EQ(params->index, -1);
     EXPECT_EQ(params->factor, 1.0f);
@@ -46,35 +47,37 @@ TEST(TargetParams, InitGivesEveryDefaultAndCopiesKeepTheBits) {
     EXPECT_EQ(copy.target.position, where.position);
 }
 
-TEST(TargetParamsPair, InitGivesNoResultAndAssignCopiesEveryField) {
+TEST(TargetParamsPair, InitGivesNoRequestAndAssignCopiesEveryField) {
     TargetParamsPair storage;
     TargetParamsPair* pair = TargetParamsPair::Init(Dirty(&storage));
-    EXPECT_EQ(pair->pointIndex, -1);
-    EXPECT_FALSE(pair->entity.IsValid());
-    EXPECT_TRUE(IsUnsetVector(pair->point));
-    EXPECT_EQ(pair->count, 1);
+    EXPECT_EQ(pair->objectId, UINT32_MAX);
+    EXPECT_EQ(pair->word, 1);
     EXPECT_EQ(pair->mode, 2);
-    EXPECT_EQ(pair->stamp, NeverStamp);
-    EXPECT_EQ(pair->valueA, -1.0f);
-    EXPECT_EQ(pair->valueB, 0.0f);
-    EXPECT_EQ(pair->valueD, -1.0f);
+    EXPECT_EQ(pair->resourceKey, 0u);
+    EXPECT_EQ(pair->definition, nullptr);
+    EXPECT_EQ(pair->requestValue, -1.0f);
+    EXPECT_EQ(pair->startTime, 0.0f);
+    EXPECT_EQ(pair->duration, -1.0f);
+    EXPECT_EQ(pair->floatValue, -1.0f);
+    for (uint8_t option : pair->options) EXPECT_EQ(option, 0);
+    EXPECT_FALSE(TargetParamsPair::HasSecondTransform(pair));
 
-    pair->pointIndex = 4;
-    pair->point = {1.0f, 0.0f, 2.0f, 0.0f};
-    pair->stamp = 77;
-    pair->flags[7] = 1;
+    pair->objectId = 4;
+    pair->options[4] = 1;
+    pair->fit.position = {1.0f, 0.0f, 2.0f, 0.0f};
+    pair->frameKey = 77;
     pair->second.position = {5.0f, 6.0f, 7.0f, 1.0f};
     TargetParamsPair kept;
     TargetParamsPair::Init(&kept);
     TargetParamsPair::Assign(&kept, pair);
-    EXPECT_EQ(kept.pointIndex, 4);
-    EXPECT_EQ(kept.point, pair->point);
-    EXPECT_EQ(kept.stamp, 77);
-    EXPECT_EQ(kept.flags[7], 1);
+    EXPECT_EQ(kept.objectId, 4u);
+    EXPECT_EQ(kept.fit.position, pair->fit.position);
+    EXPECT_EQ(kept.frameKey, 77u);
+    EXPECT_TRUE(TargetParamsPair::HasSecondTransform(&kept));
     EXPECT_EQ(kept.second.position, pair->second.position);
 
-    // Forgetting a stored result: a fresh pair copied over it.
+    // Forgetting a stored request: a fresh pair copied over it.
     TargetParamsPair fresh;
     TargetParamsPair::Assign(&kept, TargetParamsPair::Init(&fresh));
-    EXPECT_EQ(kept.pointIndex, -1);
+    EXPECT_EQ(kept.objectId, UINT32_MAX);
 }

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "character/class/character.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component2.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/link_query.h"
+#include "engine/core/name_hash.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/name_key_table.h"
+
+namespace {
+
+class LinkOwner : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+class LinkComponent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        animation_ = Entity::CreateAnimationComponent(&owner_);
+        animation_->graphBPresent = 1;
+        animation_->setLayer = &setLayer_;
+        component_ = CharacterComponent2::Create();
+        component_->Start(&owner_, 0);
+        object_.world.position = {2.0f, 0.0f, 0.0f, 1.0f};
+        object_.subKind = 2;
+        InteractiveEntity::Register(&object_);
+        ObjectId::Make(&object_);
+    }
+    void TearDown() override {
+        InteractiveEntity::Forget(&object_);
+        ObjectId::Forget(&object_);
+        LinkQuery::Reset();
+        AnimClips::Reset();
+        NameRegistry::ResetTables();
+        Entity::ForgetAnimStartNotices();
+        animation_->graphB.activeState = nullptr;
+        delete component_;
+    }
+
+    // Graph B plays the state from now on (0: none).
+    void Play(uint64_t hash) {
+        state_ = AnimState{hash, 0.0f, 0, 0.0f};
+        animation_->graphB.activeState = hash != 0 ? &state_ : nullptr;
+    }
+    void Link() { component_->linkedObjectId = object_.id; }
+
+    LinkOwner owner_;
+    AnimationComponent* animation_ = nullptr;
+    AnimSetLayer setLayer_{};
+    CharacterComponent2* component_ = nullptr;
+    InteractiveEntity object_;
+    AnimState state_{};
+};
+
+TEST_F(LinkComponent, ClassifiesGraphBStatesByTheTable) {
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};  // far: the approach has not arrived
+    const std::pair<uint64_t, int32_t> cases[] = {
+        {0, 0},
+        {0x1234, 0},
+        {CharacterComponent2::kEnterState, 1},
+        {CharacterComponent2::kApproachState, 1},
+        {0x5b5c9f5e7d32ab2f, 2},
+        {0x9fa0fb20cb78876d, 3},
+        {0xc8b3ea22e304b4a2, 4},
+        {0x99f3d487cdd5e6fa, 5},
+        {0xbd630c44bf6e917b, 6},
+        {0xa862e743624f4e67, 7},
+        {0xb958d455aa9b0a96, 8},
+        {0xdfe364d210123a3b, 9},
+        {0x9d40ca58acc32304, 10},
+        {0xfe57549bb16ce7a1, 11},
+        {0xe70c7c0ff6b2159e, 12},
+    };
+    for (const auto& [hash, category] : cases) {
+        Play(hash);
+        EXPECT_EQ(component_->ClassifyOwnerState(), category) << std::hex << hash;
+    }
+}
+
+TEST_F(LinkComponent, TheApproachCountsAsArrivedOnlyInsideTheDistanceAndFacing) {
+    Play(CharacterComponent2::kApproachState);
+    component_->linkPoint = owner_.transform.position;
+    EXPECT_EQ(component_->ClassifyOwnerState(), 2);
+    // Exactly at the arrival distance is not inside it.
+    component_->linkPoint = owner_.transform.position + Vec4{0.25f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(component_->ClassifyOwnerState(), 1);
+    component_->linkPoint = owner_.transform.position + Vec4{0.2f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(component_->ClassifyOwnerState(), 2);
+    // Facing away from the stored orientation.
+    component_->linkOrientation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(component_->ClassifyOwnerState(), 1);
+    // A blocked graph never arrives.
+    component_->linkOrientation = Quat{};
+    animation_->graphB.blocked = 1;
+    EXPECT_EQ(component_->ClassifyOwnerState(), 1);
+}
+
+TEST_F(LinkComponent, TheExitChannelMakesEveryStateSevenAndSevenHoldsOnlyInLinkStates) {
+    TargetParams params;
+    TargetParams::Init(&params);
+    animation_->graphBPresent = 0;  // the exit plays on graph A; graph B keeps its own state
+    AnimRequest::Play(&component_->exitChannel, animation_, CharacterComponent2::kDefaultExitState, params,
+                      0);
+    animation_->graphBPresent = 1;
+    for (uint64_t hash : {uint64_t{0}, uint64_t{0x1234}, uint64_t{0x9d40ca58acc32304}}) {
+        Play(hash);
+        EXPECT_EQ(component_->ClassifyOwnerState(), 7) << std::hex << hash;
+    }
+    AnimRequest::Stop(&component_->exitChannel, animation_);
+
+    // From 7 on: a link state or the approach keeps 7, anything else is 0.
+    component_->cachedCategory = 7;
+    const std::pair<uint64_t, int32_t> cases[] = {
+        {0x9d40ca58acc32304, 0}, {0x6c1b4fd00eae0405, 7}, {CharacterComponent2::kApproachState, 7},
+        {0x675280c63430b236, 0}, {0x5b5c9f5e7d32ab2f, 7}, {0, 0}};
+    for (const auto& [hash, category] : cases) {
+        Play(hash);
+        EXPECT_EQ(component_->ClassifyOwnerState(), category) << std::hex << hash;
+    }
+}
+
+TEST(LinkStates, AreTheThirtyNineOfTheVocabulary) {
+    EXPECT_TRUE(IsLinkState(0x409cca417c1beeeb));
+    EXPECT_TRUE(IsLinkState(0xf670854ebea2c6c0));
+    EXPECT_TRUE(IsLinkState(CharacterComponent2::kEnterState));
+    EXPECT_FALSE(IsLinkState(CharacterComponent2::kApproachState));
+    EXPECT_FALSE(IsLinkState(0x675280c63430b236));
+    EXPECT_FALSE(IsLinkState(0x9d40ca58acc32304));
+    EXPECT_FALSE(IsLinkState(0));
+}
+
+TEST_F(LinkComponent, MovementFlagsFollowTheCategoryAndTheMode) {
+    EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), 0u) << "no linked object";
+    Link();
+    struct Case {
+        uint64_t state;
+        int32_t mode;
+        uint8_t toggle;
+        uint64_t flags;
+    };
+    const Case cases[] = {
+        {0x9fa0fb20cb78876d, 0, 1, 0x10000}, {0x9fa0fb20cb78876d, 1, 1, 0x20000},
+        {0x9fa0fb20cb78876d, 2, 1, 0x40000}, {0x9fa0fb20cb78876d, 2, 0, 0x2000},
+        {0x9fa0fb20cb78876d, 3, 1, 0x80000}, {0x9fa0fb20cb78876d, 3, 0, 0x4000},
+        {0x9fa0fb20cb78876d, 4, 1, 0x4000},  {0x9fa0fb20cb78876d, 5, 1, 0},
+        {0x45bec5f96d42be56, 2, 1, 0x800},   {0x4987af1567465150, 0, 1, 0x200},
+        {0xe70c7c0ff6b2159e, 1, 1, 0x4},     {0xa862e743624f4e67, 1, 1, 0x4},
+        {0x5b5c9f5e7d32ab2f, 1, 1, 0x400},   {0x5b5c9f5e7d32ab2f, 3, 1, 0x1000},
+        {0x5b5c9f5e7d32ab2f, 4, 1, 0x1000},  {0x5b5c9f5e7d32ab2f, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Play(c.state);
+        component_->mode = c.mode;
+        component_->toggle = c.toggle;
+        EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), c.flags)
+            << std::hex << c.state << " mode " << c.mode << " toggle " << int(c.toggle);
+    }
+    // Category 1 by the entry request's third option byte.
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};
+    Play(CharacterComponent2::kApproachState);
+    EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), 0x8u);
+    component_->entryRequest.options[2] = 1;
+    EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), 0x1u);
+    // Carrying adds 0x8000; the extra flags count only while the probe plays.
+    component_->ownerAnswers.carrying = 1;
+    component_->extraMovementFlags = 0x100000;
+    EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), 0x8001u);
+    component_->probeChannel.status = AnimRequest::kPlaying;
+    EXPECT_EQ(CharacterComponent2::GetMovementFlags(component_), 0x108001u);
+    component_->probeChannel.status = AnimRequest::kIdle;
+}
+
+TEST(ResolveLinkMode, KeepsKindsZeroToThreeAndSplitsKindFourByRequestType) {
+    struct Case {
+        int32_t kind;
+        int32_t type;
+        bool resolved;
+        int32_t mode;
+    };
+    const Case cases[] = {{0, 1, true, 0},   {3, 2, true, 3},  {4, 0, true, 3},
+                          {4, 1, true, 2},   {4, 2, true, 3},  {5, 0, false, 9},
+                          {-1, 0, false, 9}, {4, 3, false, 9}, {2, -1, false, 9}};
+    for (const Case& c : cases) {
+        int32_t mode = 9;
+        EXPECT_EQ(ResolveLinkMode(c.kind, c.type, &mode), c.resolved) << c.kind << " " << c.type;
+        EXPECT_EQ(mode, c.mode) << c.kind << " " << c.type;
+    }
+}
+
+TEST_F(LinkComponent, AnEntryByTheLinkServiceHoldsWhenRefusedAndWaitsEitherWay) {
+    LinkDefinition definition;
+    int record = 0;
+    definition.linkRecord = &record;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    for (bool accepts : {true, false}) {
+        LinkQuery::Script()->acceptsEntry = accepts;
+        AnimRequest::Stop(&component_->holdChannel, animation_);
+        CharacterComponent2::BeginEnter(component_, &object_, request);
+        EXPECT_EQ(component_->holdPending, 1);
+        EXPECT_EQ(component_->holdChannel.status == AnimRequest::kPlaying, !accepts);
+        EXPECT_EQ(component_->mode, 2);
+    }
+    EXPECT_EQ(LinkQuery::Script()->entries, 2);
+}
+
+TEST_F(LinkComponent, AnEntryByResourcePlaysTheEntryStateAndOneWithoutPlaysTheHoldState) {
+    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.resourceKey = 0x77;
+    request.first.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    request.startTime = 0.25f;
+    CharacterComponent2::BeginEnter(component_, &object_, request);
+    EXPECT_EQ(component_->holdChannel.key, CharacterComponent2::kEnterState);
+    EXPECT_EQ(component_->holdChannel.follow, 0);
+    EXPECT_EQ(component_->holdChannel.startTime, 0.25f);
+    EXPECT_EQ(component_->holdChannel.target.position, request.first.position);
+    EXPECT_EQ(animation_->carriedResource, 0x77u);
+    EXPECT_EQ(component_->linkedObjectId, object_.id);
+    EXPECT_EQ(animation_->graphB.layerClears, 1u);
+    // No reference velocity: the speed factor is the larger of 1.0 and the minimum.
+    EXPECT_EQ(animation_->linkPose.speed, 1.0f);
+
+    TargetParamsPair::Init(&request);
+    CharacterComponent2::BeginEnter(component_, &object_, request);
+    EXPECT_EQ(component_->holdChannel.key, CharacterComponent2::kHoldState);
+    EXPECT_EQ(component_->holdChannel.follow, 1);
+    EXPECT_EQ(animation_->carriedResource, CharacterComponent2::kHoldResource);
+    EXPECT_EQ(object_.use.preparedResource, CharacterComponent2::kHoldResource);
+    EXPECT_EQ(component_->linkPoint, object_.world.position) << "no clip: the linked transform";
+}
+
+TEST_F(LinkComponent, AnObjectKindOutsideTheModesIsRefused) {
+    object_.subKind = 7;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    CharacterComponent2::BeginEnter(component_, &object_, request);
+    EXPECT_EQ(component_->linkedObjectId, ObjectId::kNone);
+    EXPECT_EQ(component_->holdChannel.status, AnimRequest::kIdle);
+    EXPECT_FALSE(CharacterComponent2::BeginEnterSimple(component_, &object_, request));
+}
+
+TEST_F(LinkComponent, TheSpeedFactorIsTheVelocityAlongTheReferenceClamped) {
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.referenceVelocity = {2.0f, 0.0f, 0.0f, 0.0f};
+    CharacterComponent2::BeginEnter(component_, &object_, request);
+    // The owner stands still: the factor is held at the minimum.
+    EXPECT_EQ(animation_->linkPose.speed, 0.5f);
+    EXPECT_EQ(animation_->linkPose.entryMotionKind, 0xd12eafa527136998u);
+}
+
+TEST_F(LinkComponent, LeavingPicksTheExitByCategoryAndPostsTheNotice) {
+    Link();
+    component_->mode = 2;
+    // Category 1 with an exit entry: the notice names the entry.
+    component_->linkPoint = {50.0f, 0.0f, 0.0f, 1.0f};
+    Play(CharacterComponent2::kApproachState);
+    LinkQuery::Script()->hasExitEntry = true;
+    LinkQuery::Script()->exitEntry.key = 0xe1;
+    CharacterComponent2::BeginExit(component_, nullptr);
+    AnimStartNotice notice;
+    ASSERT_TRUE(Entity::GetLastAnimStartNotice(&owner_, &notice));
+    EXPECT_EQ(notice.entryKey, 0xe1u);
+    EXPECT_EQ(component_->cachedCategory, 7);
+    EXPECT_EQ(component_->exitChannel.status, AnimRequest::kIdle);
+
+    // A path with the exit flag: the moving exit with its threshold.
+    component_->cachedCategory = 0;
+    Play(0x9fa0fb20cb78876d);
+    LinkQuery::Script()->findsPath = true;
+    LinkQuery::Script()->pathEntry.exitFlag = 1;
+    LinkQuery::Script()->pathEntry.threshold = 0.6f;
+    CharacterComponent2::BeginExit(component_, nullptr);
+    EXPECT_EQ(component_->exitChannel.key, CharacterComponent2::kMovingExitState);
+    EXPECT_EQ(component_->exitChannel.flagsWord, 3u);
+    EXPECT_EQ(component_->exitThreshold, 0.6f);
+    EXPECT_EQ(animation_->linkPose.exitMotionKind, 0xc4f01cbac4ec666u);
+    ASSERT_TRUE(Entity::GetLastAnimStartNotice(&owner_, &notice));
+    EXPECT_EQ(notice.stateHash, CharacterComponent2::kMovingExitState);
+    EXPECT_EQ(notice.times[0], 0.6f);
+
+    // No path: the default exit.
+    component_->cachedCategory = 0;
+    Play(0x9fa0fb20cb78876d);
+    LinkQuery::Script()->findsPath = false;
+    CharacterComponent2::BeginExit(component_, nullptr);
+    EXPECT_EQ(component_->exitChannel.key, CharacterComponent2::kDefaultExitState);
+    EXPECT_EQ(Entity::CountAnimStartNotices(&owner_), 3);
+}
+
+TEST_F(LinkComponent, TheExitPostsAgainAtItsThreshold) {
+    Link();
+    LinkQuery::Script()->findsPath = true;
+    LinkQuery::Script()->pathEntry.threshold = 0.5f;
+    AnimClip clip;
+    clip.key = CharacterComponent2::kExitState;
+    clip.duration = 1.0f;
+    AnimClips::File(&clip);
+    Play(0x9fa0fb20cb78876d);
+    CharacterComponent2::BeginExit(component_, nullptr);
+    ASSERT_EQ(component_->exitChannel.key, CharacterComponent2::kExitState);
+    component_->exitChannel.state.normalisedTime = 0.5f;
+    CharacterComponent2::UpdateChannels(component_);
+    EXPECT_EQ(Entity::CountAnimStartNotices(&owner_), 2);
+    EXPECT_EQ(component_->exitChannel.status, AnimRequest::kIdle);
+}
+
+TEST_F(LinkComponent, TheToggleAppliesTheSetOnlyWhenItChanges) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%016llx.link-sets", static_cast<unsigned long long>(owner_.nameHash));
+    const uint64_t keys[] = {0x59c03b5d47fadb92, 0xe69fc9e87a6041eb};
+    const int marker = 0;
+    const void* records[] = {&marker, &marker};
+    const NameKeyTable sets{2, keys, records};
+    NameRegistry::RegisterTable(HashName64(name), &sets);
+    component_->mode = 2;
+    CharacterComponent2::SetToggle(component_, true);  // already on
+    EXPECT_EQ(setLayer_.applyCount, 0u);
+    CharacterComponent2::SetToggle(component_, false);
+    EXPECT_EQ(setLayer_.applyCount, 2u);
+    EXPECT_EQ(setLayer_.applied[0], 0x59c03b5d47fadb92u);
+    // Mode 5 has no set.
+    component_->mode = 5;
+    CharacterComponent2::SetToggle(component_, true);
+    EXPECT_EQ(setLayer_.applyCount, 2u);
+}
+
+TEST_F(LinkComponent, AttachingOnSideZeroPicksTheSideByFacing) {
+    object_.subKind = 4;
+    // The object's x axis is the world's +x; the owner faces +z, then +x.
+    Transform out;
+    CharacterComponent2::AttachDirect(component_, &object_, 0.2f, &out, 0);
+    EXPECT_EQ(component_->mode, 3) << "side 2 (facing across): kind 4 gives mode 3";
+    owner_.transform.rotation = Quat{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    CharacterComponent2::AttachDirect(component_, &object_, 0.2f, &out, 0);
+    EXPECT_EQ(component_->mode, 2) << "side 1 (facing along)";
+    EXPECT_EQ(component_->holdChannel.blendIn, 0.2f);
+    EXPECT_EQ(out.position, object_.world.position);
+}
+
+TEST_F(LinkComponent, NamedTargetsActOnlyWithTheirTagAndNeverInCategoryTen) {
+    Link();
+    Play(0x9fa0fb20cb78876d);
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->targetChannel, animation_, 0x1, params, 0);
+    Play(0x9fa0fb20cb78876d);
+    EXPECT_FALSE(CharacterComponent2::ApplyLinkedTargetD(component_));
+    animation_->graphB.tags[0] = 0x9bce4fdb54bd0a9e;
+    animation_->graphB.tagCount = 1;
+    EXPECT_TRUE(CharacterComponent2::ApplyLinkedTargetD(component_));
+    EXPECT_EQ(component_->targetChannel.targetName, 0x9bce4fdb54bd0a9eu);
+    Play(0x9d40ca58acc32304);
+    EXPECT_FALSE(CharacterComponent2::ApplyLinkedTargetD(component_));
+    EXPECT_TRUE(CharacterComponent2::ApplyLinkedTransformParamB(component_) ||
+                !AnimGraph::HasTag(&animation_->graphB, 0xffb2f5e347561d6a));
+}
+
+TEST_F(LinkComponent, EntryTablesFallBackToTheDefaultGroupAndSearchModeFourWithoutTheToggle) {
+    const KindEntry kindEntries[] = {KindEntry(0xa1), KindEntry(0xa2)};
+    const KindEntryList kindList{kindEntries, 2};
+    const uint64_t kindKeys[] = {LinkKindKey(2)};
+    const void* kindRecords[] = {&kindList};
+    const NameKeyTable kinds{1, kindKeys, kindRecords};
+    NameRegistry::RegisterTable(0x100, &kinds);
+
+    CategoryEntry defaultEntries[] = {CategoryEntry(0xd1)};
+    defaultEntries[0].secondKey = 0xd2;
+    CategoryEntry modeFourEntries[] = {CategoryEntry(0xf1)};
+    const CategoryEntryList defaultList{defaultEntries, 1};
+    const CategoryEntryList modeFourList{modeFourEntries, 1};
+    // The default group has kind 2; category 3's group has kind 4 only.
+    const uint64_t defaultKindKeys[] = {LinkKindKey(2)};
+    const void* defaultKindRecords[] = {&defaultList};
+    const NameKeyTable defaultGroup{1, defaultKindKeys, defaultKindRecords};
+    const uint64_t groupThreeKeys[] = {LinkKindKey(4)};
+    const void* groupThreeRecords[] = {&modeFourList};
+    const NameKeyTable groupThree{1, groupThreeKeys, groupThreeRecords};
+    uint64_t groupKeys[] = {LinkCategoryGroup(3), kLinkDefaultGroup};
+    const void* groupRecords[] = {&groupThree, &defaultGroup};
+    if (groupKeys[0] > groupKeys[1]) {
+        std::swap(groupKeys[0], groupKeys[1]);
+        std::swap(groupRecords[0], groupRecords[1]);
+    }
+    const NameKeyTable groups{2, groupKeys, groupRecords};
+    NameRegistry::RegisterTable(0x200, &groups);
+    CharacterLinkDefinition definition{0x100, 0x200, 0, 0};
+    component_->ownerAnswers.definition = &definition;
+
+    EXPECT_EQ(CharacterComponent2::CountKindEntries(component_, &object_), 2);
+    uint64_t keys[4] = {};
+    EXPECT_EQ(CharacterComponent2::CollectKindEntryKeys(component_, &object_, keys, 4), 2);
+    EXPECT_EQ(keys[1], 0xa2u);
+    EXPECT_EQ(FindLinkKindEntries(0x100, 3), nullptr);
+
+    // Category 6 has no group of its own here: the default group answers.
+    component_->mode = 2;
+    component_->cachedCategory = 6;
+    EXPECT_EQ(CharacterComponent2::CollectCategoryEntryKeys(component_, keys, 4), 1);
+    EXPECT_EQ(keys[0], 0xd2u) << "the second key names the entry";
+    // Category 3 with the toggle clear searches mode 4.
+    component_->cachedCategory = 3;
+    component_->toggle = 0;
+    EXPECT_EQ(CharacterComponent2::CollectCategoryEntryKeys(component_, keys, 4), 1);
+    EXPECT_EQ(keys[0], 0xf1u) << "no second key: the first";
+    component_->toggle = 1;
+    EXPECT_EQ(CharacterComponent2::CollectCategoryEntryKeys(component_, keys, 4), 1);
+    EXPECT_EQ(keys[0], 0xd2u) << "group 3 has no mode-2 list: the default group's";
+}
+
+TEST(LinkAnimationSets, KeysByModeAndToggle) {
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(0, false), 0x7accf5a3579cb3a5u);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(1, true), 0x30bcecc41457b2beu);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(2, true), 0xe69fc9e87a6041ebu);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(2, false), 0x59c03b5d47fadb92u);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(3, true), 0xd6f05d811e064af4u);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(3, false), 0x83903d5c91b4b95fu);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(4, true), 0x83903d5c91b4b95fu);
+    EXPECT_EQ(CharacterComponent2::GetAnimSetKey(5, true), 0u);
+}
+
+TEST_F(LinkComponent, MarkersFollowTheCachedCategory) {
+    uint64_t marker = 1;
+    const std::tuple<int32_t, bool, uint64_t> cases[] = {{1, false, 0xf0011b5dec3d3a82},
+                                                         {1, true, 0x538d76779d0a63fc},
+                                                         {11, true, 0xb9096db419c6d7d4},
+                                                         {12, false, 0},
+                                                         {0, true, 0}};
+    for (const auto& [category, flag, expected] : cases) {
+        component_->cachedCategory = category;
+        EXPECT_EQ(*CharacterComponent2::GetCategoryMarkerHash(component_, &marker, flag), expected)
+            << category;
+    }
+}
+
+TEST(LinkRig, TheSpringIsCriticallyDampedInClosedFormAndResetsWhenInactive) {
+    float value = 0.0f;
+    float velocity = 0.0f;
+    const float k = 8.0f;
+    const float dt = 0.1f;
+    CharacterComponent2::StepSpring(&value, &velocity, 1.0f, k, dt);
+    const float f = ((0.0f - 1.0f) * k + 0.0f) * dt;
+    EXPECT_FLOAT_EQ(velocity, (0.0f - f * k) * std::exp(-k * dt));
+    EXPECT_FLOAT_EQ(value, (0.0f - 1.0f + f) * std::exp(-k * dt) + 1.0f);
+    for (int i = 0; i < 200; ++i) CharacterComponent2::StepSpring(&value, &velocity, 1.0f, k, dt);
+    EXPECT_NEAR(value, 1.0f, 1.0e-4f);
+
+    CharacterComponent2* component = CharacterComponent2::Create();
+    CharacterComponent2::UpdateRig(component, 0.5f, false, dt);
+    EXPECT_EQ(component->springValue, 0.0f);
+    EXPECT_EQ(component->springVelocity, 0.0f);
+    delete component;
+}
+
+TEST_F(LinkComponent, ThePresentationQueryStartsFromItsDefaultsAndTurnsWhenTheOwnerTargetsAnother) {
+    const PresentationRecord fresh;
+    EXPECT_EQ(fresh.count, 1);
+    EXPECT_EQ(fresh.kind, 3);
+    EXPECT_EQ(fresh.fourthValue, 0.25f);
+    EXPECT_EQ(fresh.checkBytes[0], 0);
+    EXPECT_EQ(fresh.checkBytes[1], 1);
+    EXPECT_EQ(fresh.checkBytes[2], 0);
+    EXPECT_EQ(fresh.checkBytes[3], 0);
+
+    PresentationRecord record;
+    CharacterComponent2::FillPresentationQuery(component_, nullptr, &object_, &record);
+    EXPECT_EQ(record.firstValue, 3.0f);
+    EXPECT_NE(record.thirdValue, 45.0f);
+    EXPECT_EQ(record.checkBytes[1], 1);
+
+    InteractiveEntity other;
+    owner_.target = &other;
+    PresentationRecord turned;
+    CharacterComponent2::FillPresentationQuery(component_, nullptr, &object_, &turned);
+    EXPECT_EQ(turned.thirdValue, 45.0f);
+    EXPECT_EQ(turned.checkBytes[0], 0);
+    EXPECT_EQ(turned.checkBytes[1], 0);
+    owner_.target = &object_;
+    PresentationRecord own;
+    CharacterComponent2::FillPresentationQuery(component_, nullptr, &object_, &own);
+    EXPECT_NE(own.thirdValue, 45.0f);
+    owner_.target = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component8.h"
+#include "components/hand_placement.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/link_query.h"
+#include "engine/core/time.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+
+namespace {
+
+using H = UseStateHashes;
+
+class UseOwner : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+class UseComponent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetFrameDeltaTime(0.1f);
+        clock_.now = GameTime{1000} << 32;
+        owner_.clock = &clock_;
+        animation_ = Entity::CreateAnimationComponent(&owner_);
+        animation_->graphBPresent = 1;
+        component_ = CharacterComponent8::Create(nullptr);
+        component_->Start(&owner_, 0);
+        object_.kind = EngineObject::kPairKind;
+        object_.world.position = {1.0f, 0.0f, 0.0f, 1.0f};
+        object_.hasUserEntry = 1;
+        object_.userEntry.mode = 1;
+        object_.use.kindEntry = &kindEntry_;
+        actions_[0].resource = 0xac1;
+        kindEntry_.actions = actions_;
+        kindEntry_.actionCount = 1;
+        InteractiveEntity::Register(&object_);
+        ObjectId::Make(&object_);
+        GetGlobalMessageQueue()->Clear();
+    }
+    void TearDown() override {
+        delete component_;
+        InteractiveEntity::Forget(&object_);
+        ObjectId::Forget(&object_);
+        LinkQuery::Reset();
+        AnimClips::Reset();
+        Entity::ForgetAnimStartNotices();
+        GetGlobalMessageQueue()->Clear();
+        SetFrameDeltaTime(0.0f);
+    }
+
+    // A clip under the state's hash, so a request for the state ends after `seconds`.
+    void File(uint64_t state, float seconds) {
+        clips_[clipCount_].key = state;
+        clips_[clipCount_].duration = seconds;
+        AnimClips::File(&clips_[clipCount_++]);
+    }
+    uint64_t GraphState() const {
+        uint64_t hash = 0;
+        AnimGraph::GetCurrentStateHash(&animation_->graphB, &hash);
+        return hash;
+    }
+    void Begin() {
+        TargetParamsPair request;
+        TargetParamsPair::Init(&request);
+        CharacterComponent8::BeginUse(component_, &object_, request);
+    }
+    // Frames of 0.1 s: the owner's clock moves with them.
+    void Frames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            clock_.now += SecondsToTime(0.1);
+            component_->FrameWork();
+        }
+    }
+
+    EntityClock clock_{};
+    UseOwner owner_;
+    AnimationComponent* animation_ = nullptr;
+    CharacterComponent8* component_ = nullptr;
+    InteractiveEntity object_;
+    InteractiveUserKindEntry kindEntry_;
+    InteractiveActionEntry actions_[2];
+    AnimClip clips_[4];
+    int32_t clipCount_ = 0;
+};
+
+TEST_F(UseComponent, StartsInStateZeroIdleAndNotEngaged) {
+    EXPECT_TRUE(component_->runner.IsRegistered());
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 0);
+    EXPECT_FALSE(CharacterComponent8::IsEngaged(component_));
+    EXPECT_TRUE(CharacterComponent8::IsIdle(component_));
+    EXPECT_GE(component_->runner.GetBlockSize(), CharacterComponent8::GetRunnerBlockSize());
+}
+
+TEST_F(UseComponent, StateHashesFollowTheUserEntrysMode) {
+    struct Case {
+        int32_t mode;
+        uint64_t loop, action, path, interrupt;
+    };
+    const Case cases[] = {
+        {1, H::kUseLoop, H::kActionLoop, H::kPathExit, H::kInterruptExit},
+        {2, H::kUseLoopMode2, H::kActionLoopMode2, H::kPathExitMode2, H::kInterruptExitMode2},
+        {3, H::kUseLoop, H::kActionLoop, H::kPathExit, H::kInterruptExit},
+    };
+    uint64_t out = 0;
+    for (const Case& c : cases) {
+        component_->useMode = c.mode;
+        EXPECT_EQ(*CharacterComponent8::GetUseLoopHash(component_, &out), c.loop) << c.mode;
+        EXPECT_EQ(*CharacterComponent8::GetActionLoopHash(component_, &out), c.action) << c.mode;
+        EXPECT_EQ(*CharacterComponent8::GetPathExitHash(component_, &out), c.path) << c.mode;
+        EXPECT_EQ(*CharacterComponent8::GetInterruptExitHash(component_, &out), c.interrupt) << c.mode;
+    }
+    // The interrupt exit reads the entry's exit mode first.
+    component_->usedObjectId = object_.id;
+    kindEntry_.exitMode = 2;
+    component_->useMode = 1;
+    EXPECT_EQ(*CharacterComponent8::GetInterruptExitHash(component_, &out), H::kInterruptExitMode2);
+    EXPECT_TRUE(CharacterComponent8::IsUseState(H::kInterruptExitMode2));
+    EXPECT_FALSE(CharacterComponent8::IsUseState(H::kDefaultExit));
+    EXPECT_FALSE(CharacterComponent8::IsUseState(H::kExitTarget));
+}
+
+TEST_F(UseComponent, AUseWalksFromTheRequestThroughAnActionToTheExit) {
+    // The query offers one result that fits.
+    LinkScript* script = LinkQuery::Script();
+    script->resultCount = 1;
+    script->results[0].resourceKey = 0x5e1;
+    script->results[0].transform.position = {0.5f, 0.0f, 0.0f, 1.0f};
+    script->fits = true;
+    File(H::kEntry, 0.2f);
+    File(H::kActionLoop, 0.3f);
+    File(H::kPathExit, 0.2f);
+    Transform placed;
+    ASSERT_TRUE(CharacterComponent8::RequestUse(component_, &object_, true, 1.0f, &placed));
+    EXPECT_EQ(placed.position, script->results[0].transform.position);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "use began is posted";
+    EXPECT_EQ(object_.use.sessionsBegun, 1);
+    EXPECT_EQ(component_->usedObjectId, object_.id);
+    EXPECT_NE(component_->flags & CharacterComponent8::kUseBegan, 0);
+    // A mode-1 request without a definition plays the plain entry and ends after its clip.
+    EXPECT_EQ(component_->useChannel.key, H::kEntry);
+    EXPECT_NE(component_->flags & CharacterComponent8::kEndAfterClip, 0);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 3);
+    EXPECT_FALSE(CharacterComponent8::IsEngaged(component_)) << "the use clip plays";
+    EXPECT_TRUE(CharacterComponent8::IsBusy(component_));
+
+    // The entry clip ends; the object lets the use go on.
+    Frames(3);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 5);
+    EXPECT_TRUE(CharacterComponent8::IsEngaged(component_));
+
+    object_.use.actionLimit = 2.0f;
+    ASSERT_TRUE(CharacterComponent8::StartUseAction(component_, true));
+    EXPECT_EQ(component_->timeLimit, GameTime{2} << 32);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 4);
+    EXPECT_EQ(GraphState(), H::kActionLoop);
+    EXPECT_EQ(component_->currentAction.resource, 0xac1u);
+
+    // After the action: the exit by path, use ended, state 7, then idle once it has played.
+    script->findsPath = true;
+    kindEntry_.exits = &actions_[0].resource;
+    kindEntry_.exitCount = 1;
+    GetGlobalMessageQueue()->Clear();
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kPathExit);
+    EXPECT_EQ(object_.use.sessionsEnded, 1);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "use ended is posted";
+    EXPECT_EQ(Entity::CountAnimStartNotices(&owner_), 1);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 7);
+    Frames(3);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 0);
+    EXPECT_FALSE(CharacterComponent8::IsBusy(component_));
+}
+
+TEST_F(UseComponent, EndingDuringTheEntryPlaysTheDefaultExitWithoutAUseEndedEvent) {
+    Begin();
+    ASSERT_EQ(GraphState(), H::kEntry);
+    GetGlobalMessageQueue()->Clear();
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kDefaultExit);
+    EXPECT_EQ(component_->notice.stateHash, H::kDefaultExit);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+    EXPECT_EQ(object_.use.sessionsEnded, 0);
+}
+
+TEST_F(UseComponent, AChangedStateOrAnInterruptChoosesItsExit) {
+    Begin();
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    component_->flags |= CharacterComponent8::kInterrupted;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kDefaultExit) << "interrupted";
+
+    component_->flags &= static_cast<uint8_t>(~CharacterComponent8::kInterrupted);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    component_->startStateCode = 12345;  // the owner's state code differs now
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kInterruptExit);
+}
+
+TEST_F(UseComponent, ResetKeepsFlagBitsFiveAndSeven) {
+    Begin();
+    component_->flags = 0xff;
+    CharacterComponent8::Reset(component_);
+    EXPECT_EQ(component_->flags, 0xa0);
+    EXPECT_EQ(component_->timeLimit, NeverStamp);
+    EXPECT_EQ(component_->useRequest.objectId, UINT32_MAX);
+    StateRunner::Sync(&component_->runner);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 0);
+}
+
+TEST_F(UseComponent, TheUseLoopTestByState) {
+    Begin();
+    Frames(1);
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 3);  // not ready
+    const std::pair<uint64_t, bool> cases[] = {
+        {H::kUseLoop, true},        {H::kActionLoop, true},       {H::kEntry, true},
+        {H::kUseLoopMode2, true},   {H::kActionLoopMode2, true},  {H::kPathExit, false},
+        {H::kInterruptExit, false}, {H::kEntryWithMotion, false}, {0x1234, false},
+    };
+    for (const auto& [hash, inLoop] : cases) {
+        AnimState state{hash, 0.0f, 0, 0.0f};
+        animation_->graphB.activeState = &state;
+        EXPECT_EQ(CharacterComponent8::IsInUseLoop(component_), inLoop) << std::hex << hash;
+    }
+    animation_->graphB.activeState = nullptr;
+    component_->flags |= CharacterComponent8::kInterrupted;
+    EXPECT_FALSE(CharacterComponent8::IsInUseLoop(component_));
+}
+
+TEST_F(UseComponent, AnActionEndsByItsTimeLimitOrByTheObjectsFlag) {
+    object_.use.actionLimit = 0.15f;
+    File(H::kActionLoop, 5.0f);
+    Begin();
+    ASSERT_TRUE(CharacterComponent8::StartUseAction(component_, true));
+    Frames(3);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 6);
+
+    // Nothing to pick: straight to state 6.
+    actions_[0].weight = 0.0f;
+    EXPECT_FALSE(CharacterComponent8::StartUseAction(component_, true));
+}
+
+TEST_F(UseComponent, ACheckedConversionKeepsBadSecondsFromTheClock) {
+    EXPECT_EQ(SecondsToCheckedSpan(std::nanf("")), 0);
+    EXPECT_EQ(SecondsToCheckedSpan(-3.0f), 0);
+    EXPECT_EQ(SecondsToCheckedSpan(1.5f), GameTime{3} << 31);
+    EXPECT_EQ(SecondsToCheckedSpan(1.0e30f), NeverExpires);
+    object_.use.actionLimit = -1.0f;
+    Begin();
+    CharacterComponent8::StartUseAction(component_, true);
+    EXPECT_EQ(component_->timeLimit, 0);
+}
+
+// ---- hands ----
+
+HandTargetPair Pair(float x, float weight) {
+    HandTargetPair pair;
+    pair.valid[0] = 1;
+    pair.targets[0].position = {x, 0.0f, 0.0f, 1.0f};
+    pair.weights[0] = weight;
+    return pair;
+}
+
+TEST(HandTargets, BlendAtZeroGivesTheFirstAndOneValidHandKeepsItsValues) {
+    HandTargetPair out;
+    HandTargetPair::Blend(&out, Pair(1.0f, 0.4f), Pair(3.0f, 0.8f), 0.0f);
+    EXPECT_EQ(out.targets[0].position.x, 1.0f);
+    EXPECT_EQ(out.weights[0], 0.4f);
+    HandTargetPair::Blend(&out, Pair(1.0f, 0.4f), Pair(3.0f, 0.8f), 0.5f);
+    EXPECT_FLOAT_EQ(out.targets[0].position.x, 2.0f);
+    EXPECT_FLOAT_EQ(out.weights[0], 0.6f);
+    EXPECT_EQ(out.valid[1], 0);
+    HandTargetPair::Blend(&out, HandTargetPair{}, Pair(3.0f, 0.8f), 0.25f);
+    EXPECT_EQ(out.targets[0].position.x, 3.0f);
+    EXPECT_EQ(out.weights[0], 0.8f);
+}
+
+class HandPlacement : public UseComponent {
+protected:
+    void SetUp() override {
+        UseComponent::SetUp();
+        animation_->ikRig = &rig_;
+        rig_.ready = 1;
+        object_.use.handOffset = {0.0f, 1.0f, 0.0f, 0.0f};
+        component_->usedObjectId = object_.id;
+        clip_.key = 0xc1;
+        clip_.trackCount = 1;
+        clip_.tracks[0].name = 0x5fed8d7a1d8cf89;
+        AnimClips::File(&clip_);
+        // Two layers: the top one plays a use state with both hands, the lower one a plain state.
+        tracks_.count = 4;
+        tracks_.tracks[0] = {HashName64("hand_l_target"), 0.0f, 0, Transform{{0.5f, 0, 0, 1}, Quat{}}, 1};
+        tracks_.tracks[1] = {HashName64("hand_r_target"), 0.0f, 0, Transform{{-0.5f, 0, 0, 1}, Quat{}}, 1};
+        tracks_.tracks[2] = {HashName64("hand_l_weight"), 0.005f, 1, Transform{}, 0};
+        tracks_.tracks[3] = {HashName64("hand_r_weight"), 0.9f, 1, Transform{}, 0};
+        use_ = AnimState{H::kActionLoop, 0.5f, 0, 1.0f};
+        use_.clipKey = 0xc1;
+        use_.tracks = &tracks_;
+        plain_ = AnimState{0x1234, 0.0f, 0, 1.0f};
+        top_ = AnimGraphLayer{{&use_}, 1, 1.0f};
+        lower_ = AnimGraphLayer{{&plain_}, 1, 0.5f};
+        animation_->graphB.layers[0] = &lower_;
+        animation_->graphB.layers[1] = &top_;
+        animation_->graphB.layerCount = 2;
+        animation_->graphB.activeState = &use_;
+    }
+    void TearDown() override {
+        animation_->graphB.layerCount = 0;
+        animation_->graphB.activeState = nullptr;
+        animation_->ikRig = nullptr;
+        UseComponent::TearDown();
+    }
+    IkRig rig_{};
+    AnimClip clip_;
+    AnimStateTracks tracks_{};
+    AnimState use_{};
+    AnimState plain_{};
+    AnimGraphLayer top_{};
+    AnimGraphLayer lower_{};
+};
+
+TEST_F(HandPlacement, AHandBelowTheMinimumWeightIsSkippedWhileTheOtherIsSolved) {
+    CharacterComponent8::UpdateHandIk(component_);
+    ASSERT_EQ(rig_.goalCount, 1);
+    EXPECT_EQ(rig_.goals[0].bone, HashName64("hand_r"));
+    EXPECT_FLOAT_EQ(rig_.goals[0].weight, 0.9f);
+    // Root motion at the object transform (the origin here) plus the offset and the target.
+    EXPECT_FLOAT_EQ(rig_.goals[0].position.x, -0.5f);
+    EXPECT_FLOAT_EQ(rig_.goals[0].position.y, 1.0f);
+    EXPECT_EQ(rig_.solves, 1);
+}
+
+TEST_F(HandPlacement, OnlyUseStatesCarryHandsAndNoHandInStateZeroClearsTheObject) {
+    use_.nameHash = 0x4321;  // not a use state
+    CharacterComponent8::UpdateHandIk(component_);
+    EXPECT_EQ(rig_.goalCount, 0);
+    EXPECT_EQ(component_->usedObjectId, ObjectId::kNone);
+}
+
+TEST_F(HandPlacement, ASettingThatForbidsPlacementClearsTheObject) {
+    object_.use.handOffset = InteractiveUseData::kUnsetOffset;
+    InteractiveSettings settings;
+    settings.bools[0] = {0xff1aaad4bae413, 1};
+    settings.boolCount = 1;
+    settings.vectorKey = 0xc8a6542b6c992ddd;
+    settings.vectorType = 7;
+    object_.use.settings = &settings;
+    CharacterComponent8::UpdateHandIk(component_);
+    EXPECT_EQ(rig_.goalCount, 0);
+    EXPECT_EQ(component_->usedObjectId, ObjectId::kNone);
+
+    // Without the boolean the settings' vector is the offset.
+    component_->usedObjectId = object_.id;
+    settings.boolCount = 0;
+    settings.vector = {0.0f, 2.0f, 0.0f, 0.0f};
+    CharacterComponent8::UpdateHandIk(component_);
+    ASSERT_EQ(rig_.goalCount, 1);
+    EXPECT_FLOAT_EQ(rig_.goals[0].position.y, 2.0f);
+    object_.use.settings = nullptr;
+}
+
+TEST_F(HandPlacement, TheLowerLayerBlendsInByItsWeight) {
+    // The plain state contributes no hand; a use state in the lower layer would blend by 0.5.
+    AnimStateTracks lower = tracks_;
+    lower.tracks[1].transform.position = {-1.5f, 0, 0, 1};
+    lower.tracks[3].value = 0.1f;
+    plain_.nameHash = H::kUseLoop;
+    plain_.tracks = &lower;
+    HandTargetPair pair;
+    VisitGraphStates(HandTargetVisitor{}, &pair, &animation_->graphB, HandTargetPair{});
+    EXPECT_FLOAT_EQ(pair.targets[1].position.x, -1.0f);
+    EXPECT_FLOAT_EQ(pair.weights[1], 0.5f);
+}
+
+}  // namespace
