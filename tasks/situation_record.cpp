@@ -211,13 +211,16 @@ bool BehindView(const Character* owner, const WorldEntity* subject) {
     return Dot3(forward, subject->transform.position - view.position) < 0.0f;
 }
 
-// Bit 37: C holds a kind-78 point within reach that is in use.
+// Bit 37: C holds a kind-78 point within reach that is in use, or that C's use component (slot
+// 8, which serves the point) would take now.
 bool InteractionInRange(const Character* owner) {
     const InteractionRecord* held = &owner->interaction;
     if (!InteractionRecord::IsValid(held) || InteractionRecord::GetKind(held) != kInteractionKind)
         return false;
-    return Character::IsInteractionPointInRange(owner, kInteractionRange) &&
-           InteractionPoints::GetUser(held->pointId) != nullptr;
+    if (!Character::IsInteractionPointInRange(owner, kInteractionRange)) return false;
+    if (InteractionPoints::GetUser(held->pointId) != nullptr) return true;
+    const auto* use = dynamic_cast<const CharacterComponent8*>(Character::GetComponentOfOwner(owner, 8));
+    return use != nullptr && CharacterComponent8::IsReadyToUse(use);
 }
 
 // Bits 34..36: C's ordering value against the value its option list reports; 36 waits for
