@@ -317,6 +317,10 @@ TEST_F(EventPostTest, TeamsThatRecentlyNoticedASubjectAreKnownAndTheWorkIsDoneOn
     EventPost::UpdateSubjects();
     ASSERT_EQ(table->count, 3u) << "the player gets an entry";
     EXPECT_NE(table->subjects[0].unawareTeams & bit, 0u);
+    postClock_.now = Units(300);
+    clock_->frameCounter += 1;
+    EventPost::UpdateSubjects();
+    EXPECT_NE(table->subjects[0].unawareTeams & bit, 0u) << "exactly 300 units is too long ago";
     postClock_.now = Units(100);
     clock_->frameCounter += 1;
     EventPost::UpdateSubjects();
@@ -344,6 +348,59 @@ TEST_F(EventPostTest, TeamsThatRecentlyNoticedASubjectAreKnownAndTheWorkIsDoneOn
     EventPost::UpdateSubjects();
     ASSERT_EQ(table->count, 2u);
     EXPECT_EQ(table->subjects[1].subject, player->GetHandle()) << "a gone subject's entry goes to the last";
+}
+
+TEST_F(EventPostTest, GoneFirstAndLastSubjectsAreDroppedAndAPostWithoutGroupAsksNoMember) {
+    Character* first = Member(30.0f);
+    Character* last = Member(31.0f);
+    {
+        RwExclusiveHold hold(&EventPost::Subjects()->lock);
+        EventPost::FindOrAddSubject(first->GetHandle());
+        EventPost::FindOrAddSubject(subject_->GetHandle());
+        EventPost::FindOrAddSubject(last->GetHandle());
+    }
+    LeaveLast();
+    LeaveLast();
+    EventPost::UpdateSubjects();
+    ASSERT_EQ(EventPost::Subjects()->count, 1u);
+    EXPECT_EQ(EventPost::Subjects()->subjects[0].subject, subject_->GetHandle());
+
+    EventPost alone;
+    alone.clock = &postClock_;
+    EventPostRecord* record = EventPost::FindOrAddRecord(&alone, subject_->GetHandle());
+    record->reportArmed = 0;
+    record->reportTime = postClock_.now - Units(1);
+    EventPost::RearmReports(&alone);
+    EventPost::UpdateEngagement(&alone);
+    EXPECT_EQ(record->reportArmed, 0);
+    EXPECT_EQ(alone.engaged, 0);
+}
+
+// A member that may not act has no say in a re-arm.
+class DownedMember : public Character {
+public:
+    bool IsOutOfAction() const override { return true; }
+};
+
+TEST_F(EventPostTest, AMemberThatMayNotActLeavesTheReportToTheOthers) {
+    Character* downed = Spawn<DownedMember>(0.0f);
+    Settle();
+    downed->knowledge = new PostKnowledge;
+    MemberHandleSet::Add(&coordinator_.members, downed->GetHandle());
+    states_.push_back(std::make_unique<AttachedStateB>());
+    downed->attachedState = states_.back().get();
+    PostEntry* entry = Knows(downed);
+    entry->active = true;
+    EventPostRecord* record = EventPost::FindOrAddRecord(&post_, subject_->GetHandle());
+    record->reportArmed = 0;
+    record->reportTime = postClock_.now - Units(1);
+    EventPost::RearmReports(&post_);
+    EXPECT_EQ(record->reportArmed, 0);
+    Character* member = Member(1.0f, true);
+    Knows(member)->active = true;
+    EventPost::RearmReports(&post_);
+    EXPECT_EQ(record->reportArmed, 1) << "the next member decides";
+    downed->attachedState = nullptr;
 }
 
 TEST_F(EventPostTest, SuppressionsReachEveryEntryOrOnlyTheNamedOneAndNeverAddOne) {
