@@ -165,4 +165,23 @@ TEST_F(CharacterKnowledgeTest, AFullPoolMakesRoomOnlyForASubjectNearerThanTheFar
     EXPECT_EQ(knowledge_->EntryCount(), CharacterKnowledge::kEntryCapacity);
 }
 
+TEST_F(CharacterKnowledgeTest, TheTickDropsAnEntryThatAsksToGoAndKeepsTheListWhole) {
+    WorldEntity subjects[3];
+    KnowledgeEntry* made[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        subjects[i].transform.position = Vec4{static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f};
+        TrackedRecordB record = About(subjects[i]);
+        record.Stamp(clock_.now);
+        made[i] = static_cast<KnowledgeEntry*>(knowledge_->CreateEntry(&record));
+        ASSERT_NE(made[i], nullptr);
+    }
+    made[1]->Flags1 |= KnowledgeEntry::kF1Command3;  // a command removed it
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(knowledge_->EntryCount(), 2);
+    EXPECT_EQ(EntryAbout(subjects[1]), nullptr);
+    EXPECT_EQ(made[0]->Next, made[2]) << "the list closes over the gap both ways";
+    EXPECT_EQ(made[2]->Prev, made[0]);
+    EXPECT_EQ(knowledge_->GetSecondaryEntry(), nullptr) << "no secondary key chosen";
+}
+
 }  // namespace
