@@ -23,7 +23,23 @@ constexpr GameTime kUnit = GameTime{1} << 32;
 class Victim : public Character {
 public:
     bool IsActionBlocked() const override { return blocked; }
+    bool IsCarried() const override { return carried; }
+    EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
+        *out = report;
+        return out;
+    }
+    uint64_t* GetReactionAnimationName(uint64_t* out) const override {
+        *out = blockedReaction;
+        return out;
+    }
+    void OnHitSubType6(WorldEntity*) override { ++subType6; }
+    void OnHitSubType4(WorldEntity*) override { ++subType4; }
     bool blocked = false;
+    bool carried = false;
+    EntityHandle report;
+    uint64_t blockedReaction = 0;
+    int32_t subType6 = 0;
+    int32_t subType4 = 0;
 };
 
 // Counts what reaches a source: the note of the event and the awareness message.
@@ -32,9 +48,11 @@ public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0x0d96b589a3367885) ++notes;
         if (message->id == 0xf0d7e84b29543a2f) ++awareness;
+        if (message->id == 0xe58beb5438b2010d) ++reports;
     }
     int32_t notes = 0;
     int32_t awareness = 0;
+    int32_t reports = 0;
 };
 
 class HitEvents : public ::testing::Test {
@@ -264,6 +282,88 @@ TEST_F(HitEvents, TheFocusFactStandsOnlyWhileTheCharacterIsTheEnginesFocus) {
     frame_->frameCounter = 31;
     Character::RefreshFacts(&victim_);
     EXPECT_FALSE(LockedKeyVector::TryGetValue(&victim_.factTable, &focus, &value));
+}
+
+TEST_F(HitEvents, SubTypesFourAndSixCallTheirHooksUnlessTheEventSaysNot) {
+    const struct {
+        int32_t subType;
+        uint8_t flags2;
+        int32_t six;
+        int32_t four;
+    } cases[] = {{6, 0, 1, 0}, {4, 0, 0, 1}, {6, 0x01, 0, 0}, {4, 0x01, 0, 0}, {2, 0, 0, 0}};
+    for (const auto& k : cases) {
+        victim_.subType6 = victim_.subType4 = 0;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = k.subType;
+        e.flagsB = k.flags2;
+        HitResult r;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.subType6, k.six) << k.subType << " " << int(k.flags2);
+        EXPECT_EQ(victim_.subType4, k.four) << k.subType << " " << int(k.flags2);
+    }
+}
+
+TEST_F(HitEvents, AReactionReportsToTheHitReportEntityAndASilentBlockedReactionPlaysNothing) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    EventMessage impact = Hit(HitEvent::kImpact, 0.0f);
+    impact.flagsC = 0x04;  // an impact that may react on the authority
+    HitResult r;
+    Character::ApplyHitResult(&victim_, &impact, &r, false, false);
+    EXPECT_EQ(source_.reports, 1);
+    victim_.blocked = true;
+    victim_.blockedReaction = 0x59d82de012fe95cb;
+    Character::ApplyHitResult(&victim_, &impact, &r, false, false);
+    EXPECT_EQ(source_.reports, 1);
+    victim_.blockedReaction = 0;
+    Character::ApplyHitResult(&victim_, &impact, &r, false, false);
+    EXPECT_EQ(source_.reports, 2) << "a blocked character without a blocked reaction reacts";
+}
+
+TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {
+    EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    e.hit.pointCount = 1;
+    e.hit.points[0].partKey = 0x20e;
+    source_.flags = 0x02;
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&victim_, &m);
+    EXPECT_EQ(victim_.lastHitZone, 0x20eu);
+    EXPECT_EQ(victim_.holdFlag, 1);
+}
+
+TEST_F(HitEvents, TheRefreshWritesTheAlarmLatchesRecentTargetsAndCarrying) {
+    SortedKeyInsertResult out;
+    const uint64_t seed = 1;
+    LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &seed, TypedValue::MakeInt(1));
+    const struct {
+        uint8_t latches;
+        GameTime targetAge;
+        bool carried;
+        bool hostile, allied, either, recent;
+    } cases[] = {{0x10, 149, true, true, false, true, true},
+                 {0x40, 150, false, false, true, true, false},
+                 {0x00, 1000, false, false, false, false, false}};
+    GameTime frame = 40;
+    for (const auto& k : cases) {
+        victim_.statusFlags[13] = k.latches;
+        victim_.targetStamps[0] = clock_.now - k.targetAge * kUnit;
+        victim_.targetStamps[1] = kNeverTime;
+        victim_.carried = k.carried;
+        frame_->frameCounter = static_cast<uint64_t>(++frame);
+        ASSERT_TRUE(Character::RefreshFacts(&victim_));
+        const auto fact = [&](uint64_t key) {
+            TypedValue value;
+            EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &key, &value)) << std::hex << key;
+            return value.GetBool();
+        };
+        EXPECT_EQ(fact(0x10e92f45c372c1a0), k.hostile);
+        EXPECT_EQ(fact(0x7341ace2745221a3), k.allied);
+        EXPECT_EQ(fact(0xb4e60ce36db840c7), k.either);
+        EXPECT_FALSE(fact(0xa0394cb1cc73d9b6));
+        EXPECT_EQ(fact(0xe5979fca1eaa876b), k.recent);
+        EXPECT_EQ(fact(0x34d2041ef050b286), k.carried);
+        EXPECT_FALSE(fact(0x4722cffabd1b0bb8)) << "no primary record";
+    }
 }
 
 class PlayerNotice : public HitEvents {

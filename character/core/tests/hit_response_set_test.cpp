@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_result.h"
 #include "engine/core/assert.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/loose_piece_entity.h"
@@ -250,6 +251,87 @@ TEST_F(HitResponseSetTest, CopyFromWithoutTemporaryMemoryLeavesAnEmptySetAndRepo
     ZoneScope::End(&scope);
     EXPECT_EQ(copy.entryCount, 0u);
     EXPECT_EQ(GetAssertCount(), before + 1);
+}
+
+TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLimitKeepsOnlyTouchingParts) {
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, nullptr, kCategory, nullptr), 0);
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, nullptr, nullptr, kCategory, buffer), 0);
+    piece_.maxDistance = 0.0f;
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x500, {{kPieceDefinitionKey, 0x100}}, 1});
+    PartsComponent::AddModelPart(&parts_, 0x500, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, Vec4{5.0f, 0.0f, 0.0f, 0.0f});
+    EventMessage hit = HitOn(kZone);
+    hit.hit.points[0].position = Vec4{};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0)
+        << "five units away";
+    piece_.maxDistance = -1.0f;
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1) << "any distance";
+}
+
+// Records the effect-only notice a notifying entry sends.
+class NoticedCharacter : public ThresholdCharacter {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == 0xb9cd5fd8d6dea856) ++notices;
+    }
+    int32_t notices = 0;
+};
+
+TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotice) {
+    NoticedCharacter noticed;
+    const uint64_t notifyingType = kNotifyingEntryType;
+    const uint64_t otherType = 0x1;
+    const struct {
+        const uint64_t* type;
+        int32_t kind;
+        int32_t notices;
+    } cases[] = {{&notifyingType, 1, 1}, {&notifyingType, 2, 0}, {&otherType, 1, 0}};
+    for (const auto& k : cases) {
+        noticed.notices = 0;
+        definitions_[0] = HitEntryDefinition{k.type, k.kind, kCategory, 0, 0, kZone, 0.5f};
+        set_.Init(&record_);
+        HitResponseSet::PlayEntryEffects(&set_, &noticed, nullptr, 0, true);
+        EXPECT_EQ(noticed.notices, k.notices) << "kind " << k.kind;
+    }
+}
+
+TEST_F(HitResponseSetTest, RemovingAnItemNeedsTheItemAndAnInventory) {
+    Inventory inventory;
+    EXPECT_FALSE(HitResponseSet::RemoveItemWithEffect(&set_, &character_, nullptr, 0xe1));
+    character_.inventory = &inventory;
+    Inventory::AddByName(&inventory, 0x300, 0);
+    EXPECT_FALSE(HitResponseSet::RemoveItemWithEffect(&set_, &character_, nullptr, 0xe1));
+    EXPECT_TRUE(
+        HitResponseSet::RemoveItemWithEffect(&set_, &character_, Inventory::GetItem(&inventory, 0), 0xe1));
+    EXPECT_EQ(Inventory::GetItemCount(&inventory), 0);
+    EXPECT_EQ(CountEffects(0xe1), 1);
+    character_.inventory = nullptr;
+}
+
+TEST_F(HitResponseSetTest, NotifyHitNotesTheEntriesOfTheZonesItTouchesAndWhetherOneStillResponds) {
+    EventMessage hit = HitOn(0x999);
+    hit.hit.pointCount = 2;
+    hit.hit.points[1].partKey = kZone;
+    HitResult result;
+    set_.NotifyHit(&character_, &hit, &result);
+    ASSERT_EQ(result.zoneCount, 1) << "the unknown zone is passed over";
+    EXPECT_EQ(result.zones[0].index, 0);
+    EXPECT_EQ(result.responded, 1);
+    set_.entries[0].value = 0.0f;
+    HitResult spent;
+    set_.NotifyHit(&character_, &hit, &spent);
+    EXPECT_EQ(spent.responded, 0);
+}
+
+TEST_F(HitResponseSetTest, DetachingAndHidingNeedANamedPartAndPlayTheirEffects) {
+    AddPart(0x200);
+    EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::DetachPart(&set_, &character_, &hit, 0, 0xe3, 0xe4));
+    EXPECT_EQ(CountPieces(), 0);
+    EXPECT_TRUE(HitResponseSet::HidePartWithEffects(&set_, &character_, &hit, 0x200, 0xe3, 0xe4));
+    EXPECT_EQ(parts_.parts[0].hidden, 1);
+    EXPECT_EQ(CountEffects(0xe3), 1);
+    EXPECT_EQ(CountEffects(0xe4), 1);
 }
 
 TEST(PieceDefinitions, LookupFindsRegisteredNamesAndNothingElse) {
