@@ -440,6 +440,12 @@ TEST_F(InteractionPointsTest, CollectingCandidatesFiltersCutsToTheLimitAndRememb
     ASSERT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
     EXPECT_TRUE(InteractionSetCache::Matches(GetInteractionSetCache(), c_.interactionKindWords[kKind], set))
         << "a changed set is stored anew";
+    // Each new set gives the old one back, so the cache never fills with one kind's sets.
+    for (int32_t i = 0; i < 2 * InteractionSetCache::kCapacity; ++i) {
+        set[1] ^= uint64_t{1};
+        ASSERT_TRUE(Character::CollectInteractionCandidates(&c_, kKind, set, &deadline));
+    }
+    EXPECT_NE(c_.interactionKindWords[kKind], -1);
     InteractionSetCache::Reset(GetInteractionSetCache());
     InteractionPoints::Release(3, &other);
 }
@@ -502,6 +508,10 @@ TEST_F(InteractionPointsTest, ACarrierRunsItsLayersForItsFirstFlaggedOccupant) {
     EXPECT_TRUE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u));
     EXPECT_EQ(block.layerSet, 1u);
     EXPECT_EQ(block.runs[0].ran, 1);
+    carrier.occupants[0] = flagged.GetHandle();
+    carrier.occupants[1] = Character{}.GetHandle();
+    EXPECT_TRUE(Character::PrepareInteractionLayers(&carrier, &kind, set, &deadline, &block, ~0u))
+        << "the first seat flagged";
     EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &deadline, &block, ~0u))
         << "no carrier, no entry";
 }
