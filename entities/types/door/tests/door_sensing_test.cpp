@@ -426,3 +426,17 @@ TEST_F(DoorSensingTest, TheSwingTellsAtTheContactPointAndSparesItsBoundUser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorSensingTest, APathWhoseBoxMissesTheDoorIsNeitherWalkedNorDrawn) {
+    GetDoorSettings().debugDraw = 1;
+    BodyDriveEntity walker;
+    // Through the door's plane, but two metres beside the leaf along it.
+    CheckPathOf(&walker, {{-1, 1, 3, 1}, {1, 1, 3, 1}});
+    door_->SensingPass();
+    EXPECT_EQ(DebugDraw::LineCount(), 12u) << "the leaf alone";
+    EXPECT_EQ(door_->SensingBytes(), kSensingReset);
+}
+
+}  // namespace

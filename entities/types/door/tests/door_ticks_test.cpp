@@ -12,6 +12,7 @@
 #include "engine/world/angle_around.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "entities/events/event_message.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/door_hooks.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -351,6 +352,41 @@ TEST_F(SwingingDoorTest, ClosingWithAResetEndsTheSwingAndTheKeptOpening) {
     EXPECT_EQ(door_->swingStarted, 1);
     EXPECT_EQ(door_->stateFlags, 0);
     EXPECT_NE(body_.partState & SwingDoorEntity::kHingeReleasedBit, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A bystander that counts the event records it is sent.
+class Bystander : public BodyDriveEntity {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (GetFirstListItem(message) != nullptr) ++told;
+        BodyDriveEntity::HandleMessage(message);
+    }
+    int32_t told = 0;
+};
+
+TEST_F(SwingingDoorTest, OnlyAnArmedDoorTellsItsSwingPath) {
+    EntityClock clock{};
+    door_->team = 4;
+    door_->lastUseTime = 0;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, true);
+    Bystander bystander;
+    bystander.clock = &clock;
+    bystander.team = 3;
+    bystander.transform.position = Vec4{0.5f, 0, 0.5f, 1};  // ahead of a leaf swinging positive
+    body_.angularVelocity = Vec4{0.0f, 2.0f, 0.0f, 0.0f};
+    door_->pathNotificationArmed = 0;
+    door_->swingStarted = 1;
+    Tick(door_);
+    EXPECT_EQ(bystander.told, 0);
+    door_->pathNotificationArmed = 1;
+    door_->swingStarted = 1;
+    Tick(door_);
+    EXPECT_EQ(bystander.told, 1);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
 }
 
 }  // namespace
