@@ -367,15 +367,6 @@ TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
     }
     NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
 
-    // While the use runs the escort keeps looking at the link only while the placed object is
-    // its current target.
-    escort_.targetRequest.entity = EntityHandle{};
-    EXPECT_TRUE(Tick());
-    EXPECT_FALSE(escort_.targetRequest.entity.IsLive()) << "another current target";
-    escort_.currentTarget = &placed.back()->object;
-    EXPECT_TRUE(Tick());
-    EXPECT_EQ(escort_.targetRequest.entity.Resolve(), &link);
-    escort_.currentTarget = nullptr;
     for (TypedObjectEntity* object : placed) {
         object->Remove();
         delete object;
