@@ -436,7 +436,7 @@ bool Character::IsEngagedWithLocalPlayer(const Character* character) {
 }
 
 void Character::FindInteractionPointAfterHit(Character* character) {
-    if (character->knowledge == nullptr) return;
+    // Without knowledge there is no primary record either.
     const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
     if (record == nullptr || !record->IsValid()) return;
     if (record->BlocksInteraction(character) || HasEntityFlag1(character) || character->IsVetoedByLink() ||

@@ -9,6 +9,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/random.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -220,6 +221,10 @@ public:
     bool IsStateLocked() const override { return locked; }
     bool IsVetoedByLink() const override { return vetoed; }
     bool CanPursueTargets() const override { return pursues; }
+    EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
+        *out = hitReport;
+        return out;
+    }
     WorldEntity* GetLinkedEntity() const override { return linked; }
     EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override {
         *out = tracked;
@@ -236,6 +241,7 @@ public:
     bool pursues = true;
     WorldEntity* linked = nullptr;
     EntityHandle tracked;
+    EntityHandle hitReport;
     uint64_t usedKey = 1;
     int32_t usedArgument = -1;
 };
@@ -283,6 +289,8 @@ TEST_F(StateQueries, ThePrimaryTargetGateStopsAtEachReasonAndTheStateAgeOf600Pas
         {"every test passes", [](StateQueries*, WorldEntity*, WorldEntity*) {}, true},
         {"entity flag 1", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.flags |= 0x02; }, false},
         {"a linked entity", [](StateQueries* t, WorldEntity* l, WorldEntity*) { t->c_.linked = l; }, false},
+        {"a live hit report",
+         [](StateQueries* t, WorldEntity* l, WorldEntity*) { t->c_.hitReport = l->GetHandle(); }, false},
         {"no coordinator entry",
          [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.registryEntry = nullptr; }, false},
         {"no pursuit", [](StateQueries* t, WorldEntity*, WorldEntity*) { t->c_.pursues = false; }, false},
@@ -314,6 +322,7 @@ TEST_F(StateQueries, ThePrimaryTargetGateStopsAtEachReasonAndTheStateAgeOf600Pas
         EXPECT_EQ(Character::PassesPrimaryTargetGate(&c_), k.passes) << k.name;
         c_.flags = 0;
         c_.linked = nullptr;
+        c_.hitReport = EntityHandle{};
         c_.registryEntry = &entry_;
         c_.pursues = true;
         knowledge_->primary = &record_;
@@ -423,6 +432,15 @@ TEST_F(StateQueries, RecordQueriesNeedTheCoordinatorEntryAndLookAtKindStateAndEn
     EXPECT_FALSE(Character::HasRecordFor(&c_, 42));
     knowledge_->listed.clear();
     EXPECT_FALSE(Character::HasAnyKnowledgeRecord(&c_, 0, 0, 0));
+    Character bare;
+    EXPECT_FALSE(Character::HasAnyKnowledgeRecord(&bare, 0, 0, 0)) << "no knowledge";
+
+    EXPECT_FALSE(Character::IsGlobalMode3());
+    SetGlobalMode(3);
+    EXPECT_TRUE(Character::IsGlobalMode3());
+    SetGlobalMode(4);
+    EXPECT_FALSE(Character::IsGlobalMode3());
+    SetGlobalMode(0);
 }
 
 TEST_F(StateQueries, TheResetStampTheDefinitionAndTheAlertableRecord) {
