@@ -43,6 +43,8 @@ TEST_F(DoorRegistryTest, CopyDoorsStopsAtTheCapacityItIsGiven) {
     for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Spawn(), nullptr);
     WorldEntity* out[4] = {};
     EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 0), 0);
+    EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 1), 1);
+    EXPECT_EQ(out[1], nullptr);
     EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 2), 2);
     EXPECT_EQ(out[2], nullptr);
     EXPECT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), out, 4), 3);
