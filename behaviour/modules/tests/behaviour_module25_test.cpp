@@ -68,8 +68,7 @@ protected:
             CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
         ASSERT_TRUE(
             CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, second_, 2));
-        link_.id = 7025;
-        link_.handleSlot = HandleSlot::Acquire(&link_);
+        link_.id = 7025;  // the link keeps the handle slot its constructor took
         second_->linkObjectHandle = link_.GetHandle();
         BehaviourModule::Init(&module_, second_, 25);
     }
@@ -77,7 +76,6 @@ protected:
         StateRunner::Destroy(&module_.runner);
         first_->knowledge = nullptr;
         second_->knowledge = nullptr;
-        HandleSlot::Release(link_.handleSlot);
         PopulationFixture::TearDown();
     }
     uint8_t GroupState() {
