@@ -367,6 +367,16 @@ TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
     }
     NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, nullptr);
 
+    // While its task runs the escort keeps looking at the link only while the placed object is
+    // its current target (the use of a plain prop ends at once: a walk stands in for it).
+    ASSERT_NE(PushMove(), nullptr);
+    escort_.targetRequest.entity = EntityHandle{};
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(escort_.targetRequest.entity.IsLive()) << "another current target";
+    escort_.currentTarget = &placed.back()->object;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(escort_.targetRequest.entity.Resolve(), &link);
+    escort_.currentTarget = nullptr;
     for (TypedObjectEntity* object : placed) {
         object->Remove();
         delete object;
