@@ -494,3 +494,54 @@ TEST_F(LinkComponent, ThePresentationQueryStartsFromItsDefaultsAndTurnsWhenTheOw
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkComponent, LinkingNowNeedsTheSideInModesZeroAndOneWhenTheMotionAsksAndTheOwnersLeave) {
+    struct Case {
+        int32_t mode;
+        uint8_t motionFlag, side, canLink;
+        bool now;
+    };
+    const Case cases[] = {{0, 1, 0, 1, false}, {1, 1, 0, 1, false}, {2, 1, 0, 1, true},
+                          {0, 0, 0, 1, true},  {0, 1, 2, 1, true},  {3, 0, 1, 0, false}};
+    for (const Case& c : cases) {
+        component_->mode = c.mode;
+        component_->ownerAnswers.motionLinkFlag = c.motionFlag;
+        component_->sideFlag = c.side;
+        component_->ownerAnswers.canLink = c.canLink;
+        EXPECT_EQ(CharacterComponent2::CanLinkNow(component_), c.now)
+            << c.mode << int(c.motionFlag) << int(c.side);
+    }
+}
+
+TEST_F(LinkComponent, TheStateTestHoldsAtTheObjectAndTheLeavingStateLetsTheLinkGoAtItsThreshold) {
+    for (const auto& [hash, at] : {std::pair<uint64_t, bool>{0x5b5c9f5e7d32ab2f, true},
+                                   {0xbd630c44bf6e917b, true},
+                                   {0xa862e743624f4e67, false},
+                                   {0xe70c7c0ff6b2159e, false}}) {
+        Play(hash);
+        EXPECT_EQ(component_->StateTest(), at) << std::hex << hash;
+    }
+    // Leaving: a link state whose flag 0x200 is swapped for 0x40000 once the threshold is met.
+    Link();
+    component_->cachedCategory = 7;
+    Play(0x70086e703def5ad3);
+    state_.flags = 0x200;
+    state_.normalisedTime = 0.4f;
+    component_->exitThreshold = 0.5f;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(state_.flags, 0x200u);
+    state_.normalisedTime = 0.5f;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(state_.flags, 0x40000u);
+    // Outside category 7 nothing changes.
+    component_->cachedCategory = 0;
+    Play(0x9fa0fb20cb78876d);
+    state_.flags = 0x200;
+    state_.normalisedTime = 1.0f;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(state_.flags, 0x200u);
+}
+
+}  // namespace

@@ -383,3 +383,41 @@ TEST_F(HandPlacement, TheLowerLayerBlendsInByItsWeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UseComponent, AnInterruptNeedsABegunUseWithADefinitionWithinItsLimit) {
+    LinkDefinition definition;
+    definition.interruptLimit = 0.5f;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    component_->useChannel.state.normalisedTime = 0.6f;
+    EXPECT_FALSE(CharacterComponent8::TryInterrupt(component_)) << "past the limit";
+    component_->useChannel.state.normalisedTime = 0.2f;
+    EXPECT_TRUE(CharacterComponent8::TryInterrupt(component_));
+    EXPECT_TRUE(CharacterComponent8::IsInterrupted(component_));
+    EXPECT_TRUE(CharacterComponent8::TryInterrupt(component_)) << "once interrupted, at once";
+
+    // A ready component is not interrupted.
+    CharacterComponent8::Reset(component_);
+    component_->flags |= CharacterComponent8::kUseBegan;
+    component_->useRequest.definition = &definition;
+    EXPECT_FALSE(CharacterComponent8::TryInterrupt(component_));
+}
+
+TEST_F(UseComponent, TheReadyStateEndsTheUseWhenTheObjectsEndTestHolds) {
+    File(H::kEntry, 0.1f);
+    Begin();
+    Frames(3);
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 5);  // no definition: end after the clip
+    CharacterComponent8::SwitchToState(component_, 1);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 1);
+    object_.use.endTest = 1;
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 7);
+}
+
+}  // namespace
