@@ -9,7 +9,7 @@
 #include "engine/core/game_time.h"
 
 class MeasurementRun;
-struct AppState;
+class AppState;
 
 // Longest wait for readiness before the run gives up waiting and goes on: 20 hours.
 constexpr GameTime kRunReadyTimeout = 0x1194000000000;

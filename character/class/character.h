@@ -582,8 +582,6 @@ public:
     static bool IsOutsideBlockedArea(const Character* character);
     // The interactive object the character uses now, or null.
     virtual const InteractiveEntity* GetUsedInteractive() const { return nullptr; }
-    // Whether the character holds a claim on the entity that lets it use the entity.
-    virtual bool HasInteractiveClaim(const InteractiveEntity* /*entity*/) const { return false; }
     // The point at which the character handles the item it uses, into out; the result is the
     // handling value (0, out kept, when it handles the item nowhere).
     static float ComputeItemTargetPoint(const Character* character, const InteractiveEntity* item, Vec4* out);

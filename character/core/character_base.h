@@ -20,6 +20,7 @@ class StepDriver;
 class CharacterComponentTable;
 class LayoutObject;
 class EventMessage;
+class InteractiveEntity;
 struct HitThresholdRecord;
 struct HitResult;
 
@@ -199,7 +200,8 @@ public:
     virtual bool IsUsingItem() const { return false; }
     virtual bool IsHoldingItem() const { return false; }
     // GetCurrentTarget: declared on the entity root.
-    virtual bool HasInteractiveClaim() const { return false; }
+    // Whether the character holds a claim on the entity that lets it use the entity.
+    virtual bool HasInteractiveClaim(const InteractiveEntity* /*entity*/) const { return false; }
     virtual bool IsStateBlockB() const { return false; }
     virtual bool IsStateFlagZ() const { return false; }
     virtual int32_t GetBodyModeFlag() const { return 0; }

@@ -60,7 +60,6 @@ constexpr uint64_t kSequenceGoalState = 0x25eaa8c98bbc9e31;
 constexpr uint64_t kRootJoint = 0x509903bb65ac341e;
 constexpr uint64_t kMoverJoint = HashName64(std::string_view("mover"));
 constexpr uint64_t kMoveToModuleId = HashName64(std::string_view("walk_to_location"));
-constexpr int32_t kComponent13Slot = 13;
 constexpr int32_t kStandAtLocationMode = 3;
 // The top 16 bits of a path point's polygon reference are the path's own.
 constexpr uint64_t kPathRefMask = 0x0000ffffffffffff;

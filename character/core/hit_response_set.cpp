@@ -26,7 +26,6 @@ namespace {
 constexpr uint64_t kNotifyEffect = 0x2bfa1b656b36e59a;
 constexpr uint64_t kNotifyAttachedEffect = 0x394327b8459f1553;
 constexpr uint64_t kNotifyBone = 0xd4ba4786ddc9db2;
-constexpr uint64_t kNotifyMessage = 0x36993404ff181856;
 constexpr uint64_t kEffectsOnlyMessage = 0xb9cd5fd8d6dea856;
 constexpr uint64_t kClassEntryEvent = 0x75ba93861339c82c;
 constexpr uint64_t kExposureCause = 0x2a3164cb4a1c95d9;

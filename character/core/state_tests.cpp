@@ -168,7 +168,6 @@ constexpr float kNearMargin = 0.1f;
 constexpr float kFarMargin = 0.25f;
 constexpr float kEngagementDistance = 12.0f;
 constexpr float kEngagementCone = 0.5f;  // the cosine of the half angle
-constexpr int32_t kItemKind20 = 20;
 
 // After a hit: how long the hit counts as fresh (seconds), and the two point kinds.
 constexpr float kHitQuietTime = 5.0f;

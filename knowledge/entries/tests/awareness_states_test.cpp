@@ -392,7 +392,9 @@ TEST_F(StateTest, AFlaggedSubjectWhoseMemoryForbidsAnEncounterStandsTheAlertedOw
         entry.Update();
         entry.SyncRunner();
         EXPECT_EQ(entry.Level == 4, c.standsDown);
-        if (c.standsDown) EXPECT_EQ(entry.LevelSince, Now());
+        if (c.standsDown) {
+            EXPECT_EQ(entry.LevelSince, Now());
+        }
     }
     subject.eventTracker = bound.eventTracker = nullptr;
 }
