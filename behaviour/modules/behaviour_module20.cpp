@@ -1162,7 +1162,6 @@ constexpr GameTime kRecentlySeen = GameTime{300} << 32;
 constexpr GameTime kSearchRetry = GameTime{0x96} << 32;
 constexpr GameTime kLeadPointWindow = GameTime{300} << 32;
 constexpr GameTime kWaitRestartAfter = GameTime{300} << 32;
-constexpr GameTime kSubjectStateWindow = GameTime{150} << 32;
 constexpr GameTime kFacingTime = GameTime{2} << 32;
 constexpr int32_t kDecisionCountdown = 4;
 constexpr int32_t kBlockingModuleIndex = 57;

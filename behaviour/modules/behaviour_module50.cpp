@@ -67,7 +67,6 @@ constexpr float kFarDistance = 6.0f;
 constexpr float kPaceMinimum = 0.8f;
 constexpr float kPaceMaximum = 1.4f;
 constexpr float kLookAhead = 4.0f;
-constexpr float kLookDistance = 3.0f;
 constexpr float kAlignmentLimit = 0.95f;
 constexpr float kToggleSpread = 4.0f;
 constexpr float kToggleBase = 2.0f;
@@ -80,8 +79,6 @@ constexpr int32_t kGroupNavMode = 1;
 constexpr GameTime kFaceTime = GameTime{2} << 32;
 constexpr uint8_t kWideFollowFlag = 0x02;  // bit 1 of the root flag byte
 constexpr uint8_t kEngagedFlag = 0x80;     // bit 7 of the engagement flags
-constexpr uint64_t kGreetStateHash = 0x42464327fa736929;
-constexpr uint64_t kObjectRecordKey = 0x5f0c3ab2;
 
 // The greeting walks to the record's place; the type has no steps of its own yet.
 struct Task9BEDParams {

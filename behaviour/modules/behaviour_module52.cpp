@@ -62,7 +62,6 @@ constexpr float kPointMoveValue = 1.0f;
 constexpr uint32_t kPointMoveFlags = 257;
 constexpr uint32_t kLookValue = 0x40000;
 constexpr GameTime kFacingTime = GameTime{2} << 32;
-constexpr GameTime kPointTargetTime = GameTime{300} << 32;
 // The object placed beside a link: how far apart the link's place and its second point must
 // stand, how far short of the second point it goes and how much lower, and its records.
 constexpr float kLinkSpawnMinimum = 0.5f;

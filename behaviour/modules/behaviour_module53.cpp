@@ -57,7 +57,6 @@ constexpr uint64_t kArrivalEvent = 0x92f1ef566a21c523;
 constexpr float kLastPointReach = 1.0f;
 // The idle at a point faces the followed entity this long.
 constexpr GameTime kFacingIdleTime = GameTime{1200} << 32;
-constexpr GameTime kEngageAfter = GameTime{600} << 32;
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kFacingThreshold = 1.0e-3f;
 constexpr float kMissingFloat = -1.0f;

@@ -2121,7 +2121,9 @@ TEST_F(Module34PointTest, ADetouringMoveEndsWithTheDetourResultAndGivesThePointU
             TaskNode::GetStatus(task) == kTaskFinished && task->resultId == BehaviourModule34::kDetourResult,
             k.detour);
         EXPECT_EQ(tracker_.stampedCellCount, k.detour ? 1 : 0);
-        if (k.detour) EXPECT_EQ(tracker_.stampedCells[0], k.points.back()) << "the cells at the path's end";
+        if (k.detour) {
+            EXPECT_EQ(tracker_.stampedCells[0], k.points.back()) << "the cells at the path's end";
+        }
         EXPECT_EQ(InteractionRecord::IsValid(Character::GetInteractionRecord(owner_)), !k.detour);
         StateRunner::Sync(&module.runner);
         EXPECT_EQ(module.CurrentState(),
