@@ -60,6 +60,27 @@ bool IsMoveTarget(const Character* character, const InteractiveEntity* target) {
     return target != nullptr && Entity::GetTargetObject(character) == target;
 }
 
+// Ends the task, with its reason, once the target is gone or no longer takes the character.
+bool StillAdmitted(Task* node, Character* character, InteractiveEntity* target) {
+    if (target == nullptr || character == nullptr) {
+        TaskNode::Finish(node, kUseTargetLost);
+        return false;
+    }
+    if (!EngineObject::Admits(target, character)) {
+        TaskNode::Finish(node, kUseNotAdmitted);
+        return false;
+    }
+    return true;
+}
+
+// A use that needs a partner who is missing ends as done, with the character stopped.
+bool EndedForMissingPartner(Task* node, Character* character, InteractiveEntity* target) {
+    if (!Task::PartnerMissing(node, character, target)) return false;
+    Locomotion::Stop(character, kStopBlend);
+    TaskNode::Complete(node);
+    return true;
+}
+
 class MoveState : public TaskState {
 public:
     void OnEntry(const void*) override {
@@ -113,11 +134,7 @@ public:
         }
         if (node->done != 0) return true;
         Task::ApplyTargetController(node, character, target);
-        if (Task::PartnerMissing(node, character, target)) {
-            Locomotion::Stop(character, kStopBlend);
-            TaskNode::Complete(node);
-            return false;
-        }
+        if (EndedForMissingPartner(node, character, target)) return false;
         CharacterComponent8* component = Task::GetUseComponent(character);
         if (IsCurrentTarget(character, target) && component != nullptr &&
             CharacterComponent8::HasArrived(component, target)) {
@@ -177,19 +194,8 @@ public:
         if (node->done != 0) return true;
         Character* character = OwnerOf(node);
         InteractiveEntity* target = Task::GetTarget(node);
-        if (target == nullptr || character == nullptr) {
-            TaskNode::Finish(node, kUseTargetLost);
-            return false;
-        }
-        if (!EngineObject::Admits(target, character)) {
-            TaskNode::Finish(node, kUseNotAdmitted);
-            return false;
-        }
-        if (Task::PartnerMissing(node, character, target)) {
-            Locomotion::Stop(character, kStopBlend);
-            TaskNode::Complete(node);
-            return false;
-        }
+        if (!StillAdmitted(node, character, target)) return false;
+        if (EndedForMissingPartner(node, character, target)) return false;
         if (InteractiveEntity::IsReadyForUse(target)) Task::StartUse(node);
         return true;
     }
@@ -211,14 +217,7 @@ public:
         if (node->done != 0) return true;
         Character* character = OwnerOf(node);
         InteractiveEntity* target = Task::GetTarget(node);
-        if (target == nullptr || character == nullptr) {
-            TaskNode::Finish(node, kUseTargetLost);
-            return false;
-        }
-        if (!EngineObject::Admits(target, character)) {
-            TaskNode::Finish(node, kUseNotAdmitted);
-            return false;
-        }
+        if (!StillAdmitted(node, character, target)) return false;
         const GameTime now = TaskNode::Now(node);
         if (now - node->leaveTime > SecondsToCheckedSpan(BlockedTimeout)) SetHint(character, kHintHold);
         if (now - startTime > SecondsToCheckedSpan(BlockedHoldTime)) {
@@ -251,11 +250,7 @@ public:
             return true;
         }
         Task::ApplyTargetController(node, character, target);
-        if (Task::PartnerMissing(node, character, target)) {
-            Locomotion::Stop(character, kStopBlend);
-            TaskNode::Complete(node);
-            return false;
-        }
+        if (EndedForMissingPartner(node, character, target)) return false;
         CharacterComponent8* component = Task::GetUseComponent(character);
         const bool actionDone = component != nullptr && CharacterComponent8::IsActionDone(component);
         const GameTime inState = TaskNode::Now(node) - startTime;
