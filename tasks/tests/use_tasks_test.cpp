@@ -291,6 +291,41 @@ TEST_F(UseTasksTest, AnApproachRefusedForMoreThan600UnitsEnds) {
     EXPECT_EQ(Result(), kUseWrongMoveTarget);
 }
 
+TEST_F(UseTasksTest, AWaitToLeaveEndsWhenTheObjectNoLongerTakesTheCharacterOrIsGone) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "not admitted");
+        Entity::SetTargetObject(&character, &object);  // walking to it, not yet there
+        UseInteractiveEntityTaskParams params;
+        UseInteractiveEntityTaskParams::Init(&params, object.id, 0);
+        params.waitForCondition = 1;
+        ASSERT_TRUE(Push(params));
+        // Short steps: a wait held longer than a second goes back to moving.
+        const GameTime step = kUnit / 8;
+        Tick(step);
+        Locomotion::SetMoveState(&character, 3);  // the walk ended: approach
+        Tick(step);
+        Tick(step);
+        Locomotion::SetMoveState(&character, 4);  // the approach stopped short: wait to leave
+        Tick(step);
+        Tick(step);
+        ASSERT_EQ(Status(), kTaskRunning);
+        if (gone) {
+            ObjectId::Forget(&object);
+        } else {
+            object.requiresAdmission = 1;
+        }
+        Tick(step);
+        if (gone) {
+            EXPECT_EQ(Status(), kTaskCompleted) << "a task whose object is gone ends before its state runs";
+        } else {
+            EXPECT_EQ(Result(), kUseNotAdmitted);
+        }
+        object.requiresAdmission = 0;
+        Locomotion::Forget(&character);
+    }
+    ObjectId::Make(&object);
+}
+
 TEST_F(UseTasksTest, AUseWithoutATimeGoesOnActionByActionUntilTheObjectHasNoneLeft) {
     character.target = &object;
     object.use.useTime = 0.0f;
