@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/navigation/link_object.h"
 #include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
@@ -238,15 +240,24 @@ TEST_F(DoorQueriesTest, TheFrontBoxIsTakenFromWhereTheDoorStands) {
 }
 
 TEST_F(DoorQueriesTest, AcrossTheDirectionTheNearerOfTheArcAndLeafPointsIsTaken) {
-    // A target just beside the leaf point, heading across the line to it.
-    const Vec4 leaf = DoorQueries::GetApproachPoint(door_, false, Vec4{3.0f, 0, 0, 1}, Vec4{-1, 0, 0, 0});
-    const Vec4 target{leaf.x, 0.0f, leaf.z + 0.01f, 1.0f};
+    // Targets straight out along the door's z axis, heading along x: the direction is exactly
+    // across, so only the distances decide.
+    const struct {
+        float out;
+        bool leafNearer;
+    } cases[] = {{0.5f, true}, {1.4f, false}};
     const Vec4 o = door_->transform.position;
-    const Vec4 toTarget{target.x - o.x, 0.0f, target.z - o.z, 0.0f};
-    const Vec4 across{-toTarget.z, 0.0f, toTarget.x, 0.0f};
-    const Vec4 chosen = DoorQueries::GetApproachPoint(door_, false, target, across);
-    EXPECT_NEAR(chosen.x, leaf.x, 1e-4f);
-    EXPECT_NEAR(chosen.z, leaf.z, 1e-4f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Vec4 target{o.x, 0.0f, o.z + c.out, 1.0f};
+        const Vec4 leaf = DoorQueries::GetApproachPoint(door_, false, target, Vec4{0, 0, -1, 0});
+        const Vec4 arc = DoorQueries::GetApproachPoint(door_, true, target, Vec4{});
+        ASSERT_GT(std::fabs(leaf.x - arc.x) + std::fabs(leaf.z - arc.z), 0.1f) << "two different points";
+        const Vec4 chosen = DoorQueries::GetApproachPoint(door_, false, target, Vec4{1, 0, 0, 0});
+        const Vec4& expected = c.leafNearer ? leaf : arc;
+        EXPECT_EQ(chosen.x, expected.x);
+        EXPECT_EQ(chosen.z, expected.z);
+    }
 }
 
 }  // namespace
