@@ -26,7 +26,6 @@ constexpr Vec4 kOffsetScale{1.0f, 1.0f, 1.0f, 0.0f};
 constexpr float kStandardTargetBlend = 0.2f;
 constexpr float kStandardHoldBlend = 0.3f;
 constexpr float kLoopBlend = 0.25f;
-constexpr float kShortBlend = 0.1f;
 constexpr float kHalfBlend = 0.15f;
 constexpr float kPassThroughBlend = 0.0f;
 constexpr float kMinimumEntryBlend = 0.1f;

@@ -35,7 +35,6 @@ constexpr float kDampingRate = 4.0f;
 constexpr float kArrivalRadius = 0.75f;
 constexpr float kStandardRadius = 0.4f;
 constexpr uint64_t kDefaultResource = 0x9e9b04c54923ae13;
-constexpr uint64_t kFamilyGraph = 0x9a7ce19baa54c278;
 constexpr uint64_t kExitMotionKind = 0x3d8512ea93d32ddd;
 constexpr uint64_t kMovingExitMotionKind = 0xc4f01cbac4ec666;
 constexpr uint64_t kUseBeganMessage = 0x938030bf7e8716fe;

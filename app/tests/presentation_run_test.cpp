@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,18 +34,24 @@ protected:
 TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPresentsItself) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
-    const std::regex pattern(
-        "presentation: (\\d+) gathers made (\\d+) look and (\\d+) goal records; the volume system took "
-        "(\\d+) look, (\\d+) goal, (\\d+) sphere and (\\d+) grid batches \\((\\d+) spheres, (\\d+) grids\\); "
-        "concealment: (\\d+) updates, (\\d+) resets; (\\d+) presentations published \\((\\d+) in mode 2\\); "
-        "postures ([0-9:, a-z]+); (\\d+) situations written with (\\d+) threats and (\\d+) allies");
     const std::vector<LogLine> lines = capture.Lines();
-    std::smatch found;
+    long long n[17] = {};
+    char postures[256] = {};
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const LogLine& l) {
-        return std::regex_search(l.text, found, pattern);
+        const size_t at = l.text.find("presentation: ");
+        if (at == std::string::npos) return false;
+        return std::sscanf(
+                   l.text.c_str() + at,
+                   "presentation: %lld gathers made %lld look and %lld goal records; the volume system "
+                   "took %lld look, %lld goal, %lld sphere and %lld grid batches (%lld spheres, %lld "
+                   "grids); concealment: %lld updates, %lld resets; %lld presentations published "
+                   "(%lld in mode 2); postures %255[^;]; %lld situations written with %lld threats "
+                   "and %lld allies",
+                   &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11], &n[12],
+                   &n[13], postures, &n[14], &n[15], &n[16]) == 17;
     });
     ASSERT_NE(line, lines.end()) << "no presentation line";
-    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    auto number = [&](size_t i) { return i < 14 ? n[i] : n[i - 1]; };
     // One gather a frame, every batch handed over; each watcher stands on the walkable ground,
     // so each has a goal object as well as a look.
     EXPECT_EQ(number(1), kFrames);
@@ -61,7 +67,7 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
     // Each watcher can act: mode 2 and a posture every frame.
     EXPECT_EQ(number(12), kFrames * kCharacters);
     EXPECT_EQ(number(13), kFrames * kCharacters);
-    EXPECT_EQ(found[14].str(), "0: " + std::to_string(kFrames * kCharacters));
+    EXPECT_EQ(std::string(postures), "0: " + std::to_string(kFrames * kCharacters));
     // One situation block a frame each; variant-A watchers are nobody's allies, and none
     // senses a threat.
     EXPECT_EQ(number(15), kFrames * kCharacters);

@@ -20,7 +20,7 @@ class StepDriver;
 class CharacterComponentTable;
 class LayoutObject;
 class EventMessage;
-class InteractiveEntity;
+struct InteractiveEntity;
 struct HitThresholdRecord;
 struct HitResult;
 
