@@ -33,7 +33,6 @@ constexpr float kMinimumClipLength = 0.05f;
 constexpr float kReleaseStateLimit = 1.0f;
 constexpr float kDampingRate = 4.0f;
 constexpr float kArrivalRadius = 0.75f;
-constexpr float kStandardRadius = 0.4f;
 constexpr uint64_t kDefaultResource = 0x9e9b04c54923ae13;
 constexpr uint64_t kExitMotionKind = 0x3d8512ea93d32ddd;
 constexpr uint64_t kMovingExitMotionKind = 0xc4f01cbac4ec666;
