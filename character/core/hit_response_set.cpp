@@ -9,8 +9,8 @@
 #include "character/core/hit_working_copy.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
-#include "engine/effects/loose_piece_entity.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/messages.h"
@@ -570,13 +570,13 @@ bool HitResponseSet::DetachPart(HitResponseSet* set, Character* character, const
         SpawnAttachedEffect(set, character, attachedEffect, LocationBone(location), at);
     }
     PartsComponent::HidePart(parts, part, -1, 0);
-    LoosePieceEntity::Request request{};
+    DetachedFragmentEntity::Request request{};
     request.body = character->GetHandle();
     request.placement = character->transform;
-    request.pieceName = CombineNames(part, character->nameHash);
-    for (int32_t i = 0; i < LoosePieceEntity::kPoseCount; ++i)
+    request.fragmentName = CombineNames(part, character->nameHash);
+    for (int32_t i = 0; i < DetachedFragmentEntity::kPoseCount; ++i)
         request.poses[i] = PartsComponent::GetPartMatrix(parts, part, PartsComponent::kFirstPoseMatrix + i);
-    return LoosePieceEntity::Spawn(request) != nullptr;
+    return DetachedFragmentEntity::Spawn(request) != nullptr;
 }
 
 bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, const EventMessage* event,

@@ -8,8 +8,8 @@
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_result.h"
 #include "engine/core/assert.h"
+#include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
-#include "engine/effects/loose_piece_entity.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
@@ -52,7 +52,7 @@ int32_t CountPieces() {
     int32_t n = 0;
     ForEachEntity(
         [](WorldEntity* entity, void* context) {
-            if (LoosePieceEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
+            if (DetachedFragmentEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
             return true;
         },
         &n);
@@ -84,7 +84,7 @@ protected:
         std::vector<WorldEntity*> spawned;
         ForEachEntity(
             [](WorldEntity* entity, void* context) {
-                if (EffectEntity::Cast(entity) != nullptr || LoosePieceEntity::Cast(entity) != nullptr)
+                if (EffectEntity::Cast(entity) != nullptr || DetachedFragmentEntity::Cast(entity) != nullptr)
                     static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
                 return true;
             },
