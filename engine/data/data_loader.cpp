@@ -23,6 +23,11 @@ const PropertyValue* PropertyTree::Find(uint64_t key) const {
     return it != values_.end() && it->key == key ? &*it : nullptr;
 }
 
+int32_t PropertyTree::IndexOf(uint64_t key) const {
+    const PropertyValue* value = Find(key);
+    return value != nullptr ? static_cast<int32_t>(value - values_.data()) : -1;
+}
+
 const PropertyValue* PropertyTree::At(size_t index) const {
     return index < values_.size() ? &values_[index] : nullptr;
 }

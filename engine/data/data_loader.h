@@ -41,6 +41,8 @@ public:
     bool IsList() const { return isList_; }
     size_t Count() const { return values_.size(); }
     const PropertyValue* Find(uint64_t key) const;
+    // The position of the member (or, in a list, the item) with that key; -1 when none.
+    int32_t IndexOf(uint64_t key) const;
     const PropertyValue* At(size_t index) const;
 
     bool GetBool(uint64_t key, bool fallback) const;
@@ -54,6 +56,7 @@ public:
 
 private:
     friend class PropertyTreeBuilder;
+    friend struct VariantWriter;
     bool isList_ = false;
     std::vector<PropertyValue> values_;  // objects: sorted by key
 };
