@@ -14,6 +14,7 @@
 class Character;
 struct EntityClock;
 struct NamedMessage;
+struct LocationRef;
 
 class BehaviourModule {
 public:
@@ -99,6 +100,11 @@ public:
     // The point the module keeps for its character's snapshot; false while it keeps none.
     virtual bool GetNamedPoint(Vec4* out) const {
         (void)out;
+        return false;
+    }
+    // The location the module recorded and how many seconds ago; false while it recorded none.
+    virtual bool GetRecordedLocation(LocationRef* out, float* outSeconds) const {
+        (void)out, (void)outSeconds;
         return false;
     }
 

@@ -591,7 +591,21 @@ public:
     GameTime regionStamp = kNeverTime;
     GameTime flag7OnStamp = kNeverTime;
     GameTime flag7ClearStamp = kNeverTime;
-    uint8_t targetPositionFlags = 0;  // bit 3: the target lies on a valid surface
+    // Bits of targetPositionFlags: 0 the target moves along a path, 1 the reference was taken
+    // from the path, 2 the target location was displaced, 3 the target lies on the surface.
+    uint8_t targetPositionFlags = 0;
+    // Where the tracked target stands and how far it is (FLT_MAX: not known), and the
+    // reference location the character keeps relative to it (target_reference.cpp).
+    LocationRef targetLocation{};
+    float targetDistance = FLT_MAX;
+    Vec4 referenceOffsetRate{};
+    Vec4 referenceOffset{};
+    LocationRef referenceLocation{};
+    LocationRef publishedReference{};
+    Transform pathTransform{};
+    uint64_t pathOwnerId = 0;
+    uint8_t savedTargetValid = 0;
+    LocationRef savedTargetLocation{};
     // The coordinator entry of the character, or null while it has none.
     static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
 

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/character_records.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/character_snapshot_writer.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/point_sequence.h"
 #include "tasks/situation_record.h"
@@ -14,6 +15,8 @@
 void Character::WriteSnapshot(AttachedState* snapshot) const {
     CharacterBase::WriteSnapshot(snapshot);
     WriteSnapshotSituation(this, snapshot);
+    // An attached object of another class takes only the stages below.
+    if (CharacterSnapshot* own = CharacterSnapshot::Cast(snapshot)) WriteCharacterSnapshotMembers(this, own);
 }
 
 bool Character::FillSituationRecord(SituationRecord* out) const {
@@ -32,7 +35,8 @@ Vec4 Character::GetPathPoint(const Character* character) {
 
 void Character::CreateOwnedSnapshot(Character* character) {
     if (character->attachedState != nullptr || character->ownedSnapshot != nullptr) return;
-    auto* snapshot = static_cast<CharacterSnapshot*>(CharacterSnapshot::Create(nullptr, nullptr));
+    auto* snapshot = static_cast<CharacterSnapshot*>(
+        CharacterSnapshot::Create(static_cast<WorldEntity*>(character), nullptr));
     void* lists = MemAlloc(sizeof(SnapshotLists));
     if (snapshot == nullptr || lists == nullptr) {
         // Without both there is no snapshot: nothing is half made.

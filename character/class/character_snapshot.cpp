@@ -19,8 +19,18 @@ const TypeRecord* CharacterSnapshot::StaticType() {
     return TypeRegistry::RecordOf(Descriptor());
 }
 
+CharacterSnapshot* CharacterSnapshot::ConstructBase(CharacterSnapshot* snapshot, const WorldEntity* character,
+                                                    uint64_t /*type*/, uint8_t capacity) {
+    snapshot->owner = EntityHandle::FromEntity(character);
+    snapshot->capacity = capacity;
+    // The stage's last flag bit starts clear; the class's type record stands for `type`.
+    snapshot->snapshotFlags[3] &= static_cast<uint8_t>(~0x40);
+    return snapshot;
+}
+
 CharacterSnapshot::CharacterSnapshot() {
     typeRecord = StaticType();
+    ConstructBase(this, nullptr, kTypeHash, kCapacity);
     // No point is excluded until the writer lists one (0xffff is no point).
     std::fill(std::begin(excludedPoints), std::end(excludedPoints), uint16_t{0xffff});
 }
@@ -29,8 +39,10 @@ CharacterSnapshot* CharacterSnapshot::Cast(AttachedState* object) {
     return CastByClass<CharacterSnapshot>(object, Descriptor());
 }
 
-void* CharacterSnapshot::Create(void* /*argument*/, void* place) {
-    if (place != nullptr) return new (place) CharacterSnapshot;
-    void* block = MemAlloc(sizeof(CharacterSnapshot));
-    return block != nullptr ? new (block) CharacterSnapshot : nullptr;
+void* CharacterSnapshot::Create(void* argument, void* place) {
+    void* block = place != nullptr ? place : MemAlloc(sizeof(CharacterSnapshot));
+    if (block == nullptr) return nullptr;
+    auto* snapshot = new (block) CharacterSnapshot;
+    snapshot->owner = EntityHandle::FromEntity(static_cast<const WorldEntity*>(argument));
+    return snapshot;
 }

@@ -6,11 +6,14 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "character/class/character_records.h"
 #include "character/core/character_base_snapshot.h"
 #include "engine/core/game_time.h"
 #include "engine/interaction/interaction.h"
+#include "engine/navigation/path_object.h"
 #include "engine/spatial/zone.h"
 #include "engine/world/entity.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 #include "navigation/area_pool.h"
 #include "targeting/pointquery/knot_curve.h"
@@ -46,10 +49,30 @@ struct SnapshotLists {
     Vec4 allyPoints[kCapacity];
 };
 
+// The state a knowledge record writes of itself into a snapshot: its subject, where it was
+// known, four values and a last one.
+struct SnapshotRecordState {
+    EntityHandle handle;
+    LocationRef location;
+    float values[4];
+    uint32_t last;
+};
+
+// The character's item state as its snapshot copies it.
+struct SnapshotItemState {
+    uint8_t flags[4];
+    Vec4 vectors[3];
+    float value;
+    const void* tables[2];
+    int32_t code;
+    int64_t id;
+};
+
 class CharacterSnapshot : public CharacterBaseSnapshot {
 public:
     static constexpr uint64_t kTypeHash = 0xbd5df49890cb88c4;
     static constexpr uint32_t kRegistrationWord = 0x1a70;
+    static constexpr uint8_t kCapacity = 32;
 
     // Bit of `flags`: the snapshot is left out of the world's counts.
     static constexpr uint16_t kUncountedFlag = 0x400;
@@ -58,6 +81,15 @@ public:
 
     CharacterSnapshot();
 
+    // The first stage of construction: every stage member cleared, the empty interaction
+    // record and navigation query, the owner's handle and the capacity byte.
+    static CharacterSnapshot* ConstructBase(CharacterSnapshot* snapshot, const WorldEntity* character,
+                                            uint64_t type, uint8_t capacity);
+    // Bit 4.6 when `which`, else bit 4.5.
+    static bool PassesScreenSizeTest(const CharacterSnapshot* snapshot, bool which) {
+        return (snapshot->snapshotFlags[4] & (which ? 0x40 : 0x20)) != 0;
+    }
+
     static const TypeRecord* StaticType();
     static ClassDescriptor* Descriptor();
     // The object when its TypeRecord carries the snapshot class bit; null for null.
@@ -65,7 +97,8 @@ public:
     static const CharacterSnapshot* CastAny(const AttachedState* object) {
         return Cast(const_cast<AttachedState*>(object));
     }
-    // The registry's factory: builds in the given block, else from the current heap.
+    // The registry's factory: builds in the given block, else from the current heap (null when
+    // that allocation fails). The argument is the character the snapshot is for, or null.
     static void* Create(void* argument, void* place);
 
     bool IsValid() const override { return valid != 0; }
@@ -253,6 +286,73 @@ public:
     uint8_t focusFlags = 0;
     uint8_t goalFlags = 0;
     uint8_t linkFlags = 0;
+
+    // ---- the intermediate stage ----
+    // Bits of validFlags: the vector below was written.
+    static constexpr uint32_t kKnownPositionValid = 1u << 11;
+    static constexpr uint32_t kApproachPointValid = 1u << 12;
+    static constexpr uint32_t kEventPointAValid = 1u << 13;
+    static constexpr uint32_t kHandPointSelfValid = 1u << 14;
+    static constexpr uint32_t kHandPointPairedValid = 1u << 15;
+    EntityHandle owner;
+    uint8_t capacity = 0;
+    uint32_t validFlags = 0;
+    Vec4 knownPosition{};
+    Vec4 approachPoint{};
+    Vec4 eventPointA{};
+    Vec4 handPointSelf{};
+    Vec4 handPointPaired{};
+    uint32_t eventPointValid = 0;
+    Vec4 eventPointB{};
+    uint64_t spatialLayer = 0;
+    PathObject pathResult;  // the character's path as the last write copied it
+    uint32_t probeValue = 0;
+    float playerNavDistance = 0.0f;
+    Transform spatialTransform{};
+    uint8_t knowingCount = 0;
+    uint8_t baseFlagsA = 0;
+    uint8_t baseFlagsB = 0;
+
+    // ---- what the character writes of itself ----
+    EntityHandle fallbackTrackedHandle;
+    EntityHandle trackedHandle;
+    EntityHandle carrierHandle;
+    EntityHandle heldItemHandle;
+    AreaHandle areaHandle{~0u, 0xffff};
+    EntityHandle componentLink;
+    uint8_t fallbackTrackedTeam = 255;
+    const void* areaObject = nullptr;
+    LocationRef primaryRecordLocation{};
+    LocationRef moduleLocation{};
+    float moduleLocationAge = FLT_MAX;
+    GameTime primaryRecordStamp = 0;
+    float primaryRecordRadius = 0.0f;
+    int64_t definitionKey = -1;
+    uint32_t definitionValues[3] = {0, 0, 0};
+    int32_t taskMarker = 0;
+    int32_t coordinatorIndex = 0;
+    int32_t activeModuleIndex = 0;
+    uint32_t reportedModuleIndex = 0;
+    int32_t actionValue = 0;
+    int32_t componentValue = 0;
+    SnapshotRecordState secondaryRecordState{};
+    int32_t indexedRecordIndex = 0;
+    const void* indexedRecordObject = nullptr;
+    float targetDistance = 0.0f;
+    Vec4 rootBonePosition{};
+    float actionFloat = 0.0f;
+    SnapshotItemState itemState{{}, {kDefaultVector, kDefaultVector, kDefaultVector}, -1.0f, {}, 41, -1};
+    int32_t typeCode = 0;
+    uint8_t snapshotFlags[5] = {};
+
+    static bool GetFlag(const CharacterSnapshot* s, int32_t byte, int32_t bit) {
+        return (s->snapshotFlags[byte] >> bit & 1u) != 0;
+    }
+    static void SetFlag(CharacterSnapshot* s, int32_t byte, int32_t bit, bool on) {
+        const uint8_t mask = static_cast<uint8_t>(1u << bit);
+        s->snapshotFlags[byte] =
+            static_cast<uint8_t>(on ? s->snapshotFlags[byte] | mask : s->snapshotFlags[byte] & ~mask);
+    }
 
     static bool IsAllyPlayer(const CharacterSnapshot* snapshot, int32_t i) {
         return i >= 0 && i < kAllyPlayerBits && (snapshot->allyIsPlayer[i / 64] >> (i % 64) & 1u) != 0;

@@ -1,0 +1,204 @@
+// What a character writes of itself into its snapshot each frame: the handles and records
+// others read instead of the character, its indices, its item state and the snapshot flags.
+// The writer only reads the character.
+
+#include "character/class/character_snapshot_writer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "behaviour/behaviour_module.h"
+#include "character/class/area_record.h"
+#include "character/class/character.h"
+#include "character/class/character_area.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
+#include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component19.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/registered_class.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/local_player_team.h"
+
+namespace {
+
+// The behaviour module whose recorded location the snapshot carries.
+constexpr uint64_t kLocationModuleId = 0xa2410893a449b952;
+// Below this squared length the approach has no direction.
+constexpr float kApproachEpsilon = 1.0e-8f;
+// How far short of the known radius the approach point stands, as a share of what is left.
+constexpr float kApproachFactor = 1.0f;
+// How recently the distinguished character must have known a character for bit 0.0.
+constexpr float kKnownWithinSeconds = 2.0f;
+// The action record's words the snapshot copies: the one after the first and the sixth.
+constexpr int32_t kActionValueWord = 1;
+constexpr int32_t kActionFloatWord = 5;
+constexpr int32_t kNoActionValue = 10;
+constexpr float kNoActionFloat = 0.0f;
+
+void SetBit(CharacterSnapshot* s, int32_t byte, int32_t bit, bool on) {
+    CharacterSnapshot::SetFlag(s, byte, bit, on);
+}
+
+CharacterComponent19* UsePointComponentOf(const Character* c) {
+    return static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(c, 19));
+}
+
+void WriteHandles(const Character* c, CharacterSnapshot* s) {
+    const WorldEntity* fallback = Character::ResolveFallbackTrackedEntity(c);
+    s->fallbackTrackedHandle = EntityHandle::FromEntity(fallback);
+    Character::GetTrackedHandle(c, &s->trackedHandle);
+    s->carrierHandle = c->carrierHandle.IsLive() ? c->carrierHandle : EntityHandle{};
+    // Held items are not entities of their own here: the snapshot names no item entity.
+    s->heldItemHandle = EntityHandle{};
+    if (c->areaRecord != nullptr) GetCharacterAreaHandle(c, &s->areaHandle);
+    const CharacterComponent19* use = UsePointComponentOf(c);
+    s->componentLink = EntityHandle{};
+    if (use != nullptr) use->GetTarget(&s->componentLink);
+    s->fallbackTrackedTeam = fallback != nullptr ? fallback->team : GetDefaultTeam();
+    s->areaObject = nullptr;
+}
+
+// The primary record's place, and the point short of it by its radius the character heads for.
+void WritePrimaryRecord(const Character* c, CharacterSnapshot* s) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+    s->primaryRecordLocation = LocationRef::Empty();
+    if (record == nullptr) {
+        s->primaryRecordStamp = kNeverTime;
+        return;
+    }
+    record->GetLastSeenStamp(&s->primaryRecordStamp, -1);
+    if (!record->IsValid() || !record->HasPosition()) return;
+    HandleAndTransform known;
+    record->GetPosition(&known);
+    const Vec4 p = known.transform.position;
+    s->primaryRecordLocation = LocationRef::At(p);
+    s->knownPosition = p;
+    s->validFlags |= CharacterSnapshot::kKnownPositionValid;
+    s->primaryRecordRadius = p.w;
+    const Vec4 from = c->transform.position;
+    const Vec4 d{p.x - from.x, p.y - from.y, p.z - from.z, 0.0f};
+    const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float length = lengthSq < kApproachEpsilon ? 0.0f : std::sqrt(lengthSq);
+    const float scale = lengthSq > kApproachEpsilon ? (length - p.w) * kApproachFactor / length : 0.0f;
+    s->approachPoint = Vec4{from.x + d.x * scale, from.y + d.y * scale, from.z + d.z * scale, from.w};
+    s->validFlags |= CharacterSnapshot::kApproachPointValid;
+}
+
+void WriteModuleLocation(const Character* c, CharacterSnapshot* s) {
+    s->moduleLocation = LocationRef::Empty();
+    s->moduleLocationAge = FLT_MAX;
+    uint64_t id = 0;
+    Character::GetActiveModuleId(c, &id);
+    const BehaviourModule* module = Character::GetActiveModuleConst(c);
+    if (id != kLocationModuleId || module == nullptr) return;
+    LocationRef location;
+    float seconds = 0.0f;
+    if (!module->GetRecordedLocation(&location, &seconds)) return;
+    s->moduleLocation = location;
+    s->moduleLocationAge = seconds;
+}
+
+// The definition's values follow its key: a record changed behind the same key is not re-read.
+void WriteDefinition(const Character* c, CharacterSnapshot* s) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+    const int64_t key = static_cast<int64_t>(definition->key);
+    if (key == s->definitionKey) return;
+    std::memcpy(s->definitionValues, definition->flagBytes, sizeof(s->definitionValues[0]) * 2);
+    s->definitionValues[2] = definition->secondFlagWord;
+    s->baseFlagsB =
+        static_cast<uint8_t>((s->baseFlagsB & ~0x20) | (definition->flagBytes[4] != 0 ? 0x20 : 0));
+    s->definitionKey = key;
+}
+
+void WriteIndices(const Character* c, CharacterSnapshot* s) {
+    s->rotation = c->transform.rotation;
+    s->coordinatorIndex = c->coordinatorIndex;
+    s->activeModuleIndex = Character::GetActiveModuleIndex(c);
+    s->reportedModuleIndex = c->reportedModuleIndex;
+    const auto* action = static_cast<const uint32_t*>(c->GetActionRecord());
+    s->actionValue = action != nullptr ? static_cast<int32_t>(action[kActionValueWord]) : kNoActionValue;
+    const CharacterComponent19* use = UsePointComponentOf(c);
+    s->componentValue = use != nullptr ? use->GetUseCode() : 0;
+    const KnowledgeEntryBase* secondary = Character::GetSecondaryKnowledgeRecord(c);
+    s->secondaryRecordState.handle = EntityHandle{};
+    s->secondaryRecordState.last = 0;
+    if (secondary != nullptr) {
+        HandleAndTransform known;
+        secondary->GetPosition(&known);
+        s->secondaryRecordState.handle = known.handle;
+        s->secondaryRecordState.location = LocationRef::At(known.transform.position);
+        s->secondaryRecordState.last = static_cast<uint32_t>(secondary->GetStateValue());
+    }
+    s->indexedRecordIndex = c->indexedRecordIndex;
+    s->indexedRecordObject = Character::GetIndexedRecord(c);
+    s->targetDistance = c->targetDistance;
+    s->rootBonePosition = c->transform.position;
+    float actionFloat = kNoActionFloat;
+    if (action != nullptr) std::memcpy(&actionFloat, &action[kActionFloatWord], sizeof(actionFloat));
+    s->actionFloat = actionFloat;
+    const Character::ItemState& item = c->itemState;
+    std::memcpy(s->itemState.flags, item.flags, sizeof(item.flags));
+    for (int32_t i = 0; i < 3; ++i) s->itemState.vectors[i] = item.vectors[i];
+    s->itemState.value = item.value;
+    s->itemState.tables[0] = item.tables[0];
+    s->itemState.tables[1] = item.tables[1];
+    s->itemState.code = item.code;
+    s->itemState.id = item.id;
+    const CharacterTypeRecord* type = c->typeRef.typeRecord;
+    s->typeCode = type != nullptr ? type->typeCode : 0;
+}
+
+bool DistinguishedKnowsIt(const Character* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player == nullptr || !IsOfClass(c->typeRecord, CharacterVariantD::Descriptor())) return false;
+    if (c->IsSequenceOverridden() || c->GetBusyWith() != nullptr) return false;
+    return Character::IsEntityKnownWithin(c, player, kKnownWithinSeconds);
+}
+
+void WriteFlags(const Character* c, CharacterSnapshot* s) {
+    SetBit(s, 0, 0, DistinguishedKnowsIt(c));
+    SetBit(s, 0, 2, Character::IsKnowledgeSetFlag1(c));
+    SetBit(s, 0, 3, Character::HasDistinguishedLookupEntry(c));
+    SetBit(s, 0, 5, Character::CanUseFeature(c));
+    SetBit(s, 0, 6, false);
+    SetBit(s, 0, 7, c->IsActionAllowed());
+    SetBit(s, 1, 0, Character::IsStatusFlag3Set(c));
+    const uint8_t interaction = Character::InteractionFlags(c);
+    SetBit(s, 1, 4, (interaction & 0x10) != 0);
+    SetBit(s, 1, 5, (interaction & 0x40) != 0);
+    SetBit(s, 1, 6, (interaction & 0x20) != 0);
+    SetBit(s, 1, 7, (interaction & 0x80) != 0);
+    SetBit(s, 2, 0, (Character::BusyFlags3(c) & 0x01) != 0);
+    const CharacterComponent19* use = UsePointComponentOf(c);
+    SetBit(s, 2, 1, use != nullptr && use->IsEngaging());
+    SetBit(s, 2, 2, c->IsStateFlagR());
+    for (int32_t bit = 3; bit <= 5; ++bit) SetBit(s, 2, bit, false);
+    SetBit(s, 2, 7, c->IsInOverrideState());
+    SetBit(s, 3, 0, Character::IsModuleZeroActive(c));
+    SetBit(s, 3, 1, false);
+    SetBit(s, 3, 2, c->IsStateLocked());
+    SetBit(s, 3, 3, c->IsStateFlagS());
+    // Set first, so that a character without an area record counts as outside its area.
+    SetBit(s, 3, 4, true);
+    if (c->areaRecord != nullptr) SetBit(s, 3, 4, IsCharacterOutsideAssignedArea(c));
+    SetBit(s, 4, 5, Character::PassesScreenSizeTest(c, 0));
+    SetBit(s, 4, 6, Character::PassesScreenSizeTest(c, 1));
+    SetBit(s, 4, 7, c->IsStateBlockF());
+    s->baseFlagsB = static_cast<uint8_t>((s->baseFlagsB & ~0x1c) | ((c->pathFlags & 0x01) != 0 ? 0x04 : 0) |
+                                         (c->IsStateFlagQ() ? 0x08 : 0) | (c->IsStateFlagP() ? 0x10 : 0));
+}
+
+}  // namespace
+
+void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot* snapshot) {
+    WriteHandles(character, snapshot);
+    WritePrimaryRecord(character, snapshot);
+    WriteModuleLocation(character, snapshot);
+    WriteDefinition(character, snapshot);
+    WriteIndices(character, snapshot);
+    WriteFlags(character, snapshot);
+    snapshot->pathResult = character->path;
+}
