@@ -15,6 +15,7 @@
 #include "engine/world/world_hooks.h"
 #include "engine/world/world_records.h"
 #include "entities/base/attached_object_owner.h"
+#include "entities/types/entity_request_slots.h"
 #include "gameplay/area_tracking_state.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/routes/graph_cache.h"
@@ -234,6 +235,7 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     WaitForJob(m, WorldJob::Interaction);
     for (int32_t job = 0; job < WorldJob::Count; ++job) WaitForJob(m, job);
     RequestEngineState::Reset(&m->requestEngineState);
+    EntityRequestSlots::Reset(GetEntityRequestSlots());
     NamedPointSampler::Reset(&m->pointSampler);
     PathStore::Reset(&m->navigationState);
     AreaRecordCounters::Clear(&m->areaMembership);

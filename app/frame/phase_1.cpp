@@ -21,6 +21,7 @@
 #include "engine/world/messages.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
+#include "entities/types/entity_request_slots.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
@@ -155,6 +156,7 @@ void StartWorldUpdateAndEarlyEngineWork() {
 void UpdateTimedEffects() {
     TraceFrameStep("1.timedEffects");
     UpdateTimedEffectRecords(GetTimedEffectRecord());
+    EntityRequestSlots::Update(GetEntityRequestSlots());
 }
 
 void RunRunnerAndOptionSteps() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
 // The type hash the actor class is filed under, which classes derived from it name as parent.
@@ -32,5 +33,16 @@ public:
     static bool WanderVeto(const WorldEntity* actor) { return actor->pace.wanderVeto != 0; }
     static float GetAgentHeight(const WorldEntity* actor) { return actor->pace.agentHeight; }
 
+    // Whether a simulated body has come to rest (the engine marks it so); false for null.
+    static bool IsBodySettled(const WorldEntity* actor);
+    static void SetBodySettled(const WorldEntity* actor, bool settled);
+
     uint16_t actorTag = 0;
+    // The strongest effect request made for the actor so far: its point name and strength.
+    uint64_t strongestRequestName = 0;
+    float strongestRequestStrength = 0.0f;
+    // The actor's second body-part list (the primary is WorldEntity::physicsParts); not owned.
+    BodyPartList* secondaryParts = nullptr;
+    // When the actor last changed state in a way that holds off effects placed on it.
+    GameTime stamp = kNeverTime;
 };

@@ -124,7 +124,7 @@ uint32_t CastRay(const Vec4& start, const Vec4& end, uint32_t filter, ProbeHit* 
         float t = 0.0f;
         Vec4 normal{};
         if ((shape.info.filter & filter) == 0 || !HitShape(shape, start, d, &t, &normal)) continue;
-        found[count++] = {normal, shape.info.object, shape.info.surfaceKind, t};
+        found[count++] = {normal, shape.info.object, shape.info.surfaceKind, t, start + d * t};
     }
     // Stable, so shapes hit at the same fraction keep the order they were added in.
     std::stable_sort(found, found + count,
@@ -244,6 +244,23 @@ bool ProbeQuery::Prepare(ProbeQuery* query, uint32_t rayCount, uint32_t filter) 
         query->hitCounts[i] = 0;
     }
     return true;
+}
+
+void ProbeRayFilter::Init(ProbeRayFilter*, const void*) {}
+
+void ProbeRayFilter::Destroy(ProbeRayFilter*) {}
+
+bool ProbeQuery::Begin(ProbeQuery* query, uint32_t rayCount, int32_t, int32_t,
+                       const ProbeSettings& settings) {
+    if (!Prepare(query, rayCount, static_cast<uint32_t>(settings.filter))) return false;
+    query->optionsWord = 0;
+    return true;
+}
+
+void ProbeQuery::SetFilter(ProbeQuery* query, const ProbeRayFilter* filter) {
+    if (query->state != State::Prepared || filter == nullptr) return;
+    query->filter = static_cast<uint32_t>(filter->words[0]);
+    query->optionsWord = filter->words[1];
 }
 
 bool ProbeQuery::SetRay(ProbeQuery* query, uint32_t ray, const Vec4& start, const Vec4& end) {

@@ -10,13 +10,29 @@
 
 #include "engine/world/transform.h"
 
-// One hit of a ray: the surface normal, the object the shape stands for, its surface kind
-// and the fraction along the ray (0 at the start, 1 at the end).
+// One hit of a ray: the surface normal, the object the shape stands for, its surface kind,
+// the fraction along the ray (0 at the start, 1 at the end) and the point it was hit at.
 struct ProbeHit {
     Vec4 normal;
     void* object;
     uint32_t surfaceKind;
     float fraction;
+    Vec4 point;
+};
+static_assert(sizeof(ProbeHit) == 48);
+
+// The collision filter of a probe's rays, from two 64-bit words: the low 32 bits of the first
+// are the filter bits a shape must share to be hit; the second travels with the probe.
+struct ProbeRayFilter {
+    uint64_t words[2];
+    static void Init(ProbeRayFilter* filter, const void* unused);
+    static void Destroy(ProbeRayFilter* filter);
+};
+
+// The settings a probe begins with: its filter word and two zero words.
+struct ProbeSettings {
+    uint64_t filter;
+    uint64_t zero[2];
 };
 
 class WorldEntity;
@@ -68,7 +84,7 @@ int32_t SweepSphereAll(const Vec4& start, const Vec4& end, float radius, uint32_
 }  // namespace SpatialScene
 
 struct ProbeQuery {
-    static constexpr uint32_t kMaxRays = 16;
+    static constexpr uint32_t kMaxRays = 128;
     static constexpr uint32_t kMaxHitsPerRay = 8;
 
     enum class State : uint8_t { Free, Prepared, Submitted, Ready };
@@ -80,7 +96,8 @@ struct ProbeQuery {
     uint32_t status;
     uint32_t rayCount;
     uint32_t filter;
-    uint64_t batch;  // the batch number it was submitted in
+    uint64_t optionsWord;  // the second word of the ray filter
+    uint64_t batch;        // the batch number it was submitted in
     std::source_location submittedAt;
     Vec4 starts[kMaxRays];
     Vec4 ends[kMaxRays];
@@ -89,6 +106,11 @@ struct ProbeQuery {
 
     // False (the query left free) for 0 rays or more than kMaxRays.
     static bool Prepare(ProbeQuery* query, uint32_t rayCount, uint32_t filter);
+    // Prepare with the settings' filter word; `one` and `zero` are the engine's mode words.
+    static bool Begin(ProbeQuery* query, uint32_t rayCount, int32_t one, int32_t zero,
+                      const ProbeSettings& settings);
+    // Every ray of a prepared query takes the filter.
+    static void SetFilter(ProbeQuery* query, const ProbeRayFilter* filter);
     // False for a ray index out of range or a query not prepared.
     static bool SetRay(ProbeQuery* query, uint32_t ray, const Vec4& start, const Vec4& end);
     // Casts the rays against the scene now; the answers are read after the next flip.

@@ -9,6 +9,7 @@ namespace {
 
 struct Parts {
     PoseComponent* pose = nullptr;
+    ParameterSet* points = nullptr;
     ModelComponent* model = nullptr;
     PropertyComponent* properties = nullptr;
     EntityHandleList* handles = nullptr;
@@ -107,6 +108,15 @@ namespace Entity {
 
 PoseComponent* GetPoseComponent(const WorldEntity* entity) {
     return ReadParts(entity, [](Parts* p) { return p != nullptr ? p->pose : nullptr; });
+}
+
+ParameterSet* GetPointParameterSet(const WorldEntity* entity) {
+    return ReadParts(entity, [](Parts* p) { return p != nullptr ? p->points : nullptr; });
+}
+
+void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set) {
+    const std::lock_guard guard(Table().mutex);
+    PartsFor(entity).points = set;
 }
 
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component) {

@@ -14,6 +14,7 @@
 
 struct Skeleton;
 struct EngineObject;
+struct ParameterSet;
 
 struct PoseComponent {
     Skeleton* skeleton = nullptr;
@@ -132,6 +133,9 @@ public:
 namespace Entity {
 
 PoseComponent* GetPoseComponent(const WorldEntity* entity);
+// The parameter set that holds the entity's named point vectors, or null.
+ParameterSet* GetPointParameterSet(const WorldEntity* entity);
+void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set);
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component);
 ModelComponent* GetModelComponent(const WorldEntity* entity);
 void SetModelComponent(const WorldEntity* entity, ModelComponent* component);

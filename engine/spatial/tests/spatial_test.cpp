@@ -104,3 +104,24 @@ TEST_F(ProbeQueryTest, KeepsAtMostTheHitCapacityPerRay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProbeQueryTest, ABegunQueryTakesItsRayFilterFromTheFirstWordAndRecordsTheHitPoint) {
+    SpatialScene::AddBox({4, -1, -1, 1}, {5, 1, 1, 1}, {&box_, 1, 0x4});
+    SpatialScene::AddSphere({10, 0, 0, 1}, 1.0f, {&sphere_, 3, 0x8});
+    ASSERT_TRUE(ProbeQuery::Begin(&query_, 1, 1, 0, ProbeSettings{0x4, {0, 0}}));
+    const ProbeRayFilter filter{{0x1200000008, 0x55}};
+    ProbeQuery::SetFilter(&query_, &filter);
+    EXPECT_EQ(query_.optionsWord, 0x55u);
+    ASSERT_TRUE(ProbeQuery::SetRay(&query_, 0, {0, 0, 0, 1}, {20, 0, 0, 1}));
+    ASSERT_TRUE(ProbeQuery::Submit(&query_));
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), 1u) << "the box's bit is not in the filter's low word";
+    const ProbeHit* hit = ProbeQuery::Hit(&query_, 0, 0);
+    EXPECT_EQ(hit->object, &sphere_);
+    EXPECT_EQ(hit->point, (Vec4{9, 0, 0, 1}));
+}
+
+}  // namespace

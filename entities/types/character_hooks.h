@@ -1,0 +1,25 @@
+#pragma once
+
+// What the entity types ask of the character class, which lies above this folder: the
+// character class registers its answers at start-up. An answer nobody registered is the
+// neutral one: no entity is a character and no hit deals an amount.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+
+struct CharacterHooks {
+    // Character::Cast: the entity when it is a character, else null.
+    WorldEntity* (*castCharacter)(WorldEntity* entity) = nullptr;
+    // Character::ProcessHitEvent: the amount the hit record would deal to the character into
+    // scratch[0] (32 entries), after its team and state rules; false when the rules skip it.
+    bool (*processHitEvent)(WorldEntity* character, const void* hit, float* scratch) = nullptr;
+};
+
+// The hooks as registered so far; registration replaces only the members it sets.
+CharacterHooks& GetCharacterHooks();
+// Returns true so a static initialiser can keep the call.
+bool RegisterCharacterCastHook(WorldEntity* (*castCharacter)(WorldEntity*));
+bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*, float*));
+// The registered cast, or null without one.
+WorldEntity* CastCharacterByHook(WorldEntity* entity);
