@@ -554,6 +554,13 @@ void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
     (void)component;
 }
 
+// Until obstacle links are evaluated no link reaches an obstacle.
+bool CharacterComponent3::CanReachObstacle(CharacterComponent3* component, const ReactionCandidate& candidate,
+                                           const ReactionObstacle* obstacle) {
+    (void)component, (void)candidate, (void)obstacle;
+    return false;
+}
+
 void CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* owner) {
     (void)component, (void)owner;
 }

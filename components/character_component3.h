@@ -10,8 +10,11 @@
 #include "character/class/character_component_table.h"
 #include "components/hit_info.h"
 #include "components/hit_reaction_def.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
+#include "engine/animation/pose_query.h"
 #include "engine/core/game_time.h"
+#include "engine/interaction/interaction.h"
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
 
@@ -19,6 +22,52 @@ class Character;
 struct AnimationComponent;
 struct HeldItem;
 struct ReactionLink;
+
+// One evaluated definition of a set: the clip it resolved, when and how it starts.
+struct ReactionCandidate {
+    const AnimClip* clip;
+    const HitReactionDef* def;
+    int32_t index;
+    float startTime;
+    float blendTime;
+    float poseDistance;
+    uint8_t mirror;
+    Transform startTransform;
+};
+
+struct CandidateRank {
+    uint32_t priority;
+    uint32_t candidate;
+    float poseDistance;
+};
+
+// The owner's pose at the hit, built once per selection: three skeleton points relative to
+// the owner, each with the clip track that corresponds to it, and the query the clip's
+// pose-match search reads.
+struct PoseReference {
+    static constexpr int32_t kPointCount = 3;
+    struct Point {
+        Vec4 position;
+        Quat rotation;
+        uint64_t track;
+    };
+    Point points[kPointCount];
+    const HitInfo* hit;
+    PoseQuery query;
+    float speed;
+    int32_t modeCode;
+};
+
+struct PoseDistanceResult {
+    float largest;
+    float first;
+};
+
+// What a reaction may carry the owner into: an interaction point and the object it is on.
+struct ReactionObstacle {
+    InteractionRecord record;
+    WorldEntity* object;
+};
 
 // The obstacle link chosen for the current reaction.
 struct ObstacleLinkState {
@@ -156,11 +205,59 @@ public:
 
     // ---- the hit ring ----
     static void ResetHitTimes(CharacterComponent3* component);
+    // Hit types 16, 32, 64, 256 and 512 push the current time in as the newest stamp.
+    static void RecordHitTime(CharacterComponent3* component, const HitInfo& hit);
+
+    // ---- selection ----
+    static constexpr uint16_t kNoCandidate = 0xffff;
+    static constexpr uint64_t kSpecialKeyTag = 0x9870e5ae4c3c014c;
+    // 0, 1 or 2: how the attacker makes the hit count.
+    static int32_t ClassifyAttacker(const HitInfo& hit);
+    static bool MatchesFlags(uint64_t hitFlags, const HitReactionDef* def);
+    // The definitions of the set that pass every test for the hit, evaluated, at most
+    // `capacity` of them; mode 0 any kind, 1 partial kinds only, 2 full-body kinds only.
+    static int32_t FilterCandidates(CharacterComponent3* component, const HitReactionSet* set,
+                                    const HitInfo& hit, int32_t mode, float randomDraw,
+                                    ReactionCandidate* out, int32_t capacity, bool protectedOnly,
+                                    bool allowKind24);
+    // False when the owner's pose cannot be read (a named bone is missing).
+    static bool BuildPoseReference(CharacterComponent3* component, const HitInfo& hit, PoseReference* out);
+    static bool EvaluateCandidate(CharacterComponent3* component, const HitReactionDef* def, int32_t index,
+                                  const PoseReference& reference, bool mirror, ReactionCandidate* out);
+    // -1.0 in both when a track cannot be sampled.
+    static PoseDistanceResult PoseDistance(CharacterComponent3* component, uint32_t rigId,
+                                           const AnimClip* clip, float time,
+                                           const PoseReference::Point& point1,
+                                           const PoseReference::Point& point2,
+                                           const PoseReference::Point& point3, bool debugDraw);
+    // The blend-in a pose distance asks for.
+    static float BlendForDistance(float distance);
+    static Quat* ComputeStartRotation(CharacterComponent3* component, Quat* out,
+                                      const ReactionCandidate& candidate, const HitInfo& hit);
+    static Vec4* ComputeStartPosition(CharacterComponent3* component, Vec4* out,
+                                      const ReactionCandidate& candidate, const Quat& rotation);
+    // The index of the candidate picked, or kNoCandidate.
+    static uint16_t ChooseCandidate(CharacterComponent3* component, const ReactionCandidate* candidates,
+                                    int32_t count, const ReactionObstacle* obstacle);
+    // The developer sweep: reports each combination of hit flag, mode, quadrant, hit type and
+    // key that no plain definition of the set answers. Returns how many it reported.
+    struct CoverageSweep {
+        uint64_t firstBit;
+        uint64_t lastBit;
+        uint64_t excludedBits;
+        const uint64_t* keys;
+        int32_t keyCount;
+        int32_t modeCount;
+        const uint8_t* modePresent;  // one byte per mode code below modeCount
+    };
+    static int32_t CheckCoverage(const HitReactionSet* set, const CoverageSweep& sweep);
 
     // ---- reactions (what the reacting code completes) ----
     // What follows a full reaction at its exit point.
     static void EndReaction(CharacterComponent3* component);
     static void ComputeObstacleLink(CharacterComponent3* component);
+    static bool CanReachObstacle(CharacterComponent3* component, const ReactionCandidate& candidate,
+                                 const ReactionObstacle* obstacle);
     static void CheckBump(CharacterComponent3* component, WorldEntity* owner);
 
     AnimRequest main;

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/memory/memory.h"
-#include "entities/base/class_registry.h"
 #include "engine/world/heading_record.h"
+#include "entities/base/class_registry.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ void FacingValueComponent::Start(WorldEntity* owner, int32_t b) {
     entry = TypedHandle{};
     if (object != nullptr) {
         TypedObjectContainer* container = TypedObject::GetContainer(object);
-        const auto offset = reinterpret_cast<uintptr_t>(object) -
-                            reinterpret_cast<uintptr_t>(TypedObjects::Base(container));
+        const auto offset =
+            reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(TypedObjects::Base(container));
         entry = TypedHandle{container, static_cast<int32_t>(offset), TypedObjectBase::GetId(object)};
     }
     Update();
@@ -88,7 +88,8 @@ Vec4* FacingValueComponent::ComputeDirection(Vec4* out) const {
     *out = Vec4{};
     if (entity == nullptr) return out;
     const HeadingRecord* heading = Entity::GetHeadingRecord(entity);
-    const Vec4 world = heading != nullptr ? heading->direction : Transform::Rotate(&entity->transform, {0, 0, 1, 0});
+    const Vec4 world =
+        heading != nullptr ? heading->direction : Transform::Rotate(&entity->transform, {0, 0, 1, 0});
     const Vec4 local = Transform::InverseRotate(&entity->transform, world);
     const Vec4 flat{local.x, 0.0f, local.z, 0.0f};
     const float squared = flat.x * flat.x + flat.z * flat.z;

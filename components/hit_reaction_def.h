@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/core/value_source.h"
+
 struct FloatRange {
     float low;
     float high;
@@ -36,11 +38,39 @@ struct HitCountRule {
     float window;  // seconds
 };
 
-struct ReactionLinkList;
+// A follow-up of a full reaction at an obstacle, read only.
+struct ReactionLinkTiming {
+    float start;
+    float end;
+    uint8_t mode;
+};
+
+struct ReactionLink {
+    static constexpr uint8_t kInPlace = 0;
+    static constexpr uint8_t kLocomotion = 1;
+    static constexpr uint8_t kObstacle = 2;
+
+    uint64_t clip;
+    uint8_t kind;
+    const FloatRange* contactWindow;  // null: 0..1
+    float maxDistanceError;
+    float maxAngleError;
+    const ReactionLinkTiming* timing;  // null: {0, clip duration, 2}
+};
+
+struct ReactionLinkList {
+    const ReactionLink* links;
+    uint32_t count;
+};
 
 struct HitReactionDef {
     // Bits of flags and options the component reads.
+    static constexpr uint64_t kFlagFaceAlongHit = 0x2;
+    static constexpr uint64_t kFlagKeepClipOrientation = 0x4;
+    static constexpr uint64_t kFlagReleasePhysics = 0x100;
     static constexpr uint64_t kFlagAlwaysInterruptible = 0x400;
+    static constexpr uint32_t kOptionMirror = 1u << 0;
+    static constexpr uint32_t kOptionExactFlags = 1u << 7;
     static constexpr uint32_t kOptionClearHitRing = 1u << 4;
     static constexpr uint32_t kOptionNoOverlay = 1u << 5;
     static constexpr uint32_t kOptionOptional = 1u << 6;
@@ -81,7 +111,7 @@ struct HitReactionDef {
     const FloatRange* rangeB;
     const FloatRange* overlayWindow;
     const FloatRange* startJitter;
-    const void* rateSource;
+    const ValueSource* rateSource;
     const FloatRange* cancelWindow;
     float holdTime;
     uint64_t tag;
@@ -95,4 +125,24 @@ struct HitReactionDef {
     float impulseStrength;
     uint8_t slotRequestA;
     uint8_t slotRequestB;
+};
+
+// One data-defined reaction set: its definitions in order.
+struct HitReactionSet {
+    uint32_t count;
+    const HitReactionDef* defs;
+};
+
+// The reaction sets a table files by key, keys sorted ascending in unsigned order; filed in
+// the name registry under the table's id.
+struct HitReactionTable {
+    int32_t count;
+    const uint64_t* keys;
+    const HitReactionSet* const* sets;
+
+    // The set under the key, or null: for a 0 table or key, an unregistered table or an
+    // absent key.
+    static const HitReactionSet* FindSet(uint64_t tableId, uint64_t key);
+    // Files the table under the id (null removes it); the caller keeps it alive while filed.
+    static void Register(uint64_t tableId, const HitReactionTable* table);
 };

@@ -55,7 +55,7 @@ TEST_F(FacingValueTest, PublishesTheHeadingInTheOwnersFrameOnStartAndEachUpdate)
     component->Update();
     out = Read();
     EXPECT_NEAR(out.value.x, -1.0f, 3e-3f);  // one Newton step leaves a small error
-    EXPECT_NEAR(out.value.z, 0.0f, 3e-3f);  // one Newton step leaves a small error
+    EXPECT_NEAR(out.value.z, 0.0f, 3e-3f);   // one Newton step leaves a small error
     EXPECT_EQ(out.value.y, 0.0f);
 }
 

@@ -77,6 +77,34 @@ struct AnimClip {
     static float GetBlendTime(const AnimClip* clip, float startTime, float blend);
     static bool SampleJoint(uint32_t rigId, const AnimClip* clip, uint64_t joint, float time, Transform* out,
                             bool loop, int32_t optionA, int32_t optionB);
+
+    // ---- fitting and matching (clip_fitting.cpp) ----
+    // The time the pose-match search answers for the clip, whatever the query; a negative
+    // value answers the clip's start.
+    float bestPoseTime = -1.0f;
+    // out := the track's transform relative to the clip's start at normalised time `time`.
+    static bool SampleTrack(uint32_t rigId, const AnimClip* clip, uint64_t track, float time, Transform* out);
+    // The root-motion sample from `start`, mirrored across the clip's side axis when asked.
+    static bool SampleRootMotion(uint32_t rigId, const AnimClip* clip, float t, const Transform& start,
+                                 uint64_t track, Transform* out, bool mirror);
+    // out := where the clip must start for its root (track 0x5fed8d7a1d8cf89) at `time` to
+    // coincide with the reference; false without that track.
+    static bool FitToPoint(uint32_t rigId, const AnimClip* clip, const Transform& reference, Transform* out,
+                           float time, bool mirror);
+    // The normalised time in [low, high] at which the root has covered `distance` across the
+    // ground from the clip's start, or `end` when the window never gets that far; residue
+    // gets how far the distance at that time misses. -1 without the track.
+    struct DistanceSearch {
+        uint64_t track;
+        float low;
+        float high;
+        float end;
+        float* residue;
+    };
+    static float FindTimeAtDistance(uint32_t rigId, const AnimClip* clip, float distance,
+                                    const DistanceSearch& search);
+    // The clip time whose pose best matches the query (the engine's search).
+    static float FindBestPoseTime(const AnimClip* clip, const struct PoseQuery* query);
 };
 
 // A component's reference to a clip by key.

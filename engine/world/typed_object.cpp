@@ -125,8 +125,8 @@ TypedObject* TypedObject::Create(int32_t /*zero*/, const TypedObjectRequest* req
     if (entrySlot < 0) return nullptr;
     const int32_t valueSlot = TakeSlot(container, request->type);
     void* value = valueSlot < 0 ? nullptr
-                                : TypeRegistry::Create(request->type, nullptr, container.slots[valueSlot].bytes,
-                                                       kSlotSize);
+                                : TypeRegistry::Create(request->type, nullptr,
+                                                       container.slots[valueSlot].bytes, kSlotSize);
     if (value == nullptr) {
         if (valueSlot >= 0) FreeSlot(container, valueSlot);
         FreeSlot(container, entrySlot);
