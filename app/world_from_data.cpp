@@ -12,6 +12,7 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
+#include "entities/types/door/door_follow_data.h"
 #include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
 #include "navigation/tick_profiles.h"
@@ -202,9 +203,11 @@ void BuildWorldFromStartupData(const StartupData* data) {
     ApplyWalkableBoxes(data->root);
     ApplyInteractions(data->root);
     WorldBuild::Build(data->root);
+    DoorFollowData::Apply(data->root, WorldBuild::LastReport().entities);
 }
 
 void ReleaseWorldFromStartupData() {
+    DoorFollowData::Reset();
     WorldBuild::Release();
     TeamRelations::Reset(TeamRelations::GetTable());
     NavigationService::Reset();

@@ -9,7 +9,9 @@
 #include "app/frame/phase_jobs.h"
 #include "camera/camera_level_stepper.h"
 #include "engine/actors/signal_board.h"
+#include "engine/animation/anim_graph_player.h"
 #include "engine/core/services.h"
+#include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_shortage.h"
 #include "engine/memory/zone_scope.h"
@@ -117,6 +119,8 @@ void WorldUpdateJob(uint64_t) {
     // Last frame's point queries are answered before anyone reads their results.
     PointQueryService::Deliver();
     AreaRecords::FrameStep(GetAreaRecords());
+    // The graphs play on before anyone reads where they stand this frame.
+    Entity::AdvanceAnimations(GetFrameDeltaTime());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
     // Every character's situation, then its option step, on this frame's world.
     RunSituationStep();

@@ -12,9 +12,13 @@
 #include "app/tests/world_step_run.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world_build.h"
+#include "entities/types/door/door_components.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"
 
@@ -34,9 +38,10 @@ TEST_F(DoorRunTest, TheDataDoorsAreListedWalkedAndReadyOnTheSecondFrame) {
         std::string line;
     };
     const Case cases[] = {
-        {1, "doors: 2 registered, 0 refused, 2 copied to the world walk, 0 ready, 1 markers"},
-        {2, "doors: 2 registered, 0 refused, 4 copied to the world walk, 2 ready, 1 markers"},
-        {30, "doors: 2 registered, 0 refused, 60 copied to the world walk, 2 ready, 1 markers"},
+        {1, "doors: 2 registered, 0 refused, 2 copied to the world walk, 0 ready, 1 markers, 1 follow steps"},
+        {2, "doors: 2 registered, 0 refused, 4 copied to the world walk, 2 ready, 1 markers, 2 follow steps"},
+        {30,
+         "doors: 2 registered, 0 refused, 60 copied to the world walk, 2 ready, 1 markers, 30 follow steps"},
     };
     for (const Case& c : cases) {
         ScopedLogCapture capture;
@@ -44,17 +49,41 @@ TEST_F(DoorRunTest, TheDataDoorsAreListedWalkedAndReadyOnTheSecondFrame) {
         EXPECT_TRUE(capture.Contains(c.line)) << c.line;
         WorldEntity* doors[2] = {};
         ASSERT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), doors, 2), 2);
-        // The second door's data keeps it open: it opens once its first real tick came.
+        // The first door opened for the watcher bound to it; the second door's data keeps it
+        // open: it opens once its first real tick came.
         int32_t open = 0;
         for (WorldEntity* entity : doors)
             open += (SwingDoorEntity::Cast(entity)->stateFlags & kDoorOpen) != 0 ? 1 : 0;
-        EXPECT_EQ(open, c.frames >= 2 ? 1 : 0) << c.frames;
+        EXPECT_EQ(open, c.frames >= 2 ? 2 : 1) << c.frames;
         EndProgramRunForTests();
         // The world went with the program's services: the doors left with it.
         EXPECT_TRUE(capture.Contains("doors at shut-down: 2 left the registry, 0 still listed"));
         EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
         ResetProgramForTests();
     }
+}
+
+TEST_F(DoorRunTest, TheBoundDoorPlaysItsClipAtTheTimeOfItsWatchersAnimation) {
+    ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
+    WorldEntity* doors[2] = {};
+    ASSERT_EQ(DoorRegistry::CopyDoors(GetDoorRegistry(), doors, 2), 2);
+    SwingDoorEntity* door =
+        SwingDoorEntity::Cast(doors[0]->transform.position.x == 3.0f ? doors[0] : doors[1]);
+    WorldEntity* watcher = door->boundUser.Resolve();
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->scriptId, 101u);
+    const AnimGraphPlayer* player =
+        AnimGraph::GetCurrentPlayer(AnimationComponent::GetGraph(Entity::GetAnimationComponent(watcher)));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->state, HashName64("watcher_push_door"));
+    EXPECT_GT(player->time, 0.0f) << "the watcher's animation played on";
+    const AnimSource* clip = GetAnimSource(AnimationComponent::FindParameter(
+        Entity::GetAnimationComponent(door), SwingDoorEntity::kClipParameter));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->clip, HashName64("door_push_open"));
+    EXPECT_EQ(clip->normalisedTime, player->time);
+    EXPECT_EQ(clip->rate, player->rate);
+    EXPECT_EQ(static_cast<DoorFollowTicker*>(door->secondLogicComponent)->following, 1);
 }
 
 }  // namespace

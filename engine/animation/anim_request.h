@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/animation/anim_graph_player.h"
 #include "engine/world/transform.h"
 
 struct AnimationComponent;
@@ -75,6 +76,7 @@ struct AnimGraph {
     int32_t layerCount;
     uint8_t noFreeLayer;
     uint32_t layerClears;
+    AnimGraphPlayer player;  // what the graph plays its current state with
 
     static bool HasTag(const AnimGraph* graph, uint64_t tag) {
         if (graph == nullptr) return false;
@@ -88,6 +90,10 @@ struct AnimGraph {
     }
     static bool HasFreeLayer(const AnimGraph* graph) { return graph != nullptr && graph->noFreeLayer == 0; }
     static AnimState* GetCurrentState(const AnimGraph* graph) { return GetActiveState(graph); }
+    // The player of the state the graph plays now; null without a graph or a playing state.
+    static const AnimGraphPlayer* GetCurrentPlayer(const AnimGraph* graph) {
+        return graph != nullptr && graph->player.state != 0 ? &graph->player : nullptr;
+    }
     // out := the current state's name hash, 0 without a graph or a state.
     static uint64_t* GetCurrentStateHash(const AnimGraph* graph, uint64_t* out) {
         const AnimState* state = GetActiveState(graph);

@@ -66,6 +66,13 @@ AnimParameter* AnimationComponent::AddParameter(AnimationComponent* component, u
     return parameter;
 }
 
+AnimParameter* AnimationComponent::AddClipParameter(AnimationComponent* component, uint64_t name) {
+    AnimParameter* parameter = AddParameter(component, name);
+    if (parameter != nullptr && parameter->object == nullptr)
+        parameter->object = &component->sources[parameter - component->parameters];
+    return parameter;
+}
+
 void AnimParameter::SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode) {
     if (parameter == nullptr) return;
     parameter->value = value;

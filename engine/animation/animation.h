@@ -8,6 +8,7 @@
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/anim_set_layer.h"
+#include "engine/animation/anim_source.h"
 #include "engine/animation/ik_rig.h"
 #include "engine/animation/resource_ref.h"
 #include "engine/animation/value_state.h"
@@ -140,6 +141,8 @@ struct AnimationComponent {
     // The resource the owner carries into its next request, and its flag.
     uint64_t carriedResource;
     uint8_t carriedFlag;
+    // The sources of the clip parameters, one per parameter slot.
+    AnimSource sources[kMaxParameters];
 
     static AnimGraph* GetGraphB(AnimationComponent* component) {
         return component != nullptr && component->graphBPresent != 0 ? &component->graphB : nullptr;
@@ -205,6 +208,9 @@ struct AnimationComponent {
     // Gives the graph a parameter (value 0); the existing one when the name is known, null
     // when the component is full.
     static AnimParameter* AddParameter(AnimationComponent* component, uint64_t name);
+    // As AddParameter, for a clip parameter: its object is the source of its slot, so a clip
+    // started on it plays there.
+    static AnimParameter* AddClipParameter(AnimationComponent* component, uint64_t name);
 
     // The graph, or null for a null component.
     static AnimGraph* GetGraph(AnimationComponent* component) {

@@ -145,6 +145,15 @@ AnimationComponent* CreateAnimationComponent(const WorldEntity* entity) {
     return held.animation;
 }
 
+void AdvanceAnimations(float step) {
+    const std::lock_guard guard(Held().mutex);
+    for (auto& [entity, held] : Held().states) {
+        if (held.animation == nullptr) continue;
+        AnimGraphPlayer::Advance(&held.animation->graph.player, step);
+        AnimGraphPlayer::Advance(&held.animation->graphB.player, step);
+    }
+}
+
 EngineStateRecord* GetEngineStateRecord(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->engineState.get(); });
 }

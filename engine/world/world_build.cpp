@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/animation/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
 #include "engine/world/spawn_hooks.h"
 #include "engine/world/world.h"
@@ -249,6 +251,22 @@ void LogRefusedSpawn(const ObjectBuild& build, uint64_t id) {
                  build.name.c_str(), id, static_cast<uint32_t>(code), text[0] != '\0' ? ", " : "", text);
 }
 
+// What the object's animation graph plays from the start and the clip parameters it has;
+// nothing for an entity without an animation component.
+void StartAnimationFromData(const PropertyTree* object, const WorldEntity* entity) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(entity);
+    if (animation == nullptr) return;
+    const uint64_t state = WorldBuild::ReadKeyText(object, "animationState");
+    if (state != 0) AnimGraphPlayer::Start(&animation->graph.player, state, 0.0f, 1.0f);
+    const PropertyTree* clips = ListOf(object, "clipParameters");
+    for (size_t i = 0; clips != nullptr && i < clips->Count(); ++i) {
+        const PropertyValue* clip = clips->At(i);
+        const uint64_t name =
+            clip->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(clip->text.c_str()) : 0;
+        if (name != 0) AnimationComponent::AddClipParameter(animation, name);
+    }
+}
+
 void SpawnObjects(const PropertyTree& root) {
     const PropertyTree* list = ListOf(&root, "objects");
     if (list == nullptr) {
@@ -284,6 +302,7 @@ void SpawnObjects(const PropertyTree& root) {
         g_report.entities.push_back(entity->GetHandle());
         batch.push_back(entity);
         build->spawnRecord.entity = entity;
+        StartAnimationFromData(object, entity);
         if (const SpawnAfterSpawnHook after = GetSpawnHookTable().afterSpawn)
             after(&build->spawnRecord, 0, 0);
     }

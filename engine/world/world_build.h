@@ -5,6 +5,8 @@
 // an engine object record and a spawn record, is asked of the global object filter and the
 // spawn hooks, and an accepted one is spawned with its properties as the spawn description.
 // The after-spawn hook runs for each entity made, the after-batch hook once for all of them.
+// An entity with an animation component plays the object's animation state from the start
+// and has its clip parameters.
 //
 // Data form (keys are texts; "0x" and hex digits give the key itself, any other text its name
 // hash):
@@ -12,6 +14,7 @@
 //               "sightGrids": [...]}
 //   "objects": [{"name": "...", "id": 7, "type": "0x...", "position": [x, y, z],
 //                "rotation": [x, y, z, w], "behaviourRoot": "...", "animation": true,
+//                "animationState": "...", "clipParameters": ["...", ...],
 //                "properties": [{"key": "0x...", "text": "..." | "value": 3 | "flag": true}]}]
 
 #include <cstddef>

@@ -47,8 +47,3 @@ PathCheckList& GetPathCheckList() {
     static PathCheckList list;
     return list;
 }
-
-bool RegisterAnimStateDoorHook(bool (*readAnimState)(const WorldEntity*, uint64_t*, float*, float*, float*)) {
-    GetDoorHooks().readAnimState = readAnimState;
-    return true;
-}

@@ -25,10 +25,6 @@ struct DoorHooks {
     // The planned path of a character with a path follower: up to `capacity` points into out,
     // the count (0 for none).
     int32_t (*readPath)(const WorldEntity* entity, Vec4* out, int32_t capacity) = nullptr;
-    // A character's current animation state key and its graph player's time, rate and second
-    // value; false when it has none.
-    bool (*readAnimState)(const WorldEntity* character, uint64_t* stateKey, float* time, float* rate,
-                          float* second) = nullptr;
     // The world lock, taken shared around walks of the world's entities.
     void (*lockWorldShared)() = nullptr;
     void (*unlockWorldShared)() = nullptr;
@@ -44,7 +40,6 @@ DoorHooks& GetDoorHooks();
 bool RegisterCharacterDoorHooks(WorldEntity* (*castCharacter)(WorldEntity*),
                                 int32_t (*activeModuleIndex)(const WorldEntity*),
                                 bool (*readMover)(const WorldEntity*, Transform*, Vec4*, Vec4*));
-bool RegisterAnimStateDoorHook(bool (*readAnimState)(const WorldEntity*, uint64_t*, float*, float*, float*));
 bool RegisterPathDoorHook(int32_t (*readPath)(const WorldEntity*, Vec4*, int32_t));
 bool RegisterWorldLockDoorHooks(void (*lockShared)(), void (*unlockShared)());
 bool RegisterStimulusDoorHook(void (*postStimulus)(uint64_t, const Vec4&, const EntityHandle&, float,

@@ -65,14 +65,16 @@ float ScoreAt(const Vec4& player, const Vec4& forward, const Vec4& centre) {
 std::string DescribeDoors() {
     DoorRegistry* registry = GetDoorRegistry();
     registry->lock.LockShared();
-    char line[160];
+    char line[192];
     std::snprintf(line, sizeof(line),
-                  "%llu registered, %llu refused, %llu copied to the world walk, %llu ready, %llu markers",
+                  "%llu registered, %llu refused, %llu copied to the world walk, %llu ready, %llu markers, "
+                  "%llu follow steps",
                   static_cast<unsigned long long>(registry->doorsAdded),
                   static_cast<unsigned long long>(registry->doorsRefused),
                   static_cast<unsigned long long>(registry->doorsCopied),
                   static_cast<unsigned long long>(registry->doorsReady.load(std::memory_order_relaxed)),
-                  static_cast<unsigned long long>(registry->markers.inUse));
+                  static_cast<unsigned long long>(registry->markers.inUse),
+                  static_cast<unsigned long long>(registry->followSteps.load(std::memory_order_relaxed)));
     registry->lock.UnlockShared();
     return line;
 }
@@ -96,6 +98,7 @@ void DoorRegistry::Init(DoorRegistry* registry) {
     registry->lock.LockExclusive();
     registry->doorsAdded = registry->doorsRefused = registry->doorsRemoved = registry->doorsCopied = 0;
     registry->doorsReady.store(0, std::memory_order_relaxed);
+    registry->followSteps.store(0, std::memory_order_relaxed);
     if (registry->initialised == 0) {
         SlotPool::Init(&registry->doors, kCapacity, sizeof(EntityHandle), &kRegistryTag, kEntryAlignment);
         SlotPool::Init(&registry->markers, kCapacity, sizeof(EntityHandle), &kRegistryTag, kEntryAlignment);
@@ -258,6 +261,10 @@ int32_t DoorRegistry::MarkerCount(DoorRegistry* registry) {
 
 void DoorRegistry::NoteReady(DoorRegistry* registry) {
     registry->doorsReady.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DoorRegistry::NoteFollowStep(DoorRegistry* registry) {
+    registry->followSteps.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DoorRegistry::ReportShutdown(DoorRegistry* registry) {

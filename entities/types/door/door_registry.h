@@ -51,6 +51,8 @@ public:
     static int32_t MarkerCount(DoorRegistry* registry);
     // A door's first real tick came (its pending counter ran out).
     static void NoteReady(DoorRegistry* registry);
+    // A door's follow tick played along with its bound character's animation.
+    static void NoteFollowStep(DoorRegistry* registry);
     // Logs how many doors left the registry and how many are still listed, once the world's
     // entities are gone.
     static void ReportShutdown(DoorRegistry* registry);
@@ -68,6 +70,7 @@ public:
     uint64_t doorsRemoved = 0;
     uint64_t doorsCopied = 0;
     std::atomic<uint64_t> doorsReady{0};
+    std::atomic<uint64_t> followSteps{0};
 };
 
 DoorRegistry* GetDoorRegistry();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation/anim_graph_player.h"
 #include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
 #include "engine/data/named_ref.h"
@@ -14,7 +15,6 @@
 #include "engine/world/world.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/door_entity.h"
-#include "entities/types/door/door_hooks.h"
 #include "entities/types/door/door_registry.h"
 #include "entities/types/door/door_settings.h"
 
@@ -132,22 +132,19 @@ void FollowTick(SwingDoorEntity* door, DoorFollowTicker* component) {
     const bool finished = source != nullptr && source->normalisedTime >= 1.0f;
     const auto* table = static_cast<const DoorFollowTable*>(NamedRef::Get(&door->followTable));
     const WorldEntity* bound = door->boundUser.Resolve();
-    const DoorHooks& hooks = GetDoorHooks();
-    if (table != nullptr && bound != nullptr && hooks.readAnimState != nullptr) {
-        uint64_t key = 0;
-        float time = 0.0f;
-        float rate = 1.0f;
-        float second = 0.0f;
-        const bool known = hooks.readAnimState(bound, &key, &time, &rate, &second);
-        const DoorFollowEntry* entry = known ? FindFollowEntry(table, key) : nullptr;
-        if (entry != nullptr) {
+    if (table != nullptr && bound != nullptr) {
+        const DoorFollowEntry* entry = FindFollowEntry(table, Entity::GetAnimStateKey(bound));
+        const AnimGraphPlayer* player =
+            AnimGraph::GetCurrentPlayer(AnimationComponent::GetGraph(Entity::GetAnimationComponent(bound)));
+        if (entry != nullptr && player != nullptr) {
             component->following = 1;
+            DoorRegistry::NoteFollowStep(GetDoorRegistry());
             if (source != nullptr && source->clip == entry->clip) {
-                AnimSource::SetTime(source, time);
-                source->rate = rate;
+                AnimSource::SetTime(source, player->time);
+                source->rate = player->rate;
             } else if (parameter != nullptr) {
                 AnimPlaySettings settings;
-                AnimPlaySettings::Init(&settings, rate, second, time);
+                AnimPlaySettings::Init(&settings, player->rate, player->second, player->time);
                 PlayAnimParameter(parameter, entry->clip, settings);
             }
             return;

@@ -171,52 +171,50 @@ TEST_F(DoorTicksTest, InTheAlternativeModeAnAutomaticDoorLeftAloneCloses) {
 }
 
 TEST_F(DoorTicksTest, TheFollowTickPlaysTheClipOfTheBoundUsersStateAndClosesWhenItIsDone) {
-    static uint64_t s_key = 0;
-    DoorHooks& hooks = GetDoorHooks();
-    const DoorHooks saved = hooks;
-    hooks.readAnimState = [](const WorldEntity*, uint64_t* key, float* time, float* rate, float* second) {
-        *key = s_key;
-        *time = 0.25f;
-        *rate = 2.0f;
-        *second = 0.0f;
-        return true;
-    };
     SwingDoorEntity* door = Spawn();
     ASSERT_NE(door, nullptr);
-    AnimationComponent* animation = Entity::CreateAnimationComponent(door);
-    AnimSource source;
-    AnimParameter::SetObject(AnimationComponent::AddParameter(animation, SwingDoorEntity::kClipParameter),
-                             &source);
+    AnimSource* source = GetAnimSource(AnimationComponent::AddClipParameter(
+        Entity::CreateAnimationComponent(door), SwingDoorEntity::kClipParameter));
+    ASSERT_NE(source, nullptr);
     static const uint64_t kKeys[] = {0x10, 0x20};
     static const DoorFollowEntry kEntries[] = {{0xa1}, {0xa2}};
     static const DoorFollowTable kTable{2, kKeys, kEntries};
     constexpr uint64_t kTableId = 0xf011011;
     NameRegistry::Register(kTableId, const_cast<DoorFollowTable*>(&kTable));
     BodyDriveEntity user;
+    AnimGraphPlayer* player = &Entity::CreateAnimationComponent(&user)->graph.player;
     door->boundUser = user.GetHandle();
     door->followTable = NamedRef::InitFromId(kTableId);
     auto* follower = static_cast<DoorFollowTicker*>(door->secondLogicComponent);
+    const uint64_t steps = GetDoorRegistry()->followSteps.load();
 
-    s_key = 0x30;  // a state the table does not list
+    follower->Tick();
+    EXPECT_EQ(follower->following, 0) << "the user's graph plays nothing";
+    AnimGraphPlayer::Start(player, 0x30, 4.0f, 2.0f);  // a state the table does not list
     follower->Tick();
     EXPECT_EQ(follower->following, 0);
-    s_key = 0x20;
+    AnimGraphPlayer::Start(player, 0x20, 4.0f, 2.0f);
+    AnimGraphPlayer::Advance(player, 0.5f);  // a quarter of the state at twice its rate
+    player->second = 0.5f;
     follower->Tick();
     EXPECT_EQ(follower->following, 1);
-    EXPECT_EQ(source.clip, 0xa2u);
-    EXPECT_EQ(source.rate, 2.0f);
-    EXPECT_EQ(source.normalisedTime, 0.25f);
-    source.normalisedTime = 0.9f;
+    EXPECT_EQ(source->clip, 0xa2u);
+    EXPECT_EQ(source->rate, 2.0f);
+    EXPECT_EQ(source->normalisedTime, 0.25f);
+    const uint32_t plays = AnimParameterPlayCount();
+    source->normalisedTime = 0.9f;
+    Entity::AdvanceAnimations(0.5f);
     follower->Tick();
-    EXPECT_EQ(source.normalisedTime, 0.25f) << "the clip playing already: its time follows the user's";
+    EXPECT_EQ(source->normalisedTime, 0.5f) << "the clip playing already: its time follows the user's";
+    EXPECT_EQ(AnimParameterPlayCount(), plays) << "and it is not started again";
+    EXPECT_EQ(GetDoorRegistry()->followSteps.load(), steps + 2);
     // The clip ran out and the user's state left the table: the door lets the user go.
-    s_key = 0x30;
-    source.normalisedTime = 1.0f;
+    AnimGraphPlayer::Start(player, 0x30, 4.0f, 1.0f);
+    source->normalisedTime = 1.0f;
     follower->Tick();
     EXPECT_FALSE(door->boundUser.IsSet());
     EXPECT_EQ(follower->following, 1) << "the byte stays set";
     NameRegistry::Unregister(kTableId);
-    hooks = saved;
 }
 
 }  // namespace
