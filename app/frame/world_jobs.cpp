@@ -33,6 +33,7 @@
 #include "options/frame_state.h"
 #include "options/player_slots.h"
 #include "tasks/option_step.h"
+#include "world/door_path_checks.h"
 #include "world/entity_pool.h"
 #include "world/tracker/character_tracker.h"
 #include "world/world_entity_manager.h"
@@ -122,6 +123,7 @@ void WorldUpdateJob(uint64_t) {
     // The graphs play on before anyone reads where they stand this frame.
     Entity::AdvanceAnimations(GetFrameDeltaTime());
     if (WorldEntityManager* manager = GetWorldEntityManager()) WorldEntityManager::Update(manager);
+    FillDoorPathChecks(GetWorldEntityManager());
     // Every character's situation, then its option step, on this frame's world.
     RunSituationStep();
     // The world update's perception has read last frame's signals.
