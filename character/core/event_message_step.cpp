@@ -18,6 +18,7 @@
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/types/impact_effects.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -230,6 +231,9 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     if (e->kind == HitEvent::kImpact) c->hitFeedbackFlag = HitEvent::FeedbackFlags(e) & 0x01;
     HitResult h;
     Character::ProcessHitEvent(c, e, &h);
+    ImpactHitRecord impact;
+    ImpactHitRecord::FromEventMessage(&impact, e);
+    SpawnImpactEffects(c, &impact, false);
     WorldEntity* s = e->source.Resolve();
     const bool awarded = Award(c, e, direct, s, &h);
     if (blocked && e->kind != HitEvent::kImpact) {

@@ -517,6 +517,10 @@ public:
     static void BeginBuild(AppState* state);
     // Takes up the listed start names with the given mode.
     static void ApplyStartNames(AppState* state, int32_t mode);
+
+    // While on, hits on an owner idle for over a minute spawn no impact effects.
+    uint8_t impactGate = 0;
+    bool IsImpactGateOn() const { return impactGate != 0; }
 };
 
 // Plain accessors that game code calls on service 0. The index must be 0, 1 or 2.

@@ -1,0 +1,188 @@
+#include "entities/types/impact_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/effects/effect_entity.h"
+#include "engine/effects/effect_system.h"
+#include "engine/effects/impact_sources.h"
+#include "engine/platform/session.h"
+#include "engine/spatial/part_ref.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr uint64_t kDefaultType = 0xd0d0;
+constexpr uint64_t kSourceId = 0x5151;
+constexpr uint64_t kPartName = 0x9a97;
+
+class Owner : public WorldEntity {
+public:
+    bool IsOutOfAction() const override { return outOfAction; }
+    bool outOfAction = false;
+};
+
+// The effect types spawned for the owner since the last call, oldest first; the effects are
+// destroyed.
+std::vector<uint64_t> TakeEffectTypes(const WorldEntity* owner) {
+    struct Walk {
+        EntityHandle owner;
+        std::vector<EffectEntity*> effects;
+    } walk{owner->GetHandle(), {}};
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            auto* w = static_cast<Walk*>(context);
+            EffectEntity* effect = EffectEntity::Cast(entity);
+            if (effect != nullptr && effect->effectOwner == w->owner) w->effects.push_back(effect);
+            return true;
+        },
+        &walk);
+    std::vector<uint64_t> types;
+    for (EffectEntity* effect : walk.effects) {
+        types.push_back(effect->effectType);
+        Entity::Destroy(effect);
+    }
+    return types;
+}
+
+class ImpactEffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetImpactRateRecords();
+        ImpactSources::Reset();
+        EffectSystem::Reset(EffectSystem::Get());
+        NetworkSessionFlag = 0;
+        NameRegistry::Register(kImpactRuleName, &rule_);
+        ImpactSources::Register(ImpactSources::Table::Source, kSourceId, &definition_);
+        GetEntityClock()->now = SecondsToWorldTime(1000);
+        part_.name = kPartName;
+        parts_.count = 1;
+        parts_.parts = &part_;
+        owner_.physicsParts = &parts_;
+        hit_ = ImpactHitRecord{};
+        hit_.firstSourceId = kSourceId;
+        hit_.impactCount = 1;
+        PartRef ref;
+        PartRef::Set(&ref, &part_);
+        hit_.impacts[0].partKey = ref.value;  // a referenced part without a name: an effect entity
+        hit_.impacts[0].position = Vec4{0, 1, 0, 1};
+    }
+    void TearDown() override {
+        TakeEffectTypes(&owner_);
+        NameRegistry::Unregister(kImpactRuleName);
+        ImpactSources::Reset();
+        EffectSystem::Reset(EffectSystem::Get());
+    }
+    uint64_t HitOnce() {
+        SpawnImpactEffects(&owner_, &hit_, false);
+        const std::vector<uint64_t> types = TakeEffectTypes(&owner_);
+        return types.size() == 1 ? types[0] : 0;
+    }
+    void Advance(int64_t seconds) { GetEntityClock()->now += SecondsToWorldTime(seconds); }
+
+    ImpactRule rule_{10.0f, 3, kDefaultType};
+    ImpactSourceDefinition definition_{0, nullptr, 0.5f, 0.25f};
+    BodyPart part_;
+    BodyPartList parts_{};
+    Owner owner_;
+    ImpactHitRecord hit_{};
+};
+
+TEST_F(ImpactEffectsTest, TheRateRuleGivesTheKindTypeAfterAQuietPeriodAndPastTheLimit) {
+    std::vector<uint64_t> types;
+    for (int i = 0; i < 6; ++i) types.push_back(HitOnce());
+    const std::vector<uint64_t> expected = {kImpactEffectPlain, kDefaultType,       kDefaultType,
+                                            kDefaultType,       kImpactEffectPlain, kDefaultType};
+    EXPECT_EQ(types, expected);
+    EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 1);
+}
+
+TEST_F(ImpactEffectsTest, TheWindowRunsFromTheLastResetNotFromTheLastHit) {
+    EXPECT_EQ(HitOnce(), kImpactEffectPlain);
+    Advance(6);
+    EXPECT_EQ(HitOnce(), kDefaultType);
+    Advance(5);  // 5 s after the last hit, 11 s after the reset
+    EXPECT_EQ(HitOnce(), kImpactEffectPlain);
+}
+
+TEST_F(ImpactEffectsTest, TheKindTypeDependsOnKindThreeAndTheNetworkGame) {
+    hit_.kind = 3;
+    EXPECT_EQ(HitOnce(), kImpactEffectKindThree);
+    ResetImpactRateRecords();
+    hit_.kind = 0;
+    NetworkSessionFlag = 1;
+    EXPECT_EQ(HitOnce(), kImpactEffectNetwork);
+    NetworkSessionFlag = 0;
+}
+
+TEST_F(ImpactEffectsTest, ASuppressedRecordOrAMissingDefinitionChangesNothing) {
+    HitOnce();
+    hit_.suppressed = 1;
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), 0u);
+    EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 0) << "not even the counter";
+    hit_.suppressed = 0;
+    hit_.firstSourceId = 0x777;
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), 0u);
+    hit_.kind = 4;
+    hit_.secondSourceId = 0x888;
+    ImpactSources::Register(ImpactSources::Table::Item, 0x888, &definition_);
+    EXPECT_EQ(HitOnce(), kDefaultType) << "the second id is looked up as an item for kind 4";
+    definition_.noEffects = 1;
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), reinterpret_cast<uint64_t>(&definition_));
+    EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 1) << "a definition without effects counts nothing";
+}
+
+TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
+    hit_.impacts[0].partKey = 0;
+    hit_.impacts[0].partName = kPartName;  // a named part: wound requests, no effect entity
+    hit_.amount = 150.0f;
+    const struct {
+        bool outOfAction;
+        float amount;
+        uint8_t flags;
+        uint32_t expected;
+    } cases[] = {
+        {false, 150.0f, 0, 128 | 4},
+        {true, 150.0f, ImpactHitRecord::kWoundDepthFlag, 256 | 8},
+        {true, 50.0f, 0, 64 | 4},
+    };
+    for (const auto& c : cases) {
+        owner_.outOfAction = c.outOfAction;
+        hit_.amount = c.amount;
+        hit_.flags = c.flags;
+        SpawnImpactEffects(&owner_, &hit_, false);
+        const EffectRequest* outer = EffectSystem::RecentRequest(EffectSystem::Get(), 0);
+        const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->kind, kInnerWoundRequest);
+        EXPECT_EQ(outer->kind, kOuterWoundRequest);
+        EXPECT_EQ(inner->flags, c.expected) << c.amount;
+        EXPECT_EQ(inner->recordFlags, 0x10u);
+        EXPECT_FLOAT_EQ(inner->value, 0.25f);
+        EXPECT_FLOAT_EQ(outer->value, 0.5f);
+        EXPECT_EQ(outer->link.id, inner->id);
+        EXPECT_EQ(GetImpactRateRecord(&owner_).woundSlot.id, outer->id);
+    }
+    EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+}
+
+TEST_F(ImpactEffectsTest, NoMoreEntriesAreUsedThanTheRecordHolds) {
+    hit_.impactCount = 1000;
+    for (ImpactEntry& entry : hit_.impacts) entry = hit_.impacts[0];
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), static_cast<uint64_t>(ImpactHitRecord::kMaxImpacts));
+    EXPECT_EQ(TakeEffectTypes(&owner_).size(), static_cast<size_t>(ImpactHitRecord::kMaxImpacts));
+    hit_.impactCount = -5;
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), 0u);
+}
+
+TEST_F(ImpactEffectsTest, TheNoEffectTypeEndsTheHitAfterTheRule) {
+    rule_.defaultType = kNoImpactEffect;
+    HitOnce();
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), kNoImpactEffect);
+    EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+}
+
+}  // namespace
