@@ -26,6 +26,8 @@ public:
     int32_t GetStance() const { return equippedItem; }
     // An equip hands the item's id over, then activates it.
     void AssignItem(uint64_t id) { assignedItem = id; }
+    // The item taken up once the current equip ends.
+    void AssignPendingItem(uint64_t id) { pendingItem = id; }
     void Activate(uint32_t mode, bool flag, int32_t zero) {
         (void)mode, (void)zero;
         activatedItem = assignedItem;
@@ -57,6 +59,7 @@ public:
     uint8_t raised = 0;
     int32_t equippedItem = 0;
     uint64_t assignedItem = 0;
+    uint64_t pendingItem = 0;
     uint64_t activatedItem = 0;
     uint8_t lastActivateFlag = 0;
     uint32_t moduleWaits = 0;

@@ -53,16 +53,48 @@ bool Inventory::AddByName(Inventory* inventory, uint64_t name, int32_t /*flags*/
 }
 
 void Inventory::RemoveByName(Inventory* inventory, uint64_t name) {
-    const int32_t index = FindIndexByName(inventory, name);
-    if (index < 0) return;
+    RemoveAt(inventory, FindIndexByName(inventory, name));
+}
+
+namespace {
+
+// Closes the gap the slot leaves; the selection follows its item down a slot, and a removed
+// selected item leaves none.
+void CloseSlot(InventoryItem** items, int32_t* count, int32_t* selected, int32_t index) {
+    for (int32_t i = index + 1; i < *count; ++i) items[i - 1] = items[i];
+    items[--*count] = nullptr;
+    if (*selected == index)
+        *selected = -1;
+    else if (*selected > index)
+        --*selected;
+}
+
+}  // namespace
+
+void Inventory::RemoveAt(Inventory* inventory, int32_t index) {
+    if (index < 0 || index >= inventory->count) return;
     delete inventory->items_[index];
-    for (int32_t i = index + 1; i < inventory->count; ++i) inventory->items_[i - 1] = inventory->items_[i];
-    inventory->items_[--inventory->count] = nullptr;
-    // The selection follows its item down a slot; a removed selected item leaves none.
-    if (inventory->selected_ == index)
-        inventory->selected_ = -1;
-    else if (inventory->selected_ > index)
-        --inventory->selected_;
+    CloseSlot(inventory->items_, &inventory->count, &inventory->selected_, index);
+}
+
+bool Inventory::Release(Inventory* inventory, InventoryItem* item) {
+    for (int32_t i = 0; i < inventory->count; ++i) {
+        if (inventory->items_[i] != item) continue;
+        CloseSlot(inventory->items_, &inventory->count, &inventory->selected_, i);
+        return true;
+    }
+    return false;
+}
+
+bool Inventory::InsertItem(Inventory* inventory, InventoryItem* item, int32_t kind) {
+    if (item != nullptr) item->kind = kind;
+    return AddItem(inventory, item);
+}
+
+void Inventory::SelectItemByName(Inventory* inventory, uint64_t id) {
+    if (id == 0) return;
+    const int32_t index = FindIndexByName(inventory, id);
+    if (index >= 0) inventory->selected_ = index;
 }
 
 bool Inventory::AddNewItem(Inventory* inventory, uint64_t id, bool select) {

@@ -26,12 +26,21 @@ public:
     float value = 0.0f;
     int32_t state = 0;  // the item's state; 8 once it is ready for use
     int32_t kind = 0;   // 4: an item the character carries to use
+    // Bit 0: usable in mode false, bit 1: in mode true.
+    uint8_t usableModes = 0;
+    // A restricted item is kept only by a holder with an action record, or when asked.
+    uint8_t restricted = 0;
+    float cooldown = 0.0f;  // seconds between two uses; 0: none
+    uint32_t uses = 0;      // uses begun
 };
 
 namespace Item {
 void SetValue(InventoryItem* item, float value);
 inline bool IsReady(const InventoryItem* item) {
     return item->state == 8;
+}
+inline bool IsUsable(const InventoryItem* item, bool mode) {
+    return (item->usableModes >> (mode ? 1 : 0) & 1u) != 0;
 }
 }  // namespace Item
 
@@ -87,6 +96,17 @@ public:
     static InventoryItem* GetSelectedItem(const Inventory* inventory) {
         return GetItem(inventory, inventory->selected_);
     }
+    static int32_t GetSelectedIndex(const Inventory* inventory) { return inventory->selected_; }
+    // Takes the item (owned from now on) as an item of `kind`; false, and the item destroyed,
+    // when the inventory is full or the item is null.
+    static bool InsertItem(Inventory* inventory, InventoryItem* item, int32_t kind);
+    // Selects the first item of that id; id 0 or an id not held changes nothing.
+    static void SelectItemByName(Inventory* inventory, uint64_t id);
+    // Destroys the item in the slot; the slots after it move down one. Nothing outside the slots.
+    static void RemoveAt(Inventory* inventory, int32_t index);
+    // Gives up the item without destroying it: the caller owns it from then on. False when the
+    // inventory does not hold it.
+    static bool Release(Inventory* inventory, InventoryItem* item);
 
 private:
     InventoryItem* items_[kCapacity] = {};

@@ -74,6 +74,10 @@ struct TuningRecord {
     uint64_t dataId;
     int32_t sessionSlot;
     uint8_t forceNoNotice;  // forces the character's lifecycle notice byte to 0
+    // What a defeated character drops: how many pickups it scatters, and the item number its
+    // dropped primary item keeps.
+    uint8_t dropCount;
+    int32_t dropItemNumber;
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);

@@ -153,6 +153,7 @@ struct CueBinding;
 class ScalarSource;
 struct ItemRecord;
 struct LoadoutRecord;
+struct ItemDefinitionRecord;
 
 // A character's linked object: the two entities it links and its state word.
 struct CharacterLinkedObject {
@@ -1401,6 +1402,53 @@ public:
     // Whether a hit response of the set is active; none is without a set.
     static bool AnyHitResponseActive(const Character* character);
     static bool AnyHitPieceActive(const Character* character);
+    // ---- inventory and equipment (character_inventory.cpp) ----
+    // How GiveItemByHash hands an item over: mode 0 replaces the primary item, 1 adds and
+    // assigns it, 2 only adds it; slot -1 lets the action record decide. alreadyHeld is set
+    // when the character holds the item already.
+    struct GiveItemOptions {
+        int32_t slot = -1;
+        uint8_t keepRestricted = 0;
+        int32_t mode = 0;
+        uint8_t alreadyHeld = 0;
+    };
+    // A bundle id names, through the bundle table, an item definition the inventory takes.
+    static constexpr uint64_t kItemBundleId = 0xa19e23a3229c5733;
+    static constexpr uint64_t kItemBundleTable = 0xa28a6636d1a25835;
+    // The primary item among the inventory's: its selected item, or null.
+    static InventoryItem* GetPrimaryInventoryItem(const Character* character);
+    static InventoryItem* FindItemOfKind4(const Character* character);
+    static InventoryItem* FindItemOfKind2(const Character* character);
+    static bool HasItemOfKindFourOrAbove(const Character* character);
+    static bool HasItemOfKind2(const Character* character);
+    static bool HasItemNamed(const Character* character, uint64_t id);
+    // The loadout entry (of three) whose id is the primary item's; null without one.
+    static const ItemDefinitionRecord* GetActiveLoadoutEntry(const Character* character);
+    // The primary item while the equipment holds item number 1; else null.
+    static InventoryItem* GetEquippedPrimaryItem(const Character* character);
+    static uint64_t* GetLoadoutId(const Character* character, uint64_t* out);
+    // Re-applies the loadout under the new id; nothing when the id is the current one or the
+    // character has no tuning record.
+    static void SetLoadoutId(Character* character, uint64_t id);
+    static int32_t GetDropItemNumber(const Character* character);
+    static uint64_t* GetHandSocketKey(const Character* character, uint64_t* out, int32_t kind);
+    static bool GetHandednessFlag(const Character* character);
+    // The item a role hash names; null for a role the character has no item for.
+    static InventoryItem* FindItemByRole(const Character* character, uint64_t role);
+    static bool EquipItemById(Character* character, uint64_t id, int32_t flag);
+    static bool EquipFirstItemOfKind4(Character* character, int32_t flag);
+    // The new item, or null: the held item's id (alreadyHeld set), a bundle, a restricted item
+    // refused, or no item made.
+    static InventoryItem* GiveItemByHash(Character* character, uint64_t id, GiveItemOptions* options);
+    // Keeps the carried items the loadout names, removes the others, adds the missing entries
+    // and re-equips only when the selected item went.
+    static void ApplyLoadout(Character* character);
+    static void AddLoadoutItems(Character* character) { GiveStartingItems(character); }
+    // Uses the primary item unless its cooldown runs (force skips that test); true at once
+    // while the item action runs.
+    static bool TryUseEquippedItem(Character* character, bool force);
+    static void RemoveInventoryItem(Character* character, InventoryItem* item);
+    GameTime lastItemUseStamp = kNeverTime;
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
     // The first item of kind 4 whose state is neither 2 nor 3, nor the ready state, or null.

@@ -36,7 +36,7 @@ EquipModeCode CodeOf(const Character* character, int32_t mode) {
         case 5:
             return {true, 1, false};
         default:
-            AssertFail("mode <= 5", "equip mode out of range");
+            return {false, 0, false};
     }
 }
 
@@ -59,6 +59,11 @@ bool Character::EquipFirstItemOfKind2(Character* character, int32_t flag) {
 
 void Character::SetEquipMode(Character* character, int32_t mode, bool equip, bool preferUsable) {
     if (character->IsSequenceOverridden()) return;
+    // Scripts hand their own mode over: one outside the table is reported and changes nothing.
+    if (mode < 0 || mode > 5) {
+        AssertReport("mode >= 0 && mode <= 5", "equip mode out of range");
+        return;
+    }
     const EquipModeCode code = CodeOf(character, mode);
     if (!code.known) return;
     RequestEquipMode(character, code.code, -1);

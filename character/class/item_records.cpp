@@ -79,11 +79,20 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
     }
     ItemDefinitionRecord definition{
         itemId, static_cast<uint8_t>(data->GetBool(HashName64("extended"), false) ? 1 : 0),
-        static_cast<float>(data->GetFloat(HashName64("interval"), 0.0))};
+        static_cast<float>(data->GetFloat(HashName64("interval"), 0.0)),
+        static_cast<uint8_t>(data->GetBool(HashName64("restricted"), false) ? 1 : 0)};
     Stores& s = TheStores();
     s.definitions.FindOrAdd(key) = definition;
     RebuildDefinitions(&s);
     return true;
+}
+
+const ItemDefinitionRecord* FindDefinitionOfItem(uint64_t itemId) {
+    const ItemDefinitionRecord* found = nullptr;
+    TheStores().definitions.ForEach([&](uint64_t, const ItemDefinitionRecord& d) {
+        if (found == nullptr && d.itemId == itemId) found = &d;
+    });
+    return found;
 }
 
 bool AddLoadoutFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {

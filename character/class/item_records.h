@@ -14,6 +14,8 @@ struct ItemDefinitionRecord {
     uint64_t itemId;
     uint8_t extended;
     float interval;
+    // A restricted item is kept only by a holder with an action record, or when asked.
+    uint8_t restricted = 0;
 };
 
 // A curve of item values; the first value starts the character's item value.
@@ -53,6 +55,8 @@ bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** 
 bool AddCueFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 // A record filed under the key, or null.
 const ItemDefinitionRecord* FindDefinition(uint64_t key);
+// The definition of the item whose id is `itemId`, or null.
+const ItemDefinitionRecord* FindDefinitionOfItem(uint64_t itemId);
 const LoadoutRecord* FindLoadout(uint64_t key);
 const ItemRecord* FindItemRecord(uint64_t key);
 const CueRecord* FindCue(uint64_t key);

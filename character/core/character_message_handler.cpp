@@ -816,6 +816,3 @@ bool Character::AnyHitPieceActive(const Character* character) {
     return HitResponseSet::AnyPieceActive(character->hitResponses);
 }
 
-InventoryItem* Character::FindUsableItem(const Character* /*character*/) {
-    return nullptr;
-}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_records.h"
+#include "components/table_parts.h"
+#include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/name_key_table.h"
+#include "engine/world/world_build.h"
+#include "navigation/inventory.h"
+#include "navigation/tuning_record.h"
+#include "tasks/data_record_registry.h"
+
+namespace {
+
+class EquippedTable : public CharacterComponentTable {
+public:
+    EquipmentComponent* GetEquipmentComponent() const override { return equipment; }
+    EquipmentComponent* equipment = nullptr;
+};
+
+// A character with an inventory of carried items (ids in order, the first selected) and an
+// equipment component holding item number `state`.
+class CharacterInventory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table_.equipment = &equipment_;
+        c_.componentTable = &table_;
+        c_.inventory = new Inventory;
+    }
+    void TearDown() override {
+        Inventory::Release(c_.inventory);
+        c_.inventory = nullptr;
+        c_.componentTable = nullptr;
+        c_.tuningRecord = nullptr;
+    }
+    void Carry(std::initializer_list<uint64_t> ids, int32_t selected = 0) {
+        for (uint64_t id : ids) Inventory::AddNewItem(c_.inventory, id, false);
+        Inventory::SelectItem(c_.inventory, selected);
+    }
+    std::vector<uint64_t> Ids() const {
+        std::vector<uint64_t> ids;
+        for (int32_t i = 0; i < Inventory::GetItemCount(c_.inventory); ++i)
+            ids.push_back(Inventory::GetItem(c_.inventory, i)->id);
+        return ids;
+    }
+    uint64_t SelectedId() const {
+        const InventoryItem* item = Inventory::GetSelectedItem(c_.inventory);
+        return item != nullptr ? item->id : 0;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    Character c_;
+    EquippedTable table_;
+    EquipmentComponent equipment_;
+};
+
+TEST_F(CharacterInventory, GiveItemByHashHandsItemsOverByMode) {
+    struct Case {
+        const char* name;
+        int32_t state;  // the equipment's item number
+        uint64_t id;
+        int32_t mode;
+        bool made;
+        uint8_t alreadyHeld;
+        std::vector<uint64_t> ids;
+        uint64_t selected;
+        uint64_t assigned;
+        int32_t stateAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the held item's id", 1, 10, 0, false, 1, {10, 20}, 10, 0, 1},
+        {"id 0 replaces the held item by nothing", 1, 0, 0, false, 0, {20}, 0, 0, 1},
+        {"replace in hand: fresh, item number 1", 1, 30, 0, true, 0, {20, 30}, 30, 0, 1},
+        {"replace while put away keeps the number", 0, 30, 0, true, 0, {20, 30}, 30, 0, 0},
+        {"add and assign", 1, 30, 1, true, 0, {10, 20, 30}, 10, 30, 1},
+        {"add only", 1, 30, 2, true, 0, {10, 20, 30}, 10, 0, 1},
+        {"an unknown mode makes nothing", 1, 30, 7, false, 0, {10, 20}, 10, 0, 1},
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        equipment_ = EquipmentComponent{};
+        equipment_.equippedItem = k.state;
+        Carry({10, 20});
+        Character::GiveItemOptions options;
+        options.mode = k.mode;
+        options.alreadyHeld = 7;
+        InventoryItem* made = Character::GiveItemByHash(&c_, k.id, &options);
+        EXPECT_EQ(made != nullptr, k.made) << k.name;
+        if (made != nullptr) EXPECT_EQ(made->kind, 4) << k.name;
+        EXPECT_EQ(options.alreadyHeld, k.alreadyHeld) << k.name;
+        EXPECT_EQ(Ids(), k.ids) << k.name;
+        EXPECT_EQ(SelectedId(), k.selected) << k.name;
+        EXPECT_EQ(equipment_.assignedItem, k.assigned) << k.name;
+        EXPECT_EQ(equipment_.GetState(), k.stateAfter) << k.name;
+    }
+}
+
+TEST_F(CharacterInventory, ABundleAddsTheItemItsTableNamesAndReturnsNull) {
+    const uint64_t keys[] = {0x10, Character::kItemBundleId};
+    const uint64_t named[] = {0x99};
+    const uint64_t zero[] = {0};
+    for (const uint64_t* record : {named, zero}) {
+        const void* records[] = {zero, record};
+        const NameKeyTable table{2, keys, records};
+        NameRegistry::RegisterTable(Character::kItemBundleTable, &table);
+        Carry({10});
+        EXPECT_EQ(Character::GiveItemByHash(&c_, Character::kItemBundleId, nullptr), nullptr);
+        EXPECT_EQ(Ids(), (record == named ? std::vector<uint64_t>{10, 0x99} : std::vector<uint64_t>{10}));
+        NameRegistry::RegisterTable(Character::kItemBundleTable, nullptr);
+        TearDown();
+        SetUp();
+    }
+    // An empty table, and none at all, add nothing.
+    const NameKeyTable empty{0, nullptr, nullptr};
+    NameRegistry::RegisterTable(Character::kItemBundleTable, &empty);
+    EXPECT_EQ(Character::GiveItemByHash(&c_, Character::kItemBundleId, nullptr), nullptr);
+    NameRegistry::RegisterTable(Character::kItemBundleTable, nullptr);
+    EXPECT_EQ(Character::GiveItemByHash(&c_, Character::kItemBundleId, nullptr), nullptr);
+    EXPECT_TRUE(Ids().empty());
+}
+
+TEST_F(CharacterInventory, ARestrictedItemIsKeptOnlyWithAnActionRecordOrWhenAsked) {
+    static StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    });
+    const char* json = R"({"itemId": "guarded", "restricted": true})";
+    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
+    StartupData* data = StartupDataService::Load(&service, params);
+    ASSERT_NE(data, nullptr);
+    const char* why = "";
+    ASSERT_TRUE(ItemRecords::AddDefinitionFromData(HashName64("def"), &data->root, &why)) << why;
+    StartupDataService::Release(data);
+    const uint64_t guarded = WorldBuild::ParseKeyText("guarded");
+    Character::GiveItemOptions options;
+    options.mode = 2;
+    EXPECT_EQ(Character::GiveItemByHash(&c_, guarded, &options), nullptr);
+    EXPECT_TRUE(Ids().empty());
+    options.keepRestricted = 1;
+    InventoryItem* kept = Character::GiveItemByHash(&c_, guarded, &options);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->restricted, 1);
+    ItemRecords::Reset();
+}
+
+TEST_F(CharacterInventory, SetEquipModeRequestsTheCodeAndTakesOrPutsAwayTheItem) {
+    Carry({10, 20});
+    Inventory::GetItem(c_.inventory, 0)->state = 2;  // not ready
+    Character::SetEquipMode(&c_, 3, true, false);
+    EXPECT_EQ(c_.headingEquipMode, 5);
+    EXPECT_EQ(equipment_.activatedItem, 20u) << "the first ready carried item";
+
+    c_.requestedItem = 9;
+    Character::SetEquipMode(&c_, 5, true, false);
+    EXPECT_EQ(c_.headingEquipMode, 1);
+    EXPECT_EQ(c_.requestedItem, 0) << "the held item is put away";
+
+    // A mode from outside the table is reported and changes nothing.
+    EXPECT_NO_THROW(Character::SetEquipMode(&c_, 6, true, false));
+    EXPECT_EQ(c_.headingEquipMode, 1);
+}
+
+TEST_F(CharacterInventory, TheReadyCarriedItemSkipsStateEightUnlessTheFullPartsFlagIsSet) {
+    Carry({10, 20});
+    Inventory::GetItem(c_.inventory, 0)->state = 8;
+    EXPECT_EQ(Character::FindReadyItemOfKind4(&c_)->id, 20u);
+    c_.flags |= 0x02;
+    EXPECT_EQ(Character::FindReadyItemOfKind4(&c_)->id, 10u);
+}
+
+// A loadout of three entries filed where the character's loadout id finds it.
+class CharacterLoadout : public CharacterInventory {
+protected:
+    void SetUp() override {
+        CharacterInventory::SetUp();
+        TuningRecord::Construct(&tuning_);
+        tuning_.dataIdFlag = 1;
+        tuning_.dataId = kLoadoutKey;
+        c_.tuningRecord = &tuning_;
+        GameDataRecords::FileTable(&DataRecordRegistry::secondTable, &table_);
+    }
+    void TearDown() override {
+        GameDataRecords::FileTable(&DataRecordRegistry::secondTable, nullptr);
+        CharacterInventory::TearDown();
+    }
+    static constexpr uint64_t kLoadoutKey = 0x1234;
+    ItemDefinitionRecord a_{101, 0, 0.0f}, b_{102, 0, 0.0f}, c3_{103, 0, 0.0f};
+    LoadoutRecord loadout_{{&a_, &b_, &c3_}};
+    uint64_t keys_[1] = {kLoadoutKey};
+    void* records_[1] = {&loadout_};
+    KeyedRecordTable table_{1, keys_, records_};
+    TuningRecord tuning_{};
+};
+
+TEST_F(CharacterLoadout, ApplyingKeepsLoadoutItemsRemovesOthersAndReequipsOnlyWhenTheSelectedWent) {
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> carried;
+        int32_t selected;
+        std::vector<uint64_t> after;
+        uint64_t pending;
+    };
+    const std::vector<Case> cases = {
+        {"two strangers around a kept one, the selected kept", {7, 102, 8}, 1, {102, 101, 103}, 0},
+        {"the selected stranger went: the first added entry is pending",
+         {7, 102, 8},
+         0,
+         {102, 101, 103},
+         101},
+        {"all present: nothing changes", {101, 102, 103}, 2, {101, 102, 103}, 0},
+        {"the selected went, every entry present: the first carried",
+         {101, 9, 102, 103},
+         1,
+         {101, 102, 103},
+         101},
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        equipment_ = EquipmentComponent{};
+        equipment_.equippedItem = 1;
+        for (uint64_t id : k.carried) Inventory::AddNewItem(c_.inventory, id, false);
+        Inventory::SelectItem(c_.inventory, k.selected);
+        Character::ApplyLoadout(&c_);
+        EXPECT_EQ(Ids(), k.after) << k.name;
+        EXPECT_EQ(equipment_.pendingItem, k.pending) << k.name;
+        EXPECT_EQ(equipment_.stateChanges, k.pending != 0 ? 1u : 0u) << k.name;
+    }
+}
+
+TEST_F(CharacterLoadout, SetLoadoutIdAppliesOnlyANewId) {
+    Carry({7});
+    Character::SetLoadoutId(&c_, kLoadoutKey);
+    EXPECT_EQ(Ids(), std::vector<uint64_t>{7}) << "the current id changes nothing";
+    tuning_.dataId = 0x55;
+    Character::SetLoadoutId(&c_, kLoadoutKey);
+    EXPECT_EQ(Ids(), (std::vector<uint64_t>{101, 102, 103}));
+    EXPECT_EQ(Character::GetActiveLoadoutEntry(&c_), nullptr) << "nothing is selected";
+    Inventory::SelectItem(c_.inventory, 1);
+    EXPECT_EQ(Character::GetActiveLoadoutEntry(&c_), &b_);
+}
+
+TEST_F(CharacterInventory, TheRoleHashesNameTheirItems) {
+    Carry({10, 20});
+    Inventory::GetItem(c_.inventory, 1)->kind = 2;
+    Inventory::GetItem(c_.inventory, 1)->usableModes = 0x02;
+    EXPECT_EQ(Character::FindItemByRole(&c_, 0x23be258a4c791706)->id, 20u);
+    EXPECT_EQ(Character::FindItemByRole(&c_, 0x56c77be85a1c06a2)->id, 20u);
+    EXPECT_EQ(Character::FindItemByRole(&c_, 0x91e60402c4fc16dd)->id, 10u);
+    EXPECT_EQ(Character::FindItemByRole(&c_, 0xc1b9efbca32c4291)->id, 10u);
+    EXPECT_EQ(Character::FindItemByRole(&c_, 0x1), nullptr);
+    EXPECT_TRUE(Character::HasItemOfKind2(&c_));
+    EXPECT_TRUE(Character::HasItemNamed(&c_, 20));
+    EXPECT_FALSE(Character::HasItemNamed(&c_, 30));
+}
+
+TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
+    Carry({10});
+    InventoryItem* item = Inventory::GetItem(c_.inventory, 0);
+    item->cooldown = 5.0f;
+    EXPECT_TRUE(Character::TryUseEquippedItem(&c_, false));
+    EXPECT_FALSE(Character::TryUseEquippedItem(&c_, false)) << "within the cooldown";
+    EXPECT_TRUE(Character::TryUseEquippedItem(&c_, true));
+    EXPECT_EQ(item->uses, 2u);
+    EXPECT_TRUE(Character::EquipItemById(&c_, 77, 1));
+    EXPECT_EQ(equipment_.activatedItem, 77u);
+}
+
+}  // namespace
