@@ -15,7 +15,7 @@
 namespace {
 
 // Bytes of one class a thread may keep, and the part of the heap they may come to at most.
-constexpr size_t kCacheBytesPerClass = size_t{32} << 10;
+constexpr size_t kCacheBytesPerClass = size_t{128} << 10;
 constexpr uint32_t kMaxCachedBlocks = 128;
 constexpr uint64_t kCapacityPerCachedByte = 64;
 constexpr uintptr_t kLineBytes = 64;
