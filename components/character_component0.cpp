@@ -388,8 +388,8 @@ void CharacterComponent0::FinishRequest(CharacterComponent0* c, int32_t status) 
     c->previousRequest = c->currentRequest;
     MovementRequest::Clear(&c->currentRequest);
     c->remainingDistance = -1.0f;
-    c->strideRateValid = 0;
-    c->stridesLeft = 0.0f;
+    c->stride.rateValid = 0;
+    c->stride.stridesLeft = 0.0f;
 }
 
 void CharacterComponent0::Stop(CharacterComponent0* c, bool notify) {
@@ -619,7 +619,7 @@ uint32_t CharacterComponent0::MovementMask(const CharacterComponent0* c) {
 }
 
 float CharacterComponent0::GetNormalizedSpeed(const CharacterComponent0* c) {
-    if (c->strideRateValid != 0) return c->stridesLeft;
+    if (c->stride.rateValid != 0) return c->stride.stridesLeft;
     if (c->remainingDistance < kMinDistance) return kLowUnit;
     const float length = c->ReferenceLength();
     return length < kMinDistance ? kLowUnit : c->remainingDistance / length;

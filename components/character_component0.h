@@ -10,12 +10,20 @@
 
 #include "character/class/character_component_table.h"
 #include "components/movement_request.h"
+#include "components/stride_match.h"
 #include "engine/animation/keyed_value_set.h"
 #include "engine/core/game_time.h"
 #include "engine/tick/state_runner.h"
 
 class Character;
+struct ActionBlend;
+struct AnimClip;
+struct AnimState;
+struct ClipActionSpec;
 struct LocomotionData;
+struct ModeParameters;
+struct RouteGateRecord;
+struct SelectionResult;
 struct LocomotionSetEntry;
 class MovementState;
 
@@ -59,9 +67,44 @@ constexpr uint64_t kDataValueKey = 0xf07a43adca282a6b;
 // The support object the moving state follows and the link component attached to it.
 constexpr uint64_t kSupportKind = 0x19097f51417c39d2;
 constexpr uint64_t kMoveLinkType = 0xec9ee8ef7ecc9c65;
+// The motion kinds the surface can call for, and the graph states of the mode changes.
+constexpr uint64_t kKindSpecialA = 0x913ef19ec3da93c0;  // surface kind 0; wins over every other
+constexpr uint64_t kKindSpecialB = 0x8935793dda14500b;  // surface kind 1
+constexpr uint64_t kModeChangeStateA = 0xd6d893fde9e2a791;
+constexpr uint64_t kModeChangeStateB = 0xfdf0efe3dd1b423e;
+constexpr uint64_t kModeChangeClipState = 0xd200dda2347cce59;
+constexpr uint64_t kIdleAction = 0x28874edbe610815;
+// The second graph's node of a selected action, and its state in which no action may start.
+constexpr uint64_t kSelectedActionNode = 0x4a5a7534ab1f01df;
+constexpr uint64_t kActionBlockingGraphState = 0x95dc228027dd5838;
+// Playback rates of a stride-matched or selected action, and the weights of the kind query.
+constexpr float kRateMin = 0.7f;
+constexpr float kRateMinRun = 0.85f;
+constexpr float kRateMax = 1.3f;
+constexpr float kKindWeightA = 0.5f;
+constexpr float kKindWeightB = 0.5f;
+constexpr float kKindScale = 1.0f;
+constexpr float kDefaultClipBlend = 0.2f;
+// Stride matching: how far the arrival phase may drift (seconds of clip) before a new one is
+// chosen, the summed foot distance a pose match accepts, how fast the rate follows its target
+// (per second), the shortest path worth matching, and a step sample's half window (a share of
+// the clip).
+constexpr float kPhaseDriftTime = 0.15f;
+constexpr float kPoseTolerance = 1.0f;
+constexpr float kRateResponse = 4.0f;
+constexpr float kStrideMinPath = 1.5f;
+constexpr float kStepHalfWindow = 0.05f;
+// The tracks a stride match samples: the root, and the two feet.
+constexpr uint64_t kRootTrack = 0x509903bb65ac341e;
+constexpr uint64_t kFootTrackA = 0x5a52202ce3f64436;
+constexpr uint64_t kFootTrackB = 0xf2099db117ba20bc;
+constexpr uint64_t kWalkInPlaceState = 0xa7bab3ef2c54087d;
 // Tuning values.
 extern float gDefaultSpeedScale;
 extern float gSteerTurnRate;
+extern float gGateTimeA;
+extern float gGateTimeB;
+extern float gMaxStepTurn;
 // The forward (+z) and default vectors of the movement.
 constexpr Vec4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
 }  // namespace Movement
@@ -142,11 +185,48 @@ public:
         component->strideClip = handle;
         component->strideClipWeight = weight;
     }
-    // Motion and action modes: the owner keeps its motion mode and no stride step blocks
-    // until the components that choose modes and match strides exist.
-    static int32_t ChooseMotionMode(const CharacterComponent0* component) { return component->motionMode; }
-    static void UpdateMotionMode(CharacterComponent0* /*component*/) {}
-    static int32_t CountBlockingSteps(const CharacterComponent0* /*component*/, float /*scale*/) { return 0; }
+    // ---- motion and action modes ----
+    // The motion mode the path and the owner's settings call for; the current one when the
+    // owner's mode table has no entry for it.
+    static int32_t ChooseMotionMode(const CharacterComponent0* component);
+    // The motion kind of the surface ahead (a name hash), 0 when there is nothing to ask.
+    static uint64_t PathMotionKind(const CharacterComponent0* component);
+    // Run by the moving and standing states each frame.
+    static void UpdateMotionMode(CharacterComponent0* component);
+    // False, changing nothing, while a change runs, for a mode the owner lacks, or while the
+    // graph cannot take the change; true at once for equal modes.
+    static bool TryChangeMotionMode(CharacterComponent0* component, int32_t oldMode, int32_t newMode,
+                                    bool keep);
+    static bool TryEnterActionMode(CharacterComponent0* component);
+    // The action mode the owner's item action calls for (0, 1 or 2), and selecting its set.
+    virtual int32_t ChooseActionMode(bool checkTarget);
+    virtual bool ApplyActionMode(int32_t mode);
+    // The travel gates other code asks before handing the component a route.
+    virtual bool RouteGate(RouteGateRecord* out);
+    virtual bool IsRouteUsable();
+    // ---- actions in place of walking ----
+    static void EnterSelectedAction(CharacterComponent0* component, const SelectionResult& result);
+    // False, with the runner where it was, when the gate refuses, the clip is unknown or its
+    // motion leaves the surface.
+    static bool RequestClipAction(CharacterComponent0* component, uint64_t clip, const ClipActionSpec& spec,
+                                  bool b);
+    virtual bool ClipActionGate() const { return true; }
+    virtual bool MayStartAction(bool allowDuringClip);
+    // out := the id of the idle action played on the owner's graph (0 when none was).
+    static void StartGraphAction(CharacterComponent0* component, uint32_t* out, const ActionBlend* blend);
+    // ---- stride matching ----
+    static void UpdateStrideMatch(CharacterComponent0* component);
+    static bool StrideEligible(const CharacterComponent0* component);
+    static float PhaseAdd(float a, float b);
+    static float PhaseDiff(float a, float b);
+    static float PhaseDistance(float a, float b);
+    static float ClipPhase(const CharacterComponent0* component, const AnimClip* clip);
+    // How many walk-in-place nodes of the second graph step faster or turn harder than allowed.
+    static int32_t CountBlockingSteps(const CharacterComponent0* component, float speedLimit);
+    static bool StepWithinLimits(const AnimState* node, const AnimClip* clip, float rate, float limit);
+    static float DistanceOrFar(const CharacterComponent0* component) {
+        return component->remainingDistance >= 0.0f ? component->remainingDistance : Movement::kFarDistance;
+    }
     // The runner's pending word, cleared after a stop and before a dispatch.
     static void ClearRunnerWord(CharacterComponent0* component) { component->runner.ClearPendingSwitch(); }
 
@@ -242,6 +322,8 @@ public:
     virtual float ReferenceLength() const { return Movement::kUnit; }
     virtual int32_t ResolveModeValue(int32_t mode, int32_t alternative);
     virtual bool KeepsMode() const { return false; }
+    // The active mode's locomotion parameters, null while the mode has none.
+    virtual const ModeParameters* GetModeParameters() const { return nullptr; }
 
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 
@@ -276,9 +358,11 @@ public:
     uint64_t setRefs[4] = {};
     uint64_t modeOverride[3] = {};
     uint64_t modeResolved[3] = {};
-    uint8_t strideRateValid = 0;
-    float stridesLeft = 0.0f;
+    StrideMatchBlock stride;
     uint8_t routeUsable = 0;
+    uint64_t routeService = 0;  // the locomotion data's first entry, as the route gate last read it
+    // The owner's three locomotion-set names (A, B, C), 0 until its kind's names are known.
+    uint64_t setNames[3] = {};
     MovementTrail trail;
     uint64_t clipOverride = 0;
     GameTime clipOverrideStart = kNeverTime;
@@ -292,3 +376,10 @@ public:
     uint32_t aborts = 0;
     uint32_t lateSteps = 0;  // late steps run, the trail's evidence of each frame
 };
+
+// What the movement components' mode updates did in this run: the run's "movement" line.
+namespace MovementModeCounts {
+uint64_t Updates();
+uint64_t Changes();
+void Reset();
+}  // namespace MovementModeCounts

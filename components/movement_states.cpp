@@ -4,12 +4,19 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/character_records.h"
+#include "character/class/pose_values.h"
 #include "components/character_component0.h"
+#include "components/movement_actions.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
+#include "engine/animation/target_params.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/support_object.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_request.h"
 
 using namespace Movement;
 
@@ -20,8 +27,20 @@ constexpr uint64_t kStopStates[] = {0x28874edbe610815, 0xf37546f30b2f312, 0xfc71
                                     0x12f8fcf81616fc5b, 0x9392eb2c583b741e};
 constexpr uint64_t kStartBlockingStates[] = {0x28874edbe610815, 0xfc71d484cf33fc6, 0x9392eb2c583b741e,
                                              0xe395bb8c9e95ca2e};
-constexpr uint64_t kWalkInPlaceState = 0xa7bab3ef2c54087d;
 constexpr uint32_t kSupportEndedReport = 5;
+// The in-place actions: the controller slot they hold, their graph nodes, the signal and the
+// message of a selected action, and the flag bits of its result.
+constexpr int32_t kActionSlot = 4;
+constexpr uint64_t kActionSlotController = 0x8871e1d46b886b68;
+constexpr uint64_t kSelectedIdleNode = 0x97313f45efefecfa;
+constexpr uint64_t kSelectedLeaveNode = 0xfa3bc7658af9ad1e;
+constexpr uint64_t kSelectedActionSignal = 0x87d6754c609103e5;
+constexpr uint64_t kSelectedActionMessage = 0xe0322e213426a76d;
+constexpr uint64_t kClipNode = 0xe395bb8c9e95ca2e;
+constexpr uint64_t kMirroredClipNode = 0xbfa1be14c9f61681;
+constexpr uint32_t kFlagMode0 = 1;
+constexpr uint32_t kFlagIdleAfter = 8;
+constexpr uint32_t kFlagSteer = 16;
 
 template <size_t N>
 bool IsOneOf(uint64_t id, const uint64_t (&ids)[N]) {
@@ -136,10 +155,150 @@ public:
     }
 };
 
-// The selected and clip actions go idle at once while no action can be chosen or played.
-class ImmediateIdleState : public MovementState {
+// Gives controller slot 4 of both banks the in-place action's controller, when the owner
+// takes it.
+void HoldActionSlot(CharacterComponent0* c) {
+    Character* owner = c->Owner();
+    if (owner == nullptr) return;
+    ControllerRequest request;
+    request.type = kActionSlotController;
+    ActivateControllerSlot(owner, kActionSlot, request, kLowUnit);
+}
+
+void ReleaseActionSlot(CharacterComponent0* c) {
+    if (Character* owner = c->Owner()) Character::ResetControllerSlot(owner, kActionSlot);
+}
+
+// An action a selection-set evaluation chose, played at the rate that fits the support
+// object's travel into the action's duration.
+class SelectedActionState : public MovementState {
 public:
-    void Enter(const void* /*argument*/) override { CharacterComponent0::EnterIdle(Component()); }
+    void Enter(const void* argument) override {
+        CharacterComponent0* c = Component();
+        result = ReadParameters<SelectionResult>(this, argument);
+        playRate = kUnit;
+        const SupportObject* support = SupportObject::FindChildOfType(c->entity, kSupportKind);
+        const float length = support != nullptr ? support->length : 0.0f;
+        if (length > 0.0f && result.duration > kMinDistance)
+            playRate = std::clamp(length / result.duration, kRateMinRun, kRateMax);
+        AnimationComponent* animation = Entity::GetAnimationComponent(c->entity);
+        if (AnimPlayback* playback = AnimationComponent::GetPlayback(animation)) playback->rate *= playRate;
+        Entity::PrepareAnimation(c->entity, result.animationSet, result.setFlag);
+        HoldActionSlot(c);
+        const bool flag1 = (result.flags & kFlagMode0) != 0;
+        const bool flag8 = (result.flags & kFlagIdleAfter) != 0;
+        TargetParams params;
+        TargetParams::Init(&params);
+        TargetParams::SetTarget(&params, &result.placement);
+        if (result.blend >= 0.0f) params.blendIn = result.blend;
+        AnimActionPlayer::Play(&player, animation, flag8 ? kSelectedIdleNode : kSelectedActionNode, &params,
+                               flag1 && !flag8 ? 0 : 3);
+        TypedValue answer;
+        SendNamedMessage(&answer, EntityHandle{}, kSelectedActionMessage, c->entity->GetHandle(),
+                         TypedValue::MakeKey(result.animationSet));
+    }
+
+    bool Tick() override {
+        CharacterComponent0* c = Component();
+        AnimActionPlayer::Update(&player);
+        if (const AnimState* node = AnimActionPlayer::GetActiveNode(&player)) {
+            if (node->nameHash == kSelectedActionNode && node->normalisedTime > result.signalTime)
+                AnimActionPlayer::Signal(&player, kSelectedActionSignal, 0, nullptr);
+            if (node->nameHash == kSelectedLeaveNode && node->normalisedTime > result.leaveTime) {
+                EnterWithResultMove(c);
+                return true;
+            }
+        }
+        const bool arriving = c->remainingDistance >= 0.0f && c->remainingDistance < kUnit;
+        if (AnimActionPlayer::IsPlaying(&player) && !arriving) return true;
+        AnimActionPlayer::Stop(&player);
+        if ((result.flags & kFlagIdleAfter) != 0) {
+            c->activeMode.isExplicit = 0;
+            CharacterComponent0::EnterIdle(c);
+        } else if (CharacterComponent0::GetLocomotionClip(c, c->requestedMode) != 0) {
+            EnterWithResultMove(c);
+        } else {
+            const MoveStateParams params = MoveParams();
+            c->Abort(&params);
+        }
+        return true;
+    }
+
+    void LateTick() override {
+        CharacterComponent0* c = Component();
+        AnimationComponent* animation = Entity::GetAnimationComponent(c->entity);
+        float pose = kUnit;
+        if (!GetEntityPoseScalar(c->entity, &pose)) pose = kUnit;
+        if (AnimPlayback* playback = AnimationComponent::GetPlayback(animation))
+            playback->rate = pose * playRate;
+        const AnimState* node = AnimActionPlayer::GetActiveNode(&player);
+        const bool steering =
+            (node != nullptr && node->nameHash == kSelectedLeaveNode) || (result.flags & kFlagSteer) != 0;
+        if (!steering) {
+            c->steerDirection =
+                NormalizeOr(NormalizeOr(Horizontal(c->OwnerVelocity()), c->desiredDirection), kForward);
+            return;
+        }
+        Vec4 direction = c->desiredDirection;
+        if (const PathObject* path = PathFollowState::GetReadyPath(&c->path)) {
+            const Vec4 ahead = path->points[path->count > 2 ? 2 : 1];
+            direction = NormalizeOr(Horizontal(ahead - c->OwnerPosition()), c->desiredDirection);
+        }
+        CharacterComponent0::SteerTowards(c, direction, false);
+    }
+
+    void Exit() override { ReleaseActionSlot(Component()); }
+
+    MoveStateParams MoveParams() const {
+        MoveStateParams params;
+        params.blendTime = result.moveBlendTime;
+        params.blendMode = result.moveBlendMode;
+        return params;
+    }
+    void EnterWithResultMove(CharacterComponent0* c) const {
+        const MoveStateParams params = MoveParams();
+        StateRunner::SwitchTo(&c->runner, &MovementStates::kMove, &params, sizeof(params));
+    }
+
+    AnimActionPlayer player;
+    SelectionResult result;
+    float playRate = kUnit;
+};
+
+// A named clip played in place of walking; the state returns to walking or standing once it
+// has played out.
+class ClipActionState : public MovementState {
+public:
+    void Enter(const void* argument) override {
+        CharacterComponent0* c = Component();
+        params = ReadParameters<ClipActionParams>(this, argument);
+        Entity::PrepareAnimation(c->entity, params.clip, params.setFlag);
+        TargetParams target;
+        TargetParams::Init(&target);
+        target.blendIn = params.blendTime >= 0.0f ? params.blendTime : kDefaultClipBlend;
+        target.mode() = params.blendMode != 0 ? params.blendMode : 2;
+        AnimActionPlayer::Play(&player, Entity::GetAnimationComponent(c->entity),
+                               params.mirrored != 0 ? kMirroredClipNode : kClipNode, &target,
+                               params.mirrored != 0 ? 5 : 1);
+        HoldActionSlot(c);
+    }
+    bool Tick() override {
+        AnimActionPlayer::Update(&player);
+        if (!AnimActionPlayer::IsPlaying(&player)) CharacterComponent0::EnterMoveOrIdle(Component());
+        return true;
+    }
+    void Exit() override {
+        CharacterComponent0* c = Component();
+        ReleaseActionSlot(c);
+        if (params.placementSet != 0) {
+            params.placementSet = 0;
+            ++placementReleases;
+        }
+    }
+
+    AnimActionPlayer player;
+    ClipActionParams params;
+    uint32_t placementReleases = 0;
 };
 
 // Signals a graph state and goes back when the action it started ends.
@@ -327,6 +486,7 @@ public:
             CharacterComponent0::SelectModeAnimationSet(c, c->activeMode.mode);
         }
         SyncRoutePath();
+        CharacterComponent0::UpdateStrideMatch(c);
         if (c->IsMoving()) {
             if (CharacterComponent0::TwoPointEndReached(c))
                 CharacterComponent0::FinishRequest(c, CharacterComponent0::kStatusSucceeded);
@@ -368,6 +528,11 @@ public:
     }
 
     Vec4 ReferenceVector() const override { return MovingReference(Component()); }
+    // A moving owner's speed along its steering direction.
+    float SpeedValue() const override {
+        const CharacterComponent0* c = Component();
+        return std::max(Dot3(c->OwnerVelocity(), c->steerDirection), 0.0f);
+    }
 
     bool SupportAlive() const {
         if (support == nullptr) return false;
@@ -462,8 +627,8 @@ const StateDescriptor kIdle = MakeStateDescriptor<IdleState>("IdleState");
 const StateDescriptor kMotionModeChange = MakeStateDescriptor<TransitionState>("MotionModeChangeState");
 const StateDescriptor kActionModeChange = MakeStateDescriptor<TransitionState>("ActionModeChangeState");
 const StateDescriptor kMove = MakeStateDescriptor<MoveState>("MoveState");
-const StateDescriptor kSelectedAction = MakeStateDescriptor<ImmediateIdleState>("SelectedActionState");
-const StateDescriptor kClipAction = MakeStateDescriptor<ImmediateIdleState>("ClipActionState");
+const StateDescriptor kSelectedAction = MakeStateDescriptor<SelectedActionState>("SelectedActionState");
+const StateDescriptor kClipAction = MakeStateDescriptor<ClipActionState>("ClipActionState");
 const StateDescriptor kStop = MakeStateDescriptor<StopState>("StopState");
 const StateDescriptor kStart = MakeStateDescriptor<StartState>("StartState");
 const StateDescriptor kSignal = MakeStateDescriptor<TransitionState>("SignalState");
@@ -471,11 +636,12 @@ const MoveStateParams kDefaultMoveParams{};
 
 size_t LargestState() {
     return std::max({sizeof(IdleState), sizeof(StopState), sizeof(TransitionState), sizeof(StartState),
-                     sizeof(MoveState), sizeof(ImmediateIdleState)});
+                     sizeof(MoveState), sizeof(SelectedActionState), sizeof(ClipActionState)});
 }
 
 size_t LargestArgument() {
-    return std::max({sizeof(MoveStateParams), sizeof(MotionRecord), sizeof(uint64_t)});
+    return std::max({sizeof(MoveStateParams), sizeof(MotionRecord), sizeof(uint64_t), sizeof(SelectionResult),
+                     sizeof(ClipActionParams)});
 }
 
 }  // namespace MovementStates

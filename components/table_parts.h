@@ -81,8 +81,16 @@ using EquipmentObject = EquipmentComponent;
 class ControlComponent : public TableComponent {
 public:
     void Restart() { ++restarts; }
+    // The item action it drives: its kind (1 for an aimed item action) and whether it is ready,
+    // and whether it keeps the movement's routes busy.
+    virtual int32_t GetActionKind() const { return actionKind; }
+    virtual bool IsActionReady() const { return actionReady != 0; }
+    virtual bool IsActionBusy() const { return actionBusy != 0; }
 
     uint32_t restarts = 0;
+    int32_t actionKind = 0;
+    uint8_t actionReady = 0;
+    uint8_t actionBusy = 0;
 };
 
 class ItemActionComponent : public TableComponent {

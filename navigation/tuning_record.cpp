@@ -90,6 +90,10 @@ uint8_t ReadTeamFromPropertyBag(const TuningRecord* /*record*/, uint8_t* out,
     return *out;
 }
 
+uint64_t EnumToNameHash(int32_t mode) {
+    return mode >= 0 && mode < 6 ? kMovementModeNames[mode] : 0;
+}
+
 bool NameHashToEnum(int32_t* out, uint64_t name) {
     for (int32_t mode = 0; mode < 6; ++mode) {
         if (kMovementModeNames[mode] != name) continue;

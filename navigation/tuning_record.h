@@ -94,3 +94,5 @@ uint8_t ReadTeamFromPropertyBag(const TuningRecord* record, uint8_t* out,
                                 const SpawnParameterSet* description);
 // True with the movement mode of one of the six movement-mode names; false for any other name.
 bool NameHashToEnum(int32_t* out, uint64_t name);
+// The name of movement mode 0..5; 0 for any other value.
+uint64_t EnumToNameHash(int32_t mode);

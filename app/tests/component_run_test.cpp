@@ -1,6 +1,7 @@
 // The characters' components in a whole run of the program on the default start-up data:
 // the movement, hit-reaction and use components of every character run their frame work and
-// their late step once in every frame, and every use component stays idle without an object.
+// their late step once in every frame, the movement keeps its motion mode, and every use
+// component stays idle without an object.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/program_reset.h"
+#include "components/character_component0.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
 #include "engine/core/assert.h"
@@ -25,6 +27,7 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         ComponentFrameWork::Reset();
+        MovementModeCounts::Reset();
         CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
     }
@@ -51,6 +54,10 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
                             " updates: " + each + " in state 0, 0 engaged; 0 uses begun, 0 ended";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == use; }))
         << use;
+    // Every character's movement updates its motion mode each frame; nothing calls for another.
+    const std::string modes = "movement: " + each + " mode updates, 0 mode changes";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == modes; }))
+        << modes;
     // Nothing hands the characters a task in a run without requests.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));

@@ -286,6 +286,20 @@ struct SelectionResult {
     Transform first;
     Transform second;
     Triple triples[5];
+    // What the movement's selected action reads of the result: the animation set and its
+    // flag, the flag word (bits 1, 8 and 16), where the action plays, its duration, the times
+    // at which it signals and may be left, its blend (< 0: the action's own) and the move it
+    // hands over to.
+    uint64_t animationSet = 0;
+    uint8_t setFlag = 0;
+    uint32_t flags = 0;
+    Transform placement;
+    float duration = 0.0f;
+    float signalTime = -1.0f;
+    float leaveTime = -1.0f;
+    float blend = -1.0f;
+    float moveBlendTime = -1.0f;
+    uint8_t moveBlendMode = 0;
 };
 
 struct SelectionRecord {

@@ -1,21 +1,71 @@
 #include "engine/animation/anim_action_player.h"
 
 #include "engine/animation/animation.h"
+#include "engine/animation/target_params.h"
+#include "engine/core/time.h"
+
+namespace {
+
+uint32_t g_nextPlayId = 0;
+
+void Begin(AnimActionPlayer* player, AnimationComponent* animation, uint64_t action) {
+    player->animation = animation;
+    player->action = action;
+    player->elapsed = 0.0f;
+    player->lastSignal = 0;
+    // Without an animation component nothing can play.
+    player->state = animation != nullptr ? AnimActionPlayer::kPlaying : 0;
+    if (animation == nullptr) return;
+    g_nextPlayId = g_nextPlayId == UINT32_MAX ? 1 : g_nextPlayId + 1;
+    player->id = g_nextPlayId;
+}
+
+// Playing an action asks the owner's graph for its state.
+void RequestOnGraph(AnimationComponent* animation, uint64_t action, const TargetParams* params) {
+    const float blendIn = params != nullptr ? params->blendIn : -1.0f;
+    const float blendOut = params != nullptr ? params->blendOut : -1.0f;
+    const uint8_t mode = params != nullptr ? params->RequestMode() : 0;
+    AnimGraph::RequestState(AnimationComponent::GetGraph(animation), action, blendIn, blendOut, mode);
+}
+
+}  // namespace
 
 void AnimActionPlayer::Signal(AnimActionPlayer* player, AnimationComponent* animation, uint64_t state,
                               int32_t /*a*/, int32_t /*b*/, float /*blend*/, uint64_t /*id*/) {
-    player->animation = animation;
-    player->action = state;
-    // Without an animation component nothing can play.
-    player->state = animation != nullptr ? kPlaying : 0;
+    Begin(player, animation, state);
+}
+
+bool AnimActionPlayer::Play(AnimActionPlayer* player, AnimationComponent* animation, uint64_t action,
+                            const TargetParams* params, int32_t kind) {
+    Begin(player, animation, action);
+    if (animation != nullptr) RequestOnGraph(animation, action, params);
+    player->kind = kind;
+    return player->state == kPlaying;
+}
+
+bool AnimActionPlayer::Signal(AnimActionPlayer* player, uint64_t signal, int32_t /*mode*/,
+                              const Transform* /*transform*/) {
+    if (player->state != kPlaying) return false;
+    player->lastSignal = signal;
+    if (AnimGraph* graph = AnimationComponent::GetGraph(player->animation)) graph->lastSignal = signal;
+    return true;
 }
 
 void AnimActionPlayer::Update(AnimActionPlayer* player) {
     ++player->updates;
     if (player->state != kPlaying) return;
-    if (!AnimGraph::IsBlocked(AnimationComponent::GetGraph(player->animation))) player->state = kEnded;
+    if (!AnimGraph::IsBlocked(AnimationComponent::GetGraph(player->animation))) {
+        player->state = kEnded;
+        return;
+    }
+    player->elapsed += GetFrameDeltaTime();
 }
 
 void AnimActionPlayer::Abort(AnimActionPlayer* player) {
     player->state = 0;
+}
+
+AnimState* AnimActionPlayer::GetActiveNode(const AnimActionPlayer* player) {
+    if (player->state != kPlaying) return nullptr;
+    return AnimGraph::GetActiveState(AnimationComponent::GetGraph(player->animation));
 }

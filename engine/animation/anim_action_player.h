@@ -1,13 +1,17 @@
 #pragma once
 
-// Plays one named action on its owner's animation component. Signalling a graph state starts
-// it; the action plays while the owner's graph stays blocked in it, and the state word reads 1
-// while it plays and 3 once it has played out (0 when it never started or was aborted). Its
-// owner updates it once a frame.
+// Plays one named action on its owner's animation component. Signalling a graph state (or
+// playing an action) starts it; the action plays while the owner's graph stays blocked in
+// it, and the state word reads 1 while it plays and 3 once it has played out (0 when it never
+// started, was stopped or aborted). Its owner updates it once a frame.
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 struct AnimationComponent;
+struct AnimState;
+struct TargetParams;
 
 struct AnimActionPlayer {
     static constexpr uint32_t kPlaying = 1;
@@ -17,10 +21,37 @@ struct AnimActionPlayer {
     uint64_t action = 0;
     uint32_t state = 0;
     uint32_t updates = 0;
+    // Of the action playing (or played last): its id (a serial, never 0 once one played), the
+    // kind it was played with, seconds played, the last signal it took and its target.
+    uint32_t id = 0;
+    int32_t kind = 0;
+    float elapsed = 0.0f;
+    uint64_t lastSignal = 0;
+    Transform target;
+    uint8_t hasTarget = 0;
+    uint32_t blendsSet = 0;
 
     static void Signal(AnimActionPlayer* player, AnimationComponent* animation, uint64_t state, int32_t a,
                        int32_t b, float blend, uint64_t id);
+    // Starts the action with the request's parameters (null: the defaults); false, with nothing
+    // playing, without an animation component.
+    static bool Play(AnimActionPlayer* player, AnimationComponent* animation, uint64_t action,
+                     const TargetParams* params, int32_t kind);
+    // Hands the playing action a signal; false while nothing plays.
+    static bool Signal(AnimActionPlayer* player, uint64_t signal, int32_t mode, const Transform* transform);
     static void Update(AnimActionPlayer* player);
     static void Abort(AnimActionPlayer* player);
+    static void Stop(AnimActionPlayer* player) { Abort(player); }
     static bool IsPlaying(const AnimActionPlayer* player) { return player->state == kPlaying; }
+    static float GetElapsed(const AnimActionPlayer* player) { return player->elapsed; }
+    // The graph state the playing action runs in, or null while nothing plays.
+    static AnimState* GetActiveNode(const AnimActionPlayer* player);
+    static void ClearTarget(AnimActionPlayer* player) { player->hasTarget = 0; }
+    static void SetTarget(AnimActionPlayer* player, const Transform& target) {
+        player->target = target;
+        player->hasTarget = 1;
+    }
+    // The alignment blend the action follows to its target; counted, as the stand-in aligns
+    // nothing.
+    static void SetBlend(AnimActionPlayer* player) { ++player->blendsSet; }
 };

@@ -4,6 +4,8 @@
 #include "engine/animation/target_params.h"
 #include "engine/core/time.h"
 
+#include <bit>
+
 namespace {
 
 uint32_t g_requestSerial = 0;
@@ -189,4 +191,25 @@ void AnimRequestB::Init(AnimRequestB* channel) {
 void AnimRequestB::InitWithParameter(AnimRequestB* channel, uint64_t parameter) {
     Init(channel);
     channel->parameter = parameter;
+}
+
+int32_t AnimGraph::FirstFreeLayer(const AnimGraph* graph) {
+    return graph != nullptr ? std::countr_one(graph->layerMask) : 0;
+}
+
+void AnimGraph::ResetLayers(AnimGraph* graph, uint8_t mask) {
+    if (graph == nullptr || mask == 0) return;
+    ClearLayers(graph, mask);
+    graph->layerMask &= ~static_cast<uint64_t>(mask);
+}
+
+uint32_t AnimGraph::RequestState(AnimGraph* graph, uint64_t state, float blendA, float blendB, uint8_t mode) {
+    if (graph == nullptr) return 0;
+    graph->requestedState = state;
+    graph->requestBlend[0] = blendA;
+    graph->requestBlend[1] = blendB;
+    graph->requestMode = mode;
+    // Ids count from 1 and skip 0 when they wrap, so 0 never names a request.
+    graph->requestId = graph->requestId == UINT32_MAX ? 1 : graph->requestId + 1;
+    return graph->requestId;
 }

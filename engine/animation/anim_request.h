@@ -77,6 +77,45 @@ struct AnimGraph {
     uint8_t noFreeLayer;
     uint32_t layerClears;
     AnimGraphPlayer player;  // what the graph plays its current state with
+    // The states the graph's asset holds, whether it is between two states, its occupied
+    // request layers (bit i: layer i) and how many it has, and the last state requested of it
+    // with that request's id (0 before the first).
+    static constexpr int32_t kMaxKnownStates = 8;
+    uint64_t knownStates[kMaxKnownStates] = {};
+    int32_t knownStateCount = 0;
+    uint8_t busy = 0;
+    uint64_t layerMask = 0;
+    int32_t layerLimit = 64;
+    uint64_t requestedState = 0;
+    uint32_t requestId = 0;
+    float requestBlend[2] = {};
+    uint8_t requestMode = 0;
+    uint64_t lastSignal = 0;  // the last signal an action playing on the graph took
+
+    static bool HasState(const AnimGraph* graph, uint64_t state) {
+        if (graph == nullptr) return false;
+        for (int32_t i = 0; i < graph->knownStateCount && i < kMaxKnownStates; ++i)
+            if (graph->knownStates[i] == state) return true;
+        return false;
+    }
+    // False when the graph is full or already holds the state.
+    static bool AddKnownState(AnimGraph* graph, uint64_t state) {
+        if (graph->knownStateCount >= kMaxKnownStates || HasState(graph, state)) return false;
+        graph->knownStates[graph->knownStateCount++] = state;
+        return true;
+    }
+    static bool IsBusy(const AnimGraph* graph) { return graph != nullptr && graph->busy != 0; }
+    // Whether a new action may start: the graph is neither blocked nor between states.
+    static bool AcceptsAction(const AnimGraph* graph) {
+        return graph != nullptr && graph->blocked == 0 && graph->busy == 0;
+    }
+    // The index of the first free request layer: the trailing one bits of the layer mask.
+    static int32_t FirstFreeLayer(const AnimGraph* graph);
+    // Drops the request layers the mask names (255: all of them).
+    static void ResetLayers(AnimGraph* graph, uint8_t mask);
+    // Asks the graph for the state with the two blend values and the mode; returns the
+    // request's id, 0 without a graph.
+    static uint32_t RequestState(AnimGraph* graph, uint64_t state, float blendA, float blendB, uint8_t mode);
 
     static bool HasTag(const AnimGraph* graph, uint64_t tag) {
         if (graph == nullptr) return false;

@@ -161,3 +161,11 @@ void Entity::SetCarriedResource(const WorldEntity* entity, uint64_t resource, bo
     component->carriedResource = resource;
     component->carriedFlag = flag ? 1 : 0;
 }
+
+void Entity::PrepareAnimation(const WorldEntity* entity, uint64_t set, int32_t flag) {
+    AnimationComponent* component = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    if (component == nullptr) return;
+    component->preparedSet = set;
+    component->preparedFlag = flag;
+    ++component->prepareCount;
+}

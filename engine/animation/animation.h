@@ -143,6 +143,10 @@ struct AnimationComponent {
     uint8_t carriedFlag;
     // The sources of the clip parameters, one per parameter slot.
     AnimSource sources[kMaxParameters];
+    // The animation set the owner last prepared, with its flag, and how many it prepared.
+    uint64_t preparedSet;
+    int32_t preparedFlag;
+    uint32_t prepareCount;
 
     static AnimGraph* GetGraphB(AnimationComponent* component) {
         return component != nullptr && component->graphBPresent != 0 ? &component->graphB : nullptr;
@@ -244,4 +248,7 @@ namespace Entity {
 // The resource (and its flag) the entity's next animation request carries; nothing without an
 // animation component.
 void SetCarriedResource(const WorldEntity* entity, uint64_t resource, bool flag);
+// Makes the animation set ready for the entity's next action; nothing without an animation
+// component.
+void PrepareAnimation(const WorldEntity* entity, uint64_t set, int32_t flag);
 }  // namespace Entity

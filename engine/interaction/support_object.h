@@ -38,6 +38,7 @@ struct SupportObject {
     SpawnRecord spawn;
     SupportPointList pointList;
     int32_t stopCalls;
+    float length;  // how far the travel it supports reaches (0: no length)
 
     // The live object of that kind the entity holds, or null.
     static SupportObject* FindChildOfType(const WorldEntity* owner, uint64_t kind);

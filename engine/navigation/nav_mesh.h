@@ -27,14 +27,16 @@ inline uint64_t* ToMeshRef(uint64_t polygonRef, uint64_t* out) {
 
 struct NavPolygon {
     static constexpr uint8_t kLinkFlag = 0x01;
+    static constexpr uint8_t kPlainKind = 2;
 
     uint64_t ref = 0;
     NavMesh* mesh = nullptr;
     float minX = 0.0f, minZ = 0.0f, maxX = 0.0f, maxZ = 0.0f;
     uint8_t flags = 0;
-    uint16_t areaFlags = 1;    // the area bits a ray's area mask must share to cross it
-    uint64_t linkTarget = 0;   // the polygon a link polygon leads to
-    Vec4 referencePoint = {};  // the point a search corridor passes through
+    uint16_t areaFlags = 1;     // the area bits a ray's area mask must share to cross it
+    uint64_t linkTarget = 0;    // the polygon a link polygon leads to
+    uint8_t kind = kPlainKind;  // the surface kind movement reads; kinds 0 and 1 are special
+    Vec4 referencePoint = {};   // the point a search corridor passes through
 
     static Vec4 GetReferencePoint(const NavPolygon* polygon) { return polygon->referencePoint; }
 

@@ -1,0 +1,63 @@
+#pragma once
+
+// The link the movement component attaches to its move's support object: it carries the
+// component's view of the travel to the engine's locomotion (the request it fills each frame,
+// the progress it reports), keeps a smoothed direction towards the owner's target and says
+// which targets the locomotion may take.
+
+#include <cstdint>
+
+#include "engine/navigation/locomotion_request.h"
+#include "engine/world/link_component.h"
+#include "engine/world/transform.h"
+
+class CharacterComponent0;
+
+// What the locomotion reports to the link after a step: how far along the travel it is, of
+// what length, and where the agent stands.
+struct LinkSample {
+    float distance = 0.0f;
+    float length = 0.0f;
+    Vec4 position;
+};
+
+class alignas(32) MoveLink : public LinkComponentBase {
+public:
+    static constexpr uint64_t kTypeHash = 0xec9ee8ef7ecc9c65;
+    // The boost and turn keys of the mode parameters, and the request's kind.
+    static constexpr uint64_t kBoostKey = 0xe176e46d7db9034f;
+    static constexpr uint64_t kTurnKey = 0xe69a506bb1facd68;
+    static constexpr uint64_t kRequestKind = 0x72657b1f6e5accf5;
+
+    static ClassDescriptor* Descriptor();
+    // (ignored, place): builds in place, or allocates 32-byte aligned cleared memory; null when
+    // allocation fails.
+    static void* Create(void* ignored, void* place);
+    static void Destroy(MoveLink* link);
+    static void Init(MoveLink* link, WorldEntity* owner);
+
+    static CharacterComponent0* GetMovementComponent(const MoveLink* link);
+    static void FillLocomotion(const MoveLink* link, LocomotionRequest* out);
+    static void Update(MoveLink* link, const LinkSample& sample);
+    static float ComputeSpeed(const MoveLink* link);
+    static float GetProgress(const MoveLink* link);
+    // Whether the locomotion may take the target point now.
+    static bool AcceptsTarget(const MoveLink* link, float recordValue, bool flag, const Vec4& point);
+
+    Vec4 storedPosition;
+    float progress = 0.0f;
+    uint8_t targetMode = 0;
+    float turnAmount = 0.0f;
+    Vec4 wantedTarget;
+    Vec4 smoothedDirection;
+    Vec4 smoothedRate;
+    uint64_t words[2] = {};
+    uint8_t boost = 0;
+    float boostFactor = 1.0f;
+    float cosine = 1.0f;
+};
+
+namespace MoveLinkTuning {
+extern float gBoostScale;
+extern float gTargetSpring;  // < 0: no smoothing
+}  // namespace MoveLinkTuning

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "character/class/character_records.h"
+#include "components/movement_actions.h"
+#include "components/tests/movement_fixture.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+using C0 = CharacterComponent0;
+
+constexpr uint64_t kModeNames[6] = {0x1c592b47e4bd162b, 0x43af4f5f15a73c4,  0xeaa561a76e141969,
+                                    0x8935793dda14500b, 0x913ef19ec3da93c0, 0x220bcce27242e1e9};
+constexpr uint64_t kActionController = 0x8871e1d46b886b68;
+
+// A component whose action-mode choice and clip gate a test sets.
+class GatedMovement : public CharacterComponent0 {
+public:
+    int32_t ChooseActionMode(bool /*checkTarget*/) override { return actionMode; }
+    bool ClipActionGate() const override { return gateOpen; }
+    int32_t actionMode = 0;
+    bool gateOpen = true;
+};
+
+class MotionModesTest : public MovementFixture {
+protected:
+    void SetUp() override {
+        MovementFixture::SetUp();
+        table.count = 6;
+        for (uint8_t& present : table.present) present = 1;
+        Entity::SetMotionModeTable(character, &table);
+    }
+    // A surface under the path whose polygons from z = 0 to 4 are of `kind`.
+    void SurfaceOfKind(uint8_t kind) {
+        ASSERT_NE(NavMesh::AddArea({-2, -1, -2, 1}, {2, 1, 6, 1}), nullptr);
+        for (float z = 0.0f; z <= 4.0f; z += 0.25f) NavMesh::FindPolygon({0, 0, z, 1})->kind = kind;
+    }
+    uint64_t ControllerInSlot4() const { return character->controllerSlots->bankA[4].type; }
+
+    MotionModeTable table;
+    MovementSettings settings;
+};
+
+TEST_F(MotionModesTest, TheSurfaceKindAheadOutranksTheSettingsExceptTheFirstSpecialKind) {
+    struct Case {
+        uint64_t settingsKind;
+        int surface;  // -1: no surface
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {0, -1, 5},              // nothing named: the current mode stays
+        {kModeNames[0], -1, 0},  // the settings alone
+        {kModeNames[0], 2, 0},   // a plain surface adds nothing
+        {kModeNames[0], 1, 3},   // the second special kind replaces an ordinary one
+        {kModeNames[0], 0, 4},   // the first special kind replaces any other
+        {kModeNames[3], 0, 4},
+        {kModeNames[4], 1, 4},  // named in the settings, the first kind stays
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << test.settingsKind << " on " << test.surface);
+        NavMesh::Reset();
+        if (test.surface >= 0) SurfaceOfKind(static_cast<uint8_t>(test.surface));
+        settings.kind = test.settingsKind;
+        Entity::SetMovementSettings(character, &settings);
+        character->velocity = {0, 0, 2, 0};
+        StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
+        ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+        component->motionMode = 5;
+        EXPECT_EQ(C0::ChooseMotionMode(component), test.expected);
+        CharacterComponent0::ResetToIdle(component);
+    }
+}
+
+TEST_F(MotionModesTest, AModeWithoutATableEntryLeavesTheModeAsItIs) {
+    table.present[4] = 0;
+    SurfaceOfKind(0);
+    character->velocity = {0, 0, 2, 0};
+    StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
+    component->motionMode = 2;
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    EXPECT_EQ(C0::ChooseMotionMode(component), 2);
+}
+
+TEST_F(MotionModesTest, AModeChangeIsRefusedWithoutChangingAnything) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int32_t from;
+        int32_t to;
+    };
+    const std::vector<Case> cases = {
+        {"a mode the owner lacks", [] {}, 0, 6},
+        {"a negative mode", [] {}, -1, 2},
+        {"no animation graph", [this] { Entity::SetAnimationComponent(character, nullptr); }, 0, 2},
+        {"a busy graph", [this] { animation.graph.busy = 1; }, 0, 2},
+        {"no change state in the graph", [this] { animation.graph.knownStateCount = 0; }, 0, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Entity::SetAnimationComponent(character, &animation);
+        animation.graph.busy = 0;
+        AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+        test.arrange();
+        EXPECT_FALSE(C0::TryChangeMotionMode(component, test.from, test.to, true));
+        EXPECT_EQ(Entity::GetMotionMode(character), 0);
+        EXPECT_EQ(component->motionMode, 0);
+        EXPECT_FALSE(component->runner.HasPendingSwitch());
+    }
+}
+
+TEST_F(MotionModesTest, AModeChangeSetsTheModeAndSignalsTheGraphUntilItEnds) {
+    EXPECT_TRUE(C0::TryChangeMotionMode(component, 3, 3, false));  // equal modes: nothing to do
+    EXPECT_FALSE(component->runner.HasPendingSwitch());
+
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateB);
+    ASSERT_TRUE(C0::TryChangeMotionMode(component, 0, 2, true));
+    EXPECT_EQ(Entity::GetMotionMode(character), 2);
+    EXPECT_EQ(component->motionMode, 2);
+    StateRunner::Sync(&component->runner);
+    EXPECT_TRUE(component->IsInMotionModeChangeState());
+    // While the change runs, a second one waits.
+    EXPECT_FALSE(C0::TryChangeMotionMode(component, 2, 1, true));
+    EXPECT_EQ(Entity::GetMotionMode(character), 2);
+}
+
+TEST_F(MotionModesTest, TheRouteGateAnswersForAMoveWithItsEndModesTime) {
+    character->velocity = {0, 0, 2, 0};
+    StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
+    RouteGateRecord record;
+    component->endMode = 0;
+    ASSERT_TRUE(component->RouteGate(&record));
+    EXPECT_EQ(record.path, &component->path.path);
+    EXPECT_EQ(record.endsAtPath, 1);
+    EXPECT_FLOAT_EQ(record.time, Movement::gGateTimeA);
+    EXPECT_FLOAT_EQ(record.speed, 2.0f);
+    component->endMode = 1;
+    ASSERT_TRUE(component->RouteGate(&record));
+    EXPECT_FLOAT_EQ(record.time, Movement::gGateTimeB);
+    // A pending switch closes the gate even though a state is current.
+    StateRunner::SwitchTo(&component->runner, &MovementStates::kIdle);
+    EXPECT_FALSE(component->RouteGate(&record));
+}
+
+TEST_F(MotionModesTest, ARouteIsUsableForEveryActionModeButTheThreeWithSetNamesMissing) {
+    auto* gated = new GatedMovement;
+    ASSERT_TRUE(C0::OnAttach(gated, character));
+    gated->setNames[0] = 0xa1;  // mode 1 reads the first name
+    for (int32_t mode : {-1, 3, 7}) {
+        gated->actionMode = mode;
+        EXPECT_TRUE(gated->IsRouteUsable()) << mode;
+    }
+    gated->actionMode = 1;
+    EXPECT_FALSE(gated->IsRouteUsable());
+    EXPECT_EQ(gated->routeUsable, 0);
+    data.knownNames[data.knownNameCount++] = 0xa1;
+    EXPECT_TRUE(gated->IsRouteUsable());
+    EXPECT_EQ(gated->routeUsable, 1);
+    EXPECT_EQ(gated->routeService, 0xa1u);
+    delete gated;
+}
+
+class SelectedActionTest : public MotionModesTest {
+protected:
+    // Plays a selected action of two seconds with a support object reaching `length`.
+    void Play(float length, uint32_t flags = 0) {
+        SupportObject::SpawnRecord spawn;
+        SupportObject::InitSpawn(&spawn, Movement::kSupportKind, character);
+        SupportObject* support = nullptr;
+        ASSERT_EQ(SupportObject::Spawn(&spawn, Movement::kSupportKind, character, &support), 0u);
+        support->length = length;
+        result.duration = 2.0f;
+        result.signalTime = 0.5f;
+        result.flags = flags;
+        animation.graph.blocked = 1;  // the action plays while the graph holds it
+        C0::EnterSelectedAction(component, result);
+        StateRunner::Sync(&component->runner);
+    }
+    SelectionResult result;
+};
+
+TEST_F(SelectedActionTest, TheRateFitsTheSupportObjectsTravelIntoTheAction) {
+    struct Case {
+        float length;
+        float rate;
+    };
+    for (const Case& test : {Case{0.0f, 1.0f}, Case{2.2f, 1.1f}, Case{4.0f, Movement::kRateMax},
+                             Case{0.2f, Movement::kRateMinRun}}) {
+        animation.playback.rate = 1.0f;
+        SupportObject::Reset();
+        Play(test.length);
+        ASSERT_TRUE(component->IsInSelectedActionState());
+        EXPECT_FLOAT_EQ(animation.playback.rate, test.rate) << test.length;
+        C0::EnterIdleAndSync(component);
+    }
+}
+
+TEST_F(SelectedActionTest, TheActionHoldsSlot4SignalsPastItsTimeAndFreesTheSlotOnExit) {
+    AnimState node{};
+    node.nameHash = Movement::kSelectedActionNode;
+    node.normalisedTime = 0.4f;
+    animation.graph.activeState = &node;
+    Play(0.0f, 8);
+    EXPECT_EQ(ControllerInSlot4(), kActionController);
+    EXPECT_EQ(animation.graph.requestedState, 0x97313f45efefecfau);  // flag 8 plays the idle node
+
+    Frame();
+    EXPECT_EQ(animation.graph.lastSignal, 0u);  // not yet past the signal time
+    node.normalisedTime = 0.6f;
+    Frame();
+    EXPECT_EQ(animation.graph.lastSignal, 0x87d6754c609103e5u);
+
+    animation.graph.blocked = 0;  // the action plays out
+    Frame();
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_NE(ControllerInSlot4(), kActionController);
+    animation.graph.activeState = nullptr;
+}
+
+class ClipActionTest : public MotionModesTest {
+protected:
+    void SetUp() override {
+        MotionModesTest::SetUp();
+        gated = new GatedMovement;
+        ASSERT_TRUE(C0::OnAttach(gated, character));
+        clip.key = kClip;
+        clip.duration = 1.0f;
+        clip.tracks[0].name = 0x5fed8d7a1d8cf89;
+        clip.tracks[0].displacement = {0, 0, 2, 0};
+        clip.trackCount = 1;
+        AnimClips::File(&clip);
+    }
+    void TearDown() override {
+        AnimClips::Remove(kClip);
+        delete gated;
+        MotionModesTest::TearDown();
+    }
+    static constexpr uint64_t kClip = 0xc11b;
+    GatedMovement* gated = nullptr;
+    AnimClip clip;
+};
+
+TEST_F(ClipActionTest, AClipActionIsRefusedAndTheRunnerStaysWhereItWas) {
+    ClipActionSpec spec;
+    gated->gateOpen = false;
+    EXPECT_FALSE(C0::RequestClipAction(gated, kClip, spec, false));  // the gate refuses
+    gated->gateOpen = true;
+    EXPECT_FALSE(C0::RequestClipAction(gated, 0xdead, spec, false));  // no such clip
+    EXPECT_FALSE(C0::RequestClipAction(gated, kClip, spec, false));   // its motion leaves the surface
+    EXPECT_FALSE(gated->runner.HasPendingSwitch());
+    EXPECT_TRUE(gated->IsInState(MovementStates::kIdle.nameHash));
+}
+
+TEST_F(ClipActionTest, AClipActionPlaysMirroredOrPlainAndHoldsSlot4) {
+    ASSERT_NE(NavMesh::AddArea({-2, -1, -2, 1}, {2, 1, 6, 1}), nullptr);
+    ClipActionSpec spec;
+    spec.mirrored = 1;
+    animation.graph.blocked = 1;
+    ASSERT_TRUE(C0::RequestClipAction(gated, kClip, spec, false));
+    StateRunner::Sync(&gated->runner);
+    EXPECT_TRUE(gated->IsInClipActionState());
+    EXPECT_EQ(animation.graph.requestedState, 0xbfa1be14c9f61681u);
+    EXPECT_EQ(animation.preparedSet, kClip);
+    EXPECT_EQ(ControllerInSlot4(), kActionController);
+    C0::EnterIdleAndSync(gated);
+    EXPECT_NE(ControllerInSlot4(), kActionController);
+
+    spec.mirrored = 0;
+    spec.skipPathCheck = 1;
+    NavMesh::Reset();  // skipped, the check no longer matters
+    ASSERT_TRUE(C0::RequestClipAction(gated, kClip, spec, false));
+    StateRunner::Sync(&gated->runner);
+    EXPECT_EQ(animation.graph.requestedState, 0xe395bb8c9e95ca2eu);
+}
+
+TEST_F(MotionModesTest, TheGraphActionPlaysTheIdleActionAfterResettingTheLayers) {
+    uint32_t id = 99;
+    const uint32_t clears = animation.graph.layerClears;
+    C0::StartGraphAction(component, &id, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(animation.graph.requestedState, Movement::kIdleAction);
+    EXPECT_EQ(animation.graph.layerClears, clears + 1);
+    EXPECT_FLOAT_EQ(animation.graph.requestBlend[0], Movement::kDefaultBlend);
+    EXPECT_EQ(animation.graph.requestMode, 2);
+
+    AnimState idle{};
+    idle.nameHash = Movement::kIdleAction;
+    animation.graph.activeState = &idle;
+    C0::StartGraphAction(component, &id, nullptr);
+    EXPECT_EQ(id, 0u);  // already in it: nothing played
+    animation.graph.activeState = nullptr;
+}
+
+}  // namespace

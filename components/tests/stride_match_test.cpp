@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "components/move_link.h"
+#include "components/movement_actions.h"
+#include "components/tests/movement_fixture.h"
+#include "engine/world/registered_class.h"
+
+namespace {
+
+using C0 = CharacterComponent0;
+using namespace Movement;
+
+TEST(StridePhases, PhasesWrapTheShorterWayAndPhasesBehindCountDouble) {
+    EXPECT_NEAR(C0::PhaseDiff(0.9f, 0.1f), 0.2f, 1e-6f);
+    EXPECT_NEAR(C0::PhaseDiff(0.1f, 0.9f), -0.2f, 1e-6f);
+    EXPECT_NEAR(C0::PhaseDiff(0.2f, 0.4f), 0.2f, 1e-6f);
+    EXPECT_NEAR(C0::PhaseDistance(0.4f, 0.2f), 0.4f, 1e-6f);  // behind: double
+    EXPECT_NEAR(C0::PhaseDistance(0.2f, 0.4f), 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(C0::PhaseDistance(-1.0f, 0.2f), kFarDistance);
+    EXPECT_NEAR(C0::PhaseAdd(0.3f, -1.6f), 0.7f, 1e-6f);
+    EXPECT_NEAR(C0::PhaseAdd(0.7f, 0.6f), 0.3f, 1e-6f);
+    EXPECT_FLOAT_EQ(C0::PhaseAdd(-1.0e30f, 0.0f), 0.0f);  // ends for any value
+}
+
+class StrideTest : public MovementFixture {
+protected:
+    void SetUp() override {
+        MovementFixture::SetUp();
+        reference = MakeClip(StrideMatchBlock::kReferenceClip, 1.0f, {0, 0, 1.5f, 0});
+        stride = MakeClip(kStrideClip, 1.0f, {0, 0, 1.0f, 0});
+        AnimClips::File(&reference);
+        AnimClips::File(&stride);
+        character->velocity = {0, 0, 1.5f, 0};
+        StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+        component->endMode = 1;
+        component->strideClip = kStrideClip;
+        component->strideClipWeight = 0.5f;
+        component->remainingDistance = 5.0f;
+    }
+    void TearDown() override {
+        AnimClips::Reset();
+        MovementFixture::TearDown();
+    }
+    static AnimClip MakeClip(uint64_t key, float duration, const Vec4& root) {
+        AnimClip clip;
+        clip.key = key;
+        clip.duration = duration;
+        clip.tracks[0] = {kRootTrack, root, Quat{}};
+        clip.tracks[1] = {kFootTrackA, {0.2f, 0, 0.6f, 0}, Quat{}};
+        clip.tracks[2] = {kFootTrackB, {-0.2f, 0, -0.6f, 0}, Quat{}};
+        clip.trackCount = 3;
+        return clip;
+    }
+    static constexpr uint64_t kStrideClip = 0x57de;
+    AnimClip reference;
+    AnimClip stride;
+};
+
+TEST_F(StrideTest, AMoveThatDoesNotEndOnAStrideClipPlaysAtRateOne) {
+    for (int32_t endMode : {0, 2}) {
+        component->stride.playRate = 1.2f;
+        component->endMode = endMode;
+        C0::UpdateStrideMatch(component);
+        EXPECT_FLOAT_EQ(component->stride.playRate, 1.0f);
+        EXPECT_EQ(component->stride.rateValid, 0);
+    }
+    component->endMode = 1;
+    component->strideClip = 0;
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(component->stride.playRate, 1.0f);
+}
+
+TEST_F(StrideTest, TheRateStaysInItsModesBoundsAndApproachesItsTargetWithoutOvershoot) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        component->activeMode.mode = mode;
+        const float low = mode == 0 ? kRateMin : kRateMinRun;
+        component->stride = StrideMatchBlock{};
+        float previous = component->stride.playRate;
+        float distance = 5.0f;
+        for (int32_t frame = 0; frame < 40; ++frame) {
+            component->remainingDistance = distance;
+            C0::UpdateStrideMatch(component);
+            ASSERT_EQ(component->stride.rateValid, 1);
+            const float rate = component->stride.playRate;
+            EXPECT_GE(rate, std::min(low, previous) - 1e-5f);
+            EXPECT_LE(rate, std::max(kRateMax, previous) + 1e-5f);
+            previous = rate;
+            distance -= 0.05f;
+        }
+        EXPECT_FLOAT_EQ(component->stride.strideLength, 1.5f);
+        EXPECT_GE(component->stride.bestPhase, 0.0f);
+        EXPECT_NEAR(component->stride.stridesLeft, (distance + 0.05f) / 1.5f, 1e-4f);
+    }
+}
+
+TEST_F(StrideTest, ASmoothedRateNeverPassesItsTarget) {
+    component->stride.playRate = kRateMax;  // far above any target near rate one
+    float last = component->stride.playRate;
+    for (int32_t frame = 0; frame < 60; ++frame) {
+        C0::UpdateStrideMatch(component);
+        const float rate = component->stride.playRate;
+        EXPECT_LE(rate, last + 1e-6f);  // it only comes down towards the target
+        last = rate;
+    }
+    EXPECT_GE(last, kRateMin);
+}
+
+TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
+    animation.graphBPresent = 1;
+    AnimState node{};
+    node.nameHash = kWalkInPlaceState;
+    node.normalisedTime = 0.5f;
+    node.clipKey = StrideMatchBlock::kReferenceClip;
+    animation.graphB.activeState = &node;
+    EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 1);  // 1.5 a second
+    EXPECT_EQ(C0::CountBlockingSteps(component, 2.0f), 0);
+    node.nameHash = 0x1234;
+    EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 0);
+    EXPECT_FALSE(C0::StepWithinLimits(&node, &reference, 1.0f, -1.0f));
+    EXPECT_TRUE(C0::StepWithinLimits(nullptr, &reference, 1.0f, 0.0f));
+    animation.graphB.activeState = nullptr;
+}
+
+TEST(MoveLinkType, TheLinkIsFiledUnderItsParentAndBuildsInPlace) {
+    TypeRegistry::Build();
+    const ClassDescriptor* found = TypeRegistry::Find(MoveLink::kTypeHash);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->parentHash, LinkComponentBase::kTypeHash);
+    EXPECT_NE(TypeRegistry::Find(LinkComponentBase::kTypeHash), nullptr);
+    alignas(32) unsigned char place[sizeof(MoveLink)];
+    auto* link = static_cast<MoveLink*>(TypeRegistry::Create(MoveLink::kTypeHash, nullptr, place));
+    ASSERT_EQ(static_cast<void*>(link), static_cast<void*>(place));
+    EXPECT_FLOAT_EQ(link->progress, 0.0f);
+    link->~MoveLink();
+    auto* made = static_cast<MoveLink*>(MoveLink::Create(nullptr, nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(made) % 32, 0u);
+    MoveLink::Destroy(made);
+}
+
+class ModeParameterMovement : public CharacterComponent0 {
+public:
+    const ModeParameters* GetModeParameters() const override { return &parameters; }
+    ModeParameters parameters;
+};
+
+TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
+    delete component;
+    auto* moving = new ModeParameterMovement;
+    component = moving;
+    ASSERT_TRUE(C0::OnAttach(moving, character));
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ComponentTable::Set(table, 0, moving);
+    character->componentTable = table;
+    for (uint64_t key = 1; key <= 14; ++key)
+        moving->parameters.entries[moving->parameters.count++] = {key, 1.0f};
+    moving->parameters.entries[0] = {MoveLink::kBoostKey, 2.0f};
+    moving->parameters.entries[1] = {3, 5.0f};  // a key met twice keeps its last value
+
+    MoveLink link;
+    MoveLink::Init(&link, character);
+    LocomotionRequest request;
+    MoveLink::FillLocomotion(&link, &request);
+    EXPECT_EQ(request.keyCount, LocomotionRequest::kMaxKeys);
+    EXPECT_EQ(request.kind, MoveLink::kRequestKind);
+    for (int32_t i = 0; i < request.keyCount; ++i) EXPECT_NE(request.keys[i].key, MoveLink::kBoostKey);
+
+    link.boost = 1;
+    link.boostFactor = 3.0f;
+    LocomotionRequest boosted;
+    MoveLink::FillLocomotion(&link, &boosted);
+    EXPECT_EQ(boosted.keys[0].key, MoveLink::kBoostKey);
+    EXPECT_FLOAT_EQ(boosted.keys[0].value, 6.0f);
+    EXPECT_FLOAT_EQ(boosted.keys[1].value, 1.0f);  // key 3 appears first from entry 1 then entry 2
+    character->componentTable = nullptr;
+    delete table;  // the table owns the component now
+    component = nullptr;
+}
+
+TEST_F(StrideTest, TheLinksProgressOnlyGrowsAndScalesItsSpeed) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ComponentTable::Set(table, 0, component);
+    character->componentTable = table;
+    MoveLink link;
+    MoveLink::Init(&link, character);
+    MoveLink::Update(&link, {2.0f, 4.0f, {}});
+    EXPECT_FLOAT_EQ(MoveLink::GetProgress(&link), 0.5f);
+    MoveLink::Update(&link, {1.0f, 4.0f, {}});
+    EXPECT_FLOAT_EQ(MoveLink::GetProgress(&link), 0.5f);
+    MoveLink::Update(&link, {9.0f, 4.0f, {}});
+    EXPECT_FLOAT_EQ(MoveLink::GetProgress(&link), 1.0f);
+    EXPECT_FLOAT_EQ(MoveLink::ComputeSpeed(&link), gDefaultSpeedScale);
+    link.progress = 0.0f;
+    EXPECT_FLOAT_EQ(MoveLink::ComputeSpeed(&link), kMinSpeedScale);
+    const float length = std::sqrt(Dot3(link.smoothedDirection, link.smoothedDirection));
+    EXPECT_NEAR(length, 1.0f, 1e-5f);
+    character->componentTable = nullptr;
+    delete table;  // the table owns the component now
+    component = nullptr;
+}
+
+}  // namespace

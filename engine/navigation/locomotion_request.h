@@ -1,0 +1,51 @@
+#pragma once
+
+// What a support object's link hands the engine's locomotion for its owner each frame: the
+// direction to move in, keyed values for the locomotion graph (at most kMaxKeys), the clip,
+// the target and the provider that supplies motion targets, the rate and the limits.
+
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+struct LocomotionRequest {
+    static constexpr int32_t kMaxKeys = 12;
+    static constexpr uint8_t kNoProvider = 0;
+    static constexpr uint8_t kMoveTargetProvider = 1;
+    static constexpr uint8_t kStartTargetProvider = 2;
+
+    struct KeyedValue {
+        uint64_t key;
+        float value;
+    };
+
+    Vec4 direction;
+    uint8_t directionValid = 0;
+    KeyedValue keys[kMaxKeys] = {};
+    int32_t keyCount = 0;
+    Vec4 secondVector;
+    uint64_t clip = 0;
+    Vec4 target;
+    float animValue = 0.0f;
+    uint8_t provider = kNoProvider;
+    uint8_t footFlag = 0;
+    uint64_t kind = 0;
+    float rate = 1.0f;
+    float turnLimit = 0.0f;
+    float slowDown = 0.0f;
+    float brake = 0.0f;
+    float weight = 0.0f;
+
+    // A key already present takes the new value; a new one is appended while there is room.
+    // False when the key was dropped.
+    static bool Put(LocomotionRequest* request, uint64_t key, float value) {
+        for (int32_t i = 0; i < request->keyCount; ++i) {
+            if (request->keys[i].key != key) continue;
+            request->keys[i].value = value;
+            return true;
+        }
+        if (request->keyCount >= kMaxKeys) return false;
+        request->keys[request->keyCount++] = {key, value};
+        return true;
+    }
+};

@@ -1,0 +1,55 @@
+#include "engine/world/action_report.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+struct Posted {
+    ActionReport last;
+    uint32_t count = 0;
+};
+
+struct PostedTable {
+    std::mutex mutex;
+    std::unordered_map<const WorldEntity*, Posted> records;
+};
+
+// Never destroyed: entities destroyed while the program exits may still post.
+PostedTable& Table() {
+    static PostedTable* const table = new PostedTable;
+    return *table;
+}
+
+}  // namespace
+
+namespace Entity {
+
+void PostActionRecord(const WorldEntity* entity, const ActionReport& record, std::source_location /*loc*/) {
+    if (entity == nullptr) return;
+    const std::lock_guard guard(Table().mutex);
+    Posted& posted = Table().records[entity];
+    posted.last = record;
+    ++posted.count;
+}
+
+bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out) {
+    const std::lock_guard guard(Table().mutex);
+    const auto found = Table().records.find(entity);
+    if (found == Table().records.end()) return false;
+    *out = found->second.last;
+    return true;
+}
+
+uint32_t GetActionRecordCount(const WorldEntity* entity) {
+    const std::lock_guard guard(Table().mutex);
+    const auto found = Table().records.find(entity);
+    return found != Table().records.end() ? found->second.count : 0;
+}
+
+void ForgetActionRecords(const WorldEntity* entity) {
+    const std::lock_guard guard(Table().mutex);
+    Table().records.erase(entity);
+}
+
+}  // namespace Entity

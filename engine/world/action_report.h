@@ -1,0 +1,35 @@
+#pragma once
+
+// The record a component hands its owner after starting or ending an action: a priority,
+// four values, the player id and the action's name hash. It is posted even when the action
+// failed or was cut short; the engine keeps each entity's last record and a count.
+
+#include <cstdint>
+#include <source_location>
+
+#include "engine/world/entity.h"
+
+struct ActionReport {
+    int32_t priority = 3;
+    float values[4] = {-1.0f, -1.0f, -1.0f, 1.0f};
+    uint64_t words[3] = {};
+    uint32_t playerId = 0;
+    uint64_t action = 0;
+    uint64_t trailing = 0;
+
+    static void SetAction(ActionReport* record, uint32_t playerId, uint64_t action) {
+        record->playerId = playerId;
+        record->action = action;
+    }
+};
+
+namespace Entity {
+
+void PostActionRecord(const WorldEntity* entity, const ActionReport& record,
+                      std::source_location loc = std::source_location::current());
+// The last record posted to the entity (false while none was) and how many were.
+bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out);
+uint32_t GetActionRecordCount(const WorldEntity* entity);
+void ForgetActionRecords(const WorldEntity* entity);
+
+}  // namespace Entity
