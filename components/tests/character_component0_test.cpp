@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "components/character_component0.h"
 #include "components/movement_states.h"
+#include "components/tests/movement_fixture.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
@@ -39,57 +40,10 @@ PathObject MakePath(std::initializer_list<Vec4> points) {
     return path;
 }
 
-// A character that may stand still or move, whose velocity tests choose.
-class TestCharacter : public Character {
-public:
-    Vec4* GetVelocity(Vec4* out) const override {
-        *out = velocity;
-        return out;
-    }
-    Vec4 velocity;
-};
+using TestCharacter = MovingCharacter;
 
-class MovementTest : public ::testing::Test {
+class MovementTest : public MovementFixture {
 protected:
-    void SetUp() override {
-        savedStep = GetFrameDeltaTime();
-        SetFrameDeltaTime(1.0f / 30.0f);
-        clock.now = GameTime{100} << 32;
-        character = new TestCharacter;
-        character->clock = &clock;
-        Entity::SetAnimationComponent(character, &animation);
-        for (int32_t mode = 0; mode < 3; ++mode) {
-            LocomotionSetEntry& entry = entries[mode];
-            entry = LocomotionSetEntry{};
-            entry.words[LocomotionSetEntry::kSetIdWord] = 0x5000 + static_cast<uint64_t>(mode);
-            entry.words[LocomotionSetEntry::kClipWord] = kClips[mode];
-            entry.usable = 1;
-            entry.clipBlend = -1.0f;
-            data.modes[mode].entries[0] = &entry;
-            data.modes[mode].count = 1;
-        }
-        data.defaultClip = 0x7000;
-        Entity::SetLocomotionData(character, &data);
-        SupportObject::Reset();
-        component = C0::Create(character);
-        ASSERT_NE(component, nullptr);
-    }
-    void TearDown() override {
-        delete component;
-        Entity::SetLocomotionData(character, nullptr);
-        Entity::ForgetTransitionRecord(character);
-        Entity::ForgetState(character);
-        SupportObject::Reset();
-        delete character;
-        SetFrameDeltaTime(savedStep);
-    }
-
-    // One frame of both movement steps.
-    void Frame() {
-        C0::Tick(component);
-        C0::LateTick(component);
-        clock.now += GameTime{1} << 27;
-    }
     void Face(float x, float z) { character->transform.rotation = FacingAlong(x, z); }
     MovementRequest Move(int32_t mode = 1) {
         MovementRequest request;
@@ -100,15 +54,6 @@ protected:
         return request;
     }
     void GiveOwnerPath(std::initializer_list<Vec4> points) { character->path = MakePath(points); }
-
-    static constexpr uint64_t kClips[3] = {kWalkClip, kJogClip, kRunClip};
-    float savedStep = 0.0f;
-    EntityClock clock{};
-    AnimationComponent animation{};
-    LocomotionSetEntry entries[3];
-    LocomotionData data{};
-    TestCharacter* character = nullptr;
-    C0* component = nullptr;
 };
 
 TEST_F(MovementTest, StartsIdleOnARunnerItTicksItself) {
