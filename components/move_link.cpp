@@ -11,7 +11,7 @@
 #include "components/character_component0.h"
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
-#include "engine/world/registered_class.h"
+#include "entities/base/class_registry.h"
 
 float MoveLinkTuning::gBoostScale = 1.5f;
 float MoveLinkTuning::gTargetSpring = 8.0f;
@@ -29,14 +29,12 @@ Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
     return v * (1.0f / std::sqrt(lengthSq));
 }
 
-const ClassDescriptor* const kFiled = MoveLink::Descriptor();
+[[maybe_unused]] const bool g_moveLinkRegistered =
+    RegisterClass<MoveLink>(MoveLink::kTypeHash, kTypedValueType, sizeof(MoveLink), &MoveLink::Create);
 
 }  // namespace
 
-ClassDescriptor* MoveLink::Descriptor() {
-    return FiledDescriptor<MoveLink, LinkComponentBase>(
-        {kTypeHash, LinkComponentBase::kTypeHash, &Create, 0});
-}
+ClassDescriptor MoveLink::descriptor{};
 
 void* MoveLink::Create(void* /*ignored*/, void* place) {
     void* block = place;
@@ -62,7 +60,7 @@ void MoveLink::Init(MoveLink* link, WorldEntity* owner) {
     link->smoothedDirection = kForward;
     link->smoothedRate = Vec4{};
     link->words[0] = link->words[1] = 0;
-    Attach(link, owner);
+    link->owner = owner;
 }
 
 CharacterComponent0* MoveLink::GetMovementComponent(const MoveLink* link) {

@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "engine/navigation/locomotion_request.h"
-#include "engine/world/link_component.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "engine/world/typed_object.h"
 
 class CharacterComponent0;
 
@@ -21,15 +22,16 @@ struct LinkSample {
     Vec4 position;
 };
 
-class alignas(32) MoveLink : public LinkComponentBase {
+// Derived from the engine's value-object base, under whose type the link is filed.
+class alignas(32) MoveLink : public TypedObjectBase {
 public:
     static constexpr uint64_t kTypeHash = 0xec9ee8ef7ecc9c65;
+    static ClassDescriptor descriptor;
     // The boost and turn keys of the mode parameters, and the request's kind.
     static constexpr uint64_t kBoostKey = 0xe176e46d7db9034f;
     static constexpr uint64_t kTurnKey = 0xe69a506bb1facd68;
     static constexpr uint64_t kRequestKind = 0x72657b1f6e5accf5;
 
-    static ClassDescriptor* Descriptor();
     // (ignored, place): builds in place, or allocates 32-byte aligned cleared memory; null when
     // allocation fails.
     static void* Create(void* ignored, void* place);
@@ -44,6 +46,7 @@ public:
     // Whether the locomotion may take the target point now.
     static bool AcceptsTarget(const MoveLink* link, float recordValue, bool flag, const Vec4& point);
 
+    WorldEntity* owner = nullptr;
     Vec4 storedPosition;
     float progress = 0.0f;
     uint8_t targetMode = 0;

@@ -5,7 +5,7 @@
 #include "components/move_link.h"
 #include "components/movement_actions.h"
 #include "components/tests/movement_fixture.h"
-#include "engine/world/registered_class.h"
+#include "engine/world/typed_object.h"
 
 namespace {
 
@@ -128,8 +128,7 @@ TEST(MoveLinkType, TheLinkIsFiledUnderItsParentAndBuildsInPlace) {
     TypeRegistry::Build();
     const ClassDescriptor* found = TypeRegistry::Find(MoveLink::kTypeHash);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->parentHash, LinkComponentBase::kTypeHash);
-    EXPECT_NE(TypeRegistry::Find(LinkComponentBase::kTypeHash), nullptr);
+    EXPECT_EQ(found->parentHash, kTypedValueType);
     alignas(32) unsigned char place[sizeof(MoveLink)];
     auto* link = static_cast<MoveLink*>(TypeRegistry::Create(MoveLink::kTypeHash, nullptr, place));
     ASSERT_EQ(static_cast<void*>(link), static_cast<void*>(place));
