@@ -283,3 +283,9 @@ WorldEntity* LockedKeyVector::GetRoleEntity(int32_t role, LockedKeyVector* vecto
     if (role < 0 || role >= kEventRoleCount) return nullptr;
     return FindEntity(&kEventRoleKeys[role], vector);
 }
+
+bool KeyedStore::IsSet(LockedKeyVector* store, uint64_t key) {
+    if (store == nullptr) return false;
+    TypedValue value;
+    return LockedKeyVector::TryGetValue(store, &key, &value) && value.payload[0] != 0;
+}

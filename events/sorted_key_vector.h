@@ -80,6 +80,20 @@ struct LockedKeyVector {
     static WorldEntity* GetRoleEntity(int32_t role, LockedKeyVector* vector);
 };
 
+// A keyed store that owns what it grows: the storage comes from the current heap on the first
+// insert and goes back to its heap with the store. Characters keep one each, which other jobs
+// read and write under the vector's lock.
+struct KeyedStore : LockedKeyVector {
+    KeyedStore() = default;
+    ~KeyedStore() { SortedKeyVector::Free(&vector); }
+    KeyedStore(const KeyedStore&) = delete;
+    KeyedStore& operator=(const KeyedStore&) = delete;
+
+    // Whether the key's value has its first byte set, read under the lock taken shared; false
+    // for a missing key and for null.
+    static bool IsSet(LockedKeyVector* store, uint64_t key);
+};
+
 // A keyed-value list on the stack with room for `Capacity` records, so setting never grows it.
 template <int32_t Capacity>
 struct KeyedValueList {

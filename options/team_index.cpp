@@ -42,6 +42,9 @@ uint8_t* GetFixedTeam5(uint8_t* out) {
 uint8_t* GetFixedTeam6(uint8_t* out) {
     return WriteTeam(out, 6);
 }
+uint8_t* GetTeamConst6(uint8_t* out) {
+    return GetFixedTeam6(out);
+}
 uint8_t* GetFixedTeam7(uint8_t* out) {
     return WriteTeam(out, 7);
 }

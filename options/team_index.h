@@ -21,4 +21,6 @@ uint8_t* GetFixedTeam3(uint8_t* out);
 uint8_t* GetFixedTeam4(uint8_t* out);
 uint8_t* GetFixedTeam5(uint8_t* out);
 uint8_t* GetFixedTeam6(uint8_t* out);
+// The fixed team 6 under the name the interaction refresh uses.
+uint8_t* GetTeamConst6(uint8_t* out);
 uint8_t* GetFixedTeam7(uint8_t* out);

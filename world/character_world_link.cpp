@@ -51,8 +51,15 @@ int32_t GatherInteractionRecords(InteractionRecord* out, int32_t maximum, const 
                               : 0;
 }
 
-[[maybe_unused]] const bool g_registered =
-    SetCharacterWorldHooks({&RemoveFromWorld, &ReleaseSharedEntry, &AcquireSharedEntry, &AddSharedReference,
-                            &GatherHandles, &StoreInteractionRecord, &GatherInteractionRecords});
+void VisitLiveEntities(bool (*visit)(WorldEntity* entity, void* context), void* context) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) { return visit(entity, context); });
+}
+
+[[maybe_unused]] const bool g_registered = SetCharacterWorldHooks(
+    {&RemoveFromWorld, &ReleaseSharedEntry, &AcquireSharedEntry, &AddSharedReference, &GatherHandles,
+     &StoreInteractionRecord, &GatherInteractionRecords, &VisitLiveEntities});
 
 }  // namespace

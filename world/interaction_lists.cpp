@@ -2,43 +2,73 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "character/class/character.h"
 #include "engine/interaction/interaction.h"
-#include "engine/interaction/interaction_kinds.h"
+#include "engine/world/entity_now.h"
 
 namespace {
 
-constexpr int32_t kGathered = 32;
+// How long the refresh's queries may take from the moment the refresh starts.
+constexpr GameTime kRefreshWindow = GameTime{300} << 32;
 
 std::atomic<int64_t> g_refreshes{0};
+std::atomic<int64_t> g_pointsKept{0};
+
+struct Ranked {
+    InteractionRecord record;
+    float distance;
+};
 
 }  // namespace
 
 void RefreshInteractionList(Character* character, int32_t kind) {
-    if (InteractionKindTable::Find(GetInteractionKindTable(), kind, 0) == nullptr) return;
-    InteractionRecord points[kGathered];
-    const int32_t count = InteractionPoints::CollectOfKind(static_cast<uint8_t>(kind), points, kGathered);
+    if (kind < 0 || kind >= Character::kInteractionListCount) return;
+    uint64_t set[InteractionPointSet::kWordCount] = {};
+    InteractionPoints::MarkOfKind(static_cast<uint8_t>(kind), set);
+    const GameTime deadline = NowOf(character) + kRefreshWindow;
+    if (!Character::CollectInteractionCandidates(character, kind, set, &deadline)) return;
+
+    // The points the refresh kept, nearest first: the list takes the first of them.
     const Vec4 origin = character->transform.position;
-    auto distance = [&origin](const InteractionRecord& record) {
-        Vec4 position;
-        return InteractionRecord::GetPosition(&record, &position) ? DistanceSquared3(position, origin) : 0.0f;
-    };
-    std::stable_sort(points, points + count,
-                     [&distance](const InteractionRecord& a, const InteractionRecord& b) {
-                         return distance(a) < distance(b);
-                     });
+    Ranked ranked[InteractionCandidateList::kCapacity + 1];
+    int32_t count = 0;
+    int64_t kept = 0;
+    for (int32_t word = 0; word < InteractionPointSet::kWordCount; ++word) {
+        for (uint64_t bits = set[word]; bits != 0; bits &= bits - 1) {
+            InteractionRecord record;
+            if (!InteractionPoints::Find(static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits)), &record))
+                continue;
+            ++kept;
+            Vec4 position;
+            InteractionRecord::GetPosition(&record, &position);
+            Ranked next{record, DistanceSquared3(position, origin)};
+            int32_t at = count;
+            while (at > 0 && ranked[at - 1].distance > next.distance) {
+                ranked[at] = ranked[at - 1];
+                --at;
+            }
+            ranked[at] = next;
+            if (count < static_cast<int32_t>(InteractionCandidateList::kCapacity)) ++count;
+        }
+    }
     InteractionCandidateList list;
-    for (int32_t i = 0; i < count && list.count < InteractionCandidateList::kCapacity; ++i)
-        list.entries[list.count++] = points[i];
+    for (int32_t i = 0; i < count; ++i) list.entries[list.count++] = ranked[i].record;
     Character::StoreInteractionList(character, list, kind);
     g_refreshes.fetch_add(1, std::memory_order_relaxed);
+    g_pointsKept.fetch_add(kept, std::memory_order_relaxed);
 }
 
 int64_t InteractionListRefreshCount() {
     return g_refreshes.load(std::memory_order_relaxed);
 }
 
+int64_t InteractionListPointsKept() {
+    return g_pointsKept.load(std::memory_order_relaxed);
+}
+
 void ResetInteractionListRefreshCount() {
     g_refreshes.store(0, std::memory_order_relaxed);
+    g_pointsKept.store(0, std::memory_order_relaxed);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The world's refresh of a character's interaction candidate lists: the placed points of the
-// kind nearest the character, best first, handed to the character as the kind's list.
+// kind go through the character's candidate collection (its filter, exclusion zones, query
+// layers and query, cut to the nearest it keeps), and the nearest of what is left, best
+// first, becomes the kind's list.
 
 #include <cstdint>
 
@@ -9,6 +11,7 @@ class Character;
 
 // Stores the kind's list (up to 8 points, nearest first); an unknown kind is left stale.
 void RefreshInteractionList(Character* character, int32_t kind);
-// How many lists the refresh stored since the last reset.
+// How many lists the refresh stored since the last reset, and how many points they kept.
 int64_t InteractionListRefreshCount();
+int64_t InteractionListPointsKept();
 void ResetInteractionListRefreshCount();

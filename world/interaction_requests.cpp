@@ -1,7 +1,10 @@
 #include <cstring>
+#include <new>
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/interaction_query.h"
 #include "engine/interaction/interaction_request.h"
 #include "engine/interaction/player_sinks.h"
 #include "engine/interaction/point_lists.h"
@@ -29,6 +32,7 @@ constexpr GameTime kUseWindow = 0x12c00000000;  // 300 units
 constexpr int32_t kRequestHeapId = 18;
 constexpr int32_t kEntryTag = 2;
 constexpr int32_t kListEntriesForA = 2;
+constexpr uint32_t kAllLayers = 0xffffffff;
 // Point lists 0 to 63 in the first pending word, 64 to 82 in the low 19 bits of the second.
 constexpr uint64_t kSecondWordMask = (uint64_t{1} << (Character::kInteractionListCount - 64)) - 1;
 constexpr uint64_t kUsesEvenWhenRefusedFlag = 0x2;  // bit 1 of the state flags
@@ -162,13 +166,26 @@ InteractionRequest* WorldEntityManager::BuildInteractionRequest(WorldEntityManag
     if (list == nullptr) return nullptr;
     const GameTime limit = *age + kUseWindow;
     const InteractionWork work{list, listIndex, *age, limit};
-    if (!Character::CollectInteractionCandidates(character, list, &work, limit)) return nullptr;
+    // The list's points are the candidates the character's collection starts from.
+    uint64_t candidates[InteractionPointSet::kWordCount] = {};
+    for (int32_t i = 0; i < list->count && i < InteractionPointList::kCapacity; ++i)
+        if (list->points[i] < InteractionPointSet::kPointCount)
+            candidates[list->points[i] / 64] |= uint64_t{1} << (list->points[i] % 64);
+    if (!Character::CollectInteractionCandidates(character, listIndex, candidates, &limit)) return nullptr;
+    const InteractionKindDef* definition =
+        InteractionKindTable::Find(GetInteractionKindTable(), listIndex, 0);
 
     HeapScope::Push(&kRequestHeapId);
     void* workBlock = InteractionRequest::AllocateWorkBlock();
     InteractionRequest* request = nullptr;
-    if (Character::PrepareInteractionLayers(character, list, &work, limit, workBlock, -1) ||
-        (character->stateFlags & kUsesEvenWhenRefusedFlag) != 0) {
+    bool prepared = false;
+    if (workBlock != nullptr) {
+        auto* layers = new (workBlock) InteractionLayerBlock;
+        InteractionLayerBlock::Init(layers);
+        prepared = Character::PrepareInteractionLayers(character, definition, candidates, &limit, layers,
+                                                       kAllLayers);
+    }
+    if (prepared || (character->stateFlags & kUsesEvenWhenRefusedFlag) != 0) {
         InteractionResultSet a;
         InteractionResultSet b;
         InteractionResultSet c;
@@ -177,7 +194,7 @@ InteractionRequest* WorldEntityManager::BuildInteractionRequest(WorldEntityManag
         InteractionResultSet::Init(&c);
         for (int32_t i = 0; i < list->count && i < kListEntriesForA; ++i)
             InteractionResultSet::Add(&a, list->points[i]);
-        Character::AcquireWorldEntryFor(character, &a, &work, kEntryTag);
+        Character::AcquireWorldEntryFor(character, &a, InteractionKindDef::GetKey(definition)[0], kEntryTag);
         if (!InteractionResultSet::IsEmpty(&a)) {
             if (const KnowledgeEntryBase* record = RelationRecordOf(character)) {
                 const IndexedHandle key = record->GetIndexKey();

@@ -6,6 +6,7 @@
 
 #include "engine/core/run_summary.h"
 #include "engine/spatial/body_collection.h"
+#include "world/interaction_lists.h"
 #include "world/run_totals.h"
 #include "world/threat_feedback.h"
 #include "world/world_state_stream.h"
@@ -54,6 +55,7 @@ void ResetWorldJobTotals() {
          {&g_interactionRuns, &g_built, &g_queued, &g_dropped, &g_levelSends, &g_spawned, &g_modeChanges})
         value->store(0, std::memory_order_relaxed);
     ResetStateStreamTotals();
+    ResetInteractionListRefreshCount();
 }
 
 std::string DescribeWorldJobs() {
@@ -65,11 +67,13 @@ std::string DescribeWorldJobs() {
     std::snprintf(line, sizeof(line),
                   "%" PRIu64 " state streams of %" PRIu64 " characters in %" PRIu64 " batches; %" PRIu64
                   " interaction runs built %" PRIu64 " requests (%" PRIu64 " queued, %" PRIu64
-                  " dropped); %" PRIu64 " threat feedback runs sent %" PRIu64 " levels and spawned %" PRIu64
+                  " dropped) and refreshed %" PRId64 " point lists keeping %" PRId64 " points; %" PRIu64
+                  " threat feedback runs sent %" PRIu64 " levels and spawned %" PRIu64
                   " controllers; %" PRIu64 " physics steps filtered %" PRIu64
                   " collision pairs, kept %" PRIu64,
                   stream.streams, stream.characters, stream.batches, interaction.runs, interaction.built,
-                  interaction.queued, interaction.dropped, ThreatFeedback::RunsCompleted(), threat.levelSends,
+                  interaction.queued, interaction.dropped, InteractionListRefreshCount(),
+                  InteractionListPointsKept(), ThreatFeedback::RunsCompleted(), threat.levelSends,
                   threat.spawned, pairs.steps, pairs.pairsOffered, pairs.pairsKept);
     return line;
 }

@@ -148,7 +148,6 @@ struct InteractionPointList;
 struct InteractionKindDef;
 struct InteractionLayerBlock;
 struct InteractionResultSet;
-struct InteractionWork;
 struct CueBinding;
 class ScalarSource;
 struct ItemRecord;
@@ -839,24 +838,14 @@ public:
         return character->referenceRecord;
     }
 
-    // ---- the interaction refresh's steps (character_interaction_lists.cpp) ----
+    // ---- the interaction refresh's steps, which the world's refresh job runs ----
     static constexpr int32_t kInteractionListCount = 83;
-    // Whether the list holds a point no other user holds.
-    static bool CollectInteractionCandidates(Character* character, const InteractionPointList* list,
-                                             const InteractionWork* work, GameTime limit);
-    // Prepares the use of the list's first free point into the work block; false while the
-    // character is busy or the list has no free point.
-    static bool PrepareInteractionLayers(Character* character, const InteractionPointList* list,
-                                         const InteractionWork* work, GameTime limit, void* workBlock,
-                                         int32_t unused);
-    // Under the character's lock: takes (or keeps) its shared world entry and gives the set a
-    // reference to it, with the point the character holds.
-    static void AcquireWorldEntryFor(Character* character, InteractionResultSet* set,
-                                     const InteractionWork* work, int32_t tag);
     // The refresh's first step for a kind: false without its definition; true at once when
     // the set equals the one the kind stored last; otherwise the set is filtered for the
     // character, queried, cut to the nearest points within the kind's limit and stored.
-    // (The query runs only while g_interactionQuerySwitch is on.)
+    // Kinds 67 to 72 and kind 57 lose the points inside the world's exclusion zones first
+    // (while g_interactionExclusionSwitch is on); the query runs only while
+    // g_interactionQuerySwitch is on.
     static bool CollectInteractionCandidates(Character* character, int32_t kind, uint64_t* candidates,
                                              const GameTime* deadline);
     // Runs the kind's query layers (those in `layerMask`) for the character's coordinator
@@ -1025,7 +1014,8 @@ public:
     // The refresh's completion: the list, stamped now with a random stagger.
     static void StoreInteractionList(Character* character, const InteractionCandidateList& list,
                                      int32_t kind);
-    // The character's shared world entry under the key, taken or made under worldEntryLock.
+    // The character's shared world entry under the key, taken or made under worldEntryLock;
+    // the caller holds one reference of its own to it (the character keeps another).
     static SharedWorldEntry* AcquireWorldEntry(Character* character, uint64_t key, int32_t keyLength);
     // Hands a held entry back; the caller holds worldEntryLock.
     static void ReleaseWorldEntry(Character* character);
@@ -1064,7 +1054,11 @@ public:
     // no points when none is found or the location is empty.
     static NavPath* NavQueryInto(const Character* character, NavPath* out, const LocationRef& location);
     // The character's named values, or null when it keeps none.
-    virtual LockedKeyVector* GetNamedValues() { return nullptr; }
+    LockedKeyVector* GetKeyedStore() const override { return &keyedStore; }
+    // The placed object that spawned the character, or null.
+    PlacedObject* GetPropertyHolder() const override;
+    // The keyed store under the name the modules use for it.
+    virtual LockedKeyVector* GetNamedValues() { return GetKeyedStore(); }
     // No request definitions are filed, so no request's definition has its first byte set.
     static bool HasRequestDefinitionFlag(const Character* character) { return (void)character, false; }
     static bool IsTypeCode16(const Character* character) {
@@ -2154,6 +2148,8 @@ public:
     // The character's keyed facts: its storage grows from the current heap on the first
     // insert and goes with the character.
     LockedKeyVector factTable;
+    // The keyed values other characters and jobs read (GetKeyedStore); its own lock guards it.
+    mutable KeyedStore keyedStore;
     GameTime factFrame = -1;  // the frame of the last refresh
     int64_t navigationWordA = -1;
     std::atomic<uint64_t> navigationWordB{0};
@@ -2612,6 +2608,8 @@ extern uint8_t g_moduleActionGuard;
 extern uint8_t g_itemRuleSwitch;
 // The refresh runs its query of the candidate points (on by default).
 extern uint8_t g_interactionQuerySwitch;
+// The refresh removes the points inside the world's exclusion zones (on by default).
+extern uint8_t g_interactionExclusionSwitch;
 
 // A point and its distance key, as the nearest-point cut sorts them.
 struct DistanceKeyEntry {

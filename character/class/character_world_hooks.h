@@ -28,6 +28,9 @@ struct CharacterWorldHooks {
     // Up to the maximum of the points other characters hold, of the team (255: any); the count.
     int32_t (*gatherInteractionRecords)(InteractionRecord* out, int32_t maximum, const EntityHandle& owner,
                                         uint8_t team);
+    // Visits the world's live entities under the world lock taken shared, in pool order,
+    // until the visit answers false.
+    void (*visitLiveEntities)(bool (*visit)(WorldEntity* entity, void* context), void* context);
 };
 
 // Replaces every hook; returns true so a static initialiser can keep the call.

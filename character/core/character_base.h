@@ -12,6 +12,9 @@
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
+class PlacedObject;
+struct LockedKeyVector;
+
 class AimHelperEntity;
 class CharacterAgent;
 class FocusSource;
@@ -100,8 +103,10 @@ public:
         *out = 0;
         return out;
     }
-    virtual void* GetKeyedStore() const { return nullptr; }
-    virtual void* GetPropertyHolder() const { return nullptr; }
+    // The character's keyed values, or null while it keeps none.
+    virtual LockedKeyVector* GetKeyedStore() const { return nullptr; }
+    // The placed object the character was placed from (its placement record), or null.
+    virtual PlacedObject* GetPropertyHolder() const { return nullptr; }
     virtual Transform* GetProbeTransform(Transform* out) const {
         *out = transform;
         return out;

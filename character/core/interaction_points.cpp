@@ -16,16 +16,21 @@
 #include "engine/core/game_time.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/data/definition_store.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/interaction_query.h"
 #include "engine/interaction/player_sinks.h"
 #include "engine/interaction/result_set.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/placed_object.h"
+#include "engine/world/point_exclusion.h"
 #include "engine/world/world.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/relation_table.h"
 #include "options/frame_state.h"
+#include "options/team_index.h"
 #include "targeting/interaction/interaction_filter.h"
 #include "targeting/interaction/interaction_layer_query.h"
 #include "targeting/interaction/interaction_set_cache.h"
@@ -103,6 +108,11 @@ bool IsTaken(const InteractionRecord& candidate, const InteractionRecord* taken,
 }  // namespace
 
 uint8_t g_interactionQuerySwitch = 1;
+uint8_t g_interactionExclusionSwitch = 1;
+
+PlacedObject* Character::GetPropertyHolder() const {
+    return PlacedObject::FindSpawnerOf(this);
+}
 
 void Character::SetInteractionRecord(Character* character, const InteractionRecord& record, bool hold) {
     InteractionRecord* held = &character->interaction;
@@ -295,9 +305,11 @@ SharedWorldEntry* Character::AcquireWorldEntry(Character* character, uint64_t ke
             character->worldEntry =
                 hooks.acquireSharedEntry(character->GetHandle(), static_cast<uint8_t>(keyLength));
         character->worldEntryKey = key;
-    } else if (hooks.addSharedReference != nullptr) {
-        hooks.addSharedReference(character->worldEntry, character->GetHandle());
     }
+    // The character keeps the reference the entry was made with; the caller gets one of its
+    // own, so handing its entry back never frees the one the character still holds.
+    if (character->worldEntry != nullptr && hooks.addSharedReference != nullptr)
+        hooks.addSharedReference(character->worldEntry, character->GetHandle());
     SharedWorldEntry* entry = character->worldEntry;
     character->worldEntryLock.UnlockExclusive();
     return entry;
@@ -404,6 +416,80 @@ void LookUpRelations(const Character* character, InteractionResultSet* route) {
     RelationTable::LookupLocked(static_cast<RelationTable*>(key.pointer), character->GetHandle(), key, route);
 }
 
+// The exclusion zones of kinds 67 to 72: spheres around the anchors that characters of the
+// fixed team name while their keyed store enables it; kind 57 asks the world's exclusion set.
+constexpr int32_t kFirstAnchoredKind = 67;
+constexpr int32_t kLastAnchoredKind = 72;
+constexpr int32_t kExclusionSetKind = 57;
+constexpr uint64_t kAnchorEnabledKey = 0xae3028b4736a6a08;
+constexpr uint64_t kAnchorNameKey = 0xfb7a6890414e12d0;
+constexpr float kExclusionRadius = 3.0f;
+constexpr int32_t kAnchorCapacity = 32;
+
+struct ExclusionAnchors {
+    const Character* self;
+    uint8_t team;
+    int32_t count;
+    Vec4 centres[kAnchorCapacity];
+};
+
+bool GatherExclusionAnchor(WorldEntity* entity, void* context) {
+    auto* anchors = static_cast<ExclusionAnchors*>(context);
+    const Character* other = Character::Cast(entity);
+    if (other == nullptr || other == anchors->self || other->IsActionBlocked() ||
+        other->team != anchors->team)
+        return true;
+    if (!KeyedStore::IsSet(other->GetKeyedStore(), kAnchorEnabledKey)) return true;
+    Vec4 anchor;
+    if (!PlacedObject::FindExclusionAnchor(other->GetPropertyHolder(), kAnchorNameKey, &anchor)) return true;
+    anchors->centres[anchors->count++] = anchor;
+    return anchors->count < kAnchorCapacity;
+}
+
+// Clears the bit of every placed point of the set whose position the test accepts.
+template <typename Test>
+void RemovePoints(uint64_t* set, Test excluded) {
+    for (int32_t word = 0; word < InteractionPointSet::kWordCount; ++word) {
+        for (uint64_t bits = set[word]; bits != 0; bits &= bits - 1) {
+            const int32_t bit = __builtin_ctzll(bits);
+            InteractionRecord record;
+            record.pointId = static_cast<uint16_t>(word * 64 + bit);
+            Vec4 position;
+            if (InteractionRecord::GetPosition(&record, &position) && excluded(position))
+                set[word] &= ~(uint64_t{1} << bit);
+        }
+    }
+}
+
+void RemoveExcludedPoints(const Character* character, int32_t kind, uint64_t* set) {
+    if (kind >= kFirstAnchoredKind && kind <= kLastAnchoredKind) {
+        uint8_t fixedTeam = 0;
+        GetTeamConst6(&fixedTeam);
+        auto visit = GetCharacterWorldHooks().visitLiveEntities;
+        if (character->team == fixedTeam || visit == nullptr) return;
+        ExclusionAnchors anchors{character, fixedTeam, 0, {}};
+        Mutex* mutex = DefinitionStore::GetMutex();
+        mutex->Lock();
+        visit(&GatherExclusionAnchor, &anchors);
+        mutex->Unlock();
+        const float radiusSq = kExclusionRadius * kExclusionRadius;
+        RemovePoints(set, [&anchors, radiusSq](const Vec4& position) {
+            for (int32_t i = 0; i < anchors.count; ++i)
+                if (DistanceSquared3(position, anchors.centres[i]) < radiusSq) return true;
+            return false;
+        });
+    } else if (kind == kExclusionSetKind) {
+        Mutex* mutex = DefinitionStore::GetMutex();
+        mutex->Lock();
+        PointExclusionSet* exclusions = PointExclusion::GetSet();
+        if (exclusions != nullptr && PointExclusion::Count(exclusions) > 0)
+            RemovePoints(set, [exclusions](const Vec4& position) {
+                return PointExclusion::Contains(exclusions, position, 0, 0.0f);
+            });
+        mutex->Unlock();
+    }
+}
+
 }  // namespace
 
 bool Character::PrepareInteractionLayers(Character* character, const InteractionKindDef* definition,
@@ -507,6 +593,7 @@ bool Character::CollectInteractionCandidates(Character* character, int32_t kind,
     InteractionFilter filter;
     InteractionFilter::Init(&filter, handle, definition);
     InteractionFilter::Apply(&filter, candidates, 0);
+    if (g_interactionExclusionSwitch != 0) RemoveExcludedPoints(character, kind, candidates);
     if (g_interactionQuerySwitch != 0) {
         InteractionLayerBlock block;
         InteractionLayerBlock::Init(&block);

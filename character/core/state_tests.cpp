@@ -25,6 +25,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "events/sorted_key_vector.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -404,8 +405,7 @@ bool Character::CanStartAttentionReaction(const Character* character) {
 bool Character::IsEngagedWithLocalPlayer(const Character* character) {
     if (character->IsActionBlocked() || character->IsBusyState() || IsOwnedHeldItemEngaged(character))
         return true;
-    // The keyed store's engaged value (kEngagedStoreKey) is read once characters keep a store.
-    (void)kEngagedStoreKey;
+    if (KeyedStore::IsSet(character->GetKeyedStore(), kEngagedStoreKey)) return true;
     if (HasDistinguishedLookupEntry(character) && !PassesDistinguishedViewTest(character)) return false;
     const LocalPlayerRecord* local = GetLocalPlayerRecord();
     if (local == nullptr) return false;

@@ -32,6 +32,11 @@ bool DefinitionStore::AddLocator(uint64_t name, const Transform& transform) {
     return true;
 }
 
+Mutex* DefinitionStore::GetMutex() {
+    static Mutex mutex;
+    return &mutex;
+}
+
 void DefinitionStore::Reset() {
     std::lock_guard<std::mutex> hold(g_lock);
     g_count = 0;

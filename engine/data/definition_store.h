@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/sync/sync.h"
 #include "engine/world/transform.h"
 
 struct DefinitionLocator {
@@ -21,5 +22,8 @@ const DefinitionLocator* Find(uint64_t name);
 // Adds or replaces a locator; false when the store is full.
 bool AddLocator(uint64_t name, const Transform& transform);
 void Reset();
+// The service's own mutex, which walks that read the store's places together with the world
+// take before the world lock.
+Mutex* GetMutex();
 
 }  // namespace DefinitionStore

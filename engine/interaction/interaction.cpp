@@ -157,6 +157,18 @@ int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {
     return count;
 }
 
+int32_t MarkOfKind(uint8_t kind, uint64_t* set) {
+    constexpr uint32_t kSetPoints = 8640;
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    int32_t count = 0;
+    for (const auto& [id, point] : g_points) {
+        if (point.kind != kind || id >= kSetPoints) continue;
+        set[id / 64] |= uint64_t{1} << (id % 64);
+        ++count;
+    }
+    return count;
+}
+
 void Reset() {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points.clear();

@@ -56,6 +56,9 @@ void PlaceOnObject(uint16_t pointId, const Transform& transform, uint8_t kind, u
 // Calls visit(record) for each placed point of `kind` in point-id order until it answers false.
 // The placed points of `kind` in point-id order, up to `maximum`; returns the count.
 int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum);
+// Sets the bit of every placed point of `kind` in `set` (one bit per point id, 8640 bits);
+// returns how many it set.
+int32_t MarkOfKind(uint8_t kind, uint64_t* set);
 // Who uses a point: at most one user at a time. Claim is false while another user holds it;
 // Release frees it only for its user.
 bool Claim(uint16_t pointId, const void* user);

@@ -18,7 +18,8 @@ struct InteractionKindDef {
     static constexpr int32_t kLayerIndexCount = 32;
 
     int32_t kind = -1;
-    uint32_t classMask = 0;
+    // A kind takes points of every class unless its definition narrows it.
+    uint32_t classMask = 0xffffffff;
     int32_t layerCount = 0;
     uint64_t key[2] = {};
     InteractionKindLayer layers[kLayerCapacity];

@@ -26,6 +26,15 @@ public:
         return it != byId_.end() ? it->second : nullptr;
     }
 
+    // The first filed object the test accepts, or null; the test runs under the registry's lock.
+    template <typename Test>
+    T* FindIf(Test test) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (const auto& [id, object] : byId_)
+            if (test(object)) return object;
+        return nullptr;
+    }
+
     void Clear() {
         std::lock_guard<std::mutex> hold(mutex_);
         byId_.clear();

@@ -28,4 +28,9 @@ public:
     static void Register(PlacedObject* object);
     static void Unregister(const PlacedObject* object);
     static PlacedObject* Find(uint64_t id);
+    // The filed object whose spawned entity is `entity` (its placement record), or null.
+    static PlacedObject* FindSpawnerOf(const WorldEntity* entity);
+    // The exclusion anchor the object's configured value under `key` names: the position of
+    // the definition store's locator of that name. False without the value or the locator.
+    static bool FindExclusionAnchor(const PlacedObject* object, uint64_t key, Vec4* out);
 };

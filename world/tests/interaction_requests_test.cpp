@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "character/variants/character_variants.h"
+#include "engine/interaction/interaction_kinds.h"
+#include "engine/interaction/interaction_query.h"
 #include "engine/interaction/interaction_request.h"
 #include "engine/interaction/player_sinks.h"
 #include "engine/interaction/point_lists.h"
@@ -16,6 +18,8 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/events/event_post.h"
 #include "knowledge/relation_table.h"
+#include "targeting/interaction/interaction_set_cache.h"
+#include "world/interaction_lists.h"
 #include "world/shared_entries.h"
 #include "world/tests/population_fixture.h"
 #include "world/world_jobs_report.h"
@@ -67,10 +71,19 @@ protected:
         PlayerResultSinks::Reset();
         ResetWorldJobTotals();
         HeapRegistry::Register(&kRequestHeap, &heap_);
+        // Every list index is a known point kind, of any class and without query layers.
+        for (int32_t kind = 0; kind < InteractionKindTable::kKindCount; ++kind) {
+            InteractionKindDef definition;
+            definition.kind = kind;
+            definition.classMask = ~0u;
+            InteractionKindTable::File(GetInteractionKindTable(), definition);
+        }
     }
     void TearDown() override {
         InteractionPointLists::Reset();
         InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+        InteractionSetCache::Reset(GetInteractionSetCache());
         PopulationFixture::TearDown();
         HeapRegistry::Register(&kRequestHeap, nullptr);
     }
@@ -165,40 +178,64 @@ TEST_F(InteractionRequestsTest, PendingBitsAboveEightyTwoAndDistanceManagedChara
     EXPECT_EQ(GetInteractionRequestTotals().queued, 3u);
 }
 
+// A kind with query layers refuses the use when its layers find no candidate left: the list's
+// point is not placed in the world, so the collection's query drops it.
 TEST_F(InteractionRequestsTest, ARefusedRequestKeepsNoBlockAndABuiltOneIsSizedAsTheKitAsks) {
-    RequestingCharacter* busy = WithLists(0, 1);
-    Character::SetBusy(busy, true);
+    RequestingCharacter* refused = WithLists(0, 1);
+    InteractionKindDef layered;
+    layered.kind = 0;
+    layered.classMask = ~0u;
+    layered.layerCount = 1;
+    layered.layers[0] = {2, 0x4};
+    InteractionKindTable::File(GetInteractionKindTable(), layered);
     Settle();
     EXPECT_TRUE(Run().empty());
     EXPECT_EQ(heap_.sizes[InteractionRequest::kWorkBlockSize], 1) << "the work block was taken";
     EXPECT_EQ(heap_.inUse, 0u) << "and given back when the use was refused";
 
     // A character with bit 1 of its state flags is given its request even when the use is refused.
-    busy->stateFlags |= 0x2;
-    busy->interactionRequestStamps[0] = -0x500000000;
+    refused->stateFlags |= 0x2;
+    MarkPending(refused, 0, -0x500000000);  // the first run's refresh stored the list
     WorldEntityManager::UpdateInteractionRequests(manager_);
     ASSERT_EQ(manager_->interactionRequests.count, 1);
     const InteractionRequest* request = manager_->interactionRequests.records[0];
     EXPECT_EQ(heap_.sizes[InteractionRequest::kAllocationSize], 1);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(request) % 16, 0u);
     EXPECT_EQ(request->work.limit, request->work.age + 0x12c00000000);
-    EXPECT_EQ(request->work.age, NowOf(busy) + 0x500000000);
+    EXPECT_EQ(request->work.age, NowOf(refused) + 0x500000000);
     EXPECT_EQ(request->mode, 0);
     EXPECT_EQ(request->runs, 1u);
     EXPECT_EQ(request->results[0].count, 1) << "the list's point";
     EXPECT_NE(request->results[0].entry, nullptr) << "and a reference to the character's entry";
+    const auto* layers = static_cast<const InteractionLayerBlock*>(request->workBlock);
+    EXPECT_EQ(layers->layerSet, 1u << 2) << "the work block holds the layers the use ran";
+    EXPECT_EQ(layers->runs[2].ran, 1);
     WorldEntityManager::ReleaseInteractionRequests(manager_);
     EXPECT_EQ(heap_.inUse, 0u);
 }
 
+// A list of a kind the table does not know makes no request; a layered kind whose only point
+// another character holds is refused, since the query drops the taken point.
 TEST_F(InteractionRequestsTest, AListWhosePointIsTakenOrUnknownMakesNoRequest) {
-    RequestingCharacter* character = WithLists(0, 2);
-    Settle();
-    const InteractionPointList* taken = InteractionPointLists::Find(character->registryEntry, 0);
+    RequestingCharacter* character = WithLists(0, 3);
+    InteractionKindTable::Reset(GetInteractionKindTable());
+    InteractionKindDef plain;
+    plain.kind = 0;
+    plain.classMask = ~0u;
+    InteractionKindDef layered = plain;
+    layered.kind = 1;
+    layered.layerCount = 1;
+    layered.layers[0] = {0, 0x1};
+    InteractionKindTable::File(GetInteractionKindTable(), plain);
+    InteractionKindTable::File(GetInteractionKindTable(), layered);
+    const InteractionPointList* taken = InteractionPointLists::Find(character->registryEntry, 1);
+    Transform place;
+    Transform::InitIdentity(&place);
+    InteractionPoints::PlaceOnObject(taken->points[0], place, 1, 0);
     int other = 0;
     ASSERT_TRUE(InteractionPoints::Claim(taken->points[0], &other));
-    MarkPending(character, 5, 0);  // no list filed for 5
-    EXPECT_EQ(Run(), (std::vector<int32_t>{1}));
+    Settle();
+    EXPECT_EQ(Run(), (std::vector<int32_t>{0})) << "kind 1's point is taken, kind 2 is unknown";
     EXPECT_EQ(heap_.inUse, 0u);
 }
 
@@ -301,6 +338,42 @@ TEST_F(InteractionRequestsTest, ACarrierWithAFlaggedFirstOrSecondOccupantGoesToT
     EXPECT_EQ(PlayerResultSinks::SecondCount(), 1u) << "an unflagged occupant";
     EXPECT_EQ(PlayerResultSinks::FirstCount(), 1u) << "a flagged one";
     SetPlayerCharacter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The refresh runs the kind's placed points through the character's collection: a point
+// another user holds is dropped, and the eight nearest of the rest make the list, nearest
+// first; an unknown kind stays stale.
+TEST_F(InteractionRequestsTest, TheRefreshListsTheNearestPointsTheCollectionKeeps) {
+    RequestingCharacter* character = WithLists(0, 0);
+    Transform place;
+    Transform::InitIdentity(&place);
+    for (uint16_t id = 1; id <= 12; ++id) {
+        place.position = Vec4{static_cast<float>(13 - id), 0, 0, 1};  // point 12 nearest
+        InteractionPoints::PlaceOnObject(id, place, 5, 0);
+    }
+    place.position = Vec4{0.5f, 0, 0, 1};
+    InteractionPoints::PlaceOnObject(20, place, 6, 0);  // another kind
+    int other = 0;
+    ASSERT_TRUE(InteractionPoints::Claim(11, &other));
+    ResetInteractionListRefreshCount();
+    RefreshInteractionList(character, 5);
+    const InteractionCandidateList& list = character->interactionCandidates[5];
+    ASSERT_EQ(list.count, 8u);
+    const uint16_t expected[8] = {12, 10, 9, 8, 7, 6, 5, 4};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(list.entries[i].pointId, expected[i]) << i;
+    EXPECT_EQ(InteractionListRefreshCount(), 1);
+    EXPECT_EQ(InteractionListPointsKept(), 11) << "all but the taken point";
+    EXPECT_NE(character->interactionKindWords[5], -1) << "the kind remembers its set";
+
+    InteractionKindTable::Reset(GetInteractionKindTable());
+    character->interactionListStamps[7] = kNeverTime;
+    RefreshInteractionList(character, 7);
+    EXPECT_EQ(character->interactionListStamps[7], kNeverTime) << "an unknown kind is not stored";
+    EXPECT_EQ(InteractionListRefreshCount(), 1);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ TEST(WorldJobsRun, TheWorldsJobsRunEveryFrameOfAHeadlessRun) {
     const std::regex line(
         "world jobs: (\\d+) state streams of (\\d+) characters in (\\d+) batches; (\\d+) interaction runs "
         "built "
-        "(\\d+) requests \\((\\d+) queued, (\\d+) dropped\\); (\\d+) threat feedback runs sent (\\d+) levels "
+        "(\\d+) requests \\((\\d+) queued, (\\d+) dropped\\) and refreshed \\d+ point lists keeping \\d+ "
+        "points; "
+        "(\\d+) threat feedback runs sent (\\d+) levels "
         "and "
         "spawned (\\d+) controllers; (\\d+) physics steps filtered (\\d+) collision pairs, kept (\\d+)");
     std::smatch found;

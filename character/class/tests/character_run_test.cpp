@@ -83,3 +83,20 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsButNoneMayActWithoutACoordinat
 }
 
 }  // namespace
+
+// None of the watchers may act, so none asks for an interaction point and the world's job
+// queues no list to refresh: its refresh waits for the first character that asks.
+TEST(CharacterRun, NoWatcherAsksForAnInteractionPointSoTheWorldRefreshesNoList) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::regex interaction(
+        "(\\d+) interaction runs built (\\d+) requests \\((\\d+) queued, (\\d+) dropped\\) and refreshed "
+        "(\\d+) "
+        "point lists keeping (\\d+) points");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, interaction)) << output;
+    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    EXPECT_EQ(number(1), kFrames);
+    for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(number(i), 0) << i;
+}

@@ -10,11 +10,15 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/data/definition_store.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/interaction_query.h"
 #include "engine/interaction/player_sinks.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/object_records.h"
+#include "engine/world/placed_object.h"
+#include "engine/world/point_exclusion.h"
 #include "engine/world/world.h"
 #include "knowledge/events/event_post.h"
 #include "targeting/interaction/interaction_set_cache.h"
@@ -296,7 +300,7 @@ TEST_F(InteractionPointsTest, TheWorldEntryIsMadeOnceSharedForItsKeyAndReplacedF
     EXPECT_EQ(Character::AcquireWorldEntry(&c_, 7, 1), g_entries[0]);
     EXPECT_EQ(Character::AcquireWorldEntry(&c_, 7, 1), g_entries[0]);
     EXPECT_EQ(g_acquired, 1);
-    EXPECT_EQ(g_references, 1) << "the same key shares the entry";
+    EXPECT_EQ(g_references, 2) << "the same key shares the entry, and each caller holds a reference";
     EXPECT_EQ(Character::AcquireWorldEntry(&c_, 8, 1), g_entries[1]);
     EXPECT_EQ(g_released, 1) << "another key gives the old entry back first";
     Character::ReleaseWorldEntryLocked(&c_);
@@ -582,3 +586,105 @@ TEST_F(InteractionPointsTest, LayerSevenReadsTheCharactersSnapshotFrameAndLayerE
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WorldEntity*> g_live;
+void VisitLive(bool (*visit)(WorldEntity*, void*), void* context) {
+    for (WorldEntity* entity : g_live)
+        if (!visit(entity, context)) return;
+}
+
+class BlockedCharacter : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool blocked = false;
+};
+
+}  // namespace
+
+// Kinds 67 to 72 lose the points near the anchors that enabled characters of team 6 name
+// through their placement record; kind 57 the points inside the world's exclusion set.
+TEST_F(InteractionPointsTest, TheRefreshDropsPointsInsideTheExclusionZones) {
+    const CharacterWorldHooks saved = GetCharacterWorldHooks();
+    CharacterWorldHooks hooks = saved;
+    hooks.visitLiveEntities = &VisitLive;
+    SetCharacterWorldHooks(hooks);
+    constexpr uint64_t kAnchorName = 0x51;
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{10, 0, 0, 1};
+    DefinitionStore::AddLocator(kAnchorName, at);
+    BlockedCharacter anchor;
+    anchor.team = 6;
+    const ObjectProperty property{0xfb7a6890414e12d0, kAnchorName};
+    const ObjectPropertyTable properties{&property, 1};
+    PlacedObject placed;
+    placed.id = 0x77;
+    placed.properties = &properties;
+    placed.spawned = anchor.GetHandle();
+    PlacedObject::Register(&placed);
+    g_live = {&c_, &anchor};
+    // Points 0 to 2 at 10, 12.9 and 13.1 along x: the first two inside a radius of 3.
+    const float xs[] = {10.0f, 12.9f, 13.1f};
+    auto refresh = [&](int32_t kind) {
+        InteractionKindDef definition;
+        definition.kind = kind;
+        definition.classMask = ~0u;
+        InteractionKindTable::File(GetInteractionKindTable(), definition);
+        Transform place;
+        Transform::InitIdentity(&place);
+        uint64_t set[InteractionPointSet::kWordCount] = {};
+        for (uint16_t id = 0; id < 3; ++id) {
+            place.position = Vec4{xs[id], 0, 0, 1};
+            InteractionPoints::PlaceOnObject(id, place, static_cast<uint8_t>(kind), 0);
+            set[0] |= uint64_t{1} << id;
+        }
+        c_.interactionKindWords[kind] = -1;
+        const GameTime deadline = clock_.now + kUnit;
+        EXPECT_TRUE(Character::CollectInteractionCandidates(&c_, kind, set, &deadline));
+        return set[0];
+    };
+    const uint64_t key = 0xae3028b4736a6a08;
+    SortedKeyInsertResult result;
+    const struct {
+        const char* name;
+        int32_t kind;
+        uint8_t team;
+        uint8_t enabled;
+        bool blocked;
+        uint64_t kept;
+    } cases[] = {
+        {"an enabled anchor of team 6", 67, 3, 1, false, 0b100},
+        {"kind 72, the last anchored kind", 72, 3, 1, false, 0b100},
+        {"kind 73 has no zones", 73, 3, 1, false, 0b111},
+        {"the character is of team 6 itself", 67, 6, 1, false, 0b111},
+        {"the anchor's store does not enable it", 68, 3, 0, false, 0b111},
+        {"the anchor may not act", 69, 3, 1, true, 0b111},
+    };
+    for (const auto& k : cases) {
+        c_.team = k.team;
+        anchor.blocked = k.blocked;
+        LockedKeyVector::InsertOrAssign(anchor.GetKeyedStore(), &result, &key,
+                                        TypedValue::MakeBool(k.enabled));
+        EXPECT_EQ(refresh(k.kind), k.kept) << k.name;
+    }
+    c_.team = 3;
+    anchor.blocked = false;
+    PlacedObject::Unregister(&placed);
+    EXPECT_EQ(refresh(70), 0b111u) << "no placement record, no anchor";
+
+    EXPECT_EQ(refresh(57), 0b111u) << "an empty exclusion set";
+    PointExclusionSet* exclusions = PointExclusion::GetSet();
+    PointExclusion::Add(exclusions, Vec4{13, 0, 0, 1}, 0.5f);
+    EXPECT_EQ(refresh(57), 0b001u) << "12.9 and 13.1 lie within 0.5 of 13";
+    g_interactionExclusionSwitch = 0;
+    EXPECT_EQ(refresh(57), 0b111u) << "the switch off";
+    g_interactionExclusionSwitch = 1;
+    PointExclusion::Clear(exclusions);
+    DefinitionStore::Reset();
+    InteractionSetCache::Reset(GetInteractionSetCache());
+    g_live.clear();
+    c_.team = 0;
+    SetCharacterWorldHooks(saved);
+}

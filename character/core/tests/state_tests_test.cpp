@@ -340,6 +340,15 @@ TEST_F(StateQueries, EngagementWithTheLocalPlayerFollowsTheHitPartnerAndIdleAges
     c_.blocked = true;
     EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "action-blocked, record or not";
     c_.blocked = false;
+    // The keyed store's engaged value counts only with its first byte set.
+    const uint64_t engagedKey = 0xd99e026ed62e5812;
+    SortedKeyInsertResult stored;
+    LockedKeyVector::InsertOrAssign(c_.GetKeyedStore(), &stored, &engagedKey, TypedValue::MakeBool(false));
+    EXPECT_FALSE(Character::IsEngagedWithLocalPlayer(&c_)) << "a cleared engaged value";
+    LockedKeyVector::InsertOrAssign(c_.GetKeyedStore(), &stored, &engagedKey, TypedValue::MakeBool(true));
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "the engaged value, record or not";
+    EXPECT_EQ(c_.GetNamedValues(), c_.GetKeyedStore()) << "one store under both names";
+    LockedKeyVector::Remove(c_.GetKeyedStore(), &engagedKey);
     SetLocalPlayerRecord(&local);
     c_.viewerRelevance = 1.0f;
 
