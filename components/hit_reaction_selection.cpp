@@ -442,7 +442,6 @@ PoseDistanceResult CharacterComponent3::PoseDistance(CharacterComponent3* compon
     for (int32_t i = 0; i < PoseReference::kPointCount; ++i) {
         Transform at;
         if (!AnimClip::SampleTrack(rigId, clip, tracks[i], time, &at)) return {-1.0f, -1.0f};
-        at.position.w = 0.0f;
         sampled[i] = at.position;
         distances[i] = Distance3(at.position, points[i]->position);
     }

@@ -19,14 +19,15 @@ TEST(HitReactionTable, FindsSetsByHalvingInUnsignedOrderAndNothingForZeroOrUnkno
     const uint64_t keys[5] = {1, 5, 0x7fffffffffffffff, 0x8000000000000000, 0xffffffffffffffff};
     const HitReactionSet* pointers[5] = {&sets[0], &sets[1], &sets[2], &sets[3], &sets[4]};
     const HitReactionTable table{5, keys, pointers};
-    HitReactionTable::Register(kTable, &table);
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(HitReactionTable::FindSet(kTable, keys[i]), &sets[i]) << i;
-    EXPECT_EQ(HitReactionTable::FindSet(kTable, 4), nullptr);
-    EXPECT_EQ(HitReactionTable::FindSet(kTable, 0), nullptr);
+    constexpr uint64_t kLowId = 1;  // any id but 0 names a table
+    HitReactionTable::Register(kLowId, &table);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(HitReactionTable::FindSet(kLowId, keys[i]), &sets[i]) << i;
+    EXPECT_EQ(HitReactionTable::FindSet(kLowId, 4), nullptr);
+    EXPECT_EQ(HitReactionTable::FindSet(kLowId, 0), nullptr);
     EXPECT_EQ(HitReactionTable::FindSet(0, 5), nullptr);
-    EXPECT_EQ(HitReactionTable::FindSet(kTable + 1, 5), nullptr);
-    HitReactionTable::Register(kTable, nullptr);
-    EXPECT_EQ(HitReactionTable::FindSet(kTable, 5), nullptr);
+    EXPECT_EQ(HitReactionTable::FindSet(kLowId + 1, 5), nullptr);
+    HitReactionTable::Register(kLowId, nullptr);
+    EXPECT_EQ(HitReactionTable::FindSet(kLowId, 5), nullptr);
 }
 
 class HitSelectionTest : public HitReactionFixture {
@@ -121,6 +122,8 @@ TEST_F(HitSelectionTest, EachFilterStepDropsTheDefinitionsItShould) {
          true},
         {"partial mode refuses full body", [](HitInfo&, HitReactionDef&) {}, false, 1},
         {"full mode refuses partial", [](HitInfo&, HitReactionDef& d) { d.kind = 2; }, false, 2},
+        {"full mode keeps full body", [](HitInfo&, HitReactionDef&) {}, true, 2},
+        {"partial mode keeps partial", [](HitInfo&, HitReactionDef& d) { d.kind = 4; }, true, 1},
         {"optional not allowed", [](HitInfo&, HitReactionDef& d) { d.options = 1u << 6; }, false},
         {"count at the top of {-1, 3}",
          [](HitInfo& h, HitReactionDef& d) {
@@ -132,6 +135,13 @@ TEST_F(HitSelectionTest, EachFilterStepDropsTheDefinitionsItShould) {
          [](HitInfo& h, HitReactionDef& d) {
              d.countRange = &countRange;
              h.count = 4;
+         },
+         false},
+        {"count above {-1, 0}",
+         [](HitInfo& h, HitReactionDef& d) {
+             static const IntRange zeroRange{-1, 0};
+             d.countRange = &zeroRange;
+             h.count = 1;
          },
          false},
         {"amount below", [](HitInfo&, HitReactionDef& d) { d.amountRange = &amountRange; }, false},
@@ -203,9 +213,12 @@ TEST_F(HitSelectionTest, APreferredBitOfTheHitKeepsOnlyTheCandidatesCarryingIt) 
     EXPECT_EQ(Filter(SetOf(defs), hit), 3);
 }
 
-TEST_F(HitSelectionTest, AMissingNamedBoneGivesNoCandidate) {
-    boneNames[2] = 0x2;
+TEST_F(HitSelectionTest, AMissingNamedBoneOrSetGivesNoCandidate) {
     const HitReactionDef def = MakeDef(kClip);
+    EXPECT_EQ(CharacterComponent3::FilterCandidates(component, nullptr, MakeHit(), 0, 0.5f, candidates.data(),
+                                                    1, false, false),
+              0);
+    boneNames[2] = 0x2;
     EXPECT_EQ(Filter(HitReactionSet{1, &def}, MakeHit()), 0);
 }
 
@@ -223,6 +236,7 @@ TEST_F(HitSelectionTest, TheStartTimeFollowsThePoseMatchWithinTheDefinitionsWind
 
 TEST_F(HitSelectionTest, PoseDistanceIsTheLargestOfTheThreeAndUnknownWhenATrackIsMissing) {
     bones[1].position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    clip.tracks[0].displacement = Vec4{0.0f, 0.0f, 0.8f, 0.0f};  // 0.8 from the root
     clip.tracks[1].displacement = Vec4{0.0f, 2.0f, 0.0f, 0.0f};  // at 1.0: one away from the spine
     clip.tracks[2].displacement = Vec4{0.3f, 0.0f, 0.0f, 0.0f};
     HitReactionDef def = MakeDef(kClip);
@@ -249,6 +263,8 @@ TEST(HitReactionBlend, MapsDistanceLinearlyAndClampsAtBothEnds) {
     EXPECT_GT(b, a);
     EXPECT_LT(b, farBlend);
     EXPECT_NEAR(b - a, CharacterComponent3::BlendForDistance(0.4f) - b, 1e-5f);
+    // Halfway between the two bounds, halfway between the two blends.
+    EXPECT_NEAR(CharacterComponent3::BlendForDistance(0.275f), (nearBlend + farBlend) / 2.0f, 1e-5f);
 }
 
 TEST_F(HitSelectionTest, TheStartFacesWhereTheHitCameFromUnlessTheDefinitionSaysOtherwise) {
@@ -325,6 +341,11 @@ TEST_F(HitSelectionTest, ChoiceRanksByPriorityThenDistanceAndPicksUniformlyInThe
     EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, list.data(), 6, nullptr), first);
     EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, list.data(), 0, nullptr),
               CharacterComponent3::kNoCandidate);
+    // A full-body reaction outranks an impulse however much nearer the impulse's pose is.
+    list[0] = ReactionCandidate{nullptr, &defs[1], 0, 0, 0, 0.01f, 0, {}};
+    defs[0] = MakeDef(kClip);
+    list[1] = ReactionCandidate{nullptr, &defs[0], 1, 0, 0, 0.9f, 0, {}};
+    EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, list.data(), 2, nullptr), 1);
 }
 
 TEST_F(HitSelectionTest, AnUnknownDistanceRanksLastAmongEqualPriorities) {
@@ -394,6 +415,7 @@ TEST(HitReactionCoverage, ReportsEachCombinationNoPlainDefinitionAnswers) {
     optional.options = 1u << 6;
     const HitReactionSet optionalOnly{1, &optional};
     EXPECT_EQ(CharacterComponent3::CheckCoverage(&optionalOnly, sweep), 96);
+    EXPECT_EQ(CharacterComponent3::CheckCoverage(nullptr, sweep), 0);
 }
 
 }  // namespace
