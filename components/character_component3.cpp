@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/rig_config.h"
 #include "engine/core/name_hash.h"
+#include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_component.h"
@@ -18,6 +19,13 @@
 #include "engine/world/entity_state.h"
 
 namespace {
+
+std::atomic<uint64_t> g_started{0};
+std::atomic<uint64_t> g_hits{0};
+std::atomic<uint64_t> g_chosen{0};
+std::atomic<uint64_t> g_fullBody{0};
+
+const RunSummary::Registration kHitReactionSummary{"hit reactions", &HitReactionRunCounts::Describe};
 
 // How fast the overlay weight follows its target, per second.
 constexpr float kOverlayWeightRate = 4.0f;
@@ -196,8 +204,32 @@ CharacterComponent3* CharacterComponent3::Create(Character* character) {
     return component;
 }
 
+HitReactionRunCounts HitReactionRunCounts::Read() {
+    return {g_started.load(std::memory_order_relaxed), g_hits.load(std::memory_order_relaxed),
+            g_chosen.load(std::memory_order_relaxed), g_fullBody.load(std::memory_order_relaxed)};
+}
+
+void HitReactionRunCounts::Reset() {
+    for (std::atomic<uint64_t>* count : {&g_started, &g_hits, &g_chosen, &g_fullBody})
+        count->store(0, std::memory_order_relaxed);
+}
+
+std::string HitReactionRunCounts::Describe() {
+    const HitReactionRunCounts counts = Read();
+    return std::to_string(counts.started) + " started; " + std::to_string(counts.hits) + " hits, " +
+           std::to_string(counts.chosen) + " reactions chosen, " + std::to_string(counts.fullBody) +
+           " full-body started";
+}
+
+void CharacterComponent3::NoteReaction(bool chosen, bool fullBody) {
+    g_hits.fetch_add(1, std::memory_order_relaxed);
+    if (chosen) g_chosen.fetch_add(1, std::memory_order_relaxed);
+    if (fullBody) g_fullBody.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CharacterComponent3::Start(CharacterComponent3* component, WorldEntity* entity, int32_t b) {
     (void)b;
+    g_started.fetch_add(1, std::memory_order_relaxed);
     component->entity = entity;
     component->holdUntil = NeverExpires;
     component->recordedClip = 0;
@@ -543,11 +575,6 @@ void CharacterComponent3::FireProgressEvents(CharacterComponent3* component, flo
 
 void CharacterComponent3::ResetHitTimes(CharacterComponent3* component) {
     std::fill(std::begin(component->hitTimes), std::end(component->hitTimes), NeverStamp);
-}
-
-// The reacting code decides what follows; until then the reaction simply ends.
-void CharacterComponent3::EndReaction(CharacterComponent3* component) {
-    (void)component;
 }
 
 void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {

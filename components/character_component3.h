@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "character/class/character_component_table.h"
 #include "components/hit_info.h"
@@ -14,6 +15,7 @@
 #include "engine/animation/anim_request.h"
 #include "engine/animation/pose_query.h"
 #include "engine/core/game_time.h"
+#include "engine/core/name_hash.h"
 #include "engine/interaction/interaction.h"
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
@@ -66,8 +68,62 @@ struct PoseDistanceResult {
 // What a reaction may carry the owner into: an interaction point and the object it is on.
 struct ReactionObstacle {
     InteractionRecord record;
-    WorldEntity* object;
+    EngineObject* object;
 };
+
+// A start of a reaction, built for each start.
+struct ReactionStartRecord {
+    uint64_t clip = 0;
+    Transform startTransform;
+    float startTime = 0.0f;
+    float releasePoint = 1.0f;
+    float blendIn = -1.0f;
+    float blendOut = -1.0f;
+    float rate = 1.0f;
+    uint64_t stateKey = 0;
+    uint64_t targetKey = 0;
+    uint64_t tag = 0;
+    uint8_t mirror = 0;
+    uint8_t physicsRelease = 0;
+    int32_t noticeKind = 1;          // 0 none, 1 a start notice, 2 one of the owner's move mode
+    AnimRequest* channel = nullptr;  // null: the main channel
+};
+
+// The partial reactions of a table: each entry's clip, the attacker filter its action
+// controller applies (0: none) and the point on the owner (in its frame) the entry answers.
+struct PartialReactionEntry {
+    uint64_t clip;
+    uint64_t filter;
+    Vec4 point;
+};
+
+struct PartialReactionTable {
+    int32_t count;
+    const PartialReactionEntry* entries;
+
+    static const PartialReactionTable* Find(uint64_t tableId);
+    // Files the table (null removes it); the caller keeps it alive while filed.
+    static void Register(uint64_t tableId, const PartialReactionTable* table);
+};
+
+// How well a partial entry answers a hit: the nearer the hit lands to the entry's point, the
+// higher.
+float HitPartScore(const Vec4& position, const Vec4& direction, uint64_t key, const WorldEntity* owner,
+                   const PartialReactionEntry& entry);
+
+struct ActionController;
+struct EngineObject;
+
+// How a reaction claims the object it carries the owner into.
+namespace ReactionObject {
+// Whether the object takes the owner as its user now.
+bool AcceptsUser(const EngineObject* object, const WorldEntity* owner);
+// Claims the object for the owner for the span; false when another holds it.
+bool TryAccept(EngineObject* object, const WorldEntity* owner, GameTime span);
+// Whether the object is held for the owner.
+bool Admits(const EngineObject* object, const WorldEntity* owner);
+void Release(EngineObject* object, const WorldEntity* owner);
+}  // namespace ReactionObject
 
 // The obstacle link chosen for the current reaction.
 struct ObstacleLinkState {
@@ -79,6 +135,18 @@ struct ObstacleLinkState {
     Transform startTransform;
     Transform obstacleTransform;
     float contactTime = -1.0f;
+};
+
+// What the hit reaction components did over a run, for its end-of-run line.
+struct HitReactionRunCounts {
+    uint64_t started;
+    uint64_t hits;      // hits React took up
+    uint64_t chosen;    // of them, those a reaction was chosen for
+    uint64_t fullBody;  // of those, full-body reactions that started
+    static HitReactionRunCounts Read();
+    static void Reset();
+    // "<s> started; <h> hits, <c> reactions chosen, <f> full-body started"
+    static std::string Describe();
 };
 
 class CharacterComponent3 : public TableComponent {
@@ -252,12 +320,51 @@ public:
     };
     static int32_t CheckCoverage(const HitReactionSet* set, const CoverageSweep& sweep);
 
-    // ---- reactions (what the reacting code completes) ----
+    // ---- reacting ----
+    // The owner's hit reaction tables when its definition names none.
+    static constexpr uint64_t kFallbackHitTable = HashName64("HitReactions");
+    static constexpr uint64_t kFallbackKeyListTable = HashName64("KeyListHitReactions");
+    static constexpr uint64_t kReactionKeys[3] = {0x8cfb176fac89e099, 0x473bf1199ddf7edd, 0x52491719a4cf2045};
+    // Turns the hit into a played reaction of any kind under the component's lock; true when a
+    // full-body reaction started. A busy action controller is reported through the out
+    // arguments with its holder.
+    static bool React(CharacterComponent3* component, const HitInfo* hit, ActionController** outController,
+                      WorldEntity** outHolder);
+    static bool ReactLocked(CharacterComponent3* component, const HitInfo* hit,
+                            ActionController** outController, WorldEntity** outHolder, bool* chosen);
+    static bool ReactAndNotify(CharacterComponent3* component, const HitInfo* hit);
+    // Counts a hit React took up for the run's line.
+    static void NoteReaction(bool chosen, bool fullBody);
+    static bool ReactToKeyList(CharacterComponent3* component, const HitInfo* hit, bool quiet);
+    static void Play(CharacterComponent3* component, const ReactionStartRecord& record);
+    // False, changing nothing, when the clip does not resolve.
+    static bool PlayWithNotice(CharacterComponent3* component, const ReactionStartRecord& record);
+    static void PlayNamed(CharacterComponent3* component, uint64_t clip, const Transform* transform,
+                          uint64_t tag, float secondBlend);
+    static void StartFromSet(CharacterComponent3* component, uint64_t tableId, uint64_t key, int32_t index,
+                             float releasePoint, const Transform* transform, bool mirror);
+    static void StartFromSetTimed(CharacterComponent3* component, uint64_t tableId, uint64_t key,
+                                  int32_t index, float startTime, uint64_t priority,
+                                  const Transform* transform);
+    static void StartDefault(CharacterComponent3* component);
+    static bool StartHold(CharacterComponent3* component, float seconds, int32_t hitType);
+    static bool StartTurn(CharacterComponent3* component, bool side, const WorldEntity* target);
+    static void PlayExtra(CharacterComponent3* component);
+    static uint8_t PlayAdditiveB(CharacterComponent3* component, uint64_t clip, float weight);
+    static bool StartNamedActionForOwner(CharacterComponent3* component, const HitInfo& hit);
     // What follows a full reaction at its exit point.
     static void EndReaction(CharacterComponent3* component);
     static void ComputeObstacleLink(CharacterComponent3* component);
     static bool CanReachObstacle(CharacterComponent3* component, const ReactionCandidate& candidate,
                                  const ReactionObstacle* obstacle);
+    // The owner's held interaction point when it is a placed object within reach, else null.
+    static EngineObject* FindReachableInteraction(CharacterComponent3* component, Character* owner,
+                                                  InteractionRecord* out);
+    static void ApplyHitImpulse(CharacterComponent3* component, Character* owner, const HitInfo& hit,
+                                uint64_t profile, float strength);
+    static void StartRagdollBlend(CharacterComponent3* component, uint64_t clip, uint64_t target);
+    static bool StartNearbyPropReaction(CharacterComponent3* component);
+    static bool StartSeatReaction(CharacterComponent3* component);
     static void CheckBump(CharacterComponent3* component, WorldEntity* owner);
 
     AnimRequest main;
@@ -314,6 +421,7 @@ public:
     uint8_t obstacleComputed = 0;
     uint8_t ragdollFade = 0;
     uint8_t specialAttacker = 0;
+    uint8_t stance = 0;  // the stance query a turn without a target asks
     float reactionRate = 1.0f;
     // The held item whose action a started reaction interrupted, until it is taken.
     HeldItem* pendingItem = nullptr;  // not owned

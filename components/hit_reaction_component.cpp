@@ -5,11 +5,40 @@
 #include "engine/world/entity_state.h"
 #include "gameplay/hits/hit_reactions.h"
 
+namespace {
+
+// The hit as the reaction sets read it: the request's kind is its hit type, its direction
+// scaled by its strength, its activity mask the flags the definitions match.
+HitInfo HitOf(const HitReactionRequest* request) {
+    HitInfo hit{};
+    hit.attacker = request->source;
+    hit.hitType = request->reactionKind;
+    hit.direction = request->direction * static_cast<float>(request->strength > 0 ? request->strength : 1);
+    hit.targetPoint = request->position;
+    hit.position = request->position;
+    hit.protectOverride = 1.0f;
+    hit.valueA = request->outcomeScalar;
+    hit.valueB = request->messageScalar;
+    hit.hitFlags = request->activityMask;
+    hit.reactionKey = request->reactionName;
+    hit.allowOptional = request->extra;
+    hit.count = static_cast<uint32_t>(request->strength > 0 ? request->strength : 0);
+    hit.amount = request->outcomeScalar;
+    return hit;
+}
+
+}  // namespace
+
 bool HitReactionComponent::TryStart(CharacterComponent3* component, const HitReactionRequest* request) {
     if (!CharacterComponent3::CanBeInterrupted(component)) return false;
     if (request->query != 0) return true;
-    component->currentHitType = request->reactionKind;
-    component->reactionKey = request->reactionName;
+    // The request is taken; the reaction sets decide what plays. Without a full-body reaction
+    // the component still keeps the kind and name the hit asked for.
+    const HitInfo hit = HitOf(request);
+    if (!CharacterComponent3::React(component, &hit, nullptr, nullptr)) {
+        component->currentHitType = request->reactionKind;
+        component->reactionKey = request->reactionName;
+    }
     // The owner's item action gives way to the reaction; whoever started it hands it on.
     WorldEntity* owner = component->entity;
     if (owner != nullptr && owner->GetHeldItem() != nullptr) {

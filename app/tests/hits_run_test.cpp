@@ -1,5 +1,6 @@
 // The characters' hits and facts in a whole run of the program on the default start-up data:
-// every character refreshes its facts once a frame, and nothing in the data hits anyone.
+// every character refreshes its facts once a frame, and nothing in the data hits anyone, so
+// no hit reaction is chosen.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "character/core/hit_run_counts.h"
+#include "components/character_component3.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
@@ -24,6 +26,7 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         HitRunCounts::Reset();
+        HitReactionRunCounts::Reset();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -55,6 +58,10 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == "hits: " + line;
     })) << line;
+    // Every character's hit reaction component started; with no hit, no reaction was chosen.
+    const std::string reactions = "hit reactions: 8 started; 0 hits, 0 reactions chosen, 0 full-body started";
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == reactions; }));
 }
 
 }  // namespace

@@ -1953,6 +1953,13 @@ public:
     }
     // Once a frame while a full-body reaction runs; the character keeps nothing of it yet.
     static void OnHitReactionFrame(Character* character) { (void)character; }
+    // What a reaction asks of the character: to hear of a reaction its hit flagged, and to let
+    // go of what it holds; the character counts both for the code that acts on them.
+    static void OnReactionFlags39(Character* character) { ++character->flaggedReactions; }
+    static void ReleaseHeld(Character* character) { ++character->heldReleaseRequests; }
+    uint64_t reactionTag = 0;  // the tag of the reaction the character plays while carried
+    uint32_t flaggedReactions = 0;
+    uint32_t heldReleaseRequests = 0;
     static EffectComponent* GetEffectComponent(const Character* character) {
         return character->effectComponent;
     }

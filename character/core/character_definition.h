@@ -56,4 +56,8 @@ struct CharacterDefinition {
     uint8_t attention;
     uint8_t pursues;
     float pursuitDistanceSq;
+    // The hit reaction tables the slot-3 component reads for hits and for its key-list entry
+    // (0: its own fallback tables).
+    uint64_t hitReactionTable;
+    uint64_t keyListReactionTable;
 };

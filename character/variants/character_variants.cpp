@@ -91,8 +91,14 @@ Character* Character::GetBoundCharacter(const Character* character) {
 }
 
 Character* CharacterVariantB::GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat) {
-    if (carrier == nullptr || seat < 0 || seat > 1) return nullptr;
-    return Character::Cast(carrier->occupants[seat].Resolve());
+    if (carrier == nullptr || seat < 0 || seat > 2) return nullptr;
+    return Character::Cast(carrier->occupants[seat == 2 ? 0 : seat].Resolve());
+}
+
+void CharacterVariantB::SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror) {
+    if (GetOccupantCharacter(carrier, 0) == nullptr && GetOccupantCharacter(carrier, 1) == nullptr) return;
+    carrier->occupantReactionClip = clip;
+    carrier->occupantReactionMirror = mirror ? 1 : 0;
 }
 
 Character* CharacterVariantB::GetOwnerCharacter(const CharacterVariantB* carrier) {

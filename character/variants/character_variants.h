@@ -56,12 +56,17 @@ public:
     static CharacterVariantB* CastAny(WorldEntity* object);
     // The carrier a script key names: the live world entity of that name when it is a B.
     static CharacterVariantB* FindByNameHash(uint64_t key);
-    // Occupant 0 or 1 when it still exists and is a character; null otherwise.
+    // Occupant 0 or 1 (seat 2 reads seat 0) when it still exists and is a character; null
+    // otherwise.
     static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat);
     static Character* GetOwnerCharacter(const CharacterVariantB* carrier);
+    // The reaction the carrier's occupants play with it; kept only while it has an occupant.
+    static void SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror);
 
     EntityHandle occupants[2];
     EntityHandle owner;
+    uint64_t occupantReactionClip = 0;
+    uint8_t occupantReactionMirror = 0;
 };
 
 class CharacterVariantC : public Character {
@@ -103,7 +108,19 @@ public:
 };
 
 // The registry entry a variant E needs; its flag byte keeps it out of world messages.
+// An entry of a variant's turn table: the turn clip and the progress from which it may be
+// interrupted.
+struct VariantTurnEntry {
+    uint64_t clip;
+    float interruptPoint;
+    float value;
+};
+
 struct VariantRequiredEntry {
+    // Entries 2 (neutral), 4 and 5 (the stance pair), 6 and 7 (the sides), 8 and 9 (front,
+    // back) are the turns; null: the variant does not turn.
+    static constexpr int32_t kTurnEntryCount = 10;
+    const VariantTurnEntry* turnTable = nullptr;
     uint8_t flags = 0;
     // Knowledge passes to the variant within the share radius of what it is about, or while
     // the two characters are within the smaller of their contact radii.

@@ -68,6 +68,8 @@ struct HeldItem {
     uint8_t carried = 0;                              // set while the item is being carried off
     const ItemAttributeRecord* attributes = nullptr;  // null: the caller's fallback record answers
     uint8_t active = 0;                               // set while the item is drawn, ready for use
+    // The priority a timed reaction must not exceed to interrupt the item's holder.
+    uint64_t reactionPriority = UINT64_MAX;
 
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
@@ -81,6 +83,7 @@ struct HeldItem {
     }
 
     static bool IsShared(const HeldItem* item) { return item->shared != 0; }
+    static uint64_t GetPriority(const HeldItem* item) { return item->reactionPriority; }
     // The engine forces the item's use on its two users.
     static bool IsForced(const HeldItem* item) { return item->forced != 0; }
     static bool IsActive(const HeldItem* item) { return item->active != 0; }

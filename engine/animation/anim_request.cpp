@@ -54,6 +54,9 @@ bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint
     if (AnimGraph::IsBlocked(graph)) return false;
     ReleaseGraph(channel, component);
     const AnimClip* clip = AnimationComponent::GetResource(component, state);
+    // A state with no clip of its own plays the resource its owner carries into requests.
+    if (clip == nullptr && component->carriedResource != 0)
+        clip = AnimationComponent::GetResource(component, component->carriedResource);
     channel->status = kPlaying;
     channel->key = state;
     channel->mode = params.RequestMode();
@@ -75,7 +78,7 @@ bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint
     channel->floatTargetName = 0;
     channel->motionRecord = nullptr;
     channel->state = AnimState{state, channel->startTime, 0, channel->duration};
-    channel->state.clipKey = clip != nullptr ? state : 0;
+    channel->state.clipKey = clip != nullptr ? clip->key : 0;
     channel->lastState = channel->state;
     channel->hasLastState = 1;
     graph->activeState = &channel->state;
@@ -130,6 +133,16 @@ bool AnimRequest::Play(AnimRequest* channel, AnimationComponent* component, uint
     channel->targetName = 0;
     channel->state = {key, 0.0f, 0, 0.0f};
     if (fullBody) component->graph.activeState = &channel->state;
+    return true;
+}
+
+bool AnimRequest::PlayKeyed(AnimRequest* channel, AnimationComponent* component, uint64_t clip,
+                            float startTime, float blend, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                            int32_t /*d*/) {
+    const AnimClip* resource = AnimationComponent::GetResource(component, clip);
+    const float duration = resource != nullptr ? resource->duration : 0.0f;
+    if (!Play(channel, component, clip, 2, blend, blend, 0, duration, false)) return false;
+    channel->state.normalisedTime = startTime;
     return true;
 }
 

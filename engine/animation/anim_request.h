@@ -258,6 +258,10 @@ struct AnimRequest {
     static bool Play(AnimRequest* channel, AnimationComponent* component, uint64_t state,
                      const TargetParams& params, uint32_t flagsWord);
     static void Refresh(AnimRequest* channel) { ++channel->refreshes; }
+    // Plays the clip itself on the channel (not a graph state), from the start time with the
+    // blend; the four trailing words are the engine's request options.
+    static bool PlayKeyed(AnimRequest* channel, AnimationComponent* component, uint64_t clip, float startTime,
+                          float blend, int32_t a, int32_t b, int32_t c, int32_t d);
     static bool HasFinished(const AnimRequest* channel) { return channel->status > kPlaying; }
     // The named target transform of the playing request; false while nothing plays.
     static bool SetTargetTransform(AnimRequest* channel, AnimationComponent* component, uint64_t name,

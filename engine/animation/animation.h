@@ -87,6 +87,16 @@ struct AnimPlayback {
     uint64_t keys[3] = {};  // the playback keys of the clip a reaction plays
 };
 
+// What a reaction writes for the graph: its rate, the state and target keys it plays with,
+// the owner's alternative key and the partial entry it chose.
+struct ReactionPoseRecord {
+    float rate = 1.0f;
+    uint64_t stateKey = 0;
+    uint64_t targetKey = 0;
+    uint64_t alternativeKey = 0;
+    uint64_t partialKey = 0;
+};
+
 struct AnimationComponent {
     static constexpr uint32_t kMaxPoseRecords = 2;
     static constexpr uint32_t kMaxBindings = 8;
@@ -147,6 +157,7 @@ struct AnimationComponent {
     uint64_t preparedSet;
     int32_t preparedFlag;
     uint32_t prepareCount;
+    ReactionPoseRecord reactionPose;
 
     static AnimGraph* GetGraphB(AnimationComponent* component) {
         return component != nullptr && component->graphBPresent != 0 ? &component->graphB : nullptr;

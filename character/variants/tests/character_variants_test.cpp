@@ -60,7 +60,15 @@ TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 0), nullptr);
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2), nullptr);
     EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), rider.get());
+    // Seat 2 reads seat 0; the occupants' reaction is kept only while there is an occupant.
+    carrier.occupants[0] = rider->GetHandle();
+    EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 2), rider.get());
+    CharacterVariantB::SetOccupantReaction(&carrier, 0x5eed, true);
+    EXPECT_EQ(carrier.occupantReactionClip, 0x5eedu);
+    EXPECT_EQ(carrier.occupantReactionMirror, 1);
     rider.reset();
+    CharacterVariantB::SetOccupantReaction(&carrier, 0x7eed, false);
+    EXPECT_EQ(carrier.occupantReactionClip, 0x5eedu);
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 1), nullptr);
     EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), nullptr);
 }

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "components/tests/hit_reaction_test_support.h"
+#include "engine/actors/action_controller.h"
+#include "engine/actors/held_item.h"
+#include "engine/animation/anim_start_notice.h"
+#include "engine/world/entity_reactions.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+
+namespace {
+
+using namespace hit_reaction_test;
+
+constexpr uint64_t kClipA = 0xa11;
+constexpr uint64_t kClipB = 0xb22;
+constexpr uint64_t kFollowUpKey = 0xf011;
+
+class HitReactTest : public HitReactionFixture {
+protected:
+    void SetUp() override {
+        HitReactionFixture::SetUp();
+        clipA = MakeClip(kClipA);
+        clipB = MakeClip(kClipB);
+        File(&clipA);
+        File(&clipB);
+        component->entity = character;
+    }
+    void TearDown() override {
+        HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, nullptr);
+        Entity::ForgetReactionState(character);
+        HitReactionFixture::TearDown();
+    }
+
+    // Files one set per key (keys given in ascending order).
+    void FileSets(std::vector<uint64_t> keys, std::vector<HitReactionSet> sets) {
+        keys_ = std::move(keys);
+        sets_ = std::move(sets);
+        pointers_.clear();
+        for (const HitReactionSet& set : sets_) pointers_.push_back(&set);
+        table_ = HitReactionTable{static_cast<int32_t>(keys_.size()), keys_.data(), pointers_.data()};
+        HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, &table_);
+    }
+    void FileOne(const HitReactionDef& def, uint64_t key = CharacterComponent3::kReactionKeys[0]) {
+        one_ = def;
+        FileSets({key}, {HitReactionSet{1, &one_}});
+    }
+    bool React(const HitInfo& hit) { return CharacterComponent3::React(component, &hit, nullptr, nullptr); }
+
+    AnimClip clipA;
+    AnimClip clipB;
+    HitReactionDef one_{};
+    std::vector<uint64_t> keys_;
+    std::vector<HitReactionSet> sets_;
+    std::vector<const HitReactionSet*> pointers_;
+    HitReactionTable table_{};
+};
+
+TEST_F(HitReactTest, AFullBodyReactionStartsOnTheMainChannelAndMarksTheComponent) {
+    HitReactionDef def = MakeDef(kClipA);
+    def.protectTime = 1.5f;
+    FileOne(def);
+    HitInfo hit = MakeHit();
+    hit.hitType = 4096;
+    ASSERT_TRUE(React(hit));
+    EXPECT_EQ(component->fullDef, &one_);
+    EXPECT_EQ(component->currentDef, &one_);
+    EXPECT_EQ(component->fullHitFlags, hit.hitFlags);
+    EXPECT_EQ(component->reactionKey, CharacterComponent3::kReactionKeys[0]);
+    EXPECT_EQ(component->main.status, AnimRequest::kPlaying);
+    EXPECT_EQ(component->main.key, 0x9d40ca58acc32304u);
+    EXPECT_EQ(component->started, 1);
+    EXPECT_EQ(component->interruptFlag, 1);
+    EXPECT_EQ(component->currentHitType, 4096);
+    EXPECT_EQ(component->recordedClip, kClipA);
+    EXPECT_FLOAT_EQ(component->protectTime, 1.5f);
+    EXPECT_EQ(component->lastFullStartTime, clock.now);
+    EXPECT_EQ(component->lastReactionTime, clock.now);
+    EXPECT_FLOAT_EQ(component->releasePoint, 0.9f);  // the later of release and exit
+    EXPECT_FALSE(component->lockWord.load());
+}
+
+TEST_F(HitReactTest, KindsDispatchToTheirChannelsAndOnlyFullBodyReactionsReturnTrue) {
+    AnimationComponent::AddParameter(&animation, CharacterComponent3::kAdditiveAWeight);
+    struct Case {
+        uint8_t kind;
+        bool result;
+        bool additiveA;
+        bool additiveB;
+    } cases[] = {{0, true, false, false},
+                 {1, false, true, false},
+                 {2, false, false, true},
+                 {4, false, false, true},
+                 {3, false, false, false}};
+    for (const Case& c : cases) {
+        CharacterComponent3::Reset(component);
+        HitReactionDef def = MakeDef(kClipA);
+        def.kind = c.kind;
+        FileOne(def);
+        EXPECT_EQ(React(MakeHit()), c.result) << int(c.kind);
+        EXPECT_EQ(component->additiveA.status == AnimRequest::kPlaying, c.additiveA) << int(c.kind);
+        EXPECT_EQ(component->additiveB.status == AnimRequest::kPlaying, c.additiveB) << int(c.kind);
+        EXPECT_EQ(component->fullDef != nullptr, c.kind == 0) << int(c.kind);
+        EXPECT_EQ(component->started, c.kind == 0 ? 1 : 0) << int(c.kind);
+        EXPECT_EQ(component->currentDef, &one_);
+        EXPECT_EQ(component->lastReactionTime, clock.now);
+    }
+    EXPECT_FLOAT_EQ(
+        AnimationComponent::FindParameter(&animation, CharacterComponent3::kAdditiveAWeight)->value, 1.0f);
+}
+
+TEST_F(HitReactTest, AShortHitRecordsItsTimeAndStartsNothing) {
+    FileOne(MakeDef(kClipA));
+    HitInfo hit = MakeHit();
+    hit.direction = Vec4{0.0f, 0.0f, 0.001f, 0.0f};
+    EXPECT_FALSE(React(hit));
+    EXPECT_EQ(component->hitTimes[0], clock.now);
+    EXPECT_EQ(component->currentDef, nullptr);
+    EXPECT_EQ(component->main.status, AnimRequest::kIdle);
+}
+
+TEST_F(HitReactTest, TheFirstKeyWithACandidateWinsAndTheFollowUpComesFirst) {
+    // A reaction under way whose follow-up names kFollowUpKey at its current progress.
+    static const FollowUp followUps[] = {{1.0f, kFollowUpKey}};
+    HitReactionDef playing = MakeDef(kClipA);
+    playing.followUps = followUps;
+    playing.followUpCount = 1;
+    std::vector<HitReactionDef> defs{MakeDef(kClipA), MakeDef(kClipB)};
+    FileSets({kFollowUpKey, CharacterComponent3::kReactionKeys[0]},
+             {HitReactionSet{1, &defs[1]}, HitReactionSet{1, &defs[0]}});
+    // Sorted ascending: the follow-up key is the smaller.
+    ASSERT_LT(kFollowUpKey, CharacterComponent3::kReactionKeys[0]);
+    ASSERT_TRUE(AnimRequest::Play(&component->main, &animation, kClipA, 0, 0.2f, 0.2f, 0, 1.0f, true));
+    component->fullDef = &playing;
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_EQ(component->fullDef, &defs[1]);
+    EXPECT_EQ(component->reactionKey, kFollowUpKey);
+    // Without a follow-up the fixed keys decide.
+    CharacterComponent3::Reset(component);
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_EQ(component->fullDef, &defs[0]);
+}
+
+TEST_F(HitReactTest, AnUnblockingHitTypeStartsWithoutTheInterruptFlag) {
+    FileOne(MakeDef(kClipA));
+    HitInfo hit = MakeHit();
+    hit.hitType = CharacterComponent3::kUnblockingHitType;
+    ASSERT_TRUE(React(hit));
+    EXPECT_EQ(component->started, 1);
+    EXPECT_EQ(component->interruptFlag, 0);
+}
+
+TEST_F(HitReactTest, TheExitPointComesFromTheExitFrameAndHostilityToTeamTwoSetsModeTwo) {
+    clipA.duration = 2.0f;
+    HitReactionDef def = MakeDef(kClipA);
+    def.exitFrame = 30.0f;  // one second of a two-second clip
+    FileOne(def);
+    character->team = 1;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, true);
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_FLOAT_EQ(component->exitPoint, 0.5f);
+    EXPECT_EQ(character->modeCode, 2);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, false);
+
+    CharacterComponent3::Reset(component);
+    one_.exitFrame = 300.0f;
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_FLOAT_EQ(component->exitPoint, 1.0f);
+}
+
+TEST_F(HitReactTest, ABusyActionControllerRefusesAFullBodyReactionAndAFreeOneIsReported) {
+    ActionController controller;
+    controller.busy = 1;
+    Entity::SetActionController(character, &controller);
+    FileOne(MakeDef(kClipA));
+    const HitInfo hit = MakeHit();
+    EXPECT_FALSE(CharacterComponent3::ReactAndNotify(component, &hit));
+    EXPECT_EQ(controller.notices, 0);
+    controller.busy = 0;
+    EXPECT_TRUE(CharacterComponent3::ReactAndNotify(component, &hit));
+    EXPECT_EQ(controller.notices, 1);
+    EXPECT_EQ(controller.lastKind, 2);
+    EXPECT_EQ(controller.lastKey, 0xac52508e61f0fd04u);
+    Entity::SetActionController(character, nullptr);
+}
+
+TEST_F(HitReactTest, ASetTooLargeToAllocateGivesNoCandidateAndReadsNothing) {
+    HitReactionDef def = MakeDef(kClipA);
+    FileSets({CharacterComponent3::kReactionKeys[0]}, {HitReactionSet{0xffffffffu, &def}});
+    EXPECT_FALSE(React(MakeHit()));
+    EXPECT_EQ(component->currentDef, nullptr);
+}
+
+TEST_F(HitReactTest, PlayWithNoticeRefusesAMissingClipAndOtherwiseAnnouncesTheStart) {
+    int32_t messages = 0;
+    const NamedMessageListener listener = [](void* context, NamedMessage*) {
+        ++*static_cast<int32_t*>(context);
+    };
+    RegisterNamedMessageListener(0x949be7b7822d4798, listener, &messages);
+    ReactionStartRecord record;
+    record.clip = 0xdead;
+    EXPECT_FALSE(CharacterComponent3::PlayWithNotice(component, record));
+    EXPECT_EQ(component->main.status, AnimRequest::kIdle);
+    EXPECT_EQ(messages, 0);
+    for (int32_t kind : {0, 1, 2}) {
+        const int32_t before = Entity::CountAnimStartNotices(character);
+        record.clip = kClipA;
+        record.noticeKind = kind;
+        record.stateKey = kind == 2 ? 0x5 : 0;
+        record.releasePoint = 0.4f;
+        ASSERT_TRUE(CharacterComponent3::PlayWithNotice(component, record));
+        EXPECT_EQ(Entity::CountAnimStartNotices(character) - before, kind == 0 ? 0 : 1) << kind;
+        EXPECT_EQ(component->main.key, kind == 2 ? 0x2f5dd40ad407404eu : 0x9d40ca58acc32304u);
+    }
+    EXPECT_EQ(messages, 3);
+    EXPECT_FLOAT_EQ(component->releasePoint, 0.4f);
+    EXPECT_EQ(animation.carriedResource, kClipA);
+    UnregisterNamedMessageListener(0x949be7b7822d4798, listener, &messages);
+}
+
+TEST_F(HitReactTest, PlayChoosesTheStateByCarrierReleaseAndStateKey) {
+    WorldEntity carrier;
+    struct Case {
+        bool carried;
+        uint8_t release;
+        uint64_t stateKey;
+        uint64_t state;
+    } cases[] = {{true, 1, 5, 0x852511d6ad7e87ba},
+                 {false, 1, 5, 0x6fa5eeee95d2d474},
+                 {false, 0, 5, 0x3ae378bf9c5f2b21},
+                 {false, 0, 0, 0x44b587fec5b6de77}};
+    for (const Case& c : cases) {
+        character->carrierHandle = c.carried ? carrier.GetHandle() : EntityHandle{};
+        ReactionStartRecord record;
+        record.clip = kClipB;
+        record.physicsRelease = c.release;
+        record.stateKey = c.stateKey;
+        CharacterComponent3::Play(component, record);
+        EXPECT_EQ(component->main.key, c.state) << std::hex << c.state;
+        EXPECT_EQ(animation.reactionPose.stateKey, c.stateKey);
+    }
+    character->carrierHandle = EntityHandle{};
+}
+
+TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriorities) {
+    std::vector<HitReactionDef> defs{MakeDef(kClipA), MakeDef(kClipB)};
+    FileSets({0x10}, {HitReactionSet{2, defs.data()}});
+    const uint64_t table = CharacterComponent3::kFallbackHitTable;
+    CharacterComponent3::StartFromSet(component, table, 0x10, 2, 1.0f, nullptr, false);
+    EXPECT_EQ(component->currentDef, nullptr);
+    CharacterComponent3::StartFromSet(component, table, 0x10, 1, 0.7f, nullptr, false);
+    EXPECT_EQ(component->currentDef, &defs[1]);
+    EXPECT_FLOAT_EQ(component->releasePoint, 0.7f);
+    CharacterComponent3::StartFromSet(component, table, 0x10, 0, 1.0f, nullptr, false);
+    EXPECT_EQ(component->currentDef, &defs[1]) << "refused while reacting";
+
+    // Timed starts give way only to a higher priority, and never past the held item's.
+    CharacterComponent3::Reset(component);
+    CharacterComponent3::StartFromSetTimed(component, table, 0x10, 0, 0.0f, 5, nullptr);
+    EXPECT_EQ(component->requestPriority, 5u);
+    EXPECT_EQ(component->lastRequestTime, clock.now);
+    CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 5, nullptr);
+    EXPECT_EQ(component->currentDef, &defs[0]);
+    CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 6, nullptr);
+    EXPECT_EQ(component->currentDef, &defs[1]);
+}
+
+TEST_F(HitReactTest, EndReactionFollowsTheTargetMode) {
+    HitReactionDef def = MakeDef(kClipA);
+    component->fullDef = &def;
+    for (uint8_t mode : {0, 1, 6}) {
+        AnimRequest::Stop(&component->recovery, &animation);
+        const int32_t notices = Entity::CountAnimStartNotices(character);
+        def.targetMode = mode;
+        CharacterComponent3::EndReaction(component);
+        EXPECT_EQ(Entity::CountAnimStartNotices(character) - notices, mode == 1 ? 1 : 0) << int(mode);
+        EXPECT_EQ(component->recovery.status == AnimRequest::kPlaying, mode == 6) << int(mode);
+    }
+    EXPECT_EQ(component->recovery.key, CharacterComponent3::kRecoveryState);
+    EXPECT_FLOAT_EQ(component->recovery.blendIn, def.blendOutTime);
+    // A target object that no longer resolves: the recovery plays, and the binding is gone.
+    AnimRequest::Stop(&component->recovery, &animation);
+    def.targetMode = 3;
+    component->targetObjectId = 12345;
+    CharacterComponent3::EndReaction(component);
+    EXPECT_EQ(component->recovery.status, AnimRequest::kPlaying);
+    EXPECT_EQ(component->targetObjectId, UINT32_MAX);
+}
+
+TEST_F(HitReactTest, AHoldNeedsAReadyOwnerAndEndsAtItsTime) {
+    EXPECT_FALSE(CharacterComponent3::StartHold(component, 2.0f, 0x400));
+    character->reactionFlags |= 0x20;
+    ASSERT_TRUE(CharacterComponent3::StartHold(component, 2.0f, 0x400));
+    EXPECT_EQ(component->holdUntil, clock.now + (GameTime{2} << 32));
+    EXPECT_EQ(component->main.key, 0x1791d44c541d1acu);
+    EXPECT_EQ(component->currentHitType, 0x400);
+    EXPECT_EQ(component->interruptFlag, 1);
+}
+
+TEST_F(HitReactTest, AKeyListHitWithoutACandidateAsksForTheDefaultPoseWhileReacting) {
+    ASSERT_TRUE(AnimRequest::Play(&component->additiveB, &animation, kClipA, 0, 0.2f, 0.2f, 0, 1.0f, false));
+    const HitInfo hit = MakeHit();
+    EXPECT_FALSE(CharacterComponent3::ReactToKeyList(component, &hit, false));
+    // The reset stopped every channel first, so the owner no longer reacts: nothing asked.
+    EXPECT_EQ(Entity::GetReactionState(character).defaultPoseRequests, 0u);
+
+    HitReactionDef def = MakeDef(kClipB);
+    def.tag = 0x7a9;
+    one_ = def;
+    FileSets({CharacterComponent3::kReactionKeys[1]}, {HitReactionSet{1, &one_}});
+    HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, &table_);
+    EXPECT_TRUE(CharacterComponent3::ReactToKeyList(component, &hit, false));
+    EXPECT_EQ(component->fullDef, &one_);
+    EXPECT_EQ(component->main.key, 0x44b587fec5b6de77u);
+    EXPECT_EQ(character->heldReleaseRequests, 1u);
+    HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, nullptr);
+}
+
+}  // namespace

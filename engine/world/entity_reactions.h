@@ -1,0 +1,28 @@
+#pragma once
+
+// What the engine keeps of the requests reactions make of an entity: a return to its default
+// pose, a state notice with its text, and the object it now uses.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/world/entity.h"
+
+struct EngineObject;
+
+struct EntityReactionState {
+    uint32_t defaultPoseRequests = 0;
+    float defaultPoseBlend = 0.0f;
+    uint32_t stateNotices = 0;
+    std::string lastNotice;
+    EngineObject* usedObject = nullptr;
+};
+
+namespace Entity {
+void RequestDefaultPose(const WorldEntity* entity, int32_t one, uint64_t name, float blend, int32_t zero);
+void NotifyState(const WorldEntity* entity, float time, const char* text, int32_t one);
+void SetUsedObject(const WorldEntity* entity, EngineObject* object);
+// A copy of what was kept for the entity (all empty for one never asked).
+EntityReactionState GetReactionState(const WorldEntity* entity);
+void ForgetReactionState(const WorldEntity* entity);
+}  // namespace Entity
