@@ -26,9 +26,10 @@ namespace block_cache {
 
 // The header in front of every block: its class and its offset from the carved start.
 constexpr size_t kHeaderBytes = 16;
-// Classes 0 to 8 (32 bytes to 8 KB) may be cached: a request of 4 KB, with its header, is of
-// class 8, and such blocks are common enough that the heap's lock would be their cost.
-constexpr int32_t kCachedClasses = 9;
+// Classes 0 to 9 (32 bytes to 16 KB) may be cached: a request of 4 KB, with its header, is of
+// class 8, one of 8 KB of class 9, and such blocks are common enough that the heap's lock would
+// be their cost.
+constexpr int32_t kCachedClasses = 10;
 // The largest request, at the least alignment, that a cached class holds.
 constexpr size_t kLargestCachedSize = (size_t{32} << (kCachedClasses - 1)) - kHeaderBytes;
 // A live block's header says where the block starts: at its offset, or, for a block placed
