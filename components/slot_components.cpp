@@ -60,10 +60,6 @@ CharacterComponent12* CharacterComponent12::Of(const Character* character) {
     return TableSlotOf<CharacterComponent12>(character, 12);
 }
 
-CharacterComponent13* CharacterComponent13::Of(const Character* character) {
-    return TableSlotOf<CharacterComponent13>(character, 13);
-}
-
 CharacterComponent5* CharacterComponent5::Create(Character* character) {
     return CreateFor<CharacterComponent5>(character);
 }
@@ -82,10 +78,6 @@ CharacterComponent11* CharacterComponent11::Create(Character* character) {
 
 CharacterComponent12* CharacterComponent12::Create(Character* character) {
     return CreateFor<CharacterComponent12>(character);
-}
-
-CharacterComponent13* CharacterComponent13::Create(Character* character) {
-    return CreateFor<CharacterComponent13>(character);
 }
 
 bool CharacterComponent20::RequestMove(const Vec4& point, const Vec4& direction, bool /*force*/) {

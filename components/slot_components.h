@@ -9,6 +9,7 @@
 
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
+#include "components/character_component13.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component5.h"
@@ -139,58 +140,6 @@ public:
     uint8_t playing = 0;
     uint8_t readyA = 0;
     uint8_t readyB = 0;
-};
-
-// The record component 13 links: a pointer and a further value.
-struct LinkedRecordRef {
-    void* record;
-    uint64_t value;
-};
-
-class CharacterComponent13 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent13* Create(Character* character);
-    // The kind of the item record the component uses now; 0 while it uses none, as it does until
-    // its own steps are written.
-    static uint64_t GetCurrentItemKind(const CharacterComponent13* component) { return component->itemKind; }
-    // The component of the character's table, or null.
-    static CharacterComponent13* Of(const Character* character);
-    // Whether the component keeps its character busy with its own work now.
-    static bool IsBusy(const CharacterComponent13* component) { return component->busy != 0; }
-    // Whether the linked record is the special one sight treats apart.
-    static bool IsLinkedRecordSpecial(const CharacterComponent13* component) {
-        return component->linkedSpecial != 0;
-    }
-    static LinkedRecordRef* GetLinkedRecord(const CharacterComponent13* component, LinkedRecordRef* out) {
-        *out = component->linkedRecord;
-        return out;
-    }
-
-    // When the character last used a kind-11 object specially: the later of the mode-1 and
-    // mode-3 stamps, never while it has not.
-    static GameTime GetLastUseStamp(const CharacterComponent13* component) {
-        return component->lastMode1UseTime > component->lastMode3UseTime ? component->lastMode1UseTime
-                                                                         : component->lastMode3UseTime;
-    }
-
-    // The record id of the component's current state object (0 while it runs none), and the
-    // location it steers its character to.
-    static uint64_t GetCurrentStateId(const CharacterComponent13* component) { return component->stateId; }
-    static LocationRef* GetTargetLocation(const CharacterComponent13* component, LocationRef* out) {
-        *out = component->targetLocation;
-        return out;
-    }
-
-    LinkedRecordRef linkedRecord{};
-    uint64_t itemKind = 0;
-    uint8_t linkedSpecial = 0;
-    uint8_t busy = 0;
-    uint64_t stateId = 0;
-    LocationRef targetLocation;
-    // The component is attached when it is made, so the stamps start at never.
-    GameTime lastMode1UseTime = kNeverTime;
-    GameTime lastMode3UseTime = kNeverTime;
 };
 
 class CharacterComponent14 : public TableComponent {

@@ -11,6 +11,7 @@
 
 #include "app/tests/program_reset.h"
 #include "components/character_component0.h"
+#include "components/character_component13.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
 #include "engine/core/assert.h"
@@ -28,6 +29,7 @@ protected:
         ResetProgramForTests();
         ComponentFrameWork::Reset();
         MovementModeCounts::Reset();
+        ObjectUseCounts::Reset();
         CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
     }
@@ -45,7 +47,8 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     // The watchers' type asks for the step-aside component, which has no late step.
     const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
                              " ticked, " + each + " late; slot 8: " + each + " ticked, " + each +
-                             " late; slot 17: " + each + " ticked, 0 late";
+                             " late; slot 13: " + each + " ticked, 0 late; slot 17: " + each +
+                             " ticked, 0 late";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;
@@ -58,6 +61,12 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     const std::string modes = "movement: " + each + " mode updates, 0 mode changes";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == modes; }))
         << modes;
+    // Every character's kind-11 use component waits in its idle state; no use starts.
+    const std::string objectUse = "object use: " + std::to_string(kCharacters) + " attached; " + each +
+                                  " updates, " + each + " in UseIdle; 0 uses started";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text == objectUse;
+    })) << objectUse;
     // Nothing hands the characters a task in a run without requests.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));

@@ -60,4 +60,6 @@ struct CharacterDefinition {
     // (0: its own fallback tables).
     uint64_t hitReactionTable;
     uint64_t keyListReactionTable;
+    // The key of the character's table of clips for using kind-11 objects (0: none).
+    uint64_t useTableKey;
 };

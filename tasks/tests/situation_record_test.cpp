@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "components/character_component3.h"
 #include "components/slot_components.h"
 #include "engine/actors/component_table.h"
@@ -238,11 +239,17 @@ TEST_F(SituationRecordTest, SpeedAndComponentBitsFollowTheirTests) {
     ComponentTable::Set(owner_.componentTable, 13, component);
     SituationRecord::Update(&record, kDt);
     EXPECT_FALSE(Bit(32));
-    component->itemKind = 0x112e5f48b23f7920;
-    component->linkedSpecial = 1;
+    // The character enters a mode-3 object of kind 11: its special use.
+    InteractiveEntity object;
+    object.kind = 11;
+    object.mode = 3;
+    component->requestObjectId = InteractiveEntity::Register(&object);
+    CharacterComponent13::EnterEntering(component);
+    StateRunner::Sync(&component->runner);
     SituationRecord::Update(&record, kDt);
     EXPECT_TRUE(Bit(32));
     EXPECT_TRUE(Bit(33));
+    InteractiveEntity::Forget(&object);
     static_cast<OneRecordKnowledge*>(owner_.knowledge)->record = &record_;
 }
 

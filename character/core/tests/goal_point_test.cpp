@@ -592,7 +592,8 @@ TEST_F(GoalSituations, TheComponent13LocationOverridesItsRootMotion) {
     CharacterComponentTable* table = GiveTable();
     CharacterComponent13* component = CharacterComponent13::Create(&c_);
     ComponentTable::Set(table, 13, component);
-    component->stateId = 0x8ce083cc5cc36928;
+    CharacterComponent13::EnterActive(component);  // the use state, whose root motion it reads
+    StateRunner::Sync(&component->runner);
     PlayRootMotion();
     // Facing +x, the joint's 2 units ahead move the character along +x.
     Transform goal = Goal();

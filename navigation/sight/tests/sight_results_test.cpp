@@ -5,6 +5,7 @@
 
 #include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
+#include "character/core/interactive_entity.h"
 #include "components/slot_components.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_region.h"
@@ -353,7 +354,12 @@ TEST_F(ResultTest, AnAlertActorHoldingTheOwnersSpecialRecordIsSeenThroughAWallFr
     if (observer_->componentTable == nullptr) observer_->componentTable = CharacterComponentTable::Create();
     auto* component13 = CharacterComponent13::Create(observer_);
     ASSERT_NE(component13, nullptr);
-    component13->linkedSpecial = 1;
+    InteractiveEntity object;  // a mode-3 object of kind 11 the observer uses
+    object.kind = 11;
+    object.mode = 3;
+    component13->requestObjectId = InteractiveEntity::Register(&object);
+    CharacterComponent13::EnterActive(component13);
+    StateRunner::Sync(&component13->runner);
     component13->linkedRecord.record = &special;
     ComponentTable::Set(observer_->componentTable, 13, component13);
     ActorSightObjects objects;
@@ -378,6 +384,8 @@ TEST_F(ResultTest, AnAlertActorHoldingTheOwnersSpecialRecordIsSeenThroughAWallFr
     observer_->transform.position.y = 0.0f;
     target_->sight.actorObjects = nullptr;
     target_->sight.stateTests = 0;
+    ComponentTable::Set(observer_->componentTable, 13, nullptr);
+    InteractiveEntity::Forget(&object);
 }
 
 TEST_F(ResultTest, AnInactiveTargetIsObservedAtItsMainBodyPoint) {

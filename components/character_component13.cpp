@@ -1,0 +1,452 @@
+#include "components/character_component13.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "character/core/interactive_entity.h"
+#include "components/component_frame_work.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/core/run_summary.h"
+#include "engine/memory/memory.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr uint8_t kUseObjectKind = 11;
+constexpr float kActionBlendTime = 0.3f;
+constexpr float kActionBlendIn = 0.2f;
+constexpr float kActionBlendOut = 0.3f;
+
+std::atomic<uint64_t> g_attached{0};
+std::atomic<uint64_t> g_updates{0};
+std::atomic<uint64_t> g_idleUpdates{0};
+std::atomic<uint64_t> g_usesStarted{0};
+
+std::string DescribeUses() {
+    return std::to_string(g_attached.load()) + " attached; " + std::to_string(g_updates.load()) +
+           " updates, " + std::to_string(g_idleUpdates.load()) + " in UseIdle; " +
+           std::to_string(g_usesStarted.load()) + " uses started";
+}
+
+const RunSummary::Registration kUseSummary{"object use", &DescribeUses};
+
+// The points the path service has computed: all of a produced path, none otherwise.
+int32_t ReadyCount(const PathObject* path) {
+    return (path->flags & PathObject::kProducedFlag) != 0 ? path->count : 0;
+}
+
+// The point in the frame of the transform.
+Vec4 IntoFrame(const Transform& frame, const Vec4& point) {
+    return Transform::InverseRotate(&frame, point - frame.position);
+}
+
+InteractiveEntity* Kind11(InteractiveEntity* object) {
+    return object != nullptr && object->kind == kUseObjectKind ? object : nullptr;
+}
+
+InteractiveEntity* ResolveObject(uint32_t id) {
+    return id != UINT32_MAX ? Kind11(InteractiveEntity::FromId(id)) : nullptr;
+}
+
+AnimationComponent* AnimationOf(const CharacterComponent13* c) {
+    return Entity::GetAnimationComponent(c->entity);
+}
+
+const AnimClip* FindClip(const CharacterComponent13* c, uint64_t key) {
+    ClipHandle handle;
+    if (AnimationComponent::FindClip(AnimationOf(c), &handle, key) == nullptr) return nullptr;
+    return ResourceHandle::Resolve(&handle);
+}
+
+bool SideA(const CharacterComponent13* c) {
+    return (c->request.options[CharacterComponent13::kUseFlagsByte] & CharacterComponent13::kSideABit) != 0;
+}
+
+ActionReport DefaultReport() {
+    return ActionReport{};
+}
+
+// ---- the four states ----
+
+class UseState : public RunnerState {
+public:
+    CharacterComponent13* Component() const { return static_cast<CharacterComponent13*>(owner); }
+};
+
+class UseIdle : public UseState {
+public:
+    bool IsIdle() const override { return true; }
+};
+
+class UseEntering : public UseState {
+public:
+    bool Tick() override {
+        CharacterComponent13* c = Component();
+        AnimActionPlayer::Update(&c->actionPlayer);
+        uint64_t current = 0;
+        AnimGraph::GetCurrentStateHash(AnimationComponent::GetGraph(AnimationOf(c)), &current);
+        if (current != CharacterComponent13::kEnterAction) {
+            CharacterComponent13::Finish(c);
+            return true;
+        }
+        if (c->path.count <= 1 || ReadyCount(&c->path) < c->path.count) Replan(c);
+        if (AnimActionPlayer::IsPlaying(&c->actionPlayer)) {
+            const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
+            if (node != nullptr && node->clipDuration > 0.0f) {
+                float remaining = 1.0f - node->normalisedTime;
+                remaining = remaining < 0.0f ? 0.0f : remaining > 1.0f ? 1.0f : remaining;
+                if (CharacterComponent13::kUseEndLeadTime < node->clipDuration * remaining) return true;
+            }
+        }
+        CharacterComponent13::EnterUseLoop(c);
+        return true;
+    }
+
+    // The approach path runs straight from the owner to the goal point while the surface
+    // gives no other.
+    static void Replan(CharacterComponent13* c) {
+        if (ResolveObject(c->usedObjectId) == nullptr || c->entity == nullptr) return;
+        const Transform& at = c->entity->transform;
+        c->path.count = 0;
+        c->path.points[c->path.count++] = at.position;
+        c->path.points[c->path.count++] = Transform::TransformPoint(&at, c->goalPoint);
+        c->path.flags = PathObject::kProducedFlag;
+        ++c->replans;
+    }
+};
+
+class UseActive : public UseState {
+public:
+    bool Tick() override {
+        CharacterComponent13* c = Component();
+        AnimActionPlayer::Update(&c->actionPlayer);
+        if (!AnimActionPlayer::IsPlaying(&c->actionPlayer) ||
+            AnimActionPlayer::GetElapsed(&c->actionPlayer) >= c->useDuration)
+            CharacterComponent13::Finish(c);
+        return true;
+    }
+};
+
+class UseReacting : public UseState {
+public:
+    bool Tick() override {
+        CharacterComponent13* c = Component();
+        AnimActionPlayer::Update(&c->actionPlayer);
+        if (!AnimActionPlayer::IsPlaying(&c->actionPlayer)) StateRunner::SwitchTo(&c->runner, &kIdleState);
+        return true;
+    }
+    static const StateDescriptor kIdleState;
+};
+
+template <typename State>
+constexpr StateDescriptor UseStateDescriptor(const char* name, uint64_t id) {
+    return StateDescriptor{&CreateStateInPlace<State>, name, id, sizeof(State)};
+}
+
+const StateDescriptor kUseIdle = UseStateDescriptor<UseIdle>("UseIdle", CharacterComponent13::kIdleId);
+const StateDescriptor kUseEntering =
+    UseStateDescriptor<UseEntering>("UseEntering", CharacterComponent13::kEnteringId);
+const StateDescriptor kUseActive =
+    UseStateDescriptor<UseActive>("UseActive", CharacterComponent13::kActiveId);
+const StateDescriptor kUseReacting =
+    UseStateDescriptor<UseReacting>("UseReacting", CharacterComponent13::kReactingId);
+const StateDescriptor UseReacting::kIdleState = kUseIdle;
+
+constexpr size_t kLargestUseState = sizeof(UseIdle) > sizeof(UseEntering) ? sizeof(UseIdle)
+                                                                          : sizeof(UseEntering);
+
+// From inside a state's update the runner syncs once the update returns.
+void SwitchAndSync(CharacterComponent13* c, const StateDescriptor* state) {
+    StateRunner::SwitchTo(&c->runner, state);
+    if (c->runner.busy == 0) StateRunner::Sync(&c->runner);
+}
+
+bool PlayReaction(CharacterComponent13* c) {
+    TargetParams params;
+    TargetParams::Init(&params);
+    if (c->entity != nullptr) TargetParams::SetTarget(&params, &c->entity->transform);
+    params.blendIn = kActionBlendIn;
+    params.blendOut = kActionBlendOut;
+    AnimActionPlayer::Play(&c->actionPlayer, AnimationOf(c), CharacterComponent13::kReactAction, &params, 1);
+    SwitchAndSync(c, &kUseReacting);
+    return true;
+}
+
+bool IsSpecialWith(const CharacterComponent13* c, int32_t mode) {
+    const InteractiveEntity* object = ResolveObject(c->requestObjectId);
+    return object != nullptr && object->mode == mode && CharacterComponent13::IsBusy(c);
+}
+
+}  // namespace
+
+namespace ObjectUseCounts {
+uint64_t Attached() {
+    return g_attached.load();
+}
+uint64_t Updates() {
+    return g_updates.load();
+}
+uint64_t IdleUpdates() {
+    return g_idleUpdates.load();
+}
+uint64_t UsesStarted() {
+    return g_usesStarted.load();
+}
+void Reset() {
+    g_attached = 0;
+    g_updates = 0;
+    g_idleUpdates = 0;
+    g_usesStarted = 0;
+}
+}  // namespace ObjectUseCounts
+
+CharacterComponent13::CharacterComponent13() {
+    TargetParamsPair::Init(&request);
+}
+
+CharacterComponent13::~CharacterComponent13() {
+    StateRunner::Destroy(&runner);
+}
+
+CharacterComponent13* CharacterComponent13::Create(Character* character) {
+    void* block = MemAlloc(sizeof(CharacterComponent13));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(CharacterComponent13));
+    auto* component = new (block) CharacterComponent13();
+    if (OnAttach(component, character)) return component;
+    delete component;
+    return nullptr;
+}
+
+CharacterComponent13* CharacterComponent13::Of(const Character* character) {
+    if (character == nullptr || character->componentTable == nullptr) return nullptr;
+    return dynamic_cast<CharacterComponent13*>(ComponentTable::Get(character->componentTable, 13));
+}
+
+bool CharacterComponent13::OnAttach(CharacterComponent13* c, Character* owner) {
+    c->entity = owner;
+    c->useTableKey = owner != nullptr ? Character::GetDefinitionRecord(owner)->useTableKey : 0;
+    if (!StateRunner::Init(&c->runner, c, kLargestUseState, 0)) return false;
+    // The component ticks its states from its own frame work.
+    StateRunner::SetOwnerTicks(&c->runner, true);
+    SwitchAndSync(c, &kUseIdle);
+    c->lastMode1UseTime = kNeverTime;
+    c->lastMode3UseTime = kNeverTime;
+    c->actionPriority = 3;
+    g_attached.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+Character* CharacterComponent13::Owner() const {
+    return Character::CastAny(entity);
+}
+
+void CharacterComponent13::FrameWork() {
+    ComponentFrameWork::Note(13);
+    Tick(this);
+}
+
+void CharacterComponent13::Tick(CharacterComponent13* c) {
+    StateRunner::TickCurrent(&c->runner);
+    StateRunner::Sync(&c->runner);
+    const GameTime now = NowOf(c->entity);
+    if (IsLinkedRecordSpecialMode1(c)) c->lastMode1UseTime = now;
+    if (IsLinkedRecordSpecial(c)) c->lastMode3UseTime = now;
+    g_updates.fetch_add(1, std::memory_order_relaxed);
+    if (c->runner.GetCurrentDescriptor() == &kUseIdle) g_idleUpdates.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* object,
+                                 const TargetParamsPair& use) {
+    InteractiveEntity* objectK = Kind11(object);
+    const uint32_t id = object != nullptr ? InteractiveEntity::Register(object) : UINT32_MAX;
+    c->usedObjectId = id;
+    c->requestObjectId = id;
+    TargetParamsPair::Assign(&c->request, &use);
+    const uint64_t clipKey = use.resourceKey;
+    const uint8_t flags = use.options[kUseFlagsByte];
+    const bool needsSpecial = (flags & kNeedsSpecialBit) != 0;
+    if (clipKey == 0 || (needsSpecial && !IsLinkedRecordSpecial(c))) {
+        PostCurrentAction(c);
+        SwitchAndSync(c, &kUseIdle);
+        return;
+    }
+    if (FindClip(c, clipKey) == nullptr) return;
+    AnimationComponent* animation = AnimationOf(c);
+    c->actionPriority = 3;
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(animation), 255);
+    Entity::PrepareAnimation(c->entity, clipKey, 0);
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.blendIn = use.floatValue;
+    params.blendOut = kActionBlendTime;
+    params.mode() = 2;
+    TargetParams::SetTarget(&params, &use.first);
+    AnimActionPlayer::Play(&c->actionPlayer, animation, kEnterAction, &params, 3);
+    const UseEntry* entry = GetUseEntry(c, objectK, SideA(c));
+    if (entry != nullptr && entry->offset != nullptr && c->entity != nullptr) {
+        const Vec4 world = Transform::TransformPoint(&objectK->world, *entry->offset);
+        c->goalPoint = IntoFrame(c->entity->transform, world);
+    } else if (objectK != nullptr && c->entity != nullptr) {
+        c->goalPoint = IntoFrame(c->entity->transform, objectK->usePoint);
+    }
+    c->path.count = 0;
+    g_usesStarted.fetch_add(1, std::memory_order_relaxed);
+    SwitchAndSync(c, &kUseEntering);
+}
+
+void CharacterComponent13::EnterUseLoop(CharacterComponent13* c) {
+    InteractiveEntity* objectK = ResolveObject(c->usedObjectId);
+    const UseClipList* list = GetSecondClipList(c, objectK, SideA(c));
+    if (list == nullptr || list->count <= 0 || list->records == nullptr) {
+        Finish(c);
+        return;
+    }
+    const UseClipRecord& record = list->records[RandomUInt() % static_cast<uint32_t>(list->count)];
+    Entity::PrepareAnimation(c->entity, record.clipKey, 0);
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.blendIn = kActionBlendTime;
+    params.blendOut = kActionBlendTime;
+    params.mode() = 2;
+    AnimActionPlayer::Play(&c->actionPlayer, AnimationOf(c),
+                           record.variant != 0 ? kUseActionVariant : kUseAction, &params, 1);
+    c->useDuration = record.useTime;
+    StateRunner::SwitchTo(&c->runner, &kUseActive);
+}
+
+void CharacterComponent13::PostCurrentAction(CharacterComponent13* c) {
+    ActionReport report = DefaultReport();
+    if (c->actionPlayer.state != 0) ActionReport::SetAction(&report, c->actionPlayer.id, 0);
+    Entity::PostActionRecord(c->entity, report);
+}
+
+void CharacterComponent13::Finish(CharacterComponent13* c) {
+    PostCurrentAction(c);
+    c->usedObjectId = UINT32_MAX;
+    AnimActionPlayer::Stop(&c->actionPlayer);
+    c->path.count = 0;
+    SwitchAndSync(c, &kUseIdle);
+}
+
+void CharacterComponent13::Cancel(CharacterComponent13* c) {
+    c->path.count = 0;
+    SwitchAndSync(c, &kUseIdle);
+}
+
+void CharacterComponent13::EnterEntering(CharacterComponent13* c) {
+    StateRunner::SwitchTo(&c->runner, &kUseEntering);
+}
+void CharacterComponent13::EnterActive(CharacterComponent13* c) {
+    StateRunner::SwitchTo(&c->runner, &kUseActive);
+}
+void CharacterComponent13::EnterIdle(CharacterComponent13* c) {
+    StateRunner::SwitchTo(&c->runner, &kUseIdle);
+}
+void CharacterComponent13::EnterReacting(CharacterComponent13* c) {
+    StateRunner::SwitchTo(&c->runner, &kUseReacting);
+}
+
+void CharacterComponent13::Reset(CharacterComponent13* c) {
+    c->actionPriority = 3;
+    c->path.count = 0;
+    SwitchAndSync(c, &kUseIdle);
+}
+
+bool CharacterComponent13::ReactWithClipA(CharacterComponent13* c) {
+    if (FindClip(c, kReactClipA) == nullptr) return false;
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
+    Entity::PrepareAnimation(c->entity, kReactClipA, 0);
+    return PlayReaction(c);
+}
+
+bool CharacterComponent13::ReactFromList(CharacterComponent13* c, const UseClipList* list) {
+    if (list == nullptr || list->count <= 0) return false;
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
+    Entity::PrepareAnimation(c->entity,
+                             list->records[RandomUInt() % static_cast<uint32_t>(list->count)].clipKey, 0);
+    return PlayReaction(c);
+}
+
+bool CharacterComponent13::ReactWithClipB(CharacterComponent13* c) {
+    if (FindClip(c, kReactClipB) == nullptr) return false;
+    Entity::PrepareAnimation(c->entity, kReactClipB, 0);
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
+    return PlayReaction(c);
+}
+
+bool CharacterComponent13::IsLinkedRecordSpecial(const CharacterComponent13* c) {
+    return IsSpecialWith(c, 3);
+}
+
+bool CharacterComponent13::IsLinkedRecordSpecialMode1(const CharacterComponent13* c) {
+    return IsSpecialWith(c, 1);
+}
+
+const UseEntry* CharacterComponent13::GetUseEntry(const CharacterComponent13* c,
+                                                  const InteractiveEntity* object, bool sideA) {
+    if (object == nullptr) return nullptr;
+    const auto* table = static_cast<const UseTable*>(NameRegistry::GetGroup(kUseGroup, c->useTableKey, 0));
+    uint64_t key = 0;
+    switch (object->mode) {
+        case 1:
+            key = table != nullptr ? table->keys[sideA ? 0 : 1] : 0;
+            break;
+        case 2:
+            key = table != nullptr ? table->keys[sideA ? 2 : 3] : 0;
+            break;
+        case 3:
+            key = sideA ? (table != nullptr ? table->keys[4] : 0) : kNoEntryKey;
+            break;
+        default:
+            break;
+    }
+    return static_cast<const UseEntry*>(NameRegistry::GetGroup(kUseGroup, key, 0));
+}
+
+const UseClipList* CharacterComponent13::GetFirstClipList(const CharacterComponent13* c,
+                                                          const InteractiveEntity* object, bool sideA) {
+    const UseEntry* entry = GetUseEntry(c, object, sideA);
+    return entry != nullptr
+               ? static_cast<const UseClipList*>(NameRegistry::GetGroup(kUseGroup, entry->firstListKey, 0))
+               : nullptr;
+}
+
+const UseClipList* CharacterComponent13::GetSecondClipList(const CharacterComponent13* c,
+                                                           const InteractiveEntity* object, bool sideA) {
+    const UseEntry* entry = GetUseEntry(c, object, sideA);
+    return entry != nullptr
+               ? static_cast<const UseClipList*>(NameRegistry::GetGroup(kUseGroup, entry->secondListKey, 0))
+               : nullptr;
+}
+
+namespace {
+
+int32_t CountOf(const UseClipList* list) {
+    return list != nullptr ? list->count : 0;
+}
+
+}  // namespace
+
+int32_t CharacterComponent13::CountFirstClips(const CharacterComponent13* c,
+                                              const InteractiveEntity* object) {
+    if (object == nullptr || object->kind != kUseObjectKind) return 0;
+    const int32_t sideB = object->mode == 3 ? 0 : CountOf(GetFirstClipList(c, object, false));
+    return CountOf(GetFirstClipList(c, object, true)) + sideB;
+}
+
+int32_t CharacterComponent13::CountSecondClips(const CharacterComponent13* c,
+                                               const InteractiveEntity* object) {
+    if (object == nullptr || object->kind != kUseObjectKind) return 0;
+    const int32_t sideB = object->mode == 3 ? 0 : CountOf(GetSecondClipList(c, object, false));
+    return CountOf(GetSecondClipList(c, object, true)) + sideB;
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component13.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/time.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+
+namespace {
+
+using C13 = CharacterComponent13;
+
+constexpr uint64_t kEnterClip = 0xe17e;
+constexpr uint64_t kTableKey = 0x7ab1e;
+
+class UseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(0.1f);
+        clock.now = GameTime{100} << 32;
+        character.clock = &clock;
+        Entity::SetAnimationComponent(&character, &animation);
+        enterClip.key = kEnterClip;
+        enterClip.duration = 1.0f;
+        AnimClips::File(&enterClip);
+        object.kind = 11;
+        object.mode = 3;
+        object.usePoint = {0, 0, 2, 1};
+        // The use table: mode 3 side A names entry E, whose second list holds one clip.
+        table = {{0xa1, 0xb1, 0xa2, 0xb2, 0xe}};
+        entry = {0x1f, 0x2f, nullptr};
+        records[0] = {0xc1, 0, 0.5f};
+        list = {records, 1};
+        NameRegistry::RegisterInGroup(C13::kUseGroup, kTableKey, &table);
+        NameRegistry::RegisterInGroup(C13::kUseGroup, 0xe, &entry);
+        NameRegistry::RegisterInGroup(C13::kUseGroup, 0x2f, &list);
+        component = C13::Create(&character);
+        ASSERT_NE(component, nullptr);
+        component->useTableKey = kTableKey;
+    }
+    void TearDown() override {
+        delete component;
+        InteractiveEntity::Forget(&object);
+        NameRegistry::Reset();
+        AnimClips::Reset();
+        Entity::ForgetActionRecords(&character);
+        Entity::ForgetState(&character);
+        SetFrameDeltaTime(savedStep);
+    }
+    TargetParamsPair Request(uint8_t flags) {
+        TargetParamsPair request;
+        TargetParamsPair::Init(&request);
+        request.resourceKey = kEnterClip;
+        request.options[C13::kUseFlagsByte] = flags;
+        return request;
+    }
+    // The graph plays the enter action while it holds the owner.
+    void GraphInEnterAction() {
+        enterNode.nameHash = C13::kEnterAction;
+        enterNode.normalisedTime = 0.5f;
+        enterNode.clipDuration = 1.0f;
+        animation.graph.activeState = &enterNode;
+        animation.graph.blocked = 1;
+    }
+    uint64_t State() const { return C13::GetCurrentStateId(component); }
+
+    float savedStep = 0.0f;
+    EntityClock clock{};
+    Character character;
+    AnimationComponent animation{};
+    AnimClip enterClip;
+    AnimState enterNode{};
+    InteractiveEntity object;
+    UseTable table{};
+    UseEntry entry{};
+    UseClipRecord records[1]{};
+    UseClipList list{};
+    C13* component = nullptr;
+};
+
+TEST_F(UseTest, AUseEntersThenPlaysItsClipUntilItsDurationAndReturnsToIdle) {
+    EXPECT_EQ(State(), C13::kIdleId);
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    ASSERT_EQ(State(), C13::kEnteringId);
+    EXPECT_EQ(animation.graph.requestedState, C13::kEnterAction);
+    EXPECT_EQ(C13::SpecialUseMask(component), 0x20000000u);  // a mode-3 object being entered
+
+    // The path is planned while it has at most one point, once.
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 1u);
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 1u);
+    ASSERT_EQ(State(), C13::kEnteringId);
+
+    // Near the end of the enter clip the use loop starts with the side's clip.
+    enterNode.normalisedTime = 0.9f;
+    C13::Tick(component);
+    ASSERT_EQ(State(), C13::kActiveId);
+    EXPECT_EQ(animation.preparedSet, 0xc1u);
+    EXPECT_FLOAT_EQ(component->useDuration, 0.5f);
+    const GameTime used = component->lastMode3UseTime;
+    EXPECT_NE(used, kNeverTime);
+
+    const uint32_t posted = Entity::GetActionRecordCount(&character);
+    for (int32_t frame = 0; frame < 4; ++frame) C13::Tick(component);
+    EXPECT_EQ(State(), C13::kActiveId);  // 0.4 s played
+    C13::Tick(component);                // 0.5 s: the use ends
+    EXPECT_NE(State(), C13::kActiveId);
+    EXPECT_FALSE(C13::IsBusy(component));
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), posted + 1);
+    EXPECT_EQ(C13::SpecialUseMask(component), 0u);
+}
+
+TEST_F(UseTest, AUseEndsWhenItsActionStopsOrTheGraphLeavesTheEnterAction) {
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    animation.graph.activeState = nullptr;  // the graph left the enter action
+    C13::Tick(component);
+    EXPECT_FALSE(C13::IsBusy(component));
+
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    enterNode.normalisedTime = 0.95f;
+    C13::Tick(component);
+    ASSERT_EQ(State(), C13::kActiveId);
+    animation.graph.blocked = 0;  // the use action stops
+    C13::Tick(component);
+    EXPECT_FALSE(C13::IsBusy(component));
+}
+
+TEST_F(UseTest, ASpecialRequestStartsOnlyWhileTheSpecialUseHolds) {
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kNeedsSpecialBit | C13::kSideABit));
+    EXPECT_FALSE(C13::IsBusy(component));  // nothing special held: the action is posted instead
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), 1u);
+
+    C13::Start(component, &object, Request(C13::kSideABit));
+    ASSERT_TRUE(C13::IsLinkedRecordSpecial(component));
+    C13::Start(component, &object, Request(C13::kNeedsSpecialBit | C13::kSideABit));
+    EXPECT_EQ(State(), C13::kEnteringId);
+
+    object.mode = 1;  // not the special mode
+    C13::Start(component, &object, Request(C13::kNeedsSpecialBit));
+    EXPECT_FALSE(C13::IsBusy(component));
+    // Without a clip that resolves nothing changes.
+    object.mode = 3;
+    TargetParamsPair missing = Request(0);
+    missing.resourceKey = 0xdead;
+    C13::Start(component, &object, missing);
+    EXPECT_FALSE(C13::IsBusy(component));
+}
+
+TEST_F(UseTest, TheUseEntryKeyFollowsTheObjectsModeAndSide) {
+    UseEntry entries[6] = {};
+    const uint64_t keys[6] = {0xa1, 0xb1, 0xa2, 0xb2, C13::kNoEntryKey, 0};
+    for (int32_t i = 0; i < 6; ++i) NameRegistry::RegisterInGroup(C13::kUseGroup, keys[i], &entries[i]);
+    struct Case {
+        int32_t mode;
+        bool sideA;
+        int32_t entry;
+    };
+    for (const Case& test : {Case{1, true, 0}, Case{1, false, 1}, Case{2, true, 2}, Case{2, false, 3},
+                             Case{3, false, 4}, Case{0, true, 5}, Case{7, false, 5}}) {
+        object.mode = test.mode;
+        EXPECT_EQ(C13::GetUseEntry(component, &object, test.sideA), &entries[test.entry])
+            << test.mode << " " << test.sideA;
+    }
+    object.mode = 3;
+    EXPECT_EQ(C13::GetUseEntry(component, &object, true), &entry);
+    EXPECT_EQ(C13::GetUseEntry(component, nullptr, true), nullptr);
+}
+
+TEST_F(UseTest, AModeThreeObjectCountsOnlyItsSideAClips) {
+    UseEntry sideB{0x1b, 0x2b, nullptr};
+    UseClipList two{records, 2};
+    NameRegistry::RegisterInGroup(C13::kUseGroup, C13::kNoEntryKey, &sideB);
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0x2b, &two);
+    EXPECT_EQ(C13::CountSecondClips(component, &object), 1);
+    object.kind = 4;
+    EXPECT_EQ(C13::CountSecondClips(component, &object), 0);
+}
+
+TEST_F(UseTest, AReactionPlaysUntilItsActionStops) {
+    EXPECT_FALSE(C13::ReactWithClipA(component));  // its clip is not filed
+    AnimClip clip;
+    clip.key = C13::kReactClipB;
+    AnimClips::File(&clip);
+    animation.graph.blocked = 1;
+    ASSERT_TRUE(C13::ReactWithClipB(component));
+    EXPECT_EQ(animation.graph.requestedState, C13::kReactAction);
+    C13::Tick(component);
+    EXPECT_EQ(State(), C13::kReactingId);
+    animation.graph.blocked = 0;
+    C13::Tick(component);
+    C13::Tick(component);
+    EXPECT_EQ(State(), C13::kIdleId);
+}
+
+}  // namespace
