@@ -1,5 +1,8 @@
 // The doors' frame work with a full pool: the main tick and the sensing pass of 64 automatic
-// doors among 128 moving characters, beside the same distance tests over a std::vector.
+// doors among 128 moving characters, beside the same distance tests over a std::vector; the
+// follow tick of 64 doors bound to playing characters with the frame's advance of every graph,
+// beside the same time copies over std::vectors; and the frame's listing of the characters
+// walking a path, beside the same virtual test over a std::vector.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +16,16 @@
 #include "bench/bench_world.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "engine/animation/anim_graph_player.h"
+#include "engine/animation/animation.h"
+#include "engine/navigation/point_sequence.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "entities/types/door/door_components.h"
 #include "entities/types/door/door_entity.h"
 #include "entities/types/door/door_registry.h"
+#include "entities/types/door/door_ticks.h"
+#include "world/door_path_checks.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -102,6 +112,82 @@ void BM_VectorApproachTests(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDoors);
 }
 BENCHMARK(BM_VectorApproachTests);
+
+constexpr uint64_t kFollowTableId = 0xbe0c4f011;
+constexpr float kFrameStep = 1.0f / 30.0f;
+const uint64_t kFollowKeys[] = {0x10, 0x20};
+const DoorFollowEntry kFollowEntries[] = {{0xc1}, {0xc2}};
+const DoorFollowTable kFollowTable{2, kFollowKeys, kFollowEntries};
+
+// Binds door i to character i, which plays a state the table lists.
+void BindFollowers(DoorWorld* world) {
+    NameRegistry::Register(kFollowTableId, const_cast<DoorFollowTable*>(&kFollowTable));
+    for (int32_t i = 0; i < kDoors; ++i) {
+        SwingDoorEntity* door = world->doors_[static_cast<size_t>(i)];
+        AnimationComponent::AddClipParameter(Entity::CreateAnimationComponent(door),
+                                             SwingDoorEntity::kClipParameter);
+        Character* character = world->characters_[static_cast<size_t>(i)].get();
+        AnimGraphPlayer::Start(&Entity::CreateAnimationComponent(character)->graph.player, 0x20, 2.0f, 1.0f);
+        door->boundUser = character->GetHandle();
+        door->followTable = NamedRef::InitFromId(kFollowTableId);
+    }
+}
+
+void BM_DoorFollowTicks(benchmark::State& state) {
+    DoorWorld world;
+    BindFollowers(&world);
+    for (auto _ : state) {
+        Entity::AdvanceAnimations(kFrameStep);
+        for (SwingDoorEntity* door : world.doors_) door->secondLogicComponent->Tick();
+        benchmark::DoNotOptimize(GetDoorRegistry()->followSteps.load());
+    }
+    for (auto& c : world.characters_) Entity::ForgetState(c.get());
+    NameRegistry::Unregister(kFollowTableId);
+    state.SetItemsProcessed(state.iterations() * kDoors);
+}
+BENCHMARK(BM_DoorFollowTicks);
+
+// The peer: the players advanced and their times copied into the sources, over std::vectors.
+void BM_VectorFollowCopies(benchmark::State& state) {
+    std::vector<AnimGraphPlayer> players(kDoors);
+    std::vector<AnimSource> sources(kDoors);
+    for (AnimGraphPlayer& player : players) AnimGraphPlayer::Start(&player, 0x20, 2.0f, 1.0f);
+    for (auto _ : state) {
+        for (AnimGraphPlayer& player : players) AnimGraphPlayer::Advance(&player, kFrameStep);
+        for (size_t i = 0; i < players.size(); ++i) {
+            const auto found =
+                std::lower_bound(std::begin(kFollowKeys), std::end(kFollowKeys), players[i].state);
+            if (found != std::end(kFollowKeys) && *found == players[i].state) {
+                sources[i].clip = kFollowEntries[found - std::begin(kFollowKeys)].clip;
+                sources[i].normalisedTime = players[i].time;
+            }
+        }
+        benchmark::DoNotOptimize(sources.front().normalisedTime);
+    }
+    state.SetItemsProcessed(state.iterations() * kDoors);
+}
+BENCHMARK(BM_VectorFollowCopies);
+
+void BM_FillDoorPathChecks(benchmark::State& state) {
+    DoorWorld world;
+    for (auto _ : state) benchmark::DoNotOptimize(FillDoorPathChecks(world.world_.manager()));
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_FillDoorPathChecks);
+
+// The peer: the same path test of every character, over a std::vector.
+void BM_VectorPathTests(benchmark::State& state) {
+    DoorWorld world;
+    std::vector<const Character*> characters;
+    for (const auto& c : world.characters_) characters.push_back(c.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::count_if(characters.begin(), characters.end(), [](const Character* c) {
+            const PointSequence* path = c->GetMovementPath();
+            return path != nullptr && path->count >= 2;
+        }));
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_VectorPathTests);
 
 }  // namespace
 

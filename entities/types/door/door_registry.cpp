@@ -42,8 +42,8 @@ void FreeFirstMatching(SlotPool* pool, const EntityHandle& handle) {
     if (match != nullptr) SlotPool::Free(pool, match, 1);
 }
 
+// A list not yet set up has no room either: its pool allocates nothing.
 bool Add(SlotPool* pool, const EntityHandle& handle) {
-    if (pool->base == nullptr || pool->IsFull()) return false;
     auto* entry = static_cast<EntityHandle*>(SlotPool::Alloc(pool));
     if (entry == nullptr) return false;
     *entry = handle;
@@ -278,9 +278,10 @@ void DoorRegistry::ReportShutdown(DoorRegistry* registry) {
 
 void DoorRegistry::Clear(DoorRegistry* registry) {
     registry->lock.LockExclusive();
-    if (registry->doors.base != nullptr) SlotPool::Reset(&registry->doors);
-    if (registry->markers.base != nullptr) SlotPool::Reset(&registry->markers);
+    SlotPool::Reset(&registry->doors);
+    SlotPool::Reset(&registry->markers);
     registry->doorsAdded = registry->doorsRefused = registry->doorsRemoved = registry->doorsCopied = 0;
     registry->doorsReady.store(0, std::memory_order_relaxed);
+    registry->followSteps.store(0, std::memory_order_relaxed);
     registry->lock.UnlockExclusive();
 }

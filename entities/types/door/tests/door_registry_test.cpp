@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/run_summary.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_parts.h"
 #include "entities/types/door/tests/door_test_fixture.h"
@@ -160,6 +161,10 @@ TEST_F(DoorRegistryTest, DebugDrawingMarksEveryListedObjectOnlyWhenSwitchedOn) {
     ASSERT_EQ(DebugDraw::SphereCount(), 4u);
     EXPECT_EQ(DebugDraw::SphereAt(1).colour, DoorRegistry::kDoorColour);
     EXPECT_EQ(DebugDraw::SphereAt(3).colour, DoorRegistry::kMarkerColour);
+    // Each mark stands above its object by the same offset.
+    EXPECT_EQ(DebugDraw::SphereAt(3).centre.y, markerComponent_.position.y + 2.2f);
+    EXPECT_EQ(DebugDraw::SphereAt(1).centre.y,
+              SwingDoorEntity::Cast(spawned_[1])->GetBoundingCentre().y + 2.2f);
     DoorRegistry::RemoveMarker(GetDoorRegistry(), second.GetHandle());
     Entity::SetPropertyComponent(&second, nullptr);
     GetDoorRegistry()->debugDraw = 0;
@@ -222,6 +227,89 @@ TEST_F(DoorRegistryTest, EveryMarkerIsScoredAndTheBestOneWins) {
     EXPECT_EQ(out.position, ahead.position);
     DoorRegistry::RemoveMarker(GetDoorRegistry(), second.GetHandle());
     Entity::SetPropertyComponent(&second, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every operation releases what it took: a lock left held would stall the world's next walk.
+TEST_F(DoorRegistryTest, EveryOperationLeavesTheLockFree) {
+    DoorRegistry* registry = GetDoorRegistry();
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    ListMarkerAt(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    WorldEntity notADoor;
+    PointEntry point{};
+    point.descriptor = 1;
+    point.position = door->transform.position;
+    registry->debugDraw = 1;
+    const struct {
+        const char* what;
+        void (*run)(DoorRegistry*, SwingDoorEntity*, WorldEntity*, const PointEntry*);
+    } operations[] = {
+        {"refused door",
+         [](DoorRegistry* r, SwingDoorEntity*, WorldEntity* other, const PointEntry*) {
+             EXPECT_FALSE(DoorRegistry::AddDoor(r, other->GetHandle()));
+         }},
+        {"copy",
+         [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*, const PointEntry*) {
+             WorldEntity* out[1];
+             EXPECT_EQ(DoorRegistry::CopyDoors(r, out, 1), 1);
+         }},
+        {"point",
+         [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*, const PointEntry* p) { r->OnPointEntry(p, 5); }},
+        {"best in front",
+         [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*, const PointEntry*) {
+             Transform out;
+             EXPECT_TRUE(r->FindBestInFront(&out));
+         }},
+        {"draw", [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*,
+                    const PointEntry*) { DoorRegistry::DrawDebug(r); }},
+        {"counts",
+         [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*, const PointEntry*) {
+             EXPECT_EQ(DoorRegistry::DoorCount(r) + DoorRegistry::MarkerCount(r), 2);
+         }},
+        {"summary",
+         [](DoorRegistry*, SwingDoorEntity*, WorldEntity*, const PointEntry*) {
+             ScopedLogCapture capture;
+             RunSummary::Write(RunSummary::Now());
+             EXPECT_TRUE(capture.Contains("doors: 1 registered"));
+         }},
+        {"shut-down line", [](DoorRegistry* r, SwingDoorEntity*, WorldEntity*,
+                              const PointEntry*) { DoorRegistry::ReportShutdown(r); }},
+        {"removals",
+         [](DoorRegistry* r, SwingDoorEntity* d, WorldEntity* other, const PointEntry*) {
+             DoorRegistry::RemoveMarker(r, other->GetHandle());
+             DoorRegistry::RemoveDoor(r, d->GetHandle());
+         }},
+    };
+    for (const auto& operation : operations) {
+        operation.run(registry, door, &notADoor, &point);
+        EXPECT_FALSE(registry->lock.IsHeldExclusiveByThisThread()) << operation.what;
+        EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0) << operation.what;
+    }
+    registry->debugDraw = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorRegistryTest, ARemovalTakesOnlyTheEntryWithBothTheSlotAndTheIdOfItsHandle) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    EntityHandle otherId = door->GetHandle();
+    ++otherId.id;  // the same slot, as a handle of the slot's earlier entity would hold
+    WorldEntity other;
+    EntityHandle otherSlot = other.GetHandle();
+    otherSlot.id = door->GetHandle().id;
+    for (const EntityHandle& handle : {otherId, otherSlot}) {
+        DoorRegistry::RemoveDoor(GetDoorRegistry(), handle);
+        EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 1);
+    }
+    DoorRegistry::RemoveDoor(GetDoorRegistry(), door->GetHandle());
+    EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
 }
 
 }  // namespace

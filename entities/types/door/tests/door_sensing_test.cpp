@@ -228,6 +228,23 @@ TEST_F(DoorSensingTest, TheUserSideIsTakenInTheHingeBonesFrameOrInTheAlternative
     door_->user = user.GetHandle();
     EXPECT_TRUE(door_->GetUserSide()) << "closed: the bone's z decides";
     EXPECT_EQ(door_->userSide, 1);
+    // Open, the side the user stands on in the door's frame decides, except close to the leaf
+    // on the bone's other side.
+    struct Open {
+        float angle;
+        float z;
+        bool side;
+    };
+    for (const Open& c : {Open{0.5f, 0.5f, true}, Open{-0.5f, -0.5f, false}, Open{0.5f, -3.0f, true},
+                          Open{-0.5f, 3.0f, false}}) {
+        door_->angle = c.angle;
+        user.transform.position = Vec4{0.5f, 0.0f, c.z, 1.0f};
+        EXPECT_EQ(door_->GetUserSide(), c.side) << c.angle << " " << c.z;
+        EXPECT_EQ(door_->userSide, c.side ? 1 : 0) << c.angle << " " << c.z;
+    }
+    door_->angle = 0.0f;
+    user.transform.position = Vec4{0.5f, 0.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(door_->GetUserSide());
     GetDoorSettings().alternativeMode = 1;
     EXPECT_FALSE(door_->GetUserSide()) << "the alternative rule reads the door's own frame";
     EXPECT_EQ(door_->userSide, 1) << "and leaves the side byte";
@@ -289,6 +306,13 @@ TEST_F(DoorSensingTest, TheUserTestAsksWhetherTheLinksUserIsHeadingThroughIt) {
     EXPECT_FALSE(door_->UserTest()) << "a door moved by its animation is not in use by itself";
     door_->flags |= SwingDoorEntity::kAutomaticFlag;
     EXPECT_FALSE(door_->UserTest());
+    LinkObject elsewhere;
+    LinkObject reverse;
+    link.reverse = &reverse;
+    user.target = &elsewhere;
+    EXPECT_FALSE(door_->UserTest()) << "heading for another link";
+    user.target = &reverse;
+    EXPECT_TRUE(door_->UserTest()) << "heading through it the other way";
     user.target = &link;
     EXPECT_TRUE(door_->UserTest());
     s_character = nullptr;
@@ -437,6 +461,42 @@ TEST_F(DoorSensingTest, APathWhoseBoxMissesTheDoorIsNeitherWalkedNorDrawn) {
     door_->SensingPass();
     EXPECT_EQ(DebugDraw::LineCount(), 12u) << "the leaf alone";
     EXPECT_EQ(door_->SensingBytes(), kSensingReset);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorSensingTest, TheApproachZoneAndBoxEndWhereTheyBegin) {
+    EXPECT_TRUE(door_->IsInApproachZone(Vec4{1.49f, 0, 0.5f, 1}));
+    EXPECT_FALSE(door_->IsInApproachZone(Vec4{1.5f, 0, 0.5f, 1})) << "the zone's depth is not in it";
+    EXPECT_FALSE(door_->IsInApproachZone(Vec4{-1.5f, 0, 0.5f, 1}));
+    // A still mover on the door's plane is in no box before the leaf: the way stays clear.
+    door_->flags |= SwingDoorEntity::kAutomaticFlag;
+    BodyDriveEntity onThePlane;
+    traffic_.movers[&onThePlane] = Vec4{0.0f, 0, 0.5f, 1};
+    door_->SensingPass();
+    EXPECT_EQ(door_->approachClear, 1);
+}
+
+TEST_F(DoorSensingTest, TheStimuliArePostedOnlyForAPlayerInsideTheZoneOnBothAxes) {
+    static int32_t s_posted = 0;
+    GetDoorHooks().postStimulus = [](uint64_t, const Vec4&, const EntityHandle&, float, uint64_t) {
+        ++s_posted;
+    };
+    BodyDriveEntity player;
+    SetPlayerCharacter(&player);
+    struct Case {
+        Vec4 at;
+        int32_t posted;
+    };
+    for (const Case& c : {Case{{1, 0, 1, 1}, 2}, Case{{7, 0, 0, 1}, 0}, Case{{0, 0, -7, 1}, 0}}) {
+        s_posted = 0;
+        player.transform.position = c.at;
+        door_->PostStimulusNearPlayer(true);
+        EXPECT_EQ(s_posted, c.posted) << c.at.x << " " << c.at.z;
+    }
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
-#include <memory>
 #include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
+#include "engine/navigation/link_object.h"
+#include "engine/platform/session.h"
+#include "engine/platform/session_kind.h"
 #include "engine/spatial/body_part_motion.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/world/angle_around.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "entities/events/event_message.h"
 #include "entities/types/door/door_components.h"
 #include "entities/types/door/door_hooks.h"
@@ -81,6 +85,9 @@ TEST_F(DoorTicksTest, TheFollowTableSearchFindsOnlyListedKeysAndNothingInAnEmpty
     }
     for (uint64_t missing : {uint64_t{5}, uint64_t{25}, uint64_t{45}})
         EXPECT_EQ(DoorTicks::FindFollowEntry(&table, missing), nullptr);
+    const DoorFollowTable firstTwo{2, keys, entries};
+    EXPECT_EQ(DoorTicks::FindFollowEntry(&firstTwo, 30), nullptr)
+        << "keys past the count are not the table's";
     const DoorFollowTable empty{0, keys, entries};
     EXPECT_EQ(DoorTicks::FindFollowEntry(&empty, 10), nullptr);
     EXPECT_EQ(DoorTicks::FindFollowEntry(nullptr, 10), nullptr);
@@ -211,8 +218,10 @@ TEST_F(DoorTicksTest, TheFollowTickPlaysTheClipOfTheBoundUsersStateAndClosesWhen
     // The clip ran out and the user's state left the table: the door lets the user go.
     AnimGraphPlayer::Start(player, 0x30, 4.0f, 1.0f);
     source->normalisedTime = 1.0f;
+    door->angle = 0.5f;
     follower->Tick();
     EXPECT_FALSE(door->boundUser.IsSet());
+    EXPECT_EQ(door->angle, 0.0f) << "a door moved by its requests closes at once";
     EXPECT_EQ(follower->following, 1) << "the byte stays set";
     NameRegistry::Unregister(kTableId);
 }
@@ -385,6 +394,109 @@ TEST_F(SwingingDoorTest, OnlyAnArmedDoorTellsItsSwingPath) {
     Tick(door_);
     EXPECT_EQ(bystander.told, 1);
     TeamRelations::SetHostile(TeamRelations::GetTable(), 3, 4, false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SwingingDoorTest, OnlyAFreeLeafFasterThanTheNotificationSpeedTellsItsPath) {
+    struct Case {
+        float limit;
+        float speed;
+        bool tells;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f, true},
+        {0.0f, SwingDoorEntity::kNotificationSpeed, false},
+        {0.5f, 2.0f, false},  // a leaf held at a limit is no free swing
+    };
+    for (const Case& c : cases) {
+        body_.limitValue = c.limit;
+        body_.angularVelocity = Vec4{0.0f, c.speed, 0.0f, 0.0f};
+        door_->pathNotificationArmed = 1;
+        door_->swingStarted = 1;  // no swing start to disarm it
+        Tick(door_);
+        EXPECT_EQ(door_->pathNotificationArmed, c.tells ? 0 : 1) << c.limit << " " << c.speed;
+    }
+}
+
+TEST_F(SwingingDoorTest, AKeptDoorThatBecomesReadyResetsItsHingeAndOpens) {
+    door_->pendingCounter = 1;
+    door_->stateFlags = kDoorKeepOpen;
+    Tick(door_);
+    EXPECT_NE(door_->stateFlags & kDoorOpen, 0);
+    EXPECT_EQ(body_.resetCount, 1u);
+}
+
+TEST_F(SwingingDoorTest, AStoppedSwingOfADisabledDoorLeavesItOpen) {
+    door_->stateFlags = kDoorOpen;
+    door_->swinging = 1;
+    door_->enabled = 0;
+    Tick(door_);
+    EXPECT_EQ(door_->swinging, 0);
+    EXPECT_NE(door_->stateFlags & kDoorOpen, 0);
+}
+
+TEST_F(SwingingDoorTest, TheAutomaticSwingSettingLetsARemoteDoorSwingByItself) {
+    Session::SetKind(2);
+    Session::SetAuthority(false);
+    for (const uint8_t on : {uint8_t{0}, uint8_t{1}}) {
+        GetDoorSettings().automaticSwing = on;
+        door_->swinging = 0;
+        Tick(door_);
+        EXPECT_EQ(door_->swinging, on) << int(on);
+    }
+    Session::SetKind(0);
+    Session::SetAuthority(true);
+}
+
+TEST_F(DoorTicksTest, TheMainTickKeepsTheModelsLinkModeAndTheLinksOfADoorMovedByRequests) {
+    SwingDoorEntity* door = Spawn();
+    ASSERT_NE(door, nullptr);
+    door->pendingCounter = 0;
+    ModelComponent model;
+    Entity::SetModelComponent(door, &model);
+    LinkObject link;
+    LinkObject gone;
+    door->navigationLink = ObjectId::Make(&link);
+    struct Case {
+        uint8_t flags;
+        bool updated;
+    };
+    for (const Case& c : {Case{0x01, true}, Case{0x08, true}, Case{0x02, false}}) {
+        link.linkFlags = c.flags;
+        const uint32_t sets = link.enabledSets;
+        Tick(door);
+        EXPECT_EQ(link.enabledSets - sets, c.updated ? 1u : 0u) << int(c.flags);
+    }
+    EXPECT_EQ(model.linkStateSets, 3u) << "every tick hands the model its link mode";
+    // A link id that names nothing any more updates nothing.
+    door->navigationLink = ObjectId::Make(&gone);
+    ObjectId::Forget(&gone);
+    Tick(door);
+    Entity::SetModelComponent(door, nullptr);
+    ObjectId::Forget(&link);
+}
+
+TEST_F(SwingingDoorTest, ALinkOfADoorOnAPhysicalHingeIsNotUpdatedByTheMainTick) {
+    LinkObject link;
+    link.linkFlags = 0x01;
+    door_->navigationLink = ObjectId::Make(&link);
+    Tick(door_);
+    EXPECT_EQ(link.enabledSets, 0u);
+    door_->navigationLink = ObjectId::kNone;
+    ObjectId::Forget(&link);
+}
+
+TEST_F(DoorTicksTest, AnAnimationDrivenDoorsMainTickHandsItsFrameToItsGraph) {
+    GraphDoor door;
+    DoorTicker ticker;
+    ticker.entity = &door;
+    door.animationDriven = 1;
+    DoorTicks::MainTick(&door, &ticker);
+    EXPECT_EQ(door.updates, 1);
+    Entity::ForgetParts(&door);
 }
 
 }  // namespace
