@@ -174,12 +174,6 @@ public:
     uint8_t flags = 0;
 };
 
-// The result of a character's navigation job.
-struct CharacterNavResult {
-    uint8_t valid = 0;
-    Vec4 point{};
-};
-
 // Sent to an attached child when its parent lets it go.
 constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
 
@@ -806,7 +800,8 @@ public:
 
     // The gate, then the action.
     static void HandleWorldAction(Character* character, int32_t action);
-    // Waits for a pending navigation job, releases its counter and keeps a valid result.
+    // Waits for a pending path job and releases its counter; a ready path is copied into
+    // `path` with its length, progress and remaining length. The path object is freed.
     static void TakePendingNavResult(Character* character);
     // Every reference of the character to `oldHandle` (knowledge, the referenced and tracked
     // handles, the controller slots, its own) becomes `newHandle`; then the replacement is
@@ -829,9 +824,6 @@ public:
     uint8_t lookupEntry = 0;  // set while the character holds a distinguished lookup entry
     EntityHandle trackedHandle;
     EntityHandle attachedChild;
-    JobCounter* navJob = nullptr;
-    CharacterNavResult pendingNavResult;
-    CharacterNavResult navRecord;
     NavReferenceRecord* referenceRecord = nullptr;
     // The reference record the world's setters change, or null.
     static NavReferenceRecord* GetNavigationQueryConst(const Character* character) {
@@ -897,9 +889,13 @@ public:
     // The keyed-record step of the character's record table; false when it has none.
     virtual bool StepKeyedRecords() { return false; }
 
-    static void SetNavAgentMode(Character* character, int32_t mode) { character->navAgentMode = mode; }
+    // The agent record's mode, with the world's copy of it.
+    static void SetNavAgentMode(Character* character, int32_t mode) {
+        character->navAgent.mode = mode;
+        character->navAgentMode = mode;
+    }
     // Back to the agent's default mode.
-    static void ResetNavAgentMode(Character* character) { character->navAgentMode = kDefaultNavAgentMode; }
+    static void ResetNavAgentMode(Character* character) { SetNavAgentMode(character, kDefaultNavAgentMode); }
     static constexpr int32_t kDefaultNavAgentMode = 13;
     // The default module's stamp of the character's last request: now.
     static void StampDefaultModuleTime(Character* character);
@@ -2343,8 +2339,21 @@ public:
     static void SmoothExternalValue(Character* character);
     static void UpdateRequestTarget(Character* character);
     static void UpdateTrackedStillStamp(Character* character);
-    // The character core's steps the frame steps run (see their bodies for what each keeps).
+    // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
+    // Hands the agent's parameters to the navigation service once a frame; nothing without
+    // an agent. A slot stamp newer than the one seen last releases the world entry.
     static void UpdateNavAgent(Character* character);
+    // The mode hash of the agent's mode (0 for none); the second output is always 0.
+    static uint64_t* GetNavModeHash(const Character* character, uint64_t* outHash, uint64_t* outSecond);
+    static uint32_t ComputeGroupNavFlags(const struct CharacterGroup* group, const Character* character);
+    // Starts a path job toward the primary record's location (start false only gates); a
+    // pending job is taken first, so no path object is left behind.
+    static void RequestPathToPrimaryTarget(Character* character, bool start);
+    int64_t agentStamp = 0;
+    PathObject* pendingPath = nullptr;  // owned while a path job fills it (tag 19)
+    float pathProgress = 0.0f;
+    float pathLength = 0.0f;
+    float pathRemaining = 0.0f;
     static void BlockedStepA(Character* character) { character->OnBlockedStepA(); }
     static void BlockedStepB(Character* character) { character->OnBlockedStepB(); }
     static void RefreshStampFlags(Character* character);
@@ -2617,6 +2626,12 @@ extern uint8_t g_itemRuleSwitch;
 extern uint8_t g_interactionQuerySwitch;
 // The refresh removes the points inside the world's exclusion zones (on by default).
 extern uint8_t g_interactionExclusionSwitch;
+// While the override count is positive, characters without the full spawn parts or a type
+// mode byte take mode 9's hash; the group-status switch lets a pair's status clear its group
+// flags; the strict mode keeps a path query's own tolerances.
+extern int32_t g_navModeOverrideCount;
+extern uint8_t g_navGroupStatusSwitch;
+extern uint8_t g_navStrictMode;
 
 // A point and its distance key, as the nearest-point cut sorts them.
 struct DistanceKeyEntry {

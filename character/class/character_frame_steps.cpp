@@ -68,6 +68,16 @@ void PostMovementStimuli(const Character* c) {
     if (gait == 1 || gait == 2) PostStimulus(c, kStridingStimulus);
 }
 
+// The movement body's step, the body placed where it stands, and the agent's step when it
+// asks for one.
+void StepMovementAndAgent(Character* character) {
+    character->MovementStep();
+    PhysicsBody::Place(&character->physicsBody, character->transform.position);
+    NavAgentRecord* agent = &character->navAgent;
+    if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
+        NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
+}
+
 }  // namespace
 
 void Character::FrameUpdate() {
@@ -92,15 +102,8 @@ void Character::TickKnowledge(Character* character, Character* self) {
     character->knowledge->Tick(self);
 }
 
-void Character::UpdateNavAgent(Character* character) {
-    character->MovementStep();
-    PhysicsBody::Place(&character->physicsBody, character->transform.position);
-    NavAgentRecord* agent = &character->navAgent;
-    if (agent->index != NavAgentRecord::kUnbound && agent->stepRequested != 0)
-        NavigationService::StepAgent(agent, character->transform.position, GetFrameTime());
-}
-
 void Character::WorldStep(Character* character) {
+    StepMovementAndAgent(character);
     UpdateNavAgent(character);
     RefreshBlockedFlag(character);
     // The stand-in engine keeps no world-step record between frames, so every world step

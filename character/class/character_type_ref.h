@@ -123,6 +123,8 @@ struct CharacterTypeRecord {
     float scalarStartFloats[2] = {};
     int32_t scalarStartInts[3] = {};
     float scalarStartExtras[2] = {};
+    // Non-zero: the type's navigation mode decides its mode hash whatever overrides hold.
+    uint8_t navModeByte = 0;
 };
 
 // A value the character holds as a member; copying it copies every field.

@@ -9,14 +9,6 @@ void Character::HandleWorldAction(Character* character, int32_t action) {
     character->OnWorldAction(action);
 }
 
-void Character::TakePendingNavResult(Character* character) {
-    if (character->navJob == nullptr) return;
-    WaitAndReleaseCounter(&character->navJob);
-    if (character->pendingNavResult.valid == 0) return;
-    character->navRecord = character->pendingNavResult;
-    character->pendingNavResult.valid = 0;
-}
-
 void Character::ReleaseAttachedChild(Character* character, int32_t /*one*/) {
     if (character->attachedChild.IsValid()) {
         TypedValue reply;

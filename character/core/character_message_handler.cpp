@@ -815,4 +815,3 @@ bool Character::AnyHitResponseActive(const Character* character) {
 bool Character::AnyHitPieceActive(const Character* character) {
     return HitResponseSet::AnyPieceActive(character->hitResponses);
 }
-

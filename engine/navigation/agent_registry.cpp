@@ -5,11 +5,17 @@
 
 namespace {
 
+// The value C the builder gives every record.
+constexpr float kDefaultValueC = 1.0f;
+
 struct Agent {
     bool used = false;
     uint64_t key = 0;
     EntityHandle owner;
     NavAgentDescriptor descriptor{};
+    int64_t stamp = 0;
+    bool submitted = false;
+    NavParameters parameters{};
 };
 
 struct Registry {
@@ -17,6 +23,8 @@ struct Registry {
     std::vector<Agent> agents;
     int32_t count = 0;
     bool refuseNext = false;
+    int64_t nextStamp = 1;
+    int64_t submissions = 0;
 };
 
 Registry& TheRegistry() {
@@ -54,8 +62,13 @@ int32_t Register(uint64_t key, const EntityHandle& owner, const NavAgentDescript
     if (index >= static_cast<size_t>(kCapacity)) return kNoIndex;
     if (index == registry.agents.size()) registry.agents.emplace_back();
     Agent& agent = registry.agents[index];
-    agent = {true, key, owner, descriptor};
+    agent = Agent{};
+    agent.used = true;
+    agent.key = key;
+    agent.owner = owner;
+    agent.descriptor = descriptor;
     agent.descriptor.classFlag = classFlag;
+    agent.stamp = registry.nextStamp++;
     ++registry.count;
     return static_cast<int32_t>(index);
 }
@@ -72,6 +85,45 @@ bool IsRegistered(int32_t index) {
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.mutex);
     return InRange(registry, index) && registry.agents[index].used;
+}
+
+int64_t GetAgentStamp(int32_t index) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard guard(registry.mutex);
+    return InRange(registry, index) && registry.agents[index].used ? registry.agents[index].stamp : 0;
+}
+
+NavParameters BuildNavParameters(const void* physicsBody, const Transform& world, const Vec4& probePosition) {
+    NavParameters parameters;
+    parameters.physicsBody = physicsBody;
+    parameters.world = world;
+    parameters.probePosition = probePosition;
+    parameters.valueC = kDefaultValueC;
+    return parameters;
+}
+
+void SubmitAgentUpdate(int32_t index, const NavParameters& parameters) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard guard(registry.mutex);
+    if (!InRange(registry, index) || !registry.agents[index].used) return;
+    registry.agents[index].parameters = parameters;
+    registry.agents[index].submitted = true;
+    ++registry.submissions;
+}
+
+bool GetSubmitted(int32_t index, NavParameters* out) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard guard(registry.mutex);
+    if (!InRange(registry, index) || !registry.agents[index].used || !registry.agents[index].submitted)
+        return false;
+    *out = registry.agents[index].parameters;
+    return true;
+}
+
+int64_t SubmissionCount() {
+    Registry& registry = TheRegistry();
+    const std::lock_guard guard(registry.mutex);
+    return registry.submissions;
 }
 
 EntityHandle OwnerOf(int32_t index) {
@@ -99,6 +151,7 @@ void Reset() {
     registry.agents.clear();
     registry.count = 0;
     registry.refuseNext = false;
+    registry.submissions = 0;
 }
 
 }  // namespace NavAgentRegistry

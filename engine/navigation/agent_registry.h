@@ -20,6 +20,20 @@ struct NavAgentDescriptor {
     uint8_t classFlag;
 };
 
+// What an owner hands the service for its agent each frame: where it stands and where it
+// probes, its body, three values, the off-volume flag, the mode hash and its group's flags.
+struct NavParameters {
+    const void* physicsBody = nullptr;
+    Transform world{};
+    Vec4 probePosition{};
+    float valueA = 0.0f;
+    float valueB = 0.0f;
+    float valueC = 0.0f;
+    uint8_t offVolume = 0;
+    uint64_t modeHash = 0;
+    uint32_t groupFlags = 0;
+};
+
 namespace NavAgentRegistry {
 
 constexpr int32_t kCapacity = 1024;
@@ -35,6 +49,18 @@ int32_t Register(uint64_t key, const EntityHandle& owner, const NavAgentDescript
 // Frees the index; an index not in use is ignored.
 void Unregister(int32_t index);
 bool IsRegistered(int32_t index);
+// The stamp of the agent's slot: it grows every time the slot is given to an agent, so an
+// owner that saw an older stamp knows its slot was taken anew. 0 for an index not in use.
+int64_t GetAgentStamp(int32_t index);
+// The record for an agent at `world`, probing at `probePosition`, with the given body; the
+// builder's default value C.
+NavParameters BuildNavParameters(const void* physicsBody, const Transform& world, const Vec4& probePosition);
+// Keeps the agent's parameters for the service's next step; an index not in use is ignored.
+void SubmitAgentUpdate(int32_t index, const NavParameters& parameters);
+// The parameters submitted last for the agent; false for an index not in use or never submitted.
+bool GetSubmitted(int32_t index, NavParameters* out);
+// Submissions accepted since the last reset.
+int64_t SubmissionCount();
 // The owner of a registered index; an empty handle otherwise.
 EntityHandle OwnerOf(int32_t index);
 int32_t Count();

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "engine/core/assert.h"
+#include "engine/memory/memory.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/path_object.h"
+
+namespace {
+
+constexpr uint64_t kModeNine = 0x178e8ba985e4d980;
+
+class TeamRuled : public Character {
+public:
+    bool PassesTeamRule() const override { return teamRule; }
+    bool teamRule = false;
+};
+
+TEST(NavigationAgentRecord, EachModeHasItsHashAndTheOverrideGivesModeNinesToAll) {
+    struct Case {
+        int32_t mode;
+        bool teamRule;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, false, 0xdd6fbd38986b7842},
+        {1, true, 0x257a7a00c88a5643},
+        {1, false, 0xe6521211ff049fe3},
+        {2, false, 0x4bb8c35635185c96},
+        {3, false, 0x8b3fb459d360abe7},
+        {4, false, 0x7af76366108f49f7},
+        {5, false, 0x4e46690256ae8128},
+        {6, false, 0x37d11886f8e49a62},
+        {7, false, 0xfb70f5194490c4d6},
+        {8, false, 0xed704109b89e4e5a},
+        {9, false, kModeNine},
+        {10, false, 0},
+        {11, false, 0xe6521211ff049fe3},
+        {12, false, 0xf7ce14c7deef337b},
+        {13, false, 0},
+        {14, false, 0},
+        {-1, false, 0},
+    };
+    TeamRuled c;
+    for (const Case& k : cases) {
+        c.teamRule = k.teamRule;
+        Character::SetNavAgentMode(&c, k.mode);
+        uint64_t hash = 1;
+        uint64_t second = 1;
+        Character::GetNavModeHash(&c, &hash, &second);
+        EXPECT_EQ(hash, k.hash) << k.mode;
+        EXPECT_EQ(second, 0u);
+    }
+    // With an override counted and neither the full parts nor a type mode byte, mode 9's hash.
+    g_navModeOverrideCount = 1;
+    uint64_t hash = 0;
+    uint64_t second = 0;
+    for (int32_t mode : {0, 10, 13}) {
+        Character::SetNavAgentMode(&c, mode);
+        EXPECT_EQ(*Character::GetNavModeHash(&c, &hash, &second), kModeNine) << mode;
+    }
+    CharacterTypeRecord type;
+    type.navModeByte = 1;
+    c.typeRef.typeRecord = &type;
+    EXPECT_EQ(*Character::GetNavModeHash(&c, &hash, &second), 0u) << "the type's mode byte";
+    c.typeRef.typeRecord = nullptr;
+    c.flags |= 0x02;
+    EXPECT_EQ(*Character::GetNavModeHash(&c, &hash, &second), 0u) << "the full spawn parts";
+    g_navModeOverrideCount = 0;
+    Character::ResetNavAgentMode(&c);
+    EXPECT_EQ(c.navAgent.mode, 13);
+}
+
+TEST(NavigationAgentRecord, TheAgentUpdateSubmitsOnlyForARegisteredAgentAndFollowsItsSlotStamp) {
+    NavAgentRegistry::Reset();
+    Character c;
+    c.transform.position = {3, 0, 4, 1};
+    Character::UpdateNavAgent(&c);  // index -1: nothing
+    EXPECT_EQ(NavAgentRegistry::SubmissionCount(), 0);
+    EXPECT_EQ(c.agentStamp, 0);
+
+    c.navAgent.index = NavAgentRegistry::Register(1, c.GetHandle(), {}, 1, 0, 0);
+    Character::SetNavAgentMode(&c, 2);
+    Character::UpdateNavAgent(&c);
+    NavParameters submitted;
+    ASSERT_TRUE(NavAgentRegistry::GetSubmitted(c.navAgent.index, &submitted));
+    EXPECT_EQ(submitted.modeHash, 0x4bb8c35635185c96u);
+    EXPECT_EQ(submitted.world.position.x, 3.0f);
+    EXPECT_EQ(submitted.physicsBody, &c.physicsBody);
+    EXPECT_EQ(c.agentStamp, NavAgentRegistry::GetAgentStamp(c.navAgent.index));
+    NavAgentRegistry::Reset();
+}
+
+PathObject* NewTaggedPath() {
+    static const HeapTag tag{19, 0};
+    return new (MemAllocTaggedAligned(sizeof(PathObject), &tag, alignof(PathObject))) PathObject;
+}
+
+TEST(NavigationAgentRecord, TakingAResultCopiesOnlyAReadyPathAndAlwaysGivesTheObjectBack) {
+    Character c;
+    c.path.count = 3;
+    c.path.length = 9.0f;
+    c.pathLength = 9.0f;
+    // Without the ready bit the path stays; the object is freed and forgotten.
+    c.pendingPath = NewTaggedPath();
+    c.pendingPath->count = 5;
+    Character::TakePendingNavResult(&c);
+    EXPECT_EQ(c.pendingPath, nullptr);
+    EXPECT_EQ(c.path.count, 3);
+    EXPECT_EQ(c.pathLength, 9.0f);
+    EXPECT_EQ(c.pathFlags & 0x01, 0);
+
+    c.pendingPath = NewTaggedPath();
+    c.pendingPath->count = 2;
+    c.pendingPath->points[1] = {4, 0, 0, 1};
+    c.pendingPath->length = 4.0f;
+    c.pendingPath->flags = PathObject::kProducedFlag;
+    Character::TakePendingNavResult(&c);
+    EXPECT_EQ(c.pendingPath, nullptr);
+    EXPECT_EQ(c.path.count, 2);
+    EXPECT_EQ(c.path.points[1].x, 4.0f);
+    EXPECT_EQ(c.pathLength, 4.0f);
+    EXPECT_EQ(c.pathRemaining, 4.0f);
+    EXPECT_EQ(c.pathProgress, 0.0f);
+    EXPECT_EQ(c.pathFlags & 0x01, 0x01);
+
+    Character::TakePendingNavResult(&c);  // nothing pending: nothing changes
+    EXPECT_EQ(c.path.count, 2);
+}
+
+}  // namespace
