@@ -365,6 +365,7 @@ void CharacterComponent3::LateUpdate(CharacterComponent3* component) {
         inst != nullptr) {
         inst->flags |= kMarkedInstanceFlag;
     }
+    UpdateRagdollBlend(component);
     if (component->interruptFlag != 0) UpdateRelease(component, animation, dt);
 }
 
@@ -575,21 +576,6 @@ void CharacterComponent3::FireProgressEvents(CharacterComponent3* component, flo
 
 void CharacterComponent3::ResetHitTimes(CharacterComponent3* component) {
     std::fill(std::begin(component->hitTimes), std::end(component->hitTimes), NeverStamp);
-}
-
-void CharacterComponent3::ComputeObstacleLink(CharacterComponent3* component) {
-    (void)component;
-}
-
-// Until obstacle links are evaluated no link reaches an obstacle.
-bool CharacterComponent3::CanReachObstacle(CharacterComponent3* component, const ReactionCandidate& candidate,
-                                           const ReactionObstacle* obstacle) {
-    (void)component, (void)candidate, (void)obstacle;
-    return false;
-}
-
-void CharacterComponent3::CheckBump(CharacterComponent3* component, WorldEntity* owner) {
-    (void)component, (void)owner;
 }
 
 namespace {

@@ -125,6 +125,16 @@ bool Admits(const EngineObject* object, const WorldEntity* owner);
 void Release(EngineObject* object, const WorldEntity* owner);
 }  // namespace ReactionObject
 
+// Which skeleton bone a hit's reaction key lands on, filed in the name registry.
+struct HitPartMap {
+    int32_t count;
+    const uint64_t* keys;
+    const uint64_t* bones;
+
+    // The bone named for the key, 0 for none.
+    static uint64_t FindBone(const HitPartMap* map, uint64_t key);
+};
+
 // The obstacle link chosen for the current reaction.
 struct ObstacleLinkState {
     const ReactionLink* link = nullptr;
@@ -355,6 +365,23 @@ public:
     // What follows a full reaction at its exit point.
     static void EndReaction(CharacterComponent3* component);
     static void ComputeObstacleLink(CharacterComponent3* component);
+    static ObstacleLinkState* ChooseObstacleLink(CharacterComponent3* component, ObstacleLinkState* out,
+                                                 const HitReactionDef* def, const ReactionObstacle* obstacle);
+    static float EvaluateLinkInPlace(CharacterComponent3* component, const ReactionLink* link,
+                                     ObstacleLinkState* out);
+    static float EvaluateLinkLocomotion(CharacterComponent3* component, const ReactionLink* link,
+                                        ObstacleLinkState* out);
+    // -1.0 when the link cannot take the owner to the obstacle from the reaction's end.
+    static float EvaluateObstacleLink(CharacterComponent3* component, const ReactionLink* link,
+                                      const Transform& end, const ReactionObstacle& obstacle,
+                                      ObstacleLinkState* out);
+    static void StartPairedBump(Character* other, Character* owner);
+    static void PlayPairedOn(Character* character, uint64_t clip, const Transform& at);
+    static bool BumpIntoObject(CharacterComponent3* component, WorldEntity* other, const Vec4& point,
+                               const Vec4& direction);
+    static float ScorePropReaction(CharacterComponent3* component, const WorldEntity* prop, Transform* out);
+    // The ragdoll steps of the late update.
+    static void UpdateRagdollBlend(CharacterComponent3* component);
     static bool CanReachObstacle(CharacterComponent3* component, const ReactionCandidate& candidate,
                                  const ReactionObstacle* obstacle);
     // The owner's held interaction point when it is a placed object within reach, else null.
@@ -365,7 +392,8 @@ public:
     static void StartRagdollBlend(CharacterComponent3* component, uint64_t clip, uint64_t target);
     static bool StartNearbyPropReaction(CharacterComponent3* component);
     static bool StartSeatReaction(CharacterComponent3* component);
-    static void CheckBump(CharacterComponent3* component, WorldEntity* owner);
+    // 1 when a paired reaction started.
+    static int32_t CheckBump(CharacterComponent3* component, WorldEntity* owner);
 
     AnimRequest main;
     AnimRequestB recovery;

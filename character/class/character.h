@@ -1954,6 +1954,13 @@ public:
     static void OnReactionFlags39(Character* character) { ++character->flaggedReactions; }
     static void ReleaseHeld(Character* character) { ++character->heldReleaseRequests; }
     uint64_t reactionTag = 0;  // the tag of the reaction the character plays while carried
+    // The push the movement keeps in the character's frame, and whether the character refuses
+    // to be bumped into a paired reaction.
+    Vec4 pushVector{};
+    uint8_t refusesBumps = 0;
+    static bool RefusesBump(const Character* character, float /*radius*/) {
+        return character->refusesBumps != 0;
+    }
     uint32_t flaggedReactions = 0;
     uint32_t heldReleaseRequests = 0;
     static EffectComponent* GetEffectComponent(const Character* character) {

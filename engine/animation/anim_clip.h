@@ -103,6 +103,10 @@ struct AnimClip {
     };
     static float FindTimeAtDistance(uint32_t rigId, const AnimClip* clip, float distance,
                                     const DistanceSearch& search);
+    // out := where the clip's root ends when it starts at `from` (track 0x5fed8d7a1d8cf89);
+    // false without the clip or that track.
+    static bool FindAlignment(const struct AnimationComponent* component, uint64_t clip,
+                              const Transform& from, Vec4* out);
     // The clip time whose pose best matches the query (the engine's search).
     static float FindBestPoseTime(const AnimClip* clip, const struct PoseQuery* query);
 };

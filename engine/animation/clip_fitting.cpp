@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/pose_query.h"
 
 namespace {
@@ -95,4 +96,14 @@ float AnimClip::FindTimeAtDistance(uint32_t rigId, const AnimClip* clip, float d
 float AnimClip::FindBestPoseTime(const AnimClip* clip, const PoseQuery* /*query*/) {
     if (clip == nullptr || clip->bestPoseTime < 0.0f) return 0.0f;
     return clip->bestPoseTime;
+}
+
+bool AnimClip::FindAlignment(const AnimationComponent* component, uint64_t clip, const Transform& from,
+                             Vec4* out) {
+    const AnimClip* resolved = AnimationComponent::GetResource(component, clip);
+    Transform end;
+    if (resolved == nullptr || !SampleRootMotion(0, resolved, 1.0f, from, kRootTrack, &end, false))
+        return false;
+    *out = end.position;
+    return true;
 }

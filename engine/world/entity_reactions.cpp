@@ -46,6 +46,10 @@ void SetUsedObject(const WorldEntity* entity, EngineObject* object) {
     Update(entity, [object](EntityReactionState& state) { state.usedObject = object; });
 }
 
+void SetBusyFor(const WorldEntity* entity, float seconds, float /*span*/) {
+    Update(entity, [seconds](EntityReactionState& state) { state.busyFor = seconds; });
+}
+
 EntityReactionState GetReactionState(const WorldEntity* entity) {
     ReactionTable& table = Table();
     std::lock_guard<std::mutex> hold(table.mutex);

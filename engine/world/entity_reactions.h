@@ -16,12 +16,15 @@ struct EntityReactionState {
     uint32_t stateNotices = 0;
     std::string lastNotice;
     EngineObject* usedObject = nullptr;
+    float busyFor = 0.0f;
 };
 
 namespace Entity {
 void RequestDefaultPose(const WorldEntity* entity, int32_t one, uint64_t name, float blend, int32_t zero);
 void NotifyState(const WorldEntity* entity, float time, const char* text, int32_t one);
 void SetUsedObject(const WorldEntity* entity, EngineObject* object);
+// The entity is busy for the span (seconds); the second value is the engine's.
+void SetBusyFor(const WorldEntity* entity, float seconds, float span);
 // A copy of what was kept for the entity (all empty for one never asked).
 EntityReactionState GetReactionState(const WorldEntity* entity);
 void ForgetReactionState(const WorldEntity* entity);

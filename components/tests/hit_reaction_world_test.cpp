@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "components/character_component2.h"
+#include "components/tests/hit_reaction_test_support.h"
+#include "engine/actors/component_table.h"
+#include "engine/navigation/nav_world.h"
+#include "engine/spatial/physical_body.h"
+#include "engine/spatial/spatial_index.h"
+#include "engine/world/entity_reactions.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/vehicle_seat.h"
+#include "gameplay/reaction_props.h"
+
+namespace {
+
+using namespace hit_reaction_test;
+
+constexpr uint64_t kReactionClip = 0xa11;
+constexpr uint64_t kLinkClip = 0x1111;
+constexpr uint64_t kContactTrack = 0x509903bb65ac341e;
+
+class HitWorldTest : public HitReactionFixture {
+protected:
+    void SetUp() override {
+        HitReactionFixture::SetUp();
+        reaction = MakeClip(kReactionClip);
+        File(&reaction);
+        // The follow-up walks 2 forward; its contact track touches at the start.
+        link = MakeClip(kLinkClip, Vec4{0.0f, 0.0f, 2.0f, 0.0f});
+        link.tracks[0].name = kContactTrack;
+        File(&link);
+        table = new ComponentTable;
+        ASSERT_TRUE(ComponentTable::Init(table, CharacterComponentTable::kSlotCount));
+        ComponentTable::Set(table, CharacterComponentTable::kHitReactionSlot, component);
+        ComponentTable::Set(table, CharacterComponentTable::kEventSlot, CharacterComponent2::Create());
+        character->componentTable = table;
+    }
+    void TearDown() override {
+        character->componentTable = nullptr;
+        delete table;  // with the components it holds
+        component = nullptr;
+        Entity::SetNavWorld(character, nullptr);
+        Entity::SetPhysicalBody(character, nullptr);
+        SpatialIndex::Clear(SpatialIndex::Get());
+        Entity::ForgetReactionState(character);
+        HitReactionFixture::TearDown();
+    }
+
+    // An obstacle met at `at`, facing the owner's way: at the reaction's end (the origin) the
+    // follow-up fits it exactly.
+    ReactionObstacle Obstacle(Vec4 at = Vec4{0.0f, 0.0f, 0.0f, 1.0f}) {
+        object.kind = 0;
+        object.id = 77;
+        object.position = at + Vec4{0.0f, 0.0f, 0.01f, 0.0f};
+        object.anchorOffset = Vec4{0.0f, 0.0f, -0.01f, 0.0f};
+        return ReactionObstacle{{}, &object};
+    }
+    float Evaluate(const ReactionLink& l, ObstacleLinkState* state, Vec4 at = Vec4{0.0f, 0.0f, 0.0f, 1.0f}) {
+        Transform end;
+        Transform::InitIdentity(&end);
+        const ReactionObstacle obstacle = Obstacle(at);
+        return CharacterComponent3::EvaluateObstacleLink(component, &l, end, obstacle, state);
+    }
+
+    AnimClip reaction;
+    AnimClip link;
+    ComponentTable* table = nullptr;
+    EngineObject object{};
+    NavWorld world;
+};
+
+TEST_F(HitWorldTest, AnObstacleLinkScoresItsErrorsAndIsUnusableOnAProbeHitOrWithoutAWorld) {
+    const ReactionLink obstacleLink{kLinkClip, ReactionLink::kObstacle, nullptr, 0.5f, 20.0f, nullptr};
+    ObstacleLinkState state;
+    EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f) << "no navigation world";
+    Entity::SetNavWorld(character, &world);
+    const float score = Evaluate(obstacleLink, &state);
+    EXPECT_GE(score, 0.0f);
+    EXPECT_LT(score, 0.05f);
+    EXPECT_EQ(state.link, &obstacleLink);
+    EXPECT_EQ(state.objectId, 77u);
+    EXPECT_FLOAT_EQ(state.timingEnd, link.duration);
+    // A wall across the way.
+    world.blockers.push_back({Vec4{-1.0f, 0.0f, 1.0f, 1.0f}, Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0});
+    EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
+    world.blockers.clear();
+    // An obstacle to the side leaves an error: within a loose limit it costs, over a strict
+    // one the link is unusable.
+    const ReactionLink loose{kLinkClip, ReactionLink::kObstacle, nullptr, 5.0f, 90.0f, nullptr};
+    const Vec4 side{1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_GT(Evaluate(loose, &state, side), score + 0.5f);
+    EXPECT_GT(state.contactTime, 0.0f);
+    EXPECT_EQ(Evaluate(obstacleLink, &state, side), -1.0f);
+    // A clip that cannot be sampled.
+    link.tracks[0].name = 0x2;
+    EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
+}
+
+TEST_F(HitWorldTest, TheLowestUsableLinkScoreWinsAndTheFirstOfEquals) {
+    const ReactionLink links[] = {
+        {0xdead, ReactionLink::kInPlace, nullptr, 0, 0, nullptr},       // clip missing: unusable
+        {kLinkClip, ReactionLink::kInPlace, nullptr, 0, 0, nullptr},    // the first usable in place
+        {kLinkClip, ReactionLink::kInPlace, nullptr, 0, 0, nullptr},    // as good, later
+        {kLinkClip, ReactionLink::kObstacle, nullptr, 1, 90, nullptr},  // needs an obstacle
+    };
+    const ReactionLinkList list{links, 4};
+    HitReactionDef def = MakeDef(kReactionClip);
+    def.links = &list;
+    ObstacleLinkState state;
+    CharacterComponent3::ChooseObstacleLink(component, &state, &def, nullptr);
+    EXPECT_EQ(state.link, &links[1]);
+    // With an obstacle it accepts, the owner is taken to it.
+    Entity::SetNavWorld(character, &world);
+    const ReactionObstacle obstacle = Obstacle();
+    CharacterComponent3::ChooseObstacleLink(component, &state, &def, &obstacle);
+    EXPECT_EQ(state.link, &links[3]);
+    // One that refuses the owner is never evaluated.
+    WorldEntity other;
+    object.requiresAdmission = 1;
+    object.admitted = &other;
+    CharacterComponent3::ChooseObstacleLink(component, &state, &def, &obstacle);
+    EXPECT_EQ(state.link, &links[1]);
+}
+
+class HitBumpTest : public HitWorldTest {
+protected:
+    void SetUp() override {
+        HitWorldTest::SetUp();
+        other = std::make_unique<MovingCharacter>();
+        other->clock = &clock;
+        Entity::SetAnimationComponent(other.get(), &otherAnimation);
+        otherComponent = CharacterComponent3::Create(other.get());
+        otherTable = new ComponentTable;
+        ComponentTable::Init(otherTable, CharacterComponentTable::kSlotCount);
+        ComponentTable::Set(otherTable, CharacterComponentTable::kHitReactionSlot, otherComponent);
+        other->componentTable = otherTable;
+        SpatialIndex::Add(SpatialIndex::Get(), character, 0.5f);
+        SpatialIndex::Add(SpatialIndex::Get(), other.get(), 0.5f);
+        // The owner is pushed backward along its -z: q lies ahead along +z.
+        character->pushVector = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+    }
+    void TearDown() override {
+        other->componentTable = nullptr;
+        delete otherTable;  // with the other's component
+        Entity::ForgetState(other.get());
+        other.reset();
+        HitWorldTest::TearDown();
+    }
+
+    std::unique_ptr<MovingCharacter> other;
+    AnimationComponent otherAnimation{};
+    CharacterComponent3* otherComponent = nullptr;
+    ComponentTable* otherTable = nullptr;
+};
+
+TEST_F(HitBumpTest, OnlyAnEntityAheadAlongThePushIsBumpedAndARefusalStartsNothing) {
+    other->transform.position = Vec4{0.0f, 0.0f, -0.6f, 1.0f};  // close, but behind
+    EXPECT_EQ(CharacterComponent3::CheckBump(component, character), 0);
+    EXPECT_EQ(otherComponent->paired.status, AnimRequest::kIdle);
+    other->transform.position = Vec4{0.2f, 0.0f, 1.2f, 1.0f};
+    other->refusesBumps = 1;
+    EXPECT_EQ(CharacterComponent3::CheckBump(component, character), 0);
+    other->refusesBumps = 0;
+    EXPECT_EQ(CharacterComponent3::CheckBump(component, character), 1);
+    EXPECT_EQ(otherComponent->paired.status, AnimRequest::kPlaying);
+    EXPECT_EQ(component->paired.status, AnimRequest::kPlaying);
+}
+
+TEST_F(HitBumpTest, PairedClipsFollowWhoStandsInFrontAndHowTheyFace) {
+    struct Case {
+        float ownerZ;
+        bool sameFacing;
+        uint64_t clipA;
+        uint64_t clipB;
+    } cases[] = {{1.0f, true, 0x3dc1159d6707c218, 0x3dc1189d6707c731},
+                 {1.0f, false, 0xfb25bf4fa74ce6a6, 0xfb25be4fa74ce4f3},
+                 {-1.0f, true, 0x543f5eb2b24d7d2a, 0x543f5db2b24d7b77},
+                 {-1.0f, false, 0x5fb9005b4ab5386c, 0x5fb9035b4ab53d85}};
+    for (const Case& c : cases) {
+        other->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        character->transform.position = Vec4{0.0f, 0.0f, c.ownerZ, 1.0f};
+        character->transform.rotation =
+            c.sameFacing ? Quat{} : Quat::FromForward(Vec4{0.0f, 0.0f, -1.0f, 0.0f});
+        CharacterComponent3::StartPairedBump(other.get(), character);
+        EXPECT_EQ(otherAnimation.carriedResource, c.clipA) << c.ownerZ << c.sameFacing;
+        EXPECT_EQ(animation.carriedResource, c.clipB) << c.ownerZ << c.sameFacing;
+        EXPECT_EQ(component->paired.key, 0xe40e6fa8e10d1f7cu);
+    }
+}
+
+TEST_F(HitWorldTest, AnImpulseGoesToTheNearestPartWithTheDefaultProfileWhenNoneIsNamed) {
+    const HitInfo hit = [] {
+        HitInfo h = MakeHit();
+        h.position = Vec4{0.1f, 1.0f, 0.0f, 1.0f};
+        h.direction = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+        return h;
+    }();
+    CharacterComponent3::ApplyHitImpulse(component, character, hit, 0, 3.0f);  // no body: nothing
+    PhysicalBody body;
+    body.partCount = 2;
+    body.parts[0].transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    body.parts[1].transform.position = Vec4{0.0f, 2.0f, 0.0f, 1.0f};
+    Entity::SetPhysicalBody(character, &body);
+    CharacterComponent3::ApplyHitImpulse(component, character, hit, 0, 3.0f);
+    EXPECT_EQ(body.reactionProfile, 0x1dd9b96c8bef2e4u);
+    EXPECT_EQ(body.parts[0].impulses, 1u);
+    EXPECT_EQ(body.parts[1].impulses, 0u);
+    EXPECT_FLOAT_EQ(body.parts[0].impulse.z, 6.0f);
+    CharacterComponent3::ApplyHitImpulse(component, character, hit, 0x5, 1.0f);
+    EXPECT_EQ(body.reactionProfile, 0x5u);
+    // A hit beyond the search distance of every part moves nothing.
+    HitInfo far = hit;
+    far.position = Vec4{5.0f, 5.0f, 5.0f, 1.0f};
+    CharacterComponent3::ApplyHitImpulse(component, character, far, 0, 1.0f);
+    EXPECT_EQ(body.reactions, 2u);
+}
+
+TEST_F(HitWorldTest, ARagdollBlendWaitsTwoFramesForUnsettledPartsThenPlaysItsClipAndTarget) {
+    PhysicalBody body;
+    body.partCount = 1;
+    body.parts[0].state = 1;  // not resting
+    Entity::SetPhysicalBody(character, &body);
+    CharacterComponent3::StartRagdollBlend(component, kReactionClip, 0x7a);
+    EXPECT_EQ(component->ragdollClipDelay, 2);
+    EXPECT_EQ(component->ragdollActive, 1);
+    EXPECT_EQ(body.ragdoll.on, 1);
+    EXPECT_EQ(body.flags & PhysicalBody::kFollowsAnimation, 0);
+    EXPECT_EQ(component->main.status, AnimRequest::kIdle);
+    CharacterComponent3::LateUpdate(component);
+    EXPECT_EQ(component->main.status, AnimRequest::kIdle);
+    CharacterComponent3::LateUpdate(component);
+    EXPECT_EQ(component->main.status, AnimRequest::kPlaying);
+    EXPECT_EQ(animation.carriedResource, kReactionClip);
+    EXPECT_EQ(body.resets, 1u);
+    EXPECT_EQ(body.ragdoll.targetSets, 0u);
+    CharacterComponent3::LateUpdate(component);
+    CharacterComponent3::LateUpdate(component);
+    EXPECT_EQ(body.ragdoll.poseTarget, 0x7au);
+    // Once the reaction passes its settle progress the blend fades off.
+    component->main.state.normalisedTime = 0.95f;
+    CharacterComponent3::LateUpdate(component);
+    EXPECT_EQ(component->ragdollActive, 0);
+    EXPECT_EQ(body.ragdoll.on, 0);
+}
+
+TEST_F(HitWorldTest, ARestedBodyPlaysTheClipAtOnceAndAPoseTargetWithoutAClipAppliesAtOnce) {
+    PhysicalBody body;
+    body.partCount = 1;
+    Entity::SetPhysicalBody(character, &body);
+    CharacterComponent3::StartRagdollBlend(component, kReactionClip, 0);
+    EXPECT_EQ(component->ragdollClipDelay, 0);
+    EXPECT_EQ(component->main.status, AnimRequest::kPlaying);
+    CharacterComponent3::StartRagdollBlend(component, 0, 0x9);
+    EXPECT_EQ(body.ragdoll.poseTarget, 0x9u);
+    EXPECT_EQ(component->ragdollTargetDelay, 0);
+}
+
+TEST_F(HitWorldTest, TheNearbyPropFacingTheOwnerBestWinsAndASeatGivesItsKindsClip) {
+    AnimClip propClip = MakeClip(0x9909, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    File(&propClip);
+    const ReactionProp record{0x9909, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 2.0f};
+    WorldEntity near;
+    near.transform.position = Vec4{0.5f, 0.0f, -1.0f, 1.0f};
+    WorldEntity turned;
+    turned.transform.position = Vec4{0.0f, 0.0f, -1.0f, 1.0f};
+    turned.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    ReactionPropRegistry::Register(&turned, &record);
+    ReactionPropRegistry::Register(&near, &record);
+    ASSERT_TRUE(CharacterComponent3::StartNearbyPropReaction(component));
+    EXPECT_EQ(animation.carriedResource, 0x9909u);
+    // The prop slid along its segment to put the clip's end on the owner.
+    EXPECT_NEAR(component->main.target.position.x, 0.0f, 1e-4f);
+    EXPECT_EQ(component->main.key, 0x44b587fec5b6de77u);
+    EXPECT_GT(Entity::GetReactionState(character).busyFor, 0.0f);
+    ReactionPropRegistry::Reset();
+    EXPECT_FALSE(CharacterComponent3::StartNearbyPropReaction(component));
+
+    VehicleSeat seat;
+    seat.clips[0] = {26, 0x26};
+    seat.clips[1] = {29, 0x29};
+    seat.clipCount = 2;
+    seat.tag = 0x7a6;
+    Entity::SetVehicleSeat(character, &seat);
+    EXPECT_FALSE(CharacterComponent3::StartSeatReaction(component)) << "not the seat's occupant";
+    seat.occupant = character->GetHandle();
+    ASSERT_TRUE(CharacterComponent3::StartSeatReaction(component));
+    EXPECT_EQ(animation.carriedResource, 0x26u);
+    EXPECT_EQ(character->reactionTag, 0x7a6u);
+    seat.second = near.GetHandle();
+    ASSERT_TRUE(CharacterComponent3::StartSeatReaction(component));
+    EXPECT_EQ(animation.carriedResource, 0x29u);
+    Entity::SetVehicleSeat(character, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "engine/spatial/spatial_index.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    const WorldEntity* entity;
+    EntityHandle handle;
+    float radius;
+};
+
+struct IndexState {
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+IndexState& State() {
+    static IndexState state;
+    return state;
+}
+
+}  // namespace
+
+SpatialIndex* SpatialIndex::Get() {
+    static SpatialIndex index;
+    return &index;
+}
+
+void SpatialIndex::Add(SpatialIndex*, const WorldEntity* entity, float radius) {
+    IndexState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (Entry& entry : state.entries) {
+        if (entry.entity != entity) continue;
+        entry.radius = radius;
+        return;
+    }
+    state.entries.push_back({entity, entity->GetHandle(), radius});
+}
+
+void SpatialIndex::Remove(SpatialIndex*, const WorldEntity* entity) {
+    IndexState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    std::erase_if(state.entries, [entity](const Entry& entry) { return entry.entity == entity; });
+}
+
+void SpatialIndex::Clear(SpatialIndex*) {
+    IndexState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.entries.clear();
+}
+
+int32_t SpatialIndex::QueryNearby(SpatialIndex*, const QuerySphere& sphere, EntityHandle* out,
+                                  int32_t capacity) {
+    IndexState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    int32_t count = 0;
+    for (const Entry& entry : state.entries) {
+        if (count >= capacity) break;
+        const WorldEntity* entity = entry.handle.Resolve();
+        if (entity == nullptr) continue;
+        const float reach = sphere.radius + entry.radius;
+        if (DistanceSquared3(entity->transform.position, sphere.centre) > reach * reach) continue;
+        out[count++] = entry.handle;
+    }
+    return count;
+}
+
+namespace Entity {
+
+float GetRadius(const WorldEntity* entity) {
+    IndexState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (const Entry& entry : state.entries)
+        if (entry.entity == entity) return entry.radius;
+    return 0.0f;
+}
+
+}  // namespace Entity
