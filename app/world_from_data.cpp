@@ -4,8 +4,10 @@
 #include "camera/follow/follow_camera_records.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/cue_data.h"
 #include "engine/data/data_loader.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -38,6 +40,14 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return ItemRecords::AddItemRecordFromData(key, record, whyRefused);
         case WorldRecordKind::Cue:
             return ItemRecords::AddCueFromData(key, record, whyRefused);
+        case WorldRecordKind::KeyTextTable:
+            return CueData::AddKeyTextTableFromData(key, record, whyRefused);
+        case WorldRecordKind::CueSet:
+            return CueData::AddCueSetFromData(key, record, whyRefused);
+        case WorldRecordKind::NamedText:
+            return CueData::AddNamedTextFromData(key, record, whyRefused);
+        case WorldRecordKind::EventClip:
+            return ClipEvents::AddListFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -219,4 +229,6 @@ void ReleaseWorldFromStartupData() {
     FollowCameraSettingsRecords::Reset();
     SightGridRecords::Reset();
     ItemRecords::Reset();
+    ClipEvents::Reset();
+    CueData::Reset();
 }

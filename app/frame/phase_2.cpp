@@ -3,6 +3,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "character/class/character.h"
+#include "engine/animation/clip_events.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/jobs/jobs.h"
@@ -182,6 +183,8 @@ void RunStagesZeroToFour() {
 // The world update started in phase 1 ends here at the latest.
 void FinishWorldUpdate() {
     WaitFrameCounter("WorldUpdateCounter", &WorldUpdateCounter);
+    // Clips raise their named events once the world has moved their entities.
+    ClipEvents::Step(GetFrameDeltaTime());
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
         if (GetViewPlayerRecord(i) != nullptr) TracePlaceholderStep("2.playerCallbacks");
     }

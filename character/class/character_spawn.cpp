@@ -32,6 +32,7 @@
 #include "engine/actors/channel_set.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_channels.h"
+#include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
@@ -971,6 +972,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     keptTuningInt = tuning.keptInt;
     if (cueBinding == nullptr && type->cueSetKey != 0)
         cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
+    if (type->eventClipKey != 0) ClipEvents::Play(GetHandle(), type->eventClipKey, type->cueSetKey);
     EffectSlotList::Make(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
     CreateOwnedSnapshot(this);

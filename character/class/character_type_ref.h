@@ -120,6 +120,7 @@ struct CharacterTypeRecord {
     uint64_t cueRecordKey = 0;
     uint64_t cueSetKey = 0;
     uint64_t cueValue = 0;
+    uint64_t eventClipKey = 0;  // the clip whose named events the character raises
     float scalarStartFloats[2] = {};
     int32_t scalarStartInts[3] = {};
     float scalarStartExtras[2] = {};

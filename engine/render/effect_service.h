@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/render/cue_descriptor.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 using EngineHandler = void (*)(void* context);
@@ -18,6 +20,23 @@ struct EffectServiceSetUpRecord {
     uint32_t zeroWord;
 };
 using EffectServiceSlot = void (*)(void** out);
+
+// The cues the service played, as a caller could observe them: totals and the latest names.
+struct CuePlayLog {
+    static constexpr int32_t kRecent = 32;
+    struct Entry {
+        uint64_t name;  // the primary name of a descriptor
+        EntityHandle entity;
+        uint32_t flags;
+        uint8_t fromDescriptor;
+    };
+    uint64_t played;
+    uint64_t descriptors;
+    uint64_t refused;  // asked while not ready, or with name 0
+    Entry recent[kRecent];
+    int32_t next;
+};
+
 struct EffectService {
     EffectServiceSetUpRecord record;
     int32_t initCount;
@@ -29,8 +48,24 @@ struct EffectService {
     Vec4 referencePoint;
     uint8_t worldMode;  // the engine's world mode byte
     static void Init(EffectService* service, const EffectServiceSetUpRecord& record);
+    CuePlayLog cues;
     static bool IsReady(const EffectService* service);
+    // Plays the cue of that name at the position record (point, then rotation) for the entity;
+    // out := the cue's handle, empty when the service is not ready or the name is 0. The
+    // event is the caller's record, handed back to listeners; it is not kept.
+    static EntityHandle* Play(EffectService* service, EntityHandle* out, uint64_t name, float level,
+                              const EntityHandle& entity, const Vec4* position, const void* event,
+                              uint32_t flags);
+    // The same for a two-name descriptor; one with neither a primary nor a third name plays
+    // nothing.
+    static EntityHandle* PlayDescriptor(EffectService* service, EntityHandle* out,
+                                        const CueDescriptor& descriptor, const EntityHandle& entity,
+                                        const Vec4* position, const void* event, uint32_t flags);
     static void MarkStarted(EffectService* service);
+    // Every service's plays of this process, kept past the service's release (tests of a
+    // whole run read it); ResetProcessCueLog empties it.
+    static const CuePlayLog& ProcessCueLog();
+    static void ResetProcessCueLog();
     static void SetSlots(EffectService* service, EffectServiceSlot a, EffectServiceSlot b);
     static void Step(EffectService* service);
 };

@@ -71,6 +71,14 @@ const char* RecordListName(WorldRecordKind kind) {
             return "itemRecords";
         case WorldRecordKind::Cue:
             return "cues";
+        case WorldRecordKind::KeyTextTable:
+            return "keyTextTables";
+        case WorldRecordKind::CueSet:
+            return "cueSets";
+        case WorldRecordKind::NamedText:
+            return "namedTexts";
+        case WorldRecordKind::EventClip:
+            return "eventClips";
     }
     return "";
 }
@@ -81,7 +89,8 @@ void ReadRecords(const PropertyTree& root) {
     for (WorldRecordKind kind :
          {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
           WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout,
-          WorldRecordKind::ItemRecord, WorldRecordKind::Cue}) {
+          WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
+          WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -34,7 +34,11 @@ enum class WorldRecordKind : int32_t {
     Item,
     Loadout,
     ItemRecord,
-    Cue
+    Cue,
+    KeyTextTable,
+    CueSet,
+    NamedText,
+    EventClip
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -1,0 +1,387 @@
+#include "entities/events/cue_names.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/named_ref.h"
+#include "entities/events/named_event_handler.h"
+
+const char* const KeyTextTables::kNotFoundText = "missing";
+const char* const SurfaceNames::kOutOfRangeText = "surface_unknown";
+uint64_t CurrentCueOwnerId = 0;
+
+namespace {
+
+constexpr const char* kDefaultText = "default";
+constexpr const char* kNoPrefixText = "";
+constexpr const char* kNoSuffixText = "";
+constexpr const char* kFixedSurfaceText = "fixed";
+constexpr const char* kSlideText = "slide";
+constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
+constexpr uint64_t kSlideThirdKey = 0xd3cacd4c82e5be70;
+
+struct KeyTextRefs {
+    NamedRef refs[KeyTextTables::kCount];
+    uint8_t stale = 1;
+};
+
+KeyTextRefs& Refs() {
+    static KeyTextRefs refs;
+    return refs;
+}
+
+// The pieces joined with "_" between the non-empty ones, cut to the buffer, hashed.
+uint64_t HashPieces(size_t bufferSize, std::initializer_list<const char*> pieces) {
+    char buffer[256];
+    if (bufferSize > sizeof(buffer)) bufferSize = sizeof(buffer);
+    size_t length = 0;
+    for (const char* piece : pieces) {
+        if (piece == nullptr || piece[0] == '\0') continue;
+        const int written =
+            std::snprintf(buffer + length, bufferSize - length, length == 0 ? "%s" : "_%s", piece);
+        if (written < 0) break;
+        length += static_cast<size_t>(written);
+        if (length >= bufferSize - 1) {
+            length = bufferSize - 1;
+            break;
+        }
+    }
+    buffer[length] = '\0';
+    return length == 0 ? 0 : HashName64(buffer, length);
+}
+
+bool IsSet(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+const char* OrDefault(const char* text, const char* fallback) {
+    return text != nullptr ? text : fallback;
+}
+
+// Among the entries the rule admits, the highest priority; the earlier one on a tie.
+template <typename Rule>
+const CueSet* Choose(const NamedEventHandler* handler, Rule rule) {
+    const CueSetList& list = handler->cueSets;
+    const CueSet* best = nullptr;
+    for (uint32_t i = 0; i < list.count && i < CueSetList::kCapacity; ++i) {
+        const CueSetList::Entry& entry = list.entries[i];
+        if (entry.set == nullptr) continue;
+        if (list.skipCurrent != 0 && entry.set->id == CurrentCueOwnerId) continue;
+        if (!rule(entry)) continue;
+        if (best == nullptr || entry.set->priority > best->priority) best = entry.set;
+    }
+    return best;
+}
+
+const char* PrefixOf(const CueSet* set) {
+    return set != nullptr ? OrDefault(CueSet::Text(set, CueSetSlot::Prefix), kNoPrefixText) : kNoPrefixText;
+}
+
+const char* SuffixOf(const CueSet* set) {
+    return set != nullptr ? OrDefault(CueSet::Text(set, CueSetSlot::Suffix), kNoSuffixText) : kNoSuffixText;
+}
+
+bool HasLayering(uint64_t key) {
+    const NamedTextRecord* record = NamedTextRecord::Find(key);
+    return record != nullptr && (record->flags & NamedTextRecord::kLayeringFlag) != 0;
+}
+
+LimbSurface SingleKey(uint64_t key) {
+    return {key, 0, 1.0f, 1.0f, 0};
+}
+
+bool PassesSplit(const LimbSurface& entry) {
+    if (entry.keyA == 0 || entry.keyB == 0) return false;
+    if (NamedTextRecord::Find(entry.keyA) == nullptr || NamedTextRecord::Find(entry.keyB) == nullptr)
+        return false;
+    return HasLayering(entry.keyA) != HasLayering(entry.keyB);
+}
+
+uint64_t KeyWithoutLayering(const LimbSurface& entry) {
+    return HasLayering(entry.keyA) ? entry.keyB : entry.keyA;
+}
+
+uint64_t KeyWithLayering(const LimbSurface& entry) {
+    return HasLayering(entry.keyA) ? entry.keyA : entry.keyB;
+}
+
+// A mixed entry becomes the single-key entry of its first key in the first set, else in the
+// second; an entry with neither stays.
+void ResolveMixed(LimbSurface* entry) {
+    constexpr uint64_t kMixedKey = 0x679656c4c1099516;
+    constexpr uint64_t kFirstChoice[] = {0x6e5e86b05fc5970a, 0x8b0f27616215a979, 0x50105eb2bc9fa0f6};
+    constexpr uint64_t kSecondChoice[] = {0xee757f977f9e3fc9, 0x1205c50c1e4e9ddf};
+    if (entry->keyA == 0 || entry->keyB == 0 || (entry->keyA != kMixedKey && entry->keyB != kMixedKey))
+        return;
+    const auto takeFirstOf = [entry](const auto& choice) {
+        for (uint64_t key : {entry->keyA, entry->keyB}) {
+            for (uint64_t candidate : choice) {
+                if (candidate != key) continue;
+                *entry = SingleKey(key);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!takeFirstOf(kFirstChoice)) takeFirstOf(kSecondChoice);
+}
+
+bool IsSurfaceKeySet(uint64_t key) {
+    return key != 0 && key != kNoSurfaceKey;
+}
+
+}  // namespace
+
+namespace KeyTextTables {
+
+void MarkStale() {
+    Refs().stale = 1;
+}
+
+const char* Lookup(int32_t table, uint64_t key) {
+    Check(table >= 0 && table < kCount, "table < 8", "a key-to-text table index is below 8");
+    if (key == 0) return nullptr;
+    KeyTextRefs& refs = Refs();
+    if (refs.stale != 0 || refs.refs[table].id == 0) {
+        for (int32_t i = 0; i < kCount; ++i) {
+            NamedRef ref;
+            NamedRef::Init(&ref, kNames[i], kGroup);
+            NamedRef::Assign(&refs.refs[i], ref);
+        }
+        refs.stale = 0;
+    }
+    const auto* record = static_cast<const KeyTextTable*>(NamedRef::Get(&refs.refs[table]));
+    if (record == nullptr || record->count == 0) return kNotFoundText;
+    int64_t lo = 0;
+    int64_t hi = static_cast<int64_t>(record->count) - 1;
+    while (lo <= hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const KeyTextEntry& entry = record->entries[mid];
+        if (entry.key < key) {
+            lo = mid + 1;
+        } else if (entry.key > key) {
+            hi = mid - 1;
+        } else {
+            return entry.text;
+        }
+    }
+    return kNotFoundText;
+}
+
+}  // namespace KeyTextTables
+
+namespace SurfaceNames {
+
+const char* Get(int32_t index) {
+    static const char* const kNames[kCount] = {
+        "default",  "stone",  "grass",  "dirt",   "wood",   "metal",   "water",   "sand",    "snow",
+        "ice",      "gravel", "mud",    "carpet", "tile",   "glass",   "plaster", "brick",   "leaves",
+        "hay",      "cloth",  "rubber", "bone",   "flesh",  "paper",   "plastic", "ceramic", "asphalt",
+        "concrete", "marble", "clay",   "moss",   "rock",   "pebble",  "puddle",  "shallow", "deep",
+        "bush",     "branch", "log",    "plank",  "crate",  "barrel",  "sheet",   "pipe",    "grate",
+        "chain",    "wire",   "fence",  "rail",   "roof",   "shingle", "thatch",  "straw",   "cane",
+        "reed",     "bamboo", "cork",   "felt",   "fur",    "leather", "silk",    "wool",    "canvas",
+        "rope",     "net",    "mesh",   "foam",   "sponge", "shell",   "coral",   "pearl",   "gold",
+        "silver",   "copper", "iron",   "steel",  "tin",    "lead",    "brass",   "bronze",  "chrome",
+        "ash",      "coal",   "soot",   "salt",   "sugar",  "flour",   "grain",   "seed",    "root",
+        "bark",
+    };
+    return index >= 0 && index < kCount ? kNames[index] : kOutOfRangeText;
+}
+
+}  // namespace SurfaceNames
+
+const CueSet* FindCueSet(const NamedEventHandler* handler, CueSetSlot slot) {
+    return Choose(handler, [slot](const CueSetList::Entry& e) {
+        return e.state != 3 && IsSet(CueSet::Text(e.set, slot));
+    });
+}
+
+const CueSet* FindCueSetInState(const NamedEventHandler* handler, int32_t state, CueSetSlot slot) {
+    return Choose(handler, [state, slot](const CueSetList::Entry& e) {
+        return e.state == state && IsSet(CueSet::Text(e.set, slot));
+    });
+}
+
+const CueSet* FindCueSetWithPartText(const NamedEventHandler* handler, int32_t slot) {
+    return Choose(handler, [slot](const CueSetList::Entry& e) {
+        return e.set->partTexts != nullptr && slot >= 0 && slot < 6 && IsSet(e.set->partTexts->texts[slot]);
+    });
+}
+
+const CueSet* FindCueSetWithKindText(const NamedEventHandler* handler, int32_t slot) {
+    return Choose(handler, [slot](const CueSetList::Entry& e) {
+        return e.set->kindTexts != nullptr && slot >= 0 && slot < 3 && IsSet(e.set->kindTexts->texts[slot]);
+    });
+}
+
+const char* GetStateText(const NamedEventHandler* handler, int32_t state, int32_t kind) {
+    CueSetSlot slot = CueSetSlot::State0;
+    if (kind == 4 || kind == 10) {
+        slot = CueSetSlot::State3;
+    } else if (kind == 5) {
+        slot = CueSetSlot::State2;
+    } else if (kind == 8 || kind == 11) {
+        slot = CueSetSlot::State1;
+    }
+    const CueSet* set = FindCueSetInState(handler, state, slot);
+    return set != nullptr ? CueSet::Text(set, slot) : kDefaultText;
+}
+
+const char* GetPrefixText(const NamedEventHandler* handler) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);
+    return set != nullptr ? CueSet::Text(set, CueSetSlot::Prefix) : kDefaultText;
+}
+
+const char* GetPrefixTextInState(const NamedEventHandler* handler, int32_t state) {
+    const CueSet* set = FindCueSetInState(handler, state, CueSetSlot::Prefix);
+    return set != nullptr ? CueSet::Text(set, CueSetSlot::Prefix) : kDefaultText;
+}
+
+const char* GetFirstEventText(const NamedEventHandler* handler) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::FirstEvent);
+    return set != nullptr ? CueSet::Text(set, CueSetSlot::FirstEvent) : nullptr;
+}
+
+const char* GetSecondEventText(const NamedEventHandler* handler) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::SecondEvent);
+    return set != nullptr ? CueSet::Text(set, CueSetSlot::SecondEvent) : nullptr;
+}
+
+const char* AssetText(uint64_t key) {
+    return OrDefault(KeyTextTables::Lookup(0, key), kDefaultText);
+}
+
+const char* SurfaceText(uint64_t key) {
+    const NamedTextRecord* record = NamedTextRecord::Find(key);
+    return record != nullptr && record->text != nullptr ? record->text : kDefaultText;
+}
+
+void NormaliseLimbSurfaces(const LimbRecord* record, LimbSurface* first, LimbSurface* second) {
+    LimbSurface entries[2] = {record->entries[0], record->entries[1]};
+    ResolveMixed(&entries[0]);
+    ResolveMixed(&entries[1]);
+    LimbSurface outFirst = entries[0];
+    LimbSurface outSecond{};
+    if (!IsSurfaceKeySet(entries[1].keyA)) {
+        if (PassesSplit(entries[0])) {
+            outFirst = SingleKey(KeyWithoutLayering(entries[0]));
+            outSecond = SingleKey(KeyWithLayering(entries[0]));
+        }
+    } else if (record->flags[0] != 0 || record->flags[2] != 0 || HasLayering(entries[0].keyA)) {
+        outSecond = entries[0];
+        outFirst = PassesSplit(entries[1]) ? SingleKey(KeyWithoutLayering(entries[1])) : entries[1];
+    }
+    if (first != nullptr) *first = outFirst;
+    if (second != nullptr) *second = outSecond;
+}
+
+uint64_t BuildSurfaceCueName(const NamedEventHandler* handler, uint64_t assetKey, int32_t surfaceIndex) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);
+    return HashPieces(64,
+                      {PrefixOf(set), AssetText(assetKey), SurfaceNames::Get(surfaceIndex), SuffixOf(set)});
+}
+
+uint64_t BuildFixedCueName(const NamedEventHandler* handler, uint64_t assetKey) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);
+    return HashPieces(64, {PrefixOf(set), AssetText(assetKey), kFixedSurfaceText, SuffixOf(set)});
+}
+
+CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
+                                      const LimbRecord* /*limb*/) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);
+    CueDescriptor descriptor{};
+    descriptor.thirdKey = kSlideThirdKey;
+    descriptor.thirdName = HashPieces(64, {PrefixOf(set), AssetText(assetKey), kSlideText, SuffixOf(set)});
+    descriptor.thirdValue = 0x3f800000;  // 1.0
+    return descriptor;
+}
+
+CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys) {
+    CueDescriptor descriptor{};
+    const char* asset = AssetText(event->assetKey);
+    descriptor.primaryKey = keys.primary;
+    descriptor.secondaryKey = keys.secondary;
+    descriptor.primaryName = HashPieces(128, {baseText, asset, SurfaceText(keys.primary)});
+    descriptor.weight = 1.0f;
+    if (keys.secondary != 0 && keys.threshold < 1.0f) {
+        descriptor.secondaryName = HashPieces(128, {baseText, asset, SurfaceText(keys.secondary)});
+        descriptor.weight = keys.threshold;
+    }
+    return descriptor;
+}
+
+uint64_t BuildHeldObjectCueName(const NamedEventHandler* handler, uint64_t keyA, uint64_t keyB,
+                                uint64_t suffixKey) {
+    if ((keyA != 0) == (keyB != 0)) return 0;
+    const uint64_t kind = keyA != 0 ? keyA : keyB;
+    constexpr uint64_t kKinds[4] = {0x0a8f12cc5f9a0c03, 0x63aad17d73451d24, 0x893530843eabf472,
+                                    0xef2359791696c97c};
+    constexpr const char* kFixed[4] = {"hand", "arm", "back", "hip"};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (kKinds[i] != kind) continue;
+        const auto slot = static_cast<CueSetSlot>(static_cast<int32_t>(CueSetSlot::HeldObject0) + i);
+        const CueSet* set = FindCueSet(handler, slot);
+        return HashPieces(64, {kFixed[i], set != nullptr ? CueSet::Text(set, slot) : kDefaultText,
+                               KeyTextTables::Lookup(4, suffixKey)});
+    }
+    return 0;
+}
+
+uint64_t BuildKindCueName(const NamedEventHandler* handler, uint64_t kind, uint64_t suffixKey) {
+    constexpr uint64_t kKinds[3] = {0x8ad48bb52a811585, 0x1198526e0e9e1a02, 0x4a5cd0e9ab067079};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (kKinds[i] != kind) continue;
+        const CueSet* set = FindCueSetWithKindText(handler, i);
+        if (set == nullptr) return 0;
+        return HashPieces(64, {set->kindTexts->texts[i], KeyTextTables::Lookup(5 + i, suffixKey)});
+    }
+    return 0;
+}
+
+uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey) {
+    Check(text != nullptr, "text != nullptr", "a named-text cue has a text");
+    return HashPieces(64, {text, SurfaceText(recordKey)});
+}
+
+CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey, uint64_t type,
+                                     const EntityHandle& entity, const LimbRecord* limb,
+                                     const LimbSurface* extra, int32_t mode) {
+    const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);
+    const char* prefix = PrefixOf(set);
+    const char* second = kDefaultText;
+    if (set != nullptr && mode == 1) second = OrDefault(CueSet::Text(set, CueSetSlot::Suffix), kDefaultText);
+    if (set != nullptr && mode == 2)
+        second = OrDefault(CueSet::Text(set, CueSetSlot::AlternateSuffix), kDefaultText);
+    const char* asset = AssetText(assetKey);
+    LimbSurface a{};
+    LimbSurface b{};
+    NormaliseLimbSurfaces(limb, &a, &b);
+    if (NamedTextRecord::Find(a.keyA) == nullptr && extra != nullptr && IsSurfaceKeySet(extra->keyA))
+        a = *extra;
+    (void)type;
+    (void)entity;
+    CueDescriptor descriptor{};
+    descriptor.primaryKey = a.keyA;
+    descriptor.primaryName = HashPieces(64, {prefix, asset, SurfaceText(a.keyA), second});
+    descriptor.weight = 1.0f;
+    if (a.keyB != 0 && a.weightA < 1.0f) {
+        descriptor.weight = a.weightA;
+        descriptor.secondaryKey = a.keyB;
+        descriptor.secondaryName = NamedTextRecord::Find(a.keyB) != nullptr
+                                       ? HashPieces(64, {prefix, asset, SurfaceText(a.keyB), second})
+                                       : 0;
+    }
+    descriptor.valueA = a.weightB;
+    std::memcpy(&descriptor.valueB, &a.value, sizeof(float));
+    if (IsSurfaceKeySet(b.keyA)) {
+        descriptor.thirdKey = b.keyA;
+        descriptor.thirdName = HashPieces(64, {prefix, asset, SurfaceText(b.keyA), second});
+        std::memcpy(&descriptor.thirdValue, &b.weightB, sizeof(uint32_t));
+    }
+    return descriptor;
+}

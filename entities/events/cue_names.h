@@ -1,0 +1,82 @@
+#pragma once
+
+// How cue names are assembled: texts of eight key-to-text tables, texts of the cue sets a
+// handler carries, surface names and each builder's fixed texts, joined by the builder's
+// format and hashed. A builder that lacks an essential piece gives 0, which plays nothing.
+
+#include <cstdint>
+
+#include "engine/data/cue_data.h"
+#include "engine/render/cue_descriptor.h"
+#include "entities/events/named_event.h"
+
+class NamedEventHandler;
+
+// The eight key-to-text tables, reached through named references built on first use.
+namespace KeyTextTables {
+constexpr int32_t kCount = 8;
+constexpr uint64_t kGroup = 0xe648f38551e17dc0;
+constexpr uint64_t kNames[kCount] = {0xfbcd2cc30b439f71, 0x00039af4e4159a10, 0x08b755642f15006b,
+                                     0xca546d2de8e3606a, 0xb3664765944a95f9, 0x0f045e8bb31e3487,
+                                     0xe429670865c44b22, 0x35d1c5ec1fb8ab1f};
+// The text of the not-found entry.
+extern const char* const kNotFoundText;
+// Null for key 0; the not-found text for a key the table lacks or a missing table.
+const char* Lookup(int32_t table, uint64_t key);
+// The references are built again on the next lookup (after the data changed).
+void MarkStale();
+}  // namespace KeyTextTables
+
+// The cue sets a handler carries, with the state each was added in.
+struct CueSetList {
+    static constexpr int32_t kCapacity = 20;
+    struct Entry {
+        const CueSet* set;
+        int32_t state;
+    };
+    Entry entries[kCapacity];
+    uint32_t count;
+    uint8_t skipCurrent;
+};
+
+// The set id the engine says is current; with skipCurrent a list passes over it.
+extern uint64_t CurrentCueOwnerId;
+
+namespace SurfaceNames {
+constexpr int32_t kCount = 91;
+extern const char* const kOutOfRangeText;
+// The name of the surface index; the out-of-range text above 90 (and below 0).
+const char* Get(int32_t index);
+}  // namespace SurfaceNames
+
+const CueSet* FindCueSet(const NamedEventHandler* handler, CueSetSlot slot);
+const CueSet* FindCueSetInState(const NamedEventHandler* handler, int32_t state, CueSetSlot slot);
+const CueSet* FindCueSetWithPartText(const NamedEventHandler* handler, int32_t slot);
+const CueSet* FindCueSetWithKindText(const NamedEventHandler* handler, int32_t slot);
+const char* GetStateText(const NamedEventHandler* handler, int32_t state, int32_t kind);
+const char* GetPrefixText(const NamedEventHandler* handler);
+const char* GetPrefixTextInState(const NamedEventHandler* handler, int32_t state);
+const char* GetFirstEventText(const NamedEventHandler* handler);
+const char* GetSecondEventText(const NamedEventHandler* handler);
+// The asset's text of table 0, or the default text.
+const char* AssetText(uint64_t key);
+// The surface text of a key: its named text, else the default.
+const char* SurfaceText(uint64_t key);
+
+// The two surface entries of a limb in the order the limb cue uses them; either out may be null.
+void NormaliseLimbSurfaces(const LimbRecord* record, LimbSurface* first, LimbSurface* second);
+
+uint64_t BuildSurfaceCueName(const NamedEventHandler* handler, uint64_t assetKey, int32_t surfaceIndex);
+uint64_t BuildFixedCueName(const NamedEventHandler* handler, uint64_t assetKey);
+CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
+                                      const LimbRecord* limb);
+CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys);
+// The two held-object keys: exactly one set, which is the kind.
+uint64_t BuildHeldObjectCueName(const NamedEventHandler* handler, uint64_t keyA, uint64_t keyB,
+                                uint64_t suffixKey);
+uint64_t BuildKindCueName(const NamedEventHandler* handler, uint64_t kind, uint64_t suffixKey);
+uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey);
+// The limb cue's descriptor (mode 1 the suffix, 2 the alternate suffix, else the default).
+CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey, uint64_t type,
+                                     const EntityHandle& entity, const LimbRecord* limb,
+                                     const LimbSurface* extra, int32_t mode);

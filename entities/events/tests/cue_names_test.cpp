@@ -1,0 +1,189 @@
+#include "entities/events/cue_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/cue_data.h"
+#include "entities/events/named_event_handler.h"
+
+namespace {
+
+uint64_t H(const std::string& text) {
+    return HashName64(text);
+}
+
+CueSet MakeSet(uint64_t id, int16_t priority, const char* prefix, const char* suffix = nullptr) {
+    CueSet set{};
+    set.id = id;
+    set.priority = priority;
+    set.texts[static_cast<int32_t>(CueSetSlot::Prefix)] = prefix;
+    set.texts[static_cast<int32_t>(CueSetSlot::Suffix)] = suffix;
+    return set;
+}
+
+class CueNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CueData::FileKeyTextTable(KeyTextTables::kNames[0], &assets_);
+        CueData::FileNamedText(&grass_);
+        CueData::FileNamedText(&mud_);
+        KeyTextTables::MarkStale();
+    }
+    void TearDown() override {
+        CueData::Reset();
+        KeyTextTables::MarkStale();
+        CurrentCueOwnerId = 0;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    const KeyTextEntry entries_[3] = {{"step", 0x100}, {"land", 0x200}, {"slide", 0x300}};
+    const KeyTextTable assets_{3, entries_};
+    const NamedTextRecord grass_{0x51, "grass", nullptr, 0};
+    const NamedTextRecord mud_{0x52, "mud", nullptr, NamedTextRecord::kLayeringFlag};
+    NamedEventHandler handler_;
+};
+
+TEST_F(CueNamesTest, LookupGivesNullForKeyZeroAndTheNotFoundTextForAbsentKeys) {
+    EXPECT_EQ(KeyTextTables::Lookup(0, 0), nullptr);
+    EXPECT_STREQ(KeyTextTables::Lookup(0, 0x100), "step");
+    EXPECT_STREQ(KeyTextTables::Lookup(0, 0x300), "slide");
+    EXPECT_EQ(KeyTextTables::Lookup(0, 0x50), KeyTextTables::kNotFoundText);  // below the first entry
+    EXPECT_EQ(KeyTextTables::Lookup(0, 0x250), KeyTextTables::kNotFoundText);
+    EXPECT_EQ(KeyTextTables::Lookup(0, 0x400), KeyTextTables::kNotFoundText);
+    EXPECT_EQ(KeyTextTables::Lookup(1, 0x100), KeyTextTables::kNotFoundText);  // no such table
+    EXPECT_THROW(KeyTextTables::Lookup(8, 0x100), AssertionFailure);
+}
+
+TEST_F(CueNamesTest, TheHighestPriorityWinsAndTheEarlierOneOnATie) {
+    CueSet low = MakeSet(1, 1, "low");
+    CueSet first = MakeSet(2, 5, "first");
+    CueSet second = MakeSet(3, 5, "second");
+    CueSet empty = MakeSet(4, 9, "");
+    for (const CueSet* set : {&low, &first, &second, &empty}) NamedEventHandler::AddCueSet(&handler_, set, 0);
+    EXPECT_EQ(FindCueSet(&handler_, CueSetSlot::Prefix), &first);
+    EXPECT_EQ(FindCueSet(&handler_, CueSetSlot::Suffix), nullptr);
+
+    CurrentCueOwnerId = 2;
+    EXPECT_EQ(FindCueSet(&handler_, CueSetSlot::Prefix), &first) << "the current owner counts until skipped";
+    NamedEventHandler::SetSkipCurrent(&handler_, 1);
+    EXPECT_EQ(FindCueSet(&handler_, CueSetSlot::Prefix), &second);
+}
+
+TEST_F(CueNamesTest, StateThreeIsSkippedByFindCueSetAndFoundInItsState) {
+    CueSet held = MakeSet(1, 0, "held");
+    NamedEventHandler::AddCueSet(&handler_, &held, 3);
+    EXPECT_EQ(FindCueSet(&handler_, CueSetSlot::Prefix), nullptr);
+    EXPECT_EQ(FindCueSetInState(&handler_, 3, CueSetSlot::Prefix), &held);
+    EXPECT_EQ(FindCueSetInState(&handler_, 2, CueSetSlot::Prefix), nullptr);
+    EXPECT_STREQ(GetPrefixTextInState(&handler_, 3), "held");
+}
+
+TEST_F(CueNamesTest, TheListHoldsTwentyAndRemovesByStateAndMask) {
+    CueSet sets[21];
+    for (int32_t i = 0; i < 21; ++i) {
+        sets[i] = MakeSet(i + 1, 0, "p");
+        sets[i].flags = static_cast<uint16_t>(i % 2 == 0 ? 0x1 : 0x3);
+        NamedEventHandler::AddCueSet(&handler_, &sets[i], i < 10 ? 2 : 0);
+    }
+    EXPECT_EQ(handler_.cueSets.count, 20u);
+    EXPECT_EQ(handler_.cueSets.entries[19].set, &sets[19]);
+
+    NamedEventHandler::RemoveCueSets(&handler_, 2, 0x1);  // only flags inside 0x1: the even ones
+    ASSERT_EQ(handler_.cueSets.count, 15u);
+    EXPECT_EQ(handler_.cueSets.entries[0].set, &sets[1]);
+    EXPECT_EQ(handler_.cueSets.entries[4].set, &sets[9]);
+    EXPECT_EQ(handler_.cueSets.entries[5].set, &sets[10]);
+    NamedEventHandler::ClearCueSets(&handler_);
+    EXPECT_EQ(handler_.cueSets.count, 0u);
+}
+
+TEST_F(CueNamesTest, RelocationMovesOnlyTheSetsInsideTheBlock) {
+    CueSet block[2] = {MakeSet(1, 0, "a"), MakeSet(2, 0, "b")};
+    CueSet outside = MakeSet(3, 0, "c");
+    CueSet moved[2] = {block[0], block[1]};
+    NamedEventHandler::AddCueSet(&handler_, &block[1], 0);
+    NamedEventHandler::AddCueSet(&handler_, &outside, 0);
+    const ptrdiff_t delta = reinterpret_cast<uint8_t*>(moved) - reinterpret_cast<uint8_t*>(block);
+    NamedEventHandler::RelocateCueSets(&handler_, delta, block, block + 2);
+    EXPECT_EQ(handler_.cueSets.entries[0].set, &moved[1]);
+    EXPECT_EQ(handler_.cueSets.entries[1].set, &outside);
+}
+
+TEST_F(CueNamesTest, BuildersJoinTheirPiecesIntoTheHashedName) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    EXPECT_EQ(BuildSurfaceCueName(&handler_, 0x100, 2), H("watch_step_grass_soft"));
+    EXPECT_EQ(BuildSurfaceCueName(&handler_, 0x100, 91), H("watch_step_surface_unknown_soft"));
+    EXPECT_EQ(BuildSurfaceCueName(&handler_, 0x999, 0), H("watch_missing_default_soft"));
+    EXPECT_EQ(BuildFixedCueName(&handler_, 0x200), H("watch_land_fixed_soft"));
+    EXPECT_EQ(BuildNamedTextCueName("rain", 0x51), H("rain_grass"));
+    EXPECT_EQ(BuildNamedTextCueName("rain", 0x77), H("rain_default"));
+    EXPECT_THROW(BuildNamedTextCueName(nullptr, 0x51), AssertionFailure);
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x0a8f12cc5f9a0c03, 0x0a8f12cc5f9a0c03, 0), 0u);
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x77, 0, 0), 0u);
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0, 0x63aad17d73451d24, 0), H("arm_default"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x8ad48bb52a811585, 0), 0u) << "no set has kind texts";
+    const CueDescriptor slide = BuildSlideCueDescriptor(&handler_, 0x300, nullptr);
+    EXPECT_EQ(slide.thirdName, H("watch_slide_slide_soft"));
+    EXPECT_EQ(slide.thirdKey, 0xd3cacd4c82e5be70u);
+    EXPECT_EQ(slide.primaryName, 0u);
+}
+
+TEST_F(CueNamesTest, ANameLongerThanItsBufferIsCut) {
+    const std::string longPrefix(100, 'x');
+    CueSet set = MakeSet(1, 0, longPrefix.c_str());
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    EXPECT_EQ(BuildFixedCueName(&handler_, 0x100), H(std::string(63, 'x')));
+}
+
+TEST_F(CueNamesTest, LimbSurfacesAreOrderedForTheLimbCue) {
+    const LimbSurface grassAndMud{0x51, 0x52, 0.5f, 1.0f, 0};
+    const LimbSurface plain{0x51, 0, 1.0f, 1.0f, 0};
+    const LimbSurface mudOnly{0x52, 0, 1.0f, 1.0f, 0};
+    struct Case {
+        LimbRecord record;
+        uint64_t firstA, firstB, secondA;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0, 0}, {grassAndMud, {}}}, 0x51, 0, 0x52},  // split: without the flag first
+        {{{0, 0, 0, 0}, {plain, {}}}, 0x51, 0, 0},           // nothing to split
+        {{{0, 0, 0, 0}, {plain, {0x1b8aa477c0ad69c1, 0, 1, 1, 0}}}, 0x51, 0, 0},
+        {{{1, 0, 0, 0}, {plain, mudOnly}}, 0x52, 0, 0x51},        // flag byte: second first
+        {{{0, 0, 0, 0}, {mudOnly, grassAndMud}}, 0x51, 0, 0x52},  // layered first key
+        {{{0, 0, 0, 0}, {plain, mudOnly}}, 0x51, 0, 0},           // second entry unused
+        {{{0, 0, 0, 0}, {{0x679656c4c1099516, 0x1205c50c1e4e9ddf, 1, 1, 0}, {}}}, 0x1205c50c1e4e9ddf, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LimbSurface first{};
+        LimbSurface second{};
+        NormaliseLimbSurfaces(&c.record, &first, &second);
+        EXPECT_EQ(first.keyA, c.firstA);
+        EXPECT_EQ(first.keyB, c.firstB);
+        EXPECT_EQ(second.keyA, c.secondA);
+    }
+    NormaliseLimbSurfaces(&cases[0].record, nullptr, nullptr);  // outs are optional
+}
+
+TEST_F(CueNamesTest, TheLimbDescriptorBlendsTheSecondKeyBelowFullWeight) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    LimbRecord limb{};
+    limb.entries[0] = {0x51, 0x52, 0.25f, 0.5f, 0};
+    CueDescriptor d = BuildLimbCueDescriptor(&handler_, 0x100, 0, EntityHandle{}, &limb, nullptr, 1);
+    // Grass and mud split: grass leads, mud becomes the third part.
+    EXPECT_EQ(d.primaryName, H("watch_step_grass_soft"));
+    EXPECT_EQ(d.secondaryName, 0u);
+    EXPECT_EQ(d.thirdName, H("watch_step_mud_soft"));
+
+    limb.entries[0] = {0x51, 0x77, 0.25f, 0.5f, 0};
+    d = BuildLimbCueDescriptor(&handler_, 0x100, 0, EntityHandle{}, &limb, nullptr, 2);
+    EXPECT_EQ(d.primaryName, H("watch_step_grass_default"));
+    EXPECT_EQ(d.weight, 0.25f);
+    EXPECT_EQ(d.secondaryKey, 0x77u);
+    EXPECT_EQ(d.secondaryName, 0u) << "a key without a named text gives no secondary name";
+}
+
+}  // namespace

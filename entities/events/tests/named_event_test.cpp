@@ -1,0 +1,165 @@
+#include "entities/events/named_event.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "engine/core/assert.h"
+#include "engine/platform/session.h"
+#include "engine/world/keyed_values.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr uint64_t kFootContact = 0x418f812b2f84b125;
+constexpr uint64_t kPlainType = 0x1234;
+
+uint64_t FloatBits(float value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(value));
+    return bits;
+}
+
+EventParams List(uint64_t type, std::initializer_list<std::pair<uint64_t, uint64_t>> parameters) {
+    EventParams list;
+    list.name = type;
+    for (const auto& [key, value] : parameters) list.parameters[list.count++] = {key, value};
+    return list;
+}
+
+NamedEvent Unpack(const EventParams& list, WorldEntity* entity = nullptr, uint8_t mirror = 0) {
+    const NamedEventSource source{0x77, &list, 0x99, mirror, 3, 0x55};
+    NamedEvent event;
+    NamedEvent::Init(nullptr, &event, &source, entity, nullptr, 1, 1);
+    return event;
+}
+
+TEST(NamedEvent, MirroringSwapsJointNamesAndTypesBothWaysAndKeepsOthers) {
+    struct Case {
+        uint64_t joint, type, mirroredJoint, mirroredType;
+    };
+    const Case cases[] = {
+        {0x61212bb72e527fd3, 0xa7406b89ac36f031, 0x1932141f23d602f1, 0x1b23b90114dd7838},
+        {0x1932141f23d602f1, 0x1b23b90114dd7838, 0x61212bb72e527fd3, 0xa7406b89ac36f031},
+        {0xfaeac5795aca949a, 0xcd8aec9844746b4d, 0x40f32982f879fcdc, 0x786df04429ea0b46},
+        {0x5935931546cd4d4a, kPlainType, 0x5935931546cd4d4a, kPlainType},
+    };
+    for (const Case& c : cases) {
+        const EventParams list = List(c.type, {{0x52e7fc8056bc65d7, c.joint}});
+        NamedEvent event = Unpack(list, nullptr, 1);
+        EXPECT_EQ(event.mirror, 1);
+        NamedEvent::Mirror(&event);
+        EXPECT_EQ(event.jointName, c.mirroredJoint);
+        EXPECT_EQ(event.type, c.mirroredType);
+    }
+}
+
+TEST(NamedEvent, JointClassesFollowTheirTable) {
+    const std::pair<uint64_t, int32_t> cases[] = {
+        {0x998f870a134e827d, 0},
+        {0x028d091515b579a3, 1},
+        {0x5935931546cd4d4a, 3},
+        {0x1932141f23d602f1, 3},
+        {0x9235c0b22295b632, 3},
+        {0x61212bb72e527fd3, 2},
+        {0, 2},
+    };
+    for (const auto& [name, jointClass] : cases)
+        EXPECT_EQ(GetJointClass(name), jointClass) << std::hex << name;
+}
+
+TEST(NamedEvent, LevelsStayAtTheDefaultFallToZeroAtTheFloorAndFollowThePowerLaw) {
+    const uint64_t kLevel = 0x68fd26194ecb565a;
+    EXPECT_EQ(Unpack(List(kPlainType, {})).level, NamedEvent::kLevelDefault);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kLevel, FloatBits(NamedEvent::kLevelDefault)}})).level,
+              NamedEvent::kLevelDefault);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kLevel, FloatBits(NamedEvent::kLevelFloor)}})).level, 0.0f);
+    EXPECT_NEAR(Unpack(List(kPlainType, {{kLevel, FloatBits(-20.0f)}})).level, 0.1f, 1e-6f);
+    EXPECT_NEAR(Unpack(List(kPlainType, {{kLevel, FloatBits(40.0f)}})).level,
+                std::pow(NamedEvent::kLevelBase, NamedEvent::kLevelCap / NamedEvent::kLevelDivisor), 1e-4f);
+}
+
+TEST(NamedEvent, PlayableOnlyByRangeFlagAOrTheThreeTypes) {
+    const uint64_t kRange = 0x9fb7d47569c6ccc6;
+    const uint64_t kFlagA = 0xdec598a6c4eb90bc;
+    EXPECT_EQ(Unpack(List(kPlainType, {})).playable, 0);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kRange, FloatBits(0.0f)}})).playable, 1);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kRange, FloatBits(-0.5f)}})).playable, 0);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kFlagA, FloatBits(1.0f)}})).playable, 1);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kFlagA, FloatBits(0.5f)}})).playable, 0);  // 0.5 truncates to 0
+    for (uint64_t type : {uint64_t{0x5641a91d85475b6f}, uint64_t{0xe46e61567f7193fe}, kFootContact})
+        EXPECT_EQ(Unpack(List(type, {})).playable, 1);
+    EXPECT_EQ(Unpack(List(kPlainType, {})).range, NamedEvent::kRangeUnset);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kRange, FloatBits(NamedEvent::kRangeDefault)}})).range,
+              NamedEvent::kRangeUnset);
+    EXPECT_EQ(Unpack(List(kPlainType, {{kRange, FloatBits(4.0f)}})).range, 4.0f);
+}
+
+TEST(NamedEvent, TheLastPresentKeyOfEachGroupWins) {
+    const NamedEvent all = Unpack(List(kPlainType, {{0xab230e6732994d2f, 3},
+                                                    {0xa79439ef7bfa9c2d, 1},
+                                                    {0xf27f5377c593d8c4, 2},
+                                                    {0xdf94b2ef77c5632d, 5},
+                                                    {0xc8220561727ab482, 4},
+                                                    {0x7847e6a1da5f184c, 8},
+                                                    {0xbb0ecd6aede4a10c, 6}}));
+    EXPECT_EQ(all.keyA, 3u);
+    EXPECT_EQ(all.keyB, 5u);
+    EXPECT_EQ(all.thirdKey, 8u);
+    const NamedEvent some = Unpack(List(kPlainType, {{0xa79439ef7bfa9c2d, 1}, {0xf808be0676a2fa13, 7}}));
+    EXPECT_EQ(some.keyA, 1u);
+    EXPECT_EQ(some.keyB, 0u);
+    EXPECT_EQ(some.thirdKey, 7u);
+}
+
+class NamedEventEntityTest : public ::testing::Test {
+protected:
+    void TearDown() override { NetworkSessionFlag = 0; }
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(NamedEventEntityTest, TheEntityParameterRedirectsByNameAndKeepsInASession) {
+    const uint64_t kEntity = 0xdcccc5391c47d4da;
+    WorldEntity own;
+    WorldEntity named;
+    named.nameHash = 0xabc;
+
+    EXPECT_EQ(Unpack(List(kPlainType, {}), &own).entity, own.GetHandle());
+    EXPECT_EQ(Unpack(List(kPlainType, {{kEntity, 0x2d19e518d40792b7}}), &own).entity, own.GetHandle());
+    EXPECT_EQ(Unpack(List(kPlainType, {{kEntity, 0xabc}}), &own).entity, named.GetHandle());
+    EXPECT_FALSE(Unpack(List(kPlainType, {{kEntity, 0xdef}}), &own).entity.IsValid());
+    EXPECT_FALSE(Unpack(List(kPlainType, {{kEntity, 0x4580fab03b7eb9c0}}), &own).entity.IsValid());
+    NetworkSessionFlag = 1;
+    EXPECT_EQ(Unpack(List(kPlainType, {{kEntity, 0x4580fab03b7eb9c0}}), &own).entity, own.GetHandle());
+}
+
+TEST_F(NamedEventEntityTest, AQuietEntityClearsTheCallerFlags) {
+    WorldEntity entity;
+    EntityKeyedValues values;
+    entity.keyedValues = &values;
+    EXPECT_EQ(Unpack(List(kPlainType, {}), &entity).callerFlag, 1);
+    EntityKeyedValues::Set(&values, 0x1621f39b70ed454f, 1);
+    const NamedEvent quiet = Unpack(List(kPlainType, {}), &entity);
+    EXPECT_EQ(quiet.callerFlag, 0);
+    EXPECT_EQ(quiet.callerFlag2, 0);
+    entity.keyedValues = nullptr;
+}
+
+TEST(NamedEvent, TypePredicatesKnowTheirSets) {
+    EXPECT_TRUE(IsCueEventType(kFootContact));
+    EXPECT_FALSE(IsCueEventType(0x3e8bcdbea1c633f9));
+    EXPECT_TRUE(IsCueOrForwardedEventType(0x3e8bcdbea1c633f9));
+    EXPECT_TRUE(IsBodyCueEventType(0x9031c4845c02b651));
+    EXPECT_FALSE(IsBodyCueEventType(0x1b23b90114dd7838));
+    EventParams effect = List(0xc0d9313c7f55b23e, {});
+    EXPECT_TRUE(IsEffectEventType(kPlainType, &effect));  // the list's type decides
+    EXPECT_TRUE(IsEffectEventType(0x53507c26f8f4b8b9, nullptr));
+    EXPECT_TRUE(IsFootJointName(0xb35089339429a0b0));
+    EXPECT_FALSE(IsFootJointName(0x5935931546cd4d4a));
+    EXPECT_TRUE(IsHeldItemPartKey(0xe773830b9197b992));
+}
+
+}  // namespace
