@@ -72,10 +72,6 @@ CharacterComponent7* CharacterComponent7::Create(Character* character) {
     return CreateFor<CharacterComponent7>(character);
 }
 
-CharacterComponent11* CharacterComponent11::Create(Character* character) {
-    return CreateFor<CharacterComponent11>(character);
-}
-
 CharacterComponent12* CharacterComponent12::Create(Character* character) {
     return CreateFor<CharacterComponent12>(character);
 }

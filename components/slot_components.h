@@ -9,6 +9,7 @@
 
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
+#include "components/character_component11.h"
 #include "components/character_component13.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
@@ -117,12 +118,6 @@ class CharacterComponent7 : public TableComponent {
 public:
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent7* Create(Character* character);
-};
-
-class CharacterComponent11 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent11* Create(Character* character);
 };
 
 class CharacterComponent12 : public TableComponent {

@@ -67,6 +67,12 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == objectUse;
     })) << objectUse;
+    // Every character's support component sits in its default state at full weight.
+    const std::string support = "support: " + std::to_string(kCharacters) + " components, " +
+                                std::to_string(kCharacters) + " in the default state, " +
+                                std::to_string(kCharacters) + " at weight 1";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == support; }))
+        << support;
     // Nothing hands the characters a task in a run without requests.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));

@@ -26,12 +26,12 @@ public:
 
 // The slots in the order their components are made, with the allocations each makes: the
 // movement component of slot 0 also gives its state runner a state block and two argument
-// records, the use component of slot 13 its runner a state block.
+// records, the use and support components of slots 13 and 11 their runners a state block.
 constexpr struct {
     int32_t slot;
     int32_t allocations;
 } kOrder[] = {{0, 4}, {3, 1}, {4, 1},  {5, 1},  {6, 1},  {12, 1}, {13, 2},
-              {7, 1}, {8, 1}, {11, 1}, {14, 1}, {27, 1}, {20, 1}, {24, 1}};
+              {7, 1}, {8, 1}, {11, 2}, {14, 1}, {27, 1}, {20, 1}, {24, 1}};
 
 // The slot whose component the n-th allocation (from 1) is for.
 int32_t SlotOfAllocation(int32_t n) {

@@ -1,0 +1,170 @@
+#include "components/character_component11.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "character/class/character.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/run_summary.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity_state.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
+
+namespace {
+
+constexpr float kUnit = 1.0f;
+
+// The default state: it needs its owner component and the record the engine looks up for it.
+class SupportIdleState : public RunnerState {
+public:
+    void Enter(const void* argument) override {
+        auto* c = static_cast<CharacterComponent11*>(owner);
+        if (c == nullptr) AssertFail("owner != nullptr", "a support state without its component");
+        record = SupportComponentBase::Lookup(&c->support, argument);
+        if (record == nullptr) AssertFail("record != nullptr", "a support state without its engine record");
+        cached = record->third;
+    }
+    bool IsIdle() const override { return true; }
+
+    const SupportLookupRecord* record = nullptr;
+    uint64_t cached = 0;
+};
+
+const StateDescriptor kSupportDefaultState = MakeStateDescriptor<SupportIdleState>("SupportIdleState");
+
+// The live components, for the run's line.
+struct LiveTable {
+    std::mutex mutex;
+    std::vector<const CharacterComponent11*> components;
+};
+LiveTable& Live() {
+    static LiveTable* const table = new LiveTable;
+    return *table;
+}
+
+template <typename Test>
+int32_t CountLive(Test test) {
+    const std::lock_guard guard(Live().mutex);
+    return static_cast<int32_t>(std::count_if(Live().components.begin(), Live().components.end(), test));
+}
+
+std::string DescribeSupport() {
+    return std::to_string(SupportComponentCounts::Live()) + " components, " +
+           std::to_string(SupportComponentCounts::InDefaultState()) + " in the default state, " +
+           std::to_string(SupportComponentCounts::AtFullWeight()) + " at weight 1";
+}
+
+const RunSummary::Registration kSupportSummary{"support", &DescribeSupport};
+
+}  // namespace
+
+namespace SupportComponentCounts {
+int32_t Live() {
+    return CountLive([](const CharacterComponent11*) { return true; });
+}
+int32_t InDefaultState() {
+    return CountLive(&CharacterComponent11::IsInDefaultState);
+}
+int32_t AtFullWeight() {
+    return CountLive([](const CharacterComponent11* c) { return c->weight == kUnit; });
+}
+}  // namespace SupportComponentCounts
+
+CharacterComponent11::CharacterComponent11() {
+    const std::lock_guard guard(Live().mutex);
+    Live().components.push_back(this);
+}
+
+CharacterComponent11::~CharacterComponent11() {
+    StateRunner::Destroy(&runner);
+    const std::lock_guard guard(Live().mutex);
+    std::erase(Live().components, this);
+}
+
+CharacterComponent11* CharacterComponent11::Create(Character* character) {
+    void* block = MemAlloc(sizeof(CharacterComponent11));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(CharacterComponent11));
+    auto* component = new (block) CharacterComponent11();
+    if (OnAttach(component, character)) return component;
+    delete component;
+    return nullptr;
+}
+
+size_t CharacterComponent11::GetStateBlockSize() {
+    return std::max<size_t>(288, sizeof(SupportComponentBase));
+}
+
+bool CharacterComponent11::OnAttach(CharacterComponent11* c, Character* owner) {
+    c->entity = owner;
+    SupportComponentBase::Attach(&c->support, owner);
+    if (!StateRunner::Init(&c->runner, c, std::max(sizeof(SupportIdleState), sizeof(RunnerState)), 0))
+        return false;
+    // The base's after-attach puts the component in its default state.
+    EnterDefault(c);
+    StateRunner::Sync(&c->runner);
+    return true;
+}
+
+void CharacterComponent11::EnterDefault(CharacterComponent11* c) {
+    c->weight = kUnit;
+    StateRunner::SwitchTo(&c->runner, &kSupportDefaultState);
+}
+
+bool CharacterComponent11::IsInDefaultState(const CharacterComponent11* c) {
+    return c->runner.GetCurrentDescriptor() == &kSupportDefaultState;
+}
+
+int32_t CharacterComponent11::Classify(const CharacterComponent11* c) {
+    const SupportContact* contact = SupportComponentBase::GetContact(&c->support);
+    if (contact == nullptr || contact->stateWord != SupportContact::kTouching) return 1;
+    const Character* owner = Character::CastAny(c->entity);
+    if ((contact->flags & kCarriedContactFlag) != 0 && owner != nullptr && Character::MayActGate(owner))
+        return 8;
+    if ((contact->flags2 & kSupportedContactFlags) != 0) return (c->flagsB & 1) != 0 ? 4 : 1;
+    if ((c->flagsB & 1) == 0 && !((c->flagsA & 2) != 0 && c->value > kSupportMinValue)) return 1;
+    Vec4 motion;
+    if (owner != nullptr) owner->GetVelocity(&motion);
+    return std::sqrt(Dot3(motion, motion)) > kSupportSpeedLimit ? 8 : 4;
+}
+
+bool CharacterComponent11::IsMoving(const CharacterComponent11* c) {
+    if (SupportComponentBase::GetContact(&c->support) == nullptr) return false;
+    const LocomotionOutput* motion =
+        AnimationComponent::GetMotionRecord(Entity::GetAnimationComponent(c->entity));
+    return motion != nullptr && motion->speed > 0.0f;
+}
+
+void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
+    if (character == nullptr || character->componentTable == nullptr) return;
+    const auto* support =
+        dynamic_cast<const CharacterComponent11*>(ComponentTable::Get(character->componentTable, 11));
+    if (support == nullptr) return;
+    out->flags = 0;
+    out->value = CharacterComponent11::GetWeight(support);
+}
+
+void RaiseKeyedEvent(uint64_t event, const WorldEntity* entity, const WorldEntity* source) {
+    if (source == nullptr) return;
+    KeyedValue storage[32];
+    LockedKeyVector values;
+    values.vector = SortedKeyVector{storage, 32, 0};
+    SortedKeyInsertResult result;
+    const uint64_t keys[4] = {0xfbf1ac4d96ebd022, 0x9197d7324388538f, 0x89af9c39c28a7236, 0x14841496e336418e};
+    LockedKeyVector::InsertOrAssign(
+        &values, &result, &keys[0],
+        TypedValue::MakeKey(entity != nullptr ? static_cast<uint64_t>(entity->id) : 0));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[1], TypedValue::MakeKey(source->nameHash));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[2], TypedValue::MakeKey(source->scriptId));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[3], TypedValue::MakeBool(false));
+    if (EventService* service = EventService::Get())
+        EventService::RaiseWithValues(service, event, &values, EventInstanceHandle{}, nullptr, 0);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The component in slot 11 of every character's table: the game side of the engine's support
+// component. It classifies how its owner is supported (1 standing free, 4 supported, 8 moving
+// or carried), keeps the weight other objects read, and runs its own runner with a default
+// state that looks up the engine's record and a spawn state that keeps a support object
+// through a pool handle.
+
+#include <cstdint>
+
+#include "character/class/character_component_table.h"
+#include "engine/interaction/support_component.h"
+#include "engine/memory/pool_handle.h"
+#include "engine/tick/state_runner.h"
+
+class Character;
+
+class CharacterComponent11 : public TableComponent {
+public:
+    static constexpr float kSupportMinValue = 0.5f;
+    static constexpr float kSupportSpeedLimit = 2.0f;
+    static constexpr uint32_t kCarriedContactFlag = 0x20;
+    static constexpr uint32_t kSupportedContactFlags = 0xc;
+
+    CharacterComponent11();
+    ~CharacterComponent11() override;
+
+    // A new component for the character from the current heap, attached, or null when memory
+    // ran out.
+    static CharacterComponent11* Create(Character* character);
+    // The base attach, the runner's registration, the base's after-attach (which enters the
+    // default state) and a sync; false when the runner could not get memory.
+    static bool OnAttach(CharacterComponent11* component, Character* owner);
+    // The weight goes back to 1 and the runner switches to the default state.
+    static void EnterDefault(CharacterComponent11* component);
+    static int32_t Classify(const CharacterComponent11* component);
+    static bool IsMoving(const CharacterComponent11* component);
+    static float GetWeight(const CharacterComponent11* component) { return component->weight; }
+    static void SetWeight(CharacterComponent11* component, float value) { component->weight = value; }
+    static size_t GetStateBlockSize();
+    static bool IsInDefaultState(const CharacterComponent11* component);
+
+    SupportComponentBase support;
+    StateRunner runner;
+    float value = 0.0f;
+    uint8_t flagsA = 0;  // bit 1: the speed may decide between 4 and 8
+    uint8_t flagsB = 0;  // bit 0: a supported owner answers 4
+    float weight = 0.0f;
+};
+
+// The record the support object's callback fills for an entity.
+struct SupportWeightRecord {
+    uint16_t flags = 0;
+    float value = 0.0f;
+};
+// Gives the weight of the entity's support component; nothing for an entity without one.
+void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out);
+
+// Raises the event about the entity with four keyed values taken from it and the source;
+// nothing without a source.
+void RaiseKeyedEvent(uint64_t event, const WorldEntity* entity, const WorldEntity* source);
+
+// What the support components are doing now: the run's "support" line.
+namespace SupportComponentCounts {
+int32_t Live();
+int32_t InDefaultState();
+int32_t AtFullWeight();
+}  // namespace SupportComponentCounts
