@@ -143,14 +143,14 @@ TEST_F(HeapScopeTest, AJobRunOnAThreadOutsideThePoolKeepsItsScopesApartFromTheTh
     EXPECT_EQ(second_.BytesInUse(), 0u);
 }
 
-// A batch many times a thread cache's limit, of the 4 KB requests that need the largest cached
-// class and of small ones, taken through MemAlloc with one block heap current and freed through
-// MemFree on another thread with another heap current: every block goes back to the heap that
-// owns it, and a second batch finds every one of them again, carving none.
+// A batch many times a thread cache's limit, of the 4 KB and 8 KB requests that need the two
+// largest cached classes and of small ones, taken through MemAlloc with one block heap current
+// and freed through MemFree on another thread with another heap current: every block goes back
+// to the heap that owns it, and a second batch finds every one of them again, carving none.
 TEST_F(HeapScopeTest, ABatchCrossingTheThreadCacheFreedUnderAnotherHeapGoesBackToItsOwner) {
     constexpr int32_t kBlocks = 600;
     for (BlockHeap* heap : blockKinds_) {
-        for (size_t size : {size_t{4096}, size_t{64}}) {
+        for (size_t size : {size_t{4096}, size_t{8192}, size_t{64}}) {
             SCOPED_TRACE(testing::Message() << heap->Name() << " " << size);
             const auto takeBatch = [&] {
                 std::set<void*> blocks;
