@@ -11,7 +11,10 @@
 #include "engine/data/data_loader.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/agent_registry.h"
 #include "engine/navigation/nav_region.h"
+#include "engine/navigation/point_list.h"
+#include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
@@ -20,6 +23,10 @@
 #include "navigation/tick_profiles.h"
 
 namespace {
+
+// The collision bits of the level's ground, which ground probes cast for, and its material.
+constexpr uint64_t kGroundCollisionBits = 0x400;
+constexpr uint64_t kGroundMaterial = 0x5e1d9a0c7b3f2461;
 
 bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record,
                      const char** whyRefused) {
@@ -104,6 +111,12 @@ bool ReadBox(const PropertyValue* item, Vec4* min, Vec4* max) {
     return true;
 }
 
+// Below the middle of a walkable box lies the level's solid ground that feet are probed onto.
+void AddGround(const Vec4& min, const Vec4& max) {
+    const Vec4 top{max.x, 0.5f * (min.y + max.y), max.z, 0.0f};
+    StaticLevel::AddBox(min, top, {kGroundCollisionBits, kGroundCollisionBits, kGroundMaterial, nullptr});
+}
+
 // The world's walkable boxes: each is ground the navigation service walks, a mesh the paths
 // and rays cross and a region in the world's frame. A box that is not six such numbers is
 // named and left out.
@@ -128,6 +141,7 @@ void ApplyWalkableBoxes(const PropertyTree& root) {
         }
         NavigationService::AddWalkableArea(min, max);
         NavRegions::Add({min, max, nullptr, NavRegions::kAllObjects});
+        AddGround(min, max);
     }
 }
 
@@ -222,6 +236,10 @@ void ReleaseWorldFromStartupData() {
     TeamRelations::Reset(TeamRelations::GetTable());
     NavigationService::Reset();
     NavRegions::Reset();
+    StaticLevel::Clear();
+    // The run's counts of agent updates and ground casts start with its world.
+    NavAgentRegistry::ResetSubmissionCount();
+    PointList::ResetCastCount();
     InteractionKindTable::Reset(GetInteractionKindTable());
     InteractionPoints::Reset();
     CharacterTypeRecords::Reset();

@@ -102,6 +102,8 @@ public:
         (void)out;
         return false;
     }
+    // Whether the character's ground probes run while the module is active.
+    virtual bool AllowsGroundProbes() const { return true; }
     // The location the module recorded and how many seconds ago; false while it recorded none.
     virtual bool GetRecordedLocation(LocationRef* out, float* outSeconds) const {
         (void)out, (void)outSeconds;

@@ -2346,6 +2346,22 @@ public:
     static void SmoothExternalValue(Character* character);
     static void UpdateRequestTarget(Character* character);
     static void UpdateTrackedStillStamp(Character* character);
+    // ---- ground probes (character/core/ground_probes.cpp) ----
+    // Arms probe 0 (and the triangle probes 1 to 3 when the class uses them) from where the
+    // feet will be after the frame step; the skip conditions clear the contact instead.
+    static void ArmGroundProbes(Character* character);
+    // Reads the probes the engine cast since they were armed into the ground contact, normal,
+    // hit flags and material; nothing while probe 0 has no result.
+    static void ReadGroundProbes(Character* character);
+    static bool CanArmGroundProbes(const Character* character);
+    static void ClearGroundContact(Character* character);
+    virtual uint64_t GetProbeCollisionMask() const;
+    Vec4 groundContactPoint{};
+    Vec4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+    uint64_t groundHitFlags = 0;  // 0: no contact; 1: the contact was refused
+    uint64_t groundMaterialId = 0;
+    uint8_t placementFlags = 0;
+
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without
     // an agent. A slot stamp newer than the one seen last releases the world entry.
@@ -2637,6 +2653,8 @@ extern uint8_t g_interactionExclusionSwitch;
 // mode byte take mode 9's hash; the group-status switch lets a pair's status clear its group
 // flags; the strict mode keeps a path query's own tolerances.
 extern int32_t g_navModeOverrideCount;
+// Lets a character whose class suppresses its probes probe all the same.
+extern uint8_t g_probeSwitch;
 extern uint8_t g_navGroupStatusSwitch;
 extern uint8_t g_navStrictMode;
 

@@ -222,6 +222,8 @@ void Character::Update() {
     ++updateCount;
     CharacterRunCounts::NoteUpdate();
     const GameTime now = NowOf(this);
+    // What the engine cast for the probes armed last frame is read before they are armed again.
+    ReadGroundProbes(this);
     UpdatePlayerLookupLatch(this);
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
@@ -229,6 +231,7 @@ void Character::Update() {
     StampMarkedTarget(this);
     RefreshOptionFlagA(this);
     RefreshOptionFlagB(this);
+    ArmGroundProbes(this);
     if (updateLevel != kUpdateLevelMinimal) FullUpdate(now);
     // Last, at every update level: what the character presents is handed over every frame.
     PresentationSteps(this);

@@ -111,7 +111,8 @@ public:
         *out = transform;
         return out;
     }
-    virtual void SetGroundMaterial() {}
+    // The ground object a probe stands the character on (null: none).
+    virtual void SetGroundMaterial(const void* ground) { (void)ground; }
     virtual bool IsBlendFrozen() const { return false; }
     virtual int32_t GetSlotStateCode() const { return 0; }
     virtual bool IsStateFlagY() const { return false; }
@@ -162,7 +163,8 @@ public:
         *out = 0;
         return out;
     }
-    virtual void ApplyGroundContact() {}
+    // 0 refuses the ground contact the probes found.
+    virtual int32_t ApplyGroundContact() { return 1; }
     virtual bool IsStateFlagN() const { return false; }
     virtual bool IsStateFlagH() const { return false; }
     virtual bool IsStateFlagJ() const { return false; }

@@ -126,6 +126,12 @@ int64_t SubmissionCount() {
     return registry.submissions;
 }
 
+void ResetSubmissionCount() {
+    Registry& registry = TheRegistry();
+    const std::lock_guard guard(registry.mutex);
+    registry.submissions = 0;
+}
+
 EntityHandle OwnerOf(int32_t index) {
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.mutex);

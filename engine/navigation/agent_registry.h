@@ -59,8 +59,9 @@ NavParameters BuildNavParameters(const void* physicsBody, const Transform& world
 void SubmitAgentUpdate(int32_t index, const NavParameters& parameters);
 // The parameters submitted last for the agent; false for an index not in use or never submitted.
 bool GetSubmitted(int32_t index, NavParameters* out);
-// Submissions accepted since the last reset.
+// Submissions accepted since the last reset (of the registry or of the count).
 int64_t SubmissionCount();
+void ResetSubmissionCount();
 // The owner of a registered index; an empty handle otherwise.
 EntityHandle OwnerOf(int32_t index);
 int32_t Count();

@@ -1,7 +1,10 @@
 #pragma once
 
-// A character's probe points: ground probes first, then the look-ahead points, each a point
-// with a flag byte whose bit 0 says the point is armed.
+// A character's probe points: ground probes first (0 to 3), then the look-ahead points (4 and
+// 5), then the points other steps keep. A probe point is armed with a swept sphere (start,
+// end, radius, collision mask) and submitted; the spatial stand-in casts it against the static
+// level once the query batches have flipped, which they do once between frames, and the next
+// frame reads its result.
 
 #include <cstdint>
 
@@ -9,9 +12,28 @@
 
 struct ProbePoint {
     static constexpr uint8_t kArmed = 0x01;
+    static constexpr uint8_t kFromArmedStart = 0x02;
+    static constexpr uint8_t kHasResult = 0x04;
+    static constexpr uint8_t kHit = 0x08;
 
     Vec4 point;
     uint8_t flags = 0;
+    float radius = 0.0f;
+    uint64_t mask = 0;
+    Vec4 start{};
+    Vec4 end{};
+    Vec4 hitPosition{};
+    Vec4 hitNormal{};
+    uint64_t hitFlags = 0;
+    uint64_t hitMaterialId = 0;
+    const void* hitObject = nullptr;
+    uint64_t batch = 0;  // the query batch it was submitted in
+
+    static void Reset(ProbePoint* point) { *point = ProbePoint{}; }
+    static void SetStart(ProbePoint* point, const Vec4& start) { point->start = start; }
+    static void SetEnd(ProbePoint* point, const Vec4& end) { point->end = end; }
+    static Vec4 GetHitPosition(const ProbePoint* point) { return point->hitPosition; }
+    static const void* GetHitObject(const ProbePoint* point) { return point->hitObject; }
 };
 
 struct PointList {
@@ -31,4 +53,14 @@ struct PointList {
         if (list == nullptr || index < 0 || index >= kCount) return nullptr;
         return &list->points[index];
     }
+    // Every point cleared; the reduced mark stays.
+    static void ResetAll(PointList* list);
+    // Stamps an armed point with the current query batch: its cast is answered after the flip.
+    static void Submit(ProbePoint* point);
+    // Casts every armed point whose batch has flipped and that has no result yet (nothing for a
+    // null list).
+    static void Collect(PointList* list);
+    // Casts made since the last reset of the count.
+    static int64_t CastCount();
+    static void ResetCastCount();
 };

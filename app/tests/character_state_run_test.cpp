@@ -1,0 +1,57 @@
+// What the characters keep of themselves in a whole headless run on the default start-up data,
+// read from its end-of-run line: the eight characters write snapshots with their own rotation,
+// carry their two loadout items with one selected, hand their agents over every frame and
+// stand on the level's ground.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+
+namespace {
+
+constexpr long long kFrames = 120;
+constexpr long long kCharacters = 8;
+
+class CharacterStateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetProgramForTests(); }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAndStandsOnTheGround) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::vector<LogLine> lines = capture.Lines();
+    long long n[8] = {};
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const LogLine& l) {
+        const size_t at = l.text.find("character state: ");
+        return at != std::string::npos &&
+               std::sscanf(
+                   l.text.c_str() + at,
+                   "character state: %lld snapshots with their own rotation; %lld items carried, %lld "
+                   "selected; %lld agents registered, %lld agent updates submitted; %lld ground casts, "
+                   "%lld characters on the ground",
+                   &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6]) == 7;
+    });
+    ASSERT_NE(line, lines.end()) << "no character state line";
+    EXPECT_EQ(n[0], kCharacters);
+    EXPECT_EQ(n[1], 2 * kCharacters) << "the loadout's two items each";
+    EXPECT_EQ(n[2], kCharacters) << "the lamp selected";
+    EXPECT_EQ(n[3], kCharacters);
+    EXPECT_EQ(n[4], kFrames * kCharacters) << "one agent update a frame each";
+    // Probes armed in a frame are cast once the batches flip: every frame but the last is read.
+    EXPECT_GE(n[5], (kFrames - 1) * kCharacters);
+    EXPECT_LE(n[5], kFrames * kCharacters);
+    EXPECT_EQ(n[6], kCharacters);
+}
+
+}  // namespace

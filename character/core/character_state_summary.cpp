@@ -1,0 +1,55 @@
+// The end-of-run line on what the characters keep of themselves: their snapshots, the items
+// they carry, their navigation agents and their ground probes.
+
+#include <cstdint>
+#include <string>
+
+#include "character/class/character.h"
+#include "character/class/character_snapshot.h"
+#include "character/pool_walks.h"
+#include "engine/core/run_summary.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/point_list.h"
+#include "navigation/inventory.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+struct StateCounts {
+    uint64_t snapshots = 0;  // snapshots whose rotation is their character's own
+    uint64_t items = 0;
+    uint64_t selected = 0;
+    uint64_t agents = 0;
+    uint64_t grounded = 0;
+};
+
+bool SameRotation(const Quat& a, const Quat& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// "8 snapshots with their own rotation; 16 items carried, 8 selected; 8 agents registered, 240
+// agent updates submitted; 232 ground casts, 8 characters on the ground"
+std::string DescribeCharacterState() {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return "";
+    StateCounts n;
+    WalkCharacters(manager, &manager->worldLock, [&](Character* c) {
+        const CharacterSnapshot* snapshot = CharacterSnapshot::Cast(c->attachedState);
+        if (snapshot != nullptr && SameRotation(snapshot->rotation, c->transform.rotation)) ++n.snapshots;
+        if (c->inventory != nullptr) {
+            n.items += static_cast<uint64_t>(Inventory::GetItemCount(c->inventory));
+            if (Inventory::GetSelectedItem(c->inventory) != nullptr) ++n.selected;
+        }
+        if (c->navAgent.index != NavAgentRecord::kUnbound) ++n.agents;
+        if (c->groundHitFlags != 0) ++n.grounded;
+    });
+    return std::to_string(n.snapshots) + " snapshots with their own rotation; " + std::to_string(n.items) +
+           " items carried, " + std::to_string(n.selected) + " selected; " + std::to_string(n.agents) +
+           " agents registered, " + std::to_string(NavAgentRegistry::SubmissionCount()) +
+           " agent updates submitted; " + std::to_string(PointList::CastCount()) + " ground casts, " +
+           std::to_string(n.grounded) + " characters on the ground";
+}
+
+const RunSummary::Registration kCharacterStateSummary{"character state", &DescribeCharacterState};
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "engine/core/time.h"
+#include "engine/navigation/point_list.h"
+#include "engine/spatial/spatial.h"
+#include "engine/spatial/static_level.h"
+
+namespace {
+
+class ProbingCharacter : public Character {
+public:
+    bool UsesTriangleProbes() const override { return triangle; }
+    Vec4* GetProbeVelocity(Vec4* out) const override { return &(*out = velocity); }
+    float GetProbeDepth() const override { return 1.0f; }
+    int32_t ApplyGroundContact() override { return accepts ? 1 : 0; }
+    void SetGroundMaterial(const void* ground) override { material = ground; }
+    bool IsCarried() const override { return carried; }
+
+    bool triangle = false;
+    bool accepts = true;
+    bool carried = false;
+    Vec4 velocity{};
+    const void* material = reinterpret_cast<const void*>(1);
+};
+
+class GroundProbes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StaticLevel::Clear();
+        PointList::Construct(&list_, false);
+        c_.lookAheadPoints = &list_;
+        SetFrameDeltaTime(0.1f);
+    }
+    void TearDown() override {
+        c_.lookAheadPoints = nullptr;
+        c_.typeRef.typeRecord = nullptr;
+        StaticLevel::Clear();
+        SetFrameDeltaTime(0.0f);
+    }
+    // Armed this frame, cast between frames, read the next.
+    void ArmCastAndRead() {
+        Character::ArmGroundProbes(&c_);
+        SpatialScene::FlipBatches();
+        Character::ReadGroundProbes(&c_);
+    }
+    ProbePoint* Point(int32_t i) { return PointList::GetPoint(&list_, i); }
+
+    ProbingCharacter c_;
+    PointList list_;
+};
+
+TEST_F(GroundProbes, TheMainProbeIsArmedFromThePredictedFootWithTheTypesMask) {
+    c_.transform.position = {1, 0, 2, 1};
+    c_.velocity = {10, 0, 0, 0};
+    struct Case {
+        float dt;
+        float x;  // the predicted foot
+    };
+    for (const Case& k : {Case{0.1f, 2.0f}, Case{0.0f, 1.0f + 10.0f / 30.0f}}) {
+        SetFrameDeltaTime(k.dt);
+        Character::ArmGroundProbes(&c_);
+        const ProbePoint* main = Point(0);
+        EXPECT_EQ(main->flags, ProbePoint::kArmed | ProbePoint::kFromArmedStart) << k.dt;
+        EXPECT_NEAR(main->start.x, k.x, 1e-5f) << "a frame step of 0 takes the default step";
+        EXPECT_NEAR(main->start.y, kDefaultProbeRise, 1e-6f);
+        EXPECT_NEAR(main->end.y, -1.0f, 1e-6f);
+        EXPECT_EQ(main->radius, kDefaultProbeRadius);
+        EXPECT_EQ(main->mask, 0x100000000000400u);
+    }
+    CharacterTypeRecord type;
+    type.typeCode = 24;
+    c_.typeRef.typeRecord = &type;
+    EXPECT_EQ(c_.GetProbeCollisionMask(), 0x100100000000400u);
+}
+
+TEST_F(GroundProbes, WithoutTriangleProbesPointsOneToThreeAreDisarmed) {
+    c_.triangle = true;
+    Character::ArmGroundProbes(&c_);
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Point(i)->flags & ProbePoint::kArmed, ProbePoint::kArmed) << i;
+    EXPECT_EQ(Point(1)->flags & ProbePoint::kFromArmedStart, 0);
+    c_.triangle = false;
+    Character::ArmGroundProbes(&c_);
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(Point(i)->flags & ProbePoint::kArmed, 0) << i;
+}
+
+TEST_F(GroundProbes, ACarriedCharacterProbesNothingAndLosesItsContact) {
+    c_.groundHitFlags = 0x400;
+    c_.carried = true;
+    EXPECT_FALSE(Character::CanArmGroundProbes(&c_));
+    Character::ArmGroundProbes(&c_);
+    EXPECT_EQ(Point(0)->flags, 0);
+    EXPECT_EQ(c_.groundHitFlags, 0u);
+}
+
+TEST_F(GroundProbes, ReadingGivesTheContactNormalAndFlagsOfFlatSteepAndRefusedGround) {
+    const float limit = 0.87266463f;
+    struct Case {
+        const char* name;
+        float slopeDegrees;
+        uint64_t flags;
+        bool accepts;
+        uint64_t hitFlags;
+        float normalY;
+    };
+    const Case cases[] = {
+        {"flat", 0.0f, 0x400, true, 0x400, 1.0f},
+        {"steep: the limit slope", 70.0f, 0x400, true, 0x400, std::cos(limit)},
+        {"steep flagged 0x1000 keeps its normal", 70.0f, 0x1400, true, 0x1400,
+         std::cos(70.0f * 3.14159265f / 180)},
+        {"refused, with hit flags 0", 0.0f, 0x0, false, 1, 1.0f},
+    };
+    for (const Case& k : cases) {
+        StaticLevel::Clear();
+        const float a = k.slopeDegrees * 3.14159265f / 180.0f;
+        StaticLevel::AddPlane({std::sin(a), std::cos(a), 0, 0}, -0.2f, {0x400, k.flags, 0x9, &k});
+        c_.accepts = k.accepts;
+        c_.groundHitFlags = 77;
+        ArmCastAndRead();
+        EXPECT_EQ(c_.groundHitFlags, k.hitFlags) << k.name;
+        EXPECT_NEAR(c_.groundNormal.y, k.normalY, 1e-4f) << k.name;
+        EXPECT_NEAR(c_.groundNormal.x * c_.groundNormal.x + c_.groundNormal.y * c_.groundNormal.y, 1.0f,
+                    1e-4f)
+            << k.name;
+        EXPECT_EQ(c_.groundMaterialId, 0x9u) << k.name;
+        EXPECT_EQ(c_.material, &k) << k.name;
+    }
+    // Flat ground 0.2 below the feet: the contact point lies on it.
+    EXPECT_NEAR(c_.groundContactPoint.y, -0.2f, 1e-5f);
+}
+
+TEST_F(GroundProbes, NoResultYetChangesNothingAndAMissClearsTheFlags) {
+    c_.groundHitFlags = 5;
+    Character::ArmGroundProbes(&c_);
+    Character::ReadGroundProbes(&c_);  // the batch has not flipped
+    EXPECT_EQ(c_.groundHitFlags, 5u);
+    SpatialScene::FlipBatches();
+    Character::ReadGroundProbes(&c_);  // the level is empty: no hit
+    EXPECT_EQ(c_.groundHitFlags, 0u);
+}
+
+}  // namespace
