@@ -1577,7 +1577,8 @@ public:
     // What the late update asks of parts of the character specified apart; until they are
     // built each does nothing or answers false.
     virtual void UpdateAimSettle() {}
-    virtual void* GetTopSlotPointer() const { return nullptr; }
+    // The first slot pointer set, from index 2 down; null when none is.
+    virtual void* GetTopSlotPointer() const;
     virtual void SetPoseWeightOne(void* topSlot) { (void)topSlot; }
     virtual void UpdatePlayRate() {}
     virtual void UpdateNavigationOrigin() {}
@@ -1991,11 +1992,35 @@ public:
     static bool IsWithinObjectOutline(const Character* character, const WorldEntity* object, bool previous,
                                       Transform* outPlayer);
     static void SetSlotPointer(Character* character, int32_t index, uint64_t value);
+    static constexpr int32_t kSlotPointerCount = 3;
     static void ClearSlotPointer(Character* character, int32_t index) { SetSlotPointer(character, index, 0); }
 
     uint8_t locomotionHints = 0;  // 0x10, 0x20, 0x80: set by movement tasks
     uint32_t statusFlagWord = 0;
-    uint64_t slotPointers[2] = {};
+    uint64_t slotPointers[kSlotPointerCount] = {};
+
+    // ---- the active request and the used object (character/core/character_requests.cpp) ----
+    static constexpr uint64_t kRequestType = 0xcad54f18415b5fa1;
+    // An order to use an interactive object: at once (delay 0) or stored for later.
+    struct UsedObjectOrder {
+        InteractiveEntity* object = nullptr;
+        uint32_t delay = 0;
+        uint8_t firstArgument = 0;
+        uint8_t secondArgument = 0;
+        uint8_t interrupt = 0;
+    };
+    // A live request is released before the new one is kept.
+    static void StartRequest(Character* character, uint64_t value, int32_t kind);
+    static PooledRecord* GetActiveRequest(const Character* character);
+    // Releases the record while the handle resolves; the handle is cleared either way.
+    static void ReleaseActiveRequest(Character* character);
+    // An object that is not registered, or refuses the character, is warned of and changes
+    // nothing; an order still held is warned of and replaced.
+    static void SetUsedObject(Character* character, const UsedObjectOrder& order);
+    uint32_t usedObject = 0;  // the object id of the order held; 0: none
+    uint32_t usedObjectDelay = 0;
+    uint8_t usedObjectArgs[3] = {};
+    uint32_t usesBegun = 0;
 
     // ---- the class's members in declaration order ----
     TaskController* taskController = nullptr;  // owned

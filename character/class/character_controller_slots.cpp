@@ -49,6 +49,6 @@ bool Character::IsWithinObjectOutline(const Character* /*character*/, const Worl
 }
 
 void Character::SetSlotPointer(Character* character, int32_t index, uint64_t value) {
-    if (index < 0 || index >= 2) return;
+    if (index < 0 || index >= kSlotPointerCount) return;
     character->slotPointers[index] = value;
 }

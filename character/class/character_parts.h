@@ -51,9 +51,16 @@ struct InteractionCandidateList {
 };
 static_assert(sizeof(InteractionCandidateList) == 104);
 
+struct PooledRecord;
+
 // {pool record, offset, generation}: an engine pool's record while the generation matches.
 struct PooledHandle {
     void* pool = nullptr;
     uint32_t offset = 0;
     uint32_t generation = 0;
+
+    // The record's handle; the empty handle for null. Returns out.
+    static PooledHandle* Make(PooledHandle* out, const PooledRecord* record);
+    // The record while it lives with the handle's generation, else null.
+    static PooledRecord* Resolve(const PooledHandle& handle);
 };

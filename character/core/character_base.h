@@ -127,7 +127,8 @@ public:
     virtual void* GetTeamSettings() const { return nullptr; }
     virtual void* GetContactAnimationHost() const { return nullptr; }
     virtual void* GetBlendHandlerRegistry() const { return nullptr; }
-    virtual void OnStartRequest() {}
+    // Told before the character starts an active request of the value and kind.
+    virtual void OnStartRequest(uint64_t value, int32_t kind) { (void)value, (void)kind; }
     virtual Vec4* GetRestPoint(Vec4* out) const {
         *out = restPoint;
         return out;

@@ -1,0 +1,113 @@
+// What each character keeps of itself every frame, for a full pool of 128: its ground probes
+// armed and read against the level's ground, its navigation agent handed over, and its
+// snapshot written. Beside them the standard peers: the agent updates kept in an
+// std::unordered_map, and the snapshots copied whole with std::memcpy.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_snapshot.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/point_list.h"
+#include "engine/spatial/spatial.h"
+#include "engine/spatial/static_level.h"
+
+namespace {
+
+constexpr int32_t kCharacters = 128;
+
+class StateWorld {
+public:
+    StateWorld() {
+        StaticLevel::Clear();
+        StaticLevel::AddBox({-100, -1, -100, 0}, {100, 0, 100, 0}, {0x400, 0x400, 1, nullptr});
+        NavAgentRegistry::Reset();
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            characters_.push_back(std::make_unique<Character>());
+            Character* c = characters_.back().get();
+            c->transform.position = {static_cast<float>(i % 16) * 2.0f, 0.0f,
+                                     static_cast<float>(i / 16) * 2.0f, 1.0f};
+            lists_.emplace_back(std::make_unique<PointList>());
+            PointList::Construct(lists_.back().get(), false);
+            c->lookAheadPoints = lists_.back().get();
+            c->navAgent.index = NavAgentRegistry::Register(1, c->GetHandle(), {}, 1, 0, 0);
+            snapshots_.emplace_back(std::make_unique<CharacterSnapshot>());
+        }
+    }
+    ~StateWorld() {
+        for (auto& c : characters_) c->lookAheadPoints = nullptr;
+        NavAgentRegistry::Reset();
+        StaticLevel::Clear();
+    }
+    Character* character(int32_t i) { return characters_[static_cast<size_t>(i)].get(); }
+    CharacterSnapshot* snapshot(int32_t i) { return snapshots_[static_cast<size_t>(i)].get(); }
+
+private:
+    std::vector<std::unique_ptr<Character>> characters_;
+    std::vector<std::unique_ptr<PointList>> lists_;
+    std::vector<std::unique_ptr<CharacterSnapshot>> snapshots_;
+};
+
+void BM_GroundProbes128(benchmark::State& state) {
+    StateWorld world;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) Character::ArmGroundProbes(world.character(i));
+        SpatialScene::FlipBatches();
+        for (int32_t i = 0; i < kCharacters; ++i) Character::ReadGroundProbes(world.character(i));
+    }
+    benchmark::DoNotOptimize(world.character(0)->groundHitFlags);
+}
+BENCHMARK(BM_GroundProbes128);
+
+void BM_NavAgentUpdate128(benchmark::State& state) {
+    StateWorld world;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) Character::UpdateNavAgent(world.character(i));
+    }
+}
+BENCHMARK(BM_NavAgentUpdate128);
+
+void BM_NavAgentUpdate128StdUnorderedMap(benchmark::State& state) {
+    StateWorld world;
+    std::unordered_map<int32_t, NavParameters> submitted;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            const Character* c = world.character(i);
+            submitted[c->navAgent.index] =
+                NavAgentRegistry::BuildNavParameters(&c->physicsBody, c->transform, c->transform.position);
+        }
+        benchmark::DoNotOptimize(submitted.size());
+    }
+}
+BENCHMARK(BM_NavAgentUpdate128StdUnorderedMap);
+
+void BM_WriteSnapshot128(benchmark::State& state) {
+    StateWorld world;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) world.character(i)->WriteSnapshot(world.snapshot(i));
+    }
+    benchmark::DoNotOptimize(world.snapshot(0)->rotation);
+}
+BENCHMARK(BM_WriteSnapshot128);
+
+void BM_WriteSnapshot128StdMemcpy(benchmark::State& state) {
+    StateWorld world;
+    // The whole record copied byte for byte: more than the writer touches.
+    std::vector<unsigned char> copies(sizeof(CharacterSnapshot) * kCharacters);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i)
+            std::memcpy(&copies[sizeof(CharacterSnapshot) * static_cast<size_t>(i)],
+                        static_cast<const void*>(world.snapshot(i)), sizeof(CharacterSnapshot));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WriteSnapshot128StdMemcpy);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+// A character's one active request (a pooled record), its three prioritised slot pointers and
+// the interactive object it is ordered to use.
+
+#include "character/class/character.h"
+#include "character/core/interactive_entity.h"
+#include "engine/core/log.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/pooled_records.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+const char* NameOf(const InteractiveEntity* object) {
+    if (object == nullptr) return "(no object)";
+    const char* name = InteractiveEntity::GetDisplayName(object);
+    return name != nullptr ? name : "(unnamed object)";
+}
+
+}  // namespace
+
+PooledHandle* PooledHandle::Make(PooledHandle* out, const PooledRecord* record) {
+    *out = PooledHandle{};
+    if (record == nullptr) return out;
+    const RecordPool* pool = PooledRecords::GetPool();
+    out->pool = const_cast<RecordPool*>(pool);
+    out->offset = static_cast<uint32_t>(reinterpret_cast<const char*>(record) -
+                                        reinterpret_cast<const char*>(&pool->records[0]));
+    out->generation = static_cast<uint32_t>(record->generation);
+    return out;
+}
+
+PooledRecord* PooledHandle::Resolve(const PooledHandle& handle) {
+    return PooledRecords::Resolve(static_cast<const RecordPool*>(handle.pool), handle.offset,
+                                  static_cast<int32_t>(handle.generation));
+}
+
+void Character::StartRequest(Character* character, uint64_t value, int32_t kind) {
+    character->OnStartRequest(value, kind);
+    // A live request is let go first: overwriting its handle would leave its record in the pool.
+    ReleaseActiveRequest(character);
+    PooledRecord* record = PooledRecords::Create(kRequestType);
+    if (record != nullptr) {
+        record->value64 = value;
+        record->value32 = static_cast<uint32_t>(kind);
+    }
+    PooledHandle::Make(&character->activeRequest, record);
+}
+
+PooledRecord* Character::GetActiveRequest(const Character* character) {
+    PooledRecord* record = PooledHandle::Resolve(character->activeRequest);
+    return record != nullptr && record->typeHash == kRequestType ? record : nullptr;
+}
+
+void Character::ReleaseActiveRequest(Character* character) {
+    PooledRecords::Release(PooledHandle::Resolve(character->activeRequest));
+    character->activeRequest = PooledHandle{};
+}
+
+void* Character::GetTopSlotPointer() const {
+    for (int32_t i = kSlotPointerCount - 1; i >= 0; --i)
+        if (slotPointers[i] != 0) return reinterpret_cast<void*>(slotPointers[i]);
+    return nullptr;
+}
+
+void Character::SetUsedObject(Character* character, const UsedObjectOrder& order) {
+    InteractiveEntity* object = order.object;
+    const uint32_t id = object != nullptr ? object->id : ObjectId::kNone;
+    const char* name = character->GetNameText();
+    if (id == 0 || ObjectId::Resolve(id) == nullptr) {
+        LogWarning("character %s: the object %s to use is not registered; not used", name, NameOf(object));
+        return;
+    }
+    if (character->usedObject != 0 && ObjectId::Resolve(character->usedObject) != nullptr)
+        LogWarning("character %s: an order to use an object was still held; the new order replaces it", name);
+    if (!InteractiveEntity::AcceptsUser(object, character)) {
+        LogWarning("character %s: the object to use refuses it; not used", name);
+        return;
+    }
+    if (order.delay != 0) {
+        character->usedObject = id;
+        character->usedObjectDelay = order.delay;
+        character->usedObjectArgs[0] = order.firstArgument;
+        character->usedObjectArgs[1] = order.secondArgument;
+        character->usedObjectArgs[2] = order.interrupt;
+        return;
+    }
+    character->usedObject = 0;
+    character->usedObjectDelay = 0;
+    character->usedObjectArgs[0] = character->usedObjectArgs[1] = character->usedObjectArgs[2] = 0;
+    if (order.interrupt != 0 && character->taskController != nullptr)
+        TaskControllerBase::CancelCurrent(character->taskController);
+    InteractiveEntity::BeginUse(object, character);
+    ++character->usesBegun;
+}
