@@ -2371,6 +2371,26 @@ public:
     static void SmoothExternalValue(Character* character);
     static void UpdateRequestTarget(Character* character);
     static void UpdateTrackedStillStamp(Character* character);
+    // ---- engagement decisions (character/core/engagement_decisions.cpp) ----
+    // False within 150 units of a volume contact and under the engagement override; the
+    // reaction override answers before any timing test.
+    static bool ShouldEngageTrackedTarget(const Character* character);
+    static bool ShouldHoldEngagement(const Character* character);
+    // Among the candidates other than the preferred one, scored at least as high, the one of
+    // smallest reach within the limit (a negative reach: no confirmed record); on equal reach
+    // the later one. False when none is chosen.
+    static bool ChooseCandidate(const Character* character, int32_t preferred, const float* reaches,
+                                const float* scores, uint32_t count, uint32_t* outIndex);
+    // The classes the gates test, and the carrier test; the base belongs to none of them.
+    virtual bool IsOfWatchedClass() const { return false; }
+    virtual bool IsOfShieldedClass() const { return false; }
+    virtual bool IsOfFacingClass() const { return false; }
+    virtual bool IsFacedByHostileCarrier(bool wide) const { return (void)wide, false; }
+    // When the movement component last changed what it does; never without one.
+    virtual GameTime GetMovementChangeStamp() const { return kNeverTime; }
+    GameTime volumeContactStamp = kNeverTime;
+    Vec4 volumeContact{};
+
     // ---- ground probes (character/core/ground_probes.cpp) ----
     // Arms probe 0 (and the triangle probes 1 to 3 when the class uses them) from where the
     // feet will be after the frame step; the skip conditions clear the contact instead.
@@ -2678,6 +2698,8 @@ extern uint8_t g_interactionExclusionSwitch;
 // mode byte take mode 9's hash; the group-status switch lets a pair's status clear its group
 // flags; the strict mode keeps a path query's own tolerances.
 extern int32_t g_navModeOverrideCount;
+// With it on, a character not engaged always engages.
+extern uint8_t g_engageSwitch;
 // Lets a character whose class suppresses its probes probe all the same.
 extern uint8_t g_probeSwitch;
 extern uint8_t g_navGroupStatusSwitch;

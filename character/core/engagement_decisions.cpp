@@ -1,0 +1,138 @@
+// Whether a character engages the entity it tracks or holds back, and which of several
+// candidates it turns to. Each gate stops at its first deciding step; the order is the contract.
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_targets.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/events/event_post.h"
+
+uint8_t g_engageSwitch = 0;
+
+namespace {
+
+constexpr uint8_t kEngagementOverride = 0x02;  // busyFlags
+constexpr uint8_t kReactionOverride = 0x08;    // busyFlags
+constexpr uint8_t kReactionOverrideValue = 0x10;
+constexpr uint8_t kTargetOnSurface = 0x08;  // targetPositionFlags
+constexpr GameTime kVolumeContactHold = GameTime{150} << 32;
+constexpr GameTime kMovementChangeHold = GameTime{300} << 32;
+constexpr uint64_t kEngageKey = 0x4f8b891466d52a93;
+// What the character's type and definition leave to defaults here.
+constexpr float kDefaultDistance = 10.0f;
+constexpr GameTime kEngageCoolDown = GameTime{5} << 32;
+constexpr GameTime kPartnerHold = GameTime{3} << 32;
+constexpr float kMemberRadius = 6.0f;
+constexpr float kNearDistance = 3.0f;
+constexpr int32_t kMemberWalkLimit = 32;
+// Byte 5 of the definition's flag bytes: a character alone in its coordinator engages.
+constexpr int32_t kSoloFlagByte = 5;
+// A candidate within this share of the preferred one's reach may be chosen instead.
+constexpr float kReachFactor = 1.5f;
+
+bool Within(const Character* c, GameTime stamp, GameTime span) {
+    return stamp != kNeverTime && NowOf(c) - stamp < span;
+}
+
+const ActorCoordinator* CoordinatorOf(const Character* c) {
+    const EventPost* entry = Character::GetRegistryEntry(c);
+    return entry != nullptr ? entry->owner : nullptr;
+}
+
+bool ShieldsTheTarget(const Character* c) {
+    if (!c->IsOfWatchedClass()) return false;
+    const Character* tracked = Character::Cast(Character::GetTrackedEntity(c));
+    return tracked != nullptr && tracked->IsOfShieldedClass() &&
+           (c->targetPositionFlags & kTargetOnSurface) == 0;
+}
+
+bool AloneAndNear(const Character* c, bool withRecord) {
+    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    if (coordinator == nullptr || ActorCoordinator::MemberCount(coordinator) != 1) return false;
+    if (Character::GetDefinitionRecord(c)->flagBytes[kSoloFlagByte] == 0) return false;
+    if (!(c->targetDistance < kDefaultDistance)) return false;
+    if (!withRecord) return true;
+    const KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(c);
+    return record != nullptr && record->IsKnown();
+}
+
+// A member of the coordinator other than this character that stands near the tracked entity.
+bool AnotherMemberNear(const Character* c, const WorldEntity* tracked) {
+    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    if (coordinator == nullptr) return false;
+    const EntityHandle* begin = MemberHandleSet::Begin(&coordinator->members);
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (int32_t n = 0; begin != end && n < kMemberWalkLimit; ++begin, ++n) {
+        const Character* member = Character::Cast(begin->Resolve());
+        if (member == nullptr || member == c) continue;
+        const Vec4 d = member->transform.position - tracked->transform.position;
+        if (Dot3(d, d) <= kMemberRadius * kMemberRadius) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Character::ShouldEngageTrackedTarget(const Character* c) {
+    if (ShieldsTheTarget(c)) return false;
+    if ((BusyFlags(c) & kEngagementOverride) != 0) return false;
+    if (Within(c, c->volumeContactStamp, kVolumeContactHold)) return false;
+    const ActorCoordinator* coordinator = CoordinatorOf(c);
+    if (coordinator == nullptr) return false;
+    if (!c->IsEngaged() && g_engageSwitch != 0) return true;
+    if (AloneAndNear(c, true)) return true;
+    if ((BusyFlags(c) & kReactionOverride) != 0) return (BusyFlags(c) & kReactionOverrideValue) != 0;
+    if (!IsStatusFlag3Set(c)) return false;
+    if (c->IsOfFacingClass() && c->IsFacedByHostileCarrier(true)) return false;
+    if (!c->IsEngaged() || !c->IsAlerted()) return true;
+    if (Within(c, c->busyEndStamp, kEngageCoolDown)) return false;
+    if (!ActorCoordinator::HasRole(coordinator, c, kEngageKey)) return false;
+    const WorldEntity* tracked = GetTrackedEntity(c);
+    if (tracked == nullptr) return false;
+    if (Within(c, c->partnerStamp, kPartnerHold)) return true;
+    const KnowledgeEntryBase* record = GetTrackedKnowledgeRecord(c);
+    if (c->IsVetoedByLink() && record != nullptr && record->IsSeenRecently()) return false;
+    if (!AnotherMemberNear(c, tracked)) return false;
+    return c->targetDistance <= kNearDistance;
+}
+
+bool Character::ShouldHoldEngagement(const Character* c) {
+    if (ShieldsTheTarget(c)) return true;
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    if (target != nullptr && target->kind == EngineObject::kWorldKind) return false;
+    if ((BusyFlags(c) & kEngagementOverride) != 0) return true;
+    if (Within(c, c->volumeContactStamp, kVolumeContactHold)) return true;
+    if (CoordinatorOf(c) == nullptr) return true;
+    if (!c->IsEngaged() && g_engageSwitch != 0) return false;
+    if (AloneAndNear(c, false)) return false;
+    if (!c->IsAlerted() && !IsStatusFlag3Set(c)) return true;
+    if ((BusyFlags(c) & kReactionOverride) != 0) return (BusyFlags(c) & kReactionOverrideValue) == 0;
+    if (c->IsEngaged() && Within(c, c->GetMovementChangeStamp(), kMovementChangeHold)) return true;
+    if (Within(c, c->partnerStamp, kPartnerHold)) return false;
+    if (IsStatusFlag3Set(c)) return c->IsOfFacingClass() && c->IsFacedByHostileCarrier(false);
+    return true;
+}
+
+bool Character::ChooseCandidate(const Character* c, int32_t preferred, const float* reaches,
+                                const float* scores, uint32_t count, uint32_t* outIndex) {
+    const float limit = kDefaultDistance < kReachFactor * reaches[preferred]
+                            ? kDefaultDistance
+                            : kReachFactor * reaches[preferred];
+    (void)c;
+    if (!(limit > 0.0f)) return false;
+    bool chosen = false;
+    float best = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (static_cast<int32_t>(i) == preferred || scores[i] < scores[preferred]) continue;
+        if (reaches[i] < 0.0f || reaches[i] > limit) continue;
+        // On equal reach the later candidate wins.
+        if (!chosen || reaches[i] <= best) {
+            best = reaches[i];
+            *outIndex = i;
+            chosen = true;
+        }
+    }
+    return chosen;
+}
