@@ -107,7 +107,6 @@ public:
     uint32_t phaseSevenSteps = 0;
 };
 
-// The registry entry a variant E needs; its flag byte keeps it out of world messages.
 // An entry of a variant's turn table: the turn clip and the progress from which it may be
 // interrupted.
 struct VariantTurnEntry {
@@ -116,12 +115,13 @@ struct VariantTurnEntry {
     float value;
 };
 
+// The registry entry a variant E needs; its flag byte keeps it out of world messages.
 struct VariantRequiredEntry {
+    uint8_t flags = 0;
     // Entries 2 (neutral), 4 and 5 (the stance pair), 6 and 7 (the sides), 8 and 9 (front,
     // back) are the turns; null: the variant does not turn.
     static constexpr int32_t kTurnEntryCount = 10;
     const VariantTurnEntry* turnTable = nullptr;
-    uint8_t flags = 0;
     // Knowledge passes to the variant within the share radius of what it is about, or while
     // the two characters are within the smaller of their contact radii.
     float shareRadius = 0.0f;
