@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_service.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
@@ -28,6 +30,7 @@ constexpr uint32_t kTimeSpanFlag = 0x10;
 constexpr uint32_t kDescriptorFlags = 4;
 constexpr HeapTag kForwardTag = {18, 0};
 constexpr size_t kFormattedTextSize = 256;
+constexpr GameTime kCueSettleTime = 0x9600000000;  // 150 s
 
 std::atomic<int32_t> g_liveCopies{0};
 
@@ -110,6 +113,12 @@ bool SendToGroupMember(WorldEntity* entity, void* copy) {
     return true;
 }
 
+// An actor plays no cue for a while after its stamp.
+bool ActorIsSettling(const WorldEntity* entity, uint64_t type) {
+    const ActorEntity* actor = ActorEntity::Cast(const_cast<WorldEntity*>(entity));
+    return actor != nullptr && IsCueEventType(type) && NowOf(entity) - actor->stamp < kCueSettleTime;
+}
+
 bool IsOneOf(uint64_t type, std::initializer_list<uint64_t> types) {
     for (uint64_t t : types)
         if (t == type) return true;
@@ -170,7 +179,7 @@ int32_t NamedEventHandler::LiveForwardedCopies() {
     return g_liveCopies.load(std::memory_order_relaxed);
 }
 
-EntityHandle* NamedEventHandler::GetHandlerValue(const NamedEventHandler* handler, EntityHandle* out) {
+EffectHandle* NamedEventHandler::GetHandlerValue(const NamedEventHandler* handler, EffectHandle* out) {
     *out = handler->value;
     return out;
 }
@@ -190,6 +199,7 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             return out;
     }
     if (handler->IsEventSuppressed(event)) return out;
+    if (ActorIsSettling(entity, event->type)) return out;
     if (event->mirror != 0) NamedEvent::Mirror(event);
     const EntityHandle sender = EntityOf(entity);
     if (AnswerValueMessage(event, sender)) return out;
@@ -244,10 +254,16 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xad449e85797d237d:
             PlayCue(out, event->assetKey, event, sender, position, 0);
             break;
+        case 0xc0d9313c7f55b23e:
+            if (NamesHeldItem(event)) {
+                DeliverToHeldItem(out, event);
+            } else {
+                SpawnEventEffect(handler, out, event, position);
+            }
+            break;
         case 0x181a30380e248724:
         case 0x1b0cfe37a309cda8:
         case 0x9c9b61987c96cc71:
-        case 0xc0d9313c7f55b23e:
             break;
         default: {
             TypedValue reply;

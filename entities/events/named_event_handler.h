@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/effects/effect_system.h"
 #include "engine/world/entity.h"
 #include "engine/world/event_throttle.h"
 #include "entities/events/cue_names.h"
@@ -31,7 +32,7 @@ public:
 
     EventThrottle throttle{};
     CueSetList cueSets{};
-    EntityHandle value{};
+    EffectHandle value{};  // the effect the last effect event started
 
     // out := the cue or entity the event started, else empty.
     static EntityHandle* HandleEvent(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event);
@@ -43,7 +44,22 @@ public:
     // Remaps the type and sends a copy of the event to each member of its world list; the
     // copy is freed once the (synchronous) walk is done.
     static void ForwardEvent(NamedEvent* event);
-    static EntityHandle* GetHandlerValue(const NamedEventHandler* handler, EntityHandle* out);
+    static EffectHandle* GetHandlerValue(const NamedEventHandler* handler, EffectHandle* out);
+    // Starts the effect an effect event names at the point (then rotation) of its entity: free,
+    // attached to a bone (keeping its own copy of the parameter list), or none; out := the
+    // event's entity when an effect form was chosen, else empty.
+    static EntityHandle* SpawnEventEffect(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                                          const Vec4* position);
+
+    // The handler of an object that is no entity (a held item) and the handle events handed to
+    // it carry; a null handler unregisters the object.
+    static void RegisterObjectHandler(const void* object, NamedEventHandler* handler,
+                                      const EntityHandle& handle);
+    static NamedEventHandler* FindObjectHandler(const void* object, EntityHandle* handle);
+    // Whether an effect event is for the item its actor holds.
+    static bool NamesHeldItem(const NamedEvent* event);
+    // Hands the event to the held item's handler under a renamed list, freed once it returns.
+    static EntityHandle* DeliverToHeldItem(EntityHandle* out, NamedEvent* event);
 
     static void AddCueSet(NamedEventHandler* handler, const CueSet* set, int32_t state);
     // Removes the entries in `state` whose set's flags all lie inside `mask`; the rest keep order.
@@ -56,6 +72,9 @@ public:
     // Forwarded copies alive now (each lives only through its walk).
     static int32_t LiveForwardedCopies();
 };
+
+// Set by developers: effect events of the suppressed asset keys start nothing.
+extern uint8_t EventEffectSuppression;
 
 // Message ids the handler sends.
 constexpr uint64_t kForwardedEventMessage = 0x10926e89c881444c;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
@@ -163,6 +164,77 @@ TEST_F(NamedEventHandlerTest, ForwardedEventsReachTheGroupAndTheirCopyIsFreed) {
     EXPECT_EQ(event_.type, kFootContact);
     EXPECT_EQ(NamedEventHandler::LiveForwardedCopies(), 0);
     EXPECT_EQ(Played(), 0u);
+}
+
+// An item's handler that keeps what the event it was handed carried.
+class ItemHandler : public NamedEventHandler {
+public:
+    EntityHandle* HandleEventOperation(EntityHandle* out, NamedEvent* event) override {
+        ++calls;
+        sawRenamed = EventParams::Find(event->params, 0xaf63ad4c86019caf) != nullptr;
+        sawOriginal = EventParams::Find(event->params, 0x603819cfd5b3bbd6) != nullptr;
+        entity = event->entity;
+        out->id = 0x1e;
+        return out;
+    }
+    int32_t calls = 0;
+    bool sawRenamed = false;
+    bool sawOriginal = false;
+    EntityHandle entity;
+};
+
+class HoldingActor : public ActorEntity {
+public:
+    void* GetHeldItem() const override { return item; }
+    void* item = nullptr;
+};
+
+TEST_F(NamedEventHandlerTest, HeldItemEventsReachTheItemsHandlerUnderARenamedKey) {
+    HoldingActor actor;
+    int itemObject = 0;
+    actor.item = &itemObject;
+    ItemHandler itemHandler;
+    WorldEntity itemEntity;
+    NamedEventHandler::RegisterObjectHandler(&itemObject, &itemHandler, itemEntity.GetHandle());
+
+    list_ = EventParams{};
+    list_.name = 0xc0d9313c7f55b23e;
+    list_.parameters[list_.count++] = {0x603819cfd5b3bbd6, 0x3f800000};
+    const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EntityHandle out;
+    NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+    EXPECT_EQ(itemHandler.calls, 1);
+    EXPECT_TRUE(itemHandler.sawRenamed);
+    EXPECT_FALSE(itemHandler.sawOriginal);
+    EXPECT_EQ(itemHandler.entity, itemEntity.GetHandle());
+    EXPECT_EQ(out.id, 0x1e);
+    EXPECT_EQ(event_.params, &list_) << "the renamed list is gone once the item is done";
+
+    actor.item = nullptr;  // holding nothing: nothing is handed on
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
+    EXPECT_EQ(itemHandler.calls, 1);
+    NamedEventHandler::RegisterObjectHandler(&itemObject, nullptr, EntityHandle{});
+}
+
+TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
+    ActorEntity actor;
+    EntityClock clock{};
+    actor.clock = &clock;
+    clock.now = 0x10000000000;
+    list_ = EventParams{};
+    list_.name = kEventSlotCue;
+    list_.parameters[list_.count++] = {kAssetParameter, 0x200};
+    const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+    EntityHandle out;
+    actor.stamp = clock.now - 149 * kTimeUnitsPerSecond;
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
+    actor.stamp = clock.now - 150 * kTimeUnitsPerSecond;
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EXPECT_NE(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
+    actor.clock = nullptr;
 }
 
 }  // namespace

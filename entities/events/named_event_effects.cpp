@@ -1,0 +1,219 @@
+// Named events of the effect type start a visual effect at a point of their entity: a bone
+// moved by an offset and turned by angles, each in a frame the event's parameters choose.
+
+#include <cmath>
+#include <new>
+
+#include "engine/effects/effect_system.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "entities/events/named_event_handler.h"
+
+uint8_t EventEffectSuppression = 0;
+
+namespace {
+
+constexpr uint64_t kDefaultBone = 0xa354fd1ff0c467c5;
+constexpr uint64_t kBoneParameter = 0xc898189a3a4ab93e;
+constexpr uint64_t kOffsetParameters[3] = {0xcb7b3b3576905b9c, 0xcb7b3c3576905d4f, 0xcb7b3d3576905f02};
+constexpr uint64_t kAngleParameters[3] = {0x273bd346991fed73, 0x273bd246991febc0, 0x273bd546991ff0d9};
+constexpr uint64_t kCountParameter = 0x931468e3f51ffee5;
+constexpr uint64_t kAnnounceParameter = 0x95d88b1ce919444c;
+constexpr uint64_t kCountEffectParameter = 0x15a15073644b52c4;
+constexpr float kAngleFactor = 0.017453292f;  // the data's angles are degrees
+constexpr int32_t kFrameCount = 5;
+constexpr int32_t kDefaultFrame = 2;
+constexpr HeapTag kListCopyTag = {19, 0};
+constexpr size_t kListCopyAlignment = 16;
+
+// Flag parameters and the spawn-flag bit each sets.
+constexpr struct {
+    uint64_t key;
+    uint16_t bit;
+} kFlagParameters[] = {
+    {0x2751f65f27faaa0, 0x2},   {0xb6fe5d234a8040a8, 0x20},  {0x8c6c17e4a1ba5f18, 0x40},
+    {0x13b672f7c938286f, 0x80}, {0x6c5fe7a35a1849f5, 0x100},
+};
+constexpr uint16_t kZeroPointBit = 0x2;
+constexpr uint16_t kFirstOptionBit = 0x20;
+constexpr uint16_t kSecondOptionBit = 0x40;
+constexpr uint16_t kAttachedBit = 0x80;
+constexpr uint16_t kNoAttachedBit = 0x100;
+
+// The frame flags in their order of precedence, and the frame each chooses.
+constexpr uint64_t kPositionFrameParameters[4] = {0x18527944492366d, 0x90430a33e72eab6, 0xb768299001702877,
+                                                  0x80c104696dba1a6b};
+constexpr uint64_t kRotationFrameParameters[4] = {0x44774112a8376b67, 0x28baf1eb2086f808, 0xdacb108865dc22fd,
+                                                  0xc7816a5d57b55b49};
+constexpr int32_t kFrameOfFlag[4] = {0, 3, 4, 1};
+
+bool FlagSet(const EventParams* list, uint64_t key) {
+    const NamedEventParams::Parameter* parameter = EventParams::Find(list, key);
+    return parameter != nullptr && EventParams::AsFlag(parameter);
+}
+
+int32_t ChooseFrame(const EventParams* list, const uint64_t (&keys)[4]) {
+    for (int32_t i = 0; i < 4; ++i)
+        if (FlagSet(list, keys[i])) return kFrameOfFlag[i];
+    return kDefaultFrame;
+}
+
+Quat Multiply(const Quat& a, const Quat& b) {
+    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The turns about x, then y, then z, as one rotation.
+Quat FromAngles(float x, float y, float z) {
+    const Quat qx{std::sin(x * 0.5f), 0, 0, std::cos(x * 0.5f)};
+    const Quat qy{0, std::sin(y * 0.5f), 0, std::cos(y * 0.5f)};
+    const Quat qz{0, 0, std::sin(z * 0.5f), std::cos(z * 0.5f)};
+    return Multiply(Multiply(qz, qy), qx);
+}
+
+Vec4 RotateBy(const Quat& rotation, const Vec4& vector) {
+    Transform turn;
+    turn.rotation = rotation;
+    return Transform::Rotate(&turn, vector);
+}
+
+void SetDefaults(EventSpawnSettings* settings) {
+    settings->boneName = kDefaultBone;
+    settings->offset = Vec4{};
+    settings->rotation = FromAngles(0, 0, 0);
+    settings->spawnFlags = 0;
+    settings->positionFrame = kDefaultFrame;
+    settings->rotationFrame = kDefaultFrame;
+}
+
+void ReadSettings(const EventParams* list, EventSpawnSettings* settings) {
+    const NamedEventParams::Parameter* bone = EventParams::Find(list, kBoneParameter);
+    settings->boneName = bone != nullptr ? bone->value : kDefaultBone;
+    const float x = EventParams::GetFloat(list, kOffsetParameters[0], 0.0f);
+    const float y = EventParams::GetFloat(list, kOffsetParameters[1], 0.0f);
+    const float z = EventParams::GetFloat(list, kOffsetParameters[2], 0.0f);
+    settings->offset = Vec4{x, y, z, y};
+    settings->rotation = FromAngles(EventParams::GetFloat(list, kAngleParameters[0], 0.0f) * kAngleFactor,
+                                    EventParams::GetFloat(list, kAngleParameters[1], 0.0f) * kAngleFactor,
+                                    EventParams::GetFloat(list, kAngleParameters[2], 0.0f) * kAngleFactor);
+    settings->spawnFlags = EventSpawnSettings::kSetFlag;
+    for (const auto& flag : kFlagParameters)
+        if (FlagSet(list, flag.key)) settings->spawnFlags |= flag.bit;
+    settings->positionFrame = ChooseFrame(list, kPositionFrameParameters);
+    settings->rotationFrame = ChooseFrame(list, kRotationFrameParameters);
+}
+
+struct Frames {
+    Quat rotation[kFrameCount];
+};
+
+// The five frames' rotations: world, bone, event point, source and the view (the source here).
+Frames BuildFrames(const NamedEvent* event, const WorldEntity* entity, const Vec4* position) {
+    const Transform& source = entity != nullptr ? entity->transform : event->transform;
+    Frames frames{};
+    frames.rotation[0] = Quat{0, 0, 0, 1};
+    frames.rotation[1] = source.rotation;
+    frames.rotation[2] = Quat{position[1].x, position[1].y, position[1].z, position[1].w};
+    frames.rotation[3] = source.rotation;
+    frames.rotation[4] = source.rotation;
+    const PoseComponent* pose = entity != nullptr ? Entity::GetPoseComponent(entity) : nullptr;
+    if (pose != nullptr && pose->skeleton != nullptr) {
+        int32_t bone = Skeleton::FindBone(pose->skeleton, event->spawnSettings.boneName);
+        if (bone < 0) bone = 0;
+        Transform boneTransform;
+        if (Skeleton::GetBoneTransform(pose->skeleton, bone, &boneTransform))
+            frames.rotation[1] = boneTransform.rotation;
+    }
+    return frames;
+}
+
+Quat FrameRotation(const Frames& frames, int32_t frame) {
+    return frames.rotation[frame >= 0 && frame < kFrameCount ? frame : kDefaultFrame];
+}
+
+void FreeListCopy(void* block) {
+    auto* copy = static_cast<EventParams*>(block);
+    copy->~EventParams();
+    MemFreeTagged(block, sizeof(EventParams), &kListCopyTag, kListCopyAlignment);
+}
+
+// A copy of the list the attached effect keeps and frees when it is released.
+void GiveListCopy(EffectSystem* system, const EffectHandle& handle, const EventParams* list) {
+    void* block = MemAllocTaggedAligned(sizeof(EventParams), &kListCopyTag, kListCopyAlignment);
+    if (block == nullptr) return;
+    new (block) EventParams(*list);
+    EffectSystem::Own(system, handle, block, &FreeListCopy);
+}
+
+}  // namespace
+
+EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, EntityHandle* out,
+                                                  NamedEvent* event, const Vec4* position) {
+    out->Clear();
+    WorldEntity* entity = event->entity.ResolveAndTouch();
+    handler->value = EffectHandle{};
+    if (EventEffectSuppression != 0 && IsSuppressedAssetKey(event->assetKey)) return out;
+    const EventParams* list = event->params;
+    EventSpawnSettings* settings = &event->spawnSettings;
+    const float count = -1.0f;  // the held item's container count: no containers in this engine layer
+    if (list != nullptr) {
+        ReadSettings(list, settings);
+    } else if ((settings->spawnFlags & EventSpawnSettings::kSetFlag) == 0) {
+        SetDefaults(settings);
+    }
+    EffectSystem* system = EffectSystem::Get();
+    const uint32_t definition = EffectSystem::GetDefinitionFlags(system, event->assetKey);
+    Vec4 point[2] = {position[0], position[1]};
+    if ((settings->spawnFlags & kZeroPointBit) != 0) {
+        point[0] = Vec4{0, 0, 0, 1};
+        point[1] = Vec4{0, 0, 0, 1};
+    }
+    const Frames frames = BuildFrames(event, entity, point);
+    Transform transform;
+    transform.position =
+        point[0] + RotateBy(FrameRotation(frames, settings->positionFrame), settings->offset);
+    transform.position.w = 1.0f;
+    transform.rotation = Multiply(FrameRotation(frames, settings->rotationFrame), settings->rotation);
+
+    EffectHandle effect{};
+    EntityHandle result{};
+    const bool attached = (settings->spawnFlags & kAttachedBit) != 0;
+    if (attached && (settings->spawnFlags & kNoAttachedBit) == 0) {
+        AttachedEffectDesc desc{};
+        AttachedEffectDesc::Init(&desc, 0, event->assetKey, entity, settings->boneName, 0, 0);
+        desc.source = event->owner != nullptr ? event->owner->GetHandle() : EntityHandle{};
+        desc.offset = transform.position;
+        desc.rotation = transform.rotation;
+        const bool second = (definition & 0x1) != 0;
+        desc.flagWord = (definition & 0x2) != 0 ? 514u + 256u * (second ? 1u : 0u) : (second ? 516u : 512u);
+        if (second) {
+            desc.flagWord |= 64u;
+            EffectSystem::CreateAttached(system, &desc.firstAttachment, 1, desc);
+        }
+        EffectSystem::CreateAttached(system, &effect, 1, desc);
+        if (list != nullptr && EffectSystem::GetRecord(system, effect) != nullptr)
+            GiveListCopy(system, effect, list);
+        result = event->entity;
+    } else if (!attached) {
+        EffectCreationParams params;
+        params.parent = event->effectOwner != nullptr ? event->effectOwner->GetHandle() : EntityHandle{};
+        EffectSystem::Create(system, &effect, transform, event->assetKey, event->entity, params);
+        result = event->entity;
+    }
+    handler->value = effect;
+    if (effect.IsSet()) {
+        if (count >= 0.0f) EffectSystem::SetParameter(system, effect, {2, kCountEffectParameter, count}, 1);
+        EffectSystem::SetOptions(system, effect, (settings->spawnFlags & kFirstOptionBit) != 0,
+                                 (settings->spawnFlags & kSecondOptionBit) != 0);
+        if (list != nullptr && FlagSet(list, kAnnounceParameter)) {
+            TypedValue reply;
+            SendNamedMessage(&reply, EntityHandle{}, kAnnounceParameter, event->entity,
+                             TypedValue::MakePointer(effect.pointer, ValueTag::Record));
+        }
+        if (list != nullptr) EffectSystem::SetParams(system, effect, list);
+    }
+    *out = result;
+    return out;
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "engine/core/assert.h"
+#include "engine/effects/effect_system.h"
+#include "entities/events/named_event_handler.h"
+
+extern uint8_t EventEffectSuppression;
+
+namespace {
+
+constexpr uint64_t kEffectType = 0xc0d9313c7f55b23e;
+constexpr uint64_t kAsset = 0xe0e0;
+constexpr uint64_t kOne = 0x3f800000;  // 1.0 as a flag value
+constexpr uint64_t kAttached = 0x13b672f7c938286f;
+constexpr uint64_t kNoAttached = 0x6c5fe7a35a1849f5;
+
+class NamedEventEffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override { entity_.transform.position = Vec4{1, 2, 3, 1}; }
+    void TearDown() override {
+        EventEffectSuppression = 0;
+        EffectSystem* system = EffectSystem::Get();
+        for (LiveEffect& effect : system->effects)
+            if (effect.id != 0) EffectSystem::Release(system, EffectHandle{&effect, effect.id}, 1);
+    }
+
+    EntityHandle Spawn(std::initializer_list<std::pair<uint64_t, uint64_t>> parameters,
+                       bool withList = true) {
+        list_ = EventParams{};
+        list_.name = kEffectType;
+        list_.parameters[list_.count++] = {0xc4bcadba8e631b86, kAsset};
+        for (const auto& [key, value] : parameters) list_.parameters[list_.count++] = {key, value};
+        const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &entity_, nullptr, 0, 0);
+        if (!withList) event_.params = nullptr;
+        const Vec4 position[2] = {entity_.transform.position, Vec4{0, 0, 0, 1}};
+        EntityHandle out;
+        NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+        return out;
+    }
+
+    LiveEffect* Effect() { return EffectSystem::GetRecord(EffectSystem::Get(), handler_.value); }
+
+    ScopedAssertThrow assertThrow_;
+    WorldEntity entity_;
+    EventParams list_;
+    NamedEvent event_;
+    NamedEventHandler handler_;
+};
+
+TEST_F(NamedEventEffectsTest, WithoutParametersTheDefaultsStartAFreeEffectAtThePoint) {
+    const EntityHandle out = Spawn({}, false);
+    EXPECT_EQ(out, entity_.GetHandle());
+    EXPECT_EQ(event_.spawnSettings.boneName, 0xa354fd1ff0c467c5u);
+    EXPECT_EQ(event_.spawnSettings.offset, (Vec4{}));
+    EXPECT_EQ(event_.spawnSettings.positionFrame, 2);
+    EXPECT_EQ(event_.spawnSettings.rotationFrame, 2);
+    LiveEffect* effect = Effect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->name, kAsset);
+    EXPECT_EQ(effect->transform.position, (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(effect->floatCount, 0) << "no count: no count parameter";
+}
+
+TEST_F(NamedEventEffectsTest, FrameFlagsKeepTheirPrecedence) {
+    Spawn({{0x90430a33e72eab6, kOne},
+           {0x18527944492366d, kOne},
+           {0xc7816a5d57b55b49, kOne},
+           {0xdacb108865dc22fd, kOne}});
+    EXPECT_EQ(event_.spawnSettings.positionFrame, 0);
+    EXPECT_EQ(event_.spawnSettings.rotationFrame, 4);
+    Spawn({{0x80c104696dba1a6b, kOne}});
+    EXPECT_EQ(event_.spawnSettings.positionFrame, 1);
+    EXPECT_EQ(event_.spawnSettings.rotationFrame, 2);
+}
+
+TEST_F(NamedEventEffectsTest, TheOffsetTurnsWithItsFrame) {
+    const uint64_t two = 0x40000000;                                    // 2.0
+    entity_.transform.rotation = Quat{0, 0.70710678f, 0, 0.70710678f};  // a quarter turn about y
+    Spawn({{0xcb7b3b3576905b9c, two}, {0x18527944492366d, kOne}});      // world frame
+    EXPECT_NEAR(Effect()->transform.position.x, 3.0f, 1e-5f);
+    Spawn({{0xcb7b3b3576905b9c, two}, {0x90430a33e72eab6, kOne}});  // the source's frame
+    EXPECT_NEAR(Effect()->transform.position.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(Effect()->transform.position.z, 1.0f, 1e-5f);
+}
+
+TEST_F(NamedEventEffectsTest, ASuppressedAssetStartsNothing) {
+    EventEffectSuppression = 1;
+    list_.parameters[0].value = 0;
+    handler_.value = EffectHandle{};
+    EntityHandle out;
+    EventParams list;
+    list.name = kEffectType;
+    list.parameters[list.count++] = {0xc4bcadba8e631b86, 0x3b6d0b5ad2f0a1c1};
+    const NamedEventSource source{0x77, &list, 0, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &entity_, nullptr, 0, 0);
+    const int64_t before = EffectSystem::Get()->created;
+    const Vec4 position[2] = {};
+    NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+    EXPECT_EQ(out.id, 0);
+    EXPECT_EQ(EffectSystem::Get()->created, before);
+}
+
+TEST_F(NamedEventEffectsTest, AnAttachedEffectKeepsItsOwnCopyOfTheList) {
+    Spawn({{kAttached, kOne}, {0xb6fe5d234a8040a8, kOne}});
+    LiveEffect* effect = Effect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->boneName, 0xa354fd1ff0c467c5u);
+    ASSERT_NE(effect->ownedRecord, nullptr);
+    EXPECT_NE(effect->ownedRecord, &list_);
+    EXPECT_EQ(static_cast<const EventParams*>(effect->ownedRecord)->count, list_.count);
+    EXPECT_EQ(effect->options[0], 1);
+    EXPECT_EQ(effect->options[1], 0);
+    EXPECT_EQ(effect->params, &list_);
+
+    const int64_t before = EffectSystem::Get()->created;
+    Spawn({{kAttached, kOne}, {kNoAttached, kOne}});
+    EXPECT_EQ(EffectSystem::Get()->created, before) << "the attached form is suppressed";
+}
+
+}  // namespace
