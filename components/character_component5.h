@@ -1,11 +1,15 @@
 #pragma once
 
-// The held-item component of table slot 5: what the character's message handler, module
-// selection and hit processing read and write of it so far.
+// The held-item component of table slot 5: the entities a character holds or is linked to (a
+// main item, a second item and two links), their release, the item pose the graph plays
+// through its item-pose parameter, the overlay the character's item state chooses, a mark and
+// a snapshot other parts read, and the request word item events advance.
 
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "engine/animation/anim_action_player.h"
+#include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 #include "entities/events/event_message.h"
 
@@ -14,29 +18,108 @@ struct HeldItem;
 
 class CharacterComponent5 : public TableComponent {
 public:
+    static constexpr uint64_t kPoseParameter = 0x27756a2441539c7c;
+    static constexpr uint64_t kOverlayParameter = 0x9da0551daebb873;
+    static constexpr uint64_t kDefaultPoseKey = 0xc12b0f7fc2eee6aa;
+    static constexpr uint64_t kNoPoseKey = 0x3f292d7d71ba9861;
+    static constexpr uint64_t kSpecialStateKey = 0xe027d5ff914d5b1a;
+    static constexpr uint64_t kNoItemState = 0x3c0d17bad169557b;
+    static constexpr uint64_t kItemStateTable = 0x92d666bb3e16675e;
+    static constexpr uint64_t kReleaseReason = 0x9a819310ad58a167;
+    static constexpr uint64_t kKeepReleaseReason = 0x6fe55ee3cf8439c1;
+    static constexpr float kParamFullValue = 1.0f;
+    static constexpr float kPoseBlendTime = 0.25f;
+    static constexpr float kOverlayBlendTime = 0.25f;
+
     // A new component for the character from the current heap, or null when memory ran out.
     static CharacterComponent5* Create(Character* character);
+    static void OnAttach(CharacterComponent5* component, Character* owner);
 
-    bool IsHolding() const { return holding != 0; }
+    // ---- items ----
+    static void SetHeldItem(CharacterComponent5* component, WorldEntity* item, uint64_t poseKey);
+    static void ReleaseMainItem(CharacterComponent5* component, bool keep);
+    static void DropItems(CharacterComponent5* component, bool fromHand, bool keepPose);
+    static void DropAll(CharacterComponent5* component);
+    static void DropIfHolding(CharacterComponent5* component);
+    static bool HoldsAny(const CharacterComponent5* component);
+
+    // ---- per frame ----
+    static void Update(CharacterComponent5* component);
+    static void UpdatePose(CharacterComponent5* component);
+    void FrameWork() override;
+
+    // ---- answers ----
+    static bool RequestDone(const CharacterComponent5* component);
+    static bool IsSpecialState(const CharacterComponent5* component) {
+        return component->stateKey == kSpecialStateKey;
+    }
+    static void Mark(CharacterComponent5* component, uint64_t value, const Vec4& pointA, const Vec4& pointB);
+    static bool IsMarked(const CharacterComponent5* component, uint64_t value, GameTime maxAge);
+    static void ClearMark(CharacterComponent5* component) { component->markActive = 0; }
+    static void TakeSnapshot(CharacterComponent5* component, uint64_t word, uint64_t linked, uint64_t value);
+    // The snapshot's three values, only in the frame of their store.
+    static bool ReadSnapshot(CharacterComponent5* component, uint64_t out[3]);
+    static void AddToCounter(CharacterComponent5* component, int32_t n);
+    static void IncrementCounters(CharacterComponent5* component) {
+        ++component->counter;
+        ++component->counterB;
+    }
+    // ---- item events ----
+    static void OnItemEventA(CharacterComponent5* component);
+    static void OnItemEventB(CharacterComponent5* component);
+    static void OnItemEventVector(CharacterComponent5* component, bool second, const Vec4& vector);
+    static void OnItemRequest(CharacterComponent5* component, int64_t value);
+
+    // What other parts of the character told it or read of it before this component's own work.
+    bool IsHolding() const { return holding != 0 || mainItem.Resolve() != nullptr; }
     void* GetStateObject() const { return stateObject; }
-    // Told when a blocked character gets the block signal.
     void OnBlockedSignal() { ++blockedSignals; }
-    // Told of each impact on the owner: who struck (its script id, 0 when gone), where and
-    // from which way.
     void NoteHit(uint64_t senderId, const Vec4& position, const Vec4& direction) {
         lastHitSender = senderId;
         lastHitPosition = position;
         lastHitDirection = direction;
         ++hitNotes;
     }
-    // Takes the item whose action a hit reaction interrupted, with the hit that did it.
     void TakeHitItem(HeldItem* item, const EventMessage* message) {
         hitItem = item;
         hitItemSender = message->source;
     }
-    // Whether what the component holds lets a struck (kind 0) or blasted (kind 2) owner react.
     bool AcceptsHitKind0(float /*weight*/) const { return refusesHitKind0 == 0; }
     bool AcceptsHitKind2() const { return refusesHitKind2 == 0; }
+
+    EntityHandle mainItem;
+    EntityHandle linkB;
+    EntityHandle linkC;
+    EntityHandle secondItem;
+    float readyTime = 0.0f;
+    uint64_t markValue = 0;
+    GameTime markStamp = 0;
+    int32_t counter = 0;
+    int32_t counterB = 0;
+    int64_t mode = 0;
+    uint32_t releaseWord = 0;
+    uint8_t poseAllowed = 0;
+    uint8_t markActive = 0;
+    uint8_t playingNow = 0;
+    uint8_t playingEdge = 0;
+    Vec4 markPointB;
+    Vec4 markPointA;
+    int64_t requestValue = 0;
+    int32_t requestState = 0;
+    Vec4 requestVector;
+    GameTime releaseStamp = 0;
+    uint64_t overlayKey = 0;
+    AnimActionPlayer overlayPlayer;
+    AnimActionPlayer gesturePlayer;
+    AnimActionPlayer posePlayer;
+    uint64_t poseStateKey = kDefaultPoseKey;
+    uint64_t resolvedPoseKey = 0;
+    uint64_t pendingPoseKey = 0;
+    uint8_t poseEnabled = 1;
+    uint64_t stateKey = 0;
+    uint64_t snapshot[3] = {};
+    int64_t snapshotFrame = -1;
+    uint32_t releases = 0;  // items released, for each hand
 
     uint8_t holding = 0;
     void* stateObject = nullptr;
@@ -50,3 +133,16 @@ public:
     uint8_t refusesHitKind0 = 0;
     uint8_t refusesHitKind2 = 0;
 };
+
+namespace HeldItemSwitches {
+extern uint8_t gItemEventsOff;  // while set, item events change nothing
+extern uint8_t gSnapshotsOn;
+}  // namespace HeldItemSwitches
+
+// The character's item state key per character type, as the overlay reads it: a global keyed
+// value table under kItemStateTable.
+namespace ItemStates {
+void Set(uint64_t typeId, uint64_t key);
+uint64_t Get(uint64_t typeId);
+void Reset();
+}  // namespace ItemStates

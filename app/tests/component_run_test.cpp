@@ -12,6 +12,7 @@
 #include "app/tests/program_reset.h"
 #include "components/character_component0.h"
 #include "components/character_component13.h"
+#include "components/character_component4.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
 #include "engine/core/assert.h"
@@ -30,6 +31,7 @@ protected:
         ComponentFrameWork::Reset();
         MovementModeCounts::Reset();
         ObjectUseCounts::Reset();
+        MoveSequenceCounts::Reset();
         CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
     }
@@ -45,10 +47,13 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const std::string each = std::to_string(kFrames * kCharacters);
     // The watchers' type asks for the step-aside component, which has no late step.
+    const auto ticked = [&](int slot) {
+        return "slot " + std::to_string(slot) + ": " + each + " ticked, 0 late";
+    };
     const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
-                             " ticked, " + each + " late; slot 8: " + each + " ticked, " + each +
-                             " late; slot 13: " + each + " ticked, 0 late; slot 17: " + each +
-                             " ticked, 0 late";
+                             " ticked, " + each + " late; " + ticked(4) + "; " + ticked(5) + "; " +
+                             ticked(6) + "; slot 8: " + each + " ticked, " + each + " late; " + ticked(12) +
+                             "; " + ticked(13) + "; " + ticked(17);
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;
@@ -73,6 +78,12 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
                                 std::to_string(kCharacters) + " at weight 1";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == support; }))
         << support;
+    // Every character carries a move-sequence component; nothing asks one for a sequence.
+    const std::string sequences =
+        "move sequences: " + std::to_string(kCharacters) + " components, 0 sequences started";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.text == sequences;
+    })) << sequences;
     // Nothing hands the characters a task in a run without requests.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));

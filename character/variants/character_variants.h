@@ -139,6 +139,8 @@ public:
     // The required entry; a variant without one is a failed check.
     static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
                                                   std::source_location loc = std::source_location::current());
+    // Adds the variant's slot-22 action component to the table every character has.
+    void OnComponentsRegistered() override;
 
     VariantRequiredEntry* requiredEntry = nullptr;
 };

@@ -1,0 +1,77 @@
+#include "components/character_component22.h"
+
+#include <cstring>
+#include <new>
+
+#include "character/class/character.h"
+#include "components/component_frame_work.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/target_params.h"
+#include "engine/core/random.h"
+#include "engine/memory/memory.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_state.h"
+
+CharacterComponent22* CharacterComponent22::Create(Character* character) {
+    void* block = MemAlloc(sizeof(CharacterComponent22));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(CharacterComponent22));
+    auto* component = new (block) CharacterComponent22();
+    component->entity = character;
+    component->runFlags &= static_cast<uint8_t>(~(kMainRunning | kLayerRunning));
+    Reroll(component);
+    return component;
+}
+
+void CharacterComponent22::Reroll(CharacterComponent22* c) {
+    c->variant = static_cast<uint8_t>((c->variant & ~3) | (RandomUInt() % 3));
+}
+
+bool CharacterComponent22::PlayAction(CharacterComponent22* c, uint64_t clip, uint64_t action, int32_t kind) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || owner->typeKey != kOwnerType) return false;
+    Entity::PrepareAnimation(c->entity, clip, 0);
+    TargetParams params;
+    TargetParams::Init(&params);
+    TargetParams::SetTarget(&params, &c->entity->transform);
+    AnimActionPlayer::ClearTarget(&c->mainPlayer);
+    AnimActionPlayer::Play(&c->mainPlayer, Entity::GetAnimationComponent(c->entity), action, &params, kind);
+    ActionReport record;
+    ActionReport::SetAction(&record, c->mainPlayer.id, action);
+    Entity::PostActionRecord(c->entity, record);
+    return true;
+}
+
+bool CharacterComponent22::PlayVariant(CharacterComponent22* c) {
+    if (!PlayAction(c, GetVariantAction(c), kVariantPlayAction, 3)) return false;
+    c->runFlags |= kMainRunning;
+    return true;
+}
+
+bool CharacterComponent22::PlayLayerVariant(CharacterComponent22* c) {
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.mode() = 2;
+    AnimActionPlayer::Play(&c->layerPlayer, Entity::GetAnimationComponent(c->entity), GetVariantAction(c),
+                           &params, 258);
+    c->runFlags |= kLayerRunning;
+    return true;
+}
+
+void CharacterComponent22::StopAll(CharacterComponent22* c) {
+    AnimActionPlayer::Stop(&c->mainPlayer);
+    AnimActionPlayer::Abort(&c->layerPlayer);
+}
+
+void CharacterComponent22::Update(CharacterComponent22* c) {
+    AnimActionPlayer::Update(&c->mainPlayer);
+    AnimActionPlayer::Update(&c->layerPlayer);
+    if (c->mainPlayer.state != AnimActionPlayer::kPlaying) c->runFlags &= static_cast<uint8_t>(~kMainRunning);
+    if (c->layerPlayer.state != AnimActionPlayer::kPlaying)
+        c->runFlags &= static_cast<uint8_t>(~kLayerRunning);
+}
+
+void CharacterComponent22::FrameWork() {
+    ComponentFrameWork::Note(22);
+    Update(this);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The component in slot 22 of the characters of variant E's registration: the actions of one
+// entity type, with a variant 0..2 drawn at construction, and a second player for a layered
+// variant action.
+
+#include <cstdint>
+
+#include "character/class/character_component_table.h"
+#include "engine/animation/anim_action_player.h"
+
+class Character;
+
+class CharacterComponent22 : public TableComponent {
+public:
+    static constexpr uint64_t kOwnerType = 0x9ac5fba6ad7337b9;
+    static constexpr uint64_t kVariantActions[3] = {0x52d4707d5395d822, 0xd2354b6afbc89080,
+                                                    0x3504bdecc3b463bf};
+    static constexpr uint64_t kVariantPlayAction = 0xb87d4906557e4e8b;
+    static constexpr uint8_t kMainRunning = 0x01;
+    static constexpr uint8_t kLayerRunning = 0x02;
+
+    // A new component for the character from the current heap, its variant drawn, or null
+    // when memory ran out.
+    static CharacterComponent22* Create(Character* character);
+    static void Reroll(CharacterComponent22* component);
+    static uint64_t GetVariantAction(const CharacterComponent22* component) {
+        return kVariantActions[component->variant & 3];
+    }
+    // Plays the action for an owner of the component's type only; posts its record.
+    static bool PlayAction(CharacterComponent22* component, uint64_t clip, uint64_t action, int32_t kind);
+    static bool PlayVariant(CharacterComponent22* component);
+    static bool PlayLayerVariant(CharacterComponent22* component);
+    static void StopAll(CharacterComponent22* component);
+    static bool IsPlaying(const CharacterComponent22* component) {
+        return AnimActionPlayer::IsPlaying(&component->mainPlayer);
+    }
+    static bool LayerRunning(const CharacterComponent22* component) {
+        return (component->runFlags & kLayerRunning) != 0;
+    }
+    static void Update(CharacterComponent22* component);
+    void FrameWork() override;
+
+    // What the module ends and alerts ask of it.
+    virtual void Reset() { ++resets; }
+    void Notify() { ++notifications; }
+    bool IsBusy() const { return IsPlaying(this); }
+    int32_t GetState() const { return runFlags; }
+    void StartAlert() { alertActive = 1; }
+    void StopAlert() { alertActive = 0; }
+    void StartReaction(uint64_t key) { lastReaction = key; }
+    void StartAction(uint64_t key) { lastAction = key; }
+
+    AnimActionPlayer mainPlayer;
+    AnimActionPlayer layerPlayer;
+    uint8_t runFlags = 0;
+    uint8_t variant = 0;
+    uint32_t resets = 0;
+    uint32_t notifications = 0;
+    uint8_t alertActive = 0;
+    uint64_t lastReaction = 0;
+    uint64_t lastAction = 0;
+};

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "components/character_component4.h"
+#include "engine/animation/animation.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
+#include "engine/world/world.h"
+
+namespace {
+
+using C4 = CharacterComponent4;
+
+constexpr uint64_t kTypeKey = 0x70e4;
+constexpr uint64_t kSetKey = 0x5e7;
+
+class SequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(0.1f);
+        character.clock = &clock;
+        character.typeKey = kTypeKey;
+        Entity::SetAnimationComponent(&character, &animation);
+        for (int32_t i = 0; i < 3; ++i) {
+            clips[i].key = 0xc0 + static_cast<uint64_t>(i);
+            clips[i].duration = 1.0f;
+            AnimClips::File(&clips[i]);
+        }
+        keyTable = {1, &setKey};
+        NameRegistry::Register(kTypeKey, &keyTable);
+        NameRegistry::Register(kSetKey, &set);
+        component = C4::Create(&character);
+        animation.graph.blocked = 1;  // each clip plays while the graph holds it
+    }
+    void TearDown() override {
+        delete component;
+        NameRegistry::Reset();
+        AnimClips::Reset();
+        Entity::ForgetActionRecords(&character);
+        Entity::ForgetState(&character);
+        SetFrameDeltaTime(savedStep);
+    }
+    void UseEntries(std::vector<MoveSequenceEntry> list) {
+        entries = std::move(list);
+        set = {static_cast<int32_t>(entries.size()), entries.data()};
+    }
+    // The indices of the entries a choice towards the point can pick.
+    std::vector<int32_t> Choosable(const Vec4& point, uint16_t flags) {
+        std::vector<int32_t> found;
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            SeedRandom(seed);
+            component->targetPoint = point;
+            component->requestFlags = flags;
+            component->chosenEntry = nullptr;
+            if (!C4::ChooseSequence(component)) continue;
+            const int32_t index = static_cast<int32_t>(component->chosenEntry - entries.data());
+            if (std::find(found.begin(), found.end(), index) == found.end()) found.push_back(index);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    float savedStep = 0.0f;
+    EntityClock clock{};
+    Character character;
+    AnimationComponent animation{};
+    AnimClip clips[3];
+    uint64_t setKey = kSetKey;
+    MoveSequenceKeyTable keyTable;
+    MoveSequenceClipList one{1, &clips[0].key};
+    const uint64_t twoKeys[2] = {0xc0, 0xc1};
+    MoveSequenceClipList two{2, twoKeys};
+    std::vector<MoveSequenceEntry> entries;
+    MoveSequenceSet set;
+    C4* component = nullptr;
+};
+
+TEST_F(SequenceTest, ANewComponentIsNotEngaged) {
+    EXPECT_EQ(component->stepIndex, -1);
+    EXPECT_EQ(component->chosenEntry, nullptr);
+    EXPECT_FALSE(C4::IsEngaged(component));
+    EXPECT_EQ(C4::ActiveEntry(component), nullptr);
+    EXPECT_EQ(component->startStamp, kNeverTime);
+}
+
+TEST_F(SequenceTest, TheDirectionDistanceAndMaskFiltersChooseTheEntries) {
+    auto entry = [&](uint8_t direction, float minDistance = -1.0f, float maxDistance = -1.0f) {
+        MoveSequenceEntry e;
+        e.clips = &one;
+        e.directionFlags = direction;
+        e.minDistance = minDistance;
+        e.maxDistance = maxDistance;
+        return e;
+    };
+    // Ahead, behind, one side, any direction, in place, at least 2 away.
+    UseEntries({entry(1), entry(2), entry(4), entry(0x10), entry(0x20), entry(0x10, 2.0f)});
+    struct Case {
+        const char* what;
+        Vec4 point;
+        uint16_t flags;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"ahead, near", {0, 0, 1, 1}, 0, {0, 3}},
+        {"ahead, at 2", {0, 0, 2, 1}, 0, {0, 3, 5}},
+        {"behind", {0, 0, -3, 1}, 0, {1, 3, 5}},
+        {"a side", {3, 0, 0, 1}, 0, {2, 3, 5}},
+        {"class 32", {0, 0, 3, 1}, C4::kClass32, {3, 4, 5}},
+        // Behind with the fallback: sides and in place too, never the class ahead.
+        {"behind, fallback", {0, 0, -3, 1}, C4::kRearFallback, {1, 2, 3, 4, 5}},
+    };
+    for (const Case& test : cases) EXPECT_EQ(Choosable(test.point, test.flags), test.expected) << test.what;
+}
+
+TEST_F(SequenceTest, TheMasksAndStanceMustMatchTheOwner) {
+    MoveSequenceEntry ahead;
+    ahead.clips = &one;
+    MoveSequenceEntry moving = ahead;
+    moving.motionMask = 2;  // motion mode 1 only
+    MoveSequenceEntry stanced = ahead;
+    stanced.stance = 1;
+    MoveSequenceEntry variant1 = ahead;
+    variant1.variantMask = 1;
+    UseEntries({ahead, moving, stanced, variant1});
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0}));
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kAnyMotion), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kVariant1), (std::vector<int32_t>{3}));  // the others are variant 2
+    Entity::SetMotionMode(&character, 1, -1.0f);
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {
+    MoveSequenceEntry far;
+    far.clips = &one;
+    far.minDistance = 10.0f;
+    UseEntries({far});
+    EXPECT_TRUE(Choosable({0, 0, 2, 1}, 0).empty());
+    character.typeKey = 0x999;  // a type without sets
+    EXPECT_TRUE(Choosable({0, 0, 20, 1}, 0).empty());
+    EXPECT_FALSE(C4::Start(component, {0, 0, 20, 1}, 0, MoveSequenceRequest{}));
+    EXPECT_FALSE(C4::IsEngaged(component));
+}
+
+TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {
+    MoveSequenceEntry entry;
+    entry.clips = &two;
+    entry.timeLimit = 0.5f;
+    entry.eventATime = 0.0f;  // the first playing frame
+    UseEntries({entry});
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    EXPECT_TRUE(C4::IsEngaged(component));
+    EXPECT_EQ(animation.preparedSet, 0xc0u);
+    C4::Update(component);
+    EXPECT_EQ(component->eventsA, 1u);
+    // The first clip outlives its time limit: the second plays, without event A again.
+    for (int32_t frame = 0; frame < 10; ++frame) C4::Update(component);
+    EXPECT_EQ(component->stepIndex, 2);
+    EXPECT_EQ(animation.preparedSet, 0xc1u);
+    EXPECT_EQ(component->eventsA, 1u);
+    EXPECT_EQ(C4::Stop(component), 2);
+    EXPECT_FALSE(C4::IsEngaged(component));
+    EXPECT_EQ(component->stepIndex, 2);  // kept by the stop
+}
+
+TEST_F(SequenceTest, EventAAtMinusOneNeverFiresAndAOneClipSequenceEnds) {
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 0.3f;
+    UseEntries({entry});
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    EXPECT_EQ(component->player.blendsSet, 1u);
+    for (int32_t frame = 0; frame < 6; ++frame) C4::Update(component);
+    EXPECT_EQ(component->eventsA, 0u);
+    EXPECT_EQ(component->stepIndex, 1);
+    EXPECT_FALSE(C4::IsPlaying(component));
+}
+
+TEST_F(SequenceTest, AMissingClipFailsTheStepAndItIsTriedAgainNextFrame) {
+    const uint64_t missing[2] = {0xc0, 0xdead};
+    MoveSequenceClipList list{2, missing};
+    MoveSequenceEntry entry;
+    entry.clips = &list;
+    entry.timeLimit = 0.1f;
+    UseEntries({entry});
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    C4::Update(component);
+    C4::Update(component);
+    EXPECT_GE(component->failedSteps, 1u);
+    const uint32_t failed = component->failedSteps;
+    C4::Update(component);
+    EXPECT_EQ(component->failedSteps, failed + 1);  // retried while steps remain
+    EXPECT_EQ(component->stepIndex, 1);
+}
+
+TEST(DirectionClass, TheSectorsGiveTheFourClasses) {
+    EXPECT_EQ(C4::ClassifyDirection(0.0f), 1);
+    EXPECT_EQ(C4::ClassifyDirection(90.0f), 4);
+    EXPECT_EQ(C4::ClassifyDirection(-90.0f), 8);
+    EXPECT_EQ(C4::ClassifyDirection(180.0f), 2);
+    EXPECT_EQ(C4::ClassifyDirection(-135.0f), 2);
+    EXPECT_EQ(C4::ClassifyDirection(45.0f), 1);
+}
+
+}  // namespace
