@@ -275,10 +275,9 @@ void CharacterComponent3::Play(CharacterComponent3* component, const ReactionSta
     AnimGraph::ClearLayers(graph, 255);
     Character* character = Character::Cast(owner);
     const bool carrier = character != nullptr && character->carrierHandle.Resolve() != nullptr;
-    // Holding another character (the slot-15 component) and the graph's attachments are not
-    // kept for characters here: neither the held state nor an attachment is ever chosen.
+    // Holding another character (the slot-15 component) is not kept for characters here, nor
+    // are the graph's attachments: the held state is never chosen and nothing attaches.
     const bool held = false;
-    WorldEntity* attach = nullptr;
     uint64_t state = kDefaultState;
     if (carrier) {
         state = kCarrierState;
@@ -317,15 +316,11 @@ void CharacterComponent3::Play(CharacterComponent3* component, const ReactionSta
                                  state == kHeldState || state == kReleaseState || carrier;
     PhysicalBody* body = Entity::GetPhysicalBody(owner);
     if (releasesPhysics && body != nullptr) body->ownerFlags &= static_cast<uint8_t>(~kPhysicsActiveBit);
-    if (!carrier && attach == nullptr) return;
+    if (!carrier) return;
     Entity::ActivatePhysicsProfile(owner, kCarrierPhysicsProfile, 0);
     if (body == nullptr) return;
     Ragdoll::SetBlend(&body->ragdoll, true, -1.0f);
     component->ragdollActive = 1;
-    if (attach != nullptr && record.physicsRelease == 0) {
-        PhysicalBody::AttachTo(body, attach);
-        body->flags &= static_cast<uint8_t>(~0x02);
-    }
 }
 
 bool CharacterComponent3::PlayWithNotice(CharacterComponent3* component, const ReactionStartRecord& record) {

@@ -68,6 +68,14 @@ TEST_F(FacingValueTest, AHeadingAlongTheOwnersUpAxisGivesTheZeroVector) {
     EXPECT_FALSE(std::isnan(out.value.x));
 }
 
+TEST_F(FacingValueTest, WithoutAHeadingRecordTheOwnerFacesItsOwnForward) {
+    Entity::SetHeadingRecord(owner, nullptr);
+    component->Start(owner, 0);
+    const TaggedVector out = Read();
+    EXPECT_NEAR(out.value.z, 1.0f, 3e-3f);
+    EXPECT_NEAR(out.value.x, 0.0f, 1e-4f);
+}
+
 TEST_F(FacingValueTest, ReleaseDestroysTheEntryAndItsValueOnce) {
     component->Start(owner, 0);
     EXPECT_EQ(TypedObjects::LiveCount(), 2);

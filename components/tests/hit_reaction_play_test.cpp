@@ -2,11 +2,14 @@
 
 #include <vector>
 
+#include "character/variants/character_variants.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_start_notice.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/entity_reactions.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 
@@ -260,11 +263,18 @@ TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriori
     CharacterComponent3::Reset(component);
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 0, 0.0f, 5, nullptr);
     EXPECT_EQ(component->requestPriority, 5u);
+    EXPECT_EQ(component->started, 1);
     EXPECT_EQ(component->lastRequestTime, clock.now);
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 5, nullptr);
     EXPECT_EQ(component->currentDef, &defs[0]);
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 6, nullptr);
     EXPECT_EQ(component->currentDef, &defs[1]);
+    HeldItem item{};
+    item.reactionPriority = 6;
+    character->held = &item;
+    CharacterComponent3::StartFromSetTimed(component, table, 0x10, 0, 0.0f, 7, nullptr);
+    EXPECT_EQ(component->currentDef, &defs[1]) << "the held item's priority is lower";
+    character->held = nullptr;
 }
 
 TEST_F(HitReactTest, EndReactionFollowsTheTargetMode) {
@@ -316,6 +326,127 @@ TEST_F(HitReactTest, AKeyListHitWithoutACandidateAsksForTheDefaultPoseWhileReact
     EXPECT_EQ(component->main.key, 0x44b587fec5b6de77u);
     EXPECT_EQ(character->heldReleaseRequests, 1u);
     HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, nullptr);
+}
+
+TEST_F(HitReactTest, APartialTablePlaysItsNearestEntryBesideAnAdditiveReaction) {
+    const PartialReactionEntry entries[] = {
+        {0x9a1, 0, Vec4{0.0f, 1.0f, 0.0f, 1.0f}},
+        {0x9a2, 0, Vec4{0.0f, 0.2f, 0.0f, 1.0f}},
+        {0x9a3, 0, Vec4{0.0f, 3.0f, 0.0f, 1.0f}},
+    };
+    const PartialReactionTable partial{3, entries};
+    PartialReactionTable::Register(0x9a, &partial);
+    CharacterComponent3::SetPartialTable(component, 0x9a, 0.5f);
+    HitReactionDef def = MakeDef(kClipA);
+    def.kind = 1;
+    FileOne(def);
+    HitInfo hit = MakeHit();
+    hit.position = Vec4{0.0f, 0.3f, 0.0f, 1.0f};
+    EXPECT_FALSE(React(hit));
+    EXPECT_EQ(component->partial.status, AnimRequest::kPlaying);
+    EXPECT_EQ(animation.reactionPose.partialKey, 0x9a2u);
+    EXPECT_EQ(component->additiveA.status, AnimRequest::kPlaying);
+    // A hit type that takes no partial reaction plays only the additive one.
+    CharacterComponent3::Reset(component);
+    hit.hitType = 0x8000;
+    EXPECT_FALSE(React(hit));
+    EXPECT_EQ(component->partial.status, AnimRequest::kIdle);
+    EXPECT_EQ(component->additiveA.status, AnimRequest::kPlaying);
+    PartialReactionTable::Register(0x9a, nullptr);
+}
+
+TEST_F(HitReactTest, AMirroredStartCarriesItsFlagAndAMoveModeNoticeTakesTheOwnersMode) {
+    ReactionStartRecord record;
+    record.clip = kClipA;
+    record.mirror = 1;
+    record.noticeKind = 2;
+    ASSERT_TRUE(CharacterComponent3::PlayWithNotice(component, record));
+    EXPECT_EQ(animation.carriedFlag, 1);
+    AnimStartNotice notice;
+    ASSERT_TRUE(Entity::GetLastAnimStartNotice(character, &notice));
+    EXPECT_EQ(notice.kind, Locomotion::GetCurrentMoveMode(character));
+    record.noticeKind = 1;
+    ASSERT_TRUE(CharacterComponent3::PlayWithNotice(component, record));
+    ASSERT_TRUE(Entity::GetLastAnimStartNotice(character, &notice));
+    EXPECT_EQ(notice.kind, 3);
+    EXPECT_EQ(CharacterComponent3::PlayAdditiveB(component, kClipB, 0.6f), 1);
+    EXPECT_EQ(component->additiveB.key, kClipB);
+}
+
+TEST_F(HitReactTest, TargetModesThreeAndFourBindTheOwnersTargetOfTheirKind) {
+    EngineObject target{};
+    target.kind = 4;
+    target.id = 4321;
+    Entity::SetTargetObject(character, &target);
+    for (const auto& [mode, bound] : {std::pair{3, false}, std::pair{4, true}}) {
+        CharacterComponent3::Reset(component);
+        component->targetObjectId = UINT32_MAX;
+        const int32_t notices = Entity::CountAnimStartNotices(character);
+        HitReactionDef def = MakeDef(kClipA);
+        def.targetMode = static_cast<uint8_t>(mode);
+        FileOne(def);
+        ASSERT_TRUE(React(MakeHit()));
+        EXPECT_EQ(component->targetObjectId, bound ? 4321u : UINT32_MAX) << mode;
+        // Unbound, the start is announced with the first notice instead.
+        EXPECT_EQ(Entity::CountAnimStartNotices(character) - notices, bound ? 0 : 1) << mode;
+    }
+    Entity::SetTargetObject(character, nullptr);
+}
+
+TEST_F(HitReactTest, HostilityToTeamTwoTakesAnyOtherModeToTwo) {
+    FileOne(MakeDef(kClipA));
+    character->team = 1;
+    character->modeCode = 3;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, true);
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_EQ(character->modeCode, 2);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, false);
+}
+
+TEST(HitReactionTurn, AVariantTurnsByWhereItsTargetStandsAndNeedsItsTurnTable) {
+    CharacterVariantE owner;
+    EntityClock clock{};
+    owner.clock = &clock;
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&owner, &animation);
+    CharacterComponent3* component = CharacterComponent3::Create(&owner);
+    VariantTurnEntry turns[VariantRequiredEntry::kTurnEntryCount] = {};
+    AnimClip clips[VariantRequiredEntry::kTurnEntryCount];
+    for (int32_t i = 0; i < VariantRequiredEntry::kTurnEntryCount; ++i) {
+        turns[i] = {0x700u + static_cast<uint64_t>(i), 0.1f * static_cast<float>(i), 0.0f};
+        clips[i] = MakeClip(turns[i].clip);
+        AnimClips::File(&clips[i]);
+    }
+    EXPECT_FALSE(CharacterComponent3::StartTurn(component, false, nullptr)) << "no entry";
+    VariantRequiredEntry entry;
+    entry.turnTable = turns;
+    owner.requiredEntry = &entry;
+    WorldEntity target;
+    struct Case {
+        Vec4 at;
+        uint64_t clip;
+    } cases[] = {{{0.0f, 0.0f, 5.0f, 1.0f}, 0x708},
+                 {{0.0f, 0.0f, -5.0f, 1.0f}, 0x709},
+                 {{5.0f, 0.0f, 1.0f, 1.0f}, 0x706},
+                 {{-5.0f, 0.0f, 1.0f, 1.0f}, 0x707}};
+    for (const Case& c : cases) {
+        target.transform.position = c.at;
+        ASSERT_TRUE(CharacterComponent3::StartTurn(component, false, &target));
+        EXPECT_EQ(component->turnRecord.clip, c.clip);
+        EXPECT_EQ(animation.carriedResource, c.clip);
+    }
+    EXPECT_EQ(component->currentHitType, CharacterComponent3::kTurnHitType);
+    EXPECT_EQ(component->started, 1);
+    ASSERT_TRUE(CharacterComponent3::StartTurn(component, false, nullptr));
+    EXPECT_EQ(component->turnRecord.clip, 0x702u);
+    component->stance = 1;
+    ASSERT_TRUE(CharacterComponent3::StartTurn(component, true, nullptr));
+    EXPECT_EQ(component->turnRecord.clip, 0x704u);
+    turns[5].clip = 0;
+    EXPECT_FALSE(CharacterComponent3::StartTurn(component, false, nullptr));
+    delete component;
+    Entity::ForgetState(&owner);
+    AnimClips::Reset();
 }
 
 }  // namespace

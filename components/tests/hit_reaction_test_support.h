@@ -34,7 +34,9 @@ public:
         *out = velocity;
         return out;
     }
+    void* GetHeldItem() const override { return held; }
     Vec4 velocity{};
+    void* held = nullptr;
 };
 
 // A clip whose three pose tracks sit at the owner's bones (distance 0 at every time) unless

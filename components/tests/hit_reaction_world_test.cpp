@@ -125,6 +125,65 @@ TEST_F(HitWorldTest, TheLowestUsableLinkScoreWinsAndTheFirstOfEquals) {
     EXPECT_EQ(state.link, &links[1]);
 }
 
+TEST_F(HitWorldTest, ALinkedReactionChoosesItsLinkAtOnceAndHoldsItsReleasePoint) {
+    const ReactionLink links[] = {{kLinkClip, ReactionLink::kInPlace, nullptr, 0, 0, nullptr}};
+    const ReactionLinkList list{links, 1};
+    static HitReactionDef def;
+    def = MakeDef(kReactionClip);
+    def.links = &list;
+    const HitReactionSet set{1, &def};
+    const uint64_t key = CharacterComponent3::kReactionKeys[0];
+    const HitReactionSet* sets[] = {&set};
+    const HitReactionTable reactions{1, &key, sets};
+    HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, &reactions);
+    character->worldFlags |= 0x02;  // its own held point, of which it has none
+    const HitInfo hit = MakeHit();
+    ASSERT_TRUE(CharacterComponent3::React(component, &hit, nullptr, nullptr));
+    EXPECT_EQ(component->obstacleComputed, 1);
+    EXPECT_EQ(component->obstacleLink.link, &links[0]);
+    EXPECT_FLOAT_EQ(component->releasePoint, 1.1f);
+    // The exit point plays the link's clip on the link channel, not the recovery.
+    CharacterComponent3::EndReaction(component);
+    EXPECT_EQ(component->link.status, AnimRequest::kPlaying);
+    EXPECT_EQ(component->recovery.status, AnimRequest::kIdle);
+    HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, nullptr);
+}
+
+TEST_F(HitWorldTest, ACandidateThatReachesTheObstacleOutranksOneThatDoesNot) {
+    Entity::SetNavWorld(character, &world);
+    const ReactionLink links[] = {{kLinkClip, ReactionLink::kObstacle, nullptr, 1.0f, 90.0f, nullptr}};
+    const ReactionLinkList list{links, 1};
+    HitReactionDef linked = MakeDef(kReactionClip);
+    linked.links = &list;
+    HitReactionDef plain = MakeDef(kReactionClip);
+    Transform start;
+    Transform::InitIdentity(&start);
+    const ReactionCandidate candidates[] = {{&reaction, &plain, 0, 0, 0, 0.0f, 0, start},
+                                            {&reaction, &linked, 1, 0, 0, 0.5f, 0, start}};
+    const ReactionObstacle obstacle = Obstacle();
+    EXPECT_TRUE(CharacterComponent3::CanReachObstacle(component, candidates[1], &obstacle));
+    EXPECT_FALSE(CharacterComponent3::CanReachObstacle(component, candidates[0], &obstacle));
+    EXPECT_FALSE(CharacterComponent3::CanReachObstacle(component, candidates[1], nullptr));
+    EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, candidates, 2, &obstacle), 1);
+    // Without the obstacle the linked one ranks below the plain one.
+    EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, candidates, 2, nullptr), 0);
+}
+
+TEST_F(HitWorldTest, AnImpulseOnALeverPartActsOffItsCentre) {
+    PhysicalBody body;
+    body.partCount = 1;
+    body.parts[0].name = 0x36e0e4406378cde8;
+    body.parts[0].transform.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    Entity::SetPhysicalBody(character, &body);
+    HitInfo hit = MakeHit();
+    hit.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};  // at the centre itself
+    CharacterComponent3::ApplyHitImpulse(component, character, hit, 0, 1.0f);
+    ASSERT_EQ(body.parts[0].impulses, 1u);
+    const float lever = Distance3(body.parts[0].impulsePoint, body.parts[0].transform.position);
+    EXPECT_GE(lever, 0.049f);
+    EXPECT_LT(lever, 0.3f);
+}
+
 class HitBumpTest : public HitWorldTest {
 protected:
     void SetUp() override {

@@ -58,10 +58,6 @@ void PhysicalBody::Reset(PhysicalBody* body, int32_t /*zero*/, int32_t /*minusOn
     ++body->resets;
 }
 
-void PhysicalBody::AttachTo(PhysicalBody* body, const WorldEntity* other) {
-    body->attachedTo = other != nullptr ? other->GetHandle() : EntityHandle{};
-}
-
 namespace Entity {
 
 PhysicalBody* GetPhysicalBody(const WorldEntity* entity) {

@@ -58,19 +58,17 @@ struct PhysicalBody {
     uint8_t ownerFlags = kOwnerAnimationDriven;
     uint8_t flags = kFollowsAnimation;
     uint8_t refusesReactions = 0;
-    // What the body was asked: resets, the last physical reaction and profile, its attachment.
+    // What the body was asked: resets, the last physical reaction and its profile.
     uint32_t resets = 0;
     uint32_t reactions = 0;
     uint64_t reactionProfile = 0;
     float reactionTime = 0.0f;
     uint64_t activeProfile = 0;
-    EntityHandle attachedTo;
 
     // The part hanging from the bone, or null.
     static PhysicalPart* FindPartForBone(PhysicalBody* body, int32_t bone);
     static bool AllPartsResting(const PhysicalBody* body);
     static void Reset(PhysicalBody* body, int32_t zero, int32_t minusOne);
-    static void AttachTo(PhysicalBody* body, const WorldEntity* other);
 };
 
 namespace Entity {
