@@ -192,7 +192,10 @@ TEST_F(HitReactTest, ABusyActionControllerRefusesAFullBodyReactionAndAFreeOneIsR
 TEST_F(HitReactTest, ASetTooLargeToAllocateGivesNoCandidateAndReadsNothing) {
     HitReactionDef def = MakeDef(kClipA);
     FileSets({CharacterComponent3::kReactionKeys[0]}, {HitReactionSet{0xffffffffu, &def}});
+    // Temporary memory is bounded: a block that large is refused, as the engine's would be.
+    SetTempAllocLimitForTests(size_t{1} << 24);
     EXPECT_FALSE(React(MakeHit()));
+    SetTempAllocLimitForTests(0);
     EXPECT_EQ(component->currentDef, nullptr);
 }
 
