@@ -6,11 +6,10 @@
 
 #include "character/class/character.h"
 #include "engine/interaction/interaction.h"
-#include "engine/world/entity_now.h"
 
 namespace {
 
-// How long the refresh's queries may take from the moment the refresh starts.
+// How long the refresh's query layers may take.
 constexpr GameTime kRefreshWindow = GameTime{300} << 32;
 
 std::atomic<int64_t> g_refreshes{0};
@@ -27,8 +26,7 @@ void RefreshInteractionList(Character* character, int32_t kind) {
     if (kind < 0 || kind >= Character::kInteractionListCount) return;
     uint64_t set[InteractionPointSet::kWordCount] = {};
     InteractionPoints::MarkOfKind(static_cast<uint8_t>(kind), set);
-    const GameTime deadline = NowOf(character) + kRefreshWindow;
-    if (!Character::CollectInteractionCandidates(character, kind, set, &deadline)) return;
+    if (!Character::CollectInteractionCandidates(character, kind, set, &kRefreshWindow)) return;
 
     // The points the refresh kept, nearest first: the list takes the first of them.
     const Vec4 origin = character->transform.position;

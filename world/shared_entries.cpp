@@ -1,6 +1,7 @@
 #include "world/shared_entries.h"
 
 #include "engine/interaction/interaction_request.h"
+#include "engine/interaction/result_set.h"
 
 #include <cstring>
 #include <new>
@@ -296,3 +297,51 @@ void UniquePointerList48::CollectFlagged(UniquePointerList48* list, const Flagge
         if (source->entries[i].flag != 0) Add(list, source->entries[i].pointer);
     }
 }
+
+SharedWorldEntry* BuildPrivateEntry(void* storage) {
+    if (storage == nullptr) return nullptr;
+    auto* entry = static_cast<SharedWorldEntry*>(storage);
+    BuildEntry(entry);
+    return entry;
+}
+
+void EndPrivateEntry(SharedWorldEntry* entry) {
+    if (entry == nullptr || entry->sentinel == nullptr) return;
+    GetDefaultAllocator()->Free(entry->sentinel, sizeof(SharedEntryListNode), 16);
+    entry->sentinel = nullptr;
+}
+
+namespace WorldEntry {
+
+namespace {
+
+constexpr int32_t kMostKeyWords = sizeof(SharedEntryListNode::payload) / sizeof(uint64_t) - 1;
+
+}  // namespace
+
+// The head record's payload holds the key's word count, then its words.
+void Bind(SharedWorldEntry* entry, const uint64_t* key, int32_t count) {
+    if (entry == nullptr || entry->sentinel == nullptr) return;
+    const int32_t words = count < 0 ? 0 : count > kMostKeyWords ? kMostKeyWords : count;
+    uint64_t payload[kMostKeyWords + 1] = {static_cast<uint64_t>(words)};
+    if (words > 0) std::memcpy(&payload[1], key, static_cast<size_t>(words) * sizeof(uint64_t));
+    std::memcpy(entry->sentinel->payload, payload, sizeof(payload));
+}
+
+bool Matches(const SharedWorldEntry* entry, const uint64_t* key, int32_t count) {
+    if (entry == nullptr || entry->sentinel == nullptr || count < 0 || count > kMostKeyWords) return false;
+    uint64_t payload[kMostKeyWords + 1];
+    std::memcpy(payload, entry->sentinel->payload, sizeof(payload));
+    if (payload[0] != static_cast<uint64_t>(count)) return false;
+    return count == 0 || std::memcmp(&payload[1], key, static_cast<size_t>(count) * sizeof(uint64_t)) == 0;
+}
+
+void Attach(InteractionResultSet* route, const EntityHandle& owner, SharedWorldEntry* entry,
+            const NavAgentRecord* /*agent*/) {
+    if (route == nullptr) return;
+    route->entry = entry;
+    const WorldEntity* entity = owner.Resolve();
+    route->key = entity != nullptr ? static_cast<uint64_t>(static_cast<uint32_t>(entity->id)) : 0;
+}
+
+}  // namespace WorldEntry

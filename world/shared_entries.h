@@ -71,6 +71,29 @@ struct BulkRecord {
     BulkEntry storage[kEntryCount];
 };
 
+// An entry of the same make that belongs to no pool: built in the caller's storage (cleared,
+// 128-byte aligned, sizeof(SharedWorldEntry) bytes) with its slot pool, index block and head
+// record, its busy word cleared last; it serves one query as the query's own world entry.
+// EndPrivateEntry gives its head record back before the caller frees the storage.
+SharedWorldEntry* BuildPrivateEntry(void* storage);
+void EndPrivateEntry(SharedWorldEntry* entry);
+
+struct InteractionResultSet;
+struct NavAgentRecord;
+
+namespace WorldEntry {
+// Binds the key (`count` words, at most five) to the entry's head record.
+void Bind(SharedWorldEntry* entry, const uint64_t* key, int32_t count);
+// Whether the entry's head record holds exactly that key.
+bool Matches(const SharedWorldEntry* entry, const uint64_t* key, int32_t count);
+// The route object works through the entry for the owner: it holds the entry and the owner's
+// id (the route takes no reference; the entry's maker keeps it alive while the route is used).
+// The owner's navigation agent is named for the engine's route; a route of this make keeps
+// nothing of it.
+void Attach(InteractionResultSet* route, const EntityHandle& owner, SharedWorldEntry* entry,
+            const NavAgentRecord* agent);
+}  // namespace WorldEntry
+
 // A holder of one reference to a shared entry.
 struct SharedEntryHolder {
     SharedWorldEntry* entry;

@@ -22,6 +22,7 @@
 #include "engine/interaction/interaction_query.h"
 #include "engine/interaction/player_sinks.h"
 #include "engine/interaction/result_set.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/placed_object.h"
 #include "engine/world/point_exclusion.h"
@@ -34,6 +35,7 @@
 #include "targeting/interaction/interaction_filter.h"
 #include "targeting/interaction/interaction_layer_query.h"
 #include "targeting/interaction/interaction_set_cache.h"
+#include "world/shared_entries.h"
 
 namespace {
 
@@ -343,6 +345,7 @@ constexpr float kVerticalWeight = 2.0f;
 constexpr int32_t kWideLayerA = 4;
 constexpr int32_t kWideLayerB = 5;
 constexpr uint8_t kClassBits = 31;
+constexpr int32_t kKindKeyWords = 2;
 
 using PointSet = uint64_t[InteractionPointSet::kWordCount];
 
@@ -370,10 +373,6 @@ const EventPost* LayerCoordinatorOf(const Character* character) {
     return nullptr;
 }
 
-GameTime DeadlineNow(const Character* character) {
-    return NowOf(character);
-}
-
 // The character's own attached snapshot, when it is a valid one.
 const CharacterSnapshot* AttachedSnapshotOf(const Character* character) {
     const CharacterSnapshot* snapshot = CharacterSnapshot::CastAny(character->attachedState);
@@ -395,6 +394,35 @@ void ReleaseRouteEntry(InteractionResultSet* route) {
     if (route->entry != nullptr && release != nullptr) release(static_cast<SharedWorldEntry*>(route->entry));
     route->entry = nullptr;
 }
+
+// A use's private world entry: a cleared, 128-byte aligned work area taken in a temporary
+// scope of its own and built as a world entry; it goes with the scope. Null when memory ran out.
+class PrivateWorkArea {
+public:
+    PrivateWorkArea() {
+        ZoneScope::Begin(&scope_, 0, &zone_);
+        void* raw = TempAlloc(sizeof(SharedWorldEntry) + kWorkAreaAlignment - 1);
+        if (raw == nullptr) return;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kWorkAreaAlignment - 1) &
+                             ~static_cast<uintptr_t>(kWorkAreaAlignment - 1);
+        void* storage = reinterpret_cast<void*>(at);
+        std::memset(storage, 0, sizeof(SharedWorldEntry));
+        entry_ = BuildPrivateEntry(storage);
+    }
+    ~PrivateWorkArea() {
+        EndPrivateEntry(entry_);
+        ZoneScope::End(&scope_);
+    }
+    PrivateWorkArea(const PrivateWorkArea&) = delete;
+    PrivateWorkArea& operator=(const PrivateWorkArea&) = delete;
+    SharedWorldEntry* Get() const { return entry_; }
+
+private:
+    static constexpr size_t kWorkAreaAlignment = 128;
+    ZoneRecord zone_{"interaction use", 0, 0};
+    ZoneScope scope_{};
+    SharedWorldEntry* entry_ = nullptr;
+};
 
 // The distinguished character takes the third route, by its first sink for a variant-D
 // character, else by its second.
@@ -518,9 +546,9 @@ bool Character::PrepareInteractionLayers(Character* character, const Interaction
         InteractionLayerQuery local{};
         const int32_t entries = InteractionLayerQuery::Fill(&local, index, &state, local.entries,
                                                             InteractionLayerQuery::kCapacity);
-        const bool answer = InteractionLayerBlock::RunLayer(block, coordinator, index, masks[index], entries,
-                                                            DeadlineNow(character), *deadline,
-                                                            index == kWideLayerA || index == kWideLayerB);
+        const bool answer =
+            InteractionLayerBlock::RunLayer(block, coordinator, index, masks[index], entries, *deadline,
+                                            index == kWideLayerA || index == kWideLayerB);
         if (first) result = answer;
         first = false;
     }
@@ -545,14 +573,19 @@ bool Character::TryUseInteractionPoint(Character* character, const InteractionRe
     candidates[record.pointId / 64] = uint64_t{1} << (record.pointId % 64);
     InteractionLayerBlock block;
     InteractionLayerBlock::Init(&block);
-    const GameTime window = DeadlineNow(character) + kUseWindow;
+    const GameTime window = kUseWindow;
     if (!PrepareInteractionLayers(character, definition, candidates, &window, &block, kAllLayers))
         return false;
 
-    // The kind's key marks the first route as this query's own private entry.
+    // The first route works through a private entry of this query alone, bound to the kind's
+    // key; without memory for it the query runs without.
     InteractionResultSet routes[InteractionQuery::kRouteCount];
     for (InteractionResultSet& route : routes) InteractionResultSet::Init(&route);
-    routes[0].key = InteractionKindDef::GetKey(definition)[0];
+    const PrivateWorkArea area;
+    if (SharedWorldEntry* entry = area.Get()) {
+        WorldEntry::Bind(entry, InteractionKindDef::GetKey(definition), kKindKeyWords);
+        WorldEntry::Attach(&routes[0], handle, entry, &character->navAgent);
+    }
     LookUpRelations(character, &routes[1]);
     HandRouteToPlayer(character, &routes[2]);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -16,6 +17,9 @@ bool AnyBit(const uint64_t* set, int32_t words) {
 
 constexpr int32_t kSetWords = 135;  // 8640 points
 
+std::mutex g_lastSubmitLock;
+InteractionQuery::SubmitRecord g_lastSubmit{};
+
 }  // namespace
 
 void InteractionLayerBlock::Init(InteractionLayerBlock* block) {
@@ -28,15 +32,14 @@ void InteractionLayerBlock::Begin(InteractionLayerBlock* block, uint32_t layerSe
 }
 
 bool InteractionLayerBlock::RunLayer(InteractionLayerBlock* block, const void* coordinator, int32_t layer,
-                                     uint32_t mask, int32_t entryCount, GameTime now, GameTime deadline,
-                                     bool wide) {
+                                     uint32_t mask, int32_t entryCount, GameTime allowance, bool wide) {
     if (layer < 0 || layer >= kLayerCount) return false;
     LayerRun& run = block->runs[layer];
     run.mask = mask;
     run.entryCount = entryCount;
     run.ran = 1;
     run.wide = wide || layer == kWideLayerA || layer == kWideLayerB ? 1 : 0;
-    run.answer = coordinator != nullptr && now <= deadline && block->candidates != nullptr &&
+    run.answer = coordinator != nullptr && allowance > 0 && block->candidates != nullptr &&
                          AnyBit(block->candidates, kSetWords)
                      ? 1
                      : 0;
@@ -75,6 +78,19 @@ void InteractionQuery::Submit(InteractionQuery* query, const void* /*snapshot*/,
         query->costs[i] = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
     query->submitted = 1;
+    SubmitRecord record{query->kind, query->count, {}, {}};
+    for (int32_t i = 0; i < kRouteCount; ++i) {
+        if (query->routes[i] == nullptr) continue;
+        record.routeEntries[i] = query->routes[i]->entry;
+        record.routeKeys[i] = query->routes[i]->key;
+    }
+    const std::lock_guard<std::mutex> hold(g_lastSubmitLock);
+    g_lastSubmit = record;
+}
+
+InteractionQuery::SubmitRecord InteractionQuery::LastSubmit() {
+    const std::lock_guard<std::mutex> hold(g_lastSubmitLock);
+    return g_lastSubmit;
 }
 
 float InteractionQuery::GetCost(const InteractionQuery* query, int32_t index) {

@@ -33,9 +33,10 @@ struct InteractionLayerBlock {
     // Hands the block the layers to run and the candidate set they work on.
     static void Begin(InteractionLayerBlock* block, uint32_t layerSet, uint64_t* candidates);
     // Runs one layer for the coordinator: the layer answers whether any candidate of the set
-    // remains for it before the deadline passes; false without a coordinator.
+    // remains for it while the time it may take (`allowance`) is above 0; false without a
+    // coordinator.
     static bool RunLayer(InteractionLayerBlock* block, const void* coordinator, int32_t layer, uint32_t mask,
-                         int32_t entryCount, GameTime now, GameTime deadline, bool wide);
+                         int32_t entryCount, GameTime allowance, bool wide);
 };
 
 struct InteractionQuery {
@@ -65,4 +66,14 @@ struct InteractionQuery {
     static void Submit(InteractionQuery* query, const void* snapshot, int32_t flag);
     // The cost of the listed point `index`; 0 for a point that was not kept.
     static float GetCost(const InteractionQuery* query, int32_t index);
+
+    // What the last Submit of the process ran with: its kind, its point count and the entry
+    // and key of each route object (null and 0 for a route it was not given).
+    struct SubmitRecord {
+        int32_t kind;
+        int32_t count;
+        const void* routeEntries[kRouteCount];
+        uint64_t routeKeys[kRouteCount];
+    };
+    static SubmitRecord LastSubmit();
 };

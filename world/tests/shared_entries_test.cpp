@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/interaction/interaction_request.h"
+#include "engine/interaction/result_set.h"
 #include "engine/memory/block_heap.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memory_region.h"
@@ -203,6 +204,36 @@ TEST_F(SharedEntriesTest, ListedRecordsAreReadOnlyBelowTheCount) {
     EXPECT_EQ(*WorldEntityManager::GetListedRecord(manager_, &out, 1), 22u);
     EXPECT_THROW(WorldEntityManager::GetListedRecord(manager_, &out, 2), AssertionFailure);
     EXPECT_THROW(WorldEntityManager::GetListedRecord(manager_, &out, -1), AssertionFailure);
+}
+
+// A private entry is built like a pool entry in the caller's storage; its head record holds
+// the key bound to it, which only the same words of the same count match.
+TEST_F(SharedEntriesTest, APrivateEntryIsBuiltInPlaceAndMatchesOnlyTheKeyBoundToIt) {
+    std::vector<uint8_t> storage(sizeof(SharedWorldEntry) + 128, 0);
+    auto* place =
+        reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(storage.data()) + 127) & ~uintptr_t{127});
+    SharedWorldEntry* entry = BuildPrivateEntry(place);
+    ASSERT_EQ(static_cast<void*>(entry), place);
+    EXPECT_EQ(entry->cellCount, SharedWorldEntry::kCellCount);
+    ASSERT_NE(entry->sentinel, nullptr);
+    EXPECT_EQ(manager_->sharedEntryPool.inUse, 0u) << "no pool record is taken";
+    const uint64_t key[2] = {0x11, 0x22};
+    const uint64_t other[2] = {0x11, 0x23};
+    EXPECT_TRUE(WorldEntry::Matches(entry, key, 0)) << "a new entry holds the empty key";
+    WorldEntry::Bind(entry, key, 2);
+    EXPECT_TRUE(WorldEntry::Matches(entry, key, 2));
+    EXPECT_FALSE(WorldEntry::Matches(entry, key, 1)) << "another count";
+    EXPECT_FALSE(WorldEntry::Matches(entry, other, 2));
+    Character owner;
+    owner.id = 41;
+    InteractionResultSet route;
+    InteractionResultSet::Init(&route);
+    WorldEntry::Attach(&route, owner.GetHandle(), entry, &owner.navAgent);
+    EXPECT_EQ(route.entry, entry);
+    EXPECT_EQ(route.key, 41u);
+    EndPrivateEntry(entry);
+    EXPECT_EQ(entry->sentinel, nullptr);
+    EXPECT_EQ(BuildPrivateEntry(nullptr), nullptr);
 }
 
 TEST(UniquePointerList48Test, KeepsOneCopyAndAtMost48) {

@@ -362,6 +362,13 @@ TEST_F(InteractionPointsTest, UsingAPointAsksTheKindsFilterAndQueryForTheCharact
     c_.interaction = Point(9);
     EXPECT_TRUE(Character::UseCurrentInteractionPoint(&c_, kKind, &reachable, nullptr, 0));
     EXPECT_TRUE(reachable);
+    // The query's first route worked through a private entry of its own for the character.
+    const InteractionQuery::SubmitRecord submitted = InteractionQuery::LastSubmit();
+    EXPECT_EQ(submitted.kind, kKind);
+    EXPECT_EQ(submitted.count, 1);
+    EXPECT_NE(submitted.routeEntries[0], nullptr);
+    EXPECT_EQ(submitted.routeKeys[0], static_cast<uint64_t>(static_cast<uint32_t>(c_.id)));
+    EXPECT_EQ(submitted.routeEntries[1], nullptr) << "no primary record, no relation route";
     c_.interaction = InteractionRecord{};
     c_.registryEntry = nullptr;
 }
@@ -397,9 +404,9 @@ TEST_F(InteractionPointsTest, TheQueryLayersRunForTheMaskAndTheFirstAnswers) {
     EXPECT_EQ(block.layerSet, (1u << 5) | (1u << 2));
     EXPECT_EQ(block.runs[2].mask, 0x30u);
     EXPECT_EQ(block.runs[2].wide, 0);
-    const GameTime passed = clock_.now - 1;
-    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &passed, &block, ~0u))
-        << "the deadline has passed";
+    const GameTime noTimeLeft = 0;
+    EXPECT_FALSE(Character::PrepareInteractionLayers(&c_, &kind, set, &noTimeLeft, &block, ~0u))
+        << "no time left for the layers";
     c_.registryEntry = nullptr;
 }
 

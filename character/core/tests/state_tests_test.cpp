@@ -220,6 +220,7 @@ public:
     bool IsStateFlagE() const override { return flagE; }
     bool IsStateLocked() const override { return locked; }
     bool IsVetoedByLink() const override { return vetoed; }
+    bool IsBusyState() const override { return busyState; }
     bool CanPursueTargets() const override { return pursues; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
         *out = hitReport;
@@ -238,6 +239,7 @@ public:
     bool flagE = false;
     bool locked = false;
     bool vetoed = false;
+    bool busyState = false;
     bool pursues = true;
     WorldEntity* linked = nullptr;
     EntityHandle tracked;
@@ -340,6 +342,9 @@ TEST_F(StateQueries, EngagementWithTheLocalPlayerFollowsTheHitPartnerAndIdleAges
     c_.blocked = true;
     EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "action-blocked, record or not";
     c_.blocked = false;
+    c_.busyState = true;
+    EXPECT_TRUE(Character::IsEngagedWithLocalPlayer(&c_)) << "in its busy state";
+    c_.busyState = false;
     // The keyed store's engaged value counts only with its first byte set.
     const uint64_t engagedKey = 0xd99e026ed62e5812;
     SortedKeyInsertResult stored;
@@ -503,6 +508,8 @@ TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
         bool blocks;
         uint8_t hold;
         int32_t kind;  // -1: none asked for
+        bool flag1 = false;
+        bool vetoed = false;
     } cases[] = {
         {"a fresh hit", 4, false, false, 0, 3},
         {"a fresh hit, locked", 4, true, false, 0, 3},
@@ -511,6 +518,8 @@ TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
         {"an old hit, not locked", 5, false, false, 0, -1},
         {"the record blocks", 4, false, true, 0, -1},
         {"the hold flag", 4, false, false, 1, -1},
+        {"entity flag 1", 4, false, false, 0, -1, true, false},
+        {"vetoed by its link", 4, false, false, 0, -1, false, true},
     };
     for (const auto& k : cases) {
         c_.interactionRefreshRequested[0] = c_.interactionRefreshRequested[1] = 0;
@@ -518,10 +527,14 @@ TEST_F(StateQueries, AfterAHitTheFreshHitAsksForKind3AndALockedStateForKind79) {
         c_.locked = k.locked;
         record_.blocks = k.blocks;
         c_.holdFlag = k.hold;
+        c_.flags = static_cast<uint8_t>(k.flag1 ? c_.flags | 0x02 : c_.flags & ~0x02);
+        c_.vetoed = k.vetoed;
         Character::FindInteractionPointAfterHit(&c_);
         EXPECT_EQ(requested(3), k.kind == 3) << k.name;
         EXPECT_EQ(requested(79), k.kind == 79) << k.name;
     }
+    c_.flags = static_cast<uint8_t>(c_.flags & ~0x02);
+    c_.vetoed = false;
     InteractionKindTable::Reset(table);
 }
 
