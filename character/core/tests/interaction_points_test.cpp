@@ -15,6 +15,7 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/interaction/interaction_query.h"
 #include "engine/interaction/player_sinks.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/object_records.h"
 #include "engine/world/placed_object.h"
@@ -94,6 +95,23 @@ TEST_F(InteractionPointsTest, AListLivesFreshUntilItsAgeAndAStaleOneAsksOnceForA
     EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
 
     EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 13, &out, false, nullptr, false)) << "unknown kind";
+
+    // A list exactly its age old is still fresh; one unit of time more and it is stale.
+    Store({5});
+    c_.interactionListStamps[kKind] = clock_.now - SecondsToTime(8.0f);
+    EXPECT_TRUE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+    c_.interactionListStamps[kKind] -= 1;
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
+
+    // Kinds 64 and up keep their request bit in the second word.
+    InteractionKindDef high;
+    high.kind = 70;
+    InteractionKindTable::File(GetInteractionKindTable(), high);
+    c_.interactionRefreshRequested[1] = 0;
+    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 70, &out, false, nullptr, false));
+    EXPECT_EQ(c_.interactionRefreshRequested[1], uint64_t{1} << 6);
+    Character::StoreInteractionList(&c_, InteractionCandidateList{}, 70);
+    EXPECT_EQ(c_.interactionRefreshRequested[1], 0u);
 }
 
 // The world's copies of held points, as the hooks see them.
@@ -241,6 +259,9 @@ TEST(InteractionPointSets, KeepNearestKeepsTheNearestAndKeepZeroClearsTheSet) {
     EXPECT_TRUE(has(8000));
     EXPECT_FALSE(has(200));
     EXPECT_FALSE(has(3));
+    KeepNearestInteractionPoints(set.data(), 5, Vec4{0, 0, 0, 1}, 1.0f);
+    EXPECT_TRUE(has(70) && has(8000)) << "a keep above the count keeps every point";
+    EXPECT_EQ(set[0], 0u) << "and adds none";
     KeepNearestInteractionPoints(set.data(), 0, Vec4{0, 0, 0, 1}, 1.0f);
     EXPECT_FALSE(has(70) || has(8000));
     InteractionPoints::Reset();
@@ -301,6 +322,7 @@ TEST_F(InteractionPointsTest, TheWorldEntryIsMadeOnceSharedForItsKeyAndReplacedF
     EXPECT_EQ(Character::AcquireWorldEntry(&c_, 7, 1), g_entries[0]);
     EXPECT_EQ(g_acquired, 1);
     EXPECT_EQ(g_references, 2) << "the same key shares the entry, and each caller holds a reference";
+    EXPECT_FALSE(c_.worldEntryLock.IsHeldExclusiveByThisThread());
     EXPECT_EQ(Character::AcquireWorldEntry(&c_, 8, 1), g_entries[1]);
     EXPECT_EQ(g_released, 1) << "another key gives the old entry back first";
     Character::ReleaseWorldEntryLocked(&c_);
@@ -369,6 +391,7 @@ TEST_F(InteractionPointsTest, UsingAPointAsksTheKindsFilterAndQueryForTheCharact
     EXPECT_NE(submitted.routeEntries[0], nullptr);
     EXPECT_EQ(submitted.routeKeys[0], static_cast<uint64_t>(static_cast<uint32_t>(c_.id)));
     EXPECT_EQ(submitted.routeEntries[1], nullptr) << "no primary record, no relation route";
+    EXPECT_EQ(TempAlloc(16), nullptr) << "the use's temporary scope is closed again";
     c_.interaction = InteractionRecord{};
     c_.registryEntry = nullptr;
 }
