@@ -368,12 +368,17 @@ TEST_F(InteractionRequestsTest, TheRefreshListsTheNearestPointsTheCollectionKeep
     EXPECT_EQ(InteractionListRefreshCount(), 1);
     EXPECT_EQ(InteractionListPointsKept(), 11) << "all but the taken point";
     EXPECT_NE(character->interactionKindWords[5], -1) << "the kind remembers its set";
+    place.position = Vec4{1, 0, 0, 1};
+    InteractionPoints::PlaceOnObject(30, place, 0, 0);
+    RefreshInteractionList(character, 0);
+    EXPECT_EQ(character->interactionCandidates[0].count, 1u) << "kind 0 is a kind like any other";
+    EXPECT_EQ(InteractionListRefreshCount(), 2);
 
     InteractionKindTable::Reset(GetInteractionKindTable());
     character->interactionListStamps[7] = kNeverTime;
     RefreshInteractionList(character, 7);
     EXPECT_EQ(character->interactionListStamps[7], kNeverTime) << "an unknown kind is not stored";
-    EXPECT_EQ(InteractionListRefreshCount(), 1);
+    EXPECT_EQ(InteractionListRefreshCount(), 2);
 }
 
 }  // namespace
