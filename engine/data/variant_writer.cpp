@@ -11,65 +11,56 @@ void VariantWriter::Fail(VariantWriter* writer, const char* error) {
     if (writer->error == nullptr) writer->error = error;
 }
 
-// Puts the value in the innermost open container (the root list when none is open).
-bool VariantWriter::Place(VariantWriter* writer, PropertyValue&& value) {
-    if (writer->error != nullptr) return false;
+// Puts an element of that kind in the innermost open container (the root list when none is
+// open) and returns it; null, with the misuse recorded, when it has no place there.
+PropertyValue* VariantWriter::Place(VariantWriter* writer, PropertyKind kind) {
+    if (writer->error != nullptr) return nullptr;
+    PropertyValue element;
+    element.kind = kind;
     if (writer->open_.empty()) {
-        value.key = writer->root.values_.size();
-        writer->root.values_.push_back(std::move(value));
-        return true;
+        element.key = writer->root.values_.size();
+        return &writer->root.values_.emplace_back(std::move(element));
     }
     Open& into = writer->open_.back();
     if (into.written == into.declared) {
         Fail(writer, "more values than the container was opened with");
-        return false;
+        return nullptr;
     }
     auto& values = into.tree->values_;
-    if (into.tree->isList_) {
-        value.key = values.size();
-        values.push_back(std::move(value));
-    } else {
-        if (!into.hasKey) {
-            Fail(writer, "an object member without a key");
-            return false;
-        }
-        into.hasKey = false;
-        auto at = std::lower_bound(values.begin(), values.end(), into.key,
-                                   [](const PropertyValue& v, uint64_t k) { return v.key < k; });
-        if (at != values.end() && at->key == into.key) {
-            Fail(writer, "a key written twice in one object");
-            return false;
-        }
-        value.key = into.key;
-        values.insert(at, std::move(value));
-    }
     ++into.written;
-    return true;
+    if (into.tree->isList_) {
+        element.key = values.size();
+        return &values.emplace_back(std::move(element));
+    }
+    if (!into.hasKey) {
+        Fail(writer, "an object member without a key");
+        return nullptr;
+    }
+    into.hasKey = false;
+    auto at = std::lower_bound(values.begin(), values.end(), into.key,
+                               [](const PropertyValue& v, uint64_t k) { return v.key < k; });
+    if (at != values.end() && at->key == into.key) {
+        Fail(writer, "a key written twice in one object");
+        return nullptr;
+    }
+    element.key = into.key;
+    return &*values.insert(at, std::move(element));
+}
+
+void VariantWriter::Begin(VariantWriter* writer, bool list, uint32_t count) {
+    PropertyValue* placed = Place(writer, list ? PropertyKind::kList : PropertyKind::kTree);
+    if (placed == nullptr) return;
+    placed->tree = new PropertyTree();
+    placed->tree->isList_ = list;
+    writer->open_.push_back(Open{placed->tree, count, 0, false, 0});
 }
 
 void VariantWriter::BeginObject(VariantWriter* writer, uint32_t memberCount) {
-    PropertyValue value;
-    value.kind = PropertyKind::kTree;
-    value.tree = new PropertyTree();
-    PropertyTree* tree = value.tree;
-    if (!Place(writer, std::move(value))) {
-        delete tree;
-        return;
-    }
-    writer->open_.push_back(Open{tree, memberCount, 0, false, 0});
+    Begin(writer, false, memberCount);
 }
 
 void VariantWriter::BeginArray(VariantWriter* writer, uint32_t elementCount, uint32_t /*flags*/) {
-    PropertyValue value;
-    value.kind = PropertyKind::kList;
-    value.tree = new PropertyTree();
-    value.tree->isList_ = true;
-    PropertyTree* tree = value.tree;
-    if (!Place(writer, std::move(value))) {
-        delete tree;
-        return;
-    }
-    writer->open_.push_back(Open{tree, elementCount, 0, false, 0});
+    Begin(writer, true, elementCount);
 }
 
 void VariantWriter::WriteKey(VariantWriter* writer, uint64_t key) {
@@ -83,10 +74,7 @@ void VariantWriter::WriteKey(VariantWriter* writer, uint64_t key) {
 }
 
 void VariantWriter::WriteValue(VariantWriter* writer, int64_t value) {
-    PropertyValue element;
-    element.kind = PropertyKind::kInt;
-    element.intValue = value;
-    Place(writer, std::move(element));
+    if (PropertyValue* placed = Place(writer, PropertyKind::kInt)) placed->intValue = value;
 }
 
 void VariantWriter::End(VariantWriter* writer, bool object) {

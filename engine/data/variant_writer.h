@@ -39,7 +39,8 @@ private:
         bool hasKey;
         uint64_t key;
     };
-    static bool Place(VariantWriter* writer, PropertyValue&& value);
+    static PropertyValue* Place(VariantWriter* writer, PropertyKind kind);
+    static void Begin(VariantWriter* writer, bool list, uint32_t count);
     static void End(VariantWriter* writer, bool object);
     static void Fail(VariantWriter* writer, const char* error);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 #include "engine/core/name_hash.h"
@@ -77,6 +78,28 @@ TEST(VariantCursor, APositionOutsideItsNodeIsNoneAndIsReadOnce) {
     EXPECT_EQ(VariantCursor::Current(&number).tag, kVariantInt);
 }
 
+TEST(VariantCursor, EachElementGivesItsValueWordAndNoneGivesZero) {
+    LoadedTree tree(R"({"f": 1.5, "no": false, "yes": true, "nothing": null, "list": [7]})");
+    struct Case {
+        const char* member;
+        uint8_t tag;
+        uint64_t value;
+    };
+    const Case cases[] = {{"f", kVariantFloat, std::bit_cast<uint32_t>(1.5f)},
+                          {"no", kVariantBool, 0},
+                          {"yes", kVariantBool, 1},
+                          {"nothing", kVariantNone, 0},
+                          {"missing", kVariantNone, 0}};
+    for (const Case& c : cases) {
+        VariantCursor cursor = tree.Member(c.member);
+        const VariantElement& element = VariantCursor::Current(&cursor);
+        EXPECT_EQ(element.tag, c.tag) << c.member;
+        EXPECT_EQ(element.value, c.value) << c.member;
+    }
+    // An array's items are no members: no key finds one.
+    EXPECT_EQ(VariantCursor::GetInt64Or(tree.Member("list"), 0, -1), -1);
+}
+
 TEST(VariantWriter, WhatIsWrittenReadsBackThroughACursor) {
     VariantWriter writer;
     VariantWriter::BeginObject(&writer, 2);
@@ -102,41 +125,62 @@ TEST(VariantWriter, WhatIsWrittenReadsBackThroughACursor) {
 TEST(VariantWriter, AMisuseEndsTheWritingAndKeepsWhatCameBefore) {
     using Step = void (*)(VariantWriter*);
     const struct {
-        const char* what;
+        const char* error;
         Step misuse;
     } cases[] = {
-        {"member without a key", [](VariantWriter* w) { VariantWriter::WriteValue(w, 1); }},
-        {"key twice",
+        {"an object member without a key", [](VariantWriter* w) { VariantWriter::WriteValue(w, 1); }},
+        {"a key written twice in one object",
          [](VariantWriter* w) {
              VariantWriter::WriteKey(w, 5);
              VariantWriter::WriteValue(w, 1);
              VariantWriter::WriteKey(w, 5);
              VariantWriter::WriteValue(w, 2);
          }},
-        {"too many members",
+        {"more values than the container was opened with",
          [](VariantWriter* w) {
              for (uint64_t k = 1; k <= 3; ++k) {
                  VariantWriter::WriteKey(w, k);
                  VariantWriter::WriteValue(w, 1);
              }
          }},
-        {"ended too soon", [](VariantWriter* w) { VariantWriter::EndObject(w); }},
-        {"wrong end", [](VariantWriter* w) { VariantWriter::EndArray(w); }},
+        {"a key without its value",
+         [](VariantWriter* w) {
+             for (uint64_t k = 1; k <= 2; ++k) {
+                 VariantWriter::WriteKey(w, k);
+                 VariantWriter::WriteValue(w, 1);
+             }
+             VariantWriter::WriteKey(w, 3);
+             VariantWriter::EndObject(w);
+         }},
+        {"two keys for one member",
+         [](VariantWriter* w) {
+             VariantWriter::WriteKey(w, 1);
+             VariantWriter::WriteKey(w, 2);
+         }},
+        {"fewer values than the container was opened with",
+         [](VariantWriter* w) { VariantWriter::EndObject(w); }},
+        {"an array ended that was not open", [](VariantWriter* w) { VariantWriter::EndArray(w); }},
     };
     for (const auto& c : cases) {
         VariantWriter writer;
         VariantWriter::WriteValue(&writer, 42);
         VariantWriter::BeginObject(&writer, 2);
         c.misuse(&writer);
-        VariantWriter::WriteValue(&writer, 43);  // ignored after the misuse
-        EXPECT_NE(writer.error, nullptr) << c.what;
-        EXPECT_FALSE(VariantWriter::IsComplete(&writer)) << c.what;
-        ASSERT_EQ(writer.root.Count(), 2u) << c.what;
-        EXPECT_EQ(writer.root.At(0)->intValue, 42) << c.what;
+        ASSERT_NE(writer.error, nullptr) << c.error;
+        EXPECT_STREQ(writer.error, c.error);
+        // Nothing written after a misuse lands in the document.
+        VariantWriter::WriteValue(&writer, 43);
+        VariantWriter::BeginArray(&writer, 0, 0);
+        VariantWriter::EndArray(&writer);
+        EXPECT_STREQ(writer.error, c.error);
+        EXPECT_FALSE(VariantWriter::IsComplete(&writer)) << c.error;
+        ASSERT_EQ(writer.root.Count(), 2u) << c.error;
+        EXPECT_TRUE(writer.root.IsList());
+        EXPECT_EQ(writer.root.At(0)->intValue, 42) << c.error;
     }
     VariantWriter writer;
-    VariantWriter::WriteKey(&writer, 1);  // a key with no object open
-    EXPECT_NE(writer.error, nullptr);
+    VariantWriter::WriteKey(&writer, 1);
+    EXPECT_STREQ(writer.error, "a key outside an object");
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ std::string DescribeDoors() {
 
 const RunSummary::Registration kDoorSummary{"doors", &DescribeDoors};
 
+// Under the registry's lock, taken exclusively.
+void ResetCounts(DoorRegistry* registry) {
+    registry->doorsAdded = registry->doorsRefused = registry->doorsRemoved = registry->doorsCopied = 0;
+    registry->doorsReady.store(0, std::memory_order_relaxed);
+    registry->followSteps.store(0, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 DoorRegistry::DoorRegistry() {
@@ -96,9 +103,7 @@ DoorRegistry* GetDoorRegistry() {
 // The lists are made once; each set-up starts the counts of a new run.
 void DoorRegistry::Init(DoorRegistry* registry) {
     registry->lock.LockExclusive();
-    registry->doorsAdded = registry->doorsRefused = registry->doorsRemoved = registry->doorsCopied = 0;
-    registry->doorsReady.store(0, std::memory_order_relaxed);
-    registry->followSteps.store(0, std::memory_order_relaxed);
+    ResetCounts(registry);
     if (registry->initialised == 0) {
         SlotPool::Init(&registry->doors, kCapacity, sizeof(EntityHandle), &kRegistryTag, kEntryAlignment);
         SlotPool::Init(&registry->markers, kCapacity, sizeof(EntityHandle), &kRegistryTag, kEntryAlignment);
@@ -280,8 +285,6 @@ void DoorRegistry::Clear(DoorRegistry* registry) {
     registry->lock.LockExclusive();
     SlotPool::Reset(&registry->doors);
     SlotPool::Reset(&registry->markers);
-    registry->doorsAdded = registry->doorsRefused = registry->doorsRemoved = registry->doorsCopied = 0;
-    registry->doorsReady.store(0, std::memory_order_relaxed);
-    registry->followSteps.store(0, std::memory_order_relaxed);
+    ResetCounts(registry);
     registry->lock.UnlockExclusive();
 }

@@ -43,10 +43,13 @@ TEST_F(DoorFollowDataTest, TablesAreFiledSortedAndOnlyUsableBindingsBind) {
     const std::vector<EntityHandle> spawned = {door->GetHandle(), user.GetHandle()};
     ScopedLogCapture capture;
     const PropertyTree& root = Load(R"({"doorFollow": {
-        "tables": [{"key": "good", "states": ["0x30", "0x10"], "clips": ["0xc3", "0xc1"]},
+        "tables": [{"key": "good", "states": ["0x30", "0x10"], "clips": ["0xc3", "0x1"]},
                    {"key": "uneven", "states": ["0x10"], "clips": []},
                    {"key": "twice", "states": ["0x10", "0x10"], "clips": ["0xc1", "0xc2"]},
-                   {"states": ["0x10"], "clips": ["0xc1"]}],
+                   {"states": ["0x10"], "clips": ["0xc1"]},
+                   {"key": "no clips", "states": ["0x10"]},
+                   {"key": "a number", "states": [16], "clips": ["0xc1"]},
+                   7],
         "bindings": [{"door": 31, "user": 99, "table": "good"},
                      {"door": 11, "user": 11, "table": "good"},
                      {"door": 31, "user": 11, "table": "uneven"},
@@ -57,12 +60,16 @@ TEST_F(DoorFollowDataTest, TablesAreFiledSortedAndOnlyUsableBindingsBind) {
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->count, 2);
     EXPECT_EQ(DoorTicks::FindFollowEntry(table, 0x30)->clip, 0xc3u) << "states sorted with their clips";
-    EXPECT_EQ(DoorTicks::FindFollowEntry(table, 0x10)->clip, 0xc1u);
-    for (const char* refused : {"uneven", "twice"})
-        EXPECT_EQ(NameRegistry::Get(HashName64(refused)), nullptr);
-    for (const char* line : {"table 1 not used", "table 2 not used", "table 3 not used", "binding 0 not used",
-                             "binding 1 not used", "binding 2 not used"})
+    EXPECT_EQ(DoorTicks::FindFollowEntry(table, 0x10)->clip, 0x1u);
+    for (const char* refused : {"uneven", "twice", "no clips", "a number"})
+        EXPECT_EQ(NameRegistry::Get(HashName64(refused)), nullptr) << refused;
+    for (const char* line :
+         {"table 1 not used", "table 2 not used", "table 3 not used: it is no object with a key",
+          "table 4 not used", "table 5 not used: a state or clip is no key text",
+          "table 6 not used: it is no object with a key", "binding 0 not used", "binding 1 not used",
+          "binding 2 not used"})
         EXPECT_TRUE(capture.Contains(line)) << line;
+    for (const LogLine& line : capture.Lines()) EXPECT_EQ(line.channel, 1) << line.text;
     EXPECT_FALSE(capture.Contains("binding 3"));
     EXPECT_EQ(door->boundUser.Resolve(), &user);
     EXPECT_EQ(NamedRef::Get(&door->followTable), table);

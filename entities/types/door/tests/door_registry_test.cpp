@@ -130,7 +130,11 @@ TEST_F(DoorRegistryTest, PointsNearADoorAreMarkedDirtyWhenItIsListedOrTheyArrive
     ASSERT_TRUE(PointTable::SetLevelPoint(table, 10, near));
     ASSERT_TRUE(PointTable::SetLevelPoint(table, 11, far));
     ASSERT_TRUE(PointTable::SetLevelPoint(table, 200, near));  // in the collection's fourth word
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 0, near));    // the lowest bits of a word
+    ASSERT_TRUE(PointTable::SetLevelPoint(table, 1, near));
     ASSERT_NE(Spawn(), nullptr);
+    EXPECT_TRUE(PointTable::IsDirty(table, 0));
+    EXPECT_TRUE(PointTable::IsDirty(table, 1));
     EXPECT_TRUE(PointTable::IsDirty(table, 10));
     EXPECT_FALSE(PointTable::IsDirty(table, 11));
     EXPECT_TRUE(PointTable::IsDirty(table, 200));
@@ -310,6 +314,52 @@ TEST_F(DoorRegistryTest, ARemovalTakesOnlyTheEntryWithBothTheSlotAndTheIdOfItsHa
     }
     DoorRegistry::RemoveDoor(GetDoorRegistry(), door->GetHandle());
     EXPECT_EQ(DoorRegistry::DoorCount(GetDoorRegistry()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DoorRegistryTest, OfTwoEquallyPlacedDoorsTheFirstListedWins) {
+    SwingDoorEntity* first = Spawn({}, Vec4{2.0f, 0.0f, 5.0f, 1.0f});
+    ASSERT_NE(first, nullptr);
+    const Vec4 centre = first->GetBoundingCentre();
+    const Vec4 offset = centre - first->transform.position;
+    // The second door's centre mirrors the first's across the player's line of sight.
+    SwingDoorEntity* second = Spawn({}, Vec4{-centre.x - offset.x, 0.0f, 5.0f, 1.0f});
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetBoundingCentre().x, -centre.x);
+    ASSERT_EQ(second->GetBoundingCentre().z, centre.z);
+    Transform out;
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, centre);
+}
+
+TEST_F(DoorRegistryTest, AMarkerWithoutAPositionIsPassedOverAndTheNextOneScored) {
+    WorldEntity bare;
+    ASSERT_TRUE(DoorRegistry::AddMarker(GetDoorRegistry(), bare.GetHandle()));
+    ListMarkerAt(Vec4{0.0f, 0.0f, 2.0f, 1.0f});
+    Transform out;
+    ASSERT_TRUE(GetDoorRegistry()->FindBestInFront(&out));
+    EXPECT_EQ(out.position, markerComponent_.position);
+}
+
+TEST_F(DoorRegistryTest, ClearingEmptiesBothListsAndASetUpOrAClearEveryCount) {
+    DoorRegistry* registry = GetDoorRegistry();
+    for (const bool clear : {true, false}) {
+        ASSERT_NE(Spawn(), nullptr);
+        DoorRegistry::NoteReady(registry);
+        DoorRegistry::NoteFollowStep(registry);
+        if (clear) {
+            ListMarkerAt(Vec4{0.0f, 0.0f, 2.0f, 1.0f});
+            DoorRegistry::Clear(registry);
+            EXPECT_EQ(DoorRegistry::DoorCount(registry) + DoorRegistry::MarkerCount(registry), 0);
+        } else {
+            DoorRegistry::Init(registry);
+        }
+        EXPECT_EQ(registry->doorsAdded + registry->doorsReady.load() + registry->followSteps.load(), 0u)
+            << clear;
+    }
 }
 
 }  // namespace
