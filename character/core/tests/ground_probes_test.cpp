@@ -132,6 +132,36 @@ TEST_F(GroundProbes, ReadingGivesTheContactNormalAndFlagsOfFlatSteepAndRefusedGr
     EXPECT_NEAR(c_.groundContactPoint.y, -0.2f, 1e-5f);
 }
 
+class SuppressedCharacter : public ProbingCharacter {
+public:
+    bool IsProbeSuppressed() const override { return true; }
+};
+
+TEST_F(GroundProbes, ASuppressedCharacterProbesOnlyWithTheProbeSwitch) {
+    SuppressedCharacter c;
+    EXPECT_FALSE(Character::CanArmGroundProbes(&c));
+    g_probeSwitch = 1;
+    EXPECT_TRUE(Character::CanArmGroundProbes(&c));
+    g_probeSwitch = 0;
+}
+
+TEST_F(GroundProbes, TheTriangleProbesGiveTheNormalOfTheGroundUnderThemOnlyWhileAllThreeHit) {
+    c_.triangle = true;
+    // A floor tilted about the x axis; the main probe lands on a flat step above it.
+    const float a = 0.3f;
+    StaticLevel::AddPlane({0, std::cos(a), std::sin(a), 0}, -0.5f, {0x400, 0x1400, 0, nullptr});
+    StaticLevel::AddBox({-0.01f, -1, -0.01f, 0}, {0.01f, -0.2f, 0.01f, 0}, {0x400, 0x400, 0, nullptr});
+    ArmCastAndRead();
+    EXPECT_NEAR(c_.groundNormal.y, std::cos(a), 1e-4f);
+    EXPECT_NEAR(c_.groundNormal.z, std::sin(a), 1e-4f);
+    // The floor gone, the triangle probes miss: the main probe's own normal stands, whatever
+    // the probes hit the frame before.
+    StaticLevel::Clear();
+    StaticLevel::AddBox({-0.01f, -1, -0.01f, 0}, {0.01f, -0.2f, 0.01f, 0}, {0x400, 0x400, 0, nullptr});
+    ArmCastAndRead();
+    EXPECT_NEAR(c_.groundNormal.y, 1.0f, 1e-6f);
+}
+
 TEST_F(GroundProbes, NoResultYetChangesNothingAndAMissClearsTheFlags) {
     c_.groundHitFlags = 5;
     Character::ArmGroundProbes(&c_);
