@@ -262,6 +262,21 @@ TEST_F(CharacterInventory, TheRoleHashesNameTheirItems) {
     EXPECT_FALSE(Character::HasItemNamed(&c_, 30));
 }
 
+TEST_F(CharacterInventory, TheEquippedPrimaryItemIsThePrimaryOnlyWhileItemOneIsInHand) {
+    Carry({10, 20}, 1);
+    equipment_.equippedItem = 1;
+    EXPECT_EQ(Character::GetEquippedPrimaryItem(&c_)->id, 20u);
+    equipment_.equippedItem = 0;
+    EXPECT_EQ(Character::GetEquippedPrimaryItem(&c_), nullptr);
+    // Without an inventory nothing is found or held.
+    Inventory::Release(c_.inventory);
+    c_.inventory = nullptr;
+    EXPECT_FALSE(Character::HasItemOfKind2(&c_));
+    EXPECT_FALSE(Character::HasItemOfKindFourOrAbove(&c_));
+    EXPECT_EQ(Character::FindUsableItem(&c_), nullptr);
+    c_.inventory = new Inventory;
+}
+
 TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
     Carry({10});
     InventoryItem* item = Inventory::GetItem(c_.inventory, 0);
