@@ -21,7 +21,19 @@ struct Playback {
     void* host;
 };
 
+void ReleaseHost(ClipEvents::HostRelease release, void* host) {
+    if (host != nullptr && release != nullptr) release(host);
+}
+
 struct State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // A run that ends without stopping its clips still gives their hosts back.
+    ~State() {
+        for (const Playback& playback : playbacks) ReleaseHost(release, playback.host);
+    }
+
     std::mutex lock;
     std::deque<ClipEventList> owned;
     std::vector<const ClipEventList*> lists;
@@ -96,7 +108,7 @@ void CollectPassed(const ClipEventList* list, float from, float to,
 }
 
 void ReleaseHost(State& state, void* host) {
-    if (host != nullptr && state.release != nullptr) state.release(host);
+    ReleaseHost(state.release, host);
 }
 
 }  // namespace

@@ -334,4 +334,57 @@ TEST_F(EntityRequestSlotsTest, DelayedEffectsAreRefusedInASessionForANegativeVal
     EXPECT_TRUE(log.Contains("all 4 records are active"));
 }
 
+// Every path out of the slots' calls gives their lock back.
+TEST_F(EntityRequestSlotsTest, EveryPathOutOfAddReleasesTheLock) {
+    ActorEntity* actor = MakeActor({0, 0, 0, 1});
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+    EXPECT_FALSE(slots_->lock.IsHeldExclusiveByThisThread());
+    EXPECT_FALSE(EntityRequestSlots::Add(slots_, RequestFor(actor))) << "one request per entity";
+    EXPECT_FALSE(slots_->lock.IsHeldExclusiveByThisThread());
+
+    DelayedPlayerEffect record{Vec4{}, 0, 1.0f, 0.0f};
+    for (int i = 0; i <= EntityRequestSlots::kDelayedCount; ++i) {
+        EntityRequestSlots::AddDelayedPlayerEffect(slots_, record);
+        EXPECT_FALSE(slots_->lock.IsHeldExclusiveByThisThread()) << "add " << i;
+    }
+}
+
+// The slope record's angle: ground steeper than it takes the directed effect; ground exactly
+// as steep, or flatter, does not.
+TEST_F(EntityRequestSlotsTest, GroundSteeperThanTheSlopeRecordTakesTheDirectedEffect) {
+    const float kTilt = 0.2617994f;  // 15 degrees: steeper than flat, low enough for every radial ray
+    SpatialScene::AddPlane({std::sin(kTilt), std::cos(kTilt), 0, 0}, 0.0f, {&ground_, 5, kEveryFilter});
+    struct Case {
+        float limitDegrees;
+        bool directed;
+    };
+    for (const Case c : {Case{5.0f, true}, Case{20.0f, false}}) {
+        float angle[1] = {c.limitDegrees};
+        NameRegistry::Register(EntityRequestSlots::kSlopeRecord, angle);
+        ActorEntity* actor = MakeActor({0, 0, 0, 1});
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+        Frame();
+        Frame();
+        const std::vector<LiveEffect> effects = LiveEffects();
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0].name == EntityRequestSlots::kDirectedEffect, c.directed) << c.limitDegrees;
+        EXPECT_LT(std::fabs(effects[0].transform.rotation.w), 0.9999f) << "the effect leans with the slope";
+        EffectSystem::Reset(EffectSystem::Get());
+        NameRegistry::Unregister(EntityRequestSlots::kSlopeRecord);
+    }
+}
+
+TEST_F(EntityRequestSlotsTest, FlatGroundAtASlopeLimitOfZeroIsNotTooSteep) {
+    AddGround();
+    float angle[1] = {0.0f};
+    NameRegistry::Register(EntityRequestSlots::kSlopeRecord, angle);
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({0, 0, 0, 1}))));
+    Frame();
+    Frame();
+    const std::vector<LiveEffect> effects = LiveEffects();
+    NameRegistry::Unregister(EntityRequestSlots::kSlopeRecord);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].name, EntityRequestSlots::kGroundEffect);
+}
+
 }  // namespace
