@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "character/class/character.h"
 #include "engine/world/entity.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -41,4 +43,21 @@ void PointerList64::Relocate(PointerList64* list, ptrdiff_t delta, const void* f
         const auto at = reinterpret_cast<uintptr_t>(list->items[i]);
         if (at >= begin && at < end) list->items[i] = reinterpret_cast<void*>(at + delta);
     }
+}
+
+bool PointerList64::AnyBusy(const PointerList64* list) {
+    for (int32_t i = 0; i < list->count; ++i) {
+        const auto* record = static_cast<const KnowledgeEntryBase*>(list->items[i]);
+        const Character* subject = record != nullptr ? Character::Cast(record->GetSubjectEntity()) : nullptr;
+        if (subject != nullptr && subject->IsBusy()) return true;
+    }
+    return false;
+}
+
+bool PointerList64::NoneFlagged(const PointerList64* list) {
+    for (int32_t i = 0; i < list->count; ++i) {
+        const auto* record = static_cast<const KnowledgeEntryBase*>(list->items[i]);
+        if (record != nullptr && WorldEntity::IsMarked(record->GetSubjectEntity())) return false;
+    }
+    return true;
 }

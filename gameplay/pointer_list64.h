@@ -24,6 +24,10 @@ struct PointerList64 {
     static bool Remove(PointerList64* list, const void* object);
     // After the owner moved: every listed pointer inside [from, to) moves by delta.
     static void Relocate(PointerList64* list, ptrdiff_t delta, const void* from, const void* to);
+    // For a list of knowledge records: some record's subject is a busy character; no record's
+    // subject is marked.
+    static bool AnyBusy(const PointerList64* list);
+    static bool NoneFlagged(const PointerList64* list);
 
     void* items[kCapacity];
     int32_t count;

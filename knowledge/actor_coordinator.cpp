@@ -3,7 +3,9 @@
 #include <bit>
 
 #include "character/class/character.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -197,4 +199,44 @@ EntityHandle* ActorCoordinator::PickMemberForRole(const ActorCoordinator* coordi
         break;
     }
     return out;
+}
+
+bool ActorCoordinator::IsEngageableRecord(const ActorCoordinator* coordinator,
+                                          const KnowledgeEntryBase* record) {
+    if (coordinator == nullptr || record == nullptr) return false;
+    uint8_t team = 0;
+    record->GetSubjectTeam(&team);
+    if (!TeamRelations::Test(coordinator->team, team) || !record->IsValid()) return false;
+    return record->Kind == 2 || record->Kind == 3 || record->Kind == 4 || record->Kind == 7;
+}
+
+namespace {
+
+uint64_t PrimaryKeyOf(const Character* member) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
+    return record != nullptr ? record->Key : 0;
+}
+
+}  // namespace
+
+bool ActorCoordinator::AnyOtherReadyMemberWithKey(const ActorCoordinator* coordinator, uint64_t key,
+                                                  const EntityHandle& excluded) {
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        if (*h == excluded) continue;
+        const Character* member = Character::Cast(h->Resolve());
+        if (member == nullptr || member->IsVetoedByLink() || !member->IsIdleState()) continue;
+        if (PrimaryKeyOf(member) == key) return true;
+    }
+    return false;
+}
+
+int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint64_t key) {
+    int32_t count = 0;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        const Character* member = Character::Cast(h->Resolve());
+        if (member != nullptr && PrimaryKeyOf(member) == key) ++count;
+    }
+    return count;
 }

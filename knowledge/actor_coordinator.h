@@ -43,6 +43,26 @@ struct LockedCounter {
     static void Increment(LockedCounter* counter);
 };
 
+class KnowledgeEntryBase;
+
+// A group alert as its callback receives it: who raised it and about whom.
+struct GroupAlertRequest {
+    EntityHandle sender;
+    EntityHandle subject;
+};
+// Called once the alert is delivered: `context` is what the poster gave, `failed` is set when
+// the subject was gone by then.
+using GroupAlertCallback = void (*)(void* context, bool failed, const GroupAlertRequest* request);
+
+// The group's one alert in flight: posted in one frame, delivered in a later one.
+struct GroupAlert {
+    GroupAlertRequest request;
+    GroupAlertCallback callback = nullptr;
+    void* context = nullptr;
+    uint64_t postFrame = 0;
+    uint8_t pending = 0;
+};
+
 struct ActorCoordinator {
     static constexpr int32_t kKeyedCapacity = 8;
     // Two secondary records about one subject are the same matter this close in duration, or
@@ -56,6 +76,7 @@ struct ActorCoordinator {
     uint8_t team = 0;
     RelationTable relations;
     CoordinatorRoles roles;
+    GroupAlert alert;
     // How many members have reported already; the rest are the ones still to tell.
     int32_t reportedCount = 0;
     KeyedEntity keyed[kKeyedCapacity];
@@ -88,11 +109,44 @@ struct ActorCoordinator {
     static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member,
                                  uint64_t key);
     static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
+    // Drops the role's holdings of members that no longer live, so the living close up.
+    static void RefreshRole(ActorCoordinator* coordinator, uint64_t key);
+    // out := how long the member has held the role by its clock; the never distance while it
+    // does not hold it. Returns out.
+    static GameTime* GetRoleElapsed(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                    uint64_t key, GameTime* out);
+    // The member's place in the group's member set, -1 for none.
+    static int32_t GetMemberNumber(const ActorCoordinator* coordinator, const WorldEntity* member);
+    // Slots: the member joins the slot under its member number (once); out gives the slot's
+    // count afterwards, the member's place in it (from 1) and its number. False when full.
+    static bool JoinSlot(ActorCoordinator* coordinator, const EntityHandle& member, uint64_t key,
+                         int32_t number, int32_t mode, int32_t out[3]);
+    // out gives the slot's count afterwards, then 0 and 0.
+    static void LeaveSlot(ActorCoordinator* coordinator, const EntityHandle& member, uint64_t key,
+                          int32_t out[3]);
+    // The live members in the slot; out gives that count, the lowest and highest member number
+    // (-1 for an empty slot) and the seats kept for members that are gone.
+    static int32_t CountSlot(const ActorCoordinator* coordinator, uint64_t key, int32_t out[4]);
+    // Posts the group's alert about the record's subject for delivery in a later frame; false
+    // without a subject, or while one is pending and `forced` is clear.
+    static bool PostAlert(GroupAlert* alert, const WorldEntity* character, const KnowledgeEntryBase* record,
+                          GroupAlertCallback callback, void* context, bool forced);
+    // Delivers an alert posted before `frame`; the callback learns whether its subject is gone.
+    static void DeliverAlert(GroupAlert* alert, uint64_t frame);
     // How many members the role admits (at least 1); false when no more limits can be kept.
     static bool SetRoleLimit(ActorCoordinator* coordinator, uint64_t key, int32_t holders);
     // A live member character of `team` holds, in its knowledge (read under that knowledge's
     // lock), a valid active entry of `kind`.
     static bool AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind);
+    // The record exists, its subject's team is hostile to the group's, its query holds and it
+    // is of kind 2, 3, 4 or 7.
+    static bool IsEngageableRecord(const ActorCoordinator* coordinator, const KnowledgeEntryBase* record);
+    // A live member other than the excluded one, idle and not held back by its link, has a
+    // primary knowledge record with the key.
+    static bool AnyOtherReadyMemberWithKey(const ActorCoordinator* coordinator, uint64_t key,
+                                           const EntityHandle& excluded);
+    // How many live members have a primary knowledge record with the key.
+    static int32_t CountWithKey(const ActorCoordinator* coordinator, uint64_t key);
     // A live member's primary knowledge record is about the handle's entity.
     static bool AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject);
     // Whether the group wants the candidate in the role: a live candidate that holds it or

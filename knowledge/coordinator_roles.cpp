@@ -1,9 +1,15 @@
 #include "knowledge/actor_coordinator.h"
 
+#include "knowledge/entries/knowledge_entry_base.h"
+
 namespace {
 
 bool Holds(const CoordinatorRoles::Holding& holding, const EntityHandle& member, uint64_t key) {
     return holding.key == key && holding.member == member;
+}
+
+GameTime ClockOf(const WorldEntity* member) {
+    return member->clock != nullptr ? member->clock->now : GetEntityClock()->now;
 }
 
 int32_t LimitOf(const CoordinatorRoles& roles, uint64_t key) {
@@ -35,7 +41,7 @@ bool ActorCoordinator::TakeRole(ActorCoordinator* coordinator, const WorldEntity
     if (HasRole(coordinator, member, key)) return true;
     CoordinatorRoles& roles = coordinator->roles;
     if (IsRoleBlocked(coordinator, member, key) || roles.count >= CoordinatorRoles::kCapacity) return false;
-    roles.holdings[roles.count++] = CoordinatorRoles::Holding{key, member->GetHandle()};
+    roles.holdings[roles.count++] = CoordinatorRoles::Holding{key, member->GetHandle(), ClockOf(member)};
     return true;
 }
 
@@ -84,4 +90,120 @@ bool ActorCoordinator::SetRoleLimit(ActorCoordinator* coordinator, uint64_t key,
     if (roles.limitCount >= CoordinatorRoles::kLimitCapacity) return false;
     roles.limits[roles.limitCount++] = CoordinatorRoles::Limit{key, limit};
     return true;
+}
+
+void ActorCoordinator::RefreshRole(ActorCoordinator* coordinator, uint64_t key) {
+    CoordinatorRoles& roles = coordinator->roles;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < roles.count; ++i) {
+        const CoordinatorRoles::Holding& holding = roles.holdings[i];
+        if (holding.key == key && holding.member.Resolve() == nullptr) continue;
+        roles.holdings[kept++] = holding;
+    }
+    roles.count = kept;
+}
+
+GameTime* ActorCoordinator::GetRoleElapsed(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                           uint64_t key, GameTime* out) {
+    *out = member != nullptr ? ClockOf(member) - kNeverTime : 0;
+    if (coordinator == nullptr || member == nullptr) return out;
+    const EntityHandle handle = member->GetHandle();
+    for (int32_t i = 0; i < coordinator->roles.count; ++i) {
+        const CoordinatorRoles::Holding& holding = coordinator->roles.holdings[i];
+        if (Holds(holding, handle, key)) *out = ClockOf(member) - holding.since;
+    }
+    return out;
+}
+
+int32_t ActorCoordinator::GetMemberNumber(const ActorCoordinator* coordinator, const WorldEntity* member) {
+    if (coordinator == nullptr || member == nullptr) return -1;
+    const EntityHandle handle = member->GetHandle();
+    for (int32_t i = 0; i < coordinator->members.count; ++i)
+        if (coordinator->members.handles[i] == handle) return i;
+    return -1;
+}
+
+bool ActorCoordinator::JoinSlot(ActorCoordinator* coordinator, const EntityHandle& member, uint64_t key,
+                                int32_t number, int32_t /*mode*/, int32_t out[3]) {
+    CoordinatorRoles& roles = coordinator->roles;
+    int32_t place = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < roles.seatCount; ++i) {
+        if (roles.seats[i].key != key) continue;
+        ++count;
+        if (roles.seats[i].member == member) place = count;
+    }
+    bool joined = place != 0;
+    if (!joined && roles.seatCount < CoordinatorRoles::kCapacity) {
+        roles.seats[roles.seatCount++] = CoordinatorRoles::Seat{key, member, number};
+        place = ++count;
+        joined = true;
+    }
+    out[0] = count;
+    out[1] = place;
+    out[2] = number;
+    return joined;
+}
+
+void ActorCoordinator::LeaveSlot(ActorCoordinator* coordinator, const EntityHandle& member, uint64_t key,
+                                 int32_t out[3]) {
+    CoordinatorRoles& roles = coordinator->roles;
+    int32_t kept = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < roles.seatCount; ++i) {
+        const CoordinatorRoles::Seat& seat = roles.seats[i];
+        if (seat.key == key && seat.member == member) continue;
+        if (seat.key == key) ++count;
+        roles.seats[kept++] = seat;
+    }
+    roles.seatCount = kept;
+    out[0] = count;
+    out[1] = 0;
+    out[2] = 0;
+}
+
+int32_t ActorCoordinator::CountSlot(const ActorCoordinator* coordinator, uint64_t key, int32_t out[4]) {
+    int32_t count = 0;
+    int32_t lowest = -1;
+    int32_t highest = -1;
+    int32_t gone = 0;
+    for (int32_t i = 0; i < coordinator->roles.seatCount; ++i) {
+        const CoordinatorRoles::Seat& seat = coordinator->roles.seats[i];
+        if (seat.key != key) continue;
+        if (seat.member.Resolve() == nullptr) {
+            ++gone;
+            continue;
+        }
+        ++count;
+        if (lowest == -1 || seat.number < lowest) lowest = seat.number;
+        if (seat.number > highest) highest = seat.number;
+    }
+    out[0] = count;
+    out[1] = lowest;
+    out[2] = highest;
+    out[3] = gone;
+    return count;
+}
+
+bool ActorCoordinator::PostAlert(GroupAlert* alert, const WorldEntity* character,
+                                 const KnowledgeEntryBase* record, GroupAlertCallback callback, void* context,
+                                 bool forced) {
+    if (character == nullptr || record == nullptr) return false;
+    if (alert->pending != 0 && !forced) return false;
+    EntityHandle subject;
+    record->GetSubjectHandle(&subject);
+    if (!subject.IsValid()) return false;
+    alert->request = GroupAlertRequest{character->GetHandle(), subject};
+    alert->callback = callback;
+    alert->context = context;
+    alert->postFrame = character->clock != nullptr ? character->clock->frame : GetEntityClock()->frame;
+    alert->pending = 1;
+    return true;
+}
+
+void ActorCoordinator::DeliverAlert(GroupAlert* alert, uint64_t frame) {
+    if (alert->pending == 0 || frame <= alert->postFrame) return;
+    alert->pending = 0;
+    const GroupAlertRequest request = alert->request;
+    if (alert->callback != nullptr) alert->callback(alert->context, !request.subject.IsValid(), &request);
 }

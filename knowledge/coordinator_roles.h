@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
 struct CoordinatorRoles {
@@ -15,6 +16,13 @@ struct CoordinatorRoles {
     struct Holding {
         uint64_t key;
         EntityHandle member;
+        GameTime since;  // the member's clock when it took the role
+    };
+    // A member's place in a slot: slots count how many members take part in a group move.
+    struct Seat {
+        uint64_t key;
+        EntityHandle member;
+        int32_t number;  // the member number it joined with
     };
     struct Limit {
         uint64_t key;
@@ -25,4 +33,6 @@ struct CoordinatorRoles {
     int32_t count = 0;
     Limit limits[kLimitCapacity] = {};
     int32_t limitCount = 0;
+    Seat seats[kCapacity] = {};
+    int32_t seatCount = 0;
 };

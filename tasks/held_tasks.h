@@ -162,6 +162,14 @@ struct Task69B1Params {
     static Task69B1Params* Init(Task69B1Params* params);
 };
 
+// The hold task: the character holds its ground, busy, with the flags it was given.
+struct TaskDDC6Params {
+    static constexpr uint64_t kTypeId = 0xddc6333004a302c9;
+    uint64_t type = kTypeId;
+    uint8_t flags = 0;
+    static TaskDDC6Params* Init(TaskDDC6Params* params);
+};
+
 struct Task8176Params {
     static constexpr uint64_t kTypeId = 0x817687b50736b2fe;
     uint64_t type = kTypeId;
@@ -304,6 +312,10 @@ public:
     using HeldTask::HeldTask;
 };
 class Task3F2D : public HeldTask<Task3F2D, RootTask, Task3F2DParams> {
+public:
+    using HeldTask::HeldTask;
+};
+class TaskDDC6 : public HeldTask<TaskDDC6, StateTask, TaskDDC6Params> {
 public:
     using HeldTask::HeldTask;
 };

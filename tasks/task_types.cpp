@@ -23,7 +23,6 @@ TaskTypeDescriptor g_TaskE9D1{};
 TaskTypeDescriptor g_Task3BE0{};
 TaskTypeDescriptor g_TaskAEAA{};
 TaskTypeDescriptor g_TaskFBC9{};
-TaskTypeDescriptor g_TaskDDC6{};
 TaskTypeDescriptor g_TaskF4A6{};
 
 // Task5230 belongs to another subsystem and has no class here; its registration is made with
@@ -41,7 +40,6 @@ const PendingType kPendingTypes[] = {
     {&g_Task3BE0, "Task3BE0", Task3BE0::kTypeId, kTaskNodeTypeId},
     {&g_TaskAEAA, "TaskAEAA", TaskAEAA::kTypeId, kTaskNodeTypeId},
     {&g_TaskFBC9, "TaskFBC9", TaskFBC9::kTypeId, kTaskNodeTypeId},
-    {&g_TaskDDC6, "TaskDDC6", TaskDDC6::kTypeId, StateTask::kTypeId},
     {&g_TaskF4A6, "TaskF4A6", TaskF4A6::kTypeId, StateTask::kTypeId},
 };
 
@@ -99,10 +97,6 @@ const TaskTypeDescriptor* TaskAEAA::StaticType() {
 
 const TaskTypeDescriptor* TaskFBC9::StaticType() {
     return TaskTypeRegistry::Built(&g_TaskFBC9);
-}
-
-const TaskTypeDescriptor* TaskDDC6::StaticType() {
-    return TaskTypeRegistry::Built(&g_TaskDDC6);
 }
 
 const TaskTypeDescriptor* TaskF4A6::StaticType() {

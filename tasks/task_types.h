@@ -108,11 +108,6 @@ public:
     static constexpr uint64_t kTypeId = 0xfbc904dce932950a;
     static const TaskTypeDescriptor* StaticType();
 };
-class TaskDDC6 {
-public:
-    static constexpr uint64_t kTypeId = 0xddc6333004a302c9;
-    static const TaskTypeDescriptor* StaticType();
-};
 class TaskF4A6 {
 public:
     static constexpr uint64_t kTypeId = 0xf4a6168e075e82ab;

@@ -1,7 +1,7 @@
 // The second character type of the default start-up data in a whole run: four of the eight
-// watchers list the default module and modules 20, 34, 50, 52 and 53; their tables build all
-// six, selection asks each that cannot start in every frame, and every module goes with its
-// character when the game build is released.
+// watchers list the default module and modules 14, 20, 31, 34, 37, 50, 52 and 53; their tables
+// build them all, selection asks each that cannot start in every frame, and every module goes
+// with its character when the game build is released.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kFrames = 30;
 constexpr uint64_t kWatchers = 8;
 constexpr uint64_t kGuards = 4;
-constexpr int32_t kGuardKinds[] = {20, 34, 50, 52, 53};
+constexpr int32_t kGuardKinds[] = {14, 20, 31, 34, 37, 50, 52, 53};
 
 class GuardTypeRunTest : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ std::string FindLine(const std::vector<LogLine>& lines, const std::string& prefi
     return "";
 }
 
-TEST_F(GuardTypeRunTest, TheSecondTypeBuildsSixKindsThatSelectionAsksAndTheReleaseDestroys) {
+TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheReleaseDestroys) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     // The game build's release destroys the characters, and their modules with them.
@@ -60,10 +60,13 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsSixKindsThatSelectionAsksAndTheRelea
     const std::string line = FindLine(capture.Lines(), "modules: ");
     const std::string asked =
         "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
-        ", module 20: 120, module 34: 120, module 50: 120, module 52: 120, module 53: 120";
-    EXPECT_NE(
-        line.find("built: module 0: 8, module 20: 4, module 34: 4, module 50: 4, module 52: 4, module 53: 4"),
-        std::string::npos)
+        ", module 14: 120, module 20: 120, module 31: 120, module 34: 120, module 37: 120, module 50: "
+        "120, module 52: 120, module 53: 120";
+    EXPECT_NE(line.find("built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 34: 4, module "
+                        "37: 4, module "
+                        "50: 4, module "
+                        "52: 4, module 53: 4"),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find(asked), std::string::npos) << line;
     EXPECT_NE(line.find("activated: none"), std::string::npos) << line;

@@ -82,6 +82,9 @@
 
 namespace {
 
+// The module kinds the start-up data's second character type lists beside the default module.
+constexpr uint32_t kGuardSlots[] = {14, 20, 31, 34, 37, 50, 52, 53};
+
 class ProgramMainTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramForTests(); }
@@ -812,7 +815,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(ref.nameText, nullptr);
             EXPECT_EQ(LookupDataRecord3(ref.key), ref.typeRecord);
             ASSERT_NE(ref.typeRecord->modules, nullptr);
-            EXPECT_EQ(ref.typeRecord->modules->count, guard ? 6u : 1u);
+            EXPECT_EQ(ref.typeRecord->modules->count, guard ? std::size(kGuardSlots) + 1 : 1u);
             EXPECT_EQ(ref.typeRecord->typeCode, 9);
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
             EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
@@ -839,11 +842,11 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
             EXPECT_EQ(slots->bankBWinner, 0);
 
-            // The first type lists the default module alone, the second modules 20, 34, 50, 52 and
-            // 53 beside it; no request was posted, so the default module never ran.
+            // The first type lists the default module alone, the second the guard's kinds beside
+            // it; no request was posted, so the default module never ran.
             for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot) {
-                const bool listed =
-                    guard && (slot == 20 || slot == 34 || slot == 50 || slot == 52 || slot == 53);
+                const bool listed = guard && std::find(std::begin(kGuardSlots), std::end(kGuardSlots),
+                                                       slot) != std::end(kGuardSlots);
                 EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot) != nullptr,
                           listed)
                     << slot;

@@ -91,6 +91,8 @@ class OverrideSource;
 class HitResponseSet;
 class Inventory;
 class InventoryItem;
+struct HeldItem;
+struct HerdMemberRecord;
 class LimbIKSolver;
 struct TargetSlots;
 struct SituationRecord;
@@ -1027,6 +1029,74 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // ---- what the group engagement modules ask (character_engagement.cpp) ----
+    // An item the character holds in its second hand; a plain character holds none.
+    virtual HeldItem* GetSecondaryHeldItem() const { return nullptr; }
+    // Set while the character takes part in a group engagement as a candidate.
+    uint8_t engagementMode = 0;
+    static bool IsEngagementCandidate(const Character* character) { return character->engagementMode != 0; }
+    // While forceCondition is set, the character's engage condition holds at once.
+    static void SetForceCondition(Character* character, bool on) { character->forceCondition = on ? 1 : 0; }
+    // The force condition, else whether the primary knowledge record is a valid one.
+    static bool IsEngageConditionMet(const Character* character);
+    // No request definitions are filed, so no request's definition has a first byte.
+    static uint8_t GetRequestDefinitionByte(const Character* character) { return (void)character, 0; }
+    // When the character last entered its zone; engagement decisions wait 150 s after it.
+    GameTime zoneStamp = kNeverTime;
+    // With a group: the tracked entity faces the character, within the strict or the loose cone.
+    static bool TrackedEntityFacingTest(const Character* character, bool strict);
+    // False while the tracked entity is excluded; true while busy or settling in the zone.
+    static bool EngagementGate(const Character* character);
+    // The pose scalar follows how many group members hold the shared stance role.
+    static void ApplyRolePoseScalar(Character* character);
+    static constexpr uint64_t kStanceRole = 0x3452d12a5fdb629e;
+    // The value the engine reads while a module tunes the character, and its own default.
+    float activeTuningValue = 0.0f;
+    virtual float GetDefaultTuningValue() const { return 0.0f; }
+    // Set while the character keeps a link with the distinguished character.
+    uint8_t playerLinkFlag = 0;
+    // The word the character's link block keeps beside its linked entity.
+    uint64_t linkWord = 0;
+    // Set for a character kept to restricted kinds of engagement.
+    uint8_t restrictedKinds = 0;
+    // The preferred weapon mode's item kind (1 -> 1, 2 -> 2, 3 -> 4, else 0).
+    static int32_t GetPreferredItemKind(const Character* character);
+    // Equips the item the event tracker prefers, unless equipping is blocked or it is held.
+    static void EquipPreferredItem(Character* character);
+    // ---- what group cover asks (character_engagement.cpp) ----
+    // The veto query: true while something vetoes the character's engagement; vetoStamp says
+    // when it last did.
+    virtual bool IsVetoed() const { return false; }
+    GameTime vetoStamp = kNeverTime;
+    // The combat-ready query: a character that may act is ready.
+    virtual bool IsCombatReady() const { return !IsActBlocked(); }
+    // The aim record modules aim the character's item with: two points along the aim; bit 0
+    // while a module aims, bit 2 while the item may fire, bit 3 for its second mode.
+    struct AimRecord {
+        static constexpr uint8_t kAiming = 0x01;
+        static constexpr uint8_t kMayFire = 0x04;
+        static constexpr uint8_t kSecondMode = 0x08;
+        Vec4 points[2]{};
+        uint8_t flags = 0;
+    };
+    AimRecord aimRecord;
+    // ---- what a role point asks (character_engagement.cpp) ----
+    // Whether the character may take a group role: one that may act may.
+    virtual bool IsRoleCandidate() const { return !IsActBlocked(); }
+    // The engine's first check on a character out of state A; set by the engine, clear here.
+    uint8_t engineCheckA = 0;
+    static bool PassesEngineCheckA(const Character* character) { return character->engineCheckA != 0; }
+    // The last frame's clock at which the character was not in state A (the update stamps it).
+    GameTime notInStateAStamp = kNeverTime;
+    // Until when the character takes no interaction point for its primary record; the core
+    // counts it while it lies after the record's time stamp.
+    GameTime pointHoldOffStamp = kNeverTime;
+    // ---- what a herd member asks (character_engagement.cpp) ----
+    // The record the herd simulation shares with a herd animal; null for any other character.
+    virtual HerdMemberRecord* GetHerdMemberRecord() const { return nullptr; }
+    // The speed the character's moves are handed.
+    float moveSpeed = 1.0f;
+    static float* GetMoveSpeedRef(Character* character) { return &character->moveSpeed; }
     // Told once by an owner holding its point with no free related character about.
     virtual void NotifyHoldAlone(int32_t value) { (void)value; }
     // True while the character moves slowed; a kind of character that can be answers for itself.

@@ -87,6 +87,26 @@ public:
     uint8_t busy = 0;
 };
 
+// The component that times the character's engagements: how long the last one lasted and
+// when it ended. Module 31 restarts itself only after a short one that ended long enough ago.
+class CharacterComponentB : public TableComponent {
+public:
+    virtual GameTime QueryDuration() const { return duration; }
+    virtual GameTime QueryStamp() const { return stamp; }
+
+    GameTime duration = 0;
+    GameTime stamp = NeverStamp;
+};
+
+// The component that says whether its character is busy with the group's cover: one busy
+// member holds the whole group back.
+class CharacterComponentC : public TableComponent {
+public:
+    virtual bool IsBusy(int32_t /*zero*/) const { return busy != 0; }
+
+    uint8_t busy = 0;
+};
+
 // The component that caps how far a character looks for sight candidates.
 class RangeLimiter : public TableComponent {
 public:
@@ -123,6 +143,14 @@ public:
         return table != nullptr ? table->componentA : nullptr;
     }
     CharacterComponentA* componentA = nullptr;  // not owned
+    static CharacterComponentB* GetComponentB(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentB : nullptr;
+    }
+    CharacterComponentB* componentB = nullptr;  // not owned
+    static CharacterComponentC* GetComponentC(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentC : nullptr;
+    }
+    CharacterComponentC* componentC = nullptr;  // not owned
     // The state component, or null while the table has none.
     static StateComponent* GetStateComponent(const CharacterComponentTable* table) {
         return table != nullptr ? table->stateComponent : nullptr;

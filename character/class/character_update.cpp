@@ -135,6 +135,8 @@ void UpdateActivityAccumulator(Character* c) {
 void UpdateCoordinatorRole(Character* c) {
     ActorCoordinator* coordinator = Character::GetCoordinator(c);
     if (coordinator == nullptr) return;
+    // The group's alert posted in an earlier frame reaches its poster now.
+    if (c->clock != nullptr) ActorCoordinator::DeliverAlert(&coordinator->alert, c->clock->frame);
     const bool holds = ActorCoordinator::HasRole(coordinator, c, kCoordinatorRoleKey);
     if (!holds && !ActorCoordinator::IsRoleBlocked(coordinator, c, kCoordinatorRoleKey)) {
         ActorCoordinator::TakeRole(coordinator, c, kCoordinatorRoleKey, 0);
@@ -281,6 +283,7 @@ void Character::FullUpdate(GameTime now) {
     UpdateAreaMembership(this);
     ApplyStoredOrDefaultValue(&storedValueRecord, selectedEntry == kDefaultValueEntry);
     StampIf(IsInSpecialState(), &specialStateStamp, &normalStateStamp, now);
+    if (!IsInStateA()) notInStateAStamp = now;
 }
 
 void Character::UpdatePlayerLookupLatch(Character* character) {

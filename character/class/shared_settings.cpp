@@ -37,6 +37,10 @@ constexpr float kDefaultInvestigationPartnerDistance = 4.0f;
 constexpr float kDefaultInvestigationRecordDistance = 8.0f;
 constexpr float kDefaultReportRearmTime = 20.0f;
 
+// Three members take cover points at once; a role is held 30 s before a role point is taken.
+constexpr int32_t kDefaultMemberLimit = 3;
+constexpr float kDefaultRoleDelay = 30.0f;
+
 constexpr SharedSettingsRecord kStartValues = {
     0,
     {kDefaultTierCapacities[0], kDefaultTierCapacities[1], kDefaultTierCapacities[2]},
@@ -75,7 +79,10 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultInvestigationPartnerDistance,
     kDefaultInvestigationRecordDistance,
     0,
-    kDefaultReportRearmTime};
+    kDefaultReportRearmTime,
+    kDefaultMemberLimit,
+    kDefaultRoleDelay,
+    0};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

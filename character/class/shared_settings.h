@@ -71,6 +71,12 @@ struct SharedSettingsRecord {
     uint8_t carriedOptionDefault;
     // After how long (seconds) a group may report a subject again that it reported once.
     float reportRearmTime;
+    // How many members a group's cover slots take at once (module 14); how long (seconds) a
+    // member must have held its role before it takes a role point, and whether the count of
+    // members after one subject is left unchecked (module 37).
+    int32_t memberLimit;
+    float roleDelay;
+    uint8_t countCheck;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

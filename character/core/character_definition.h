@@ -62,4 +62,13 @@ struct CharacterDefinition {
     uint64_t keyListReactionTable;
     // The key of the character's table of clips for using kind-11 objects (0: none).
     uint64_t useTableKey;
+    // Group engagement: a lone member of its group holds its engagement by itself (module 31);
+    // cover waits and firing spans in seconds (module 14); a role point's destination is turned
+    // toward the target, and how long the character must have stood engaged (module 37).
+    uint8_t loneMember;
+    float coverWaitTime;
+    float fireTimeA;
+    float fireTimeB;
+    uint8_t positionsTowardTarget;
+    float engageDuration;
 };

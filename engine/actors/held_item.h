@@ -75,6 +75,8 @@ struct HeldItem {
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
     static constexpr uint32_t kBlockingOwnerFlag = 0x40000;
 
+    // The live entity that holds the item, else null.
+    static WorldEntity* GetHolder(const HeldItem* item) { return item->holder.Resolve(); }
     static WorldEntity* GetUserA(const HeldItem* item) { return item->user.Resolve(); }
     static WorldEntity* GetUserB(const HeldItem* item) { return item->secondUser.Resolve(); }
     // Whether `entity` (not null) is one of the item's two users.

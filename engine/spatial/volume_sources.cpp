@@ -1,5 +1,7 @@
 #include "engine/spatial/volume_sources.h"
 
+#include <cmath>
+
 namespace {
 
 SphereVolumeList g_spheres{};
@@ -106,4 +108,38 @@ void ResetVolumeSources() {
     g_interest.count = 0;
     for (int32_t slot = 0; slot < g_areas.used; ++slot) AreaList::Remove(&g_areas, slot);
     g_areas.used = 0;
+}
+
+namespace {
+
+// Inside the quadrilateral seen from above, or within the margin of one of its edges.
+bool QuadHolds(const Vec4 corners[4], const Vec4& p, float margin) {
+    bool allLeft = true;
+    bool allRight = true;
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec4& a = corners[i];
+        const Vec4& b = corners[(i + 1) % 4];
+        const float ex = b.x - a.x, ez = b.z - a.z;
+        const float cross = ex * (p.z - a.z) - ez * (p.x - a.x);
+        const float length = std::sqrt(ex * ex + ez * ez);
+        const float side = length > 0.0f ? cross / length : 0.0f;
+        if (side < -margin) allLeft = false;
+        if (side > margin) allRight = false;
+    }
+    return allLeft || allRight;
+}
+
+}  // namespace
+
+bool AreaList::AnyContains(const AreaList* list, const WorldEntity* entity) {
+    if (list == nullptr || entity == nullptr) return false;
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    AreaItemRef refs[kCapacity];
+    const int32_t count = Fetch(list, refs, kCapacity);
+    for (int32_t i = 0; i < count; ++i) {
+        const AreaListItem* item = Resolve(list, refs[i]);
+        if (item != nullptr && QuadHolds(item->corners, world.position, kContainMargin)) return true;
+    }
+    return false;
 }

@@ -88,6 +88,10 @@ struct AreaList {
     // The item's world transform into `world`; its local bounds into `bounds` only when it
     // has them (the caller's values stay otherwise).
     static void GetWorldTransformAndBounds(const AreaListItem* item, Transform* world, Vec4 bounds[2]);
+    // Some listed item whose owner lives holds the entity's position within kContainMargin,
+    // seen from above; false for a null list.
+    static bool AnyContains(const AreaList* list, const WorldEntity* entity);
+    static constexpr float kContainMargin = 0.1f;
 
     AreaListItem items[kCapacity];
     uint32_t generations[kCapacity];

@@ -17,6 +17,8 @@ class EntityStatus {
 public:
     virtual ~EntityStatus() = default;
     virtual bool IsExcluded() const { return excluded != 0; }
+    // The status tests modules ask by number; test 0: the entity takes part (is not excluded).
+    virtual bool Test(int32_t which) const { return which == 0 ? excluded == 0 : false; }
 
     uint8_t excluded = 0;
 };

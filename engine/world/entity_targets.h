@@ -26,6 +26,10 @@ struct EngineObject {
     int32_t stateWord = 0;
     // Set once what a character came to the object for is done: arriving there starts nothing.
     uint8_t done = 0;
+    // How many characters may use the object at once, and its use flags (bit 4: shared use,
+    // where a mover is not handed the object itself).
+    uint8_t userSlots = 1;
+    uint32_t useFlags = 0;
     // A pair object (kind 2) names the two characters it joins, by script id.
     uint64_t characterIds[2] = {};
     // As a part of an entity (a door leaf, a handle): the entity it belongs to, and the part

@@ -22,6 +22,7 @@
 
 class Character;
 class TrackedRecord;
+struct AreaList;
 struct AreaQuad;
 
 // Three time stamps the character's queries read.
@@ -122,6 +123,9 @@ public:
     // The area the container keeps about `subject`; false when it keeps none (no container
     // class keeps areas yet).
     virtual bool GetSubjectArea(const EntityHandle& /*subject*/, AreaQuad* /*out*/) const { return false; }
+    // The areas the container keeps its character out of; none for a container that keeps no
+    // areas (no container class keeps them yet).
+    virtual const AreaList* GetAreaList() const { return nullptr; }
     // The records a query sees: every valid entry of the active range, in order, up to 64.
     virtual void QueryRecords(PointerList64* out) const;
     // The container's mark with code 4.

@@ -72,3 +72,60 @@ TEST_F(CoordinatorRolesTest, AFullTableTakesNoMoreHoldings) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint64_t kSlot = 0xcd1a797bec3cf74d;
+
+TEST_F(CoordinatorRolesTest, SlotsSeatEachMemberOnceAndCountOnlyTheLiving) {
+    int32_t out[3] = {};
+    EXPECT_TRUE(ActorCoordinator::JoinSlot(&coordinator_, members_[0].GetHandle(), kSlot, 4, 2, out));
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 4);
+    EXPECT_TRUE(ActorCoordinator::JoinSlot(&coordinator_, members_[1].GetHandle(), kSlot, 2, 2, out));
+    EXPECT_TRUE(ActorCoordinator::JoinSlot(&coordinator_, members_[0].GetHandle(), kSlot, 4, 2, out));
+    EXPECT_EQ(out[0], 2) << "joining again keeps one seat";
+    EXPECT_EQ(out[1], 1);
+    int32_t count[4] = {};
+    EXPECT_EQ(ActorCoordinator::CountSlot(&coordinator_, kSlot, count), 2);
+    EXPECT_EQ(count[1], 2);
+    EXPECT_EQ(count[2], 4);
+    EXPECT_EQ(ActorCoordinator::CountSlot(&coordinator_, kGuard, count), 0) << "another slot is empty";
+    EXPECT_EQ(count[1], -1);
+
+    HandleSlot::Release(members_[1].handleSlot);
+    members_[1].handleSlot = HandleSlot::Acquire(&members_[2]);  // the old handle no longer resolves
+    EXPECT_EQ(ActorCoordinator::CountSlot(&coordinator_, kSlot, count), 1);
+    EXPECT_EQ(count[3], 1) << "the gone member's seat is reported";
+    ActorCoordinator::LeaveSlot(&coordinator_, members_[0].GetHandle(), kSlot, out);
+    EXPECT_EQ(ActorCoordinator::CountSlot(&coordinator_, kSlot, count), 0);
+    HandleSlot::Release(members_[1].handleSlot);
+    members_[1].handleSlot = HandleSlot::Acquire(&members_[1]);
+}
+
+TEST_F(CoordinatorRolesTest, TheRoleElapsedTimeRunsFromTheTakeAndRefreshDropsTheGone) {
+    EntityClock clock{0, GameTime{100} << 32, 0};
+    for (WorldEntity& m : members_) m.clock = &clock;
+    ActorCoordinator::SetRoleLimit(&coordinator_, kGuard, 3);
+    GameTime elapsed = 0;
+    ActorCoordinator::GetRoleElapsed(&coordinator_, &members_[0], kGuard, &elapsed);
+    EXPECT_EQ(elapsed, clock.now - kNeverTime) << "never held";
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &members_[0], kGuard, 0));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &members_[1], kGuard, 0));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &members_[2], kGuard, 0));
+    clock.now += GameTime{30} << 32;
+    EXPECT_EQ(*ActorCoordinator::GetRoleElapsed(&coordinator_, &members_[0], kGuard, &elapsed),
+              GameTime{30} << 32);
+
+    HandleSlot* old = members_[1].handleSlot;
+    members_[1].handleSlot = HandleSlot::Acquire(&members_[1]);
+    HandleSlot::Release(old);
+    ActorCoordinator::RefreshRole(&coordinator_, kGuard);
+    EXPECT_EQ(ActorCoordinator::CountRoleHolders(&coordinator_, kGuard), 2);
+    EXPECT_EQ(ActorCoordinator::GetRoleNumber(&coordinator_, &members_[2], kGuard), 2)
+        << "the living close up";
+    for (WorldEntity& m : members_) m.clock = nullptr;
+}
+
+}  // namespace
