@@ -62,6 +62,7 @@ TEST_F(EngagementGates, TheDecidingStepsOfTheEngageGateInTheirOrder) {
     const std::vector<Case> cases = {
         {"the engagement override", 0x02, true, true, true, false, true},
         {"no coordinator entry", 0x00, false, true, true, false, true},
+        {"no coordinator entry, not engaged", 0x00, false, false, true, false, true},
         {"the reaction override says no", 0x08, true, true, true, false, true},
         {"the override answers before status flag 3", 0x18, true, true, false, true, false},
         {"status flag 3 clear", 0x00, true, true, false, false, true},
