@@ -11,6 +11,7 @@
 #include "engine/platform/session.h"
 #include "engine/spatial/part_ref.h"
 #include "engine/world/world.h"
+#include "entities/events/event_message.h"
 
 namespace {
 
@@ -132,6 +133,23 @@ TEST_F(ImpactEffectsTest, ASuppressedRecordOrAMissingDefinitionChangesNothing) {
     definition_.noEffects = 1;
     EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), reinterpret_cast<uint64_t>(&definition_));
     EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 1) << "a definition without effects counts nothing";
+    EXPECT_EQ(SpawnImpactEffects(nullptr, &hit_, false), 0u);
+    EXPECT_EQ(SpawnImpactEffects(&owner_, nullptr, false), 0u);
+}
+
+TEST_F(ImpactEffectsTest, TheHitRecordTakesAtMostItsRoomOfTheEventsPoints) {
+    EventMessage event(0);
+    event.hit.pointCount = 2;
+    event.hit.partCount = 1;
+    event.hit.partNames[0] = 0x51;
+    ImpactHitRecord record;
+    ImpactHitRecord::FromEventMessage(&record, &event);
+    EXPECT_EQ(record.impactCount, 2);
+    EXPECT_EQ(record.impacts[0].partName, 0x51u);
+    EXPECT_EQ(record.impacts[1].partName, 0u) << "only one part was named";
+    event.hit.pointCount = ImpactHitRecord::kMaxImpacts + 3;
+    ImpactHitRecord::FromEventMessage(&record, &event);
+    EXPECT_EQ(record.impactCount, ImpactHitRecord::kMaxImpacts);
 }
 
 TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
