@@ -1,5 +1,5 @@
 // The second character type of the default start-up data in a whole run: four of the eight
-// watchers list the default module and modules 14, 20, 31, 34, 37, 50, 52 and 53; their tables
+// watchers list the default module and modules 14, 20, 31, 34, 37, 50, 52, 53 and 60; their tables
 // build them all, selection asks each that cannot start in every frame, and every module goes
 // with its character when the game build is released.
 
@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kFrames = 30;
 constexpr uint64_t kWatchers = 8;
 constexpr uint64_t kGuards = 4;
-constexpr int32_t kGuardKinds[] = {14, 20, 31, 34, 37, 50, 52, 53};
+constexpr int32_t kGuardKinds[] = {14, 20, 31, 34, 37, 50, 52, 53, 60};
 
 class GuardTypeRunTest : public ::testing::Test {
 protected:
@@ -50,7 +50,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
         // Nothing in the default data gives a payload, a request, a route, a group, a bound
-        // character or a variant-D owner: no kind can start, so each is asked in every frame.
+        // character, a herd record or a variant-D owner: no kind can start, so each is asked in every frame.
         EXPECT_EQ(counts.moduleQuestions[kind], kFrames * kGuards);
         EXPECT_EQ(counts.moduleActivations[kind], 0u);
         EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
@@ -61,13 +61,12 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const std::string asked =
         "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
         ", module 14: 120, module 20: 120, module 31: 120, module 34: 120, module 37: 120, module 50: "
-        "120, module 52: 120, module 53: 120";
-    EXPECT_NE(line.find("built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 34: 4, module "
-                        "37: 4, module "
-                        "50: 4, module "
-                        "52: 4, module 53: 4"),
-              std::string::npos)
-        << line;
+        "120, module 52: 120, module 53: 120, module 60: 120";
+    const std::string built =
+        "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 34: 4, module 37: 4, module "
+        "50: "
+        "4, module 52: 4, module 53: 4, module 60: 4";
+    EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find(asked), std::string::npos) << line;
     EXPECT_NE(line.find("activated: none"), std::string::npos) << line;
 }

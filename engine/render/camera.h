@@ -24,3 +24,8 @@ struct Camera {
     // cone (y down); false for an inactive view or a point not in front of it.
     static bool ProjectToScreen(const Camera* camera, const Vec4& point, float* sx, float* sy);
 };
+
+// The record of the main view `index` (0 is the player's); null outside the views.
+inline const Camera* GetMainViewRecord(int32_t index) {
+    return Camera::Get(index);
+}

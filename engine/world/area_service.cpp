@@ -20,3 +20,12 @@ AreaService* GetAreaService() {
     static AreaService service;
     return &service;
 }
+
+int32_t AreaService::FindAreaAt(const AreaService* service, const Vec4& point) {
+    for (int32_t i = 0; i < service->count; ++i) {
+        const float dx = point.x - service->centres[i].x, dy = point.y - service->centres[i].y,
+                    dz = point.z - service->centres[i].z;
+        if (dx * dx + dy * dy + dz * dz <= service->radii[i] * service->radii[i]) return i;
+    }
+    return -1;
+}

@@ -18,6 +18,8 @@ struct AreaService {
     static bool Contains(const AreaService* service, const Vec4& point);
     // False when every place is taken.
     static bool AddBlockedArea(AreaService* service, const Vec4& centre, float radius);
+    // The index of the first area holding the point (its border included), -1 for none.
+    static int32_t FindAreaAt(const AreaService* service, const Vec4& point);
     static void Reset(AreaService* service) { service->count = 0; }
 };
 

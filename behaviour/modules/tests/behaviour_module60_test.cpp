@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/behaviour_module60.h"
+#include "character/class/character.h"
+#include "engine/actors/herd.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/render/camera.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/area_service.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+using Module = BehaviourModule60;
+
+class HerdAnimal : public Character {
+public:
+    HerdMemberRecord* GetHerdMemberRecord() const override { return record; }
+    HerdMemberRecord* record = nullptr;
+};
+
+Vec4 At(float x, float z) {
+    return Vec4{x, 0.0f, z, 1.0f};
+}
+
+// A herd of four records on a manual clock; the first belongs to the animal with the module.
+// The alarm radius is 5, the flee radius 10 within a 30-degree view cone, contagion 3.
+class Module60Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tuning_.fields[0] = 0.2f;  // idle animation B
+        tuning_.fields[1] = 0.5f;  // wander
+        tuning_.fields[2] = 0.7f;  // idle animation A
+        tuning_.fields[3] = tuning_.fields[4] = 1.0f;
+        tuning_.fields[5] = tuning_.fields[6] = 4.0f;
+        tuning_.fields[7] = tuning_.fields[8] = 6.0f;
+        tuning_.fields[12] = tuning_.fields[13] = 3.0f;
+        tuning_.fields[16] = 30.0f;
+        tuning_.fields[17] = 10.0f;
+        tuning_.fields[18] = 5.0f;
+        tuning_.fields[19] = 3.0f;
+        tuning_.fields[23] = 100.0f;
+        tuning_.fields[39] = 2.0f;
+        tuning_.fields[41] = 1.0f;
+        for (int32_t i = 0; i < 4; ++i) {
+            records_[i].active = 1;
+            records_[i].tuning = &tuning_;
+            records_[i].routeTuning = &route_;
+            records_[i].reactsToPlayer = 1;
+            records_[i].position = At(20.0f + 2.0f * i, 0.0f);
+            ASSERT_TRUE(HerdRegistry::Add(&records_[i]));
+        }
+        animal_.record = &records_[0];
+        animal_.clock = &clock_;
+        animal_.transform.position = records_[0].position;
+        module_ = static_cast<Module*>(BuildBehaviourModule(60));
+        ASSERT_NE(module_, nullptr);
+        module_->owner = &animal_;
+        ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
+        Camera* view = Camera::Get(0);
+        view->active = 1;
+        view->forward = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    void TearDown() override {
+        delete module_;
+        HerdRegistry::Reset();
+        SetPlayerCharacter(nullptr);
+        ResetNamedMessageListeners();
+        *Camera::Get(0) = Camera{};
+    }
+    void PlacePlayer(float x, float z) {
+        player_.transform.position = At(x, z);
+        SetPlayerCharacter(&player_);
+    }
+    bool Tick() {
+        StateRunner::Sync(&module_->runner);
+        const bool goOn = StateRunner::TickCurrent(&module_->runner);
+        StateRunner::Sync(&module_->runner);
+        return goOn;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, GameTime{5000} << 32, GameTime{1} << 31};  // half a second a frame
+    HerdTuning tuning_;
+    HerdRouteTuning route_;
+    HerdMemberRecord records_[4];
+    HerdAnimal animal_;
+    Character player_;
+    Module* module_ = nullptr;
+};
+
+TEST_F(Module60Test, OnlyAnActiveHerdRecordActivatesAndGrazingStartsByFollowingTheHerd) {
+    uint64_t value = 5;
+    records_[0].active = 0;
+    EXPECT_FALSE(module_->CanActivate(&animal_, &value));
+    records_[0].active = 1;
+    EXPECT_TRUE(module_->CanActivate(&animal_, &value));
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(module_->InState(Module::kGrazeState));
+    EXPECT_TRUE(Tick());
+    const TaskNode* steer = TaskControllerBase::GetCurrentState(animal_.taskController);
+    ASSERT_NE(steer, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+    EXPECT_NE(animal_.engagementFlags & 0x80, 0);
+    records_[0].active = 0;
+    EXPECT_FALSE(Tick()) << "an inactive record ends the polls";
+}
+
+TEST_F(Module60Test, TheAlarmRadiusIsInclusiveAndTheViewConeAlarmsWithinTheFleeRadius) {
+    struct Case {
+        float x, z;
+        bool alarmed;
+    };
+    // The member stands at x = 20; the view looks along +x.
+    const Case cases[] = {
+        {15.0f, 0.0f, true},    // exactly at the alarm radius
+        {14.9f, 0.0f, true},    // beyond it, within the flee radius and straight along the view
+        {20.0f, -8.0f, false},  // within the flee radius, outside the cone
+        {9.9f, 0.0f, false},    // beyond the flee radius
+    };
+    for (const Case& k : cases) {
+        PlacePlayer(k.x, k.z);
+        EXPECT_EQ(module_->IsAlarmedByPlayer(), k.alarmed) << k.x << " " << k.z;
+    }
+    Camera::Get(0)->forward = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+    PlacePlayer(14.9f, 0.0f);
+    EXPECT_FALSE(module_->IsAlarmedByPlayer()) << "looking away, outside the alarm radius";
+    PlacePlayer(15.0f, 0.0f);
+    EXPECT_TRUE(module_->IsAlarmedByPlayer());
+    records_[0].reactsToPlayer = 0;
+    EXPECT_FALSE(module_->IsAlarmedByPlayer());
+}
+
+TEST_F(Module60Test, ContagionIgnoresTheOwnRecordAndMatesNotFleeingOnTheirOwnAlarm) {
+    records_[0].herdState = HerdMemberRecord::kFleeing;
+    EXPECT_FALSE(module_->IsHerdMateFleeingNear()) << "its own record";
+    records_[1].herdState = HerdMemberRecord::kFleeingWithHerd;
+    EXPECT_FALSE(module_->IsHerdMateFleeingNear());
+    records_[1].herdState = HerdMemberRecord::kFleeing;
+    EXPECT_TRUE(module_->IsHerdMateFleeingNear()) << "2 away, within 3";
+    records_[1].position = At(23.01f, 0.0f);
+    EXPECT_FALSE(module_->IsHerdMateFleeingNear());
+    records_[1].position = At(23.0f, 0.0f);
+    EXPECT_TRUE(module_->IsHerdMateFleeingNear()) << "exactly at the radius";
+}
+
+TEST_F(Module60Test, TheIdleChoicesAreCumulativeAndAHighDrawKeepsDeciding) {
+    // r <= 0.2: animation B; <= 0.5: wander when an area holds the member, else on to the next
+    // test; <= 0.7: animation A; above: decide again.
+    for (const bool inArea : {false, true}) {
+        if (inArea) ASSERT_TRUE(AreaService::AddBlockedArea(GetAreaService(), records_[0].position, 50.0f));
+        int32_t seen[5] = {};
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            module_->Activate(&animal_, 0, 0);
+            StateRunner::Sync(&module_->runner);
+            ASSERT_EQ(module_->GetGrazeSubState(), Module::kFollowHerd);
+            clock_.now += GameTime{4} << 32;  // past the follow's 3 s: on to deciding
+            ASSERT_TRUE(Tick());
+            ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
+            ASSERT_TRUE(Tick());  // half of the one-second decide countdown
+            ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
+            SeedRandom(seed);
+            const float r = RandomFloat01();
+            SeedRandom(seed);
+            ASSERT_TRUE(Tick());
+            const int32_t expected = r <= 0.2f             ? Module::kIdleB
+                                     : r <= 0.5f && inArea ? Module::kWander
+                                     : r <= 0.7f           ? Module::kIdleA
+                                                           : Module::kDecide;
+            EXPECT_EQ(module_->GetGrazeSubState(), expected) << r;
+            ++seen[expected];
+        }
+        EXPECT_GT(seen[Module::kIdleB], 0);
+        EXPECT_GT(seen[Module::kIdleA], 0);
+        EXPECT_GT(seen[Module::kDecide], 0);
+        EXPECT_EQ(seen[Module::kWander] > 0, inArea);
+    }
+    AreaService::Reset(GetAreaService());
+}
+
+TEST_F(Module60Test, TheAlarmMessageGoesOncePerFlightAndTheCalmOneOnlyAfterIt) {
+    std::vector<uint64_t> heard;
+    auto listen = [](void* context, NamedMessage* message) {
+        static_cast<std::vector<uint64_t>*>(context)->push_back(message->id);
+    };
+    RegisterNamedMessageListener(Module::kAlarmMessage, listen, &heard);
+    RegisterNamedMessageListener(Module::kCalmMessage, listen, &heard);
+    PlacePlayer(17.0f, 0.0f);
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(module_->InState(Module::kFleeState)) << "alarmed while grazing";
+    EXPECT_EQ(records_[0].herdState, HerdMemberRecord::kFleeing);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(Tick());
+    ASSERT_EQ(heard, std::vector<uint64_t>{Module::kAlarmMessage}) << "once per flight";
+    SetPlayerCharacter(nullptr);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(module_->InState(Module::kGrazeState)) << "nothing alarms it: back to grazing";
+    EXPECT_EQ(heard, (std::vector<uint64_t>{Module::kAlarmMessage, Module::kCalmMessage}));
+
+    // A flight left before its first poll sent nothing, so it sends no calm message either.
+    heard.clear();
+    Module::SwitchToFlee(module_);
+    StateRunner::Sync(&module_->runner);
+    Module::SwitchToGraze(module_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(Module60Test, TheFanProbesOnlyItsFirstDirectionAtCountZeroAndNoneWhenNegative) {
+    route_.fields[2] = 4.0f;  // probe length
+    route_.fields[4] = 0.5f;  // herd-mate radius parts
+    route_.fields[6] = 0.5f;
+    route_.fields[7] = -1.0f;  // no threat probe
+    route_.fields[8] = -1.0f;  // no navigation probe
+    route_.fields[3] = 1.5f;
+    const Vec4 east{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 out{};
+    route_.fields[0] = -1.0f;
+    EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), Module::kFree) << "no search: code 2";
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+
+    // Record 1 stands 2 ahead: the only sample is blocked at distance 1 (below 1.5): code 0.
+    route_.fields[0] = 0.0f;
+    route_.fields[1] = 90.0f;
+    EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), 0);
+    route_.fields[3] = 1.0f;
+    EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), Module::kBlockedFar) << "a hit at 1 reaches 1";
+
+    // One step of 90 degrees: the side the coin picks first is tried first; both are free.
+    route_.fields[0] = 1.0f;
+    EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), Module::kFree);
+    const float first = out.z;
+    EXPECT_EQ(module_->SearchFreeDirection(east, false, &out), Module::kFree);
+    EXPECT_FLOAT_EQ(out.z, -first);
+    // Block one side: whichever comes first, the free one is chosen.
+    records_[2].position = Vec4{20.0f, 0.0f, 2.0f * (first > 0.0f ? -1.0f : 1.0f) * -1.0f, 1.0f};
+    EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), Module::kFree);
+    EXPECT_FLOAT_EQ(out.z, -first);
+}
+
+TEST_F(Module60Test, AProbeOutputOfExactlyZeroIsAHit) {
+    route_.fields[2] = 4.0f;
+    route_.fields[4] = 1.0f;
+    route_.fields[6] = 1.0f;
+    route_.fields[7] = -1.0f;
+    route_.fields[8] = -1.0f;
+    records_[1].position = At(21.0f, 0.0f);  // the member starts inside the mate's radius
+    const Module::Probe probe = module_->ProbeDirection(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, At(0, 0), false);
+    EXPECT_EQ(probe.herd, 0.0f);
+    route_.fields[0] = 0.0f;
+    Vec4 out{};
+    EXPECT_NE(module_->SearchFreeDirection(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, true, &out), Module::kFree);
+}
+
+TEST_F(Module60Test, AHerdHoldingTheMemberSendsItAlongTheRoute) {
+    records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kRouteState))
+        << "a herd holding the member sends it along the route";
+    EXPECT_TRUE(Tick());
+}
+
+}  // namespace
