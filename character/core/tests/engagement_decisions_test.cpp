@@ -3,9 +3,14 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/data/named_ref.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -67,6 +72,7 @@ TEST_F(EngagementGates, TheDecidingStepsOfTheEngageGateInTheirOrder) {
         {"the override answers before status flag 3", 0x18, true, true, false, true, false},
         {"status flag 3 clear", 0x00, true, true, false, false, true},
         {"not engaged", 0x00, true, false, true, true, false},
+        {"not engaged, status flag 3 clear", 0x00, true, false, false, false, true},
     };
     for (const Case& k : cases) {
         SetBusy(k.busy);
@@ -86,6 +92,235 @@ TEST_F(EngagementGates, TheDecidingStepsOfTheEngageGateInTheirOrder) {
     g_engageSwitch = 0;
 }
 
+// A tracked character, a record about it and a second member: what the late steps read.
+class Shielded : public Character {
+public:
+    bool IsOfShieldedClass() const override { return true; }
+};
+
+class Record : public KnowledgeEntryBase {
+public:
+    bool IsValid() const override { return true; }
+    bool IsKnown() const override { return known; }
+    bool IsSeenRecently() const override { return seen; }
+    bool known = false;
+    bool seen = false;
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+class Tracker : public Engager {
+public:
+    bool IsOfWatchedClass() const override { return watched; }
+    bool IsOfFacingClass() const override { return facing; }
+    bool IsFacedByHostileCarrier(bool wide) const override { return wide ? facedWide : facedNarrow; }
+    bool IsVetoedByLink() const override { return vetoed; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+    GameTime GetMovementChangeStamp() const override { return movementChange; }
+    bool watched = false;
+    bool facing = false;
+    bool facedWide = false;
+    bool facedNarrow = false;
+    bool vetoed = false;
+    WorldEntity* tracked = nullptr;
+    GameTime movementChange = kNeverTime;
+};
+
+// Engaged, alerted, holding the engage role, with another member beside the tracked
+// character and the target within 3: every late step lets the character engage.
+class LateEngagementSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        post_.owner = &coordinator_;
+        c_.registryEntry = &post_;
+        Character::SetStatusFlag3(&c_, true);
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c_.GetHandle()));
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, mate_.GetHandle()));
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &c_, kEngageRole, 0));
+        tracked_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 0.0f};
+        mate_.transform.position = Vec4{10.0f, 0.0f, 6.0f, 0.0f};
+        c_.tracked = &tracked_;
+        c_.targetDistance = 3.0f;
+        knowledge_ = new PrimaryKnowledge;
+        knowledge_->primary = &record_;
+        c_.knowledge = knowledge_;
+    }
+    void TearDown() override { c_.registryEntry = nullptr; }
+
+public:
+    static constexpr uint64_t kEngageRole = 0x4f8b891466d52a93;
+    ActorCoordinator coordinator_;
+    EventPost post_;
+    Tracker c_;
+    Character mate_;
+    Shielded tracked_;
+    Record record_;
+    PrimaryKnowledge* knowledge_ = nullptr;
+};
+
+TEST_F(LateEngagementSteps, EachLateStepCanHoldTheCharacterBack) {
+    ASSERT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    const GameTime now = NowOf(&c_);
+    const GameTime unit = GameTime{1} << 32;
+    struct Case {
+        const char* name;
+        void (*apply)(LateEngagementSteps*, GameTime now, GameTime unit);
+        bool engage;
+    };
+    const std::vector<Case> cases = {
+        {"faced by a hostile carrier",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.facing = t->c_.facedWide = true; }, false},
+        {"faced, but not of the facing class",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.facedWide = true; }, true},
+        {"faced only in the narrow test",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.facing = t->c_.facedNarrow = true; }, true},
+        {"a tick within 5 units of the busy end",
+         [](LateEngagementSteps* t, GameTime n, GameTime u) { t->c_.busyEndStamp = n - 5 * u + 1; }, false},
+        {"5 units after the busy end",
+         [](LateEngagementSteps* t, GameTime n, GameTime u) { t->c_.busyEndStamp = n - 5 * u; }, true},
+        {"without the engage role",
+         [](LateEngagementSteps* t, GameTime, GameTime) {
+             ActorCoordinator::DropRole(&t->coordinator_, &t->c_, kEngageRole);
+         },
+         false},
+        {"nothing tracked", [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.tracked = nullptr; },
+         false},
+        {"vetoed by a link while the target is seen",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.vetoed = t->record_.seen = true; }, false},
+        {"vetoed, the target not seen lately",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.vetoed = true; }, true},
+        {"seen, not vetoed", [](LateEngagementSteps* t, GameTime, GameTime) { t->record_.seen = true; },
+         true},
+        {"the mate beyond 6 of the target",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->mate_.transform.position.z = 6.01f; }, false},
+        {"only the character itself near the target",
+         [](LateEngagementSteps* t, GameTime, GameTime) {
+             t->mate_.transform.position.z = 7.0f;
+             t->c_.transform.position = t->tracked_.transform.position;
+         },
+         false},
+        {"the target beyond 3",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.targetDistance = 3.01f; }, false},
+        {"a partner within 3 units skips the member test",
+         [](LateEngagementSteps* t, GameTime n, GameTime u) {
+             t->c_.partnerStamp = n - 3 * u + 1;
+             t->mate_.transform.position.z = 7.0f;
+         },
+         true},
+        {"a partner 3 units ago no longer counts",
+         [](LateEngagementSteps* t, GameTime n, GameTime u) {
+             t->c_.partnerStamp = n - 3 * u;
+             t->mate_.transform.position.z = 7.0f;
+         },
+         false},
+        {"not alerted engages before the timing",
+         [](LateEngagementSteps* t, GameTime n, GameTime) {
+             t->c_.alerted = false;
+             t->c_.busyEndStamp = n;
+             t->c_.tracked = nullptr;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        k.apply(this, now, unit);
+        EXPECT_EQ(Character::ShouldEngageTrackedTarget(&c_), k.engage) << k.name;
+        // Undo the case's changes.
+        c_.facing = c_.facedWide = c_.facedNarrow = c_.vetoed = false;
+        c_.alerted = true;
+        c_.busyEndStamp = c_.partnerStamp = kNeverTime;
+        c_.tracked = &tracked_;
+        c_.targetDistance = 3.0f;
+        c_.transform.position = Vec4{};
+        mate_.transform.position = Vec4{10.0f, 0.0f, 6.0f, 0.0f};
+        record_.seen = false;
+        ActorCoordinator::TakeRole(&coordinator_, &c_, kEngageRole, 0);
+    }
+}
+
+TEST_F(LateEngagementSteps, TheHoldGateEndsOnTheNarrowCarrierTest) {
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_));
+    c_.facing = c_.facedWide = true;
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_)) << "the hold gate asks the narrow test";
+    c_.facedNarrow = true;
+    EXPECT_TRUE(Character::ShouldHoldEngagement(&c_));
+    const GameTime now = NowOf(&c_);
+    c_.partnerStamp = now;
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_)) << "a partner just now";
+    c_.movementChange = now - (GameTime{300} << 32) + 1;
+    EXPECT_TRUE(Character::ShouldHoldEngagement(&c_)) << "the movement changed within 300 units";
+    c_.engaged = false;
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_)) << "the movement hold needs an engagement";
+    Character::BusyFlags(&c_) = 0x08 | 0x10;  // the reaction override, saying engage
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_));
+    c_.alerted = false;
+    Character::SetStatusFlag3(&c_, false);
+    EXPECT_TRUE(Character::ShouldHoldEngagement(&c_))
+        << "neither alerted nor flag 3 holds before the override";
+}
+
+TEST_F(LateEngagementSteps, AWatchedCharacterHoldsBackFromAShieldedTargetOffTheSurface) {
+    c_.watched = true;
+    Character::BusyFlags(&c_) = 0x08 | 0x10;  // the reaction override, saying engage
+    EXPECT_FALSE(Character::ShouldEngageTrackedTarget(&c_));
+    EXPECT_TRUE(Character::ShouldHoldEngagement(&c_));
+    c_.targetPositionFlags = 0x01 | 0x04;
+    EXPECT_FALSE(Character::ShouldEngageTrackedTarget(&c_)) << "only the surface bit lifts it";
+    c_.targetPositionFlags = 0x08;
+    EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    EXPECT_FALSE(Character::ShouldHoldEngagement(&c_));
+    c_.targetPositionFlags = 0;
+    c_.watched = false;
+    EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    c_.watched = true;
+    c_.tracked = &mate_;  // a tracked character of no shielded class
+    EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+}
+
+// Alone in its coordinator, with the definition's solo byte and the target within 10, a
+// character engages even with status flag 3 clear; the engage gate also wants a known record.
+TEST_F(LateEngagementSteps, ACharacterAloneAndNearEngages) {
+    constexpr uint64_t kDefinitionName = 0x5ca7000000000071;
+    CharacterDefinition definition{};
+    definition.flagBytes[5] = 1;
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&c_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    MemberHandleSet::Remove(&coordinator_.members, mate_.GetHandle());
+    Character::SetStatusFlag3(&c_, false);
+    c_.targetDistance = 9.99f;
+    record_.known = true;
+    struct Case {
+        const char* name;
+        int32_t members;
+        uint8_t solo;
+        float distance;
+        bool known;
+        bool engage;
+        bool hold;
+    };
+    const Case cases[] = {
+        {"alone and near", 1, 1, 9.99f, true, true, false},
+        {"the record not known", 1, 1, 9.99f, false, false, false},
+        {"two members", 2, 1, 9.99f, true, false, true},
+        {"no solo byte", 1, 0, 9.99f, true, false, true},
+        {"the target at 10", 1, 1, 10.0f, true, false, true},
+    };
+    for (const Case& k : cases) {
+        if (k.members == 2) MemberHandleSet::Add(&coordinator_.members, mate_.GetHandle());
+        definition.flagBytes[5] = k.solo;
+        c_.targetDistance = k.distance;
+        record_.known = k.known;
+        EXPECT_EQ(Character::ShouldEngageTrackedTarget(&c_), k.engage) << k.name;
+        EXPECT_EQ(Character::ShouldHoldEngagement(&c_), k.hold) << k.name;
+        MemberHandleSet::Remove(&coordinator_.members, mate_.GetHandle());
+    }
+    NamedRef::InitEmpty(&c_.taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+
 TEST(ChooseCandidate, TheSmallestReachWithinTheLimitWinsAndOnATieTheLaterOne) {
     Character c;
     const float reaches[] = {2.0f, 1.0f, 1.0f, 0.5f, -1.0f};
@@ -97,6 +332,25 @@ TEST(ChooseCandidate, TheSmallestReachWithinTheLimitWinsAndOnATieTheLaterOne) {
     const float even[] = {1.0f, 1.0f};
     EXPECT_FALSE(Character::ChooseCandidate(&c, 0, far, even, 2, &index))
         << "beyond 1.5 x the preferred reach";
+    struct Case {
+        const char* name;
+        float reaches[2];
+        bool chosen;
+    };
+    // Candidate 0 against the preferred candidate 1, scored alike.
+    const Case cases[] = {
+        {"exactly 1.5 x the preferred reach", {3.0f, 2.0f}, true},
+        {"the limit is at most 10", {10.5f, 8.0f}, false},
+        {"at the cap of 10", {10.0f, 8.0f}, true},
+        {"a preferred reach of 0 leaves no limit", {0.0f, 0.0f}, false},
+    };
+    for (const Case& k : cases) {
+        index = 99;
+        EXPECT_EQ(Character::ChooseCandidate(&c, 1, k.reaches, even, 2, &index), k.chosen) << k.name;
+        if (k.chosen) {
+            EXPECT_EQ(index, 0u) << k.name;
+        }
+    }
 }
 
 }  // namespace
