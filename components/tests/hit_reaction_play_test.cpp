@@ -171,6 +171,11 @@ TEST_F(HitReactTest, TheExitPointComesFromTheExitFrameAndHostilityToTeamTwoSetsM
     one_.exitFrame = 300.0f;
     ASSERT_TRUE(React(MakeHit()));
     EXPECT_FLOAT_EQ(component->exitPoint, 1.0f);
+    // A clip without length keeps the definition's own exit point.
+    CharacterComponent3::Reset(component);
+    clipA.duration = 0.0f;
+    ASSERT_TRUE(React(MakeHit()));
+    EXPECT_FLOAT_EQ(component->exitPoint, 0.9f);
 }
 
 TEST_F(HitReactTest, ABusyActionControllerRefusesAFullBodyReactionAndAFreeOneIsReported) {
@@ -222,6 +227,11 @@ TEST_F(HitReactTest, PlayWithNoticeRefusesAMissingClipAndOtherwiseAnnouncesTheSt
     }
     EXPECT_EQ(messages, 3);
     EXPECT_FLOAT_EQ(component->releasePoint, 0.4f);
+    record.rate = 1.5f;
+    record.targetKey = 0x77;
+    ASSERT_TRUE(CharacterComponent3::PlayWithNotice(component, record));
+    EXPECT_FLOAT_EQ(animation.reactionPose.rate, 1.5f);
+    EXPECT_EQ(animation.reactionPose.targetKey, 0x77u);
     EXPECT_EQ(animation.carriedResource, kClipA);
     UnregisterNamedMessageListener(0x949be7b7822d4798, listener, &messages);
 }
@@ -255,6 +265,8 @@ TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriori
     FileSets({0x10}, {HitReactionSet{2, defs.data()}});
     const uint64_t table = CharacterComponent3::kFallbackHitTable;
     CharacterComponent3::StartFromSet(component, table, 0x10, 2, 1.0f, nullptr, false);
+    CharacterComponent3::StartFromSet(component, table, 0x11, 0, 1.0f, nullptr, false);
+    CharacterComponent3::StartFromSetTimed(component, table, 0x11, 0, 0.0f, 5, nullptr);
     EXPECT_EQ(component->currentDef, nullptr);
     CharacterComponent3::StartFromSet(component, table, 0x10, 1, 0.7f, nullptr, false);
     EXPECT_EQ(component->currentDef, &defs[1]);
@@ -267,6 +279,7 @@ TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriori
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 0, 0.0f, 5, nullptr);
     EXPECT_EQ(component->requestPriority, 5u);
     EXPECT_EQ(component->started, 1);
+    EXPECT_EQ(component->fullDef, &defs[0]);
     EXPECT_EQ(component->lastRequestTime, clock.now);
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 5, nullptr);
     EXPECT_EQ(component->currentDef, &defs[0]);
@@ -331,6 +344,67 @@ TEST_F(HitReactTest, AKeyListHitWithoutACandidateAsksForTheDefaultPoseWhileReact
     HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, nullptr);
 }
 
+TEST_F(HitReactTest, AKeyListStartCarriesItsMirrorAndOnACarrierTheCarriedTag) {
+    WorldEntity carrier;
+    HitReactionDef def = MakeDef(kClipB);
+    def.kind = 1;
+    def.options = HitReactionDef::kOptionMirror;
+    def.secondBlendTime = 0.35f;
+    one_ = def;
+    FileSets({CharacterComponent3::kReactionKeys[0]}, {HitReactionSet{1, &one_}});
+    HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, &table_);
+    character->carrierHandle = carrier.GetHandle();
+    HitInfo hit = MakeHit();
+    hit.hitFlags = 0x30;
+    EXPECT_TRUE(CharacterComponent3::ReactToKeyList(component, &hit, false));
+    EXPECT_EQ(component->currentDef, &one_);
+    EXPECT_EQ(component->fullDef, nullptr) << "only a full-body definition is kept as the full one";
+    EXPECT_EQ(component->fullHitFlags, 0u);
+    EXPECT_EQ(animation.carriedResource, kClipB);
+    EXPECT_EQ(animation.carriedFlag, 1);
+    EXPECT_EQ(character->reactionTag, 0x4b3ebabeeb2ad1c1u);
+    EXPECT_EQ(component->main.key, 0x852511d6ad7e87bau);
+    character->carrierHandle = EntityHandle{};
+    character->reactionTag = 0;
+    HitReactionTable::Register(CharacterComponent3::kFallbackKeyListTable, nullptr);
+}
+
+TEST_F(HitReactTest, NamedActionsPlayForTheirOwnersOnHeavyHitsOnly) {
+    AnimClip actionA = MakeClip(0xa026905a097dfb3c);
+    AnimClip actionB = MakeClip(0x29a7d6b0210b001e);
+    File(&actionA);
+    File(&actionB);
+    struct Case {
+        uint64_t scriptId;
+        int32_t hitType;
+        uint64_t action;  // 0: no named action
+    } cases[] = {{0xd47fe91ae7415fac, 2048, 0xa026905a097dfb3c},
+                 {0xd47fe91ae7415fac, 4096, 0xa026905a097dfb3c},
+                 {0xd47fec1ae74164c5, 8192, 0x29a7d6b0210b001e},
+                 {0xd47fec1ae74164c5, 1024, 0},
+                 {0xd47fe91ae7415fad, 4096, 0}};
+    for (const Case& c : cases) {
+        animation.carriedResource = 0;
+        character->scriptId = c.scriptId;
+        HitInfo hit = MakeHit();
+        hit.hitType = c.hitType;
+        EXPECT_EQ(CharacterComponent3::ReactToKeyList(component, &hit, true), c.action != 0) << c.hitType;
+        EXPECT_EQ(CharacterComponent3::StartNamedActionForOwner(component, hit), c.action != 0) << c.hitType;
+        EXPECT_EQ(animation.carriedResource, c.action) << c.hitType;
+        if (c.action == 0) continue;
+        EXPECT_EQ(component->main.key, 0x44b587fec5b6de77u);
+        EXPECT_FLOAT_EQ(component->main.blendIn, 0.0f) << "a named action cuts in";
+        EXPECT_FLOAT_EQ(component->releasePoint, 1.0f);
+    }
+    // An action whose clip is missing plays nothing.
+    AnimClips::Reset();
+    File(&clipA);
+    character->scriptId = 0xd47fe91ae7415fac;
+    HitInfo hit = MakeHit();
+    hit.hitType = 4096;
+    EXPECT_FALSE(CharacterComponent3::StartNamedActionForOwner(component, hit));
+}
+
 TEST_F(HitReactTest, APartialTablePlaysItsNearestEntryBesideAnAdditiveReaction) {
     const PartialReactionEntry entries[] = {
         {0x9a1, 0, Vec4{0.0f, 1.0f, 0.0f, 1.0f}},
@@ -355,6 +429,16 @@ TEST_F(HitReactTest, APartialTablePlaysItsNearestEntryBesideAnAdditiveReaction) 
     EXPECT_FALSE(React(hit));
     EXPECT_EQ(component->partial.status, AnimRequest::kIdle);
     EXPECT_EQ(component->additiveA.status, AnimRequest::kPlaying);
+    // With no definition to play, a hit still plays its partial reaction, unless its type
+    // takes none.
+    HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, nullptr);
+    for (const auto& [type, plays] :
+         {std::pair{16, true}, std::pair{0x100000, false}, std::pair{0x80000, false}}) {
+        CharacterComponent3::Reset(component);
+        hit.hitType = type;
+        EXPECT_FALSE(React(hit));
+        EXPECT_EQ(component->partial.status == AnimRequest::kPlaying, plays) << type;
+    }
     PartialReactionTable::Register(0x9a, nullptr);
 }
 
@@ -374,14 +458,25 @@ TEST_F(HitReactTest, AMirroredStartCarriesItsFlagAndAMoveModeNoticeTakesTheOwner
     EXPECT_EQ(notice.kind, 3);
     EXPECT_EQ(CharacterComponent3::PlayAdditiveB(component, kClipB, 0.6f), 1);
     EXPECT_EQ(component->additiveB.key, kClipB);
+    component->entity = nullptr;
+    EXPECT_EQ(CharacterComponent3::PlayAdditiveB(component, kClipB, 0.6f), 0) << "nothing to play on";
+    // Without an owner the play paths do nothing.
+    CharacterComponent3::Play(component, record);
+    EXPECT_FALSE(CharacterComponent3::PlayWithNotice(component, record));
+    component->entity = character;
 }
 
 TEST_F(HitReactTest, TargetModesThreeAndFourBindTheOwnersTargetOfTheirKind) {
     EngineObject target{};
-    target.kind = 4;
     target.id = 4321;
     Entity::SetTargetObject(character, &target);
-    for (const auto& [mode, bound] : {std::pair{3, false}, std::pair{4, true}}) {
+    struct Case {
+        uint8_t mode;
+        uint8_t kind;
+        bool bound;
+    } cases[] = {{3, 4, false}, {4, 4, true}, {3, 0, true}, {4, 0, false}};
+    for (const auto& [mode, kind, bound] : cases) {
+        target.kind = kind;
         CharacterComponent3::Reset(component);
         component->targetObjectId = UINT32_MAX;
         const int32_t notices = Entity::CountAnimStartNotices(character);
@@ -389,9 +484,9 @@ TEST_F(HitReactTest, TargetModesThreeAndFourBindTheOwnersTargetOfTheirKind) {
         def.targetMode = static_cast<uint8_t>(mode);
         FileOne(def);
         ASSERT_TRUE(React(MakeHit()));
-        EXPECT_EQ(component->targetObjectId, bound ? 4321u : UINT32_MAX) << mode;
+        EXPECT_EQ(component->targetObjectId, bound ? 4321u : UINT32_MAX) << int(mode) << int(kind);
         // Unbound, the start is announced with the first notice instead.
-        EXPECT_EQ(Entity::CountAnimStartNotices(character) - notices, bound ? 0 : 1) << mode;
+        EXPECT_EQ(Entity::CountAnimStartNotices(character) - notices, bound ? 0 : 1) << int(mode);
     }
     Entity::SetTargetObject(character, nullptr);
 }
