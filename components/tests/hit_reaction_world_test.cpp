@@ -250,6 +250,61 @@ TEST_F(HitBumpTest, PairedClipsFollowWhoStandsInFrontAndHowTheyFace) {
     }
 }
 
+TEST_F(HitWorldTest, BumpingIntoAnObjectPlaysByThePushAndMirrorsByTheSideItIsMetOn) {
+    WorldEntity thing;
+    struct Case {
+        Vec4 direction;
+        Vec4 point;
+        uint64_t clip;
+        uint8_t mirrored;
+    } cases[] = {{{0.0f, 0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0x50b2f77077ea7233, 1},
+                 {{1.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 1.0f}, 0x5f2ad6ac3f67aa3d, 0},
+                 {{0.0f, 0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0x5f2ad6ac3f67aa3d, 1}};
+    for (const Case& c : cases) {
+        AnimRequest::Stop(&component->paired, &animation);
+        ASSERT_TRUE(CharacterComponent3::BumpIntoObject(component, &thing, c.point, c.direction));
+        EXPECT_EQ(animation.carriedResource, c.clip) << c.direction.x << c.direction.z;
+        EXPECT_EQ(animation.carriedFlag, c.mirrored) << c.direction.x << c.direction.z;
+        EXPECT_EQ(component->pairedFlag, 1);
+        EXPECT_EQ(component->paired.key, 0xe40e6fa8e10d1f7cu);
+    }
+    // Another character is not an object to bump into.
+    MovingCharacter someone;
+    EXPECT_FALSE(
+        CharacterComponent3::BumpIntoObject(component, &someone, Vec4{}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(component->pairedFlag, 0);
+    Entity::ForgetState(&someone);
+    EXPECT_EQ(CharacterComponent3::CheckBump(component, nullptr), 0);
+}
+
+TEST_F(HitWorldTest, AFullReactionWithARagdollTargetBlendsInWhilePlayingAndOffOnceDone) {
+    // Without a body nothing is blended.
+    CharacterComponent3::StartRagdollBlend(component, kReactionClip, 0x7b);
+    CharacterComponent3::UpdateRagdollBlend(component);
+    EXPECT_EQ(component->ragdollActive, 0);
+    PhysicalBody body;
+    body.partCount = 1;
+    Entity::SetPhysicalBody(character, &body);
+    HitReactionDef def = MakeDef(kReactionClip);
+    def.ragdollTarget = 0x7b;
+    component->fullDef = &def;
+    component->currentDef = &def;
+    ASSERT_TRUE(AnimRequest::Play(&component->main, &animation, kReactionClip, 0, 0.2f, 0.2f, 0, 1.0f, true));
+    CharacterComponent3::UpdateRagdollBlend(component);
+    EXPECT_EQ(component->ragdollActive, 1);
+    EXPECT_EQ(body.ragdoll.on, 1);
+    EXPECT_EQ(body.ragdoll.poseTarget, 0x7bu);
+    EXPECT_EQ(component->fullDef, nullptr);
+    EXPECT_EQ(component->currentDef, nullptr);
+    // A reaction no longer playing takes the blend off.
+    component->ragdollActive = 0;
+    component->fullDef = &def;
+    AnimRequest::Stop(&component->main, &animation);
+    CharacterComponent3::UpdateRagdollBlend(component);
+    EXPECT_EQ(body.ragdoll.on, 0);
+    EXPECT_EQ(component->fullDef, &def);
+}
+
 TEST_F(HitWorldTest, AnImpulseGoesToTheNearestPartWithTheDefaultProfileWhenNoneIsNamed) {
     const HitInfo hit = [] {
         HitInfo h = MakeHit();
