@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "behaviour/behaviour_module.h"
@@ -10,6 +11,8 @@
 #include "character/class/tests/failing_heap.h"
 #include "engine/core/assert.h"
 #include "engine/world/location_ref.h"
+#include "knowledge/character_knowledge.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -174,6 +177,149 @@ TEST(CharacterSnapshotWriter, AnObjectOfAnotherClassTakesOnlyTheBaseStages) {
     c.WriteSnapshot(&base);
     EXPECT_EQ(base.contactRadius, 2.0f);
     EXPECT_EQ(CharacterSnapshot::Cast(&base), nullptr);
+}
+
+// A record that knows where its subject was and when it was last seen.
+class PlacedRecord : public KnowledgeEntryBase {
+public:
+    bool HasPosition() const override { return placed; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = position;
+        return out;
+    }
+    GameTime* GetLastSeenStamp(GameTime* out, int32_t) const override {
+        *out = 1234;
+        return out;
+    }
+    bool placed = true;
+    Vec4 position{};
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST(CharacterSnapshotWriter, TheApproachPointStandsShortOfTheKnownPlaceByItsRadius) {
+    Character c;
+    auto* knowledge = new PrimaryKnowledge;
+    PlacedRecord record;
+    knowledge->primary = &record;
+    c.knowledge = knowledge;
+    c.transform.position = Vec4{1.0f, 2.0f, 3.0f, 7.0f};
+    record.position = Vec4{4.0f, 6.0f, 3.0f, 2.0f};  // 5 away, radius 2 in w
+    CharacterSnapshot s;
+    s.fallbackTrackedHandle = s.heldItemHandle = s.componentLink = c.GetHandle();
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.fallbackTrackedHandle, EntityHandle{}) << "nothing tracked";
+    EXPECT_EQ(s.heldItemHandle, EntityHandle{});
+    EXPECT_EQ(s.componentLink, EntityHandle{});
+    EXPECT_EQ(s.primaryRecordStamp, 1234);
+    EXPECT_TRUE(LocationRef::IsValid(s.primaryRecordLocation));
+    EXPECT_EQ(s.knownPosition.y, 6.0f);
+    EXPECT_EQ(s.primaryRecordRadius, 2.0f);
+    EXPECT_EQ(s.validFlags & 0x1800u, 0x1800u);
+    EXPECT_NEAR(s.approachPoint.x, 1.0f + 3.0f * 0.6f, 1e-5f);
+    EXPECT_NEAR(s.approachPoint.y, 2.0f + 4.0f * 0.6f, 1e-5f);
+    EXPECT_EQ(s.approachPoint.z, 3.0f);
+    EXPECT_EQ(s.approachPoint.w, 7.0f) << "the character's own w";
+
+    // A known place where the character stands gives no direction: the point is the character's.
+    record.position = Vec4{1.0f, 2.0f, 3.0f, 2.0f};
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.approachPoint.x, 1.0f);
+    EXPECT_EQ(s.approachPoint.y, 2.0f);
+    EXPECT_FALSE(std::isnan(s.approachPoint.z));
+
+    // A record without a position gives the stamp only.
+    record.placed = false;
+    CharacterSnapshot bare;
+    c.WriteSnapshot(&bare);
+    EXPECT_EQ(bare.primaryRecordStamp, 1234);
+    EXPECT_FALSE(LocationRef::IsValid(bare.primaryRecordLocation));
+    EXPECT_EQ(bare.validFlags & 0x1800u, 0u);
+}
+
+// A character whose state tests answer from one mask, and with an action record.
+class Flagged : public Character {
+public:
+    bool IsInOverrideState() const override { return (on & 0x001) != 0; }
+    bool IsStateLocked() const override { return (on & 0x002) != 0; }
+    bool IsStateFlagS() const override { return (on & 0x004) != 0; }
+    bool IsStateBlockF() const override { return (on & 0x008) != 0; }
+    bool IsStateFlagR() const override { return (on & 0x010) != 0; }
+    bool IsActionAllowed() const override { return (on & 0x020) == 0; }
+    bool IsStateFlagP() const override { return (on & 0x040) != 0; }
+    bool IsStateFlagQ() const override { return (on & 0x080) != 0; }
+    void* GetActionRecord() const override { return action; }
+    uint32_t on = 0;
+    uint32_t* action = nullptr;
+};
+
+TEST(CharacterSnapshotWriter, EachStateTestLandsOnItsOwnBit) {
+    Flagged c;
+    CharacterSnapshot baseline;
+    baseline.typeCode = 5;
+    c.WriteSnapshot(&baseline);
+    EXPECT_EQ(baseline.typeCode, 0) << "no type record";
+    EXPECT_EQ(baseline.baseFlagsB, 0) << "no definition flag, nothing else set";
+    struct Case {
+        uint32_t on;
+        uint8_t interaction;
+        int32_t byte;
+        int32_t bit;
+        uint8_t baseFlagsB;
+    };
+    const Case cases[] = {
+        {0x001, 0, 2, 7, 0}, {0x002, 0, 3, 2, 0}, {0x004, 0, 3, 3, 0},     {0x008, 0, 4, 7, 0},
+        {0x010, 0, 2, 2, 0}, {0x020, 0, 0, 7, 0}, {0x040, 0, -1, 0, 0x10}, {0x080, 0, -1, 0, 0x08},
+        {0, 0x40, 1, 5, 0},  {0, 0x80, 1, 7, 0},
+    };
+    for (const Case& k : cases) {
+        c.on = k.on;
+        Character::InteractionFlags(&c) = k.interaction;
+        CharacterSnapshot s;
+        c.WriteSnapshot(&s);
+        uint8_t expected[5];
+        std::memcpy(expected, baseline.snapshotFlags, sizeof(expected));
+        if (k.byte >= 0) expected[k.byte] ^= static_cast<uint8_t>(1u << k.bit);
+        for (int32_t byte = 0; byte < 5; ++byte)
+            EXPECT_EQ(s.snapshotFlags[byte], expected[byte])
+                << std::hex << k.on << " " << +k.interaction << " byte " << byte;
+        EXPECT_EQ(s.baseFlagsB & 0x1c, k.baseFlagsB) << std::hex << k.on;
+    }
+
+    // The bits the writer owns are written over, the constant ones cleared, and so are stale base
+    // flags.
+    c.on = 0;
+    Character::InteractionFlags(&c) = 0;
+    CharacterSnapshot s;
+    std::memset(s.snapshotFlags, 0xff, sizeof(s.snapshotFlags));
+    s.baseFlagsB = 0x1c;
+    c.WriteSnapshot(&s);
+    const uint8_t written[5] = {0xed, 0xf1, 0xbf, 0x1f, 0xe0};
+    for (int32_t byte = 0; byte < 5; ++byte)
+        EXPECT_EQ(s.snapshotFlags[byte] & written[byte], baseline.snapshotFlags[byte] & written[byte])
+            << byte;
+    EXPECT_EQ(s.baseFlagsB & 0x1c, 0);
+}
+
+TEST(CharacterSnapshotWriter, TheActionRecordGivesItsSecondWordAndItsSixthAsAFloat) {
+    Flagged c;
+    uint32_t action[6] = {1, 7, 2, 3, 4, 0};
+    const float value = 2.5f;
+    std::memcpy(&action[5], &value, sizeof(value));
+    c.action = action;
+    CharacterSnapshot s;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.actionValue, 7);
+    EXPECT_EQ(s.actionFloat, 2.5f);
+    c.action = nullptr;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.actionValue, 10);
+    EXPECT_EQ(s.actionFloat, 0.0f);
 }
 
 }  // namespace
