@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
+#include "character/core/character_group_registry.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
@@ -129,6 +130,60 @@ TEST(NavigationAgentRecord, TakingAResultCopiesOnlyAReadyPathAndAlwaysGivesTheOb
 
     Character::TakePendingNavResult(&c);  // nothing pending: nothing changes
     EXPECT_EQ(c.path.count, 2);
+}
+
+// A character with its own probe, navigation values and group flags.
+class Probed : public Character {
+public:
+    Transform* GetProbeTransform(Transform* out) const override {
+        *out = transform;
+        out->position = Vec4{5.0f, 6.0f, 7.0f, 1.0f};
+        return out;
+    }
+    float GetNavParamA() const override { return 0.25f; }
+    float GetNavParamB() const override { return 0.75f; }
+    int32_t GetOwnGroupFlags() const override { return 0x55; }
+};
+
+// A pair group: the head (role 1) and the walker (role 2) the flags are for.
+TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGroupsFlags) {
+    NavAgentRegistry::Reset();
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    Probed walker;
+    Character head;
+    walker.scriptId = 9;
+    head.scriptId = 9;
+    walker.transform.position = {3, 0, 4, 1};
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &head, 1));
+    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &walker, 2));
+    CharacterGroup* group = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, &walker, 1, &group));
+    group->value = 0x100;
+
+    walker.navAgent.index = NavAgentRegistry::Register(1, walker.GetHandle(), {}, 1, 0, 0);
+    Character::UpdateNavAgent(&walker);
+    NavParameters submitted;
+    ASSERT_TRUE(NavAgentRegistry::GetSubmitted(walker.navAgent.index, &submitted));
+    EXPECT_EQ(submitted.probePosition.x, 5.0f);
+    EXPECT_EQ(submitted.probePosition.z, 7.0f);
+    EXPECT_EQ(submitted.world.position.x, 3.0f) << "the world transform is the character's own";
+    EXPECT_EQ(submitted.valueA, 0.25f);
+    EXPECT_EQ(submitted.valueB, 0.75f);
+    EXPECT_EQ(submitted.groupFlags, 0x100u | 0x02u) << "the role-2 member shares the script id";
+
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &head), 0x100u | 0x02u);
+    walker.scriptId = 8;
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &head), 0x100u) << "another script id";
+    walker.flags |= 0x02;  // the full spawn parts: the character's own flags
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x55u);
+    Character::UpdateNavAgent(&walker);
+    ASSERT_TRUE(NavAgentRegistry::GetSubmitted(walker.navAgent.index, &submitted));
+    EXPECT_EQ(submitted.world.position.x, 0.0f) << "full parts submit the identity transform";
+    EXPECT_EQ(submitted.groupFlags, 0x55u);
+
+    CharacterGroupRegistry::RemoveCharacter(registry, &walker);
+    CharacterGroupRegistry::RemoveCharacter(registry, &head);
+    NavAgentRegistry::Reset();
 }
 
 }  // namespace
