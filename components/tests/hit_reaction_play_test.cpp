@@ -118,6 +118,7 @@ TEST_F(HitReactTest, AShortHitRecordsItsTimeAndStartsNothing) {
     FileOne(MakeDef(kClipA));
     HitInfo hit = MakeHit();
     hit.direction = Vec4{0.0f, 0.0f, 0.001f, 0.0f};
+    EXPECT_FALSE(CharacterComponent3::React(component, nullptr, nullptr, nullptr)) << "no hit";
     EXPECT_FALSE(React(hit));
     EXPECT_EQ(component->hitTimes[0], clock.now);
     EXPECT_EQ(component->currentDef, nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "character/core/interactive_entity.h"
 #include "components/character_component2.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/component_table.h"
@@ -94,6 +95,9 @@ TEST_F(HitWorldTest, AnObstacleLinkScoresItsErrorsAndIsUnusableOnAProbeHitOrWith
     EXPECT_GT(Evaluate(loose, &state, side), score + 0.5f);
     EXPECT_GT(state.contactTime, 0.0f);
     EXPECT_EQ(Evaluate(obstacleLink, &state, side), -1.0f);
+    // Without the component that takes over at the obstacle the link is unusable.
+    ComponentTable::Set(table, CharacterComponentTable::kEventSlot, nullptr);
+    EXPECT_EQ(Evaluate(loose, &state), -1.0f);
     // A clip that cannot be sampled.
     link.tracks[0].name = 0x2;
     EXPECT_EQ(Evaluate(obstacleLink, &state), -1.0f);
@@ -147,6 +151,30 @@ TEST_F(HitWorldTest, ALinkedReactionChoosesItsLinkAtOnceAndHoldsItsReleasePoint)
     EXPECT_EQ(component->link.status, AnimRequest::kPlaying);
     EXPECT_EQ(component->recovery.status, AnimRequest::kIdle);
     HitReactionTable::Register(CharacterComponent3::kFallbackHitTable, nullptr);
+}
+
+TEST_F(HitWorldTest, AtTheExitPointAPlacedObstacleThatAcceptsTheOwnerIsHandedOverAndUsed) {
+    const ReactionLink obstacleLink{kLinkClip, ReactionLink::kObstacle, nullptr, 0.5f, 20.0f, nullptr};
+    HitReactionDef def = MakeDef(kReactionClip);
+    InteractiveEntity placed;
+    placed.kind = 0;
+    const uint32_t id = ObjectId::Make(&placed);
+    MovingCharacter someone;
+    for (const bool accepts : {false, true}) {
+        placed.requiresAdmission = accepts ? 0 : 1;
+        placed.admitted = accepts ? nullptr : &someone;
+        component->fullDef = &def;
+        component->started = 1;
+        component->obstacleLink.link = &obstacleLink;
+        component->obstacleLink.objectId = id;
+        CharacterComponent3::EndReaction(component);
+        EXPECT_EQ(Entity::GetReactionState(character).usedObject, accepts ? &placed : nullptr) << accepts;
+        EXPECT_EQ(component->started, accepts ? 0 : 1) << accepts;
+        EXPECT_EQ(component->link.status, AnimRequest::kIdle) << accepts;
+    }
+    EXPECT_EQ(placed.admitted, character);
+    ObjectId::Forget(&placed);
+    Entity::ForgetState(&someone);
 }
 
 TEST_F(HitWorldTest, ACandidateThatReachesTheObstacleOutranksOneThatDoesNot) {
