@@ -9,6 +9,7 @@
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/path_object.h"
+#include "navigation/timed_status.h"
 
 namespace {
 
@@ -180,6 +181,21 @@ TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGrou
     ASSERT_TRUE(NavAgentRegistry::GetSubmitted(walker.navAgent.index, &submitted));
     EXPECT_EQ(submitted.world.position.x, 0.0f) << "full parts submit the identity transform";
     EXPECT_EQ(submitted.groupFlags, 0x55u);
+
+    // Under the status switch, a head without a primary record and with an active timed status
+    // clears bits 11, 16 and 20 and only those; the walker is its own role-2 member (bit 1).
+    walker.flags &= ~0x02;
+    group->value = 0x00331900;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    head.timedStatus = &status;
+    g_navGroupStatusSwitch = 1;
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00331902u) << "the status not active";
+    status.floorStamp = 0;
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00221102u);
+    g_navGroupStatusSwitch = 0;
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00331902u) << "the switch off";
+    head.timedStatus = nullptr;
 
     CharacterGroupRegistry::RemoveCharacter(registry, &walker);
     CharacterGroupRegistry::RemoveCharacter(registry, &head);
