@@ -179,6 +179,12 @@ protected:
     }
     Vec4 Weights() const { return Scale(kWeightVector, static_cast<float>(counter)); }
     void MarkStart() { startedAt = Now(TheModule()); }
+    // A member the herd holds leaves its own state for the route; true when it did.
+    bool HandOverToRoute(const HerdMemberRecord* record) {
+        if (record->herdState != HerdMemberRecord::kHeldByHerd) return false;
+        Module::SwitchToRoute(TheModule());
+        return true;
+    }
     GameTime startedAt = 0;
     int32_t counter = 1;
     uint8_t small = 0;
@@ -193,10 +199,7 @@ public:
         HerdMemberRecord* record = Record();
         module->ResetSteering();
         if (record == nullptr) return;
-        if (record->herdState == HerdMemberRecord::kHeldByHerd) {
-            Module::SwitchToRoute(module);
-            return;
-        }
+        if (HandOverToRoute(record)) return;
         if (record->herdThreat != 0) {
             Module::SwitchToFlee(module);
             return;
@@ -235,10 +238,7 @@ private:
         Module* module = TheModule();
         HerdMemberRecord* record = Record();
         if (record == nullptr || record->active == 0) return false;
-        if (record->herdState == HerdMemberRecord::kHeldByHerd) {
-            Module::SwitchToRoute(module);
-            return true;
-        }
+        if (HandOverToRoute(record)) return true;
         if (record->herdThreat != 0) {
             Module::SwitchToFlee(module);
             return true;
@@ -422,10 +422,7 @@ public:
         alarmSent = 0;
         coin = RandomFloat01() < kCoinProbability ? 1 : 0;
         if (record == nullptr) return;
-        if (record->herdState == HerdMemberRecord::kHeldByHerd) {
-            Module::SwitchToRoute(module);
-            return;
-        }
+        if (HandOverToRoute(record)) return;
         module->moveSpeedValue = 0.0f;
         ModuleSteps::CancelTask(Owner());
         record->herdState = module->alarmed != 0 || record->herdThreat != 0
@@ -457,10 +454,7 @@ private:
         Module* module = TheModule();
         HerdMemberRecord* record = Record();
         if (record == nullptr || record->active == 0) return false;
-        if (record->herdState == HerdMemberRecord::kHeldByHerd) {
-            Module::SwitchToRoute(module);
-            return true;
-        }
+        if (HandOverToRoute(record)) return true;
         Character* c = Owner();
         if (alarmSent == 0) {
             TypedValue reply;
