@@ -157,7 +157,9 @@ TEST_F(Module60Test, TheIdleChoicesAreCumulativeAndAHighDrawKeepsDeciding) {
     // r <= 0.2: animation B; <= 0.5: wander when an area holds the member, else on to the next
     // test; <= 0.7: animation A; above: decide again.
     for (const bool inArea : {false, true}) {
-        if (inArea) ASSERT_TRUE(AreaService::AddBlockedArea(GetAreaService(), records_[0].position, 50.0f));
+        if (inArea) {
+            ASSERT_TRUE(AreaService::AddBlockedArea(GetAreaService(), records_[0].position, 50.0f));
+        }
         int32_t seen[5] = {};
         for (uint64_t seed = 1; seed <= 40; ++seed) {
             SCOPED_TRACE(seed);
