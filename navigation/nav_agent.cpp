@@ -10,10 +10,9 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     if (this == &other) return *this;
     index = other.index;
     mode = other.mode;
-    for (int32_t i = 0; i < kInlineCapacity; ++i) inlineItems[i] = other.inlineItems[i];
-    items = inlineItems;
-    itemCount = other.itemCount;
-    itemCapacity = kInlineCapacity;
+    extra = other.extra;
+    extra.storage = extra.inlineStorage;
+    extra.trailCapacity = PositionTrail::kInlineCapacity;
     position = other.position;
     referenceTime = other.referenceTime;
     steps = other.steps;

@@ -9,10 +9,21 @@
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
+// The last positions the character stood at, a ring over its own inline storage.
+struct PositionTrail {
+    static constexpr int32_t kInlineCapacity = 4;
+
+    int32_t trailStart = 0;
+    int32_t trailWrite = 0;  // the next slot written
+    int32_t trailCount = 0;
+    Vec4* storage = inlineStorage;
+    int32_t trailCapacity = kInlineCapacity;
+    Vec4 inlineStorage[kInlineCapacity] = {};
+};
+
 struct NavAgentRecord {
     static constexpr int32_t kUnbound = -1;
     static constexpr int32_t kDefaultMode = 13;
-    static constexpr int32_t kInlineCapacity = 4;
 
     NavAgentRecord() = default;
     // The inline storage moves with the record; a copy points at its own.
@@ -21,11 +32,7 @@ struct NavAgentRecord {
 
     int32_t index = kUnbound;  // the navigation service's agent index; unbound until spawn
     int32_t mode = kDefaultMode;
-    // A small vector over its own inline storage.
-    uint64_t inlineItems[kInlineCapacity] = {};
-    uint64_t* items = inlineItems;
-    int32_t itemCount = 0;
-    int32_t itemCapacity = kInlineCapacity;
+    PositionTrail extra;
     Vec4 position{};
     int64_t referenceTime = 0;  // the time of the agent's last step
     uint32_t steps = 0;

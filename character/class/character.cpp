@@ -266,10 +266,10 @@ void Character::OnActivated() {
 }
 
 void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    // The agent's small vector points at its own inline storage, which moved with us.
-    const auto items = reinterpret_cast<uintptr_t>(navAgent.items);
-    if (items >= reinterpret_cast<uintptr_t>(oldBegin) && items < reinterpret_cast<uintptr_t>(oldEnd))
-        navAgent.items = reinterpret_cast<uint64_t*>(items + delta);
+    // The agent's trail points at its own inline storage, which moved with us.
+    const auto trail = reinterpret_cast<uintptr_t>(navAgent.extra.storage);
+    if (trail >= reinterpret_cast<uintptr_t>(oldBegin) && trail < reinterpret_cast<uintptr_t>(oldEnd))
+        navAgent.extra.storage = reinterpret_cast<Vec4*>(trail + delta);
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     CharacterBase::Relocate(delta, oldBegin, oldEnd);

@@ -2419,9 +2419,12 @@ public:
     static void UpdateReferenceStamp(Character* character);
     static void UpdateReferenceTransform(Character* character);
     static void UpdateHook(Character* character) { (void)character; }
-    // A ring of recent positions: a step of kTrailStep or more across the ground adds one, a
-    // jump beyond kTrailReset starts the ring again at the character.
-    static void UpdatePositionTrail(Character* character);
+    // The agent's ring of the last positions the character stood at: a step of kTrailStep or
+    // more across the ground adds one, a jump beyond kTrailResetDistance starts it again.
+    static void RecordTrailPosition(Character* character);
+    static void ResetTrail(Character* character);
+    // The smoothed heading from the trail to the character, on the ground (zero without one).
+    static Vec4* GetTrailDirection(const Character* character, Vec4* out);
     // Moves the active module's value (the character's own without one) towards the target by
     // a damped step over the frame's time step; returns the new value.
     static float SmoothModuleValue(Character* character, float target);
@@ -2657,12 +2660,9 @@ public:
     uint8_t focusReferenceFlags = 0;
     Transform referenceTransform{};
     Transform previousReferenceTransform{};
-    static constexpr int32_t kTrailCapacity = 8;
     static constexpr float kTrailStep = 1.0f;
-    static constexpr float kTrailReset = 10.0f;
-    Vec4 positionTrail[kTrailCapacity] = {};
-    int32_t positionTrailCount = 0;
-    int32_t positionTrailHead = 0;  // the newest entry
+    static constexpr float kTrailResetDistance = 10.0f;
+    static constexpr float kTrailDecay = 0.5f;  // each older step weighs this much less
     float moduleValueVelocity = 0.0f;
     ValueBinding storedValueRecord;  // applied every update; selectedEntry 1 takes the default
     // The per-frame operations.

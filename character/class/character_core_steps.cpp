@@ -21,12 +21,6 @@ namespace {
 constexpr float kModuleValueRate = 4.0f;
 constexpr float kTicksToSeconds = 1.0f / 4294967296.0f;
 
-float GroundDistance(const Vec4& a, const Vec4& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 // Told to a subject the character knows; the subject's handler decides what it makes of it.
 constexpr uint64_t kKnownNotice = 0x99be141b61596a91;
 // The named point an entity is seen at.
@@ -114,23 +108,6 @@ void Character::UpdateReferenceTransform(Character* character) {
     Vec4 probe;
     character->referenceTransform.position = *character->GetProbePosition(&probe);
     character->referenceTransform.rotation = character->transform.rotation;
-}
-
-void Character::UpdatePositionTrail(Character* character) {
-    const Vec4 position = character->transform.position;
-    if (character->positionTrailCount > 0) {
-        const float moved = GroundDistance(position, character->positionTrail[character->positionTrailHead]);
-        if (moved < kTrailStep) return;
-        if (moved <= kTrailReset) {
-            character->positionTrailHead = (character->positionTrailHead + 1) % kTrailCapacity;
-            character->positionTrail[character->positionTrailHead] = position;
-            if (character->positionTrailCount < kTrailCapacity) ++character->positionTrailCount;
-            return;
-        }
-    }
-    character->positionTrailHead = 0;
-    character->positionTrail[0] = position;
-    character->positionTrailCount = 1;
 }
 
 float Character::SmoothModuleValue(Character* character, float target) {

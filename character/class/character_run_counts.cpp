@@ -45,7 +45,7 @@ std::string DescribeLiveCharacters(uint64_t* live, std::map<int32_t, uint64_t>* 
             ++byType[type != nullptr ? type->typeCode : -1];
             ++byTeam[character->team];
             ++(*active)[ModuleKind(character->activeModuleIndex)];
-            *trailPoints += static_cast<uint64_t>(character->positionTrailCount);
+            *trailPoints += static_cast<uint64_t>(character->navAgent.extra.trailCount);
         });
     }
     std::string text;

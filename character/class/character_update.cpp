@@ -275,7 +275,7 @@ void Character::FullUpdate(GameTime now) {
         ApplyPlacement(this, placementPointSet != 0 ? &placementPoint : nullptr);
         updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
     }
-    UpdatePositionTrail(this);
+    RecordTrailPosition(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
     if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
     if ((helperFlags & kAttachedHelperActive) != 0) UpdateAttachedHelper(this);

@@ -106,14 +106,14 @@ TEST(NavReferenceTest, OnlyANewModeClearsTheTarget) {
     EXPECT_EQ(record.target, 0u);
 }
 
-// A copied agent keeps whom it travels beside, and its items live in its own storage.
-TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirItems) {
+// A copied agent keeps whom it travels beside, and its trail lives in its own storage.
+TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirTrail) {
     Target companion;
     NavAgentRecord agent;
     EXPECT_FALSE(agent.companion.IsSet());
     agent.companion = companion.GetHandle();
-    agent.inlineItems[0] = 9;
-    agent.itemCount = 1;
+    agent.extra.inlineStorage[0].x = 9.0f;
+    agent.extra.trailCount = 1;
 
     const NavAgentRecord built(agent);
     NavAgentRecord assigned;
@@ -121,8 +121,9 @@ TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirItems) {
     const NavAgentRecord* copies[] = {&built, &assigned};
     for (const NavAgentRecord* copy : copies) {
         EXPECT_EQ(copy->companion, companion.GetHandle());
-        EXPECT_EQ(copy->items, copy->inlineItems);
-        EXPECT_EQ(copy->items[0], 9u);
+        EXPECT_EQ(copy->extra.storage, copy->extra.inlineStorage);
+        EXPECT_EQ(copy->extra.storage[0].x, 9.0f);
+        EXPECT_EQ(copy->extra.trailCount, 1);
     }
 }
 

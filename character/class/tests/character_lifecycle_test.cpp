@@ -66,7 +66,7 @@ TEST(CharacterConstruction, StartsWithTheDocumentedDefaults) {
     EXPECT_EQ(c.layoutObject, nullptr);
     EXPECT_EQ(c.agent, nullptr);
     EXPECT_EQ(c.behaviourModules, nullptr);
-    EXPECT_EQ(c.navAgent.items, c.navAgent.inlineItems);
+    EXPECT_EQ(c.navAgent.extra.storage, c.navAgent.extra.inlineStorage);
     ASSERT_NE(c.taskController, nullptr);
     EXPECT_FALSE(NamedRef::IsSet(&c.taskController->definitionRef));
 }

@@ -250,33 +250,13 @@ TEST_F(UpdateTest, TheEntityTickRunsTheUpdateAndTheFrameStepsOnce) {
     EXPECT_EQ(c_.activityStamp, clock_.now) << "the post-world step ran";
 }
 
-TEST_F(UpdateTest, ThePositionTrailAddsStepsAcrossTheGroundAndRestartsAfterAJump) {
-    const struct {
-        const char* name;
-        Vec4 position;
-        int32_t count;
-        float newestX;
-    } moves[] = {
-        {"the first update starts the ring", {0.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f},
-        {"less than a step", {0.9f, 0.0f, 0.0f, 1.0f}, 1, 0.0f},
-        {"a climb does not count", {0.0f, 5.0f, 0.0f, 1.0f}, 1, 0.0f},
-        {"exactly a step", {1.0f, 0.0f, 0.0f, 1.0f}, 2, 1.0f},
-        {"exactly the jump limit is still a step", {11.0f, 0.0f, 0.0f, 1.0f}, 3, 11.0f},
-        {"beyond it the ring starts again", {21.5f, 0.0f, 0.0f, 1.0f}, 1, 21.5f},
-    };
-    for (const auto& move : moves) {
-        c_.transform.position = move.position;
-        c_.Update();
-        EXPECT_EQ(c_.positionTrailCount, move.count) << move.name;
-        EXPECT_EQ(c_.positionTrail[c_.positionTrailHead].x, move.newestX) << move.name;
-    }
-    for (int32_t i = 1; i <= 10; ++i) {
-        c_.transform.position.x = 21.5f + 2.0f * static_cast<float>(i);
-        Character::UpdatePositionTrail(&c_);
-    }
-    EXPECT_EQ(c_.positionTrailCount, Character::kTrailCapacity) << "a full ring keeps its newest points";
-    EXPECT_EQ(c_.positionTrail[c_.positionTrailHead].x, 41.5f);
-    EXPECT_EQ(c_.positionTrail[(c_.positionTrailHead + 1) % Character::kTrailCapacity].x, 27.5f);
+TEST_F(UpdateTest, TheUpdateRecordsTheTrail) {
+    c_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c_.Update();
+    c_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    c_.Update();
+    EXPECT_EQ(c_.navAgent.extra.trailCount, 2);
+    EXPECT_EQ(c_.navAgent.extra.storage[1].x, 3.0f);
 }
 
 TEST_F(UpdateTest, TheModuleValueFollowsItsTargetInTheActiveModuleOrElseTheCharacter) {

@@ -153,7 +153,7 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(helper->character, moved);
     EXPECT_EQ(moved->layoutObject->owner, moved);
     EXPECT_EQ(moved->owner, &outside);
-    EXPECT_EQ(moved->navAgent.items, moved->navAgent.inlineItems);
+    EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage);
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);
     moved->~CharacterVariantA();
