@@ -14,6 +14,7 @@
 #include "engine/render/frame_heaps.h"
 #include "engine/render/render_object.h"
 #include "engine/render/text_target.h"
+#include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
 
 int32_t FramePipelineDepth = 1;
@@ -115,6 +116,7 @@ bool IsFrameFencePassed(int64_t frameNumber) {
 
 void EngineFrameEndStep() {
     SpatialScene::FlipBatches();
+    SegmentProbe::DeliverReady();
     // Render objects of sleeping entities follow their entities once a frame.
     RenderObjectTable::RunSleepingCallbacks(GetRenderObjectTable());
     int64_t framesDone = g_frameNumber.fetch_add(1, std::memory_order_acq_rel) + 1;

@@ -25,6 +25,11 @@ void Update(const WorldEntity* entity, Change change) {
 
 }  // namespace
 
+void ReactionTarget::Trigger(ReactionTarget* target, uint64_t name, float strength, int32_t mode, float value,
+                             float weight) {
+    *target = {name, strength, mode, value, weight, target->triggers + 1};
+}
+
 namespace Entity {
 
 void RequestDefaultPose(const WorldEntity* entity, int32_t /*one*/, uint64_t /*name*/, float blend,
@@ -48,6 +53,14 @@ void SetUsedObject(const WorldEntity* entity, EngineObject* object) {
 
 void SetBusyFor(const WorldEntity* entity, float seconds, float /*span*/) {
     Update(entity, [seconds](EntityReactionState& state) { state.busyFor = seconds; });
+}
+
+ReactionTarget* GetReactionTarget(const WorldEntity* entity) {
+    return GetReactionState(entity).reactionTarget;
+}
+
+void SetReactionTarget(const WorldEntity* entity, ReactionTarget* target) {
+    Update(entity, [target](EntityReactionState& state) { state.reactionTarget = target; });
 }
 
 EntityReactionState GetReactionState(const WorldEntity* entity) {

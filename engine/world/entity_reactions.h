@@ -10,6 +10,19 @@
 
 struct EngineObject;
 
+// What an entity's animation reacts through: the last reaction it was asked to play.
+struct ReactionTarget {
+    uint64_t lastName = 0;
+    float strength = 0.0f;
+    int32_t mode = 0;
+    float value = 0.0f;
+    float weight = 0.0f;
+    uint32_t triggers = 0;
+
+    static void Trigger(ReactionTarget* target, uint64_t name, float strength, int32_t mode, float value,
+                        float weight);
+};
+
 struct EntityReactionState {
     uint32_t defaultPoseRequests = 0;
     float defaultPoseBlend = 0.0f;
@@ -17,6 +30,7 @@ struct EntityReactionState {
     std::string lastNotice;
     EngineObject* usedObject = nullptr;
     float busyFor = 0.0f;
+    ReactionTarget* reactionTarget = nullptr;
 };
 
 namespace Entity {
@@ -26,6 +40,9 @@ void SetUsedObject(const WorldEntity* entity, EngineObject* object);
 // The entity is busy for the span (seconds); the second value is the engine's.
 void SetBusyFor(const WorldEntity* entity, float seconds, float span);
 // A copy of what was kept for the entity (all empty for one never asked).
+// The entity's reaction target (not owned), or null while it has none.
+ReactionTarget* GetReactionTarget(const WorldEntity* entity);
+void SetReactionTarget(const WorldEntity* entity, ReactionTarget* target);
 EntityReactionState GetReactionState(const WorldEntity* entity);
 void ForgetReactionState(const WorldEntity* entity);
 }  // namespace Entity

@@ -9,6 +9,7 @@
 
 #include "engine/core/game_time.h"
 #include "engine/spatial/ground_point_query.h"
+#include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
@@ -37,6 +38,42 @@ struct DelayedPlayerEffect {
     static DelayedPlayerEffect Idle();
 };
 
+// An event aimed from an origin along a direction: the entities in its cone that react to
+// directed events are probed at their best-aimed named point.
+struct DirectedEvent {
+    Vec4 origin;
+    Vec4 direction;  // unit length
+    const WorldEntity* source;
+    uint32_t typeMask;
+};
+
+// One entry of the directed-event table: the types it answers, what it spawns at a hit, and
+// the flight it aims by.
+struct DirectedEventEntry {
+    uint32_t mask;
+    uint32_t reserved;
+    uint64_t spawnArgument;
+    float speed;
+    float drop;
+};
+
+// The table's record: the count, then that many entries.
+struct DirectedEventTable {
+    uint32_t count;
+    uint32_t reserved;
+
+    const DirectedEventEntry* Entries() const {
+        return reinterpret_cast<const DirectedEventEntry*>(this + 1);
+    }
+};
+
+// What a directed event's probe hands its callback.
+struct EventProbeContext {
+    EntityHandle target;
+    uint64_t spawnArgument;
+    float cosine;  // of the event's direction and the target's offset
+};
+
 struct EntityRequestSlots {
     static constexpr int32_t kSlotCount = 16;
     static constexpr int32_t kDelayedCount = 4;
@@ -53,6 +90,20 @@ struct EntityRequestSlots {
     static constexpr uint64_t kDirectedEffect = 0x10fc057197e4d074;
     static constexpr uint64_t kDirectedEffectAlternate = 0xa2a7682ff5e5c080;
     static constexpr uint64_t kSlopeRecord = 0x37f3765a9921d4ae;
+
+    // Directed events.
+    static constexpr uint64_t kEventTableRecord = 0xe7e361f3cf94f568;
+    static constexpr int32_t kEventPointCount = 9;
+    static constexpr uint64_t kFlatWeightedPoint = 0x48372f989dc9d75a;
+    // The named points an event may be aimed at, in the order they are tried.
+    static constexpr uint64_t kEventPoints[kEventPointCount] = {
+        0xdc0ab8c773338e11, 0x010c75d932597254, kFlatWeightedPoint, 0x7112d56057f17d20, 0xfc1345fc5c9fa1a6,
+        0x024235637a064886, 0xf12a8893cfe66051, 0xf12a9293cfe6714f, 0xd67bd91aaa0125c7};
+    static constexpr uint64_t kEventDistanceKey = 0xdd6fbd38986b7842;
+    static constexpr uint64_t kEventFirstValueKey = 0x8c30080da895c1f4;
+    static constexpr uint64_t kEventSecondValueKey = 0x8c300b0da895c70d;
+    static constexpr uint64_t kEventReactionBone = 0x8b29524672c308d3;
+    static constexpr uint64_t kEventReaction = 0x369310deb88ae95;
 
     RwLock lock;
     EntityRequest slots[kSlotCount];
@@ -77,6 +128,16 @@ struct EntityRequestSlots {
     static void ChooseFreeDirection(EntityRequestSlots* slots, int32_t r, uint64_t* effectName,
                                     Quat* rotation, bool alternate, const Vec4& up);
     static void FillRadialRays(EntityRequestSlots* slots, const Vec4& start, int32_t r);
+
+    // Tests the event against the player character, then against every live entity of the
+    // world that reacts to directed events (the player again among them). Uses no slot.
+    static void BroadcastEvent(EntityRequestSlots* slots, const DirectedEvent& event);
+    // Casts a probe at the entity's best-aimed point when it lies in the event's cone and
+    // radius and the event table has an entry for the event's type.
+    static void TestEventTarget(const DirectedEvent& event, WorldEntity* entity);
+    // The probe's answer: a hit spawns the entry's effect at the target, which may react.
+    static void OnEventProbeHit(const SegmentProbeResult* result, const void* context,
+                                const Vec4& probeStart);
 };
 
 // The program's object, built by a static initialiser and living for the whole program.
