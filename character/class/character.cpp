@@ -197,6 +197,7 @@ Character::~Character() {
     behaviourState = nullptr;
     HitResponseSet::Release(hitResponses);
     hitResponses = nullptr;
+    ReleaseNearbyLists(this);
     SortedKeyVector::Free(&factTable.vector);
     SituationRecord::Release(situationRecord);
     situationRecord = nullptr;

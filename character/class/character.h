@@ -86,6 +86,7 @@ struct PointList;
 class PointSequence;
 class AreaRecord;
 class LookAheadValidator;
+struct NearbyCache;
 class EventTracker;
 class OverrideSource;
 class HitResponseSet;
@@ -2479,6 +2480,21 @@ public:
     uint64_t groundHitFlags = 0;  // 0: no contact; 1: the contact was refused
     uint64_t groundMaterialId = 0;
     uint8_t placementFlags = 0;
+
+    // ---- nearby-character lists (character/core/nearby_lists.cpp) ----
+    // The team mates in order of nearness, refreshed on the first call of a frame: allies by
+    // route distance (straight distance times a factor without a route), supporters, those
+    // that accept the role, by a cost of distance and position. Writes at most max characters;
+    // a character without its cache gets 0.
+    virtual uint32_t GetNearbyAllies(int32_t max, Character** out);
+    virtual uint32_t GetNearbySupporters(int32_t max, Character** out);
+    // Makes both caches with room for `capacity` handles each (the refresh's candidate limit);
+    // a cache that cannot be made stays null. Earlier caches are released.
+    static void CreateNearbyLists(Character* character, uint32_t capacity);
+    static void ReleaseNearbyLists(Character* character);
+    NearbyCache* nearbyListA = nullptr;  // owned
+    NearbyCache* nearbyListB = nullptr;  // owned
+    uint32_t nearbyCapacity = 0;
 
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without

@@ -347,6 +347,9 @@ T* MakeZeroedObject() {
     return ConstructZeroed<T>(block);
 }
 
+// The most team mates one refresh of a nearby list weighs.
+constexpr uint32_t kNearbyCapacity = 32;
+
 void CreateOwnedObjects(Character* character) {
     const CharacterSpawnSettings& settings = GetCharacterSpawnSettings();
     const bool reduced = character->IsReduced();
@@ -355,6 +358,7 @@ void CreateOwnedObjects(Character* character) {
         if (character->lookAheadPoints != nullptr) PointList::Construct(character->lookAheadPoints, reduced);
     }
     if (character->knowledge == nullptr) Character::AttachKnowledge(character);
+    if (character->nearbyListA == nullptr) Character::CreateNearbyLists(character, kNearbyCapacity);
     PerceptionState::Init(&character->perception, character->GetHandle());
     if (character->areaRecord == nullptr) character->areaRecord = MakeZeroedObject<AreaRecord>();
     if (!reduced || settings.targetSlotsWhenReduced) character->targetSlots = MakeZeroed<TargetSlots>();

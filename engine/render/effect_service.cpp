@@ -1,5 +1,6 @@
 #include "engine/render/effect_service.h"
 
+#include <cmath>
 #include <mutex>
 
 void EffectService::Init(EffectService* service, const EffectServiceSetUpRecord& record) {
@@ -17,6 +18,16 @@ void EffectService::MarkStarted(EffectService* service) {
 
 void EffectService::Step(EffectService* service) {
     ++service->steps;
+}
+
+float EffectService::EstimateCost(const EffectService* /*service*/, float* outA, float* outB,
+                                  const Vec4& from, const Vec4& to) {
+    if (outA != nullptr) *outA = 0.0f;
+    if (outB != nullptr) *outB = 0.0f;
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float dz = to.z - from.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 void EffectService::SetSlots(EffectService* service, EffectServiceSlot a, EffectServiceSlot b) {

@@ -68,4 +68,8 @@ struct EffectService {
     static void ResetProcessCueLog();
     static void SetSlots(EffectService* service, EffectServiceSlot a, EffectServiceSlot b);
     static void Step(EffectService* service);
+    // The cost of going from one point to the other: their straight distance, whatever the
+    // service's state (null too). Both outputs, when given, are written 0.
+    static float EstimateCost(const EffectService* service, float* outA, float* outB, const Vec4& from,
+                              const Vec4& to);
 };

@@ -433,6 +433,18 @@ void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* cont
     }
 }
 
+uint32_t CollectEntities(bool (*accept)(const WorldEntity* entity, const void* context), const void* context,
+                         WorldEntity** out, uint32_t capacity) {
+    SlotTable& table = Slots();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < table.slotCount && n < capacity; ++i) {
+        WorldEntity* entity = SlotAt(table, i)->entity.load(std::memory_order_acquire);
+        if (entity != nullptr && accept(entity, context)) out[n++] = entity;
+    }
+    return n;
+}
+
 EntityClock* GetEntityClock() {
     static EntityClock clock{};
     return &clock;

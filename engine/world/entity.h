@@ -477,6 +477,11 @@ void NoteEntityBlock(const void* block, uint64_t size);
 
 // Visits every live entity (one whose slot holds it); visit returns false to stop.
 void ForEachEntity(bool (*visit)(WorldEntity* entity, void* context), void* context);
+// Writes to out, in slot order, the live entities that `accept` takes, at most `capacity`;
+// returns how many. Allocates nothing: accept runs while the slot table is locked, so it must
+// only read the entity.
+uint32_t CollectEntities(bool (*accept)(const WorldEntity* entity, const void* context), const void* context,
+                         WorldEntity** out, uint32_t capacity);
 
 // A fresh entity id: never 0, never negative.
 int32_t NextEntityId();
