@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/data/named_ref.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -20,15 +21,22 @@ void SetEffectSlotRecord(const EffectSlotRecord* record) {
 }
 
 const EffectSlotRecord* GetEffectSlotRecord() {
-    return g_record;
+    if (g_record != nullptr) return g_record;
+    static const NamedRef table = [] {
+        NamedRef ref;
+        NamedRef::Init(&ref, EffectSlotList::kTableName, EffectSlotList::kTableGroup);
+        return ref;
+    }();
+    return static_cast<const EffectSlotRecord*>(NamedRef::Get(&table));
 }
 
 // The list lives as long as its character, so it comes from the current heap rather than a
 // scoped temporary allocator that would take it back at the end of the spawn.
 EffectSlotList** EffectSlotList::Make(EffectSlotList** out, uint64_t typeKey) {
     *out = nullptr;
-    if (!CarriesEffectSlots(typeKey) || g_record == nullptr || g_record->count <= 0) return out;
-    const int32_t count = g_record->count;
+    const EffectSlotRecord* record = GetEffectSlotRecord();
+    if (!CarriesEffectSlots(typeKey) || record == nullptr || record->count <= 0) return out;
+    const int32_t count = record->count;
     void* listBlock = MemAlloc(sizeof(EffectSlotList));
     if (listBlock == nullptr) return out;
     void* entryBlock = MemAlloc(sizeof(EffectSlotEntry) * static_cast<size_t>(count));

@@ -45,6 +45,7 @@
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
+#include "entities/types/bone_effects.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
@@ -273,6 +274,7 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
         navAgent.extra.storage = reinterpret_cast<Vec4*>(trail + delta);
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
+    BoneEffectSlots::Relocate(&effectSlots, delta, oldBegin, oldEnd);
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "entities/types/bone_effects.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/nav_agent.h"
@@ -89,6 +90,7 @@ void Character::FrameUpdate() {
     ComponentTable::Tick(componentTable, this);
     PoseStep();
     PostWorldStep();
+    BoneEffectSlots::Update(effectSlots, this);
     ComponentTable::LateTick(componentTable);
     PhysicsStep();
     UpdateWorldGroup();

@@ -58,6 +58,7 @@
 #include "engine/world/world_groups.h"
 #include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
+#include "entities/types/bone_effects.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
 #include "navigation/nav_reference_record.h"
@@ -977,7 +978,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (cueBinding == nullptr && type->cueSetKey != 0)
         cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     if (type->eventClipKey != 0) ClipEvents::Play(GetHandle(), type->eventClipKey, type->cueSetKey);
-    EffectSlotList::Make(&effectSlots, typeKey);
+    BoneEffectSlots::Create(&effectSlots, typeKey);
     PlaceDebugMarkers(this);
     CreateOwnedSnapshot(this);
     *out = SpawnResult{};

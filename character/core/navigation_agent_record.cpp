@@ -59,7 +59,9 @@ bool ModeTableApplies(const Character* c) {
 // Sphere at the character's position with its collision radius: off the volumes when the
 // nearest one does not hold it.
 bool IsOffVolume(const Character* c) {
-    return !FindNearestVolume(GetGlobalVolumeOwner(), c->transform.position, nullptr, nullptr);
+    Vec4 point = c->transform.position;
+    point.w = 0.0f;  // the position itself, no sphere around it
+    return !FindNearestVolume(GetGlobalVolumeOwner(), point, nullptr, nullptr);
 }
 
 void FreePathObject(PathObject* path) {

@@ -335,6 +335,14 @@ public:
     // The entity interface the world and the tracker ask every entity.
     virtual Vec4* GetMotion(Vec4* out) const;
     virtual bool IsOutOfAction() const { return false; }
+    // Exposure to the entity's own state: whether it has one, whether it acts now and its
+    // level; and the factor an exposure amount is weighed by.
+    virtual bool HasSelfExposure() const { return false; }
+    virtual bool IsSelfExposureActive() const { return false; }
+    virtual float GetSelfExposureLevel() const { return 0.0f; }
+    virtual float GetExposureFactor(float /*amount*/ = 0.0f) const { return 1.0f; }
+    // The value the entity's bone effect entries are filtered by.
+    virtual uint32_t GetEffectFilterValue(int32_t /*zero*/) const { return 0; }
     virtual const int64_t* GetActivityStamp(int64_t* out) const;
     virtual bool IsReadyForGroup() const { return false; }
     virtual void* GetCurrentTarget() const { return nullptr; }

@@ -454,10 +454,12 @@ void PointTestE20B(const PointTestHeader* params, const AttachedState* state, Ca
 }
 
 void PointTest75B4(const PointTestHeader*, const AttachedState*, CandidateSet* set, uint64_t) {
-    const SphereVolumeOwner* owner = GetGlobalVolumeOwner();
+    const SphereVolumeSet* volumes = GetGlobalVolumeOwner();
     ScoreEach(set, [&](const CandidateIterator* it) {
         const PointRecord* record = CandidateIterator::GetPointRecord(it);
-        const bool inVolume = FindNearestVolume(owner, CandidateIterator::GetPositionC(it), nullptr, nullptr);
+        Vec4 point = CandidateIterator::GetPositionC(it);
+        point.w = 0.0f;  // the point itself, no sphere around it
+        const bool inVolume = FindNearestVolume(volumes, point, nullptr, nullptr);
         return inVolume && record != nullptr && record->flag != 0 ? 0.0f : 1.0f;
     });
 }

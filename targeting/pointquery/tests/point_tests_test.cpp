@@ -390,7 +390,9 @@ TEST_F(PointTestsTest, EachTestScoresItsCandidates) {
          {0.4f, 1.0f}},
         {"75B4: inside the nearest volume with the record flag",
          [&] {
-             SphereVolumeOwner::Add(GetGlobalVolumeOwner(), {0, 0, 0, 3});
+             SphereVolume volume;
+             SphereVolume::Init(&volume, {0, 0, 0, 3}, Quat{}, kNeverTime, nullptr, 0);
+             SphereVolumeSet::Add(GetGlobalVolumeOwner(), volume, 0);
              Candidate(1, 0, {1, 0, 0, 1});
              Candidate(2, 0, {1, 0, 0, 1});
              Entry(1)->record.flag = 1;
