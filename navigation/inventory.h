@@ -32,6 +32,7 @@ public:
     uint8_t restricted = 0;
     float cooldown = 0.0f;  // seconds between two uses; 0: none
     uint32_t uses = 0;      // uses begun
+    uint64_t lootOf = 0;    // the loot definition it was handed out from; 0 none
 };
 
 namespace Item {

@@ -47,6 +47,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct ObjectRequest;
 struct NamedEventParams;
 class NavPath;
 struct ActionRequestRecord;
@@ -1517,11 +1518,56 @@ public:
     // Hands the item to the equipment component, which assigns and activates it; false when
     // the item or the component is missing.
     static bool EquipItem(Character* character, InventoryItem* item, int32_t flag);
-    // What the loot and lifecycle code does with the character's links and items; they take
-    // no action until that code exists.
-    static void NotifyLifecycleLinks(Character* character) { (void)character; }
-    static void DropInventory(Character* character) { (void)character; }
-    static void ClearInventory(Character* character) { (void)character; }
+    // ---- dropped items and loot (character_loot.cpp) ----
+    // Lets go of the linked items and the inventory's (handed over as loot, released into the
+    // world or dropped) and spawns a loot container when the loot found no taker; returns the
+    // character's debug name.
+    static const char* NotifyLifecycleLinks(Character* character);
+    // Which loot table applies and what it gives: {definition, entry, count}, or empty.
+    struct LootChoice {
+        const void* definition = nullptr;
+        const void* entry = nullptr;
+        int32_t count = 0;
+    };
+    static LootChoice* ResolveLoot(const Character* character, LootChoice* out);
+    // Reads the override entries of the property list (id 0: none, the overrides not ready).
+    static void SetLootOverrides(Character* character, uint64_t listId);
+    // Empties the inventory, then scatters the drop count's pickups around the character.
+    static void DropInventory(Character* character);
+    // Releases the primary item into the world; nothing for a full-parts character unless
+    // forced, or without an inventory or primary item.
+    static void DropPrimaryItem(Character* character, bool force);
+    // Discards every inventory item and puts the equipment away.
+    static void ClearInventory(Character* character);
+    // An item request for the id from the character; nothing when the id has no definition.
+    static void FillItemRequest(const Character* character, ObjectRequest* out, uint64_t itemId, bool fresh,
+                                uint64_t value);
+    struct DropPoint {
+        bool found = false;
+        Transform transform;
+    };
+    // The best of five probed points around `base`: found when the ground there is flat enough.
+    static DropPoint* FindDropPoint(const Character* character, DropPoint* out, const Vec4& base);
+    static void RecordLootStatistics(const char* name, uint64_t itemId, int32_t count, const Vec4& position);
+    static constexpr int32_t kLootOverrideCapacity = 8;
+    static constexpr int32_t kLootLevels = 7;
+    struct LootOverrideEntry {
+        uint64_t id;
+        float weights[kLootLevels];
+        const void* record;
+    };
+    struct LootOverrides {
+        uint8_t ready;
+        uint64_t tableId;  // 0: the default table
+        int32_t count;
+        LootOverrideEntry entries[kLootOverrideCapacity];
+    };
+    uint64_t lootId = 0;
+    uint64_t lootSecondId = 0;
+    uint64_t lootValue = 0;
+    LootOverrides lootOverrides{};
+    // What released items and the loot container take as their owner link.
+    void* ownerLink = nullptr;
     // The character takes notice of the player character, by the notice code.
     static void ConsiderPlayer(Character* character, int32_t code);
 

@@ -16,6 +16,8 @@ struct ItemDefinitionRecord {
     float interval;
     // A restricted item is kept only by a holder with an action record, or when asked.
     uint8_t restricted = 0;
+    // The attach preset the item is requested with; 0: the default preset.
+    uint64_t attachPreset = 0;
 };
 
 // A curve of item values; the first value starts the character's item value.

@@ -12,6 +12,7 @@ SessionPlayerTable g_players = {};
 void* g_record = nullptr;
 bool g_authority = true;
 int32_t g_phase = 0;
+int32_t g_replicated = 0;
 LocalPlayerRecord* g_localPlayer = nullptr;
 }  // namespace
 
@@ -92,6 +93,19 @@ ModuleIndexReport GetLastModuleIndexReport() {
 void ResetModuleIndexReports() {
     const std::lock_guard<std::mutex> hold(g_reportMutex);
     g_lastReport = ModuleIndexReport{};
+}
+
+void ReplicateEntity(const WorldEntity* entity, int32_t player) {
+    (void)player;
+    if (entity != nullptr) ++g_replicated;
+}
+
+int32_t GetReplicatedCount() {
+    return g_replicated;
+}
+
+void ResetReplicated() {
+    g_replicated = 0;
 }
 
 }  // namespace Session

@@ -70,6 +70,15 @@ void SetRecord(void* record);
 // Whether this machine has authority over the session's world; true with no session.
 bool IsAuthority();
 void SetAuthority(bool authority);
+// Whether this machine hosts the session: its authority (offline: true).
+inline bool IsHost() {
+    return IsAuthority();
+}
+// Hands an entity made here to the session for the other machines (-1: every player); the
+// number handed over since the last reset.
+void ReplicateEntity(const WorldEntity* entity, int32_t player);
+int32_t GetReplicatedCount();
+void ResetReplicated();
 // The phase the networked session is in (0 without one).
 int32_t GetPhase();
 void SetPhase(int32_t phase);

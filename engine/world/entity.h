@@ -419,6 +419,11 @@ public:
     bool IsDistanceManaged() const { return (poolFlags & kDistanceManagedFlag) != 0; }
     bool IsDormant() const { return (poolFlags & kDormantFlag) != 0; }
     EntityHandle GetHandle() const { return EntityHandle::FromEntity(this); }
+    // The id the entity's events name it by: its engine key, else its own id; 0 for null.
+    static uint64_t GetEventId(const WorldEntity* entity) {
+        if (entity == nullptr) return 0;
+        return entity->engineKey != 0 ? entity->engineKey : static_cast<uint32_t>(entity->id);
+    }
 
     const TypeRecord* typeRecord = nullptr;
     AttachedState* attachedState = nullptr;

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/table_parts.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/data/property_list.h"
+#include "engine/platform/session.h"
+#include "engine/platform/stats.h"
+#include "engine/spatial/static_level.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/item_entity.h"
+#include "engine/world/messages.h"
+#include "engine/world/placed_object.h"
+#include "engine/world/world.h"
+#include "gameplay/loot_table.h"
+#include "gameplay/weighted_table.h"
+#include "navigation/inventory.h"
+#include "navigation/tuning_record.h"
+
+namespace {
+
+constexpr uint64_t kLootId = 0x1111;
+constexpr uint64_t kCountedItemTag = 0x9f6eeb8259b5ee25;
+constexpr uint64_t kHandedOverAsLootMessage = 0xd5233d32b1d07011;
+constexpr uint64_t kDroppedWithoutLootMessage = 0x94276685f7b77bb2;
+constexpr uint64_t kItemLetGoEvent = 0x50f7cd5502e000e0;
+constexpr uint64_t kItemDiscardedEvent = 0xc966921c76cbfdd3;
+constexpr uint64_t kContainerSpawnedEvent = 0xffd315db912da9c6;
+
+class EquippedTable : public CharacterComponentTable {
+public:
+    EquipmentComponent* GetEquipmentComponent() const override { return equipment; }
+    EquipmentComponent* equipment = nullptr;
+};
+
+struct Heard {
+    std::vector<uint64_t> ids;
+};
+
+void Hear(void* context, NamedMessage* message) {
+    static_cast<Heard*>(context)->ids.push_back(message->id);
+}
+
+// A character carrying items (the first selected), with the events it posts heard by id and
+// the item entities and containers it leaves behind collected for the test.
+class CharacterLoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetGlobalMessageQueue()->Clear();
+        for (uint64_t id : {kItemLetGoEvent, kItemDiscardedEvent, kContainerSpawnedEvent})
+            RegisterNamedMessageListener(id, Hear, &heard_);
+        ItemEntity::ResetCounts();
+        SetSpawnHook(Spawned, this);
+        LootDefinition::Reset();
+        Stats::Reset();
+        table_.equipment = &equipment_;
+        c_.componentTable = &table_;
+        c_.inventory = new Inventory;
+        TuningRecord::Construct(&stance_);
+        c_.tuningRecord = &stance_;
+        definition_.id = kLootId;
+        definition_.teamRows[0] = {1u << 3, 0x5151};
+        definition_.teamRowCount = 1;
+    }
+    void TearDown() override {
+        for (uint64_t id : {kItemLetGoEvent, kItemDiscardedEvent, kContainerSpawnedEvent})
+            UnregisterNamedMessageListener(id, Hear, &heard_);
+        GetGlobalMessageQueue()->Clear();
+        Inventory::Release(c_.inventory);
+        c_.inventory = nullptr;
+        c_.componentTable = nullptr;
+        c_.tuningRecord = nullptr;
+        SetSpawnHook(nullptr, nullptr);
+        for (WorldEntity* e : spawned_) {
+            Entity::ForgetState(e);
+            Entity::Destroy(e);
+        }
+        LootDefinition::Reset();
+        StaticLevel::Clear();
+    }
+    void Carry(std::initializer_list<uint64_t> ids, uint64_t lootOf = 0) {
+        for (uint64_t id : ids) {
+            Inventory::AddNewItem(c_.inventory, id, false);
+            Inventory::GetItem(c_.inventory, Inventory::GetItemCount(c_.inventory) - 1)->lootOf = lootOf;
+        }
+        Inventory::SelectItem(c_.inventory, 0);
+    }
+    std::vector<uint64_t> Events() {
+        GetGlobalMessageQueue()->Pump();
+        return heard_.ids;
+    }
+    // Every item entity or container spawned since the set-up, kept for the tear-down.
+    template <typename T>
+    std::vector<T*> Left() {
+        std::vector<T*> found;
+        for (WorldEntity* e : spawned_)
+            if (T* t = T::Cast(e)) found.push_back(t);
+        return found;
+    }
+    static void Spawned(void* context, WorldEntity* entity) {
+        static_cast<CharacterLoot*>(context)->spawned_.push_back(entity);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    Character c_;
+    EquippedTable table_;
+    EquipmentComponent equipment_;
+    TuningRecord stance_{};
+    LootDefinition definition_{};
+    Heard heard_;
+    std::vector<WorldEntity*> spawned_;
+};
+
+TEST_F(CharacterLoot, WithoutLootTheSelectedItemIsDroppedAndNoContainerSpawns) {
+    Carry({10, 20});
+    Character::NotifyLifecycleLinks(&c_);
+    ASSERT_EQ(Inventory::GetItemCount(c_.inventory), 1);
+    EXPECT_EQ(Inventory::GetItem(c_.inventory, 0)->id, 20u) << "only the selected item goes";
+    const std::vector<ItemEntity*> items = Left<ItemEntity>();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->component.itemId, 10u);
+    EXPECT_EQ(items[0]->lastMessage, kDroppedWithoutLootMessage);
+    EXPECT_EQ(items[0]->object.released, 1);
+    EXPECT_TRUE(Left<LootContainerEntity>().empty());
+    EXPECT_EQ(ItemEntity::ReleasedCount(), 1);
+}
+
+TEST_F(CharacterLoot, LootHandedOverMeansNoContainer) {
+    LootDefinition::Register(&definition_);
+    c_.lootId = kLootId;
+    int link = 0;
+    c_.ownerLink = &link;
+    Carry({10, 20}, kLootId);
+    Character::NotifyLifecycleLinks(&c_);
+    EXPECT_EQ(Inventory::GetItemCount(c_.inventory), 0) << "a valid loot takes every item";
+    const std::vector<ItemEntity*> items = Left<ItemEntity>();
+    ASSERT_EQ(items.size(), 2u);
+    for (const ItemEntity* item : items) {
+        EXPECT_EQ(item->lastMessage, kHandedOverAsLootMessage);
+        EXPECT_EQ(item->ownerLink, &link);
+    }
+    EXPECT_TRUE(Left<LootContainerEntity>().empty());
+    EXPECT_EQ(Events(), (std::vector<uint64_t>{kItemLetGoEvent, kItemLetGoEvent}));
+    EXPECT_EQ(Stats::Count(), 16) << "eight samples for each item";
+}
+
+TEST_F(CharacterLoot, LootWithNoTakerLeavesAContainerWithTheTeamsId) {
+    LootDefinition::Register(&definition_);
+    c_.lootId = kLootId;
+    c_.lootValue = 77;
+    c_.team = 3;
+    Carry({10});  // not loot of this definition
+    Character::NotifyLifecycleLinks(&c_);
+    const std::vector<LootContainerEntity*> containers = Left<LootContainerEntity>();
+    ASSERT_EQ(containers.size(), 1u);
+    const LootContainerEntity* container = containers[0];
+    EXPECT_EQ(container->payload.lootId, kLootId);
+    EXPECT_EQ(container->payload.lootValue, 77u);
+    EXPECT_EQ(container->payload.team, 3);
+    EXPECT_EQ(container->bodyMode, 3);
+    EXPECT_EQ(container->elementsEnabled[1], 1);
+    // A character not of the team-table kind keeps its own (zero) second id.
+    EXPECT_EQ(container->secondId, 0u);
+    EXPECT_EQ(Events(), (std::vector<uint64_t>{kItemLetGoEvent, kContainerSpawnedEvent}));
+
+    const TypeRecord* own = c_.typeRecord;
+    c_.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(0x9ac5fba6ad7337b9));
+    Character::NotifyLifecycleLinks(&c_);
+    c_.typeRecord = own;
+    ASSERT_EQ(Left<LootContainerEntity>().size(), 2u);
+    EXPECT_EQ(Left<LootContainerEntity>()[1]->secondId, 0x5151u) << "the first row with the team's bit";
+}
+
+TEST_F(CharacterLoot, AnInvalidLootIdStillSpawnsItsContainer) {
+    c_.lootId = 0x9999;  // names no definition
+    Carry({10});
+    Character::NotifyLifecycleLinks(&c_);
+    EXPECT_EQ(Left<LootContainerEntity>().size(), 1u);
+    ASSERT_EQ(Left<ItemEntity>().size(), 1u);
+}
+
+TEST_F(CharacterLoot, LinkedLootItemsAreHandedOverWithoutLeavingTheLinks) {
+    LootDefinition::Register(&definition_);
+    c_.lootId = kLootId;
+    ItemEntity* linked = ItemEntity::Spawn(5, c_.transform);
+    ItemEntity* untagged = ItemEntity::Spawn(6, c_.transform);
+    linked->component.lootOf = kLootId;
+    untagged->component.lootOf = kLootId;
+    Entity::AddTag(linked, kCountedItemTag);
+    c_.lifecycleRecords.handles[0] = linked->GetHandle();
+    c_.lifecycleRecords.handles[1] = untagged->GetHandle();
+    c_.lifecycleRecords.handleCount = 2;
+    Character::NotifyLifecycleLinks(&c_);
+    EXPECT_EQ(linked->lastMessage, kHandedOverAsLootMessage);
+    EXPECT_EQ(untagged->messages, 0) << "only tagged items count";
+    EXPECT_TRUE(Left<LootContainerEntity>().empty());
+}
+
+TEST_F(CharacterLoot, DropInventoryWithoutDropCountOnlyEmptiesTheInventory) {
+    Carry({10, 20});
+    Character::DropInventory(&c_);
+    EXPECT_EQ(Inventory::GetItemCount(c_.inventory), 0);
+    EXPECT_EQ(ItemEntity::MadeCount(), 0);
+    EXPECT_EQ(Events(), (std::vector<uint64_t>{kItemDiscardedEvent, kItemDiscardedEvent}));
+}
+
+TEST_F(CharacterLoot, DropInventoryScattersItsPickupsOntoTheGround) {
+    StaticLevel::AddBox(Vec4{-50, -1, -50, 0}, Vec4{50, 0, 50, 0}, StaticShapeInfo{~0ull, 0, 0, nullptr});
+    stance_.dropCount = 3;
+    SeedRandom(7);
+    Character::DropInventory(&c_);
+    EXPECT_EQ(stance_.dropCount, 0);
+    const std::vector<ItemEntity*> pickups = Left<ItemEntity>();
+    ASSERT_EQ(pickups.size(), 3u);
+    for (const ItemEntity* pickup : pickups) {
+        EXPECT_EQ(pickup->object.placed, 1) << "a drop point was found";
+        EXPECT_NEAR(pickup->transform.position.y, 0.05f, 1e-4f) << "resting just above the ground";
+        EXPECT_EQ(pickup->requestType, 0x50b61871306eb95eu);
+        EXPECT_LE(std::abs(pickup->transform.position.x), 1.5f + 0.5f);
+    }
+}
+
+TEST_F(CharacterLoot, DropInventoryOnAMachineThatIsNotTheHostScattersNothing) {
+    stance_.dropCount = 2;
+    NetworkSessionFlag = 1;
+    Session::SetAuthority(false);
+    Character::DropInventory(&c_);
+    NetworkSessionFlag = 0;
+    Session::SetAuthority(true);
+    EXPECT_EQ(ItemEntity::MadeCount(), 0);
+    EXPECT_EQ(stance_.dropCount, 2);
+}
+
+TEST_F(CharacterLoot, FindDropPointTakesOnlyFlatEnoughGround) {
+    Character::DropPoint point;
+    Character::FindDropPoint(&c_, &point, Vec4{0, 0, 0, 0});
+    EXPECT_FALSE(point.found) << "no ground";
+    // A 60 degree slope is too steep.
+    StaticLevel::AddPlane(Vec4{0.866f, 0.5f, 0, 0}, 0.0f, StaticShapeInfo{~0ull, 0, 0, nullptr});
+    Character::FindDropPoint(&c_, &point, Vec4{0, 0, 0, 0});
+    EXPECT_FALSE(point.found);
+    StaticLevel::AddBox(Vec4{-5, -1.5f, -5, 0}, Vec4{5, -0.5f, 5, 0}, StaticShapeInfo{~0ull, 0, 0, nullptr});
+    Character::FindDropPoint(&c_, &point, Vec4{0, 0, 0, 0});
+    ASSERT_TRUE(point.found);
+    EXPECT_NEAR(point.transform.position.y, -0.45f, 1e-4f);
+    EXPECT_EQ(point.transform.rotation.w, 1.0f);
+}
+
+TEST_F(CharacterLoot, DropPrimaryItemReleasesItWithTheDropNumber) {
+    Carry({10, 20});
+    stance_.dropItemNumber = 4;
+    equipment_.SetState(1, false, false, 0.0f, 0);
+    c_.flags = 0x02;  // full parts: only when forced
+    Character::DropPrimaryItem(&c_, false);
+    EXPECT_EQ(Inventory::GetItemCount(c_.inventory), 2);
+    Character::DropPrimaryItem(&c_, true);
+    ASSERT_EQ(Inventory::GetItemCount(c_.inventory), 1);
+    const std::vector<ItemEntity*> items = Left<ItemEntity>();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->component.itemId, 10u);
+    EXPECT_EQ(items[0]->component.dropValue, 4);
+    EXPECT_EQ(equipment_.GetState(), 0) << "the equipment is put away";
+    EXPECT_EQ(Events(), (std::vector<uint64_t>{kItemLetGoEvent}));
+}
+
+TEST_F(CharacterLoot, ClearInventoryDiscardsEveryItemAndPutsTheEquipmentAway) {
+    Carry({10, 20, 30});
+    equipment_.SetState(1, false, false, 0.0f, 0);
+    Character::ClearInventory(&c_);
+    EXPECT_EQ(Inventory::GetItemCount(c_.inventory), 0);
+    EXPECT_EQ(equipment_.GetState(), 0);
+    EXPECT_EQ(Events().size(), 3u);
+    EXPECT_EQ(ItemEntity::ReleasedCount(), 0) << "discarded, not released";
+}
+
+TEST_F(CharacterLoot, SetLootOverridesReadsEachEntry) {
+    Character::SetLootOverrides(&c_, 0);
+    EXPECT_EQ(c_.lootOverrides.ready, 0) << "id 0: not ready";
+    Character::SetLootOverrides(&c_, 0x4242);
+    EXPECT_EQ(c_.lootOverrides.ready, 0) << "an unreadable list";
+    static const WeightedEntry entries[] = {{0xabc, 1.0f, nullptr}};
+    static const WeightedTable table{entries, 1};
+    TaggedDefinitions::Register(0x7777, kWeightedTableTag, &table);
+    const PropertyListValue first[] = {{0x8b72e07b55c3ac0, PropertyListValue::kInteger, 0x55, 0.0f},
+                                       {0x4a5493034c714e81, PropertyListValue::kFloat, 0, 0.25f},
+                                       {0x77203729b376a83f, PropertyListValue::kInteger, 0x7777, 0.0f}};
+    const PropertyListValue second[] = {{0x8b72e07b55c3ac0, PropertyListValue::kInteger, 0x66, 0.0f}};
+    const PropertyListEntry listEntries[] = {{first, 3}, {second, 1}};
+    const PropertyList list{listEntries, 2};
+    PropertyList::Register(0x4242, &list);
+    c_.lootOverrides.entries[1].record = &table;  // cleared by the read
+    Character::SetLootOverrides(&c_, 0x4242);
+    PropertyList::Reset();
+    TaggedDefinitions::Reset();
+    ASSERT_EQ(c_.lootOverrides.ready, 1);
+    ASSERT_EQ(c_.lootOverrides.count, 2);
+    EXPECT_EQ(c_.lootOverrides.entries[0].id, 0x55u);
+    EXPECT_EQ(c_.lootOverrides.entries[0].weights[6], 0.25f);
+    EXPECT_EQ(c_.lootOverrides.entries[0].record, &table);
+    EXPECT_EQ(c_.lootOverrides.entries[1].id, 0x66u);
+    EXPECT_EQ(c_.lootOverrides.entries[1].record, nullptr);
+}
+
+TEST_F(CharacterLoot, ResolveLootPicksFromTheOverridesOrTheTable) {
+    static const WeightedEntry gives[] = {{kLootId, 1.0f, nullptr}};
+    static const WeightedEntry nothing[] = {{kNothingKey, 1.0f, nullptr}};
+    static const WeightedTable givesTable{gives, 1};
+    static const WeightedTable nothingTable{nothing, 1};
+    LootDefinition::Register(&definition_);
+    Character::LootChoice choice;
+
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.definition, nullptr) << "no table anywhere";
+
+    c_.lootOverrides.ready = 1;
+    c_.lootOverrides.count = 2;
+    c_.lootOverrides.entries[0] = {1, {0, 0, 0, 0, 0, 0, 0}, &nothingTable};
+    c_.lootOverrides.entries[1] = {2, {0, 0, 0, 1, 0, 0, 0}, &givesTable};
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.definition, &definition_) << "the tier's column weighs the second member";
+    EXPECT_EQ(choice.entry, &gives[0]);
+    EXPECT_EQ(choice.count, 1);
+
+    c_.lootOverrides.entries[0].weights[3] = 1.0f;
+    c_.lootOverrides.entries[1].weights[3] = 0.0f;
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.entry, nullptr) << "the nothing entry gives nothing";
+}
+
+TEST_F(CharacterLoot, ResolveLootFromThePlacedTableUsesTheNamesFractionAndTeam) {
+    PlacedObject holder;
+    static const ObjectProperty properties[] = {{0xf68444a9213cb40e, 0x3030}, {0xb76011f525002f60, 2}};
+    static const ObjectPropertyTable propertyTable{properties, 2};
+    holder.properties = &propertyTable;
+    LootTable table{};
+    table.id = 0x3030;
+    table.count = 2;
+    table.entries[0] = {0.5f, 1u << 1, 0xa};
+    table.entries[1] = {1.0f, 1u << 1, 0xb};
+    table.entryCount = 2;
+    LootTable::Register(&table);
+    struct Placed : Character {
+        PlacedObject* holder = nullptr;
+        PlacedObject* GetPropertyHolder() const override { return holder; }
+    };
+    Placed placed;
+    placed.holder = &holder;
+    placed.team = 1;
+    placed.nameHash = 700;  // fraction 0.7
+    Character::LootChoice choice;
+    Character::ResolveLoot(&placed, &choice);
+    EXPECT_EQ(choice.definition, &table);
+    EXPECT_EQ(choice.entry, &table.entries[1]);
+    EXPECT_EQ(choice.count, 2);
+    placed.team = 2;
+    Character::ResolveLoot(&placed, &choice);
+    EXPECT_EQ(choice.entry, nullptr) << "no entry for that team";
+    LootTable::Reset();
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "gameplay/item_request.h"
+
+#include "engine/world/item_entity.h"
+
+void InitDefaultsRecord(ObjectRequest* record) {
+    *record = ObjectRequest{};
+    record->slot = -1;
+}
