@@ -604,6 +604,13 @@ public:
     uint64_t pathOwnerId = 0;
     uint8_t savedTargetValid = 0;
     LocationRef savedTargetLocation{};
+    // Once a frame: where the tracked target stands (its location, distance, surface bits and
+    // the region flags), and the reference location kept relative to it.
+    static void UpdateTargetPosition(Character* character);
+    static void UpdateReferenceLocation(Character* character);
+    // How far the reference leans from the target's live location (0) toward the record's
+    // last known one (1).
+    virtual float GetTargetBlend(const KnowledgeEntryBase* record) const;
     // The coordinator entry of the character, or null while it has none.
     static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
 

@@ -245,6 +245,8 @@ void Character::FullUpdate(GameTime now) {
     sessionModeSink = SessionMode == 3 || SessionMode == 4 ? 1 : 0;
     UpdateActivityAccumulator(this);
     UpdateCoordinatorRole(this);
+    UpdateTargetPosition(this);
+    UpdateReferenceLocation(this);
     StampIf(IsVetoedByLink(), &linkVetoStamp, &linkClearStamp, now);
     const LocalPlayerRecord* local = GetLocalPlayerRecord();
     if (local != nullptr && (local->flags & kScreenSizeStatusBit) != 0 && PassesScreenSizeTest(this, 0))

@@ -15,6 +15,9 @@
 #include "world/tracker/tracker_records.h"
 
 struct MoveRequestBatch;
+struct InteractionRecord;
+struct LocationRef;
+class Character;
 struct CharacterMoveContext;
 
 // The tuning of the motion follower and of the lanes and lines.
@@ -79,6 +82,33 @@ public:
     static void UpdateAimLanes(CharacterTracker* tracker);
     static void UpdateEngagementLines(CharacterTracker* tracker);
     static void CountArmedCharacters(CharacterTracker* tracker);
+
+    // What the tracker answers of the region a character's target stands in: the distance to it
+    // (valid while kDistanceValid is set), region flags A and B, a request to stamp now, and the
+    // sphere the volume tests use.
+    struct RegionQuery {
+        EntityHandle character;
+        Vec4 position;
+    };
+    struct RegionRecord {
+        static constexpr uint8_t kDistanceValid = 0x01;
+        static constexpr uint8_t kRegionA = 0x02;
+        static constexpr uint8_t kRegionB = 0x04;
+        static constexpr uint8_t kStampNow = 0x08;
+        float distance = 0.0f;
+        uint8_t flags = 0;
+        Vec4 shapeCentre{};
+        float shapeRadius = 0.0f;
+    };
+    // False for a character handle that does not resolve; else the straight distance from the
+    // character to the position and a sphere of the character's radius there.
+    static bool QueryRegion(CharacterTracker* tracker, const RegionQuery& query, RegionRecord* out);
+    // The candidate turned into a location the character can reach (written into *location),
+    // with whether it moved, the interaction point it found and the resolution's kind; false
+    // when none was found (*location then keeps its value).
+    static bool ValidateReferenceLocation(CharacterTracker* tracker, const Character* character,
+                                          LocationRef candidate, LocationRef* location, uint8_t* displaced,
+                                          InteractionRecord* interaction, int32_t* code);
 
     RwLock pursuitLock;
     PursuitRecord pursuits[kPursuitCapacity];

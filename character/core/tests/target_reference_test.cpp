@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+
+#include "character/class/character.h"
+#include "engine/navigation/path_network.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/events/event_post.h"
+#include "world/tracker/target_group_job.h"
+#include "world/tracker/tests/pursuit_fixture.h"
+
+namespace {
+
+// A record of the tracked subject: its handle, where it was last known and its kind.
+class TargetRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = known;
+        return out;
+    }
+    bool IsKnown() const override { return true; }
+    EntityHandle subject;
+    Vec4 known{};
+};
+
+class TrackedKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+    KnowledgeEntryBase* entry = nullptr;
+};
+
+// A character whose blend toward the record's location the test sets.
+class BlendCharacter : public Character {
+public:
+    float GetTargetBlend(const KnowledgeEntryBase* /*record*/) const override { return blend; }
+    float blend = 0.0f;
+};
+
+class TargetReference : public PursuitFixture {
+protected:
+    void SetUp() override {
+        PursuitFixture::SetUp();
+        c_ = At<BlendCharacter>(2, 2, false);
+        target_ = At<Character>(10, 10, false);
+        auto* knowledge = new TrackedKnowledge;
+        knowledge->entry = &record_;
+        c_->knowledge = knowledge;
+        record_.subject = target_->GetHandle();
+        record_.known = {12, 0, 12, 1};
+    }
+    void TearDown() override {
+        PathNetwork::Reset();
+        PursuitFixture::TearDown();
+    }
+    // The target's state object of the class the reference follows, at the target.
+    void FollowTarget() {
+        c_->registryEntry = &entry_;
+        AttachedStateB* state = StateOf(target_);
+        stateType_ = std::make_unique<TypeRecord>(*TypeRegistry::RecordOf(AttachedStateB::Descriptor()));
+        const uint32_t bit = GroupTargetClass()->record.bitIndex;
+        stateType_->membership[bit / 64] |= uint64_t{1} << (bit % 64);
+        state->typeRecord = stateType_.get();
+        target_->attachedState = state;
+        Character::SetBusy(c_, true);
+    }
+
+    BlendCharacter* c_ = nullptr;
+    Character* target_ = nullptr;
+    TargetRecord record_;
+    EventPost entry_;
+    std::unique_ptr<TypeRecord> stateType_;
+};
+
+TEST_F(TargetReference, TheTargetStandsWhereItsProbeSaysAndTheTrackerGivesItsDistance) {
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetLocation.position.x, 10.0f);
+    EXPECT_EQ(c_->targetLocation.position.z, 10.0f);
+    EXPECT_NE(c_->targetPositionFlags & 0x08, 0) << "on the surface, and no agent to ask";
+    EXPECT_NEAR(c_->targetDistance, std::sqrt(128.0f), 1e-4f);
+    EXPECT_EQ(c_->regionStamp, kNeverTime) << "the answer asks for no stamp";
+
+    target_->transform.position = {40, 0, 40, 1};  // off the floor
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x08, 0);
+    EXPECT_EQ(c_->targetLocation.position.x, 40.0f);
+}
+
+TEST_F(TargetReference, WithoutALiveSubjectOnlyAPositionedRecordGivesADistance) {
+    c_->savedTargetValid = 1;
+    record_.subject = EntityHandle{};
+    record_.Kind = 7;
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetDistance, FLT_MAX);
+    EXPECT_EQ(c_->savedTargetValid, 0);
+    EXPECT_EQ(c_->targetLocation.position.x, 0.0f) << "reset to the origin";
+
+    static_cast<TrackedKnowledge*>(c_->knowledge)->entry = nullptr;
+    c_->savedTargetValid = 1;
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->savedTargetValid, 0) << "no record";
+}
+
+TEST_F(TargetReference, TheReferenceStaysOnTheCharacterUntilItFollowsATargetsState) {
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->referenceLocation.position.x, 2.0f) << "no coordinator entry";
+    EXPECT_NE(Character::BusyFlags(c_) & 0x20, 0);
+    FollowTarget();
+    target_->attachedState = nullptr;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->publishedReference.position.x, 2.0f) << "no state object";
+}
+
+TEST_F(TargetReference, TheBlendPlacesTheReferenceBetweenTheStateAndTheRecord) {
+    FollowTarget();
+    struct Case {
+        float blend;
+        float x;
+    };
+    for (const Case& c : {Case{0.0f, 10.0f}, Case{-1.0f, 10.0f}, Case{1.0f, 12.0f}, Case{0.5f, 11.0f}}) {
+        c_->blend = c.blend;
+        c_->referenceLocation = LocationRef{};  // no last frame to hold on to
+        Character::UpdateReferenceLocation(c_);
+        EXPECT_NEAR(c_->referenceLocation.position.x, c.x, 1e-4f) << c.blend;
+        EXPECT_NEAR(c_->referenceLocation.position.z, c.x, 1e-4f) << c.blend;
+    }
+    // Last frame's reference stays while it is as near the target and as cheap to reach.
+    c_->blend = 1.0f;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 11.0f, 1e-4f) << "the nearer one of last frame";
+    c_->blend = 0.5f;
+    c_->referenceLocation = LocationRef::FromPoint({12, 0, 12, 1});
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 11.0f, 1e-4f) << "a farther one of last frame goes";
+
+    Character::SetBusy(c_, false);
+    c_->blend = 1.0f;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->referenceLocation.position.x, 10.0f) << "not busy: the state object's location";
+}
+
+TEST_F(TargetReference, AFailedValidationKeepsLastFramesReference) {
+    FollowTarget();
+    c_->blend = 1.0f;
+    Character::UpdateReferenceLocation(c_);
+    const LocationRef previous = c_->referenceLocation;
+    record_.known = {60, 0, 60, 1};  // far off the navigation data
+    c_->transform.position = {70, 0, 70, 1};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->referenceLocation.position, previous.position);
+    EXPECT_EQ(c_->publishedReference.position, previous.position);
+}
+
+TEST_F(TargetReference, ATargetFarFromItsSurfaceOnAPathTakesItsReferenceFromThePath) {
+    FollowTarget();
+    NavPath shortPath;
+    shortPath.count = 2;
+    shortPath.points[0] = {4, 0, 4, 1};
+    shortPath.points[1] = {6, 0, 4, 1};  // 2 long: shorter than the end margin limit
+    shortPath.flags = NavPath::kUsable;
+    PathNetwork::Register(0x77, &shortPath);
+    target_->path.count = 2;  // the target walks a route
+    // It stands high above its place on the surface.
+    StateOf(target_)->location.position.y = 3.0f;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0x03) << "on a path, the reference from it";
+    EXPECT_EQ(c_->pathOwnerId, 0x77u);
+    EXPECT_NEAR(c_->pathTransform.position.x, 5.0f, 1e-4f) << "half way along a short path";
+    EXPECT_GT(c_->referenceLocation.position.x, 5.0f) << "pushed along the path's direction";
+    EXPECT_EQ(c_->publishedReference.position, c_->referenceLocation.position);
+}
+
+}  // namespace
