@@ -1,7 +1,7 @@
 // What the characters keep of themselves in a whole headless run on the default start-up data,
 // read from its end-of-run line: the eight characters write snapshots with their own rotation,
-// carry their two loadout items with one selected, hand their agents over every frame and
-// stand on the level's ground.
+// carry their two loadout items with one selected, hand their agents over every frame, stand on
+// the level's ground and keep their reference location on the walkable area.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const std::vector<LogLine> lines = capture.Lines();
-    long long n[8] = {};
+    long long n[9] = {};
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const LogLine& l) {
         const size_t at = l.text.find("character state: ");
         return at != std::string::npos &&
@@ -39,8 +39,9 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
                    l.text.c_str() + at,
                    "character state: %lld snapshots with their own rotation; %lld items carried, %lld "
                    "selected; %lld agents registered, %lld agent updates submitted; %lld ground casts, "
-                   "%lld characters on the ground",
-                   &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6]) == 7;
+                   "%lld characters on the ground; %lld reference locations on the surface, %lld items let "
+                   "go",
+                   &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8]) == 9;
     });
     ASSERT_NE(line, lines.end()) << "no character state line";
     EXPECT_EQ(n[0], kCharacters);
@@ -52,6 +53,8 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
     EXPECT_GE(n[5], (kFrames - 1) * kCharacters);
     EXPECT_LE(n[5], kFrames * kCharacters);
     EXPECT_EQ(n[6], kCharacters);
+    EXPECT_EQ(n[7], kCharacters) << "each keeps its reference on the walkable area";
+    EXPECT_EQ(n[8], 0) << "no one is defeated";
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+class EquipmentComponent;
 struct ObjectRequest;
 struct NamedEventParams;
 class NavPath;
@@ -1460,9 +1461,43 @@ public:
     static void SetSecondaryTarget(Character* character, const WorldEntity* entity) {
         character->secondaryTarget = EntityHandle::FromEntity(entity);
     }
-    static void SetIndexedRecordObject(Character* character, void* object) {
-        character->indexedRecordObject = object;
-    }
+    // ---- the activity record and equip mode (activity_record.cpp) ----
+    // What the character's activity is about: the object it names is kept on the character and,
+    // with a record, in the record, the old object told it is left and the new one that it is
+    // entered; the same object only refreshes the key, start time and pointer key.
+    static void SetIndexedRecordObject(Character* character, void* object);
+    // The object of the activity record, or null without one.
+    static const void* GetIndexedRecordObject(const Character* character);
+    // The record's pointer key while it names an object, else null.
+    static const uint64_t* GetActivityValue(const Character* character);
+    // Gives the record back to the engine's table (index -1 from then on).
+    static void ReleaseIndexedRecord(Character* character, bool clearReferences);
+    // A new key that names a group of the activity namespace is kept and applied to the record.
+    static void SetActivityKey(Character* character, uint64_t key);
+    // The block the character tracker hands over, kept whole.
+    struct ActivityParameters {
+        uint64_t id;
+        Vec4 vectorsA[5];
+        int32_t valuesA[2];
+        Vec4 vectorB;
+        int32_t valueB;
+        Vec4 vectorsC[2];
+        int32_t valueC;
+        float factor;
+        uint64_t words[3];
+    };
+    static void SetActivityParameters(Character* character, const ActivityParameters& parameters);
+    static constexpr int32_t kEquipNone = 1;
+    static constexpr int32_t kEquipCarried = 2;  // the first item of kind 4
+    static constexpr int32_t kEquipSecond = 3;   // the first item of kind 2
+    static void ApplyEquipMode(Character* character);
+    static uint32_t GetEquipModeMask(const Character* character);
+    // The slot's equip object set for the mode's item (none: put away); null without one.
+    static EquipmentComponent* SelectEquipItem(Character* character, int32_t slot);
+    uint64_t activityKey = 0;
+    int32_t equipMode = kEquipNone;
+    uint8_t itemStateFlags = 0;  // bit 3: the item override
+    ActivityParameters activityParameters{};
     static void SetNotifyEntity(Character* character, const WorldEntity* entity) {
         character->notifyHandle = EntityHandle::FromEntity(entity);
     }

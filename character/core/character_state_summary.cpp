@@ -10,6 +10,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
+#include "engine/world/item_entity.h"
 #include "navigation/inventory.h"
 #include "world/world_entity_manager.h"
 
@@ -21,6 +22,7 @@ struct StateCounts {
     uint64_t selected = 0;
     uint64_t agents = 0;
     uint64_t grounded = 0;
+    uint64_t referenced = 0;  // reference locations on the navigation surface
 };
 
 bool SameRotation(const Quat& a, const Quat& b) {
@@ -28,7 +30,8 @@ bool SameRotation(const Quat& a, const Quat& b) {
 }
 
 // "8 snapshots with their own rotation; 16 items carried, 8 selected; 8 agents registered, 240
-// agent updates submitted; 232 ground casts, 8 characters on the ground"
+// agent updates submitted; 232 ground casts, 8 characters on the ground; 8 reference locations on
+// the surface, 0 items let go"
 std::string DescribeCharacterState() {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return "";
@@ -42,12 +45,15 @@ std::string DescribeCharacterState() {
         }
         if (c->navAgent.index != NavAgentRecord::kUnbound) ++n.agents;
         if (c->groundHitFlags != 0) ++n.grounded;
+        if (LocationRef::GetPolygon(&c->publishedReference, nullptr) != nullptr) ++n.referenced;
     });
     return std::to_string(n.snapshots) + " snapshots with their own rotation; " + std::to_string(n.items) +
            " items carried, " + std::to_string(n.selected) + " selected; " + std::to_string(n.agents) +
            " agents registered, " + std::to_string(NavAgentRegistry::SubmissionCount()) +
            " agent updates submitted; " + std::to_string(PointList::CastCount()) + " ground casts, " +
-           std::to_string(n.grounded) + " characters on the ground";
+           std::to_string(n.grounded) + " characters on the ground; " + std::to_string(n.referenced) +
+           " reference locations on the surface, " + std::to_string(ItemEntity::ReleasedCount()) +
+           " items let go";
 }
 
 const RunSummary::Registration kCharacterStateSummary{"character state", &DescribeCharacterState};

@@ -19,4 +19,9 @@ const NameKeyTable* Find(uint64_t key);
 // The record under the key in the table (a binary search), or null.
 const void* Get(const NameKeyTable* table, uint64_t key);
 void ResetTables();
+// The group filed for the key in the namespace (the table filed under the namespace's key), or
+// null.
+inline const void* GetGroup(uint64_t nameSpace, uint64_t key) {
+    return Get(Find(nameSpace), key);
+}
 }  // namespace NameRegistry

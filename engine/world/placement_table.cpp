@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/world/activity_postings.h"
+
 namespace {
 
 std::atomic<uint32_t> g_refused{0};
@@ -12,6 +14,22 @@ std::mutex g_recordLock;
 PlacementRecord g_records[PlacementTable::kCapacity];
 PlacementState g_states[PlacementTable::kCapacity];
 std::atomic<int32_t> g_recordCount{0};
+ActivityRecord g_activities[PlacementTable::kCapacity];
+// Set for an entry given back; it names nothing until it is handed out again.
+std::atomic<bool> g_freed[PlacementTable::kCapacity] = {};
+
+bool IsLive(int32_t index) {
+    return index >= 0 && index < g_recordCount.load(std::memory_order_acquire) &&
+           !g_freed[index].load(std::memory_order_acquire);
+}
+
+// Fills the entry at `index` afresh; the caller holds the record lock.
+void Fill(int32_t index, const PlacementRecord& record) {
+    g_records[index] = record;
+    g_states[index] = PlacementState{};
+    g_activities[index] = ActivityRecord{};
+    g_freed[index].store(false, std::memory_order_release);
+}
 
 constexpr int32_t kHoldCapacity = 64;
 HoldRecord g_holds[kHoldCapacity];
@@ -31,20 +49,40 @@ int32_t PlacementTable::AddRecord(const PlacementRecord& record) {
     const std::lock_guard hold(g_recordLock);
     const int32_t index = g_recordCount.load(std::memory_order_relaxed);
     if (index == kCapacity) return -1;
-    g_records[index] = record;
-    g_states[index] = PlacementState{};
+    Fill(index, record);
     g_recordCount.store(index + 1, std::memory_order_release);
     return index;
 }
 
+int32_t PlacementTable::AllocateRecord() {
+    {
+        const std::lock_guard hold(g_recordLock);
+        const int32_t count = g_recordCount.load(std::memory_order_relaxed);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!g_freed[i].load(std::memory_order_relaxed)) continue;
+            Fill(i, PlacementRecord{});
+            return i;
+        }
+    }
+    return AddRecord(PlacementRecord{});
+}
+
+void PlacementTable::FreeRecord(int32_t index) {
+    const std::lock_guard hold(g_recordLock);
+    if (index >= 0 && index < g_recordCount.load(std::memory_order_relaxed))
+        g_freed[index].store(true, std::memory_order_release);
+}
+
 const PlacementRecord* PlacementTable::GetRecord(int32_t index) {
-    if (index < 0 || index >= g_recordCount.load(std::memory_order_acquire)) return nullptr;
-    return &g_records[index];
+    return IsLive(index) ? &g_records[index] : nullptr;
 }
 
 PlacementState* PlacementTable::GetState(int32_t index) {
-    if (index < 0 || index >= g_recordCount.load(std::memory_order_acquire)) return nullptr;
-    return &g_states[index];
+    return IsLive(index) ? &g_states[index] : nullptr;
+}
+
+ActivityRecord* PlacementTable::GetActivity(int32_t index) {
+    return IsLive(index) ? &g_activities[index] : nullptr;
 }
 
 void PlacementTable::ResetRecords() {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ActivityRecord;
+
 struct PlacementRecord {
     static constexpr uint8_t kPlacedBySession = 0x01;  // flags: the session placed the entity
 
@@ -62,6 +64,12 @@ int32_t AddRecord(const PlacementRecord& record);
 const PlacementRecord* GetRecord(int32_t index);
 // The state entry of the record at `index`, or null where GetRecord gives null.
 PlacementState* GetState(int32_t index);
+// A fresh entry (its records empty) in the first freed slot, else a new one; -1 when full.
+int32_t AllocateRecord();
+// Gives the entry back: its index names nothing until it is handed out again.
+void FreeRecord(int32_t index);
+// The activity record of the entry at `index`, or null where GetRecord gives null.
+ActivityRecord* GetActivity(int32_t index);
 // Forgets every record, its state and every hold record.
 void ResetRecords();
 
