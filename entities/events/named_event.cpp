@@ -152,7 +152,7 @@ void NamedEvent::Init(void* /*context*/, NamedEvent* event, const NamedEventSour
     event->entity = entity != nullptr ? entity->GetHandle() : EntityHandle{};
     event->scale = 1.0f;
     event->range = range == kRangeDefault ? kRangeUnset : range;
-    event->exposure = 0.0f;  // no exposure read in this engine layer yet
+    event->exposure = entity != nullptr ? entity->GetExposureFactor() : 0.0f;
     event->callerFlag = callerFlag;
     event->callerFlag2 = callerFlag2;
     event->globalValue = NamedEventGlobalValue;

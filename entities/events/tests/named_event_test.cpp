@@ -145,6 +145,33 @@ TEST_F(NamedEventEntityTest, AQuietEntityClearsTheCallerFlags) {
     const NamedEvent quiet = Unpack(List(kPlainType, {}), &entity);
     EXPECT_EQ(quiet.callerFlag, 0);
     EXPECT_EQ(quiet.callerFlag2, 0);
+    EXPECT_EQ(quiet.exposure, 0.0f);
+    entity.keyedValues = nullptr;
+}
+
+// An entity that reports how exposed it is.
+class ExposedEntity : public WorldEntity {
+public:
+    float GetExposureFactor(float) const override { return factor; }
+    float factor = 0.0f;
+};
+
+TEST_F(NamedEventEntityTest, TheEntitysExposureIsReadAndAQuietEntityDropsIt) {
+    EXPECT_EQ(Unpack(List(kPlainType, {})).exposure, 0.0f) << "no entity, no exposure";
+    ExposedEntity entity;
+    entity.factor = 0.25f;
+    EXPECT_FLOAT_EQ(Unpack(List(kPlainType, {}), &entity).exposure, 0.25f);
+
+    const NamedEventSource source{0x77, nullptr, 0x99, 0, 3, 0x55};
+    EntityKeyedValues values;
+    EntityKeyedValues::Set(&values, 0x1621f39b70ed454f, 1);
+    entity.keyedValues = &values;
+    NamedEvent event;
+    NamedEvent::Init(nullptr, &event, &source, &entity, nullptr, 0, 0);
+    EXPECT_EQ(event.exposure, 0.0f) << "exposure alone lets the quiet flag act";
+    entity.factor = 0.0f;
+    NamedEvent::Init(nullptr, &event, &source, &entity, nullptr, 0, 1);
+    EXPECT_EQ(event.callerFlag2, 1) << "neither the caller flag nor exposure: the flags stay";
     entity.keyedValues = nullptr;
 }
 
