@@ -43,6 +43,19 @@ TEST_F(SphereVolumesTest, OnlyTheNearestCentreCountsForThePointTest) {
         << "of two as near, the earlier";
     SphereVolumeSet::Clear(set_);
     EXPECT_EQ(FindNearestVolumeEntry(set_, {0, 0, 0, 0}, nullptr), nullptr);
+    EXPECT_FALSE(FindNearestVolume(set_, {0, 0, 0, 1}, nullptr, &out)) << "an empty set";
+}
+
+TEST_F(SphereVolumesTest, AVolumeKeepsTheEntityItLivesWith) {
+    WorldEntity owner;
+    SphereVolume volume;
+    SphereVolume::Init(&volume, {1, 2, 3, 4}, Quat{}, 99, &owner, 0);
+    EXPECT_EQ(volume.entity, owner.GetHandle());
+    EXPECT_EQ(volume.expiry, 99);
+    Vec4 sphere;
+    EXPECT_EQ(*SphereVolume::GetSphere(&volume, &sphere), (Vec4{1, 2, 3, 4}));
+    SphereVolume::Init(&volume, {1, 2, 3, 4}, Quat{}, 99, nullptr, 0);
+    EXPECT_EQ(volume.entity, EntityHandle{});
 }
 
 TEST_F(SphereVolumesTest, OverlapsAreCollectedInOrderUpToTheMaximumAndOwnersRemovedByTheLastVolume) {

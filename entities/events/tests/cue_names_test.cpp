@@ -132,6 +132,27 @@ TEST_F(CueNamesTest, BuildersJoinTheirPiecesIntoTheHashedName) {
     EXPECT_EQ(slide.primaryName, 0u);
 }
 
+TEST_F(CueNamesTest, StateAndPartTextsComeFromTheirSlotsWithinBounds) {
+    CueSet set = MakeSet(1, 0, "watch");
+    const char* const states[4] = {"s0", "s1", "s2", "s3"};
+    for (int32_t i = 0; i < 4; ++i) set.texts[static_cast<int32_t>(CueSetSlot::State0) + i] = states[i];
+    const CueSetPartTexts parts{{nullptr, nullptr, nullptr, nullptr, nullptr, "last"}};
+    set.partTexts = &parts;
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    const struct {
+        int32_t kind;
+        const char* text;
+    } kinds[] = {{0, "s0"}, {8, "s1"}, {11, "s1"}, {5, "s2"}, {4, "s3"}, {10, "s3"}, {6, "s0"}};
+    for (const auto& k : kinds) EXPECT_STREQ(GetStateText(&handler_, 0, k.kind), k.text) << "kind " << k.kind;
+    EXPECT_EQ(FindCueSetWithPartText(&handler_, 5), &set);
+    EXPECT_EQ(FindCueSetWithPartText(&handler_, 4), nullptr) << "an empty part text";
+    EXPECT_EQ(FindCueSetWithPartText(&handler_, 6), nullptr) << "past the part texts";
+    EXPECT_EQ(FindCueSetWithPartText(&handler_, -1), nullptr);
+    EXPECT_STREQ(SurfaceNames::Get(-1), SurfaceNames::kOutOfRangeText);
+    EXPECT_STREQ(SurfaceNames::Get(90), "bark");
+    EXPECT_STREQ(SurfaceNames::Get(91), SurfaceNames::kOutOfRangeText);
+}
+
 TEST_F(CueNamesTest, ANameLongerThanItsBufferIsCut) {
     const std::string longPrefix(100, 'x');
     CueSet set = MakeSet(1, 0, longPrefix.c_str());

@@ -6,6 +6,8 @@
 
 #include "engine/core/assert.h"
 #include "engine/effects/effect_system.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
 
 extern uint8_t EventEffectSuppression;
@@ -86,6 +88,52 @@ TEST_F(NamedEventEffectsTest, TheOffsetTurnsWithItsFrame) {
     Spawn({{0xcb7b3b3576905b9c, two}, {0x90430a33e72eab6, kOne}});  // the source's frame
     EXPECT_NEAR(Effect()->transform.position.x, 1.0f, 1e-5f);
     EXPECT_NEAR(Effect()->transform.position.z, 1.0f, 1e-5f);
+}
+
+Vec4 Turned(const Quat& rotation, const Vec4& v) {
+    Transform turn;
+    turn.rotation = rotation;
+    return Transform::Rotate(&turn, v);
+}
+
+void ExpectNear(const Vec4& a, const Vec4& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+TEST_F(NamedEventEffectsTest, TheAnglesTurnTheEffectInItsRotationFrame) {
+    constexpr uint64_t kNinety = 0x42b40000;  // 90.0 degrees
+    constexpr uint64_t kWorldRotation = 0x44774112a8376b67;
+    constexpr uint64_t kSourceRotation = 0x28baf1eb2086f808;
+    // About x, then about z: +y goes to +z, and +x to +y.
+    Spawn({{0x273bd346991fed73, kNinety}, {0x273bd546991ff0d9, kNinety}, {kWorldRotation, kOne}});
+    ExpectNear(Turned(Effect()->transform.rotation, {0, 1, 0, 0}), {0, 0, 1, 0});
+    ExpectNear(Turned(Effect()->transform.rotation, {1, 0, 0, 0}), {0, 1, 0, 0});
+    // About y in the source's frame, itself a quarter turn about y: half a turn.
+    entity_.transform.rotation = Quat{0, 0.70710678f, 0, 0.70710678f};
+    Spawn({{0x273bd246991febc0, kNinety}, {kSourceRotation, kOne}});
+    ExpectNear(Turned(Effect()->transform.rotation, {0, 0, 1, 0}), {0, 0, -1, 0});
+    ExpectNear(Turned(Effect()->transform.rotation, {1, 0, 0, 0}), {-1, 0, 0, 0});
+}
+
+TEST_F(NamedEventEffectsTest, TheZeroPointAndTheBoneFrameMoveAndTurnTheEffect) {
+    const uint64_t two = 0x40000000;  // 2.0
+    Spawn({{0x2751f65f27faaa0, kOne}, {0xcb7b3b3576905b9c, two}, {0x18527944492366d, kOne}});
+    EXPECT_EQ(Effect()->transform.position, (Vec4{2, 0, 0, 1})) << "the offset from the zero point";
+
+    // The default bone is not in the skeleton: its first bone gives the bone frame.
+    const uint64_t names[2] = {0xb1, 0xb2};
+    const Transform bones[2] = {{{0, 0, 0, 1}, Quat{0, 0.70710678f, 0, 0.70710678f}}, {{0, 0, 0, 1}, Quat{}}};
+    Skeleton skeleton{2, names, bones};
+    PoseComponent pose{&skeleton};
+    Entity::SetPoseComponent(&entity_, &pose);
+    Spawn({{0xc7816a5d57b55b49, kOne}});
+    ExpectNear(Turned(Effect()->transform.rotation, {0, 0, 1, 0}), {1, 0, 0, 0});
+    Spawn({{0xc898189a3a4ab93e, 0xb2}, {0xc7816a5d57b55b49, kOne}});
+    ExpectNear(Turned(Effect()->transform.rotation, {0, 0, 1, 0}),
+               {0, 0, 1, 0});  // the named bone's own frame
+    Entity::SetPoseComponent(&entity_, nullptr);
 }
 
 TEST_F(NamedEventEffectsTest, ASuppressedAssetStartsNothing) {

@@ -153,6 +153,29 @@ TEST_F(NamedEventHandlerTest, TheFormattedTextIsCutAt255Characters) {
     EXPECT_EQ(LastName(), HashName64(std::string(255, 'a')));
 }
 
+TEST_F(NamedEventHandlerTest, TheGlobalValueChoosesTheFormattedTextsEnding) {
+    const struct {
+        int32_t globalValue;
+        const char* name;
+    } cases[] = {{0, "step"}, {1, "step_1"}, {4, "step_4"}, {5, "step"}};
+    uint64_t key = 0x500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.globalValue);
+        NamedEventGlobalValue = c.globalValue;
+        Handle(0x9031c4845c02b651, {{kAssetParameter, 0x100}}, 0, key++);
+        EXPECT_EQ(LastName(), HashName64(c.name));
+    }
+    NamedEventGlobalValue = 0;
+}
+
+TEST_F(NamedEventHandlerTest, ASlotCueWithoutItsSetsTextPlaysNothing) {
+    EXPECT_EQ(Handle(0x1415b308f53e0acc, {{kAssetParameter, 0x200}}).id, 0) << "the set has no second text";
+    EXPECT_EQ(Played(), 0u);
+    set_.texts[static_cast<int32_t>(CueSetSlot::SecondEvent)] = "run";
+    EXPECT_NE(Handle(0x1415b308f53e0acc, {{kAssetParameter, 0x200}}, 0, 0x98).id, 0);
+    EXPECT_EQ(LastName(), HashName64("breath_run"));
+}
+
 TEST_F(NamedEventHandlerTest, ForwardedEventsReachTheGroupAndTheirCopyIsFreed) {
     Listen(kForwardedEventMessage);
     WorldEntity member;

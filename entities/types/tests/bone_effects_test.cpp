@@ -125,6 +125,14 @@ TEST_F(ExposureTest, TheStateStepSendsItsLevelAndKeepsTheSpheresQuietThatFrame) 
     EXPECT_EQ(character_.categories[0], BoneEffectSlots::kExposureCategory);
     EXPECT_NE(character_.flags[0] & kEventBelowThreshold, 0) << "a factor under the threshold marks it";
 
+    character_.level = 0.0f;  // no level above the threshold: no state message
+    character_.kinds.clear();
+    character_.amounts.clear();
+    EXPECT_TRUE(Post());
+    ASSERT_EQ(character_.kinds.size(), 1u);
+    EXPECT_FLOAT_EQ(character_.amounts[0], 2.0f) << "the sphere speaks instead";
+    character_.level = 2.0f;
+
     character_.active = false;  // an inactive state lets the spheres speak
     character_.kinds.clear();
     character_.amounts.clear();
@@ -181,7 +189,7 @@ class BoneEffectTest : public ExposureTest {
 public:
     void SetUp() override {
         ExposureTest::SetUp();
-        entries_[0] = BoneEffectEntry{kEffectName, kBone, 0, {}, {0, 0.1f, 0, 0}, {0, 0, 0}};
+        entries_[0] = BoneEffectEntry{kEffectName, kBone, 0, {}, {0, 0.1f, 0, 0}, {1.5707963f, 0, 0}};
         entries_[1] = BoneEffectEntry{kEffectName + 1, kBone, 0x2, {}, {}, {0, 0, 0}};  // filtered out
         SetEffectSlotRecord(&record_);
         BoneEffectSlots::Create(&list_, EffectSlotList::kCarrierTypes[0]);
@@ -225,6 +233,9 @@ TEST_F(BoneEffectTest, ABoneInsideStartsItsEffectOnceAndRefreshesItWhileInside) 
     EXPECT_EQ(SlotEffect()->boneName, kBone);
     EXPECT_EQ(SlotEffect()->tracked, &entries_[0]);
     EXPECT_FLOAT_EQ(SlotEffect()->transform.position.y, 0.1f) << "placed at the entry's offset";
+    Transform turn{{}, SlotEffect()->transform.rotation};
+    const Vec4 up = Transform::Rotate(&turn, {0, 1, 0, 0});
+    EXPECT_NEAR(up.z, 1.0f, 1e-5f) << "turned a quarter about x by the entry's angles";
     EXPECT_EQ(list_->entries[1].effect, nullptr)
         << "the owner's value does not pass the second entry's filter";
     EXPECT_EQ(component_.spawnCount, 1u);
@@ -245,8 +256,13 @@ TEST_F(BoneEffectTest, AnEffectLingers450SecondsOutsideAndIsReleasedAfter) {
     bone_.position.y = 5.0f;  // out of the volume
     Frame(450);
     EXPECT_NE(SlotEffect(), nullptr) << "exactly 450 s outside: kept";
+    const LiveEffect* lingering = SlotEffect();
+    ASSERT_NE(lingering, nullptr);
+    const EffectHandle handle{list_->entries[0].effect, list_->entries[0].effectId};
     Frame(1);
-    EXPECT_EQ(SlotEffect(), nullptr);
+    EXPECT_EQ(EffectSystem::GetRecord(EffectSystem::Get(), handle), nullptr)
+        << "the effect itself is released";
+    EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
     EXPECT_EQ(list_->entries[0].effect, nullptr);
     EXPECT_EQ(list_->entries[0].stamp, kNeverTime);
     EXPECT_EQ(list_->entries[0].enabled, 1);

@@ -152,6 +152,14 @@ TEST_F(DirectedEventTest, AHitSpawnsTheEntrysEffectAtTheTargetWithTheFlightDista
     EXPECT_NEAR(FloatOf(effects[0], EntityRequestSlots::kEventDistanceKey), 9.2f, 0.05f);
     EXPECT_GT(FloatOf(effects[0], EntityRequestSlots::kEventFirstValueKey), 0.0f);
     EXPECT_FLOAT_EQ(FloatOf(effects[0], EntityRequestSlots::kEventSecondValueKey), 9.0f);
+    for (EffectEntity* effect : effects) Entity::Destroy(effect);
+
+    event_.typeMask = 0x6;  // both entries answer: the first one is taken
+    Broadcast();
+    FrameEnd();
+    const std::vector<EffectEntity*> first = TakeEffects(target_);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->effectType, 0x0ddba11u);
 }
 
 TEST_F(DirectedEventTest, EventsOutsideTheirReachOrTableProbeNothing) {
@@ -256,8 +264,12 @@ TEST_F(DirectedEventTest, TheTargetReactsWhenTheHitIsNearItsBoneAndTheBoneFacesT
     bone = Transform{{0, 1.5f, 8.0f, 1}, Quat{0, 1, 0, 0}};  // facing it, but too far from the hit
     Broadcast();
     FrameEnd();
+    bone = Transform{{0, 1.5f, 9.8f, 1}, Quat{0, 1, 0, 0}};
+    Entity::SetAnimationComponent(target_, nullptr);  // no animation to react with
+    Broadcast();
+    FrameEnd();
     EXPECT_EQ(reaction.triggers, 1u);
-    EXPECT_EQ(TakeEffects(target_).size(), 3u) << "every hit still spawns its effect";
+    EXPECT_EQ(TakeEffects(target_).size(), 4u) << "every hit still spawns its effect";
 }
 
 }  // namespace

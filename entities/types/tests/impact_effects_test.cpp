@@ -187,6 +187,29 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
 }
 
+TEST_F(ImpactEffectsTest, TheInnerWoundRunsInFromTheOriginOrAlongAPiercingHit) {
+    hit_.impacts[0].partKey = 0;
+    hit_.impacts[0].partName = kPartName;
+    hit_.impacts[0].firstDirection = Vec4{1, 0, 0, 0};
+    hit_.origin.position = Vec4{0, 1, -10, 1};
+    const struct {
+        int32_t kind;
+        Vec4 along;  // the wound's direction from the impact point
+    } cases[] = {{0, {0, 0, 1, 0}}, {5, {1, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        hit_.kind = c.kind;
+        SpawnImpactEffects(&owner_, &hit_, false);
+        const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
+        ASSERT_NE(inner, nullptr);
+        const Vec4 deep = inner->points[0] - hit_.impacts[0].position;
+        const Vec4 shallow = inner->points[1] - hit_.impacts[0].position;
+        EXPECT_GT(Length3(shallow), 0.0f);
+        EXPECT_NEAR(Dot3(shallow, c.along), Length3(shallow), 1e-5f) << "along the wound's direction";
+        EXPECT_NEAR(Length3(deep), 7.0f * Length3(shallow), 1e-4f);
+    }
+}
+
 TEST_F(ImpactEffectsTest, NoMoreEntriesAreUsedThanTheRecordHolds) {
     hit_.impactCount = 1000;
     for (ImpactEntry& entry : hit_.impacts) entry = hit_.impacts[0];
