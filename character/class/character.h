@@ -286,6 +286,8 @@ public:
     // Once the engine has activated it, the character takes part in the frame's world steps
     // and takes its late update.
     void OnActivated() override;
+    // Forwards to the base's declaration pass.
+    bool DeclareLayout(EntityLayout* layout) override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
 
     // ---- spawn initialisation: what the spawn resolves, reads and makes ----

@@ -3,9 +3,12 @@
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
+#include "character/core/replica_object.h"
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/character_agent.h"
+#include "engine/actors/layout_helper.h"
 #include "engine/actors/layout_object.h"
+#include "engine/actors/replica_registry.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
@@ -57,6 +60,11 @@ CharacterBase::~CharacterBase() {
     aimHelper = nullptr;
     delete layoutObject;
     layoutObject = nullptr;
+    delete layoutHelper;
+    layoutHelper = nullptr;
+    if (replica != nullptr) ReplicaRegistry::Forget(this);
+    ReplicaObject::Destroy(replica);
+    replica = nullptr;
 }
 
 void CharacterBase::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
@@ -98,6 +106,7 @@ void CharacterBase::Relocate(ptrdiff_t delta, const void* oldBegin, const void* 
     RebaseIfInside(agent, delta, oldBegin, oldEnd);
     if (layoutObject != nullptr) LayoutObject::Relocate(layoutObject, delta, oldBegin, oldEnd);
     RebaseIfInside(layoutObject, delta, oldBegin, oldEnd);
+    if (layoutHelper != nullptr) LayoutHelper::Relocate(layoutHelper, delta, oldBegin, oldEnd);
     WorldEntity::Relocate(delta, oldBegin, oldEnd);
 }
 

@@ -22,6 +22,9 @@ class StepAttachment;
 class StepDriver;
 class CharacterComponentTable;
 class LayoutObject;
+class LayoutHelper;
+class ReplicaObject;
+struct EntityLayout;
 class EventMessage;
 struct InteractiveEntity;
 struct HitThresholdRecord;
@@ -84,6 +87,11 @@ public:
     virtual void Deactivate();
     // The component table's and the agent's refresh.
     virtual void PostSpawnRefresh();
+    // The two passes the engine runs while it builds the character: every item its layout will
+    // have, then those items made, with the character's own objects attached to three of them.
+    // Each answers the result of its last step.
+    virtual bool DeclareLayout(EntityLayout* layout);
+    bool CreateLayoutItems(EntityLayout* layout);
 
     static void SetLinkedEntity(CharacterBase* character, const WorldEntity* entity);
     static bool GetBaseFlag0(const CharacterBase* c) { return (c->baseFlags & kBaseFlag0) != 0; }
@@ -364,6 +372,8 @@ public:
     int32_t requestedItem = 0;
     AimHelperEntity* aimHelper = nullptr;  // owned
     LayoutObject* layoutObject = nullptr;  // owned
+    LayoutHelper* layoutHelper = nullptr;  // owned, made by the layout's creation pass
+    ReplicaObject* replica = nullptr;      // owned; made only in a networked session
     CharacterAgent* agent = nullptr;       // owned
 
     // Root vectors the default bodies return.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/animation/entity_layout.h"
 #include "engine/memory/memory.h"
 
 void* CharacterAgent::operator new(size_t size) {
@@ -36,4 +37,12 @@ void CharacterAgent::Relocate(ptrdiff_t delta, const void* oldBegin, const void*
     const auto at = reinterpret_cast<uintptr_t>(owner);
     if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
         owner = reinterpret_cast<WorldEntity*>(at + delta);
+}
+
+bool CharacterAgent::DeclareLayout(EntityLayout* layout, int32_t code) {
+    return EntityLayout::AddItem(layout, kLayoutItemName, 1, code, 2);
+}
+
+bool CharacterAgent::CreateLayoutItems(EntityLayout* layout) {
+    return EntityLayout::Instantiate(layout, kLayoutItemName) != nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class WorldEntity;
+struct EntityLayout;
 struct NamedMessage;
 
 // What the agent's message operation answers.
@@ -37,6 +38,11 @@ public:
     virtual void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     virtual void Refresh() { ++refreshCount; }
     virtual bool IsReady() const { return ownerRecord != nullptr; }
+    // The agent's own items of its owner's layout, declared under the code and created later;
+    // each answers the layout's result.
+    virtual bool DeclareLayout(EntityLayout* layout, int32_t code);
+    virtual bool CreateLayoutItems(EntityLayout* layout);
+    static constexpr uint64_t kLayoutItemName = 0x5f0e6ad4c2b9a871;
 
     WorldEntity* owner;
     const void* ownerRecord = nullptr;

@@ -20,3 +20,10 @@ void LayoutObject::Relocate(LayoutObject* object, ptrdiff_t delta, const void* o
     if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
         object->owner = reinterpret_cast<void*>(at + delta);
 }
+
+LayoutObject* LayoutObject::Construct(void* block, void* owner) {
+    if (block == nullptr) return nullptr;
+    auto* object = new (block) LayoutObject;
+    object->owner = owner;
+    return object;
+}

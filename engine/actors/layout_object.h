@@ -9,7 +9,12 @@ public:
     virtual ~LayoutObject() = default;
 
     static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
     static void operator delete(void* block, size_t size);
+    static void operator delete(void*, void*) {}
+
+    // Builds the object in the zero-filled block for its owner; null for a null block.
+    static LayoutObject* Construct(void* block, void* owner);
 
     // After the owner's memory moved: `owner` moves by delta when it lay in [oldBegin, oldEnd).
     static void Relocate(LayoutObject* object, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);

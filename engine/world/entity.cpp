@@ -4,6 +4,7 @@
 
 #include "engine/actors/attached_children.h"
 #include "engine/actors/component_table.h"
+#include "engine/animation/entity_layout.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
 #include "engine/interaction/support_object.h"
@@ -471,6 +472,7 @@ WorldEntity::~WorldEntity() {
     Entity::ForgetTransitionRecord(this);
     SupportObject::ReleaseAll(this);
     PlayerEntities::Forget(this);
+    EntityLayout::Forget(this);
     // An entity destroyed without the engine's removal still gives back its modifier.
     SpawnAttachments::Release(this);
 }

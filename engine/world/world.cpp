@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/entity_layout.h"
 #include "engine/core/assert.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
@@ -188,6 +189,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
         return nullptr;
     }
     AttachLogicComponent(entity);
+    EntityLayout::BuildFor(entity);
     SpawnAttachments::Attach(entity, &params->parameters);
     if (params->ownerGroup >= 0) WorldGroups::Join(static_cast<WorldGroup>(params->ownerGroup), entity);
     if (state.spawnHook != nullptr) state.spawnHook(state.spawnContext, entity);

@@ -100,3 +100,25 @@ TEST(CharacterRun, NoWatcherAsksForAnInteractionPointSoTheWorldRefreshesNoList) 
     EXPECT_EQ(number(1), kFrames);
     for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(number(i), 0) << i;
 }
+
+// Each watcher's layout is declared and created once, at spawn: the watchers carry the full
+// component set without the spawn parts, so item 0xd724be583f9add7c stands in for the three
+// spawn-part items, and no networked session adds the replica's.
+TEST(CharacterRun, EveryWatcherDeclaresAndCreatesItsLayoutOnceInOrder) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::string items =
+        "81b46a69304ee2c9 afc72554d0f6393d 9a7ce19baa54c278 49c0b8c1e4935641 76add18493720b5 "
+        "932f90f311514ea0 "
+        "764e07dbc79175ba 26aa6d884613382d 953b9b5b3bf4ed65 1ff5dc320fd687bf e176e46d7db9034f "
+        "c88dc7d7a4aefc87 "
+        "8f18a8e1bc204ce3 61ca0ab95393e89 8544630f064bd359 cfa272c0a6fb2a81 90ecf02e93e65dca "
+        "cfa271c0a6fb28ce "
+        "90ecf12e93e65f7d d724be583f9add7c e1e12a8e8409c0ba 9da0551daebb873 27756a2441539c7c "
+        "4b7953355b75313a "
+        "5f0e6ad4c2b9a871 95b34800dbbf8f27 f9817fff570a64a4";
+    EXPECT_NE(output.find("layouts: 8 built, 8 held (8 of 27 items, 14 made: " + items + ")"),
+              std::string::npos)
+        << output;
+}

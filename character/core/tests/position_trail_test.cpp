@@ -32,7 +32,8 @@ TEST_F(PositionTrailTest, StepsAcrossTheGroundAddPositionsAndShortOrUpwardMovesD
     EXPECT_EQ(Xs(), std::vector<float>{0.0f}) << "a climb is no step across the ground";
     StandAt(1.0f);
     StandAt(11.0f);
-    EXPECT_EQ(Xs(), (std::vector<float>{0.0f, 1.0f, 11.0f})) << "exactly a step and exactly the reset distance";
+    EXPECT_EQ(Xs(), (std::vector<float>{0.0f, 1.0f, 11.0f}))
+        << "exactly a step and exactly the reset distance";
 }
 
 TEST_F(PositionTrailTest, AFullTrailDropsItsOldestAndAJumpStartsItAgain) {
