@@ -14,6 +14,8 @@ struct TierRecord1 {
     float subjectScanFactor = 1.0f;
     // Characters may react to an alertable primary record.
     uint8_t alertablePrimary = 0;
+    // The tier's play-rate factor for the character types that take it.
+    float rate = 1.0f;
 };
 
 // The record of the current tier (tier mode 1), or the default.

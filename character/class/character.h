@@ -11,6 +11,7 @@
 #include <source_location>
 
 #include "character/class/animation_driver.h"
+#include "character/class/blend_state.h"
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
 #include "character/class/character_type_ref.h"
@@ -66,6 +67,10 @@ class CharacterComponentTable;
 struct PlayerSystems;
 class TaskController;
 class TaskNode;
+struct AnimPlayback;
+struct BlendStack;
+struct BlendStackLayer;
+struct BlendStackEntry;
 struct ActorCoordinator;
 class ActionRequestHolder;
 class ReactionGateHolder;
@@ -245,6 +250,11 @@ struct CharacterReactionState {
 
 struct PathRequest;
 struct TaskValueBlock;
+
+// The keep-clear option (the wider radius while set) and rate (negative: the whole correction
+// at once), as the options set them.
+extern uint8_t g_keepClearOption;
+extern float g_keepClearRate;
 
 class Character : public CharacterBase {
 public:
@@ -2514,6 +2524,39 @@ public:
     // more across the ground adds one, a jump beyond kTrailResetDistance starts it again.
     static void RecordTrailPosition(Character* character);
     static void ResetTrail(Character* character);
+
+    // ---- blend state, play rate and speed ----
+    // The character's blend state this frame: frozen, the adjusted default without a blend
+    // stack, else the stack's walk with the held item's and the override's item weight.
+    static BlendValue* ComputeBlendState(BlendValue* out, Character* character);
+    // Folds the layers from the top one down, each layer's entries from its last down.
+    static BlendValue* ApplyBlendStack(BlendVisitor* visitor, BlendValue* out, const BlendStack& stack,
+                                       const BlendValue& start);
+    static BlendValue* ApplyBlendLayer(BlendVisitor* visitor, BlendValue* out, const BlendStackLayer& layer,
+                                       const BlendValue& start);
+    // The character visitor's entry operation: the entry's weight as the item weight, then the
+    // registry's handler of the entry; always true.
+    static bool WeighBlendEntry(BlendVisitor* visitor, const BlendStackEntry& entry, BlendValue* value,
+                                Character* character);
+    static BlendValue GetBlendOverride();
+    // The pose record (the animation's playback record) with its weight whole, or null.
+    static AnimPlayback* SetPoseWeightOne(Character* character);
+    // The four speed factors times the engine's rate (and the tier's for a tiered type) into
+    // the pose record and the rate target.
+    static void UpdatePlayRate(Character* character);
+    // Lowers the pose scalar by the share of the crowd that holds the crowd role.
+    static void UpdateCrowdPoseScalar(Character* character);
+    static int32_t crowdPoseCount;  // the crowd size the scalar is shared over (3 at start-up)
+    // base speed x speed scale x the module's factor x min(cap of the type, area factor);
+    // types above 2 have cap 0.
+    static float GetMoveSpeed(Character* character, uint32_t type, const void* unused, float value);
+    static float GetSpeedCap(const Character* character, uint32_t type);
+    static void SetSpeedScale(Character* character, float scale) { character->speedScale = scale; }
+    // The point kept at the keep-clear radius from the nearest local player, moved at most the
+    // frame's share of the keep-clear rate (all at once for a negative rate).
+    static Vec4* KeepClearOfPlayers(Character* character, Vec4* out, const Vec4& point, const void* unused);
+    BlendValue blendState = kDefaultBlendValue;  // computed each frame by the update
+    float speedScale = 1.0f;
     // The smoothed heading from the trail to the character, on the ground (zero without one).
     static Vec4* GetTrailDirection(const Character* character, Vec4* out);
     // Moves the active module's value (the character's own without one) towards the target by

@@ -73,6 +73,11 @@ struct CharacterTypeRecord {
     float poseScale = 1.0f;
     uint8_t coreBytes[2] = {};
     float messageScale = 1.0f;
+    // How fast the type moves: its base speed, the caps of move types 1 and 2, and whether
+    // the tier's rate scales its play rate.
+    float baseSpeed = 1.0f;
+    float speedCaps[2] = {1.0f, 1.0f};
+    bool tierRateFlag = false;
     uint64_t interactionKey = 0;
     float coreScale = 1.0f;
     float unreadValue35 = 0.6f;

@@ -278,6 +278,8 @@ void Character::FullUpdate(GameTime now) {
         updateFlagsA &= static_cast<uint8_t>(~kPlacementPending);
     }
     RecordTrailPosition(this);
+    ComputeBlendState(&blendState, this);
+    UpdatePlayRate(this);
     if ((modeFlags & kTimedMode) != 0) ExpireTimedMode(this);
     if (registeredIndex != EntityIndexTable::kNoIndex) EntityIndexTable::Step(registeredIndex, now);
     if ((helperFlags & kAttachedHelperActive) != 0) UpdateAttachedHelper(this);

@@ -5,6 +5,7 @@
 #include "character/core/character_base_snapshot.h"
 #include "character/core/replica_object.h"
 #include "character/variants/spawn_flags.h"
+#include "engine/actors/actor_capsule.h"
 #include "engine/actors/character_agent.h"
 #include "engine/actors/layout_helper.h"
 #include "engine/actors/layout_object.h"
@@ -119,6 +120,12 @@ void CharacterBase::WriteSnapshot(AttachedState* snapshot) const {
     if ((contactFlag & 0x01) != 0) bits |= CharacterBaseSnapshot::kTouchesPlayer;
     base->contactFlags = bits;
     base->contactRadius = contactRadius;
+    base->transform = transform;
+    Actor::GetCapsuleAtStored(this, &base->segmentStart, &base->segmentEnd);
+    base->segmentStart = base->segmentStart - transform.position;
+    base->segmentEnd = base->segmentEnd - transform.position;
+    base->radii[0] = GetProbeRadius();
+    base->radii[1] = 0.0f;
 }
 
 CharacterComponentTable* CharacterBase::CreateComponentTable() {

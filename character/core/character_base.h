@@ -25,6 +25,9 @@ class LayoutObject;
 class LayoutHelper;
 class ReplicaObject;
 struct EntityLayout;
+struct BlendValue;
+struct BlendHandlerRegistry;
+struct RateTarget;
 class EventMessage;
 struct InteractiveEntity;
 struct HitThresholdRecord;
@@ -87,6 +90,12 @@ public:
     virtual void Deactivate();
     // The component table's and the agent's refresh.
     virtual void PostSpawnRefresh();
+    // Pushes the desired position (in the character's frame, as the movement origin) out of the
+    // capsules of the mover registry's neighbours; *touchedAhead (when given) says whether a
+    // neighbour ahead of the movement was met. A usable held item leaves both as they were.
+    static Vec4* SeparateFromNeighbours(CharacterBase* character, Vec4* out, const Vec4& origin,
+                                        const Vec4& desired, const void* unused, uint8_t* touchedAhead,
+                                        uint8_t useFullScale, uint8_t includeTypeX);
     // The two passes the engine runs while it builds the character: every item its layout will
     // have, then those items made, with the character's own objects attached to three of them.
     // Each answers the result of its last step.
@@ -134,7 +143,7 @@ public:
     virtual void* GetCueListener() const { return nullptr; }
     virtual void* GetTeamSettings() const { return nullptr; }
     virtual void* GetContactAnimationHost() const { return nullptr; }
-    virtual void* GetBlendHandlerRegistry() const { return nullptr; }
+    virtual const BlendHandlerRegistry* GetBlendHandlerRegistry() const { return nullptr; }
     // Told before the character starts an active request of the value and kind.
     virtual void OnStartRequest(uint64_t value, int32_t kind) { (void)value, (void)kind; }
     virtual Vec4* GetRestPoint(Vec4* out) const {
@@ -247,7 +256,7 @@ public:
     virtual bool IsAlliedReactionExempt() const { return false; }
     virtual bool IsStateBlockC() const { return false; }
     virtual void* GetDescriptionRecord() const { return nullptr; }
-    virtual void* GetRateTarget() const { return nullptr; }
+    virtual RateTarget* GetRateTarget() const { return nullptr; }
     virtual uint64_t* GetResourceName(uint64_t* out) const {
         *out = 0;
         return out;
@@ -272,7 +281,11 @@ public:
     }
     virtual void OnActivated() {}
     virtual StepAttachment* GetStepAttachment() const { return nullptr; }
-    virtual void OnNeighbourContact() {}
+    // Told of each neighbour the separation pushed the character out of, with the closest
+    // points of the two bodies.
+    virtual void OnNeighbourContact(WorldEntity* neighbour, const Vec4& own, const Vec4& other) {
+        (void)neighbour, (void)own, (void)other;
+    }
     virtual void* GetOwnerRecord() const { return nullptr; }
     virtual int32_t GetStateWhenBlocked() const { return 0; }
     virtual void OnBlockedStepB() {}
@@ -345,10 +358,15 @@ public:
         return out;
     }
     virtual float GetNavParamA() const { return 0.0f; }
-    virtual void AdjustBlendDefault() {}
+    // May change the value every blend walk of the character starts from.
+    virtual void AdjustBlendDefault(BlendValue* start) { (void)start; }
     virtual bool HasOptionA() const { return false; }
     virtual bool HasOptionB() const { return false; }
-    virtual void OnTooCloseToPlayer() {}
+    // Told when the point lies within the keep-clear radius of the nearest player, with the
+    // player's position in the character's frame and the squared distance.
+    virtual void OnTooCloseToPlayer(const Vec4& player, float distanceSquared) {
+        (void)player, (void)distanceSquared;
+    }
     // Applies a processed hit: the character's damage, reactions and the events that tell others.
     virtual void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) {
         (void)event, (void)result, (void)report, (void)evaluation;

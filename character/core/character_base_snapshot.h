@@ -29,4 +29,10 @@ public:
 
     uint8_t contactFlags = 0;
     float contactRadius = 0.0f;
+    // Where the character stood when the walk wrote the snapshot, the ends of its body
+    // segment in the snapshot's frame and the two radii around that segment.
+    Transform transform{};
+    Vec4 segmentStart{};
+    Vec4 segmentEnd{};
+    float radii[2] = {};
 };

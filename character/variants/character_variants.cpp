@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
+#include "engine/players/player_entities.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
@@ -93,6 +94,16 @@ Character* Character::GetBoundCharacter(const Character* character) {
 Character* CharacterVariantB::GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat) {
     if (carrier == nullptr || seat < 0 || seat > 2) return nullptr;
     return Character::Cast(carrier->occupants[seat == 2 ? 0 : seat].Resolve());
+}
+
+bool CharacterVariantB::IsTypeX(const WorldEntity* entity) {
+    return entity != nullptr && IsOfClass(entity->typeRecord, ControlledObjectClass);
+}
+
+WorldEntity* CharacterVariantB::GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot) {
+    if (carrier == nullptr || slot < 0 || slot > 2) return nullptr;
+    WorldEntity* occupant = carrier->occupants[slot == 2 ? 0 : slot].Resolve();
+    return IsTypeX(occupant) ? occupant : nullptr;
 }
 
 void CharacterVariantB::SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror) {

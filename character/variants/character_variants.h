@@ -60,6 +60,10 @@ public:
     // otherwise.
     static Character* GetOccupantCharacter(const CharacterVariantB* carrier, int32_t seat);
     static Character* GetOwnerCharacter(const CharacterVariantB* carrier);
+    // The occupant of the slot when it carries the type-X class bit (the engine's controlled
+    // object class), else null.
+    static WorldEntity* GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot);
+    static bool IsTypeX(const WorldEntity* entity);
     // The reaction the carrier's occupants play with it; kept only while it has an occupant.
     static void SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror);
 

@@ -32,3 +32,9 @@ float HalfToFloat(uint16_t half) {
     if (magnitude >= 0x7c00u) bits |= 0x7f800000u;
     return std::bit_cast<float>(bits);
 }
+
+bool HeldItem::FindProperty(const HeldItem* item, int32_t code, uint64_t /*key*/) {
+    for (int32_t i = 0; i < item->propertyCount && i < kMaxProperties; ++i)
+        if (item->properties[i] == code) return true;
+    return false;
+}

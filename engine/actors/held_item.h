@@ -31,6 +31,15 @@ struct ItemEntityRecord {
     uint32_t value;
 };
 
+// A character's use of an item now: its phase, and its use record's flags and radius.
+struct UseState {
+    uint8_t phase = 0;
+    uint32_t recordFlags = 0;
+    float recordRadius = 0.0f;
+
+    static int32_t GetPhase(const UseState* state) { return state->phase; }
+};
+
 struct HeldItemDefinition {
     static constexpr uint32_t kEngagesWhenUsed = 0x10;  // flags bit 4
     static constexpr uint32_t kUsesThreshold = 0x20;    // flags bit 5
@@ -44,6 +53,7 @@ struct HeldItemDefinition {
     int32_t (*useValidator)(const HeldItem* item, const WorldEntity* holder, bool usePrimary);
     uint8_t itemClass = 0;
     const ItemCategoryRecord* categoryRecord = nullptr;
+    uint64_t flagWord = 0;  // the definition's 64 flag bits
 };
 
 struct HeldItem {
@@ -70,6 +80,13 @@ struct HeldItem {
     uint8_t active = 0;                               // set while the item is drawn, ready for use
     // The priority a timed reaction must not exceed to interrupt the item's holder.
     uint64_t reactionPriority = UINT64_MAX;
+
+    // The use state of `user` (present while hasUseState is set) and the item's properties.
+    uint8_t hasUseState = 0;
+    UseState useState;
+    static constexpr int32_t kMaxProperties = 4;
+    int32_t properties[kMaxProperties] = {};
+    int32_t propertyCount = 0;
 
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
@@ -98,6 +115,13 @@ struct HeldItem {
     static const HeldItemDefinition* GetDescriptor(const HeldItem* item) { return item->definition; }
     // Part `index`, or null when the item has none there.
     static const ItemPart* GetPart(const HeldItem* item, int32_t index);
+    // The item's use state for the character, or null when it has none for it.
+    static const UseState* GetUseState(const HeldItem* item, const WorldEntity* character) {
+        return item->hasUseState != 0 && character != nullptr && GetUserA(item) == character ? &item->useState
+                                                                                             : nullptr;
+    }
+    // Whether the item has the property (the key names the property table; one table here).
+    static bool FindProperty(const HeldItem* item, int32_t code, uint64_t key);
     // The record the item keeps for `entity`, or null (null too for a null entity).
     static const ItemEntityRecord* GetRecordFor(const HeldItem* item, const WorldEntity* entity);
 };

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct BlendStack;
+
 #include "engine/animation/anim_graph_player.h"
 #include "engine/world/transform.h"
 
@@ -91,6 +93,8 @@ struct AnimGraph {
     float requestBlend[2] = {};
     uint8_t requestMode = 0;
     uint64_t lastSignal = 0;  // the last signal an action playing on the graph took
+    // The layered blend stack the graph folds its blend state from; null while it has none.
+    const BlendStack* blendStack = nullptr;
 
     static bool HasState(const AnimGraph* graph, uint64_t state) {
         if (graph == nullptr) return false;

@@ -83,6 +83,7 @@ struct LocomotionOutput {
 struct AnimPlayback {
     float rateFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float rate = 1.0f;
+    float weight = 0.0f;    // the pose weight a character sets whole
     uint64_t clipId = 0;    // the clip the owner's locomotion plays
     uint64_t keys[3] = {};  // the playback keys of the clip a reaction plays
 };

@@ -12,6 +12,7 @@ bool AreaService::AddBlockedArea(AreaService* service, const Vec4& centre, float
     if (service->count >= kCapacity) return false;
     service->centres[service->count] = centre;
     service->radii[service->count] = radius;
+    service->speedFactors[service->count] = 1.0f;
     ++service->count;
     return true;
 }
@@ -28,4 +29,17 @@ int32_t AreaService::FindAreaAt(const AreaService* service, const Vec4& point) {
         if (dx * dx + dy * dy + dz * dz <= service->radii[i] * service->radii[i]) return i;
     }
     return -1;
+}
+
+float AreaService::GetSpeedFactor(const AreaService* service, const Vec4& point) {
+    float factor = 1.0f;
+    for (int32_t i = 0; i < service->count; ++i)
+        if (DistanceSquared3(point, service->centres[i]) <= service->radii[i] * service->radii[i] &&
+            service->speedFactors[i] < factor)
+            factor = service->speedFactors[i];
+    return factor;
+}
+
+void AreaService::SetSpeedFactor(AreaService* service, int32_t area, float factor) {
+    if (area >= 0 && area < service->count) service->speedFactors[area] = factor;
 }

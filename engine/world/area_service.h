@@ -13,6 +13,8 @@ struct AreaService {
     Vec4 centres[kCapacity] = {};
     float radii[kCapacity] = {};
     int32_t count = 0;
+    // How fast a mover may go inside each area, as a share of its speed (1: unslowed).
+    float speedFactors[kCapacity] = {};
 
     // Strictly inside one of the blocked areas.
     static bool Contains(const AreaService* service, const Vec4& point);
@@ -20,6 +22,9 @@ struct AreaService {
     static bool AddBlockedArea(AreaService* service, const Vec4& centre, float radius);
     // The index of the first area holding the point (its border included), -1 for none.
     static int32_t FindAreaAt(const AreaService* service, const Vec4& point);
+    // The smallest speed factor of the areas holding the point (border included); 1 in none.
+    static float GetSpeedFactor(const AreaService* service, const Vec4& point);
+    static void SetSpeedFactor(AreaService* service, int32_t area, float factor);
     static void Reset(AreaService* service) { service->count = 0; }
 };
 

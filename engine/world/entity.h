@@ -433,6 +433,7 @@ public:
     uint8_t poolFlags = 0;             // kDistanceManagedFlag, kDormantFlag
     uint8_t flags = 0;                 // first flag byte
     uint8_t flags2 = 0;                // second flag byte
+    uint8_t flags3 = 0;                // third flag byte
     uint8_t modeFlag = 0;
     uint8_t team = 0;
     uint64_t nameHash = 0;

@@ -1,5 +1,7 @@
 #include "engine/world/vector_math.h"
 
+#include "engine/spatial/segment_closest.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,38 +53,8 @@ Vec4* RotateAboutAxis(Vec4* out, const Vec4& v, const Vec4& axis, float angle) {
 }
 
 float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1) {
-    const Vec4 d1 = a1 - a0;
-    const Vec4 d2 = b1 - b0;
-    const Vec4 r = a0 - b0;
-    const float a = Dot3(d1, d1);
-    const float e = Dot3(d2, d2);
-    const float f = Dot3(d2, r);
-    float s = 0.0f;
-    float t = 0.0f;
-    if (a <= 0.0f && e <= 0.0f) return std::sqrt(Dot3(r, r));
-    if (a <= 0.0f) {
-        t = std::clamp(f / e, 0.0f, 1.0f);
-    } else {
-        const float c = Dot3(d1, r);
-        if (e <= 0.0f) {
-            s = std::clamp(-c / a, 0.0f, 1.0f);
-        } else {
-            const float b = Dot3(d1, d2);
-            const float denom = a * e - b * b;
-            s = denom > 0.0f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-            t = (b * s + f) / e;
-            if (t < 0.0f) {
-                t = 0.0f;
-                s = std::clamp(-c / a, 0.0f, 1.0f);
-            } else if (t > 1.0f) {
-                t = 1.0f;
-                s = std::clamp((b - c) / a, 0.0f, 1.0f);
-            }
-        }
-    }
-    const Vec4 p = a0 + d1 * s;
-    const Vec4 q = b0 + d2 * t;
-    return std::sqrt(DistanceSquared3(p, q));
+    Vec4 p, q;
+    return ClosestPointsBetweenSegments(a0, a1, b0, b1, &p, &q);
 }
 
 float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4& b) {

@@ -122,3 +122,16 @@ TEST(CharacterRun, EveryWatcherDeclaresAndCreatesItsLayoutOnceInOrder) {
               std::string::npos)
         << output;
 }
+
+// Every update computes the watcher's blend state and play rate: none is frozen, none has a
+// second graph with a blend stack, and nothing slows their play.
+TEST(CharacterRun, EveryUpdateComputesTheBlendStateAndThePlayRate) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::string updates = std::to_string(kFrames * kCharacters);
+    EXPECT_NE(output.find("blend: " + updates + " states computed (0 frozen, 0 from a blend stack)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("play rates: " + updates + " set (0 away from 1)"), std::string::npos) << output;
+}

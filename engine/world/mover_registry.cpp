@@ -1,0 +1,78 @@
+#include "engine/world/mover_registry.h"
+
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    MoverEntry entries[MoverRegistry::kCapacity];
+    int32_t count = 0;
+};
+
+Registry& State() {
+    static Registry registry;
+    return registry;
+}
+
+int32_t IndexOf(const Registry& r, const WorldEntity* entity) {
+    for (int32_t i = 0; i < r.count; ++i)
+        if (r.entries[i].slot == entity->handleSlot && r.entries[i].entityId == entity->id) return i;
+    return -1;
+}
+
+}  // namespace
+
+namespace MoverRegistry {
+
+bool Add(const WorldEntity* entity, uint8_t flags) {
+    if (entity == nullptr) return false;
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    int32_t index = IndexOf(r, entity);
+    if (index < 0) {
+        if (r.count >= kCapacity) return false;
+        index = r.count++;
+    }
+    MoverEntry& entry = r.entries[index];
+    entry = MoverEntry{};
+    entry.flags = flags;
+    entry.entityId = entity->id;
+    entry.slot = entity->handleSlot;
+    return true;
+}
+
+void Remove(const WorldEntity* entity) {
+    if (entity == nullptr) return;
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int32_t index = IndexOf(r, entity);
+    if (index < 0) return;
+    for (int32_t i = index + 1; i < r.count; ++i) r.entries[i - 1] = r.entries[i];
+    --r.count;
+}
+
+int32_t Snapshot(MoverEntry* entries, EntityHandle* handles, int32_t capacity) {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int32_t n = r.count < capacity ? r.count : capacity;
+    for (int32_t i = 0; i < n; ++i) {
+        entries[i] = r.entries[i];
+        handles[i] = EntityHandle{r.entries[i].slot, r.entries[i].entityId};
+    }
+    return n;
+}
+
+int32_t Count() {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.count;
+}
+
+void Reset() {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.count = 0;
+}
+
+}  // namespace MoverRegistry
