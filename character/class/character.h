@@ -2555,6 +2555,8 @@ public:
     // The point kept at the keep-clear radius from the nearest local player, moved at most the
     // frame's share of the keep-clear rate (all at once for a negative rate).
     static Vec4* KeepClearOfPlayers(Character* character, Vec4* out, const Vec4& point, const void* unused);
+    // How present the character is in the local player's view, 0 (absent) and up.
+    static float EvaluateScreenPresence(const Character* character);
     BlendValue blendState = kDefaultBlendValue;  // computed each frame by the update
     float speedScale = 1.0f;
     // The smoothed heading from the trail to the character, on the ground (zero without one).

@@ -102,6 +102,8 @@ public:
     static void* Create(void* argument, void* place);
 
     bool IsValid() const override { return valid != 0; }
+    // How present the snapshot's state makes its character on screen (1: plainly).
+    float presence = 1.0f;
 
     Transform transform;
     uint8_t team = 0;

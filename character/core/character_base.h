@@ -96,6 +96,12 @@ public:
     static Vec4* SeparateFromNeighbours(CharacterBase* character, Vec4* out, const Vec4& origin,
                                         const Vec4& desired, const void* unused, uint8_t* touchedAhead,
                                         uint8_t useFullScale, uint8_t includeTypeX);
+    // Whether the player touches the handle's character: its snapshot's contact bit, and the
+    // player within the snapshot's radii (plus a margin) of its body; *outRadius := those radii.
+    static bool TestPlayerContact(const WorldEntity* player, const EntityHandle& handle, float* outRadius);
+    // Moves the player out to the contact radius of the handle's character, across the
+    // player's movement direction, and tells the character.
+    static void PushPlayerOut(WorldEntity* player, const EntityHandle& handle);
     // The two passes the engine runs while it builds the character: every item its layout will
     // have, then those items made, with the character's own objects attached to three of them.
     // Each answers the result of its last step.

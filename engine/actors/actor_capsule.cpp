@@ -29,6 +29,12 @@ void GetCapsuleAtStored(const WorldEntity* actor, Vec4* a, Vec4* b) {
 
 namespace Entity {
 
+Vec4 GetDropOrigin(const WorldEntity* entity) {
+    const float extent = entity->pace.agentHeight * 0.5f;
+    const Vec4& p = entity->transform.position;
+    return Vec4{p.x, p.y + extent, p.z, extent};
+}
+
 WorldEntity* CastToActor(WorldEntity* entity) {
     return entity != nullptr ? entity->GetActor() : nullptr;
 }

@@ -18,6 +18,9 @@ void GetCapsuleAtStored(const WorldEntity* actor, Vec4* a, Vec4* b);
 }  // namespace Actor
 
 namespace Entity {
+// The point a character's drops fall from: the middle of its height, with half the height
+// (its height extent) in w.
+Vec4 GetDropOrigin(const WorldEntity* entity);
 // The entity as an acting one (a character or an engine actor), or null; null for null.
 WorldEntity* CastToActor(WorldEntity* entity);
 }  // namespace Entity

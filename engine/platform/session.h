@@ -32,6 +32,7 @@ struct LocalPlayerRecord {
     Vec4 recordedVector{};
     GameTime recordedStamp = kNeverTime;
     GameTime activityStamp = kNeverTime;  // when the player last did something
+    Vec4 scale{};                         // the player's scale point the view's focus is taken from
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

@@ -13,5 +13,8 @@ namespace PlayerLookupTable {
 void Add(const WorldEntity* owner, uint64_t lookupId);
 bool Contains(const WorldEntity* owner, uint64_t lookupId);
 int32_t Count(const WorldEntity* owner);
+// How prominent the listed character is to the owner (0 to 255); 0 for an id not listed.
+void SetProminence(const WorldEntity* owner, uint64_t lookupId, uint8_t prominence);
+uint8_t GetProminence(const WorldEntity* owner, uint64_t lookupId);
 
 }  // namespace PlayerLookupTable

@@ -39,7 +39,8 @@ struct HeldState {
     std::unique_ptr<EngineStateRecord> engineState;
     bool hasSceneNode = false;
     uint32_t sceneNodeFlags = 0;
-    std::vector<uint64_t> lookupIds;  // the player lookup table of a player character
+    std::vector<uint64_t> lookupIds;        // the player lookup table of a player character
+    std::vector<uint8_t> lookupProminence;  // beside each id
     uint16_t postureId = 0;
     uint32_t postureSets = 0;
     float concealmentTerm = 0.0f;
@@ -374,6 +375,24 @@ void Add(const WorldEntity* owner, uint64_t lookupId) {
         if (id == lookupId) return;
     }
     ids.push_back(lookupId);
+    HeldFor(owner).lookupProminence.push_back(0);
+}
+
+void SetProminence(const WorldEntity* owner, uint64_t lookupId, uint8_t prominence) {
+    if (owner == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    HeldState& held = HeldFor(owner);
+    for (size_t i = 0; i < held.lookupIds.size(); ++i)
+        if (held.lookupIds[i] == lookupId) held.lookupProminence[i] = prominence;
+}
+
+uint8_t GetProminence(const WorldEntity* owner, uint64_t lookupId) {
+    return ReadHeld(owner, [lookupId](HeldState* s) -> uint8_t {
+        if (s == nullptr) return 0;
+        for (size_t i = 0; i < s->lookupIds.size(); ++i)
+            if (s->lookupIds[i] == lookupId) return s->lookupProminence[i];
+        return 0;
+    });
 }
 
 bool Contains(const WorldEntity* owner, uint64_t lookupId) {

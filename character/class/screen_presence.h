@@ -1,0 +1,21 @@
+#pragma once
+
+// What the screen-presence score reads besides the character: a per-character value table
+// (by character id, once it is ready), and the tuning of the score's factors.
+
+#include <cstdint>
+
+namespace PresenceValues {
+
+// Values must be finite and within this bound; any other counts as 0, and is reported once.
+constexpr float kBound = 1000.0f;
+
+void SetReady(bool ready);
+void Set(uint64_t characterId, float value);
+// The value of the character, 0 while the table is not ready or holds none for it.
+float Get(uint64_t characterId);
+// How many bad values the table has reported (each at most once).
+int32_t ReportedCount();
+void Reset();
+
+}  // namespace PresenceValues
