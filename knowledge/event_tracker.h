@@ -17,6 +17,13 @@ class EventTracker {
 public:
     virtual ~EventTracker() = default;
 
+    // The tracker's per-frame step, run by the character's ticker; the stamps it keeps change
+    // only through the calls below, so the step only counts itself.
+    static void Step(EventTracker* tracker, const Character* character) {
+        (void)character;
+        ++tracker->steps;
+    }
+
     // Two signals the character passes on; the tracker takes no action on either.
     static void OnSignalA(EventTracker* tracker, const Character* character) {
         (void)tracker, (void)character;
@@ -168,6 +175,7 @@ public:
     TargetSpec targetSpecs[3];
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
+    uint64_t steps = 0;  // per-frame steps taken
     GameTime stampD = kNeverTime;
     GameTime stampE = kNeverTime;
     GameTime stampF = kNeverTime;

@@ -161,8 +161,18 @@ constexpr int32_t StateStream = 3;
 constexpr int32_t Count = 4;
 }  // namespace WorldJob
 
+class EntityList;
+
 class WorldEntityManager {
 public:
+    // Rebuilds the list: under the world lock, the handles of the live entities that pass the
+    // list's blocked question, its accept test and the class tests its kind flags select, at
+    // most the list's capacity.
+    static void RefreshEntityList(EntityList* list);
+    // The class that bit `bit` (0 to 3) of a list's kind flags tests; a bit without one
+    // selects nothing.
+    static constexpr int32_t kListKindClassCount = 4;
+    static void SetListKindClass(int32_t bit, const ClassDescriptor* kind);
     static constexpr uint32_t kPendingActionCapacity = 128;
     static constexpr uint32_t kRecordListCapacity = 48;
     static constexpr uint32_t kSharedEntryCapacity = 48;

@@ -18,11 +18,13 @@
 #include "character/class/condition_component.h"
 #include "character/class/engagement_record.h"
 #include "character/core/character_base.h"
+#include "character/core/character_ticker.h"
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
+#include "engine/events/shared_request.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_projection.h"
 #include "engine/navigation/query_filter.h"
@@ -2630,6 +2632,76 @@ public:
     NearbyCache* nearbyListA = nullptr;  // owned
     NearbyCache* nearbyListB = nullptr;  // owned
     uint32_t nearbyCapacity = 0;
+
+    // ---- the per-frame ticker (character/core/character_ticker.cpp) ----
+    // Run first in every frame update: the ground read, hit cooldown, projection latch, event
+    // tracker, nearby scan and the use item's partner stamps.
+    CharacterTicker ticker{this};
+    GameTime stepTargetStamp = kNeverTime;  // when the character last had a secondary item
+    EntityHandle stepTarget;
+    EntityHandle itemPartnerHandle;  // the primary user of the item it shares as secondary user
+    GameTime itemUseStamp = kNeverTime;
+    // The hook both step listeners run right after their base step.
+    static void PreTickStep(Character* character) { character->OnPreTick(); }
+    virtual void OnPreTick() {}
+    // Stamps where and when the character last looked at the objects around it.
+    static void NotifyNearbyObjects(Character* character);
+    GameTime nearbyScanStamp = kNeverTime;
+    Vec4 nearbyScanPosition{};
+
+    // ---- knowledge weight (character/core/knowledge_weight.cpp) ----
+    // Steps *weight toward 1 while the record about its subject is current and toward 0 when
+    // not, at a rate the action's curves give by distance; returns the new weight, or what the
+    // tests before the step answer (then the weight is left as it was).
+    static float StepKnowledgeWeight(float* weight, Character* character, const KnowledgeEntryBase* record);
+    // Whether the item is held by the character and engaged: shared, used past its threshold,
+    // of the always-engaged category or marked always engaged.
+    static bool IsHeldItemEngagedFor(const HeldItem* item, const Character* character);
+    float knowledgeWeight = 0.0f;
+    float knowledgeWeightAnswer = 0.0f;  // what the frame's step answered
+
+    // ---- shared attention (character/core/shared_attention.cpp) ----
+    // Shares through every live activity of the coordinator's unblocked members (each member's
+    // own request handler, at most 32 activities); true when an event was raised for one.
+    static bool ShareAttention(Character* character, bool announce);
+    // Copies the sharer's id and place into every other member; the leader also posts the
+    // record and raises one event, for the first member whose event goes out. False unless the
+    // request is live, holds the sharer and lets the sharer's role share.
+    static bool ShareWithActivity(SharedRequestHandle request, Character* sharer, bool announce);
+    // Posts the record a share left unposted, unless the primary record is suspected or
+    // confirmed; either way the share counts as posted.
+    static void PostSharedAttention(Character* character);
+    static bool CanRaiseTeamEvents(const Character* character);
+    static bool IsNotQuiet(const Character* character);
+    static void ClearQuiet(Character* character);
+    static bool IsUnblockedAndFree(const Character* character, uint8_t allowBusy);
+    static bool HasFlaggedSharedRequest(const Character* character);
+    static bool IsSharedRequestKey(const Character* character, uint64_t key);
+    uint8_t sharedPosted = 0;      // the record for sharedSourceId is in the knowledge already
+    uint8_t sharedSecondHand = 0;  // the sharer had a shared source of its own
+
+    // ---- the end state (character/core/character_end_state.cpp) ----
+    // What the engine answers about a character that stopped acting; the bodies here are the
+    // base's: no timed end, a body that has settled, nothing held.
+    virtual void PrepareEnd(int32_t mode) { (void)mode; }
+    virtual bool IsReactionActive() const { return false; }
+    virtual bool HasTimedEnd() const { return false; }
+    virtual bool CanRetire() const { return false; }
+    virtual void Retire() {}
+    virtual bool IsBodySettled() const { return true; }
+    virtual GameTime GetEndAge() const { return 0; }    // how long the end has lasted
+    virtual double GetEndDelay() const { return 0.0; }  // seconds before a timed end acts
+    virtual void BeginStateChange(bool on, float value, float time, bool flag) {
+        (void)on, (void)value, (void)time, (void)flag;
+    }
+    virtual bool IsSlot5Holding() const { return false; }
+    virtual bool IsEndHeld() const { return false; }
+    virtual void ApplyNamedVariant(uint64_t name, int32_t mode) { (void)name, (void)mode; }
+    virtual void EnableBody(bool on) { (void)on; }
+    virtual void ResetMotion(float time, float value, bool flag) { (void)time, (void)value, (void)flag; }
+    virtual void OnSlotRegistryChanged() {}
+    float endLevel = 0.0f;  // the end request goes out only while below 1
+    uint8_t endedFlag = 0;
 
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without

@@ -82,6 +82,7 @@ void StepMovementAndAgent(Character* character) {
 }  // namespace
 
 void Character::FrameUpdate() {
+    CharacterTicker::Step(&ticker);
     Update();
     // The facts are rewritten at most once a frame; a table nothing filled stays empty.
     RefreshFacts(this);

@@ -224,8 +224,8 @@ void Character::Update() {
     ++updateCount;
     CharacterRunCounts::NoteUpdate();
     const GameTime now = NowOf(this);
-    // What the engine cast for the probes armed last frame is read before they are armed again.
-    ReadGroundProbes(this);
+    // The ticker has read what the engine cast for the probes armed last frame; they are armed
+    // again below.
     UpdatePlayerLookupLatch(this);
     if ((queryFlags & kPointQueryEnabled) != 0) PostPointQuery(this);
     UpdateControllerHold(this);
@@ -252,6 +252,7 @@ void Character::FullUpdate(GameTime now) {
     if (local != nullptr && (local->flags & kScreenSizeStatusBit) != 0 && PassesScreenSizeTest(this, 0))
         screenSizeStamp = now;
     UpdatePrimaryRecordStamps(this, now);
+    knowledgeWeightAnswer = StepKnowledgeWeight(&knowledgeWeight, this, GetPrimaryKnowledgeRecord(this));
     const WorldEntity* player = GetPlayerCharacter();
     if (TestPlayerRelationA(player)) playerTestStampA = now;
     if (TestPlayerRelationB(player)) playerTestStampB = now;

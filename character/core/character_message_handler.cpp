@@ -804,10 +804,6 @@ void Character::HandleMessage(NamedMessage* message) {
     CharacterBase::HandleMessage(message);
 }
 
-bool Character::HandleTrackingMessage(Character* /*character*/, NamedMessage* /*message*/) {
-    return false;
-}
-
 bool Character::AnyHitResponseActive(const Character* character) {
     return HitResponseSet::AnyActive(character->hitResponses);
 }

@@ -5,6 +5,7 @@
 #include "character/core/interactive_entity.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/pooled_records.h"
 #include "tasks/task_controller.h"
@@ -92,4 +93,11 @@ void Character::SetUsedObject(Character* character, const UsedObjectOrder& order
         TaskControllerBase::CancelCurrent(character->taskController);
     InteractiveEntity::BeginUse(object, character);
     ++character->usesBegun;
+}
+
+// The objects around are told through the spatial context's gather, which this engine layer
+// does not have yet; the scan's place and time are what the ticker's distance test reads.
+void Character::NotifyNearbyObjects(Character* character) {
+    character->nearbyScanStamp = NowOf(character);
+    character->nearbyScanPosition = character->transform.position;
 }

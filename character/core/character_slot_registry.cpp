@@ -56,3 +56,17 @@ void CharacterSlotRegistry::FlagSlotOf(CharacterSlotRegistry* registry, const Ch
     }
     Mutex::Unlock(&g_registryLock);
 }
+
+bool CharacterSlotRegistry::StoreCharacterState(CharacterSlotRegistry* registry, const Character* character) {
+    if (registry == nullptr || character == nullptr || character->scriptId == 0) return false;
+    Mutex::Lock(&g_registryLock, &g_registryLock);
+    bool stored = false;
+    for (int32_t i = 0; i < registry->slotCount && !stored; ++i) {
+        CharacterSlot* slot = SlotAt(registry, i);
+        if (slot->scriptId != character->scriptId) continue;
+        slot->entityId = character->id;
+        stored = true;
+    }
+    Mutex::Unlock(&g_registryLock);
+    return stored;
+}

@@ -35,6 +35,9 @@ struct CharacterSlotRegistry {
     // Under the registry's lock, sets the flag byte of the slot that holds the character
     // (its script id, played by its entity); nothing when no slot holds it.
     static void FlagSlotOf(CharacterSlotRegistry* registry, const Character* character);
+    // Under the registry's lock, stores the character's state in the slot of its script id
+    // (the slot names its entity from then on); false when no slot holds the script id.
+    static bool StoreCharacterState(CharacterSlotRegistry* registry, const Character* character);
 };
 
 CharacterSlotRegistry* GetCharacterSlotRegistry();

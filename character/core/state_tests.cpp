@@ -475,6 +475,10 @@ bool IsItemEngagedFor(const HeldItem* item, const Character* character) {
 
 }  // namespace
 
+bool Character::IsHeldItemEngagedFor(const HeldItem* item, const Character* character) {
+    return IsItemEngagedFor(item, character);
+}
+
 bool Character::IsOwnedHeldItemEngaged(const Character* character) {
     if (IsItemEngagedFor(static_cast<const HeldItem*>(character->GetHeldItem()), character)) return true;
     const WorldEntity* distinguished = GetPlayerCharacter();

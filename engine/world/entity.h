@@ -28,6 +28,7 @@ struct BodyPartList;
 struct TextTarget;
 struct SteeringObject;
 struct EntityKeyedValues;
+struct SharedRequest;
 
 // One per entity, owned by the engine and never freed while the program runs, so a
 // stale handle can always read it. The game reads only `entity`, which handles read
@@ -276,6 +277,11 @@ public:
 class EntityRequestHandler {
 public:
     virtual ~EntityRequestHandler() = default;
+
+    // The shared request (the activity) the entity takes part in, by record and id; read
+    // through RequestHandler (engine/events/shared_request.h).
+    SharedRequest* sharedRecord = nullptr;
+    int32_t sharedId = 0;
 };
 
 // The type hash of the engine's entity root, the parent of every spawnable root class.

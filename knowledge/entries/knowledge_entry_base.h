@@ -210,6 +210,13 @@ public:
     virtual bool HasStateC() const { return false; }
     virtual bool HasStateD() const { return false; }
     virtual bool TestReach() const { return false; }
+    // The position the record measures how far its subject went from; without one of its
+    // own, the record's position.
+    virtual Vec4* GetReferencePosition(Vec4* out) const {
+        HandleAndTransform place;
+        *out = GetPosition(&place)->transform.position;
+        return out;
+    }
     virtual bool IsAware() const { return IsValid(); }
     virtual bool IsSuspected() const { return false; }
     // When the record last entered the state (never while it has not); the pursuit gate waits

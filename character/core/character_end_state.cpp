@@ -1,0 +1,124 @@
+#include "character/core/character_end_state.h"
+
+#include "character/class/character.h"
+#include "character/core/character_slot_registry.h"
+#include "engine/core/random.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/item_definitions.h"
+#include "engine/world/placed_object.h"
+#include "entities/types/entity_request_slots.h"
+#include "events/sorted_key_vector.h"
+
+namespace {
+
+constexpr uint64_t kEndedFact = 0xae0fc45e037bec5e;
+constexpr uint64_t kQuietEndNames[] = {0xc9bef0bec1f165ba, 0xd0e9c4d4bb6577d1};
+constexpr uint64_t kDefaultEndMarker = 0x48372f989dc9d75a;
+constexpr uint64_t kVariantEndName = 0x545b26172b9f448f;
+constexpr uint64_t kEndVariants[] = {0xd5bfad052c58c182, 0xcad07e7044a9a925, 0x75c4e485db302444,
+                                     0x37dc15a0b4ec2a5d, 0xfc3dd1ed5897352e};
+constexpr uint32_t kClearsFlag2Bit1 = 47;   // use item definition flag
+constexpr uint8_t kReleaseHeld = 0x04;      // entityFlags2 bit 2
+constexpr uint8_t kCollapsePending = 0x01;  // probeFlags
+constexpr uint8_t kCollapseDecided = 0x02;
+constexpr uint8_t kDownFlag = 0x01;  // entityFlags2 bit 0
+constexpr float kUnit = 1.0f;
+constexpr float kRequestValue = 1.0f;
+constexpr float kChangeTime = 0.2f;
+constexpr float kResetTime = 0.5f;
+constexpr double kReleaseDelaySeconds = 5.0;
+constexpr GameTime kStoreDelay = GameTime{1041} << 32;
+constexpr int32_t kReleaseAfterFrames = 3;  // release once more updates than this ran
+
+bool IsQuietEndName(uint64_t name) {
+    return name == kQuietEndNames[0] || name == kQuietEndNames[1];
+}
+
+void PostEndRequestOnce(CharacterEndState* s, Character* c) {
+    if (s->requestDone != 0 || c->IsReactionActive()) return;
+    if (c->endLevel < kUnit) {
+        EntityRequest request{};
+        request.target = c->GetHandle();
+        request.targetId = c->scriptId;
+        request.pointName = c->lastHitZone != 0 ? c->lastHitZone : kDefaultEndMarker;
+        request.strength = kUnit;
+        request.effectParameter = kRequestValue;
+        request.probeIndex = -1;
+        if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Add(slots, request);
+    }
+    s->requestDone = 1;
+}
+
+void Collapse(Character* c) {
+    if ((c->probeFlags & kCollapsePending) == 0 || (c->flags2 & kDownFlag) != 0) return;
+    // The animation graph's remaining length decides the collapse; a character without a
+    // current graph state has nothing left to play.
+    c->probeFlags |= kCollapseDecided;
+    c->flags2 |= kDownFlag;
+}
+
+void TimedEnd(CharacterEndState* s, Character* c, double t) {
+    c->BeginStateChange(true, 0.0f, kChangeTime, false);
+    if (c->IsSlot5Holding()) return;
+    if (s->frames == 1 && c->nameHash == kVariantEndName)
+        c->ApplyNamedVariant(kEndVariants[RandomUInt() % 5], 0);
+    if (c->IsEndHeld()) return;
+    if (s->frames > kReleaseAfterFrames && !c->IsReactionActive() &&
+        (c->IsActionAllowed() || (c->flags2 & kReleaseHeld) == 0)) {
+        if (t > kReleaseDelaySeconds) c->EnableBody(false);
+        c->ResetMotion(kResetTime, 0.0f, false);
+    }
+}
+
+void StoreWhenSettled(Character* c) {
+    if (!c->IsBodySettled()) return;
+    const GameTime now = NowOf(c);
+    if (c->stampC < kNeverThreshold) {
+        c->stampC = now + kStoreDelay;
+        return;
+    }
+    if (c->stampC >= now) return;
+    if (!CharacterSlotRegistry::StoreCharacterState(GetCharacterSlotRegistry(), c)) return;
+    c->OnSlotRegistryChanged();
+    c->stampC = kFarFuture;
+}
+
+}  // namespace
+
+void CharacterEndState::Enter(CharacterEndState* s) {
+    Character* c = s->character;
+    c->PrepareEnd(0);
+    s->frames = 0;
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    if (item != nullptr && ItemDefinitions::Get(item).HasFlag(kClearsFlag2Bit1))
+        c->flags2 &= static_cast<uint8_t>(~0x02u);
+    uint64_t name = 0;
+    s->requestDone = c->endRequestAllowed == 0 || c->hitFeedbackFlag != 0 ||
+                             IsQuietEndName(*Character::GetEffectiveNameHash(c, &name))
+                         ? 1
+                         : 0;
+    c->endedFlag = 1;
+    SortedKeyInsertResult out;
+    const TypedValue fact = TypedValue::MakeInt(0);
+    LockedKeyVector::InsertOrAssign(Character::GetFactTable(c), &out, &kEndedFact, fact);
+    if (!c->IsReactionActive() && !c->IsInOverrideState() && !c->HasTimedEnd() && c->CanRetire()) c->Retire();
+}
+
+void CharacterEndState::Update(CharacterEndState* s) {
+    Character* c = s->character;
+    TickObject::BaseStep(s);
+    c->OnStepEnd();
+    PostEndRequestOnce(s, c);
+    Character::ReadGroundProbes(c);
+    const double t = TimeToSeconds(c->GetEndAge());
+    Collapse(c);
+    if (c->HasTimedEnd() && t >= c->GetEndDelay()) TimedEnd(s, c, t);
+    StoreWhenSettled(c);
+    ++s->frames;
+}
+
+PlacedObject* CharacterEndState::Exit(CharacterEndState* s) {
+    PlacedObject* holder = s->character->GetPropertyHolder();
+    if (holder != nullptr) holder->flags &= static_cast<uint8_t>(~0x80u);
+    return holder;
+}

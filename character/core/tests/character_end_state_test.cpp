@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/class/character.h"
+#include "character/core/character_end_state.h"
+#include "character/core/character_slot_registry.h"
+#include "engine/core/random.h"
+#include "engine/world/entity_now.h"
+#include "entities/types/entity_request_slots.h"
+
+namespace {
+
+constexpr uint64_t kVariantEndName = 0x545b26172b9f448f;
+
+class Ending : public Character {
+public:
+    bool HasTimedEnd() const override { return timed; }
+    bool IsBodySettled() const override { return settled; }
+    void ApplyNamedVariant(uint64_t name, int32_t /*mode*/) override { variants.push_back(name); }
+    void ResetMotion(float, float, bool) override { ++resets; }
+    void OnSlotRegistryChanged() override { ++registryChanges; }
+    bool timed = true;
+    bool settled = false;
+    std::vector<uint64_t> variants;
+    int32_t resets = 0;
+    int32_t registryChanges = 0;
+};
+
+class EndStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetEntityClock()->now = GameTime{100} << 32;
+        c_.nameHash = kVariantEndName;
+        if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Reset(slots);
+    }
+    void TearDown() override {
+        if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Reset(slots);
+    }
+    int32_t Requests() const {
+        EntityRequestSlots* slots = GetEntityRequestSlots();
+        int32_t n = 0;
+        for (const EntityRequest& r : slots->slots) n += r.target == c_.GetHandle() ? 1 : 0;
+        return n;
+    }
+
+    Ending c_;
+    CharacterEndState state_{&c_};
+};
+
+TEST_F(EndStateTest, TheNamedVariantComesOnTheSecondUpdateAndTheReleaseAfterTheFourth) {
+    SeedRandom(3);
+    const uint32_t pick = RandomUInt() % 5;
+    SeedRandom(3);
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.endedFlag, 1);
+    CharacterEndState::Update(&state_);
+    EXPECT_TRUE(c_.variants.empty()) << "never on the first update";
+    CharacterEndState::Update(&state_);
+    const uint64_t names[] = {0xd5bfad052c58c182, 0xcad07e7044a9a925, 0x75c4e485db302444, 0x37dc15a0b4ec2a5d,
+                              0xfc3dd1ed5897352e};
+    ASSERT_EQ(c_.variants.size(), 1u);
+    EXPECT_EQ(c_.variants[0], names[pick]);
+    for (int32_t i = 2; i < 4; ++i) CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.resets, 0) << "frames 0 to 3";
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.resets, 1) << "frames 4";
+    EXPECT_EQ(c_.variants.size(), 1u);
+}
+
+TEST_F(EndStateTest, TheEndRequestGoesOutOnceUnlessDoneAtEntry) {
+    ASSERT_NE(GetEntityRequestSlots(), nullptr);
+    CharacterEndState::Enter(&state_);
+    CharacterEndState::Update(&state_);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(Requests(), 1);
+    EntityRequestSlots::Reset(GetEntityRequestSlots());
+    c_.endRequestAllowed = 0;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(state_.requestDone, 1);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(Requests(), 0);
+}
+
+TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
+    // The process's registry over a block of the test's own.
+    alignas(16) static uint8_t block[CharacterSlotRegistry::kBlockBytes] = {};
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    const CharacterSlotRegistry saved = *registry;
+    *registry = {block, CharacterSlotRegistry::kSlotCount};
+    c_.timed = false;
+    CharacterEndState::Enter(&state_);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.stampC, kNeverTime) << "not settled";
+    c_.settled = true;
+    CharacterEndState::Update(&state_);
+    const GameTime due = NowOf(&c_) + (GameTime{1041} << 32);
+    EXPECT_EQ(c_.stampC, due);
+    GetEntityClock()->now += (GameTime{1042} << 32);
+    c_.scriptId = 0x5107;  // no slot holds it: the store fails and retries
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.stampC, due);
+    CharacterSlot* slot = CharacterSlotRegistry::SlotAt(registry, 0);
+    slot->scriptId = c_.scriptId;
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.stampC, kFarFuture);
+    EXPECT_EQ(slot->entityId, c_.id);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.registryChanges, 1);
+    slot->scriptId = 0;
+    *registry = saved;
+}
+
+}  // namespace

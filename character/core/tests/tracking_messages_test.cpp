@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "character/class/character.h"
+#include "engine/world/entity_now.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/tracked_record.h"
+#include "tasks/controller_slots.h"
+
+namespace {
+
+constexpr uint64_t kRecordEntityMessage = 0xbedd23be330da460;
+constexpr uint64_t kFollowPrimaryMessage = 0x7cd087c22c7feded;
+
+class RecordingKnowledge : public ActorKnowledge {
+public:
+    RecordingKnowledge() : ActorKnowledge(0) {}
+    void Perceive(const TrackedRecord* record) override {
+        const auto* b = static_cast<const TrackedRecordB*>(record);
+        ++count;
+        kind = b->kind;
+        subject = b->perception.subjectHandle;
+        source = b->perception.sourceHandle;
+        place = b->perception.lastPosition;
+        stamp = b->perception.lastPositionStamp;
+    }
+    int32_t count = 0;
+    int32_t kind = -1;
+    EntityHandle subject;
+    EntityHandle source;
+    HandleAndTransform place{};
+    GameTime stamp = 0;
+};
+
+class Tracker : public Character {
+public:
+    bool CanStartController() const override { return mayStart; }
+    bool mayStart = true;
+};
+
+class TrackingMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetEntityClock()->now = GameTime{77} << 32;
+        c_.knowledge = &knowledge_;
+        subject_.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    }
+    void TearDown() override { c_.knowledge = nullptr; }
+
+    bool Handle(uint64_t id, const EntityHandle* arg0 = nullptr) {
+        NamedMessage m;
+        m.id = id;
+        if (arg0 != nullptr) {
+            TypedValue v;
+            std::memcpy(v.payload, arg0, 12);
+            v.tag = ValueTag::Key;
+            m.AddArg(v);
+        }
+        return Character::HandleTrackingMessage(&c_, &m);
+    }
+
+    RecordingKnowledge knowledge_;
+    Tracker c_;
+    Character subject_;
+};
+
+TEST_F(TrackingMessages, RecordingAnEntityAddsAKindTwoRecordAndIsNotConsumed) {
+    EXPECT_FALSE(Handle(kRecordEntityMessage)) << "no argument";
+    EXPECT_EQ(knowledge_.count, 0);
+    const EntityHandle subject = subject_.GetHandle();
+    EXPECT_FALSE(Handle(kRecordEntityMessage, &subject));
+    ASSERT_EQ(knowledge_.count, 1);
+    EXPECT_EQ(knowledge_.kind, 2);
+    EXPECT_EQ(knowledge_.subject, subject);
+    EXPECT_EQ(knowledge_.source, c_.GetHandle());
+    EXPECT_EQ(knowledge_.place.handle, subject);
+    EXPECT_EQ(knowledge_.place.transform.position.x, 3.0f);
+    EXPECT_EQ(knowledge_.stamp, NowOf(&c_));
+}
+
+TEST_F(TrackingMessages, FollowingWithoutAPrimaryRecordRequestsTheSeekingController) {
+    EXPECT_TRUE(Handle(kFollowPrimaryMessage));
+    EXPECT_EQ(c_.controllerSlots->bankA[0].type, 0x8871e1d46b886b68u);
+    EXPECT_EQ(c_.controllerSlots->bankB[0].type, 0x8871e1d46b886b68u);
+}
+
+TEST_F(TrackingMessages, ARefusedControllerStillConsumesTheMessageAndOtherIdsPass) {
+    c_.mayStart = false;
+    const uint64_t before = c_.controllerSlots->bankA[0].type;
+    EXPECT_TRUE(Handle(kFollowPrimaryMessage));
+    EXPECT_EQ(c_.controllerSlots->bankA[0].type, before);
+    EXPECT_FALSE(Handle(0x1234));
+}
+
+}  // namespace
