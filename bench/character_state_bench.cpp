@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -107,6 +110,63 @@ void BM_WriteSnapshot128StdMemcpy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteSnapshot128StdMemcpy);
+
+// Each character tracks the next one in the pool: a record of it and its place on the walkable
+// area, so the target position runs the mesh, surface and region steps and the reference its
+// state and validation steps.
+class TrackedRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+        *out = subject;
+        return out;
+    }
+    bool IsKnown() const override { return true; }
+    EntityHandle subject;
+};
+
+class TrackedKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+    KnowledgeEntryBase* entry = nullptr;
+};
+
+void BM_TargetPosition128(benchmark::State& state) {
+    StateWorld world;
+    NavigationService::AddWalkableArea({-10, -1, -10, 0}, {100, 1, 100, 0});
+    std::vector<std::unique_ptr<TrackedRecord>> records;
+    for (int32_t i = 0; i < kCharacters; ++i) {
+        records.push_back(std::make_unique<TrackedRecord>());
+        records.back()->subject = world.character((i + 1) % kCharacters)->GetHandle();
+        auto* knowledge = new TrackedKnowledge;
+        knowledge->entry = records.back().get();
+        world.character(i)->knowledge = knowledge;
+        world.character(i)->navAgent.index = NavAgentRecord::kUnbound;
+    }
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            Character::UpdateTargetPosition(world.character(i));
+            Character::UpdateReferenceLocation(world.character(i));
+        }
+    }
+    benchmark::DoNotOptimize(world.character(0)->targetDistance);
+    NavigationService::Reset();
+}
+BENCHMARK(BM_TargetPosition128);
+
+// The peer: each character's straight distance to the next one, kept in a std::vector.
+void BM_TargetPosition128StdVectorDistances(benchmark::State& state) {
+    StateWorld world;
+    std::vector<float> distances(kCharacters);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            const Vec4 d = world.character((i + 1) % kCharacters)->transform.position -
+                           world.character(i)->transform.position;
+            distances[static_cast<size_t>(i)] = std::sqrt(Dot3(d, d));
+        }
+        benchmark::DoNotOptimize(distances.data());
+    }
+}
+BENCHMARK(BM_TargetPosition128StdVectorDistances);
 
 }  // namespace
 

@@ -2587,6 +2587,9 @@ public:
     // reaction override answers before any timing test.
     static bool ShouldEngageTrackedTarget(const Character* character);
     static bool ShouldHoldEngagement(const Character* character);
+    // The character's fallback tracked entity is hostile to `entity`, and `entity` stands behind
+    // the character's facing.
+    static bool IsBehindEntity(const WorldEntity* entity, const Character* character);
     // Among the candidates other than the preferred one, scored at least as high, the one of
     // smallest reach within the limit (a negative reach: no confirmed record); on equal reach
     // the later one. False when none is chosen.

@@ -5,6 +5,7 @@
 #include "character/core/character_definition.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
@@ -135,4 +136,13 @@ bool Character::ChooseCandidate(const Character* c, int32_t preferred, const flo
         }
     }
     return chosen;
+}
+
+bool Character::IsBehindEntity(const WorldEntity* entity, const Character* character) {
+    if (entity == nullptr) return false;
+    const WorldEntity* fallback = character->GetFallbackTrackedEntity();
+    if (fallback == nullptr || !TeamRelations::Test(fallback->team, entity->team)) return false;
+    const Vec4 toEntity = entity->transform.position - character->transform.position;
+    // The facing axis is +z turned by the character's rotation.
+    return Dot3(toEntity, Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f})) < 0.0f;
 }

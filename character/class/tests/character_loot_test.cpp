@@ -8,6 +8,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/data/property_list.h"
+#include "engine/data/record_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/spatial/static_level.h"
@@ -360,6 +361,42 @@ TEST_F(CharacterLoot, ResolveLootFromThePlacedTableUsesTheNamesFractionAndTeam) 
     Character::ResolveLoot(&placed, &choice);
     EXPECT_EQ(choice.entry, nullptr) << "no entry for that team";
     LootTable::Reset();
+}
+
+TEST_F(CharacterLoot, ADropOnTheHostIsHandedToTheSession) {
+    stance_.dropCount = 2;
+    NetworkSessionFlag = 1;
+    Session::ResetReplicated();
+    Character::DropInventory(&c_);
+    NetworkSessionFlag = 0;
+    EXPECT_EQ(Session::GetReplicatedCount(), 2);
+    EXPECT_EQ(ItemEntity::MadeCount(), 2);
+}
+
+TEST_F(CharacterLoot, WithoutAnInventoryNothingIsLetGo) {
+    Inventory::Release(c_.inventory);
+    c_.inventory = nullptr;
+    stance_.dropCount = 2;
+    Character::ClearInventory(&c_);
+    Character::DropInventory(&c_);
+    Character::DropPrimaryItem(&c_, true);
+    EXPECT_EQ(ItemEntity::MadeCount(), 0);
+    EXPECT_EQ(stance_.dropCount, 2);
+}
+
+TEST_F(CharacterLoot, WithoutATableIdTheDataRecordsNameTheDefaultTable) {
+    static const WeightedEntry gives[] = {{kLootId, 1.0f, nullptr}};
+    static const WeightedTable table{gives, 1};
+    static const LootDataRecord records[] = {{1, 0}, {2, 0x6060}};
+    LootDefinition::Register(&definition_);
+    TaggedDefinitions::Register(0x6060, kWeightedTableTag, &table);
+    RecordRegistry::Register(kLootDataRecordType, &records[0]);
+    RecordRegistry::Register(kLootDataRecordType, &records[1]);
+    Character::LootChoice choice;
+    Character::ResolveLoot(&c_, &choice);
+    TaggedDefinitions::Reset();
+    EXPECT_EQ(choice.definition, &definition_) << "the first record with a table id";
+    EXPECT_EQ(choice.count, 1);
 }
 
 }  // namespace

@@ -353,4 +353,27 @@ TEST(ChooseCandidate, TheSmallestReachWithinTheLimitWinsAndOnATieTheLaterOne) {
     }
 }
 
+TEST(EngagementBehind, AnEntityBehindTheFacingCountsOnlyWhileTheFallbackIsHostileToIt) {
+    struct Watcher : Character {
+        WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+        WorldEntity* fallback = nullptr;
+    };
+    Watcher c;
+    Transform::InitIdentity(&c.transform);  // facing +z
+    WorldEntity fallback;
+    WorldEntity entity;
+    fallback.team = 1;
+    entity.team = 2;
+    entity.transform.position = {0, 0, -3, 1};
+    EXPECT_FALSE(Character::IsBehindEntity(&entity, &c)) << "no fallback";
+    c.fallback = &fallback;
+    EXPECT_FALSE(Character::IsBehindEntity(&entity, &c)) << "not hostile";
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, true);
+    EXPECT_TRUE(Character::IsBehindEntity(&entity, &c));
+    entity.transform.position = {0, 0, 3, 1};
+    EXPECT_FALSE(Character::IsBehindEntity(&entity, &c)) << "in front";
+    EXPECT_FALSE(Character::IsBehindEntity(nullptr, &c));
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, false);
+}
+
 }  // namespace
