@@ -79,7 +79,11 @@ protected:
 };
 
 TEST_F(TargetReference, TheTargetStandsWhereItsProbeSaysAndTheTrackerGivesItsDistance) {
+    Character::BusyFlags(c_) |= 0x80;
+    Character::BusyFlags2(c_) |= 0x01;
     Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(Character::BusyFlags(c_) & 0x80, 0) << "region flag A starts clear";
+    EXPECT_EQ(Character::BusyFlags2(c_) & 0x01, 0) << "region flag B starts clear";
     EXPECT_EQ(c_->targetLocation.position.x, 10.0f);
     EXPECT_EQ(c_->targetLocation.position.z, 10.0f);
     EXPECT_NE(c_->targetPositionFlags & 0x08, 0) << "on the surface, and no agent to ask";
@@ -174,6 +178,14 @@ TEST_F(TargetReference, ATargetFarFromItsSurfaceOnAPathTakesItsReferenceFromTheP
     EXPECT_NEAR(c_->pathTransform.position.x, 5.0f, 1e-4f) << "half way along a short path";
     EXPECT_GT(c_->referenceLocation.position.x, 5.0f) << "pushed along the path's direction";
     EXPECT_EQ(c_->publishedReference.position, c_->referenceLocation.position);
+
+    PathNetwork::Reset();  // no path at all: the blend places the reference
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0x01);
+    EXPECT_EQ(c_->pathOwnerId, 0u);
+    EXPECT_FALSE(LocationRef::IsValid(c_->referenceLocation))
+        << "the raised state's place fails validation: last frame's (none) stays";
 }
 
 }  // namespace
