@@ -60,7 +60,11 @@ TEST_F(ActivityRecordTest, ANewObjectIsEnteredAndTheOldOneLeft) {
     EXPECT_EQ(Record()->values[0], -1.0f);
 
     clock_.now = 105 * kUnit;
+    ActivityTable::Get(c_.indexedRecordIndex)->values[0] = 3.0f;
+    ActivityTable::Get(c_.indexedRecordIndex)->values[1] = 4.0f;
     Character::SetIndexedRecordObject(&c_, &b_);
+    EXPECT_EQ(Record()->values[0], -1.0f) << "both values reset on a change of object";
+    EXPECT_EQ(Record()->values[1], -1.0f);
     EXPECT_EQ(first_.lastEvent, kLeaveEvent);
     EXPECT_EQ(leave_.postings, 1u);
     EXPECT_EQ(second_.lastEvent, kEnterEvent);
@@ -149,6 +153,7 @@ TEST_F(ActivityRecordTest, TheEquipModeSelectsItsKindsItem) {
         EXPECT_EQ(Character::SelectEquipItem(&c_, 0), &equipment) << c.mode;
         EXPECT_EQ(equipment.GetState(), c.state) << c.mode;
         EXPECT_EQ(equipment.assignedItem, c.assigned) << c.mode;
+        EXPECT_EQ(equipment.lastImmediate, 0) << c.mode;
     }
     Inventory::Release(c_.inventory);
     c_.inventory = nullptr;
