@@ -76,6 +76,7 @@
 #include "gameplay/definition_list.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/area_records.h"
 #include "options/definition_readers.h"
@@ -396,6 +397,7 @@ void SetUpSubsystems() {
     CandidateQueries::SetUp(GetCandidateQueries());
     WoundEffects::Setup(WoundEffects::Registry());
     AreaAssignment::SetUp();
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     InitPlayerThreatRecords();
     DoorRegistry::Init(GetDoorRegistry());
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock

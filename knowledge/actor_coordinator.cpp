@@ -1,6 +1,8 @@
 #include "knowledge/actor_coordinator.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
 
 #include "character/class/character.h"
 #include "engine/world/world.h"
@@ -102,9 +104,49 @@ int32_t CoordinatorRegistry::Add(CoordinatorRegistry* registry, ActorCoordinator
     return slot;
 }
 
+void CoordinatorRegistry::Start(CoordinatorRegistry* registry, int32_t count) {
+    // Static storage: the coordinators outlive every character, and nothing frees them.
+    static ActorCoordinator owned[kStartCount];
+    if (registry->startedCount != 0) return;
+    registry->startedCount = std::min(count, kStartCount);
+    for (int32_t i = 0; i < registry->startedCount; ++i) registry->started[i] = &owned[i];
+}
+
+namespace {
+
+// A group takes characters of its own team while it has room for them.
+bool Accepts(const ActorCoordinator* coordinator, const Character* character) {
+    return coordinator->team == character->team &&
+           ActorCoordinator::MemberCount(coordinator) < MemberHandleSet::kBucketSize;
+}
+
+}  // namespace
+
+int32_t CoordinatorRegistry::FindOrAllocate(CoordinatorRegistry* registry, const Character* character) {
+    for (uint64_t bits = registry->occupancy; bits != 0; bits &= bits - 1) {
+        const int32_t index = std::countr_zero(bits);
+        const ActorCoordinator* coordinator = registry->slots[index];
+        if (coordinator != nullptr && Accepts(coordinator, character)) return index;
+    }
+    for (int32_t index = 0; index < registry->startedCount; ++index) {
+        const uint64_t bit = uint64_t{1} << index;
+        if ((registry->occupancy & bit) != 0) continue;
+        registry->occupancy |= bit;
+        registry->slots[index] = registry->started[index];
+        registry->slots[index]->team = character->team;
+        return index;
+    }
+    return -1;
+}
+
 void CoordinatorRegistry::Clear(CoordinatorRegistry* registry) {
     registry->occupancy = 0;
     for (ActorCoordinator*& slot : registry->slots) slot = nullptr;
+    for (int32_t i = 0; i < registry->startedCount; ++i) {
+        ActorCoordinator* coordinator = registry->started[i];
+        coordinator->~ActorCoordinator();
+        new (coordinator) ActorCoordinator();
+    }
 }
 
 CoordinatorRegistry* GetCoordinatorRegistry() {
@@ -114,12 +156,16 @@ CoordinatorRegistry* GetCoordinatorRegistry() {
 
 namespace CoordinatorQueries {
 
-const MemberHandleSet* MembersOf(const Character* /*character*/) {
-    return nullptr;
+const MemberHandleSet* MembersOf(const Character* character) {
+    const ActorCoordinator* coordinator =
+        character != nullptr ? Character::GetCoordinator(character) : nullptr;
+    return coordinator != nullptr ? &coordinator->members : nullptr;
 }
 
-bool TestMember(const Character* /*character*/, const Character* /*member*/, uint64_t /*key*/) {
-    return false;
+bool TestMember(const Character* character, const Character* member, uint64_t key) {
+    const ActorCoordinator* coordinator =
+        character != nullptr ? Character::GetCoordinator(character) : nullptr;
+    return coordinator != nullptr && member != nullptr && ActorCoordinator::HasRole(coordinator, member, key);
 }
 
 }  // namespace CoordinatorQueries

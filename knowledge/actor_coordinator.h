@@ -9,6 +9,7 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "knowledge/coordinator_roles.h"
+#include "knowledge/events/event_post.h"
 #include "knowledge/relation_table.h"
 
 class Character;
@@ -70,7 +71,10 @@ struct ActorCoordinator {
     static constexpr GameTime kSameSubjectDuration = GameTime{30} << 32;
     static constexpr float kSameSubjectDistance = 5.0f;
 
-    ActorCoordinator() { relations.owner = this; }
+    ActorCoordinator() {
+        relations.owner = this;
+        EventPost::Init(&post, this);
+    }
 
     MemberHandleSet members;
     uint8_t team = 0;
@@ -86,6 +90,8 @@ struct ActorCoordinator {
     GameTime roleTime = kNeverTime;
     // Three stamps the members' option steps keep: the third is set when a member starts an option.
     GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
+    // What the group has already reported; a member reaches it as its coordinator entry.
+    EventPost post;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
     // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.
@@ -161,6 +167,37 @@ struct ActorCoordinator {
     // character has no secondary record.
     static EntityHandle* PickMemberForRole(const ActorCoordinator* coordinator, EntityHandle* out,
                                            const Character* character, uint64_t role, int32_t flag);
+    // Keys, as the characters' code asks about roles: a key is a role that the group hands
+    // out. Until members are ranked, the group's choice for a key is the member holding it.
+    static bool HasKeyFor(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return HasRole(coordinator, member, key);
+    }
+    static bool TestKeyFor(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return HasRole(coordinator, member, key);
+    }
+    // The member's number among the key's holders; -1 while it holds none.
+    static int32_t CountKeyFor(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return GetRoleNumber(coordinator, member, key);
+    }
+    // The member may take the key: it holds it or the key has room.
+    static bool KeyAvailableFor(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                uint64_t key) {
+        return IsRoleWanted(coordinator, member, key);
+    }
+    static bool MayHoldKey(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return !IsRoleBlocked(coordinator, member, key);
+    }
+    static bool TryTakeKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return TakeRole(coordinator, member, key, 0);
+    }
+    static void ReleaseKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        DropRole(coordinator, member, key);
+    }
+    // The first holder of the key; an empty handle while nobody holds it.
+    static EntityHandle GetKeyHolder(const ActorCoordinator* coordinator, uint64_t key);
+    // The group lets the character act as one of its members: it is in the member set.
+    static bool AllowsMember(const ActorCoordinator* coordinator, const WorldEntity* character);
+
     // The first live member whose primary record is absent or not active (and, unless
     // `anyBusy`, that is not busy)
     // and whose timed status is active; null when none is.
@@ -168,23 +205,34 @@ struct ActorCoordinator {
                                                 bool anyBusy);
 };
 
-// Up to 64 coordinators, taken in the order of the set bits of the occupancy word.
+// Up to 64 coordinators, taken in the order of the set bits of the occupancy word. The game
+// starts a few of its own at set-up; a bit of the word is set once its coordinator is given out.
 struct CoordinatorRegistry {
     static constexpr int32_t kCapacity = 64;
+    static constexpr int32_t kStartCount = 4;
 
     uint64_t occupancy = 0;
     ActorCoordinator* slots[kCapacity] = {};
+    // The coordinators the registry made itself, given out in index order.
+    ActorCoordinator* started[kCapacity] = {};
+    int32_t startedCount = 0;
 
     // Puts the coordinator in the lowest free slot; -1 when all 64 are taken.
     static int32_t Add(CoordinatorRegistry* registry, ActorCoordinator* coordinator);
-    // Empties every slot (the coordinators are not the registry's).
+    // Makes `count` coordinators of its own (once; they live until the program ends).
+    static void Start(CoordinatorRegistry* registry, int32_t count);
+    // The index of the coordinator the character joins: the lowest given-out one that accepts
+    // it, else the lowest started one not given out yet (it takes the character's team); -1
+    // when every started coordinator is given out and none accepts the character.
+    static int32_t FindOrAllocate(CoordinatorRegistry* registry, const Character* character);
+    // Empties every slot; the registry's own coordinators start afresh, with no members.
     static void Clear(CoordinatorRegistry* registry);
 };
 
 CoordinatorRegistry* GetCoordinatorRegistry();
 
-// What knowledge asks of a character's coordinator. Characters are not coordinator members
-// yet, so a character has no members to ask and no member passes a test.
+// What knowledge asks of a character's coordinator: its member set (null without one), and
+// whether a member holds a role there.
 namespace CoordinatorQueries {
 
 const MemberHandleSet* MembersOf(const Character* character);

@@ -207,3 +207,18 @@ void ActorCoordinator::DeliverAlert(GroupAlert* alert, uint64_t frame) {
     const GroupAlertRequest request = alert->request;
     if (alert->callback != nullptr) alert->callback(alert->context, !request.subject.IsValid(), &request);
 }
+
+EntityHandle ActorCoordinator::GetKeyHolder(const ActorCoordinator* coordinator, uint64_t key) {
+    for (int32_t i = 0; i < coordinator->roles.count; ++i)
+        if (coordinator->roles.holdings[i].key == key) return coordinator->roles.holdings[i].member;
+    return EntityHandle{};
+}
+
+bool ActorCoordinator::AllowsMember(const ActorCoordinator* coordinator, const WorldEntity* character) {
+    if (character == nullptr) return false;
+    const EntityHandle handle = character->GetHandle();
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members); h != end; ++h)
+        if (*h == handle) return true;
+    return false;
+}

@@ -46,6 +46,21 @@ bool AreaAssignment::AssignArea(const WorldEntity* actor, const AreaHandle& area
     return true;
 }
 
+int32_t Area::CountTeamOccupants(const Area* area, uint8_t team) {
+    const AreaPool* pool = GetAreaPool();
+    if (area < pool->records || area >= pool->records + AreaPool::kSlotCount) return 0;
+    const AreaHandle own{area->id, static_cast<uint16_t>(area - pool->records)};
+    const std::lock_guard hold(g_assignmentLock);
+    int32_t count = 0;
+    for (int32_t i = 0; i < g_assignmentCount; ++i) {
+        const Assignment& a = g_assignments[i];
+        if (a.area.id != own.id || a.area.slot != own.slot) continue;
+        const WorldEntity* actor = a.actor.Resolve();
+        if (actor != nullptr && actor->team == team) ++count;
+    }
+    return count;
+}
+
 void AreaAssignment::ClearAssignments() {
     const std::lock_guard hold(g_assignmentLock);
     g_assignmentCount = 0;

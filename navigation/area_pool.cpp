@@ -7,6 +7,8 @@
 namespace {
 
 constexpr float kTinyDistance = 1e-6f;
+// An area holds a whole group unless it is given a smaller capacity.
+constexpr int32_t kDefaultCapacity = 32;
 
 uint64_t SlotBit(uint16_t slot) {
     return uint64_t{1} << slot;
@@ -80,7 +82,7 @@ bool AreaPool::Add(AreaPool* pool, uint32_t id, const Transform& transform, Area
     if (pool->occupancy == ~uint64_t{0}) return false;
     const auto slot = static_cast<uint16_t>(std::countr_one(pool->occupancy));
     pool->occupancy |= SlotBit(slot);
-    pool->records[slot] = Area{id, transform, {}, 0.0f, nullptr, nullptr};
+    pool->records[slot] = Area{id, transform, {}, 0.0f, nullptr, nullptr, kDefaultCapacity, nullptr};
     *out = {id, slot};
     return true;
 }
@@ -88,6 +90,18 @@ bool AreaPool::Add(AreaPool* pool, uint32_t id, const Transform& transform, Area
 void AreaPool::Remove(AreaPool* pool, const AreaHandle& handle) {
     if (handle.slot >= kSlotCount) return;
     pool->occupancy &= ~SlotBit(handle.slot);
+}
+
+AreaHandle* AreaPool::FindByAttachedObject(const AreaPool* pool, AreaHandle* out, const void* object) {
+    *out = AreaHandle{0xffffffffu, 0xffff};
+    if (object == nullptr) return out;
+    for (uint64_t bits = pool->occupancy; bits != 0; bits &= bits - 1) {
+        const auto slot = static_cast<uint16_t>(std::countr_zero(bits));
+        if (pool->records[slot].attachedObject != object) continue;
+        *out = {pool->records[slot].id, slot};
+        break;
+    }
+    return out;
 }
 
 AreaPool* GetAreaPool() {

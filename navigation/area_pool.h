@@ -24,6 +24,8 @@ struct Area {
     float margin;
     const PointMask* points;
     const AreaGrid* grid;
+    int32_t capacity;            // how many characters of one team the area holds
+    const void* attachedObject;  // the world object the area belongs to, or null
 
     // True when the point lies in the box widened by `margin`; otherwise, when asked, the
     // nearest point of the widened box goes to *nearest.
@@ -31,6 +33,8 @@ struct Area {
     // The area's centre and the radius of its footprint, and the area itself as the shape the
     // boundary tests use. False for no area.
     static bool ResolvePosition(const Area* area, Vec4* centreAndRadius, const Area** shape);
+    // The live characters of the team that the area assignment gives this area.
+    static int32_t CountTeamOccupants(const Area* area, uint8_t team);
 };
 
 struct AreaPool {
@@ -46,6 +50,8 @@ struct AreaPool {
     static void Remove(AreaPool* pool, const AreaHandle& handle);
     // The record of the handle, to fill in; null for an invalid handle.
     static Area* Edit(AreaPool* pool, const AreaHandle& handle);
+    // out := the handle of the area whose attached object is `object`, else {-1, -1}.
+    static AreaHandle* FindByAttachedObject(const AreaPool* pool, AreaHandle* out, const void* object);
 };
 
 AreaPool* GetAreaPool();

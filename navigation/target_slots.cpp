@@ -83,6 +83,11 @@ void* TargetSlots::FindPayload(const TargetSlots* slots, uint64_t key) {
     return index < 0 ? nullptr : slots->entries[index].payload;
 }
 
+TargetSlots::Entry* TargetSlots::GetOccupiedEntry(TargetSlots* slots, int32_t index) {
+    if (index < 0 || index >= kSlotCount || (slots->occupied >> index & 1u) == 0) return nullptr;
+    return &slots->entries[index];
+}
+
 void TargetSlots::MarkReserved(Entry* entry, int32_t target) {
     if (target < 0 || target >= 128) return;
     entry->reserved[target / 64] |= uint64_t{1} << (target % 64);

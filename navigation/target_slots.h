@@ -34,7 +34,9 @@ struct TargetSlots {
         int32_t count;
         TargetEntry* targets;  // owned; null for a gathering slot
         uint64_t reserved[2];  // bit i: target i holds a reservation of its point
+        uint8_t flags;         // bit 0: the slot's owner wants a target
     };
+    static constexpr uint8_t kWantsTarget = 0x01;
     Entry entries[kSlotCount];
     uint8_t occupied;      // bit N: entry N is in use
     int32_t current = -1;  // the slot the character attends to; -1 for none
@@ -62,6 +64,8 @@ struct TargetSlots {
     // The slot with the key and its index (0..7), or null.
     static Entry* Find(TargetSlots* slots, uint64_t key, int32_t* outIndex);
     static void* FindPayload(const TargetSlots* slots, uint64_t key);
+    // The entry at the index while its slot is occupied, else null (also for an index past 7).
+    static Entry* GetOccupiedEntry(TargetSlots* slots, int32_t index);
     // Marks target i of the slot as holding a reservation.
     static void MarkReserved(Entry* entry, int32_t target);
     // Frees the slot at the index; when it was the current slot, none is current and the

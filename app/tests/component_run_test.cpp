@@ -84,9 +84,13 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == sequences;
     })) << sequences;
-    // Nothing hands the characters a task in a run without requests.
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const LogLine& l) { return l.text == "tasks: 0 started, 0 ended"; }));
+    // No request hands the characters a task; the four guards, who may act through their
+    // coordinator entries, hold their ground with module 31's busy task in every frame.
+    const std::string held = std::to_string(kFrames * 4);
+    const std::string tasks =
+        "tasks: " + held + " started, " + held + " ended (TaskDDC6 " + held + " started, " + held + " ended)";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == tasks; }))
+        << tasks;
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ protected:
     Watch watch_;
 };
 
-TEST_F(GroupRunTest, TwoPlacedWatchersAfterAGroupTargetGetGroupResultsMoveRequestsAndAThreatRecord) {
+TEST_F(GroupRunTest,
+       TwoPlacedWatchersAfterAGroupTargetGetGroupResultsAndMoveRequestsButLeaveThreatsToTheirGroup) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
     ASSERT_NE(watch_.target, nullptr);
@@ -187,11 +188,12 @@ TEST_F(GroupRunTest, TwoPlacedWatchersAfterAGroupTargetGetGroupResultsMoveReques
     }
     EXPECT_GE(stats.requestsStored, 2u * 20u);
 
+    // Both hostile watchers are members of their team's group, which allows each the engage
+    // key: the threat record leaves them to the group, and no frame finds a threat.
     ThreatReading reading{};
-    EXPECT_TRUE(PlayerThreatRecord::Read(PlayerThreatRecord::ByIndex(0), &reading))
-        << "two hostile watchers know where the player stands";
+    EXPECT_FALSE(PlayerThreatRecord::Read(PlayerThreatRecord::ByIndex(0), &reading));
     const ThreatRecordStats threats = GetThreatRecordStats();
-    EXPECT_GT(threats.valid, 0u);
+    EXPECT_EQ(threats.valid, 0u);
 
     // The end of the run says what the groups, the batches and the threat records did.
     const std::string groups = "target groups: " + std::to_string(stats.launched) + " jobs launched, " +

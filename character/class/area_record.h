@@ -1,12 +1,13 @@
 #pragma once
 
-// A character's allowed-area record: the area it may act in and the target slot it holds
-// there. The late update asks it to keep that slot current; until the record's own rules are
-// built its update does nothing.
+// A character's allowed-area record: an area of its own, and the entry it keeps in its
+// character's target slots so that the area assignment can ask for a target. The area the
+// coordinator assigns is not kept here: it is asked each time.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "navigation/area_pool.h"
 
 class Character;
 struct SpawnParameterSet;
@@ -16,16 +17,26 @@ public:
     // The target entry the record keeps in its character's target slots.
     static constexpr uint64_t kTargetEntryKey = 0xe55f2bce9095ebd;
     static constexpr uint64_t kKeepsTargetEntryKey = 0xae5ab31d6e9d89f7;  // default true
-    static constexpr uint16_t kHoldsEntry = 0x01;
+    // Farther than this from the player, a character's primary subject leaves it wanting a target.
+    static constexpr float kWantsTargetDistance = 30.0f;
 
     virtual ~AreaRecord() = default;
-    virtual void UpdateTargetSlot(Character* character) { (void)character; }
+    // After the record's memory moved: nothing in it points into itself.
+    virtual void Relocated() {}
+    // The late update's step: the entry's want-target bit follows the owner's situation.
+    virtual void UpdateTargetSlot(Character* character);
 
     // Takes the character's handle; when the description allows it (its default) and the
-    // character has target slots, keeps a target entry and its index, else the index is -1.
-    static void Bind(AreaRecord* record, Character* character, const SpawnParameterSet* description);
+    // character has target slots, keeps a target entry that wants a target, else the slot is -1.
+    static void Init(AreaRecord* record, Character* character, const SpawnParameterSet* description);
+    static bool HasOwnArea(const AreaRecord* record) { return IsAreaHandleValid(record->ownArea); }
+    // Takes the area attached to the object as the record's own; false (and the own area kept)
+    // when no area is attached to it.
+    static bool SetOwnAreaFromObject(AreaRecord* record, const void* object);
+    // Gives the target entry back to the owner's slots; nothing without an entry, owner or slots.
+    static void ReleaseTargetSlot(AreaRecord* record);
 
     EntityHandle owner;
-    int32_t targetIndex = -1;
-    int16_t entryFlags = -1;
+    AreaHandle ownArea{0xffffffffu, 0xffff};
+    int32_t targetSlot = -1;
 };

@@ -107,6 +107,7 @@ void ReleaseSpawnObjects(Character* character) {
     character->registeredIndex = EntityIndexTable::kNoIndex;
     if (character->navAgentInRegistry != 0) NavAgentRegistry::Unregister(character->navAgent.index);
     character->navAgentInRegistry = 0;
+    if (character->coordinatorIndex != -1) Character::LeaveCoordinator(character);
     FreeOwned(&character->tuningRecord);
     FreeOwned(&character->ownedBlockA);
     FreeOwned(&character->ownedBlockD);

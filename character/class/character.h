@@ -626,8 +626,27 @@ public:
     // How far the reference leans from the target's live location (0) toward the record's
     // last known one (1).
     virtual float GetTargetBlend(const KnowledgeEntryBase* record) const;
-    // The coordinator entry of the character, or null while it has none.
+    // The coordinator entry of the character (its group's event post), or null while it has no
+    // coordinator: kept in step with `coordinatorIndex` by joining and leaving.
     static EventPost* GetRegistryEntry(const Character* character) { return character->registryEntry; }
+    // Joins the coordinator the registry finds for the character (none when every one is
+    // taken); leaving takes the character out of its member set and clears its entry.
+    static void JoinCoordinator(Character* character);
+    static void LeaveCoordinator(Character* character);
+    // True without a coordinator; else whether the coordinator takes the character as its member.
+    static bool CoordinatorAllows(const Character* character);
+    // 1000 without a coordinator; 1 when the primary record's subject is no character; else
+    // the character's number among the holders of the count key (1000 while it holds none).
+    static int32_t GetCoordinatorCount(const Character* character);
+    // No key of the group's seven holds rests on the character, it stands inside its area in
+    // global mode 3, and it is neither full-parts nor in state block F.
+    static bool IsFreeOfCoordinatorHolds(const Character* character);
+    // With an exclusive record only that id; else ids on the override list and not excluded.
+    static bool MayUseRecord(const Character* character, uint64_t recordId);
+    // False, with a report, when all 32 places are taken: the id is then not excluded.
+    static bool AddExcludedRecord(Character* character, uint64_t recordId);
+    // The override list again from the id lists of the override set's records.
+    static void RebuildOverrideIdList(Character* character);
 
     virtual bool IsActive() const { return true; }
     // Bit 5 of the first flag byte: the character takes part in this frame's world steps.
@@ -2113,7 +2132,7 @@ public:
     GameTime itemStamp = NeverStamp;  // when the current item last changed
     int32_t actionRequest = 0;
     GameTime lastActionStamp = NeverStamp;
-    EventPost* registryEntry = nullptr;  // kept by the coordinator registry
+    EventPost* registryEntry = nullptr;  // the joined coordinator's event post
 
     // Bit 4 of reactionFlags: a heavy reaction plays this frame (set by the component).
     static constexpr uint8_t kHeavyReactionThisFrame = 0x10;
@@ -2457,6 +2476,9 @@ public:
                                      const NavLocation& destination, PathObject* path);
     // False when one of the character's assigned areas does not hold the point, else true.
     static bool IsPointInAssignedAreas(const Character* character, const Vec4& point);
+    // Inside the character's own area (when it has one) and its assigned area (when it has
+    // one); true without an area record.
+    static bool IsPointInAllowedAreas(const Character* character, const Vec4& point);
     // The record of the engine's placement table that indexedRecordIndex names, or null.
     static const PlacementRecord* GetIndexedRecord(const Character* character);
     int32_t* GetNavAgentId(int32_t* out) const override {
@@ -3027,6 +3049,6 @@ uint8_t* GetHandleTeam(uint8_t* out, const EntityHandle& handle);
 // order, up to `maximum`; returns the count.
 int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum);
 
-// Whether the character stands outside the area it is assigned to; false inside it and
-// without an assignment.
+// Whether the character stands outside the area it is assigned to: true without an assigned
+// area or when its team overfills it, false while the character has an area of its own.
 bool IsCharacterOutsideAssignedArea(const Character* character);

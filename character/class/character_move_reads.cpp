@@ -40,11 +40,3 @@ bool Character::IsPointInAssignedAreas(const Character* character, const Vec4& p
     const Area* area = AssignedAreaOf(character);
     return area == nullptr || Area::ContainsPoint(area, point, 0.0f, nullptr);
 }
-
-bool IsCharacterOutsideAssignedArea(const Character* character) {
-    const Area* area = AssignedAreaOf(character);
-    if (area == nullptr) return false;
-    Transform world;
-    Transform::GetWorld(&character->transform, &world);
-    return !Area::ContainsPoint(area, world.position, 0.0f, nullptr);
-}

@@ -12,10 +12,24 @@
 #include "engine/world/transform.h"
 
 // A keyed set of records; the character keeps two, cleared on destruction.
+// Keyed records that each carry a list of ids (not owned): what the character's override
+// lists are rebuilt from.
 struct KeyedRecordSet {
-    uint64_t* keys = nullptr;
+    static constexpr int32_t kCapacity = 8;
+    struct Record {
+        uint64_t key;
+        int32_t count;
+        const uint64_t* ids;
+    };
+    Record records[kCapacity] = {};
     int32_t count = 0;
-    int32_t capacity = 0;
+
+    static int32_t Count(const KeyedRecordSet* set) { return set->count; }
+    static const Record* At(const KeyedRecordSet* set, int32_t index) { return &set->records[index]; }
+    // Replaces the key's record, else appends one; false when the set is full.
+    static bool Put(KeyedRecordSet* set, uint64_t key, const uint64_t* ids, int32_t count);
+    // Removes the key's record; later records keep their order.
+    static void Remove(KeyedRecordSet* set, uint64_t key);
 };
 
 // Messages the character's handler queues for the per-frame update.

@@ -53,6 +53,7 @@ void Character::SetOverrideId(Character* character, uint64_t id) {
 }
 
 void Character::ClearOverrideId(Character* character) {
+    KeyedRecordSet::Remove(&character->overrideSet, kOverrideKey);
     character->overrideId = 0;
     character->overrideIdCount = 0;
     RemoveOverrideSlot(character);

@@ -389,7 +389,7 @@ void CreateOwnedObjects(Character* character) {
 // The records the spawn made early take the character (and the area record its description)
 // once the character has its stages behind it.
 void BindEarlyRecords(Character* character, const SpawnParameterSet* description) {
-    if (character->areaRecord != nullptr) AreaRecord::Bind(character->areaRecord, character, description);
+    if (character->areaRecord != nullptr) AreaRecord::Init(character->areaRecord, character, description);
     if (character->ownedBlockC != nullptr) character->ownedBlockC->handle = character->GetHandle();
 }
 
@@ -945,6 +945,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (item != nullptr && item->definition == nullptr) return Refuse(out, this, kNoItemDefinitionText);
     CreateValueModule(this, item);
     RegisterIndex(this);
+    JoinCoordinator(this);
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
     ApplyStartKey(this, params, tuning);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int64_t kFrames = 600;
 constexpr int64_t kCharacters = 8;  // the data's watchers, spawned by the world build
+constexpr int64_t kGuards = 4;      // the watchers of the second type, which lists module 31
 
 std::string RunGame(int32_t* exitValue) {
     ProgramOutput run =
@@ -46,16 +47,24 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
 
     // Selection runs once a frame for each. The data's script halts every watcher once: the
     // halt is a request, so selection starts the default module, whose update carries it out
-    // with one task and, the halt being over at once, ends the module in the same frame.
+    // with one task and, the halt being over at once, ends the module in the same frame. In
+    // every other frame each guard, acting through its coordinator entry, starts module 31,
+    // which holds its ground with one busy task and ends.
     const std::regex modules(
-        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+)");
+        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+), module 31: "
+        "(\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
     EXPECT_EQ(number(1), kFrames * kCharacters);
     EXPECT_EQ(number(2), kCharacters);
     EXPECT_EQ(number(3), kCharacters);
-    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended\\)");
+    EXPECT_EQ(number(4), (kFrames - 1) * kGuards);
+    const std::regex tasks(
+        "tasks: (\\d+) started, (\\d+) ended \\(TaskDDC6 (\\d+) started, (\\d+) ended, Task1D63 (\\d+) "
+        "started, (\\d+) ended\\)");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
-    for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(number(i), kCharacters) << i;
+    for (size_t i = 1; i <= 2; ++i) EXPECT_EQ(number(i), (kFrames - 1) * kGuards + kCharacters) << i;
+    for (size_t i = 3; i <= 4; ++i) EXPECT_EQ(number(i), (kFrames - 1) * kGuards) << i;
+    for (size_t i = 5; i <= 6; ++i) EXPECT_EQ(number(i), kCharacters) << i;
     // The watchers' type asks for the step-aside component, which ticks in every frame.
     EXPECT_NE(output.find("slot 17: " + std::to_string(kFrames * kCharacters) + " ticked, 0 late"),
               std::string::npos)
@@ -63,9 +72,9 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
 }
 
 // The character core's gates in the same run: every update refreshes the option copies and
-// looks for a marked target, the script's halts are the run's requests, and none of the
-// watchers may act, for none has a coordinator entry yet.
-TEST(CharacterRun, TheWatchersRefreshTheirGateBitsButNoneMayActWithoutACoordinatorEntry) {
+// looks for a marked target, the script's halts are the run's requests, and every watcher may
+// act, for each reached the coordinator entry of its team's group.
+TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinatorEntries) {
     int32_t exitValue = -1;
     const std::string output = RunGame(&exitValue);
     ASSERT_EQ(exitValue, 0) << output;
@@ -78,14 +87,16 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsButNoneMayActWithoutACoordinat
     EXPECT_EQ(number(1), kCharacters);
     EXPECT_EQ(number(2), 0);
     EXPECT_EQ(number(3), kFrames * kCharacters);
-    EXPECT_EQ(number(4), 0);
+    EXPECT_EQ(number(4), kCharacters);
     EXPECT_EQ(number(5), kCharacters);
+    // One group for each of the two teams, all eight its members.
+    EXPECT_NE(output.find("coordinators: 2 of 4 given out, 8 members"), std::string::npos) << output;
 }
 
 }  // namespace
 
-// None of the watchers may act, so none asks for an interaction point and the world's job
-// queues no list to refresh: its refresh waits for the first character that asks.
+// No watcher asks for an interaction point, so the world's job queues no list to refresh: its
+// refresh waits for the first character that asks.
 TEST(CharacterRun, NoWatcherAsksForAnInteractionPointSoTheWorldRefreshesNoList) {
     int32_t exitValue = -1;
     const std::string output = RunGame(&exitValue);

@@ -65,13 +65,14 @@ TEST(CharacterSnapshotWriter, WithoutAreaRecordTheAreaHandleStaysAndTheCharacter
     EXPECT_EQ(s.areaHandle.slot, 3);
     EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 4));
 
-    // With a record but no assigned area, the handle is the pool's none and the character is
-    // not outside.
+    // With a record but no assigned area, the handle is the pool's none and the character
+    // counts as outside.
     AreaRecord record;
     c.areaRecord = &record;
+    CharacterSnapshot::SetFlag(&s, 3, 4, false);
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.areaHandle.id, ~0u);
-    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 3, 4));
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 4));
     c.areaRecord = nullptr;
 }
 

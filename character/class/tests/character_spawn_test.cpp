@@ -475,9 +475,9 @@ TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacte
     EXPECT_EQ(character->lookAheadPoints->reduced, 0);
     ASSERT_NE(character->areaRecord, nullptr);
     EXPECT_EQ(character->areaRecord->owner, character->GetHandle());
-    ASSERT_GE(character->areaRecord->targetIndex, 0);
+    ASSERT_GE(character->areaRecord->targetSlot, 0);
     EXPECT_EQ(TargetSlots::Find(character->targetSlots, AreaRecord::kTargetEntryKey),
-              character->areaRecord->targetIndex);
+              character->areaRecord->targetSlot);
     ASSERT_NE(character->ownedBlockC, nullptr);
     EXPECT_EQ(character->ownedBlockC->handle, character->GetHandle());
     ASSERT_NE(character->ownedBlockG, nullptr);
@@ -490,14 +490,14 @@ TEST_F(CharacterSpawnTest, TheSpawnMakesItsSmallRecordsAndBindsThemToTheCharacte
     SetKey(AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(false));
     const SpawnedCharacter* declined = SpawnOne(&result);
     ASSERT_EQ(result.code, 0);
-    EXPECT_EQ(declined->areaRecord->targetIndex, -1);
+    EXPECT_EQ(declined->areaRecord->targetSlot, -1);
     EXPECT_EQ(TargetSlots::Find(declined->targetSlots, AreaRecord::kTargetEntryKey), -1);
     SetKey(AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(true));
     SetKey(TuningKeys::kReducedMode, TypedValue::MakeBool(true));
     const SpawnedCharacter* reduced = SpawnOne(&result);
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(reduced->lookAheadPoints->reduced, 1);
-    EXPECT_EQ(reduced->areaRecord->targetIndex, -1);
+    EXPECT_EQ(reduced->areaRecord->targetSlot, -1);
 }
 
 TEST_F(CharacterSpawnTest, DebugTextIsMadeOnlyWhileDebugAllocationsAreOnAndGoesWithTheCharacter) {

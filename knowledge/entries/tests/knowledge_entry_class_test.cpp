@@ -8,8 +8,10 @@
 #include "engine/script/script_lookups.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/messages.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "navigation/area_pool.h"
+#include "navigation/area_records.h"
 
 namespace {
 
@@ -83,14 +85,20 @@ TEST_F(EntryClassTest, TheAreaRangeHoldsWithoutAnAssignedAreaElseTheRangeMustExc
     AreaPool* pool = GetAreaPool();
     AreaHandle area;
     ASSERT_TRUE(AreaPool::Add(pool, 77, Transform{}, &area));
-    owner_.areaHandle = {static_cast<int32_t>(area.id), static_cast<int16_t>(area.slot)};
+    // The coordinator's area assignment gives the owner its area.
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character::JoinCoordinator(&owner_);
+    AreaAssignment::AssignArea(&owner_, area);
     EXPECT_FALSE(entry.IsInsideAreaRange()) << "beyond the range";
     entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, range - 1.0f, 1.0f};
     EXPECT_TRUE(entry.IsInsideAreaRange());
     AreaPool::Remove(pool, area);
     entry.Perception.lastPosition.transform.position = Vec4{0.0f, 0.0f, range + 5.0f, 1.0f};
     EXPECT_TRUE(entry.IsInsideAreaRange()) << "the area is gone";
-    owner_.areaHandle = {-1, -1};
+    AreaAssignment::ClearAssignments();
+    Character::LeaveCoordinator(&owner_);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 TEST_F(EntryClassTest, TheSubjectsOwnSightNeedsItsSightOnAndAClearLine) {

@@ -1,0 +1,19 @@
+#include "character/class/character.h"
+#include "knowledge/actor_coordinator.h"
+
+void Character::JoinCoordinator(Character* character) {
+    CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    const int32_t index = CoordinatorRegistry::FindOrAllocate(registry, character);
+    ActorCoordinator* coordinator = index >= 0 ? registry->slots[index] : nullptr;
+    if (coordinator == nullptr) return;
+    MemberHandleSet::Add(&coordinator->members, character->GetHandle());
+    character->coordinatorIndex = index;
+    character->registryEntry = &coordinator->post;
+}
+
+void Character::LeaveCoordinator(Character* character) {
+    if (ActorCoordinator* coordinator = GetCoordinator(character))
+        MemberHandleSet::Remove(&coordinator->members, character->GetHandle());
+    character->coordinatorIndex = -1;
+    character->registryEntry = nullptr;
+}

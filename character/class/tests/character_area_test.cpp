@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "character/class/area_record.h"
+#include "character/class/character.h"
+#include "character/class/character_area.h"
+#include "engine/core/assert.h"
+#include "knowledge/actor_coordinator.h"
+#include "navigation/area_pool.h"
+#include "navigation/area_records.h"
+#include "navigation/target_slots.h"
+
+namespace {
+
+// Two 10 x 10 areas side by side on the ground: the assigned one round the origin, the
+// character's own one round (20, 0, 0).
+class AllowedAreas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+        c_.team = 3;
+        Character::JoinCoordinator(&c_);
+        c_.areaRecord = &record_;
+        record_.owner = c_.GetHandle();
+        assigned_ = AddArea(101, 0.0f);
+        own_ = AddArea(102, 20.0f);
+    }
+    void TearDown() override {
+        c_.areaRecord = nullptr;
+        c_.targetSlots = nullptr;
+        AreaAssignment::ClearAssignments();
+        AreaPool::Remove(GetAreaPool(), assigned_);
+        AreaPool::Remove(GetAreaPool(), own_);
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    }
+
+    static AreaHandle AddArea(uint32_t id, float x) {
+        Transform at;
+        at.position = {x, 0.0f, 0.0f, 1.0f};
+        AreaHandle handle{};
+        EXPECT_TRUE(AreaPool::Add(GetAreaPool(), id, at, &handle));
+        AreaPool::Edit(GetAreaPool(), handle)->halfExtents = {5.0f, 5.0f, 5.0f, 0.0f};
+        return handle;
+    }
+    void StandAt(float x) { c_.transform.position = {x, 0.0f, 0.0f, 1.0f}; }
+
+    ScopedAssertThrow assertThrow_;
+    Character c_;
+    AreaRecord record_;
+    AreaHandle assigned_{};
+    AreaHandle own_{};
+};
+
+TEST_F(AllowedAreas, WithoutAnAssignedAreaTheCharacterIsOutsideAndAnOwnAreaKeepsItInside) {
+    StandAt(0.0f);
+    EXPECT_TRUE(IsCharacterOutsideAssignedArea(&c_)) << "nothing assigned";
+
+    AreaAssignment::AssignArea(&c_, assigned_);
+    StandAt(50.0f);
+    EXPECT_TRUE(IsCharacterOutsideAssignedArea(&c_));
+    record_.ownArea = own_;
+    EXPECT_FALSE(IsCharacterOutsideAssignedArea(&c_)) << "an own area: never outside";
+}
+
+TEST_F(AllowedAreas, AnAssignedAreaFullToItsCapacityStillHoldsTheCharacterButOneMoreDoesNot) {
+    Character mate, stranger;
+    mate.team = 3;
+    stranger.team = 4;
+    AreaAssignment::AssignArea(&c_, assigned_);
+    AreaAssignment::AssignArea(&mate, assigned_);
+    AreaAssignment::AssignArea(&stranger, assigned_);
+    StandAt(1.0f);
+    Area* area = AreaPool::Edit(GetAreaPool(), assigned_);
+
+    struct Case {
+        int32_t capacity;
+        bool outside;
+    };
+    for (const Case& k : {Case{3, false}, Case{2, false}, Case{1, true}, Case{-1, true}}) {
+        area->capacity = k.capacity;
+        EXPECT_EQ(IsCharacterOutsideAssignedArea(&c_), k.outside) << "capacity " << k.capacity;
+    }
+}
+
+TEST_F(AllowedAreas, TheAssignedAreaIsLeftWhenTheCharacterStandsBeyondItsShape) {
+    AreaAssignment::AssignArea(&c_, assigned_);
+    struct Case {
+        float x;
+        bool outside;
+    };
+    for (const Case& k : {Case{0.0f, false}, Case{5.4f, false}, Case{5.6f, true}, Case{-9.0f, true}}) {
+        StandAt(k.x);
+        EXPECT_EQ(IsCharacterOutsideAssignedArea(&c_), k.outside) << k.x;
+    }
+}
+
+TEST_F(AllowedAreas, APointMustLieInTheOwnAndTheAssignedAreaWhereTheCharacterHasThem) {
+    const Vec4 inAssigned{1.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 inOwn{21.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(Character::IsPointInAllowedAreas(&c_, inOwn)) << "no areas";
+    AreaAssignment::AssignArea(&c_, assigned_);
+    EXPECT_TRUE(Character::IsPointInAllowedAreas(&c_, inAssigned));
+    EXPECT_FALSE(Character::IsPointInAllowedAreas(&c_, inOwn)) << "outside the assigned area";
+    record_.ownArea = own_;
+    EXPECT_FALSE(Character::IsPointInAllowedAreas(&c_, inAssigned)) << "outside the own area";
+    AreaAssignment::ClearAssignments();
+    EXPECT_TRUE(Character::IsPointInAllowedAreas(&c_, inOwn));
+
+    c_.areaRecord = nullptr;
+    EXPECT_TRUE(Character::IsPointInAllowedAreas(&c_, Vec4{99.0f, 0.0f, 0.0f, 1.0f})) << "no record";
+}
+
+TEST_F(AllowedAreas, WithoutACoordinatorEntryNoAreaIsAssigned) {
+    AreaAssignment::AssignArea(&c_, assigned_);
+    Character::LeaveCoordinator(&c_);
+    AreaHandle handle;
+    GetCharacterAreaHandle(&c_, &handle);
+    EXPECT_EQ(handle.id, 0xffffffffu);
+    EXPECT_EQ(handle.slot, 0xffff);
+    EXPECT_TRUE(IsCharacterOutsideAssignedArea(&c_));
+}
+
+TEST_F(AllowedAreas, TheOwnAreaIsTakenFromTheObjectItIsAttachedTo) {
+    int object = 0;
+    int other = 0;
+    AreaPool::Edit(GetAreaPool(), own_)->attachedObject = &object;
+
+    EXPECT_FALSE(AreaRecord::SetOwnAreaFromObject(&record_, &other));
+    EXPECT_FALSE(AreaRecord::HasOwnArea(&record_));
+    EXPECT_TRUE(AreaRecord::SetOwnAreaFromObject(&record_, &object));
+    EXPECT_TRUE(AreaRecord::HasOwnArea(&record_));
+    EXPECT_EQ(record_.ownArea.id, own_.id);
+    EXPECT_FALSE(AreaRecord::SetOwnAreaFromObject(&record_, &other));
+    EXPECT_EQ(record_.ownArea.id, own_.id) << "a failed search keeps the own area";
+}
+
+TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
+    TargetSlots slots{};
+    c_.targetSlots = &slots;
+    AreaRecord::Init(&record_, &c_, nullptr);
+    ASSERT_EQ(record_.targetSlot, 0);
+    TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, TargetSlots::kWantsTarget);
+    entry->flags = 0;
+    record_.UpdateTargetSlot(&c_);
+    EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, TargetSlots::kWantsTarget)
+        << "no hit and no primary subject: it wants a target again";
+
+    slots.current = 0;
+    AreaRecord::ReleaseTargetSlot(&record_);
+    EXPECT_EQ(TargetSlots::GetOccupiedEntry(&slots, 0), nullptr);
+    EXPECT_EQ(slots.current, -1);
+    EXPECT_EQ(slots.changed, 1);
+    EXPECT_EQ(record_.targetSlot, -1);
+}
+
+TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
+    TargetSlots slots{};
+    c_.targetSlots = &slots;
+    const int32_t other = TargetSlots::Add(&slots, 0x77, 16, 1, nullptr, nullptr);
+    slots.current = other;
+    record_.targetSlot = -1;
+
+    AreaRecord::ReleaseTargetSlot(&record_);
+    EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
+    EXPECT_EQ(slots.current, other);
+    EXPECT_EQ(slots.changed, 0);
+}
+
+}  // namespace
