@@ -641,6 +641,17 @@ public:
     // No key of the group's seven holds rests on the character, it stands inside its area in
     // global mode 3, and it is neither full-parts nor in state block F.
     static bool IsFreeOfCoordinatorHolds(const Character* character);
+    // Engagement timers: bits 1 to 4 of status byte 5 and two cooldowns.
+    static bool IsClaimEnabled(const Character* character) { return (character->statusFlags[5] & 0x08) == 0; }
+    static bool IsClaimFlagBClear(const Character* character) {
+        return (character->statusFlags[5] & 0x10) == 0;
+    }
+    static bool IsCooldownAReady(const Character* character);
+    static bool IsCooldownBReady(const Character* character);
+    static void StartCooldownA(Character* character, GameTime duration);
+    static void StartCooldownB(Character* character, GameTime duration);
+    GameTime cooldownA = 0;
+    GameTime cooldownB = 0;
     // With an exclusive record only that id; else ids on the override list and not excluded.
     static bool MayUseRecord(const Character* character, uint64_t recordId);
     // False, with a report, when all 32 places are taken: the id is then not excluded.
@@ -855,7 +866,9 @@ public:
                                         const EntityHandle& newHandle);
     // Tells the attached child it is released and clears the attachment flags.
     static void ReleaseAttachedChild(Character* character, int32_t one);
-    // Copies bit 7 of the second flag byte into the navigation flags when the mode asks for it.
+    // Once a frame: the target's and the primary record's reachability, every interaction
+    // list emptied, and, while the navigation mode publishes it, the target's reachability as
+    // bit 7 of the navigation flags (the other bits kept).
     static void RefreshNavigationFlags(Character* character);
     static bool HasDistinguishedLookupEntry(const Character* character) {
         return character->lookupEntry != 0;

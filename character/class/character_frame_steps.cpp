@@ -174,8 +174,7 @@ void Character::TargetSlotsStep(uint8_t /*flag*/, int32_t /*b*/, int32_t /*c*/) 
 
 void Character::SnapshotStep(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
     RefreshStampFlags(this);
-    UpdateTargetNavFlag(this);
-    UpdatePrimaryRecordNavFlag(this);
+    RefreshNavigationFlags(this);
     RefreshPairedComponents(this);
 }
 

@@ -24,9 +24,13 @@ bool Character::PassesEngagementTest(const Character* character) {
 }
 
 void Character::RefreshNavigationFlags(Character* character) {
+    UpdateTargetNavFlag(character);
+    UpdatePrimaryRecordNavFlag(character);
+    ResetAllInteractionLists(character);
     if (character->navigationMode == 0) return;
-    character->navigationFlags = static_cast<uint8_t>((character->navigationFlags & ~kNavigationFlag) |
-                                                      (character->flags2 & kNavigationFlag));
+    const uint8_t reachable = (character->updateFlagsB & kNavProbeOk) != 0 ? kNavigationFlag : 0;
+    character->navigationFlags =
+        static_cast<uint8_t>((character->navigationFlags & ~kNavigationFlag) | reachable);
 }
 
 int32_t GatherWorldHandles(EntityHandle* out, int32_t maximum) {

@@ -355,12 +355,15 @@ TEST_F(ActionDispatchTest, ReferencePointRefreshesOnlyUnlockedRecordsWithinTheir
     NavReferenceRecord record{};
     c.referenceRecord = &record;
     c.navigationMode = 1;
-    c.flags2 = Character::kNavigationFlag;
+    c.updateFlagsB = Character::kNavProbeOk;
+    c.navigationFlags = Character::kNavigationFlag;
     record.last = 9;
 
+    // The refresh probes the target, which the unbound character does not reach, and publishes it.
     WorldEntityManager::RefreshCharacterReferencePoint(manager_, &c);
     EXPECT_EQ(record.last, 0u);
-    EXPECT_EQ(c.navigationFlags & Character::kNavigationFlag, Character::kNavigationFlag);
+    EXPECT_EQ(c.updateFlagsB & Character::kNavProbeOk, 0);
+    EXPECT_EQ(c.navigationFlags & Character::kNavigationFlag, 0);
 
     record.last = 9;
     record.counter = kReferenceCounterLimit;  // no source and at the limit

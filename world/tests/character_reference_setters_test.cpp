@@ -8,17 +8,20 @@
 
 namespace {
 
-// A character with a reference record whose refresh is seen: the navigation mode makes the
-// refresh copy bit 7 of the second flag byte into bit 7 of the navigation flag byte.
+// A character with a reference record whose refresh is seen: the refresh's target probe
+// clears the probe bit of an unbound character.
 class ReferenceSettersTest : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
         character_.referenceRecord = &record_;
         character_.navigationMode = 1;
-        character_.flags2 = Character::kNavigationFlag;
+        Arm();
     }
-    bool Refreshed() const { return (character_.navigationFlags & Character::kNavigationFlag) != 0; }
+    // A refresh probes the target, which an unbound character never reaches: the probe's bit
+    // goes.
+    void Arm() { character_.updateFlagsB = Character::kNavProbeOk; }
+    bool Refreshed() const { return (character_.updateFlagsB & Character::kNavProbeOk) == 0; }
     void Lock() { character_.navigationFlags |= Character::kReferencePointLocked; }
 
     Character character_;
@@ -91,6 +94,7 @@ TEST_F(ReferenceSettersTest, EachSetterOnNullLockedAndFreeCharacters) {
         EXPECT_TRUE(setter.apply(manager_, nullptr, target_.GetHandle()));
 
         record_ = {};
+        Arm();
         character_.navigationFlags = Character::kReferencePointLocked;
         EXPECT_TRUE(setter.apply(manager_, &character_, target_.GetHandle()));
         EXPECT_EQ(record_.reference.reference.header, NavReferenceKind::None) << "a locked reference stays";
@@ -99,6 +103,7 @@ TEST_F(ReferenceSettersTest, EachSetterOnNullLockedAndFreeCharacters) {
         EXPECT_FALSE(Refreshed());
 
         character_.navigationFlags = 0;
+        Arm();
         EXPECT_TRUE(setter.apply(manager_, &character_, target_.GetHandle()));
         EXPECT_EQ(record_.reference.reference.header, setter.kind);
         EXPECT_EQ(Refreshed(), setter.refreshes);
@@ -124,7 +129,7 @@ TEST_F(ReferenceSettersTest, TheSameObjectTwiceRefreshesOnce) {
     int object = 0;
     WorldEntityManager::SetCharacterReferencePoint(manager_, &character_, &object);
     ASSERT_TRUE(Refreshed());
-    character_.navigationFlags = 0;
+    Arm();
     record_.reference.reference.adjustment = 0.5f;  // a rebuild would clear it
     WorldEntityManager::SetCharacterReferencePoint(manager_, &character_, &object);
     EXPECT_FALSE(Refreshed());

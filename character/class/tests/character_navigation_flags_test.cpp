@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+
+namespace {
+
+// An unbound character reaches nothing: its target probe fails.
+TEST(NavigationFlags, ThePublishedBitFollowsTheTargetProbeOnlyWhileTheModePublishesIt) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.updateFlagsB = Character::kNavProbeOk;
+    c.navigationFlags = Character::kNavigationFlag | Character::kReferencePointLocked;
+
+    c.navigationMode = 0;
+    Character::RefreshNavigationFlags(&c);
+    EXPECT_EQ(c.updateFlagsB & Character::kNavProbeOk, 0) << "the probe ran";
+    EXPECT_EQ(c.navigationFlags, Character::kNavigationFlag | Character::kReferencePointLocked)
+        << "not published: left alone";
+
+    c.navigationMode = 1;
+    Character::RefreshNavigationFlags(&c);
+    EXPECT_EQ(c.navigationFlags, Character::kReferencePointLocked) << "published, the other bits kept";
+}
+
+TEST(NavigationFlags, EachRefreshEmptiesEveryInteractionList) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    for (int32_t kind : {0, 41, Character::kInteractionListCount - 1}) {
+        c.interactionListStamps[kind] = 77;
+        c.interactionListFrames[kind] = 5;
+    }
+    Character::RefreshNavigationFlags(&c);
+    for (int32_t kind : {0, 41, Character::kInteractionListCount - 1}) {
+        EXPECT_EQ(c.interactionListStamps[kind], kNeverTime) << kind;
+        EXPECT_EQ(c.interactionListFrames[kind], -1) << kind;
+    }
+}
+
+TEST(EngagementTimers, ACooldownIsReadyFromItsEndUnlessItsStatusBitHoldsIt) {
+    ScopedAssertThrow assertThrow;
+    EntityClock clock{};
+    Character c;
+    c.clock = &clock;
+    clock.now = GameTime{100} << 32;
+    Character::StartCooldownA(&c, GameTime{10} << 32);
+    Character::StartCooldownB(&c, GameTime{20} << 32);
+    EXPECT_FALSE(Character::IsCooldownAReady(&c));
+    clock.now += GameTime{10} << 32;
+    EXPECT_TRUE(Character::IsCooldownAReady(&c)) << "at its end";
+    EXPECT_FALSE(Character::IsCooldownBReady(&c));
+    clock.now += GameTime{10} << 32;
+    EXPECT_TRUE(Character::IsCooldownBReady(&c));
+
+    c.statusFlags[5] = 0x04;
+    EXPECT_FALSE(Character::IsCooldownAReady(&c));
+    EXPECT_TRUE(Character::IsCooldownBReady(&c));
+    c.statusFlags[5] = 0x02;
+    EXPECT_TRUE(Character::IsCooldownAReady(&c));
+    EXPECT_FALSE(Character::IsCooldownBReady(&c));
+    c.statusFlags[5] = 0x18;
+    EXPECT_FALSE(Character::IsClaimEnabled(&c));
+    EXPECT_FALSE(Character::IsClaimFlagBClear(&c));
+    c.clock = GetEntityClock();
+}
+
+}  // namespace
