@@ -12,3 +12,10 @@ float Curve::Evaluate(float x, const Curve* curve) {
     }
     return p[curve->count - 1].y;
 }
+
+float Curve::GetMaxValue(const Curve* curve) {
+    if (curve == nullptr || curve->count <= 0 || curve->points == nullptr) return 0.0f;
+    float most = curve->points[0].y;
+    for (int32_t i = 1; i < curve->count; ++i) most = curve->points[i].y > most ? curve->points[i].y : most;
+    return most;
+}

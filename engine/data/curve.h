@@ -14,6 +14,8 @@ struct Curve {
     const CurvePoint* points;
     int32_t count;
 
-    // 0 for a curve without points.
+    // 0 for a curve without points (or a null curve).
     static float Evaluate(float x, const Curve* curve);
+    // The largest y of the curve's points; 0 without points.
+    static float GetMaxValue(const Curve* curve);
 };

@@ -53,6 +53,11 @@ struct PointList {
         if (list == nullptr || index < 0 || index >= kCount) return nullptr;
         return &list->points[index];
     }
+    // 1 when the list keeps no look-ahead points (none, or a reduced owner's), else 0.
+    static constexpr int32_t kNoLookAhead = 1;
+    static int32_t GetState(const PointList* list) {
+        return list == nullptr || list->reduced != 0 ? kNoLookAhead : 0;
+    }
     // Every point cleared; the reduced mark stays.
     static void ResetAll(PointList* list);
     // Stamps an armed point with the current query batch: its cast is answered after the flip.

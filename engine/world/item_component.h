@@ -1,0 +1,84 @@
+#pragma once
+
+// The engine side of a usable item: the request a use hands it, the sink that sees each
+// request first, and the component that performs it. The stand-in keeps what it received so
+// callers and tests can read it; a component is found by the entity of its item.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+struct ItemActionRequest {
+    Vec4 aimPoint{};
+    uint8_t hasAimPoint = 0;
+    uint64_t reserved0 = 0;
+    EntityHandle shooter;
+    EntityHandle target;
+    int32_t amount = 0;
+    int32_t amountB = 0;
+    int32_t reserved1 = 0;
+    int32_t reserved2 = 0;
+    Vec4 hitValue{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t reserved3 = 0;
+    int32_t flagWord = 0;
+    uint8_t flags0 = 0;
+    uint8_t flags1 = 0;
+    uint8_t flags2 = 0;
+    int32_t reserved4 = 0;
+    uint8_t hasTransform = 0;
+    Transform hitTransform{};
+    EntityHandle hitEntity;
+    uint64_t hitPointKey = 0x48372f989dc9d75a;
+    int32_t reserved5 = 0;
+    int32_t reserved6 = 0;
+    uint64_t reserved7 = 0;
+    uint64_t reserved8 = 0;
+    Vec4 constVector{0.0f, 0.0f, 0.0f, 1.0f};
+    uint64_t option = 0;
+    uint64_t overrideKey = 0;
+
+    static constexpr uint8_t kCritical = 0x01;  // flags0
+    static constexpr uint8_t kMissRoll = 0x02;
+    static constexpr uint8_t kOverrideBit8 = 0x04;
+    static constexpr uint8_t kHit = 0x08;
+    static constexpr uint8_t kShownMiss = 0x10;
+    static constexpr uint8_t kFlaggedAction = 0x02;  // flags1
+    static constexpr uint8_t kSpawnFlagOne = 0x10;
+    static constexpr uint8_t kSecondary = 0x01;     // flags2
+    static constexpr int32_t kCriticalWord = 0x10;  // flagWord
+};
+
+// Sees every request before the item performs it; keeps the last ones it saw.
+class ActionSink {
+public:
+    static constexpr int32_t kKept = 8;
+
+    void Submit(const ItemActionRequest& request);
+    // The nth request back (0: the newest); null past what it kept.
+    const ItemActionRequest* GetRecent(int32_t back) const;
+
+    int64_t submitted = 0;
+    int64_t lastSequence = 0;  // the order among every sink and component call
+    ItemActionRequest kept[kKept];
+};
+
+class ItemComponent {
+public:
+    // Performs the use the request describes.
+    static void PerformAction(ItemComponent* component, const ItemActionRequest* request);
+    static ActionSink* GetActionSink(ItemComponent* component) { return &component->sink; }
+    // Binds the component to the item's entity (null unbinds it); false when the table is full.
+    static bool Attach(const WorldEntity* item, ItemComponent* component);
+    static void ResetAttachmentsForTests();
+
+    ActionSink sink;
+    int64_t performed = 0;
+    int64_t lastSequence = 0;
+    ItemActionRequest lastPerformed;
+};
+
+namespace Entity {
+// The item component bound to the entity, or null.
+ItemComponent* GetItemComponent(const WorldEntity* item);
+}  // namespace Entity
