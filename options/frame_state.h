@@ -262,6 +262,10 @@ void ClearPendingTransition(FrameState* service);
 void SetSuppressionBit4(bool on);
 // Maps v from [x0, x1] onto [y0, y1], held at the output of an end v reaches or passes.
 float RemapClamped(float x0, float x1, float y0, float y1, float v);
+// The same mapping with x first: a maps to c and b to d.
+inline float MapRangeClamped(float x, float a, float b, float c, float d) {
+    return RemapClamped(a, b, c, d, x);
+}
 bool EntityHandleIsLive(const EntityHandle& handle);
 bool IsFrameStepAllowed();
 

@@ -56,4 +56,11 @@ struct BehaviourStateRecord {
     AimConePair aimCone[3] = {{90.0f, 45}, {90.0f, 45}, {110.0f, 45}};
     // The name of the interactive entity the default module's use request went to.
     uint64_t requestNameId = 0;
+    // What the item-use and hit-chance rules read: option word A (bit 4 always hits, bit 5
+    // knows its target, bit 7 the no-hit rule) and B (bit 0 targets always blocked, bit 1 use
+    // held back), the mask of the look-ahead query, and the amount scale.
+    uint32_t optionWordA = 0;
+    uint32_t optionWordB = 0;
+    uint64_t queryMask = 0;
+    float amountScale = 1.0f;
 };

@@ -57,6 +57,9 @@ class NavPath;
 struct ActionRequestRecord;
 struct ScoringRecord;
 class KnowledgeEntryBase;
+struct ActionRecord;
+struct AttentionRecord;
+struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
 struct InterruptRecord;
@@ -1781,7 +1784,6 @@ public:
     };
     // What the late update asks of parts of the character specified apart; until they are
     // built each does nothing or answers false.
-    virtual void UpdateAimSettle() {}
     // The first slot pointer set, from index 2 down; null when none is.
     virtual void* GetTopSlotPointer() const;
     virtual void SetPoseWeightOne(void* topSlot) { (void)topSlot; }
@@ -1793,8 +1795,10 @@ public:
     }
     // The engine's landing completion, run inside its tracking scope.
     virtual void CompleteLanding() {}
-    virtual bool TestLookAheadPoints() const { return false; }
-    virtual bool HasFreshLocalTarget() const { return false; }
+    // Point 4, else point 5, passes the validator.
+    virtual bool TestLookAheadPoints() const;
+    // The local target point is set and younger than its lifetime (or kept by definition).
+    virtual bool HasFreshLocalTarget() const;
     virtual bool IsGraphStateHeld() const { return false; }
     virtual bool IsInOverrideState() const { return false; }
     // The engine's second override state, which holds attention reactions back.
@@ -1807,9 +1811,8 @@ public:
     virtual GameTime GetLastEventStamp() const { return kNeverTime; }
     // The character's hit-point object reports it ready.
     virtual bool IsHitPointObjectReady() const { return false; }
-    static void ClearLocalTargetHandle(Character* character) {
-        character->localTargetHandle = EntityHandle{};
-    }
+    // Releases the throw object and clears the local target's set bit.
+    static void ClearLocalTargetHandle(Character* character);
 
     // ---- what the default module's states use ----
     // Holds the posture low whatever the posture probe finds; the base never holds it.
@@ -2080,9 +2083,134 @@ public:
     ScoringRecord* scoringRecord = nullptr;  // kept by whoever set it
 
     // ---- what the item action task asks of a character ----
-    // Whether the held item can be used on the primary target now: 14 without an item, an
-    // item definition or its use checks, else the checks' code (8 when none refuses).
-    static int32_t GetItemUseStatus(const Character* character, bool usePrimary);
+    // Whether the held item can be used on the primary target now, and if not why: the first
+    // rule of the chain that applies (4: ready; 14: nothing to use or no validator; others
+    // name the rule). With `jumpOnReady` a character ready to act on its record skips to the
+    // last rules.
+    static int32_t GetItemUseStatus(const Character* character, bool jumpOnReady) {
+        return character->ComputeItemUseStatus(jumpOnReady);
+    }
+    // The chain itself; classes whose status comes from elsewhere answer it their way.
+    virtual int32_t ComputeItemUseStatus(bool jumpOnReady) const;
+    // The status, with the validator told of a ready use (4); a ready use without a validator
+    // is 14.
+    static int32_t CommitItemUse(Character* character, bool jumpOnReady);
+
+    // ---- aim, look-ahead and the aim cone (character/core/aim_and_item_use.cpp) ----
+    // The aim value and its spring: the validator's value while one exists.
+    static void SetAimValue(Character* character, float value);
+    static void ResetAimValue(Character* character, float value);
+    static float GetAimValue(const Character* character);
+    // One critically damped step toward `target` over the clock's frame step; returns the new
+    // offset from the target.
+    static float StepAimValue(Character* character, float target);
+    // The world position plus the rotated view direction.
+    static Vec4* GetViewPoint(const Character* character, Vec4* out);
+    static Vec4* GetAimTargetPoint(const Character* character, Vec4* out, int32_t a, int32_t b);
+    static Vec4* GetSecondaryAimPoint(const Character* character, Vec4* out);
+    // The point flattened onto the ground plane lies within the aim limit around the forward
+    // axis of the current target's frame (the character's without one).
+    static bool IsPointWithinAimCone(const Character* character, const Vec4& point);
+    static bool IsViewPointWithinAimCone(const Character* character);
+    static bool IsPointWithinItemAimAngle(const Character* character, const Vec4& point, float maxDegrees);
+    static bool IsAimPointWithinItemRange(const Character* character);
+    // Arms look-ahead points 4 and 5 from the segment start toward the two aim points.
+    static void InitLookAheadPoints(Character* character);
+    static void ResetLookAheadPoints(Character* character);
+    static bool ValidateLookAheadPoint(const Character* character, const ProbePoint* point);
+    // Another character's snapshot stands on the look-ahead segment, before its end.
+    static bool IsLookAheadBlocked(const Character* character);
+    static bool IsAimPointReady(const Character* character);
+    // The target points within maxDegrees of the direction, nearest angle first; the count
+    // written (at most capacity).
+    static int32_t CollectTargetPointsInCone(const Character* character, const Vec4& origin,
+                                             const Vec4& direction, float maxDegrees, Vec4* out,
+                                             int32_t capacity);
+    // The aim weight, the aim blend and the settle stamp, once a frame.
+    virtual void UpdateAimSettle();
+
+    float aimWeight = 0.0f;       // from the knowledge-weight step; 0 without a target
+    float aimVelocity = 0.0f;     // the aim-value spring's velocity
+    float aimValue = 0.0f;        // the aim value without a validator
+    float aimWeightState = 0.0f;  // what the knowledge-weight step steps
+    float aimBlend = 0.0f;        // read by the action factor
+
+    // ---- hit chance and target tests (character/core/hit_chance.cpp) ----
+    static float ComputeHitChance(const Character* character, const WorldEntity* target,
+                                  const ActionRecord* record, char* reasons, bool withDrift);
+    static float ComputeHitChanceFactors(const Character* character, const WorldEntity* target,
+                                         const ActionRecord* record, char* reasons, bool withDrift);
+    static float ComputeActionFactor(const Character* character, const WorldEntity* target,
+                                     const ActionRecord* record, char* reasons);
+    // The target's guard holds against the held item (override hit mode 2: always).
+    static bool IsTargetBlocked(const Character* character, const WorldEntity* target, char* reasons);
+    // The fallback tracked actor comes at the character inside the action's approach cone.
+    static bool IsTargetApproachable(const Character* character, bool useRecordInterval);
+    // The virtual forms the action code reaches.
+    virtual float GetHitChanceFor(const WorldEntity* target, const ActionRecord* record, char* reasons,
+                                  bool withDrift) const {
+        return ComputeHitChance(this, target, record, reasons, withDrift);
+    }
+    virtual float GetActionFactorFor(const WorldEntity* target, const ActionRecord* record,
+                                     char* reasons) const {
+        return ComputeActionFactor(this, target, record, reasons);
+    }
+
+    // ---- item actions (character/core/item_action.cpp) ----
+    // Uses the held item on the target: decides hit and amount, aims, hands the request to the
+    // item; true also when the team's history held the action back.
+    virtual bool PerformActionOnTarget(WorldEntity* target, const uint64_t* option, bool aimAtBody);
+    // Uses the held item straight ahead along its muzzle, with an optional random spread.
+    virtual void PerformActionUntargeted(uint32_t units, bool spread, const uint64_t* option, bool flagged);
+
+    int32_t forcedResultCount = 0;  // 1 forces a full hit; any other non-zero value a miss
+    int32_t freeHitCount = 0;
+    int32_t actionCount = 0;
+    // Engine side of the history's limit: how many actions it held back.
+    int32_t heldBackActions = 0;
+
+    // ---- attention marks, local target point and throw object (character/core/attention_marks.cpp) ----
+    static AttentionRecord* BuildAttentionRecord(const Character* character, AttentionRecord* out,
+                                                 int32_t index);
+    static void SetAttentionMark(Character* character, int32_t index, const Vec4& point, int32_t extra);
+    static uint64_t ClearAttentionMark(Character* character, int32_t index, int32_t extra);
+    static bool IsMarkARecent(const Character* character);
+    static bool IsMarkBRecent(const Character* character);
+    static bool GetIndexedMarkRecordForSubject(const Character* character, const KnowledgeEntryBase* record,
+                                               AttentionRecord* out);
+    static bool GetIndexedMarkRecordForPoint(const Character* character, const Vec4& point,
+                                             AttentionRecord* out, int32_t extra);
+    // A recent mark B, else a recent mark A, placed in the world; else the primary record's
+    // position; else zero.
+    static Vec4* GetMarkedWorldPoint(const Character* character, Vec4* out, uint64_t a, uint64_t b);
+    static bool SetLocalTargetPoint(Character* character, const Vec4& worldPoint, bool flag);
+    // The local target point in the world; refreshed from the primary record unless a fresh
+    // point with a recent mark holds it.
+    static Vec4* GetLocalTargetWorldPoint(Character* character, Vec4* out, const Vec4& fallback);
+    static void SpawnLocalTargetObject(Character* character, uint64_t name, bool variant);
+    static bool ArmThrow(Character* character, const Vec4* aimPoint);
+    static bool ThrowLocalTargetObject(Character* character, const Vec4* aimPoint);
+    static void DropLocalTargetObject(Character* character);
+    static void StampThrow(Character* character) { character->throwStamp = NowOfCharacter(character); }
+    static GameTime NowOfCharacter(const Character* character);
+
+    static constexpr uint8_t kMarkASet = 0x40;  // attentionMarkFlags
+    static constexpr uint8_t kMarkBSet = 0x80;
+    static constexpr uint8_t kLocalTargetSet = 0x10;  // localTargetFlags
+    static constexpr uint8_t kLocalTargetCallerFlag = 0x20;
+    static constexpr uint8_t kAimPointPending = 0x40;
+    static constexpr uint8_t kLocalTargetObjectVariant = 0x80;
+    uintptr_t focusSubject = 0;
+    Vec4 markFocusPoint{kNoPosition};  // kNoPosition: no point
+    uint8_t attentionMarkFlags = 0;
+    Vec4 markPointIndexed{};
+    Vec4 explicitAimPoint{};
+    uint8_t aimPointSet = 0;
+    GameTime throwStamp = kNeverTime;
+    float throwSpread = 0.0f;
+    int32_t attentionCount = 0;  // the stored attention count and value of a special character
+    float attentionValue = 0.0f;
+    uint8_t objectFlag = 0;
     // True while the character's linked entity resolves; else, once the character is ready to
     // act, when its last action lies at least the action duration back.
     static bool IsActionTimedOut(const Character* character);

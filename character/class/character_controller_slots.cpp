@@ -7,13 +7,6 @@ void Character::ResetControllerSlot(Character* character, int32_t slot, std::sou
         ControllerSlots::ResetBothBanks(character->controllerSlots, slot, loc);
 }
 
-bool Character::TestLookAheadPoints(const Character* character, bool* outFlag) {
-    (void)character;
-    // No character carries a look-ahead point list yet, so no point is rejected.
-    *outFlag = false;
-    return false;
-}
-
 void Character::UpdateControllerSlots(Character* character) {
     if (character->controllerSlots != nullptr) ControllerSlots::Update(character->controllerSlots);
 }

@@ -309,6 +309,11 @@ bool Character::TryUseEquippedItem(Character* character, bool force) {
     if (!force && item->cooldown > 0.0f && character->lastItemUseStamp != kNeverTime &&
         TimeToSeconds(now - character->lastItemUseStamp) < item->cooldown)
         return false;
+    // A use starts the aim over: no look-ahead points and no aim value held from before.
+    if (character->lookAheadValidator != nullptr) {
+        ResetLookAheadPoints(character);
+        ResetAimValue(character, 0.0f);
+    }
     ++item->uses;
     character->lastItemUseStamp = now;
     return true;

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Seconds between two actions of a character without a weapon record.
-constexpr float kDefaultActionDuration = 1.0f;
-constexpr int32_t kNoItem = 14;
 constexpr int32_t kReadyItemState = 8;
 constexpr int32_t kCarriedKind = 4;
 // Bit 1 of the character's first flag byte lets a kind-4 item in the ready state count.
@@ -24,19 +21,6 @@ uint64_t LocationIdOf(const WorldEntity* entity) {
 }
 
 }  // namespace
-
-int32_t Character::GetItemUseStatus(const Character* character, bool usePrimary) {
-    const HeldItem* item = static_cast<const HeldItem*>(character->GetHeldItem());
-    if (item == nullptr || item->definition == nullptr || item->definition->useValidator == nullptr)
-        return kNoItem;
-    return item->definition->useValidator(item, character, usePrimary);
-}
-
-bool Character::IsActionTimedOut(const Character* character) {
-    if (character->linkedEntity.IsLive()) return true;
-    if (!character->IsReadyToAct()) return false;
-    return NowOf(character) - character->lastActionStamp >= SecondsToClockTicks(kDefaultActionDuration);
-}
 
 void Character::EquipSuitableItem(Character* character, int32_t flag) {
     (void)flag;

@@ -12,11 +12,6 @@
 
 namespace {
 
-// Status byte 3, bit 5: the character may act on its primary record at all.
-constexpr int32_t kActByte = 3;
-constexpr uint8_t kActBit = 0x20;
-// A primary record older than this many seconds is not acted on.
-constexpr float kRecordAgeLimitSeconds = 30.0f;
 // The look-ahead segments are points 4 and 5 of the probe list, from the character's aim
 // origin; an entity within this distance of the segment stands on it.
 constexpr int32_t kFirstLookAheadPoint = 4;
@@ -34,22 +29,6 @@ float DistanceToSegment(const Vec4& p, const Vec4& a, const Vec4& b) {
 }
 
 }  // namespace
-
-bool Character::CanActOnPrimaryRecord(const Character* character) {
-    if (CanUseFeature(character) || (character->statusFlags[kActByte] & kActBit) == 0) return false;
-    const CharacterDefinition* definition = GetDefinitionRecord(character);
-    if (definition->actsAlways != 0) return true;
-    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(character);
-    if (record != nullptr) {
-        if (definition->freshRecordOnly != 0 && !record->IsAlertable()) return false;
-        GameTime age = 0;
-        record->TimeSince(&age);
-        if (age > SecondsToClockTicks(kRecordAgeLimitSeconds)) return false;
-    }
-    if (character->linkedEntity.IsLive() || definition->targetRule == 0) return true;
-    if (record != nullptr && Cast(record->GetSubjectEntity()) == nullptr) return true;
-    return character->CanActOnTarget();
-}
 
 bool Character::ComputeLookAheadPoint(const Character* character) {
     PointList* points = character->lookAheadPoints;
@@ -81,16 +60,6 @@ bool Character::NotifyPressure(const Character* character) {
     const CharacterComponentTable* table = character->GetComponentTable();
     const ActionStateObject* state = table != nullptr ? table->GetActionStateObject() : nullptr;
     return state == nullptr || state->IsReady();
-}
-
-int32_t Character::ComputeActionAmount(const Character* character, const WorldEntity* entity, bool flag,
-                                       bool ownFlag) {
-    (void)entity, (void)flag, (void)ownFlag;
-    // The amount's factors come from tier records this game does not file, so each is 1.0:
-    // the amount is the record's base amount, and 0 without a record or an action item.
-    const auto* record = static_cast<const ActionRecord*>(character->GetActionRecord());
-    if (record == nullptr || character->GetActionItem() == nullptr) return 0;
-    return static_cast<int32_t>(std::trunc(record->baseAmount));
 }
 
 bool Character::IsMarkedPointOnScreen(const Character* character, float margin) {

@@ -37,6 +37,15 @@ bool FileData(const ItemData& data) {
     return true;
 }
 
+float GetMaxRange(const InventoryItem* item) {
+    const ItemData* data = GetData(item);
+    return data != nullptr ? data->maxRange : -1.0f;
+}
+
+const Transform* GetTransform(const ItemData* data) {
+    return &data->muzzle;
+}
+
 void ResetDataForTests() {
     std::lock_guard lock(g_mutex);
     g_count = 0;

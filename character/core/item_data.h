@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/world/transform.h"
+
 class InventoryItem;
 
 struct ItemProjectileRecord {
@@ -18,6 +20,11 @@ struct ItemData {
     ItemProjectileRecord projectile;
     float launchSpeedSquared;  // the launch speed is its square root
     uint64_t projectileType;   // the projectile an item of this type fires; 0 for none
+    // Where a use leaves the item, in the holder's frame, and how far it reaches (negative:
+    // without limit); how many units one use takes.
+    Transform muzzle{};
+    float maxRange = -1.0f;
+    int32_t count = 1;
 };
 
 namespace Item {
@@ -27,5 +34,8 @@ const ItemData* GetData(const InventoryItem* item);
 // Files the record under its type name, replacing one filed before; false when the table is full.
 bool FileData(const ItemData& data);
 void ResetDataForTests();
+// The reach of the item's type; negative (no limit) without data.
+float GetMaxRange(const InventoryItem* item);
+const Transform* GetTransform(const ItemData* data);
 
 }  // namespace Item

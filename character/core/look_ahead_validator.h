@@ -1,14 +1,14 @@
 #pragma once
 
 // The character's look-ahead validator (its value module): it checks the points ahead that
-// aiming may use, with the handle record of what it validates, and gives the value the
-// character's module value starts toward. The late update runs its frame operation; until its
-// own rules are built that operation does nothing.
+// aiming may use, with the handle record of what it validates, keeps the smoothed aim value,
+// and may provide an aim point of its own. The late update runs its frame operation.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/navigation/point_list.h"
 #include "engine/world/entity.h"
 #include "gameplay/handle_record.h"
 
@@ -18,6 +18,14 @@ public:
     virtual void FrameStep() {}
     // The value the character's module value starts toward.
     virtual float GetValue() const { return value; }
+    // A point of its own to aim at, when it holds one.
+    virtual bool GetAimPoint(Vec4* out, int32_t a, int32_t b) const;
+    // The aim point needs no further correction.
+    virtual bool ConfirmsPoint(const Vec4& point) const;
+    // A look-ahead point whose cast came back and met nothing.
+    virtual bool AcceptsPoint(const ProbePoint* point) const;
+    // A use went ahead on the validator's say.
+    virtual void Commit() { ++commitCount; }
 
     // Validators live in the current heap, zero-filled before they are built; null when
     // memory ran out.
@@ -26,11 +34,16 @@ public:
 
     // The validator works for the character from then on.
     static void Bind(LookAheadValidator* validator, const EntityHandle& owner) { validator->owner = owner; }
+    // Holds (or, with null, drops) the validator's own aim point.
+    static void SetAimPoint(LookAheadValidator* validator, const Vec4* point);
 
     HandleRecord record;
     GameTime lastStart = kNeverTime;
     EntityHandle owner;
-    float value = 1.0f;
+    float value = 1.0f;  // the smoothed aim value
+    uint8_t hasAimPoint = 0;
+    Vec4 aimPoint{};
+    int32_t commitCount = 0;
 };
 
 // The larger form, for items whose definition asks for it: it also keeps the points it has

@@ -48,9 +48,6 @@ struct HeldItemDefinition {
     uint32_t flags;
     uint8_t category;
     uint8_t alwaysEngaged;
-    // The item's use checks for its holder on the primary target: a status code 1 to 13, 8
-    // when no check refuses; null for an item that cannot be used.
-    int32_t (*useValidator)(const HeldItem* item, const WorldEntity* holder, bool usePrimary);
     uint8_t itemClass = 0;
     const ItemCategoryRecord* categoryRecord = nullptr;
     uint64_t flagWord = 0;  // the definition's 64 flag bits

@@ -52,14 +52,18 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// The item-use status the character reports: 14 without an item definition, else the test's.
 int32_t g_status = 8;
-int32_t StatusValidator(const HeldItem*, const WorldEntity*, bool) {
-    return g_status;
-}
 
 class HeldCharacter : public Character {
 public:
     void* GetHeldItem() const override { return item; }
+    int32_t ComputeItemUseStatus(bool) const override {
+        return item != nullptr && item->definition != nullptr ? g_status : 14;
+    }
+    // Engaged and idle, so its aim settles once the settle time has passed.
+    bool IsEngaged() const override { return true; }
+    bool IsIdle() const override { return true; }
     void* GetCurrentTarget() const override { return target; }
     WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
     void* GetActionRecord() const override { return actionRecord; }
@@ -120,7 +124,6 @@ public:
         clock.now = 10000 * kUnit;
         character->clock = &clock;
         character->activeModuleIndex = 5;
-        definition.useValidator = &StatusValidator;
         item.definition = &definition;
         character->item = &item;
         character->handleRecord = &trigger;
@@ -187,6 +190,7 @@ public:
         character->handleRecord = &trigger;
         character->linkedEntity.Clear();
         character->lastActionStamp = NeverStamp;
+        character->actionStamp = NeverStamp;
         character->currentItemId = 0;
         character->itemStamp = NeverStamp;
         item.definition = &definition;
@@ -245,7 +249,7 @@ TEST_F(ItemActionTaskTest, BlockReasonsComeInOrderAndByStatus) {
         {"status 13", 13, nullptr, kBlockedOtherStatus},
         {"no item", 14, nullptr, kBlockedOtherStatus},
         {"status 4, acted just now", 4,
-         [](ItemActionTaskTest* t, Task8888*) { t->character->lastActionStamp = t->clock.now; },
+         [](ItemActionTaskTest* t, Task8888*) { t->character->actionStamp = t->clock.now; },
          kBlockedNotTimedOut},
         {"status 4, linked", 4, [](ItemActionTaskTest* t, Task8888*) { t->Link(); }, 0},
         {"status 4, never acted", 4, nullptr, 0},

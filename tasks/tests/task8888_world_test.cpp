@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/core/look_ahead_validator.h"
 #include "engine/actors/held_item.h"
 #include "engine/navigation/point_list.h"
 #include "engine/tasks/task_controller_base.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-int32_t ReadyValidator(const HeldItem*, const WorldEntity*, bool) {
-    return 4;
-}
-
 // The item action's last two waits need the world: the world entity manager must hold the
 // character, and no other character may stand on its look-ahead segment.
 class ItemActionWorldTest : public WorldFixture {
@@ -23,7 +20,6 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
-        definition_.useValidator = &ReadyValidator;
         item_.definition = &definition_;
     }
     void TearDown() override {
@@ -34,6 +30,10 @@ protected:
     class Holder : public Character {
     public:
         void* GetHeldItem() const override { return item; }
+        // Its item is ready to use on its primary target.
+        int32_t ComputeItemUseStatus(bool) const override { return 4; }
+        bool IsEngaged() const override { return true; }
+        bool IsIdle() const override { return true; }
         HeldItem* item = nullptr;
     };
 
@@ -81,6 +81,9 @@ TEST_F(ItemActionWorldTest, TheWorldMustHoldTheCharacterAndItsLookAheadSegmentMu
     PointList points;
     PointList::Construct(&points, false);
     character->lookAheadPoints = &points;
+    // The validator accepts point 4, so the segment to it is the one tested.
+    LookAheadValidator validator;
+    character->lookAheadValidator = &validator;
     struct Case {
         Vec4 end;
         uint64_t reason;
@@ -95,9 +98,10 @@ TEST_F(ItemActionWorldTest, TheWorldMustHoldTheCharacterAndItsLookAheadSegmentMu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end.x + c.end.z);
         points.points[4].point = c.end;
-        points.points[4].flags = ProbePoint::kArmed;
+        points.points[4].flags = ProbePoint::kArmed | ProbePoint::kHasResult;
         EXPECT_EQ(Reason(character), c.reason);
     }
+    character->lookAheadValidator = nullptr;
     character->lookAheadPoints = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
+#include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
@@ -281,7 +282,14 @@ TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
     Carry({10});
     InventoryItem* item = Inventory::GetItem(c_.inventory, 0);
     item->cooldown = 5.0f;
+    LookAheadValidator validator;
+    c_.lookAheadValidator = &validator;
+    c_.aimValue = 0.7f;
+    c_.aimVelocity = 2.0f;
     EXPECT_TRUE(Character::TryUseEquippedItem(&c_, false));
+    EXPECT_EQ(c_.aimValue, 0.0f) << "a use starts the aim over";
+    EXPECT_EQ(c_.aimVelocity, 0.0f);
+    c_.lookAheadValidator = nullptr;
     EXPECT_FALSE(Character::TryUseEquippedItem(&c_, false)) << "within the cooldown";
     EXPECT_TRUE(Character::TryUseEquippedItem(&c_, true));
     EXPECT_EQ(item->uses, 2u);

@@ -200,7 +200,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
         {"always engaged", 0x10, 0, 1, 0, 0, 0.0f, true},
     };
     for (const auto& k : cases) {
-        definition = HeldItemDefinition{k.flags, k.category, k.always, nullptr};
+        definition = HeldItemDefinition{k.flags, k.category, k.always};
         item.shared = k.shared;
         item.hasEngagementProperty = k.hasProperty;
         item.engagementThreshold = kHalfOneAndAHalf;
@@ -209,7 +209,7 @@ TEST_F(CharacterQueries, OwnedHeldItemEngagement) {
     }
 
     // Held by someone else: not this character's engagement; no definition: nothing.
-    definition = HeldItemDefinition{0, 19, 0, nullptr};
+    definition = HeldItemDefinition{0, 19, 0};
     item.holder = other.GetHandle();
     EXPECT_FALSE(Character::IsOwnedHeldItemEngaged(&c));
     item.holder = c.GetHandle();

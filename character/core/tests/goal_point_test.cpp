@@ -325,7 +325,7 @@ TEST_F(GoalPoint, AnEngagedItemOrBeingOccupiedKeepsTheCharacterInPlaceFacingTheB
     ExpectFacing(goal, {h, 0, h, 0});  // halfway
 
     // An item whose kind keeps nobody engaged leaves the holding unengaged.
-    HeldItemDefinition definition{0, 20, 0, nullptr};
+    HeldItemDefinition definition{0, 20, 0};
     HeldItem item{};
     item.definition = &definition;
     c_.held = &item;

@@ -16,12 +16,13 @@ protected:
 
 TEST_F(TeamActionHistoryTest, CountsUnflaggedRecentRowsUpToTheFirstOldRow) {
     const uint8_t team = 2;
-    TeamActionHistory::Insert(10 * kUnit, 1, 0, team);   // old: ends the count
+    TeamActionHistory::Insert(10 * kUnit, 1, 0, team);  // old: ends the count
     TeamActionHistory::Insert(95 * kUnit, 2, 0, team);
     TeamActionHistory::Insert(96 * kUnit, 3, 0, team);
     TeamActionHistory::FlagNewest(team);
     TeamActionHistory::Insert(97 * kUnit, 4, 0, team);
-    EXPECT_EQ(TeamActionHistory::CountRecent(team, 100 * kUnit, 5 * kUnit), 2) << "the flagged row is skipped";
+    EXPECT_EQ(TeamActionHistory::CountRecent(team, 100 * kUnit, 5 * kUnit), 2)
+        << "the flagged row is skipped";
     EXPECT_EQ(TeamActionHistory::CountRecent(team, 100 * kUnit, 4 * kUnit), 1) << "the row 5 s old ends it";
     EXPECT_EQ(TeamActionHistory::CountRecent(team, 100 * kUnit, 3 * kUnit), 1) << "exactly the window: in";
     EXPECT_EQ(TeamActionHistory::CountRecent(team, 100 * kUnit, 3 * kUnit - 1), 0);
@@ -50,7 +51,8 @@ TEST_F(TeamActionHistoryTest, ATeamOutsideTheTableKeepsNoHistory) {
         EXPECT_EQ(TeamActionHistory::GetCell(0, team).actorId, 0u);
     }
     for (uint8_t team = 0; team < TeamActionHistory::kTeamCount; ++team)
-        EXPECT_EQ(TeamActionHistory::GetCell(0, team).actorId, 0u) << "nothing spilled into team " << int(team);
+        EXPECT_EQ(TeamActionHistory::GetCell(0, team).actorId, 0u)
+            << "nothing spilled into team " << int(team);
 }
 
 // Two jobs acting for one team at once: every row stays a whole cell one of them wrote.

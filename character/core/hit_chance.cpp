@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/core/action_record.h"
+#include "character/core/item_data.h"
+#include "engine/actors/held_item.h"
+#include "engine/data/curve.h"
+#include "engine/world/entity_now.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "navigation/inventory.h"
+#include "options/frame_state.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+// An approaching target moves faster than this (units a second).
+constexpr float kApproachSpeed = 0.5f;
+constexpr GameTime kApproachStampWindow = GameTime{300} << 32;
+constexpr GameTime kNotRecentlyHit = GameTime{450} << 32;
+constexpr float kKnownWithinSeconds = 5.0f;
+constexpr int32_t kGuaranteedAmount = 100;
+constexpr uint32_t kAlwaysHitsBit = 0x10;     // option word A
+constexpr uint32_t kAlwaysBlockedBit = 0x01;  // option word B
+constexpr uint64_t kItemDefinitionBit10 = uint64_t{1} << 10;
+
+// Factors pass through here so a developer display can show them; the value is unchanged.
+float DebugTraceFactor(float value, const char* reason, char* reasons) {
+    (void)reason, (void)reasons;
+    return value;
+}
+
+void NoteReason(char* reasons, const char* text) {
+    if (reasons != nullptr) std::snprintf(reasons, 64, "%s", text);
+}
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+bool HasSpawnFlagOne(const WorldEntity* entity) {
+    const Character* c = Character::Cast(const_cast<WorldEntity*>(entity));
+    return c != nullptr && (c->baseFlags & 0x01) != 0;
+}
+
+// The override of the default module decides: 1 as the primary record allows, 2 never, 3 always.
+const AimOverride* ActiveDefaultOverride(const Character* c) {
+    uint64_t id = 0;
+    Character::GetActiveModuleId(c, &id);
+    if (id != Character::kDefaultModuleId || c->control.aimOverride.overrideActive == 0) return nullptr;
+    return &c->control.aimOverride;
+}
+
+uint32_t OptionWordA(const Character* c) {
+    return c->behaviourState != nullptr ? c->behaviourState->optionWordA : 0;
+}
+
+Vec4 RecordPosition(const KnowledgeEntryBase* record) {
+    HandleAndTransform at;
+    HandleAndTransform::Init(&at);
+    record->GetPosition(&at);
+    return at.transform.position;
+}
+
+bool RecordAccepts(const KnowledgeEntryBase* record) {
+    return record == nullptr || record->TestAt(RecordPosition(record));
+}
+
+const ActionRecord* ActionRecordOf(const Character* c) {
+    return static_cast<const ActionRecord*>(c->GetActionRecord());
+}
+
+}  // namespace
+
+int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* target, bool hit,
+                                       bool secondStage) {
+    const ActionRecord* record = ActionRecordOf(c);
+    const ItemData* data = Item::GetData(static_cast<const InventoryItem*>(c->GetActionItem()));
+    if (record == nullptr || data == nullptr) return 0;
+    const int32_t count = data->count;
+    float f = 1.0f;
+    if (target != nullptr && record->falloff != nullptr)
+        f *= Curve::Evaluate(Distance3(c->transform.position, target->transform.position), record->falloff);
+    if (c->behaviourState != nullptr) f *= c->behaviourState->amountScale;
+    if (secondStage) f *= record->amountScale;
+    int32_t a = static_cast<int32_t>(std::trunc(ActionRecord::GetBaseAmount(record) * f));
+    const Character* other = Cast(const_cast<WorldEntity*>(target));
+    if (c->eventTracker != nullptr && a < kGuaranteedAmount &&
+        record->mode == ActionRecord::kGuaranteedAmountMode &&
+        EventTracker::MayTrigger(c->eventTracker, c, other))
+        a = kGuaranteedAmount;
+    if (target == nullptr) return a;
+    if ((other != nullptr && !hit) || count != 1) return a;
+    // No actor here carries a damage multiplier other than 1.
+    return a;
+}
+
+float Character::ComputeHitChanceFactors(const Character* c, const WorldEntity* target,
+                                         const ActionRecord* record, char* reasons, bool withDrift) {
+    if (target == nullptr || record == nullptr || record->curves == nullptr) return 1.0f;
+    const ActionCurveRecord* curves = record->curves;
+    const ActionFactorRecord* factors = curves->factors;
+    float chance = 1.0f;
+    const float distance = Distance3(c->transform.position, target->transform.position);
+    if (const Character* other = Cast(const_cast<WorldEntity*>(target))) {
+        const auto* held = static_cast<const HeldItem*>(c->GetHeldItem());
+        if (factors != nullptr && held != nullptr && HeldItem::GetHolder(held) == target)
+            chance *= DebugTraceFactor(factors->holderFactor, "held by the target", reasons);
+        const GameTime now = NowOf(other);
+        if (factors != nullptr && now - other->targetStamps[0] > kNotRecentlyHit &&
+            now - other->contactStamp > kNotRecentlyHit)
+            chance *= DebugTraceFactor(factors->notRecentlyHitFactor, "not hit recently", reasons);
+    }
+    if (factors != nullptr && IsEntityKnownWithin(c, target, kKnownWithinSeconds))
+        chance *= DebugTraceFactor(factors->knownTargetFactor, "known target", reasons);
+    chance *= DebugTraceFactor(c->aimWeight, "aim weight", reasons);
+    if (factors != nullptr && factors->aimTimeCurve != nullptr) {
+        uint64_t aimTime = 0;
+        c->GetAimTime(&aimTime);
+        const float seconds = static_cast<float>(TimeToSeconds(static_cast<GameTime>(aimTime)));
+        chance *= DebugTraceFactor(
+            MapRangeClamped(seconds, 0.0f, Curve::Evaluate(distance, factors->aimTimeCurve), 0.0f, 1.0f),
+            "aim time", reasons);
+    }
+    const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(c);
+    if (primary == nullptr) return chance;
+    Vec4 stored{};
+    primary->GetLookPointA(&stored);
+    const float drift = Curve::Evaluate(Distance3(RecordPosition(primary), stored), curves->driftCurve);
+    return withDrift ? chance * DebugTraceFactor(drift, "drift", reasons) : chance;
+}
+
+float Character::ComputeHitChance(const Character* c, const WorldEntity* target, const ActionRecord* record,
+                                  char* reasons, bool withDrift) {
+    if (target == nullptr) {
+        NoteReason(reasons, "no target");
+        return 0.0f;
+    }
+    const KnowledgeEntryBase* primary = GetPrimaryKnowledgeRecord(c);
+    const bool ok = RecordAccepts(primary);
+    if (const AimOverride* override = ActiveDefaultOverride(c)) {
+        if (override->hitMode == 1) return ok ? 1.0f : 0.0f;
+        if (override->hitMode == 2) return 0.0f;
+        if (override->hitMode == 3) return 1.0f;
+    }
+    const Character* other = Cast(const_cast<WorldEntity*>(target));
+    if (other != nullptr &&
+        (other->linkedEntity.IsLive() || (HasSpawnFlagOne(c) && other->ReactsToEventMessages())))
+        return 0.0f;
+    if (record == nullptr) return 0.0f;
+    float h = Clamp01(DebugTraceFactor(record->chanceBase, "base", reasons)) *
+              Clamp01(DebugTraceFactor(GetAimValue(c), "aim value", reasons)) *
+              Clamp01(ComputeHitChanceFactors(c, target, record, reasons, withDrift));
+    if ((OptionWordA(c) & kAlwaysHitsBit) != 0 || CanUseFeature(c)) h = 1.0f;
+    h = Clamp01(h + Clamp01(record->chanceBonus) * h);
+    if (primary != nullptr && (!ok || primary->StateTestF())) return 0.0f;
+    const ActionCurveRecord* curves = record->curves;
+    if (curves != nullptr && curves->factors != nullptr && c->areaHandle.id >= 0 && !HasSpawnFlagOne(c))
+        h *= DebugTraceFactor(curves->factors->areaScale, "area", reasons);
+    if (!IsTargetApproachable(c, false) || HasSpawnFlagOne(c) || curves == nullptr) return h;
+    const float distance = Distance3(c->transform.position, target->transform.position);
+    return std::max(h, Curve::Evaluate(distance, curves->approachCurve));
+}
+
+float Character::ComputeActionFactor(const Character* c, const WorldEntity* target,
+                                     const ActionRecord* record, char* reasons) {
+    if (target == nullptr) return 0.0f;
+    float b = c->aimBlend;
+    const ActionCurveRecord* curves = record != nullptr ? record->curves : nullptr;
+    const ActionFactorRecord* factors = curves != nullptr ? curves->factors : nullptr;
+    if (factors != nullptr && factors->actionConeCurve != nullptr) {
+        Vec4 motion{};
+        if (const Character* moving = Cast(const_cast<WorldEntity*>(target)))
+            moving->GetMotionVector(&motion);
+        const Vec4 toTarget = target->transform.position - c->transform.position;
+        const float motionLength = Length3(motion);
+        const float toLength = Length3(toTarget);
+        if (motionLength > 0.0f && toLength > 0.0f &&
+            Dot3(motion * (1.0f / motionLength), toTarget * (1.0f / toLength)) >=
+                std::cos(factors->actionConeAngle * kDegreesToRadians))
+            b = std::max(Curve::Evaluate(toLength, factors->actionConeCurve), b);
+    }
+    return DebugTraceFactor(b, "action factor", reasons);
+}
+
+bool Character::IsTargetApproachable(const Character* c, bool useRecordInterval) {
+    (void)useRecordInterval;
+    const Character* actor = Cast(ResolveFallbackTrackedEntity(c));
+    if (actor == nullptr || actor->IsStateFlagH() || actor->IsStateBlockG() || actor->IsIdle()) return false;
+    if (NowOf(c) - c->targetStamps[0] > kApproachStampWindow) return false;
+    const auto* held = static_cast<const HeldItem*>(actor->GetHeldItem());
+    if (held != nullptr && ((held->stateWord & kItemDefinitionBit10) != 0 || HeldItem::GetHolder(held) == c))
+        return false;
+    const ActionRecord* record = ActionRecordOf(c);
+    const ActionFactorRecord* cone =
+        record != nullptr && record->curves != nullptr ? record->curves->factors : nullptr;
+    if (cone == nullptr) return false;
+    Vec4 v{};
+    actor->GetMotionVector(&v);
+    const Vec4 d = actor->transform.position - c->transform.position;
+    const float speed = Length3(v);
+    const float distance = Length3(d);
+    if (!(speed > kApproachSpeed) || distance <= 0.0f) return false;
+    const float facing = Dot3(d * (1.0f / distance), v * (1.0f / speed));
+    return facing <= -std::cos(cone->approachConeAngle * kDegreesToRadians) &&
+           distance <= cone->approachRange && std::fabs(d.y) < cone->approachHeightLimit;
+}
+
+bool Character::IsTargetBlocked(const Character* c, const WorldEntity* target, char* reasons) {
+    if (const AimOverride* override = ActiveDefaultOverride(c)) {
+        if (override->hitMode == 2) return true;
+        if (override->hitMode == 1 || override->hitMode == 3) return false;
+    }
+    const ItemData* data = Item::GetData(static_cast<const InventoryItem*>(c->GetActionItem()));
+    if (target == nullptr || data == nullptr || (OptionWordA(c) & kAlwaysHitsBit) != 0) return false;
+    const uint32_t optionB = c->behaviourState != nullptr ? c->behaviourState->optionWordB : 0;
+    if ((optionB & kAlwaysBlockedBit) != 0) {
+        NoteReason(reasons, "always blocked");
+        return true;
+    }
+    const Character* other = Cast(const_cast<WorldEntity*>(target));
+    if (other == nullptr) return false;
+    if (HasSpawnFlagOne(other) && other->IsUseBlocked()) return true;
+    uint64_t id = 0;
+    GetActiveModuleId(c, &id);
+    if (id == kDefaultModuleId || other->stateWord != 0) return false;
+    NoteReason(reasons, "guarded");
+    return true;
+}

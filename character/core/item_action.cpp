@@ -1,0 +1,212 @@
+#include <cmath>
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/action_record.h"
+#include "character/core/aim_run_counts.h"
+#include "character/core/item_data.h"
+#include "character/core/look_ahead_validator.h"
+#include "character/core/team_action_history.h"
+#include "engine/core/random.h"
+#include "engine/navigation/point_list.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/item_component.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/inventory.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr int32_t kForcedFullAmount = 10000;
+constexpr int32_t kFirstLookAheadPoint = 4;
+constexpr int32_t kSecondLookAheadPoint = 5;
+constexpr int32_t kTargetStateNeedsFlag = 18;
+constexpr uint64_t kBodyPoint = 0x51135e2ed62c85c3;
+constexpr uint64_t kSecondaryPoint = 0x64eba9cab4cfd43d;
+// The team history's window and limit: at most this many unflagged actions of a team within
+// the window before a further one may be held back.
+constexpr float kHistoryWindowSeconds = 2.0f;
+constexpr int32_t kHistoryLimit = 6;
+constexpr float kDefaultRange = 50.0f;
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+const ActionRecord* ActionRecordOf(const Character* c) {
+    return static_cast<const ActionRecord*>(c->GetActionRecord());
+}
+
+ItemComponent* ItemComponentOf(const Character* c) {
+    return Entity::GetItemComponent(static_cast<const WorldEntity*>(c->GetPrimaryItem()));
+}
+
+bool HasSpawnFlagOne(const Character* c) {
+    return (c->baseFlags & 0x01) != 0;
+}
+
+bool IsDefaultModuleOverride(const Character* c) {
+    uint64_t id = 0;
+    Character::GetActiveModuleId(c, &id);
+    return id == Character::kDefaultModuleId && c->control.aimOverride.overrideActive != 0;
+}
+
+Vec4 PrimaryAimPoint(const Character* c) {
+    if (const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c)) {
+        HandleAndTransform at;
+        HandleAndTransform::Init(&at);
+        record->GetPosition(&at);
+        return at.transform.position;
+    }
+    Vec4 view{};
+    return *Character::GetViewPoint(c, &view);
+}
+
+// The validator's point while point 4 passes (or there is no look-ahead), else the secondary.
+Vec4 ChooseAimPoint(const Character* c) {
+    PointList* points = c->lookAheadPoints;
+    const LookAheadValidator* validator = c->lookAheadValidator;
+    const bool noLookAhead = PointList::GetState(points) == PointList::kNoLookAhead;
+    const bool firstPasses =
+        validator != nullptr && validator->AcceptsPoint(PointList::GetPoint(points, kFirstLookAheadPoint));
+    Vec4 point{};
+    if (noLookAhead || firstPasses) {
+        if (validator != nullptr && validator->GetAimPoint(&point, 0, 0)) return point;
+        return PrimaryAimPoint(c);
+    }
+    if (validator != nullptr) validator->AcceptsPoint(PointList::GetPoint(points, kSecondLookAheadPoint));
+    return *Character::GetSecondaryAimPoint(c, &point);
+}
+
+Vec4 NamedPointOf(const WorldEntity* target, uint64_t name) {
+    Vec4 point = target->transform.position;
+    if (const Character* other = Character::Cast(const_cast<WorldEntity*>(target)))
+        other->GetNamedPoint(name, &point);
+    return point;
+}
+
+// Every action, held back or performed, stamps and counts the character.
+void CountAction(Character* c, GameTime now) {
+    c->lastActionStamp = now;
+    ++c->actionCount;
+    c->statusFlags[2] &= static_cast<uint8_t>(~0x01);
+}
+
+}  // namespace
+
+bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* option, bool aimAtBody) {
+    const ActionRecord* record = ActionRecordOf(this);
+    ItemComponent* item = ItemComponentOf(this);
+    if (target == nullptr) target = ResolveFallbackTrackedEntityTouched(this);
+    const AimOverride& override = control.aimOverride;
+    if (override.overrideActive != 0 && override.hasTransform != 0) target = nullptr;
+    if (item == nullptr || record == nullptr) return false;
+    const Character* targetCharacter = Cast(target);
+    if (targetCharacter != nullptr && targetCharacter->stateWord == kTargetStateNeedsFlag &&
+        record->stateFlag == 0)
+        return false;
+
+    const GameTime now = NowOf(this);
+    Vec4 aim = ChooseAimPoint(this);
+    ItemActionRequest request{};
+    request.shooter = GetHandle();
+    if (option != nullptr) request.option = *option;
+    if (record->flagA != 0) request.flags1 |= ItemActionRequest::kFlaggedAction;
+
+    bool hit = false;
+    bool critical = false;
+    bool secondary = false;
+    if (forcedResultCount != 0) {
+        const bool full = forcedResultCount == 1;
+        request.amount = request.amountB = full ? kForcedFullAmount : 0;
+        hit = full;
+        if (full) request.flags0 |= ItemActionRequest::kHit;
+        request.flags0 &= static_cast<uint8_t>(~ItemActionRequest::kShownMiss);
+        --forcedResultCount;
+        GetViewPoint(this, &aim);
+    } else {
+        const bool forced = override.overrideActive != 0 && (override.hitMode == 1 || override.hitMode == 3);
+        const bool blocked = IsTargetBlocked(this, target, nullptr);
+        const float chance = GetHitChanceFor(target, record, nullptr, true);
+        const bool rolled = !blocked && RandomFloat01() < chance;
+        hit = forced || rolled;
+        critical =
+            GetActionFactorFor(target, record, nullptr) > RandomFloat01() || (override.aimFlags & 0x08) != 0;
+        critical = critical && hit;
+        if (critical) {
+            request.flags0 |= ItemActionRequest::kCritical;
+            request.flagWord |= ItemActionRequest::kCriticalWord;
+        }
+        secondary = hit && !critical && TestActionValue();
+        if (secondary) request.flags2 |= ItemActionRequest::kSecondary;
+        if (override.overrideActive != 0 && (override.aimFlags & 0x100) != 0)
+            request.flags0 |= ItemActionRequest::kOverrideBit8;
+        if (hit) request.flags0 |= ItemActionRequest::kHit;
+        if (!HasSpawnFlagOne(this) && !hit) request.flags0 |= ItemActionRequest::kShownMiss;
+        int32_t amount = ComputeActionAmount(this, target, hit, secondary);
+        if (critical && record->criticalAmount != 0) amount = record->criticalAmount;
+        if (target != nullptr && aimAtBody) aim = NamedPointOf(target, kBodyPoint);
+        if (target != nullptr && secondary) aim = NamedPointOf(target, kSecondaryPoint);
+        request.amount = amount;
+        request.amountB = record->amountB;
+    }
+
+    request.hitValue.x = override.hitMode == 2 && override.overrideActive != 0 ? 0.0f : 1.0f;
+    request.target = target != nullptr ? target->GetHandle() : EntityHandle{};
+    request.aimPoint = aim;
+    request.hasAimPoint = 1;
+    if (HasSpawnFlagOne(this)) request.flags1 |= ItemActionRequest::kSpawnFlagOne;
+    ItemComponent::GetActionSink(item)->Submit(request);
+
+    CountAction(this, now);
+    if (targetCharacter != nullptr) {
+        if (request.amount != 0) contactStamp = now;
+        const bool noOverride = override.overrideActive == 0;
+        const GameTime window = SecondsToClockTicks(kHistoryWindowSeconds);
+        if (TeamActionHistory::CountRecent(team, now, window) >= kHistoryLimit && RandomFloat01() > 0.0f &&
+            (noOverride || override.repeatMode == 3)) {
+            TeamActionHistory::Insert(now, scriptId, 0, team);
+            TeamActionHistory::FlagNewest(team);
+            ++heldBackActions;
+            AimRunCounts::NoteAction(true);
+            return true;
+        }
+    }
+    ItemComponent::PerformAction(item, &request);
+    AimRunCounts::NoteAction(false);
+    if (IsDefaultModuleOverride(this) && (override.repeatMode == 0 || override.repeatMode == 1)) {
+        control.aimOverride.overrideActive = 0;
+    } else if (override.overrideActive == 0) {
+        control.aimOverride = AimOverride{};
+    }
+    if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, 0, team);
+    return true;
+}
+
+void Character::PerformActionUntargeted(uint32_t units, bool spread, const uint64_t* option, bool flagged) {
+    const float scale = behaviourState != nullptr ? behaviourState->amountScale : 1.0f;
+    const int32_t amount = static_cast<int32_t>(std::trunc(static_cast<float>(units) * scale));
+    ItemComponent* item = ItemComponentOf(this);
+    if (item == nullptr) return;
+    ItemActionRequest request{};
+    request.shooter = GetHandle();
+    request.amount = request.amountB = amount;
+    if (option != nullptr) request.option = *option;
+    if (!flagged) request.flags1 |= ItemActionRequest::kFlaggedAction;
+    const ItemData* data = Item::GetData(static_cast<const InventoryItem*>(GetActionItem()));
+    Transform muzzle = transform;
+    if (data != nullptr) Transform::Multiply(&muzzle, Item::GetTransform(data), &transform);
+    Vec4 direction = Transform::Rotate(&muzzle, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    if (spread) {
+        const float yaw = (RandomFloat01() * kDefaultRange - kDefaultRange * 0.5f) * kDegreesToRadians;
+        const float pitch = (RandomFloat01() * kDefaultRange - kDefaultRange * 0.5f) * kDegreesToRadians;
+        const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+        const Vec4 turned{direction.x * cy + direction.z * sy, direction.y,
+                          -direction.x * sy + direction.z * cy, 0.0f};
+        direction = Vec4{turned.x, turned.y * cp - turned.z * sp, turned.y * sp + turned.z * cp, 0.0f};
+    }
+    request.aimPoint = muzzle.position + direction * kDefaultRange;
+    request.hasAimPoint = 1;
+    ItemComponent::GetActionSink(item)->Submit(request);
+    ItemComponent::PerformAction(item, &request);
+    AimRunCounts::NoteAction(false);
+    CountAction(this, NowOf(this));
+}

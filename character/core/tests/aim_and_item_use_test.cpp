@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/action_record.h"
+#include "character/core/cone_target_set.h"
+#include "character/core/item_data.h"
+#include "character/core/look_ahead_validator.h"
+#include "components/table_parts.h"
+#include "engine/data/curve.h"
+#include "engine/navigation/point_list.h"
+#include "engine/world/item_component.h"
+#include "knowledge/character_knowledge.h"
+#include "navigation/inventory.h"
+#include "navigation/target_slots.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kItemType = 0x17e3a11d00000001;
+
+class AimRecord : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        out->transform.position = position;
+        return out;
+    }
+    Vec4* GetLookPointA(Vec4* out) const override { return &(*out = second); }
+    bool StateTestA() const override { return stateA; }
+    bool StateTestE() const override { return stateE; }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    EntityHandle subject;
+    Vec4 position{0.0f, 0.0f, 10.0f, 1.0f};
+    Vec4 second{0.0f, 0.0f, 8.0f, 1.0f};
+    bool stateA = false;
+    bool stateE = false;
+    GameTime age = 0;
+};
+
+class AimKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+class ItemTable : public CharacterComponentTable {
+public:
+    ItemActionComponent* GetItemActionComponent() const override { return itemAction; }
+    ItemActionComponent* itemAction = nullptr;
+};
+
+class AimCharacter : public Character {
+public:
+    void* GetActionRecord() const override { return record; }
+    void* GetActionItem() const override { return item; }
+    void* GetPrimaryItem() const override { return primaryItem; }
+    bool IsEngaged() const override { return engaged; }
+    bool IsIdle() const override { return idle; }
+    bool IsMovementStateActive() const override { return moving; }
+    bool HasFacingPoint() const override { return facing; }
+    Vec4* GetAimOrigin(Vec4* out) const override { return &(*out = aimOrigin); }
+    void* record = nullptr;
+    void* item = nullptr;
+    void* primaryItem = nullptr;
+    bool engaged = true;
+    bool idle = true;
+    bool moving = false;
+    bool facing = true;
+    Vec4 aimOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// A character that would use its item now: every rule of the status passes.
+class ItemUse : public testing::Test {
+public:
+    void SetUp() override {
+        knowledge_ = new AimKnowledge;
+        c_.knowledge = knowledge_;
+        c_.behaviourState = BehaviourStateRecord::Create();
+        Restore();
+    }
+    // Every rule passes again.
+    void Restore() {
+        clock_.now = 1000 * kUnit;
+        clock_.elapsed = kUnit / 30;
+        c_.clock = &clock_;
+        subject_.stateWord = 1;  // not guarded
+        subject_.clock = &clock_;
+        record_.subject = subject_.GetHandle();
+        record_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        record_.stateA = record_.stateE = false;
+        record_.age = 0;
+        knowledge_->primary = &record_;
+        Item::ResetDataForTests();
+        ItemData data{};
+        data.typeName = kItemType;
+        data.maxRange = 20.0f;
+        Item::FileData(data);
+        item_.usableModes = 0x01;
+        c_.item = &item_;
+        c_.record = &action_;
+        table_.itemAction = &itemAction_;
+        c_.componentTable = &table_;
+        table_.actionBlocking = nullptr;
+        itemAction_.active = 0;
+        *c_.behaviourState = BehaviourStateRecord{};
+        c_.behaviourState->optionWordA = 0x20;  // knows its target
+        c_.lookAheadValidator = &validator_;
+        validator_.record.handle = subject_.GetHandle();
+        validator_.record.targetActive = 1;
+        c_.actionStamp = clock_.now - 10 * kUnit;
+        c_.partnerStamp = kNeverTime;
+        c_.moving = false;
+        c_.facing = true;
+        c_.engaged = true;
+        c_.aimOrigin = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    void TearDown() override {
+        c_.lookAheadValidator = nullptr;
+        c_.componentTable = nullptr;
+        Item::ResetDataForTests();
+    }
+
+    EntityClock clock_{};
+    AimCharacter c_;
+    Character subject_;
+    AimRecord record_;
+    AimKnowledge* knowledge_ = nullptr;  // owned by the character
+    InventoryItem item_{1, kItemType};
+    ActionRecord action_{};
+    ItemTable table_;
+    ItemActionComponent itemAction_;
+    LookAheadValidator validator_;
+};
+
+TEST_F(ItemUse, TheStatusIsTheFirstRuleThatApplies) {
+    struct Case {
+        const char* name;
+        std::function<void(ItemUse*)> prepare;
+        int32_t status;
+    };
+    InventoryItem untyped{2, 0};
+    ActionBlockingObject blocking;
+    blocking.blocked = 1;
+    const std::vector<Case> cases = {
+        {"every rule passes and the aim settled", nullptr, 4},
+        {"no item data", [&](ItemUse* t) { t->c_.item = &untyped; }, 14},
+        {"no action record", [](ItemUse* t) { t->c_.record = nullptr; }, 14},
+        {"no item-action component", [](ItemUse* t) { t->table_.itemAction = nullptr; }, 1},
+        {"no validator", [](ItemUse* t) { t->c_.lookAheadValidator = nullptr; }, 14},
+        {"held back by option B", [](ItemUse* t) { t->c_.behaviourState->optionWordB = 0x02; }, 12},
+        {"hit 299 units ago", [](ItemUse* t) { t->c_.partnerStamp = t->clock_.now - 299 * kUnit; }, 13},
+        {"a brief record in states A and E",
+         [](ItemUse* t) {
+             t->record_.stateA = t->record_.stateE = true;
+             t->record_.age = kUnit / 10;
+         },
+         9},
+        {"no subject", [](ItemUse* t) { t->record_.subject = EntityHandle{}; }, 5},
+        {"the aim point beyond the range", [](ItemUse* t) { t->record_.position.z = 20.5f; }, 5},
+        {"blocked", [&](ItemUse* t) { t->table_.actionBlocking = &blocking; }, 2},
+        {"the action under way", [](ItemUse* t) { t->itemAction_.active = 1; }, 1},
+        {"not usable", [](ItemUse* t) { t->item_.usableModes = 0; }, 1},
+        {"moving without a facing point",
+         [](ItemUse* t) {
+             t->c_.moving = true;
+             t->c_.facing = false;
+         },
+         11},
+        {"not known", [](ItemUse* t) { t->c_.behaviourState->optionWordA = 0; }, 9},
+        {"out of the validator's reach", [](ItemUse* t) { t->validator_.record.targetActive = 0; }, 7},
+        {"a guarded target", [](ItemUse* t) { t->subject_.stateWord = 0; }, 7},
+        {"the view point behind the aim origin", [](ItemUse* t) { t->c_.aimOrigin.z = 5.0f; }, 6},
+        {"not engaged", [](ItemUse* t) { t->c_.engaged = false; }, 8},
+        {"not settled yet", [](ItemUse* t) { t->c_.actionStamp = t->clock_.now; }, 8},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Restore();
+        if (k.prepare) k.prepare(this);
+        EXPECT_EQ(Character::GetItemUseStatus(&c_, false), k.status);
+    }
+}
+
+TEST_F(ItemUse, ACharacterReadyOnItsRecordSkipsTheTargetRulesOnlyWhenAsked) {
+    c_.statusFlags[3] |= 0x20;
+    c_.aimOrigin.z = 5.0f;  // outside the cone
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, false), 6);
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, true), 4);
+    c_.statusFlags[3] &= static_cast<uint8_t>(~0x20);
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, true), 6) << "not ready on its record: no jump";
+}
+
+TEST_F(ItemUse, WithoutAValidatorTheStatusIs14WhateverTheTargetRulesSay) {
+    c_.lookAheadValidator = nullptr;
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, false), 14);
+    c_.aimOrigin.z = 5.0f;
+    c_.engaged = false;
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, false), 14);
+}
+
+TEST_F(ItemUse, CommittingAReadyUseTellsTheValidatorOnce) {
+    EXPECT_EQ(Character::CommitItemUse(&c_, false), 4);
+    EXPECT_EQ(validator_.commitCount, 1);
+    c_.engaged = false;
+    EXPECT_EQ(Character::CommitItemUse(&c_, false), 8);
+    EXPECT_EQ(validator_.commitCount, 1) << "only a ready use commits";
+}
+
+TEST_F(ItemUse, ALinkedEntityMakesTheActionTimedOutAndReady) {
+    c_.actionStamp = clock_.now;
+    EXPECT_FALSE(Character::IsActionTimedOut(&c_));
+    c_.linkedEntity = subject_.GetHandle();
+    EXPECT_TRUE(Character::IsActionTimedOut(&c_));
+    c_.engaged = false;
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, false), 4) << "the linked entity decides before engagement";
+}
+
+TEST_F(ItemUse, TheSettleTimeIsTheRecordsOrTheSharedOne) {
+    ActionCurveRecord curves{};
+    curves.settleTime = 2.0f;
+    action_.curves = &curves;
+    c_.actionStamp = clock_.now - 2 * kUnit + 1;
+    EXPECT_FALSE(Character::IsActionTimedOut(&c_));
+    c_.actionStamp = clock_.now - 2 * kUnit;
+    EXPECT_TRUE(Character::IsActionTimedOut(&c_));
+    c_.idle = false;
+    EXPECT_FALSE(Character::IsActionTimedOut(&c_)) << "only an engaged, idle character settles";
+}
+
+// ---- the aim cone and the aim value ----
+
+TEST_F(ItemUse, APointStraightAboveTheAimOriginIsInTheConeOnlyFromNinetyDegrees) {
+    const Vec4 above{0.0f, 12.0f, 0.0f, 1.0f};
+    for (const float limit : {89.0f, 90.0f, 120.0f}) {
+        c_.behaviourState->aimCone[0].angle = limit;
+        EXPECT_EQ(Character::IsPointWithinAimCone(&c_, above), limit >= 90.0f) << limit;
+    }
+    c_.behaviourState->aimCone[0].angle = 30.0f;
+    EXPECT_TRUE(Character::IsPointWithinAimCone(&c_, Vec4{1.0f, 5.0f, 10.0f, 1.0f})) << "height is ignored";
+    EXPECT_FALSE(Character::IsPointWithinAimCone(&c_, Vec4{10.0f, 0.0f, 10.0f, 1.0f})) << "45 degrees off";
+}
+
+TEST_F(ItemUse, TheAimValueSpringStepsTowardItsTargetAndNotAtAllWithoutTime) {
+    Character::SetAimValue(&c_, 0.25f);
+    EXPECT_EQ(validator_.value, 0.25f);
+    c_.aimVelocity = 0.5f;
+    clock_.elapsed = 0;
+    EXPECT_FLOAT_EQ(Character::StepAimValue(&c_, 1.0f), -0.75f);
+    EXPECT_EQ(Character::GetAimValue(&c_), 0.25f);
+    EXPECT_EQ(c_.aimVelocity, 0.5f);
+    clock_.elapsed = kUnit / 10;
+    c_.aimVelocity = 0.0f;
+    const float offset = Character::StepAimValue(&c_, 1.0f);
+    EXPECT_GT(offset, -0.75f);
+    EXPECT_LT(offset, 0.0f);
+    EXPECT_FLOAT_EQ(Character::GetAimValue(&c_), 1.0f + offset);
+    EXPECT_GT(c_.aimVelocity, 0.0f);
+    EXPECT_EQ(c_.aimValue, 0.25f) << "with a validator the spring moves only the validator's value";
+    Character::ResetAimValue(&c_, 0.5f);
+    EXPECT_EQ(c_.aimVelocity, 0.0f);
+    EXPECT_EQ(validator_.value, 1.0f + offset) << "a reset leaves the validator";
+}
+
+TEST_F(ItemUse, TheItemAngleComparesTheMuzzleWithTheDirectionToThePoint) {
+    EXPECT_TRUE(Character::IsPointWithinItemAimAngle(&c_, Vec4{0.0f, 0.0f, 10.0f, 1.0f}, 1.0f));
+    EXPECT_TRUE(Character::IsPointWithinItemAimAngle(&c_, Vec4{1.0f, 0.0f, 10.0f, 1.0f}, 6.0f));
+    EXPECT_FALSE(Character::IsPointWithinItemAimAngle(&c_, Vec4{1.0f, 0.0f, 10.0f, 1.0f}, 5.0f));
+    EXPECT_TRUE(Character::IsPointWithinItemAimAngle(&c_, c_.aimOrigin, 0.5f))
+        << "no direction: the muzzle's";
+    c_.item = nullptr;
+    EXPECT_FALSE(Character::IsPointWithinItemAimAngle(&c_, Vec4{0.0f, 0.0f, 10.0f, 1.0f}, 90.0f));
+}
+
+// ---- look-ahead ----
+
+TEST_F(ItemUse, TheLookAheadTestReportsTheSecondPointAlsoWhenItFails) {
+    PointList points;
+    PointList::Construct(&points, false);
+    c_.lookAheadPoints = &points;
+    const uint8_t clear = ProbePoint::kArmed | ProbePoint::kHasResult;
+    struct Case {
+        uint8_t first, second;
+        bool passes, usedSecond;
+    };
+    for (const Case& k : {Case{clear, 0, true, false}, Case{0, clear, true, true}, Case{0, 0, false, true},
+                          Case{clear | ProbePoint::kHit, clear | ProbePoint::kHit, false, true}}) {
+        points.points[4].flags = k.first;
+        points.points[5].flags = k.second;
+        bool usedSecond = false;
+        EXPECT_EQ(Character::TestLookAheadPoints(&c_, &usedSecond), k.passes);
+        EXPECT_EQ(usedSecond, k.usedSecond);
+    }
+    c_.lookAheadValidator = nullptr;
+    bool usedSecond = false;
+    points.points[4].flags = clear;
+    EXPECT_FALSE(Character::TestLookAheadPoints(&c_, &usedSecond)) << "nothing accepts without a validator";
+    EXPECT_TRUE(usedSecond);
+    points.reduced = 1;
+    EXPECT_FALSE(Character::TestLookAheadPoints(&c_, &usedSecond));
+    EXPECT_FALSE(usedSecond) << "a list without look-ahead asks nothing";
+    c_.lookAheadPoints = nullptr;
+}
+
+TEST_F(ItemUse, TheLookAheadPointsAimFromTheOriginAtBothAimPoints) {
+    PointList points;
+    PointList::Construct(&points, false);
+    c_.lookAheadPoints = &points;
+    WorldEntity itemEntity;
+    ItemComponent component;
+    ASSERT_TRUE(ItemComponent::Attach(&itemEntity, &component));
+    Character::InitLookAheadPoints(&c_);
+    EXPECT_EQ(points.points[4].flags & ProbePoint::kArmed, 0) << "no item component: left disarmed";
+    c_.primaryItem = &itemEntity;
+    Character::InitLookAheadPoints(&c_);
+    EXPECT_NE(points.points[4].flags & ProbePoint::kArmed, 0);
+    EXPECT_EQ(points.points[4].end, record_.position);
+    EXPECT_EQ(points.points[5].end, record_.second);
+    EXPECT_EQ(points.points[5].start, c_.aimOrigin);
+    Vec4 validatorPoint{3.0f, 0.0f, 3.0f, 1.0f};
+    LookAheadValidator::SetAimPoint(&validator_, &validatorPoint);
+    Character::InitLookAheadPoints(&c_);
+    EXPECT_EQ(points.points[4].end, validatorPoint) << "the validator's own point comes first";
+    ItemComponent::Attach(&itemEntity, nullptr);
+    c_.lookAheadPoints = nullptr;
+}
+
+TEST_F(ItemUse, TargetPointsInTheConeComeNearestAngleFirst) {
+    TargetSlots slots{};
+    ConeTargetSet set;
+    ConeTargetSet::Put(&set, 0, Vec4{3.0f, 0.0f, 10.0f, 1.0f});
+    ConeTargetSet::Put(&set, 70, Vec4{0.0f, 0.0f, 10.0f, 1.0f});
+    ConeTargetSet::Put(&set, 5, Vec4{10.0f, 0.0f, 0.0f, 1.0f});  // 90 degrees off
+    set.resolves[6] = 1;                                         // resolves but not occupied
+    slots.entries[0].key = kConeTargetKey;
+    slots.entries[0].payload = &set;
+    slots.occupied = 1;
+    c_.targetSlots = &slots;
+    Vec4 out[4] = {};
+    const Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 ahead{0.0f, 0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(Character::CollectTargetPointsInCone(&c_, origin, ahead, 45.0f, out, 4), 2);
+    EXPECT_EQ(out[0].x, 0.0f);
+    EXPECT_EQ(out[1].x, 3.0f);
+    EXPECT_EQ(Character::CollectTargetPointsInCone(&c_, origin, ahead, 45.0f, out, 1), 1)
+        << "cut to capacity";
+    EXPECT_EQ(out[0].x, 0.0f);
+    set.occupancy[1] = 0;  // entry 70 gone
+    EXPECT_EQ(Character::CollectTargetPointsInCone(&c_, origin, ahead, 45.0f, out, 4), 1);
+    EXPECT_EQ(out[0].x, 3.0f);
+    c_.targetSlots = nullptr;
+}
+
+}  // namespace

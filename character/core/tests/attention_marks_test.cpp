@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/core/attention_record.h"
+#include "engine/world/projectile.h"
+#include "knowledge/character_knowledge.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+class MarkRecord : public KnowledgeEntryBase {
+public:
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        out->transform.position = position;
+        return out;
+    }
+    EntityHandle subject;
+    Vec4 position{5.0f, 0.0f, 5.0f, 1.0f};
+};
+
+class MarkKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// Marks on a manual clock, for a character that stands away from the origin and turned a
+// quarter, so a point kept in the wrong frame shows.
+class Marks : public testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 10000 * kUnit;
+        c_.clock = &clock_;
+        c_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+        c_.transform.rotation = Quat{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+        knowledge_ = new MarkKnowledge;
+        knowledge_->primary = &record_;
+        c_.knowledge = knowledge_;
+        record_.subject = subjectA_.GetHandle();
+        Projectile::ResetForTests();
+    }
+    void TearDown() override { Projectile::ResetForTests(); }
+
+    static void ExpectNear(const Vec4& a, const Vec4& b) {
+        EXPECT_NEAR(a.x, b.x, 1e-4f);
+        EXPECT_NEAR(a.y, b.y, 1e-4f);
+        EXPECT_NEAR(a.z, b.z, 1e-4f);
+    }
+
+    EntityClock clock_{};
+    Character c_;
+    Character subjectA_;
+    Character subjectB_;
+    Character thrown_;
+    MarkKnowledge* knowledge_ = nullptr;  // owned by the character
+    MarkRecord record_;
+};
+
+const Vec4 kPointA{1.0f, 2.0f, 3.0f, 1.0f};
+const Vec4 kPointB{-4.0f, 0.0f, 7.0f, 1.0f};
+
+// A plain character's records are all indexed marks: index 0 and 1 take the mark slots only
+// for a character whose definition asks for attention, which none of these does.
+TEST_F(Marks, TheIndexedMarkKeepsItsIndexUntilCleared) {
+    Character::SetAttentionMark(&c_, 2, kPointA, 0);
+    EXPECT_EQ(c_.lookAtIndex, 2);
+    const GameTime stamp = c_.markStampIndexed;
+    clock_.now += kUnit;
+    Character::SetAttentionMark(&c_, 3, kPointB, 0);
+    EXPECT_EQ(c_.lookAtIndex, 2) << "index 3 while 2 is recorded does nothing";
+    EXPECT_EQ(c_.markStampIndexed, stamp) << "not even the stamp";
+    Vec4 marked{};
+    ExpectNear(*Character::GetMarkedWorldPoint(&c_, &marked, 0, 0), record_.position);
+    Character::SetAttentionMark(&c_, 2, kPointB, 0);
+    EXPECT_EQ(c_.markStampIndexed, clock_.now) << "the same index is set again";
+    AttentionRecord out{};
+    EXPECT_TRUE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, &out));
+    EXPECT_EQ(out.markKind, AttentionRecord::kPlain);
+    EXPECT_EQ(Character::ClearAttentionMark(&c_, 3, 0), AttentionRecord::kPlain);
+    EXPECT_EQ(c_.lookAtIndex, 2) << "another index clears nothing";
+    Character::ClearAttentionMark(&c_, 2, 0);
+    EXPECT_EQ(c_.lookAtIndex, -1);
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr));
+}
+
+TEST_F(Marks, ANewPrimarySubjectClearsTheMarksFirst) {
+    Character::SetAttentionMark(&c_, 4, kPointA, 0);
+    c_.attentionMarkFlags = Character::kMarkASet | Character::kMarkBSet;
+    record_.subject = subjectB_.GetHandle();
+    Character::SetAttentionMark(&c_, 6, kPointB, 0);
+    EXPECT_EQ(c_.attentionMarkFlags & (Character::kMarkASet | Character::kMarkBSet), 0);
+    EXPECT_EQ(c_.lookAtIndex, 6) << "the old index went with the old subject";
+    EXPECT_EQ(c_.focusSubject, reinterpret_cast<uintptr_t>(&subjectB_));
+    clock_.now += 149 * kUnit;
+    EXPECT_TRUE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr));
+    clock_.now += kUnit;
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr))
+        << "150 units: not recent";
+    knowledge_->primary = nullptr;
+    Character::SetAttentionMark(&c_, 7, kPointA, 0);
+    EXPECT_EQ(c_.lookAtIndex, 6) << "no record: nothing is marked";
+}
+
+TEST_F(Marks, MarkBWinsOverAAndAClearedMarkStillCountsWhileRecent) {
+    c_.markPointA = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    c_.markPointB = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    c_.markStampA = clock_.now - 10 * kUnit;
+    c_.markStampB = clock_.now - 20 * kUnit;
+    Vec4 out{};
+    // The mark points are in the character's frame: +z turns to +x and adds its position.
+    ExpectNear(*Character::GetMarkedWorldPoint(&c_, &out, 0, 0), Vec4{12.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(Character::IsMarkBRecent(&c_)) << "its flag is clear";
+    c_.markStampB = clock_.now - 150 * kUnit;
+    {
+        SCOPED_TRACE("exactly 150 units still counts here");
+        ExpectNear(*Character::GetMarkedWorldPoint(&c_, &out, 0, 0), Vec4{12.0f, 0.0f, 0.0f, 1.0f});
+    }
+    c_.markStampB = clock_.now - 151 * kUnit;
+    ExpectNear(*Character::GetMarkedWorldPoint(&c_, &out, 0, 0), Vec4{11.0f, 0.0f, 0.0f, 1.0f});
+    c_.markStampA = clock_.now - 151 * kUnit;
+    ExpectNear(*Character::GetMarkedWorldPoint(&c_, &out, 0, 0), record_.position);
+    knowledge_->primary = nullptr;
+    ExpectNear(*Character::GetMarkedWorldPoint(&c_, &out, 0, 0), Vec4{});
+}
+
+TEST_F(Marks, TheLocalTargetIsFreshForLessThan1500Units) {
+    EXPECT_FALSE(c_.HasFreshLocalTarget());
+    EXPECT_TRUE(Character::SetLocalTargetPoint(&c_, kPointA, true));
+    EXPECT_NE(c_.localTargetFlags & Character::kLocalTargetCallerFlag, 0);
+    clock_.now += 1499 * kUnit;
+    EXPECT_TRUE(c_.HasFreshLocalTarget());
+    clock_.now += kUnit;
+    EXPECT_FALSE(c_.HasFreshLocalTarget()) << "exactly 1500 units is stale";
+    Character::SetLocalTargetPoint(&c_, kPointA, false);
+    EXPECT_EQ(c_.localTargetFlags & Character::kLocalTargetCallerFlag, 0);
+    Character::ClearLocalTargetHandle(&c_);
+    EXPECT_FALSE(c_.HasFreshLocalTarget());
+}
+
+TEST_F(Marks, TheLocalTargetPointIsKeptInTheCharactersFrameAndGivenBackInTheWorld) {
+    Vec4 out{};
+    {
+        SCOPED_TRACE("a world position comes back where it was");
+        ExpectNear(*Character::GetLocalTargetWorldPoint(&c_, &out, kPointB), record_.position);
+    }
+    {
+        SCOPED_TRACE("kept relative to the character");
+        ExpectNear(c_.localTargetPoint, Vec4{-5.0f, 0.0f, -5.0f, 1.0f});
+    }
+    knowledge_->primary = nullptr;
+    {
+        SCOPED_TRACE("the fallback without a record");
+        ExpectNear(*Character::GetLocalTargetWorldPoint(&c_, &out, kPointB), kPointB);
+    }
+    // A fresh point with a recent mark holds against the record.
+    knowledge_->primary = &record_;
+    Character::SetLocalTargetPoint(&c_, kPointA, false);
+    c_.attentionMarkFlags = Character::kMarkASet;
+    c_.markStampA = clock_.now;
+    ExpectNear(*Character::GetLocalTargetWorldPoint(&c_, &out, kPointB), kPointA);
+    c_.markStampA = clock_.now - 150 * kUnit;
+    ExpectNear(*Character::GetLocalTargetWorldPoint(&c_, &out, kPointB), record_.position);
+}
+
+TEST_F(Marks, AThrowGoesToMarkBForLessThan3000UnitsThenToThePrimaryRecord) {
+    c_.markPointB = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    struct Case {
+        GameTime age;
+        Vec4 target;
+    };
+    for (const Case& k :
+         {Case{2999 * kUnit, Vec4{12.0f, 0.0f, 0.0f, 1.0f}}, Case{3000 * kUnit, record_.position}}) {
+        c_.localTargetHandle = thrown_.GetHandle();
+        c_.markStampB = clock_.now - k.age;
+        ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, nullptr));
+        const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+        ASSERT_NE(flight, nullptr);
+        ExpectNear(flight->launch.target, k.target);
+        EXPECT_FALSE(c_.localTargetHandle.IsLive()) << "the object left the hand";
+        EXPECT_EQ(c_.throwStamp, clock_.now);
+        Projectile::ResetForTests();
+    }
+    EXPECT_FALSE(Character::ThrowLocalTargetObject(&c_, nullptr)) << "nothing in hand";
+    c_.localTargetHandle = thrown_.GetHandle();
+    knowledge_->primary = nullptr;
+    EXPECT_FALSE(Character::ThrowLocalTargetObject(&c_, nullptr)) << "nothing to throw at";
+    EXPECT_FALSE(Character::ThrowLocalTargetObject(&c_, &kPointA)) << "an aim point alone is not enough";
+    c_.attentionMarkFlags = Character::kMarkASet;
+    c_.markStampA = clock_.now;
+    ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &kPointA));
+    ExpectNear(Projectile::FindFlight(thrown_.GetHandle())->launch.target, kPointA);
+}
+
+TEST_F(Marks, AThrownObjectFollowsItsArcToTheTarget) {
+    c_.localTargetHandle = thrown_.GetHandle();
+    const Vec4 target{6.0f, 0.0f, 6.0f, 1.0f};
+    ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &target));
+    const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+    ASSERT_NE(flight, nullptr);
+    const float duration = flight->duration;
+    Projectile::StepAll(duration * 0.5f);
+    EXPECT_GT(thrown_.transform.position.y, 0.0f) << "half way it is up in the air";
+    Projectile::StepAll(duration);
+    ExpectNear(thrown_.transform.position, target);
+    EXPECT_EQ(Projectile::GetFlightCount(), 0);
+}
+
+TEST_F(Marks, ArmingNeedsAnObjectInHand) {
+    EXPECT_FALSE(Character::ArmThrow(&c_, &kPointA));
+    c_.localTargetHandle = thrown_.GetHandle();
+    EXPECT_TRUE(Character::ArmThrow(&c_, nullptr));
+    EXPECT_EQ(c_.aimPointSet, 0);
+    EXPECT_TRUE(Character::ArmThrow(&c_, &kPointA));
+    EXPECT_EQ(c_.aimPointSet, 1);
+    EXPECT_EQ(c_.explicitAimPoint, kPointA);
+    EXPECT_NE(c_.localTargetFlags & Character::kAimPointPending, 0);
+}
+
+}  // namespace
