@@ -1202,6 +1202,21 @@ public:
     CarrierRecord carrierRecord;
     RememberedPosition rememberedPosition;
 
+    // ---- what the paired action asks of a character ----
+    // Asked alone (no asker): the character holds an attached child. Asked for an asker: it
+    // holds one and is free to pair with the asker.
+    virtual bool IsBlockedStateA(const Character* asker, int32_t a, int32_t b) const {
+        (void)a, (void)b;
+        const bool holds = (attachFlags & kAttachedChildFlags) != 0 && attachedChild.IsLive();
+        return holds && (asker == nullptr || !IsBusy());
+    }
+    // The weight of what the character carries; the base carries nothing of weight.
+    virtual float GetLoadValue() const { return 0.0f; }
+    // The key of the action the character performs now; 0 while it performs none.
+    virtual uint64_t GetCurrentActionKey() const { return 0; }
+    static constexpr uint8_t kPairActionEnded = 0x10;  // moduleStateFlags
+    uint8_t moduleStateFlags = 0;
+
     // ---- what the watcher query and the paired-character module ask of a character ----
     static constexpr uint8_t kBusy = 0x01;  // busyFlags bit 0, written only by SetBusy
     // Whether a live variant-E character the character knows stands within factor x the near

@@ -71,4 +71,6 @@ struct CharacterDefinition {
     float fireTimeB;
     uint8_t positionsTowardTarget;
     float engageDuration;
+    // The character may take part in a paired action (module 45).
+    uint8_t mayPair;
 };

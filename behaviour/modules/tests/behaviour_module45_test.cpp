@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/behaviour_module45.h"
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/animation/entity_clips.h"
+#include "engine/animation/target_params.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/interaction/interaction.h"
+#include "engine/spatial/volume_sets.h"
+#include "engine/world/messages.h"
+#include "engine/world/presence_registry.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+
+namespace {
+
+using Module = BehaviourModule45;
+using PairEntry = BehaviourModule45::PairEntry;
+
+// A character whose hold and pairing answers are the test's.
+class Pairing : public Character {
+public:
+    bool IsBlockedStateA(const Character* asker, int32_t, int32_t) const override {
+        return asker == nullptr ? holds : acceptsPair;
+    }
+    float GetLoadValue() const override { return load; }
+    bool holds = false;
+    bool acceptsPair = false;
+    float load = 0.0f;
+};
+
+PairEntry Entry(int32_t kind, uint64_t partnerClip, uint64_t ownClip, float maxDistance,
+                float minAngle = -180.0f, float maxAngle = 180.0f) {
+    PairEntry entry;
+    entry.kind = kind;
+    entry.partnerAnimation = partnerClip;
+    entry.ownAnimation = ownClip;
+    entry.releaseTime = 1.0f;
+    entry.messageTime = 2.0f;
+    entry.endTime = 4.0f;
+    entry.minimumAngle = minAngle;
+    entry.maximumAngle = maxAngle;
+    entry.maximumDistance = maxDistance;
+    return entry;
+}
+
+// An actor and a partner of one group on a manual clock; the partner holds a point of kind 0
+// at the origin facing +z.
+class Module45Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (Pairing* c : {&actor_, &partner_}) c->clock = &clock_;
+        const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
+        ASSERT_GE(index, 0);
+        for (Pairing* c : {&actor_, &partner_}) {
+            c->coordinatorIndex = index;
+            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, c->GetHandle()));
+        }
+        table_.count = 0;
+        table_.entries = entries_.data();
+        NameRegistry::Register(Module::kPairTable, &table_);
+        module_ = static_cast<Module*>(BuildBehaviourModule(45));
+        ASSERT_NE(module_, nullptr);
+        module_->owner = &actor_;
+        ASSERT_TRUE(StateRunner::Init(&module_->runner, module_, module_->GetLargestStateSize(), 0));
+        PlacePartnerPoint(0);
+    }
+    void TearDown() override {
+        delete module_;
+        NameRegistry::Unregister(Module::kPairTable);
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        InteractionPoints::Reset();
+        EntityClips::Reset();
+        VolumeSets::Reset();
+        PresenceRegistry::ClearFrame();
+        ResetNamedMessageListeners();
+    }
+    void PlacePartnerPoint(uint8_t kind) {
+        Transform at;
+        Transform::InitIdentity(&at);
+        InteractionPoints::PlaceOnObject(7, at, kind, 0);
+        ASSERT_TRUE(InteractionPoints::Find(7, &partner_.interaction));
+    }
+    void SetEntries(std::vector<PairEntry> entries) {
+        entries_ = std::move(entries);
+        table_.entries = entries_.data();
+        table_.count = static_cast<int32_t>(entries_.size());
+    }
+    PairEntry Select(const uint32_t* mask = nullptr) {
+        PairEntry out;
+        module_->SelectPairEntry(&out, partner_.GetHandle(), actor_.GetHandle(), mask);
+        return out;
+    }
+    void Enter(int32_t state) {
+        Module::SwitchToState(module_, state);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(module_->InState(state));
+    }
+    bool Tick() {
+        const bool goOn = StateRunner::TickCurrent(&module_->runner);
+        StateRunner::Sync(&module_->runner);
+        return goOn;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{0, GameTime{5000} << 32, 0};
+    Pairing actor_;
+    Pairing partner_;
+    ActorCoordinator coordinator_;
+    std::vector<PairEntry> entries_;
+    Module::PairTable table_;
+    Module* module_ = nullptr;
+};
+
+TEST(SignOfTest, GivesTheSignBitsSideAndZeroForBothZeros) {
+    EXPECT_EQ(SignOf(-0.0f), 0.0f);
+    EXPECT_EQ(SignOf(0.0f), 0.0f);
+    EXPECT_EQ(SignOf(-2.5f), -1.0f);
+    EXPECT_EQ(SignOf(1.0e-30f), 1.0f);
+    EXPECT_EQ(SignOf(std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f)), -1.0f);
+    EXPECT_EQ(SignOf(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+}
+
+TEST_F(Module45Test, APartnerExactlyAtTheMaximumDistanceIsAcceptedAndOneBeyondIsNot) {
+    SetEntries({Entry(3, 11, 12, 5.0f)});
+    actor_.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(Select().partnerAnimation, 11u);
+    actor_.transform.position = Vec4{0.0f, 0.0f, 5.01f, 1.0f};
+    EXPECT_EQ(Select().partnerAnimation, 0u);
+    EXPECT_EQ(Select().maximumDistance, Module::kDefaultMaximumDistance) << "the empty entry";
+}
+
+TEST_F(Module45Test, TheEntryKindFollowsThePartnersPointKindAndTheAngleWindow) {
+    // Kind 3 for a kind-0 point, 2 for kind 1; the angle is measured from the point's facing.
+    SetEntries({Entry(2, 21, 22, 9.0f), Entry(3, 31, 32, 9.0f, 10.0f, 90.0f),
+                Entry(3, 41, 42, 9.0f, -90.0f, -10.0f)});
+    struct Case {
+        uint8_t pointKind;
+        Vec4 other;
+        uint64_t chosen;
+    };
+    const Case cases[] = {
+        {0, Vec4{-2.0f, 0.0f, 2.0f, 1.0f}, 31},
+        {0, Vec4{2.0f, 0.0f, 2.0f, 1.0f}, 41},
+        {0, Vec4{0.0f, 0.0f, 2.0f, 1.0f}, 0},  // straight ahead: angle 0 fits neither window
+        {1, Vec4{2.0f, 0.0f, 2.0f, 1.0f}, 21},
+    };
+    for (const Case& k : cases) {
+        PlacePartnerPoint(k.pointKind);
+        actor_.transform.position = k.other;
+        EXPECT_EQ(Select().partnerAnimation, k.chosen) << int(k.pointKind) << " " << k.other.x;
+    }
+}
+
+TEST_F(Module45Test, TwoFittingEntriesAreChosenByTheRandomNumberModuloTheirCount) {
+    SetEntries({Entry(3, 11, 12, 9.0f), Entry(1, 99, 98, 9.0f), Entry(3, 21, 22, 9.0f)});
+    actor_.transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    int32_t seen[2] = {};
+    for (uint64_t seed = 1; seed <= 16; ++seed) {
+        SeedRandom(seed);
+        const uint32_t expected = RandomUInt() % 2;
+        SeedRandom(seed);
+        const uint64_t chosen = Select().partnerAnimation;
+        EXPECT_EQ(chosen, expected == 0 ? 11u : 21u) << seed;
+        ++seen[expected];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+TEST_F(Module45Test, TheMaskKeepsItsBitsEntriesAndNoneBeyondTheThirtySecond) {
+    std::vector<PairEntry> entries(34, Entry(1, 0, 0, 9.0f));
+    entries[3] = Entry(3, 33, 34, 9.0f);
+    entries[33] = Entry(3, 77, 78, 9.0f);
+    SetEntries(entries);
+    actor_.transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    const uint32_t all = 0xffffffffu;
+    EXPECT_EQ(Select(&all).partnerAnimation, 33u) << "entry 33 lies past the mask";
+    const uint32_t notThree = ~(1u << 3);
+    EXPECT_EQ(Select(&notThree).partnerAnimation, 0u);
+    // Without a mask both fit.
+    int32_t late = 0;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        SeedRandom(seed);
+        late += Select().partnerAnimation == 77u ? 1 : 0;
+    }
+    EXPECT_GT(late, 0);
+}
+
+TEST_F(Module45Test, AVariantAActorReadsTheOtherPairTable) {
+    CharacterVariantA variant;
+    variant.clock = &clock_;
+    Module::PairTable other;
+    const PairEntry otherEntry = Entry(3, 55, 56, 9.0f);
+    other.count = 1;
+    other.entries = &otherEntry;
+    NameRegistry::Register(Module::kPairTableVariantA, &other);
+    SetEntries({Entry(3, 11, 12, 9.0f)});
+    EXPECT_EQ(module_->GetPairTable(), &table_);
+    module_->owner = &variant;
+    EXPECT_EQ(module_->GetPairTable(), &other);
+    PairEntry found;
+    EXPECT_EQ(module_->FindPairEntryByAnim(&found, 56)->partnerAnimation, 55u) << "matched by its own clip";
+    EXPECT_FALSE(module_->IsPairAnimation(11)) << "the other table's clip is not a pair clip here";
+    module_->owner = &actor_;
+    NameRegistry::Unregister(Module::kPairTableVariantA);
+}
+
+TEST_F(Module45Test, TheSoloClipsMessageGoesOutOncePerStateEntryAndTheChildAtItsReleaseTime) {
+    // Alone and holding nothing of a point: the solo entries (kind 0) fit.
+    InteractionRecord::Init(&partner_.interaction);
+    SetEntries({Entry(0, 61, 62, 9.0f)});
+    int32_t sent = 0;
+    RegisterNamedMessageListener(
+        Module::kPairMessage, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); }, &sent);
+    Enter(Module::kSoloState);
+    ASSERT_EQ(EntityClips::GetCurrent(&actor_), 61u);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(sent, 0);
+    for (int i = 0; i < 3; ++i) {
+        EntityClips::Advance(&actor_, 0.75f);
+        EXPECT_TRUE(Tick());
+    }
+    EXPECT_EQ(sent, 1) << "at 2.25 s, past the message time";
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(sent, 1) << "once per entry";
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_FALSE(Tick()) << "the clip reached its end";
+    Enter(Module::kSoloState);
+    EntityClips::Advance(&actor_, 2.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(sent, 2) << "a new entry sends again";
+}
+
+TEST_F(Module45Test, StartingNeedsAGroupAndThenAHeldChildOrAReadyPartner) {
+    uint64_t value = 7;
+    EXPECT_FALSE(module_->CanActivate(&actor_, &value));
+    EXPECT_EQ(value, 0u);
+    actor_.holds = true;
+    EXPECT_TRUE(module_->CanActivate(&actor_, &value));
+    actor_.worldFlags |= Character::kPlayerTeamFlag;
+    EXPECT_FALSE(module_->CanActivate(&actor_, &value));
+    actor_.worldFlags = 0;
+    actor_.holds = false;
+    actor_.partnerHandle = partner_.GetHandle();
+    partner_.acceptsPair = true;
+    EXPECT_TRUE(module_->CanActivate(&actor_, &value));
+    InteractionRecord::Init(&partner_.interaction);
+    EXPECT_FALSE(module_->CanActivate(&actor_, &value)) << "the partner needs a point";
+    actor_.coordinatorIndex = -1;
+    actor_.holds = true;
+    EXPECT_FALSE(module_->CanActivate(&actor_, &value)) << "no group";
+}
+
+TEST_F(Module45Test, ActivationChoosesItsStateFromTheHeldChildItsLoadAndItsPartner) {
+    struct Case {
+        bool holds;
+        float load;
+        bool inVolume;
+        bool partnerReady;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {true, 60.0f, true, false, Module::kPointApproachState},  // heavy by load
+        {true, 0.0f, false, false, Module::kPointApproachState},  // heavy outside every volume
+        {true, 0.0f, true, false, Module::kDropPointState},
+        {false, 0.0f, true, true, Module::kPartnerState},
+        {false, 0.0f, true, false, Module::kSoloState},
+    };
+    VolumeSets::Add(Module::kWorldVolumeSet, VolumeBox{Vec4{-1, -1, -1, 1}, Vec4{1, 1, 1, 1}});
+    for (const Case& k : cases) {
+        actor_.holds = k.holds;
+        actor_.load = k.load;
+        actor_.transform.position = k.inVolume ? Vec4{0, 0, 0, 1} : Vec4{5, 0, 0, 1};
+        actor_.partnerHandle = k.partnerReady ? partner_.GetHandle() : EntityHandle{};
+        partner_.acceptsPair = k.partnerReady;
+        module_->Activate(&actor_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        EXPECT_TRUE(module_->InState(k.state)) << k.holds << " " << k.load << " " << k.inVolume;
+        EXPECT_EQ(actor_.modeCode, k.partnerReady ? 3 : 2);
+        EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator_, &actor_, Module::kRole));
+        StateRunner::Stop(&module_->runner);
+    }
+}
+
+TEST_F(Module45Test, KeepingOnSubmitsThePresenceAndTheEndGivesEverythingBack) {
+    VolumeSets::Add(Module::kWorldVolumeSet, VolumeBox{Vec4{-1, -1, -1, 1}, Vec4{1, 1, 1, 1}});
+    actor_.holds = true;
+    module_->Activate(&actor_, 0, 0);
+    actor_.partnerHandle = partner_.GetHandle();
+    ASSERT_TRUE(module_->Update(&actor_));
+    ASSERT_EQ(PresenceRegistry::Count(), 1);
+    EXPECT_EQ(PresenceRegistry::Get(0)->kind, Module::kPresenceKind);
+    EXPECT_EQ(PresenceRegistry::Get(0)->value, 20);
+    EXPECT_EQ(PresenceRegistry::Get(0)->flag, 1);
+    module_->End(&actor_);
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator_, &actor_, Module::kRole));
+    EXPECT_NE(actor_.moduleStateFlags & Character::kPairActionEnded, 0);
+    EXPECT_FALSE(actor_.partnerHandle.IsLive());
+    EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(&actor_)));
+    actor_.holds = false;
+    ASSERT_TRUE(module_->InState(Module::kDropPointState));
+    EXPECT_FALSE(module_->Update(&actor_)) << "without child or partner, and out of the kept states";
+}
+
+TEST_F(Module45Test, APairClipThePartnerStartedIsPlayedOutReleasingTheChildInTime) {
+    SetEntries({Entry(3, 11, 12, 9.0f)});
+    actor_.holds = true;
+    actor_.attachFlags = Character::kAttachedChildFlags;
+    Enter(Module::kDropPointState);
+    ClipPlayRequest request;
+    request.clip = 11;
+    ASSERT_TRUE(EntityClips::Play(&actor_, request));
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(module_->InState(Module::kPairPlayingState));
+    EXPECT_EQ(module_->pairEntry.ownAnimation, 12u);
+    EXPECT_TRUE(Tick());
+    EXPECT_NE(actor_.attachFlags, 0) << "before the release time";
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(actor_.attachFlags, 0) << "let go at 1 s";
+    EntityClips::Advance(&actor_, 3.0f);
+    EXPECT_FALSE(Tick());
+}
+
+TEST_F(Module45Test, ThePoseQueryRecordCarriesItsSetFieldsThroughACopy) {
+    module_->approachRecord.blend = 0.4f;
+    TargetParams query;
+    module_->FillPoseQuery(&query);
+    query.bits = 0xb;
+    const TargetParams copy = query;
+    EXPECT_EQ(copy.startTime, 0.0f);
+    EXPECT_EQ(copy.blendIn, 0.4f);
+    EXPECT_EQ(copy.blendOut, 0.25f);
+    EXPECT_EQ(copy.switches[0], 1);
+    EXPECT_EQ(copy.switches[1], 3);
+    EXPECT_EQ(copy.bits, 0xb);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Module45Test, WithAReadyPartnerBothWalkToItsPointAndStartTheirClipsTogether) {
+    SetEntries({Entry(3, 11, 12, 9.0f)});
+    actor_.partnerHandle = partner_.GetHandle();
+    partner_.acceptsPair = true;
+    actor_.transform.position = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
+    Enter(Module::kPartnerState);
+    EXPECT_TRUE(InteractionRecord::Equals(Character::GetInteractionRecord(&actor_), &partner_.interaction));
+    ASSERT_EQ(module_->pairEntry.ownAnimation, 12u);
+    EXPECT_TRUE(Tick()) << "the walk starts";
+    EXPECT_TRUE(Tick()) << "still 3 m from the point";
+    EXPECT_EQ(EntityClips::GetCurrent(&partner_), 0u);
+    actor_.transform.position = Vec4{0.0f, 0.0f, 0.25f, 1.0f};
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(module_->InState(Module::kOwnAnimState));
+    EXPECT_EQ(EntityClips::GetCurrent(&partner_), 11u);
+    EXPECT_EQ(EntityClips::GetCurrent(&actor_), 12u);
+    EXPECT_EQ(EntityClips::GetRequest(&actor_)->name, Module::kPairRequestKind0);
+
+    // The own clip plays out; leaving drops the keyed mark.
+    const uint64_t key = Module::kDroppedKey;
+    SortedKeyInsertResult inserted;
+    LockedKeyVector::InsertOrAssign(actor_.GetNamedValues(), &inserted, &key, TypedValue::MakeKey(1));
+    EXPECT_TRUE(Tick());
+    EntityClips::Advance(&actor_, 4.0f);
+    EXPECT_FALSE(Tick());
+    StateRunner::Stop(&module_->runner);
+    TypedValue value;
+    EXPECT_FALSE(LockedKeyVector::TryGetValue(actor_.GetNamedValues(), &key, &value));
+}
+
+TEST_F(Module45Test, APartnerThatGoesAwayEndsTheWalk) {
+    SetEntries({Entry(3, 11, 12, 9.0f)});
+    actor_.partnerHandle = partner_.GetHandle();
+    partner_.acceptsPair = true;
+    Enter(Module::kPartnerState);
+    partner_.acceptsPair = false;
+    EXPECT_FALSE(Tick());
+}
+
+}  // namespace
