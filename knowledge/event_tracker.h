@@ -205,6 +205,8 @@ public:
     // a flagged character with this memory stands down.
     uint8_t encounterAllowed = 0;
     uint64_t opportunityId = 0;  // what the opportunity task is told it is for
+    // Set once the character has taken the special spot near the distinguished character.
+    uint8_t specialSpot = 0;
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

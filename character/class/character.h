@@ -1216,6 +1216,8 @@ public:
     virtual uint64_t GetCurrentActionKey() const { return 0; }
     static constexpr uint8_t kPairActionEnded = 0x10;  // moduleStateFlags
     uint8_t moduleStateFlags = 0;
+    // How the character picks its targets; 3: it keeps to none of its own.
+    virtual int32_t GetTargetingMode() const { return 0; }
 
     // ---- what the watcher query and the paired-character module ask of a character ----
     static constexpr uint8_t kBusy = 0x01;  // busyFlags bit 0, written only by SetBusy

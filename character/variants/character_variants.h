@@ -107,8 +107,25 @@ public:
     void OnComponentsRegistered() override;
     // The variant's phase-7 step, run for every active D with frame bit 5 set.
     static void PhaseSevenStep(CharacterVariantD* character);
+    // The object the character links to itself and the id of the item it is.
+    static EntityHandle GetLinkedHandle(const CharacterVariantD* character) {
+        return character->linkedHandle;
+    }
+    static uint64_t GetLinkedItemId(const CharacterVariantD* character) { return character->linkedItemId; }
+    // The item becomes the linked object's; the attached child is the object that carries it.
+    static void SpawnLinkedObject(CharacterVariantD* character, uint64_t item, int32_t zero) {
+        (void)zero;
+        character->linkedItemId = item;
+        character->linkedHandle = character->attachedChild;
+    }
+    static void DropLinkedHandle(CharacterVariantD* character) {
+        character->linkedHandle = EntityHandle{};
+        character->linkedItemId = 0;
+    }
 
     uint32_t phaseSevenSteps = 0;
+    EntityHandle linkedHandle;
+    uint64_t linkedItemId = 0;
 };
 
 // An entry of a variant's turn table: the turn clip and the progress from which it may be

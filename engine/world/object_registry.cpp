@@ -54,6 +54,27 @@ void ObjectRegistry::ForEach(int32_t kind, Visit visit, void* context) {
     }
 }
 
+int32_t ObjectRegistry::CollectAll(RegistryObject** out, int32_t capacity) {
+    Registry& registry = Objects();
+    const std::lock_guard hold(registry.mutex);
+    int32_t count = 0;
+    for (RegistryObject* object : registry.objects) {
+        if (count >= capacity) break;
+        out[count++] = object;
+    }
+    return count;
+}
+
+bool ObjectSubrecord::ComputeUseLocation(const RegistryObject* object, LocationRef* out,
+                                         uint64_t /*navLocationId*/, float* outCost) {
+    *out = LocationRef::Empty();
+    *outCost = 0.0f;
+    if (object == nullptr || object->useLocation == kNoPosition) return false;
+    *out = LocationRef::At(object->useLocation);
+    *outCost = object->useCost;
+    return true;
+}
+
 void ObjectRegistry::Reset() {
     Registry& registry = Objects();
     const std::lock_guard hold(registry.mutex);
