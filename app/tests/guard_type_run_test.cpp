@@ -1,7 +1,7 @@
 // The second character type of the default start-up data in a whole run: four of the eight
-// watchers list the default module and modules 14, 20, 31, 34, 37, 50, 52, 53 and 60; their tables
-// build them all, selection asks them in order until module 31 starts, in every frame, and
-// every module goes with its character when the game build is released.
+// watchers list the default module and modules 14, 20, 31, 33, 34, 37, 45, 50, 52, 53 and 60;
+// their tables build them all, selection asks them in order until module 31 starts, in every
+// frame, and every module goes with its character when the game build is released.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kFrames = 30;
 constexpr uint64_t kWatchers = 8;
 constexpr uint64_t kGuards = 4;
-constexpr int32_t kGuardKinds[] = {14, 20, 31, 34, 37, 50, 52, 53, 60};
+constexpr int32_t kGuardKinds[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 constexpr int32_t kHoldingKind = 31;  // the kind that starts on the default data
 
 class GuardTypeRunTest : public ::testing::Test {
@@ -64,9 +64,8 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const std::string asked = "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
                               ", module 14: 120, module 20: 120, module 31: 120; activated: module 31: 120";
     const std::string built =
-        "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 34: 4, module 37: 4, module "
-        "50: "
-        "4, module 52: 4, module 53: 4, module 60: 4";
+        "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 33: 4, module 34: 4, module "
+        "37: 4, module 45: 4, module 50: 4, module 52: 4, module 53: 4, module 60: 4";
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find(asked), std::string::npos) << line;
 }

@@ -83,7 +83,7 @@
 namespace {
 
 // The module kinds the start-up data's second character type lists beside the default module.
-constexpr uint32_t kGuardSlots[] = {14, 20, 31, 34, 37, 50, 52, 53, 60};
+constexpr uint32_t kGuardSlots[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 
 class ProgramMainTest : public ::testing::Test {
 protected:
