@@ -96,8 +96,7 @@ Vec4 Sub(const Vec4& a, const Vec4& b) {
 }
 
 float WeightedDistance(const Vec4& a, const Vec4& b) {
-    const float x = a.x - b.x, y = (a.y - b.y) * kVerticalWeight, z = a.z - b.z;
-    return std::sqrt(x * x + y * y + z * z);
+    return ModuleSteps::WeightedDistance(a, b, kVerticalWeight);
 }
 
 bool SamePoint(const Vec4& a, const Vec4& b) {
@@ -122,23 +121,8 @@ Vec4 SegmentPoint(const Vec4& c, const Vec4* j, const Vec4& r) {
     return Vec4{c.x + d.x * t, c.y + d.y * t, c.z + d.z * t, 1.0f};
 }
 
-template <typename Visit>
-void WalkCharacters(Visit&& visit) {
-    WorldEntityManager* manager = GetWorldEntityManager();
-    if (manager == nullptr) return;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
-                   [&](WorldEntity* entity) {
-                       Character* character = Character::Cast(entity);
-                       return character == nullptr || visit(character);
-                   });
-}
-
 bool HoldsStandAsideKey(Character* character) {
-    LockedKeyVector* values = character->GetNamedValues();
-    if (values == nullptr) return false;
-    TypedValue value;
-    const uint64_t key = Module::kStandAsideKey;
-    return LockedKeyVector::TryGetValue(values, &key, &value) && value.payload[0] != 0;
+    return ModuleSteps::HasNamedFlag(character, Module::kStandAsideKey);
 }
 
 // What every hostile passes before it counts: related, able to act and in play.
@@ -483,7 +467,7 @@ bool BehaviourModule33::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
     if (!IsEligible(character)) return false;
     bool found = false;
-    WalkCharacters([&](Character* other) {
+    ModuleSteps::WalkCharacters([&](Character* other) {
         found = IsCountedHostile(character, other) && IsFree(other) && other->typeRef.key == kWatchedType;
         return !found;
     });
@@ -605,7 +589,7 @@ int32_t BehaviourModule33::Evaluate(Character* character) {
     shortestKnowledgeAge = kFarFuture;
     hostileCount = awareCount = 0;
     const EntityHandle playerHandle = player->GetHandle();
-    WalkCharacters([&](Character* h) {
+    ModuleSteps::WalkCharacters([&](Character* h) {
         if (!IsCountedHostile(character, h)) return true;
         const KnowledgeEntryBase* entry = h->knowledge != nullptr
                                               ? ActorKnowledge::FindNewestByHandle(h->knowledge, playerHandle)
@@ -689,7 +673,7 @@ void BehaviourModule33::PickPartner() {
     Character* chosen = nullptr;
     Character* first = nullptr;
     int32_t count = 0;
-    WalkCharacters([&](Character* h) {
+    ModuleSteps::WalkCharacters([&](Character* h) {
         if (!IsCountedHostile(character, h) || !IsFree(h) || HoldsStandAsideKey(h)) return true;
         const CharacterComponent* ready = CharacterComponentTable::GetReadyComponent(h->GetComponentTable());
         const GameTime stamp = ready != nullptr ? CharacterComponent::GetStamp(ready) : kNeverTime;
@@ -788,7 +772,7 @@ void BehaviourModule33::ChooseSpot(LocationRef* outLocation, Vec4* outPosition, 
             candidates[candidateCount++] = collected[i];
     Vec4 threats[kThreatCapacity];
     int32_t threatCount = 0;
-    WalkCharacters([&](Character* c) {
+    ModuleSteps::WalkCharacters([&](Character* c) {
         if (threatCount >= kThreatCapacity) return false;
         if (!c->IsActBlocked() && c->GetTargetingMode() != 3 && c->typeRef.key == kWatchedType)
             threats[threatCount++] = c->transform.position;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/activity_monitor.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -129,18 +130,11 @@ constexpr GameTime Units(int64_t n) {
 }
 
 float WeightedDistance(const Vec4& a, const Vec4& b) {
-    const float x = a.x - b.x;
-    const float y = (a.y - b.y) * kVerticalWeight;
-    const float z = a.z - b.z;
-    return std::sqrt(x * x + y * y + z * z);
+    return ModuleSteps::WeightedDistance(a, b, kVerticalWeight);
 }
 
 bool HoldsStandAsideKey(Character* character) {
-    LockedKeyVector* values = character->GetNamedValues();
-    if (values == nullptr) return false;
-    TypedValue value;
-    const uint64_t key = BehaviourModule34::kStandAsideKey;
-    return LockedKeyVector::TryGetValue(values, &key, &value) && value.payload[0] != 0;
+    return ModuleSteps::HasNamedFlag(character, BehaviourModule34::kStandAsideKey);
 }
 
 bool IsRelated(const Character* owner, Character* other) {
@@ -268,17 +262,6 @@ bool HasStanceFlag(const Character* character) {
 
 CounterComponent* CounterOf(const Character* character) {
     return CharacterComponentTable::GetCounterComponent(character->GetComponentTable());
-}
-
-template <typename Visit>
-void WalkCharacters(Visit&& visit) {
-    WorldEntityManager* manager = GetWorldEntityManager();
-    if (manager == nullptr) return;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
-                   [&](WorldEntity* entity) {
-                       if (Character* character = Character::Cast(entity)) visit(character);
-                       return true;
-                   });
 }
 
 // The five states: the point and approach rules come with the hold, move, approach, follow
@@ -974,7 +957,7 @@ void BehaviourModule34::ChooseGuardedCharacter() {
     const GameTime now = Now();
     Character* winner = nullptr;
     float best = kGuardCostCeiling;
-    WalkCharacters([&](Character* e) {
+    ModuleSteps::WalkCharacters([&](Character* e) {
         if (e == owner || !IsRelated(owner, e) || HoldsStandAsideKey(e)) return;
         if (e->typeRef.key == kUnguardedTypeKey) return;
         if (CharacterVariantE::CastAny(e) != nullptr && (TypeCodeOf(e) == 5 || TypeCodeOf(e) == 7)) return;
@@ -1031,7 +1014,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     int32_t filteredCount = 0;
     WorldEntity* remembered = nullptr;
     Vec4 rememberedPosition = kNoPosition;
-    WalkCharacters([&](Character* e) {
+    ModuleSteps::WalkCharacters([&](Character* e) {
         if (e == o) return;
         if ((e->engagement.flagByte & 0x2) != 0 && e->eventTracker != nullptr) {
             if (WorldEntity* tracked = e->eventTracker->tracked.Resolve()) {
@@ -2171,7 +2154,7 @@ bool BehaviourModule34::CanActivate(Character* character, uint64_t* outValue) {
     bool knowsPlayer = false;
     bool unaware = false;
     bool knowsOwner = false;
-    WalkCharacters([&](Character* other) {
+    ModuleSteps::WalkCharacters([&](Character* other) {
         if (!IsRelated(character, other)) return;
         quiet = std::min(quiet, now - other->lastActionStamp);
         if (other->IsBusy() || Character::IsOwnedHeldItemEngaged(other) || HoldsStandAsideKey(other)) return;
@@ -2224,7 +2207,7 @@ void BehaviourModule34::AssessRelated(Character* owner, const Character* player,
     const Vec4 p = player->transform.position;
     const Vec4 raisedGoal = goal + kGoalRaise;
     const Character* nearest = nullptr;
-    WalkCharacters([&](Character* other) {
+    ModuleSteps::WalkCharacters([&](Character* other) {
         if (!IsRelated(owner, other)) return;
         const SubjectKnowledge aboutPlayer = KnowledgeAbout(other, player, &p);
         if (aboutPlayer.valid && aboutPlayer.alerted) {
@@ -2439,7 +2422,7 @@ bool BehaviourModule34::IsPathFree(const Character* owner) const {
     if (path.count == 0) return true;
     const Vec4 o = owner->transform.position;
     bool free = true;
-    WalkCharacters([&](Character* other) {
+    ModuleSteps::WalkCharacters([&](Character* other) {
         if (!free || !IsRelated(owner, other) || other->IsBusy() ||
             Character::IsOwnedHeldItemEngaged(other) || HoldsStandAsideKey(other))
             return;

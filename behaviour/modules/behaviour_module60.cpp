@@ -10,6 +10,7 @@
 #include "engine/actors/herd.h"
 #include "engine/core/random.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/route_polyline.h"
 #include "engine/render/camera.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/area_service.h"
@@ -65,6 +66,7 @@ constexpr float kModeZeroSpeed = 1.0f;
 constexpr float kModeOneRadius = 1.0f;
 constexpr float kModeOneSpeed = 1.5f;
 constexpr GameTime kRouteTimeLimit = GameTime{60} << 32;
+constexpr float kRouteValue = 2.0f;
 constexpr GameTime kPauseFacing = GameTime{2} << 32;
 constexpr float kNearDistance = 3.0f;
 constexpr float kWarningFactor = 1.0f;
@@ -159,6 +161,52 @@ void Steer(Character* character, const Vec4& steering, int32_t option, uint8_t t
 
 Vec4 Rotated(const Character* character, const Vec4& v) {
     return Transform::Rotate(&character->transform, v);
+}
+
+// The member's distance along its route plus the look-ahead, wrapped to the route's length; a
+// route of no length gives 0.
+float RouteDistance(const RouteEntry* route, const HerdMemberRecord* record) {
+    const float length = Route::GetLength(route);
+    if (!(length > 0.0f)) return 0.0f;
+    const float along =
+        Route::NearestDistance(route, record->position, nullptr, nullptr) + RouteField(record, 2);
+    const float wrapped = std::fmod(along, length);
+    return wrapped < 0.0f ? wrapped + length : wrapped;
+}
+
+// Walks the member along its route object from its look-ahead point on to the route's end.
+void WalkRoute(Character* c, const HerdMemberRecord* record, int32_t gait, const Vec4& facing, float radius,
+               float speed) {
+    const RouteEntry* route = record->route;
+    const float distance = RouteDistance(route, record);
+    const float length = Route::GetLength(route);
+    RouteRef ref;
+    RouteRef::FromEntry(&ref, route);
+    if (auto* running = static_cast<MoveToTask*>(Running(c, MoveToTask::StaticType()))) {
+        if (running->params.route == ref)
+            running->SetMoveMode(gait);
+        else
+            running->SetRoute(ref, distance, length, 0, gait);
+        return;
+    }
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.route = ref;
+    params.routeStart = distance;
+    params.routeEnd = length;
+    params.routeParamA = kRouteValue;
+    Transform wanted;
+    Transform::InitIdentity(&wanted);
+    wanted.position = Route::GetPoint(route, Route::GetPointCount(route) - 1);
+    Transform destination;
+    Character::ComputeMoveDestination(c, &destination, wanted, 1);
+    params.destination = LocationRef::At(destination.position);
+    params.settings.direction = facing;
+    params.settings.engineKey = Module::kGaitKey;
+    params.settings.moveMode = gait;
+    params.limitA = radius;
+    params.limitB = speed;
+    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
 }
 
 int32_t AreaAt(const Vec4& point) {
@@ -665,6 +713,8 @@ private:
                 }
             } else if (record->route == nullptr) {
                 Steer(c, Rotated(c, record->probeDirection), gait, 1);
+            } else {
+                WalkRoute(c, record, gait, facing, radius, speed);
             }
         } else if (mode != 2) {
             ModuleSteps::CancelTask(c);
@@ -675,7 +725,13 @@ private:
         }
         SetEntityPoseScalar(c, Uniform(poseLow, poseHigh));
 
-        const Vec4 want = Normal(Flat(Sub(record->routeTarget, record->position)));
+        Vec4 ahead = record->routeTarget;
+        if (record->route != nullptr) {
+            Vec4 side{}, direction{};
+            Route::FrameAtDistance(record->route, RouteDistance(record->route, record), &ahead, &side,
+                                   &direction);
+        }
+        const Vec4 want = Normal(Flat(Sub(ahead, record->position)));
         const Vec4 wanted = Length(want) > 0.0f ? want : record->probeDirection;
         record->playerAhead = IsPlayerAhead(record, wanted) ? 1 : 0;
         Vec4 chosen{};

@@ -1,8 +1,11 @@
 #include "behaviour/modules/module_steps.h"
 
+#include <cmath>
+
 #include "character/class/character.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "events/sorted_key_vector.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 
@@ -36,6 +39,22 @@ void ActivateSlotOne(Character* character, const ControllerRequest& request, flo
                      std::source_location loc) {
     if (character->controllerSlots == nullptr || !character->CanUseControllerSlot(1, request)) return;
     ControllerSlots::ActivateInBothBanks(character->controllerSlots, 1, request, seconds, loc);
+}
+
+Character* AsCharacter(WorldEntity* entity) {
+    return Character::Cast(entity);
+}
+
+float WeightedDistance(const Vec4& a, const Vec4& b, float verticalWeight) {
+    const float x = a.x - b.x, y = (a.y - b.y) * verticalWeight, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+bool HasNamedFlag(Character* character, uint64_t key) {
+    LockedKeyVector* values = character->GetNamedValues();
+    if (values == nullptr) return false;
+    TypedValue value;
+    return LockedKeyVector::TryGetValue(values, &key, &value) && value.payload[0] != 0;
 }
 
 }  // namespace ModuleSteps

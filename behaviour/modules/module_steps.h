@@ -7,12 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
+#include <type_traits>
 
 #include "engine/tick/state_runner.h"
+#include "engine/world/transform.h"
 #include "tasks/controller_request.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
 
 class Character;
 class TaskNode;
+class WorldEntity;
 
 namespace ModuleSteps {
 
@@ -48,5 +53,30 @@ bool PushTask(Character* character, uint64_t type, const Params& params,
 // The request goes to slot 1 of both banks when the character takes it there.
 void ActivateSlotOne(Character* character, const ControllerRequest& request, float seconds,
                      std::source_location loc = std::source_location::current());
+
+// The character the entity is, or null.
+Character* AsCharacter(WorldEntity* entity);
+// Visits every character of the world's pool under the world lock held shared; a visit that
+// answers false ends the walk.
+template <typename Visit>
+void WalkCharacters(Visit&& visit) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
+                   [&](WorldEntity* entity) {
+                       Character* character = AsCharacter(entity);
+                       if (character == nullptr) return true;
+                       if constexpr (std::is_void_v<decltype(visit(character))>) {
+                           visit(character);
+                           return true;
+                       } else {
+                           return static_cast<bool>(visit(character));
+                       }
+                   });
+}
+// sqrt(dx^2 + (dy * verticalWeight)^2 + dz^2).
+float WeightedDistance(const Vec4& a, const Vec4& b, float verticalWeight);
+// The character's named value under the key has a nonzero first byte.
+bool HasNamedFlag(Character* character, uint64_t key);
 
 }  // namespace ModuleSteps

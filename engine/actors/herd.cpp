@@ -43,17 +43,29 @@ bool IsOtherActive(const HerdMemberRecord* other, const HerdMemberRecord* record
 
 }  // namespace
 
-Vec4 HerdMemberRecord::SteerTermA(const HerdMemberRecord* record, const Vec4& /*direction*/,
-                                  const Vec4& weights) {
+namespace {
+
+// The horizontal sum of one vector field over the other active records, and their count.
+Vec4 SumOverOthers(const HerdMemberRecord* record, Vec4 HerdMemberRecord::*field, int32_t* others) {
     int32_t count = 0;
     HerdMemberRecord* const* all = HerdRegistry::GetAll(&count);
     Vec4 sum{};
-    int32_t others = 0;
+    *others = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (!IsOtherActive(all[i], record)) continue;
-        sum = Vec4{sum.x + all[i]->position.x, 0.0f, sum.z + all[i]->position.z, 0.0f};
-        ++others;
+        const Vec4& v = all[i]->*field;
+        sum = Vec4{sum.x + v.x, 0.0f, sum.z + v.z, 0.0f};
+        ++*others;
     }
+    return sum;
+}
+
+}  // namespace
+
+Vec4 HerdMemberRecord::SteerTermA(const HerdMemberRecord* record, const Vec4& /*direction*/,
+                                  const Vec4& weights) {
+    int32_t others = 0;
+    const Vec4 sum = SumOverOthers(record, &HerdMemberRecord::position, &others);
     if (others == 0) return Vec4{};
     const Vec4 toward =
         Flat(Vec4{sum.x / others - record->position.x, 0.0f, sum.z / others - record->position.z, 0.0f});
@@ -63,15 +75,8 @@ Vec4 HerdMemberRecord::SteerTermA(const HerdMemberRecord* record, const Vec4& /*
 
 Vec4 HerdMemberRecord::SteerTermB(const HerdMemberRecord* record, const Vec4& /*direction*/,
                                   const Vec4& weights) {
-    int32_t count = 0;
-    HerdMemberRecord* const* all = HerdRegistry::GetAll(&count);
-    Vec4 sum{};
     int32_t others = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!IsOtherActive(all[i], record)) continue;
-        sum = Vec4{sum.x + all[i]->velocity.x, 0.0f, sum.z + all[i]->velocity.z, 0.0f};
-        ++others;
-    }
+    const Vec4 sum = SumOverOthers(record, &HerdMemberRecord::velocity, &others);
     return others == 0 ? Vec4{} : Scaled(sum, weights.y / static_cast<float>(others));
 }
 

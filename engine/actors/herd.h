@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/navigation/route_ref.h"
 #include "engine/world/transform.h"
 
 struct Region;
@@ -51,10 +52,10 @@ struct HerdMemberRecord {
     Vec4 routeTarget{};
     Quat routeRotation{};
     int32_t routeMode = 0;
-    Vec4 probeDirection{};  // written by the member's behaviour
-    int32_t probeCode = 0;  // written by the member's behaviour
-    const void* route = nullptr;
-    uint8_t playerAhead = 0;  // written by the member's behaviour
+    Vec4 probeDirection{};              // written by the member's behaviour
+    int32_t probeCode = 0;              // written by the member's behaviour
+    const RouteEntry* route = nullptr;  // the route object the member walks; null: none
+    uint8_t playerAhead = 0;            // written by the member's behaviour
     const HerdTuning* tuning = nullptr;
     const HerdRouteTuning* routeTuning = nullptr;
 

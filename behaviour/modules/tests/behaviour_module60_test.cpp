@@ -8,6 +8,7 @@
 #include "engine/actors/herd.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/navigation/route_ref.h"
 #include "engine/render/camera.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -15,6 +16,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -273,6 +275,42 @@ TEST_F(Module60Test, AHerdHoldingTheMemberSendsItAlongTheRoute) {
     EXPECT_TRUE(module_->InState(Module::kRouteState))
         << "a herd holding the member sends it along the route";
     EXPECT_TRUE(Tick());
+}
+
+TEST_F(Module60Test, TheRouteObjectsWalkStartsAtTheLookAheadWrappedToTheRouteAndAtZeroOnAnEmptyOne) {
+    struct Case {
+        Vec4 end;
+        float start;
+    };
+    // The member stands 8 along a route of 10 and looks 4 ahead: 12 wraps to 2. A route of no
+    // length starts at 0.
+    const Case cases[] = {{At(22.0f, 0.0f), 2.0f}, {At(12.0f, 0.0f), 0.0f}};
+    route_.fields[2] = 4.0f;
+    route_.fields[0] = -1.0f;  // no fan search
+    for (const Case& k : cases) {
+        RouteRecord route;
+        route.pointCount = 2;
+        route.points[0] = At(12.0f, 0.0f);
+        route.points[1] = k.end;
+        records_[0].route = &route;
+        records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+        records_[0].routeMode = 0;
+        records_[0].probeCode = 1;
+        module_->Activate(&animal_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(module_->InState(Module::kRouteState));
+        EXPECT_TRUE(Tick());
+        const TaskNode* task = TaskControllerBase::GetCurrentState(animal_.taskController);
+        ASSERT_NE(task, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(task, MoveToTask::StaticType()));
+        const auto* walk = static_cast<const MoveToTask*>(task);
+        EXPECT_FLOAT_EQ(walk->params.routeStart, k.start);
+        EXPECT_FLOAT_EQ(walk->params.routeEnd, k.end.x - 12.0f);
+        EXPECT_EQ(walk->params.destination.position.x, k.end.x) << "toward the route's last point";
+        records_[0].route = nullptr;
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::CancelCurrent(animal_.taskController);
+    }
 }
 
 }  // namespace
