@@ -13,11 +13,13 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/spatial/volume_sets.h"
 #include "engine/world/messages.h"
 #include "engine/world/presence_registry.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "world/interaction_lists.h"
 
 namespace {
 
@@ -386,6 +388,97 @@ TEST_F(Module45Test, APartnerThatGoesAwayEndsTheWalk) {
     Enter(Module::kPartnerState);
     partner_.acceptsPair = false;
     EXPECT_FALSE(Tick());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Module45Test, ASoloClipLetsTheChildGoAtItsReleaseTimeAndHandsOverToAPairClipStartedOnIt) {
+    InteractionRecord::Init(&partner_.interaction);
+    SetEntries({Entry(0, 61, 62, 9.0f), Entry(3, 71, 72, 9.0f)});
+    actor_.holds = true;
+    actor_.attachFlags = Character::kAttachedChildFlags;
+    Enter(Module::kSoloState);
+    EntityClips::Advance(&actor_, 0.999f);
+    EXPECT_TRUE(Tick());
+    EXPECT_NE(actor_.attachFlags, 0);
+    EntityClips::Advance(&actor_, 0.001f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(actor_.attachFlags, 0) << "let go at exactly 1 s";
+    // A partner starts the pair clip 71 on the actor: the solo watch hands over to it.
+    ClipPlayRequest request;
+    request.clip = 71;
+    ASSERT_TRUE(EntityClips::Play(&actor_, request));
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(module_->InState(Module::kPairPlayingState));
+    EXPECT_EQ(module_->pairEntry.ownAnimation, 72u);
+}
+
+TEST_F(Module45Test, TheApproachClipPlaysWhileTheRoleIsHeldAndSendsItsMessageOnce) {
+    const Module::ApproachRecord records[] = {{81, 1, 0.2f, 1.0f, 1.0f, 3.0f},
+                                              {82, 0, 0.2f, 1.0f, 1.0f, 3.0f}};
+    Module::ApproachTable table{2, records};
+    NameRegistry::Register(Module::kApproachTable, &table);
+    int32_t sent = 0;
+    RegisterNamedMessageListener(
+        Module::kApproachMessage, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); },
+        &sent);
+    // On a kind-1 point the entries of point kind 0 fit; on a kind-0 point those of kind 1.
+    for (const auto [kind, clip] :
+         {std::pair{uint8_t{1}, uint64_t{82}}, std::pair{uint8_t{0}, uint64_t{81}}}) {
+        Transform at;
+        Transform::InitIdentity(&at);
+        InteractionPoints::PlaceOnObject(9, at, kind, 0);
+        ASSERT_TRUE(InteractionPoints::Find(9, &actor_.interaction));
+        Module::ApproachRecord chosen;
+        EXPECT_EQ(Module::SelectApproachRecord(&chosen, actor_.GetHandle())->animation, clip) << int(kind);
+    }
+    Enter(Module::kApproachAnimState);
+    EXPECT_EQ(EntityClips::GetCurrent(&actor_), 81u);
+    EXPECT_FALSE(Tick()) << "without the role";
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &actor_, Module::kRole, 0));
+    Enter(Module::kApproachAnimState);
+    EXPECT_TRUE(Tick());
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_TRUE(Tick());
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(sent, 1);
+    EntityClips::Advance(&actor_, 1.0f);
+    EXPECT_FALSE(Tick()) << "played out";
+    NameRegistry::Unregister(Module::kApproachTable);
+}
+
+TEST_F(Module45Test, OnAnotherPointKindEveryEntryKindFitsAtAngleZero) {
+    PlacePartnerPoint(2);
+    SetEntries({Entry(1, 91, 92, 9.0f, -1.0f, 1.0f)});
+    actor_.transform.position = Vec4{3.0f, 0.0f, 3.0f, 1.0f};
+    EXPECT_EQ(Select().partnerAnimation, 91u);
+    SetEntries({Entry(1, 91, 92, 9.0f, 0.5f, 1.0f)});
+    EXPECT_EQ(Select().partnerAnimation, 0u) << "the angle is 0 there";
+}
+
+TEST_F(Module45Test, ActivatingAgainAfterItselfRetakesAFreeDropPoint) {
+    VolumeSets::Add(Module::kWorldVolumeSet, VolumeBox{Vec4{-1, -1, -1, 1}, Vec4{1, 1, 1, 1}});
+    InteractionKindDef def;
+    def.kind = 79;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    Transform at;
+    Transform::InitIdentity(&at);
+    InteractionPoints::PlaceOnObject(11, at, 79, 0);
+    RefreshInteractionList(&actor_, 79);
+    actor_.holds = true;
+    module_->Activate(&actor_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kDropPointState)) << "the last module to end was another";
+    StateRunner::Stop(&module_->runner);
+    actor_.lastEndedModuleIndex = 45;
+    module_->Activate(&actor_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kPointApproachState));
+    EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, 11);
+    InteractionKindTable::Reset(GetInteractionKindTable());
 }
 
 }  // namespace
