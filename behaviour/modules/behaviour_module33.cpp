@@ -746,10 +746,8 @@ bool BehaviourModule33::ShouldStartTargetTask() const {
     const Vec4 toG = Sub(gAt, character->transform.position);
     if (std::sqrt(Dot3(toG, toG)) > kTargetRange) return false;
     const WorldEntityManager* manager = GetWorldEntityManager();
-    if (manager != nullptr && manager->pairTimeTable != nullptr &&
-        PairTimeTable::TimeSince(manager->pairTimeTable, player->GetHandle(), g->GetHandle(), now) >
-            kKnownFor)
-        return false;
+    PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+    if (PairTimeTable::TimeSince(pairs, player->GetHandle(), g->GetHandle(), now) > kKnownFor) return false;
     // The distinguished character's engine event is recent: only a link that holds a
     // property-30 item lets the task start, and no such link is kept yet.
     if (now - player->engagement.eventStamp < kRecentEngineEvent) return false;

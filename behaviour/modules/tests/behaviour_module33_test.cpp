@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/knowledge_tables.h"
 #include "tasks/task_controller.h"
 #include "world/attached_state.h"
 #include "world/tests/population_fixture.h"
@@ -368,6 +370,122 @@ TEST_F(Module33Test, TheLinkedItemMessagesChangeWhatTheAnimationSelectorIsKeyedB
     module_.OnMessage(owner_, &message);
     EXPECT_EQ(selector.applies, 2u) << "any other message does nothing";
     SetAnimationSelector(owner_, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the owner knows of the second target: seen and aware, last seen `age` ago.
+class SeenEntry : public SightingEntry {
+public:
+    bool IsSeen() const override { return true; }
+};
+
+// The owner holds the linked item; its tracker's second target G stands 20 m ahead of it, known
+// for two minutes and met by the distinguished character 30 s ago.
+class Module33TargetTest : public Module33Test {
+protected:
+    void SetUp() override {
+        Module33Test::SetUp();
+        owner_->linkedHandle = item_.GetHandle();
+        owner_->linkedItemId = Module::kLinkedItem;
+        target_ = AddHostile(Vec4{10.0f, 0.0f, 20.0f, 1.0f}, false);
+        EventTracker::TargetSpec& second = tracker_.targetSpecs[EventTracker::kSecondSpec];
+        second.entity = target_->GetHandle();
+        second.pointMode = 0;
+        seen_.subject = target_;
+        seen_.clock = &clock_;
+        seen_.age = Units(120);
+        seen_.aware = true;
+        knowledge_.AppendEntry(&seen_);
+        owner_->knowledge = &knowledge_;
+        pairs_.rows[0] = PairTimeRow{player_->GetHandle(), target_->GetHandle(), clock_.now - Units(30)};
+        manager_->pairTimeTable = &pairs_;
+        // The evaluations below leave the runner without a state.
+        module_.spotUseEnd = module_.targetTaskEnd = clock_.now;
+    }
+    void TearDown() override {
+        manager_->pairTimeTable = nullptr;
+        owner_->knowledge = nullptr;
+        knowledge_.UnlinkEntry(&seen_);
+        Module33Test::TearDown();
+    }
+    bool Starts() {
+        module_.Evaluate(owner_);  // the distances the test reads are the last evaluation's
+        return module_.ShouldStartTargetTask();
+    }
+
+    Character item_;
+    Character* target_ = nullptr;
+    CharacterKnowledge knowledge_;
+    SeenEntry seen_;
+    PairTimeTable pairs_{};
+};
+
+TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
+    ASSERT_TRUE(Starts());
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    EventTracker::TargetSpec& first = tracker_.targetSpecs[EventTracker::kFirstSpec];
+    const Case cases[] = {
+        {"no linked item", [&] { owner_->linkedItemId = 0; },
+         [&] { owner_->linkedItemId = Module::kLinkedItem; }},
+        {"a first target is set", [&] { first.entity = item_.GetHandle(); },
+         [&] { first.entity = EntityHandle{}; }},
+        {"a hostile within 5 m",
+         [&] {
+             hostiles_[0]->transform.position = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+         },
+         [&] {
+             hostiles_[0]->transform.position = Vec4{10.0f, 0.0f, 20.0f, 1.0f};
+         }},
+        {"quiet for less than 1500 s", [&] { tracker_.stampB = clock_.now - Units(1499); },
+         [&] { tracker_.stampB = kNeverTime; }},
+        {"known for less than 90 s", [&] { seen_.age = Units(89); }, [&] { seen_.age = Units(120); }},
+        {"behind the owner",
+         [&] {
+             target_->transform.position = Vec4{10.0f, 0.0f, -20.0f, 1.0f};
+         },
+         [&] {
+             target_->transform.position = Vec4{10.0f, 0.0f, 20.0f, 1.0f};
+         }},
+        {"beyond the range",
+         [&] {
+             target_->transform.position = Vec4{10.0f, 0.0f, 41.0f, 1.0f};
+         },
+         [&] {
+             target_->transform.position = Vec4{10.0f, 0.0f, 20.0f, 1.0f};
+         }},
+        {"met over 90 s ago", [&] { pairs_.rows[0].stamp = clock_.now - Units(91); },
+         [&] { pairs_.rows[0].stamp = clock_.now - Units(30); }},
+        {"a recent engine event", [&] { player_->engagement.eventStamp = clock_.now - Units(779); },
+         [&] { player_->engagement.eventStamp = kNeverTime; }},
+        {"the target is gone",
+         [&] { tracker_.targetSpecs[EventTracker::kSecondSpec].entity = EntityHandle{}; },
+         [&] { tracker_.targetSpecs[EventTracker::kSecondSpec].entity = target_->GetHandle(); }},
+    };
+    for (const Case& k : cases) {
+        k.spoil();
+        EXPECT_FALSE(Starts()) << k.what;
+        k.mend();
+        EXPECT_TRUE(Starts()) << "mended: " << k.what;
+    }
+    // Two hostiles: the nearer must keep 8 m.
+    Character* second = AddHostile(Vec4{10.0f, 0.0f, 7.5f, 1.0f}, false);
+    EXPECT_FALSE(Starts());
+    second->transform.position = Vec4{10.0f, 0.0f, 8.0f, 1.0f};
+    EXPECT_TRUE(Starts());
+    // With every gate open the evaluation enters the task state after a spot use over 300 s ago.
+    module_.spotUseEnd = clock_.now - Units(300);
+    EXPECT_EQ(module_.Evaluate(owner_), 2) << "exactly 300 s: holding, the state decides";
+    module_.spotUseEnd = clock_.now - Units(301);
+    EXPECT_EQ(module_.Evaluate(owner_), 1);
+    EXPECT_TRUE(module_.InState(Module::kTargetTaskState));
+    EXPECT_EQ(TagSet::Find(&owner_->engagement.tags, Module::kHoldingTag), -1) << "the holding tag goes";
 }
 
 }  // namespace
