@@ -12,6 +12,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
 #include "world/interaction_lists.h"
@@ -173,6 +174,46 @@ TEST_F(Module37Test, AStaleListIsNoFailureAndABusyCharacterLooksForKind51) {
     RefreshInteractionList(&member_, Module::kBusyPointKind);
     EXPECT_TRUE(Tick()) << "the empty kind-51 list: on to kind 52";
     EXPECT_FALSE(Tick());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Module37Test, AWalkThatEndsWellKeepsTheStateAndOneThatFailsHoldsPointsOff) {
+    JoinGroup();
+    for (const bool success : {true, false}) {
+        member_.pointHoldOffStamp = kNeverTime;
+        PlacePoint(7, Module::kIdlePointKind);
+        Start();
+        EXPECT_TRUE(Tick());
+        TaskNode* walk = TaskControllerBase::GetCurrentState(member_.taskController);
+        ASSERT_NE(walk, nullptr);
+        if (success)
+            TaskNode::Complete(walk);
+        else
+            TaskNode::Finish(walk, 0);
+        EXPECT_EQ(Tick(), success);
+        EXPECT_EQ(member_.pointHoldOffStamp, success ? kNeverTime : clock_.now + Module::kHoldOff);
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::CancelCurrent(member_.taskController);
+    }
+}
+
+TEST_F(Module37Test, ActivationAppliesTheControllerSlotsAndTheEndGivesThemAndTheNavigationModeBack) {
+    JoinGroup();
+    ASSERT_NE(member_.controllerSlots, nullptr);
+    member_.navAgentMode = 5;
+    Start();
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(member_.controllerSlots));
+    module_->End(&member_);
+    EXPECT_FALSE(ControllerSlots::GetApplyFlag(member_.controllerSlots));
+    EXPECT_EQ(member_.navAgentMode, Character::kDefaultNavAgentMode);
+    EXPECT_EQ(member_.modeCode, 2);
+    uint64_t value = 0;
+    knowledge_.primary = nullptr;
+    EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "nothing known";
+    knowledge_.primary = &record_;
 }
 
 }  // namespace
