@@ -30,7 +30,9 @@ public:
     HeldItem* GetSecondaryHeldItem() const override { return secondItem; }
     bool IsIdleState() const override { return idle; }
     void* GetHeldItem() const override { return heldItem; }
+    bool IsActBlocked() const override { return blocked; }
     HeldItem* secondItem = nullptr;
+    bool blocked = false;
     HeldItem* heldItem = nullptr;
     bool idle = false;
 };
@@ -348,6 +350,27 @@ TEST_F(Module31Test, FacingWithoutAValidControllerPushesNothingAndMovesOnAtOnce)
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(module_->InState(Module::kHoldState)) << "a second item sends it back to holding";
     c.secondItem = nullptr;
+}
+
+TEST_F(Module31Test, ActivationTakesItsNavigationModeAndABlockedCharacterStopsWalkingBack) {
+    Member& c = Self();
+    c.componentTable = CharacterComponentTable::Create();
+    auto* table = static_cast<CharacterComponentTable*>(c.componentTable);
+    CharacterComponentA place;
+    place.locationKeys[0] = 5;
+    place.locationKeys[1] = 6;
+    table->componentA = &place;
+    c.navigationLocation = LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    c.navigationLocation.polygonRef = 5;
+    c.navAgentMode = 0;
+    Activate();
+    EXPECT_EQ(c.navAgentMode, Module::kNavAgentMode);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_TRUE(module_->Update(&c)) << "away from its place: the walk back begins";
+    ASSERT_NE(module_->flags31 & Module::kWindDownWalkBack, 0);
+    c.blocked = true;
+    EXPECT_FALSE(module_->Update(&c)) << "a character that may not act stops";
+    table->componentA = nullptr;
 }
 
 }  // namespace
