@@ -401,12 +401,13 @@ protected:
         knowledge_.AppendEntry(&seen_);
         owner_->knowledge = &knowledge_;
         pairs_.rows[0] = PairTimeRow{player_->GetHandle(), target_->GetHandle(), clock_.now - Units(30)};
+        worldPairs_ = manager_->pairTimeTable;
         manager_->pairTimeTable = &pairs_;
         // The evaluations below leave the runner without a state.
         module_.spotUseEnd = module_.targetTaskEnd = clock_.now;
     }
     void TearDown() override {
-        manager_->pairTimeTable = nullptr;
+        manager_->pairTimeTable = worldPairs_;
         owner_->knowledge = nullptr;
         knowledge_.UnlinkEntry(&seen_);
         Module33Test::TearDown();
@@ -421,6 +422,7 @@ protected:
     CharacterKnowledge knowledge_;
     SeenEntry seen_;
     PairTimeTable pairs_{};
+    PairTimeTable* worldPairs_ = nullptr;  // the world's own, given back at the end
 };
 
 TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
