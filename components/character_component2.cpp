@@ -636,6 +636,18 @@ bool CharacterComponent2::AttachDirect(CharacterComponent2* c, InteractiveEntity
     return true;
 }
 
+bool CharacterComponent2::HandlesObject(const EngineObject* object) const {
+    return object != nullptr && object->kind == InteractiveEntity::kInteractiveKind;
+}
+
+bool CharacterComponent2::AcceptObject(EngineObject* object, float blend, Transform* out, int32_t side) {
+    if (entity == nullptr || !HandlesObject(object)) return false;
+    auto* placed = static_cast<InteractiveEntity*>(object);
+    int32_t mode = kNoMode;
+    if (!ResolveLinkMode(placed->subKind, side == 0 ? 1 : side, &mode)) return false;
+    return AttachDirect(this, placed, blend, out, side);
+}
+
 void CharacterComponent2::PlayHoldState(CharacterComponent2* c, int32_t mode) {
     c->mode = mode;
     Transform t;

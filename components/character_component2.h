@@ -115,6 +115,11 @@ public:
     }
     // The component's state test: whether the owner is at its object (categories 2 to 6).
     virtual bool StateTest() const;
+    // The table's lookup by object: the component takes placed objects (kind 0) and accepts
+    // one by attaching its owner directly; it refuses an object whose link mode for that side
+    // does not resolve, or without an owner.
+    bool HandlesObject(const EngineObject* object) const override;
+    bool AcceptObject(EngineObject* object, float blend, Transform* out, int32_t side) override;
 
     // ---- link operations ----
     static void BeginEnter(CharacterComponent2* component, InteractiveEntity* object,

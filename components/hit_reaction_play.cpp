@@ -13,7 +13,6 @@
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component3.h"
-#include "components/character_component8.h"
 #include "components/facing_value_component.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/held_item.h"
@@ -86,7 +85,6 @@ constexpr uint64_t kNoReactionItemBit = 1ull << 45;
 constexpr uint8_t kNoReactionOwnerBit = 0x01;
 constexpr uint8_t kPhysicsActiveBit = 0x02;
 constexpr uint8_t kReactionReadyBit = 0x20;
-constexpr int32_t kUseSlot = 8;
 
 // Developer settings: the display mode that keeps the current definition, the partial entry
 // to force (-1: none) and the switches that silence partial and additive-B reactions.
@@ -885,21 +883,19 @@ void PlayObstacleLink(CharacterComponent3* component, Character* owner) {
         AnimRequest::SetTargetMotion(&component->link, link, state.startTransform, owner, 1.0f);
 }
 
-// Target modes 3 and 4: the bound object takes the owner when it and its handler accept.
+// Target modes 3 and 4: the bound object takes the owner when it accepts the owner and the
+// component that handles objects of its kind accepts it. A refusing handler gives the object
+// back, so it is not left closed to everyone else.
 bool UseTargetObject(CharacterComponent3* component, Character* owner) {
     EngineObject* object = ObjectId::Resolve(component->targetObjectId);
     component->targetObjectId = ObjectId::kNone;
     if (object == nullptr) return false;
-    // The use component handles the owner's interactive entities.
-    auto* handler = static_cast<CharacterComponent8*>(ComponentTable::Get(owner->componentTable, kUseSlot));
-    auto* interactive =
-        object->kind == 0 || object->kind == 4 ? static_cast<InteractiveEntity*>(object) : nullptr;
-    if (handler == nullptr || interactive == nullptr ||
-        !ReactionObject::TryAccept(object, owner, kAcceptSpan))
+    LogicComponent* handler = ComponentTable::FindObjectHandler(owner->componentTable, object);
+    if (handler == nullptr || !ReactionObject::TryAccept(object, owner, kAcceptSpan)) return false;
+    if (!handler->AcceptObject(object, component->fullDef->blendOutTime, nullptr, 0)) {
+        ReactionObject::Release(object, owner);
         return false;
-    if (!CharacterComponent8::RequestUse(handler, interactive, false, component->fullDef->blendOutTime,
-                                         nullptr))
-        return false;
+    }
     Entity::SetUsedObject(owner, object);
     component->releasePoint = -1.0f;
     return true;

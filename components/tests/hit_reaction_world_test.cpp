@@ -177,6 +177,83 @@ TEST_F(HitWorldTest, AtTheExitPointAPlacedObstacleThatAcceptsTheOwnerIsHandedOve
     Entity::ForgetState(&someone);
 }
 
+// A component that takes objects of kind 4 and accepts or refuses them as told.
+class KindFourHandler : public LogicComponent {
+public:
+    bool HandlesObject(const EngineObject* object) const override { return object->kind == 4; }
+    bool AcceptObject(EngineObject* object, float blend, Transform*, int32_t) override {
+        taken = object;
+        takenBlend = blend;
+        return accepts;
+    }
+    bool accepts = true;
+    EngineObject* taken = nullptr;
+    float takenBlend = 0.0f;
+};
+
+TEST_F(HitWorldTest, AtTheExitPointABoundTargetGoesToTheComponentThatTakesItsKind) {
+    constexpr int32_t kHandlerSlot = 10;
+    HitReactionDef def = MakeDef(kReactionClip);
+    auto* slot2 =
+        static_cast<CharacterComponent2*>(ComponentTable::Get(table, CharacterComponentTable::kEventSlot));
+    slot2->Start(character, 0);
+    InteractiveEntity placed;  // kind 0: the link component takes it
+    EngineObject station{};
+    station.kind = 4;
+    MovingCharacter someone;
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        bool placedObject;
+        bool withHandler;  // a kind-4 handler in the table
+        bool handlerAccepts;
+        bool objectAdmits;
+        bool used;
+    } cases[] = {
+        {"placed object attached", 3, true, false, false, true, true},
+        {"kind 4 taken by its handler", 4, false, true, true, true, true},
+        {"kind 4 refused by its handler", 4, false, true, false, true, false},
+        {"kind 4 without a handler", 4, false, false, false, true, false},
+        {"object closed to the owner", 4, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto* handler = c.withHandler ? new KindFourHandler : nullptr;
+        if (handler != nullptr) handler->accepts = c.handlerAccepts;
+        ComponentTable::Set(table, kHandlerSlot, handler);
+        EngineObject* object = c.placedObject ? static_cast<EngineObject*>(&placed) : &station;
+        object->requiresAdmission = c.objectAdmits ? 0 : 1;
+        object->admitted = c.objectAdmits ? nullptr : &someone;
+        Entity::SetUsedObject(character, nullptr);
+        AnimRequest::Stop(&component->recovery, &animation);
+        def.targetMode = c.mode;
+        component->fullDef = &def;
+        component->releasePoint = 0.5f;
+        component->targetObjectId = ObjectId::Make(object);
+        CharacterComponent3::EndReaction(component);
+        EXPECT_EQ(Entity::GetReactionState(character).usedObject, c.used ? object : nullptr) << c.name;
+        EXPECT_FLOAT_EQ(component->releasePoint, c.used ? -1.0f : 0.5f) << c.name;
+        EXPECT_EQ(component->recovery.status == AnimRequest::kPlaying, !c.used) << c.name;
+        EXPECT_EQ(component->targetObjectId, ObjectId::kNone) << c.name;
+        // A refusal leaves the object open to others again; a closed object is not asked.
+        if (c.objectAdmits) {
+            EXPECT_EQ(object->admitted, c.used ? character : nullptr) << c.name;
+        }
+        if (handler != nullptr) {
+            EXPECT_EQ(handler->taken, c.objectAdmits ? object : nullptr) << c.name;
+            if (c.objectAdmits) {
+                EXPECT_FLOAT_EQ(handler->takenBlend, def.blendOutTime) << c.name;
+            }
+        }
+        ObjectId::Forget(object);
+    }
+    // The link component attached the owner to the placed object on its hold channel.
+    EXPECT_EQ(slot2->holdChannel.status, AnimRequest::kPlaying);
+    EXPECT_FLOAT_EQ(slot2->holdChannel.blendIn, def.blendOutTime);
+    ComponentTable::Set(table, kHandlerSlot, nullptr);
+    Entity::SetUsedObject(character, nullptr);
+    Entity::ForgetState(&someone);
+}
+
 TEST_F(HitWorldTest, ACandidateThatReachesTheObstacleOutranksOneThatDoesNot) {
     Entity::SetNavWorld(character, &world);
     const ReactionLink links[] = {{kLinkClip, ReactionLink::kObstacle, nullptr, 1.0f, 90.0f, nullptr}};

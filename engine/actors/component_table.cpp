@@ -45,6 +45,15 @@ LogicComponent* ComponentTable::Get(const ComponentTable* table, int32_t slot) {
     return table->slots[slot];
 }
 
+LogicComponent* ComponentTable::FindObjectHandler(const ComponentTable* table, const EngineObject* object) {
+    if (table == nullptr || object == nullptr) return nullptr;
+    for (int32_t i = 0; i < table->slotCount; ++i) {
+        LogicComponent* component = table->slots[i];
+        if (component != nullptr && component->HandlesObject(object)) return component;
+    }
+    return nullptr;
+}
+
 bool ComponentTable::HasFlags(const ComponentTable* table, ComponentFlagWord flags) {
     for (int32_t i = 0; i < table->slotCount; ++i) {
         const LogicComponent* component = table->slots[i];

@@ -31,6 +31,9 @@ public:
     static void Set(ComponentTable* table, int32_t slot, LogicComponent* component);
     // The slot's component, or null (also for a slot outside the table).
     static LogicComponent* Get(const ComponentTable* table, int32_t slot);
+    // The component of the lowest slot that handles `object`, or null (also for a null table
+    // or object).
+    static LogicComponent* FindObjectHandler(const ComponentTable* table, const EngineObject* object);
     // True when a component's flag word carries every bit of `flags`.
     static bool HasFlags(const ComponentTable* table, ComponentFlagWord flags);
     // Bit N of out set when slot N holds an active component.

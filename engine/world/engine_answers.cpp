@@ -21,7 +21,7 @@ int32_t EngineSelectionWord = 0;
 
 namespace {
 
-struct EngineObject {
+struct AnsweredObject {
     uint64_t key;
 };
 
@@ -31,7 +31,7 @@ struct State {
     std::vector<uint64_t> keys;
     EngineAnswers::Record record;
     std::map<uint64_t, void*> named;
-    std::map<uint64_t, std::unique_ptr<EngineObject>> objects;
+    std::map<uint64_t, std::unique_ptr<AnsweredObject>> objects;
     std::vector<std::pair<uint64_t, EntityHandle>> containers;
     std::map<const WorldEntity*, uint64_t> ownContainers;
 };
@@ -152,8 +152,8 @@ void FileNamedObject(uint64_t name, void* object) {
 
 void* FindOrCreateObject(uint64_t key) {
     const std::lock_guard hold(Answers().mutex);
-    std::unique_ptr<EngineObject>& object = Answers().objects[key];
-    if (object == nullptr) object.reset(new EngineObject{key});
+    std::unique_ptr<AnsweredObject>& object = Answers().objects[key];
+    if (object == nullptr) object.reset(new AnsweredObject{key});
     return object.get();
 }
 

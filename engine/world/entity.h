@@ -19,6 +19,7 @@ class WorldEntity;
 struct PartsComponent;
 class LogicComponent;
 class ComponentTable;
+struct EngineObject;
 class ModifierBase;
 class EntityStatus;
 struct OwnerResourceRecord;
@@ -260,6 +261,14 @@ public:
     virtual void Start(WorldEntity* /*owner*/, int32_t /*b*/) {}
     virtual void FrameWork() {}
     virtual void LateFrameWork() {}
+    // What a table's lookup by object asks: whether the component handles objects like this
+    // one, and its accept operation, which takes its owner onto the object (blend in seconds,
+    // the placement written to out when set). Neither by default.
+    virtual bool HandlesObject(const EngineObject* /*object*/) const { return false; }
+    virtual bool AcceptObject(EngineObject* /*object*/, float /*blend*/, Transform* /*out*/,
+                              int32_t /*side*/) {
+        return false;
+    }
 
     // Components live in the current heap (MemAlloc / MemFree with their size).
     static void* operator new(size_t size);
