@@ -24,18 +24,6 @@ using namespace Movement;
 
 namespace {
 
-Vec4 Horizontal(const Vec4& v) {
-    return {v.x, 0.0f, v.z, 0.0f};
-}
-
-// The unit vector along v, or `fallback` when v has no usable length.
-Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
-    const float lengthSq = Dot3(v, v);
-    if (lengthSq <= kEpsilon) return fallback;
-    const float inverse = 1.0f / std::sqrt(lengthSq);
-    return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
-}
-
 Vec4 Rotate(const Quat& q, const Vec4& v) {
     const Transform t{{0.0f, 0.0f, 0.0f, 1.0f}, q};
     return Transform::Rotate(&t, v);

@@ -6,6 +6,7 @@
 // owner's locomotion record each frame. Each phase of a move is a state of its own runner,
 // which the component ticks itself from its two per-frame steps.
 
+#include <cmath>
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
@@ -107,6 +108,18 @@ extern float gGateTimeB;
 extern float gMaxStepTurn;
 // The forward (+z) and default vectors of the movement.
 constexpr Vec4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
+
+// The vector's horizontal part.
+inline Vec4 Horizontal(const Vec4& v) {
+    return {v.x, 0.0f, v.z, 0.0f};
+}
+// The unit direction along v, or `fallback` when v has no usable length.
+inline Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
+    const float lengthSq = Dot3(v, v);
+    if (lengthSq <= kEpsilon) return fallback;
+    const float inverse = 1.0f / std::sqrt(lengthSq);
+    return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
+}
 }  // namespace Movement
 
 class CharacterComponent0 : public TableComponent {

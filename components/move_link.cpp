@@ -15,19 +15,22 @@
 
 float MoveLinkTuning::gBoostScale = 1.5f;
 float MoveLinkTuning::gTargetSpring = 8.0f;
+float MoveLinkTuning::gPassScale = 0.5f;
 
 using namespace Movement;
 
 namespace {
 
-constexpr float kTurnScale = 1.0f;
+constexpr float kTurnScale = 0.5f;
 constexpr uint8_t kFastStateFlag = 1u << 6;
-
-Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
-    const float lengthSq = Dot3(v, v);
-    if (lengthSq <= kEpsilon) return fallback;
-    return v * (1.0f / std::sqrt(lengthSq));
-}
+// Bit 7 of the owner's flag byte: it comes in at the locomotion's lowest speed.
+constexpr uint8_t kSlowArrivalFlag = 1u << 7;
+// What an arrival's stop distance gives up, and the height within which the path's end and
+// the target's count as one place.
+constexpr float kStopBias = 0.1f;
+constexpr float kUnitVector = 1.0f;
+// Segments meet at a corner when their directions' cosine falls below this.
+constexpr float kCornerCos = 0.7f;
 
 [[maybe_unused]] const bool g_moveLinkRegistered =
     RegisterClass<MoveLink>(MoveLink::kTypeHash, kTypedValueType, sizeof(MoveLink), &MoveLink::Create);
@@ -109,20 +112,36 @@ void MoveLink::FillLocomotion(const MoveLink* link, LocomotionRequest* out) {
     if (c->speedFlag != 0) out->weight = 1.0f;
 }
 
+Vec4 DesiredTarget(const Character* character, bool flag, uint8_t* mode) {
+    Vec4 target;
+    character->GetTargetPointValue(&target);
+    *mode = 0;
+    const CharacterTargetRecord* record = character->GetTargetRecord();
+    if (flag && record != nullptr && record->mode != 0) {
+        if (character->IsBusy()) {
+            *mode = record->mode == 2 ? 3 : 2;
+        } else {
+            *mode = record->mode == 1 ? 1 : 2;
+        }
+        return Transform::Rotate(&character->transform, record->point);
+    }
+    if (character->IsBusy()) *mode = 2;
+    return target;
+}
+
 void MoveLink::Update(MoveLink* link, const LinkSample& sample) {
     if (sample.length > kMinDistance)
         link->progress = std::max(link->progress, std::clamp(sample.distance / sample.length, 0.0f, kUnit));
     link->storedPosition = sample.position;
     const Character* owner = Character::CastAny(link->owner);
     if (owner == nullptr) return;
-    Vec4 target;
-    owner->GetTargetPointValue(&target);
-    link->wantedTarget = target;
-    link->targetMode = 0;
+    const CharacterComponent0* c = GetMovementComponent(link);
+    // Close to a pass-through end the record's target no longer counts.
+    const bool flag = c == nullptr || !(c->remainingDistance < kHalfUnit && c->endMode == 0);
+    link->wantedTarget = DesiredTarget(owner, flag, &link->targetMode);
     if (MoveLinkTuning::gTargetSpring < 0.0f) return;
     // A critically damped spring: the direction follows the wanted point without overshoot.
     const float k = MoveLinkTuning::gTargetSpring;
-    const CharacterComponent0* c = GetMovementComponent(link);
     const float dt = c != nullptr ? c->FrameStepSeconds() : 0.0f;
     const float e = std::exp(-k * dt);
     const Vec4 s = link->smoothedDirection;
@@ -159,4 +178,97 @@ bool MoveLink::AcceptsTarget(const MoveLink* link, float recordValue, bool flag,
         if (margin > std::fabs(along)) answer = false;
     }
     return (c->IsMoving() || c->IsTurning()) && answer;
+}
+
+namespace {
+
+// The movement component of an agent that runs a move in its moving state, and that state's
+// route path when it is ready; null otherwise.
+const PathObject* MovingRoute(const CharacterComponent0* c) {
+    if (c == nullptr || !c->IsInState(MovementStates::kMove.nameHash) ||
+        c->currentRequest.kind == MovementRequest::kTurn)
+        return nullptr;
+    const MovementState* state = c->CurrentState();
+    const PathObject* route = state != nullptr ? state->RoutePath() : nullptr;
+    if (route == nullptr || route->count < 2 || PathFollowState::ReadyCount(route) < route->count)
+        return nullptr;
+    return route;
+}
+
+const CharacterComponent0* MovementOfAgent(WorldEntity* agent) {
+    const Character* character = Character::CastAny(agent);
+    return character != nullptr ? CharacterComponentTable::GetMotionComponent(character->GetComponentTable())
+                                : nullptr;
+}
+
+float StopDistance(const CharacterComponent0* c) {
+    const float radius = c->OwnerRadius();
+    if (c->IsRunning()) {
+        const float distance = std::max(c->currentRequest.arriveRadius, radius);
+        return c->endMode == 1 ? std::max(distance - kStopBias, 0.0f) : distance;
+    }
+    const CharacterStopRecord* record = c->activeMode.isExplicit == 0 ? c->Owner()->GetStopRecord() : nullptr;
+    if (record == nullptr) return radius;
+    return record->preferredDistance >= 0.0f ? record->preferredDistance : record->fallbackDistance;
+}
+
+}  // namespace
+
+void MoveLink::ProvideMoveTarget(LocomotionMoveTarget* out, WorldEntity* agent, float recordValue) {
+    *out = LocomotionMoveTarget{};
+    const CharacterComponent0* c = MovementOfAgent(agent);
+    const PathObject* route = MovingRoute(c);
+    if (route == nullptr || (c->endMode == 1 && c->requestStatus == CharacterComponent0::kStatusSucceeded))
+        return;
+    if (c->endMode != 1 && PathOps::GetLength(route) < c->OwnerRadius()) return;
+    out->pointCount = route->count;
+    std::copy(route->points, route->points + route->count, out->points);
+    out->rotation = c->targetFacing;
+    out->reverse = c->endMode == 0 ? 1 : 0;
+    out->index = c->CurrentState()->Divergence();
+    if (c->currentRequest.flags[2] != 0 && c->endMode == 0 && route->count == 2)
+        out->scale = MoveLinkTuning::gPassScale;
+    const float radius = std::max(c->currentRequest.arriveRadius, c->OwnerRadius());
+    if ((agent->flags & kSlowArrivalFlag) != 0 && c->currentRequest.flags[0] == 0) {
+        out->speed = kLowUnit;
+    } else {
+        out->speed = recordValue > 0.0f ? recordValue : radius;
+    }
+    out->stopDistance = StopDistance(c);
+    if (c->endMode == 1 && c->strideClip != 0 && c->stride.rateValid != 0)
+        out->stopRate = c->stride.clipBDistance;
+    out->near = 1;
+    if (c->IsMoving()) {
+        const Vec4 end =
+            c->path.path.count > 0 ? c->path.path.points[c->path.path.count - 1] : c->OwnerPosition();
+        const Vec4 gap = end - out->points[out->pointCount - 1];
+        const bool within =
+            Length3(Vec4{gap.x, 0.0f, gap.z, 0.0f}) <= out->stopDistance && std::fabs(gap.y) <= kUnitVector;
+        out->near = within ? 1 : 0;
+    }
+    if (c->PassesEnd()) {
+        out->direction = c->ReferenceVector();
+        out->directionValid = 1;
+    }
+}
+
+float MoveLink::LimitSpeedAtCorner(const MoveLink* link, float speed, const LocomotionSpeedQuery& query) {
+    const CharacterComponent0* c = GetMovementComponent(link);
+    const PathObject* route = MovingRoute(c);
+    if (route == nullptr) return speed;
+    const Vec4 position = c->OwnerPosition();
+    const int32_t nearest = PathOps::FindNearestSegment(route, position);
+    if (nearest < 0) return speed;
+    auto direction = [route](int32_t i, const Vec4& fallback) {
+        const Vec4 d = route->points[i + 1] - route->points[i];
+        return NormalizeOr(Vec4{d.x, 0.0f, d.z, 0.0f}, fallback);
+    };
+    const Vec4 d = direction(nearest, c->OwnerForward());
+    for (int32_t j = nearest + 1; j + 1 < route->count; ++j) {
+        if (Dot3(d, direction(j, Vec4{})) >= kCornerCos) continue;
+        const Vec4 corner = Transform::Rotate(&c->entity->transform, route->points[j] - position);
+        const float answer = query.SpeedAt(corner);
+        return answer >= 0.0f ? std::min(speed, std::max(answer, kMinSpeedScale)) : speed;
+    }
+    return speed;
 }

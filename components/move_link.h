@@ -12,6 +12,7 @@
 #include "engine/world/transform.h"
 #include "engine/world/typed_object.h"
 
+class Character;
 class CharacterComponent0;
 
 // What the locomotion reports to the link after a step: how far along the travel it is, of
@@ -45,6 +46,11 @@ public:
     static float GetProgress(const MoveLink* link);
     // Whether the locomotion may take the target point now.
     static bool AcceptsTarget(const MoveLink* link, float recordValue, bool flag, const Vec4& point);
+    // The move target the locomotion asks for while its agent moves along the route path;
+    // the empty target in every other case. recordValue > 0 is the locomotion's own speed.
+    static void ProvideMoveTarget(LocomotionMoveTarget* out, WorldEntity* agent, float recordValue);
+    // The speed capped by what the query allows at the route's next corner.
+    static float LimitSpeedAtCorner(const MoveLink* link, float speed, const LocomotionSpeedQuery& query);
 
     WorldEntity* owner = nullptr;
     Vec4 storedPosition;
@@ -60,7 +66,14 @@ public:
     float cosine = 1.0f;
 };
 
+// The point a character's link steers towards, with its mode: 0 for the character's own
+// target point; with `flag` and a target record of a mode, 1 (kept), 2, or for a busy
+// character 3 (from 2) or 2, at the record's point turned with the character. A busy
+// character without such a record is in mode 2.
+Vec4 DesiredTarget(const Character* character, bool flag, uint8_t* mode);
+
 namespace MoveLinkTuning {
 extern float gBoostScale;
 extern float gTargetSpring;  // < 0: no smoothing
+extern float gPassScale;     // the move target's scale for a two-point pass-through
 }  // namespace MoveLinkTuning

@@ -47,16 +47,6 @@ bool IsOneOf(uint64_t id, const uint64_t (&ids)[N]) {
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
-Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
-    const float lengthSq = Dot3(v, v);
-    if (lengthSq <= kEpsilon) return fallback;
-    return v * (1.0f / std::sqrt(lengthSq));
-}
-
-Vec4 Horizontal(const Vec4& v) {
-    return {v.x, 0.0f, v.z, 0.0f};
-}
-
 Vec4 RotateForward(const Quat& q) {
     const Transform t{{0.0f, 0.0f, 0.0f, 1.0f}, q};
     return Transform::Rotate(&t, kForward);
@@ -603,6 +593,9 @@ public:
         }
         routePath = *ownerPath;
     }
+
+    const PathObject* RoutePath() const override { return &routePath; }
+    int32_t Divergence() const override { return divergence; }
 
     uint8_t active = 0;
     PathObject routePath;

@@ -14,6 +14,7 @@
 class CharacterComponent0;
 struct MovementRequest;
 struct SupportObject;
+class PathObject;
 
 struct MoveStateParams {
     float blendTime = -1.0f;  // < 0: the selection's value
@@ -35,6 +36,10 @@ public:
     // The direction the state regards as forward.
     virtual Vec4 ReferenceVector() const;
     virtual float SpeedValue() const { return 0.0f; }
+    // A moving state's route path and how often its heading left the owner's path; null and
+    // -1 in the others.
+    virtual const PathObject* RoutePath() const { return nullptr; }
+    virtual int32_t Divergence() const { return -1; }
 };
 
 namespace MovementStates {

@@ -45,6 +45,17 @@ constexpr uint64_t kSpawnOptionBKey = 0x9d212032a4ce8113;
 
 class CharacterBase;
 
+// What the movement reads of a character's own targeting and stopping: the target record (a
+// mode word, 0 for none, and a point relative to the character) and the stop distances.
+struct CharacterTargetRecord {
+    int32_t mode = 0;
+    Vec4 point;
+};
+struct CharacterStopRecord {
+    float preferredDistance = -1.0f;  // < 0: the fallback
+    float fallbackDistance = 0.0f;
+};
+
 // The equip mode the character is heading for; returns out.
 int32_t* GetModeWord(const CharacterBase* character, int32_t* out);
 
@@ -225,6 +236,9 @@ public:
         *out = Vec4{};
         return out;
     }
+    // Null while the character keeps no such record.
+    virtual const CharacterTargetRecord* GetTargetRecord() const { return nullptr; }
+    virtual const CharacterStopRecord* GetStopRecord() const { return nullptr; }
     virtual void* GetUseItem() const { return nullptr; }
     // GetHeldItem: declared on the entity root.
     virtual void* GetBusyWith() const { return nullptr; }

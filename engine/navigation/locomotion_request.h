@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/navigation/path_object.h"
 #include "engine/world/transform.h"
 
 struct LocomotionRequest {
@@ -48,4 +49,30 @@ struct LocomotionRequest {
         request->keys[request->keyCount++] = {key, value};
         return true;
     }
+};
+
+// What the move-target provider answers the locomotion: the points to follow and the facing
+// at their end, how fast to come in and where to stop. Empty: no points, the default rotation,
+// index -1, stop rate -1, scale 1, reversible, not near.
+struct LocomotionMoveTarget {
+    int32_t pointCount = 0;
+    Vec4 points[PathObject::kPointCapacity] = {};
+    Quat rotation;
+    int32_t index = -1;
+    float stopRate = -1.0f;
+    float scale = 1.0f;
+    uint8_t reverse = 1;
+    uint8_t near = 0;
+    float speed = 0.0f;
+    float stopDistance = 0.0f;
+    Vec4 direction;
+    uint8_t directionValid = 0;
+};
+
+// The locomotion's answer to how fast its agent may pass a point given in the agent's frame;
+// below 0 when it has none.
+class LocomotionSpeedQuery {
+public:
+    virtual ~LocomotionSpeedQuery() = default;
+    virtual float SpeedAt(const Vec4& point) const = 0;
 };

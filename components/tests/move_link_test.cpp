@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "components/move_link.h"
+#include "components/tests/movement_fixture.h"
+
+namespace {
+
+using C0 = CharacterComponent0;
+using namespace Movement;
+
+// A character whose target record, stop record and busy test the tests set.
+class TargetingCharacter : public MovingCharacter {
+public:
+    const CharacterTargetRecord* GetTargetRecord() const override { return hasRecord ? &record : nullptr; }
+    const CharacterStopRecord* GetStopRecord() const override { return hasStop ? &stop : nullptr; }
+    bool IsBusy() const override { return busy; }
+    Vec4* GetTargetPointValue(Vec4* out) const override {
+        *out = targetPoint;
+        return out;
+    }
+    bool hasRecord = false;
+    bool hasStop = false;
+    bool busy = false;
+    CharacterTargetRecord record;
+    CharacterStopRecord stop;
+    Vec4 targetPoint{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+TEST(MoveLinkTarget, TheTargetModeFollowsTheRecordAndTheBusyTest) {
+    TargetingCharacter character;
+    Quat::FromDirection(&character.transform.rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
+                        Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                        Quat::kAboutUp);  // forward is +x
+    character.record.point = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    struct Case {
+        int32_t recordMode;  // 0: no record
+        bool busy;
+        bool flag;
+        uint8_t mode;
+        bool fromRecord;
+    } cases[] = {
+        {0, false, true, 0, false},  {0, true, true, 2, false},  {1, false, true, 1, true},
+        {3, false, true, 2, true},   {2, true, true, 3, true},   {1, true, true, 2, true},
+        {2, false, false, 0, false}, {2, true, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        character.hasRecord = c.recordMode != 0;
+        character.record.mode = c.recordMode;
+        character.busy = c.busy;
+        uint8_t mode = 9;
+        const Vec4 target = DesiredTarget(&character, c.flag, &mode);
+        EXPECT_EQ(mode, c.mode) << c.recordMode << c.busy << c.flag;
+        // The record's point is turned with the character: ahead of it, along +x.
+        const Vec4 expected = c.fromRecord ? Vec4{2.0f, 0.0f, 0.0f, 0.0f} : character.targetPoint;
+        EXPECT_NEAR(target.x, expected.x, 1e-5f) << c.recordMode << c.busy << c.flag;
+        EXPECT_NEAR(target.z, expected.z, 1e-5f) << c.recordMode << c.busy << c.flag;
+    }
+    Entity::ForgetState(&character);
+}
+
+class MoveLinkTest : public MovementFixture {
+protected:
+    void SetUp() override {
+        MovementFixture::SetUp();
+        delete component;
+        delete character;
+        targeting = new TargetingCharacter;
+        character = targeting;
+        character->clock = &clock;
+        Entity::SetAnimationComponent(character, &animation);
+        Entity::SetLocomotionData(character, &data);
+        component = C0::Create(character);
+        ASSERT_NE(component, nullptr);
+        table = CharacterComponentTable::Create();
+        ComponentTable::Set(table, 0, component);
+        character->componentTable = table;
+        MoveLink::Init(&link, character);
+    }
+    void TearDown() override {
+        character->componentTable = nullptr;
+        delete table;  // with the component it holds
+        component = nullptr;
+        MovementFixture::TearDown();
+    }
+    LocomotionMoveTarget Target(float recordValue = 0.0f) {
+        LocomotionMoveTarget out;
+        MoveLink::ProvideMoveTarget(&out, character, recordValue);
+        return out;
+    }
+
+    TargetingCharacter* targeting = nullptr;
+    CharacterComponentTable* table = nullptr;
+    MoveLink link;
+};
+
+TEST_F(MoveLinkTest, AMoveTargetIsEmptyUntilTheOwnerMovesAlongARoute) {
+    LocomotionMoveTarget empty = Target();
+    EXPECT_EQ(empty.pointCount, 0);
+    EXPECT_EQ(empty.index, -1);
+    EXPECT_FLOAT_EQ(empty.stopRate, -1.0f);
+    EXPECT_EQ(empty.reverse, 1);
+    EXPECT_EQ(empty.near, 0);
+    StartMove({{0, 0, 0, 1}, {0, 0, 3, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    const LocomotionMoveTarget moving = Target();
+    ASSERT_EQ(moving.pointCount, 3);
+    EXPECT_FLOAT_EQ(moving.points[2].z, 6.0f);
+    EXPECT_EQ(moving.index, component->CurrentState()->Divergence());
+    EXPECT_EQ(moving.reverse, component->endMode == 0 ? 1 : 0);
+    // An arrival that already succeeded, or a turn, asks for nothing.
+    component->endMode = 1;
+    component->requestStatus = C0::kStatusSucceeded;
+    EXPECT_EQ(Target().pointCount, 0);
+    component->requestStatus = C0::kStatusRunning;
+    component->currentRequest.kind = MovementRequest::kTurn;
+    EXPECT_EQ(Target().pointCount, 0);
+}
+
+TEST_F(MoveLinkTest, TheMoveTargetsSpeedStopAndNearnessFollowTheRequest) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    component->currentRequest.arriveRadius = 0.5f;
+    const float radius = std::max(0.5f, component->OwnerRadius());
+    EXPECT_FLOAT_EQ(Target(2.0f).speed, 2.0f);
+    EXPECT_FLOAT_EQ(Target().speed, radius);
+    character->flags |= 0x80;  // comes in at the lowest speed unless the request says otherwise
+    EXPECT_FLOAT_EQ(Target(2.0f).speed, kLowUnit);
+    component->currentRequest.flags[0] = 1;
+    EXPECT_FLOAT_EQ(Target(2.0f).speed, 2.0f);
+    character->flags &= ~0x80;
+
+    component->endMode = 0;
+    EXPECT_FLOAT_EQ(Target().stopDistance, radius);
+    EXPECT_EQ(Target().reverse, 1);
+    EXPECT_FLOAT_EQ(Target().scale, 1.0f);
+    component->currentRequest.flags[2] = 1;  // a two-point pass-through comes in scaled
+    EXPECT_FLOAT_EQ(Target().scale, MoveLinkTuning::gPassScale);
+    component->endMode = 1;
+    EXPECT_FLOAT_EQ(Target().scale, 1.0f);
+    EXPECT_EQ(Target().reverse, 0);
+    EXPECT_NEAR(Target().stopDistance, radius - 0.1f, 1e-6f);
+    EXPECT_FLOAT_EQ(Target().stopRate, -1.0f);
+    component->strideClip = 0x57de;
+    component->stride.rateValid = 1;
+    component->stride.clipBDistance = 0.75f;
+    EXPECT_FLOAT_EQ(Target().stopRate, 0.75f);
+
+    // Near while the path's end lies within the stop distance of the target's last point.
+    EXPECT_EQ(Target().near, 1);
+    component->path.path.points[component->path.path.count - 1].x = 2.0f;
+    EXPECT_EQ(Target().near, 0);
+    component->path.path.points[component->path.path.count - 1] = Vec4{0.0f, 1.5f, 6.0f, 1.0f};
+    EXPECT_EQ(Target().near, 0) << "too far above";
+}
+
+TEST_F(MoveLinkTest, OutsideARequestTheStopDistanceComesFromTheStopRecord) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    component->requestStatus = C0::kStatusIdle;
+    component->activeMode.isExplicit = 0;
+    EXPECT_FLOAT_EQ(Target().stopDistance, component->OwnerRadius());
+    targeting->hasStop = true;
+    targeting->stop = {-1.0f, 0.4f};
+    EXPECT_FLOAT_EQ(Target().stopDistance, 0.4f);
+    targeting->stop.preferredDistance = 0.9f;
+    EXPECT_FLOAT_EQ(Target().stopDistance, 0.9f);
+    component->activeMode.isExplicit = 1;
+    EXPECT_FLOAT_EQ(Target().stopDistance, component->OwnerRadius());
+}
+
+// Answers a fixed speed and remembers where it was asked.
+class FixedSpeedQuery : public LocomotionSpeedQuery {
+public:
+    float SpeedAt(const Vec4& point) const override {
+        asked.push_back(point);
+        return answer;
+    }
+    float answer = 0.4f;
+    mutable std::vector<Vec4> asked;
+};
+
+TEST_F(MoveLinkTest, TheSpeedIsCappedAtTheRoutesNextCornerOnly) {
+    FixedSpeedQuery query;
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 1.0f) << "not moving";
+    StartMove({{0, 0, 0, 1}, {0, 0, 2, 1}, {0, 0, 4, 1}, {3, 0, 4, 1}, {3, 0, 8, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 0.4f);
+    ASSERT_EQ(query.asked.size(), 1u);
+    EXPECT_NEAR(query.asked[0].x, 0.0f, 1e-5f);  // the first corner, where the route turns
+    EXPECT_NEAR(query.asked[0].z, 4.0f - component->OwnerPosition().z, 1e-5f);
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 0.3f, query), 0.3f) << "never raised";
+    query.answer = 0.01f;
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), kMinSpeedScale);
+    query.answer = -1.0f;
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 1.0f);
+}
+
+TEST_F(MoveLinkTest, AStraightRouteHasNoCorner) {
+    FixedSpeedQuery query;
+    StartMove({{0, 0, 0, 1}, {0, 0, 2, 1}, {0, 0, 4, 1}, {0.5f, 0, 8, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 1.0f);
+    EXPECT_TRUE(query.asked.empty());
+}
+
+TEST_F(MoveLinkTest, TheLinkSteersTowardsTheDesiredTargetInItsMode) {
+    targeting->hasRecord = true;
+    targeting->record = {1, Vec4{0.0f, 0.0f, 3.0f, 0.0f}};
+    component->remainingDistance = 5.0f;
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_EQ(link.targetMode, 1);
+    EXPECT_FLOAT_EQ(link.wantedTarget.z, 3.0f);
+    // Close to a pass-through end the record no longer counts.
+    component->remainingDistance = 0.2f;
+    component->endMode = 0;
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_EQ(link.targetMode, 0);
+    EXPECT_FLOAT_EQ(link.wantedTarget.x, targeting->targetPoint.x);
+    // Mode 2 turns at the full scale, mode 0 at half, towards the same target to the side.
+    targeting->busy = true;
+    MoveLink::Init(&link, character);
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_EQ(link.targetMode, 2);
+    const float busyTurn = link.turnAmount;
+    targeting->busy = false;
+    MoveLink::Init(&link, character);
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_EQ(link.targetMode, 0);
+    EXPECT_GT(busyTurn, 0.0f);
+    EXPECT_NEAR(busyTurn, 2.0f * link.turnAmount, 1e-5f);
+}
+
+}  // namespace
