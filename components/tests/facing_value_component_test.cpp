@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "components/facing_value_component.h"
+#include "engine/memory/memory.h"
 #include "engine/world/heading_record.h"
 
 namespace {
@@ -110,7 +111,12 @@ TEST(FacingValueType, IsRegisteredUnderTheTypedValueBaseAndBuildsZeroFilledWitho
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(value) % 32, 0u);
     EXPECT_EQ(value->value.x, 0.0f);
+    // The block goes back to the heap it came from; a null value is no block.
+    Allocator* heap = HeapScope::Current();
+    const size_t before = heap->BytesInUse();
     FacingValue::DestroyOwned(value);
+    EXPECT_LT(heap->BytesInUse(), before);
+    FacingValue::DestroyOwned(nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/variants/character_variants.h"
 #include "components/tests/hit_reaction_test_support.h"
 #include "engine/actors/action_controller.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_start_notice.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/spatial/physical_body.h"
 #include "engine/world/entity_reactions.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -244,12 +246,16 @@ TEST_F(HitReactTest, PlayChoosesTheStateByCarrierReleaseAndStateKey) {
         uint8_t release;
         uint64_t stateKey;
         uint64_t state;
-    } cases[] = {{true, 1, 5, 0x852511d6ad7e87ba},
-                 {false, 1, 5, 0x6fa5eeee95d2d474},
-                 {false, 0, 5, 0x3ae378bf9c5f2b21},
-                 {false, 0, 0, 0x44b587fec5b6de77}};
+        bool releasesPhysics;
+    } cases[] = {{true, 1, 5, 0x852511d6ad7e87ba, true},
+                 {false, 1, 5, 0x6fa5eeee95d2d474, true},
+                 {false, 0, 5, 0x3ae378bf9c5f2b21, false},
+                 {false, 0, 0, 0x44b587fec5b6de77, false}};
+    PhysicalBody body;
+    Entity::SetPhysicalBody(character, &body);
     for (const Case& c : cases) {
         character->carrierHandle = c.carried ? carrier.GetHandle() : EntityHandle{};
+        body.ownerFlags = 0x02;  // physics drives the body
         ReactionStartRecord record;
         record.clip = kClipB;
         record.physicsRelease = c.release;
@@ -257,7 +263,9 @@ TEST_F(HitReactTest, PlayChoosesTheStateByCarrierReleaseAndStateKey) {
         CharacterComponent3::Play(component, record);
         EXPECT_EQ(component->main.key, c.state) << std::hex << c.state;
         EXPECT_EQ(animation.reactionPose.stateKey, c.stateKey);
+        EXPECT_EQ((body.ownerFlags & 0x02) == 0, c.releasesPhysics) << std::hex << c.state;
     }
+    Entity::SetPhysicalBody(character, nullptr);
     character->carrierHandle = EntityHandle{};
 }
 
@@ -282,10 +290,13 @@ TEST_F(HitReactTest, DirectStartsRefuseWhileReactingOrOutOfRangeAndRespectPriori
     EXPECT_EQ(component->started, 1);
     EXPECT_EQ(component->fullDef, &defs[0]);
     EXPECT_EQ(component->lastRequestTime, clock.now);
+    EXPECT_EQ(animation.carriedFlag, 0) << "mirrored only with the option";
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 5, nullptr);
     EXPECT_EQ(component->currentDef, &defs[0]);
+    defs[1].options = HitReactionDef::kOptionMirror;
     CharacterComponent3::StartFromSetTimed(component, table, 0x10, 1, 0.0f, 6, nullptr);
     EXPECT_EQ(component->currentDef, &defs[1]);
+    EXPECT_EQ(animation.carriedFlag, 1);
     HeldItem item{};
     item.reactionPriority = 6;
     character->held = &item;
@@ -490,6 +501,37 @@ TEST_F(HitReactTest, TargetModesThreeAndFourBindTheOwnersTargetOfTheirKind) {
         EXPECT_EQ(Entity::CountAnimStartNotices(character) - notices, bound ? 0 : 1) << int(mode);
     }
     Entity::SetTargetObject(character, nullptr);
+}
+
+TEST_F(HitReactTest, InTheProtectionWindowOfAnAdditiveReactionOnlyPermittedDefinitionsReact) {
+    HitReactionDef current = MakeDef(kClipB);
+    current.reHitTime = 5.0f;
+    HitReactionDef permitted = MakeDef(kClipA);
+    permitted.allowInWindowKind24 = 1;  // allowed in the window of a kind-2 or kind-4 reaction
+    for (const auto& [kind, reacts] : {std::pair{2, true}, std::pair{4, true}, std::pair{0, false}}) {
+        CharacterComponent3::Reset(component);
+        current.kind = static_cast<uint8_t>(kind);
+        component->currentDef = &current;
+        component->lastReactionTime = clock.now;
+        FileOne(permitted);
+        EXPECT_EQ(React(MakeHit()), reacts) << kind;
+    }
+}
+
+class RefusingModule : public BehaviourModule {
+public:
+    bool PermitsAction() override { return false; }
+};
+
+TEST_F(HitReactTest, AnActiveModuleThatRefusesKeepsTheChosenReactionUnplayed) {
+    FileOne(MakeDef(kClipA));
+    RefusingModule module;
+    character->activeModule = &module;
+    EXPECT_FALSE(React(MakeHit()));
+    EXPECT_EQ(component->fullDef, &one_) << "chosen all the same";
+    EXPECT_EQ(component->main.status, AnimRequest::kIdle);
+    EXPECT_EQ(component->started, 0);
+    character->activeModule = nullptr;
 }
 
 TEST_F(HitReactTest, HostilityToTeamTwoTakesAnyOtherModeToTwo) {

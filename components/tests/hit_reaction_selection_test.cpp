@@ -78,6 +78,7 @@ TEST_F(HitSelectionTest, EachFilterStepDropsTheDefinitionsItShould) {
         {"mode bit of mode code 33 & 31", [](HitInfo&, HitReactionDef& d) { d.modeMask = 0x2; }, true},
         {"sector elsewhere", [](HitInfo&, HitReactionDef& d) { d.sectorMask = 0x10; }, false},
         {"sector ahead", [](HitInfo&, HitReactionDef& d) { d.sectorMask = 0x20; }, true},
+        {"paired bit of a sector elsewhere", [](HitInfo&, HitReactionDef& d) { d.sectorMask = 0x01; }, false},
         {"source disjoint",
          [](HitInfo& h, HitReactionDef& d) {
              h.sourceMask = 0x1;
@@ -346,6 +347,31 @@ TEST_F(HitSelectionTest, ChoiceRanksByPriorityThenDistanceAndPicksUniformlyInThe
     defs[0] = MakeDef(kClip);
     list[1] = ReactionCandidate{nullptr, &defs[0], 1, 0, 0, 0.9f, 0, {}};
     EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, list.data(), 2, nullptr), 1);
+    // And an impulse outranks an additive reaction, whose pose is nearer.
+    defs[0].kind = 1;
+    list[0] = ReactionCandidate{nullptr, &defs[0], 0, 0, 0, 0.01f, 0, {}};
+    list[1] = ReactionCandidate{nullptr, &defs[1], 1, 0, 0, 0.9f, 0, {}};
+    EXPECT_EQ(CharacterComponent3::ChooseCandidate(component, list.data(), 2, nullptr), 1);
+}
+
+TEST_F(HitSelectionTest, ThePoseReferenceHoldsEachBonesRotationInTheOwnersFrame) {
+    // The owner leans about its forward axis and turns; the spine bone is turned about x.
+    const float n = std::sqrt(0.04f + 0.09f + 0.16f + 0.843f * 0.843f);
+    character->transform.rotation = Quat{0.2f / n, 0.3f / n, 0.4f / n, 0.843f / n};
+    bones[1].rotation = Quat{0.6f, 0.0f, 0.0f, 0.8f};
+    PoseReference reference{};
+    const HitInfo hit = MakeHit();
+    ASSERT_TRUE(CharacterComponent3::BuildPoseReference(component, hit, &reference));
+    const Transform relative{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, reference.points[1].rotation};
+    const Transform bone{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, bones[1].rotation};
+    for (const Vec4& v :
+         {Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}}) {
+        const Vec4 expected = Transform::InverseRotate(&character->transform, Transform::Rotate(&bone, v));
+        const Vec4 got = Transform::Rotate(&relative, v);
+        EXPECT_NEAR(got.x, expected.x, 1e-4f);
+        EXPECT_NEAR(got.y, expected.y, 1e-4f);
+        EXPECT_NEAR(got.z, expected.z, 1e-4f);
+    }
 }
 
 TEST_F(HitSelectionTest, AnUnknownDistanceRanksLastAmongEqualPriorities) {
@@ -416,6 +442,11 @@ TEST(HitReactionCoverage, ReportsEachCombinationNoPlainDefinitionAnswers) {
     const HitReactionSet optionalOnly{1, &optional};
     EXPECT_EQ(CharacterComponent3::CheckCoverage(&optionalOnly, sweep), 96);
     EXPECT_EQ(CharacterComponent3::CheckCoverage(nullptr, sweep), 0);
+    // A definition for hits from the front leaves the other three quadrants of key 0x5 open.
+    HitReactionDef front = any;
+    front.sectorMask = CharacterComponent3::kSectorFront;
+    const HitReactionSet frontOnly{1, &front};
+    EXPECT_EQ(CharacterComponent3::CheckCoverage(&frontOnly, sweep), 48 + 36);
 }
 
 }  // namespace
