@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_world.h"
+#include "bench/movement_walkers.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/character_component0.h"
@@ -138,60 +139,9 @@ void BM_PlainSequenceFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSequenceFilter);
 
-// 128 walkers on long paths: each frame runs the movement's motion-mode update and its stride
-// step on every one.
-struct ModeWalkers {
-    ModeWalkers() {
-        SetFrameDeltaTime(1.0f / 30.0f);
-        clock.now = GameTime{1000} << 32;
-        for (int32_t mode = 0; mode < 3; ++mode) {
-            setEntries[mode].words[LocomotionSetEntry::kClipWord] = 0x100 + static_cast<uint64_t>(mode);
-            setEntries[mode].usable = 1;
-            data.modes[mode].entries[0] = &setEntries[mode];
-            data.modes[mode].count = 1;
-        }
-        for (int32_t i = 0; i < kCharacters; ++i) {
-            auto c = std::make_unique<Character>();
-            c->clock = &clock;
-            const float x = static_cast<float>(i);
-            c->path.points[0] = {x, 0.0f, 0.0f, 1.0f};
-            c->path.points[1] = {x, 0.0f, 500.0f, 1.0f};
-            c->path.count = 2;
-            c->path.flags = PathObject::kProducedFlag;
-            Entity::SetLocomotionData(c.get(), &data);
-            Entity::CreateAnimationComponent(c.get());
-            CharacterComponent0* component = CharacterComponent0::Create(c.get());
-            MovementRequest request;
-            request.kind = MovementRequest::kMove;
-            request.mode = 1;
-            request.endMode = 1;
-            request.followOwnerPath = 1;
-            CharacterComponent0::SubmitRequest(component, request);
-            CharacterComponent0::Tick(component);
-            CharacterComponent0::LateTick(component);
-            component->strideClip = 0x57de;
-            components.push_back(component);
-            characters.push_back(std::move(c));
-        }
-    }
-    ~ModeWalkers() {
-        for (CharacterComponent0* component : components) delete component;
-        for (auto& c : characters) {
-            Entity::SetLocomotionData(c.get(), nullptr);
-            Entity::ForgetState(c.get());
-        }
-        SupportObject::Reset();
-    }
-
-    EntityClock clock{};
-    LocomotionSetEntry setEntries[3]{};
-    LocomotionData data{};
-    std::vector<std::unique_ptr<Character>> characters;
-    std::vector<CharacterComponent0*> components;
-};
-
 void BM_MotionModeAndStrideStep(benchmark::State& state) {
-    ModeWalkers walkers;
+    // 128 arrivals on long paths: the motion-mode update and the stride step on every one.
+    MovementWalkers walkers(kCharacters, MovementWalkers::Start::kArriving);
     for (auto _ : state) {
         for (CharacterComponent0* component : walkers.components) {
             CharacterComponent0::UpdateMotionMode(component);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
@@ -39,7 +40,6 @@ constexpr uint16_t kNeutralPosture = 0;
 constexpr uint16_t kStoppingPosture = 7;
 constexpr uint16_t kSecondPosture = 6;
 constexpr uint16_t kStandingPosture = 5;
-constexpr int32_t kMovementSlot = 0;
 // The engine's move state of the movement record that the standing postures set apart.
 constexpr int32_t kStoppedMoveState = Locomotion::kStopped;
 constexpr int32_t kStateSlot = 2;
@@ -65,12 +65,8 @@ bool SeenBy(Character* viewer, const Character* c) {
     return seen != nullptr && seen->scriptId == c->scriptId;
 }
 
-const CharacterComponent0* MovementOf(const Character* c) {
-    return static_cast<const CharacterComponent0*>(Character::GetComponentOfOwner(c, kMovementSlot));
-}
-
 uint16_t MovementPosture(const Character* c) {
-    const CharacterComponent0* movement = MovementOf(c);
+    const CharacterComponent0* movement = CharacterComponentTable::GetMotionComponent(c->GetComponentTable());
     if (movement == nullptr || !movement->IsRunning()) return kNeutralPosture;
     switch (movement->GetActiveMode()) {
         case 0: {

@@ -8,6 +8,7 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/control_run_counts.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
@@ -580,24 +581,19 @@ bool Character::IsExternalOverrideActive(const Character* character) {
 void Character::DebugKeyValueStub2(const Character*, const char*, const char*) {}
 void Character::DebugKeyValueStub3(const Character*, const char*, const char*) {}
 
-namespace {
-
-CharacterComponent0* MovementOf(Character* character) {
-    return dynamic_cast<CharacterComponent0*>(Character::GetComponentOfOwner(character, 0));
-}
-
-}  // namespace
-
 // The movement component stops the character where it stands; a character without one has
 // nothing that moves it.
 void Character::HaltMotion(Character* character, float /*tolerance*/, std::source_location /*loc*/) {
-    if (CharacterComponent0* movement = MovementOf(character)) CharacterComponent0::Stop(movement, true);
+    if (CharacterComponent0* movement =
+            CharacterComponentTable::GetMotionComponent(character->GetComponentTable()))
+        CharacterComponent0::Stop(movement, true);
 }
 
 // Stops, then turns on the spot to the direction, within the tolerance.
 void Character::HaltAndFace(Character* character, const Vec4& direction, float tolerance,
                             std::source_location loc) {
-    CharacterComponent0* movement = MovementOf(character);
+    CharacterComponent0* movement =
+        CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
     if (movement == nullptr) return;
     HaltMotion(character, tolerance, loc);
     TurnSpec turn;

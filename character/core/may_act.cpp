@@ -180,7 +180,7 @@ bool Character::CanStartModuleAction(const Character* character, int32_t module,
     if (IsModuleZeroActive(character)) return false;
     if (character->IsStateBlockB()) return false;
     if (character->IsStateBlockC()) return false;
-    const auto* movement = dynamic_cast<const CharacterComponent0*>(GetComponentOfOwner(character, 0));
+    const auto* movement = CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
     if (movement != nullptr) {
         if (movement->IsLocked() || movement->steering.IsLocked()) return false;
         if (movement->steering.lastChangeStamp == NowOf(character)) return false;
@@ -203,7 +203,7 @@ bool Character::IsFreeToAct() const {
         const int32_t category = classifier != nullptr ? classifier->ClassifyOwnerState() : 0;
         if (category == 1 || category == 7) return false;
     }
-    const auto* movement = dynamic_cast<const CharacterComponent0*>(GetComponentOfOwner(this, 0));
+    const auto* movement = CharacterComponentTable::GetMotionComponent(GetComponentTable());
     if (movement != nullptr && movement->IsLocked()) return false;
     if (table->IsLocked()) return false;
     if ((BusyFlags(this) & kEngagementOverride) != 0) return true;

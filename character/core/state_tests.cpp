@@ -9,6 +9,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_area.h"
+#include "character/class/character_component_table.h"
 #include "character/class/distinguished_view.h"
 #include "character/class/item_records.h"
 #include "character/core/character_definition.h"
@@ -239,8 +240,7 @@ int32_t CountMarkedNear(const Vec4& point, float radius, uint8_t team, int32_t m
 }
 
 bool IsMovementStopped(const Character* character) {
-    const auto* movement =
-        dynamic_cast<const CharacterComponent0*>(Character::GetComponentOfOwner(character, 0));
+    const auto* movement = CharacterComponentTable::GetMotionComponent(character->GetComponentTable());
     return movement != nullptr && movement->IsInStopState();
 }
 
