@@ -333,6 +333,31 @@ TEST_F(HitBumpTest, OnlyAnEntityAheadAlongThePushIsBumpedAndARefusalStartsNothin
     EXPECT_EQ(component->paired.status, AnimRequest::kPlaying);
 }
 
+TEST_F(HitBumpTest, TheEntityAheadIsBumpedWhereverTheIndexListsIt) {
+    SpatialIndex::Clear(SpatialIndex::Get());
+    SpatialIndex::Add(SpatialIndex::Get(), other.get(), 0.5f);
+    SpatialIndex::Add(SpatialIndex::Get(), character, 0.5f);
+    other->transform.position = Vec4{0.2f, 0.0f, 1.2f, 1.0f};
+    EXPECT_EQ(CharacterComponent3::CheckBump(component, character), 1);
+}
+
+TEST(HitReactionObject, AnObjectTakenByOneUserIsGivenBackOnlyByIt) {
+    EngineObject object{};
+    object.id = 5;
+    WorldEntity owner;
+    WorldEntity other;
+    EXPECT_FALSE(ReactionObject::Admits(&object, &owner)) << "an open object admits no one in particular";
+    ASSERT_TRUE(ReactionObject::TryAccept(&object, &owner, 0));
+    EXPECT_TRUE(ReactionObject::Admits(&object, &owner));
+    EXPECT_FALSE(ReactionObject::Admits(&object, &other));
+    EXPECT_FALSE(ReactionObject::TryAccept(&object, &other, 0));
+    ReactionObject::Release(&object, &other);
+    EXPECT_EQ(object.admitted, &owner) << "only its user gives it back";
+    ReactionObject::Release(&object, &owner);
+    EXPECT_EQ(object.requiresAdmission, 0);
+    EXPECT_FALSE(ReactionObject::Admits(nullptr, &owner));
+}
+
 TEST_F(HitBumpTest, PairedClipsFollowWhoStandsInFrontAndHowTheyFace) {
     struct Case {
         float ownerZ;
