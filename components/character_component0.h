@@ -233,7 +233,12 @@ public:
     static float PhaseAdd(float a, float b);
     static float PhaseDiff(float a, float b);
     static float PhaseDistance(float a, float b);
+    // The phase the owner's feet stand at in the clip: the second graph's time while it plays
+    // the clip, else the pose match of the owner's foot record; -1 without either.
     static float ClipPhase(const CharacterComponent0* component, const AnimClip* clip);
+    // The track's position at normalised time t and its velocity over the half window around
+    // it; false for a missing clip or track, or a window of no length.
+    static bool SampleTrack(const AnimClip* clip, uint64_t key, float t, Vec4* position, Vec4* velocity);
     // How many walk-in-place nodes of the second graph step faster or turn harder than allowed.
     static int32_t CountBlockingSteps(const CharacterComponent0* component, float speedLimit);
     static bool StepWithinLimits(const AnimState* node, const AnimClip* clip, float rate, float limit);

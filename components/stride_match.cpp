@@ -31,8 +31,10 @@ float Sign(float value) {
     return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.0f;
 }
 
-// The track's position at normalised time t and its velocity over the half window around it.
-bool SampleTrack(const AnimClip* clip, uint64_t key, float t, Vec4* position, Vec4* velocity) {
+}  // namespace
+
+bool CharacterComponent0::SampleTrack(const AnimClip* clip, uint64_t key, float t, Vec4* position,
+                                      Vec4* velocity) {
     const AnimTrack* track = clip != nullptr ? AnimClip::FindTrack(clip, key) : nullptr;
     if (track == nullptr) return false;
     const float start = std::clamp(t - kStepHalfWindow * kHalfUnit, 0.0f, kUnit);
@@ -47,8 +49,6 @@ bool SampleTrack(const AnimClip* clip, uint64_t key, float t, Vec4* position, Ve
     *velocity = (b - a) * (kUnit / span);
     return true;
 }
-
-}  // namespace
 
 float CharacterComponent0::PhaseAdd(float a, float b) {
     // Wrapping by the floor is the same as adding cycles while negative, and ends for any value.
@@ -71,12 +71,18 @@ float CharacterComponent0::PhaseDistance(float a, float b) {
 }
 
 float CharacterComponent0::ClipPhase(const CharacterComponent0* c, const AnimClip* clip) {
-    if (c->entity == nullptr || clip == nullptr) return kLowUnit;
+    const Character* owner = c->Owner();
+    const CharacterFootRecord* feet =
+        owner != nullptr && clip != nullptr ? owner->GetFootRecord(clip->key) : nullptr;
+    if (feet == nullptr) return kLowUnit;
     const AnimationState* node =
         AnimationComponent::GetGraphBCurrentState(Entity::GetAnimationComponent(c->entity));
-    if (node != nullptr && node->clip.key == clip->key) return node->GetTime();
-    // Matching the owner's feet needs the character's foot record, which it does not keep.
-    return kLowUnit;
+    if (node != nullptr && node->clip.key == clip->key && node->blendingOut == 0) return node->GetTime();
+    const Transform& root = owner->transform;
+    const Vec4 footA = Transform::InverseRotate(&root, feet->positions[0] - root.position);
+    const Vec4 footB = Transform::InverseRotate(&root, feet->positions[1] - root.position);
+    PoseMatch::Candidates candidates;
+    return PoseMatch::Query(clip, kFootTrackA, kFootTrackB, footA, footB, kPoseTolerance, &candidates);
 }
 
 bool CharacterComponent0::StrideEligible(const CharacterComponent0* c) {

@@ -51,6 +51,12 @@ struct CharacterTargetRecord {
     int32_t mode = 0;
     Vec4 point;
 };
+// Where the character's feet are for a clip it plays: world positions and velocities of the
+// first and second foot.
+struct CharacterFootRecord {
+    Vec4 positions[2];
+    Vec4 velocities[2];
+};
 struct CharacterStopRecord {
     float preferredDistance = -1.0f;  // < 0: the fallback
     float fallbackDistance = 0.0f;
@@ -239,6 +245,7 @@ public:
     // Null while the character keeps no such record.
     virtual const CharacterTargetRecord* GetTargetRecord() const { return nullptr; }
     virtual const CharacterStopRecord* GetStopRecord() const { return nullptr; }
+    virtual const CharacterFootRecord* GetFootRecord(uint64_t /*clip*/) const { return nullptr; }
     virtual void* GetUseItem() const { return nullptr; }
     // GetHeldItem: declared on the entity root.
     virtual void* GetBusyWith() const { return nullptr; }

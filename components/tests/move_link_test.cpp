@@ -63,17 +63,9 @@ TEST(MoveLinkTarget, TheTargetModeFollowsTheRecordAndTheBusyTest) {
 
 class MoveLinkTest : public MovementFixture {
 protected:
+    MovingCharacter* MakeCharacter() override { return targeting = new TargetingCharacter; }
     void SetUp() override {
         MovementFixture::SetUp();
-        delete component;
-        delete character;
-        targeting = new TargetingCharacter;
-        character = targeting;
-        character->clock = &clock;
-        Entity::SetAnimationComponent(character, &animation);
-        Entity::SetLocomotionData(character, &data);
-        component = C0::Create(character);
-        ASSERT_NE(component, nullptr);
         table = CharacterComponentTable::Create();
         ComponentTable::Set(table, 0, component);
         character->componentTable = table;

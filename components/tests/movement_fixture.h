@@ -37,7 +37,7 @@ protected:
         savedStep = GetFrameDeltaTime();
         SetFrameDeltaTime(1.0f / 30.0f);
         clock.now = GameTime{100} << 32;
-        character = new MovingCharacter;
+        character = MakeCharacter();
         character->clock = &clock;
         Entity::SetAnimationComponent(character, &animation);
         for (int32_t mode = 0; mode < 3; ++mode) {
@@ -68,6 +68,9 @@ protected:
         delete character;
         SetFrameDeltaTime(savedStep);
     }
+
+    // The owner the fixture builds; a test class gives one with the virtuals it needs.
+    virtual MovingCharacter* MakeCharacter() { return new MovingCharacter; }
 
     void Frame() {
         CharacterComponent0::Tick(component);

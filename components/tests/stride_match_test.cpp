@@ -201,4 +201,78 @@ TEST_F(StrideTest, TheLinksProgressOnlyGrowsAndScalesItsSpeed) {
     component = nullptr;
 }
 
+TEST_F(StrideTest, ATracksSampleGivesItsPositionAndItsVelocityOverTheHalfWindow) {
+    AnimClip clip = MakeClip(0x5a, 2.0f, {1.0f, 0, 0, 0});  // the root moves 1 over 2 seconds
+    struct Case {
+        float t;
+        bool sampled;
+        float position;
+    } cases[] = {{0.5f, true, 0.5f}, {0.0f, true, 0.0f}, {0.99f, true, 0.99f}, {1.2f, false, 1.0f}};
+    for (const Case& c : cases) {
+        Vec4 position;
+        Vec4 velocity{9.0f, 9.0f, 9.0f, 0.0f};
+        EXPECT_EQ(C0::SampleTrack(&clip, kRootTrack, c.t, &position, &velocity), c.sampled) << c.t;
+        EXPECT_NEAR(position.x, c.position, 1e-6f) << c.t;
+        if (c.sampled) {
+            EXPECT_NEAR(velocity.x, 0.5f, 1e-4f) << c.t;  // 1 over 2 seconds, clamped or not
+        }
+    }
+    Vec4 position;
+    Vec4 velocity;
+    EXPECT_FALSE(C0::SampleTrack(&clip, 0x77, 0.5f, &position, &velocity)) << "no such track";
+    EXPECT_FALSE(C0::SampleTrack(nullptr, kRootTrack, 0.5f, &position, &velocity));
+    clip.duration = 0.0f;
+    EXPECT_FALSE(C0::SampleTrack(&clip, kRootTrack, 0.5f, &position, &velocity)) << "a window of no length";
+}
+
+TEST_F(StrideTest, TheStrideClipsFeetAreSampledAtItsWeight) {
+    C0::UpdateStrideMatch(component);
+    // Clip B's feet at weight 0.5, and their velocity over the clip's one second.
+    EXPECT_NEAR(component->stride.footTargets[0].x, 0.1f, 1e-6f);
+    EXPECT_NEAR(component->stride.footTargets[1].z, -0.3f, 1e-6f);
+    EXPECT_NEAR(component->stride.footTargets[2].z, 0.6f, 1e-4f);
+    EXPECT_NEAR(component->stride.footTargets[3].x, -0.2f, 1e-4f);
+    EXPECT_NEAR(component->stride.clipBDistance, 0.5f, 1e-6f);
+}
+
+// An owner whose feet stand where the reference clip has them at a phase of 0.25.
+class FootedCharacter : public MovingCharacter {
+public:
+    const CharacterFootRecord* GetFootRecord(uint64_t clip) const override {
+        return hasFeet && clip == StrideMatchBlock::kReferenceClip ? &feet : nullptr;
+    }
+    bool hasFeet = true;
+    CharacterFootRecord feet{{{0.05f, 0.0f, 0.15f, 1.0f}, {-0.05f, 0.0f, -0.15f, 1.0f}}, {}};
+};
+
+class ClipPhaseTest : public StrideTest {
+protected:
+    MovingCharacter* MakeCharacter() override { return footed = new FootedCharacter; }
+    FootedCharacter* footed = nullptr;
+};
+
+TEST_F(ClipPhaseTest, ThePhaseIsTheGraphsTimeWhileItPlaysTheClipElseTheFeetsPoseMatch) {
+    animation.graphBPresent = 1;
+    AnimationState node;
+    node.clip = ClipHandle{StrideMatchBlock::kReferenceClip};
+    node.time = 0.7f;
+    animation.graphBCurrent = &node;
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, &reference), 0.7f);
+    node.blendingOut = 1;  // on its way out: the feet tell
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, &reference), 0.25f);
+    node.blendingOut = 0;
+    node.clip = ClipHandle{kStrideClip};
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, &reference), 0.25f);
+    // The feet are taken from where the owner stands.
+    character->transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    footed->feet.positions[0].x += 3.0f;
+    footed->feet.positions[1].x += 3.0f;
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, &reference), 0.25f);
+    footed->hasFeet = false;
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, &reference), kLowUnit);
+    footed->hasFeet = true;
+    EXPECT_FLOAT_EQ(C0::ClipPhase(component, nullptr), kLowUnit);
+    animation.graphBCurrent = nullptr;
+}
+
 }  // namespace

@@ -30,6 +30,7 @@ public:
     float time = 0.0f;
     float rate = 1.0f;
     uint8_t loop = 0;
+    uint8_t blendingOut = 0;  // the state is on its way out of the graph
     ClipHandle clip;
 };
 
