@@ -121,6 +121,13 @@ TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 0);
     EXPECT_FALSE(C0::StepWithinLimits(&node, &reference, 1.0f, -1.0f));
     EXPECT_TRUE(C0::StepWithinLimits(nullptr, &reference, 1.0f, 0.0f));
+    // A clip without a root track, or of no length, cannot step too fast.
+    AnimClip rootless = reference;
+    rootless.tracks[0].name = 0x99;
+    EXPECT_TRUE(C0::StepWithinLimits(&node, &rootless, 1.0f, 0.0f));
+    AnimClip still = reference;
+    still.duration = 0.0f;
+    EXPECT_TRUE(C0::StepWithinLimits(&node, &still, 1.0f, 0.0f));
     animation.graphB.activeState = nullptr;
 }
 
@@ -199,6 +206,98 @@ TEST_F(StrideTest, TheLinksProgressOnlyGrowsAndScalesItsSpeed) {
     character->componentTable = nullptr;
     delete table;  // the table owns the component now
     component = nullptr;
+}
+
+// The arrival phase follows the distance left; the rate bends towards the feet's best phase:
+// rate target ((h / l) / (d e + h / l))^2, of which one frame at 4 a second takes 4/30.
+float ExpectedRate(float previous, float strides, float e) {
+    const float root = strides / (e + strides);
+    return (root * root - previous) * (4.0f / 30.0f) + previous;
+}
+
+TEST_F(StrideTest, TheRateBendsTowardsThePhaseTheFeetMatchAtTheEnd) {
+    component->activeMode.mode = 1;
+    C0::UpdateStrideMatch(component);
+    const StrideMatchBlock& s = component->stride;
+    EXPECT_FLOAT_EQ(s.strideLength, 1.5f);
+    EXPECT_NEAR(s.stridesLeft, 5.0f / 1.5f, 1e-5f);
+    EXPECT_NEAR(s.predictedPhase, 1.0f / 3.0f, 1e-5f);  // from phase -1, 10/3 strides on
+    EXPECT_FLOAT_EQ(s.bestPhase, 0.5f);                 // clip B's feet at its weight 0.5
+    EXPECT_NEAR(s.previousPhase, 1.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(s.rateValid, 1);
+    const float first = ExpectedRate(1.0f, 5.0f / 1.5f, 0.5f - 1.0f / 3.0f);
+    EXPECT_NEAR(s.playRate, first, 1e-4f);
+    // The same place again keeps its phase and keeps bending.
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(s.bestPhase, 0.5f);
+    EXPECT_NEAR(s.playRate, ExpectedRate(first, 5.0f / 1.5f, 0.5f - 1.0f / 3.0f), 1e-4f);
+    // Within a small span of the end the rate is one at once.
+    component->remainingDistance = 0.05f;
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(s.playRate, 1.0f);
+}
+
+TEST_F(StrideTest, APhaseMoreThanHalfACycleAwayIsReachedTheOtherWay) {
+    component->activeMode.mode = 1;
+    component->strideClipWeight = 0.125f;   // the feet match the reference at phase 0.125
+    component->remainingDistance = 8.625f;  // 5.75 strides: arriving at phase 0.75
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(component->stride.bestPhase, 0.125f);
+    EXPECT_NEAR(component->stride.predictedPhase, 0.75f, 1e-5f);
+    // 0.125 - 0.75 is -0.625: the way round is +0.375.
+    EXPECT_NEAR(component->stride.playRate, ExpectedRate(1.0f, 5.75f, 0.375f), 1e-4f);
+}
+
+TEST_F(StrideTest, ADriftingArrivalPhaseChoosesAgain) {
+    C0::UpdateStrideMatch(component);
+    component->stride.bestPhase = 0.9f;                 // as if chosen for another arrival
+    component->remainingDistance = 5.0f + 0.1f * 1.5f;  // 0.1 of a cycle later: within the drift
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(component->stride.bestPhase, 0.9f);
+    component->remainingDistance = 5.0f + 0.3f * 1.5f;  // 0.3 of a one-second cycle: too far
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(component->stride.bestPhase, 0.5f);
+    EXPECT_NEAR(component->stride.previousPhase, component->stride.predictedPhase, 1e-6f);
+}
+
+TEST_F(StrideTest, StridesAreMatchedOnlyForAnArrivalOnALongEnoughPathAtSpeed) {
+    struct Case {
+        const char* name;
+        void (*change)(C0*, MovingCharacter*);
+    } cases[] = {
+        {"a pass-through end", [](C0* c, MovingCharacter*) { c->endMode = 0; }},
+        {"no stride clip", [](C0* c, MovingCharacter*) { c->strideClip = 0; }},
+        {"no distance left", [](C0* c, MovingCharacter*) { c->remainingDistance = -1.0f; }},
+        {"too slow",
+         [](C0*, MovingCharacter* m) {
+             m->velocity = {0, 0, 0.49f, 0};
+         }},
+        {"a path not ready", [](C0* c, MovingCharacter*) { c->path.active = 0; }},
+        {"a short path",
+         [](C0* c, MovingCharacter*) {
+             c->path.path.points[1] = {0, 0, 1.4f, 1};
+         }},
+    };
+    EXPECT_TRUE(C0::StrideEligible(component));
+    for (const Case& c : cases) {
+        const int32_t endMode = component->endMode;
+        const uint64_t strideClip = component->strideClip;
+        const float remaining = component->remainingDistance;
+        const uint8_t active = component->path.active;
+        const Vec4 end = component->path.path.points[1];
+        const Vec4 velocity = character->velocity;
+        c.change(component, character);
+        EXPECT_FALSE(C0::StrideEligible(component)) << c.name;
+        component->endMode = endMode;
+        component->strideClip = strideClip;
+        component->remainingDistance = remaining;
+        component->path.active = active;
+        component->path.path.points[1] = end;
+        character->velocity = velocity;
+        EXPECT_TRUE(C0::StrideEligible(component)) << c.name;
+    }
+    character->velocity = {0, 0, 0.5f, 0};
+    EXPECT_TRUE(C0::StrideEligible(component)) << "at half a unit a second";
 }
 
 TEST_F(StrideTest, ATracksSampleGivesItsPositionAndItsVelocityOverTheHalfWindow) {
