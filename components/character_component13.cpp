@@ -14,10 +14,13 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "tasks/controller_request.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -449,4 +452,52 @@ int32_t CharacterComponent13::CountSecondClips(const CharacterComponent13* c,
     if (object == nullptr || object->kind != kUseObjectKind) return 0;
     const int32_t sideB = object->mode == 3 ? 0 : CountOf(GetSecondClipList(c, object, false));
     return CountOf(GetSecondClipList(c, object, true)) + sideB;
+}
+
+namespace {
+
+// Where the owner looks at an object: along its side axis, on the request's side, at eye height.
+constexpr Vec4 kLookBaseVector{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kLookSideOffsetA = 0.5f;
+constexpr float kLookSideOffsetB = -0.5f;
+constexpr Vec4 kLookHeightOffset{0.0f, 1.6f, 0.0f, 0.0f};
+constexpr int32_t kLookSlot = 4;
+constexpr float kMarkerRadius = 1.0f;
+
+// The look controller's parameters: its key and the point.
+struct LookParams {
+    uint64_t key;
+    Vec4 point;
+};
+
+}  // namespace
+
+void CharacterComponent13::StartLookAt(CharacterComponent13* c) {
+    Character* owner = c->Owner();
+    const InteractiveEntity* object = ResolveObject(c->usedObjectId);
+    if (owner == nullptr || object == nullptr) return;
+    const bool sideA = (c->request.options[kUseFlagsByte] & kSideABit) != 0;
+    const Vec4 side = Transform::Rotate(&object->world, kLookBaseVector);
+    const Vec4 look =
+        object->world.position + side * (sideA ? kLookSideOffsetA : kLookSideOffsetB) + kLookHeightOffset;
+    ControllerRequest request;
+    request.hasParams = 1;
+    request.type = kLookControllerType;
+    const LookParams params{kLookControllerType, look};
+    static_assert(sizeof(LookParams) <= kControllerParamsSize);
+    std::memcpy(request.params, &params, sizeof params);
+    if (owner->controllerSlots != nullptr)
+        ControllerSlots::ActivateInBothBanks(owner->controllerSlots, kLookSlot, request, -1.0f);
+    c->path.count = 0;
+    c->nearbyMarker = NearbyMarker{};
+    if (object->mode != 3) return;
+    WorldEntity* marker = nullptr;
+    if (FindNearestOfType(SpatialIndex::Get(), &marker, 1, object->world.position, kMarkerRadius,
+                          kMarkerType) == 0)
+        return;
+    c->nearbyMarker = {marker->scriptId != 0 ? marker->scriptId : kNoEntryKey, marker, marker->GetHandle()};
+}
+
+void CharacterComponent13::ReleaseLookAt(CharacterComponent13* c) {
+    if (Character* owner = c->Owner()) Character::ResetControllerSlot(owner, kLookSlot);
 }

@@ -66,6 +66,8 @@ public:
     static constexpr uint8_t kNeedsSpecialBit = 0x02;
     static constexpr int32_t kUseFlagsByte = 6;  // the request's byte of the two bits above
     static constexpr float kUseEndLeadTime = 0.2f;
+    static constexpr uint64_t kLookControllerType = 0x91dad8e488ad7ddd;
+    static constexpr uint64_t kMarkerType = 0xdcb2f278234d2a74;
 
     CharacterComponent13();
     ~CharacterComponent13() override;
@@ -98,6 +100,12 @@ public:
     static bool ReactWithClipA(CharacterComponent13* component);
     static bool ReactFromList(CharacterComponent13* component, const UseClipList* list);
     static bool ReactWithClipB(CharacterComponent13* component);
+
+    // The owner looks at the object in use, beside it on the request's side, through its
+    // controller slot 4; near a mode-3 object the nearest marker entity is kept. Released by
+    // resetting the slot.
+    static void StartLookAt(CharacterComponent13* component);
+    static void ReleaseLookAt(CharacterComponent13* component);
 
     static bool IsLinkedRecordSpecial(const CharacterComponent13* component);
     static bool IsLinkedRecordSpecialMode1(const CharacterComponent13* component);
@@ -156,6 +164,14 @@ public:
     uint32_t replans = 0;      // approach paths planned
     LinkedRecordRef linkedRecord{};
     LocationRef targetLocation;
+    // The marker entity found near a mode-3 object: its id (kNoEntryKey without one), the
+    // entity and a handle to it.
+    struct NearbyMarker {
+        uint64_t id = 0;
+        WorldEntity* entity = nullptr;
+        EntityHandle handle;
+    };
+    NearbyMarker nearbyMarker;
 };
 
 // What the use components did in this run: the run's "object use" line.

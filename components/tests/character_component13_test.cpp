@@ -6,9 +6,12 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "tasks/controller_request.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -200,6 +203,76 @@ TEST_F(UseTest, AReactionPlaysUntilItsActionStops) {
     C13::Tick(component);
     C13::Tick(component);
     EXPECT_EQ(State(), C13::kIdleId);
+}
+
+TEST_F(UseTest, TheOwnerLooksAtTheObjectInUseAndFindsTheMarkerBesideAModeThreeObject) {
+    static ClassDescriptor markerClass{};
+    TypeRegistry::Register(&markerClass, nullptr, C13::kMarkerType, nullptr, 0, 0);
+    TypeRegistry::Build();
+    WorldEntity marker;
+    marker.typeRecord = TypeRegistry::RecordOf(&markerClass);
+    marker.scriptId = 0x3a;
+    marker.transform.position = Vec4{0.5f, 0.0f, 0.0f, 1.0f};
+    WorldEntity far;
+    far.typeRecord = marker.typeRecord;
+    far.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    SpatialIndex::Add(SpatialIndex::Get(), &far, 0.1f);
+    SpatialIndex::Add(SpatialIndex::Get(), &marker, 0.1f);
+    ASSERT_NE(character.controllerSlots, nullptr);
+
+    C13::StartLookAt(component);  // no object in use: nothing
+    EXPECT_EQ(character.controllerSlots->bankA[4].type, 0u);
+    component->usedObjectId = InteractiveEntity::Register(&object);
+    component->path.count = 3;
+    C13::StartLookAt(component);
+    EXPECT_EQ(character.controllerSlots->bankA[4].type, C13::kLookControllerType);
+    EXPECT_EQ(character.controllerSlots->bankB[4].type, C13::kLookControllerType);
+    EXPECT_EQ(component->path.count, 0);
+    EXPECT_EQ(component->nearbyMarker.entity, &marker);
+    EXPECT_EQ(component->nearbyMarker.id, 0x3au);
+    EXPECT_EQ(component->nearbyMarker.handle.Resolve(), &marker);
+    // Beside an object of another mode no marker is kept.
+    object.mode = 1;
+    C13::StartLookAt(component);
+    EXPECT_EQ(component->nearbyMarker.entity, nullptr);
+    C13::ReleaseLookAt(component);
+    EXPECT_EQ(character.controllerSlots->bankA[4].type, kDefaultControllerType)
+        << "the slot is back to its default";
+
+    SpatialIndex::Clear(SpatialIndex::Get());
+    Entity::ForgetState(&marker);
+    Entity::ForgetState(&far);
+    TypeRegistry::Unregister(&markerClass);
+}
+
+TEST(NearestOfType, FindsTheNearestEntitiesOfTheTypeWithinTheRadius) {
+    static ClassDescriptor kind{};
+    static ClassDescriptor other{};
+    TypeRegistry::Register(&kind, nullptr, 0x71e5a, nullptr, 0, 0);
+    TypeRegistry::Register(&other, nullptr, 0x71e5b, nullptr, 0, 0);
+    TypeRegistry::Build();
+    WorldEntity near, nearer, wrong, outside;
+    const struct {
+        WorldEntity* entity;
+        ClassDescriptor* type;
+        float x;
+    } placed[] = {
+        {&near, &kind, 0.8f}, {&nearer, &kind, 0.3f}, {&wrong, &other, 0.1f}, {&outside, &kind, 5.0f}};
+    for (const auto& p : placed) {
+        p.entity->typeRecord = TypeRegistry::RecordOf(p.type);
+        p.entity->transform.position = Vec4{p.x, 0.0f, 0.0f, 1.0f};
+        SpatialIndex::Add(SpatialIndex::Get(), p.entity, 0.1f);
+    }
+    WorldEntity* found[3] = {};
+    EXPECT_EQ(FindNearestOfType(SpatialIndex::Get(), found, 3, Vec4{0, 0, 0, 1}, 1.0f, 0x71e5a), 2);
+    EXPECT_EQ(found[0], &nearer);
+    EXPECT_EQ(found[1], &near);
+    EXPECT_EQ(FindNearestOfType(SpatialIndex::Get(), found, 1, Vec4{0, 0, 0, 1}, 1.0f, 0x71e5a), 1);
+    EXPECT_EQ(FindNearestOfType(SpatialIndex::Get(), found, 3, Vec4{0, 0, 0, 1}, 1.0f, 0x71e5c), 0);
+    SpatialIndex::Clear(SpatialIndex::Get());
+    for (const auto& p : placed) Entity::ForgetState(p.entity);
+    TypeRegistry::Unregister(&kind);
+    TypeRegistry::Unregister(&other);
 }
 
 }  // namespace

@@ -79,3 +79,23 @@ float GetRadius(const WorldEntity* entity) {
 }
 
 }  // namespace Entity
+
+int32_t FindNearestOfType(SpatialIndex* index, WorldEntity** out, int32_t capacity, const Vec4& centre,
+                          float radius, uint64_t typeHash) {
+    const ClassDescriptor* type = TypeRegistry::Find(typeHash);
+    if (type == nullptr || capacity <= 0) return 0;
+    constexpr int32_t kMaxNearby = 64;
+    EntityHandle nearby[kMaxNearby];
+    const int32_t found = SpatialIndex::QueryNearby(index, {centre, radius}, nearby, kMaxNearby);
+    std::vector<std::pair<float, WorldEntity*>> matches;
+    for (int32_t i = 0; i < found; ++i) {
+        WorldEntity* entity = nearby[i].Resolve();
+        if (entity == nullptr || entity->typeRecord == nullptr || !IsOfClass(entity->typeRecord, type))
+            continue;
+        matches.emplace_back(Distance3(entity->transform.position, centre), entity);
+    }
+    std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int32_t count = std::min(capacity, static_cast<int32_t>(matches.size()));
+    for (int32_t i = 0; i < count; ++i) out[i] = matches[static_cast<size_t>(i)].second;
+    return count;
+}

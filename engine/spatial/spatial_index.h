@@ -25,6 +25,11 @@ struct SpatialIndex {
                                int32_t capacity);
 };
 
+// Up to capacity live registered entities of the type (or a class derived from it) within
+// radius of centre, nearest first; returns how many were written.
+int32_t FindNearestOfType(SpatialIndex* index, WorldEntity** out, int32_t capacity, const Vec4& centre,
+                          float radius, uint64_t typeHash);
+
 namespace Entity {
 // The radius the spatial index keeps for the entity, 0 when it is not registered.
 float GetRadius(const WorldEntity* entity);
