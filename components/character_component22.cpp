@@ -11,6 +11,7 @@
 #include "engine/memory/memory.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 
 CharacterComponent22* CharacterComponent22::Create(Character* character) {
     void* block = MemAlloc(sizeof(CharacterComponent22));
@@ -55,6 +56,16 @@ bool CharacterComponent22::PlayLayerVariant(CharacterComponent22* c) {
     AnimActionPlayer::Play(&c->layerPlayer, Entity::GetAnimationComponent(c->entity), GetVariantAction(c),
                            &params, 258);
     c->runFlags |= kLayerRunning;
+    return true;
+}
+
+bool CharacterComponent22::PlayRandomStart(CharacterComponent22* c) {
+    if (Entity::GetMotionMode(c->entity) != 0) Entity::SetMotionMode(c->entity, 0, -1);
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.startTime = RandomFloat01();
+    AnimActionPlayer::Play(&c->mainPlayer, Entity::GetAnimationComponent(c->entity), kRandomStartAction,
+                           &params, 0);
     return true;
 }
 

@@ -31,6 +31,10 @@ public:
     static bool PlayAction(CharacterComponent22* component, uint64_t clip, uint64_t action, int32_t kind);
     static bool PlayVariant(CharacterComponent22* component);
     static bool PlayLayerVariant(CharacterComponent22* component);
+    // Plays the random-start action from a random point of it, the owner out of any motion
+    // mode first.
+    static bool PlayRandomStart(CharacterComponent22* component);
+    static constexpr uint64_t kRandomStartAction = 0x12f8fcf81616fc5b;
     static void StopAll(CharacterComponent22* component);
     static bool IsPlaying(const CharacterComponent22* component) {
         return AnimActionPlayer::IsPlaying(&component->mainPlayer);

@@ -494,3 +494,15 @@ uint32_t CharacterComponent4::SubmitRequest(CharacterComponent4* component, cons
 bool CharacterComponent4::IsRequestRunning(const CharacterComponent4* component, uint32_t stamp) {
     return component->requestRunning != 0 && stamp != 0 && stamp == component->requestStamp;
 }
+
+void CharacterComponent4::SignalExit(CharacterComponent4* c) {
+    if (c->player.state == AnimActionPlayer::kPlaying &&
+        AnimActionPlayer::Signal(&c->player, kExitSignal, 5, nullptr)) {
+        if (const ActionPlacement* placement = ActionPlacementRef::Resolve(c->player.linkedPlacement)) {
+            AnimActionPlayer::ClearTarget(&c->player);
+            AnimActionPlayer::SetTarget(&c->player, placement->transform);
+        }
+    }
+    ActionReport::SetAction(&c->actionRecord, c->player.id, 0);
+    if (c->entity != nullptr) Entity::PostActionRecord(c->entity, c->actionRecord);
+}

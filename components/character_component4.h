@@ -136,6 +136,10 @@ public:
     static const MoveSequenceEntry* ActiveEntry(const CharacterComponent4* component);
     static bool EngagedFree(const CharacterComponent4* component);
     static void StopIfEngaged(CharacterComponent4* component);
+    // Signals the playing step to leave; a taken signal re-aims the step at the player's linked
+    // placement while it resolves. The owner is told in every case.
+    static void SignalExit(CharacterComponent4* component);
+    static constexpr uint64_t kExitSignal = 0x2d19e518d40792b7;
     static uint8_t ClassifyDirection(float angle);
 
     // The start the character's tasks make: the target and kind with the task's options.

@@ -168,6 +168,37 @@ TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {
     EXPECT_EQ(component->stepIndex, 2);  // kept by the stop
 }
 
+TEST_F(SequenceTest, AnExitSignalReaimsTheStepAtItsLinkedPlacementWhileItResolves) {
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    UseEntries({entry});
+    // Idle: nothing is signalled, the owner is told all the same.
+    const uint32_t before = Entity::GetActionRecordCount(&character);
+    C4::SignalExit(component);
+    EXPECT_EQ(component->player.lastSignal, 0u);
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), before + 1);
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    C4::Update(component);
+    ASSERT_TRUE(AnimActionPlayer::IsPlaying(&component->player));
+    ActionPlacement placements[2] = {{7, {}}, {9, {}}};
+    placements[1].transform.position = Vec4{4.0f, 0.0f, 1.0f, 1.0f};
+    const ActionPlacementArray array{placements, 2};
+    component->player.linkedPlacement = {&array, 1, 9};
+    C4::SignalExit(component);
+    EXPECT_EQ(component->player.lastSignal, C4::kExitSignal);
+    EXPECT_EQ(component->player.hasTarget, 1);
+    EXPECT_FLOAT_EQ(component->player.target.position.x, 4.0f);
+    ActionReport last;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &last));
+    EXPECT_EQ(last.playerId, component->player.id);
+    EXPECT_EQ(last.action, 0u);
+    // A slot given to another placement is not followed.
+    placements[1].id = 10;
+    placements[1].transform.position.x = 8.0f;
+    C4::SignalExit(component);
+    EXPECT_FLOAT_EQ(component->player.target.position.x, 4.0f);
+}
+
 TEST_F(SequenceTest, EventAAtMinusOneNeverFiresAndAOneClipSequenceEnds) {
     MoveSequenceEntry entry;
     entry.clips = &one;

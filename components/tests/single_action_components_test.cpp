@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(ActionComponentsTest, Slot22DrawsEachVariantAndRefusesOtherTypes) {
     animation.graph.blocked = 0;
     CharacterComponent22::Update(c);
     EXPECT_EQ(c->runFlags & CharacterComponent22::kMainRunning, 0);
+    delete c;
+}
+
+TEST_F(ActionComponentsTest, Slot22StartsItsRandomActionAtARandomPointOutOfAnyMotionMode) {
+    CharacterComponent22* c = CharacterComponent22::Create(&owner);
+    Entity::SetMotionMode(&owner, 2, -1);
+    animation.graph.blocked = 1;
+    SeedRandom(5);
+    const float expected = RandomFloat01();
+    SeedRandom(5);
+    EXPECT_TRUE(CharacterComponent22::PlayRandomStart(c));
+    EXPECT_EQ(Entity::GetMotionMode(&owner), 0);
+    EXPECT_EQ(c->mainPlayer.action, CharacterComponent22::kRandomStartAction);
+    EXPECT_EQ(c->mainPlayer.kind, 0);
+    EXPECT_FLOAT_EQ(c->mainPlayer.startTime, expected);
+    EXPECT_GE(c->mainPlayer.startTime, 0.0f);
+    EXPECT_LT(c->mainPlayer.startTime, 1.0f);
     delete c;
 }
 

@@ -40,6 +40,7 @@ bool AnimActionPlayer::Play(AnimActionPlayer* player, AnimationComponent* animat
     Begin(player, animation, action);
     if (animation != nullptr) RequestOnGraph(animation, action, params);
     player->kind = kind;
+    player->startTime = params != nullptr ? params->startTime : 0.0f;
     return player->state == kPlaying;
 }
 

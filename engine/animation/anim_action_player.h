@@ -13,6 +13,29 @@ struct AnimationComponent;
 struct AnimState;
 struct TargetParams;
 
+// Placements kept in an array, each under an id that changes when its slot is reused.
+struct ActionPlacement {
+    uint32_t id = 0;
+    Transform transform;
+};
+struct ActionPlacementArray {
+    const ActionPlacement* elements = nullptr;
+    int32_t count = 0;
+};
+// A placement a player's action is linked to: it resolves while the element at the index
+// still carries the id.
+struct ActionPlacementRef {
+    const ActionPlacementArray* array = nullptr;
+    int32_t index = 0;
+    uint32_t id = 0;
+
+    static const ActionPlacement* Resolve(const ActionPlacementRef& ref) {
+        if (ref.array == nullptr || ref.index < 0 || ref.index >= ref.array->count) return nullptr;
+        const ActionPlacement* element = &ref.array->elements[ref.index];
+        return element->id == ref.id ? element : nullptr;
+    }
+};
+
 struct AnimActionPlayer {
     static constexpr uint32_t kPlaying = 1;
     static constexpr uint32_t kEnded = 3;
@@ -30,6 +53,8 @@ struct AnimActionPlayer {
     Transform target;
     uint8_t hasTarget = 0;
     uint32_t blendsSet = 0;
+    float startTime = 0.0f;  // the normalised time the action started at
+    ActionPlacementRef linkedPlacement;
 
     static void Signal(AnimActionPlayer* player, AnimationComponent* animation, uint64_t state, int32_t a,
                        int32_t b, float blend, uint64_t id);
