@@ -17,6 +17,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/interaction/support_object.h"
 #include "engine/navigation/surface_queries.h"
+#include "engine/world/action_report.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
@@ -32,6 +33,8 @@ namespace {
 
 std::atomic<uint64_t> g_modeUpdates{0};
 std::atomic<uint64_t> g_modeChanges{0};
+// The kind of the action record a stop leaves behind.
+constexpr int32_t kStopRecordKind = 3;
 
 std::string DescribeModes() {
     return std::to_string(g_modeUpdates.load(std::memory_order_relaxed)) + " mode updates, " +
@@ -284,7 +287,11 @@ bool CharacterComponent0::MayStartAction(bool allowDuringClip) {
                           (IsInState(MovementStates::kMove.nameHash) && activeMode.isExplicit == 0) ||
                           (allowDuringClip && IsInClipActionState());
     // Only a stopping owner whose stop the engine has recorded may start out of another state.
-    if ((!standing || AnimGraph::IsBusy(graphB)) && !IsInStopState()) return false;
+    if (!standing || AnimGraph::IsBusy(graphB)) {
+        int32_t kind = kStopRecordKind;
+        if (!IsInStopState() || !Entity::CheckActionRecord(entity, &kind) || kind != kStopRecordKind)
+            return false;
+    }
     if (!CanAccept() || IsMoving()) return false;
     return Owner() != nullptr;
 }

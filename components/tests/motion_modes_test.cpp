@@ -294,4 +294,27 @@ TEST_F(MotionModesTest, TheGraphActionPlaysTheIdleActionAfterResettingTheLayers)
     animation.graph.activeState = nullptr;
 }
 
+TEST_F(MotionModesTest, AnActionMayStartOnlyWhileStandingWithTheSecondGraphFree) {
+    animation.graphBPresent = 0;
+    EXPECT_FALSE(component->MayStartAction(false)) << "no second graph";
+    animation.graphBPresent = 1;
+    ASSERT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    EXPECT_TRUE(component->MayStartAction(false));
+    animation.graphBState = Movement::kActionBlockingGraphState;
+    EXPECT_FALSE(component->MayStartAction(false));
+    animation.graphBState = 0;
+
+    // Busy on the second graph, or moving on an explicit mode, no action starts (a stop leaves
+    // at once, so no recorded stop lets one through).
+    animation.graphB.busy = 1;
+    EXPECT_FALSE(component->MayStartAction(false));
+    animation.graphB.busy = 0;
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    component->activeMode.isExplicit = 1;
+    EXPECT_FALSE(component->MayStartAction(false));
+    component->activeMode.isExplicit = 0;
+    EXPECT_FALSE(component->MayStartAction(false)) << "a move runs";
+}
+
 }  // namespace

@@ -41,6 +41,13 @@ bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out) {
     return true;
 }
 
+bool CheckActionRecord(const WorldEntity* entity, int32_t* kind) {
+    ActionReport last;
+    if (!GetLastActionRecord(entity, &last)) return false;
+    *kind = last.priority;
+    return true;
+}
+
 uint32_t GetActionRecordCount(const WorldEntity* entity) {
     const std::lock_guard guard(Table().mutex);
     const auto found = Table().records.find(entity);

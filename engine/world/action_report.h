@@ -30,6 +30,9 @@ void PostActionRecord(const WorldEntity* entity, const ActionReport& record,
 // The last record posted to the entity (false while none was) and how many were.
 bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out);
 uint32_t GetActionRecordCount(const WorldEntity* entity);
+// The engine's check of the entity's action record against *kind: false while the entity has
+// none; otherwise true, with *kind set to the priority of the last record.
+bool CheckActionRecord(const WorldEntity* entity, int32_t* kind);
 void ForgetActionRecords(const WorldEntity* entity);
 
 }  // namespace Entity
