@@ -93,6 +93,7 @@ TEST_F(MotionModesTest, AModeChangeIsRefusedWithoutChangingAnything) {
     };
     const std::vector<Case> cases = {
         {"a mode the owner lacks", [] {}, 0, 6},
+        {"a mode the owner lacks to leave", [] {}, 6, 0},
         {"a negative mode", [] {}, -1, 2},
         {"no animation graph", [this] { Entity::SetAnimationComponent(character, nullptr); }, 0, 2},
         {"a busy graph", [this] { animation.graph.busy = 1; }, 0, 2},
@@ -125,6 +126,57 @@ TEST_F(MotionModesTest, AModeChangeSetsTheModeAndSignalsTheGraphUntilItEnds) {
     // While the change runs, a second one waits.
     EXPECT_FALSE(C0::TryChangeMotionMode(component, 2, 1, true));
     EXPECT_EQ(Entity::GetMotionMode(character), 2);
+}
+
+TEST_F(MotionModesTest, AChangeToModeZeroWithOneChangeStateSignalsTheStateTheGraphHas) {
+    AnimGraph::AddKnownState(&animation.graph, Movement::kModeChangeStateA);  // only the first
+    Entity::SetMotionMode(character, 2, -1.0f);
+    ASSERT_TRUE(C0::TryChangeMotionMode(component, 2, 0, true));
+    EXPECT_EQ(Entity::GetMotionMode(character), 0);
+    EXPECT_EQ(MovementModeCounts::Changes() > 0, true);
+    StateRunner::Sync(&component->runner);
+    EXPECT_TRUE(component->IsInMotionModeChangeState());
+}
+
+TEST_F(MotionModesTest, TheSurfaceKindIsAskedAtTheOwnerOnceAnArrivalSucceededElseAlongAReadyPath) {
+    SurfaceOfKind(0);
+    character->velocity = {0, 0, 2, 0};
+    StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    // The owner's path unproduced: the component's own ready path is asked.
+    character->path.flags = 0;
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    // Neither ready: nothing to ask.
+    component->path.active = 0;
+    EXPECT_EQ(C0::PathMotionKind(component), 0u);
+    // A succeeded arrival asks where the owner stands: off the surface, a plain kind.
+    component->endMode = 1;
+    component->requestStatus = C0::kStatusSucceeded;
+    character->transform.position = Vec4{9.0f, 0.0f, 9.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), 0u);
+    character->transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    // Without steering the surface is not asked.
+    component->activeMode.isExplicit = 0;
+    EXPECT_EQ(C0::PathMotionKind(component), 0u);
+}
+
+TEST_F(MotionModesTest, AnIdleOwnerAskedToMoveStartsItsMoveFromTheModeUpdate) {
+    ASSERT_TRUE(component->IsInState(MovementStates::kIdle.nameHash));
+    animation.graph.busy = 1;  // no action mode can be entered: the update goes on to the stand test
+    component->activeMode.mode = 1;
+    component->requestedMode.isExplicit = 0;
+    C0::UpdateMotionMode(component);
+    StateRunner::Sync(&component->runner);
+    EXPECT_TRUE(component->IsInState(MovementStates::kIdle.nameHash)) << "nothing asks it to move";
+    component->requestedMode.isExplicit = 1;
+    component->requestedMode.mode = 1;
+    const uint64_t before = MovementModeCounts::Updates();
+    C0::UpdateMotionMode(component);
+    EXPECT_EQ(MovementModeCounts::Updates(), before + 1);
+    StateRunner::Sync(&component->runner);
+    EXPECT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
 }
 
 TEST_F(MotionModesTest, TheRouteGateAnswersForAMoveWithItsEndModesTime) {
