@@ -225,4 +225,45 @@ TEST_F(MoveLinkTest, TheLinkSteersTowardsTheDesiredTargetInItsMode) {
     EXPECT_NEAR(busyTurn, 2.0f * link.turnAmount, 1e-5f);
 }
 
+TEST_F(MoveLinkTest, TheLocomotionRequestCarriesTheMovesStateAndTheOwnersLimits) {
+    LocomotionRequest standing;
+    MoveLink::FillLocomotion(&link, &standing);
+    EXPECT_EQ(standing.directionValid, 1);
+    EXPECT_FLOAT_EQ(standing.direction.z, 1.0f);  // forward without a state of its own
+    EXPECT_EQ(standing.provider, LocomotionRequest::kNoProvider);
+    EXPECT_FLOAT_EQ(standing.rate, 1.0f);
+    EXPECT_FLOAT_EQ(standing.turnLimit, 0.0f);
+    EXPECT_FLOAT_EQ(standing.brake, 0.0f);
+    EXPECT_FLOAT_EQ(standing.weight, 0.0f);
+    EXPECT_FLOAT_EQ(standing.slowDown, 0.0f);
+
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    character->flags |= 1u << 6;
+    component->stride.rateValid = 1;
+    component->stride.playRate = 1.2f;
+    component->stride.footBlend = 0.5f;
+    component->speedFlag = 1;
+    component->requestFlagC = 1;
+    component->requestedMode.isExplicit = 1;
+    component->desiredDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    LocomotionRequest moving;
+    MoveLink::FillLocomotion(&link, &moving);
+    EXPECT_EQ(moving.provider, LocomotionRequest::kMoveTargetProvider);
+    EXPECT_EQ(moving.clip, C0::GetLocomotionClip(component, component->activeMode));
+    EXPECT_FLOAT_EQ(moving.target.x, 1.0f);
+    EXPECT_EQ(moving.footFlag, 1);
+    EXPECT_FLOAT_EQ(moving.rate, 1.2f);
+    EXPECT_FLOAT_EQ(moving.turnLimit, 150.0f);
+    EXPECT_FLOAT_EQ(moving.brake, 0.1f);
+    EXPECT_FLOAT_EQ(moving.weight, 1.0f);
+    EXPECT_FLOAT_EQ(moving.slowDown, kLowUnit);
+    character->flags &= static_cast<uint8_t>(~(1u << 6));
+    component->requestedMode.isExplicit = 0;
+    LocomotionRequest plain;
+    MoveLink::FillLocomotion(&link, &plain);
+    EXPECT_FLOAT_EQ(plain.turnLimit, 0.0f);
+    EXPECT_FLOAT_EQ(plain.target.x, 0.0f) << "only an explicit mode hands its direction on";
+}
+
 }  // namespace
