@@ -59,6 +59,19 @@ bool CharacterComponent22::PlayLayerVariant(CharacterComponent22* c) {
     return true;
 }
 
+uint64_t CharacterComponent22::GetMappedVariantClip(const CharacterComponent22* c) {
+    static constexpr uint64_t kClipOf[3][2] = {{0x52d4707d5395d822, 0xe99829cd82c8f00a},
+                                               {0xd2354b6afbc89080, 0xed22e397d516f55c},
+                                               {0x3504bdecc3b463bf, 0x7ab3e909564d7451}};
+    const AnimationComponent* animation =
+        c->entity != nullptr ? Entity::GetAnimationComponent(c->entity) : nullptr;
+    if (animation == nullptr) return 0;
+    const uint64_t mapped = AnimationComponent::MapKey(animation, GetVariantAction(c));
+    for (const auto& [key, clip] : kClipOf)
+        if (key == mapped) return clip;
+    return 0;
+}
+
 bool CharacterComponent22::PlayRandomStart(CharacterComponent22* c) {
     if (Entity::GetMotionMode(c->entity) != 0) Entity::SetMotionMode(c->entity, 0, -1);
     TargetParams params;

@@ -34,6 +34,9 @@ public:
     // Plays the random-start action from a random point of it, the owner out of any motion
     // mode first.
     static bool PlayRandomStart(CharacterComponent22* component);
+    // The clip of the variant action as the owner's graph asset maps it; 0 for a key the table
+    // does not know, or without an owner or animation component.
+    static uint64_t GetMappedVariantClip(const CharacterComponent22* component);
     static constexpr uint64_t kRandomStartAction = 0x12f8fcf81616fc5b;
     static void StopAll(CharacterComponent22* component);
     static bool IsPlaying(const CharacterComponent22* component) {

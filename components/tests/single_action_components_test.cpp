@@ -108,6 +108,31 @@ TEST_F(ActionComponentsTest, Slot22DrawsEachVariantAndRefusesOtherTypes) {
     delete c;
 }
 
+TEST_F(ActionComponentsTest, Slot22MapsItsVariantActionThroughTheGraphAssetToItsClip) {
+    CharacterComponent22* c = CharacterComponent22::Create(&owner);
+    const uint64_t clips[3] = {0xe99829cd82c8f00a, 0xed22e397d516f55c, 0x7ab3e909564d7451};
+    for (uint8_t variant = 0; variant < 3; ++variant) {
+        c->variant = variant;
+        EXPECT_EQ(CharacterComponent22::GetMappedVariantClip(c), clips[variant]) << int(variant);
+    }
+    // The asset renames the first variant's action to the third's, and another to a key the
+    // table does not know.
+    const uint64_t from[2] = {CharacterComponent22::kVariantActions[0],
+                              CharacterComponent22::kVariantActions[1]};
+    const uint64_t to[2] = {CharacterComponent22::kVariantActions[2], 0x1234};
+    const AnimKeyMap map{2, from, to};
+    animation.graphKeyMap = &map;
+    c->variant = 0;
+    EXPECT_EQ(CharacterComponent22::GetMappedVariantClip(c), clips[2]);
+    c->variant = 1;
+    EXPECT_EQ(CharacterComponent22::GetMappedVariantClip(c), 0u);
+    animation.graphKeyMap = nullptr;
+    Entity::SetAnimationComponent(&owner, nullptr);
+    EXPECT_EQ(CharacterComponent22::GetMappedVariantClip(c), 0u);
+    Entity::SetAnimationComponent(&owner, &animation);
+    delete c;
+}
+
 TEST_F(ActionComponentsTest, Slot22StartsItsRandomActionAtARandomPointOutOfAnyMotionMode) {
     CharacterComponent22* c = CharacterComponent22::Create(&owner);
     Entity::SetMotionMode(&owner, 2, -1);

@@ -99,6 +99,13 @@ struct ReactionPoseRecord {
     uint64_t partialKey = 0;
 };
 
+// The keys the graph asset renames: a key found in `from` stands for the one beside it in `to`.
+struct AnimKeyMap {
+    int32_t count = 0;
+    const uint64_t* from = nullptr;
+    const uint64_t* to = nullptr;
+};
+
 struct AnimationComponent {
     static constexpr uint32_t kMaxPoseRecords = 2;
     static constexpr uint32_t kMaxBindings = 8;
@@ -159,6 +166,15 @@ struct AnimationComponent {
     uint64_t preparedSet;
     int32_t preparedFlag;
     uint32_t prepareCount;
+    // The renames of the graph asset the component plays, null for none.
+    const AnimKeyMap* graphKeyMap;
+    // The key as the graph asset names it: its rename, else the key itself.
+    static uint64_t MapKey(const AnimationComponent* component, uint64_t key) {
+        const AnimKeyMap* map = component != nullptr ? component->graphKeyMap : nullptr;
+        for (int32_t i = 0; map != nullptr && i < map->count; ++i)
+            if (map->from[i] == key) return map->to[i];
+        return key;
+    }
     ReactionPoseRecord reactionPose;
 
     static AnimGraph* GetGraphB(AnimationComponent* component) {
