@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "components/move_link.h"
 #include "components/movement_actions.h"
@@ -181,6 +182,24 @@ TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
     EXPECT_EQ(boosted.keys[0].key, MoveLink::kBoostKey);
     EXPECT_FLOAT_EQ(boosted.keys[0].value, 6.0f);
     EXPECT_FLOAT_EQ(boosted.keys[1].value, 1.0f);  // key 3 appears first from entry 1 then entry 2
+
+    // The turn key passes while the mode's turn limit stays within the link's angle, never
+    // while boosted.
+    moving->parameters.count = 1;
+    moving->parameters.entries[0] = {MoveLink::kTurnKey, 1.0f};
+    link.boost = 0;
+    link.cosine = 0.0f;  // 90 degrees
+    for (const auto& [limit, boost, kept] :
+         {std::tuple{45.0f, 0, true}, std::tuple{120.0f, 0, false}, std::tuple{45.0f, 1, false}}) {
+        moving->parameters.turnLimit = limit;
+        link.boost = static_cast<uint8_t>(boost);
+        LocomotionRequest turning;
+        MoveLink::FillLocomotion(&link, &turning);
+        const bool found =
+            std::any_of(turning.keys, turning.keys + turning.keyCount,
+                        [](const LocomotionRequest::KeyedValue& k) { return k.key == MoveLink::kTurnKey; });
+        EXPECT_EQ(found, kept) << limit << " " << boost;
+    }
     character->componentTable = nullptr;
     delete table;  // the table owns the component now
     component = nullptr;
