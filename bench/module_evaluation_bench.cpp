@@ -52,7 +52,8 @@ struct SpotWorld {
             if (i > 1) hostiles.push_back(c->transform.position);
         }
         SetPlayerCharacter(characters[1].get());
-        for (const auto& character : characters) WorldEntityManager::EnterEntity(world.manager(), character.get());
+        for (const auto& character : characters)
+            WorldEntityManager::EnterEntity(world.manager(), character.get());
         WorldEntityManager::Update(world.manager());
         BehaviourModule::Init(&module, owner, 33);
     }
@@ -60,7 +61,8 @@ struct SpotWorld {
         StateRunner::Destroy(&module.runner);
         owner->eventTracker = nullptr;
         SetPlayerCharacter(nullptr);
-        for (const auto& character : characters) WorldEntityManager::RemoveEntity(world.manager(), character.get());
+        for (const auto& character : characters)
+            WorldEntityManager::RemoveEntity(world.manager(), character.get());
         TeamRelations::Reset(TeamRelations::GetTable());
     }
 
