@@ -174,6 +174,23 @@ float RouteDistance(const RouteEntry* route, const HerdMemberRecord* record) {
     return wrapped < 0.0f ? wrapped + length : wrapped;
 }
 
+// Points a move at a point as the character would stand there, with the herd's gait, facing and
+// limits.
+void AimMoveAt(Character* c, const Vec4& point, int32_t gait, const Vec4& facing, float radius, float speed,
+               MoveToTaskParams* params) {
+    Transform wanted;
+    Transform::InitIdentity(&wanted);
+    wanted.position = point;
+    Transform destination;
+    Character::ComputeMoveDestination(c, &destination, wanted, 1);
+    params->destination = LocationRef::At(destination.position);
+    params->settings.direction = facing;
+    params->settings.engineKey = Module::kGaitKey;
+    params->settings.moveMode = gait;
+    params->limitA = radius;
+    params->limitB = speed;
+}
+
 // Walks the member along its route object from its look-ahead point on to the route's end.
 void WalkRoute(Character* c, const HerdMemberRecord* record, int32_t gait, const Vec4& facing, float radius,
                float speed) {
@@ -195,17 +212,8 @@ void WalkRoute(Character* c, const HerdMemberRecord* record, int32_t gait, const
     params.routeStart = distance;
     params.routeEnd = length;
     params.routeParamA = kRouteValue;
-    Transform wanted;
-    Transform::InitIdentity(&wanted);
-    wanted.position = Route::GetPoint(route, Route::GetPointCount(route) - 1);
-    Transform destination;
-    Character::ComputeMoveDestination(c, &destination, wanted, 1);
-    params.destination = LocationRef::At(destination.position);
-    params.settings.direction = facing;
-    params.settings.engineKey = Module::kGaitKey;
-    params.settings.moveMode = gait;
-    params.limitA = radius;
-    params.limitB = speed;
+    AimMoveAt(c, Route::GetPoint(route, Route::GetPointCount(route) - 1), gait, facing, radius, speed,
+              &params);
     ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
 }
 
@@ -694,17 +702,7 @@ private:
             if (mode == 1) {
                 MoveToTaskParams params;
                 MoveToTaskParams::Init(&params);
-                Transform wanted;
-                Transform::InitIdentity(&wanted);
-                wanted.position = record->routeTarget;
-                Transform destination;
-                Character::ComputeMoveDestination(c, &destination, wanted, 1);
-                params.destination = LocationRef::At(destination.position);
-                params.settings.direction = facing;
-                params.settings.engineKey = Module::kGaitKey;
-                params.settings.moveMode = gait;
-                params.limitA = radius;
-                params.limitB = speed;
+                AimMoveAt(c, record->routeTarget, gait, facing, radius, speed, &params);
                 if (auto* running = static_cast<MoveToTask*>(Running(c, MoveToTask::StaticType()))) {
                     running->SetDestination(params.destination, 3);
                     running->SetMoveMode(gait);
