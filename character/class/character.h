@@ -2314,12 +2314,12 @@ public:
     }
     uint32_t flaggedReactions = 0;
     uint32_t heldReleaseRequests = 0;
+    // The effect component lives on the world entity, where the bone effects read it too.
     static EffectComponent* GetEffectComponent(const Character* character) {
-        return character->effectComponent;
+        return static_cast<EffectComponent*>(character->effectComponent);
     }
 
     uint8_t reactionFlags = 0;
-    EffectComponent* effectComponent = nullptr;
 
     // The behaviour's target: a point (its w a scatter radius) or an object.
     static void SetBehaviourTarget(Character* character, const Vec4& point, float followRate,
