@@ -1,6 +1,7 @@
 #include "engine/animation/entity_layout.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -8,7 +9,8 @@ namespace {
 
 struct Built {
     std::mutex mutex;
-    std::map<const WorldEntity*, EntityLayout*> layouts;
+    // Owned here, so layouts of entities still alive at exit go with the registry.
+    std::map<const WorldEntity*, std::unique_ptr<EntityLayout>> layouts;
     EntityLayout::Passes passes{};
     int32_t builtCount = 0;
 };
@@ -106,9 +108,7 @@ EntityLayout* EntityLayout::BuildFor(WorldEntity* entity) {
     if (passes.declare != nullptr) passes.declare(entity, layout);
     if (passes.create != nullptr) passes.create(entity, layout);
     std::lock_guard<std::mutex> lock(state.mutex);
-    EntityLayout*& held = state.layouts[entity];
-    delete held;
-    held = layout;
+    state.layouts[entity].reset(layout);
     ++state.builtCount;
     return layout;
 }
@@ -117,7 +117,7 @@ EntityLayout* EntityLayout::Of(const WorldEntity* entity) {
     Built& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     auto found = state.layouts.find(entity);
-    return found != state.layouts.end() ? found->second : nullptr;
+    return found != state.layouts.end() ? found->second.get() : nullptr;
 }
 
 void EntityLayout::Forget(const WorldEntity* entity) {
@@ -125,7 +125,6 @@ void EntityLayout::Forget(const WorldEntity* entity) {
     std::lock_guard<std::mutex> lock(state.mutex);
     auto found = state.layouts.find(entity);
     if (found == state.layouts.end()) return;
-    delete found->second;
     state.layouts.erase(found);
 }
 
