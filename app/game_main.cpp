@@ -85,6 +85,7 @@
 #include "options/parameter_table.h"
 #include "options/player_record80.h"
 #include "options/player_slots.h"
+#include "options/sphere_volumes.h"
 #include "options/team_index.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/platform_services.h"
@@ -581,6 +582,7 @@ void RegisterLateServices() {
     if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))
         EngineScopedService::SetUp(service21);
     if (auto* service18 = MakeService<StageNotifyService>(18)) StageNotifyService::SetUp(service18, 10239);
+    RegisterVolumeCallbacks();
 }
 
 void StartWorldServices() {

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "engine/core/assert.h"
+#include "engine/platform/session.h"
+#include "engine/spatial/named_handlers.h"
+#include "engine/spatial/point_test_hook.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -40,7 +45,33 @@ void RemoveAt(SphereVolumeSet* set, uint32_t i) {
     --set->count;
 }
 
+// The smallest sphere holding the segment: its midpoint, half its length.
+Vec4 BoundSegment(const Vec4& p, const Vec4& q) {
+    const Vec4 centre = (p + q) * 0.5f;
+    return Vec4{centre.x, centre.y, centre.z, Distance3(p, q) * 0.5f};
+}
+
+Vec4 PlacePoint(const Transform& transform, const Vec4& point) {
+    const Vec4 turned = Transform::Rotate(&transform, point);
+    return Vec4{transform.position.x + turned.x, transform.position.y + turned.y, transform.position.z + turned.z,
+                0.0f};
+}
+
+Vec4 MapPoint(const VolumePathContext* context, const Vec4& point) {
+    return context != nullptr ? PlacePoint(*context, point) : point;
+}
+
+// The engine's search knows only its context and the step's ends: it hands the callback record
+// as its context and searches in world space.
+float VolumeStepCost(const void* context, const void* /*region*/, const Vec4* from, const Vec4* to) {
+    return VolumeSegmentCost(static_cast<const VolumeCostCallback*>(context), nullptr, nullptr, *from, *to,
+                             nullptr);
+}
+
 }  // namespace
+
+VolumeResetTest CharacterVolumeResetTest = nullptr;
+uint8_t VolumeResetGuard = 0;
 
 void SphereVolume::Init(SphereVolume* volume, const Vec4& sphere, const Quat& rotation,
                         const GameTime& expiry, const WorldEntity* entity, int32_t value) {
@@ -51,6 +82,21 @@ void SphereVolume::Init(SphereVolume* volume, const Vec4& sphere, const Quat& ro
     volume->entity = entity != nullptr ? entity->GetHandle() : EntityHandle{};
     volume->value = value;
     volume->record = kNoRecord;
+}
+
+void SphereVolume::InitFromRecord(SphereVolume* volume, uint64_t record, const Vec4& position,
+                                  const Quat& rotation, const GameTime& expiry, const WorldEntity* entity,
+                                  int32_t value) {
+    const auto* definition = static_cast<const SphereVolumeDefinition*>(NameRegistry::Get(record));
+    if (definition == nullptr) AssertFail("definition != nullptr", "a sphere volume's record is not filed");
+    const float radius = definition->farRadius > 0.0f ? definition->farRadius : definition->nearRadius;
+    Init(volume, Vec4{position.x, position.y, position.z, radius}, rotation, expiry, entity, value);
+    volume->record = record;
+}
+
+bool SphereVolume::IsExpired(const SphereVolume* volume, GameTime now) {
+    if (volume->expiry == kNeverTime) return !volume->entity.IsLive();
+    return volume->expiry < now;
 }
 
 void SphereVolume::InitEmpty(SphereVolume* volume) {
@@ -88,6 +134,18 @@ void SphereVolumeSet::Clear(SphereVolumeSet* set) {
 void SphereVolumeSet::RemoveByOwner(SphereVolumeSet* set, uint64_t owner) {
     for (uint32_t i = set->count; i-- > 0;)
         if (set->volumes[i].owner == owner) RemoveAt(set, i);
+}
+
+void SphereVolumeSet::Prune(SphereVolumeSet* set) {
+    const WorldEntity* player = GetPlayerCharacter();
+    if (VolumeResetGuard == 0 && NetworkSessionFlag == 0 && player != nullptr &&
+        CharacterVolumeResetTest != nullptr && CharacterVolumeResetTest(player)) {
+        set->count = 0;
+        return;
+    }
+    const GameTime now = NowOf(nullptr);
+    for (uint32_t i = set->count; i-- > 0;)
+        if (SphereVolume::IsExpired(&set->volumes[i], now)) RemoveAt(set, i);
 }
 
 SphereVolumeSet* GetSphereVolumeSet() {
@@ -152,4 +210,75 @@ bool TestSegmentAgainstVolume(const SphereVolume* volume, const Vec4& p, const V
     if (hit != nullptr) *hit = p + (q - p) * t;
     if (sphere != nullptr) *sphere = own;
     return true;
+}
+
+bool TestSegmentAgainstVolumeSet(const Vec4& p, const Vec4& q, float margin, Vec4* hit, Vec4* sphere) {
+    Vec4 bound = BoundSegment(p, q);
+    bound.w += margin;
+    const SphereVolume* near[SphereVolumeSet::kCapacity];
+    const int32_t count =
+        CollectOverlappingVolumes(GetSphereVolumeSet(), bound, near, static_cast<int32_t>(SphereVolumeSet::kCapacity));
+    for (int32_t i = 0; i < count; ++i)
+        if (TestSegmentAgainstVolume(near[i], p, q, margin, hit, sphere)) return true;
+    return false;
+}
+
+bool TestShapeAgainstVolumes(const PointShape* shape, const Transform& transform, float margin, Vec4* hit,
+                             Vec4* sphere) {
+    const uint32_t count = shape->GetPointCount();
+    if (count == 0) return false;
+    const SphereVolumeSet* set = GetSphereVolumeSet();
+    if (count == 1) {
+        Vec4 point = PlacePoint(transform, shape->GetPoint(0));
+        point.w = margin;
+        Vec4 found;
+        if (!FindNearestVolume(set, point, nullptr, &found)) return false;
+        if (hit != nullptr) *hit = point;
+        if (sphere != nullptr) *sphere = found;
+        return true;
+    }
+    Vec4 previous = PlacePoint(transform, shape->GetPoint(0));
+    for (uint32_t i = 1; i < count; ++i) {
+        const Vec4 current = PlacePoint(transform, shape->GetPoint(i));
+        Vec4 at;
+        Vec4 centre;
+        if (TestSegmentAgainstVolumeSet(previous, current, margin, &at, &centre)) {
+            const bool startsInside = FindNearestVolume(set, previous, nullptr, nullptr);
+            const bool crosses = startsInside || TestSegmentAgainstVolumeSet(previous, current, 0.0f, nullptr, nullptr) ||
+                                 Dot3(current - centre, current - previous) < 0.0f;
+            if (crosses) {
+                if (hit != nullptr) *hit = at;
+                if (sphere != nullptr) *sphere = centre;
+                return true;
+            }
+        }
+        previous = current;
+    }
+    return false;
+}
+
+bool IsPointInVolume(const Vec4& point) {
+    return FindNearestVolume(GetSphereVolumeSet(), point, nullptr, nullptr);
+}
+
+float VolumeSegmentCost(const VolumeCostCallback* callback, const VolumePathContext* context,
+                        const VolumePathEdge* edge, const Vec4& from, const Vec4& to, uint8_t* outFlag) {
+    const float length = Distance3(from, to);
+    const float margin = callback != nullptr ? callback->margin : 0.0f;
+    const Vec4 a = MapPoint(context, from);
+    const Vec4 b = MapPoint(context, to);
+    bool crosses = TestSegmentAgainstVolumeSet(a, b, margin, nullptr, nullptr);
+    if (!crosses && edge != nullptr) {
+        const Vec4 m = (MapPoint(context, edge->controls[0]) + MapPoint(context, edge->controls[1])) * 0.5f;
+        crosses = TestSegmentAgainstVolumeSet(a, m, margin, nullptr, nullptr) ||
+                  TestSegmentAgainstVolumeSet(m, b, margin, nullptr, nullptr);
+    }
+    if (!crosses) return length;
+    if (callback != nullptr && callback->report != nullptr && outFlag != nullptr) *outFlag = 1;
+    return length * kVolumeCrossingPenalty;
+}
+
+void RegisterVolumeCallbacks() {
+    NamedCallbackRegistry::Register(kVolumeSegmentCostName, &VolumeStepCost);
+    SetPointTestHook(&IsPointInVolume);
 }

@@ -15,6 +15,7 @@
 #include "engine/render/volume_system.h"
 #include "engine/render/volume_table.h"
 #include "engine/spatial/volume_sources.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/look_query.h"
 #include "engine/world/population.h"
@@ -23,6 +24,7 @@
 #include "engine/world/world_answers.h"
 #include "entities/hinged_object.h"
 #include "knowledge/look_profiles.h"
+#include "options/sphere_volumes.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/level_grid.h"
@@ -222,10 +224,13 @@ struct SphereBatch {
 };
 
 void GatherSpheres(bool variant, const CharacterSnapshot* variantSnapshot, SphereBatch* batch) {
-    const SphereVolumeList* list = GetSphereVolumeList();
-    for (int32_t i = 0; i < list->count; ++i) {
-        const SphereVolumeEntry* entry = &list->entries[i];
-        if (SphereVolumeList::Includes(entry)) batch->Add(entry->sphere, entry->sphere.w + kSphereMargin);
+    const SphereVolumeSet* set = GetSphereVolumeSet();
+    const GameTime now = NowOf(nullptr);
+    for (uint32_t i = 0; i < set->count; ++i) {
+        const SphereVolume* volume = &set->volumes[i];
+        Vec4 sphere;
+        if (!SphereVolume::IsExpired(volume, now))
+            batch->Add(*SphereVolume::GetSphere(volume, &sphere), volume->radius + kSphereMargin);
     }
     if (!variant) {
         BodyList* bodies = GetBodyList();

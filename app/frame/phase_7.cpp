@@ -16,6 +16,7 @@
 #include "families/entity/family_a_registry.h"
 #include "options/frame_state.h"
 #include "options/player_slot_frame.h"
+#include "options/sphere_volumes.h"
 #include "platform/lighting/device_output_set.h"
 #include "platform/lighting_core.h"
 #include "platform/platform_services.h"
@@ -205,6 +206,7 @@ void RunLateServiceSteps(float stepSeconds) {
     DeviceOutputSet::UpdateAll(GetDeviceOutputSet());
     TraceFrameStep("7.developerRequests");
     RpcEndpoint::Serve();
+    SphereVolumeSet::Prune(GetSphereVolumeSet());
 }
 
 void RunDebugFlagSteps(const FrameState* clock) {

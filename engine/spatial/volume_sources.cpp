@@ -4,22 +4,11 @@
 
 namespace {
 
-SphereVolumeList g_spheres{};
 BodyList g_bodies;
 InterestList g_interest{};
 AreaList g_areas{};
 
 }  // namespace
-
-bool SphereVolumeList::Add(SphereVolumeList* list, const Vec4& sphere, bool excluded) {
-    if (list->count >= kCapacity) return false;
-    list->entries[list->count++] = SphereVolumeEntry{sphere, static_cast<uint8_t>(excluded ? 1 : 0)};
-    return true;
-}
-
-SphereVolumeList* GetSphereVolumeList() {
-    return &g_spheres;
-}
 
 bool BodyList::Add(BodyList* list, const ListedBody& body) {
     SpinHold hold(&list->lock);
@@ -100,7 +89,6 @@ AreaList* GetAreaList() {
 }
 
 void ResetVolumeSources() {
-    g_spheres.count = 0;
     {
         SpinHold hold(&g_bodies.lock);
         g_bodies.count = 0;

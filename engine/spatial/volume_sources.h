@@ -1,7 +1,7 @@
 #pragma once
 
-// What the world's presentation gather builds its spheres and grids from: the global list of
-// sphere volumes, the engine's body list under its own lock, the list of entities of
+// What the world's presentation gather builds its spheres and grids from, beside the game's
+// sphere volumes: the engine's body list under its own lock, the list of entities of
 // interest and the engine's area list. Each keeps what tests and the level put in it.
 
 #include <cstdint>
@@ -9,24 +9,6 @@
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-
-struct SphereVolumeEntry {
-    Vec4 sphere;  // centre x, y, z and radius
-    uint8_t excluded;
-};
-
-struct SphereVolumeList {
-    static constexpr int32_t kCapacity = 64;
-
-    // The entry's test: false for an entry the gather leaves out.
-    static bool Includes(const SphereVolumeEntry* entry) { return entry->excluded == 0; }
-    // False, nothing added, once the list is full.
-    static bool Add(SphereVolumeList* list, const Vec4& sphere, bool excluded);
-
-    SphereVolumeEntry entries[kCapacity];
-    int32_t count;
-};
-SphereVolumeList* GetSphereVolumeList();
 
 // A body of the engine's body list: its entity and its two body records.
 struct ListedBody {
@@ -100,5 +82,5 @@ struct AreaList {
 };
 AreaList* GetAreaList();
 
-// Empties all four, as a level unload does.
+// Empties all three, as a level unload does.
 void ResetVolumeSources();

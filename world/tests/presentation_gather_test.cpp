@@ -18,6 +18,7 @@
 #include "engine/world/world_answers.h"
 #include "entities/hinged_object.h"
 #include "knowledge/look_profiles.h"
+#include "options/sphere_volumes.h"
 #include "world/level_grid.h"
 #include "world/tests/population_fixture.h"
 
@@ -32,6 +33,7 @@ protected:
         VolumeSystem::Reset(GetVolumeSystem());
         VolumeTable::Reset(GetVolumeTable());
         ResetVolumeSources();
+        SphereVolumeSet::Clear(GetSphereVolumeSet());
         LookProfiles::Reset();
         WorldQuery::SetGameMode(0);
         NavMesh::Reset();
@@ -42,6 +44,7 @@ protected:
         for (int32_t slot : hingedSlots_) HingedObjectPool::Remove(GetHingedObjectPool(), slot);
         for (EngineObject& part : parts_) ObjectId::Forget(&part);
         ResetVolumeSources();
+        SphereVolumeSet::Clear(GetSphereVolumeSet());
         LookProfiles::Reset();
         NavMesh::Reset();
         PopulationFixture::TearDown();
@@ -271,8 +274,13 @@ TEST_F(PresentationGatherTest, ALookTurnsToATargetWithABodyAndNamesIt) {
 }
 
 TEST_F(PresentationGatherTest, NoMoreThan152SpheresWhateverTheSourcesHold) {
-    for (int32_t i = 0; i < SphereVolumeList::kCapacity; ++i)
-        SphereVolumeList::Add(GetSphereVolumeList(), {static_cast<float>(i), 0, 0, 1.0f}, i == 0);
+    // The first volume outlived the entity it lived with, so it is expired.
+    for (uint32_t i = 0; i < SphereVolumeSet::kCapacity; ++i) {
+        SphereVolume volume;
+        SphereVolume::Init(&volume, {static_cast<float>(i), 0, 0, 1.0f}, Quat{}, i == 0 ? kNeverTime : kFarFuture,
+                           nullptr, 0);
+        SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 0);
+    }
     Character* body = Stand(0.0f);
     struct Down : Character {
         bool IsOutOfAction() const override { return true; }
@@ -293,12 +301,12 @@ TEST_F(PresentationGatherTest, NoMoreThan152SpheresWhateverTheSourcesHold) {
 
     ASSERT_EQ(VolumeSystem::GetSphereCount(GetVolumeSystem()), VolumeSystem::kSphereCapacity);
     const Vec4* spheres = VolumeSystem::GetSpheres(GetVolumeSystem());
-    // The excluded first entry is left out; each listed sphere grows by the margin.
+    // The expired first volume is left out; each live sphere grows by the margin.
     EXPECT_EQ(spheres[0].x, 1.0f);
     EXPECT_EQ(spheres[0].w, 1.25f);
     // A body without its first record gives its second.
-    EXPECT_EQ(spheres[SphereVolumeList::kCapacity - 1].x, 2.0f);
-    EXPECT_EQ(spheres[SphereVolumeList::kCapacity - 1].w, 0.75f);
+    EXPECT_EQ(spheres[SphereVolumeSet::kCapacity - 1].x, 2.0f);
+    EXPECT_EQ(spheres[SphereVolumeSet::kCapacity - 1].w, 0.75f);
 }
 
 TEST_F(PresentationGatherTest, BodiesGiveSpheresOnlyWhileTheVariantFlagIsClear) {
