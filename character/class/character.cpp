@@ -1,4 +1,5 @@
 #include "character/class/character.h"
+#include "character/core/movement_corrections.h"
 
 #include <cmath>
 #include <cstring>
@@ -181,6 +182,7 @@ Character::~Character() {
     SendDestructionNotice(this);
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
+    RemoveMover(this);
     // Nor its held point: the world's copy would keep the point taken for everyone else.
     if (auto store = GetCharacterWorldHooks().storeInteractionRecord) store(GetHandle(), InteractionRecord{});
     // The sight candidates give their cached view records back.

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/core/movement_corrections.h"
 #include "engine/actors/component_table.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "entities/types/bone_effects.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
@@ -153,6 +155,7 @@ void Character::PhysicsStep() {
     stepCountdown = stepCountdown > 0 ? stepCountdown - 1 : 0;
     if (IsHeldByEngine(this)) return;
     if (holdSteps > 0) --holdSteps;
+    StepMovementCorrections(this, GetPlayerCharacter());
     UpdateTrackedStillStamp(this);
     EmitPulseSignal(this);
     EmitPointSignal(this);

@@ -26,6 +26,7 @@
 #include "character/class/tier_override_table.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/movement_corrections.h"
 #include "components/table_parts.h"
 #include "engine/actors/anchor_records.h"
 #include "engine/actors/attachment_record.h"
@@ -962,6 +963,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     KeepStance(this);
     if (EngineStateRecord* engineRecord = Entity::GetEngineStateRecord(this)) engineRecord->startWord = 1;
     RegisterNavAgent(this);
+    FileAsMover(this);
     if (TeamRelations::Test(2, team)) {
         if (CameraTrackHook track = GetCameraTrackHook()) track(this, kCameraTrackKey);
     }

@@ -11,6 +11,7 @@
 #include "character/class/character_debug_variables.h"
 #include "character/class/character_run_counts.h"
 #include "character/class/item_records.h"
+#include "character/class/screen_presence.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/memory/profile_scope.h"
@@ -273,6 +274,7 @@ void Character::FullUpdate(GameTime now) {
     EndTimedControlHold(this, now);
     AnnounceTarget(this);
     RenewDefaultRequest(this);
+    ScoreScreenPresence(this);
     if (PresenceAbsent(this) || IsStampConditionMet()) presenceStamp = now;
     if ((updateFlagsA & kPlacementPending) != 0) {
         ApplyPlacement(this, placementPointSet != 0 ? &placementPoint : nullptr);

@@ -1,15 +1,18 @@
 #include "character/class/screen_presence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
 #include "engine/actors/actor_capsule.h"
 #include "engine/core/assert.h"
+#include "engine/core/run_summary.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_lookup_table.h"
@@ -18,6 +21,18 @@
 #include "options/frame_state.h"
 
 namespace {
+
+std::atomic<uint64_t> g_scored{0};
+std::atomic<uint64_t> g_inView{0};
+
+// "4800 scored, 0 in view"
+std::string DescribePresence() {
+    const uint64_t scored = g_scored.load();
+    if (scored == 0) return "";
+    return std::to_string(scored) + " scored, " + std::to_string(g_inView.load()) + " in view";
+}
+
+const RunSummary::Registration kPresenceSummary{"screen presence", &DescribePresence};
 
 constexpr float u = kBlendUnitWeight;
 // The view grid's size.
@@ -169,4 +184,11 @@ float Character::EvaluateScreenPresence(const Character* character) {
     const float a = presenceFactor * edgeCurveY * edgeCurveX * prominenceFactor * distanceFactor;
     const float b = edgeX * edgeY * valueFactor;
     return std::max(a, b) * at;
+}
+
+float ScoreScreenPresence(const Character* character) {
+    const float score = Character::EvaluateScreenPresence(character);
+    g_scored.fetch_add(1, std::memory_order_relaxed);
+    if (score > 0.0f) g_inView.fetch_add(1, std::memory_order_relaxed);
+    return score;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Character;
+
 namespace PresenceValues {
 
 // Values must be finite and within this bound; any other counts as 0, and is reported once.
@@ -19,3 +21,7 @@ int32_t ReportedCount();
 void Reset();
 
 }  // namespace PresenceValues
+
+// The character update's presence test: the score, counted for the run's summary as scored
+// and, when above 0, in view.
+float ScoreScreenPresence(const Character* character);

@@ -146,3 +146,20 @@ TEST(CharacterRun, EveryUpdateComputesTheBlendStateAndThePlayRate) {
         << output;
     EXPECT_NE(output.find("play rates: " + updates + " set (0 away from 1)"), std::string::npos) << output;
 }
+
+// Every physics step corrects the place each watcher is about to take against its neighbours'
+// capsules and the nearest player, and every update scores its screen presence. The data
+// stands no two watchers within reach and names no player, so nothing is pushed or kept clear,
+// no player contact is tested, and no watcher is in view.
+TEST(CharacterRun, EveryFrameCorrectsThePlaceAgainstNeighboursAndScoresScreenPresence) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::string updates = std::to_string(kFrames * kCharacters);
+    EXPECT_NE(output.find("movement corrections: " + updates +
+                          " separations (0 pushed, 0 touching ahead), 0 kept clear of a player; 0 player "
+                          "contact tests, 0 contacts, 0 pushed out"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("screen presence: " + updates + " scored, 0 in view"), std::string::npos) << output;
+}
