@@ -144,6 +144,20 @@ TEST_F(MotionModesTest, TheSurfaceKindIsAskedAtTheOwnerOnceAnArrivalSucceededEls
     StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
     ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
     EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    // An arrival still under way asks along the path, wherever the owner stands.
+    component->endMode = 1;
+    character->transform.position = Vec4{9.0f, 0.0f, 9.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    component->endMode = 0;
+    character->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    // The owner's own path, over polygons of kind 1, comes before the component's.
+    ASSERT_NE(NavMesh::AddArea({3, -1, -2, 1}, {6, 1, 6, 1}), nullptr);
+    for (float z = 0.0f; z <= 4.0f; z += 0.25f) NavMesh::FindPolygon({4, 0, z, 1})->kind = 1;
+    const PathObject ownPath = character->path;
+    character->path.points[0] = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    character->path.points[1] = Vec4{4.0f, 0.0f, 4.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialB);
+    character->path = ownPath;
     // The owner's path unproduced: the component's own ready path is asked.
     character->path.flags = 0;
     EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);

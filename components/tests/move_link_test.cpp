@@ -5,6 +5,8 @@
 
 #include "components/move_link.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/animation/pose.h"
+#include "engine/memory/frame_memory.h"
 
 namespace {
 
@@ -264,6 +266,40 @@ TEST_F(MoveLinkTest, TheLocomotionRequestCarriesTheMovesStateAndTheOwnersLimits)
     MoveLink::FillLocomotion(&link, &plain);
     EXPECT_FLOAT_EQ(plain.turnLimit, 0.0f);
     EXPECT_FLOAT_EQ(plain.target.x, 0.0f) << "only an explicit mode hands its direction on";
+}
+
+TEST_F(MoveLinkTest, TheFootEffectorsMoveTowardsTheFootTargetsOnlyWhileTheBlendIsOn) {
+    Pose pose;
+    Pose::SetEffector(&pose, MoveLink::kFootEffectors[0], Vec4{0.0f, 0.0f, 0.0f, 0.0f}, Vec4{});
+    Pose::SetEffector(&pose, MoveLink::kFootEffectors[1], Vec4{2.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 0.0f, 4.0f, 0.0f});
+    Pose::SetEffector(&pose, 0x99, Vec4{5.0f, 5.0f, 5.0f, 0.0f}, Vec4{});
+    component->stride.footTargets[0] = Vec4{1.0f, 0.0f, 0.0f, 0.0f};  // first foot's position
+    component->stride.footTargets[1] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's position
+    component->stride.footTargets[2] = Vec4{0.0f, 0.0f, 2.0f, 0.0f};  // first foot's velocity
+    component->stride.footTargets[3] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's velocity
+    component->stride.footBlend = 0.0f;
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "the blend is off";
+
+    component->stride.footBlend = 0.25f;
+    const Pose* blended = MoveLink::BlendFootTargets(&link, &pose);
+    ASSERT_NE(blended, &pose);
+    const PoseEffector* first = Pose::GetEffector(blended, MoveLink::kFootEffectors[0]);
+    const PoseEffector* second = Pose::GetEffector(blended, MoveLink::kFootEffectors[1]);
+    EXPECT_FLOAT_EQ(first->position.x, 0.25f);
+    EXPECT_FLOAT_EQ(first->velocity.z, 0.5f);
+    EXPECT_FLOAT_EQ(second->position.x, 1.5f);
+    EXPECT_FLOAT_EQ(second->velocity.z, 3.0f);
+    EXPECT_FLOAT_EQ(Pose::GetEffector(blended, 0x99)->position.x, 5.0f) << "other effectors stay";
+    EXPECT_FLOAT_EQ(Pose::GetEffector(&pose, MoveLink::kFootEffectors[0])->position.x, 0.0f)
+        << "the owner's pose is not changed";
+
+    FrameAlloc(16, 0, 16);
+    FrameMemory::SetLimitForTests(FrameMemory::Used());  // no copy can be made
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose);
+    FrameMemory::SetLimitForTests(0);
+    FrameMemory::Reset();
+    link.owner = nullptr;
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "no movement component";
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include "components/character_component12.h"
 #include "components/character_component22.h"
 #include "components/character_component6.h"
+#include "components/lookup_table_component.h"
+#include "behaviour/behaviour_module.h"
+#include "character/class/character_type_ref.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -148,6 +152,115 @@ TEST_F(ActionComponentsTest, Slot22StartsItsRandomActionAtARandomPointOutOfAnyMo
     EXPECT_GE(c->mainPlayer.startTime, 0.0f);
     EXPECT_LT(c->mainPlayer.startTime, 1.0f);
     delete c;
+}
+
+class HoldingCharacter : public Character {
+public:
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+class BlockQueryModule : public BehaviourModule {
+public:
+    BlockQueryModule() : BehaviourModule("blocking") {}
+    void OnMessage(Character*, NamedMessage* message) override {
+        if (answers && message->id == CharacterComponent22::kBlockQueryMessage)
+            message->result = TypedValue::MakeBool(true);
+    }
+    bool answers = false;
+};
+
+TEST(Slot22BlockMask, TheModuleThenTheHeldItemByTypeKindThenTheRunningActionDecide) {
+    HoldingCharacter owner;
+    CharacterTypeRecord type;
+    owner.typeRef.typeRecord = &type;
+    BlockQueryModule module;
+    owner.activeModule = &module;
+    const ItemCategoryRecord kind20{20};
+    const ItemCategoryRecord kind3{3};
+    HeldItemDefinition plain{};
+    HeldItemDefinition special{};
+    special.categoryRecord = &kind20;
+    plain.categoryRecord = &kind3;
+    HeldItem ready{};
+    ready.definition = &plain;
+    ready.active = 1;
+    HeldItem notReady = ready;
+    notReady.active = 0;
+    HeldItem specialItem = ready;
+    specialItem.definition = &special;
+    CharacterComponent22* c = CharacterComponent22::Create(&owner);
+    const struct {
+        bool moduleAnswers;
+        int32_t typeKind;
+        HeldItem* item;
+        bool running;
+        uint64_t mask;
+    } cases[] = {
+        {true, 4, &specialItem, true, 0x400000},    // the module's answer comes first
+        {false, 4, &specialItem, false, 0x100000},  // kind 4: a kind-20 item
+        {false, 4, &notReady, false, 0x100000},     // kind 4: an item not ready for use
+        {false, 4, &ready, true, 0x400000000},      // kind 4 with a usable item: the action
+        {false, 7, &specialItem, false, 0x200000},
+        {false, 8, &specialItem, false, 0x200000},
+        {false, 7, &notReady, false, 0},            // readiness matters for kind 4 only
+        {false, 5, &specialItem, false, 0},
+        {false, 5, nullptr, true, 0x400000000},
+        {false, 4, nullptr, false, 0},
+    };
+    for (const auto& k : cases) {
+        module.answers = k.moduleAnswers;
+        type.typeCode = k.typeKind;
+        owner.held = k.item;
+        c->runFlags = k.running ? CharacterComponent22::kMainRunning : 0;
+        EXPECT_EQ(CharacterComponent22::BlockMask(c), k.mask)
+            << k.moduleAnswers << " kind " << k.typeKind << " running " << k.running;
+    }
+    c->entity = nullptr;
+    EXPECT_EQ(CharacterComponent22::BlockMask(c), 0u);
+    owner.activeModule = nullptr;
+    delete c;
+}
+
+TEST(LookupTableComponent, StartsEmptyStoresByKeyPairAndResetsToEmpty) {
+    LookupTableComponent* c = LookupTableComponent::Create(77);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(LookupTableComponent::GetLookup(c)->argument, 77u);
+    EXPECT_EQ(LookupTableComponent::GetLookup(c)->count, KeyedLookup::kCapacity);
+    EXPECT_EQ(LookupTableComponent::Find(c, 5, 1), 0u);
+
+    EXPECT_TRUE(LookupTableComponent::Store(c, 5, 9, 40));  // any nonzero flag is the pair (5, 1)
+    EXPECT_TRUE(LookupTableComponent::Store(c, 5, 0, 41));
+    EXPECT_TRUE(LookupTableComponent::Store(c, 5, 1, 42));  // the same pair: replaced, not added
+    EXPECT_FALSE(LookupTableComponent::Store(c, 0, 0, 1)) << "the free pair is never stored";
+    EXPECT_EQ(LookupTableComponent::Find(c, 5, 1), 42u);
+    EXPECT_EQ(LookupTableComponent::Find(c, 5, 0), 41u);
+    EXPECT_EQ(LookupTableComponent::FindFirst(c, 5), 42u);
+    KeyedLookupEntry entry;
+    EXPECT_EQ(LookupTableComponent::Fill(c, &entry, 5, 0), &entry);
+    EXPECT_EQ(entry.value, 41u);
+    LookupTableComponent::Fill(c, &entry, 6, 0);
+    EXPECT_EQ(entry.first, 0u);
+
+    for (uint64_t key = 100; key < 100 + KeyedLookup::kCapacity - 2; ++key)
+        ASSERT_TRUE(LookupTableComponent::Store(c, key, 0, 1)) << key;
+    EXPECT_FALSE(LookupTableComponent::Store(c, 999, 0, 1)) << "all 72 entries are taken";
+    LookupTableComponent::Reset(c);
+    EXPECT_EQ(LookupTableComponent::Find(c, 5, 1), 0u);
+    EXPECT_TRUE(LookupTableComponent::Store(c, 999, 0, 3));
+    delete c;
+}
+
+TEST(LookupTableComponent, TheTableItIsBuiltFromIsFiledOnlyWhileItIsBuilt) {
+    KeyedLookup lookup;
+    EXPECT_FALSE(KeyedLookup::Build(&lookup, LookupTableComponent::kTableKey, 0));
+    EXPECT_EQ(lookup.count, 0);
+    const KeyedLookupEntry filed[2] = {{1, 2, 3}, {4, 5, 6}};
+    KeyedLookupTables::Register(0x51, filed, 2);
+    ASSERT_TRUE(KeyedLookup::Build(&lookup, 0x51, 0));
+    KeyedLookupTables::Unregister(0x51);
+    EXPECT_EQ(KeyedLookup::Find(&lookup, 4, 5), 6u);
+    EXPECT_FALSE(KeyedLookup::Store(&lookup, 7, false, 1)) << "a table without free entries is full";
 }
 
 }  // namespace
