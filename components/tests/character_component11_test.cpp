@@ -35,6 +35,7 @@ TEST(SupportComponent, AttachEntersTheDefaultStateAtWeightOne) {
     EXPECT_TRUE(C11::IsInDefaultState(c));
     EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
     EXPECT_EQ(SupportComponentCounts::Live(), live + 1);
+    EXPECT_EQ(C11::GetStateBlockSize(), 288u) << "the engine base is smaller";
     C11::SetWeight(c, 0.25f);
     C11::EnterDefault(c);
     EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
@@ -281,7 +282,7 @@ TEST(SupportComponent, TheExitActionReturnsTheGraphToIdleReportsItAndReleasesThe
     ASSERT_TRUE(Entity::GetLastActionRecord(&owner, &report));
     EXPECT_EQ(report.action, C11::kExitState);
     EXPECT_EQ(report.playerId, animation.graph.requestId);
-    EXPECT_FLOAT_EQ(report.values[0], C11::kDefaultBlendTime);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(report.values[i], C11::kDefaultBlendTime) << i;
     EXPECT_FLOAT_EQ(report.values[3], 1.0f);
     EXPECT_EQ(c->support.releases, 1u);
     delete c;

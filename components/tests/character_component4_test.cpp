@@ -10,7 +10,10 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
+#include "engine/core/services.h"
 #include "engine/world/world.h"
+#include "options/frame_state.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -18,6 +21,13 @@ using C4 = CharacterComponent4;
 
 constexpr uint64_t kTypeKey = 0x70e4;
 constexpr uint64_t kSetKey = 0x5e7;
+
+// An owner whose override priority a test sets.
+class SequenceCharacter : public Character {
+public:
+    int32_t GetOverridePriority() const override { return priority; }
+    int32_t priority = kNoOverridePriority;
+};
 
 class SequenceTest : public ::testing::Test {
 protected:
@@ -68,7 +78,7 @@ protected:
 
     float savedStep = 0.0f;
     EntityClock clock{};
-    Character character;
+    SequenceCharacter character;
     AnimationComponent animation{};
     AnimClip clips[3];
     uint64_t setKey = kSetKey;
@@ -133,6 +143,122 @@ TEST_F(SequenceTest, TheMasksAndStanceMustMatchTheOwner) {
     EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kVariant1), (std::vector<int32_t>{3}));  // the others are variant 2
     Entity::SetMotionMode(&character, 1, -1.0f);
     EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirClassOfEntries) {
+    const uint16_t motionClasses[6] = {1, 2, 4, 8, 32, 64};
+    std::vector<MoveSequenceEntry> byMotion;
+    for (uint16_t mask : motionClasses) {
+        MoveSequenceEntry e;
+        e.clips = &one;
+        e.motionMask = mask;
+        byMotion.push_back(e);
+    }
+    UseEntries(byMotion);
+    for (int32_t mode = 0; mode < 6; ++mode) {
+        Entity::SetMotionMode(&character, mode, -1.0f);
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{mode})) << "motion mode " << mode;
+    }
+    Entity::SetMotionMode(&character, 0, -1.0f);
+
+    std::vector<MoveSequenceEntry> byPriority;
+    for (uint8_t mask : {1, 2, 4}) {
+        MoveSequenceEntry e;
+        e.clips = &one;
+        e.priorityMask = mask;
+        byPriority.push_back(e);
+    }
+    UseEntries(byPriority);
+    const struct {
+        int32_t priority;
+        std::vector<int32_t> expected;
+    } priorities[] = {{0, {1}}, {1, {2}}, {2, {2}}, {3, {0}}, {4, {0, 1, 2}}, {-1, {0, 1, 2}}};
+    for (const auto& k : priorities) {
+        character.priority = k.priority;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), k.expected) << "priority " << k.priority;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kAnyPriority), (std::vector<int32_t>{0, 1, 2}));
+    }
+    character.priority = SequenceCharacter::kNoOverridePriority;
+
+    // Bit 12 of the value must agree; the rest must lie within the mask unless bit 19 allows any.
+    std::vector<MoveSequenceEntry> byValue;
+    for (uint32_t mask : {0x0u, 0x1000u, 0x3u, 0x80000u}) {
+        MoveSequenceEntry e;
+        e.clips = &one;
+        e.valueMask = mask;
+        byValue.push_back(e);
+    }
+    UseEntries(byValue);
+    const struct {
+        int32_t value;
+        std::vector<int32_t> expected;
+    } values[] = {{0, {0, 2, 3}}, {1, {2, 3}}, {0x1000, {1}}, {0x80000, {0, 2, 3}}};
+    for (const auto& k : values) {
+        component->requestValue = k.value;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), k.expected) << "value " << k.value;
+    }
+    component->requestValue = 0;
+}
+
+TEST_F(SequenceTest, ClipsThatOtherEngagedCharactersPlayAreAvoidedUnlessEveryCandidateIs) {
+    FrameState clockState;
+    FrameState* frame = FrameState::Construct(&clockState);
+    frame->frameStepSeconds = 1.0f / 30.0f;
+    ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
+    void* memory = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+    WorldEntityManager* manager = WorldEntityManager::Construct(memory);
+    WorldEntityManager::Init(manager);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
+
+    MoveSequenceEntry first;
+    first.clips = &one;  // clip 0xc0
+    const uint64_t secondKey = 0xc1;
+    const MoveSequenceClipList secondList{1, &secondKey};
+    MoveSequenceEntry second;
+    second.clips = &secondList;
+    UseEntries({first, second});
+    character.componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(character.componentTable, 4, component);
+    WorldEntityManager::EnterEntity(manager, &character);
+    // Two others: one engaged in clip 0xc0, one idle whose last candidate was 0xc1.
+    Character others[2];
+    const uint64_t playing[2] = {0xc0, 0xc1};
+    for (int32_t i = 0; i < 2; ++i) {
+        others[i].componentTable = CharacterComponentTable::Create();
+        C4* theirs = C4::Create(&others[i]);
+        ComponentTable::Set(others[i].componentTable, 4, theirs);
+        theirs->candidateClip = playing[i];
+        if (i == 0) {
+            theirs->player.state = AnimActionPlayer::kPlaying;
+            theirs->player.action = 1;
+        }
+        WorldEntityManager::EnterEntity(manager, &others[i]);
+    }
+    WorldEntityManager::Update(manager);
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{1})) << "0xc0 is in use";
+    // Both clips in use: the choice falls back to every candidate.
+    C4* second4 = C4::Of(&others[1]);
+    second4->player.state = AnimActionPlayer::kPlaying;
+    second4->player.action = 1;
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0, 1}));
+
+    for (Character& other : others) {
+        WorldEntityManager::RemoveEntity(manager, &other);
+        delete other.componentTable;
+        other.componentTable = nullptr;
+        Entity::ForgetState(&other);
+    }
+    WorldEntityManager::RemoveEntity(manager, &character);
+    WorldEntityManager::Update(manager);
+    ComponentTable::Set(character.componentTable, 4, nullptr);  // the table deletes it
+    component = nullptr;
+    delete character.componentTable;
+    character.componentTable = nullptr;
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    WorldEntityManager::Release(manager);
+    manager->~WorldEntityManager();
+    ::operator delete(memory, std::align_val_t{128});
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
 }
 
 TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {

@@ -302,4 +302,67 @@ TEST_F(MoveLinkTest, TheFootEffectorsMoveTowardsTheFootTargetsOnlyWhileTheBlendI
     EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "no movement component";
 }
 
+TEST_F(MoveLinkTest, AMovingOwnerRefusesATwoPointPassTargetItsRemainingDistanceMatches) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    component->requestedMode.isExplicit = 1;
+    const struct {
+        const char* what;
+        float pointZ;  // the owner stands at the origin
+        bool flag;
+        int32_t endMode;
+        bool accepts;
+    } cases[] = {
+        {"the point where the travel ends", 4.5f, true, 0, false},
+        {"a point well short of it", 3.0f, true, 0, true},
+        {"a point well past it", 7.0f, true, 0, true},
+        {"without the flag", 4.5f, false, 0, true},
+        {"an arrival", 4.5f, true, 1, true},
+    };
+    for (const auto& k : cases) {
+        component->remainingDistance = 5.0f;
+        component->endMode = k.endMode;
+        EXPECT_EQ(MoveLink::AcceptsTarget(&link, 1.0f, k.flag, Vec4{0.0f, 0.0f, k.pointZ, 1.0f}), k.accepts)
+            << k.what;
+    }
+    component->endMode = 0;
+    component->requestedMode.isExplicit = 0;
+    EXPECT_FALSE(MoveLink::AcceptsTarget(&link, 1.0f, false, Vec4{0.0f, 0.0f, 3.0f, 1.0f})) << "not explicit";
+    link.owner = nullptr;
+    component->requestedMode.isExplicit = 1;
+    EXPECT_FALSE(MoveLink::AcceptsTarget(&link, 1.0f, false, Vec4{0.0f, 0.0f, 3.0f, 1.0f}))
+        << "no movement component";
+}
+
+TEST_F(MoveLinkTest, ABoostWithoutABoostEntryPutsTheScaledBoostKey) {
+    link.boost = 1;
+    link.boostFactor = 2.0f;
+    LocomotionRequest request;
+    MoveLink::FillLocomotion(&link, &request);
+    ASSERT_EQ(request.keyCount, 1);
+    EXPECT_EQ(request.keys[0].key, MoveLink::kBoostKey);
+    EXPECT_FLOAT_EQ(request.keys[0].value, kLowUnit * MoveLinkTuning::gBoostScale * 2.0f);
+    link.boost = 0;
+    LocomotionRequest plain;
+    MoveLink::FillLocomotion(&link, &plain);
+    EXPECT_EQ(plain.keyCount, 0);
+}
+
+TEST_F(MoveLinkTest, TheSmoothedDirectionFollowsTheWantedPointWithoutOvershoot) {
+    MoveLink::Init(&link, character);  // looking along +z; the target lies along +x
+    ASSERT_FLOAT_EQ(targeting->targetPoint.x, 1.0f);
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_GT(link.smoothedDirection.x, 0.0f);
+    EXPECT_GT(link.smoothedDirection.z, 0.0f) << "one frame turns part of the way";
+    float previousZ = link.smoothedDirection.z;
+    for (int32_t frame = 0; frame < 90; ++frame) {
+        MoveLink::Update(&link, {0.0f, 0.0f, {}});
+        EXPECT_LE(link.smoothedDirection.z, previousZ + 1e-6f) << frame;
+        EXPECT_GE(link.smoothedDirection.z, -1e-4f) << "never past the target, frame " << frame;
+        previousZ = link.smoothedDirection.z;
+    }
+    EXPECT_NEAR(link.smoothedDirection.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(Length3(link.smoothedDirection), 1.0f, 1e-5f);
+}
+
 }  // namespace
