@@ -229,6 +229,30 @@ TEST_F(MotionModesTest, ARouteIsUsableForEveryActionModeButTheThreeWithSetNamesM
     delete gated;
 }
 
+TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
+    component->hasLocomotionSets = 1;
+    component->setNames[0] = 0xa1;
+    component->setNames[1] = 0xa2;
+    component->setNames[2] = 0xa3;
+    const struct {
+        int32_t mode;
+        uint64_t set;
+    } cases[] = {{0, 0xa3}, {1, 0xa1}, {2, 0xa2}, {3, 0x77}, {-1, 0x77}};
+    for (const auto& k : cases) {
+        animation.variantSet = 0x77;
+        EXPECT_TRUE(component->ApplyActionMode(k.mode));
+        EXPECT_EQ(animation.variantSet, k.set) << "mode " << k.mode;
+    }
+    component->hasLocomotionSets = 0;
+    animation.variantSet = 0x77;
+    EXPECT_FALSE(component->ApplyActionMode(1));
+    EXPECT_EQ(animation.variantSet, 0x77u);
+    component->hasLocomotionSets = 1;
+    Entity::SetLocomotionData(character, nullptr);
+    EXPECT_FALSE(component->ApplyActionMode(1));
+    EXPECT_EQ(animation.variantSet, 0x77u);
+}
+
 class SelectedActionTest : public MotionModesTest {
 protected:
     // Plays a selected action of two seconds with a support object reaching `length`.

@@ -17,6 +17,9 @@ TEST(StridePhases, PhasesWrapTheShorterWayAndPhasesBehindCountDouble) {
     EXPECT_NEAR(C0::PhaseDiff(0.9f, 0.1f), 0.2f, 1e-6f);
     EXPECT_NEAR(C0::PhaseDiff(0.1f, 0.9f), -0.2f, 1e-6f);
     EXPECT_NEAR(C0::PhaseDiff(0.2f, 0.4f), 0.2f, 1e-6f);
+    // Exactly half a cycle apart is not yet the other way round.
+    EXPECT_FLOAT_EQ(C0::PhaseDiff(0.0f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(C0::PhaseDiff(0.5f, 0.0f), -0.5f);
     EXPECT_NEAR(C0::PhaseDistance(0.4f, 0.2f), 0.4f, 1e-6f);  // behind: double
     EXPECT_NEAR(C0::PhaseDistance(0.2f, 0.4f), 0.2f, 1e-6f);
     EXPECT_FLOAT_EQ(C0::PhaseDistance(-1.0f, 0.2f), kFarDistance);
@@ -129,6 +132,25 @@ TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     AnimClip still = reference;
     still.duration = 0.0f;
     EXPECT_TRUE(C0::StepWithinLimits(&node, &still, 1.0f, 0.0f));
+    animation.graphB.activeState = nullptr;
+}
+
+TEST_F(StrideTest, WalkInPlaceNodesOfEveryLayerCountOnceEach) {
+    animation.graphBPresent = 1;
+    AnimState node{};
+    node.nameHash = kWalkInPlaceState;
+    node.normalisedTime = 0.5f;
+    node.clipKey = StrideMatchBlock::kReferenceClip;
+    AnimState second = node;
+    AnimGraphLayer first{{&node, &second}, 2, 1.0f};  // the active node also sits in layer 0
+    AnimState third = node;
+    AnimGraphLayer other{{&third}, 1, 1.0f};
+    animation.graphB.activeState = &node;
+    animation.graphB.layers[0] = &first;
+    animation.graphB.layers[1] = &other;
+    animation.graphB.layerCount = 2;
+    EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 3);
+    animation.graphB.layerCount = 0;
     animation.graphB.activeState = nullptr;
 }
 
