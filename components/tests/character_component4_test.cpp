@@ -14,6 +14,7 @@
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "world/world_entity_manager.h"
+#include "engine/world/messages.h"
 
 namespace {
 
@@ -180,6 +181,19 @@ TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirCl
     }
     character.priority = SequenceCharacter::kNoOverridePriority;
 
+    std::vector<MoveSequenceEntry> byMode;
+    for (uint8_t mask : {1, 2}) {
+        MoveSequenceEntry e;
+        e.clips = &one;
+        e.modeMask = mask;
+        byMode.push_back(e);
+    }
+    UseEntries(byMode);
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0}));
+    character.modeFlag = 1;
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{1}));
+    character.modeFlag = 0;
+
     // Bit 12 of the value must agree; the rest must lie within the mask unless bit 19 allows any.
     std::vector<MoveSequenceEntry> byValue;
     for (uint32_t mask : {0x0u, 0x1000u, 0x3u, 0x80000u}) {
@@ -259,6 +273,39 @@ TEST_F(SequenceTest, ClipsThatOtherEngagedCharactersPlayAreAvoidedUnlessEveryCan
     manager->~WorldEntityManager();
     ::operator delete(memory, std::align_val_t{128});
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+int32_t g_stepMessages = 0;
+void CountStepMessage(void*, NamedMessage*) {
+    ++g_stepMessages;
+}
+
+TEST_F(SequenceTest, EachStepAnnouncesAndReportsItselfAndCarriesItsEventArguments) {
+    constexpr uint64_t kStepMessage = 0x949be7b7822d4798;
+    RegisterNamedMessageListener(kStepMessage, &CountStepMessage, nullptr);
+    g_stepMessages = 0;
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 0.2f;
+    entry.eventAArg = 1;
+    UseEntries({entry});
+    const uint32_t records = Entity::GetActionRecordCount(&character);
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    EXPECT_EQ(g_stepMessages, 1);
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), records + 1);
+    EXPECT_EQ(component->stateFlags & 0x30, 0x10) << "event A's argument, not B's";
+    EXPECT_TRUE(C4::EngagedFree(component));
+    component->stateFlags |= 0x40;
+    EXPECT_FALSE(C4::EngagedFree(component)) << "the entry flag holds it";
+    component->stateFlags &= static_cast<uint8_t>(~0x40);
+    // The one clip ends; no further step is tried once the list is done.
+    for (int32_t frame = 0; frame < 5; ++frame) C4::Update(component);
+    EXPECT_EQ(component->failedSteps, 0u);
+    EXPECT_EQ(g_stepMessages, 1);
+    component->reportedKind = 9;
+    C4::Stop(component);
+    EXPECT_EQ(component->reportedKind, 4);
+    UnregisterNamedMessageListener(kStepMessage, &CountStepMessage, nullptr);
 }
 
 TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {
