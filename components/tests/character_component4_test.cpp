@@ -147,29 +147,26 @@ TEST_F(SequenceTest, TheMasksAndStanceMustMatchTheOwner) {
 }
 
 TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirClassOfEntries) {
-    const uint16_t motionClasses[6] = {1, 2, 4, 8, 32, 64};
-    std::vector<MoveSequenceEntry> byMotion;
-    for (uint16_t mask : motionClasses) {
-        MoveSequenceEntry e;
-        e.clips = &one;
-        e.motionMask = mask;
-        byMotion.push_back(e);
-    }
-    UseEntries(byMotion);
+    // One entry for each value of one field, the others as the defaults.
+    const auto oneEntryEach = [&](auto setField, auto... values) {
+        std::vector<MoveSequenceEntry> list;
+        for (const uint32_t value : {static_cast<uint32_t>(values)...}) {
+            MoveSequenceEntry e;
+            e.clips = &one;
+            setField(e, value);
+            list.push_back(e);
+        }
+        UseEntries(list);
+    };
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.motionMask = static_cast<uint16_t>(v); }, 1, 2, 4, 8, 32,
+                 64);
     for (int32_t mode = 0; mode < 6; ++mode) {
         Entity::SetMotionMode(&character, mode, -1.0f);
         EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{mode})) << "motion mode " << mode;
     }
     Entity::SetMotionMode(&character, 0, -1.0f);
 
-    std::vector<MoveSequenceEntry> byPriority;
-    for (uint8_t mask : {1, 2, 4}) {
-        MoveSequenceEntry e;
-        e.clips = &one;
-        e.priorityMask = mask;
-        byPriority.push_back(e);
-    }
-    UseEntries(byPriority);
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.priorityMask = static_cast<uint8_t>(v); }, 1, 2, 4);
     const struct {
         int32_t priority;
         std::vector<int32_t> expected;
@@ -181,28 +178,14 @@ TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirCl
     }
     character.priority = SequenceCharacter::kNoOverridePriority;
 
-    std::vector<MoveSequenceEntry> byMode;
-    for (uint8_t mask : {1, 2}) {
-        MoveSequenceEntry e;
-        e.clips = &one;
-        e.modeMask = mask;
-        byMode.push_back(e);
-    }
-    UseEntries(byMode);
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.modeMask = static_cast<uint8_t>(v); }, 1, 2);
     EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0}));
     character.modeFlag = 1;
     EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{1}));
     character.modeFlag = 0;
 
     // Bit 12 of the value must agree; the rest must lie within the mask unless bit 19 allows any.
-    std::vector<MoveSequenceEntry> byValue;
-    for (uint32_t mask : {0x0u, 0x1000u, 0x3u, 0x80000u}) {
-        MoveSequenceEntry e;
-        e.clips = &one;
-        e.valueMask = mask;
-        byValue.push_back(e);
-    }
-    UseEntries(byValue);
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.valueMask = v; }, 0x0, 0x1000, 0x3, 0x80000);
     const struct {
         int32_t value;
         std::vector<int32_t> expected;

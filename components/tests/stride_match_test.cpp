@@ -57,6 +57,14 @@ protected:
         clip.trackCount = 3;
         return clip;
     }
+    // A walk-in-place node of the second graph halfway through the reference clip.
+    static AnimState WalkInPlaceNode() {
+        AnimState node{};
+        node.nameHash = kWalkInPlaceState;
+        node.normalisedTime = 0.5f;
+        node.clipKey = StrideMatchBlock::kReferenceClip;
+        return node;
+    }
     static constexpr uint64_t kStrideClip = 0x57de;
     AnimClip reference;
     AnimClip stride;
@@ -114,10 +122,7 @@ TEST_F(StrideTest, ASmoothedRateNeverPassesItsTarget) {
 
 TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     animation.graphBPresent = 1;
-    AnimState node{};
-    node.nameHash = kWalkInPlaceState;
-    node.normalisedTime = 0.5f;
-    node.clipKey = StrideMatchBlock::kReferenceClip;
+    AnimState node = WalkInPlaceNode();
     animation.graphB.activeState = &node;
     EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 1);  // 1.5 a second
     EXPECT_EQ(C0::CountBlockingSteps(component, 2.0f), 0);
@@ -137,10 +142,7 @@ TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
 
 TEST_F(StrideTest, WalkInPlaceNodesOfEveryLayerCountOnceEach) {
     animation.graphBPresent = 1;
-    AnimState node{};
-    node.nameHash = kWalkInPlaceState;
-    node.normalisedTime = 0.5f;
-    node.clipKey = StrideMatchBlock::kReferenceClip;
+    AnimState node = WalkInPlaceNode();
     AnimState second = node;
     AnimGraphLayer first{{&node, &second}, 2, 1.0f};  // the active node also sits in layer 0
     AnimState third = node;
