@@ -6,16 +6,16 @@
 #include "engine/memory/memory.h"
 
 LookupTableComponent* LookupTableComponent::Create(uint64_t argument) {
-    // The lookup is built from a table filed for the build only: 72 free entries.
+    // Every lookup is built from one table of 72 free entries, filed once: filing and
+    // withdrawing it around each build would let two builds on two threads race.
     static const KeyedLookupEntry kEmptyTable[KeyedLookup::kCapacity] = {};
+    static const bool filed = (KeyedLookupTables::Register(kTableKey, kEmptyTable, KeyedLookup::kCapacity), true);
+    (void)filed;
     void* block = MemAlloc(sizeof(LookupTableComponent));
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(LookupTableComponent));
     auto* component = new (block) LookupTableComponent();
-    KeyedLookupTables::Register(kTableKey, kEmptyTable, KeyedLookup::kCapacity);
-    const bool built = KeyedLookup::Build(&component->lookup, kTableKey, argument);
-    KeyedLookupTables::Unregister(kTableKey);
-    if (built) return component;
+    if (KeyedLookup::Build(&component->lookup, kTableKey, argument)) return component;
     component->~LookupTableComponent();
     MemFree(block, sizeof(LookupTableComponent));
     return nullptr;

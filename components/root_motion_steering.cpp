@@ -47,12 +47,10 @@ struct PlacementChange {
 
 void FollowPlacement(AnimNode* node, void* context) {
     if (node == nullptr || node->rootFlag == 0) return;
+    // The alignment only turns the owner in place, so the turn about its place is the whole change.
     const auto* change = static_cast<const PlacementChange*>(context);
     const Quat turn = Multiply(change->after.rotation, Conjugate(change->before.rotation));
-    Transform moved = TurnedAbout(*AnimNode::GetTransform(node), change->before.position, turn);
-    const Vec4 shift = change->after.position - change->before.position;
-    moved.position = moved.position + Vec4{shift.x, shift.y, shift.z, 0.0f};
-    AnimNode::SetTransform(node, moved);
+    AnimNode::SetTransform(node, TurnedAbout(*AnimNode::GetTransform(node), change->before.position, turn));
 }
 
 CharacterComponent0* MovementOf(WorldEntity* entity) {

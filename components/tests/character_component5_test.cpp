@@ -203,4 +203,36 @@ TEST_F(HeldItemTest, RequestsAreRefusedWhileEventsAreOffOrInStateFive) {
     EXPECT_EQ(component->requestValue, 4);
 }
 
+TEST_F(HeldItemTest, ThePosePlaysOnlyInAnItemPoseStateAndOnlyForAKeyOfItsOwn) {
+    Character item;
+    AnimState itemPose{};
+    itemPose.nameHash = 0x1024e0e2a79e3e56;  // one of the graph's item-pose states
+    AnimState other{};
+    other.nameHash = 0x1234;
+    animation.graph.blocked = 1;
+    const struct {
+        const char* what;
+        AnimState* node;
+        uint64_t poseKey;
+        bool plays;
+    } cases[] = {
+        {"an item pose with a key", &itemPose, 0x77, true},
+        {"another state", &other, 0x78, false},
+        {"no state", nullptr, 0x79, false},
+        {"the item's default key", &itemPose, C5::kDefaultPoseKey, false},
+    };
+    for (const auto& k : cases) {
+        AnimActionPlayer::Abort(&component->posePlayer);
+        component->resolvedPoseKey = 0;
+        animation.graph.activeState = k.node;
+        C5::SetHeldItem(component, &item, 0x1);
+        component->pendingPoseKey = k.poseKey;
+        C5::UpdatePose(component);
+        EXPECT_EQ(AnimActionPlayer::IsPlaying(&component->posePlayer), k.plays) << k.what;
+        EXPECT_FLOAT_EQ(pose->value, k.plays ? C5::kParamFullValue : 0.0f) << k.what;
+        if (k.plays) EXPECT_EQ(component->posePlayer.action, k.poseKey);
+    }
+    animation.graph.activeState = nullptr;
+}
+
 }  // namespace

@@ -21,6 +21,9 @@ class RootMotionTest : public MovementFixture {
 protected:
     void SetUp() override {
         MovementFixture::SetUp();
+        table = CharacterComponentTable::Create();
+        ComponentTable::Set(table, 0, component);
+        character->componentTable = table;
         savedRate = gSteerTurnRate;
         gSteerTurnRate = 1000.0f;  // the whole turn in one frame
         component->activeMode.isExplicit = 1;
@@ -33,8 +36,12 @@ protected:
     void TearDown() override {
         gSteerTurnRate = savedRate;
         RootMotion::SetTravelContext(character, nullptr);
+        character->componentTable = nullptr;
+        delete table;  // with the component it holds
+        component = nullptr;
         MovementFixture::TearDown();
     }
+    CharacterComponentTable* table = nullptr;
     float savedRate = 0.0f;
     AnimNodeData data;
     AnimNode node;
@@ -43,11 +50,18 @@ protected:
 };
 
 TEST_F(RootMotionTest, TheRootMotionTurnsTowardsTheHeadingAboutTheInputPosition) {
+    // Through the hooks the animation update calls, from a place off the origin.
+    const Vec4 shift{2.0f, 0.0f, 3.0f, 0.0f};
+    Transform from = in;
+    from.position = in.position + shift;
     Transform turned = out;
-    ASSERT_TRUE(C0::AdjustRootMotion(component, &node, in, &turned));
-    EXPECT_NEAR(turned.position.x, 1.0f, 1e-4f);
-    EXPECT_NEAR(turned.position.z, 0.0f, 1e-4f);
+    turned.position = out.position + shift;
+    ASSERT_TRUE(RootMotion::Adjust(character, &node, from, &turned));
+    EXPECT_NEAR(turned.position.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(turned.position.z, 3.0f, 1e-4f);
     EXPECT_NEAR(ForwardAxis(turned.rotation).x, 1.0f, 1e-4f);
+    WorldEntity stranger;
+    EXPECT_FALSE(RootMotion::Adjust(&stranger, &node, from, &turned)) << "no movement component";
 
     // At no steering rate nothing turns; at a small one the turn is a share of the way.
     gSteerTurnRate = 0.0f;
@@ -119,9 +133,7 @@ TEST_F(RootMotionTest, AligningTurnsTheNodeAndCarriesTheAttachedRootNodesWithIt)
     TravelContext::Attach(&travel, &loose);
     RootMotion::SetTravelContext(character, &travel);
 
-    EXPECT_FALSE(RootMotion::Align(character, &node)) << "an owner without a table has no steering";
-    EXPECT_FLOAT_EQ(ForwardAxis(node.output.rotation).z, 1.0f);
-    ASSERT_TRUE(C0::AlignNodeToSteer(component, &node));
+    ASSERT_TRUE(RootMotion::Align(character, &node)) << "through the hooks";
     EXPECT_NEAR(ForwardAxis(node.output.rotation).x, 1.0f, 1e-4f);
     EXPECT_NEAR(carried.output.position.x, 2.0f, 1e-4f) << "turned about the owner's place";
     EXPECT_NEAR(carried.output.position.z, 0.0f, 1e-4f);
@@ -133,6 +145,17 @@ TEST_F(RootMotionTest, AligningTurnsTheNodeAndCarriesTheAttachedRootNodesWithIt)
     component->orientOnly = 1;
     EXPECT_TRUE(C0::AlignNodeToSteer(component, &node));
     EXPECT_NEAR(ForwardAxis(node.output.rotation).z, 1.0f, 1e-5f);
+    // Without a frame step the node is not turned either.
+    component->orientOnly = 0;
+    const float savedStep = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.0f);
+    EXPECT_TRUE(C0::AlignNodeToSteer(component, &node));
+    EXPECT_NEAR(ForwardAxis(node.output.rotation).z, 1.0f, 1e-5f);
+    SetFrameDeltaTime(savedStep);
+    WorldEntity* owner = component->entity;
+    component->entity = nullptr;
+    EXPECT_FALSE(C0::AlignNodeToSteer(component, &node)) << "no owner";
+    component->entity = owner;
     node.data = nullptr;
     EXPECT_FALSE(C0::AlignNodeToSteer(component, &node));
 }

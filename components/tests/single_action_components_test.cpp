@@ -421,12 +421,20 @@ TEST(LookupTableComponent, StartsEmptyStoresByKeyPairAndResetsToEmpty) {
     LookupTableComponent::Reset(c);
     EXPECT_EQ(LookupTableComponent::Find(c, 5, 1), 0u);
     EXPECT_TRUE(LookupTableComponent::Store(c, 999, 0, 3));
+
+    // The frame's work updates the player only while the component has an owner.
+    c->FrameWork();
+    EXPECT_EQ(c->player.updates, 0u);
+    WorldEntity owner;
+    c->entity = &owner;
+    c->FrameWork();
+    EXPECT_EQ(c->player.updates, 1u);
     delete c;
 }
 
-TEST(LookupTableComponent, TheTableItIsBuiltFromIsFiledOnlyWhileItIsBuilt) {
+TEST(LookupTableComponent, ALookupIsBuiltOnlyFromAFiledTableAndCopiesIt) {
     KeyedLookup lookup;
-    EXPECT_FALSE(KeyedLookup::Build(&lookup, LookupTableComponent::kTableKey, 0));
+    EXPECT_FALSE(KeyedLookup::Build(&lookup, 0x51, 0));
     EXPECT_EQ(lookup.count, 0);
     const KeyedLookupEntry filed[2] = {{1, 2, 3}, {4, 5, 6}};
     KeyedLookupTables::Register(0x51, filed, 2);
