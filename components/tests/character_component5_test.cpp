@@ -235,4 +235,48 @@ TEST_F(HeldItemTest, ThePosePlaysOnlyInAnItemPoseStateAndOnlyForAKeyOfItsOwn) {
     animation.graph.activeState = nullptr;
 }
 
+TEST_F(HeldItemTest, ThePoseIsBlockedInTheIdleAndReleaseStatesAndAReleaseRemembersIt) {
+    const struct {
+        uint64_t state;  // 0: no current state
+        bool notBlocked;
+    } cases[] = {{0x28874edbe610815, false}, {0xfc71d484cf33fc6, false}, {0x1234, true}, {0, true}};
+    AnimState node{};
+    Character item;
+    for (const auto& k : cases) {
+        node.nameHash = k.state;
+        animation.graph.activeState = k.state != 0 ? &node : nullptr;
+        EXPECT_EQ(C5::PoseNotBlocked(component), k.notBlocked) << std::hex << k.state;
+        C5::SetHeldItem(component, &item, 0x77);
+        C5::ReleaseMainItem(component, false);
+        EXPECT_EQ(component->poseAllowed, k.notBlocked ? 1 : 0) << std::hex << k.state;
+    }
+    node.nameHash = 0x1024e0e2a79e3e56;
+    animation.graph.activeState = &node;
+    EXPECT_TRUE(C5::IsInItemPoseState(component));
+    animation.graph.activeState = nullptr;
+    EXPECT_FALSE(C5::IsInItemPoseState(component));
+}
+
+class BusyCharacter : public Character {
+public:
+    bool IsBusy() const override { return busy; }
+    bool busy = false;
+};
+
+TEST_F(HeldItemTest, BusyWhileAGesturePlaysOrTheOwnerIsBusy) {
+    EXPECT_FALSE(C5::BusyOrPlaying(component));
+    animation.graph.blocked = 1;
+    AnimActionPlayer::Play(&component->gesturePlayer, &animation, 0x9e, nullptr, 2);
+    EXPECT_TRUE(C5::BusyOrPlaying(component));
+    AnimActionPlayer::Abort(&component->gesturePlayer);
+    BusyCharacter busy;
+    component->entity = &busy;
+    EXPECT_FALSE(C5::BusyOrPlaying(component));
+    busy.busy = true;
+    EXPECT_TRUE(C5::BusyOrPlaying(component));
+    component->entity = &owner;
+    C5::SetFlag(component);
+    EXPECT_EQ(component->flagSet, 1);
+}
+
 }  // namespace
