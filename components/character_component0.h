@@ -19,6 +19,7 @@
 class Character;
 struct ActionBlend;
 struct AnimClip;
+struct AnimNode;
 struct AnimState;
 struct ClipActionSpec;
 struct LocomotionData;
@@ -264,6 +265,14 @@ public:
     static void SetMoveDirection(CharacterComponent0* component, const Vec4& direction);
     static bool TwoPointEndReached(const CharacterComponent0* component);
     static void DirectionAlongPath(CharacterComponent0* component);
+    // The root-motion hooks the animation update calls through the component: the node's root
+    // motion (in: before the step, out: after it), or the node itself, is turned towards the
+    // heading of the node's data at the steering rate; false when nothing was turned.
+    static bool AdjustRootMotion(CharacterComponent0* component, AnimNode* node, const Transform& in,
+                                 Transform* out);
+    static bool AlignNodeToSteer(CharacterComponent0* component, AnimNode* node);
+    // A node the component leaves as the animation gives it.
+    virtual bool RefusesNode(const AnimNode* /*node*/) const { return false; }
 
     // ---- the states ----
     static void EnterIdle(CharacterComponent0* component);

@@ -10,12 +10,18 @@
 
 #include "character/class/character.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/anim_request.h"
 #include "engine/core/assert.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/posture_allowance.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
+#include "gameplay/reaction_props.h"
+#include "navigation/tuning_record.h"
 
 namespace {
 
@@ -38,6 +44,65 @@ public:
 };
 
 const StateDescriptor kSupportDefaultState = MakeStateDescriptor<SupportIdleState>("SupportIdleState");
+
+// Keeps the support object it spawned only through a pool handle, so an object the engine
+// replaced is never released twice.
+class SupportSpawnState : public RunnerState {
+public:
+    void Enter(const void* /*argument*/) override {
+        auto* c = static_cast<CharacterComponent11*>(owner);
+        const Character* entity = Character::CastAny(c->entity);
+        if (entity == nullptr) return;
+        Vec4 motion;
+        entity->GetVelocity(&motion);
+        const Vec4 ahead = entity->transform.position + motion * CharacterComponent11::kPredictScale;
+        Vec4 point;
+        const WorldEntity* segment = ReactionPropRegistry::FindNearSegment(
+            motion, CharacterComponent11::kSegmentSearchScale, ahead, &point);
+        if (segment == nullptr) return;
+        // An owner farther from the segment than half its length leans on it fully.
+        const ReactionProp* prop = ReactionPropRegistry::Find(segment);
+        const float halfSize = prop != nullptr ? prop->halfLength : 0.0f;
+        c->weight = halfSize < Length3(point - entity->transform.position) ? kUnit
+                                                                            : CharacterComponent11::kDefaultBlendTime;
+        SupportObject::SpawnRecord spawn;
+        SupportObject::InitSpawn(&spawn, CharacterComponent11::kSupportObjectType, entity);
+        spawn.callback = &SupportWeightCallback;
+        spawn.mode = point.y - entity->transform.position.y > CharacterComponent11::kSupportHeightLimit ? 2 : 3;
+        spawn.target = segment;
+        spawn.point = point;
+        spawn.rotation = entity->transform.rotation;
+        SupportObject* object = nullptr;
+        if (SupportObject::Spawn(&spawn, CharacterComponent11::kSupportObjectType, entity, &object) == 0)
+            PoolHandle::FromObject(&spawned, &object->pooled);
+    }
+    void Exit() override {
+        auto* c = static_cast<CharacterComponent11*>(owner);
+        if (SupportObject* object = SupportObject::FromHandle(spawned)) {
+            if (!SupportObject::RequestRelease(object, SupportReleaseRecord{})) return;
+        }
+        SupportComponentBase::Finish(&c->support);
+    }
+
+    uint64_t cached = 0;
+    PoolHandle spawned;
+};
+
+}  // namespace
+
+RunnerState* CreateSupportSpawnState(const StateDescriptor* /*descriptor*/, void* place) {
+    return place != nullptr ? new (place) SupportSpawnState() : nullptr;
+}
+
+const StateDescriptor kSupportSpawnState{&CreateSupportSpawnState, "SupportSpawnState",
+                                         HashName64("SupportSpawnState", 17), sizeof(SupportSpawnState)};
+
+SupportObject* GetSpawnedSupportObject(const CharacterComponent11* c) {
+    if (c->runner.GetCurrentDescriptor() != &kSupportSpawnState) return nullptr;
+    return SupportObject::FromHandle(static_cast<const SupportSpawnState*>(c->runner.GetCurrent())->spawned);
+}
+
+namespace {
 
 // The live components, for the run's line.
 struct LiveTable {
@@ -105,7 +170,8 @@ size_t CharacterComponent11::GetStateBlockSize() {
 bool CharacterComponent11::OnAttach(CharacterComponent11* c, Character* owner) {
     c->entity = owner;
     SupportComponentBase::Attach(&c->support, owner);
-    if (!StateRunner::Init(&c->runner, c, std::max(sizeof(SupportIdleState), sizeof(RunnerState)), 0))
+    if (!StateRunner::Init(&c->runner, c,
+                           std::max({sizeof(SupportIdleState), sizeof(SupportSpawnState), sizeof(RunnerState)}), 0))
         return false;
     // The base's after-attach puts the component in its default state.
     EnterDefault(c);
@@ -133,6 +199,30 @@ int32_t CharacterComponent11::Classify(const CharacterComponent11* c) {
     Vec4 motion;
     if (owner != nullptr) owner->GetVelocity(&motion);
     return std::sqrt(Dot3(motion, motion)) > kSupportSpeedLimit ? 8 : 4;
+}
+
+void CharacterComponent11::GetPostureMode(const CharacterComponent11* c, int32_t* out) {
+    const Character* owner = Character::CastAny(c->entity);
+    *out = owner != nullptr ? owner->postureMode : 0;
+    // One record per thread: characters may be updated on several workers at once.
+    thread_local ProfileRecord profile{"CharacterComponent11::GetPostureMode", 0, 0, 0};
+    ProfileScope::Begin(&profile);
+    int32_t posture = 0;
+    if (NameHashToEnum(&posture, SupportComponentBase::GetPostureKey(&c->support)) &&
+        Entity::IsPostureAllowed(c->entity, posture))
+        *out = posture;
+    ProfileScope::End(&profile);
+}
+
+void CharacterComponent11::ExitAction(CharacterComponent11* c) {
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity));
+    const uint32_t played = AnimGraph::RequestState(graph, kExitState, kDefaultBlendTime, kUnit, 0);
+    ActionReport record;
+    record.values[0] = record.values[1] = record.values[2] = kDefaultBlendTime;
+    record.values[3] = kUnit;
+    ActionReport::SetAction(&record, played, kExitState);
+    if (c->entity != nullptr) Entity::PostActionRecord(c->entity, record);
+    SupportComponentBase::Release(&c->support);
 }
 
 bool CharacterComponent11::IsMoving(const CharacterComponent11* c) {

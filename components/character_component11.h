@@ -10,6 +10,7 @@
 
 #include "character/class/character_component_table.h"
 #include "engine/interaction/support_component.h"
+#include "engine/interaction/support_object.h"
 #include "engine/memory/pool_handle.h"
 #include "engine/tick/state_runner.h"
 
@@ -21,6 +22,15 @@ public:
     static constexpr float kSupportSpeedLimit = 2.0f;
     static constexpr uint32_t kCarriedContactFlag = 0x20;
     static constexpr uint32_t kSupportedContactFlags = 0xc;
+    // The spawn state's tuning: how far ahead along its motion the owner looks for a segment,
+    // how far from that point a segment may pass, and above which height the support object
+    // holds the owner up (mode 2) rather than beside it (mode 3).
+    static constexpr float kPredictScale = 0.5f;
+    static constexpr float kSegmentSearchScale = 1.5f;
+    static constexpr float kSupportHeightLimit = 0.5f;
+    static constexpr float kDefaultBlendTime = 0.25f;
+    static constexpr uint64_t kSupportObjectType = 0x1ecffd0ebc2ec12c;
+    static constexpr uint64_t kExitState = 0x028874edbe610815;
 
     CharacterComponent11();
     ~CharacterComponent11() override;
@@ -39,6 +49,12 @@ public:
     static void SetWeight(CharacterComponent11* component, float value) { component->weight = value; }
     static size_t GetStateBlockSize();
     static bool IsInDefaultState(const CharacterComponent11* component);
+    // out := the owner's requested posture mode (0 without owner), or the posture the
+    // component's key names when the owner may take that posture by itself.
+    static void GetPostureMode(const CharacterComponent11* component, int32_t* out);
+    // The runner states' exit action: the owner's graph goes back to its idle state, the
+    // owner hears of it through an action record, and the engine base releases the component.
+    static void ExitAction(CharacterComponent11* component);
 
     SupportComponentBase support;
     StateRunner runner;
@@ -48,11 +64,16 @@ public:
     float weight = 0.0f;
 };
 
-// The record the support object's callback fills for an entity.
-struct SupportWeightRecord {
-    uint16_t flags = 0;
-    float value = 0.0f;
-};
+// The runner's spawn state: on entry it looks ahead along the owner's motion for a segment
+// entity, sets the component's weight by where the segment is met and spawns a support object
+// against it; on exit it asks that object to go and finishes the engine base.
+extern const StateDescriptor kSupportSpawnState;
+// The spawn state's object (the runner builds it); null for no place to build in.
+RunnerState* CreateSupportSpawnState(const StateDescriptor* descriptor, void* place);
+// The support object the current spawn state keeps, or null (no spawn state, or the object
+// is gone).
+SupportObject* GetSpawnedSupportObject(const CharacterComponent11* component);
+
 // Gives the weight of the entity's support component; nothing for an entity without one.
 void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out);
 

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "components/component_frame_work.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/random.h"
@@ -12,6 +13,7 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
+#include "world/tracker/tracker_queries.h"
 
 CharacterComponent22* CharacterComponent22::Create(Character* character) {
     void* block = MemAlloc(sizeof(CharacterComponent22));
@@ -98,4 +100,17 @@ void CharacterComponent22::Update(CharacterComponent22* c) {
 void CharacterComponent22::FrameWork() {
     ComponentFrameWork::Note(22);
     Update(this);
+}
+
+uint64_t CharacterComponent22::BlockMask(const CharacterComponent22* c) {
+    Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr) return 0;
+    if (Character::SendToActiveModule(owner, kBlockQueryMessage)) return 0x400000;
+    if (const auto* item = static_cast<const HeldItem*>(owner->GetHeldItem())) {
+        const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+        const int32_t kind = type != nullptr ? type->typeCode : -1;
+        if (kind == 4 && (IsDescriptorKind20(item) || !HeldItem::IsActive(item))) return 0x100000;
+        if ((kind == 7 || kind == 8) && IsDescriptorKind20(item)) return 0x200000;
+    }
+    return (c->runFlags & kMainRunning) != 0 ? 0x400000000 : 0;
 }

@@ -47,6 +47,12 @@ public:
     }
     static void Update(CharacterComponent22* component);
     void FrameWork() override;
+    // What the component keeps its owner from doing now: 0 without owner; 0x400000 when the
+    // active module answers the block query; else by the held item for owners of type kind 4
+    // (0x100000: a kind-20 item or one not ready for use) and kinds 7 and 8 (0x200000: a
+    // kind-20 item); else 0x400000000 while the main action runs.
+    static uint64_t BlockMask(const CharacterComponent22* component);
+    static constexpr uint64_t kBlockQueryMessage = 0x6b1c58e2f04d93a7;
 
     // What the module ends and alerts ask of it.
     virtual void Reset() { ++resets; }

@@ -138,12 +138,12 @@ void CharacterComponent5::SetHeldItem(CharacterComponent5* c, WorldEntity* item,
     c->stateKey = 0;
 }
 
-void CharacterComponent5::ReleaseMainItem(CharacterComponent5* c, bool keep) {
+void CharacterComponent5::ReleaseMainItem(CharacterComponent5* c, bool /*keep*/) {
     Release(c, c->mainItem);
     c->mainItem = EntityHandle{};
     c->releaseStamp = NowOf(c->entity);
     c->releaseWord = 0;
-    c->poseAllowed = keep ? 1 : 0;
+    c->poseAllowed = PoseNotBlocked(c) ? 1 : 0;
 }
 
 void CharacterComponent5::DropItems(CharacterComponent5* c, bool /*fromHand*/, bool keepPose) {
@@ -219,6 +219,23 @@ void CharacterComponent5::FrameWork() {
     ComponentFrameWork::Note(5);
     Update(this);
     UpdatePose(this);
+}
+
+bool CharacterComponent5::IsInItemPoseState(const CharacterComponent5* c) {
+    return InItemPoseState(c);
+}
+
+bool CharacterComponent5::PoseNotBlocked(const CharacterComponent5* c) {
+    static constexpr uint64_t kBlockingStates[2] = {0x28874edbe610815, 0xfc71d484cf33fc6};
+    const AnimState* node =
+        AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)));
+    return node == nullptr || (node->nameHash != kBlockingStates[0] && node->nameHash != kBlockingStates[1]);
+}
+
+bool CharacterComponent5::BusyOrPlaying(const CharacterComponent5* c) {
+    if (AnimActionPlayer::IsPlaying(&c->gesturePlayer)) return true;
+    const Character* owner = Character::CastAny(c->entity);
+    return owner != nullptr && owner->IsBusy();
 }
 
 bool CharacterComponent5::RequestDone(const CharacterComponent5* c) {

@@ -50,6 +50,14 @@ public:
 
     // ---- answers ----
     static bool RequestDone(const CharacterComponent5* component);
+    // The graph's current state is one of the item-pose states.
+    static bool IsInItemPoseState(const CharacterComponent5* component);
+    // False while the graph rests in its idle state or the item-release state, where a pose
+    // would hold the owner in an item stance it has left.
+    static bool PoseNotBlocked(const CharacterComponent5* component);
+    // A gesture plays, or the owner is a busy character.
+    static bool BusyOrPlaying(const CharacterComponent5* component);
+    static void SetFlag(CharacterComponent5* component) { component->flagSet = 1; }
     static bool IsSpecialState(const CharacterComponent5* component) {
         return component->stateKey == kSpecialStateKey;
     }
@@ -99,6 +107,7 @@ public:
     int64_t mode = 0;
     uint32_t releaseWord = 0;
     uint8_t poseAllowed = 0;
+    uint8_t flagSet = 0;
     uint8_t markActive = 0;
     uint8_t playingNow = 0;
     uint8_t playingEdge = 0;

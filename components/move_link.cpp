@@ -11,6 +11,7 @@
 #include "components/character_component0.h"
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
+#include "engine/animation/pose.h"
 #include "entities/base/class_registry.h"
 
 float MoveLinkTuning::gBoostScale = 1.5f;
@@ -271,4 +272,21 @@ float MoveLink::LimitSpeedAtCorner(const MoveLink* link, float speed, const Loco
         return answer >= 0.0f ? std::min(speed, std::max(answer, kMinSpeedScale)) : speed;
     }
     return speed;
+}
+
+const Pose* MoveLink::BlendFootTargets(const MoveLink* link, const Pose* pose) {
+    const CharacterComponent0* c = GetMovementComponent(link);
+    if (c == nullptr || !(c->stride.footBlend > kMinDistance)) return pose;
+    Pose* blended = Pose::Clone(pose);
+    if (blended == nullptr) return pose;
+    const float k = c->stride.footBlend;
+    for (int32_t foot = 0; foot < 2; ++foot) {
+        const PoseEffector* effector = Pose::GetEffector(blended, kFootEffectors[foot]);
+        if (effector == nullptr) continue;
+        const Vec4& position = c->stride.footTargets[foot];
+        const Vec4& velocity = c->stride.footTargets[foot + 2];
+        Pose::SetEffector(blended, kFootEffectors[foot], effector->position + (position - effector->position) * k,
+                          effector->velocity + (velocity - effector->velocity) * k);
+    }
+    return blended;
 }

@@ -14,6 +14,7 @@
 
 class Character;
 class CharacterComponent0;
+struct Pose;
 
 // What the locomotion reports to the link after a step: how far along the travel it is, of
 // what length, and where the agent stands.
@@ -51,6 +52,11 @@ public:
     static void ProvideMoveTarget(LocomotionMoveTarget* out, WorldEntity* agent, float recordValue);
     // The speed capped by what the query allows at the route's next corner.
     static float LimitSpeedAtCorner(const MoveLink* link, float speed, const LocomotionSpeedQuery& query);
+    // The pose with its two foot effectors moved towards the stride block's foot targets by
+    // the foot blend (a frame-memory copy); the pose itself while the blend is off, without a
+    // movement component, or when no copy could be made.
+    static const Pose* BlendFootTargets(const MoveLink* link, const Pose* pose);
+    static constexpr uint64_t kFootEffectors[2] = {0x61212bb72e527fd3, 0x1932141f23d602f1};
 
     WorldEntity* owner = nullptr;
     Vec4 storedPosition;

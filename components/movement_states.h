@@ -40,6 +40,8 @@ public:
     // -1 in the others.
     virtual const PathObject* RoutePath() const { return nullptr; }
     virtual int32_t Divergence() const { return -1; }
+    // Asked before the component turns a node's root motion: false keeps it as it is.
+    virtual bool AllowsRootMotionSteering() const { return true; }
 };
 
 namespace MovementStates {

@@ -73,6 +73,31 @@ int32_t FindWithin(const Vec4& position, const Vec4& radius, EntityHandle* out, 
     return count;
 }
 
+const WorldEntity* FindNearSegment(const Vec4& direction, float radius, const Vec4& point, Vec4* out) {
+    std::vector<EntityHandle> live;
+    {
+        Registry& registry = Props();
+        std::lock_guard<std::mutex> hold(registry.mutex);
+        for (const Entry& entry : registry.entries) live.push_back(entry.handle);
+    }
+    const WorldEntity* best = nullptr;
+    float bestDistance = radius;
+    for (const EntityHandle& handle : live) {
+        const WorldEntity* prop = handle.Resolve();
+        if (prop == nullptr) continue;
+        Vec4 closest;
+        ClosestPointOnEntitySegment(prop, &closest, point);
+        const Vec4 offset = closest - point;
+        if (offset.x * direction.x + offset.z * direction.z < 0.0f) continue;
+        const float distance = Length3(offset);
+        if (distance >= bestDistance) continue;
+        best = prop;
+        bestDistance = distance;
+        if (out != nullptr) *out = closest;
+    }
+    return best;
+}
+
 }  // namespace ReactionPropRegistry
 
 Vec4* ClosestPointOnEntitySegment(const WorldEntity* prop, Vec4* out, const Vec4& point) {

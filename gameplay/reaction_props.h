@@ -25,6 +25,10 @@ const ReactionProp* Find(const WorldEntity* prop);
 // Up to capacity handles of live registered props within the box of half extents `radius`
 // around `position`; returns how many were written.
 int32_t FindWithin(const Vec4& position, const Vec4& radius, EntityHandle* out, int32_t capacity);
+// The prop whose segment passes nearest the point, strictly within `radius`, skipping props
+// whose nearest segment point lies behind the point along `direction` (a zero direction skips
+// none); ties keep the prop registered first. Null when none; out (may be null) := the point.
+const WorldEntity* FindNearSegment(const Vec4& direction, float radius, const Vec4& point, Vec4* out);
 }  // namespace ReactionPropRegistry
 
 // out := the point of the prop's segment nearest to `point` (the prop's position for an

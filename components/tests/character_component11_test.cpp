@@ -5,7 +5,13 @@
 #include "character/class/character.h"
 #include "components/character_component11.h"
 #include "engine/core/assert.h"
+#include "engine/animation/animation.h"
 #include "engine/memory/pool_handle.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/posture_allowance.h"
+#include "gameplay/reaction_props.h"
+#include "navigation/tuning_record.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ TEST(SupportComponent, AttachEntersTheDefaultStateAtWeightOne) {
     EXPECT_TRUE(C11::IsInDefaultState(c));
     EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
     EXPECT_EQ(SupportComponentCounts::Live(), live + 1);
+    EXPECT_EQ(C11::GetStateBlockSize(), 288u) << "the engine base is smaller";
     C11::SetWeight(c, 0.25f);
     C11::EnterDefault(c);
     EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
@@ -114,6 +121,173 @@ TEST(PoolHandle, AReplacedObjectResolvesToNone) {
     PooledObject loose;  // outside any pool
     PoolHandle::FromObject(&handle, &loose);
     EXPECT_EQ(handle.pool, nullptr);
+}
+
+// An owner moving along x, a segment prop across its way ahead and the spawn state entered.
+class SupportSpawnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SupportObject::Reset();
+        owner.velocity = Vec4{2.0f, 0.0f, 0.0f, 0.0f};  // looks 1 ahead: at (1, 0, 0)
+        c = C11::Create(&owner);
+        ASSERT_NE(c, nullptr);
+        defaultState = c->runner.GetCurrentDescriptor();
+    }
+    void TearDown() override {
+        delete c;
+        ReactionPropRegistry::Reset();
+        SupportObject::Reset();
+        Entity::ForgetActionRecords(&owner);
+        Entity::ForgetState(&owner);
+    }
+    // A prop at x = 1 whose segment runs along z, `height` above the owner's feet.
+    void PlaceProp(float height, float halfLength) {
+        prop.transform.position = Vec4{1.0f, height, 0.0f, 1.0f};
+        record = ReactionProp{0x77, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, halfLength};
+        ReactionPropRegistry::Register(&prop, &record);
+    }
+    void EnterSpawn() {
+        StateRunner::SwitchTo(&c->runner, &kSupportSpawnState);
+        StateRunner::Sync(&c->runner);
+    }
+    void LeaveSpawn() {
+        StateRunner::SwitchTo(&c->runner, defaultState);
+        StateRunner::Sync(&c->runner);
+    }
+    const StateDescriptor* defaultState = nullptr;
+    ScopedAssertThrow assertThrow;
+    MovingCharacter owner;
+    C11* c = nullptr;
+    WorldEntity prop;
+    ReactionProp record;
+};
+
+TEST_F(SupportSpawnTest, ASegmentAheadGetsASupportObjectWhoseModeAndWeightFollowWhereItIsMet) {
+    const struct {
+        float height;
+        float halfLength;
+        int32_t mode;
+        float weight;
+    } cases[] = {
+        {1.0f, 2.0f, 2, C11::kDefaultBlendTime},  // above the limit: held up; within half the length
+        {0.2f, 2.0f, 3, C11::kDefaultBlendTime},  // low: beside
+        {0.2f, 0.5f, 3, 1.0f},                    // the owner stands farther off than half the length
+    };
+    for (const auto& k : cases) {
+        PlaceProp(k.height, k.halfLength);
+        C11::SetWeight(c, 0.0f);
+        EnterSpawn();
+        SupportObject* object = GetSpawnedSupportObject(c);
+        ASSERT_NE(object, nullptr) << k.height;
+        EXPECT_EQ(object->kind, C11::kSupportObjectType);
+        EXPECT_EQ(object->spawn.mode, k.mode) << k.height;
+        EXPECT_EQ(object->spawn.target, &prop);
+        EXPECT_EQ(object->spawn.callback, &SupportWeightCallback);
+        EXPECT_NEAR(object->spawn.point.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(object->spawn.point.y, k.height, 1e-5f);
+        EXPECT_FLOAT_EQ(C11::GetWeight(c), k.weight) << k.height << " " << k.halfLength;
+        // Leaving asks the object to go, then finishes the engine base.
+        const uint32_t finishes = c->support.finishes;
+        LeaveSpawn();
+        EXPECT_EQ(object->releaseRequests, 1);
+        EXPECT_EQ(SupportObject::FindChildOfType(&owner, C11::kSupportObjectType), nullptr);
+        EXPECT_EQ(c->support.finishes, finishes + 1);
+        ReactionPropRegistry::Reset();
+    }
+}
+
+TEST_F(SupportSpawnTest, NoSegmentWithinReachOrBehindTheOwnerSpawnsNothing) {
+    prop.transform.position = Vec4{1.0f + C11::kSegmentSearchScale + 0.1f, 0.0f, 0.0f, 1.0f};
+    record = ReactionProp{0x77, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 1.0f};
+    ReactionPropRegistry::Register(&prop, &record);
+    EnterSpawn();
+    EXPECT_EQ(GetSpawnedSupportObject(c), nullptr) << "beyond the search radius";
+    EXPECT_EQ(SupportObject::SpawnCount(), 0u);
+    LeaveSpawn();
+    prop.transform.position = Vec4{0.5f, 0.0f, 0.0f, 1.0f};  // near, but behind the look-ahead point
+    EnterSpawn();
+    EXPECT_EQ(SupportObject::SpawnCount(), 0u);
+    LeaveSpawn();
+}
+
+TEST_F(SupportSpawnTest, ARefusedReleaseKeepsTheBaseAndAReplacedObjectIsNotReleased) {
+    PlaceProp(0.0f, 1.0f);
+    EnterSpawn();
+    SupportObject* object = GetSpawnedSupportObject(c);
+    ASSERT_NE(object, nullptr);
+    object->refusesRelease = 1;
+    const uint32_t finishes = c->support.finishes;
+    LeaveSpawn();
+    EXPECT_EQ(object->releaseRequests, 1);
+    EXPECT_EQ(c->support.finishes, finishes) << "the refusal ends the exit";
+    EXPECT_NE(SupportObject::FindChildOfType(&owner, C11::kSupportObjectType), nullptr);
+
+    SupportObject::Reset();
+    EnterSpawn();
+    object = GetSpawnedSupportObject(c);
+    ASSERT_NE(object, nullptr);
+    SupportObject::Release(object);  // the engine took it away; another spawn takes the place
+    SupportObject::SpawnRecord other;
+    SupportObject::InitSpawn(&other, 5, &prop);
+    SupportObject* replacement = nullptr;
+    ASSERT_EQ(SupportObject::Spawn(&other, 5, &prop, &replacement), 0u);
+    EXPECT_EQ(replacement, object) << "the pool reuses the place";
+    EXPECT_EQ(GetSpawnedSupportObject(c), nullptr);
+    LeaveSpawn();
+    EXPECT_EQ(replacement->releaseRequests, 0) << "the stale handle skips the release";
+    EXPECT_EQ(c->support.finishes, finishes + 1);
+}
+
+TEST(SupportComponent, ThePostureModeIsTheRequestedOneUnlessTheKeyNamesAnAllowedPosture) {
+    ScopedAssertThrow assertThrow;
+    MovingCharacter owner;
+    C11* c = C11::Create(&owner);
+    owner.postureMode = 4;
+    const struct {
+        uint64_t key;
+        int32_t allowed;  // the posture made allowed, -1 none
+        int32_t expected;
+    } cases[] = {
+        {EnumToNameHash(2), 2, 2},
+        {EnumToNameHash(0), 0, 0},
+        {EnumToNameHash(2), 3, 4},  // another posture is allowed
+        {EnumToNameHash(5), -1, 4},
+        {0x1234, 2, 4},  // a key naming no posture
+    };
+    for (const auto& k : cases) {
+        Entity::ForgetState(&owner);
+        if (k.allowed >= 0) Entity::SetPostureAllowed(&owner, k.allowed, true);
+        c->support.postureKey = k.key;
+        int32_t mode = -1;
+        C11::GetPostureMode(c, &mode);
+        EXPECT_EQ(mode, k.expected) << std::hex << k.key;
+    }
+    c->entity = nullptr;
+    int32_t mode = -1;
+    C11::GetPostureMode(c, &mode);
+    EXPECT_EQ(mode, 0);
+    Entity::ForgetState(&owner);
+    delete c;
+}
+
+TEST(SupportComponent, TheExitActionReturnsTheGraphToIdleReportsItAndReleasesTheBase) {
+    ScopedAssertThrow assertThrow;
+    MovingCharacter owner;
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&owner, &animation);
+    C11* c = C11::Create(&owner);
+    C11::ExitAction(c);
+    EXPECT_EQ(animation.graph.requestedState, C11::kExitState);
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner, &report));
+    EXPECT_EQ(report.action, C11::kExitState);
+    EXPECT_EQ(report.playerId, animation.graph.requestId);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(report.values[i], C11::kDefaultBlendTime) << i;
+    EXPECT_FLOAT_EQ(report.values[3], 1.0f);
+    EXPECT_EQ(c->support.releases, 1u);
+    delete c;
+    Entity::ForgetActionRecords(&owner);
+    Entity::ForgetState(&owner);
 }
 
 }  // namespace

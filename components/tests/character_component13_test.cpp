@@ -189,6 +189,63 @@ TEST_F(UseTest, AModeThreeObjectCountsOnlyItsSideAClips) {
     EXPECT_EQ(C13::CountSecondClips(component, &object), 0);
 }
 
+TEST_F(UseTest, TheFirstClipsOfAModeThreeObjectAreOnlyItsSideAs) {
+    UseClipList three{records, 3};
+    UseClipList two{records, 2};
+    UseEntry sideAEntry{0x3a, 0x2f, nullptr};
+    UseEntry sideBEntry{0x3b, 0x2f, nullptr};
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0x3a, &three);
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0x3b, &two);
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0xa1, &sideAEntry);  // mode 1, side A
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0xb1, &sideBEntry);  // mode 1, side B
+    NameRegistry::RegisterInGroup(C13::kUseGroup, C13::kNoEntryKey, &sideBEntry);
+    entry.firstListKey = 0x3a;  // mode 3, side A
+    const struct {
+        int32_t kind;
+        int32_t mode;
+        int32_t count;
+    } cases[] = {{11, 3, 3}, {11, 1, 5}, {11, 5, 0}, {4, 1, 0}};
+    for (const auto& k : cases) {
+        object.kind = k.kind;
+        object.mode = k.mode;
+        EXPECT_EQ(C13::CountFirstClips(component, &object), k.count) << k.kind << " mode " << k.mode;
+    }
+    EXPECT_EQ(C13::CountFirstClips(component, nullptr), 0);
+}
+
+TEST_F(UseTest, EveryWayBackToIdleForgetsThePath) {
+    using Way = void (*)(C13*);
+    const Way ways[] = {&C13::Finish, &C13::Cancel, &C13::Reset};
+    for (Way way : ways) {
+        GraphInEnterAction();
+        C13::Start(component, &object, Request(C13::kSideABit));
+        ASSERT_EQ(State(), C13::kEnteringId);
+        EXPECT_EQ(animation.graph.requestMode, 2) << "the enter action starts in mode 2";
+        component->path.count = 3;
+        way(component);
+        EXPECT_EQ(State(), C13::kIdleId);
+        EXPECT_EQ(component->path.count, 0);
+    }
+}
+
+TEST_F(UseTest, AReactionResetsTheLayersAndAnnouncesItsClip) {
+    AnimClip clipA;
+    clipA.key = C13::kReactClipA;
+    AnimClips::File(&clipA);
+    AnimClip clipB;
+    clipB.key = C13::kReactClipB;
+    AnimClips::File(&clipB);
+    animation.graph.blocked = 1;
+    for (const uint64_t clip : {C13::kReactClipA, C13::kReactClipB}) {
+        const uint32_t clears = animation.graph.layerClears;
+        animation.preparedFlag = 9;
+        ASSERT_TRUE(clip == C13::kReactClipA ? C13::ReactWithClipA(component) : C13::ReactWithClipB(component));
+        EXPECT_EQ(animation.graph.layerClears, clears + 1);
+        EXPECT_EQ(animation.preparedSet, clip);
+        EXPECT_EQ(animation.preparedFlag, 0);
+    }
+}
+
 TEST_F(UseTest, AReactionPlaysUntilItsActionStops) {
     EXPECT_FALSE(C13::ReactWithClipA(component));  // its clip is not filed
     AnimClip clip;

@@ -10,7 +10,11 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
+#include "engine/core/services.h"
 #include "engine/world/world.h"
+#include "options/frame_state.h"
+#include "world/world_entity_manager.h"
+#include "engine/world/messages.h"
 
 namespace {
 
@@ -18,6 +22,13 @@ using C4 = CharacterComponent4;
 
 constexpr uint64_t kTypeKey = 0x70e4;
 constexpr uint64_t kSetKey = 0x5e7;
+
+// An owner whose override priority a test sets.
+class SequenceCharacter : public Character {
+public:
+    int32_t GetOverridePriority() const override { return priority; }
+    int32_t priority = kNoOverridePriority;
+};
 
 class SequenceTest : public ::testing::Test {
 protected:
@@ -68,7 +79,7 @@ protected:
 
     float savedStep = 0.0f;
     EntityClock clock{};
-    Character character;
+    SequenceCharacter character;
     AnimationComponent animation{};
     AnimClip clips[3];
     uint64_t setKey = kSetKey;
@@ -133,6 +144,151 @@ TEST_F(SequenceTest, TheMasksAndStanceMustMatchTheOwner) {
     EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kVariant1), (std::vector<int32_t>{3}));  // the others are variant 2
     Entity::SetMotionMode(&character, 1, -1.0f);
     EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirClassOfEntries) {
+    // One entry for each value of one field, the others as the defaults.
+    const auto oneEntryEach = [&](auto setField, auto... values) {
+        std::vector<MoveSequenceEntry> list;
+        for (const uint32_t value : {static_cast<uint32_t>(values)...}) {
+            MoveSequenceEntry e;
+            e.clips = &one;
+            setField(e, value);
+            list.push_back(e);
+        }
+        UseEntries(list);
+    };
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.motionMask = static_cast<uint16_t>(v); }, 1, 2, 4, 8, 32,
+                 64);
+    for (int32_t mode = 0; mode < 6; ++mode) {
+        Entity::SetMotionMode(&character, mode, -1.0f);
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{mode})) << "motion mode " << mode;
+    }
+    Entity::SetMotionMode(&character, 0, -1.0f);
+
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.priorityMask = static_cast<uint8_t>(v); }, 1, 2, 4);
+    const struct {
+        int32_t priority;
+        std::vector<int32_t> expected;
+    } priorities[] = {{0, {1}}, {1, {2}}, {2, {2}}, {3, {0}}, {4, {0, 1, 2}}, {-1, {0, 1, 2}}};
+    for (const auto& k : priorities) {
+        character.priority = k.priority;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), k.expected) << "priority " << k.priority;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, C4::kAnyPriority), (std::vector<int32_t>{0, 1, 2}));
+    }
+    character.priority = SequenceCharacter::kNoOverridePriority;
+
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.modeMask = static_cast<uint8_t>(v); }, 1, 2);
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0}));
+    character.modeFlag = 1;
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{1}));
+    character.modeFlag = 0;
+
+    // Bit 12 of the value must agree; the rest must lie within the mask unless bit 19 allows any.
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.valueMask = v; }, 0x0, 0x1000, 0x3, 0x80000);
+    const struct {
+        int32_t value;
+        std::vector<int32_t> expected;
+    } values[] = {{0, {0, 2, 3}}, {1, {2, 3}}, {0x1000, {1}}, {0x80000, {0, 2, 3}}};
+    for (const auto& k : values) {
+        component->requestValue = k.value;
+        EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), k.expected) << "value " << k.value;
+    }
+    component->requestValue = 0;
+}
+
+TEST_F(SequenceTest, ClipsThatOtherEngagedCharactersPlayAreAvoidedUnlessEveryCandidateIs) {
+    FrameState clockState;
+    FrameState* frame = FrameState::Construct(&clockState);
+    frame->frameStepSeconds = 1.0f / 30.0f;
+    ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
+    void* memory = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+    WorldEntityManager* manager = WorldEntityManager::Construct(memory);
+    WorldEntityManager::Init(manager);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
+
+    MoveSequenceEntry first;
+    first.clips = &one;  // clip 0xc0
+    const uint64_t secondKey = 0xc1;
+    const MoveSequenceClipList secondList{1, &secondKey};
+    MoveSequenceEntry second;
+    second.clips = &secondList;
+    UseEntries({first, second});
+    character.componentTable = CharacterComponentTable::Create();
+    ComponentTable::Set(character.componentTable, 4, component);
+    WorldEntityManager::EnterEntity(manager, &character);
+    // Two others: one engaged in clip 0xc0, one idle whose last candidate was 0xc1.
+    Character others[2];
+    const uint64_t playing[2] = {0xc0, 0xc1};
+    for (int32_t i = 0; i < 2; ++i) {
+        others[i].componentTable = CharacterComponentTable::Create();
+        C4* theirs = C4::Create(&others[i]);
+        ComponentTable::Set(others[i].componentTable, 4, theirs);
+        theirs->candidateClip = playing[i];
+        if (i == 0) {
+            theirs->player.state = AnimActionPlayer::kPlaying;
+            theirs->player.action = 1;
+        }
+        WorldEntityManager::EnterEntity(manager, &others[i]);
+    }
+    WorldEntityManager::Update(manager);
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{1})) << "0xc0 is in use";
+    // Both clips in use: the choice falls back to every candidate.
+    C4* second4 = C4::Of(&others[1]);
+    second4->player.state = AnimActionPlayer::kPlaying;
+    second4->player.action = 1;
+    EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{0, 1}));
+
+    for (Character& other : others) {
+        WorldEntityManager::RemoveEntity(manager, &other);
+        delete other.componentTable;
+        other.componentTable = nullptr;
+        Entity::ForgetState(&other);
+    }
+    WorldEntityManager::RemoveEntity(manager, &character);
+    WorldEntityManager::Update(manager);
+    ComponentTable::Set(character.componentTable, 4, nullptr);  // the table deletes it
+    component = nullptr;
+    delete character.componentTable;
+    character.componentTable = nullptr;
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    WorldEntityManager::Release(manager);
+    manager->~WorldEntityManager();
+    ::operator delete(memory, std::align_val_t{128});
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+}
+
+int32_t g_stepMessages = 0;
+void CountStepMessage(void*, NamedMessage*) {
+    ++g_stepMessages;
+}
+
+TEST_F(SequenceTest, EachStepAnnouncesAndReportsItselfAndCarriesItsEventArguments) {
+    constexpr uint64_t kStepMessage = 0x949be7b7822d4798;
+    RegisterNamedMessageListener(kStepMessage, &CountStepMessage, nullptr);
+    g_stepMessages = 0;
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 0.2f;
+    entry.eventAArg = 1;
+    UseEntries({entry});
+    const uint32_t records = Entity::GetActionRecordCount(&character);
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    EXPECT_EQ(g_stepMessages, 1);
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), records + 1);
+    EXPECT_EQ(component->stateFlags & 0x30, 0x10) << "event A's argument, not B's";
+    EXPECT_TRUE(C4::EngagedFree(component));
+    component->stateFlags |= 0x40;
+    EXPECT_FALSE(C4::EngagedFree(component)) << "the entry flag holds it";
+    component->stateFlags &= static_cast<uint8_t>(~0x40);
+    // The one clip ends; no further step is tried once the list is done.
+    for (int32_t frame = 0; frame < 5; ++frame) C4::Update(component);
+    EXPECT_EQ(component->failedSteps, 0u);
+    EXPECT_EQ(g_stepMessages, 1);
+    component->reportedKind = 9;
+    C4::Stop(component);
+    EXPECT_EQ(component->reportedKind, 4);
+    UnregisterNamedMessageListener(kStepMessage, &CountStepMessage, nullptr);
 }
 
 TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {

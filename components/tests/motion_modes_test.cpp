@@ -144,6 +144,20 @@ TEST_F(MotionModesTest, TheSurfaceKindIsAskedAtTheOwnerOnceAnArrivalSucceededEls
     StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
     ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
     EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    // An arrival still under way asks along the path, wherever the owner stands.
+    component->endMode = 1;
+    character->transform.position = Vec4{9.0f, 0.0f, 9.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
+    component->endMode = 0;
+    character->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    // The owner's own path, over polygons of kind 1, comes before the component's.
+    ASSERT_NE(NavMesh::AddArea({3, -1, -2, 1}, {6, 1, 6, 1}), nullptr);
+    for (float z = 0.0f; z <= 4.0f; z += 0.25f) NavMesh::FindPolygon({4, 0, z, 1})->kind = 1;
+    const PathObject ownPath = character->path;
+    character->path.points[0] = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    character->path.points[1] = Vec4{4.0f, 0.0f, 4.0f, 1.0f};
+    EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialB);
+    character->path = ownPath;
     // The owner's path unproduced: the component's own ready path is asked.
     character->path.flags = 0;
     EXPECT_EQ(C0::PathMotionKind(component), Movement::kKindSpecialA);
@@ -213,6 +227,30 @@ TEST_F(MotionModesTest, ARouteIsUsableForEveryActionModeButTheThreeWithSetNamesM
     EXPECT_EQ(gated->routeUsable, 1);
     EXPECT_EQ(gated->routeService, 0xa1u);
     delete gated;
+}
+
+TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
+    component->hasLocomotionSets = 1;
+    component->setNames[0] = 0xa1;
+    component->setNames[1] = 0xa2;
+    component->setNames[2] = 0xa3;
+    const struct {
+        int32_t mode;
+        uint64_t set;
+    } cases[] = {{0, 0xa3}, {1, 0xa1}, {2, 0xa2}, {3, 0x77}, {-1, 0x77}};
+    for (const auto& k : cases) {
+        animation.variantSet = 0x77;
+        EXPECT_TRUE(component->ApplyActionMode(k.mode));
+        EXPECT_EQ(animation.variantSet, k.set) << "mode " << k.mode;
+    }
+    component->hasLocomotionSets = 0;
+    animation.variantSet = 0x77;
+    EXPECT_FALSE(component->ApplyActionMode(1));
+    EXPECT_EQ(animation.variantSet, 0x77u);
+    component->hasLocomotionSets = 1;
+    Entity::SetLocomotionData(character, nullptr);
+    EXPECT_FALSE(component->ApplyActionMode(1));
+    EXPECT_EQ(animation.variantSet, 0x77u);
 }
 
 class SelectedActionTest : public MotionModesTest {

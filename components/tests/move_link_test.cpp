@@ -5,6 +5,8 @@
 
 #include "components/move_link.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/animation/pose.h"
+#include "engine/memory/frame_memory.h"
 
 namespace {
 
@@ -264,6 +266,103 @@ TEST_F(MoveLinkTest, TheLocomotionRequestCarriesTheMovesStateAndTheOwnersLimits)
     MoveLink::FillLocomotion(&link, &plain);
     EXPECT_FLOAT_EQ(plain.turnLimit, 0.0f);
     EXPECT_FLOAT_EQ(plain.target.x, 0.0f) << "only an explicit mode hands its direction on";
+}
+
+TEST_F(MoveLinkTest, TheFootEffectorsMoveTowardsTheFootTargetsOnlyWhileTheBlendIsOn) {
+    Pose pose;
+    Pose::SetEffector(&pose, MoveLink::kFootEffectors[0], Vec4{0.0f, 0.0f, 0.0f, 0.0f}, Vec4{});
+    Pose::SetEffector(&pose, MoveLink::kFootEffectors[1], Vec4{2.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 0.0f, 4.0f, 0.0f});
+    Pose::SetEffector(&pose, 0x99, Vec4{5.0f, 5.0f, 5.0f, 0.0f}, Vec4{});
+    component->stride.footTargets[0] = Vec4{1.0f, 0.0f, 0.0f, 0.0f};  // first foot's position
+    component->stride.footTargets[1] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's position
+    component->stride.footTargets[2] = Vec4{0.0f, 0.0f, 2.0f, 0.0f};  // first foot's velocity
+    component->stride.footTargets[3] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's velocity
+    component->stride.footBlend = 0.0f;
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "the blend is off";
+
+    component->stride.footBlend = 0.25f;
+    const Pose* blended = MoveLink::BlendFootTargets(&link, &pose);
+    ASSERT_NE(blended, &pose);
+    const PoseEffector* first = Pose::GetEffector(blended, MoveLink::kFootEffectors[0]);
+    const PoseEffector* second = Pose::GetEffector(blended, MoveLink::kFootEffectors[1]);
+    EXPECT_FLOAT_EQ(first->position.x, 0.25f);
+    EXPECT_FLOAT_EQ(first->velocity.z, 0.5f);
+    EXPECT_FLOAT_EQ(second->position.x, 1.5f);
+    EXPECT_FLOAT_EQ(second->velocity.z, 3.0f);
+    EXPECT_FLOAT_EQ(Pose::GetEffector(blended, 0x99)->position.x, 5.0f) << "other effectors stay";
+    EXPECT_FLOAT_EQ(Pose::GetEffector(&pose, MoveLink::kFootEffectors[0])->position.x, 0.0f)
+        << "the owner's pose is not changed";
+
+    FrameAlloc(16, 0, 16);
+    FrameMemory::SetLimitForTests(FrameMemory::Used());  // no copy can be made
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose);
+    FrameMemory::SetLimitForTests(0);
+    FrameMemory::Reset();
+    link.owner = nullptr;
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "no movement component";
+}
+
+TEST_F(MoveLinkTest, AMovingOwnerRefusesATwoPointPassTargetItsRemainingDistanceMatches) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    component->requestedMode.isExplicit = 1;
+    const struct {
+        const char* what;
+        float pointZ;  // the owner stands at the origin
+        bool flag;
+        int32_t endMode;
+        bool accepts;
+    } cases[] = {
+        {"the point where the travel ends", 4.5f, true, 0, false},
+        {"a point well short of it", 3.0f, true, 0, true},
+        {"a point well past it", 7.0f, true, 0, true},
+        {"without the flag", 4.5f, false, 0, true},
+        {"an arrival", 4.5f, true, 1, true},
+    };
+    for (const auto& k : cases) {
+        component->remainingDistance = 5.0f;
+        component->endMode = k.endMode;
+        EXPECT_EQ(MoveLink::AcceptsTarget(&link, 1.0f, k.flag, Vec4{0.0f, 0.0f, k.pointZ, 1.0f}), k.accepts)
+            << k.what;
+    }
+    component->endMode = 0;
+    component->requestedMode.isExplicit = 0;
+    EXPECT_FALSE(MoveLink::AcceptsTarget(&link, 1.0f, false, Vec4{0.0f, 0.0f, 3.0f, 1.0f})) << "not explicit";
+    link.owner = nullptr;
+    component->requestedMode.isExplicit = 1;
+    EXPECT_FALSE(MoveLink::AcceptsTarget(&link, 1.0f, false, Vec4{0.0f, 0.0f, 3.0f, 1.0f}))
+        << "no movement component";
+}
+
+TEST_F(MoveLinkTest, ABoostWithoutABoostEntryPutsTheScaledBoostKey) {
+    link.boost = 1;
+    link.boostFactor = 2.0f;
+    LocomotionRequest request;
+    MoveLink::FillLocomotion(&link, &request);
+    ASSERT_EQ(request.keyCount, 1);
+    EXPECT_EQ(request.keys[0].key, MoveLink::kBoostKey);
+    EXPECT_FLOAT_EQ(request.keys[0].value, kLowUnit * MoveLinkTuning::gBoostScale * 2.0f);
+    link.boost = 0;
+    LocomotionRequest plain;
+    MoveLink::FillLocomotion(&link, &plain);
+    EXPECT_EQ(plain.keyCount, 0);
+}
+
+TEST_F(MoveLinkTest, TheSmoothedDirectionFollowsTheWantedPointWithoutOvershoot) {
+    MoveLink::Init(&link, character);  // looking along +z; the target lies along +x
+    ASSERT_FLOAT_EQ(targeting->targetPoint.x, 1.0f);
+    MoveLink::Update(&link, {0.0f, 0.0f, {}});
+    EXPECT_GT(link.smoothedDirection.x, 0.0f);
+    EXPECT_GT(link.smoothedDirection.z, 0.0f) << "one frame turns part of the way";
+    float previousZ = link.smoothedDirection.z;
+    for (int32_t frame = 0; frame < 90; ++frame) {
+        MoveLink::Update(&link, {0.0f, 0.0f, {}});
+        EXPECT_LE(link.smoothedDirection.z, previousZ + 1e-6f) << frame;
+        EXPECT_GE(link.smoothedDirection.z, -1e-4f) << "never past the target, frame " << frame;
+        previousZ = link.smoothedDirection.z;
+    }
+    EXPECT_NEAR(link.smoothedDirection.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(Length3(link.smoothedDirection), 1.0f, 1e-5f);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ TEST(StridePhases, PhasesWrapTheShorterWayAndPhasesBehindCountDouble) {
     EXPECT_NEAR(C0::PhaseDiff(0.9f, 0.1f), 0.2f, 1e-6f);
     EXPECT_NEAR(C0::PhaseDiff(0.1f, 0.9f), -0.2f, 1e-6f);
     EXPECT_NEAR(C0::PhaseDiff(0.2f, 0.4f), 0.2f, 1e-6f);
+    // Exactly half a cycle apart is not yet the other way round.
+    EXPECT_FLOAT_EQ(C0::PhaseDiff(0.0f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(C0::PhaseDiff(0.5f, 0.0f), -0.5f);
     EXPECT_NEAR(C0::PhaseDistance(0.4f, 0.2f), 0.4f, 1e-6f);  // behind: double
     EXPECT_NEAR(C0::PhaseDistance(0.2f, 0.4f), 0.2f, 1e-6f);
     EXPECT_FLOAT_EQ(C0::PhaseDistance(-1.0f, 0.2f), kFarDistance);
@@ -53,6 +56,14 @@ protected:
         clip.tracks[2] = {kFootTrackB, {-0.2f, 0, -0.6f, 0}, Quat{}};
         clip.trackCount = 3;
         return clip;
+    }
+    // A walk-in-place node of the second graph halfway through the reference clip.
+    static AnimState WalkInPlaceNode() {
+        AnimState node{};
+        node.nameHash = kWalkInPlaceState;
+        node.normalisedTime = 0.5f;
+        node.clipKey = StrideMatchBlock::kReferenceClip;
+        return node;
     }
     static constexpr uint64_t kStrideClip = 0x57de;
     AnimClip reference;
@@ -111,10 +122,7 @@ TEST_F(StrideTest, ASmoothedRateNeverPassesItsTarget) {
 
 TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     animation.graphBPresent = 1;
-    AnimState node{};
-    node.nameHash = kWalkInPlaceState;
-    node.normalisedTime = 0.5f;
-    node.clipKey = StrideMatchBlock::kReferenceClip;
+    AnimState node = WalkInPlaceNode();
     animation.graphB.activeState = &node;
     EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 1);  // 1.5 a second
     EXPECT_EQ(C0::CountBlockingSteps(component, 2.0f), 0);
@@ -129,6 +137,22 @@ TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     AnimClip still = reference;
     still.duration = 0.0f;
     EXPECT_TRUE(C0::StepWithinLimits(&node, &still, 1.0f, 0.0f));
+    animation.graphB.activeState = nullptr;
+}
+
+TEST_F(StrideTest, WalkInPlaceNodesOfEveryLayerCountOnceEach) {
+    animation.graphBPresent = 1;
+    AnimState node = WalkInPlaceNode();
+    AnimState second = node;
+    AnimGraphLayer first{{&node, &second}, 2, 1.0f};  // the active node also sits in layer 0
+    AnimState third = node;
+    AnimGraphLayer other{{&third}, 1, 1.0f};
+    animation.graphB.activeState = &node;
+    animation.graphB.layers[0] = &first;
+    animation.graphB.layers[1] = &other;
+    animation.graphB.layerCount = 2;
+    EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 3);
+    animation.graphB.layerCount = 0;
     animation.graphB.activeState = nullptr;
 }
 

@@ -1,32 +1,48 @@
 #include "engine/interaction/support_object.h"
 
-#include <memory>
 #include <mutex>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
-struct ObjectTable {
+constexpr int32_t kPoolCapacity = 1024;
+constexpr uint64_t kPoolTag = 0x50504f5254505553;
+
+struct ObjectPool {
     std::mutex mutex;
-    std::unordered_map<const WorldEntity*, std::vector<std::unique_ptr<SupportObject>>> objects;
+    SupportObject slots[kPoolCapacity] = {};
+    uint8_t used[kPoolCapacity] = {};
+    PoolRecord record{kPoolTag, nullptr};
+    int32_t highWater = 0;  // no slot at or above it was ever used: walks stop there
     uint32_t answer = 0;
     uint32_t spawned = 0;
+
+    ObjectPool() { record.base = reinterpret_cast<uint8_t*>(slots); }
 };
 // Never destroyed, as the other per-entity engine tables.
-ObjectTable& Table() {
-    static ObjectTable* const table = new ObjectTable;
-    return *table;
+ObjectPool& Pool() {
+    static ObjectPool* const pool = new ObjectPool;
+    return *pool;
+}
+
+// Frees the slot: its generation moves on, so every handle to it reads as none. Under the lock.
+void FreeSlot(ObjectPool& pool, int32_t index) {
+    pool.used[index] = 0;
+    pool.slots[index].alive = 0;
+    ++pool.slots[index].pooled.generation;
+}
+
+int32_t SlotOf(const ObjectPool& pool, const SupportObject* object) {
+    const std::ptrdiff_t index = object - pool.slots;
+    return index >= 0 && index < kPoolCapacity ? static_cast<int32_t>(index) : -1;
 }
 
 }  // namespace
 
 SupportObject* SupportObject::FindChildOfType(const WorldEntity* owner, uint64_t kind) {
-    const std::lock_guard hold(Table().mutex);
-    const auto found = Table().objects.find(owner);
-    if (found == Table().objects.end()) return nullptr;
-    for (const auto& object : found->second) {
-        if (object->kind == kind) return object.get();
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    for (int32_t i = 0; i < pool.highWater; ++i) {
+        if (pool.used[i] != 0 && pool.slots[i].owner == owner && pool.slots[i].kind == kind) return &pool.slots[i];
     }
     return nullptr;
 }
@@ -42,11 +58,27 @@ void SupportObject::AttachComponent(SupportObject* object, uint64_t componentTyp
 
 void SupportObject::Release(SupportObject* object) {
     if (object == nullptr) return;
-    const std::lock_guard hold(Table().mutex);
-    const auto found = Table().objects.find(object->owner);
-    if (found == Table().objects.end()) return;
-    std::erase_if(found->second, [object](const auto& held) { return held.get() == object; });
-    if (found->second.empty()) Table().objects.erase(found);
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    const int32_t index = SlotOf(pool, object);
+    if (index >= 0 && pool.used[index] != 0) FreeSlot(pool, index);
+}
+
+bool SupportObject::RequestRelease(SupportObject* object, const SupportReleaseRecord& /*record*/) {
+    ++object->releaseRequests;
+    if (object->refusesRelease != 0) return false;
+    Release(object);
+    return true;
+}
+
+SupportObject* SupportObject::FromHandle(const PoolHandle& handle) {
+    ObjectPool& pool = Pool();
+    if (handle.pool != &pool.record) return nullptr;
+    const std::lock_guard hold(pool.mutex);
+    auto* object = reinterpret_cast<SupportObject*>(PoolHandle::Resolve(handle));
+    if (object == nullptr) return nullptr;
+    const int32_t index = SlotOf(pool, object);
+    return index >= 0 && pool.used[index] != 0 ? object : nullptr;
 }
 
 void SupportObject::InitSpawn(SpawnRecord* record, uint64_t /*kind*/, const WorldEntity* /*owner*/) {
@@ -56,26 +88,35 @@ void SupportObject::InitSpawn(SpawnRecord* record, uint64_t /*kind*/, const Worl
 uint32_t SupportObject::Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
                               SupportObject** out, std::source_location /*loc*/) {
     *out = nullptr;
-    const std::lock_guard hold(Table().mutex);
-    if (Table().answer != 0) return Table().answer;
-    auto object = std::make_unique<SupportObject>();
-    *object = SupportObject{};
-    object->kind = kind;
-    object->owner = owner;
-    object->alive = 1;
-    object->passesTest = 1;
-    object->spawn = *record;
-    object->attachedType = record->componentType;
-    object->pointList = SupportPointList{45.0f, 0.25f};
-    *out = object.get();
-    Table().objects[owner].push_back(std::move(object));
-    ++Table().spawned;
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    if (pool.answer != 0) return pool.answer;
+    int32_t index = 0;
+    while (index < kPoolCapacity && pool.used[index] != 0) ++index;
+    if (index == kPoolCapacity) return kSpawnDeferred;
+    SupportObject& object = pool.slots[index];
+    const int32_t generation = object.pooled.generation + 1;
+    object = SupportObject{};
+    object.pooled = PooledObject{&pool.record, generation};
+    object.kind = kind;
+    object.owner = owner;
+    object.alive = 1;
+    object.passesTest = 1;
+    object.spawn = *record;
+    object.attachedType = record->componentType;
+    object.pointList = SupportPointList{45.0f, 0.25f};
+    pool.used[index] = 1;
+    if (index >= pool.highWater) pool.highWater = index + 1;
+    *out = &object;
+    ++pool.spawned;
     return 0;
 }
 
 void SupportObject::ReleaseAll(const WorldEntity* owner) {
-    const std::lock_guard hold(Table().mutex);
-    Table().objects.erase(owner);
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    for (int32_t i = 0; i < pool.highWater; ++i)
+        if (pool.used[i] != 0 && pool.slots[i].owner == owner) FreeSlot(pool, i);
 }
 
 void SupportObject::StopObject(SupportObject* object, int32_t /*a*/, int32_t /*b*/) {
@@ -83,18 +124,20 @@ void SupportObject::StopObject(SupportObject* object, int32_t /*a*/, int32_t /*b
 }
 
 void SupportObject::SetSpawnAnswer(uint32_t code) {
-    const std::lock_guard hold(Table().mutex);
-    Table().answer = code;
+    const std::lock_guard hold(Pool().mutex);
+    Pool().answer = code;
 }
 
 uint32_t SupportObject::SpawnCount() {
-    const std::lock_guard hold(Table().mutex);
-    return Table().spawned;
+    const std::lock_guard hold(Pool().mutex);
+    return Pool().spawned;
 }
 
 void SupportObject::Reset() {
-    const std::lock_guard hold(Table().mutex);
-    Table().objects.clear();
-    Table().answer = 0;
-    Table().spawned = 0;
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    for (int32_t i = 0; i < kPoolCapacity; ++i)
+        if (pool.used[i] != 0) FreeSlot(pool, i);
+    pool.answer = 0;
+    pool.spawned = 0;
 }

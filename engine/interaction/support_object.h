@@ -2,13 +2,29 @@
 
 // A support object the engine spawns for an entity and the movement attaches a link
 // component to: alive until released, with the point-list record the route follows. The
-// engine keeps each entity's objects by kind; a spawn can be deferred (kSpawnDeferred), and
-// tests choose the answer, lose an object or make it report.
+// engine keeps the objects in one pool, so a pool handle to a released object reads as none;
+// a spawn can be deferred (kSpawnDeferred, also when the pool is full), and tests choose the
+// answer, lose an object or make it report.
 
 #include <cstdint>
 #include <source_location>
 
+#include "engine/memory/pool_handle.h"
+#include "engine/world/transform.h"
+
 class WorldEntity;
+
+// What a support object asks of the entity it was spawned for, through its callback.
+struct SupportWeightRecord {
+    uint16_t flags = 0;
+    float value = 0.0f;
+};
+using SupportWeightFn = void (*)(const WorldEntity* entity, SupportWeightRecord* out);
+
+// What a release hands the object; the object may refuse it.
+struct SupportReleaseRecord {
+    int32_t reason = 0;
+};
 
 // The route's limits the movement reads from the object.
 struct SupportPointList {
@@ -26,8 +42,16 @@ struct SupportObject {
         float timeA;
         float timeB;
         int32_t blendMode;
+        // A support object placed against another entity: whom it asks for its weight, how it
+        // holds (mode), the entity and point it holds to, and the rotation it takes.
+        SupportWeightFn callback = nullptr;
+        int32_t mode = 0;
+        const WorldEntity* target = nullptr;
+        Vec4 point{};
+        Quat rotation{};
     };
 
+    PooledObject pooled;  // first: the pool's handles point here
     uint64_t kind;
     const WorldEntity* owner;
     uint8_t alive;
@@ -39,14 +63,20 @@ struct SupportObject {
     SupportPointList pointList;
     int32_t stopCalls;
     float length;  // how far the travel it supports reaches (0: no length)
+    uint8_t refusesRelease;  // tests: the object answers false to a release request
+    int32_t releaseRequests;
 
     // The live object of that kind the entity holds, or null.
     static SupportObject* FindChildOfType(const WorldEntity* owner, uint64_t kind);
     static bool IsAlive(const SupportObject* object) { return object != nullptr && object->alive != 0; }
     static bool Test(SupportObject* object, uint64_t clipName);
     static void AttachComponent(SupportObject* object, uint64_t componentType);
-    // Forgets the object; every pointer to it is stale afterwards.
+    // Forgets the object; every handle to it is stale afterwards.
     static void Release(SupportObject* object);
+    // Asks the object to go: false, and the object kept, when it refuses; else it is released.
+    static bool RequestRelease(SupportObject* object, const SupportReleaseRecord& record);
+    // The object a pool handle names while it is still the one spawned there, else null.
+    static SupportObject* FromHandle(const PoolHandle& handle);
     // Starts a spawn record for an object of `kind` held by `owner`.
     static void InitSpawn(SpawnRecord* record, uint64_t kind, const WorldEntity* owner);
     // Spawns the object; 0 and the object on success, kSpawnDeferred (out null) when the

@@ -5,6 +5,7 @@
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/motion_mode.h"
+#include "engine/world/posture_allowance.h"
 #include "engine/world/probe_offset.h"
 
 #include "engine/animation/animation.h"
@@ -43,6 +44,7 @@ struct HeldState {
     std::vector<uint8_t> lookupProminence;  // beside each id
     uint16_t postureId = 0;
     uint32_t postureSets = 0;
+    uint8_t postureAllowed[Entity::kPostureCount] = {};
     float concealmentTerm = 0.0f;
     uint8_t hasEffectSource = 0;
     Entity::EffectSourceRecord effectSource{};
@@ -321,6 +323,17 @@ uint16_t GetPostureId(const WorldEntity* entity) {
 
 uint32_t GetPostureSetCount(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->postureSets : 0u; });
+}
+
+void SetPostureAllowed(const WorldEntity* entity, int32_t posture, bool allowed) {
+    if (posture < 0 || posture >= kPostureCount) return;
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).postureAllowed[posture] = allowed ? 1 : 0;
+}
+
+bool IsPostureAllowed(const WorldEntity* entity, int32_t posture) {
+    if (posture < 0 || posture >= kPostureCount) return false;
+    return ReadHeld(entity, [posture](HeldState* s) { return s != nullptr && s->postureAllowed[posture] != 0; });
 }
 
 void ForgetState(const WorldEntity* entity) {
