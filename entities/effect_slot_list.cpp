@@ -4,13 +4,14 @@
 
 #include "engine/data/named_ref.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity.h"
 
 namespace {
 const EffectSlotRecord* g_record = nullptr;
 
-bool CarriesEffectSlots(uint64_t typeKey) {
-    for (uint64_t type : EffectSlotList::kCarrierTypes) {
-        if (type == typeKey) return true;
+bool CarriesEffectSlots(const TypeRecord* type) {
+    for (uint64_t kind : EffectSlotList::kCarrierTypes) {
+        if (IsOfClass(type, TypeRegistry::Find(kind))) return true;
     }
     return false;
 }
@@ -32,10 +33,10 @@ const EffectSlotRecord* GetEffectSlotRecord() {
 
 // The list lives as long as its character, so it comes from the current heap rather than a
 // scoped temporary allocator that would take it back at the end of the spawn.
-EffectSlotList** EffectSlotList::Make(EffectSlotList** out, uint64_t typeKey) {
+EffectSlotList** EffectSlotList::Make(EffectSlotList** out, const TypeRecord* type) {
     *out = nullptr;
     const EffectSlotRecord* record = GetEffectSlotRecord();
-    if (!CarriesEffectSlots(typeKey) || record == nullptr || record->count <= 0) return out;
+    if (!CarriesEffectSlots(type) || record == nullptr || record->count <= 0) return out;
     const int32_t count = record->count;
     void* listBlock = MemAlloc(sizeof(EffectSlotList));
     if (listBlock == nullptr) return out;

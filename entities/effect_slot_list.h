@@ -9,6 +9,8 @@
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
+struct TypeRecord;
+
 // A slot's effect is running while its pointer and id are both set.
 struct EffectSlotEntry {
     void* effect;  // the slot's running effect; null while it holds none
@@ -50,8 +52,9 @@ struct EffectSlotList {
     int32_t count;
     EffectSlotEntry* entries;
 
-    // out := for a character of one of the three types while the record is set, a list of the
-    // record's count of fresh entries; otherwise, or when memory ran out, null. Returns out.
-    static EffectSlotList** Make(EffectSlotList** out, uint64_t typeKey);
+    // out := for a character whose type is of one of the three kinds (the kinds' own types or
+    // types derived from them) while the record is set, a list of the record's count of fresh
+    // entries; otherwise, or when memory ran out, null. Returns out.
+    static EffectSlotList** Make(EffectSlotList** out, const TypeRecord* type);
     static void Release(EffectSlotList* list);
 };

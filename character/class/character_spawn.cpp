@@ -981,7 +981,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (cueBinding == nullptr && type->cueSetKey != 0)
         cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     if (type->eventClipKey != 0) ClipEvents::Play(GetHandle(), type->eventClipKey, type->cueSetKey);
-    BoneEffectSlots::Create(&effectSlots, typeKey);
+    BoneEffectSlots::Create(&effectSlots, typeRecord);
     PlaceDebugMarkers(this);
     CreateOwnedSnapshot(this);
     *out = SpawnResult{};

@@ -37,6 +37,15 @@ public:
     static bool IsBodySettled(const WorldEntity* actor);
     static void SetBodySettled(const WorldEntity* actor, bool settled);
 
+    // Told after a cue was played for the actor (a body cue, and a contact or voice cue); the
+    // argument is the engine's and 0 today.
+    virtual void NotifyCuePlayed(int32_t /*argument*/) {}
+    virtual void NotifyContactCuePlayed(int32_t /*argument*/) {}
+    // Whether the actor takes the cue of a body event while the engine's cue flag is set.
+    virtual bool AcceptsCue() const { return false; }
+    // Told when an effect event attached an effect to the actor (the argument is 1).
+    virtual void OnEventEffect(int32_t /*argument*/) {}
+
     uint16_t actorTag = 0;
     // The strongest effect request made for the actor so far: its point name and strength.
     uint64_t strongestRequestName = 0;

@@ -28,6 +28,9 @@ public:
     // The live entity it is engaged with, or null.
     static WorldEntity* GetEngagedEntity(const SecondaryActor* actor) { return actor->engaged.Resolve(); }
 
+    // The text its voice cues are named with; null or empty for none.
+    const char* voiceSetText = nullptr;
+
     EntityStatus* GetStatusObject() const override { return const_cast<SecondaryActorStatus*>(&status); }
 
     // Its busy tests: the busy object's answer and the count of requests still pending.

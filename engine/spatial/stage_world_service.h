@@ -23,5 +23,7 @@ struct StageWorldService {
     SimulationWorld world;
     NameToEntityRecord record;
     bool initialised;
+    // The spawn group the world's own spawns (effects placed for events) are made in.
+    uint32_t spawnGroup = 0;
     static void Init(StageWorldService* service, const NameToEntityRecord& record);
 };

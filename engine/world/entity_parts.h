@@ -15,6 +15,7 @@
 struct Skeleton;
 struct EngineObject;
 struct ParameterSet;
+class PropertyTree;
 
 struct PoseComponent {
     Skeleton* skeleton = nullptr;
@@ -37,6 +38,13 @@ struct ModelEntry {
 struct ModelPart {
     int32_t entryCount = 0;
     ModelEntry* entries = nullptr;
+    const char* name = nullptr;  // the part's name text; null for an unnamed part
+};
+
+// What the engine tells an entity's listeners about a change of its model.
+struct ModelChange {
+    static constexpr int32_t kPartsChanged = 5;
+    int32_t kind;
 };
 
 struct ModelComponent {
@@ -111,6 +119,8 @@ public:
     Vec4 position;
     // The component's values: the spawn parameters it was initialised with.
     SpawnParameterSet values;
+    // The entity's property tree, when its data gives one (not owned).
+    const PropertyTree* tree = nullptr;
     uint32_t initialisations = 0;
     uint32_t resets = 0;
     struct Text {

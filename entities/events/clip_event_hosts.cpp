@@ -16,24 +16,6 @@ namespace {
 
 constexpr int32_t kCueServiceId = 11;
 
-const CueSet* FindRegisteredCueSet(uint64_t id) {
-    const auto* registry = static_cast<const CueSetRegistry*>(NameRegistry::Get(kCueSetRegistryName));
-    if (registry == nullptr || id == 0) return nullptr;
-    int32_t lo = 0;
-    int32_t hi = registry->count - 1;
-    while (lo <= hi) {
-        const int32_t mid = (lo + hi) / 2;
-        if (registry->ids[mid] < id) {
-            lo = mid + 1;
-        } else if (registry->ids[mid] > id) {
-            hi = mid - 1;
-        } else {
-            return registry->sets[mid];
-        }
-    }
-    return nullptr;
-}
-
 void RaiseClipEvent(WorldEntity* entity, const NamedEventSource* source, uint64_t cueSetKey, void** host) {
     if (*host == nullptr) {
         auto* handler = new NamedEventHandler();

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
+#include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
+#include "options/dependency_checks.h"
 
 const char* const KeyTextTables::kNotFoundText = "missing";
 const char* const SurfaceNames::kOutOfRangeText = "surface_unknown";
@@ -21,6 +24,9 @@ constexpr const char* kNoPrefixText = "";
 constexpr const char* kNoSuffixText = "";
 constexpr const char* kFixedSurfaceText = "fixed";
 constexpr const char* kSlideText = "slide";
+// The last piece of a hand-surface cue: marks an entity that lacks a part its definition needs.
+constexpr const char* kMissingPartText = "bare";
+constexpr const char* kNoFourthText = "";
 constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
 constexpr uint64_t kSlideThirdKey = 0xd3cacd4c82e5be70;
 
@@ -195,6 +201,24 @@ const char* Get(int32_t index) {
 
 }  // namespace SurfaceNames
 
+const CueSet* FindRegisteredCueSet(uint64_t id) {
+    const auto* registry = static_cast<const CueSetRegistry*>(NameRegistry::Get(kCueSetRegistryName));
+    if (registry == nullptr || id == 0) return nullptr;
+    int32_t lo = 0;
+    int32_t hi = registry->count - 1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (registry->ids[mid] < id) {
+            lo = mid + 1;
+        } else if (registry->ids[mid] > id) {
+            hi = mid - 1;
+        } else {
+            return registry->sets[mid];
+        }
+    }
+    return nullptr;
+}
+
 const CueSet* FindCueSet(const NamedEventHandler* handler, CueSetSlot slot) {
     return Choose(handler, [slot](const CueSetList::Entry& e) {
         return e.state != 3 && IsSet(CueSet::Text(e.set, slot));
@@ -343,6 +367,19 @@ uint64_t BuildKindCueName(const NamedEventHandler* handler, uint64_t kind, uint6
     return 0;
 }
 
+bool HasMissingDependency(const WorldEntity* entity) {
+    if (entity == nullptr || entity->definition == nullptr) return false;
+    DependencyCheck check{entity, false};
+    DependencyIndex::Find(entity->definition->definitionId, &DependencyEntryMissing, &check);
+    return check.missing;
+}
+
+uint64_t BuildVoiceCueName(const WorldEntity* entity, uint64_t assetKey, uint64_t thirdKey) {
+    const SecondaryActor* actor = SecondaryActor::Cast(const_cast<WorldEntity*>(entity));
+    const char* voice = actor != nullptr && IsSet(actor->voiceSetText) ? actor->voiceSetText : kDefaultText;
+    return HashPieces(128, {AssetText(assetKey), voice, KeyTextTables::Lookup(3, thirdKey)});
+}
+
 uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey) {
     Check(text != nullptr, "text != nullptr", "a named-text cue has a text");
     return HashPieces(64, {text, SurfaceText(recordKey)});
@@ -363,17 +400,17 @@ CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t 
     NormaliseLimbSurfaces(limb, &a, &b);
     if (NamedTextRecord::Find(a.keyA) == nullptr && extra != nullptr && IsSurfaceKeySet(extra->keyA))
         a = *extra;
-    (void)type;
-    (void)entity;
+    const bool handSurface = type == 0x36fc9bf87160c6a8 || type == 0xdeca48c078e9759d;
+    const char* fourth = handSurface && HasMissingDependency(entity.Resolve()) ? kMissingPartText : kNoFourthText;
     CueDescriptor descriptor{};
     descriptor.primaryKey = a.keyA;
-    descriptor.primaryName = HashPieces(64, {prefix, asset, SurfaceText(a.keyA), second});
+    descriptor.primaryName = HashPieces(64, {prefix, asset, SurfaceText(a.keyA), second, fourth});
     descriptor.weight = 1.0f;
     if (a.keyB != 0 && a.weightA < 1.0f) {
         descriptor.weight = a.weightA;
         descriptor.secondaryKey = a.keyB;
         descriptor.secondaryName = NamedTextRecord::Find(a.keyB) != nullptr
-                                       ? HashPieces(64, {prefix, asset, SurfaceText(a.keyB), second})
+                                       ? HashPieces(64, {prefix, asset, SurfaceText(a.keyB), second, fourth})
                                        : 0;
     }
     descriptor.valueA = a.weightB;

@@ -49,6 +49,9 @@ extern const char* const kOutOfRangeText;
 const char* Get(int32_t index);
 }  // namespace SurfaceNames
 
+// The set the cue-set registry files under the id; null for id 0, no registry or no such set.
+const CueSet* FindRegisteredCueSet(uint64_t id);
+
 const CueSet* FindCueSet(const NamedEventHandler* handler, CueSetSlot slot);
 const CueSet* FindCueSetInState(const NamedEventHandler* handler, int32_t state, CueSetSlot slot);
 const CueSet* FindCueSetWithPartText(const NamedEventHandler* handler, int32_t slot);
@@ -63,6 +66,9 @@ const char* AssetText(uint64_t key);
 // The surface text of a key: its named text, else the default.
 const char* SurfaceText(uint64_t key);
 
+// Whether the entity's definition depends on a part the entity does not carry.
+bool HasMissingDependency(const WorldEntity* entity);
+
 // The two surface entries of a limb in the order the limb cue uses them; either out may be null.
 void NormaliseLimbSurfaces(const LimbRecord* record, LimbSurface* first, LimbSurface* second);
 
@@ -76,6 +82,9 @@ uint64_t BuildHeldObjectCueName(const NamedEventHandler* handler, uint64_t keyA,
                                 uint64_t suffixKey);
 uint64_t BuildKindCueName(const NamedEventHandler* handler, uint64_t kind, uint64_t suffixKey);
 uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey);
+// The asset's text, the entity's voice-set text (as a secondary actor; the default without
+// one) and, when table 3 has one, the third key's text.
+uint64_t BuildVoiceCueName(const WorldEntity* entity, uint64_t assetKey, uint64_t thirdKey);
 // The limb cue's descriptor (mode 1 the suffix, 2 the alternate suffix, else the default).
 CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey, uint64_t type,
                                      const EntityHandle& entity, const LimbRecord* limb,

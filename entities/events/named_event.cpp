@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/data/asset_lookup.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/keyed_values.h"
@@ -35,6 +36,7 @@ constexpr uint64_t kExtraKeyParameters[] = {0x952ccaa5110776a1, 0x8b73007b55c3e2
 constexpr uint64_t kParamValueAParameter = 0xea11573f1af59eb5;
 constexpr uint64_t kParamValueBParameter = 0x86d1d88bef946f94;
 constexpr uint64_t kKeepEntity = 0x2d19e518d40792b7;
+constexpr uint64_t kItemDropType = 0xe46e61567f7193fe;
 constexpr uint64_t kKeepEntityInSession = 0x4580fab03b7eb9c0;
 constexpr uint64_t kQuietKey = 0x1621f39b70ed454f;
 constexpr uint64_t kPlayableTypes[] = {0x5641a91d85475b6f, 0xe46e61567f7193fe, 0x418f812b2f84b125};
@@ -252,4 +254,12 @@ bool IsSuppressedAssetKey(uint64_t key) {
 
 bool IsHeldItemPartKey(uint64_t partKey) {
     return Contains(kHeldItemPartKeys, partKey);
+}
+
+bool IsItemDropEvent(const EventParams* list) {
+    if (list == nullptr || list->name != kItemDropType) return false;
+    const EventParams::Parameter* asset = EventParams::Find(list, kAssetParameter);
+    uint64_t kind = 0;
+    if (asset == nullptr || !AssetLookup::Find(asset->value, &kind)) return false;
+    return kind == 0x10dd97d9c2200990 || kind == 0xa7174979576ebf52;
 }

@@ -134,3 +134,6 @@ bool IsFootJointName(uint64_t name);
 bool IsBroadcastVoiceType(uint64_t type);
 bool IsSuppressedAssetKey(uint64_t key);
 bool IsHeldItemPartKey(uint64_t partKey);
+// An item-drop event: its list is of the drop type and names, under the asset parameter, an
+// asset the engine knows as one of the two droppable kinds.
+bool IsItemDropEvent(const EventParams* list);

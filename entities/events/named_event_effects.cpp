@@ -4,11 +4,14 @@
 #include <cmath>
 #include <new>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/effects/effect_system.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_groups.h"
+#include "entities/appstate/app_state.h"
 #include "entities/events/named_event_handler.h"
 
 uint8_t EventEffectSuppression = 0;
@@ -27,6 +30,8 @@ constexpr int32_t kFrameCount = 5;
 constexpr int32_t kDefaultFrame = 2;
 constexpr HeapTag kListCopyTag = {19, 0};
 constexpr size_t kListCopyAlignment = 16;
+// Entities of this kind hear of the effects attached to them.
+constexpr uint64_t kEffectAwareKind = 0x3701f119c2f4d8d0;
 
 // Flag parameters and the spawn-flag bit each sets.
 constexpr struct {
@@ -147,6 +152,21 @@ void GiveListCopy(EffectSystem* system, const EffectHandle& handle, const EventP
     EffectSystem::Own(system, handle, block, &FreeListCopy);
 }
 
+// A playable event that asks for no attached effect spawns the application's default effect
+// entity, owned by the event and kept in the event's world list.
+EntityHandle SpawnDefaultEffectEntity(const NamedEvent* event) {
+    const AppState* app = AppState::Get();
+    if (app == nullptr || app->defaultNameA == 0) return EntityHandle{};
+    SpawnParams params;
+    const WorldGroup list =
+        event->worldList != 0 ? static_cast<WorldGroup>(event->worldList - 1) : WorldGroup::Entities;
+    SpawnParams::ConstructWithOwner(&params, app->defaultNameA, list);
+    params.creationRecord = event;
+    SpawnParams::Init(&params);
+    const WorldEntity* spawned = SpawnEntity(&params);
+    return spawned != nullptr ? spawned->GetHandle() : EntityHandle{};
+}
+
 }  // namespace
 
 EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, EntityHandle* out,
@@ -169,6 +189,10 @@ EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, En
     if ((settings->spawnFlags & kZeroPointBit) != 0) {
         point[0] = Vec4{0, 0, 0, 1};
         point[1] = Vec4{0, 0, 0, 1};
+    } else if (event->playable != 0 && (settings->spawnFlags & kAttachedBit) == 0) {
+        // The spawned entity has no effect handle of its own, so nothing further is set on it.
+        *out = SpawnDefaultEffectEntity(event);
+        return out;
     }
     const Frames frames = BuildFrames(event, entity, point);
     Transform transform;
@@ -195,6 +219,8 @@ EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, En
         EffectSystem::CreateAttached(system, &effect, 1, desc);
         if (list != nullptr && EffectSystem::GetRecord(system, effect) != nullptr)
             GiveListCopy(system, effect, list);
+        if (entity != nullptr && IsOfClass(entity->typeRecord, TypeRegistry::Find(kEffectAwareKind)))
+            if (ActorEntity* actor = ActorEntity::Cast(entity)) actor->OnEventEffect(1);
         result = event->entity;
     } else if (!attached) {
         EffectCreationParams params;

@@ -3,17 +3,27 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/parameter_set.h"
+#include "engine/actors/secondary_actor.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
+#include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_service.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_value_table.h"
+#include "engine/world/location_event.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+
+uint8_t BodyCueAcceptFlag = 0;
 
 namespace {
 
@@ -31,6 +41,25 @@ constexpr uint32_t kDescriptorFlags = 4;
 constexpr HeapTag kForwardTag = {18, 0};
 constexpr size_t kFormattedTextSize = 256;
 constexpr GameTime kCueSettleTime = 0x9600000000;  // 150 s
+constexpr uint64_t kBodyCueKind = 0x7811ffd978bca914;
+constexpr uint64_t kValueParameter = 0xb503c5f4b62dafc0;
+constexpr uint64_t kAllowedValuesKey = 0x77e8070d17f2472d;
+constexpr uint64_t kTakesCueMessage = 0x3dab91b12a7f8744;
+constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
+constexpr uint64_t kSpawnOriginKey = 0xc2d51118f03ca01c;
+constexpr uint64_t kRestrainedTag = 0x1999418517f28100;
+constexpr uint64_t kLimbAmountKey = 0xd90c92aba1400acb;
+constexpr uint64_t kImpactMessage = 0x118de5aa8a51b44e;
+constexpr int32_t kImpactFlags = 0x10000;
+// How much of the second leg's amount a blended joint takes.
+constexpr float kLimbBlendWeight = 0.5f;
+constexpr uint32_t kContactCueFlags = 4;
+// The key-1 kind whose cue name the held item's own resolver gives.
+constexpr uint64_t kHeldItemCueKind = 0x4a5cd0e9ab067079;
+// The spawned entity's lifetime (clock units), for the engine's spawn to read.
+constexpr uint64_t kSpawnLifetimeKey = HashName64(std::string_view("Lifetime"));
+// Event time spans are in seconds.
+constexpr double kTimeSpanDivisor = 1.0;
 
 std::atomic<int32_t> g_liveCopies{0};
 
@@ -52,21 +81,61 @@ EntityHandle SystemHandle() {
 }
 
 TypedValue SendFrom(const EntityHandle& sender, uint64_t message, const TypedValue& a1 = EmptyTypedValue(),
-                    const TypedValue& a2 = EmptyTypedValue()) {
+                    const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue()) {
     TypedValue reply;
-    SendNamedMessage(&reply, EntityHandle{}, message, sender, a1, a2);
+    SendNamedMessage(&reply, EntityHandle{}, message, sender, a1, a2, a3);
     return reply;
 }
 
-// The point and rotation of the event: the entity's transform, else the event's own.
-void FixEventPoint(const NamedEvent* event, const WorldEntity* entity, Vec4 position[2]) {
-    const Transform& transform = entity != nullptr ? entity->transform : event->transform;
+const Vec4 kDefaultRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+Vec4 Normalised(const Vec4& q) {
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(lengthSquared > 0.0f)) return kDefaultRotation;
+    const float scale = 1.0f / std::sqrt(lengthSquared);
+    return Vec4{q.x * scale, q.y * scale, q.z * scale, q.w * scale};
+}
+
+// Where a named point or joint of the entity is: the point's vectors from the entity's point
+// set, else the joint's transform (an unknown joint reads as the root bone), else the origin.
+void FixNamedPoint(const NamedEvent* event, const WorldEntity* entity, Vec4 position[2]) {
+    position[0] = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    position[1] = kDefaultRotation;
+    const ParameterSet* points = Entity::GetPointParameterSet(entity);
+    if (event->pointName != 0 && points != nullptr) {
+        uint8_t index = ParameterSet::kNoIndex;
+        Vec4 values[2];
+        if (ParameterSet::TryGet(points, event->pointName, &index) && ParameterSet::GetVector(points, index, values)) {
+            position[0] = values[0];
+            position[1] = values[1];
+        }
+        return;
+    }
+    const PoseComponent* pose = Entity::GetPoseComponent(entity);
+    if (event->jointName == 0 || pose == nullptr || pose->skeleton == nullptr) return;
+    int32_t bone = Skeleton::FindBone(pose->skeleton, event->jointName);
+    if (bone < 0) bone = 0;
+    Transform transform;
+    if (!Skeleton::GetBoneTransform(pose->skeleton, bone, &transform)) return;
     position[0] = transform.position;
     const Quat& q = transform.rotation;
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    const float scale = lengthSquared > 0.0f ? 1.0f / std::sqrt(lengthSquared) : 0.0f;
-    position[1] = lengthSquared > 0.0f ? Vec4{q.x * scale, q.y * scale, q.z * scale, q.w * scale}
-                                       : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    position[1] = Vec4{q.x, q.y, q.z, q.w};
+}
+
+// The point and rotation of the event: a named point or joint of its entity, else the
+// entity's transform, else the event's own; false when a point is named but there is no entity.
+bool FixEventPoint(const NamedEvent* event, const WorldEntity* entity, Vec4 position[2]) {
+    if (event->jointName != 0 || event->pointName != 0) {
+        if (entity == nullptr) return false;
+        FixNamedPoint(event, entity, position);
+    } else {
+        const Transform& transform = entity != nullptr ? entity->transform : event->transform;
+        position[0] = transform.position;
+        const Quat& q = transform.rotation;
+        position[1] = Vec4{q.x, q.y, q.z, q.w};
+    }
+    position[1] = Normalised(position[1]);
+    return true;
 }
 
 // The three messages answered before the point is fixed; false for any other type.
@@ -125,7 +194,203 @@ bool IsOneOf(uint64_t type, std::initializer_list<uint64_t> types) {
     return false;
 }
 
+bool IsKindOf(const WorldEntity* entity, uint64_t kind) {
+    return entity != nullptr && IsOfClass(entity->typeRecord, TypeRegistry::Find(kind));
+}
+
+// The value a property-tree entry stands for: a text by its name hash, a number as itself.
+uint64_t EntryValue(const PropertyValue& entry) {
+    if (entry.kind == PropertyKind::kText) return HashName64(entry.text.data(), entry.text.size());
+    if (entry.kind == PropertyKind::kInt || entry.kind == PropertyKind::kBool)
+        return static_cast<uint64_t>(entry.kind == PropertyKind::kBool ? entry.boolValue : entry.intValue);
+    return 0;
+}
+
+// Whether the tree's allowed entries (one value, or a list of them) hold the value.
+bool IsAllowedValue(const PropertyTree* tree, uint64_t value) {
+    const PropertyValue* allowed = tree->Find(kAllowedValuesKey);
+    if (allowed == nullptr) return false;
+    if (allowed->kind != PropertyKind::kList || allowed->tree == nullptr) return EntryValue(*allowed) == value;
+    for (size_t i = 0; i < allowed->tree->Count(); ++i)
+        if (EntryValue(*allowed->tree->At(i)) == value) return true;
+    return false;
+}
+
+// Notify A and notify B: the actor hears that a body cue, or a contact or voice cue, was played.
+void NotifyCue(WorldEntity* entity) {
+    if (ActorEntity* actor = ActorEntity::Cast(entity)) actor->NotifyCuePlayed(0);
+}
+
+void NotifyContactCue(WorldEntity* entity) {
+    if (ActorEntity* actor = ActorEntity::Cast(entity)) actor->NotifyContactCuePlayed(0);
+}
+
+EntityHandle* PlayDescriptorCue(EntityHandle* out, const CueDescriptor& descriptor, NamedEvent* event,
+                                const EntityHandle& entity, const Vec4* position, uint32_t flags) {
+    out->Clear();
+    if (EffectService* service = CueService())
+        EffectService::PlayDescriptor(service, out, descriptor, entity, position, event, flags);
+    event->lastCue = *out;
+    return out;
+}
+
+// The body event's cue goes to an entity that takes it: without the service only one of the
+// taking kind; with it, by the entity's own answer while the engine's flag is set, else by its
+// reply to the question (or its kind).
+bool TakesBodyCue(WorldEntity* entity, bool ready) {
+    const bool ofKind = IsKindOf(entity, kBodyCueKind);
+    if (!ready) return ofKind;
+    if (BodyCueAcceptFlag != 0) {
+        const ActorEntity* actor = ActorEntity::Cast(entity);
+        return actor != nullptr && actor->AcceptsCue();
+    }
+    return (SendFrom(entity->GetHandle(), kTakesCueMessage).payload[0] & 0xff) != 0 || ofKind;
+}
+
+void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, WorldEntity* entity,
+                 const Vec4* position, bool ready) {
+    if (!TakesBodyCue(entity, ready)) return;
+    const CueSet* set = FindCueSetInState(handler, 3, CueSetSlot::Prefix);
+    if (set == nullptr && IsKindOf(entity, kBodyCueKind)) set = FindCueSet(handler, CueSetSlot::Prefix);
+    const char* prefix = set != nullptr ? CueSet::Text(set, CueSetSlot::Prefix) : "";
+    const EntityHandle sender = entity->GetHandle();
+    if (IsOneOf(event->assetKey, {0x0a4031368ec31a51, 0x592353e53caf4d71, 0x6a964ce5541fb53c, 0xefe4d31c90bf9f88})) {
+        PlayDescriptorCue(out, BuildLimbDescriptor(event, prefix, event->limbKeys), event, sender, position, 0);
+    } else {
+        char text[64];
+        const int length = std::snprintf(text, sizeof(text), "%s_%s", prefix, AssetText(event->assetKey));
+        const size_t kept = length < 0 ? 0 : std::min<size_t>(static_cast<size_t>(length), sizeof(text) - 1);
+        NamedEventHandler::PlayCue(out, HashName64(text, kept), event, sender, position, 0);
+    }
+    NotifyCue(entity);
+}
+
+// The four limb-surface types: which hand's record they use and which suffix their names take.
+void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const Vec4* position) {
+    const bool firstHand = IsOneOf(event->type, {0x36fc9bf87160c6a8, 0xcd8aec9844746b4d});
+    const int32_t mode = IsOneOf(event->type, {0x786df04429ea0b46, 0xcd8aec9844746b4d}) ? 2 : 0;
+    CueDescriptor descriptor{};
+    if (event->assetKey != 0)
+        descriptor = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity,
+                                            &event->limbs[firstHand ? 0 : 1], nullptr, mode);
+    PlayDescriptorCue(out, descriptor, event, event->entity, position, 0);
+}
+
+// A contact event's cue: the primary name of the limb cue over a record made of one contact.
+void PlayContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const LimbSurface& contact,
+                    const Vec4* position, uint32_t flags) {
+    uint64_t name = 0;
+    if (event->assetKey != 0) {
+        LimbRecord record;
+        NamedEvent::InitLimbRecord(&record, contact);
+        name = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, &record, nullptr, 1)
+                   .primaryName;
+    }
+    NamedEventHandler::PlayCue(out, name, event, event->entity, position, flags);
+}
+
+// The first slide contact's cue; without a surface for it the name is 0, which plays nothing.
+void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const Vec4* position) {
+    const LimbSurface& contact = event->contacts[0];
+    if (contact.keyA == 0 || contact.keyA == kNoSurfaceKey) {
+        NamedEventHandler::PlayCue(out, 0, event, event->entity, position, 0);
+        return;
+    }
+    PlayContactCue(handler, out, event, contact, position, 0);
+}
+
+// Tells the cue how hard the limb came down: the amount under the fixed parameter's name.
+void SendImpactAmount(const EntityHandle& cue, float amount) {
+    constexpr char kImpactParameter[] = "impact";
+    const uint32_t name = HashName32(kImpactParameter, sizeof(kImpactParameter) - 1);
+    SendFrom(cue, kImpactMessage, TypedValue::MakeInt(static_cast<int32_t>(name)), TypedValue::MakeFloat(amount),
+             TypedValue::MakeInt(kImpactFlags));
+}
+
+// How hard the event's limb is moving, from the entity's value table by the joint.
+float LimbAmount(const NamedEvent* event, const WorldEntity* entity) {
+    const EntityHandle handle = EntityOf(entity);
+    const auto value = [&](int32_t index) {
+        return EntityValueTable::Get(GetEntityValueTable(), handle, kLimbAmountKey, index);
+    };
+    switch (event->jointName) {
+        case 0x083017c71debf63b:
+            return value(7);
+        case 0x2950bb040960d515:
+            return value(8);
+        case 0x32e5af0ee7ca6d65:
+            return value(2);
+        case 0x78c11121f30a230b:
+            return value(1);
+        case 0xfb596df31b48c290:
+            return (1.0f - kLimbBlendWeight) * value(7) + kLimbBlendWeight * value(8);
+        default:
+            return 0.0f;
+    }
+}
+
+// The limb cue of a contact (a carried or restrained actor plays only its two own assets), and
+// for a foot that came down with force its fixed cue with the amount.
+void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, WorldEntity* entity,
+                         const Vec4* position) {
+    const int32_t jointClass = GetJointClass(event->jointName);
+    const LimbSurface* extra = jointClass == 2 ? &event->extras[0] : (jointClass == 3 ? &event->extras[1] : nullptr);
+    const bool restrained = SecondaryActor::Cast(entity) != nullptr && HasTag(entity, kRestrainedTag);
+    if (!restrained || IsOneOf(event->assetKey, {0xd6a3dac328bf6aee, 0x1946276bce4fd16b}))
+        NamedEventHandler::PlayLimbCue(handler, out, event, position, event->callerFlag != 0,
+                                       &event->limbs[jointClass], extra);
+    const bool skipsFootStep = jointClass == 0 || IsOneOf(event->jointName, {0x028d091515b579a3, 0x5935931546cd4d4a});
+    if (skipsFootStep || !IsFootJointName(event->jointName) || event->callerFlag != 0) return;
+    const float amount = EntityValueTable::Get(GetEntityValueTable(), EntityOf(entity), kLimbAmountKey,
+                                               jointClass == 2 ? 10 : 11);
+    if (!(amount > 0.0f)) return;
+    NamedEventHandler::PlayCue(out, BuildFixedCueName(handler, event->assetKey), event, EntityOf(entity), position,
+                               0);
+    SendImpactAmount(*out, amount);
+}
+
+// The asset event: the holder a walk marked as the event's cue, else the asset played by name.
+void PlayAssetCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
+    if (event->lastCue.Resolve() != nullptr) {
+        *out = event->lastCue;
+    } else {
+        NamedEventHandler::PlayCue(out, event->assetKey, event, EntityOf(entity), position, 0);
+    }
+}
+
+// An entity of the asset's type, living as long as the event's time span when it has one.
+void SpawnAssetEntity(EntityHandle* out, const NamedEvent* event) {
+    if (event->assetKey == 0) return;
+    const struct {
+        uint64_t sourceName;
+        uint64_t type;
+    } origin{event->sourceName, 0xa39b5ea4f0aae2e4};
+    SpawnParams params;
+    SpawnParams::InitForType(&params, event->assetKey, &origin, 0);
+    SpawnParameterSet::Set(&params.parameters, kSpawnOriginKey, TypedValue::MakeKey(event->sourceName));
+    const EventParams* list = event->params;
+    if (list != nullptr && EventParams::HasTimeSpan(list)) {
+        const double span = (EventParams::GetEndTime(list) - EventParams::GetStartTime(list)) / kTimeSpanDivisor;
+        const auto lifetime = static_cast<int64_t>(span * static_cast<double>(kTimeUnitsPerSecond));
+        SpawnParameterSet::Set(&params.parameters, kSpawnLifetimeKey, TypedValue::MakeKey(static_cast<uint64_t>(lifetime)));
+    }
+    *out = EntityOf(SpawnEntity(&params));
+}
+
 }  // namespace
+
+bool EventHasDisallowedValue(void* /*context*/, const NamedEvent* event) {
+    const WorldEntity* entity = event->entity.Resolve();
+    const EventParams* list = event->params;
+    const PropertyComponent* properties = entity != nullptr ? Entity::GetPropertyComponent(entity) : nullptr;
+    if (list == nullptr || properties == nullptr || properties->tree == nullptr) return false;
+    for (uint32_t i = 0; i < EventParams::Count(list); ++i) {
+        const EventParams::Parameter& parameter = EventParams::At(list, i);
+        if (parameter.key != kValueParameter || parameter.value == 0) continue;
+        if (!IsAllowedValue(properties->tree, parameter.value)) return true;
+    }
+    return false;
+}
 
 EntityHandle* NamedEventHandler::PlayCue(EntityHandle* out, uint64_t name, NamedEvent* event,
                                          const EntityHandle& entity, const Vec4* position, uint32_t flags) {
@@ -198,6 +463,7 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
                                    event->throttleFlag, event->mirror))
             return out;
     }
+    if (EventHasDisallowedValue(nullptr, event)) return out;
     if (handler->IsEventSuppressed(event)) return out;
     if (ActorIsSettling(entity, event->type)) return out;
     if (event->mirror != 0) NamedEvent::Mirror(event);
@@ -205,9 +471,8 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
     if (AnswerValueMessage(event, sender)) return out;
     if (event->type == 0xad449e85797d237d && (SendFrom(sender, 0x51dfb0618870906f).payload[0] & 0xff) == 0)
         return out;
-    if ((event->jointName != 0 || event->pointName != 0) && entity == nullptr) return out;
     Vec4 position[2];
-    FixEventPoint(event, entity, position);
+    if (!FixEventPoint(event, entity, position)) return out;
 
     const bool ready = CueServiceReady();
     switch (event->type) {
@@ -223,19 +488,66 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             const size_t kept =
                 length < 0 ? 0 : std::min<size_t>(static_cast<size_t>(length), sizeof(text) - 1);
             PlayCue(out, HashName64(text, kept), event, sender, position, 0);
+            const float amount = LimbAmount(event, entity);
+            if (amount > 0.0f) SendImpactAmount(*out, amount);
             break;
         }
-        case 0x418f812b2f84b125: {
-            if (!ready) break;
-            const int32_t jointClass = GetJointClass(event->jointName);
-            const LimbSurface* extra =
-                jointClass == 2 ? &event->extras[0] : (jointClass == 3 ? &event->extras[1] : nullptr);
-            PlayLimbCue(handler, out, event, position, event->callerFlag != 0, &event->limbs[jointClass],
-                        extra);
+        case 0x418f812b2f84b125:
+            if (ready) PlayFootContactCues(handler, out, event, entity, position);
             break;
-        }
         case 0x9031c4845c02b651:
             if (ready) PlayCue(out, FormattedTextName(event), event, sender, position, 0);
+            break;
+        case 0x0f65d48cdf39b41b:
+            if (entity != nullptr) PlayBodyCue(handler, out, event, entity, position, ready);
+            break;
+        case 0x12bf60847d4fac82:
+            if (ready) PlayCue(out, BuildVoiceCueName(entity, event->assetKey, event->thirdKey), event, sender, position, 0);
+            NotifyContactCue(entity);
+            break;
+        case 0x36fc9bf87160c6a8:
+        case 0xdeca48c078e9759d:
+        case 0x786df04429ea0b46:
+        case 0xcd8aec9844746b4d:
+            if (ready) PlayLimbSurfaceCue(handler, out, event, position);
+            break;
+        case 0x5641a91d85475b6f:
+        case 0x650006b2df6ba786:
+        case 0xe46e61567f7193fe:
+            if (ready) PlayAssetCue(out, event, entity, position);
+            NotifyCue(entity);
+            break;
+        case 0x6f119275220dab97:
+            PlaySlideContactCue(handler, out, event, position);
+            break;
+        case 0x77a9ef9682aeeb46: {
+            if (!ready || event->keyA == 0 || entity == nullptr || event->keyA == kHeldItemCueKind) break;
+            uint64_t name = 0;
+            handler->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
+            if (name != 0) PlayCue(out, name, event, sender, position, 0);
+            break;
+        }
+        case 0x99ea78eabd2f8e04:
+            PlayContactCue(handler, out, event, event->contacts[event->extraKey4 == 0x9a46ff9baa276602 ? 1 : 0],
+                           position, kContactCueFlags);
+            break;
+        case 0xc0b78caa658feb0c: {
+            const bool second = event->mirror != 0 ? event->extraKey4 == 0x77faa27d4eacfabf
+                                                   : event->extraKey4 == 0x0e0aa934ee5322cd;
+            PlayContactCue(handler, out, event, event->contacts[second ? 3 : 2], position, kContactCueFlags);
+            break;
+        }
+        case 0xa39b5ea4f0aae2e4:
+            SpawnAssetEntity(out, event);
+            break;
+        case 0xb5d86053b45503a3:
+            LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0, 1);
+            break;
+        case 0xef287a20dcc2100b:
+            if (ready && (event->keyA != 0 || event->keyB != 0))
+                PlayCue(out, BuildHeldObjectCueName(handler, event->keyA, event->keyB, event->assetKey), event,
+                        sender, position, 0);
+            NotifyContactCue(entity);
             break;
         case 0x36b7cf45b65a6305:
             if (ready) {
@@ -281,6 +593,55 @@ void NamedEventHandler::AddCueSet(NamedEventHandler* handler, const CueSet* set,
     CueSetList& list = handler->cueSets;
     if (list.count >= CueSetList::kCapacity) return;
     list.entries[list.count++] = {set, state};
+}
+
+namespace {
+
+constexpr int32_t kPartCueSetState = 2;
+
+uint64_t PartNameHash(const ModelPart& part) {
+    return part.name != nullptr ? HashName64(part.name, std::strlen(part.name)) : 0;
+}
+
+bool ListHolds(const CueSetList& list, uint64_t id) {
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (list.entries[i].set != nullptr && list.entries[i].set->id == id) return true;
+    return false;
+}
+
+const ModelComponent* ChangedModel(const WorldEntity* entity, const ModelChange* change) {
+    if (entity == nullptr || change == nullptr || change->kind != ModelChange::kPartsChanged) return nullptr;
+    return Entity::GetModelComponent(entity);
+}
+
+}  // namespace
+
+void NamedEventHandler::AttachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity,
+                                          const ModelChange* change) {
+    const ModelComponent* model = ChangedModel(entity, change);
+    if (model == nullptr || NameRegistry::Get(kCueSetRegistryName) == nullptr) return;
+    CueSetList& list = handler->cueSets;
+    for (int32_t i = 0; i < model->partCount; ++i) {
+        const uint64_t id = PartNameHash(model->parts[i]);
+        if (id == 0 || ListHolds(list, id) || list.count >= CueSetList::kCapacity) continue;
+        if (const CueSet* set = FindRegisteredCueSet(id)) AddCueSet(handler, set, kPartCueSetState);
+    }
+}
+
+void NamedEventHandler::DetachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity,
+                                          const ModelChange* change) {
+    const ModelComponent* model = ChangedModel(entity, change);
+    if (model == nullptr) return;
+    CueSetList& list = handler->cueSets;
+    for (int32_t i = 0; i < model->partCount; ++i) {
+        const uint64_t id = PartNameHash(model->parts[i]);
+        if (id == 0) continue;
+        for (uint32_t j = 0; j < list.count; ++j) {
+            if (list.entries[j].set == nullptr || list.entries[j].set->id != id) continue;
+            list.entries[j] = list.entries[--list.count];
+            break;
+        }
+    }
 }
 
 void NamedEventHandler::RemoveCueSets(NamedEventHandler* handler, int32_t state, uint16_t mask) {

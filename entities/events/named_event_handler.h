@@ -10,6 +10,7 @@
 
 #include "engine/effects/effect_system.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/event_throttle.h"
 #include "entities/events/cue_names.h"
 #include "entities/events/named_event.h"
@@ -62,6 +63,11 @@ public:
     static EntityHandle* DeliverToHeldItem(EntityHandle* out, NamedEvent* event);
 
     static void AddCueSet(NamedEventHandler* handler, const CueSet* set, int32_t state);
+    // After a change of the entity's parts: the registry's cue set of each named part joins the
+    // list (state 2) unless a set of that id is there or the list is full.
+    static void AttachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity, const ModelChange* change);
+    // The sets of the entity's named parts leave the list; the last entry fills each gap.
+    static void DetachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity, const ModelChange* change);
     // Removes the entries in `state` whose set's flags all lie inside `mask`; the rest keep order.
     static void RemoveCueSets(NamedEventHandler* handler, int32_t state, uint16_t mask);
     static void ClearCueSets(NamedEventHandler* handler);
@@ -73,8 +79,14 @@ public:
     static int32_t LiveForwardedCopies();
 };
 
+// The engine's cue flag: while set, a body event's cue goes to the actors that accept it.
+extern uint8_t BodyCueAcceptFlag;
 // Set by developers: effect events of the suppressed asset keys start nothing.
 extern uint8_t EventEffectSuppression;
+
+// Whether the event's entity has a property tree and one of the event's value parameters is
+// not among the tree's allowed values; such an event is not handled.
+bool EventHasDisallowedValue(void* context, const NamedEvent* event);
 
 // Message ids the handler sends.
 constexpr uint64_t kForwardedEventMessage = 0x10926e89c881444c;

@@ -171,8 +171,8 @@ void StepBoneEffects(EffectSlotList* list, WorldEntity* character) {
 
 namespace BoneEffectSlots {
 
-void Create(EffectSlotList** out, uint64_t typeKey) {
-    EffectSlotList::Make(out, typeKey);
+void Create(EffectSlotList** out, const TypeRecord* type) {
+    EffectSlotList::Make(out, type);
 }
 
 void Relocate(EffectSlotList** field, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {

@@ -23,7 +23,7 @@ constexpr uint64_t kActingRefreshKey = 0x14c53effd1ef99e5;
 constexpr GameTime kLingerTime = 0x1c200000000;  // 450 s outside
 
 // *out := the character's slot list: made for the effect-carrying types (see EffectSlotList).
-void Create(EffectSlotList** out, uint64_t typeKey);
+void Create(EffectSlotList** out, const TypeRecord* type);
 // The list lives outside the character's block, so this moves it only when it lies inside.
 void Relocate(EffectSlotList** field, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 // The exposure messages, then the bone effect step.

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/actors/parameter_set.h"
+#include "engine/core/services.h"
 #include "engine/data/named_ref.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/spatial/stage_world_service.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_reactions.h"
 #include "engine/world/entity_state.h"
@@ -200,7 +202,9 @@ void EntityRequestSlots::OnEventProbeHit(const SegmentProbeResult* result, const
     } record{probe->spawnArgument, target->transform, probe->target};
     EffectEntity::Descriptor();
     SpawnParams params;
-    SpawnParams::Construct(&params, EffectEntity::kTypeHash, 0, &record.transform, &record);
+    const auto* world = ServiceLocator::GetAs<StageWorldService>(kStageWorldServiceId);
+    SpawnParams::Construct(&params, EffectEntity::kTypeHash, world != nullptr ? world->spawnGroup : 0,
+                           &record.transform, &record);
     SpawnParams::Init(&params);
     EffectEntity* effect = EffectEntity::Cast(SpawnEntity(&params));
     if (effect == nullptr) return;

@@ -758,9 +758,9 @@ TEST_F(CharacterSpawnTest, TheSpawnExchangesTheDefinitionValueWithTheAnimationDr
     EXPECT_EQ(character->tuningRecord->definitionHolderValue, 0x5555u);
 }
 
-// Characters of the effect-carrying types keep one slot for each entry the data's record
-// counts, for as long as they live; other characters, and all while the data names no record,
-// keep none.
+// Characters of the effect-carrying kinds keep one slot for each entry the data's record
+// counts, for as long as they live; other characters (the plain character type among them), and
+// all while the data names no record, keep none.
 TEST_F(CharacterSpawnTest, EffectCarryingCharactersKeepTheirEffectSlots) {
     EffectSlotRecord record{3};
     const struct {
@@ -768,14 +768,20 @@ TEST_F(CharacterSpawnTest, EffectCarryingCharactersKeepTheirEffectSlots) {
         uint64_t typeKey;
         const EffectSlotRecord* record;
         int32_t slots;  // -1: no list
-    } cases[] = {{"carrier type", EffectSlotList::kCarrierTypes[1], &record, 3},
-                 {"other type", 0x1234, &record, -1},
-                 {"no record", EffectSlotList::kCarrierTypes[0], nullptr, -1}};
+    } cases[] = {{"carrier kind", EffectSlotList::kCarrierTypes[1], &record, 3},
+                 {"another carrier kind", EffectSlotList::kCarrierTypes[2], &record, 3},
+                 {"the plain character type", Character::kTypeHash, &record, -1},
+                 {"no record", EffectSlotList::kCarrierTypes[1], nullptr, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetEffectSlotRecord(c.record);
         SpawnResult result;
-        const auto character = SpawnOfType(c.typeKey, &result);
+        auto character = std::make_unique<SpawnedCharacter>();
+        Entity::CreateAnimationComponent(character.get());
+        character->typeKey = c.typeKey;
+        character->typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(c.typeKey));
+        params_.parameters.scriptId = 0;
+        character->SpawnInit(&result, &params_.parameters);
         ASSERT_EQ(result.code, 0);
         if (c.slots < 0) {
             EXPECT_EQ(character->effectSlots, nullptr);

@@ -7,6 +7,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/cue_data.h"
+#include "engine/data/dependency_index.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
 
 namespace {
@@ -205,6 +208,79 @@ TEST_F(CueNamesTest, TheLimbDescriptorBlendsTheSecondKeyBelowFullWeight) {
     EXPECT_EQ(d.weight, 0.25f);
     EXPECT_EQ(d.secondaryKey, 0x77u);
     EXPECT_EQ(d.secondaryName, 0u) << "a key without a named text gives no secondary name";
+}
+
+TEST_F(CueNamesTest, AHandSurfaceCueMarksAnEntityLackingAPartItsDefinitionNeeds) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    WorldEntity entity;
+    const EntityDefinition definition{0xdef, 0};
+    entity.definition = &definition;
+    BodyPart parts[1] = {};
+    parts[0].name = 0xa1;
+    BodyPartList list{1, parts};
+    entity.physicsParts = &list;
+    const DependencyEntry needs[2] = {{0xb2, 0}, {0xa1, 1}};  // an unflagged part it lacks, a flagged one it has
+    DependencyIndex::File(0xdef, needs, 2);
+    LimbRecord limb{};
+    limb.entries[0] = {0x51, 0, 1.0f, 1.0f, 0};
+    const auto name = [&](uint64_t type) {
+        return BuildLimbCueDescriptor(&handler_, 0x100, type, entity.GetHandle(), &limb, nullptr, 1).primaryName;
+    };
+    EXPECT_FALSE(HasMissingDependency(&entity));
+    EXPECT_EQ(name(0x36fc9bf87160c6a8), H("watch_step_grass_soft"));
+
+    parts[0].name = 0xa2;  // the flagged part is gone
+    EXPECT_TRUE(HasMissingDependency(&entity));
+    EXPECT_EQ(name(0x36fc9bf87160c6a8), H("watch_step_grass_soft_bare"));
+    EXPECT_EQ(name(0xdeca48c078e9759d), H("watch_step_grass_soft_bare"));
+    EXPECT_EQ(name(0x418f812b2f84b125), H("watch_step_grass_soft")) << "only the hand-surface types";
+
+    entity.definition = nullptr;
+    EXPECT_FALSE(HasMissingDependency(&entity)) << "no definition";
+    EXPECT_FALSE(HasMissingDependency(nullptr));
+    entity.physicsParts = nullptr;
+    DependencyIndex::Reset();
+}
+
+TEST_F(CueNamesTest, TheCueSetsOfAnEntitysNamedPartsComeAndGoWithItsParts) {
+    CueSet helmet = MakeSet(H("helmet"), 0, "iron");
+    CueSet cloak = MakeSet(H("cloak"), 0, "cloth");
+    CueData::FileCueSet(&helmet);
+    CueData::FileCueSet(&cloak);
+    WorldEntity entity;
+    ModelPart parts[4] = {};
+    parts[0].name = "helmet";
+    parts[1].name = "boots";  // no set of that name
+    parts[3].name = "cloak";  // parts[2] has no name
+    ModelComponent model;
+    model.partCount = 4;
+    model.parts = parts;
+    Entity::SetModelComponent(&entity, &model);
+    const ModelChange changed{ModelChange::kPartsChanged};
+    const ModelChange other{4};
+
+    NamedEventHandler::AttachPartCueSets(&handler_, &entity, &other);
+    EXPECT_EQ(handler_.cueSets.count, 0u) << "another kind of change";
+    NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
+    NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
+    ASSERT_EQ(handler_.cueSets.count, 2u) << "each set once";
+    EXPECT_EQ(handler_.cueSets.entries[0].set, &helmet);
+    EXPECT_EQ(handler_.cueSets.entries[0].state, 2);
+    EXPECT_EQ(handler_.cueSets.entries[1].set, &cloak);
+
+    CueSet kept = MakeSet(7, 0, "kept");
+    NamedEventHandler::AddCueSet(&handler_, &kept, 0);
+    NamedEventHandler::DetachPartCueSets(&handler_, &entity, &other);
+    EXPECT_EQ(handler_.cueSets.count, 3u);
+    NamedEventHandler::DetachPartCueSets(&handler_, &entity, &changed);
+    ASSERT_EQ(handler_.cueSets.count, 1u);
+    EXPECT_EQ(handler_.cueSets.entries[0].set, &kept) << "the last entry fills the gap";
+
+    for (uint32_t i = 1; i < CueSetList::kCapacity; ++i) NamedEventHandler::AddCueSet(&handler_, &kept, 0);
+    NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
+    EXPECT_EQ(handler_.cueSets.count, static_cast<uint32_t>(CueSetList::kCapacity)) << "a full list takes none";
+    Entity::SetModelComponent(&entity, nullptr);
 }
 
 }  // namespace

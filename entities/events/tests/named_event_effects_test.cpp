@@ -7,7 +7,10 @@
 #include "engine/core/assert.h"
 #include "engine/effects/effect_system.h"
 #include "engine/world/entity_parts.h"
+#include "engine/core/services.h"
+#include "engine/effects/effect_entity.h"
 #include "engine/world/world.h"
+#include "entities/appstate/app_state.h"
 #include "entities/events/named_event_handler.h"
 
 extern uint8_t EventEffectSuppression;
@@ -168,6 +171,28 @@ TEST_F(NamedEventEffectsTest, AnAttachedEffectKeepsItsOwnCopyOfTheList) {
     const int64_t before = EffectSystem::Get()->created;
     Spawn({{kAttached, kOne}, {kNoAttached, kOne}});
     EXPECT_EQ(EffectSystem::Get()->created, before) << "the attached form is suppressed";
+}
+
+TEST_F(NamedEventEffectsTest, APlayableEventWithoutAnAttachedEffectSpawnsTheApplicationsEffectEntity) {
+    alignas(16) unsigned char block[sizeof(AppState)];
+    AppState* app = AppState::Construct(block);
+    ServiceLocator::Register(AppState::kServiceId, app, sizeof(AppState));
+    EffectEntity::Descriptor();
+    app->defaultNameA = EffectEntity::kTypeHash;
+    constexpr uint64_t kRange = 0x9fb7d47569c6ccc6;
+
+    const EntityHandle out = Spawn({{kRange, 0}});  // a range of 0 makes it playable
+    WorldEntity* spawned = out.Resolve();
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_NE(EffectEntity::Cast(spawned), nullptr);
+    EXPECT_EQ(Effect(), nullptr) << "no effect was started";
+    Entity::Destroy(spawned);
+
+    EXPECT_EQ(Spawn({{kRange, 0}, {kAttached, kOne}}), entity_.GetHandle()) << "the attached form";
+    EXPECT_NE(Effect(), nullptr);
+    app->defaultNameA = 0;
+    EXPECT_EQ(Spawn({{kRange, 0}}).id, 0) << "no type to spawn";
+    ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
 }
 
 }  // namespace

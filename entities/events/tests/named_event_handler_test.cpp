@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/parameter_set.h"
+#include "engine/actors/secondary_actor.h"
+#include "engine/effects/effect_entity.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_value_table.h"
+#include "engine/world/location_event.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/cue_data.h"
+#include "engine/data/data_loader.h"
 #include "engine/render/effect_service.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
@@ -24,10 +32,12 @@ struct Received {
     uint64_t id;
     EntityHandle sender;
     TypedValue first;
+    TypedValue second;
 };
 
 void Record(void* context, NamedMessage* message) {
-    static_cast<std::vector<Received>*>(context)->push_back({message->id, message->sender, message->Arg(0)});
+    static_cast<std::vector<Received>*>(context)->push_back(
+        {message->id, message->sender, message->Arg(0), message->Arg(1)});
 }
 
 class NamedEventHandlerTest : public ::testing::Test {
@@ -258,6 +268,326 @@ TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
     NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
     EXPECT_NE(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
     actor.clock = nullptr;
+}
+
+// An actor that counts the cue notices it hears and answers the engine's cue question.
+class ListeningActor : public SecondaryActor {
+public:
+    void NotifyCuePlayed(int32_t) override { ++bodyNotices; }
+    void NotifyContactCuePlayed(int32_t) override { ++contactNotices; }
+    bool AcceptsCue() const override { return accepts; }
+    int32_t bodyNotices = 0;
+    int32_t contactNotices = 0;
+    bool accepts = true;
+};
+
+class NamedEventDispatchTest : public NamedEventHandlerTest {
+protected:
+    // Handles the event on the actor; `prepare` fills what the engine sets after unpacking.
+    EntityHandle HandleOnActor(uint64_t type, std::vector<std::pair<uint64_t, uint64_t>> parameters,
+                               void (*prepare)(NamedEvent*) = nullptr) {
+        list_ = EventParams{};
+        list_.name = type;
+        for (const auto& [key, value] : parameters) list_.parameters[list_.count++] = {key, value};
+        const NamedEventSource source{0x77, &list_, nextThrottleKey_++, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
+        if (prepare != nullptr) prepare(&event_);
+        EntityHandle out;
+        NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+        return out;
+    }
+    const CuePlayLog::Entry& Last() const {
+        return cues_.cues.recent[(cues_.cues.next + CuePlayLog::kRecent - 1) % CuePlayLog::kRecent];
+    }
+
+    ListeningActor actor_;
+    uint64_t nextThrottleKey_ = 0x1000;
+};
+
+constexpr uint64_t kKeyAParameter = 0xa79439ef7bfa9c2d;
+constexpr uint64_t kThirdKeyParameter = 0x7847e6a1da5f184c;
+
+void TwoContacts(NamedEvent* event) {
+    event->contacts[0] = {0x700, 0, 1.0f, 1.0f, 0};
+    event->contacts[1] = {0x701, 0, 1.0f, 1.0f, 0};
+    event->contacts[2] = {0x702, 0, 1.0f, 1.0f, 0};
+    event->contacts[3] = {0x703, 0, 1.0f, 1.0f, 0};
+}
+
+TEST_F(NamedEventDispatchTest, EachCueTypePlaysItsBuiltNameAndTellsTheActor) {
+    actor_.voiceSetText = "gruff";
+    const NamedTextRecord surfaces[] = {{0x700, "grass", nullptr, 0}, {0x701, "gravel", nullptr, 0},
+                                        {0x702, "mud", nullptr, 0},   {0x703, "snow", nullptr, 0}};
+    for (const NamedTextRecord& record : surfaces) CueData::FileNamedText(&record);
+    const struct {
+        const char* what;
+        uint64_t type;
+        std::vector<std::pair<uint64_t, uint64_t>> parameters;
+        void (*prepare)(NamedEvent*);
+        std::string name;  // "" : nothing played
+        bool descriptor;
+        uint32_t flags;
+        int32_t bodyNotices;
+        int32_t contactNotices;
+    } cases[] = {
+        {"voice", 0x12bf60847d4fac82, {{kAssetParameter, 0x100}}, nullptr, "step_gruff", false, 0, 0, 1},
+        {"held object", 0xef287a20dcc2100b, {{kAssetParameter, 0x100}, {kKeyAParameter, 0x0a8f12cc5f9a0c03}},
+         nullptr, "hand_default_missing", false, 0, 0, 1},
+        {"held object of no kind", 0xef287a20dcc2100b, {{kAssetParameter, 0x100}}, nullptr, "", false, 0, 0, 1},
+        {"first contact", 0x99ea78eabd2f8e04, {{kAssetParameter, 0x100}}, &TwoContacts,
+         "watch_step_grass_soft", false, 4, 0, 0},
+        {"second contact", 0x99ea78eabd2f8e04, {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x9a46ff9baa276602}},
+         &TwoContacts, "watch_step_gravel_soft", false, 4, 0, 0},
+        {"third contact", 0xc0b78caa658feb0c, {{kAssetParameter, 0x100}}, &TwoContacts, "watch_step_mud_soft",
+         false, 4, 0, 0},
+        {"fourth contact", 0xc0b78caa658feb0c, {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x0e0aa934ee5322cd}},
+         &TwoContacts, "watch_step_snow_soft", false, 4, 0, 0},
+        {"slide contact", 0x6f119275220dab97, {{kAssetParameter, 0x100}}, &TwoContacts, "watch_step_grass_soft",
+         false, 0, 0, 0},
+        {"slide without a surface", 0x6f119275220dab97, {{kAssetParameter, 0x100}}, nullptr, "", false, 0, 0, 0},
+        {"first-hand surface", 0x36fc9bf87160c6a8, {{kAssetParameter, 0x100}},
+         [](NamedEvent* e) { e->limbs[0].entries[0] = {0x702, 0, 1.0f, 1.0f, 0}; }, "watch_step_mud_default",
+         true, 0, 0, 0},
+        {"second-hand surface, alternate suffix", 0x786df04429ea0b46, {{kAssetParameter, 0x100}},
+         [](NamedEvent* e) { e->limbs[1].entries[0] = {0x703, 0, 1.0f, 1.0f, 0}; }, "watch_step_snow_rough",
+         true, 0, 0, 0},
+        {"body cue", 0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}, nullptr, "_step", false, 0, 1, 0},
+    };
+    set_.texts[static_cast<int32_t>(CueSetSlot::AlternateSuffix)] = "rough";
+    BodyCueAcceptFlag = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = Played();
+        const uint64_t refusedBefore = cues_.cues.refused;
+        actor_.bodyNotices = actor_.contactNotices = 0;
+        const EntityHandle out = HandleOnActor(c.type, c.parameters, c.prepare);
+        EXPECT_EQ(actor_.bodyNotices, c.bodyNotices);
+        EXPECT_EQ(actor_.contactNotices, c.contactNotices);
+        if (c.name.empty()) {
+            EXPECT_EQ(Played(), before);
+            continue;
+        }
+        ASSERT_EQ(Played(), before + 1);
+        EXPECT_EQ(cues_.cues.refused, refusedBefore);
+        EXPECT_EQ(Last().name, HashName64(c.name));
+        EXPECT_EQ(Last().fromDescriptor, c.descriptor ? 1 : 0);
+        EXPECT_EQ(Last().flags, c.flags);
+        EXPECT_EQ(out, event_.lastCue);
+    }
+    BodyCueAcceptFlag = 0;
+}
+
+TEST_F(NamedEventDispatchTest, AnAssetEventPlaysTheAssetItselfAsTheCue) {
+    EXPECT_NE(HandleOnActor(0xe46e61567f7193fe, {{kAssetParameter, 0x4242}}).id, 0);
+    EXPECT_EQ(Last().name, 0x4242u);
+    EXPECT_EQ(actor_.bodyNotices, 1);
+    cues_.initCount = 0;  // the notice comes on every path
+    EXPECT_EQ(HandleOnActor(0x650006b2df6ba786, {{kAssetParameter, 0x4242}}).id, 0);
+    EXPECT_EQ(actor_.bodyNotices, 2);
+}
+
+TEST_F(NamedEventDispatchTest, ABodyCueGoesOnlyToAnActorThatTakesIt) {
+    BodyCueAcceptFlag = 1;
+    actor_.accepts = false;
+    EXPECT_EQ(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}).id, 0);
+    EXPECT_EQ(actor_.bodyNotices, 0) << "no cue, no notice";
+    actor_.accepts = true;
+    set_.texts[static_cast<int32_t>(CueSetSlot::Prefix)] = "watch";
+    CueSet stateSet{};
+    stateSet.id = 2;
+    stateSet.texts[static_cast<int32_t>(CueSetSlot::Prefix)] = "hurt";
+    NamedEventHandler::AddCueSet(&handler_, &stateSet, 3);
+    EXPECT_NE(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}).id, 0);
+    EXPECT_EQ(Last().name, HashName64("hurt_step")) << "the prefix of the set in state 3";
+    EXPECT_NE(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x6a964ce5541fb53c}}).id, 0);
+    EXPECT_EQ(Last().fromDescriptor, 1) << "the limb assets play a descriptor";
+    BodyCueAcceptFlag = 0;
+    EXPECT_EQ(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}).id, 0)
+        << "with the flag clear, an actor that does not answer the question takes nothing";
+}
+
+// A handler family whose cue names come from its own resolver.
+class ResolvingHandler : public NamedEventHandler {
+public:
+    uint64_t* ResolveCueName(uint64_t* out, WorldEntity*, uint64_t key, uint64_t thirdKey, int32_t,
+                             uint32_t) override {
+        *out = key == 0x77 ? thirdKey + 1 : 0;
+        return out;
+    }
+};
+
+TEST_F(NamedEventDispatchTest, AResolvedCueIsPlayedOnlyWhenTheFamilyNamesOne) {
+    ResolvingHandler resolving;
+    list_ = EventParams{};
+    list_.name = 0x77a9ef9682aeeb46;
+    list_.parameters[list_.count++] = {kKeyAParameter, 0x77};
+    list_.parameters[list_.count++] = {kThirdKeyParameter, 0x900};
+    const NamedEventSource source{0x77, &list_, 1, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
+    EntityHandle out;
+    EXPECT_NE(NamedEventHandler::HandleEvent(&resolving, &out, &event_)->id, 0);
+    EXPECT_EQ(Last().name, 0x901u);
+    list_.parameters[0].value = 0x78;
+    NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&resolving, &out, &event_)->id, 0);
+}
+
+TEST_F(NamedEventDispatchTest, ALocationEventIsPostedAtTheEventsNamedPoint) {
+    ParameterSet points{};
+    ParameterSet::Set(&points, 0x5150, {1, 2, 3, 1}, {0, 0, 0, 2});
+    Entity::SetPointParameterSet(&actor_, &points);
+    actor_.transform.position = {7, 7, 7, 1};
+    LocationEventService* service = GetLocationEventService();
+    const uint64_t before = service->posted;
+    HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5150}});
+    ASSERT_EQ(service->posted, before + 1);
+    EXPECT_EQ(service->last.point.y, 2.0f);
+    EXPECT_EQ(service->last.radius, 10000);
+    HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5151}});
+    EXPECT_EQ(service->last.point.y, 0.0f) << "a point the set lacks is the origin";
+    HandleOnActor(0xb5d86053b45503a3, {});
+    EXPECT_EQ(service->last.point.y, 7.0f) << "no point named: the entity's own";
+
+    // A joint the skeleton lacks reads as its root bone.
+    const uint64_t bones[2] = {0x10, 0x11};
+    Transform transforms[2];
+    Transform::InitIdentity(&transforms[0]);
+    Transform::InitIdentity(&transforms[1]);
+    transforms[0].position = {0, 5, 0, 1};
+    transforms[1].position = {0, 6, 0, 1};
+    Skeleton skeleton{2, bones, transforms};
+    PoseComponent pose{&skeleton};
+    Entity::SetPoseComponent(&actor_, &pose);
+    HandleOnActor(0xb5d86053b45503a3, {{0x52e7fc8056bc65d7, 0x11}});
+    EXPECT_EQ(service->last.point.y, 6.0f);
+    HandleOnActor(0xb5d86053b45503a3, {{0x52e7fc8056bc65d7, 0x99}});
+    EXPECT_EQ(service->last.point.y, 5.0f);
+    Entity::SetPoseComponent(&actor_, nullptr);
+    Entity::SetPointParameterSet(&actor_, nullptr);
+    const uint64_t posted = service->posted;
+    list_ = EventParams{};
+    list_.name = 0xb5d86053b45503a3;
+    list_.parameters[list_.count++] = {0x52e7fc8056bc65d7, 0x11};
+    const NamedEventSource source{0x77, &list_, 2, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, nullptr, nullptr, 0, 0);
+    EntityHandle out;
+    NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+    EXPECT_EQ(service->posted, posted) << "a named joint without an entity: nothing";
+}
+
+TEST_F(NamedEventDispatchTest, AnAssetTypeSpawnsItsEntity) {
+    EffectEntity::Descriptor();
+    const EntityHandle spawned = HandleOnActor(0xa39b5ea4f0aae2e4, {{kAssetParameter, EffectEntity::kTypeHash}});
+    WorldEntity* entity = spawned.Resolve();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_NE(EffectEntity::Cast(entity), nullptr);
+    Entity::Destroy(entity);
+    EXPECT_EQ(HandleOnActor(0xa39b5ea4f0aae2e4, {}).id, 0) << "no asset, nothing spawned";
+    EXPECT_EQ(HandleOnActor(0xa39b5ea4f0aae2e4, {{kAssetParameter, 0x7777}}).id, 0) << "no such type";
+}
+
+// Member names of the test's property tree: "allowed" is the allowed-values key.
+uint64_t TreeKey(const char* text, size_t length) {
+    return std::string(text, length) == "allowed" ? 0x77e8070d17f2472d : HashName64(text, length);
+}
+
+TEST_F(NamedEventHandlerTest, AValueTheEntitysTreeDoesNotAllowEndsTheEvent) {
+    StartupDataService loader;
+    StartupDataService::Construct(&loader);
+    StartupDataService::SetKeyHash(&loader, &TreeKey);
+    const std::string text = R"({"allowed": ["calm", 7]})";
+    const StartupDataLoadParams params = {nullptr, "tree.json", text.data(), text.size(), 256, 8, {}, false};
+    StartupData* data = StartupDataService::Load(&loader, params);
+    ASSERT_NE(data, nullptr);
+    PropertyComponent properties;
+    properties.tree = &data->root;
+    Entity::SetPropertyComponent(&entity_, &properties);
+    constexpr uint64_t kValue = 0xb503c5f4b62dafc0;
+
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint64_t, uint64_t>> values;
+        bool plays;
+    } cases[] = {
+        {"no value", {}, true},
+        {"an allowed text", {{kValue, HashName64("calm")}}, true},
+        {"an allowed number", {{kValue, 7}}, true},
+        {"a zero value is not asked", {{kValue, 0}}, true},
+        {"one value not allowed", {{kValue, 7}, {kValue, HashName64("angry")}}, false},
+    };
+    uint64_t key = 0x600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<uint64_t, uint64_t>> parameters = c.values;
+        parameters.push_back({kAssetParameter, 0x200});
+        const uint64_t before = Played();
+        Handle(kEventSlotCue, parameters, 0, key++);
+        EXPECT_EQ(Played(), before + (c.plays ? 1 : 0));
+        EXPECT_EQ(EventHasDisallowedValue(nullptr, &event_), !c.plays);
+    }
+    properties.tree = nullptr;
+    EXPECT_FALSE(EventHasDisallowedValue(nullptr, &event_)) << "no tree, nothing disallowed";
+    Entity::SetPropertyComponent(&entity_, nullptr);
+    StartupDataService::Release(data);
+}
+
+TEST_F(NamedEventDispatchTest, AFootThatComesDownHardPlaysItsFixedCueWithTheAmount) {
+    Listen(0x118de5aa8a51b44e);
+    constexpr uint64_t kLimbAmounts = 0xd90c92aba1400acb;
+    constexpr uint64_t kJoint = 0x52e7fc8056bc65d7;
+    constexpr uint64_t kLeftFoot = 0x61212bb72e527fd3;  // a foot joint of class 2
+    EntityValueTable* values = GetEntityValueTable();
+
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, kLeftFoot}});
+    EXPECT_EQ(Played(), 1u) << "the limb cue alone while the foot has no amount";
+    EXPECT_TRUE(received_.empty());
+
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 10, 0.75f);
+    const EntityHandle cue = HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, kLeftFoot}});
+    EXPECT_EQ(Played(), 3u);
+    EXPECT_EQ(Last().name, HashName64("watch_step_fixed_soft"));
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].sender, cue) << "sent to the new cue";
+    EXPECT_EQ(received_[0].second.GetFloat(), 0.75f);
+
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x5935931546cd4d4a}});
+    EXPECT_EQ(Played(), 4u) << "a lower-leg joint of class 3 takes no foot step";
+
+    Entity::AddTag(&actor_, 0x1999418517f28100);  // restrained: only its own two assets play a limb cue
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 4u);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0xd6a3dac328bf6aee}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 5u);
+    Entity::ForgetState(&actor_);
+    EntityValueTable::Reset(values);
+}
+
+TEST_F(NamedEventDispatchTest, ASlotCueTellsItsCueHowFastTheLimbMoves) {
+    Listen(0x118de5aa8a51b44e);
+    constexpr uint64_t kLimbAmounts = 0xd90c92aba1400acb;
+    constexpr uint64_t kJoint = 0x52e7fc8056bc65d7;
+    EntityValueTable* values = GetEntityValueTable();
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 7, 0.2f);
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 8, 0.6f);
+    const struct {
+        uint64_t joint;
+        float amount;  // 0: no message
+    } cases[] = {{0x083017c71debf63b, 0.2f}, {0x2950bb040960d515, 0.6f}, {0xfb596df31b48c290, 0.4f},
+                 {0x32e5af0ee7ca6d65, 0.0f}, {0x1234, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joint);
+        received_.clear();
+        const EntityHandle cue = HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}, {kJoint, c.joint}});
+        ASSERT_NE(cue.id, 0);
+        if (c.amount == 0.0f) {
+            EXPECT_TRUE(received_.empty());
+            continue;
+        }
+        ASSERT_EQ(received_.size(), 1u);
+        EXPECT_EQ(received_[0].sender, cue);
+        EXPECT_FLOAT_EQ(received_[0].second.GetFloat(), c.amount);
+    }
+    EntityValueTable::Reset(values);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/assert.h"
+#include "engine/data/asset_lookup.h"
 #include "engine/platform/session.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
@@ -187,6 +188,29 @@ TEST(NamedEvent, TypePredicatesKnowTheirSets) {
     EXPECT_TRUE(IsFootJointName(0xb35089339429a0b0));
     EXPECT_FALSE(IsFootJointName(0x5935931546cd4d4a));
     EXPECT_TRUE(IsHeldItemPartKey(0xe773830b9197b992));
+}
+
+TEST(NamedEvent, AnItemDropNamesADroppableAssetTheEngineKnows) {
+    constexpr uint64_t kDrop = 0xe46e61567f7193fe;
+    constexpr uint64_t kAsset = 0xc4bcadba8e631b86;
+    AssetLookup::File(0x501, 0x10dd97d9c2200990);
+    AssetLookup::File(0x502, 0xa7174979576ebf52);
+    AssetLookup::File(0x503, 0x1234);
+    const struct {
+        const char* what;
+        EventParams list;
+        bool drop;
+    } cases[] = {
+        {"first droppable kind", List(kDrop, {{kAsset, 0x501}}), true},
+        {"second droppable kind", List(kDrop, {{kAsset, 0x502}}), true},
+        {"another kind", List(kDrop, {{kAsset, 0x503}}), false},
+        {"an asset the engine lacks", List(kDrop, {{kAsset, 0x504}}), false},
+        {"no asset parameter", List(kDrop, {{0x77, 0x501}}), false},
+        {"another type", List(kFootContact, {{kAsset, 0x501}}), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsItemDropEvent(&c.list), c.drop) << c.what;
+    EXPECT_FALSE(IsItemDropEvent(nullptr));
+    AssetLookup::Reset();
 }
 
 }  // namespace
