@@ -25,9 +25,11 @@ public:
         out->transform.position = known;
         return out;
     }
+    Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
     bool IsKnown() const override { return true; }
     EntityHandle subject;
     Vec4 known{};
+    Vec4 motion{};
 };
 
 class TrackedKnowledge : public CharacterKnowledge {
@@ -40,7 +42,11 @@ public:
 class BlendCharacter : public Character {
 public:
     float GetTargetBlend(const KnowledgeEntryBase* /*record*/) const override { return blend; }
+    float NavigationDistance(const Vec4& point) const override {
+        return travel >= 0.0f ? travel : Character::NavigationDistance(point);
+    }
     float blend = 0.0f;
+    float travel = -1.0f;  // the surface's own answer unless set
 };
 
 class TargetReference : public PursuitFixture {
@@ -105,6 +111,12 @@ TEST_F(TargetReference, WithoutALiveSubjectOnlyAPositionedRecordGivesADistance) 
     EXPECT_EQ(c_->savedTargetValid, 0);
     EXPECT_EQ(c_->targetLocation.position.x, 0.0f) << "reset to the origin";
 
+    record_.Kind = 0;  // a record that keeps a position
+    c_->travel = 7.5f;
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetDistance, 7.5f) << "the way to where the record last knew it";
+    c_->travel = -1.0f;
+
     static_cast<TrackedKnowledge*>(c_->knowledge)->entry = nullptr;
     c_->savedTargetValid = 1;
     Character::UpdateTargetPosition(c_);
@@ -147,6 +159,28 @@ TEST_F(TargetReference, TheBlendPlacesTheReferenceBetweenTheStateAndTheRecord) {
     c_->blend = 1.0f;
     Character::UpdateReferenceLocation(c_);
     EXPECT_EQ(c_->referenceLocation.position.x, 10.0f) << "not busy: the state object's location";
+}
+
+TEST_F(TargetReference, ThePublishedReferenceLeadsAlongTheRecordsMotionFadedNearTheCharacter) {
+    FollowTarget();
+    record_.motion = {1, 0, -1, 0};  // the subject itself reports no motion
+    struct Case {
+        float blend;
+        Vec4 standing;
+        float x, z;
+    };
+    // Far off, all the motion across the line to the character leads the reference; 4 units
+    // away only half of it does, and the part toward the character stops at the stand-off.
+    for (const Case& k : {Case{1.0f, {2, 0, 2, 1}, 13.0f, 11.0f}, Case{0.5f, {2, 0, 2, 1}, 12.5f, 11.5f},
+                          Case{1.0f, {12, 0, 16, 1}, 12.5f, 12.0f}}) {
+        c_->blend = k.blend;
+        c_->transform.position = k.standing;
+        c_->referenceLocation = LocationRef{};
+        Character::UpdateReferenceLocation(c_);
+        const Vec4 raw = c_->referenceLocation.position;
+        EXPECT_NEAR(c_->publishedReference.position.x, k.x + (raw.x - 12.0f), 1e-3f) << k.blend;
+        EXPECT_NEAR(c_->publishedReference.position.z, k.z + (raw.z - 12.0f), 1e-3f) << k.blend;
+    }
 }
 
 TEST_F(TargetReference, AFailedValidationKeepsLastFramesReference) {
