@@ -25,7 +25,8 @@ constexpr float kCostFactor = 0.25f;
 constexpr int32_t kInsertionSortLimit = 7;  // ranges with hi - lo below this are insertion sorted
 
 ZoneRecord g_nearbyZone{"nearby lists", 0, 0};
-ProfileRecord g_routeProfile{"nearby route distance", 0, 0, 0};
+// One record per thread: lists of characters updated on different jobs time their own routes.
+thread_local ProfileRecord t_routeProfile{"nearby route distances", 0, 0, 0};
 
 uint32_t FrameStampNow() {
     const FrameState* frame = GetFrameState();
@@ -39,19 +40,24 @@ float StraightDistance(const Vec4& a, const Vec4& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-float RouteDistance(const Character* from, const Vec4& to) {
-    ProfileScope::Begin(&g_routeProfile);
-    const float distance = Character::NavDistanceTo(from, to, 0);
-    ProfileScope::End(&g_routeProfile);
-    return distance;
-}
+// A refresh's route queries run under one profile scope: reading the clock around each query
+// cost more than the queries themselves.
+struct RouteTiming {
+    RouteTiming() { ProfileScope::Begin(&t_routeProfile); }
+    ~RouteTiming() { ProfileScope::End(&t_routeProfile); }
+    RouteTiming(const RouteTiming&) = delete;
+    RouteTiming& operator=(const RouteTiming&) = delete;
+};
 
 Vec4 ProbePoint(const Character* c) {
     Transform probe;
     return c->GetProbeTransform(&probe)->position;
 }
 
-void InsertionSort(NearbyEntry* e, int32_t lo, int32_t hi, NearbyComparator compare) {
+// The sort is a template so that the lists' own comparator is inlined; SortNearbyEntries
+// runs the same code through any comparator pointer.
+template <typename Compare>
+void InsertionSort(NearbyEntry* e, int32_t lo, int32_t hi, Compare compare) {
     for (int32_t i = lo + 1; i <= hi; ++i) {
         const NearbyEntry v = e[i];
         int32_t k = i - 1;
@@ -63,13 +69,14 @@ void InsertionSort(NearbyEntry* e, int32_t lo, int32_t hi, NearbyComparator comp
     }
 }
 
-void SwapWhenAfter(NearbyEntry* e, int32_t a, int32_t b, NearbyComparator compare) {
+template <typename Compare>
+void SwapWhenAfter(NearbyEntry* e, int32_t a, int32_t b, Compare compare) {
     if (compare(&e[a], &e[b]) > 0) std::swap(e[a], e[b]);
 }
 
 // Puts the median of three at lo + 1 and partitions around it; out the two parts' bounds.
-void Partition(NearbyEntry* e, int32_t lo, int32_t hi, NearbyComparator compare, int32_t* iOut,
-               int32_t* jOut) {
+template <typename Compare>
+void Partition(NearbyEntry* e, int32_t lo, int32_t hi, Compare compare, int32_t* iOut, int32_t* jOut) {
     std::swap(e[(lo + hi) / 2], e[lo + 1]);
     SwapWhenAfter(e, lo, hi, compare);
     SwapWhenAfter(e, lo + 1, hi, compare);
@@ -91,7 +98,8 @@ void Partition(NearbyEntry* e, int32_t lo, int32_t hi, NearbyComparator compare,
     *jOut = j;
 }
 
-void Quicksort(NearbyEntry* e, uint32_t n, int32_t* stack, NearbyComparator compare) {
+template <typename Compare>
+void Quicksort(NearbyEntry* e, uint32_t n, int32_t* stack, Compare compare) {
     int32_t top = 0;
     int32_t lo = 0;
     int32_t hi = static_cast<int32_t>(n) - 1;
@@ -119,6 +127,27 @@ void Quicksort(NearbyEntry* e, uint32_t n, int32_t* stack, NearbyComparator comp
     }
 }
 
+inline int32_t CompareEntries(const NearbyEntry* a, const NearbyEntry* b) {
+    if (a->character == nullptr) return b->character != nullptr ? 1 : -1;
+    if (b->character == nullptr) return -1;
+    return b->key > a->key ? -1 : 1;
+}
+
+template <typename Compare>
+void SortEntries(NearbyEntry* entries, uint32_t count, Compare compare) {
+    if (count < 2) return;
+    ZoneScope zone;
+    ZoneScope::Begin(&zone, 0, &g_nearbyZone);
+    auto* stack = static_cast<int32_t*>(TempAlloc(4 * static_cast<size_t>(count) * sizeof(int32_t)));
+    if (stack == nullptr) {
+        ZoneScope::End(&zone);
+        AssertReport("stack != nullptr", "no temporary memory for the nearby sort");
+        return;
+    }
+    Quicksort(entries, count, stack, compare);
+    ZoneScope::End(&zone);
+}
+
 // Removes, from the last index down, every pointer the test refuses, overwriting it with the
 // current last one.
 template <typename Refuse>
@@ -133,13 +162,14 @@ uint32_t RemoveRefused(WorldEntity** members, uint32_t k, Refuse refuse) {
 
 void FillAllyKeys(const Character* c, WorldEntity** members, NearbyEntry* entries, uint32_t k) {
     const Vec4 probe = ProbePoint(c);
+    const RouteTiming timing;
     for (uint32_t i = 0; i < k; ++i) {
         NearbyEntry& entry = entries[i];
         entry = {3.4028235e38f, nullptr};
         Character* m = Character::CastAny(members[i]);
         if (m == nullptr) continue;
         entry.character = m;
-        entry.key = RouteDistance(m, probe);
+        entry.key = Character::NavDistanceTo(m, probe, 0);
         if (entry.key == kNoNavDistance)
             entry.key =
                 StraightDistance(m->transform.position, c->transform.position) * kStraightDistanceFactor;
@@ -151,11 +181,12 @@ void FillSupporterKeys(const Character* c, WorldEntity** members, NearbyEntry* e
     const Vec4& p = c->transform.position;
     const EntityHandle self = c->GetHandle();
     const auto* effects = ServiceLocator::GetAs<EffectService>(kEffectServiceId);
+    const RouteTiming timing;
     for (uint32_t i = 0; i < k; ++i) {
         Character* m = Character::CastAny(members[i]);
         const KnowledgeEntryBase* known = ActorKnowledge::FindNewestByHandle(m->knowledge, self);
         const bool knows = known != nullptr && known->IsAlertable();
-        const float n = RouteDistance(m, probe);
+        const float n = Character::NavDistanceTo(m, probe, 0);
         const float d = StraightDistance(p, m->transform.position);
         float key = knows ? d : (n == kNoNavDistance ? 2.0f * d : n);
         float ignoredA = 0.0f;
@@ -202,7 +233,9 @@ uint32_t Refresh(Character* c, NearbyCache* cache, int32_t max, Character** out,
         k = RemoveRefused(members, k, [c](WorldEntity* e) { return e == c; });
         FillAllyKeys(c, members, entries, k);
     }
-    if (k > 0) SortNearbyEntries(entries, k, &CompareNearbyEntries);
+    if (k > 0) {
+        SortEntries(entries, k, [](const NearbyEntry* a, const NearbyEntry* b) { return CompareEntries(a, b); });
+    }
     cache->count = static_cast<int32_t>(k);
     uint32_t written = 0;
     for (uint32_t i = 0; i < k; ++i) {
@@ -240,23 +273,11 @@ void NearbyCache::Destroy(NearbyCache* cache) {
 }
 
 int32_t CompareNearbyEntries(const NearbyEntry* a, const NearbyEntry* b) {
-    if (a->character == nullptr) return b->character != nullptr ? 1 : -1;
-    if (b->character == nullptr) return -1;
-    return b->key > a->key ? -1 : 1;
+    return CompareEntries(a, b);
 }
 
 void SortNearbyEntries(NearbyEntry* entries, uint32_t count, NearbyComparator compare) {
-    if (count < 2) return;
-    ZoneScope zone;
-    ZoneScope::Begin(&zone, 0, &g_nearbyZone);
-    auto* stack = static_cast<int32_t*>(TempAlloc(4 * static_cast<size_t>(count) * sizeof(int32_t)));
-    if (stack == nullptr) {
-        ZoneScope::End(&zone);
-        AssertReport("stack != nullptr", "no temporary memory for the nearby sort");
-        return;
-    }
-    Quicksort(entries, count, stack, compare);
-    ZoneScope::End(&zone);
+    SortEntries(entries, count, compare);
 }
 
 uint32_t Character::GetNearbyAllies(int32_t max, Character** out) {

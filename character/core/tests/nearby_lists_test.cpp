@@ -120,6 +120,22 @@ TEST_F(NearbyLists, AlliesGoByRouteAndByStraightDistanceTimesTheFactorWithoutOne
     EXPECT_EQ(Allies(), (std::vector<Character*>{routed, straight, far}));
 }
 
+TEST_F(NearbyLists, TheStraightDistanceCountsEveryAxis) {
+    // Off the origin and off the plane: dropping any axis, or adding where it subtracts,
+    // reorders these three (true distances 2.0, 2.26 and 2.45).
+    const Vec4 at{10.0f, 5.0f, -3.0f, 1.0f};
+    self_->transform.position = at;
+    Mate* c = Add(0.0f);
+    c->transform.position = at + Vec4{0.5f, 2.4f, 0.0f, 0.0f};
+    Mate* b = Add(0.0f);
+    b->transform.position = at + Vec4{0.5f, 0.0f, 2.2f, 0.0f};
+    Mate* a = Add(0.0f);
+    a->transform.position = at + Vec4{2.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(Allies(), (std::vector<Character*>{a, b, c}));
+    frame_->frameCounter = 11;
+    EXPECT_EQ(Supporters(), (std::vector<Character*>{a, b, c})) << "twice the distance, no route";
+}
+
 TEST_F(NearbyLists, AloneInItsTeamOrWithoutACacheACharacterGetsNothing) {
     EXPECT_TRUE(Allies().empty());
     EXPECT_EQ(self_->nearbyListA->count, 0);

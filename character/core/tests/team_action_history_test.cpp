@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include "engine/core/log.h"
+#include "world/tests/world_fixture.h"
+
 namespace {
 
 constexpr GameTime kUnit = GameTime{1} << 32;
@@ -76,6 +79,44 @@ TEST_F(TeamActionHistoryTest, TwoThreadsKeepEveryRowWhole) {
         EXPECT_EQ(cell.time, static_cast<GameTime>(cell.actorId) * kUnit) << "row " << row;
         EXPECT_EQ(cell.value, static_cast<int32_t>(cell.actorId)) << "row " << row;
     }
+}
+
+// The log speaks only for a team with a live member in the world.
+class TeamHistoryLog : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        TeamActionHistory::Reset();
+    }
+    void TearDown() override {
+        TeamActionHistory::Reset();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+};
+
+TEST_F(TeamHistoryLog, OnlyATeamWithALiveMemberIsLoggedAndRowsNamingAnActorAreListed) {
+    Character* member = EnterAt<Character>(0.0f);
+    member->team = 3;
+    Settle();
+    EXPECT_TRUE(TeamActionHistory::IsTeamPresent(3));
+    EXPECT_FALSE(TeamActionHistory::IsTeamPresent(4));
+
+    TeamActionHistory::Insert(99 * kUnit, 42, 7, 3);
+    TeamActionHistory::Insert(99 * kUnit, 43, 8, 4);
+    ScopedLogCapture capture;
+    TeamActionHistory::Log(true, 4, 100 * kUnit, 5 * kUnit, 1);
+    EXPECT_TRUE(capture.Lines().empty()) << "no member of team 4 is alive";
+    TeamActionHistory::Log(true, 3, 100 * kUnit, 5 * kUnit, 1);
+    const std::vector<LogLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 2u) << "the header and the one row that names an actor";
+    EXPECT_NE(lines[0].text.find("team 3, 1 recent"), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("limit reached"), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[1].text.find("value 7"), std::string::npos) << lines[1].text;
+    TeamActionHistory::Log(false, 3, 100 * kUnit, 5 * kUnit, 2);
+    ASSERT_EQ(capture.Lines().size(), 3u) << "without the rows, the header alone";
+    EXPECT_EQ(capture.Lines()[2].text.find("limit reached"), std::string::npos);
 }
 
 }  // namespace
