@@ -38,6 +38,28 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
     return false;
 }
 
+GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
+                                                const EntityHandle& subject) {
+    *out = kFarFuture;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr) continue;
+        GameTime elapsed = kFarFuture;
+        if (!subject.IsSet()) {
+            const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
+            if (record != nullptr) record->TimeSince(&elapsed);
+        } else if (const ActorKnowledge* knowledge = member->knowledge) {
+            RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+            const KnowledgeEntryBase* record = ActorKnowledge::FindNewestByHandle(knowledge, subject);
+            if (record != nullptr) record->TimeSince(&elapsed);
+        }
+        *out = std::min(*out, elapsed);
+    }
+    return out;
+}
+
 EntityHandle ActorCoordinator::FindKeyedEntity(const ActorCoordinator* coordinator, uint64_t key) {
     if (key == 0) return EntityHandle{};
     for (const KeyedEntity& entry : coordinator->keyed) {

@@ -155,6 +155,10 @@ struct ActorCoordinator {
     static int32_t CountWithKey(const ActorCoordinator* coordinator, uint64_t key);
     // A live member's primary knowledge record is about the handle's entity.
     static bool AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject);
+    // The least time since any member's newest record about the handle's entity was stamped
+    // (each member's primary record for the empty handle); far future when none has one.
+    static GameTime* MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
+                                          const EntityHandle& subject);
     // Whether the group wants the candidate in the role: a live candidate that holds it or
     // that the role still has room for; false for no candidate.
     static bool IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role);

@@ -24,6 +24,8 @@ public:
         ++tracker->steps;
     }
 
+    static void CountAction(EventTracker* tracker) { ++tracker->actions; }
+
     // Two signals the character passes on; the tracker takes no action on either.
     static void OnSignalA(EventTracker* tracker, const Character* character) {
         (void)tracker, (void)character;
@@ -176,6 +178,7 @@ public:
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
     uint64_t steps = 0;  // per-frame steps taken
+    int32_t actions = 0;  // item actions of the character, performed or held back
     GameTime stampD = kNeverTime;
     GameTime stampE = kNeverTime;
     GameTime stampF = kNeverTime;

@@ -2860,6 +2860,17 @@ public:
     static bool IsUnblockedAndFree(const Character* character, uint8_t allowBusy);
     static bool HasFlaggedSharedRequest(const Character* character);
     static bool IsSharedRequestKey(const Character* character, uint64_t key);
+    // Calls the nearest player's team mate when the primary record's subject was last known
+    // long ago by the whole group: at most once per 3000 units, never for team 6 or a
+    // character whose world entity flag bit 1 is set.
+    static void CheckLostTargetCall(Character* character);
+    // Hands the message to the linked entity, the attached entity and the item controller,
+    // in that order, each while it is live.
+    static void BroadcastToLinked(Character* character, NamedMessage* message);
+    // The guarded flag read under the character's own lock; false when the entity's flag
+    // word turns it off.
+    static bool QueryGuardedFlag(Character* character);
+    GameTime lastCallStamp = kNeverTime;  // the last lost-target call
     uint8_t sharedPosted = 0;      // the record for sharedSourceId is in the knowledge already
     uint8_t sharedSecondHand = 0;  // the sharer had a shared source of its own
 

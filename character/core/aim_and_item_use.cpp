@@ -4,6 +4,7 @@
 #include "character/class/aim_cone_limits.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/core/spawn_flag.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/core/action_record.h"
@@ -108,9 +109,6 @@ bool IsDefaultModuleOverride(const Character* c) {
     return id == Character::kDefaultModuleId && c->control.aimOverride.overrideActive != 0;
 }
 
-bool HasSpawnFlagOne(const Character* c) {
-    return (c->baseFlags & 0x01) != 0;
-}
 
 bool IsKindOf(const WorldEntity* entity, uint64_t typeHash) {
     const ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
@@ -311,6 +309,7 @@ void Character::UpdateAimSettle() {
         aimWeight = 0.0f;
         return;
     }
+    aimWeight = StepKnowledgeWeight(&aimWeightState, this, record);
     const ActionRecord* action = ActionRecordOf(this);
     if (action == nullptr || action->aimCurves == nullptr) {
         aimBlend = 0.0f;

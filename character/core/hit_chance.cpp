@@ -4,6 +4,7 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/core/spawn_flag.h"
 #include "character/core/action_record.h"
 #include "character/core/item_data.h"
 #include "engine/actors/held_item.h"
@@ -40,11 +41,6 @@ void NoteReason(char* reasons, const char* text) {
 
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
-}
-
-bool HasSpawnFlagOne(const WorldEntity* entity) {
-    const Character* c = Character::Cast(const_cast<WorldEntity*>(entity));
-    return c != nullptr && (c->baseFlags & 0x01) != 0;
 }
 
 // The override of the default module decides: 1 as the primary record allows, 2 never, 3 always.

@@ -2,6 +2,7 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/core/spawn_flag.h"
 #include "character/class/character_component_table.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
@@ -12,7 +13,9 @@
 #include "engine/navigation/point_list.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "world/handle_and_transform.h"
 
@@ -39,9 +42,6 @@ ItemComponent* ItemComponentOf(const Character* c) {
     return Entity::GetItemComponent(static_cast<const WorldEntity*>(c->GetPrimaryItem()));
 }
 
-bool HasSpawnFlagOne(const Character* c) {
-    return (c->baseFlags & 0x01) != 0;
-}
 
 bool IsDefaultModuleOverride(const Character* c) {
     uint64_t id = 0;
@@ -87,7 +87,16 @@ Vec4 NamedPointOf(const WorldEntity* target, uint64_t name) {
 void CountAction(Character* c, GameTime now) {
     c->lastActionStamp = now;
     ++c->actionCount;
+    if (c->eventTracker != nullptr) EventTracker::CountAction(c->eventTracker);
     c->statusFlags[2] &= static_cast<uint8_t>(~0x01);
+}
+
+// The newest record about the target remembers that the character acted on it.
+void MarkTargetRecord(Character* c, const WorldEntity* target) {
+    if (target == nullptr || c->knowledge == nullptr) return;
+    RwSharedHold hold(&c->knowledge->Lock);
+    KnowledgeEntryBase* record = ActorKnowledge::FindNewestByHandle(c->knowledge, target->GetHandle());
+    if (record != nullptr) ActorKnowledge::MarkEntry9(c->knowledge, record);
 }
 
 }  // namespace
@@ -178,6 +187,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         control.aimOverride = AimOverride{};
     }
     if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, 0, team);
+    MarkTargetRecord(this, target);
     return true;
 }
 

@@ -16,6 +16,9 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/events/event_post.h"
+#include "options/local_player_team.h"
+#include "options/team_index.h"
+#include "world/entity_lookup.h"
 
 namespace {
 
@@ -33,6 +36,14 @@ constexpr int32_t kFirstHandKind = 3;
 constexpr int32_t kSecondHandKind = 4;
 constexpr uint8_t kQuietBit = 0x08;    // statusFlags byte 6
 constexpr uint8_t kGuardedOff = 0x01;  // bit 0 of the entity flag word
+constexpr uint8_t kNoLostTargetCall = 0x02;  // bit 1 of the entity flag word
+constexpr uint64_t kLostTargetCallEvent = 0xce8c9d83df5a3fa9;
+// A call goes out only when the last call, the group's latest report and every member's
+// knowledge of the subject are older than these.
+constexpr GameTime kCallInterval = GameTime{3000} << 32;
+constexpr GameTime kReportQuiet = GameTime{1500} << 32;
+constexpr GameTime kKnownQuiet = GameTime{2400} << 32;
+constexpr float kCallDistance = 40.0f;
 
 // The bit of roleBits that lets a role share; -1 for a key that is none of the seven.
 int32_t RoleBit(uint64_t key) {
@@ -83,6 +94,26 @@ void RaiseWithFacts(const Character* about, uint64_t event, uint64_t keyA, uint6
     EventContext::ConstructWithNearby(&context, about->GetHandle(), 0, 1, nullptr);
     EventService::RaiseFromContext(EventService::Get(), event, &context, &facts, nullptr, 0);
     SortedKeyVector::Free(&facts.vector);
+}
+
+// Whether the primary record's subject is live, suspected, and long unheard of by the whole
+// group; every test in order, the first that fails ends it.
+bool IsLostTargetCallDue(const Character* c, GameTime now) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c);
+    if (record == nullptr) return false;
+    EntityHandle subject;
+    record->GetSubjectHandle(&subject);
+    if (!subject.IsLive() || !record->HasStateB()) return false;
+    if (now - c->lastCallStamp <= kCallInterval) return false;
+    const EventPost* post = Character::GetRegistryEntry(c);
+    if (post == nullptr || post->owner == nullptr) return false;
+    GameTime elapsed = 0;
+    if (*EventPost::ElapsedSinceLatest(post, &elapsed) <= kReportQuiet) return false;
+    return *ActorCoordinator::MinElapsedSinceKnown(post->owner, &elapsed, subject) > kKnownQuiet;
+}
+
+void SendToLive(const EntityHandle& handle, NamedMessage* message) {
+    if (WorldEntity* entity = handle.ResolveAndTouch()) entity->HandleMessage(message);
 }
 
 EntityRequestHandler* HandlerOf(const Character* c) {
@@ -184,4 +215,32 @@ bool Character::HasFlaggedSharedRequest(const Character* c) {
 
 bool Character::IsSharedRequestKey(const Character* c, uint64_t key) {
     return RequestHandler::HasSharedKey(HandlerOf(c), key);
+}
+
+void Character::CheckLostTargetCall(Character* c) {
+    uint8_t team6 = 0;
+    if ((c->flags & kNoLostTargetCall) != 0 || c->team == *GetTeamConst6(&team6)) return;
+    const GameTime now = NowOf(c);
+    if (!IsLostTargetCallDue(c, now)) return;
+    WorldEntity* caller = WorldEntityManager::FindNearestCharacter(
+        GetWorldEntityManager(), GetPlayerCharacter(), kCallDistance, NearestFlag::MayEngage, GetDefaultTeam());
+    if (caller == nullptr) return;
+    EventContextForEntity context;
+    EventContext::ConstructForEntity(&context, caller->GetHandle(), 0);
+    EventService::RaiseFromContext(EventService::Get(), kLostTargetCallEvent, &context, nullptr, nullptr, 0);
+    c->lastCallStamp = now;
+}
+
+void Character::BroadcastToLinked(Character* c, NamedMessage* message) {
+    SendToLive(c->linkedEntity, message);
+    SendToLive(c->attachedEntity, message);
+    if (auto* item = static_cast<WorldEntity*>(c->GetPrimaryItem())) item->HandleMessage(message);
+}
+
+bool Character::QueryGuardedFlag(Character* c) {
+    if ((c->flags & kGuardedOff) != 0) return false;
+    c->ownLock.Lock();
+    const bool guarded = c->GetGuardedFlag() != 0;
+    c->ownLock.Unlock();
+    return guarded;
 }

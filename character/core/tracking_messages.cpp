@@ -61,8 +61,8 @@ void FollowPrimaryRecord(Character* c, const NamedMessage* message) {
         Character::GetPrimaryKnowledgeRecord(c) != nullptr ? kFollowRecordController : kSeekController;
     if (c->CanStartController() && c->controllerSlots != nullptr)
         ControllerSlots::ActivateInBothBanks(c->controllerSlots, 0, request, kRequestDuration);
-    // The reference location and the own look variant follow once the character keeps them.
     Character::UpdatePrimaryRecordNavFlag(c);
+    Character::UpdateReferenceLocation(c);
 }
 
 }  // namespace

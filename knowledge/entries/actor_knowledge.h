@@ -132,6 +132,10 @@ public:
     static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
         knowledge->Mark(entry, 4);
     }
+    // The mark an item action leaves on the record of its target.
+    static void MarkEntry9(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
+        knowledge->Mark(entry, 9);
+    }
 
     Iterator Begin() const;
     Iterator End() const;

@@ -18,7 +18,10 @@
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
+#include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
 #include "world/handle_and_transform.h"
+#include "world/tests/world_fixture.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ public:
     bool StateTestA() const override { return stateA; }
     bool StateTestE() const override { return stateE; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    bool TestAt(const Vec4& /*position*/) const override { return reaches; }
     EntityHandle subject;
+    bool reaches = true;
     Vec4 position{0.0f, 0.0f, 10.0f, 1.0f};
     Vec4 second{0.0f, 0.0f, 8.0f, 1.0f};
     bool stateA = false;
@@ -331,6 +336,77 @@ TEST_F(ItemUse, TheLookAheadPointsAimFromTheOriginAtBothAimPoints) {
     c_.lookAheadPoints = nullptr;
 }
 
+TEST_F(ItemUse, TheAimBlendMovesTowardItsGoalAtTheRateOfItsSpan) {
+    // Subject 10 ahead: the first curve gives T = 0.6 of a maximum 1.0, so r = 0.4 and a
+    // frame of 1/30 s allows 0.4 / 30 divided by the span.
+    const CurvePoint falling[] = {{0.0f, 1.0f}, {20.0f, 0.2f}};
+    const CurvePoint two[] = {{0.0f, 2.0f}};
+    const CurvePoint zero[] = {{0.0f, 0.0f}};
+    const CurvePoint flat[] = {{0.0f, 0.5f}};
+    const Curve first{falling, 2}, spanTwo{two, 1}, spanZero{zero, 1}, flatFirst{flat, 1};
+    ActionAimCurves curves{&first, &spanTwo, 4.0f};
+    action_.aimCurves = &curves;
+    CharacterSnapshot state;
+    subject_.attachedState = &state;
+    subject_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    const float step = 0.4f * static_cast<float>(TimeToSeconds(clock_.elapsed));
+    struct Case {
+        const char* what;
+        const Curve* first;
+        const Curve* second;
+        bool reaches, idle;
+        float expected;
+    };
+    const Case cases[] = {
+        {"settling: toward T over the second curve's span", &first, &spanTwo, true, true, step / 2.0f},
+        {"not idle: toward the maximum over the third value", &first, &spanTwo, true, false, step / 4.0f},
+        {"out of reach: the same", &first, &spanTwo, false, true, step / 4.0f},
+        {"settling with no span: T at once", &first, &spanZero, true, true, 0.6f},
+        {"a flat first curve: its value", &flatFirst, &spanTwo, true, true, 0.5f},
+    };
+    for (const Case& k : cases) {
+        curves.first = k.first;
+        curves.second = k.second;
+        record_.reaches = k.reaches;
+        c_.idle = k.idle;
+        c_.aimBlend = 0.0f;
+        c_.UpdateAimSettle();
+        EXPECT_NEAR(c_.aimBlend, k.expected, 1e-6f) << k.what;
+    }
+    c_.aimBlend = 0.9f;
+    c_.idle = true;
+    curves.first = &first;
+    c_.UpdateAimSettle();
+    EXPECT_NEAR(c_.aimBlend, 0.9f - step / 2.0f, 1e-6f) << "from above it falls toward T";
+
+    c_.aimWeight = 0.7f;
+    c_.UpdateAimSettle();
+    EXPECT_EQ(c_.aimWeight, 0.0f) << "the knowledge weight: an action record without its curve set";
+    action_.aimCurves = nullptr;
+    c_.UpdateAimSettle();
+    EXPECT_EQ(c_.aimBlend, 0.0f) << "no aim curves";
+    c_.aimBlend = 0.3f;
+    c_.aimWeightState = c_.aimWeight = 0.5f;
+    state.valid = 0;
+    c_.UpdateAimSettle();
+    EXPECT_EQ(c_.aimWeight, 0.0f) << "the subject's state is not valid";
+    EXPECT_EQ(c_.aimWeightState, 0.0f);
+    EXPECT_EQ(c_.aimBlend, 0.3f) << "and the blend is left alone";
+    subject_.attachedState = nullptr;
+}
+
+TEST_F(ItemUse, TheAimPointIsInRangeOnlyWithItemRecordAndSubject) {
+    EXPECT_TRUE(Character::IsAimPointWithinItemRange(&c_)) << "10 away, range 20";
+    record_.position = Vec4{0.0f, 0.0f, 25.0f, 1.0f};
+    EXPECT_FALSE(Character::IsAimPointWithinItemRange(&c_));
+    record_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    c_.record = nullptr;
+    EXPECT_FALSE(Character::IsAimPointWithinItemRange(&c_)) << "no action record";
+    c_.record = &action_;
+    record_.subject = EntityHandle{};
+    EXPECT_FALSE(Character::IsAimPointWithinItemRange(&c_)) << "no subject";
+}
+
 TEST_F(ItemUse, TargetPointsInTheConeComeNearestAngleFirst) {
     TargetSlots slots{};
     ConeTargetSet set;
@@ -355,6 +431,93 @@ TEST_F(ItemUse, TargetPointsInTheConeComeNearestAngleFirst) {
     EXPECT_EQ(Character::CollectTargetPointsInCone(&c_, origin, ahead, 45.0f, out, 4), 1);
     EXPECT_EQ(out[0].x, 3.0f);
     c_.targetSlots = nullptr;
+}
+
+// ---- others on the look-ahead segment ----
+
+// The look-ahead runs from the origin to 10 along z; the character stands behind its start.
+class LookAheadBlock : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        PointList::Construct(&points_, false);
+        points_.points[4].start = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        points_.points[4].end = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        points_.points[4].flags = ProbePoint::kArmed | ProbePoint::kHasResult;  // accepted
+        c_ = EnterAt<AimCharacter>(0.0f);
+        c_->transform.position = Vec4{0.0f, 0.0f, -1.0f, 1.0f};
+        c_->scriptId = 1;
+        c_->lookAheadPoints = &points_;
+        c_->lookAheadValidator = &validator_;
+        GiveSnapshot(c_, 0, 0.0f);
+        other_ = EnterAt(100.0f);
+        other_->scriptId = 2;
+        snapshot_ = GiveSnapshot(other_, 0, 0.0f);
+        exempt_ = EnterAt<CharacterVariantA>(100.0f);
+        exempt_->scriptId = 3;
+        GiveSnapshot(exempt_, 0, 0.0f);
+        Settle();
+    }
+    void TearDown() override {
+        c_->lookAheadPoints = nullptr;
+        c_->lookAheadValidator = nullptr;
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+
+    PointList points_;
+    LookAheadValidator validator_;
+    AimCharacter* c_ = nullptr;
+    Character* other_ = nullptr;
+    CharacterSnapshot* snapshot_ = nullptr;
+    CharacterVariantA* exempt_ = nullptr;
+};
+
+TEST_F(LookAheadBlock, OnlyAnotherLiveSnapshotWithinOneOfTheSegmentOnThisSideBlocks) {
+    const Vec4 onSegment{0.5f, 0.0f, 5.0f, 1.0f};
+    struct Case {
+        const char* what;
+        Vec4 at;
+        uint16_t flags;
+        uint8_t valid;
+        uint64_t scriptId;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"beside the segment", onSegment, 0, 1, 2, true},
+        {"high above the middle", Vec4{0.0f, 0.9f, 5.0f, 1.0f}, 0, 1, 2, true},
+        {"1.5 aside", Vec4{1.5f, 0.0f, 5.0f, 1.0f}, 0, 1, 2, false},
+        {"past the end, inside the extension", Vec4{0.0f, 0.0f, 10.3f, 1.0f}, 0, 1, 2, false},
+        {"out of use", onSegment, CharacterSnapshot::kOutOfUseFlag, 1, 2, false},
+        {"an invalid snapshot", onSegment, 0, 0, 2, false},
+        {"the character's own script id", onSegment, 0, 1, 1, false},
+    };
+    for (const Case& k : cases) {
+        other_->transform.position = k.at;
+        snapshot_->flags = k.flags;
+        snapshot_->valid = k.valid;
+        other_->scriptId = k.scriptId;
+        EXPECT_EQ(Character::IsLookAheadBlocked(c_), k.blocked) << k.what;
+    }
+    other_->transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
+    exempt_->transform.position = onSegment;
+    EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "the exempt kind never blocks";
+    c_->transform.position = onSegment;
+    exempt_->transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "nor does the character itself";
+}
+
+TEST_F(LookAheadBlock, ARejectedFirstPointMovesTheTestToTheSecond) {
+    other_->transform.position = Vec4{0.5f, 0.0f, 5.0f, 1.0f};
+    points_.points[4].flags = 0;  // rejected
+    points_.points[5].start = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    points_.points[5].end = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "nobody on the second segment";
+    other_->transform.position = Vec4{5.0f, 0.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(Character::IsLookAheadBlocked(c_));
+    points_.reduced = 1;
+    EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "no look-ahead, nothing blocks";
 }
 
 }  // namespace

@@ -3,6 +3,13 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/item_records.h"
+#include "character/core/character_definition.h"
+#include "engine/data/named_ref.h"
+#include "engine/world/named_records.h"
+#include "engine/world/world.h"
+#include "tasks/data_record_registry.h"
+#include "tasks/task_controller.h"
 #include "character/core/attention_record.h"
 #include "engine/world/projectile.h"
 #include "knowledge/character_knowledge.h"
@@ -219,6 +226,101 @@ TEST_F(Marks, ArmingNeedsAnObjectInHand) {
     EXPECT_EQ(c_.aimPointSet, 1);
     EXPECT_EQ(c_.explicitAimPoint, kPointA);
     EXPECT_NE(c_.localTargetFlags & Character::kAimPointPending, 0);
+}
+
+// ---- a character whose definition asks for attention ----
+
+class AttendingCharacter : public Character {
+public:
+    uint64_t* GetLoadoutKey(uint64_t* out) const override { return &(*out = kLoadoutKey); }
+    static constexpr uint64_t kLoadoutKey = 0x10ae;
+};
+
+constexpr uint64_t kAttendingDefinition = 0x5ca7000000000114;
+
+// Index 0 and 1 of such a character are marks A and B; its records come from its definition.
+class AttendingMarks : public testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 10000 * kUnit;
+        c_.clock = &clock_;
+        knowledge_ = new MarkKnowledge;
+        knowledge_->primary = &record_;
+        c_.knowledge = knowledge_;
+        record_.subject = subject_.GetHandle();
+        definition_.attention = 1;
+        NameRegistry::Register(kAttendingDefinition, &definition_);
+        NamedRef::Init(&c_.taskController->definitionRef, kAttendingDefinition, 0x89c3b07b545891f);
+        registry_.secondTable = &table_;
+        NameRegistry::RegisterNamed(kNamedRecordNamespace, kDataRecordRegistryName, &registry_);
+    }
+    void TearDown() override {
+        NameRegistry::UnregisterNamed(kNamedRecordNamespace, kDataRecordRegistryName);
+        NamedRef::InitEmpty(&c_.taskController->definitionRef);
+        NameRegistry::Unregister(kAttendingDefinition);
+    }
+    AttentionRecord Record(int32_t index) const {
+        AttentionRecord out{};
+        Character::BuildAttentionRecord(&c_, &out, index);
+        return out;
+    }
+
+    EntityClock clock_{};
+    AttendingCharacter c_;
+    Character subject_;
+    MarkKnowledge* knowledge_ = nullptr;  // owned by the character
+    MarkRecord record_;
+    CharacterDefinition definition_{};
+    int itemDefinition_ = 0;
+    LoadoutRecord loadout_{{reinterpret_cast<const ItemDefinitionRecord*>(&itemDefinition_), nullptr, nullptr}};
+    const uint64_t keys_[1] = {AttendingCharacter::kLoadoutKey};
+    void* records_[1] = {&loadout_};
+    const DataRecordTable table_{1, keys_, records_};
+    DataRecordRegistry registry_{nullptr};
+};
+
+TEST_F(AttendingMarks, TheRecordsAreThePairAStoredCountOrTheCloseSubjectAbove) {
+    ASSERT_TRUE(Character::HasAttentionDefinition(&c_));
+    EXPECT_EQ(Record(0).markKind, AttentionRecord::kMarkA);
+    EXPECT_EQ(Record(2).markKind, AttentionRecord::kMarkA) << "only bit 0 of the index counts";
+    EXPECT_EQ(Record(1).markKind, AttentionRecord::kMarkB);
+    EXPECT_FLOAT_EQ(Record(0).value, 0.5f * Record(1).value) << "mark A carries the A factor";
+    EXPECT_NE(Record(0).range, Record(1).range);
+
+    // A subject above by more than the height limit and horizontally close: one record.
+    record_.position = Vec4{c_.transform.position.x + 1.0f, 2.5f, 0.0f, 1.0f};
+    EXPECT_EQ(Record(1).markKind, AttentionRecord::kMarkA);
+    const float close = Record(1).value;
+    record_.position = Vec4{c_.transform.position.x + 3.5f, 2.5f, 0.0f, 1.0f};
+    EXPECT_EQ(Record(1).markKind, AttentionRecord::kMarkB) << "too far aside";
+    record_.position = Vec4{c_.transform.position.x + 1.0f, 1.5f, 0.0f, 1.0f};
+    EXPECT_EQ(Record(1).markKind, AttentionRecord::kMarkB) << "not high enough";
+
+    c_.attentionCount = 2;
+    c_.attentionValue = 0.9f;
+    EXPECT_EQ(Record(1).markKind, AttentionRecord::kMarkA) << "a stored count: whatever the index";
+    EXPECT_FLOAT_EQ(Record(1).value, 0.9f);
+    EXPECT_NE(close, 0.9f);
+
+    c_.statusFlags[1] |= 0x10;  // no attention: plain records again
+    EXPECT_EQ(Record(0).markKind, AttentionRecord::kPlain);
+}
+
+TEST_F(AttendingMarks, SettingMarksTakesTheirSlotsAndStampsAndClearingDropsTheirBits) {
+    Character::SetAttentionMark(&c_, 1, kPointB, 0);
+    Character::SetAttentionMark(&c_, 0, kPointA, 0);
+    EXPECT_TRUE(Character::IsMarkARecent(&c_));
+    EXPECT_TRUE(Character::IsMarkBRecent(&c_));
+    EXPECT_EQ(c_.lookAtIndex, -1) << "no indexed mark";
+    Vec4 marked{};
+    Character::GetMarkedWorldPoint(&c_, &marked, 0, 0);
+    EXPECT_NEAR(marked.x, kPointB.x, 1e-4f);
+    EXPECT_NEAR(marked.z, kPointB.z, 1e-4f) << "B over A";
+    EXPECT_EQ(Character::ClearAttentionMark(&c_, 1, 0), AttentionRecord::kMarkB);
+    EXPECT_FALSE(Character::IsMarkBRecent(&c_));
+    EXPECT_TRUE(Character::IsMarkARecent(&c_));
+    EXPECT_EQ(Character::ClearAttentionMark(&c_, 0, 0), AttentionRecord::kMarkA);
+    EXPECT_FALSE(Character::IsMarkARecent(&c_));
 }
 
 }  // namespace

@@ -82,6 +82,25 @@ TEST_F(EndStateTest, TheEndRequestGoesOutOnceUnlessDoneAtEntry) {
     EXPECT_EQ(Requests(), 0);
 }
 
+TEST_F(EndStateTest, TheRequestNeedsALevelBelowOneAndTheCollapseItsPendingBit) {
+    for (const float level : {1.0f, 0.99f}) {
+        EntityRequestSlots::Reset(GetEntityRequestSlots());
+        c_.endLevel = level;
+        CharacterEndState::Enter(&state_);
+        CharacterEndState::Update(&state_);
+        EXPECT_EQ(Requests(), level < 1.0f ? 1 : 0) << level;
+        EXPECT_EQ(state_.requestDone, 1) << "asked once either way";
+    }
+    c_.probeFlags = 0;
+    c_.flags2 = 0;
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.flags2 & 0x01, 0) << "no collapse pending";
+    c_.probeFlags = 0x01;
+    CharacterEndState::Update(&state_);
+    EXPECT_NE(c_.flags2 & 0x01, 0);
+    EXPECT_NE(c_.probeFlags & 0x02, 0);
+}
+
 TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
     // The process's registry over a block of the test's own.
     alignas(16) static uint8_t block[CharacterSlotRegistry::kBlockBytes] = {};

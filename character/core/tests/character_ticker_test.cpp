@@ -99,6 +99,19 @@ TEST_F(TickerTest, BlockedStepsSecondaryItemTrackerAndNearbyScan) {
     Step();
     EXPECT_EQ(c_.nearbyScanPosition.x, 14.01f);
     EXPECT_EQ(c_.nearbyScanStamp, NowOf(&c_));
+    // Off the plane the distance counts every axis: 2.4 up and 3.3 across is past 4.
+    c_.transform.position = c_.nearbyScanPosition + Vec4{0.0f, 2.4f, 3.3f, 0.0f};
+    Step();
+    EXPECT_EQ(c_.nearbyScanPosition.z, c_.transform.position.z);
+    // At z = -20 a scan point of z = -20 is where the character stands.
+    c_.nearbyScanPosition = c_.transform.position = Vec4{0.0f, 0.0f, -20.0f, 1.0f};
+    Step();
+    EXPECT_EQ(c_.nearbyScanPosition.z, -20.0f);
+    c_.transform.position = Vec4{0.0f, 2.0f, -17.0f, 1.0f};  // 3.6 away: no scan
+    const GameTime lastScan = c_.nearbyScanStamp;
+    GetEntityClock()->now += GameTime{1} << 32;
+    Step();
+    EXPECT_EQ(c_.nearbyScanStamp, lastScan);
     c_.eventTracker = nullptr;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -38,17 +42,39 @@ public:
 class ShooterKnowledge : public CharacterKnowledge {
 public:
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    void Mark(KnowledgeEntryBase* entry, int32_t code) override { marks.emplace_back(entry, code); }
     KnowledgeEntryBase* primary = nullptr;
+    std::vector<std::pair<KnowledgeEntryBase*, int32_t>> marks;
+};
+
+// A record about one subject, for the newest-record look-ups.
+class AboutRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    EntityHandle subject;
 };
 
 class Shooter : public Character {
 public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = fallback); }
     void* GetActionRecord() const override { return record; }
     void* GetActionItem() const override { return item; }
     void* GetPrimaryItem() const override { return primaryItem; }
     void* record = nullptr;
     void* item = nullptr;
     void* primaryItem = nullptr;
+    EntityHandle fallback;
+};
+
+// A tracked actor that may be coming at the shooter.
+class Runner : public Character {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    bool IsIdle() const override { return idle; }
+    bool IsUseBlocked() const override { return useBlocked; }
+    Vec4 motion{0.0f, 0.0f, -2.0f, 0.0f};
+    bool idle = false;
+    bool useBlocked = false;
 };
 
 class HitChance : public testing::Test {
@@ -168,6 +194,110 @@ TEST_F(HitChance, TheChanceIsTheProductOfItsClampedFactors) {
     EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), 1.0f) << "always hits";
 }
 
+TEST_F(HitChance, ATrackedActorApproachesOnlyFastHeadOnNearAndLevel) {
+    // The runner 10 ahead comes straight at the shooter at 2 a second; the cone is 30 degrees,
+    // the range 15, the height limit 1.
+    Runner runner;
+    runner.clock = &clock_;
+    runner.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    c_.fallback = runner.GetHandle();
+    ActionFactorRecord cone{};
+    cone.approachConeAngle = 30.0f;
+    cone.approachRange = 15.0f;
+    cone.approachHeightLimit = 1.0f;
+    ActionCurveRecord curves{};
+    curves.factors = &cone;
+    action_.curves = &curves;
+    struct Case {
+        const char* what;
+        Vec4 at, motion;
+        GameTime stampAge;
+        bool idle;
+        bool approaches;
+    };
+    const Vec4 ahead{0.0f, 0.0f, 10.0f, 1.0f};
+    const Vec4 toward{0.0f, 0.0f, -2.0f, 0.0f};
+    const Case cases[] = {
+        {"head on", ahead, toward, 0, false, true},
+        {"stamped 300 units ago", ahead, toward, 300 * kUnit, false, true},
+        {"stamped 301 units ago", ahead, toward, 301 * kUnit, false, false},
+        {"idle", ahead, toward, 0, true, false},
+        {"too slow", ahead, Vec4{0.0f, 0.0f, -0.4f, 0.0f}, 0, false, false},
+        {"moving away", ahead, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, 0, false, false},
+        {"40 degrees off", ahead, Vec4{-2.0f * std::sin(0.698f), 0.0f, -2.0f * std::cos(0.698f), 0.0f}, 0, false,
+         false},
+        {"20 degrees off", ahead, Vec4{-2.0f * std::sin(0.349f), 0.0f, -2.0f * std::cos(0.349f), 0.0f}, 0, false,
+         true},
+        {"beyond the range", Vec4{0.0f, 0.0f, 16.0f, 1.0f}, toward, 0, false, false},
+        {"above the height limit", Vec4{0.0f, 1.5f, 10.0f, 1.0f}, toward, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        runner.transform.position = k.at;
+        runner.motion = k.motion;
+        runner.idle = k.idle;
+        c_.targetStamps[0] = clock_.now - k.stampAge;
+        EXPECT_EQ(Character::IsTargetApproachable(&c_, false), k.approaches) << k.what;
+    }
+    c_.targetStamps[0] = clock_.now;
+    runner.transform.position = ahead;
+    runner.motion = toward;
+    runner.idle = false;
+    action_.curves = nullptr;
+    EXPECT_FALSE(Character::IsTargetApproachable(&c_, false)) << "no cone record";
+    action_.curves = &curves;
+    c_.fallback = EntityHandle{};
+    EXPECT_FALSE(Character::IsTargetApproachable(&c_, false)) << "no tracked actor";
+}
+
+TEST_F(HitChance, ATargetIsBlockedByTheOptionsByItsOwnUseOrByItsGuard) {
+    Runner runner;
+    runner.clock = &clock_;
+    struct Case {
+        const char* what;
+        uint32_t optionA, optionB;
+        uint8_t spawnFlags;
+        bool useBlocked;
+        int32_t stateWord;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"a guarded target", 0, 0, 0, false, 0, true},
+        {"an unguarded target", 0, 0, 0, false, 1, false},
+        {"always blocked", 0, 0x01, 0, false, 1, true},
+        {"always hits wins over always blocked", 0x10, 0x01, 0, false, 0, false},
+        {"a spawned target whose use is blocked", 0, 0, 0x02, true, 1, true},
+        {"use blocked without the spawn flag", 0, 0, 0, true, 1, false},
+    };
+    for (const Case& k : cases) {
+        c_.behaviourState->optionWordA = k.optionA;
+        c_.behaviourState->optionWordB = k.optionB;
+        runner.spawnBytes[0] = k.spawnFlags;
+        runner.useBlocked = k.useBlocked;
+        runner.stateWord = k.stateWord;
+        EXPECT_EQ(Character::IsTargetBlocked(&c_, &runner, nullptr), k.blocked) << k.what;
+    }
+    runner.stateWord = 0;
+    c_.behaviourState->optionWordA = c_.behaviourState->optionWordB = 0;
+    EXPECT_FALSE(Character::IsTargetBlocked(&c_, nullptr, nullptr)) << "no target";
+    c_.item = nullptr;
+    EXPECT_FALSE(Character::IsTargetBlocked(&c_, &runner, nullptr)) << "no item data";
+    c_.item = &item_;
+    c_.activeModule = &module_;
+    EXPECT_FALSE(Character::IsTargetBlocked(&c_, &runner, nullptr)) << "the default module never guards";
+}
+
+TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
+    ActionFactorRecord factors{};
+    factors.holderFactor = 0.5f;
+    factors.knownTargetFactor = 0.25f;
+    ActionCurveRecord curves{};
+    curves.factors = &factors;
+    action_.curves = &curves;
+    target_.targetStamps[0] = target_.contactStamp = clock_.now;  // hit recently
+    EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 1.0f)
+        << "the item is not held by the target, and the target is not known";
+}
+
 TEST_F(HitChance, TheGuaranteedAmountLiftsLowAmountsOnlyInItsMode) {
     EventTracker tracker;
     struct Case {
@@ -216,6 +346,30 @@ TEST_F(HitChance, AForcedFullHitComesOnceThenTheCountIsSpent) {
     EXPECT_EQ(component_.performed, 2);
     EXPECT_LT(component_.sink.lastSequence, component_.lastSequence) << "the sink sees the request first";
     EXPECT_EQ(component_.lastPerformed.amount, 10000);
+}
+
+TEST_F(HitChance, EveryActionCountsInTheTrackerAndAPerformedOneMarksItsTargetsRecord) {
+    EventTracker tracker;
+    c_.eventTracker = &tracker;
+    AboutRecord other;
+    AboutRecord about;
+    about.subject = target_.GetHandle();
+    knowledge_->AppendEntry(&other);
+    knowledge_->AppendEntry(&about);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(tracker.actions, 1);
+    using Mark = std::pair<KnowledgeEntryBase*, int32_t>;
+    EXPECT_EQ(knowledge_->marks, (std::vector<Mark>{{&about, 9}}));
+
+    // Held back by the team history: counted, but the target's record is not marked.
+    for (int32_t i = 0; i < 6; ++i) TeamActionHistory::Insert(clock_.now, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    ASSERT_EQ(c_.heldBackActions, 1);
+    c_.PerformActionUntargeted(10, false, nullptr, false);
+    EXPECT_EQ(tracker.actions, 3);
+    EXPECT_EQ(knowledge_->marks.size(), 1u);
+    knowledge_->UnlinkEntry(&about);
+    knowledge_->UnlinkEntry(&other);
 }
 
 TEST_F(HitChance, AnOverrideOfRepeatModeZeroIsSpentByOneActionAndModeTwoStays) {
@@ -272,8 +426,65 @@ TEST_F(HitChance, AnUntargetedUseAimsAlongTheMuzzle) {
     EXPECT_EQ(request->amount, 30);
     EXPECT_EQ(request->aimPoint.x, 0.0f);
     EXPECT_GT(request->aimPoint.z, 0.0f);
+    EXPECT_NE(request->flags1 & ItemActionRequest::kFlaggedAction, 0) << "not flagged by the caller";
     EXPECT_EQ(component_.performed, 1);
     EXPECT_EQ(c_.actionCount, 1);
+    const float straight = Length3(request->aimPoint - c_.transform.position);
+    c_.PerformActionUntargeted(30, false, nullptr, true);
+    EXPECT_EQ(component_.sink.GetRecent(0)->flags1 & ItemActionRequest::kFlaggedAction, 0);
+    // A spread turns the direction but keeps the reach.
+    for (int32_t i = 0; i < 4; ++i) {
+        c_.PerformActionUntargeted(30, true, nullptr, false);
+        const Vec4 spread = component_.sink.GetRecent(0)->aimPoint;
+        EXPECT_NEAR(Length3(spread - c_.transform.position), straight, 1e-3f);
+        EXPECT_NE(spread.x, 0.0f);
+    }
+}
+
+TEST_F(HitChance, TheRolledResultFollowsBlockChanceSpawnFlagAndOverride) {
+    Runner runner;  // guarded (state word 0) unless a case says otherwise
+    runner.clock = &clock_;
+    runner.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    struct Case {
+        const char* what;
+        int32_t targetState;
+        uint8_t spawnFlags;
+        int32_t hitMode;  // -1: no override
+        uint8_t flagA;
+        bool hit, shownMiss;
+    };
+    const Case cases[] = {
+        {"a sure chance on a free target", 1, 0, -1, 0, true, false},
+        {"a blocked target is missed whatever the chance", 0, 0, -1, 0, false, true},
+        {"a spawned shooter's miss is not shown", 0, 0x02, -1, 0, false, false},
+        {"override mode 2: never a hit", 1, 0, 2, 0, false, true},
+        {"override mode 1 forces the hit", 0, 0, 1, 1, true, false},
+    };
+    ASSERT_EQ(Character::ComputeHitChance(&c_, &runner, &action_, nullptr, true), 1.0f);
+    for (const Case& k : cases) {
+        runner.stateWord = k.targetState;
+        c_.spawnBytes[0] = k.spawnFlags;
+        c_.activeModule = nullptr;
+        c_.control.aimOverride = AimOverride{};
+        if (k.hitMode >= 0) OverrideUnderDefaultModule(k.hitMode, 2);
+        // Mode 1 with a record that refuses: the chance is 0, so only the force can hit.
+        knowledge_->primary = k.hitMode == 1 ? &record_ : nullptr;
+        record_.accepts = k.hitMode != 1;
+        action_.flagA = k.flagA;
+        TeamActionHistory::Reset();
+        ASSERT_TRUE(c_.PerformActionOnTarget(&runner, nullptr, false)) << k.what;
+        const ItemActionRequest* request = component_.sink.GetRecent(0);
+        EXPECT_EQ((request->flags0 & ItemActionRequest::kHit) != 0, k.hit) << k.what;
+        EXPECT_EQ((request->flags0 & ItemActionRequest::kShownMiss) != 0, k.shownMiss) << k.what;
+        EXPECT_EQ((request->flags1 & ItemActionRequest::kSpawnFlagOne) != 0, k.spawnFlags != 0) << k.what;
+        EXPECT_EQ((request->flags1 & ItemActionRequest::kFlaggedAction) != 0, k.flagA != 0) << k.what;
+        EXPECT_EQ(request->hitValue.x, k.hitMode == 2 ? 0.0f : 1.0f) << k.what;
+        EXPECT_EQ(request->target, runner.GetHandle()) << k.what;
+    }
+    c_.control.aimOverride.overrideActive = 1;
+    c_.control.aimOverride.hasTransform = 1;
+    ASSERT_TRUE(c_.PerformActionOnTarget(&runner, nullptr, false));
+    EXPECT_FALSE(component_.sink.GetRecent(0)->target.IsSet()) << "an override with a transform drops the target";
 }
 
 }  // namespace

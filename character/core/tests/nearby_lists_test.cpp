@@ -198,13 +198,16 @@ TEST_F(NearbyLists, SupportersByKnowledgeRouteOrTwiceTheStraightDistancePlusTheC
 
 TEST_F(NearbyLists, WithoutTemporaryMemoryTheListIsEmptyAndReported) {
     Add(1.0f);
-    SetTempAllocLimitForTests(1);
-    const int reports = GetAssertCount();
-    EXPECT_TRUE(Allies().empty());
-    EXPECT_EQ(GetAssertCount(), reports + 1);
-    SetTempAllocLimitForTests(0);
-    EXPECT_TRUE(Allies().empty()) << "the failed refresh holds for its frame";
-    frame_->frameCounter = 11;
+    // 300 bytes hold the 32 entity pointers but not the 32 entries: either failure reports.
+    for (const size_t limit : {size_t{1}, size_t{300}}) {
+        SetTempAllocLimitForTests(limit);
+        const int reports = GetAssertCount();
+        EXPECT_TRUE(Allies().empty()) << limit;
+        EXPECT_EQ(GetAssertCount(), reports + 1) << limit;
+        SetTempAllocLimitForTests(0);
+        EXPECT_TRUE(Allies().empty()) << "the failed refresh holds for its frame";
+        ++frame_->frameCounter;
+    }
     EXPECT_EQ(Allies().size(), 1u);
 }
 

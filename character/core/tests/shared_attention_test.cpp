@@ -8,9 +8,13 @@
 #include "engine/world/entity_now.h"
 #include "events/family_b_entity.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/events/event_post.h"
+#include "options/local_player_team.h"
+#include "options/team_index.h"
+#include "world/tests/world_fixture.h"
 
 namespace {
 
@@ -147,6 +151,203 @@ TEST_F(SharedAttention, TheCoordinatorsMembersReachEachActivityOnce) {
     request_.flags = SharedRequest::kActiveFlag;
     EXPECT_TRUE(Character::HasFlaggedSharedRequest(M(0)));
     M(0)->registryEntry = nullptr;
+}
+
+// ---- the lost-target call ----
+
+// The primary record of the caller: about a live subject, suspected, known `elapsed` ago.
+class LostRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    bool HasStateB() const override { return suspected; }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = elapsed); }
+    EntityHandle subject;
+    bool suspected = true;
+    GameTime elapsed = kKnownQuiet + 1;
+    static constexpr GameTime kKnownQuiet = GameTime{2400} << 32;
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// A team mate of the player's hostile team stands near the player; the caller's group has
+// reported nothing and knew of its subject just over 2400 units ago.
+class LostTargetCall : public WorldFixture {
+public:  // the cases below arrange the fixture through a pointer
+    static constexpr GameTime kUnit = GameTime{1} << 32;
+    static constexpr uint8_t kPlayerTeam = 1;
+    static constexpr uint8_t kCallerTeam = 2;
+
+    void SetUp() override {
+        WorldFixture::SetUp();
+        ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
+        GetLocalPlayerTeam(&savedTeam_);
+        SetLocalPlayerTeam(kCallerTeam);
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kCallerTeam, kPlayerTeam, true);
+        Character* player = EnterAt(0.0f);
+        player->team = kPlayerTeam;
+        GiveSnapshot(player, kPlayerTeam, 0.0f);
+        SetPlayerCharacter(player);
+        EnterAt(5.0f)->team = kCallerTeam;
+        subject_ = EnterAt(30.0f);
+        c_ = EnterAt(10.0f);
+        c_->team = 3;
+        Settle();
+        GetEntityClock()->now = 100000 * kUnit;
+        record_.subject = subject_->GetHandle();
+        knowledge_->primary = &record_;
+        knowledge_->AppendEntry(&record_);
+        c_->knowledge = knowledge_;
+        MemberHandleSet::Add(&coordinator_.members, c_->GetHandle());
+        coordinator_.post.clock = GetEntityClock();
+        c_->registryEntry = &coordinator_.post;
+    }
+    void TearDown() override {
+        knowledge_->UnlinkEntry(&record_);
+        c_->registryEntry = nullptr;
+        TeamRelations::SetHostile(TeamRelations::GetTable(), kCallerTeam, kPlayerTeam, false);
+        SetLocalPlayerTeam(savedTeam_);
+        ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+        WorldFixture::TearDown();
+    }
+    GameTime Now() const { return GetEntityClock()->now; }
+
+    uint8_t savedTeam_ = 0;
+    Character* c_ = nullptr;
+    Character* subject_ = nullptr;
+    PrimaryKnowledge* knowledge_ = new PrimaryKnowledge;  // owned by the character
+    LostRecord record_;
+    ActorCoordinator coordinator_;
+};
+
+TEST_F(LostTargetCall, EachTestMustPassStrictlyAndTheCallIsStamped) {
+    struct Case {
+        const char* what;
+        void (*arrange)(LostTargetCall*);
+        bool calls;
+    };
+    const Case cases[] = {
+        {"every test passes", [](LostTargetCall*) {}, true},
+        {"called 3000 units ago", [](LostTargetCall* f) { f->c_->lastCallStamp = f->Now() - 3000 * kUnit; },
+         false},
+        {"called 3001 units ago", [](LostTargetCall* f) { f->c_->lastCallStamp = f->Now() - 3001 * kUnit; },
+         true},
+        {"the group reported 1500 units ago",
+         [](LostTargetCall* f) {
+             f->coordinator_.post.records[0].alertTime = f->Now() - 1500 * kUnit;
+             f->coordinator_.post.count = 1;
+         },
+         false},
+        {"the group reported 1501 units ago",
+         [](LostTargetCall* f) {
+             f->coordinator_.post.records[0].alertTime = f->Now() - 1501 * kUnit;
+             f->coordinator_.post.count = 1;
+         },
+         true},
+        {"known 2400 units ago", [](LostTargetCall* f) { f->record_.elapsed = LostRecord::kKnownQuiet; }, false},
+        {"not suspected", [](LostTargetCall* f) { f->record_.suspected = false; }, false},
+        {"the subject is gone", [](LostTargetCall* f) { f->record_.subject = EntityHandle{}; }, false},
+        {"no coordinator entry", [](LostTargetCall* f) { f->c_->registryEntry = nullptr; }, false},
+        {"team 6",
+         [](LostTargetCall* f) {
+             uint8_t six = 0;
+             f->c_->team = *GetTeamConst6(&six);
+         },
+         false},
+        {"the world entity flag bit 1", [](LostTargetCall* f) { f->c_->flags |= 0x02; }, false},
+        {"nobody near the player", [](LostTargetCall*) { SetLocalPlayerTeam(9); }, false},
+    };
+    for (const Case& k : cases) {
+        c_->lastCallStamp = kNeverTime;
+        c_->team = 3;
+        c_->flags &= static_cast<uint8_t>(~0x02);
+        c_->registryEntry = &coordinator_.post;
+        coordinator_.post.count = 0;
+        record_.subject = subject_->GetHandle();
+        record_.suspected = true;
+        record_.elapsed = LostRecord::kKnownQuiet + 1;
+        SetLocalPlayerTeam(kCallerTeam);
+        k.arrange(this);
+        const GameTime before = c_->lastCallStamp;
+        Character::CheckLostTargetCall(c_);
+        EXPECT_EQ(c_->lastCallStamp, k.calls ? Now() : before) << k.what;
+    }
+}
+
+TEST_F(LostTargetCall, TheGroupsFreshestKnowledgeOfTheSubjectCounts) {
+    // A second member knew of the subject 100 units ago: too fresh for a call.
+    Character* mate = EnterAt(12.0f);
+    Settle();
+    auto* mateKnowledge = new PrimaryKnowledge;
+    LostRecord fresh;
+    fresh.subject = record_.subject;
+    fresh.elapsed = 100 * kUnit;
+    mateKnowledge->AppendEntry(&fresh);
+    mate->knowledge = mateKnowledge;
+    MemberHandleSet::Add(&coordinator_.members, mate->GetHandle());
+    GameTime least = 0;
+    EXPECT_EQ(*ActorCoordinator::MinElapsedSinceKnown(&coordinator_, &least, record_.subject), 100 * kUnit);
+    EXPECT_EQ(*ActorCoordinator::MinElapsedSinceKnown(&coordinator_, &least, mate->GetHandle()), kFarFuture)
+        << "nobody knows of the mate";
+    Character::CheckLostTargetCall(c_);
+    EXPECT_EQ(c_->lastCallStamp, kNeverTime);
+    mateKnowledge->UnlinkEntry(&fresh);
+}
+
+// ---- linked objects and the guarded flag ----
+
+class Listener : public WorldEntity {
+public:
+    explicit Listener(std::vector<const WorldEntity*>* heard) : heard_(heard) {}
+    void HandleMessage(NamedMessage* /*message*/) override { heard_->push_back(this); }
+
+private:
+    std::vector<const WorldEntity*>* heard_;
+};
+
+class Linked : public Character {
+public:
+    void* GetPrimaryItem() const override { return item; }
+    int32_t GetGuardedFlag() const override { return guarded; }
+    WorldEntity* item = nullptr;
+    int32_t guarded = 1;
+};
+
+TEST(LinkedObjects, TheMessageReachesTheLiveLinkedAttachedAndItemInThatOrder) {
+    std::vector<const WorldEntity*> heard;
+    Listener linked(&heard), attached(&heard), item(&heard);
+    Linked c;
+    c.linkedEntity = linked.GetHandle();
+    c.attachedEntity = attached.GetHandle();
+    c.item = &item;
+    NamedMessage message;
+    message.id = 0x55;
+    Character::BroadcastToLinked(&c, &message);
+    EXPECT_EQ(heard, (std::vector<const WorldEntity*>{&linked, &attached, &item}));
+
+    heard.clear();
+    c.linkedEntity = EntityHandle{};
+    c.item = nullptr;
+    {
+        Listener gone(&heard);
+        c.attachedEntity = gone.GetHandle();
+    }
+    Character::BroadcastToLinked(&c, &message);
+    EXPECT_TRUE(heard.empty()) << "stale and missing targets are skipped";
+}
+
+TEST(LinkedObjects, TheGuardedFlagIsOffWhileEntityFlagBitZeroIsSet) {
+    Linked c;
+    c.flags = 0;
+    EXPECT_TRUE(Character::QueryGuardedFlag(&c));
+    c.guarded = 0;
+    EXPECT_FALSE(Character::QueryGuardedFlag(&c));
+    c.guarded = 1;
+    c.flags = 0x01;
+    EXPECT_FALSE(Character::QueryGuardedFlag(&c));
 }
 
 }  // namespace

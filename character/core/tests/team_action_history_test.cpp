@@ -58,6 +58,14 @@ TEST_F(TeamActionHistoryTest, ATeamOutsideTheTableKeepsNoHistory) {
             << "nothing spilled into team " << int(team);
 }
 
+TEST_F(TeamActionHistoryTest, WithoutAWorldNoTeamIsPresentOrLogged) {
+    TeamActionHistory::Insert(kUnit, 7, 3, 2);
+    ScopedLogCapture capture;
+    EXPECT_FALSE(TeamActionHistory::IsTeamPresent(2));
+    TeamActionHistory::Log(true, 2, kUnit, 100 * kUnit, 1);
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
 // Two jobs acting for one team at once: every row stays a whole cell one of them wrote.
 TEST_F(TeamActionHistoryTest, TwoThreadsKeepEveryRowWhole) {
     const uint8_t team = 4;

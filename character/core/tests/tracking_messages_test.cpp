@@ -80,7 +80,9 @@ TEST_F(TrackingMessages, RecordingAnEntityAddsAKindTwoRecordAndIsNotConsumed) {
 }
 
 TEST_F(TrackingMessages, FollowingWithoutAPrimaryRecordRequestsTheSeekingController) {
+    Character::BusyFlags(&c_) &= static_cast<uint8_t>(~0x20);
     EXPECT_TRUE(Handle(kFollowPrimaryMessage));
+    EXPECT_NE(Character::BusyFlags(&c_) & 0x20, 0) << "the reference location was recomputed";
     EXPECT_EQ(c_.controllerSlots->bankA[0].type, 0x8871e1d46b886b68u);
     EXPECT_EQ(c_.controllerSlots->bankB[0].type, 0x8871e1d46b886b68u);
 }
