@@ -91,6 +91,12 @@ TEST_F(EntityLists, TheTeamMaskTakesTheTeamsOfItsBitsModulo32) {
     TypedValue item;
     EXPECT_EQ(Payload(*EntityList::GetItem(&list, &item, 0)), 1u);
     EXPECT_EQ(Payload(*EntityList::GetItem(&list, &item, 1)), 3u);
+    // A later frame that keeps fewer: the slot past the count still holds a live handle.
+    list.filterValue = 1u << 6;
+    clock_->frameCounter += 1;
+    ASSERT_EQ(EntityList::GetCount(&list), 1u);
+    EXPECT_EQ(Payload(*EntityList::GetItem(&list, &item, 0)), 2u);
+    EXPECT_EQ(Payload(*EntityList::GetItem(&list, &item, 1)), 0u) << "past the count";
 }
 
 TEST_F(EntityLists, RelationToTeamTwoAlliedBeforeHostileElseOther) {

@@ -150,7 +150,43 @@ TEST_F(SharedAttention, TheCoordinatorsMembersReachEachActivityOnce) {
     EXPECT_FALSE(Character::HasFlaggedSharedRequest(M(0)));
     request_.flags = SharedRequest::kActiveFlag;
     EXPECT_TRUE(Character::HasFlaggedSharedRequest(M(0)));
+
+    // Member 2 blocked: its activity is not reached; the sharer itself is walked even blocked.
+    M(2)->sharedSourceId = 0;
+    M(2)->blocked = true;
+    M(0)->blocked = true;
+    for (auto& m : members_) m->records.kinds.clear();
+    EXPECT_FALSE(Character::ShareAttention(M(0), false));
+    EXPECT_EQ(M(2)->sharedSourceId, 0u) << "the blocked member's own activity";
+    EXPECT_EQ(M(1)->records.kinds.size(), 1u) << "the sharer's activity";
+    M(0)->blocked = M(2)->blocked = false;
+    EXPECT_TRUE(Character::ShareAttention(M(0), true)) << "an announced share raised its event";
     M(0)->registryEntry = nullptr;
+    EXPECT_FALSE(Character::ShareAttention(M(0), true)) << "no coordinator entry";
+}
+
+class Busy : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool IsBusyState() const override { return busy; }
+    bool blocked = false;
+    bool busy = false;
+};
+
+TEST(SmallOperations, UnblockedAndFreeAllowsBusyOnlyWhenAsked) {
+    Busy c;
+    struct Case {
+        bool blocked, busy;
+        uint8_t allowBusy;
+        bool free;
+    };
+    for (const Case& k : {Case{false, false, 0, true}, Case{false, true, 0, false}, Case{false, true, 1, true},
+                          Case{true, false, 1, false}}) {
+        c.blocked = k.blocked;
+        c.busy = k.busy;
+        EXPECT_EQ(Character::IsUnblockedAndFree(&c, k.allowBusy), k.free)
+            << k.blocked << k.busy << int(k.allowBusy);
+    }
 }
 
 // ---- the lost-target call ----

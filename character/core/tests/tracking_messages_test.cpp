@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
@@ -36,7 +37,9 @@ public:
 class Tracker : public Character {
 public:
     bool CanStartController() const override { return mayStart; }
+    bool IsActionAllowed() const override { return allowed; }
     bool mayStart = true;
+    bool allowed = false;
 };
 
 class TrackingMessages : public ::testing::Test {
@@ -93,6 +96,28 @@ TEST_F(TrackingMessages, ARefusedControllerStillConsumesTheMessageAndOtherIdsPas
     EXPECT_TRUE(Handle(kFollowPrimaryMessage));
     EXPECT_EQ(c_.controllerSlots->bankA[0].type, before);
     EXPECT_FALSE(Handle(0x1234));
+}
+
+TEST_F(TrackingMessages, InANetworkedSessionTheSecondArgumentBecomesTheLookAtUnlessActing) {
+    const EntityHandle subject = subject_.GetHandle();
+    NamedMessage m;
+    m.id = kFollowPrimaryMessage;
+    TypedValue none;
+    TypedValue v;
+    std::memcpy(v.payload, &subject, 12);
+    v.tag = ValueTag::Key;
+    m.AddArg(none);
+    m.AddArg(v);
+    Character::HandleTrackingMessage(&c_, &m);
+    EXPECT_FALSE(c_.lookAtHandle.IsSet()) << "offline the arguments are not read";
+    NetworkSessionFlag = 1;
+    Character::HandleTrackingMessage(&c_, &m);
+    EXPECT_EQ(c_.lookAtHandle, subject);
+    c_.lookAtHandle = EntityHandle{};
+    c_.allowed = true;
+    Character::HandleTrackingMessage(&c_, &m);
+    EXPECT_FALSE(c_.lookAtHandle.IsSet()) << "a character that may act follows its own target";
+    NetworkSessionFlag = 0;
 }
 
 }  // namespace
