@@ -11,8 +11,8 @@
 #include "behaviour/modules/behaviour_module34.h"
 #include "behaviour/modules/behaviour_module50.h"
 #include "behaviour/modules/behaviour_module52.h"
-#include "bench/bench_world.h"
 #include "bench/counting_state.h"
+#include "bench/variant_d_world.h"
 #include "character/class/character.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
@@ -83,48 +83,27 @@ BENCHMARK(BM_ModulePlainLoop);
 
 // 128 characters in the world's pool: the player, a variant-D owner with module 34 and its
 // tracker, and related characters around them; the owner decides once per iteration.
-struct DecidingWorld {
-    static constexpr uint8_t kOwnerTeam = 1;
-    static constexpr uint8_t kRelatedTeam = 2;
+Vec4 PlaceInRows(int32_t i) {
+    return Vec4{static_cast<float>(i % 16), 0.0f, static_cast<float>(i / 16), 1.0f};
+}
 
-    DecidingWorld() {
-        TeamRelations::SetHostile(TeamRelations::GetTable(), kOwnerTeam, kRelatedTeam, true);
-        auto owned = std::make_unique<CharacterVariantD>();
-        owner = owned.get();
-        owner->team = kOwnerTeam;
-        owner->transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
-        owner->clock = &clock;
-        owner->eventTracker = &tracker;
-        tracker.playerStamp = clock.now;
-        characters.push_back(std::move(owned));
-        for (int32_t i = 1; i < kCharacters; ++i) {
-            characters.push_back(std::make_unique<Character>());
-            Character* c = characters.back().get();
-            c->team = i == 1 ? 0 : kRelatedTeam;
-            c->transform.position = {static_cast<float>(i % 16), 0.0f, static_cast<float>(i / 16), 1.0f};
-        }
-        SetPlayerCharacter(characters[1].get());
-        for (const auto& character : characters)
-            WorldEntityManager::EnterEntity(world.manager(), character.get());
-        WorldEntityManager::Update(world.manager());  // entered characters are no longer pending
+VariantDWorldSetup DecidingSetup() {
+    VariantDWorldSetup setup;
+    setup.characters = kCharacters;
+    setup.ownerAt = {10.0f, 0.0f, 0.0f, 1.0f};
+    setup.placeAt = &PlaceInRows;
+    setup.now = GameTime{1000} << 32;
+    return setup;
+}
+
+struct DecidingWorld : VariantDWorld {
+    DecidingWorld() : VariantDWorld(DecidingSetup()) {
         BehaviourModule::Init(&module, owner, 34);
         module.Activate(owner, 0, 0);
     }
-    ~DecidingWorld() {
-        StateRunner::Destroy(&module.runner);
-        owner->eventTracker = nullptr;
-        SetPlayerCharacter(nullptr);
-        for (const auto& character : characters)
-            WorldEntityManager::RemoveEntity(world.manager(), character.get());
-        TeamRelations::Reset(TeamRelations::GetTable());
-    }
+    ~DecidingWorld() { StateRunner::Destroy(&module.runner); }
 
-    BenchWorld world;
-    EntityClock clock{0, GameTime{1000} << 32, 0};
-    EventTracker tracker;
     BehaviourModule34 module;
-    CharacterVariantD* owner = nullptr;
-    std::vector<std::unique_ptr<Character>> characters;
 };
 
 void BM_Module34Decide(benchmark::State& state) {

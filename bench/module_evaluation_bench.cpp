@@ -9,7 +9,7 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module33.h"
 #include "behaviour/modules/behaviour_module60.h"
-#include "bench/bench_world.h"
+#include "bench/variant_d_world.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/herd.h"
@@ -29,49 +29,24 @@ Vec4 Grid(int32_t i) {
 
 // 128 characters in the world's pool: the distinguished character, a variant-D owner with
 // module 33 and its tracker, and 126 watched characters of a related team around them.
-struct SpotWorld {
-    static constexpr uint8_t kOwnerTeam = 1;
-    static constexpr uint8_t kHostileTeam = 2;
+VariantDWorldSetup SpotSetup() {
+    VariantDWorldSetup setup;
+    setup.characters = kCharacters;
+    setup.ownerAt = {10.0f, 0.0f, 10.0f, 1.0f};
+    setup.placeAt = &Grid;
+    setup.now = GameTime{100000} << 32;
+    setup.otherTypeKey = BehaviourModule33::kWatchedType;
+    return setup;
+}
 
-    SpotWorld() {
-        TeamRelations::SetHostile(TeamRelations::GetTable(), kOwnerTeam, kHostileTeam, true);
-        auto owned = std::make_unique<CharacterVariantD>();
-        owner = owned.get();
-        owner->team = kOwnerTeam;
-        owner->transform.position = {10.0f, 0.0f, 10.0f, 1.0f};
-        owner->clock = &clock;
-        owner->eventTracker = &tracker;
-        tracker.playerStamp = clock.now;
-        characters.push_back(std::move(owned));
-        for (int32_t i = 1; i < kCharacters; ++i) {
-            characters.push_back(std::make_unique<Character>());
-            Character* c = characters.back().get();
-            c->team = i == 1 ? 0 : kHostileTeam;
-            c->typeRef.key = BehaviourModule33::kWatchedType;
-            c->transform.position = Grid(i);
-            if (i > 1) hostiles.push_back(c->transform.position);
-        }
-        SetPlayerCharacter(characters[1].get());
-        for (const auto& character : characters)
-            WorldEntityManager::EnterEntity(world.manager(), character.get());
-        WorldEntityManager::Update(world.manager());
+struct SpotWorld : VariantDWorld {
+    SpotWorld() : VariantDWorld(SpotSetup()) {
+        for (size_t i = 2; i < characters.size(); ++i) hostiles.push_back(characters[i]->transform.position);
         BehaviourModule::Init(&module, owner, 33);
     }
-    ~SpotWorld() {
-        StateRunner::Destroy(&module.runner);
-        owner->eventTracker = nullptr;
-        SetPlayerCharacter(nullptr);
-        for (const auto& character : characters)
-            WorldEntityManager::RemoveEntity(world.manager(), character.get());
-        TeamRelations::Reset(TeamRelations::GetTable());
-    }
+    ~SpotWorld() { StateRunner::Destroy(&module.runner); }
 
-    BenchWorld world;
-    EntityClock clock{0, GameTime{100000} << 32, 0};
-    EventTracker tracker;
-    CharacterVariantD* owner = nullptr;
     BehaviourModule33 module;
-    std::vector<std::unique_ptr<Character>> characters;
     std::vector<Vec4> hostiles;
 };
 
