@@ -258,9 +258,10 @@ bool ActorCoordinator::IsEngageableRecord(const ActorCoordinator* coordinator,
 
 namespace {
 
-uint64_t PrimaryKeyOf(const Character* member) {
+// A member without a primary record has no key, not key 0.
+bool HasPrimaryKey(const Character* member, uint64_t key) {
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
-    return record != nullptr ? record->Key : 0;
+    return record != nullptr && record->Key == key;
 }
 
 }  // namespace
@@ -272,7 +273,7 @@ bool ActorCoordinator::AnyOtherReadyMemberWithKey(const ActorCoordinator* coordi
         if (*h == excluded) continue;
         const Character* member = Character::Cast(h->Resolve());
         if (member == nullptr || member->IsVetoedByLink() || !member->IsIdleState()) continue;
-        if (PrimaryKeyOf(member) == key) return true;
+        if (HasPrimaryKey(member, key)) return true;
     }
     return false;
 }
@@ -282,7 +283,7 @@ int32_t ActorCoordinator::CountWithKey(const ActorCoordinator* coordinator, uint
     for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
          h != MemberHandleSet::End(&coordinator->members); ++h) {
         const Character* member = Character::Cast(h->Resolve());
-        if (member != nullptr && PrimaryKeyOf(member) == key) ++count;
+        if (member != nullptr && HasPrimaryKey(member, key)) ++count;
     }
     return count;
 }

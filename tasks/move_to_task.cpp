@@ -571,6 +571,12 @@ void MoveToTask::SetMoveMode(int32_t mode) {
     changed = 1;
 }
 
+void MoveToTask::SetMoveSet(uint64_t key) {
+    if (key == params.settings.engineKey) return;
+    params.settings.engineKey = key;
+    changed = 1;
+}
+
 void MoveToTask::SetIntSettingA(int32_t value) {
     if (value == params.settings.intSettingA) return;
     params.settings.intSettingA = value;

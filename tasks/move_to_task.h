@@ -105,6 +105,8 @@ public:
     void SetDestinationFromObject(EngineObject* object, int32_t mode);
     void SetRoute(const RouteRef& route, float start, float end, uint8_t reversed, int32_t mode);
     void SetDirection(const Vec4& direction);
+    // The move set (the gait table) the request names; a new one is issued on the next tick.
+    void SetMoveSet(uint64_t key);
     void ClearDirection();
     float SetLimitA(float x);
     float SetLimitB(float x);

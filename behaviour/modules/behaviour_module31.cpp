@@ -364,6 +364,11 @@ uint32_t BehaviourModule31::CountGroupMembersEngaging(const Character* character
     return count;
 }
 
+// The knowledge side's name for the same count: the group's role scores ask it.
+uint32_t Character::CountGroupEngagingTracked(const Character* character) {
+    return BehaviourModule31::CountGroupMembersEngaging(character);
+}
+
 // ---- conditions ----
 
 bool BehaviourModule31::FindPlayerLink(const Character* character, PlayerLink* out) {

@@ -796,7 +796,7 @@ void BehaviourModule33::ChooseSpot(LocationRef* outLocation, Vec4* outPosition, 
         if (threatDistance < kMinimumThreatDistance) continue;
         LocationRef use{};
         float cost = 0.0f;
-        ObjectSubrecord::ComputeUseLocation(object, &use, 0, &cost);
+        ObjectSubrecord::ComputeUseLocation(object, &use, player->GetNavLocationId(), &cost);
         if (!LocationRef::IsValid(use)) continue;
         const bool same = SamePoint(a, previous);
         if (!same && cost < kMinimumCost) continue;

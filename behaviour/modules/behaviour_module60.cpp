@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <source_location>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "engine/actors/herd.h"
+#include "engine/animation/animation_request.h"
+#include "engine/animation/target_params.h"
 #include "engine/core/random.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/route_polyline.h"
 #include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/area_service.h"
 #include "engine/world/location_ref.h"
@@ -50,6 +55,9 @@ constexpr float kPlayBase = 0.0f;
 constexpr float kWanderSquare = 10.0f;
 constexpr float kWanderRadius = 5.0f;
 constexpr int32_t kWanderTries = 150;
+// The contagion sphere drawn for debugging wavers a little about the radius.
+constexpr float kDebugSpread = 0.1f;
+constexpr float kDebugBase = 0.95f;
 constexpr GameTime kFaceDuration = GameTime{1} << 32;
 
 // Flight and route tuning of the unit.
@@ -140,23 +148,75 @@ TaskNode* Running(const Character* character, const TaskTypeDescriptor* type) {
     return task != nullptr && TaskNode::IsOfType(task, type) && ModuleSteps::IsRunning(task) ? task : nullptr;
 }
 
-// Hands the steering vector to the running steering task, or starts one.
-void Steer(Character* character, const Vec4& steering, int32_t option, uint8_t turnFlag) {
+Task78BBParams SteeringParams(const Vec4& steering) {
     Task78BBParams params;
     Task78BBParams::Init(&params);
     params.targetPosition = steering;
     params.facingPoint = steering;
+    return params;
+}
+
+// Hands the parameters to the running steering task (asking it to repath as `repath` says),
+// or starts one; true when a task was started.
+bool HandSteering(Character* character, const Task78BBParams& params, uint8_t repath) {
+    if (auto* task = static_cast<Task78BB*>(Running(character, Task78BB::StaticType()))) {
+        task->params = params;
+        task->SetTargetPosition(params.targetPosition);
+        task->changed = repath;
+        return false;
+    }
+    return ModuleSteps::PushTask(character, Task78BBParams::kTypeId, params);
+}
+
+// Steers the grazing or fleeing member at its own move speed; a started task marks it engaged.
+void Steer(Character* character, const Vec4& steering, int32_t option, uint8_t turnFlag) {
+    Task78BBParams params = SteeringParams(steering);
     params.settings.floatSetting = *Character::GetMoveSpeedRef(character);
     params.settings.intSettingA = option;
     params.settings.flagA = 1;
     params.settings.flagB = turnFlag;
-    if (auto* task = static_cast<Task78BB*>(Running(character, Task78BB::StaticType()))) {
-        task->params = params;
-        task->SetTargetPosition(steering);
-        task->changed = turnFlag;
+    if (HandSteering(character, params, turnFlag)) character->engagementFlags |= 0x80;
+}
+
+// Steers the member along the probe direction with the route's gait, gait key and limits.
+void SteerOnRoute(Character* character, const Vec4& steering, int32_t gait, float radius, float speed) {
+    Task78BBParams params = SteeringParams(steering);
+    params.settings.floatSetting = speed;
+    params.settings.floatSettingB = radius;
+    params.settings.moveMode = gait;
+    params.settings.engineKey = BehaviourModule60::kGaitKey;
+    params.settings.flagA = 1;
+    HandSteering(character, params, static_cast<uint8_t>(gait));
+}
+
+// The route the running move names, found by id or else by key; null when it has none.
+const RouteRecord* RouteOf(const MoveToTask* task) {
+    const RouteRef& ref = task->params.route;
+    if (const RouteRecord* byId = RouteRegistry::FindById(ref.id)) return byId;
+    return ref.key != 0 ? RouteRegistry::FindByKey(ref.keyPart, ref.key) : nullptr;
+}
+
+// Moves the member to its route target. A running move keeps its own destination until it is
+// told the new one, so a moved target is issued again.
+void MoveToTarget(Character* c, const MoveToTaskParams& params, int32_t gait) {
+    auto* running = static_cast<MoveToTask*>(Running(c, MoveToTask::StaticType()));
+    if (running == nullptr) {
+        ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
         return;
     }
-    if (ModuleSteps::PushTask(character, Task78BBParams::kTypeId, params)) character->engagementFlags |= 0x80;
+    if (const RouteRecord* route = RouteOf(running)) {
+        RouteRef ref;
+        RouteRef::FromEntry(&ref, route);
+        running->SetRoute(ref, 0.0f, 0.0f, 0, gait);
+    }
+    const MoveToTaskParams before = running->params;
+    running->params = params;
+    running->params.destination = before.destination;
+    running->params.destinationObject = before.destinationObject;
+    running->params.route = before.route;
+    running->SetDestination(params.destination, 3);
+    running->SetMoveMode(gait);
+    running->SetMoveSet(BehaviourModule60::kGaitKey);
 }
 
 Vec4 Rotated(const Character* character, const Vec4& v) {
@@ -204,6 +264,7 @@ void WalkRoute(Character* c, const HerdMemberRecord* record, int32_t gait, const
             running->SetMoveMode(gait);
         else
             running->SetRoute(ref, distance, length, 0, gait);
+        running->SetMoveSet(Module::kGaitKey);
         return;
     }
     MoveToTaskParams params;
@@ -219,6 +280,30 @@ void WalkRoute(Character* c, const HerdMemberRecord* record, int32_t gait, const
 
 int32_t AreaAt(const Vec4& point) {
     return AreaService::FindAreaAt(GetAreaService(), point);
+}
+
+// A section the engine's profiler times; each thread keeps its own records.
+class ProfiledSection {
+public:
+    explicit ProfiledSection(ProfileRecord* record, std::source_location loc = std::source_location::current())
+        : record_(record) {
+        ProfileScope::Begin(record_, loc);
+    }
+    ~ProfiledSection() { ProfileScope::End(record_); }
+    ProfiledSection(const ProfiledSection&) = delete;
+    ProfiledSection& operator=(const ProfiledSection&) = delete;
+
+private:
+    ProfileRecord* record_;
+};
+
+thread_local ProfileRecord t_idleAreaProfile{"BehaviourModule60::DecideIdle", 0, 0, 0};
+thread_local ProfileRecord t_wanderPointProfile{"BehaviourModule60::FindWanderPoint", 0, 0, 0};
+thread_local ProfileRecord t_navigableProfile{"BehaviourModule60::IsDirectionNavigable", 0, 0, 0};
+
+bool HasAreaAt(const Vec4& point) {
+    ProfiledSection section(&t_idleAreaProfile);
+    return AreaAt(point) >= 0;
 }
 
 // ---- states ----
@@ -348,20 +433,33 @@ private:
         EndIdleAnimation();
         subState = Module::kDecide;
     }
+    // The end animation of an idle one, played here and asked of the character's animation.
     void EndIdleAnimation() {
         if (subState != Module::kIdleA && subState != Module::kIdleB) return;
         const HerdMemberRecord* record = Record();
         const bool afterB = subState == Module::kIdleB;
-        const float duration = afterB && record != nullptr
-                                   ? Uniform(Field(record->tuning, 9), Field(record->tuning, 10))
-                                   : RandomFloat01();
-        AnimationPlayer::Play(&player, afterB ? Module::kEndAnimationB : Module::kEndAnimationA, 0.0f,
-                              duration);
+        TargetParams params;
+        AtOwner(&params);
+        params.secondTime = afterB && record != nullptr
+                                ? Uniform(Field(record->tuning, 9), Field(record->tuning, 10))
+                                : RandomFloat01();
+        const uint64_t clip = afterB ? Module::kEndAnimationB : Module::kEndAnimationA;
+        AnimationPlayer::Play(&player, clip, params, 0.0f, 0.0f);
+        AnimationRequest request;
+        AnimationRequest::Init(&request, player.id, clip);
+        Character::PushAnimationRequest(Owner(), request);
     }
     void PlayIdle(uint64_t clip, float duration, int32_t next) {
         countdown = duration;
-        AnimationPlayer::Play(&player, clip, RandomFloat01() * kPlaySpread + kPlayBase, RandomFloat01());
+        TargetParams params;
+        AtOwner(&params);
+        const float offset = RandomFloat01() * kPlaySpread + kPlayBase;
+        AnimationPlayer::Play(&player, clip, params, offset, RandomFloat01());
         subState = next;
+    }
+    void AtOwner(TargetParams* params) const {
+        TargetParams::Init(params);
+        TargetParams::SetTarget(params, &Owner()->transform);
     }
     void DecideIdle(const HerdMemberRecord* record, float step) {
         countdown -= step;
@@ -372,7 +470,7 @@ private:
             PlayIdle(Module::kIdleAnimationB, Uniform(Field(t, 7), Field(t, 8)), Module::kIdleB);
             return;
         }
-        if (r <= Field(t, 1) && (region != nullptr || AreaAt(record->position) >= 0)) {
+        if (r <= Field(t, 1) && (region != nullptr || HasAreaAt(record->position))) {
             EnterWanderMove(kRestart);
             return;
         }
@@ -451,6 +549,7 @@ private:
             }
             return false;
         }
+        ProfiledSection section(&t_wanderPointProfile);
         const int32_t area = AreaAt(record->position);
         if (area < 0) return false;
         for (int32_t i = 0; i < kWanderTries; ++i) {
@@ -703,14 +802,9 @@ private:
                 MoveToTaskParams params;
                 MoveToTaskParams::Init(&params);
                 AimMoveAt(c, record->routeTarget, gait, facing, radius, speed, &params);
-                if (auto* running = static_cast<MoveToTask*>(Running(c, MoveToTask::StaticType()))) {
-                    running->SetDestination(params.destination, 3);
-                    running->SetMoveMode(gait);
-                } else {
-                    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
-                }
+                MoveToTarget(c, params, gait);
             } else if (record->route == nullptr) {
-                Steer(c, Rotated(c, record->probeDirection), gait, 1);
+                SteerOnRoute(c, Rotated(c, record->probeDirection), gait, radius, speed);
             } else {
                 WalkRoute(c, record, gait, facing, radius, speed);
             }
@@ -786,6 +880,11 @@ int32_t BehaviourModule60::GetGrazeSubState() const {
     return static_cast<const GrazeStateObject*>(runner.GetCurrent())->subState;
 }
 
+const AnimationPlayer* BehaviourModule60::GetGrazePlayer() const {
+    if (!InState(kGrazeState)) return nullptr;
+    return &static_cast<const GrazeStateObject*>(runner.GetCurrent())->player;
+}
+
 HerdMemberRecord* BehaviourModule60::GetHerdRecord() const {
     return owner != nullptr ? owner->GetHerdMemberRecord() : nullptr;
 }
@@ -805,17 +904,22 @@ Vec4 BehaviourModule60::SmoothHeading(const Vec4& desired) {
     return steerHeading;
 }
 
-bool BehaviourModule60::IsHerdMateFleeingNear() const {
+bool BehaviourModule60::IsHerdMateFleeingNear(bool debug) const {
     const HerdMemberRecord* record = GetHerdRecord();
     if (record == nullptr) return false;
     const float radius = Field(record->tuning, 19);
     int32_t count = 0;
     HerdMemberRecord* const* all = HerdRegistry::GetAll(&count);
-    for (int32_t i = 0; i < count; ++i) {
+    bool fleeing = false;
+    for (int32_t i = 0; i < count && !fleeing; ++i) {
         if (all[i] == record || all[i]->herdState != HerdMemberRecord::kFleeing) continue;
-        if (FlatDistanceSq(all[i]->position, record->position) <= radius * radius) return true;
+        fleeing = FlatDistanceSq(all[i]->position, record->position) <= radius * radius;
     }
-    return false;
+    if (debug) {
+        const float drawn = (RandomFloat01() * kDebugSpread + kDebugBase) * radius;
+        DebugDraw::Sphere(record->position, drawn, fleeing ? kDebugColourRed : kDebugColourGreen);
+    }
+    return fleeing;
 }
 
 bool BehaviourModule60::IsAlarmedByPlayer() const {
@@ -912,6 +1016,7 @@ int32_t BehaviourModule60::SearchFreeDirection(const Vec4& direction, bool coin,
 }
 
 bool BehaviourModule60::IsDirectionNavigable(const LocationRef& location, const Vec4& direction) const {
+    ProfiledSection section(&t_navigableProfile);
     const HerdMemberRecord* record = GetHerdRecord();
     if (!LocationRef::IsValid(location) || record == nullptr) return false;
     NavRayRequest ray;

@@ -71,8 +71,11 @@ public:
     void ResetSteering();
     // The heading spring: returns the smoothed heading towards `desired`.
     Vec4 SmoothHeading(const Vec4& desired);
-    // Another record fleeing on its own alarm (code 1) lies within the contagion radius.
-    bool IsHerdMateFleeingNear() const;
+    // Another record fleeing on its own alarm (code 1) lies within the contagion radius. With
+    // `debug` a sphere about the member shows the radius, red when a mate flees near.
+    bool IsHerdMateFleeingNear(bool debug = false) const;
+    // The graze state's animation player, null in any other state.
+    const AnimationPlayer* GetGrazePlayer() const;
     // The alarm test of the graze poll: within the alarm radius, or within the flee radius and
     // inside the main view's cone about its forward direction.
     bool IsAlarmedByPlayer() const;

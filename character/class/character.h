@@ -52,6 +52,7 @@
 class ActorKnowledge;
 class EquipmentComponent;
 struct ObjectRequest;
+struct AnimationRequest;
 struct NamedEventParams;
 class NavPath;
 struct ActionRequestRecord;
@@ -1153,6 +1154,13 @@ public:
     // ---- what a herd member asks (character_engagement.cpp) ----
     // The record the herd simulation shares with a herd animal; null for any other character.
     virtual HerdMemberRecord* GetHerdMemberRecord() const { return nullptr; }
+    // Hands the request to the character's animation driver, keyed by its clip with the
+    // requesting player's id beside it; nothing without a driver.
+    static void PushAnimationRequest(Character* character, const AnimationRequest& request,
+                                     std::source_location loc = std::source_location::current());
+    // The other live members of the character's group that engage the entity it tracks (the
+    // coordinated engagement's count); 0 when it tracks nothing.
+    static uint32_t CountGroupEngagingTracked(const Character* character);
     // The speed the character's moves are handed.
     float moveSpeed = 1.0f;
     static float* GetMoveSpeedRef(Character* character) { return &character->moveSpeed; }
@@ -1171,6 +1179,8 @@ public:
     // The character's navigation location: where the navigation last placed it on its
     // surface (empty while off it), and when.
     LocationRef navigationLocation;
+    // The navigation location the character stands on, as use-location queries take it.
+    virtual uint64_t GetNavLocationId() const { return navigationLocation.polygonRef; }
     GameTime navigationLocationStamp = kNeverTime;
     // The path distance from the character to the location; kUnreachablePathDistance when no
     // path reaches it.

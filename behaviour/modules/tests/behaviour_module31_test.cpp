@@ -120,6 +120,7 @@ TEST_F(Module31Test, TheGroupsWishForTheEngageRoleActivatesAndActivationTakesThe
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &members_[1], Module::kRoleEngage, 0));
     EXPECT_FALSE(module_->CanActivate(&Self(), &value)) << "another member holds it";
 
+    Self().linkedEntity = members_[2].GetHandle();  // a ready link, but no distinguished character
     Activate();
     EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator_, &Self(), Module::kRoleHold));
     EXPECT_EQ(Self().armedState, 1);
@@ -160,6 +161,8 @@ TEST_F(Module31Test, ActivationLinksWithTheDistinguishedCharacterWhoseItemItHold
     Activate();
     ASSERT_TRUE(module_->InState(Module::kPlayerLinkState));
     EXPECT_FALSE(c.linkedEntity.IsValid()) << "the link block is reset while it is saved";
+    ASSERT_NE(Current(c), nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(Current(c), Task8888::StaticType())) << "it acts with the item";
     EXPECT_TRUE(Tick()) << "the item is still in this character's hands";
     c.control.reason = 7;
     item.holder = members_[1].GetHandle();
@@ -177,6 +180,16 @@ TEST_F(Module31Test, ActivationLinksWithTheDistinguishedCharacterWhoseItemItHold
     StateRunner::Stop(&module_->runner);
     EXPECT_EQ(c.control.reason, 9);
     SetPlayerCharacter(nullptr);
+}
+
+TEST_F(Module31Test, HoldingRearmsTheCharacterAndEndsOnceItsHoldTaskIsGone) {
+    Activate();
+    ASSERT_TRUE(module_->InState(Module::kHoldState));
+    Self().armedState = 0;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(Self().armedState, 1) << "nothing to stand down for: armed again";
+    TaskControllerBase::CancelCurrent(Self().taskController);
+    EXPECT_FALSE(Tick()) << "the hold task is gone";
 }
 
 TEST_F(Module31Test, EachWindDownModeEndsAsItsOwnTestSays) {
@@ -260,6 +273,7 @@ TEST_F(Module31Test, MembersEngagingAreTheOthersThatTrackTheSameEntityAndHoldOrH
     EXPECT_EQ(Module::CountGroupMembersEngaging(&Self()), 2u) << "the target's item in the second hand";
     item.stateWord = uint64_t{1} << 55;
     EXPECT_EQ(Module::CountGroupMembersEngaging(&Self()), 1u) << "a flagged item does not count";
+    EXPECT_EQ(Character::CountGroupEngagingTracked(&Self()), 1u) << "the group's role scores read the same";
 
     trackers[1].tracked = members_[2].GetHandle();
     EXPECT_EQ(Module::CountGroupMembersEngaging(&Self()), 0u) << "tracking another entity";

@@ -198,6 +198,9 @@ TEST_F(Module33Test, TheTrackerTimeEndsTheModuleOnlyPastItsLimitAndNoTrackerEnds
     EXPECT_EQ(module_.Evaluate(owner_), 0);
     EXPECT_FALSE(module_.Update(owner_));
     tracker_.playerStamp = clock_.now;
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(module_.Evaluate(owner_), 0) << "no distinguished character";
+    SetPlayerCharacter(player_);
     owner_->eventTracker = nullptr;
     EXPECT_EQ(module_.Evaluate(owner_), 0);
     owner_->eventTracker = &tracker_;
@@ -279,6 +282,18 @@ TEST_F(Module33Test, ACandidateListPastItsRoomKeepsTheFirstOnesInFilingOrder) {
     uint64_t id = 0;
     Spot(&location, &position, &id);
     EXPECT_EQ(id, 100u);
+}
+
+TEST_F(Module33Test, AThreatListPastItsRoomKeepsTheFirstOnesInWalkOrder) {
+    for (int32_t i = 0; i < Module::kThreatCapacity; ++i)
+        AddHostile(Vec4{200.0f + 3.0f * static_cast<float>(i), 0.0f, 200.0f, 1.0f});
+    AddHostile(Vec4{0.0f, 0.0f, 9.0f, 1.0f});  // beside the only spot, but the 33rd threat
+    AddSpot(Vec4{0.0f, 0.0f, 8.0f, 1.0f}, 0.0f, 0x44);
+    LocationRef location;
+    Vec4 position;
+    uint64_t id = 0;
+    Spot(&location, &position, &id);
+    EXPECT_EQ(id, 0x44u);
 }
 
 TEST_F(Module33Test, AnEndAfterTwoSpotUpdatesReleasesEachMarkerOnce) {

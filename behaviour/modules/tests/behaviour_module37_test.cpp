@@ -31,7 +31,11 @@ public:
 class Member : public Character {
 public:
     bool IsIdleState() const override { return idle; }
+    bool IsRoleCandidate() const override { return candidate; }
+    bool IsInStateA() const override { return inStateA; }
     bool idle = true;
+    bool candidate = true;
+    bool inStateA = false;
 };
 
 // A member of a coordinator's group, on a manual clock, knowing of a subject, with the point
@@ -126,6 +130,48 @@ TEST_F(Module37Test, TheRoleIsTakenOnEveryKeepRunningTestAndDroppedOnlyByTheEnd)
     EXPECT_TRUE(module_->CanActivate(&member_, &value));
     member_.engineCheckA = 0;
     EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "out of state A the engine's check must pass";
+    member_.inStateA = true;
+    EXPECT_TRUE(module_->CanActivate(&member_, &value)) << "in state A, never out of it: long engaged";
+
+    // A stop request does not outlive the next activation.
+    module_->OnSwitchRequest(&member_, "", "");
+    Start();
+    EXPECT_TRUE(module_->Update(&member_));
+}
+
+TEST_F(Module37Test, AnotherMemberKnowingTheSameSubjectHoldsItBackUnlessThatOneIsReady) {
+    JoinGroup();
+    member_.engineCheckA = 1;
+    Member other;
+    other.idle = false;
+    Knowing known;
+    known.primary = &record_;
+    other.knowledge = &known;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, other.GetHandle()));
+    uint64_t value = 0;
+    EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "two know of it and the other is busy";
+    other.idle = true;
+    EXPECT_TRUE(module_->CanActivate(&member_, &value)) << "a ready member knows of it";
+    other.idle = false;
+    known.primary = nullptr;
+    EXPECT_TRUE(module_->CanActivate(&member_, &value)) << "a member knowing nothing is not counted";
+    other.knowledge = nullptr;
+}
+
+TEST_F(Module37Test, OnlyARoleCandidateWhomTheRoleHasRoomForActivates) {
+    JoinGroup();
+    member_.engineCheckA = 1;
+    uint64_t value = 0;
+    member_.candidate = false;
+    EXPECT_FALSE(module_->CanActivate(&member_, &value));
+    member_.candidate = true;
+    Character other;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, other.GetHandle()));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &other, Module::kRole, 0));
+    EXPECT_FALSE(module_->CanActivate(&member_, &value)) << "another member holds the role";
+    ActorCoordinator::SetRoleLimit(&coordinator_, Module::kRole, 2);
+    EXPECT_TRUE(module_->CanActivate(&member_, &value)) << "the role takes two";
+    ActorCoordinator::DropRole(&coordinator_, &other, Module::kRole);
 }
 
 TEST_F(Module37Test, ThePointSearchGoesFromItsKindTo52AndThenHoldsPointsOff) {

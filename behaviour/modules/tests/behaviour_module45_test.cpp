@@ -425,7 +425,7 @@ TEST_F(Module45Test, TheApproachClipPlaysWhileTheRoleIsHeldAndSendsItsMessageOnc
         Module::kApproachMessage, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); },
         &sent);
     // On a kind-1 point the entries of point kind 0 fit; on a kind-0 point those of kind 1.
-    for (const auto [kind, clip] :
+    for (const auto& [kind, clip] :
          {std::pair{uint8_t{1}, uint64_t{82}}, std::pair{uint8_t{0}, uint64_t{81}}}) {
         Transform at;
         Transform::InitIdentity(&at);

@@ -9,6 +9,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/route_ref.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/camera.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -23,10 +24,19 @@ namespace {
 
 using Module = BehaviourModule60;
 
+// Keeps every request its character's animation was handed.
+class RecordingDriver : public AnimationDriver {
+public:
+    void SubmitRequest(const AnimationDriverRequest& request) override { requests.push_back(request); }
+    std::vector<AnimationDriverRequest> requests;
+};
+
 class HerdAnimal : public Character {
 public:
     HerdMemberRecord* GetHerdMemberRecord() const override { return record; }
+    AnimationDriver* GetAnimationDriver() override { return &driver; }
     HerdMemberRecord* record = nullptr;
+    RecordingDriver driver;
 };
 
 Vec4 At(float x, float z) {
@@ -153,6 +163,63 @@ TEST_F(Module60Test, ContagionIgnoresTheOwnRecordAndMatesNotFleeingOnTheirOwnAla
     EXPECT_FALSE(module_->IsHerdMateFleeingNear());
     records_[1].position = At(23.0f, 0.0f);
     EXPECT_TRUE(module_->IsHerdMateFleeingNear()) << "exactly at the radius";
+
+    // For debugging, a sphere of about the radius shows the answer: red for a mate fleeing near.
+    DebugDraw::Clear();
+    EXPECT_TRUE(module_->IsHerdMateFleeingNear(true));
+    records_[1].herdState = HerdMemberRecord::kGrazing;
+    EXPECT_FALSE(module_->IsHerdMateFleeingNear(true));
+    ASSERT_EQ(DebugDraw::SphereCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const DebugSphere sphere = DebugDraw::SphereAt(i);
+        EXPECT_EQ(sphere.colour, i == 0 ? kDebugColourRed : kDebugColourGreen);
+        EXPECT_FLOAT_EQ(sphere.centre.x, 20.0f);
+        EXPECT_NEAR(sphere.radius, 3.0f, 0.3f);
+    }
+    DebugDraw::Clear();
+}
+
+TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersAnimation) {
+    struct Case {
+        float chanceB;  // field 0: 1 always picks animation B, 0 never
+        uint64_t idle;
+        uint64_t end;
+    };
+    const Case cases[] = {
+        {0.0f, Module::kIdleAnimationA, Module::kEndAnimationA},
+        {1.0f, Module::kIdleAnimationB, Module::kEndAnimationB},
+    };
+    tuning_.fields[1] = 0.0f;  // never wander
+    tuning_.fields[2] = 1.0f;  // otherwise animation A
+    tuning_.fields[9] = tuning_.fields[10] = 2.5f;
+    animal_.transform.position = At(21.0f, 4.0f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.idle);
+        tuning_.fields[0] = k.chanceB;
+        animal_.driver.requests.clear();
+        module_->Activate(&animal_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        clock_.now += GameTime{4} << 32;  // past the herd follow
+        ASSERT_TRUE(Tick());
+        ASSERT_TRUE(Tick());
+        ASSERT_TRUE(Tick());  // the one-second decide countdown ends: an idle animation
+        const AnimationPlayer* player = module_->GetGrazePlayer();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->clip, k.idle);
+        EXPECT_FLOAT_EQ(player->at.position.z, 4.0f) << "played where the animal stands";
+        EXPECT_TRUE(animal_.driver.requests.empty()) << "only the end animation is asked for";
+        for (int32_t i = 0; i < 20 && module_->GetGrazeSubState() != Module::kDecide; ++i) ASSERT_TRUE(Tick());
+        ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
+        EXPECT_EQ(player->clip, k.end);
+        ASSERT_EQ(animal_.driver.requests.size(), 1u);
+        EXPECT_EQ(animal_.driver.requests[0].key, k.end);
+        EXPECT_EQ(animal_.driver.requests[0].fields[0], player->id) << "the request names its player";
+        EXPECT_NE(player->id, 0u);
+        if (k.end == Module::kEndAnimationB) {
+            EXPECT_FLOAT_EQ(player->length, 2.5f);
+        }
+        StateRunner::Stop(&module_->runner);
+    }
 }
 
 TEST_F(Module60Test, TheIdleChoicesAreCumulativeAndAHighDrawKeepsDeciding) {
@@ -275,6 +342,32 @@ TEST_F(Module60Test, AHerdHoldingTheMemberSendsItAlongTheRoute) {
     EXPECT_TRUE(module_->InState(Module::kRouteState))
         << "a herd holding the member sends it along the route";
     EXPECT_TRUE(Tick());
+}
+
+TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
+    route_.fields[0] = -1.0f;  // no fan search
+    records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+    records_[0].routeMode = 1;
+    records_[0].probeCode = 1;
+    records_[0].routeTarget = At(60.0f, 0.0f);
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(module_->InState(Module::kRouteState));
+    ASSERT_TRUE(Tick());
+    auto* walk = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(animal_.taskController));
+    ASSERT_NE(walk, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    EXPECT_EQ(walk->params.destination.position.x, 60.0f);
+    EXPECT_EQ(walk->params.settings.engineKey, Module::kGaitKey);
+
+    walk->params.settings.engineKey = 0;  // another move set took over
+    walk->changed = 0;
+    records_[0].routeTarget = At(60.0f, 30.0f);
+    ASSERT_TRUE(Tick());
+    ASSERT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), walk) << "the running walk is kept";
+    EXPECT_EQ(walk->params.destination.position.z, 30.0f);
+    EXPECT_EQ(walk->params.settings.engineKey, Module::kGaitKey);
+    EXPECT_NE(walk->changed, 0) << "the moved target is issued again";
 }
 
 TEST_F(Module60Test, TheRouteObjectsWalkStartsAtTheLookAheadWrappedToTheRouteAndAtZeroOnAnEmptyOne) {
