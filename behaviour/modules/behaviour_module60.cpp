@@ -192,6 +192,7 @@ void SteerOnRoute(Character* character, const Vec4& steering, int32_t gait, floa
 // The route the running move names, found by id or else by key; null when it has none.
 const RouteRecord* RouteOf(const MoveToTask* task) {
     const RouteRef& ref = task->params.route;
+    if (ref.id == 0 && ref.key == 0) return nullptr;  // the walk names no route
     if (const RouteRecord* byId = RouteRegistry::FindById(ref.id)) return byId;
     return ref.key != 0 ? RouteRegistry::FindByKey(ref.keyPart, ref.key) : nullptr;
 }

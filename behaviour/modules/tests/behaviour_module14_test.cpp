@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
@@ -58,7 +59,9 @@ class GroupKnowledge : public ActorKnowledge {
 public:
     GroupKnowledge() : ActorKnowledge(0) {}
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    void Mark(KnowledgeEntryBase* entry, int32_t code) override { marks.push_back({entry, code}); }
     KnowledgeEntryBase* primary = nullptr;
+    std::vector<std::pair<KnowledgeEntryBase*, int32_t>> marks;
 };
 
 // Three members of one coordinator on a manual clock; the first carries the module.
@@ -255,6 +258,81 @@ TEST_F(Module14Test, AnApproachWithMoreThan300LeftFiresForTheRestAndOtherwiseEnd
     module_->groupHoldUntil = now + (GameTime{10} << 32);
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(module_->InState(Module::kFireState));
+}
+
+TEST_F(Module14Test, FiringEndsOnceNoMemberMovesAndThenMarksTheSubject) {
+    module_->groupHoldUntil = kNeverTime;
+    for (const bool memberTakingPoint : {true, false}) {
+        knowledge_.marks.clear();
+        int32_t out[3] = {};
+        if (memberTakingPoint)
+            ActorCoordinator::JoinSlot(&coordinator_, members_[1].GetHandle(), Module::kPointSlot, 1, 2, out);
+        else
+            ActorCoordinator::LeaveSlot(&coordinator_, members_[1].GetHandle(), Module::kPointSlot, out);
+        Enter(Module::kFireState, Module::kUnsetDuration);
+        EXPECT_EQ(Tick(), memberTakingPoint);
+        EXPECT_EQ(knowledge_.marks.size(), memberTakingPoint ? 0u : 1u);
+        if (!memberTakingPoint) {
+            EXPECT_EQ(knowledge_.marks[0].first, &record_);
+            EXPECT_EQ(knowledge_.marks[0].second, 2);
+        }
+        StateRunner::Stop(&module_->runner);
+    }
+}
+
+// A walk to a free cover point of the take-point kind, placed on an object.
+class Module14PointTest : public Module14Test {
+protected:
+    void SetUp() override {
+        Module14Test::SetUp();
+        InteractionPoints::Reset();
+        InteractionKindDef def;
+        def.kind = Module::kTakePointKind;
+        InteractionKindTable::File(GetInteractionKindTable(), def);
+        ObjectId::Make(&object_);
+        Transform transform;
+        Transform::InitIdentity(&transform);
+        transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+        InteractionPoints::PlaceOnObject(3, transform, static_cast<uint8_t>(Module::kTakePointKind), object_.id);
+    }
+    void TearDown() override {
+        InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+        ObjectId::Forget(&object_);
+        Module14Test::TearDown();
+    }
+    EngineObject object_{};
+};
+
+TEST_F(Module14PointTest, TakingAPointWalksThereAndEndsOnArrivalOrApproachesWhenTheWalkFails) {
+    module_->groupHoldUntil = kNeverTime;
+    for (const bool arrives : {true, false}) {
+        SCOPED_TRACE(arrives);
+        knowledge_.marks.clear();
+        Enter(Module::kTakePointState);
+        EXPECT_EQ(Seated(Module::kPointSlot), 1);
+        EXPECT_TRUE(Tick()) << "the list was emptied on entry: it asks again";
+        RefreshInteractionList(&Self(), Module::kTakePointKind);
+        EXPECT_TRUE(Tick());
+        TaskNode* walk = TaskControllerBase::GetCurrentState(Self().taskController);
+        ASSERT_NE(walk, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+        EXPECT_EQ(static_cast<const MoveToTask*>(walk)->params.destination.position.x, 4.0f);
+        EXPECT_EQ(Self().interaction.pointId, 3);
+        EXPECT_TRUE(Tick()) << "the walk runs";
+        if (arrives)
+            TaskNode::Complete(walk);
+        else
+            TaskNode::Finish(walk, 0);
+        EXPECT_EQ(Tick(), !arrives);
+        EXPECT_EQ(knowledge_.marks.size(), arrives ? 1u : 0u) << "the subject is marked on arrival";
+        EXPECT_EQ(module_->InState(Module::kApproachState), !arrives);
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::CancelCurrent(Self().taskController);
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(&Self(), none, false);
+    }
 }
 
 TEST_F(Module14Test, AMissingOrShortStateParameterStopsWithAnAssertion) {

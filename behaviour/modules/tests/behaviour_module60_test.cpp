@@ -370,6 +370,30 @@ TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
     EXPECT_NE(walk->changed, 0) << "the moved target is issued again";
 }
 
+TEST_F(Module60Test, AHeldMemberWithoutARouteObjectSteersAlongItsProbeDirectionInTheHerdsGait) {
+    route_.fields[0] = -1.0f;  // no fan search
+    records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+    records_[0].routeMode = 0;
+    records_[0].probeCode = Module::kFree;  // gait 1
+    records_[0].probeDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    records_[0].routeTarget = At(60.0f, 0.0f);
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(Tick());
+    auto* steer = static_cast<Task78BB*>(TaskControllerBase::GetCurrentState(animal_.taskController));
+    ASSERT_NE(steer, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+    EXPECT_FLOAT_EQ(steer->params.targetPosition.z, 1.0f);
+    EXPECT_EQ(steer->params.settings.moveMode, 1);
+    EXPECT_EQ(steer->params.settings.engineKey, Module::kGaitKey);
+    EXPECT_FLOAT_EQ(steer->params.settings.floatSetting, module_->moveSpeedValue) << "the mode's speed";
+    EXPECT_GT(steer->params.settings.floatSettingB, 0.0f) << "and its arrival radius";
+    steer->changed = 0;
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), steer) << "the running task is kept";
+    EXPECT_EQ(steer->changed, 1) << "gait 1 asks it to repath";
+}
+
 TEST_F(Module60Test, TheRouteObjectsWalkStartsAtTheLookAheadWrappedToTheRouteAndAtZeroOnAnEmptyOne) {
     struct Case {
         Vec4 end;
