@@ -2716,6 +2716,15 @@ public:
     // more across the ground adds one, a jump beyond kTrailResetDistance starts it again.
     static void RecordTrailPosition(Character* character);
     static void ResetTrail(Character* character);
+    // Bits 1, 2 and 3 of busyFlags2: option A, option B and the carried option that an
+    // attached object forces.
+    static void RefreshOptionFlags(Character* character);
+    // The slot-2 component's toggle follows bit 0 of status byte 4; with bits 0 and 1 both set
+    // it is off for a character with spawn flag 1, else a random bit.
+    static void UpdateComponent2Toggle(Character* character);
+    // The definition record's category key, else the type record's, else one of two keys by
+    // the team rule.
+    static uint64_t* GetCategoryKey(const Character* character, uint64_t* out);
 
     // ---- blend state, play rate and speed ----
     // The character's blend state this frame: frozen, the adjusted default without a blend
@@ -2744,6 +2753,8 @@ public:
     static float GetMoveSpeed(Character* character, uint32_t type, const void* unused, float value);
     static float GetSpeedCap(const Character* character, uint32_t type);
     static void SetSpeedScale(Character* character, float scale) { character->speedScale = scale; }
+    // The speed value of the shared settings record.
+    virtual float GetSharedSpeedValue() const;
     // The point kept at the keep-clear radius from the nearest local player, moved at most the
     // frame's share of the keep-clear rate (all at once for a negative rate).
     static Vec4* KeepClearOfPlayers(Character* character, Vec4* out, const Vec4& point, const void* unused);

@@ -346,6 +346,9 @@ public:
     SnapshotItemState itemState{{}, {kDefaultVector, kDefaultVector, kDefaultVector}, -1.0f, {}, 41, -1};
     int32_t typeCode = 0;
     uint8_t snapshotFlags[5] = {};
+    // Bits 3 and 2 of the fourth flag byte.
+    static bool GetFlagBit3(const CharacterSnapshot* s) { return (s->snapshotFlags[3] & 0x08) != 0; }
+    static bool GetFlagBit2(const CharacterSnapshot* s) { return (s->snapshotFlags[3] & 0x04) != 0; }
 
     static bool GetFlag(const CharacterSnapshot* s, int32_t byte, int32_t bit) {
         return (s->snapshotFlags[byte] >> bit & 1u) != 0;

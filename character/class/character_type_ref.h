@@ -78,6 +78,7 @@ struct CharacterTypeRecord {
     float baseSpeed = 1.0f;
     float speedCaps[2] = {1.0f, 1.0f};
     bool tierRateFlag = false;
+    uint64_t categoryKey = 0;  // the category key when the definition record names none
     uint64_t interactionKey = 0;
     float coreScale = 1.0f;
     float unreadValue35 = 0.6f;

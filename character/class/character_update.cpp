@@ -232,8 +232,7 @@ void Character::Update() {
     UpdateControllerHold(this);
     HandBoundValue(this);
     StampMarkedTarget(this);
-    RefreshOptionFlagA(this);
-    RefreshOptionFlagB(this);
+    RefreshOptionFlags(this);
     ArmGroundProbes(this);
     if (updateLevel != kUpdateLevelMinimal) FullUpdate(now);
     // Last, at every update level: what the character presents is handed over every frame.

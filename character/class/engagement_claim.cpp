@@ -150,7 +150,6 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
         claim->previousState = before;
         claim->state = now;
         claim->stateStamp = NowOf(owner);
-        if (now == kSearchState && before == kEngagedState) claim->flags |= kFromEngaged;
         if (now == kLostState) claim->flags |= kFirstRequest;
         if (before == kEngagedState) {
             if (ActorCoordinator::HasKeyFor(coordinator, owner, kKey))
@@ -159,6 +158,9 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
         } else if (before == kSearchState) {
             claim->flags &= static_cast<uint8_t>(~kFromEngaged);
         }
+        // Marked after the fresh start that leaving the engaged state makes, which would
+        // otherwise wipe the mark in the same step.
+        if (now == kSearchState && before == kEngagedState) claim->flags |= kFromEngaged;
     }
     if (owner->IsBusyState() && ActorCoordinator::HasKeyFor(coordinator, owner, kKey))
         ActorCoordinator::ReleaseKey(coordinator, owner, kKey);

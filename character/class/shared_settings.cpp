@@ -40,6 +40,7 @@ constexpr float kDefaultReportRearmTime = 20.0f;
 // Three members take cover points at once; a role is held 30 s before a role point is taken.
 constexpr int32_t kDefaultMemberLimit = 3;
 constexpr float kDefaultRoleDelay = 30.0f;
+constexpr float kDefaultSpeedValue = 1.0f;
 
 constexpr SharedSettingsRecord kStartValues = {
     0,
@@ -82,7 +83,8 @@ constexpr SharedSettingsRecord kStartValues = {
     kDefaultReportRearmTime,
     kDefaultMemberLimit,
     kDefaultRoleDelay,
-    0};
+    0,
+    kDefaultSpeedValue};
 
 // Set from scripts and developer tools; read by the frame's character work on the same thread.
 NamedRef g_override{};

@@ -77,6 +77,8 @@ struct SharedSettingsRecord {
     int32_t memberLimit;
     float roleDelay;
     uint8_t countCheck;
+    // The speed value characters share (Character::GetSharedSpeedValue).
+    float speedValue;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -73,4 +73,6 @@ struct CharacterDefinition {
     float engageDuration;
     // The character may take part in a paired action (module 45).
     uint8_t mayPair;
+    // The character's category key (0: the type record's).
+    uint64_t categoryKey;
 };

@@ -153,6 +153,12 @@ void Character::RefreshCarriedOptionFlag(Character* character) {
     SetBit(&BusyFlags2(character), kCarriedOption, forced);
 }
 
+void Character::RefreshOptionFlags(Character* character) {
+    RefreshOptionFlagA(character);
+    RefreshOptionFlagB(character);
+    RefreshCarriedOptionFlag(character);
+}
+
 bool Character::UsesCarriedOption(const Character* character) {
     if ((BusyFlags2(character) & kCarriedOption) != 0) return true;
     const SharedSettingsRecord* settings = GetSharedSettingsRecord();

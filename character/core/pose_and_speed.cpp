@@ -5,6 +5,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
+#include "character/class/shared_settings.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/core/run_summary.h"
@@ -84,4 +85,8 @@ float Character::GetMoveSpeed(Character* character, uint32_t type, const void* /
     const CharacterTypeRecord* record = character->typeRef.typeRecord;
     const float base = record != nullptr ? record->baseSpeed : 1.0f;
     return base * character->speedScale * m * GetSpeedCap(character, type);
+}
+
+float Character::GetSharedSpeedValue() const {
+    return GetSharedSettingsRecord()->speedValue;
 }

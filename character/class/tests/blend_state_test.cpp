@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "character/class/blend_state.h"
@@ -205,10 +206,13 @@ TEST_F(BlendStateTest, TheHeldItemAndTheOverrideDecideTheItemWeight) {
 
     item.user = c_.GetHandle();
     item.hasUseState = 1;
-    item.useState.phase = 3;
-    EXPECT_FLOAT_EQ(Compute().itemWeight, 0.0f) << "a use in phase 3";
+    // Phases 2, 3, 4, 8 and 9 of the use zero the walk's item weight; the others keep it.
+    const float byPhase[] = {0.4f, 0.4f, 0.0f, 0.0f, 0.0f, 0.4f, 0.4f, 0.4f, 0.0f, 0.0f, 0.4f};
+    for (uint8_t phase = 0; phase < std::size(byPhase); ++phase) {
+        item.useState.phase = phase;
+        EXPECT_FLOAT_EQ(Compute().itemWeight, byPhase[phase]) << "a use in phase " << int{phase};
+    }
     item.useState.phase = 5;
-    EXPECT_FLOAT_EQ(Compute().itemWeight, 0.4f) << "a use in phase 5";
 
     item.properties[item.propertyCount++] = 192;
     EXPECT_FLOAT_EQ(Compute().itemWeight, 1.0f) << "property 192: whole";

@@ -4,10 +4,14 @@
 #include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "engine/core/assert.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
 #include "navigation/target_slots.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -166,6 +170,77 @@ TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
     EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
     EXPECT_EQ(slots.current, other);
     EXPECT_EQ(slots.changed, 0);
+}
+
+// A primary subject standing at a point the test sets.
+class PlacedEntry : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = at;
+        return out;
+    }
+    Vec4 at{};
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    explicit PrimaryKnowledge(KnowledgeEntryBase* entry) : entry_(entry) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry_; }
+
+private:
+    KnowledgeEntryBase* entry_;
+};
+
+class HitCharacter : public Character {
+public:
+    EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
+        *out = hitBy;
+        return out;
+    }
+    EntityHandle hitBy;
+};
+
+TEST(AreaTargetEntry, ItWantsATargetWhileUnhitAndItsPrimarySubjectIsFarFromThePlayer) {
+    HitCharacter c;
+    AreaRecord record;
+    record.owner = c.GetHandle();
+    TargetSlots slots{};
+    c.targetSlots = &slots;
+    AreaRecord::Init(&record, &c, nullptr);
+    TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, record.targetSlot);
+    ASSERT_NE(entry, nullptr);
+    PlacedEntry primary;
+    PrimaryKnowledge knowledge(&primary);
+    c.knowledge = &knowledge;
+    Character player;
+    player.transform.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    struct Case {
+        const char* what;
+        Vec4 subject;
+        bool hit;
+        bool wants;
+    };
+    const float d = AreaRecord::kWantsTargetDistance;
+    const Case cases[] = {
+        {"far along z", {1.0f, 2.0f, 3.0f + d + 0.1f, 1.0f}, false, true},
+        {"within reach along z", {1.0f, 2.0f, 3.0f + d - 0.1f, 1.0f}, false, false},
+        {"far along x", {1.0f + d + 0.1f, 2.0f, 3.0f, 1.0f}, false, true},
+        {"far but just hit", {1.0f, 2.0f, 3.0f + d + 0.1f, 1.0f}, true, false},
+    };
+    for (const Case& test : cases) {
+        primary.at = test.subject;
+        c.hitBy = test.hit ? player.GetHandle() : EntityHandle{};
+        record.UpdateTargetSlot(&c);
+        EXPECT_EQ((entry->flags & TargetSlots::kWantsTarget) != 0, test.wants) << test.what;
+    }
+    SetPlayerCharacter(nullptr);
+    primary.at = Vec4{1.0f, 2.0f, 3.0f + d + 0.1f, 1.0f};
+    record.UpdateTargetSlot(&c);
+    EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, 0) << "a primary subject and no player";
+    c.knowledge = nullptr;
+    c.targetSlots = nullptr;
 }
 
 }  // namespace

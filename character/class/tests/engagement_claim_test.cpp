@@ -28,9 +28,16 @@ public:
     EngagementClaim claim;
 };
 
+// A character the test can make busy.
+class MemberCharacter : public Character {
+public:
+    bool IsBusyState() const override { return busy; }
+    bool busy = false;
+};
+
 // A member of the team-3 group that knows the team-4 subject through one entry.
 struct Member {
-    Character character;
+    MemberCharacter character;
     CharacterKnowledge knowledge;
     ClaimEntry entry;
 };
@@ -61,7 +68,7 @@ protected:
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
     }
 
-    Character* At(int32_t i) { return &members_[i].character; }
+    MemberCharacter* At(int32_t i) { return &members_[i].character; }
     EngagementClaim* ClaimOf(int32_t i) { return &members_[i].entry.claim; }
 
     ScopedAssertThrow assertThrow_;
@@ -76,6 +83,9 @@ TEST_F(Claims, AKeyHolderCanAlwaysClaimAndAnyoneCanWhileNobodyHoldsIt) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(1), kKey));
     EXPECT_TRUE(EngagementClaim::CanClaim(claim, At(1))) << "the holder";
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "someone else holds it";
+    At(1)->busy = true;
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(1))) << "a busy holder";
+    At(1)->busy = false;
 
     Character stranger;
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, &stranger)) << "no coordinator entry";
@@ -133,9 +143,29 @@ TEST_F(Claims, LeavingTheEngagedStateGivesTheKeyBackAndStartsTheClaimAfresh) {
     EXPECT_FALSE(ActorCoordinator::HasKeyFor(group_, At(0), kKey));
     EXPECT_EQ(claim->previousState, EngagementClaim::kEngagedState);
     EXPECT_EQ(claim->state, EngagementClaim::kSearchState);
-    EXPECT_EQ(claim->flags, EngagementClaim::kFirstRequest | 0x40) << "bits 6 and 7 kept";
+    EXPECT_EQ(claim->flags, EngagementClaim::kFirstRequest | EngagementClaim::kFromEngaged | 0x40)
+        << "bits 6 and 7 kept, and the search marked as entered from the engaged state";
     EXPECT_EQ(claim->reportFlags, 0);
     EXPECT_EQ(claim->stateStamp, kNeverTime);
+}
+
+TEST_F(Claims, TheSearchStateRemembersOnlyAnEntryFromTheEngagedState) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    entry->state = 1;
+    EngagementClaim::Update(claim, entry);
+    entry->state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(claim->flags & EngagementClaim::kFromEngaged, 0) << "from state 1";
+
+    entry->state = EngagementClaim::kEngagedState;
+    EngagementClaim::Update(claim, entry);
+    entry->state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_NE(claim->flags & EngagementClaim::kFromEngaged, 0) << "from state 2";
+    entry->state = 1;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(claim->flags & EngagementClaim::kFromEngaged, 0) << "left again";
 }
 
 TEST_F(Claims, ABlockedOwnerOrOneWithClaimsSwitchedOffIsNotUpdated) {

@@ -76,6 +76,8 @@ TEST_F(ScreenPresenceTest, MissingInputsAndANetworkedSessionScoreZero) {
 
 TEST_F(ScreenPresenceTest, AValueWholeAtTheCentreScoresTheFocusFactorAndZeroLeavesTheStateScore) {
     const float stateScore = Score();
+    PresenceValues::Set(kId, 10.0f);
+    EXPECT_FLOAT_EQ(Score(), stateScore) << "the table is not ready";
     GiveValue(0.0f);
     EXPECT_FLOAT_EQ(Score(), stateScore) << "a value of 0 adds nothing: A x at";
     GiveValue(10.0f);
@@ -116,6 +118,29 @@ TEST_F(ScreenPresenceTest, ABadValueCountsAsZeroAndIsReportedOnce) {
     GiveValue(PresenceValues::kBound);
     EXPECT_FLOAT_EQ(Score(), kAt) << "the bound itself is a good value";
     EXPECT_EQ(PresenceValues::ReportedCount(), 0);
+}
+
+TEST_F(ScreenPresenceTest, APointOnTheTopEdgeOfTheGridIsInView) {
+    GiveValue(10.0f);
+    // No height: the lower and upper points are the centre. Depth 10 puts the top edge 5.625
+    // above the view.
+    c_.pace.agentHeight = 0.0f;
+    grid_.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    StandAt(0.0f, 5.625f, 10.0f);
+    EXPECT_GT(Score(), 0.0f) << "y = 0 lies on the grid";
+    StandAt(0.0f, 5.7f, 10.0f);
+    EXPECT_EQ(Score(), 0.0f) << "just above it";
+}
+
+TEST_F(ScreenPresenceTest, BitZeroOfThePlayerRecordPicksTheSecondEdgeCurves) {
+    StandAt(-10.0f, 0.0f, 10.0f);  // x = 0 on the grid: the edge curves' lower ends, 0.2 and 0.4
+    const float first = Score();
+    ASSERT_GT(first, 0.0f);
+    local_.flags = 2;
+    EXPECT_FLOAT_EQ(Score(), first) << "another bit";
+    local_.flags = 1;
+    EXPECT_FLOAT_EQ(Score(), 2.0f * first);
+    local_.flags = 0;
 }
 
 }  // namespace

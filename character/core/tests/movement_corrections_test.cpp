@@ -123,13 +123,20 @@ TEST(WorldPoolContacts, ACandidateNeedsAPlayerThatAllowsContactsWithinRange) {
         {"within range", &player, 1, WorldPool::kContactCandidateRange - 0.01f, 1},
         {"exactly at range", &player, 1, WorldPool::kContactCandidateRange, 0},
     };
+    // Around a character away from the origin; the height does not count.
+    c.transform.position = Vec4{10.0f, 0.0f, 5.0f, 1.0f};
     for (const Case& test : cases) {
         c.contactFlag = 0x02;
         body.contactEnabled = test.contactEnabled;
-        player.transform.position = Vec4{test.x, 5.0f, 0.0f, 1.0f};
+        player.transform.position = Vec4{10.0f + test.x, 5.0f, 5.0f, 1.0f};
         WorldPool::UpdateContacts(&c, test.player);
         EXPECT_EQ(c.contactFlag, 0x02 | test.bit) << test.what << ": only bit 0 is the walk's";
     }
+    const float diagonal = WorldPool::kContactCandidateRange * 0.75f;
+    player.transform.position = Vec4{10.0f + diagonal, 0.0f, 5.0f - diagonal, 1.0f};
+    WorldPool::UpdateContacts(&c, &player);
+    EXPECT_EQ(c.contactFlag & 0x01, 0) << "beyond range across both axes";
+    c.transform.position = Vec4{};
     // The radius follows the reach while a candidate and falls back while not.
     c.contactRadius = 0.0f;
     player.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};

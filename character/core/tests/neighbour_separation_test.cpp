@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "character/core/character_base_snapshot.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
+#include "engine/players/player_entities.h"
 #include "engine/world/mover_registry.h"
 
 namespace {
@@ -127,6 +131,170 @@ TEST_F(SeparationTest, HeldItemsDecideWhoKeepsClear) {
     otherItem.definition = &ignored;
     other_.held = &otherItem;
     EXPECT_EQ(Separate(&ahead), Vec4{}) << "the neighbour's item is ignored by neighbours";
+}
+
+TEST_F(SeparationTest, CarriedItemsKeepATypeSevenCarrierApartFromOtherCharacters) {
+    MoverRegistry::Add(&other_, kActiveCapsule);
+    other_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    CharacterTypeRecord ownType, otherType;
+    self_.typeRef.typeRecord = &ownType;
+    other_.typeRef.typeRecord = &otherType;
+    ItemCategoryRecord ownKind{}, otherKind{};
+    HeldItemDefinition ownDefinition{}, otherDefinition{};
+    ownDefinition.categoryRecord = &ownKind;
+    otherDefinition.categoryRecord = &otherKind;
+    HeldItem ownItem{}, otherItem{};
+    ownItem.definition = &ownDefinition;
+    otherItem.definition = &otherDefinition;
+    self_.held = &ownItem;
+    other_.held = &otherItem;
+    struct Case {
+        const char* what;
+        int32_t ownCode, otherCode;
+        uint8_t ownKind, otherKind;
+        bool pushes;
+    };
+    const Case cases[] = {
+        {"the carrier's own item is carried", 7, 9, 20, 0, false},
+        {"the carrier's own item is of another kind", 7, 9, 21, 0, true},
+        {"both are carriers", 7, 7, 20, 20, true},
+        {"the neighbour carries", 9, 7, 0, 20, false},
+        {"the neighbour is a carrier of another kind", 9, 7, 0, 19, true},
+        {"a carried item without a carrier", 9, 9, 20, 20, true},
+    };
+    for (const Case& test : cases) {
+        ownType.typeCode = test.ownCode;
+        otherType.typeCode = test.otherCode;
+        ownKind.kind = test.ownKind;
+        otherKind.kind = test.otherKind;
+        EXPECT_EQ(Separate(nullptr) != Vec4{}, test.pushes) << test.what;
+    }
+    ownDefinition.categoryRecord = nullptr;
+    ownType.typeCode = 7;
+    EXPECT_NE(Separate(nullptr), Vec4{}) << "an item without a category record is of no kind";
+    self_.typeRef.typeRecord = other_.typeRef.typeRecord = nullptr;
+    self_.held = other_.held = nullptr;
+}
+
+TEST_F(SeparationTest, ASharedItemKeepsApartOnlyWhileTheNeighbourIsStanding) {
+    MoverRegistry::Add(&other_, kActiveCapsule);
+    other_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    self_.held = other_.held = &item;
+    other_.vitals.points = 1;
+    EXPECT_EQ(Separate(nullptr), Vec4{}) << "one point left";
+    other_.vitals.points = 0;
+    EXPECT_NE(Separate(nullptr), Vec4{}) << "depleted";
+    self_.held = other_.held = nullptr;
+}
+
+// A plain engine actor: its capsule is its position, and it may use an item the character holds.
+class PlainActor : public WorldEntity {
+public:
+    WorldEntity* GetActor() override { return this; }
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+TEST_F(SeparationTest, AnActorUsingTheCharactersItemKeepsTheUseRadius) {
+    PlainActor actor;
+    MoverRegistry::Add(&actor, MoverEntry::kActive);
+    actor.transform.position = Vec4{1.2f, 0.5f, 0.0f, 1.0f};
+    // Without an item it has the default radius 0.5: reach 0.5 + 1 + 0.05.
+    EXPECT_FLOAT_EQ(Separate(nullptr).x, 1.2f - 1.55f);
+
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    item.holder = self_.GetHandle();
+    item.user = actor.GetHandle();
+    item.hasUseState = 1;
+    item.useState.recordRadius = 1.5f;
+    actor.held = &item;
+    // The use radius less the character's reach: 0.5 + 1 + 0.05, at the full scale of a use.
+    EXPECT_FLOAT_EQ(Separate(nullptr, 0).x, 1.2f - 1.55f);
+    item.useState.recordRadius = 0.5f;
+    EXPECT_EQ(Separate(nullptr), Vec4{}) << "a radius below the reach counts as 0: reach 1.05";
+    item.useState.recordFlags = 0x80;
+    item.useState.recordRadius = 3.0f;
+    EXPECT_EQ(Separate(nullptr), Vec4{}) << "a use without a radius never pushes";
+    MoverRegistry::Remove(&actor);
+}
+
+TEST_F(SeparationTest, TheFirstEntryCountsAndANeighbourOnTheSpotPushesAlongTheDefault) {
+    MoverRegistry::Reset();
+    MoverRegistry::Add(&other_, kActiveCapsule);
+    MoverRegistry::Add(&self_, kActiveCapsule);
+    other_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 pushed = Separate(nullptr);
+    EXPECT_FLOAT_EQ(pushed.x, reach_) << "nothing to go by: out along +x by the whole reach";
+    EXPECT_FLOAT_EQ(pushed.z, 0.0f);
+}
+
+// Type X is the controlled-object class; any class no character carries stands in for it.
+class TypeXClassScope {
+public:
+    TypeXClassScope() : saved_(ControlledObjectClass) {
+        ControlledObjectClass = CharacterBaseSnapshot::Descriptor();
+    }
+    ~TypeXClassScope() { ControlledObjectClass = saved_; }
+    static const TypeRecord* Record() { return TypeRegistry::RecordOf(CharacterBaseSnapshot::Descriptor()); }
+
+private:
+    const ClassDescriptor* saved_;
+};
+
+TEST(CarrierSeparation, ACarrierKeepsClearOnlyOfCarriersWithoutATypeXOccupant) {
+    TypeXClassScope typeX;
+    MoverRegistry::Reset();
+    CharacterVariantB carrier, other;
+    Character plain;
+    other.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    plain.transform.position = Vec4{-1.0f, 0.0f, 0.0f, 1.0f};
+    for (const WorldEntity* e :
+         {static_cast<const WorldEntity*>(&carrier), static_cast<const WorldEntity*>(&other),
+          static_cast<const WorldEntity*>(&plain)})
+        MoverRegistry::Add(e, kActiveCapsule);
+    auto separate = [&](uint8_t includeTypeX) {
+        Vec4 out;
+        CharacterBase::SeparateFromNeighbours(&carrier, &out, Vec4{}, Vec4{}, nullptr, nullptr, 1,
+                                              includeTypeX);
+        return out;
+    };
+    // Both default reaches and the margin, less the distance of 1; the plain character at -x
+    // would cancel the push if it counted.
+    const float overlap = 1.5f + 1.5f + 0.05f - 1.0f;
+    EXPECT_FLOAT_EQ(separate(0).x, -overlap);
+
+    WorldEntity occupant;
+    occupant.typeRecord = TypeXClassScope::Record();
+    other.occupants[0] = occupant.GetHandle();  // slot 2 reads seat 0
+    EXPECT_EQ(separate(0), Vec4{}) << "the other carrier carries a type-X occupant";
+    other.occupants[0] = EntityHandle{};
+
+    // A type-X neighbour counts only when the caller includes type X, and never for a carrier.
+    PlainActor vehicle;
+    vehicle.typeRecord = TypeXClassScope::Record();
+    vehicle.transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    MoverRegistry::Add(&vehicle, MoverEntry::kActive);
+    EXPECT_FLOAT_EQ(separate(1).z, 0.0f) << "a carrier ignores type X";
+    Neighbour walker;
+    MoverRegistry::Add(&walker, kActiveCapsule);
+    auto walkerSeparate = [&](uint8_t includeTypeX) {
+        Vec4 out;
+        CharacterBase::SeparateFromNeighbours(&walker, &out, Vec4{}, Vec4{}, nullptr, nullptr, 1,
+                                              includeTypeX);
+        return out;
+    };
+    walker.transform.position = Vec4{0.0f, 0.0f, 0.5f, 1.0f};
+    vehicle.transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    carrier.transform.position = other.transform.position = plain.transform.position =
+        Vec4{50.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(walkerSeparate(0), Vec4{}) << "type X left out";
+    EXPECT_LT(walkerSeparate(1).z, 0.0f) << "type X included";
+    MoverRegistry::Reset();
 }
 
 }  // namespace

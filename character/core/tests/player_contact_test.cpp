@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/class/character.h"
 #include "character/core/character_base_snapshot.h"
 #include "engine/players/player_body.h"
@@ -92,6 +94,15 @@ TEST_F(PlayerContactTest, APushMovesThePlayerOutAcrossItsOldDirection) {
     EXPECT_EQ(body_.noticeBefore.position.x, 0.6f);
     EXPECT_EQ(body_.offsets, 1);
     EXPECT_EQ(body_.offsetAfter.position, player_.transform.position);
+}
+
+TEST_F(PlayerContactTest, APlayerBelowTheBodyIsPushedAwayFromTheSegmentsLowerEnd) {
+    // The body segment starts 0.3 up; the player's feet at 0 are pushed out from that end.
+    player_.transform.position = Vec4{0.5f, 0.0f, 0.0f, 1.0f};
+    CharacterBase::PushPlayerOut(&player_, c_.GetHandle());
+    const float length = std::sqrt(0.5f * 0.5f + 0.3f * 0.3f);
+    EXPECT_FLOAT_EQ(player_.transform.position.x, 0.5f / length);
+    EXPECT_FLOAT_EQ(player_.transform.position.y, 0.3f - 0.3f / length);
 }
 
 TEST_F(PlayerContactTest, NoPushAtTheRadiusWithoutContactOrWhileContactsAreOff) {

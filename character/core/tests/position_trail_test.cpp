@@ -36,6 +36,14 @@ TEST_F(PositionTrailTest, StepsAcrossTheGroundAddPositionsAndShortOrUpwardMovesD
         << "exactly a step and exactly the reset distance";
 }
 
+TEST_F(PositionTrailTest, AStepIsMeasuredFromTheNewestPositionWhereverTheTrailLies) {
+    StandAt(20.0f);
+    StandAt(20.5f);
+    EXPECT_EQ(Xs(), std::vector<float>{20.0f}) << "half a step from the first";
+    StandAt(21.5f);
+    EXPECT_EQ(Xs(), (std::vector<float>{20.0f, 21.5f}));
+}
+
 TEST_F(PositionTrailTest, AFullTrailDropsItsOldestAndAJumpStartsItAgain) {
     for (float x : {0.0f, 2.0f, 4.0f, 6.0f}) StandAt(x);
     EXPECT_EQ(Trail().trailCount, 4);

@@ -1,0 +1,40 @@
+// Small character operations the interaction, aim and action code relies on: the slot-2
+// component's toggle and the category key.
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "components/character_component2.h"
+#include "engine/core/random.h"
+
+namespace {
+
+constexpr int32_t kToggleStatusByte = 4;
+constexpr uint8_t kToggleBit = 0x01;
+constexpr uint8_t kRandomToggleBits = 0x03;
+constexpr uint8_t kSpawnFlag1 = 0x02;  // of spawnBytes[0]
+constexpr int32_t kToggleSlot = 2;
+constexpr uint64_t kTeamRuleCategory = 0x964499f29caf6756;
+constexpr uint64_t kOtherCategory = 0x9b404d6f1903d94c;
+
+}  // namespace
+
+void Character::UpdateComponent2Toggle(Character* character) {
+    auto* component = static_cast<CharacterComponent2*>(GetComponentOfOwner(character, kToggleSlot));
+    if (component == nullptr) return;
+    const uint8_t bits = character->statusFlags[kToggleStatusByte];
+    if ((bits & kRandomToggleBits) != kRandomToggleBits) {
+        CharacterComponent2::SetToggle(component, (bits & kToggleBit) != 0);
+        return;
+    }
+    const bool on = (character->spawnBytes[0] & kSpawnFlag1) == 0 && (RandomUInt() & 1u) != 0;
+    CharacterComponent2::SetToggle(component, on);
+}
+
+uint64_t* Character::GetCategoryKey(const Character* character, uint64_t* out) {
+    const CharacterDefinition* definition = GetDefinitionRecord(character);
+    *out = definition != nullptr ? definition->categoryKey : 0;
+    if (*out == 0 && character->typeRef.typeRecord != nullptr)
+        *out = character->typeRef.typeRecord->categoryKey;
+    if (*out == 0) *out = character->PassesTeamRule() ? kTeamRuleCategory : kOtherCategory;
+    return out;
+}
