@@ -16,6 +16,8 @@ struct TierRecord1 {
     uint8_t alertablePrimary = 0;
     // The tier's play-rate factor for the character types that take it.
     float rate = 1.0f;
+    // Scales how long an item user that reported its target waits before it decides again.
+    float watcherFactor = 1.0f;
 };
 
 // The record of the current tier (tier mode 1), or the default.

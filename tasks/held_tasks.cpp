@@ -27,7 +27,6 @@ TaskTypeDescriptor g_task69B1{};
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task4DBD, Task4DBDParams>("Task4DBD", StateTask::kTypeId),
-        Held<Task12C1, Task12C1Params>("Task12C1", StateTask::kTypeId),
         Held<TaskD828, TaskD828Params>("TaskD828", StateTask::kTypeId),
         Held<Task3F2D, Task3F2DParams>("Task3F2D", kTaskNodeTypeId),
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
@@ -52,20 +51,7 @@ T* Reset(T* params) {
     return params;
 }
 
-// The cycle's states hold no steps of their own yet: the task's cycle is written in its own unit.
-class Task12C1State : public RunnerState {};
-
 }  // namespace
-
-const StateDescriptor Task12C1::kDecideState = MakeStateDescriptor<Task12C1State>("Task12C1::DecideState");
-const StateDescriptor Task12C1::kUseState = MakeStateDescriptor<Task12C1State>("Task12C1::UseState");
-const StateDescriptor Task12C1::kPauseState = MakeStateDescriptor<Task12C1State>("Task12C1::PauseState");
-
-Task12C1Params* Task12C1Params::Init(Task12C1Params* params) {
-    Reset(params);
-    Task8888Params::Init(&params->actionParams);
-    return params;
-}
 
 Task718DParams* Task718DParams::Init(Task718DParams* params, int32_t actionMode, int32_t countLimit) {
     Reset(params);

@@ -18,21 +18,10 @@
 #include "tasks/move_to_task.h"
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
+#include "tasks/task12c1.h"
 #include "tasks/task8888.h"
 
 // ---- parameter records, fields in their record order; Init gives the defaults ----
-
-struct Task12C1Params {
-    static constexpr uint64_t kTypeId = 0x12c19d1431bd8ece;
-    uint64_t type = kTypeId;
-    Task8888Params actionParams;
-    uint64_t pendingItem = 0;
-    uint8_t enabled = 1;
-    uint8_t allowPause = 1;
-    uint8_t useFirst = 0;
-    uint8_t flags = 0;
-    static Task12C1Params* Init(Task12C1Params* params);
-};
 
 struct Task718DParams {
     static constexpr uint64_t kTypeId = 0x718dab3a950371ac;
@@ -238,30 +227,6 @@ public:
     Params params;
 };
 
-class Task12C1 : public HeldTask<Task12C1, StateTask, Task12C1Params> {
-public:
-    using HeldTask::HeldTask;
-    // The hold operation: callers hold the task while they keep its item still.
-    void SetHold(bool on) { held = on ? 1 : 0; }
-    // The item the task is to equip before it uses one (0: none).
-    uint64_t GetItemId() const { return params.pendingItem; }
-    void SetItemId(uint64_t id) { params.pendingItem = id; }
-    // The states of its cycle, in the unit's order: deciding when to use the item (the waiting
-    // state), using it (the protected state, in which the item must not change) and pausing.
-    static const StateDescriptor kDecideState;
-    static const StateDescriptor kUseState;
-    static const StateDescriptor kPauseState;
-    // The current state object, or null while the cycle runs none.
-    const RunnerState* CurrentState() const { return runner.GetCurrent(); }
-    bool IsInState(const StateDescriptor* state) const {
-        return CurrentState() != nullptr && CurrentState()->descriptor == state;
-    }
-    bool IsInProtectedState() const { return IsInState(&kUseState); }
-    // Posts the unit's named state change: the cycle takes the posts up in its own steps.
-    static void PostNamedState(Task12C1* task) { ++task->namedStatePosts; }
-    uint8_t held = 0;
-    uint32_t namedStatePosts = 0;
-};
 class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
 public:
     using HeldTask::HeldTask;

@@ -2123,6 +2123,57 @@ public:
     // is 14.
     static int32_t CommitItemUse(Character* character, bool jumpOnReady);
 
+    // ---- what the item-use task reads of a character ----
+    // Bit 1 of the spawn part's flags: the character runs without the target-facing rules
+    // ("calm"); move-to sub-tasks also take it as their inside-container bit.
+    static constexpr uint8_t kCalmSpawnPart = 0x02;
+    static bool IsCalm(const Character* character) { return (character->spawnPartFlags & kCalmSpawnPart) != 0; }
+    // The task-flag byte: bit 3 forces item use, bit 4 forbids it.
+    static constexpr uint8_t kForceUse = 0x08;
+    static constexpr uint8_t kForbidUse = 0x10;
+    // The second gate of item use, engagement and pausing; a plain character keeps none.
+    virtual bool ActionGateB() const { return true; }
+    // Whether the character carries something in the given carry state; a plain character
+    // carries nothing.
+    virtual bool IsCarryingState(int32_t /*state*/) const { return false; }
+    // False without a held item; a plain character's item reaches its aim point.
+    virtual bool IsAimPointInItemRange() const { return GetHeldItem() != nullptr; }
+    // Whether the character wants to use its item at once, without the deciding rules.
+    virtual bool WantsImmediateUse() const { return false; }
+    // The key of the weapon definition (0: none) and the weapon record; a plain character
+    // holds no weapon definition.
+    struct WeaponRecord {
+        float range = -1.0f;       // at or below 0: any distance
+        float closeRange = -1.0f;  // below 0: no close-range limit
+    };
+    virtual uint64_t GetWeaponKey() const { return weaponKey; }
+    virtual const WeaponRecord* GetWeaponRecord() const { return weaponKey != 0 ? &weaponRecord : nullptr; }
+    // The engine's reaction at a point: the character keeps what it was asked last.
+    static void PostPointReaction(Character* character, const Vec4& position, float value, GameTime duration);
+    // Slot 2's toggle from action flag bit 0 unless bits 0 and 1 are both set; then a random
+    // bit, or 0 for a calm character.
+    static void UpdateComponent2Toggle(Character* character);
+    // The character-owned item timer: its due flag and the time until it is ready (seconds).
+    struct ItemTimer {
+        uint8_t due = 0;
+        float readyTime = 0.0f;
+        static float GetReadyTime(const ItemTimer* timer) { return timer->readyTime; }
+    };
+    uint8_t spawnPartFlags = 0;
+    uint8_t taskFlagByte = 0;
+    uint8_t actionFlagBits = 0;  // bits 0 and 1: the action flags
+    uint64_t weaponKey = 0;
+    WeaponRecord weaponRecord{};
+    ItemTimer* itemTimer = nullptr;  // not owned
+    // The three bytes the default module sets while it has the character use its item.
+    uint8_t moduleUseBytes[3] = {};
+    struct PointReaction {
+        Vec4 position{};
+        float value = 0.0f;
+        GameTime duration = 0;
+        uint32_t count = 0;
+    } pointReaction{};
+
     // ---- aim, look-ahead and the aim cone (character/core/aim_and_item_use.cpp) ----
     // The aim value and its spring: the validator's value while one exists.
     static void SetAimValue(Character* character, float value);

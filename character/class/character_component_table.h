@@ -71,8 +71,27 @@ public:
     }
     // A move-to task that asks for it tells the object when it starts; nothing by default.
     virtual void OnMoveStarted() {}
+    // The equip the item-use task drives: the item to take, a start that takes it (the
+    // stand-in has it in hand at once, phase 1), and the blend the next change uses.
+    static void SetItem(EquipObject* equip, uint64_t item) { equip->pendingItem = item; }
+    static void Activate(EquipObject* equip, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+        equip->activeItem = equip->pendingItem;
+        equip->pendingItem = 0;
+        equip->phase = 1;
+        ++equip->activations;
+    }
+    static void Prepare(EquipObject* equip, float blend) {
+        equip->blend = blend;
+        ++equip->prepares;
+    }
+    static bool IsPending(const EquipObject* equip, int32_t /*zero*/) { return equip->pendingItem != 0; }
+    static int32_t GetPhase(const EquipObject* equip) { return equip->phase; }
     uint64_t pendingItem = 0;
     int32_t phase = 0;
+    uint64_t activeItem = 0;
+    float blend = 0.0f;
+    uint32_t activations = 0;
+    uint32_t prepares = 0;
 };
 
 // The component the route guide asks each evaluation: it keeps two location keys and says

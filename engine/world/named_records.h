@@ -21,4 +21,11 @@ void UnregisterNamed(uint64_t nameSpace, uint64_t name);
 // True and out filled when the name is registered in the namespace.
 bool FindNamed(uint64_t nameSpace, uint64_t name, NamedEntry* out);
 
+// Records whose type word the engine keeps with them: filed as RegisterNamed does, with the
+// record's type NameHash beside it (the word a reader finds before the record).
+void RegisterTyped(uint64_t nameSpace, uint64_t name, uint64_t type, void* record);
+// The record filed under `name`, or null; *outType := its type word (0 for a record filed
+// without one, and for none).
+void* FindIn(uint64_t name, uint64_t nameSpace, int32_t zero, uint64_t* outType);
+
 }  // namespace NameRegistry

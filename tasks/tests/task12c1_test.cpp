@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component2.h"
+#include "engine/actors/held_item.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
+#include "engine/world/entity_state.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/link_tasks.h"
+#include "tasks/task12c1.h"
+#include "tasks/task8888.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+// Graph-B states whose link category is 3 (at the object, no pose refresh) and 12 (equipping).
+constexpr uint64_t kCategory3State = 0x9fa0fb20cb78876d;
+constexpr uint64_t kCategory12State = 0xe70c7c0ff6b2159e;
+constexpr uint64_t kOtherResult = 0x1234;
+
+class UsingCharacter : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    void* GetCurrentTarget() const override { return target; }
+    bool IsBusy() const override { return busy; }
+    HeldItem* item = nullptr;
+    EngineObject* target = nullptr;
+    bool busy = false;
+};
+
+// The primary record, seen now and a short while ago unless the test says otherwise.
+class SeenRecord : public KnowledgeEntryBase {
+public:
+    bool IsSeen() const override { return seen; }
+    bool IsSeenRecently() const override { return seen; }
+    bool IsKnown() const override { return seen; }
+    float GetDistance() const override { return distance; }
+    bool seen = true;
+    float distance = 5.0f;
+};
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+class ItemUseTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ItemUseSettings::Reset();
+        clock.now = 10000 * kUnit;
+        character = new UsingCharacter;
+        character->clock = &clock;
+        character->target = &target;
+        character->componentTable = CharacterComponentTable::Create();
+        animation = Entity::CreateAnimationComponent(character);
+        animation->graphBPresent = 1;
+        knowledge = new PrimaryKnowledge;
+        knowledge->record = &record;
+        knowledge->Flags |= ActorKnowledge::kFlagA;
+        character->knowledge = knowledge;
+        Task12C1Params::Init(&params);
+    }
+    void TearDown() override {
+        TaskControllerBase::Clear(character->taskController);
+        animation->graphB.activeState = nullptr;
+        delete character;
+        ItemUseSettings::Reset();
+    }
+    void AddLinkComponent() {
+        link = CharacterComponent2::Create();
+        ComponentTable::Set(character->componentTable, 2, link);
+        link->Start(character, 0);
+    }
+    // Graph B plays the state from now on.
+    void Play(uint64_t hash) {
+        state = AnimState{hash, 0.0f, 0, 0.0f};
+        animation->graphB.activeState = &state;
+    }
+    Task12C1* Start() {
+        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 2, Task12C1::kTypeId, &params, sizeof(params)));
+        return static_cast<Task12C1*>(TaskControllerBase::GetCurrentState(character->taskController));
+    }
+    void Tick(GameTime advance = kUnit) {
+        clock.now += advance;
+        TaskControllerBase::Update(character->taskController);
+    }
+    void Enter(Task12C1* task, const StateDescriptor* state) {
+        StateRunner::SwitchTo(&task->runner, state);
+        StateRunner::Sync(&task->runner);
+    }
+    // Everything CanEngage asks of a character that sees its primary record.
+    void MakeReadyToEngage() {
+        character->item = &item;
+        character->weaponKey = 0x77;
+        character->actionFlagBits = 0x01;
+    }
+    TaskNode* Current() { return TaskControllerBase::GetCurrentState(character->taskController); }
+
+    EntityClock clock{};
+    UsingCharacter* character = nullptr;
+    AnimationComponent* animation = nullptr;
+    AnimState state{};
+    CharacterComponent2* link = nullptr;
+    PrimaryKnowledge* knowledge = nullptr;
+    SeenRecord record;
+    EngineObject target{};
+    HeldItem item{};
+    Task12C1Params params;
+};
+
+// What ends the task, each from a fresh start: the result it finishes with, or the default
+// ending (status 3) for a stop.
+TEST_F(ItemUseTaskTest, EachLostPrerequisiteEndsTheTaskWithItsResult) {
+    const struct Case {
+        const char* name;
+        bool link;
+        uint8_t taskFlags;
+        uint8_t startFlags;
+        bool noTarget;
+        bool busy;
+        uint64_t result;
+        uint32_t status;
+    } cases[] = {
+        {"no link component", false, 0, 0, false, false, Task12C1::kNoLinkComponent, kTaskFinished},
+        {"forced and forbidden", true, Character::kForceUse | Character::kForbidUse, 0, false, false,
+         Task12C1::kUseForbidden, kTaskFinished},
+        {"use at once but forbidden", true, Character::kForbidUse, Task12C1Params::kUseAtOnce, false, false,
+         Task12C1::kUseForbidden, kTaskFinished},
+        {"target gone, idle", true, 0, 0, true, false, Task12C1::kTargetGone, kTaskFinished},
+        {"target gone while busy waits", true, 0, 0, true, true, 0, kTaskRunning},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.link && link == nullptr) AddLinkComponent();
+        character->taskFlagByte = k.taskFlags;
+        character->target = k.noTarget ? nullptr : &target;
+        character->busy = k.busy;
+        params.flags = k.startFlags;
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        Tick();
+        EXPECT_EQ(TaskNode::GetStatus(task), k.status);
+        if (k.status == kTaskFinished) {
+            EXPECT_EQ(task->resultId, k.result);
+        }
+        TaskControllerBase::Clear(character->taskController);
+    }
+}
+
+TEST_F(ItemUseTaskTest, AStopRequestEndsWithTheDefaultResultOnTheNextUpdateAndTheAgeAnswersInSeconds) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+
+    TypedValue age;
+    clock.now += 3 * kUnit;
+    TaskNode::SendMessage(task, &age, Task12C1::kElapsedMessage);
+    EXPECT_EQ(age.tag, ValueTag::Float);
+    EXPECT_FLOAT_EQ(age.GetFloat(), 3.0f);
+
+    TypedValue none;
+    TaskNode::SendMessage(task, &none, Task12C1::kStopMessage);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning) << "the stop waits for the update";
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
+}
+
+TEST_F(ItemUseTaskTest, TheEventMessageReactsAtThePointOnlyWhileLinkedAtTheObject) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    TypedValue none;
+    TaskNode::SendMessage(task, &none, Task12C1::kEventMessage);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning) << "category 0";
+    EXPECT_EQ(character->pointReaction.count, 0u);
+
+    Play(0x5b5c9f5e7d32ab2f);  // category 2
+    TaskNode::SendMessage(task, &none, Task12C1::kEventMessage);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, Task12C1::kEventReaction);
+    EXPECT_EQ(character->pointReaction.count, 1u);
+    EXPECT_EQ(character->pointReaction.duration, GameTime{0xbb800000000});
+}
+
+// The use state pushes the item action once the wait after a timed-out action has passed; an
+// action that ends with the repeat result is pushed again at once, any other ends the cycle.
+TEST_F(ItemUseTaskTest, TheRepeatResultPushesTheActionAgainAndAnyOtherEndsTheUse) {
+    AddLinkComponent();
+    Play(kCategory3State);
+    WorldEntity linked;
+    character->linkedEntity = linked.GetHandle();  // the action counts as timed out
+    ItemUseSettings::Get()->actionWait = ValueSource{1.0f, 1.0f};
+    ItemUseSettings::Get()->idleWait = ValueSource{100.0f, 100.0f};  // no decision comes due
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    Enter(task, &Task12C1::kUseState);
+    Tick();
+    EXPECT_EQ(task->subTask, nullptr) << "the wait is set first";
+    Tick(2 * kUnit);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task8888::StaticType()));
+    EXPECT_EQ(static_cast<Task8888*>(task->subTask)->params.flags & Task8888Params::kHoldTrigger, 0)
+        << "the trigger is not held";
+
+    for (int32_t i = 1; i <= 2; ++i) {
+        TaskNode::Finish(task->subTask, kItemActionDone);
+        Tick();
+        EXPECT_EQ(task->repeatCount, i);
+        ASSERT_NE(task->subTask, nullptr);
+        EXPECT_EQ(TaskNode::GetStatus(task->subTask), kTaskRunning) << "pushed again";
+        EXPECT_TRUE(task->IsUsing());
+    }
+
+    // Another result while the task may start again goes back to deciding.
+    TaskNode::Finish(task->subTask, kOtherResult);
+    Tick();
+    EXPECT_EQ(task->runner.GetPendingSwitch(), &Task12C1::kDecideState);
+    Tick();
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+
+    // With use forced the task may not start again, so the action's result ends it.
+    character->taskFlagByte = Character::kForceUse;
+    Enter(task, &Task12C1::kUseState);
+    Tick();
+    Tick(2 * kUnit);
+    ASSERT_NE(task->subTask, nullptr);
+    TaskNode::Finish(task->subTask, kOtherResult);
+    Tick();
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, kOtherResult);
+}
+
+// A character that could engage uses its item only while the task is enabled, and one whose
+// watchers stayed away long enough pauses only while pausing is allowed.
+TEST_F(ItemUseTaskTest, EnabledAndAllowPauseGateUseAndPause) {
+    AddLinkComponent();
+    MakeReadyToEngage();
+    ItemUseSettings::Get()->watchSwitch = 0;  // the task may always start
+    target.useFlags = 0x10;                   // no facing cone
+    const struct {
+        uint8_t enabled;
+        uint8_t allowPause;
+        bool used;
+        bool paused;
+    } cases[] = {{1, 1, true, false}, {0, 1, false, true}, {0, 0, false, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int{k.enabled} << int{k.allowPause});
+        params.enabled = k.enabled;
+        params.allowPause = k.allowPause;
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        bool used = false;
+        bool paused = false;
+        for (int32_t i = 0; i < 12 && TaskNode::GetStatus(task) == kTaskRunning; ++i) {
+            Tick();
+            used = used || task->IsUsing();
+            paused = paused || task->IsInState(&Task12C1::kPauseState);
+        }
+        EXPECT_EQ(used, k.used);
+        EXPECT_EQ(paused, k.paused);
+        TaskControllerBase::Clear(character->taskController);
+    }
+}
+
+TEST_F(ItemUseTaskTest, TheStaggerFollowsTheWorldIndexAndSpacesThePause) {
+    const int32_t expected[] = {0, 5, 2, 7, 4, 1, 6, 3, 0};
+    for (int32_t index = 0; index <= 8; ++index) EXPECT_EQ(Task12C1::StaggerOf(index), expected[index]) << index;
+
+    // Outside the pool the index is -1, whose stagger is 3.
+    AddLinkComponent();
+    ItemUseSettings::Get()->firstUseDelay = ValueSource{2.0f, 2.0f};
+    ItemUseSettings::Get()->useGap = ValueSource{1.0f, 1.0f};
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->nextUseTime, clock.now + 2 * kUnit);
+    EXPECT_EQ(task->pauseTime, task->nextUseTime + SecondsToClockTicks(3 * Task12C1::StaggerStep) + kUnit);
+    EXPECT_EQ(task->flags & Task12C1::kUseScheduled, 0);
+
+    character->spawnPartFlags = Character::kCalmSpawnPart;  // calm: the pause comes with the use
+    task->ScheduleUse(true);
+    EXPECT_EQ(task->pauseTime, task->nextUseTime);
+    EXPECT_NE(task->flags & Task12C1::kUseScheduled, 0);
+}
+
+TEST_F(ItemUseTaskTest, APendingItemWaitsForAnEquipObjectAndIsThenTakenAtOnce) {
+    AddLinkComponent();
+    params.pendingItem = 0x5150;
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    Tick();
+    Tick();
+    EXPECT_EQ(task->heldItem, 0x5150u) << "no equip object: the item stays pending";
+
+    EquipObject equip;
+    auto* table = static_cast<CharacterComponentTable*>(character->componentTable);
+    table->equipObject = &equip;
+    Tick();
+    Tick();
+    EXPECT_EQ(equip.activeItem, 0x5150u);
+    EXPECT_EQ(equip.activations, 1u);
+    EXPECT_EQ(task->heldItem, 0u);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+    table->equipObject = nullptr;
+}
+
+}  // namespace
