@@ -121,6 +121,10 @@ struct InteractiveEntity;
 class SequenceObject;
 class BlockedState;
 struct SequenceComponent;
+struct UseCandidate;
+struct PoseChannel;
+struct UseBlockQuery;
+struct ParameterSet;
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -232,6 +236,7 @@ struct AnchorObject {
 struct BodyRecord {
     uint8_t pairCount = 0;
     uint64_t bodyKey = 0;
+    uint64_t stanceKey = 0;  // 0: the character's stance value decides
 };
 
 // The message a character sends its notify entity, and the event it posts, when destroyed.
@@ -1431,11 +1436,9 @@ public:
     static constexpr uint8_t kClassFlag = 0x02;             // bit 1 of the first flag byte
     static constexpr uint8_t kSingleEntryStateFlag = 0x40;  // bit 6 of the first flag byte
     // out := the point the character names `name`; false when it has no such point.
-    virtual bool GetNamedPoint(uint64_t name, Vec4* out) const {
-        (void)name;
-        (void)out;
-        return false;
-    }
+    // Five names read the body's socket set under a key of their own; any other name, or a
+    // body without sockets, has no point here.
+    virtual bool GetNamedPoint(uint64_t name, Vec4* out) const;
     // Where the character's detection feedback is felt.
     virtual Vec4* GetFeedbackPoint(Vec4* out) const { return GetProbePosition(out); }
     // The character's own stamp; the invalid time until the character sets one.
@@ -3243,6 +3246,84 @@ public:
     // built without spawning).
     CharacterSnapshot* ownedSnapshot = nullptr;
     SnapshotLists* snapshotLists = nullptr;
+
+    // ---- the points the character is asked for ----
+    static constexpr uint64_t kFocusSubjectType = 0xb850664a71845585;
+    // The view direction put into the world while either aim flag byte is set; else the
+    // primary record's aim point; else zero.
+    static Vec4* GetAimPoint(const Character* character, Vec4* out);
+    // The second controller target block's point, in the character's frame.
+    static Vec4* GetControllerSlotPoint(const Character* character, Vec4* out);
+    // The aim service's point for the character when asked and it has one, else the first
+    // controller target block's point; in the character's frame.
+    static Vec4* GetTargetPoint(const Character* character, Vec4* out, bool useService, int32_t a);
+    static Transform* GetPointAhead(const Character* character, Transform* out, int32_t a, int32_t b);
+    static Vec4* GetPathLookPoint(const Character* character, Vec4* out);
+    static Vec4* GetPathPointAhead(const Character* character, Vec4* out);
+    static Vec4* GetPlayerFocusPoint(const Character* character, Vec4* out);
+    static Vec4* GetPrimaryRecordPosition(const Character* character, Vec4* out);
+    // The point of the action line from the action item's start toward `end` that lies
+    // nearest the aim origin.
+    static Vec4* ComputeSegmentStart(const Character* character, Vec4* out, const Vec4& end);
+    // The attachment bone is the marker bone.
+    static Vec4* GetAttachBonePosition(Character* character, Vec4* out) { return GetMarkerBonePosition(character, out); }
+    // The index-th of the three pose channels of the owner's animation; null past 2.
+    static const PoseChannel* GetPoseChannel(const WorldEntity* owner, int32_t index);
+    static NavigationQuery* GetNavigationQuery(Character* character) { return &character->navigationQuery; }
+    static const NavigationQuery* GetNavigationQueryAddress(const Character* character) {
+        return &character->navigationQuery;
+    }
+    // The engine movement's goal in the character's frame (zero: where it stands).
+    virtual Vec4 GetMovementLocalGoal() const { return Vec4{}; }
+
+    // ---- use candidates and why a use is refused ----
+    static constexpr uint64_t kPointUseRecord = 0xcaa14f7628dcdc7;
+    static constexpr uint64_t kLowPointUseRecord = 0x80dab57af113a2fb;
+    static constexpr int32_t kMaxPointCandidates = 8;
+    // The points and interactive objects the character named by `handle` may use now, up to
+    // `maximum` (the override slot's gathering); the count written.
+    static int32_t GatherUseCandidates(const EntityHandle& handle, UseCandidate* out, int32_t maximum);
+    static int32_t GetUseBlockReason(const void* ignored, uint64_t useKey, const char** outText,
+                                     UseBlockQuery* query);
+    static bool UseBlockFilter(const void* ignored, uint64_t useKey, UseBlockQuery* query);
+
+    // ---- status bits, state tests and keys ----
+    static bool IsStatusB8Bit3Clear(const Character* c) { return (c->statusFlags[8] & 0x08) == 0; }
+    static bool GetStatusB7Bit4(const Character* c) { return (c->statusFlags[7] & 0x10) != 0; }
+    static bool GetStatusB12Bit3(const Character* c) { return (c->statusFlags[12] & 0x08) != 0; }
+    static bool GetStatusB3Bit1(const Character* c) { return (c->statusFlags[3] & 0x02) != 0; }
+    static bool GetStatusB9Bit4(const Character* c) { return (c->statusFlags[9] & 0x10) != 0; }
+    static void ClearStatusB9Bit2(Character* c) { c->statusFlags[9] &= static_cast<uint8_t>(~0x04); }
+    static void SetStatusB7Bit0(Character* c) { c->statusFlags[7] |= 0x01; }
+    static void ClearStatusB7Bit0(Character* c) { c->statusFlags[7] &= static_cast<uint8_t>(~0x01); }
+    static void ClearDownFlag(Character* c) { c->flags2 &= static_cast<uint8_t>(~0x01); }
+    static void ClearModuleTargetHigh(Character* character);
+    static int32_t GetStateByPermission(const Character* character);
+    // Whether the damage would take the character past more of its hit thresholds than its
+    // hit zones have marked; true whenever it cannot tell.
+    static bool WouldCrossHitThreshold(const Character* character, float damage);
+    static bool IsDisengaged(const Character* character);
+    static bool IsDistracted(const Character* character);
+    virtual bool IsInSecondaryState() const { return false; }
+    static uint64_t* GetActionKey(uint64_t* out, bool flag);
+    static uint64_t GetRuleKey() { return kRuleKey; }
+    static uint64_t* GetAnimationKey(const Character* character, uint64_t* out);
+    // Up to `maximum` names of the shared bone-name list whose bone the entity's skeleton
+    // holds among its first 128, in list order; the count.
+    static int32_t CollectPresentBoneNames(const WorldEntity* entity, uint64_t* outNames, int32_t maximum);
+    static constexpr uint64_t kRuleKey = 0x20f8d119253bcc70;
+    static constexpr uint64_t kDefaultAnimationKey = 0x4e1c2b0d8a7f3365;
+    static constexpr uint64_t kBoneNameListKey = 0xcd32daec9b6c28ca;
+    // The 14 hit-zone masks of the body: {mask, mode}; the first is the body's own and never
+    // counts.
+    struct HitZoneMask {
+        uint16_t mask;
+        uint16_t mode;
+    };
+    static constexpr int32_t kHitZoneCount = 14;
+    HitZoneMask hitZoneMasks[kHitZoneCount] = {};
+    uint64_t animationReasonKey = 0;  // a stored reason wins over every derived key
+    ParameterSet* socketSet = nullptr;  // not owned; the named points of the body
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

@@ -51,6 +51,10 @@ const LoadoutRecord* Character::GetLoadoutDefinition(const Character* character)
     return key != 0 ? static_cast<const LoadoutRecord*>(LookupDataRecord2(key)) : nullptr;
 }
 
+// The body record's stance keys that fix the stance; any other key leaves it to the character.
+constexpr uint64_t kStanceZeroKey = 0xb799c7e5bf257f9;
+constexpr uint64_t kStanceOneKey = 0x399a7948bd17585f;
+
 int32_t Character::DecideItemStance(const Character* character) {
     const bool carries =
         character->inventory != nullptr && Inventory::FindIndexOfKind(character->inventory, 4) >= 0;
@@ -60,7 +64,9 @@ int32_t Character::DecideItemStance(const Character* character) {
         if (loadout == nullptr || loadout->entries[0] == nullptr) return 0;
         if (loadout->entries[0]->itemId == kStanceOneItem) return 1;
     }
-    // The body records name no stance key of their own, so the character's stance value decides.
+    const uint64_t stanceKey = character->bodyRecord != nullptr ? character->bodyRecord->stanceKey : 0;
+    if (stanceKey == kStanceZeroKey) return 0;
+    if (stanceKey == kStanceOneKey) return 1;
     return static_cast<int32_t>(character->GetStanceValue());
 }
 

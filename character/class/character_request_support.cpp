@@ -1,10 +1,8 @@
 // The character operations the default module's request states lean on: the saved transform,
 // the override id with the ids gathered for it, and the feature test.
 
-#include <algorithm>
-#include <cstring>
-
 #include "character/class/character.h"
+#include "character/class/use_candidates.h"
 #include "character/core/character_definition.h"
 #include "navigation/target_slots.h"
 
@@ -16,13 +14,10 @@ constexpr int32_t kOverrideSlotCapacity = 12;
 constexpr int32_t kOverrideSlotCount = 1;
 constexpr int32_t kFeatureByte = 4;
 
-// Hands the target slots the ids gathered for the override.
-int32_t GatherOverrideIds(void* items, int32_t capacity, void* context) {
+// The override slot gathers what the override lets the character use.
+int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
     const auto* character = static_cast<const Character*>(context);
-    const int32_t count = std::min(capacity, character->overrideIdCount);
-    if (count > 0)
-        std::memcpy(items, character->overrideIdList, sizeof(uint64_t) * static_cast<size_t>(count));
-    return count;
+    return Character::GatherUseCandidates(character->GetHandle(), static_cast<UseCandidate*>(items), capacity);
 }
 
 void RemoveOverrideSlot(Character* character) {
@@ -48,7 +43,7 @@ void Character::SetOverrideId(Character* character, uint64_t id) {
     character->overrideIdCount = 0;
     TargetSlots* slots = character->targetSlots;
     if (slots == nullptr || TargetSlots::Find(slots, kOverrideKey) >= 0) return;
-    TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideIds,
+    TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideUses,
                      character);
 }
 

@@ -54,6 +54,12 @@ struct AnimParameter {
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
 };
 
+// One of the three channels of an entity's pose: the key it plays and its weight.
+struct PoseChannel {
+    uint64_t key;
+    float weight;
+};
+
 // An entity's pose values: the pose scalar, three 64-bit values and the four scale words.
 struct PoseRecord {
     float scalar;
@@ -127,6 +133,8 @@ struct AnimationComponent {
     AnimSubGraph subGraphs[kMaxSubGraphs];
     uint32_t subGraphCount;
     PoseRecord poses[kMaxPoseRecords];  // the per-index pose records; index 0 is the entity's own
+    static constexpr int32_t kPoseChannelCount = 3;
+    PoseChannel poseChannels[kPoseChannelCount];
     LocomotionOutput motion;
     uint64_t graphBState;                 // the second graph's current state id
     uint8_t graphBPresent;                // the component has a second graph

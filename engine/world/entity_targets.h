@@ -36,6 +36,8 @@ struct EngineObject {
     // it hangs from, null for a part of the entity itself.
     EntityHandle owner{};
     EngineObject* parent = nullptr;
+    // The object's level, which decides which use record lets a character use its points.
+    uint8_t level = 0;
 
     static constexpr uint8_t kPairKind = 2;
     // An object is valid once the world registered it.

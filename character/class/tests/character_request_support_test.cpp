@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/class/use_candidates.h"
 #include "engine/core/assert.h"
 #include "navigation/target_slots.h"
 
@@ -35,11 +36,11 @@ TEST_F(OverrideIdTest, AnIdTakesOneTargetSlotAndClearingFreesIt) {
     Character::SetOverrideId(&c_, 7);
     EXPECT_EQ(c_.overrideIdCount, 1) << "the same id again keeps what was gathered";
 
-    // The slot hands out the gathered ids.
-    uint64_t items[12] = {};
+    // The slot gathers what the override lets the character use: no object of the world is
+    // listed here.
+    UseCandidate items[12] = {};
     const TargetSlots::Entry& entry = slots_.entries[slot];
-    EXPECT_EQ(entry.gather(items, 12, entry.context), 1);
-    EXPECT_EQ(items[0], 41u);
+    EXPECT_EQ(entry.gather(items, 12, entry.context), 0);
 
     Character::SetOverrideId(&c_, 9);
     EXPECT_EQ(c_.overrideId, 9u);

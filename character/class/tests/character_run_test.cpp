@@ -163,3 +163,17 @@ TEST(CharacterRun, EveryFrameCorrectsThePlaceAgainstNeighboursAndScoresScreenPre
         << output;
     EXPECT_NE(output.find("screen presence: " + updates + " scored, 0 in view"), std::string::npos) << output;
 }
+
+// Every update refreshes the watcher's navigation flags, and each watcher stands on the walkable
+// ground the data gives, so its target probe always succeeds. No override of the default data
+// names a use, so nothing gathers use candidates.
+TEST(CharacterRun, EveryUpdateRefreshesTheNavigationFlagsAndFindsTheTargetReachable) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    const std::string updates = std::to_string(kFrames * kCharacters);
+    EXPECT_NE(output.find("reference points: " + updates + " navigation refreshes (" + updates +
+                          " with the target reachable); 0 use gatherings wrote 0 point and 0 object candidates"),
+              std::string::npos)
+        << output;
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -987,6 +989,16 @@ TEST_F(SpawnItemsTest, TheFirstItemDecidesTheStanceAndAConfigCanKeepTheLoadoutAw
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(Character::DecideItemStance(c), 0) << "once carried, the character's stance value decides";
     EXPECT_EQ(c->GetComponentTable()->GetEquipmentComponent()->GetStance(), 1);
+    // Carried, the loadout is never asked: the body record's stance key goes first.
+    const BodyRecord* ownBody = c->bodyRecord;
+    BodyRecord body;
+    c->bodyRecord = &body;
+    for (const auto& [key, stance] : {std::pair<uint64_t, int32_t>{0x399a7948bd17585f, 1},
+                                      {0xb799c7e5bf257f9, 0}, {0x1234, 0}}) {
+        body.stanceKey = key;
+        EXPECT_EQ(Character::DecideItemStance(c), stance) << std::hex << key;
+    }
+    c->bodyRecord = ownBody;
 
     Data config = Parse(R"({"0xec2f5e28f67d2ff1": true})");
     Inventory::RemoveByName(c->inventory, 0x6373f07d73160f61);
