@@ -11,7 +11,6 @@
 #include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "components/character_component15.h"
-#include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/ik_chain.h"
@@ -395,8 +394,7 @@ void ActionNodeComponent::UpdateLimbIk() {
     g_limbPasses.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ActionNodeComponent::FrameWork() {
-    ComponentFrameWork::Note(ownerSlot >= 0 ? ownerSlot : kFirstSlot);
+void ActionNodeComponent::Tick() {
     Update(0, 0, 0);
     UpdateLimbIk();
 }

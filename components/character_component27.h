@@ -95,8 +95,10 @@ public:
     void Activate();
     void Cancel();
     void UpdateLimbIk();
-    // The table's frame work: the node's step, then the limb pass.
-    void FrameWork() override;
+    // The engine step the character's post-world step runs for slots 27 to 31: the node's
+    // step, then the limb pass; its refresh follows the node's running state.
+    void Tick() override;
+    void Refresh() override { RefreshNode(); }
 
     // Whether any of the character's slots 27 to 31 is busy.
     static bool AnyBusy(const Character* character);

@@ -125,8 +125,6 @@ void CharacterComponent15::Mount(bool immediate, bool warped, RideSide side) {
         mountFrame = CurrentFrame();
         ApplyLayerBlend(entity, blend, 2);
     }
-    carrierRequest = {0, kCarrierRequestKey};
-    ++carrierRequests;
     if (seat == 0) SetAlertVariant(false);
 }
 
@@ -200,14 +198,10 @@ bool CharacterComponent15::StartDismount() {
     action = ContinueNameHash(action, kSeatZeroSuffix);
     ComputeSeatPoints();
     SetSeatOneByte(entity, false);
-    if (CarrierSeatController* control = CharacterVariantB::GetControlInterface(ridden))
-        reactionTransform = control->GetExitTransform(Owner(), seat == 1);
     RequestRideState(OwnerGraph(), action, kDismountBlend, 3);
     ridden->riderEventRider = EntityHandle::FromEntity(entity);
     ridden->riderEventTime = NowOf(entity) + kDismountEventDelay;
     LeaveCarrier(kDismountBlend, 3);
-    carrierRequest = {0, kCarrierRequestKey};
-    ++carrierRequests;
     return true;
 }
 
