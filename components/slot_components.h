@@ -12,6 +12,7 @@
 #include "components/character_component11.h"
 #include "components/character_component12.h"
 #include "components/character_component13.h"
+#include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component22.h"
@@ -52,32 +53,6 @@ public:
     uint32_t moveRequests = 0;
     Vec4 lastRequestPoint{};
     Vec4 lastRequestDirection{};
-};
-
-// Takes the rate and level records messages hand it.
-class CharacterComponent15 : public TableComponent {
-public:
-    void SetRate(float value) { rate = value; }
-    void ApplyRecord(float value, bool fromOtherSource) {
-        level = value;
-        levelFromOtherSource = fromOtherSource ? 1 : 0;
-    }
-
-    // Riding while the carrier lives. Mounting and dismounting count only when asked for;
-    // both are carried by the carrier link, so here they read as riding.
-    bool IsRiding(bool /*includeMount*/, bool /*includeDismount*/) const {
-        return carrier.Resolve() != nullptr;
-    }
-
-    // Whether an item action runs; the two words say which parts of it count, and here every
-    // running one does.
-    bool IsItemActionActive(int32_t /*a*/, int32_t /*b*/) const { return itemActionActive != 0; }
-
-    float rate = 0.0f;
-    float level = 0.0f;
-    uint8_t levelFromOtherSource = 0;
-    EntityHandle carrier;
-    uint8_t itemActionActive = 0;
 };
 
 // Follows a target point or transform until stopped.

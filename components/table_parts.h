@@ -86,8 +86,11 @@ public:
     virtual int32_t GetActionKind() const { return actionKind; }
     virtual bool IsActionReady() const { return actionReady != 0; }
     virtual bool IsActionBusy() const { return actionBusy != 0; }
+    // Whether a rider in the front seat may take the carrier's control from it.
+    virtual bool MayTakeControl() const { return mayTakeControl != 0; }
 
     uint32_t restarts = 0;
+    uint8_t mayTakeControl = 1;
     int32_t actionKind = 0;
     uint8_t actionReady = 0;
     uint8_t actionBusy = 0;

@@ -494,8 +494,9 @@ public:
     static void AttachKnowledge(Character* character);
     // Fills the slots every character has, then OnComponentsRegistered.
     static void RegisterComponents(Character* character);
-    // The objects of slots 28 to 31 the body record's pair count asks for.
-    static void CreatePairedComponents(Character* character);
+    // The action-node components of slots 28 to 31: 28 and 29 for a pair count of at least
+    // 1, 30 and 31 for at least 2. A failed allocation leaves its slot empty.
+    static void RegisterActionNodePairs(Character* character);
     // The first component of slots 27 to 31 whose key is `key`, or null.
     static LogicComponent* FindPairedComponent(const Character* owner, uint64_t key);
     static LogicComponent* GetComponentOfOwner(const Character* owner, int32_t slot);
@@ -2532,6 +2533,23 @@ public:
     uint64_t timerStamps[64] = {};
     int32_t timerWord = 0;
     const BodyRecord* bodyRecord = nullptr;
+    // Riding: the two ride tuning names (main, alternative; 0 takes the ride's default), the
+    // pose-reaction test of the ride pose, and the voice value variant names are built from.
+    static uint64_t GetRideTuningName(const Character* character, int32_t index) {
+        return index == 0 || index == 1 ? character->rideTuningNames[index] : 0;
+    }
+    uint64_t rideTuningNames[2] = {};
+    uint8_t poseReactions = 0;
+    uint64_t voiceValue = 0;
+    // Action nodes: whether one engaged the character, and the snap an instant start makes.
+    static constexpr uint8_t kSnapEnabled = 0x10;  // snapFlags: instant starts snap
+    static constexpr uint8_t kSnapActive = 0x01;
+    uint8_t nodeEngaged = 0;
+    uint8_t snapFlags = 0;
+    uint8_t snapState = 0;
+    int32_t snapWord = 0;
+    uint64_t snapKey = 0;
+    Vec4 snapVector{};
     uint64_t spawnWords[2] = {};
     NamedRef stanceRef{};
     EntityHandle attachedEntity;

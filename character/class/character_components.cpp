@@ -12,27 +12,14 @@ namespace {
 
 constexpr int32_t kPairedSlotRange[5] = {27, 27, 32, 28, 32};
 
-struct PairedSlot {
-    int32_t slot;
-    uint64_t name;
-    bool secondary;
-    int32_t neededPairs;
-};
-// The names are those of the layout's paired items.
-constexpr PairedSlot kPairedSlots[] = {
-    {28, 0x90ecf02e93e65dca, false, 1},
-    {29, 0xcfa272c0a6fb2a81, true, 1},
-    {30, 0x90ecf12e93e65f7d, false, 2},
-    {31, 0xcfa271c0a6fb28ce, true, 2},
-};
 
 void SetSlot(Character* character, int32_t slot, LogicComponent* component) {
     ComponentTable::Set(character->componentTable, slot, component);
 }
 
-TableComponent* MakeComponent27(Character* character, uint64_t name = 0, bool secondary = false) {
-    CharacterComponent27* component = CharacterComponent27::Create(character, name, secondary);
-    return component != nullptr ? CharacterComponent27::TableInterface(component) : nullptr;
+TableComponent* MakeComponent27(Character* character) {
+    CharacterComponent27* component = CharacterComponent27::Create(character);
+    return component != nullptr ? ActionNodeComponent::TableInterface(component) : nullptr;
 }
 
 }  // namespace
@@ -60,11 +47,12 @@ void Character::RegisterComponents(Character* character) {
     character->OnComponentsRegistered();
 }
 
-void Character::CreatePairedComponents(Character* character) {
+void Character::RegisterActionNodePairs(Character* character) {
     const int32_t pairs = character->bodyRecord != nullptr ? character->bodyRecord->pairCount : 0;
-    for (const PairedSlot& paired : kPairedSlots) {
-        if (pairs < paired.neededPairs) continue;
-        SetSlot(character, paired.slot, MakeComponent27(character, paired.name, paired.secondary));
+    for (int32_t index = 0; index < 4; ++index) {
+        if (pairs < index / 2 + 1) continue;
+        CharacterComponent28* component = CharacterComponent28::Create(character, index);
+        SetSlot(character, 28 + index, component != nullptr ? ActionNodeComponent::TableInterface(component) : nullptr);
     }
 }
 
@@ -72,7 +60,7 @@ LogicComponent* Character::FindPairedComponent(const Character* owner, uint64_t 
     for (int32_t slot = kPairedSlotRange[0]; slot < kPairedSlotRange[2]; ++slot) {
         LogicComponent* component = GetComponentOfOwner(owner, slot);
         if (component == nullptr) continue;
-        if (CharacterComponent27::FromTableInterface(component)->GetKey() == key) return component;
+        if (ActionNodeComponent::FromTableInterface(component)->GetKey() == key) return component;
     }
     return nullptr;
 }

@@ -891,6 +891,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     // The spine's component registration runs with the base's step, as before.
     if (componentTable == nullptr) componentTable = CreateComponentTable();
     if (componentTable != nullptr) RegisterComponents(this);
+    if (componentTable != nullptr) RegisterActionNodePairs(this);
     if (tuning.dataIdFlag != 0) WorldEntityManager::RememberKind(manager, kindId);
     Entity::SetEntityOption(this, SpawnParameterSet::GetBool(params, kEntityOptionKey, false));
     guardValue = tuning.guardValue;

@@ -13,6 +13,6 @@ void CharacterVariantC::OnComponentsRegistered() {
     if (table == nullptr) return;
     // A failed allocation leaves its slot empty; the others are still made.
     ComponentTable::Set(table, 2, ComponentBase::Create<CharacterComponent2>(this));
-    ComponentTable::Set(table, 15, ComponentBase::Create<CharacterComponent15>(this));
+    ComponentTable::Set(table, 15, CharacterComponent15::Create(this));
     ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
 }

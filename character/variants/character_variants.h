@@ -45,6 +45,13 @@ public:
 };
 
 // A carrier of up to two occupants, with an owner.
+// The side a seat is given from: the kind the carrier asks for, and whether it was given.
+struct RideSide {
+    int32_t kind = 0;
+    uint8_t given = 0;
+};
+class CarrierSeatController;
+
 class CharacterVariantB : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0xf07b7be1af8da426;
@@ -71,6 +78,59 @@ public:
     EntityHandle owner;
     uint64_t occupantReactionClip = 0;
     uint8_t occupantReactionMirror = 0;
+
+    // Seats as riders meet them. The carrier decides who sits where: giving a seat calls the
+    // rider's ride component, and the rider frees a seat through ReleaseOccupant.
+    struct FreeSeat {
+        int32_t seat;
+        uint8_t free;
+    };
+    // The anchor of seat 0 or 1 in the world (the carrier's transform composed with the seat's
+    // local anchor); other seats read seat 0.
+    static Transform* GetSeatAnchor(const CharacterVariantB* carrier, Transform* out, int32_t seat);
+    // The carrier's reference point of a seat, where a seated rider is placed.
+    static Transform GetReferencePoint(const CharacterVariantB* carrier, int32_t seat);
+    // Seat 0 or 1, or 2 for either.
+    static bool IsSlotOccupied(const CharacterVariantB* carrier, int32_t seat);
+    // Request kind 1 tries seat 1 then 0, other kinds seat 0 then 1; free 0 when both are taken.
+    static void FindFreeOccupantSlot(const CharacterVariantB* carrier, FreeSeat* out, int32_t requestKind);
+    // The live occupant of the seat when it is a character (the class that may ride), else null.
+    static Character* GetOccupantOfTypeY(const CharacterVariantB* carrier, int32_t seat);
+    // Frees the seat unless `other` sits in it: the occupant's ride component forgets the
+    // carrier and the carrier's owner is told with message 0xb26b6f830e82b002.
+    static void ReleaseOccupant(CharacterVariantB* carrier, const WorldEntity* other, int32_t seat, bool flag,
+                                std::source_location loc = std::source_location::current());
+    // As ReleaseOccupant, then gives the seat to the character and tells its ride component.
+    static void ReleaseOccupantAndNotify(CharacterVariantB* carrier, Character* character, int32_t seat,
+                                         bool immediate, bool warp, RideSide side,
+                                         std::source_location loc = std::source_location::current());
+    // One of the four fixed seat names, by seat and side.
+    static uint64_t* SlotNameHash(uint64_t* out, int32_t seat, bool side);
+    // The seat controller's answers; without a controller exit side 0 and warp side 0.
+    static int32_t ChooseExitSide(CharacterVariantB* carrier, const Character* rider, bool seatIsOne);
+    static int32_t GetWarpSide(CharacterVariantB* carrier, const Character* rider, int32_t seat);
+    static CarrierSeatController* GetControlInterface(const CharacterVariantB* carrier) {
+        return carrier != nullptr ? carrier->seatController : nullptr;
+    }
+    // What the carrier does as a rider leaves it: the leave name, blend and mode are kept.
+    static void StopForRider(CharacterVariantB* carrier, uint64_t name, float blend, uint8_t mode);
+    static void StampClockTime(CharacterVariantB* carrier);
+
+    static constexpr uint64_t kOccupantReleasedMessage = 0xb26b6f830e82b002;
+    Transform seatAnchors[2];      // local to the carrier
+    Transform referencePoints[2];  // local to the carrier
+    CarrierSeatController* seatController = nullptr;  // not owned; may be missing
+    float tuningValue = 0.0f;
+    uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose  // of the carrier's named tuning record, given to riders
+    uint64_t lastLeaveName = 0;
+    float lastLeaveBlend = 0.0f;
+    uint8_t lastLeaveMode = 0;
+    uint32_t ridersLeft = 0;
+    // The timed ride event a dismounting rider posts: its rider and when it is due.
+    EntityHandle riderEventRider;
+    GameTime riderEventTime = kNeverTime;
+    uint32_t occupantsReleased = 0;
+    GameTime clockStamp = kNeverTime;
 };
 
 class CharacterVariantC : public Character {

@@ -290,6 +290,8 @@ public:
 
     // Fields the game's constructor gives its defaults, in field order.
     int32_t levelSetting = 0;
+    // While 0, riders take their alternative ride tuning.
+    int32_t alternativeTuningWord = 1;
     int32_t baseWordA = 0;
     int64_t baseCountA = 0;
     uint64_t defaultNameA = 0;

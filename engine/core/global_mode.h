@@ -7,3 +7,14 @@
 
 int32_t GetGlobalMode();
 void SetGlobalMode(int32_t mode);
+
+namespace Engine {
+// The engine's global level of index 0 (0 until set); a warping rider is placed at once only
+// while it stays at or below the ride's limit.
+float GetGlobalLevel(int32_t index);
+void SetGlobalLevel(int32_t index, float level);
+// Whether the engine runs in its alternative mode, under which riders take their
+// alternative tuning. Off until set.
+bool IsAlternativeMode();
+void SetAlternativeMode(bool on);
+}  // namespace Engine

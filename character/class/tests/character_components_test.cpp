@@ -89,7 +89,7 @@ TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
         c.componentTable = CharacterComponentTable::Create();
         const BodyRecord body{k.pairs};
         c.bodyRecord = &body;
-        Character::CreatePairedComponents(&c);
+        Character::RegisterActionNodePairs(&c);
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_EQ(Character::GetComponentOfOwner(&c, 28 + i) != nullptr, k.filled[i])
                 << int{k.pairs} << " " << i;
@@ -100,7 +100,7 @@ TEST(CharacterComponents, ThePairCountDecidesTheSlotsTwentyEightToThirtyOne) {
     c.componentTable = CharacterComponentTable::Create();
     const BodyRecord body{2};
     c.bodyRecord = &body;
-    Character::CreatePairedComponents(&c);
+    Character::RegisterActionNodePairs(&c);
     EXPECT_EQ(Character::FindPairedComponent(&c, 0xcfa271c0a6fb28ce), Character::GetComponentOfOwner(&c, 31));
     EXPECT_EQ(Character::FindPairedComponent(&c, 0x1234), nullptr);
     c.bodyRecord = nullptr;

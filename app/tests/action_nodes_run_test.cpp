@@ -1,0 +1,59 @@
+// The characters' action-node and ride components in a whole run of the program on the
+// default start-up data: every character's slot 27 is updated each frame with no node running,
+// the data gives no pair count, so slots 28 to 31 stay empty, and no character can ride.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_reset.h"
+#include "character/class/character.h"
+#include "components/character_component27.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/world/world_build.h"
+
+namespace {
+
+constexpr int32_t kFrames = 30;
+constexpr int32_t kCharacters = 8;
+
+class ActionNodesRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramForTests();
+        ActionNodeRunCounts::Reset();
+    }
+    void TearDown() override { EndProgramRunForTests(); }
+
+    ScopedAssertThrow assertThrow_;
+};
+
+TEST_F(ActionNodesRunTest, EveryCharactersSlotTwentySevenIsUpdatedEachFrameWithNoNodeRunning) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    int32_t characters = 0;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const Character* character = Character::Cast(handle.Resolve());
+        if (character == nullptr) continue;
+        ++characters;
+        LogicComponent* slot27 = Character::GetComponentOfOwner(character, 27);
+        ASSERT_NE(slot27, nullptr);
+        const ActionNodeComponent* node = ActionNodeComponent::FromTableInterface(slot27);
+        EXPECT_EQ(node->GetKey(), ActionNodeComponent::kDefaultGraph);
+        EXPECT_FALSE(node->IsActive());
+        for (int32_t slot = 28; slot <= 31; ++slot)
+            EXPECT_EQ(Character::GetComponentOfOwner(character, slot), nullptr) << slot;
+        EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr) << "the default characters cannot ride";
+    }
+    ASSERT_EQ(characters, kCharacters);
+    const std::string line = "action nodes: " + std::to_string(kFrames * kCharacters) +
+                             " node updates, 0 nodes started, 0 ends reported, 0 limb passes";
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
+        << ActionNodeRunCounts::Describe();
+}
+
+}  // namespace

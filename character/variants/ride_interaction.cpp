@@ -1,0 +1,53 @@
+#include "character/variants/ride_interaction.h"
+
+#include "character/variants/character_variants.h"
+
+namespace {
+
+// Where a user stands to use a point: at the point, facing from the owner toward it.
+Transform StandTransform(const WorldEntity* owner, const Vec4& point) {
+    Transform stand;
+    Transform::InitIdentity(&stand);
+    stand.position = point;
+    stand.position.w = 1.0f;
+    if (owner == nullptr) return stand;
+    Vec4 toward = point - owner->transform.position;
+    toward.y = 0.0f;
+    toward.w = 0.0f;
+    if (Dot3(toward, toward) > 1.0e-6f) stand.rotation = Quat::FromForward(toward);
+    return stand;
+}
+
+}  // namespace
+
+void RideInteraction::OnUse(const CarrierInteractive* interactive) {
+    if (interactive == nullptr) return;
+    lastObjectId = interactive->id;
+    if (interactive->kind != CarrierInteractive::kRideKind) return;
+    Character* rider = Character::CastAny(owner);
+    auto* carrier = CharacterVariantB::CastAny(interactive->carrier.Resolve());
+    if (rider == nullptr || carrier == nullptr) return;
+    CharacterVariantB::FreeSeat seat{};
+    CharacterVariantB::FindFreeOccupantSlot(carrier, &seat, interactive->requestKind);
+    if (seat.free == 0) return;
+    const RideSide side{interactive->rightSide != 0 ? 0 : 1, 1};
+    CharacterVariantB::ReleaseOccupantAndNotify(carrier, rider, seat.seat, false, false, side);
+}
+
+bool RideInteraction::DescribeUse(const CarrierInteractive* interactive, RideUseRequest* out) const {
+    if (interactive == nullptr || interactive->kind != CarrierInteractive::kRideKind) return false;
+    out->key = interactive->key;
+    out->stand = StandTransform(owner, interactive->usePoint);
+    out->flags[0] = 1;
+    out->flags[1] = 0;
+    out->flags[2] = 0;
+    out->flagWord = 0x0101;
+    out->objectId = interactive->id;
+    out->secondKey = interactive->secondKey;
+    return true;
+}
+
+bool RideInteraction::DescribeApproach(const Vec4& target, Transform* out) const {
+    *out = StandTransform(owner, target);
+    return true;
+}

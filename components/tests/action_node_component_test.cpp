@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component15.h"
+#include "components/character_component27.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/ik_chain.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash_append.h"
+#include "engine/core/time.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_placement.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
+
+namespace {
+
+// Records what an ending node asks of its owner.
+class RecordingOps : public ActionNodeOwnerOps {
+public:
+    bool UseNearestInteractionPoint(Character*, float, int32_t mode) override {
+        pointModes.push_back(mode);
+        return pointFound;
+    }
+    bool StartItemAction(Character*, uint32_t* playerId, float, float, uint8_t mode) override {
+        ++followUps;
+        followUpMode = mode;
+        *playerId = 77;
+        return true;
+    }
+    int32_t GetActionPriority(const Character*) override { return priority; }
+    int32_t GetStateLevel(const Character*) override { return 4; }
+    void ApplyStateLevel(Character*, float level) override { appliedLevel = level; }
+
+    std::vector<int32_t> pointModes;
+    bool pointFound = false;
+    int32_t followUps = 0;
+    uint8_t followUpMode = 0;
+    int32_t priority = 1;
+    float appliedLevel = -1.0f;
+};
+
+constexpr uint64_t kSpecialState = 0x5151;
+
+// A character whose slot 27 runs a node that ends in a special state, with a rider component
+// sitting on a carrier so that a dismount request shows.
+class ActionNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetActionNodeOwnerOps(&ops_);
+        AnimStateNames::MarkSpecial(kSpecialState);
+        ASSERT_NE(Entity::CreateAnimationComponent(&owner_), nullptr);
+        graph_ = AnimationComponent::GetGraph(Entity::GetAnimationComponent(&owner_));
+        state_ = AnimState{kSpecialState, 0.5f, 1u << 26, 1.0f};  // a state that lets follow-ups start
+        graph_->activeState = &state_;
+        owner_.componentTable = CharacterComponentTable::Create();
+        node_ = CharacterComponent27::Create(&owner_);
+        ASSERT_NE(node_, nullptr);
+        ComponentTable::Set(owner_.componentTable, 27, ActionNodeComponent::TableInterface(node_));
+        ride_ = CharacterComponent15::Create(&owner_);
+        ComponentTable::Set(owner_.componentTable, CharacterComponent15::kSlot, ride_);
+        ride_->Start(&owner_, 0);
+    }
+    void TearDown() override {
+        SetActionNodeOwnerOps(nullptr);
+        AnimStateNames::Reset();
+        Entity::ForgetActionRecords(&owner_);
+    }
+    void Seat() { CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &owner_, 0, true, false, RideSide{}); }
+    uint32_t Reports() const { return Entity::GetActionRecordCount(&owner_); }
+
+    ScopedAssertThrow assertThrow_;
+    RecordingOps ops_;
+    CharacterVariantC owner_;
+    CharacterVariantB carrier_;
+    AnimGraph* graph_ = nullptr;
+    AnimState state_{};
+    CharacterComponent27* node_ = nullptr;
+    CharacterComponent15* ride_ = nullptr;
+};
+
+TEST(ActionNodeSlots, EachSlotDrivesItsGraphWithItsSideAndMode) {
+    Character owner;
+    std::unique_ptr<CharacterComponent27> slot27(CharacterComponent27::Create(&owner));
+    EXPECT_EQ(slot27->GetKey(), 0x9a7ce19baa54c278u);
+    EXPECT_EQ(slot27->side, 0);
+    EXPECT_EQ(slot27->modeFlag, 0);
+    const struct {
+        uint64_t graph;
+        uint8_t side;
+    } pairs[] = {
+        {0x90ecf02e93e65dca, 0}, {0xcfa272c0a6fb2a81, 1}, {0x90ecf12e93e65f7d, 0}, {0xcfa271c0a6fb28ce, 1}};
+    for (int32_t i = 0; i < 4; ++i) {
+        std::unique_ptr<CharacterComponent28> slot(CharacterComponent28::Create(&owner, i));
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->GetKey(), pairs[i].graph) << i;
+        EXPECT_EQ(slot->side, pairs[i].side) << i;
+        EXPECT_EQ(slot->modeFlag, 1) << i;
+        EXPECT_EQ(slot->GetOwnerSlot(), 28 + i);
+    }
+    EXPECT_EQ(CharacterComponent28::Create(&owner, 4), nullptr);
+}
+
+TEST_F(ActionNodeTest, EachKindDoesItsEndStepAndReports) {
+    const struct {
+        int32_t kind;
+        bool pointFound;
+        bool followUp;
+        bool dismount;
+    } cases[] = {
+        {1, false, true, true},   {6, false, true, true},    {19, false, true, true},
+        {19, true, false, true},  {20, true, false, true},   {37, false, false, true},
+        {38, false, true, false}, {40, false, true, true},   {-1, false, true, true},
+        {9, false, false, false}, {10, false, false, false}, {29, false, false, true},
+    };
+    for (const auto& k : cases) {
+        Seat();
+        ASSERT_NE(ride_->GetCarrier(), nullptr);
+        ops_.followUps = 0;
+        ops_.pointFound = k.pointFound;
+        node_->kind = k.kind;
+        node_->active = 1;
+        const uint32_t before = Reports();
+        node_->Finish();
+        EXPECT_EQ(Reports(), before + 1) << k.kind;
+        EXPECT_EQ(ops_.followUps, k.followUp ? 1 : 0) << k.kind;
+        EXPECT_EQ(ride_->GetCarrier() == nullptr, k.dismount) << k.kind;
+        EXPECT_EQ(node_->active, 0) << k.kind;
+        ActionReport report;
+        ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+        EXPECT_EQ(report.action, k.followUp ? ActionNodeComponent::kFollowUpAction : kSpecialState) << k.kind;
+        EXPECT_FLOAT_EQ(report.values[0], ActionNodeComponent::kDefaultBlendTime);
+        EXPECT_FLOAT_EQ(report.values[3], 0.0f);
+        if (ride_->GetCarrier() != nullptr) ride_->RequestDismount(true);
+    }
+    EXPECT_EQ(ops_.pointModes, (std::vector<int32_t>{1, 1, 2}));
+    EXPECT_FLOAT_EQ(ops_.appliedLevel, 4.0f) << "kind 37 applies the state level";
+    EXPECT_EQ(Entity::GetMotionMode(&owner_), 4) << "kind 6 sets motion mode 4";
+    EXPECT_STREQ(ActionNodeComponent::KindText(40), ActionNodeComponent::KindText(-1));
+}
+
+TEST_F(ActionNodeTest, KindsNineAndTenLogAndSeatTheRiderOnThePlayersCarrierOnlyWhenAllowed) {
+    ScopedLogCapture log;
+    SetLogQuiet(true);
+    node_->kind = 9;
+    node_->Finish();
+    EXPECT_TRUE(log.Contains("none to take")) << "no player carrier";
+    EXPECT_EQ(ride_->GetCarrier(), nullptr);
+    SetLogQuiet(false);
+}
+
+TEST_F(ActionNodeTest, PriorityKindsTakeTheOwnersPriorityCappedForKindTwo) {
+    const struct {
+        int32_t kind;
+        int32_t ownerPriority;
+        int32_t reported;
+    } cases[] = {{2, 1, 1}, {2, 3, 0}, {2, 5, 0}, {14, 5, 5}, {16, 2, 2}};
+    for (const auto& k : cases) {
+        ops_.priority = k.ownerPriority;
+        node_->kind = k.kind;
+        node_->Finish();
+        ActionReport report;
+        ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+        EXPECT_EQ(report.priority, k.reported) << k.kind << " " << k.ownerPriority;
+    }
+}
+
+TEST_F(ActionNodeTest, ABlockedOwnerOrAnIgnoredScriptIdOrAPlainStatePostsNothing) {
+    struct BlockedCharacter : CharacterVariantC {
+        bool IsActionBlocked() const override { return true; }
+    };
+    BlockedCharacter blocked;
+    CharacterComponent27 onBlocked(&blocked);
+    onBlocked.active = 1;
+    onBlocked.Finish();
+    EXPECT_EQ(Entity::GetActionRecordCount(&blocked), 0u);
+    EXPECT_EQ(onBlocked.active, 1);
+
+    owner_.scriptId = ActionNodeComponent::kIgnoredScriptId;
+    node_->kind = 0;
+    node_->active = 1;
+    node_->runningNode = 5;
+    node_->Finish();
+    EXPECT_EQ(Reports(), 0u);
+    EXPECT_EQ(node_->active, 1) << "kind 0 stops at once";
+    EXPECT_EQ(node_->runningNode, 5u);
+
+    state_.nameHash = 0x77;  // not special: ends without a report
+    node_->Finish();
+    EXPECT_EQ(Reports(), 0u);
+    EXPECT_EQ(node_->active, 0);
+}
+
+TEST_F(ActionNodeTest, ANonCharacterOwnerIsReportedWithoutAStop) {
+    WorldEntity plain;
+    CharacterComponent27 stray(nullptr);
+    stray.owner = &plain;
+    const int before = GetAssertCount();
+    stray.Finish();
+    EXPECT_GT(GetAssertCount(), before);
+    EXPECT_EQ(Entity::GetActionRecordCount(&plain), 0u);
+}
+
+TEST(ActionNodeKeys, TheKeyTableAndTheSuffix) {
+    Character owner;
+    CharacterComponent27 node(&owner);
+    const struct {
+        bool flag;
+        int32_t placement;
+        uint8_t alternate;
+        uint64_t key;
+    } cases[] = {
+        {true, 2, 1, 0x7da7b6f4a0e447e3},  {true, 5, 0, 0x6dc7f11a215f7aa1},  {true, 3, 1, 0xef9f38d641973da8},
+        {true, 0, 0, 0xe97078d9301ece0e},  {false, 5, 1, 0xcd51cd098bea15ba}, {false, 2, 0, 0x7c5f7f8a3744ebfe},
+        {false, 4, 1, 0xa48db5a2c437eea9}, {false, 1, 0, 0x13e420bbbec2635d},
+    };
+    for (const auto& k : cases) {
+        ActionNodeRecord record{};
+        record.placementKind = k.placement;
+        record.alternate = k.alternate;
+        uint64_t out = 0;
+        EXPECT_EQ(*node.GetActionKey(&out, &record, k.flag), k.key);
+        record.suffixRef = 1;
+        EXPECT_NE(*node.GetActionKey(&out, &record, k.flag), k.key) << "suffixed";
+    }
+    ActionNodeRecord own{};
+    own.key = 0xabc;
+    own.flagsC = 0x08;
+    own.suffixRef = 1;
+    uint64_t out = 0;
+    EXPECT_EQ(*node.GetActionKey(&out, &own, true), 0xabcu) << "the record's own key takes no suffix";
+}
+
+TEST_F(ActionNodeTest, ActivationMarksTheNodeAndPreparesItsDataOnce) {
+    GraphNode* node = ActionGraph::AddNode(graph_, 9, 0x99);
+    uint8_t block[GraphNode::kDataSize] = {};
+    GraphNode::SetData(node, block);
+    node_->nodeId = 9;
+    node_->running = 1;
+    node_->kind = 5;
+    node_->subKind = 3;
+    node_->Activate();
+    EXPECT_NE(node->flags & (uint64_t{1} << 42), 0u);
+    EXPECT_EQ(GraphNode::GetData(node)[GraphNode::kPreparedMark], 1);
+    EXPECT_EQ(node->dataWrites, 2u);
+    node_->Activate();
+    EXPECT_EQ(node->dataWrites, 2u) << "already prepared: not written again";
+    EXPECT_EQ(node->flagWrites, 1u) << "the bit did not change";
+
+    node_->kind = 2;
+    node_->Activate();
+    EXPECT_EQ(node->flags & (uint64_t{1} << 42), 0u);
+
+    GraphNode* plain = ActionGraph::AddNode(graph_, 10, 0x98);
+    GraphNode::SetData(plain, block);
+    node_->nodeId = 10;
+    node_->subKind = 1;
+    node_->Activate();
+    EXPECT_EQ(GraphNode::GetData(plain)[GraphNode::kPreparedMark], 0) << "other sub-kinds are never marked";
+    ActionGraph::Forget(graph_);
+}
+
+TEST_F(ActionNodeTest, BothLimbsAreSolvedInOnePassWhilePreparedNodesBlendIn) {
+    const uint64_t bones[6] = {HashName64("bone_arm_l_upper"), HashName64("bone_arm_l_lower"), HashName64("bone_hand_l"),
+                               HashName64("bone_arm_r_upper"), HashName64("bone_arm_r_lower"), HashName64("bone_hand_r")};
+    IkChain* chain = Entity::CreateLimbChain(&owner_, bones, 6);
+    GraphNode* node = ActionGraph::AddNode(graph_, 3, 0x33);
+    node_->nodeId = 3;
+    node->limbMask = 3;
+    node_->UpdateLimbIk();
+    EXPECT_EQ(chain->begins, 0u) << "nothing prepared: weight 0";
+
+    uint8_t block[GraphNode::kDataSize] = {};
+    block[GraphNode::kPreparedMark] = 1;
+    GraphNode::SetData(node, block);
+    node->weight = 0.5f;
+    node_->UpdateLimbIk();
+    EXPECT_EQ(chain->begins, 1u);
+    EXPECT_EQ(chain->commits, 1u);
+    ASSERT_EQ(chain->solveCount, 2);
+    EXPECT_EQ(chain->solves[0].slots[2], 2);
+    EXPECT_EQ(chain->solves[1].slots[0], 3);
+    EXPECT_FLOAT_EQ(chain->committedWeight, 0.5f);
+
+    node->limbMask = 0;
+    node_->UpdateLimbIk();
+    EXPECT_EQ(chain->begins, 1u) << "no limb target";
+    ActionGraph::Forget(graph_);
+    Entity::ForgetLimbChain(&owner_);
+}
+
+TEST_F(ActionNodeTest, OnlyAnInstantStartPlacesAndSnapsTheOwner) {
+    owner_.snapFlags = Character::kSnapEnabled;
+    owner_.snapKey = 5;
+    ActionNodePlacement placement{};
+    placement.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    ActionNodeRecord record{};
+    record.key = 0x42;
+    record.placementKind = 3;
+    record.flagsB = 0x10;
+    record.blendTime = ActionNodeComponent::kMinClipSpan;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
+    EXPECT_FLOAT_EQ(owner_.transform.position.x, 0.0f) << "a blended start is never placed";
+    EXPECT_EQ(owner_.snapKey, 5u);
+    EXPECT_TRUE(node_->IsActive());
+    EXPECT_NE(ride_->flags & CharacterComponent15::kHoldRideAction, 0);
+
+    record.blendTime = 0.0f;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
+    EXPECT_FLOAT_EQ(owner_.transform.position.x, 3.0f);
+    EXPECT_EQ(owner_.snapKey, 0u);
+}
+
+TEST_F(ActionNodeTest, ANodeWithADurationEndsThroughItsStepsAndReports) {
+    ActionNodeRecord record{};
+    record.key = 0x42;
+    record.blendTime = 1.0f;
+    record.duration = 0.05f;
+    node_->kind = 1;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    SetFrameDeltaTime(0.03f);
+    EXPECT_TRUE(node_->Update(0, 0, 0));
+    EXPECT_FALSE(node_->Update(0, 0, 0));
+    EXPECT_FALSE(node_->IsActive());
+    EXPECT_EQ(Reports(), 1u);
+    EXPECT_FALSE(ActionNodeComponent::AnyBusy(&owner_));
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "character/class/character_component_table.h"
+#include "character/variants/carrier_seat_controller.h"
+#include "character/variants/character_variants.h"
+#include "character/variants/ride_interaction.h"
+#include "animation/limb_contact.h"
+#include "components/character_component15.h"
+#include "components/ride_pose_state.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/attach_record.h"
+#include "engine/core/assert.h"
+#include "engine/core/global_mode.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash_append.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/world/entity_placement.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/world.h"
+#include "options/frame_state.h"
+
+namespace {
+
+using Ride = CharacterComponent15;
+
+constexpr uint64_t kMainTuning = 0x1111;
+constexpr uint64_t kAltTuning = 0x2222;
+
+// A rider and a two-seat carrier 10 m along x, with the clock service, a main and an
+// alternative tuning and a seat controller whose answers the tests set.
+class RideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = FrameState::Construct(frameBlock_);
+        frame_->frameCounter = 100;
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+        GetEntityClock()->now = SecondsToWorldTime(50);
+        main_.switchBlend = 0.4f;
+        main_.followWeight = 0.0f;
+        alt_.switchBlend = 0.7f;
+        NameRegistry::Register(kMainTuning, &main_);
+        NameRegistry::Register(kAltTuning, &alt_);
+
+        ASSERT_NE(Entity::CreateAnimationComponent(&rider_), nullptr);
+        graph_ = AnimationComponent::GetGraph(Entity::GetAnimationComponent(&rider_));
+        rider_.componentTable = CharacterComponentTable::Create();
+        rider_.rideTuningNames[0] = kMainTuning;
+        rider_.rideTuningNames[1] = kAltTuning;
+        ride_ = Ride::Create(&rider_);
+        ASSERT_NE(ride_, nullptr);
+        ComponentTable::Set(rider_.componentTable, Ride::kSlot, ride_);
+        ride_->Start(&rider_, 0);
+
+        carrier_.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+        carrier_.seatAnchors[0].position = {0.0f, 1.0f, 0.5f, 1.0f};
+        carrier_.seatAnchors[1].position = {0.0f, 1.0f, -0.5f, 1.0f};
+        carrier_.referencePoints[0].position = {0.0f, 1.2f, 0.5f, 1.0f};
+        carrier_.referencePoints[1].position = {0.0f, 1.2f, -0.5f, 1.0f};
+        carrier_.seatController = &controller_;
+    }
+    void TearDown() override {
+        ComponentTable::Set(rider_.componentTable, Ride::kSlot, nullptr);
+        NameRegistry::Unregister(kMainTuning);
+        NameRegistry::Unregister(kAltTuning);
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        frame_->~FrameState();
+        Engine::SetAlternativeMode(false);
+        Engine::SetGlobalLevel(0, 0.0f);
+        SurfacePoints::Clear();
+    }
+
+    void NextFrame() { ++frame_->frameCounter; }
+    // The carrier gives the rider a seat, as a used interactive object would.
+    void GiveSeat(int32_t seat, bool immediate = false) {
+        CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &rider_, seat, immediate, false, RideSide{0, 1});
+    }
+    void PlayState(uint64_t name, float time) {
+        state_ = AnimState{name, time, 0, 1.0f};
+        graph_->activeState = &state_;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(16) unsigned char frameBlock_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+    RideTuning main_{};
+    RideTuning alt_{};
+    CharacterVariantC rider_;
+    CharacterVariantB carrier_;
+    CarrierSeatController controller_;
+    Ride* ride_ = nullptr;
+    AnimGraph* graph_ = nullptr;
+    AnimState state_{};
+};
+
+TEST_F(RideTest, WithoutACharacterOwnerBothTuningsTakeTheDefaultName) {
+    Ride* loose = Ride::Create(nullptr);
+    ASSERT_NE(loose, nullptr);
+    WorldEntity plain;
+    loose->Start(&plain, 0);
+    EXPECT_EQ(loose->tuningRef.id, Ride::kDefaultTuningName);
+    EXPECT_EQ(loose->altTuningRef.id, Ride::kDefaultTuningName);
+    EXPECT_EQ(loose->altTuningName, Ride::kDefaultTuningName);
+    delete loose;
+}
+
+TEST_F(RideTest, TheAlternativeTuningIsTakenOnlyWhenItsConditionHoldsAndItIsSet) {
+    EXPECT_EQ(ride_->GetTuning(), &main_) << "the condition does not hold";
+    Engine::SetAlternativeMode(true);
+    EXPECT_EQ(ride_->GetTuning(), &alt_);
+    ride_->SetAltTuning(0x9999);  // names no record
+    EXPECT_EQ(ride_->GetTuning(), &main_) << "an unset alternative falls back";
+    Engine::SetAlternativeMode(false);
+
+    ride_->SetBlendOverride(0.3f);
+    ride_->SetTuning(kMainTuning);
+    EXPECT_EQ(ride_->blendOverrideSet, 0) << "a tuning change drops the override";
+    EXPECT_FLOAT_EQ(ride_->blendOverride, 0.3f);
+}
+
+TEST_F(RideTest, WithoutALiveCarrierTheRiderIsFreeAndRidesNothing) {
+    for (bool mount : {false, true})
+        for (bool dismount : {false, true}) EXPECT_TRUE(ride_->IsFree(mount, dismount));
+    GiveSeat(0);
+    ASSERT_EQ(ride_->GetCarrier(), &carrier_);
+    EXPECT_FALSE(ride_->IsFree(false, false)) << "mounting this frame";
+
+    // A stale handle reads as no carrier everywhere.
+    ride_->carrier.id += 1;
+    EXPECT_EQ(ride_->GetCarrier(), nullptr);
+    EXPECT_TRUE(ride_->IsFree(false, false));
+    EXPECT_FALSE(ride_->IsMounting());
+    Transform point;
+    uint8_t found = 1;
+    ride_->GetSeatPoint(&point, &found);
+    EXPECT_EQ(found, 0);
+    EXPECT_FALSE(ride_->RequestDismount(false));
+}
+
+TEST(RideDebugColour, EachIndexHasItsColourAndOthersAreOpaqueWhite) {
+    const struct {
+        int32_t index;
+        float rgba[4];
+    } cases[] = {
+        {0, {0.5f, 0.5f, 0.5f, 1.0f}}, {1, {1.0f, 1.0f, 1.0f, 1.0f}}, {2, {1.0f, 0.5f, 0.0f, 1.0f}},
+        {3, {1.0f, 0.0f, 1.0f, 1.0f}}, {4, {0.0f, 1.0f, 1.0f, 1.0f}}, {7, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {-1, {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const auto& k : cases) {
+        float out[4] = {};
+        DebugColour(out, k.index);
+        for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], k.rgba[i]) << k.index << " " << i;
+    }
+}
+
+TEST_F(RideTest, MountingSeatZeroPlaysTheSidesFrontActionAndPlacesTheRider) {
+    rider_.transform.position = {12.0f, 0.0f, 0.0f, 1.0f};  // on the carrier's right
+    GiveSeat(0);
+    EXPECT_EQ(ride_->GetSeat(), 0);
+    EXPECT_EQ(graph_->requestedState, ContinueNameHash(Ride::kMountRight, "_front"));
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], Ride::kPerformBlendIn) << "no action entry: the perform blend";
+    EXPECT_EQ(ride_->flags & (Ride::kRidingLayersUp | Ride::kReapplySeatPoints),
+              Ride::kRidingLayersUp | Ride::kReapplySeatPoints);
+    EXPECT_EQ(ride_->mountFrame, 100);
+    EXPECT_EQ(ride_->mountTime, SecondsToWorldTime(50));
+    EXPECT_FLOAT_EQ(rider_.transform.position.z, 0.5f) << "placed at the seat anchor";
+    EXPECT_FLOAT_EQ(ride_->seatPoint1.position.z, -0.5f);
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->seatOne, 0);
+    EXPECT_EQ(CharacterVariantB::GetOccupantOfTypeY(&carrier_, 0), &rider_);
+}
+
+TEST_F(RideTest, TheSideGivenOrTheRidersPositionPicksTheMountSide) {
+    const struct {
+        RideSide side;
+        float riderX;
+        uint64_t action;
+    } cases[] = {
+        {{0, 1}, 8.0f, Ride::kMountRight},   // given: kind 0 is the right
+        {{1, 1}, 12.0f, Ride::kMountLeft},   // given: kind 1 is the left
+        {{1, 0}, 12.0f, Ride::kMountRight},  // not given: the rider stands to the right
+        {{0, 0}, 8.0f, Ride::kMountLeft},
+    };
+    for (const auto& k : cases) {
+        rider_.transform.position = {k.riderX, 0.0f, 0.0f, 1.0f};
+        ride_->seat = 1;
+        uint64_t out = 0;
+        ride_->ChooseMountAction(&out, &carrier_, &rider_, k.side);
+        EXPECT_EQ(out, k.action) << k.riderX;
+    }
+}
+
+TEST_F(RideTest, TheSameSeatAgainChangesNothingAndAnEarlySwitchWaits) {
+    GiveSeat(0);
+    const uint32_t requests = graph_->requestId;
+    ride_->SetCarrier(&carrier_, false, false, false, RideSide{});
+    EXPECT_EQ(graph_->requestId, requests) << "the seat it has";
+    EXPECT_EQ(ride_->pendingSwitch.pending, 0);
+
+    // Early in the mount action a switch cannot happen yet: it waits as pending.
+    PlayState(0x8a8ef45575111e01, 0.1f);
+    GiveSeat(1);
+    EXPECT_EQ(ride_->pendingSwitch.pending, 1);
+    EXPECT_EQ(ride_->pendingSwitch.seat, 1);
+    EXPECT_EQ(ride_->GetSeat(), 0);
+    EXPECT_EQ(graph_->requestId, requests);
+
+    // Later, the switch is possible and plays its action; the seat toggles when it ends.
+    NextFrame();
+    PlayState(Ride::kRidingState, 0.0f);
+    ASSERT_TRUE(ride_->CanSwitchSeatNow());
+    ride_->SwitchSeat(1, false, true);
+    EXPECT_EQ(graph_->requestedState, Ride::kSwitchToSeatOne);
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.4f) << "the tuning's switch blend";
+    EXPECT_NE(ride_->flags2 & Ride::kSwitchingSeat, 0);
+    EXPECT_NE(ride_->flags2 & Ride::kSwitchFromPending, 0);
+    EXPECT_EQ(ride_->pendingSwitch.pending, 0);
+    EXPECT_TRUE(ride_->IsSwitchingSeat());
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->seatOne, 1) << "the seat it goes to";
+}
+
+TEST_F(RideTest, AnImmediateSwitchTakesTheSeatAtOnceAndTheAlternativeSideNamesTheAction) {
+    GiveSeat(1);
+    NextFrame();
+    ride_->SwitchSeat(0, true, false);
+    EXPECT_EQ(ride_->GetSeat(), 0);
+    EXPECT_EQ(ride_->switchFrame, 0u);
+    EXPECT_EQ(ride_->rideAction, 0u);
+
+    ride_->seat = 1;
+    ride_->SetAltExit(true);
+    ride_->SwitchSeat(0, false, false);
+    EXPECT_EQ(ride_->rideAction, Ride::kSwitchToSeatZeroAlt);
+    ride_->SetAltExit(false);
+    ride_->SwitchSeat(0, false, false);
+    EXPECT_EQ(ride_->rideAction, Ride::kSwitchToSeatZero);
+}
+
+TEST_F(RideTest, APassengerNeverPlaysAnExitAndDropsItsRequestOnceTheFrontSeatIsTaken) {
+    GiveSeat(1);
+    NextFrame();
+    CharacterVariantB::FreeSeat free{};
+    CharacterVariantB::FindFreeOccupantSlot(&carrier_, &free, 0);
+    ASSERT_EQ(free.seat, 0);
+    ASSERT_TRUE(ride_->RequestDismount(false));
+    EXPECT_NE(ride_->flags & Ride::kDismountWanted, 0);
+    const uint32_t requests = graph_->requestId;
+
+    EXPECT_FALSE(ride_->StartDismount()) << "seat 0 free: it waits";
+    EXPECT_NE(ride_->flags & Ride::kDismountWanted, 0);
+
+    CharacterVariantC front;
+    EntityHandle::FromEntity(&carrier_.occupants[0], &front);
+    EXPECT_FALSE(ride_->StartDismount());
+    EXPECT_EQ(ride_->flags & (Ride::kDismountWanted | Ride::kDismountWaiting), 0);
+    EXPECT_EQ(graph_->requestId, requests) << "no exit action";
+    EXPECT_EQ(ride_->GetCarrier(), &carrier_);
+}
+
+TEST_F(RideTest, ExitSideTwoKeepsTheDismountWaitingAndTheNextFrameLeaves) {
+    GiveSeat(0);
+    NextFrame();
+    ASSERT_TRUE(ride_->DismountHolding(&carrier_, 3));
+    controller_.exitSide = 2;
+    EXPECT_FALSE(ride_->StartDismount());
+    EXPECT_TRUE(ride_->IsDismountPending());
+    EXPECT_EQ(ride_->GetCarrier(), &carrier_);
+
+    NextFrame();
+    controller_.exitSide = 1;
+    controller_.exitTransform.position = {20.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(ride_->StartDismount());
+    EXPECT_EQ(graph_->requestedState, ContinueNameHash(Ride::kDismountSideOne, "_front"));
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], Ride::kDismountBlend);
+    EXPECT_EQ(ride_->flags & (Ride::kDismountWanted | Ride::kDismountWaiting), 0);
+    EXPECT_EQ(ride_->GetCarrier(), nullptr);
+    EXPECT_EQ(ride_->GetPreviousCarrier(), &carrier_);
+    EXPECT_FALSE(CharacterVariantB::IsSlotOccupied(&carrier_, 2));
+    EXPECT_EQ(carrier_.ridersLeft, 1u);
+    EXPECT_EQ(carrier_.riderEventTime, SecondsToWorldTime(50) + Ride::kDismountEventDelay);
+    EXPECT_EQ(Entity::GetStopCount(&carrier_), 1u);
+    EXPECT_TRUE(ObjectLink::IsActive(&ride_->heldRequest)) << "held until the exit has run far enough";
+}
+
+TEST_F(RideTest, AWarpFindsTheSeatsSurfacePointOrWarnsAndUsesTheAnchor) {
+    ScopedLogCapture log;
+    SetLogQuiet(true);
+    ride_->SetCarrier(&carrier_, false, false, true, RideSide{});
+    EXPECT_TRUE(log.Contains("no surface point"));
+    EXPECT_FLOAT_EQ(rider_.transform.position.x, 10.0f);
+    EXPECT_FLOAT_EQ(rider_.transform.position.z, 0.5f);
+    ride_->LeaveCarrier(0.0f, 3);
+
+    uint64_t name = 0;
+    CharacterVariantB::SlotNameHash(&name, 1, true);  // warp side 0 is not 1
+    Transform point;
+    point.position = {10.0f, 1.0f, -2.0f, 1.0f};
+    SurfacePoints::Add(name, point);
+    ride_->SetCarrier(&carrier_, true, false, true, RideSide{});
+    EXPECT_FLOAT_EQ(rider_.transform.position.z, -2.0f);
+    SetLogQuiet(false);
+}
+
+TEST(RideSeatBlend, TheFollowWeightTurnsTheBackSeatTowardTheFront) {
+    Ride::SeatPoints points{};
+    points.seatPoint0.position = {1.0f, 5.0f, 0.0f, 1.0f};
+    points.seatPoint1.position = {0.0f, 1.0f, 0.0f, 1.0f};
+    Transform out;
+    points.followWeight = 0.0f;
+    Ride::SeatBlendTransform(points, &out);
+    EXPECT_FLOAT_EQ(out.rotation.w, 1.0f) << "weight 0 keeps the seat's own rotation";
+    EXPECT_FLOAT_EQ(out.position.y, 1.0f);
+
+    points.followWeight = 1.0f;
+    Ride::SeatBlendTransform(points, &out);
+    const Vec4 forward = Transform::Rotate(&out, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(forward.x, 1.0f, 1e-5f) << "looks along the flattened line to the front seat";
+    EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+
+    points.seatPoint0.position = {0.0f, 3.0f, 0.0f, 1.0f};  // straight above: no direction
+    Ride::SeatBlendTransform(points, &out);
+    EXPECT_NEAR(Transform::Rotate(&out, Vec4{0.0f, 0.0f, 1.0f, 0.0f}).z, 1.0f, 1e-5f);
+}
+
+TEST_F(RideTest, AUsedRideObjectAsksItsCarrierForAFreeSeat) {
+    CarrierInteractive object;
+    object.carrier = EntityHandle::FromEntity(&carrier_);
+    object.requestKind = 1;  // seat 1 first
+    object.id = 7;
+    object.kind = 3;
+    ride_->GetInteraction()->OnUse(&object);
+    EXPECT_EQ(ride_->GetCarrier(), nullptr) << "only kind 7 rides";
+    EXPECT_EQ(ride_->GetInteraction()->lastObjectId, 7u);
+
+    object.kind = CarrierInteractive::kRideKind;
+    ride_->GetInteraction()->OnUse(&object);
+    EXPECT_EQ(ride_->GetCarrier(), &carrier_);
+    EXPECT_EQ(ride_->GetSeat(), 1);
+    RideUseRequest request{};
+    EXPECT_TRUE(ride_->GetInteraction()->DescribeUse(&object, &request));
+    EXPECT_EQ(request.flagWord, 0x0101);
+}
+
+// ---- the ride pose ----
+
+TEST_F(RideTest, ThePoseTurnsAtOnceFromRestThenWaitsBetweenTimedChanges) {
+    RidePoseState* pose = ride_->pose;
+    ASSERT_NE(pose, nullptr);
+    EntityClock* clock = GetEntityClock();
+    const GameTime start = clock->now;
+    EXPECT_TRUE(RidePoseState::SetState(pose, 3));
+    EXPECT_EQ(pose->nextChangeTime, start + RidePoseState::kFirstTurnDelay);
+    EXPECT_EQ(graph_->requestedState, 0x53c4ecdd6234b2a6u) << "the enter action of state 3";
+    EXPECT_TRUE(RidePoseState::SetState(pose, 4)) << "into 4 is not timed";
+    EXPECT_EQ(graph_->requestedState, 0xdf63fc9fcd41ed9cu) << "the change action of state 4";
+
+    EXPECT_FALSE(RidePoseState::SetState(pose, 1)) << "away from 4 before the time";
+    EXPECT_EQ(pose->state, 4);
+    clock->now = start + RidePoseState::kFirstTurnDelay;
+    EXPECT_TRUE(RidePoseState::SetState(pose, 1));
+    EXPECT_EQ(pose->nextChangeTime, clock->now + RidePoseState::kTurnDelay);
+    EXPECT_FALSE(RidePoseState::SetState(pose, 3)) << "into 3 from another non-zero state waits";
+    pose->force = 1;
+    EXPECT_TRUE(RidePoseState::SetState(pose, 3));
+    EXPECT_FALSE(RidePoseState::SetState(pose, 3)) << "the same state";
+    EXPECT_FALSE(RidePoseState::TryStart(pose, true)) << "already active";
+    EXPECT_EQ(pose->state, 3);
+    EXPECT_TRUE(RidePoseState::TryStart(pose, false));
+    EXPECT_EQ(pose->state, 0);
+}
+
+TEST(RidePoseHolds, EachStateHoldsItsLimbsAndCalmsToAHoldingPose) {
+    const struct {
+        int32_t state;
+        uint8_t hold0, hold1;
+        int32_t calmed;
+    } cases[] = {{0, 1, 1, 0}, {1, 0, 1, 1}, {2, 1, 0, 2}, {3, 0, 0, 1}, {4, 0, 0, 2}, {9, 1, 1, 9}};
+    for (const auto& k : cases) {
+        uint8_t a = 9;
+        uint8_t b = 9;
+        RidePoseState::HoldFlags(k.state, &a, &b);
+        EXPECT_EQ(a, k.hold0) << k.state;
+        EXPECT_EQ(b, k.hold1) << k.state;
+        RidePoseState pose{};
+        pose.state = static_cast<uint8_t>(k.state);
+        RidePoseState::Calm(&pose);
+        EXPECT_EQ(pose.state, k.calmed) << k.state;
+    }
+}
+
+// ---- the hands ----
+
+// A passenger whose tuning has a hand-contact set holding the carrier with limb 0 and the
+// front rider with limb 1.
+class RideHandsTest : public RideTest {
+protected:
+    void SetUp() override {
+        RideTest::SetUp();
+        set_.poseKey = 0x7007;
+        set_.blendOn = 0.3f;
+        set_.blendOff = 0.4f;
+        set_.limbs[0] = {1, 11, 0.2f, 0.25f};
+        set_.limbs[1] = {0, 12, 0.2f, 0.25f};
+        set_.limbCount = 2;
+        main_.contactSet = &set_;
+        carrier_.componentTable = CharacterComponentTable::Create();
+        hold_ = new CarrierHoldComponent;
+        ComponentTable::Set(carrier_.componentTable, CarrierHoldComponent::kSlot, hold_);
+        EntityHandle::FromEntity(&carrier_.occupants[0], &front_);
+        GiveSeat(1, true);
+        NextFrame();
+        NextFrame();
+        ride_->flags &= ~Ride::kReapplySeatPoints;
+    }
+    HandContactSet set_{};
+    CharacterVariantC front_;
+    CarrierHoldComponent* hold_ = nullptr;
+};
+
+TEST_F(RideHandsTest, APassengersHandsComeBackOnlyAfterTheCooldownThatFollowsAHold) {
+    SetFrameDeltaTime(0.2f);
+    ASSERT_TRUE(ride_->CanUseHands(true, false));
+    ride_->TickHands();
+    EXPECT_NE(ride_->flags & Ride::kHandPoseOn, 0);
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->poseKey, 0x7007u);
+
+    hold_->bytes[2] = 1;
+    ride_->TickHands();
+    EXPECT_EQ(ride_->flags & Ride::kHandPoseOn, 0) << "off while the carrier holds";
+    EXPECT_FLOAT_EQ(ride_->contactCooldown, 0.5f);
+    hold_->bytes[2] = 0;
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        ride_->TickHands();
+        EXPECT_EQ(ride_->flags & Ride::kHandPoseOn, 0) << "cooling down, frame " << frame;
+    }
+    ride_->TickHands();  // 0.5 - 3 x 0.2 is below 0
+    EXPECT_NE(ride_->flags & Ride::kHandPoseOn, 0);
+}
+
+TEST_F(RideHandsTest, HandsOnSpawnsTheContactAndHandsOffReleasesBothLimbs) {
+    ride_->HandsOn(&set_, -1.0f, true, false, false);
+    LimbContact* contact = LimbContact::Cast(ride_->contactHandles[2].Resolve());
+    ASSERT_NE(contact, nullptr);
+    EXPECT_NE(ride_->flags & Ride::kHandContactActive, 0);
+    EXPECT_EQ(contact->limbs[0].target.Resolve(), &carrier_) << "kind 1 holds the carrier";
+    EXPECT_EQ(contact->limbs[1].target.Resolve(), &front_);
+
+    ride_->HandsOn(&set_, 0.0f, true, false, true);
+    EXPECT_EQ(contact->limbs[1].release, 1);
+    EXPECT_EQ(contact->limbs[0].target.Resolve(), &front_) << "swapped";
+
+    ride_->HandsOff(&set_, -1.0f);
+    EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);
+    EXPECT_EQ(contact->limbs[0].release, 1);
+    EXPECT_FLOAT_EQ(contact->limbs[0].blendOut, 0.25f);
+}
+
+TEST_F(RideHandsTest, TheFrontRiderNeverTakesHoldOfItself) {
+    ride_->SwitchSeat(0, true, false);
+    EntityHandle::FromEntity(&carrier_.occupants[0], &rider_);
+    ride_->HandsOn(&set_, 0.1f, true, true, false);
+    EXPECT_EQ(ride_->contactHandles[2].Resolve(), nullptr);
+    EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);
+    EXPECT_FALSE(ride_->CanUseHands(true, true)) << "only a passenger uses its hands";
+}
+
+}  // namespace
