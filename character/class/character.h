@@ -2154,9 +2154,6 @@ public:
     virtual const WeaponRecord* GetWeaponRecord() const { return weaponKey != 0 ? &weaponRecord : nullptr; }
     // The engine's reaction at a point: the character keeps what it was asked last.
     static void PostPointReaction(Character* character, const Vec4& position, float value, GameTime duration);
-    // Slot 2's toggle from action flag bit 0 unless bits 0 and 1 are both set; then a random
-    // bit, or 0 for a calm character.
-    static void UpdateComponent2Toggle(Character* character);
     // The character-owned item timer: its due flag and the time until it is ready (seconds).
     struct ItemTimer {
         uint8_t due = 0;
