@@ -9,6 +9,7 @@
 #include "engine/data/cue_data.h"
 #include "engine/data/dependency_index.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
 
@@ -281,6 +282,41 @@ TEST_F(CueNamesTest, TheCueSetsOfAnEntitysNamedPartsComeAndGoWithItsParts) {
     NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
     EXPECT_EQ(handler_.cueSets.count, static_cast<uint32_t>(CueSetList::kCapacity)) << "a full list takes none";
     Entity::SetModelComponent(&entity, nullptr);
+}
+
+TEST_F(CueNamesTest, TheLimbDescriptorTakesVariantTextsAndLeavesSilencedKeysOut) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    constexpr uint64_t kSilenced = 0x049cef6ea060a1d2;
+    const NamedTextRecord wet{0x53, "wet", "wet_heavy", 0};
+    const NamedTextRecord hush{kSilenced, "hush", nullptr, NamedTextRecord::kLayeringFlag};
+    CueData::FileNamedText(&wet);
+    CueData::FileNamedText(&hush);
+    WorldEntity plain;
+    WorldEntity variant;
+    variant.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(0xf07b7be1af8da426));
+    ASSERT_NE(variant.typeRecord, nullptr);
+    LimbRecord limb{};
+    limb.entries[0] = {0x53, 0, 1.0f, 1.0f, 0};
+    const auto build = [&](const WorldEntity& entity) {
+        return BuildLimbCueDescriptor(&handler_, 0x100, 0, entity.GetHandle(), &limb, nullptr, 1);
+    };
+    EXPECT_EQ(build(plain).primaryName, H("watch_step_wet_soft"));
+    EXPECT_EQ(build(variant).primaryName, H("watch_step_wet_heavy_soft"));
+
+    // The silenced key as the third part: without the entity's value it silences the first part.
+    limb.entries[0] = {0x51, kSilenced, 1.0f, 1.0f, 0};
+    CueDescriptor d = build(plain);
+    EXPECT_EQ(d.primaryName, 0u);
+    EXPECT_EQ(d.thirdKey, kSilenced);
+    EntityKeyedValues values;
+    plain.keyedValues = &values;
+    EntityKeyedValues::Set(&values, 0x1b2118edc6218d00, 1);
+    d = build(plain);
+    EXPECT_EQ(d.primaryName, H("watch_step_grass_soft")) << "with it, only parts naming the key go";
+    EXPECT_EQ(d.thirdKey, 0u);
+    EXPECT_EQ(d.thirdName, 0u);
+    plain.keyedValues = nullptr;
 }
 
 }  // namespace
