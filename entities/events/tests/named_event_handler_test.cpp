@@ -273,11 +273,18 @@ TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
 // An actor that counts the cue notices it hears and answers the engine's cue question.
 class ListeningActor : public SecondaryActor {
 public:
-    void NotifyCuePlayed(int32_t) override { ++bodyNotices; }
-    void NotifyContactCuePlayed(int32_t) override { ++contactNotices; }
+    void NotifyCuePlayed(int32_t argument) override {
+        ++bodyNotices;
+        arguments |= argument;
+    }
+    void NotifyContactCuePlayed(int32_t argument) override {
+        ++contactNotices;
+        arguments |= argument;
+    }
     bool AcceptsCue() const override { return accepts; }
     int32_t bodyNotices = 0;
     int32_t contactNotices = 0;
+    int32_t arguments = 0;  // every notice is told 0
     bool accepts = true;
 };
 
@@ -375,6 +382,7 @@ TEST_F(NamedEventDispatchTest, EachCueTypePlaysItsBuiltNameAndTellsTheActor) {
         EXPECT_EQ(out, event_.lastCue);
     }
     BodyCueAcceptFlag = 0;
+    EXPECT_EQ(actor_.arguments, 0);
 }
 
 TEST_F(NamedEventDispatchTest, AnAssetEventPlaysTheAssetItselfAsTheCue) {
@@ -442,7 +450,13 @@ TEST_F(NamedEventDispatchTest, ALocationEventIsPostedAtTheEventsNamedPoint) {
     HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5150}});
     ASSERT_EQ(service->posted, before + 1);
     EXPECT_EQ(service->last.point.y, 2.0f);
+    EXPECT_EQ(service->last.direction, (Vec4{}));
+    EXPECT_EQ(service->last.strength, 1.0f);
+    EXPECT_EQ(service->last.kind, 0);
+    EXPECT_EQ(service->last.source, 0);
     EXPECT_EQ(service->last.radius, 10000);
+    EXPECT_EQ(service->last.group, 0);
+    EXPECT_EQ(service->last.flags, 1);
     HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5151}});
     EXPECT_EQ(service->last.point.y, 0.0f) << "a point the set lacks is the origin";
     HandleOnActor(0xb5d86053b45503a3, {});
@@ -569,11 +583,13 @@ TEST_F(NamedEventDispatchTest, ASlotCueTellsItsCueHowFastTheLimbMoves) {
     EntityValueTable* values = GetEntityValueTable();
     EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 7, 0.2f);
     EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 8, 0.6f);
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 2, 0.3f);
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 3, 0.9f);
     const struct {
         uint64_t joint;
         float amount;  // 0: no message
     } cases[] = {{0x083017c71debf63b, 0.2f}, {0x2950bb040960d515, 0.6f}, {0xfb596df31b48c290, 0.4f},
-                 {0x32e5af0ee7ca6d65, 0.0f}, {0x1234, 0.0f}};
+                 {0x32e5af0ee7ca6d65, 0.3f}, {0x78c11121f30a230b, 0.0f}, {0x1234, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.joint);
         received_.clear();
