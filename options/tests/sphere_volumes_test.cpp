@@ -95,6 +95,8 @@ TEST_F(SphereVolumesTest, ASegmentMeetsTheSphereGrownByAPositiveMargin) {
         float hitZ;
     } cases[] = {
         {"straight through", {0, 0, 0, 1}, {0, 0, 10, 1}, 0.0f, true, 4.0f},
+        {"straight through from farther off", {0, 0, 1, 1}, {0, 0, 10, 1}, 0.0f, true, 4.0f},
+        {"starting on the surface, heading away", {0, 0, 6, 1}, {0, 0, 10, 1}, 0.0f, true, 6.0f},
         {"stopping short", {0, 0, 0, 1}, {0, 0, 3.9f, 1}, 0.0f, false, 0},
         {"passing beside", {1.5f, 0, 0, 1}, {1.5f, 0, 10, 1}, 0.0f, false, 0},
         {"beside, within the margin",
@@ -179,7 +181,7 @@ class Polyline : public PointShape {
 public:
     explicit Polyline(std::vector<Vec4> points) : points_(std::move(points)) {}
     uint32_t GetPointCount() const override { return static_cast<uint32_t>(points_.size()); }
-    Vec4 GetPoint(uint32_t index) const override { return points_[index]; }
+    Vec4 GetPoint(uint32_t index) const override { return points_.at(index); }
 
 private:
     std::vector<Vec4> points_;
@@ -212,6 +214,10 @@ TEST_F(SphereVolumesTest, AShapeCountsAGrazeOnlyWhileItStillApproachesTheCentre)
         EXPECT_EQ(TestShapeAgainstVolumes(&shape, place, c.margin, &hit, &sphere), c.hit);
         if (c.hit) {
             EXPECT_FLOAT_EQ(sphere.z, 5.0f);
+        }
+        if (c.hit && c.points.size() == 1) {
+            EXPECT_FLOAT_EQ(hit.x, 0.0f) << "the placed point";
+            EXPECT_FLOAT_EQ(hit.z, 3.6f);
         }
     }
 }

@@ -319,4 +319,36 @@ TEST_F(CueNamesTest, TheLimbDescriptorTakesVariantTextsAndLeavesSilencedKeysOut)
     plain.keyedValues = nullptr;
 }
 
+TEST_F(CueNamesTest, HeldObjectAndKindNamesComeFromTheirOwnSlots) {
+    CueSet set = MakeSet(1, 0, "watch");
+    set.texts[static_cast<int32_t>(CueSetSlot::HeldObject1)] = "strap";
+    const CueSetKindTexts kinds{{"blade", nullptr, "staff"}};
+    set.kindTexts = &kinds;
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x63aad17d73451d24, 0, 0), H("arm_strap"));
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x0a8f12cc5f9a0c03, 0, 0), H("hand_default"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x8ad48bb52a811585, 0), H("blade"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x4a5cd0e9ab067079, 0), H("staff"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x1198526e0e9e1a02, 0), 0u) << "no text for the second kind";
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x1234, 0), 0u) << "not a kind";
+}
+
+TEST_F(CueNamesTest, ALimbEntryAtFullWeightNamesNoSecondSurface) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    LimbRecord limb{};
+    limb.entries[0] = {0x51, 0x77, 1.0f, 0.5f, 0};
+    const CueDescriptor d = BuildLimbCueDescriptor(&handler_, 0x100, 0, EntityHandle{}, &limb, nullptr, 1);
+    EXPECT_EQ(d.weight, 1.0f);
+    EXPECT_EQ(d.secondaryKey, 0u);
+    // A pair with one key lacking a named text is not split by layering.
+    LimbSurface first{};
+    LimbSurface second{};
+    limb.entries[0] = {0x52, 0x77, 1.0f, 1.0f, 0};
+    NormaliseLimbSurfaces(&limb, &first, &second);
+    EXPECT_EQ(first.keyA, 0x52u);
+    EXPECT_EQ(first.keyB, 0x77u);
+    EXPECT_EQ(second.keyA, 0u);
+}
+
 }  // namespace
