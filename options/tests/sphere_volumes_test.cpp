@@ -286,8 +286,12 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
 
     const ScriptCallRecord byRecord = ScriptHarness::Call(kAddByRecord, {at, 0x5104, Float(-1.0f), 0, Int(2)});
     EXPECT_EQ(byRecord.declaredCount, 5);
+    EXPECT_EQ(byRecord.result, 0u);
+    EXPECT_TRUE(byRecord.ReaderClosedProperly());
     EXPECT_EQ(byRecord.reports.size(), 1u) << "living with no entity";
     ASSERT_EQ(set_->count, 2u) << "added all the same";
+    EXPECT_EQ(set_->volumes[0].owner, 0u);
+    EXPECT_EQ(set_->volumes[1].owner, 0u) << "script volumes have no owner";
     EXPECT_FLOAT_EQ(set_->volumes[1].radius, 2.0f);
     EXPECT_EQ(set_->volumes[1].record, 0x5104u);
     SphereVolumeSet::Prune(set_);
@@ -295,6 +299,22 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
 
     EXPECT_EQ(ScriptHarness::Call(kAddByRadius, {0, Float(1.5f), Float(4.0f), 0, Int(9)}).result, 0u);
     EXPECT_EQ(set_->count, 1u) << "no object, no volume";
+    const ScriptCallRecord lasting = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(0.0f), 0, Int(0)});
+    EXPECT_TRUE(lasting.reports.empty()) << "no seconds is no error";
+    ASSERT_EQ(set_->count, 2u);
+    EXPECT_EQ(set_->volumes[1].expiry, NowOf(nullptr));
+    SphereVolumeSet::RemoveByOwner(set_, 0);
+
+    // A negative duration with an entity: the volume lives as long as the entity.
+    WorldEntity holder;
+    holder.scriptId = 0x5105;
+    const ScriptCallRecord living = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(-1.0f), 0x5105, Int(0)});
+    EXPECT_TRUE(living.reports.empty());
+    ASSERT_EQ(set_->count, 1u);
+    EXPECT_EQ(set_->volumes[0].expiry, kNeverTime);
+    EXPECT_EQ(set_->volumes[0].entity, holder.GetHandle());
+    SphereVolumeSet::RemoveByOwner(set_, 0);
+    SphereVolumeSet::Add(set_, Volume({3, 0, 0, 1.5f}), 0);
 
     EXPECT_EQ(ScriptHarness::Call(kStandsInVolume, {at, Float(0.0f)}).result, 1u);
     object.position = {5, 0, 0, 1};
