@@ -9,6 +9,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_ref.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
 #include "options/dependency_checks.h"
@@ -27,6 +28,9 @@ constexpr const char* kSlideText = "slide";
 // The last piece of a hand-surface cue: marks an entity that lacks a part its definition needs.
 constexpr const char* kMissingPartText = "bare";
 constexpr const char* kNoFourthText = "";
+constexpr uint64_t kSurfaceVariantType = 0xf07b7be1af8da426;
+constexpr uint64_t kSilencedKey = 0x049cef6ea060a1d2;
+constexpr uint64_t kSilencingValue = 0x1b2118edc6218d00;
 constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
 constexpr uint64_t kSlideThirdKey = 0xd3cacd4c82e5be70;
 
@@ -285,6 +289,38 @@ const char* SurfaceText(uint64_t key) {
     return record != nullptr && record->text != nullptr ? record->text : kDefaultText;
 }
 
+namespace {
+
+// The surface text a limb cue names a key with: the variant's own text for an entity of the
+// surface-variant class, else the key's text.
+const char* LimbSurfaceText(uint64_t key, const WorldEntity* entity) {
+    const NamedTextRecord* record = NamedTextRecord::Find(key);
+    const bool variant = entity != nullptr && IsOfClass(entity->typeRecord, TypeRegistry::Find(kSurfaceVariantType));
+    if (variant && record != nullptr && IsSet(record->variantText)) return record->variantText;
+    return SurfaceText(key);
+}
+
+// A silenced surface key leaves the parts of the descriptor it names out: the first part
+// and the third when the entity's silencing value is set, else the first part when the third
+// names it.
+void SilenceKey(CueDescriptor* descriptor, const WorldEntity* entity) {
+    const bool silencing = entity != nullptr && EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kSilencingValue);
+    const bool firstNamed = descriptor->primaryKey == kSilencedKey || descriptor->secondaryKey == kSilencedKey;
+    const bool thirdNamed = descriptor->thirdKey == kSilencedKey;
+    const bool clearFirst = silencing ? firstNamed : thirdNamed;
+    if (clearFirst) {
+        descriptor->primaryKey = descriptor->secondaryKey = 0;
+        descriptor->primaryName = descriptor->secondaryName = 0;
+        descriptor->weight = descriptor->valueA = descriptor->valueB = 0.0f;
+    }
+    if (silencing && thirdNamed) {
+        descriptor->thirdKey = descriptor->thirdName = 0;
+        descriptor->thirdValue = 0;
+    }
+}
+
+}  // namespace
+
 void NormaliseLimbSurfaces(const LimbRecord* record, LimbSurface* first, LimbSurface* second) {
     LimbSurface entries[2] = {record->entries[0], record->entries[1]};
     ResolveMixed(&entries[0]);
@@ -400,25 +436,27 @@ CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t 
     NormaliseLimbSurfaces(limb, &a, &b);
     if (NamedTextRecord::Find(a.keyA) == nullptr && extra != nullptr && IsSurfaceKeySet(extra->keyA))
         a = *extra;
+    const WorldEntity* owner = entity.Resolve();
     const bool handSurface = type == 0x36fc9bf87160c6a8 || type == 0xdeca48c078e9759d;
-    const char* fourth = handSurface && HasMissingDependency(entity.Resolve()) ? kMissingPartText : kNoFourthText;
+    const char* fourth = handSurface && HasMissingDependency(owner) ? kMissingPartText : kNoFourthText;
     CueDescriptor descriptor{};
     descriptor.primaryKey = a.keyA;
-    descriptor.primaryName = HashPieces(64, {prefix, asset, SurfaceText(a.keyA), second, fourth});
+    descriptor.primaryName = HashPieces(64, {prefix, asset, LimbSurfaceText(a.keyA, owner), second, fourth});
     descriptor.weight = 1.0f;
     if (a.keyB != 0 && a.weightA < 1.0f) {
         descriptor.weight = a.weightA;
         descriptor.secondaryKey = a.keyB;
         descriptor.secondaryName = NamedTextRecord::Find(a.keyB) != nullptr
-                                       ? HashPieces(64, {prefix, asset, SurfaceText(a.keyB), second, fourth})
+                                       ? HashPieces(64, {prefix, asset, LimbSurfaceText(a.keyB, owner), second, fourth})
                                        : 0;
     }
     descriptor.valueA = a.weightB;
     std::memcpy(&descriptor.valueB, &a.value, sizeof(float));
     if (IsSurfaceKeySet(b.keyA)) {
         descriptor.thirdKey = b.keyA;
-        descriptor.thirdName = HashPieces(64, {prefix, asset, SurfaceText(b.keyA), second});
+        descriptor.thirdName = HashPieces(64, {prefix, asset, LimbSurfaceText(b.keyA, owner), second});
         std::memcpy(&descriptor.thirdValue, &b.weightB, sizeof(uint32_t));
     }
+    SilenceKey(&descriptor, owner);
     return descriptor;
 }

@@ -95,6 +95,8 @@ TEST_F(SphereVolumesTest, ASegmentMeetsTheSphereGrownByAPositiveMargin) {
         float hitZ;
     } cases[] = {
         {"straight through", {0, 0, 0, 1}, {0, 0, 10, 1}, 0.0f, true, 4.0f},
+        {"straight through from farther off", {0, 0, 1, 1}, {0, 0, 10, 1}, 0.0f, true, 4.0f},
+        {"starting on the surface, heading away", {0, 0, 6, 1}, {0, 0, 10, 1}, 0.0f, true, 6.0f},
         {"stopping short", {0, 0, 0, 1}, {0, 0, 3.9f, 1}, 0.0f, false, 0},
         {"passing beside", {1.5f, 0, 0, 1}, {1.5f, 0, 10, 1}, 0.0f, false, 0},
         {"beside, within the margin",
@@ -179,7 +181,7 @@ class Polyline : public PointShape {
 public:
     explicit Polyline(std::vector<Vec4> points) : points_(std::move(points)) {}
     uint32_t GetPointCount() const override { return static_cast<uint32_t>(points_.size()); }
-    Vec4 GetPoint(uint32_t index) const override { return points_[index]; }
+    Vec4 GetPoint(uint32_t index) const override { return points_.at(index); }
 
 private:
     std::vector<Vec4> points_;
@@ -212,6 +214,10 @@ TEST_F(SphereVolumesTest, AShapeCountsAGrazeOnlyWhileItStillApproachesTheCentre)
         EXPECT_EQ(TestShapeAgainstVolumes(&shape, place, c.margin, &hit, &sphere), c.hit);
         if (c.hit) {
             EXPECT_FLOAT_EQ(sphere.z, 5.0f);
+        }
+        if (c.hit && c.points.size() == 1) {
+            EXPECT_FLOAT_EQ(hit.x, 0.0f) << "the placed point";
+            EXPECT_FLOAT_EQ(hit.z, 3.6f);
         }
     }
 }
@@ -280,8 +286,12 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
 
     const ScriptCallRecord byRecord = ScriptHarness::Call(kAddByRecord, {at, 0x5104, Float(-1.0f), 0, Int(2)});
     EXPECT_EQ(byRecord.declaredCount, 5);
+    EXPECT_EQ(byRecord.result, 0u);
+    EXPECT_TRUE(byRecord.ReaderClosedProperly());
     EXPECT_EQ(byRecord.reports.size(), 1u) << "living with no entity";
     ASSERT_EQ(set_->count, 2u) << "added all the same";
+    EXPECT_EQ(set_->volumes[0].owner, 0u);
+    EXPECT_EQ(set_->volumes[1].owner, 0u) << "script volumes have no owner";
     EXPECT_FLOAT_EQ(set_->volumes[1].radius, 2.0f);
     EXPECT_EQ(set_->volumes[1].record, 0x5104u);
     SphereVolumeSet::Prune(set_);
@@ -289,6 +299,22 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
 
     EXPECT_EQ(ScriptHarness::Call(kAddByRadius, {0, Float(1.5f), Float(4.0f), 0, Int(9)}).result, 0u);
     EXPECT_EQ(set_->count, 1u) << "no object, no volume";
+    const ScriptCallRecord lasting = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(0.0f), 0, Int(0)});
+    EXPECT_TRUE(lasting.reports.empty()) << "no seconds is no error";
+    ASSERT_EQ(set_->count, 2u);
+    EXPECT_EQ(set_->volumes[1].expiry, NowOf(nullptr));
+    SphereVolumeSet::RemoveByOwner(set_, 0);
+
+    // A negative duration with an entity: the volume lives as long as the entity.
+    WorldEntity holder;
+    holder.scriptId = 0x5105;
+    const ScriptCallRecord living = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(-1.0f), 0x5105, Int(0)});
+    EXPECT_TRUE(living.reports.empty());
+    ASSERT_EQ(set_->count, 1u);
+    EXPECT_EQ(set_->volumes[0].expiry, kNeverTime);
+    EXPECT_EQ(set_->volumes[0].entity, holder.GetHandle());
+    SphereVolumeSet::RemoveByOwner(set_, 0);
+    SphereVolumeSet::Add(set_, Volume({3, 0, 0, 1.5f}), 0);
 
     EXPECT_EQ(ScriptHarness::Call(kStandsInVolume, {at, Float(0.0f)}).result, 1u);
     object.position = {5, 0, 0, 1};

@@ -9,6 +9,7 @@
 #include "engine/data/cue_data.h"
 #include "engine/data/dependency_index.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
 
@@ -281,6 +282,73 @@ TEST_F(CueNamesTest, TheCueSetsOfAnEntitysNamedPartsComeAndGoWithItsParts) {
     NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
     EXPECT_EQ(handler_.cueSets.count, static_cast<uint32_t>(CueSetList::kCapacity)) << "a full list takes none";
     Entity::SetModelComponent(&entity, nullptr);
+}
+
+TEST_F(CueNamesTest, TheLimbDescriptorTakesVariantTextsAndLeavesSilencedKeysOut) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    constexpr uint64_t kSilenced = 0x049cef6ea060a1d2;
+    const NamedTextRecord wet{0x53, "wet", "wet_heavy", 0};
+    const NamedTextRecord hush{kSilenced, "hush", nullptr, NamedTextRecord::kLayeringFlag};
+    CueData::FileNamedText(&wet);
+    CueData::FileNamedText(&hush);
+    WorldEntity plain;
+    WorldEntity variant;
+    variant.typeRecord = TypeRegistry::RecordOf(TypeRegistry::Find(0xf07b7be1af8da426));
+    ASSERT_NE(variant.typeRecord, nullptr);
+    LimbRecord limb{};
+    limb.entries[0] = {0x53, 0, 1.0f, 1.0f, 0};
+    const auto build = [&](const WorldEntity& entity) {
+        return BuildLimbCueDescriptor(&handler_, 0x100, 0, entity.GetHandle(), &limb, nullptr, 1);
+    };
+    EXPECT_EQ(build(plain).primaryName, H("watch_step_wet_soft"));
+    EXPECT_EQ(build(variant).primaryName, H("watch_step_wet_heavy_soft"));
+
+    // The silenced key as the third part: without the entity's value it silences the first part.
+    limb.entries[0] = {0x51, kSilenced, 1.0f, 1.0f, 0};
+    CueDescriptor d = build(plain);
+    EXPECT_EQ(d.primaryName, 0u);
+    EXPECT_EQ(d.thirdKey, kSilenced);
+    EntityKeyedValues values;
+    plain.keyedValues = &values;
+    EntityKeyedValues::Set(&values, 0x1b2118edc6218d00, 1);
+    d = build(plain);
+    EXPECT_EQ(d.primaryName, H("watch_step_grass_soft")) << "with it, only parts naming the key go";
+    EXPECT_EQ(d.thirdKey, 0u);
+    EXPECT_EQ(d.thirdName, 0u);
+    plain.keyedValues = nullptr;
+}
+
+TEST_F(CueNamesTest, HeldObjectAndKindNamesComeFromTheirOwnSlots) {
+    CueSet set = MakeSet(1, 0, "watch");
+    set.texts[static_cast<int32_t>(CueSetSlot::HeldObject1)] = "strap";
+    const CueSetKindTexts kinds{{"blade", nullptr, "staff"}};
+    set.kindTexts = &kinds;
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x63aad17d73451d24, 0, 0), H("arm_strap"));
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x0a8f12cc5f9a0c03, 0, 0), H("hand_default"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x8ad48bb52a811585, 0), H("blade"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x4a5cd0e9ab067079, 0), H("staff"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x1198526e0e9e1a02, 0), 0u) << "no text for the second kind";
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x1234, 0), 0u) << "not a kind";
+}
+
+TEST_F(CueNamesTest, ALimbEntryAtFullWeightNamesNoSecondSurface) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    LimbRecord limb{};
+    limb.entries[0] = {0x51, 0x77, 1.0f, 0.5f, 0};
+    const CueDescriptor d = BuildLimbCueDescriptor(&handler_, 0x100, 0, EntityHandle{}, &limb, nullptr, 1);
+    EXPECT_EQ(d.weight, 1.0f);
+    EXPECT_EQ(d.secondaryKey, 0u);
+    // A pair with one key lacking a named text is not split by layering.
+    LimbSurface first{};
+    LimbSurface second{};
+    limb.entries[0] = {0x52, 0x77, 1.0f, 1.0f, 0};
+    NormaliseLimbSurfaces(&limb, &first, &second);
+    EXPECT_EQ(first.keyA, 0x52u);
+    EXPECT_EQ(first.keyB, 0x77u);
+    EXPECT_EQ(second.keyA, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
 #include "engine/effects/effect_system.h"
 #include "engine/world/entity_parts.h"
@@ -193,6 +194,44 @@ TEST_F(NamedEventEffectsTest, APlayableEventWithoutAnAttachedEffectSpawnsTheAppl
     app->defaultNameA = 0;
     EXPECT_EQ(Spawn({{kRange, 0}}).id, 0) << "no type to spawn";
     ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
+}
+
+TEST_F(NamedEventEffectsTest, EachOffsetParameterMovesItsOwnAxis) {
+    const uint64_t one = 0x3f800000, two = 0x40000000, three = 0x40400000;
+    Spawn({{0xcb7b3b3576905b9c, one}, {0xcb7b3c3576905d4f, two}, {0xcb7b3d3576905f02, three}});
+    EXPECT_EQ(event_.spawnSettings.offset, (Vec4{1, 2, 3, 2})) << "the fourth lane repeats y";
+}
+
+TEST_F(NamedEventEffectsTest, TheSourcesTurnComposesWithTheEventsAngles) {
+    constexpr uint64_t kNinety = 0x42b40000;
+    const Quat quarterAboutX{0.70710678f, 0, 0, 0.70710678f};
+    const Quat quarterAboutY{0, 0.70710678f, 0, 0.70710678f};
+    entity_.transform.rotation = quarterAboutX;
+    Spawn({{0x273bd246991febc0, kNinety}, {0x28baf1eb2086f808, kOne}});
+    for (const Vec4& v : {Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Vec4{0, 0, 1, 0}})
+        ExpectNear(Turned(Effect()->transform.rotation, v), Turned(quarterAboutX, Turned(quarterAboutY, v)));
+}
+
+// An actor that hears of the effects attached to it.
+class EffectAwareActor : public ActorEntity {
+public:
+    void OnEventEffect(int32_t argument) override { told += argument; }
+    int32_t told = 0;
+};
+
+TEST_F(NamedEventEffectsTest, OnlyAnActorOfTheAwareKindHearsOfItsAttachedEffect) {
+    EffectAwareActor actor;
+    list_ = EventParams{};
+    list_.name = kEffectType;
+    list_.parameters[list_.count++] = {0xc4bcadba8e631b86, kAsset};
+    list_.parameters[list_.count++] = {kAttached, kOne};
+    const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    const Vec4 position[2] = {Vec4{0, 0, 0, 1}, Vec4{0, 0, 0, 1}};
+    EntityHandle out;
+    NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+    ASSERT_NE(Effect(), nullptr);
+    EXPECT_EQ(actor.told, 0) << "a plain actor is not of the kind";
 }
 
 }  // namespace

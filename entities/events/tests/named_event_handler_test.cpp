@@ -118,6 +118,7 @@ TEST_F(NamedEventHandlerTest, FilteredEventsDoNothing) {
     cues_.initCount = 0;  // not ready
     EXPECT_EQ(Handle(kEventSlotCue, {{kAssetParameter, 0x200}}).id, 0);
     EXPECT_EQ(Played(), 0u);
+    EXPECT_EQ(cues_.cues.refused, 0u) << "a service that is not ready is not asked";
 }
 
 TEST_F(NamedEventHandlerTest, TheThrottleHoldsARepeatUntilItsTimeHasPassed) {
@@ -273,11 +274,18 @@ TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
 // An actor that counts the cue notices it hears and answers the engine's cue question.
 class ListeningActor : public SecondaryActor {
 public:
-    void NotifyCuePlayed(int32_t) override { ++bodyNotices; }
-    void NotifyContactCuePlayed(int32_t) override { ++contactNotices; }
+    void NotifyCuePlayed(int32_t argument) override {
+        ++bodyNotices;
+        arguments |= argument;
+    }
+    void NotifyContactCuePlayed(int32_t argument) override {
+        ++contactNotices;
+        arguments |= argument;
+    }
     bool AcceptsCue() const override { return accepts; }
     int32_t bodyNotices = 0;
     int32_t contactNotices = 0;
+    int32_t arguments = 0;  // every notice is told 0
     bool accepts = true;
 };
 
@@ -375,11 +383,13 @@ TEST_F(NamedEventDispatchTest, EachCueTypePlaysItsBuiltNameAndTellsTheActor) {
         EXPECT_EQ(out, event_.lastCue);
     }
     BodyCueAcceptFlag = 0;
+    EXPECT_EQ(actor_.arguments, 0);
 }
 
 TEST_F(NamedEventDispatchTest, AnAssetEventPlaysTheAssetItselfAsTheCue) {
     EXPECT_NE(HandleOnActor(0xe46e61567f7193fe, {{kAssetParameter, 0x4242}}).id, 0);
     EXPECT_EQ(Last().name, 0x4242u);
+    EXPECT_EQ(Last().flags, 0u);
     EXPECT_EQ(actor_.bodyNotices, 1);
     cues_.initCount = 0;  // the notice comes on every path
     EXPECT_EQ(HandleOnActor(0x650006b2df6ba786, {{kAssetParameter, 0x4242}}).id, 0);
@@ -409,9 +419,9 @@ TEST_F(NamedEventDispatchTest, ABodyCueGoesOnlyToAnActorThatTakesIt) {
 // A handler family whose cue names come from its own resolver.
 class ResolvingHandler : public NamedEventHandler {
 public:
-    uint64_t* ResolveCueName(uint64_t* out, WorldEntity*, uint64_t key, uint64_t thirdKey, int32_t,
-                             uint32_t) override {
-        *out = key == 0x77 ? thirdKey + 1 : 0;
+    uint64_t* ResolveCueName(uint64_t* out, WorldEntity*, uint64_t key, uint64_t thirdKey, int32_t zero,
+                             uint32_t flags) override {
+        *out = key == 0x77 && zero == 0 && flags == 0x100 ? thirdKey + 1 : 0;
         return out;
     }
 };
@@ -442,7 +452,13 @@ TEST_F(NamedEventDispatchTest, ALocationEventIsPostedAtTheEventsNamedPoint) {
     HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5150}});
     ASSERT_EQ(service->posted, before + 1);
     EXPECT_EQ(service->last.point.y, 2.0f);
+    EXPECT_EQ(service->last.direction, (Vec4{}));
+    EXPECT_EQ(service->last.strength, 1.0f);
+    EXPECT_EQ(service->last.kind, 0);
+    EXPECT_EQ(service->last.source, 0);
     EXPECT_EQ(service->last.radius, 10000);
+    EXPECT_EQ(service->last.group, 0);
+    EXPECT_EQ(service->last.flags, 1);
     HandleOnActor(0xb5d86053b45503a3, {{0xb138739a1af3a044, 0x5151}});
     EXPECT_EQ(service->last.point.y, 0.0f) << "a point the set lacks is the origin";
     HandleOnActor(0xb5d86053b45503a3, {});
@@ -495,6 +511,10 @@ TEST_F(NamedEventHandlerTest, AValueTheEntitysTreeDoesNotAllowEndsTheEvent) {
     StartupDataService loader;
     StartupDataService::Construct(&loader);
     StartupDataService::SetKeyHash(&loader, &TreeKey);
+    const std::string single = R"({"allowed": "calm"})";
+    const StartupDataLoadParams one = {nullptr, "tree.json", single.data(), single.size(), 256, 8, {}, false};
+    StartupData* oneValue = StartupDataService::Load(&loader, one);
+    ASSERT_NE(oneValue, nullptr);
     const std::string text = R"({"allowed": ["calm", 7]})";
     const StartupDataLoadParams params = {nullptr, "tree.json", text.data(), text.size(), 256, 8, {}, false};
     StartupData* data = StartupDataService::Load(&loader, params);
@@ -525,6 +545,12 @@ TEST_F(NamedEventHandlerTest, AValueTheEntitysTreeDoesNotAllowEndsTheEvent) {
         EXPECT_EQ(Played(), before + (c.plays ? 1 : 0));
         EXPECT_EQ(EventHasDisallowedValue(nullptr, &event_), !c.plays);
     }
+    properties.tree = &oneValue->root;  // one allowed value, not a list
+    Handle(kEventSlotCue, {{kValue, HashName64("calm")}}, 0, key++);
+    EXPECT_FALSE(EventHasDisallowedValue(nullptr, &event_));
+    Handle(kEventSlotCue, {{kValue, 7}}, 0, key++);
+    EXPECT_TRUE(EventHasDisallowedValue(nullptr, &event_));
+    StartupDataService::Release(oneValue);
     properties.tree = nullptr;
     EXPECT_FALSE(EventHasDisallowedValue(nullptr, &event_)) << "no tree, nothing disallowed";
     Entity::SetPropertyComponent(&entity_, nullptr);
@@ -569,11 +595,13 @@ TEST_F(NamedEventDispatchTest, ASlotCueTellsItsCueHowFastTheLimbMoves) {
     EntityValueTable* values = GetEntityValueTable();
     EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 7, 0.2f);
     EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 8, 0.6f);
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 2, 0.3f);
+    EntityValueTable::Set(values, actor_.GetHandle(), kLimbAmounts, 3, 0.9f);
     const struct {
         uint64_t joint;
         float amount;  // 0: no message
     } cases[] = {{0x083017c71debf63b, 0.2f}, {0x2950bb040960d515, 0.6f}, {0xfb596df31b48c290, 0.4f},
-                 {0x32e5af0ee7ca6d65, 0.0f}, {0x1234, 0.0f}};
+                 {0x32e5af0ee7ca6d65, 0.3f}, {0x78c11121f30a230b, 0.0f}, {0x1234, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.joint);
         received_.clear();
@@ -588,6 +616,25 @@ TEST_F(NamedEventDispatchTest, ASlotCueTellsItsCueHowFastTheLimbMoves) {
         EXPECT_FLOAT_EQ(received_[0].second.GetFloat(), c.amount);
     }
     EntityValueTable::Reset(values);
+}
+
+TEST_F(NamedEventDispatchTest, AForwardedEffectEventGoesOutOnlyWhenPlayable) {
+    Listen(kForwardedEventMessage);
+    WorldEntity member;
+    WorldGroups::Join(WorldGroup::Entities, &member);
+    HandleOnActor(0x53507c26f8f4b8b9, {});
+    EXPECT_TRUE(received_.empty()) << "not playable";
+    HandleOnActor(0x53507c26f8f4b8b9, {{0x9fb7d47569c6ccc6, 0}});  // a range makes it playable
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(event_.type, 0xc0d9313c7f55b23eu);
+}
+
+TEST_F(NamedEventDispatchTest, ALowerLegContactFallsBackOnItsExtraSurface) {
+    const NamedTextRecord grass{0x700, "grass", nullptr, 0};
+    CueData::FileNamedText(&grass);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {0x52e7fc8056bc65d7, 0x1932141f23d602f1}},
+                  [](NamedEvent* e) { e->extras[1] = {0x700, 0, 1.0f, 1.0f, 0}; });
+    EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft")) << "class 3 takes the second extra";
 }
 
 }  // namespace

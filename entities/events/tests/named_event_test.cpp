@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "engine/core/assert.h"
@@ -114,6 +115,29 @@ TEST(NamedEvent, TheLastPresentKeyOfEachGroupWins) {
     EXPECT_EQ(some.keyA, 1u);
     EXPECT_EQ(some.keyB, 0u);
     EXPECT_EQ(some.thirdKey, 7u);
+}
+
+TEST(NamedEvent, EachKeyParameterLandsInItsOwnField) {
+    const struct {
+        uint64_t parameter;
+        uint64_t NamedEvent::*field;
+    } keys[] = {
+        {0x52e7fc8056bc65d7, &NamedEvent::jointName}, {0xb138739a1af3a044, &NamedEvent::pointName},
+        {0xc4bcadba8e631b86, &NamedEvent::assetKey},  {0x8b72e07b55c3ac0, &NamedEvent::assetKey2},
+        {0x952ccaa5110776a1, &NamedEvent::extraKey1}, {0x8b73007b55c3e26, &NamedEvent::extraKey2},
+        {0x9ce4ded6e1907a16, &NamedEvent::extraKey3}, {0x9455e629b2a42c7d, &NamedEvent::extraKey4},
+    };
+    EventParams list;
+    list.name = kPlainType;
+    for (uint64_t i = 0; i < std::size(keys); ++i) list.parameters[list.count++] = {keys[i].parameter, 0x100 + i};
+    list.parameters[list.count++] = {0xbaeaf3c5f461609e, FloatBits(1.0f)};
+    list.parameters[list.count++] = {0xeec6d243fd33e028, FloatBits(2.0f)};
+    const NamedEvent event = Unpack(list);
+    for (uint64_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(event.*keys[i].field, 0x100 + i) << i;
+    EXPECT_EQ(event.flagB, 1);
+    EXPECT_EQ(event.flagC, 1);
+    EXPECT_EQ(event.flagD, 0);
+    EXPECT_EQ(event.replicationId, nullptr) << "no entity, no property component";
 }
 
 class NamedEventEntityTest : public ::testing::Test {
