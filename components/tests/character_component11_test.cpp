@@ -69,6 +69,8 @@ TEST(SupportComponent, TheClassificationReadsTheContactThenTheSpeed) {
         {"free, speed decides, slow", true, 0, 0, 0, 2, 1.0f, 1, 4},
         {"free, speed decides, fast", true, 0, 0, 0, 2, 1.0f, 3, 8},
         {"free, value too small", true, 0, 0, 0, 2, 0.1f, 3, 1},
+        {"free, value at the limit", true, 0, 0, 0, 2, C11::kSupportMinValue, 3, 1},
+        {"free, only bit 0 of flags A", true, 0, 0, 0, 1, 1.0f, 3, 1},
         {"preferring support, fast", true, 0, 0, 1, 0, 0, 3, 8},
     };
     for (const Case& test : cases) {
@@ -86,6 +88,24 @@ TEST(SupportComponent, TheClassificationReadsTheContactThenTheSpeed) {
     c->support.contact = &contact;
     EXPECT_EQ(C11::Classify(c), 1);
     delete c;
+}
+
+TEST(SupportComponent, TheOwnerMovesOnlyWithAContactAndAForwardSpeed) {
+    ScopedAssertThrow assertThrow;
+    MovingCharacter owner;
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&owner, &animation);
+    C11* c = C11::Create(&owner);
+    SupportContact contact;
+    contact.stateWord = SupportContact::kTouching;
+    animation.motion.speed = 1.0f;
+    EXPECT_FALSE(C11::IsMoving(c)) << "no contact";
+    c->support.contact = &contact;
+    EXPECT_TRUE(C11::IsMoving(c));
+    animation.motion.speed = 0.0f;
+    EXPECT_FALSE(C11::IsMoving(c)) << "standing";
+    delete c;
+    Entity::ForgetState(&owner);
 }
 
 TEST(SupportComponent, TheWeightCallbackReadsTheTablesSupportComponent) {

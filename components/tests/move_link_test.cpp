@@ -188,6 +188,8 @@ TEST_F(MoveLinkTest, TheSpeedIsCappedAtTheRoutesNextCornerOnly) {
     EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 0.3f, query), 0.3f) << "never raised";
     query.answer = 0.01f;
     EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), kMinSpeedScale);
+    query.answer = 0.0f;  // a stop at the corner is an answer too
+    EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), kMinSpeedScale);
     query.answer = -1.0f;
     EXPECT_FLOAT_EQ(MoveLink::LimitSpeedAtCorner(&link, 1.0f, query), 1.0f);
 }
