@@ -277,6 +277,10 @@ TEST_F(ActionComponentsTest, Slot22ReportsItsVariantActionAndRunsTheLayerBesideI
     EXPECT_TRUE(CharacterComponent22::LayerRunning(c));
     CharacterComponent22::Update(c);
     EXPECT_EQ(c->runFlags, CharacterComponent22::kMainRunning | CharacterComponent22::kLayerRunning);
+    // The frame's work updates the layer player too.
+    const uint32_t layerUpdates = c->layerPlayer.updates;
+    c->FrameWork();
+    EXPECT_EQ(c->layerPlayer.updates, layerUpdates + 1);
     CharacterComponent22::StopAll(c);
     EXPECT_FALSE(CharacterComponent22::IsPlaying(c));
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&c->layerPlayer));
@@ -312,6 +316,9 @@ TEST_F(ActionComponentsTest, Slot22MapsItsVariantActionThroughTheGraphAssetToIts
 
 TEST_F(ActionComponentsTest, Slot22StartsItsRandomActionAtARandomPointOutOfAnyMotionMode) {
     CharacterComponent22* c = CharacterComponent22::Create(&owner);
+    Entity::SetMotionMode(&owner, 1, -1);
+    CharacterComponent22::PlayRandomStart(c);
+    EXPECT_EQ(Entity::GetMotionMode(&owner), 0) << "from mode 1";
     Entity::SetMotionMode(&owner, 2, -1);
     animation.graph.blocked = 1;
     SeedRandom(5);

@@ -108,6 +108,15 @@ TEST_F(StrideTest, TheRateStaysInItsModesBoundsAndApproachesItsTargetWithoutOver
     }
 }
 
+TEST_F(StrideTest, AnOwnerAtExactlyHalfAUnitASecondStillMatchesItsStride) {
+    character->velocity = {0, 0, kHalfUnit, 0};
+    C0::UpdateStrideMatch(component);
+    EXPECT_EQ(component->stride.rateValid, 1);
+    character->velocity = {0, 0, kHalfUnit * 0.99f, 0};
+    C0::UpdateStrideMatch(component);
+    EXPECT_EQ(component->stride.rateValid, 0);
+}
+
 TEST_F(StrideTest, ASmoothedRateNeverPassesItsTarget) {
     component->stride.playRate = kRateMax;  // far above any target near rate one
     float last = component->stride.playRate;
