@@ -13,6 +13,7 @@
 #include "engine/core/services.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
+#include "options/volume_set.h"
 #include "world/world_entity_manager.h"
 #include "engine/world/messages.h"
 
@@ -289,6 +290,63 @@ TEST_F(SequenceTest, EachStepAnnouncesAndReportsItselfAndCarriesItsEventArgument
     C4::Stop(component);
     EXPECT_EQ(component->reportedKind, 4);
     UnregisterNamedMessageListener(kStepMessage, &CountStepMessage, nullptr);
+}
+
+TEST_F(SequenceTest, AVolumeOnTheWayRulesOutTheEntriesThatMustKeepClearOfIt) {
+    MoveSequenceEntry checked;
+    checked.clips = &one;
+    checked.clearanceByte = 0;  // its clips' sweep is tested
+    MoveSequenceEntry trusted = checked;
+    trusted.clearanceByte = 1;
+    const uint64_t missingKey = 0xdead;
+    const MoveSequenceClipList missing{1, &missingKey};
+    MoveSequenceEntry unresolved = trusted;
+    unresolved.clips = &missing;
+    UseEntries({checked, trusted, unresolved});
+    VolumeSet* volumes = VolumeSet::Global();
+    const int32_t saved = volumes->count;
+    ASSERT_TRUE(VolumeSet::Add(volumes, VolumeSphere{Vec4{0, 0, 0, 1}, 0.2f}));  // where the owner stands
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), (std::vector<int32_t>{1})) << "a clip that does not resolve is no candidate";
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), (std::vector<int32_t>{0, 1}));
+    volumes->count = saved;
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), (std::vector<int32_t>{0, 1}));
+
+    // The free path to the target: a volume 1.5 along it blocks unless the travel before it is
+    // long enough; entries that keep their own clearance are not asked.
+    ASSERT_TRUE(VolumeSet::Add(volumes, VolumeSphere{Vec4{0, 0, 1.5f, 1}, 0.2f}));
+    const uint16_t freePath = C4::kFreePath | C4::kSkipClearance;
+    const struct {
+        float minTravel;
+        std::vector<int32_t> expected;
+    } cases[] = {{-1.0f, {1}}, {2.0f, {1}}, {1.0f, {0, 1}}};
+    for (const auto& k : cases) {
+        component->minTravel = k.minTravel;
+        EXPECT_EQ(Choosable({0, 0, 3, 1}, freePath), k.expected) << "min travel " << k.minTravel;
+    }
+    component->minTravel = -1.0f;
+    // Behind the owner, an entry that comes only by the rear fallback never takes the free path.
+    MoveSequenceEntry side = checked;
+    side.directionFlags = 4;
+    UseEntries({side});
+    volumes->count = saved;
+    EXPECT_EQ(Choosable({0, 0, -3, 1}, C4::kRearFallback | C4::kSkipClearance), (std::vector<int32_t>{0}));
+    EXPECT_TRUE(Choosable({0, 0, -3, 1}, C4::kRearFallback | freePath).empty());
+}
+
+TEST_F(SequenceTest, EachStartLetsEventAFireAgain) {
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 0.2f;
+    entry.eventATime = 0.0f;
+    UseEntries({entry});
+    for (uint32_t started = 1; started <= 2; ++started) {
+        ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+        for (int32_t frame = 0; frame < 4; ++frame) C4::Update(component);
+        EXPECT_EQ(component->eventsA, started);
+    }
+    component->entity = nullptr;
+    EXPECT_FALSE(C4::ChooseSequence(component)) << "no owner";
+    component->entity = &character;
 }
 
 TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {
