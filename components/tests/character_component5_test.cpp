@@ -230,7 +230,9 @@ TEST_F(HeldItemTest, ThePosePlaysOnlyInAnItemPoseStateAndOnlyForAKeyOfItsOwn) {
         C5::UpdatePose(component);
         EXPECT_EQ(AnimActionPlayer::IsPlaying(&component->posePlayer), k.plays) << k.what;
         EXPECT_FLOAT_EQ(pose->value, k.plays ? C5::kParamFullValue : 0.0f) << k.what;
-        if (k.plays) EXPECT_EQ(component->posePlayer.action, k.poseKey);
+        if (k.plays) {
+            EXPECT_EQ(component->posePlayer.action, k.poseKey);
+        }
     }
     animation.graph.activeState = nullptr;
 }
