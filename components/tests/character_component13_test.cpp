@@ -218,8 +218,10 @@ TEST_F(UseTest, EveryWayBackToIdleForgetsThePath) {
     const Way ways[] = {&C13::Finish, &C13::Cancel, &C13::Reset};
     for (Way way : ways) {
         GraphInEnterAction();
+        component->path.count = 5;  // left from an earlier use
         C13::Start(component, &object, Request(C13::kSideABit));
         ASSERT_EQ(State(), C13::kEnteringId);
+        EXPECT_EQ(component->path.count, 0) << "each use plans its own path";
         EXPECT_EQ(animation.graph.requestMode, 2) << "the enter action starts in mode 2";
         component->path.count = 3;
         way(component);
@@ -243,6 +245,46 @@ TEST_F(UseTest, AReactionResetsTheLayersAndAnnouncesItsClip) {
         EXPECT_EQ(animation.graph.layerClears, clears + 1);
         EXPECT_EQ(animation.preparedSet, clip);
         EXPECT_EQ(animation.preparedFlag, 0);
+    }
+}
+
+TEST_F(UseTest, TheUseLoopPlaysInModeTwoAndWithoutAClipListTheUseFinishes) {
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    enterNode.normalisedTime = 0.95f;
+    C13::Tick(component);
+    ASSERT_EQ(State(), C13::kActiveId);
+    EXPECT_EQ(animation.graph.requestMode, 2);
+    C13::Finish(component);
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
+    EXPECT_EQ(report.action, 0u) << "the finish posts the current action as none";
+    EXPECT_EQ(report.playerId, component->actionPlayer.id);
+
+    entry.secondListKey = 0x5e;  // names no list
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    enterNode.normalisedTime = 0.95f;
+    C13::Tick(component);
+    EXPECT_EQ(State(), C13::kIdleId);
+}
+
+TEST_F(UseTest, AReactionFromAListResetsTheLayersAndWithoutATableTheModeKeysAreZero) {
+    UseClipList reactions{records, 1};
+    animation.graph.blocked = 1;
+    const uint32_t clears = animation.graph.layerClears;
+    ASSERT_TRUE(C13::ReactFromList(component, &reactions));
+    EXPECT_EQ(animation.graph.layerClears, clears + 1);
+    EXPECT_EQ(animation.preparedSet, records[0].clipKey);
+    EXPECT_FALSE(C13::ReactFromList(component, nullptr));
+
+    UseEntry none{};
+    NameRegistry::RegisterInGroup(C13::kUseGroup, 0, &none);
+    component->useTableKey = 0x999;  // no such table
+    for (int32_t mode : {1, 2}) {
+        object.mode = mode;
+        EXPECT_EQ(C13::GetUseEntry(component, &object, true), &none) << mode;
+        EXPECT_EQ(C13::GetUseEntry(component, &object, false), &none) << mode;
     }
 }
 

@@ -230,7 +230,9 @@ TEST_F(HeldItemTest, ThePosePlaysOnlyInAnItemPoseStateAndOnlyForAKeyOfItsOwn) {
         C5::UpdatePose(component);
         EXPECT_EQ(AnimActionPlayer::IsPlaying(&component->posePlayer), k.plays) << k.what;
         EXPECT_FLOAT_EQ(pose->value, k.plays ? C5::kParamFullValue : 0.0f) << k.what;
-        if (k.plays) EXPECT_EQ(component->posePlayer.action, k.poseKey);
+        if (k.plays) {
+            EXPECT_EQ(component->posePlayer.action, k.poseKey);
+        }
     }
     animation.graph.activeState = nullptr;
 }
@@ -277,6 +279,40 @@ TEST_F(HeldItemTest, BusyWhileAGesturePlaysOrTheOwnerIsBusy) {
     component->entity = &owner;
     C5::SetFlag(component);
     EXPECT_EQ(component->flagSet, 1);
+}
+
+TEST_F(HeldItemTest, ItemEventsMoveTheRequestWordOnlyFromTheStatesTheyAnswer) {
+    enum Event { kA, kB, kVector, kSecondVector };
+    const struct {
+        int32_t from;
+        Event event;
+        int32_t to;
+    } cases[] = {
+        {2, kA, 8},   {0, kA, 0},   {5, kB, 7},           {16, kB, 7},          {2, kB, 2},
+        {6, kB, 6},   {5, kVector, 9}, {16, kSecondVector, 10}, {2, kVector, 2}, {6, kSecondVector, 6},
+    };
+    for (const auto& k : cases) {
+        component->requestState = k.from;
+        switch (k.event) {
+            case kA: C5::OnItemEventA(component); break;
+            case kB: C5::OnItemEventB(component); break;
+            case kVector: C5::OnItemEventVector(component, false, {}); break;
+            case kSecondVector: C5::OnItemEventVector(component, true, {}); break;
+        }
+        EXPECT_EQ(component->requestState, k.to) << "from " << k.from << " event " << k.event;
+    }
+}
+
+TEST_F(HeldItemTest, AHeldItemIsLetGoOnceWhenDroppedAndANewItemStartsWithoutAState) {
+    Character item;
+    component->stateKey = 0x55;
+    C5::SetHeldItem(component, &item, 0x77);
+    EXPECT_EQ(component->stateKey, 0u);
+    const uint32_t releases = component->releases;
+    C5::DropItems(component, false, true);
+    EXPECT_EQ(component->releases, releases + 1);
+    C5::DropItems(component, false, true);
+    EXPECT_EQ(component->releases, releases + 1) << "nothing left to let go";
 }
 
 }  // namespace

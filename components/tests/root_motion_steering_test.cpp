@@ -55,9 +55,10 @@ TEST_F(RootMotionTest, TheRootMotionTurnsTowardsTheHeadingAboutTheInputPosition)
     Transform from = in;
     from.position = in.position + shift;
     Transform turned = out;
-    turned.position = out.position + shift;
+    turned.position = out.position + shift + Vec4{0.0f, 0.5f, 0.0f, 0.0f};  // and a step up
     ASSERT_TRUE(RootMotion::Adjust(character, &node, from, &turned));
     EXPECT_NEAR(turned.position.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(turned.position.y, 0.5f, 1e-4f) << "a turn about the up axis keeps the height";
     EXPECT_NEAR(turned.position.z, 3.0f, 1e-4f);
     EXPECT_NEAR(ForwardAxis(turned.rotation).x, 1.0f, 1e-4f);
     WorldEntity stranger;
