@@ -10,12 +10,12 @@ Vec4 At(float x, float z) {
     return Vec4{x, 0.0f, z, 1.0f};
 }
 
-// Three active members at (0, 0), (4, 0) and (0, 2), and an inactive one far off whose values
+// Three active members at (1, 1), (5, 1) and (1, 3), and an inactive one far off whose values
 // would show if it were counted.
 class HerdTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Vec4 places[] = {At(0.0f, 0.0f), At(4.0f, 0.0f), At(0.0f, 2.0f), At(100.0f, 100.0f)};
+        const Vec4 places[] = {At(1.0f, 1.0f), At(5.0f, 1.0f), At(1.0f, 3.0f), At(100.0f, 100.0f)};
         const Vec4 velocities[] = {
             {2.0f, 0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.0f, 0.0f}, {50.0f, 0.0f, 50.0f, 0.0f}};
         for (int32_t i = 0; i < 4; ++i) {
@@ -36,7 +36,7 @@ protected:
 TEST_F(HerdTest, TheSteeringTermsSumOverTheOtherActiveMembersOnly) {
     const Vec4 weights{3.0f, 5.0f, 7.0f, 0.0f};
     const float root5 = std::sqrt(5.0f);
-    // Towards the others' centre (2, 1), at weight 3.
+    // Towards the others' centre, (2, 1) from the member, at weight 3.
     const Vec4 a = HerdMemberRecord::SteerTermA(&records_[0], Vec4{}, weights);
     EXPECT_NEAR(a.x, 3.0f * 2.0f / root5, 1e-5f);
     EXPECT_NEAR(a.z, 3.0f * 1.0f / root5, 1e-5f);
@@ -110,6 +110,7 @@ TEST(SweepSphereTest, GivesTheDistanceToTheFirstContactWithinTheLength) {
         {At(5.0f, 0.0f), 3.9f, -1.0f},    // beyond the length
         {At(-5.0f, 0.0f), 10.0f, -1.0f},  // behind
         {At(5.0f, 1.5f), 10.0f, -1.0f},   // passed by
+        {At(5.0f, 1.0f), 10.0f, 5.0f},    // grazed
         {At(0.5f, 0.0f), 10.0f, 0.0f},    // the start lies inside
     };
     for (const Case& k : cases)
