@@ -123,6 +123,9 @@ TEST_F(Module60Test, OnlyAnActiveHerdRecordActivatesAndGrazingStartsByFollowingT
     ASSERT_NE(steer, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
     EXPECT_NE(animal_.engagementFlags & 0x80, 0);
+    clock_.now += GameTime{2} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->GetGrazeSubState(), Module::kFollowHerd) << "2 s into a follow of 3 s";
     records_[0].active = 0;
     EXPECT_FALSE(Tick()) << "an inactive record ends the polls";
 }
@@ -343,6 +346,8 @@ TEST_F(Module60Test, AHerdHoldingTheMemberSendsItAlongTheRoute) {
     EXPECT_TRUE(module_->InState(Module::kRouteState))
         << "a herd holding the member sends it along the route";
     EXPECT_TRUE(Tick());
+    records_[0].active = 0;
+    EXPECT_FALSE(Tick()) << "an inactive record ends the route too";
 }
 
 TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
@@ -360,6 +365,7 @@ TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
     ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
     EXPECT_EQ(walk->params.destination.position.x, 60.0f);
     EXPECT_EQ(walk->params.settings.engineKey, Module::kGaitKey);
+    EXPECT_EQ(walk->params.settings.moveMode, 0) << "code 1 walks in gait 0";
 
     walk->params.settings.engineKey = 0;  // another move set took over
     walk->changed = 0;
