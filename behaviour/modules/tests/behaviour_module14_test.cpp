@@ -202,9 +202,11 @@ TEST_F(Module14Test, ARecentVetoAlwaysHoldsAndOtherwiseTheFirstRandomBitDecides)
     }
     Self().vetoStamp = clock_.now - (GameTime{600} << 32);
     Self().idle = false;
+    Self().armedState = 0;
     module_->Activate(&Self(), 0, 0);
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(module_->InState(Module::kFireState)) << "busy with a weak record: straight to firing";
+    EXPECT_EQ(Self().armedState, 1) << "activation arms the character";
     StateRunner::Stop(&module_->runner);
 }
 

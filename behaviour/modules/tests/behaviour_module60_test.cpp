@@ -123,6 +123,9 @@ TEST_F(Module60Test, OnlyAnActiveHerdRecordActivatesAndGrazingStartsByFollowingT
     ASSERT_NE(steer, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
     EXPECT_NE(animal_.engagementFlags & 0x80, 0);
+    clock_.now += GameTime{2} << 32;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->GetGrazeSubState(), Module::kFollowHerd) << "2 s into a follow of 3 s";
     records_[0].active = 0;
     EXPECT_FALSE(Tick()) << "an inactive record ends the polls";
 }
@@ -313,6 +316,7 @@ TEST_F(Module60Test, TheFanProbesOnlyItsFirstDirectionAtCountZeroAndNoneWhenNega
     route_.fields[0] = 1.0f;
     EXPECT_EQ(module_->SearchFreeDirection(east, true, &out), Module::kFree);
     const float first = out.z;
+    EXPECT_FLOAT_EQ(first, -1.0f) << "the coin tries the positive turn first";
     EXPECT_EQ(module_->SearchFreeDirection(east, false, &out), Module::kFree);
     EXPECT_FLOAT_EQ(out.z, -first);
     // Block one side: whichever comes first, the free one is chosen.
@@ -342,6 +346,8 @@ TEST_F(Module60Test, AHerdHoldingTheMemberSendsItAlongTheRoute) {
     EXPECT_TRUE(module_->InState(Module::kRouteState))
         << "a herd holding the member sends it along the route";
     EXPECT_TRUE(Tick());
+    records_[0].active = 0;
+    EXPECT_FALSE(Tick()) << "an inactive record ends the route too";
 }
 
 TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
@@ -359,6 +365,7 @@ TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
     ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
     EXPECT_EQ(walk->params.destination.position.x, 60.0f);
     EXPECT_EQ(walk->params.settings.engineKey, Module::kGaitKey);
+    EXPECT_EQ(walk->params.settings.moveMode, 0) << "code 1 walks in gait 0";
 
     walk->params.settings.engineKey = 0;  // another move set took over
     walk->changed = 0;
@@ -392,6 +399,112 @@ TEST_F(Module60Test, AHeldMemberWithoutARouteObjectSteersAlongItsProbeDirectionI
     ASSERT_TRUE(Tick());
     EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), steer) << "the running task is kept";
     EXPECT_EQ(steer->changed, 1) << "gait 1 asks it to repath";
+}
+
+TEST_F(Module60Test, AHeldMemberArrivesWithinItsRadiusAfterASuccessfulWalkOrOnceItsTimeIsUp) {
+    std::vector<uint64_t> heard;
+    RegisterNamedMessageListener(
+        Module::kArrivedMessage,
+        [](void* context, NamedMessage* message) {
+            static_cast<std::vector<uint64_t>*>(context)->push_back(message->id);
+        },
+        &heard);
+    route_.fields[0] = -1.0f;  // no fan search
+    struct Case {
+        float targetX;
+        bool walkDone;
+        int64_t waitSeconds;
+        bool arrives;
+    };
+    // Route mode 1: an arrival radius of 1 and a time limit of 60 s.
+    const Case cases[] = {
+        {20.5f, false, 0, true}, {60.0f, true, 0, true}, {60.0f, false, 61, true}, {60.0f, false, 59, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.targetX + static_cast<float>(k.waitSeconds));
+        heard.clear();
+        records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+        records_[0].routeMode = 1;
+        records_[0].probeCode = 1;
+        records_[0].routeTarget = At(k.targetX, 0.0f);
+        module_->Activate(&animal_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(Tick());
+        TaskNode* walk = TaskControllerBase::GetCurrentState(animal_.taskController);
+        if (k.walkDone) {
+            ASSERT_NE(walk, nullptr);
+            TaskNode::Complete(walk);
+        }
+        clock_.now += GameTime{k.waitSeconds} << 32;
+        ASSERT_TRUE(Tick());
+        EXPECT_EQ(!heard.empty(), k.arrives);
+        if (k.arrives) {
+            EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), nullptr);
+            EXPECT_EQ(animal_.faceRequest.kind, Character::FaceRequest::kDirection);
+        }
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::CancelCurrent(animal_.taskController);
+    }
+}
+
+TEST_F(Module60Test, ABlockedFanPausesTheHeldMemberAndTheHerdsCode3WalksOnAtOnce) {
+    route_.fields[0] = 0.0f;  // one probe, straight ahead
+    route_.fields[2] = 4.0f;
+    route_.fields[4] = route_.fields[6] = 0.5f;
+    route_.fields[7] = route_.fields[8] = -1.0f;
+    route_.fields[3] = 1.5f;
+    route_.fields[11] = route_.fields[12] = 5.0f;  // a pause of 5 s
+    records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+    records_[0].routeMode = 0;
+    records_[0].probeCode = 0;  // blocked near: gait 3
+    records_[0].routeTarget = At(60.0f, 0.0f);  // record 1 stands 2 m ahead on the way
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), nullptr);
+    EXPECT_EQ(animal_.faceRequest.kind, Character::FaceRequest::kDefault);
+    EXPECT_EQ(records_[0].probeCode, 0) << "still blocked near";
+    clock_.now += GameTime{4} << 32;
+    records_[0].probeCode = 1;
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), nullptr) << "paused for 5 s";
+    records_[0].probeCode = 3;
+    ASSERT_TRUE(Tick());
+    const TaskNode* steer = TaskControllerBase::GetCurrentState(animal_.taskController);
+    ASSERT_NE(steer, nullptr) << "code 3 walks on in gait 1 whatever the pause";
+    EXPECT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+}
+
+TEST_F(Module60Test, TheDistinguishedCharacterIsAheadWhenNearOrWithinTheWarningConeOfTheWay) {
+    route_.fields[0] = -1.0f;
+    route_.fields[13] = 10.0f;  // warning distance
+    records_[0].herdState = HerdMemberRecord::kHeldByHerd;
+    records_[0].routeMode = 2;  // no tasks: only the probe results are written
+    records_[0].probeCode = 1;
+    records_[0].routeTarget = At(60.0f, 0.0f);  // the way leads along +x from x = 20
+    struct Case {
+        float x, z;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {18.0f, 0.0f, true},    // behind, but nearer than 3
+        {28.0f, 0.0f, true},    // 8 ahead on the way
+        {30.0f, 0.0f, true},    // exactly at the warning distance
+        {26.0f, 7.0f, false},   // within 10, 49 degrees off the way
+        {31.0f, 0.0f, false},   // beyond the warning distance
+    };
+    for (const Case& k : cases) {
+        PlacePlayer(k.x, k.z);
+        module_->Activate(&animal_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(Tick());
+        EXPECT_EQ(records_[0].playerAhead != 0, k.ahead) << k.x << " " << k.z;
+        StateRunner::Stop(&module_->runner);
+    }
+    SetPlayerCharacter(nullptr);
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(records_[0].playerAhead, 0) << "no distinguished character";
 }
 
 TEST_F(Module60Test, TheRouteObjectsWalkStartsAtTheLookAheadWrappedToTheRouteAndAtZeroOnAnEmptyOne) {
