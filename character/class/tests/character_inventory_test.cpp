@@ -95,7 +95,9 @@ TEST_F(CharacterInventory, GiveItemByHashHandsItemsOverByMode) {
         options.alreadyHeld = 7;
         InventoryItem* made = Character::GiveItemByHash(&c_, k.id, &options);
         EXPECT_EQ(made != nullptr, k.made) << k.name;
-        if (made != nullptr) EXPECT_EQ(made->kind, 4) << k.name;
+        if (made != nullptr) {
+            EXPECT_EQ(made->kind, 4) << k.name;
+        }
         EXPECT_EQ(options.alreadyHeld, k.alreadyHeld) << k.name;
         EXPECT_EQ(Ids(), k.ids) << k.name;
         EXPECT_EQ(SelectedId(), k.selected) << k.name;

@@ -330,6 +330,11 @@ TEST_F(CharacterLoot, ResolveLootPicksFromTheOverridesOrTheTable) {
     c_.lootOverrides.entries[1].weights[3] = 0.0f;
     Character::ResolveLoot(&c_, &choice);
     EXPECT_EQ(choice.entry, nullptr) << "the nothing entry gives nothing";
+
+    c_.lootOverrides.count = 1;
+    c_.lootOverrides.entries[0] = {2, {0, 0, 0, 1, 0, 0, 0}, &givesTable};
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.entry, &gives[0]) << "a list of one member";
 }
 
 TEST_F(CharacterLoot, ResolveLootFromThePlacedTableUsesTheNamesFractionAndTeam) {
