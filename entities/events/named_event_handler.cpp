@@ -369,6 +369,17 @@ void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEve
     SendImpactAmount(*out, amount);
 }
 
+// A material event shows one material in place of another on the entity, when it names both.
+void OverrideMaterial(const NamedEvent* event, const WorldEntity* entity) {
+    MaterialSet* materials = entity != nullptr ? Entity::GetMaterialSet(entity) : nullptr;
+    const EventParams* list = event->params;
+    if (materials == nullptr || list == nullptr) return;
+    const EventParams::Parameter* to = EventParams::Find(list, 0xa1a344df688c1a83);
+    const EventParams::Parameter* from = EventParams::Find(list, 0xbb65c532e053660);
+    if (to == nullptr || from == nullptr || to->value == 0 || from->value == 0) return;
+    MaterialSet::Override(materials, from->value, to->value);
+}
+
 // The asset event: a timed event tells the holders of its asset, and the last one told stands
 // for its cue; without one the asset is played by name.
 void PlayAssetCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
@@ -439,8 +450,12 @@ EntityHandle* NamedEventHandler::PlayLimbCue(NamedEventHandler* handler, EntityH
         descriptor.thirdName = name;
         descriptor.thirdValue = 0x3f800000;  // 1.0
     } else if (event->assetKey != 0) {
-        descriptor =
-            BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, extra, 1);
+        const MaterialSet* materials = entity != nullptr ? Entity::GetMaterialSet(entity) : nullptr;
+        const bool shown = materials != nullptr &&
+                           MaterialSet::FindIndex(materials, SurfaceKey::ToId(event->jointName)) >= 0;
+        descriptor = shown ? BuildMaterialCueDescriptor(handler, event->assetKey, materials, event->jointName)
+                           : BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb,
+                                                    extra, 1);
     }
     if (EffectService* service = CueService())
         EffectService::PlayDescriptor(service, out, descriptor, EntityOf(entity), position, event,
@@ -541,6 +556,9 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xe46e61567f7193fe:
             if (ready) PlayAssetCue(out, event, entity, position);
             NotifyCue(entity);
+            break;
+        case 0xb2f8322e86d78cbd:
+            OverrideMaterial(event, entity);
             break;
         case 0x7938406d362fc083: {
             WorldGroupIterator walk{};

@@ -680,4 +680,24 @@ TEST_F(NamedEventDispatchTest, AssetEventsReachTheHoldersAndListenersOfTheirAsse
     AssetEntityList::Reset(GetAssetListenerList());
 }
 
+TEST_F(NamedEventDispatchTest, TheMaterialSetNamesTheSurfaceAFootShowsAndTakesOverrides) {
+    constexpr uint64_t kJoint = 0x52e7fc8056bc65d7;
+    constexpr uint64_t kLeftFoot = 0x61212bb72e527fd3;
+    MaterialSet materials;
+    materials.entries[materials.count++] = {kLeftFoot, 2};  // surface 2 is grass
+    Entity::SetMaterialSet(&actor_, &materials);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, kLeftFoot}});
+    EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft"));
+    EXPECT_EQ(Last().fromDescriptor, 1);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x1932141f23d602f1}});
+    EXPECT_EQ(Last().name, HashName64("watch_step_default_soft")) << "a joint the set lacks: the limb's own surface";
+
+    HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x31}, {0xa1a344df688c1a83, 0x32}});
+    HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x33}});  // names only one
+    ASSERT_EQ(materials.overrideCount, 1);
+    EXPECT_EQ(materials.overrides[0].from, 0x31u);
+    EXPECT_EQ(materials.overrides[0].to, 0x32u);
+    Entity::SetMaterialSet(&actor_, nullptr);
+}
+
 }  // namespace
