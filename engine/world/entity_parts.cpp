@@ -11,6 +11,7 @@ struct Parts {
     PoseComponent* pose = nullptr;
     ParameterSet* points = nullptr;
     ModelComponent* model = nullptr;
+    MaterialSet* materials = nullptr;
     PropertyComponent* properties = nullptr;
     EntityHandleList* handles = nullptr;
     SpawnQueryObject* spawnQuery = nullptr;
@@ -133,6 +134,15 @@ void SetModelComponent(const WorldEntity* entity, ModelComponent* component) {
     PartsFor(entity).model = component;
 }
 
+MaterialSet* GetMaterialSet(const WorldEntity* entity) {
+    return ReadParts(entity, [](Parts* p) { return p != nullptr ? p->materials : nullptr; });
+}
+
+void SetMaterialSet(const WorldEntity* entity, MaterialSet* set) {
+    const std::lock_guard guard(Table().mutex);
+    PartsFor(entity).materials = set;
+}
+
 PropertyComponent* GetPropertyComponent(const WorldEntity* entity) {
     return ReadParts(entity, [](Parts* p) { return p != nullptr ? p->properties : nullptr; });
 }
@@ -206,3 +216,20 @@ void ForgetParts(const WorldEntity* entity) {
 }
 
 }  // namespace Entity
+
+int32_t MaterialSet::FindIndex(const MaterialSet* set, uint64_t surfaceId) {
+    for (int32_t i = 0; i < set->count && i < kCapacity; ++i)
+        if (set->entries[i].surfaceId == surfaceId) return i;
+    return -1;
+}
+
+bool MaterialSet::Override(MaterialSet* set, uint64_t from, uint64_t to) {
+    for (int32_t i = 0; i < set->overrideCount; ++i) {
+        if (set->overrides[i].from != from) continue;
+        set->overrides[i].to = to;
+        return true;
+    }
+    if (set->overrideCount >= kCapacity) return false;
+    set->overrides[set->overrideCount++] = OverrideEntry{from, to};
+    return true;
+}

@@ -41,6 +41,37 @@ struct ModelPart {
     const char* name = nullptr;  // the part's name text; null for an unnamed part
 };
 
+// An entity's material set: which surface each of its surface ids shows, and the material
+// overrides its events asked for.
+struct MaterialSet {
+    static constexpr int32_t kCapacity = 16;
+    struct Entry {
+        uint64_t surfaceId;
+        int32_t surfaceIndex;
+    };
+    struct OverrideEntry {
+        uint64_t from;
+        uint64_t to;
+    };
+    Entry entries[kCapacity] = {};
+    int32_t count = 0;
+    OverrideEntry overrides[kCapacity] = {};
+    int32_t overrideCount = 0;
+
+    // The entry index of the surface id, or -1.
+    static int32_t FindIndex(const MaterialSet* set, uint64_t surfaceId);
+    static int32_t GetSurfaceIndex(const MaterialSet* set, int32_t index) { return set->entries[index].surfaceIndex; }
+    // Shows material `to` where `from` was (a later override of `from` replaces it); false when full.
+    static bool Override(MaterialSet* set, uint64_t from, uint64_t to);
+};
+
+// The surface id a surface key stands for.
+namespace SurfaceKey {
+inline uint64_t ToId(uint64_t key) {
+    return key;
+}
+}  // namespace SurfaceKey
+
 // What the engine tells an entity's listeners about a change of its model.
 struct ModelChange {
     static constexpr int32_t kPartsChanged = 5;
@@ -149,6 +180,8 @@ void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set);
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component);
 ModelComponent* GetModelComponent(const WorldEntity* entity);
 void SetModelComponent(const WorldEntity* entity, ModelComponent* component);
+MaterialSet* GetMaterialSet(const WorldEntity* entity);
+void SetMaterialSet(const WorldEntity* entity, MaterialSet* set);
 PropertyComponent* GetPropertyComponent(const WorldEntity* entity);
 void SetPropertyComponent(const WorldEntity* entity, PropertyComponent* component);
 SpawnQueryObject* GetSpawnQuery(const WorldEntity* entity);

@@ -351,6 +351,19 @@ uint64_t BuildFixedCueName(const NamedEventHandler* handler, uint64_t assetKey) 
     return HashPieces(64, {PrefixOf(set), AssetText(assetKey), kFixedSurfaceText, SuffixOf(set)});
 }
 
+CueDescriptor BuildMaterialCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
+                                         const MaterialSet* materials, uint64_t surfaceKey) {
+    CueDescriptor descriptor{};
+    if (materials == nullptr) return descriptor;
+    const int32_t index = MaterialSet::FindIndex(materials, SurfaceKey::ToId(surfaceKey));
+    if (index < 0) return descriptor;
+    descriptor.primaryName = BuildSurfaceCueName(handler, assetKey, MaterialSet::GetSurfaceIndex(materials, index));
+    if (descriptor.primaryName == 0) return descriptor;
+    descriptor.weight = 1.0f;
+    descriptor.valueA = 1.0f;
+    return descriptor;
+}
+
 CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
                                       const LimbRecord* /*limb*/) {
     const CueSet* set = FindCueSet(handler, CueSetSlot::Prefix);

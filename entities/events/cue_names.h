@@ -8,6 +8,7 @@
 
 #include "engine/data/cue_data.h"
 #include "engine/render/cue_descriptor.h"
+#include "engine/world/entity_parts.h"
 #include "entities/events/named_event.h"
 
 class NamedEventHandler;
@@ -74,6 +75,10 @@ void NormaliseLimbSurfaces(const LimbRecord* record, LimbSurface* first, LimbSur
 
 uint64_t BuildSurfaceCueName(const NamedEventHandler* handler, uint64_t assetKey, int32_t surfaceIndex);
 uint64_t BuildFixedCueName(const NamedEventHandler* handler, uint64_t assetKey);
+// The surface cue for the surface the material set shows for the key, both weights 1.0; all zero
+// when the set names no surface for it or no name could be built.
+CueDescriptor BuildMaterialCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
+                                         const MaterialSet* materials, uint64_t surfaceKey);
 CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
                                       const LimbRecord* limb);
 CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys);

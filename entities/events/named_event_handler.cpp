@@ -14,6 +14,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_service.h"
+#include "engine/world/asset_entities.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
@@ -47,6 +48,8 @@ constexpr uint64_t kAllowedValuesKey = 0x77e8070d17f2472d;
 constexpr uint64_t kTakesCueMessage = 0x3dab91b12a7f8744;
 constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
 constexpr uint64_t kSpawnOriginKey = 0xc2d51118f03ca01c;
+constexpr uint64_t kAssetHolderMessage = 0x03e34c19546bab73;
+constexpr uint64_t kAssetListenerMessage = 0xaf1f52191db2bcc5;
 constexpr uint64_t kRestrainedTag = 0x1999418517f28100;
 constexpr uint64_t kLimbAmountKey = 0xd90c92aba1400acb;
 constexpr uint64_t kImpactMessage = 0x118de5aa8a51b44e;
@@ -173,6 +176,23 @@ uint64_t FormattedTextName(const NamedEvent* event) {
     }
     const size_t length = std::strlen(text);
     return length != 0 ? HashName64(text, length) : 0;
+}
+
+bool NotifyAssetHolder(WorldEntity* entity, void* context) {
+    auto* event = static_cast<NamedEvent*>(context);
+    const AssetHolderEntity* holder = AssetHolderEntity::Cast(entity);
+    if (holder == nullptr || holder->assetKey != event->assetKey) return true;
+    SendFrom(entity->GetHandle(), kAssetHolderMessage);
+    event->lastCue = entity->GetHandle();
+    return true;
+}
+
+bool NotifyAssetListener(WorldEntity* entity, void* context) {
+    const auto* event = static_cast<const NamedEvent*>(context);
+    const AssetListenerEntity* listener = AssetListenerEntity::Cast(entity);
+    if (listener != nullptr && listener->assetKey == event->assetKey)
+        SendFrom(entity->GetHandle(), kAssetListenerMessage);
+    return true;
 }
 
 bool SendToGroupMember(WorldEntity* entity, void* copy) {
@@ -349,8 +369,24 @@ void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEve
     SendImpactAmount(*out, amount);
 }
 
-// The asset event: the holder a walk marked as the event's cue, else the asset played by name.
+// A material event shows one material in place of another on the entity, when it names both.
+void OverrideMaterial(const NamedEvent* event, const WorldEntity* entity) {
+    MaterialSet* materials = entity != nullptr ? Entity::GetMaterialSet(entity) : nullptr;
+    const EventParams* list = event->params;
+    if (materials == nullptr || list == nullptr) return;
+    const EventParams::Parameter* to = EventParams::Find(list, 0xa1a344df688c1a83);
+    const EventParams::Parameter* from = EventParams::Find(list, 0xbb65c532e053660);
+    if (to == nullptr || from == nullptr || to->value == 0 || from->value == 0) return;
+    MaterialSet::Override(materials, from->value, to->value);
+}
+
+// The asset event: a timed event tells the holders of its asset, and the last one told stands
+// for its cue; without one the asset is played by name.
 void PlayAssetCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
+    if (entity != nullptr && event->params != nullptr && EventParams::HasTimeSpan(event->params)) {
+        WorldGroupIterator walk{};
+        ForEachInWorldList(&walk, GetAssetHolderList(), &NotifyAssetHolder, event, 0);
+    }
     if (event->lastCue.Resolve() != nullptr) {
         *out = event->lastCue;
     } else {
@@ -414,8 +450,12 @@ EntityHandle* NamedEventHandler::PlayLimbCue(NamedEventHandler* handler, EntityH
         descriptor.thirdName = name;
         descriptor.thirdValue = 0x3f800000;  // 1.0
     } else if (event->assetKey != 0) {
-        descriptor =
-            BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, extra, 1);
+        const MaterialSet* materials = entity != nullptr ? Entity::GetMaterialSet(entity) : nullptr;
+        const bool shown = materials != nullptr &&
+                           MaterialSet::FindIndex(materials, SurfaceKey::ToId(event->jointName)) >= 0;
+        descriptor = shown ? BuildMaterialCueDescriptor(handler, event->assetKey, materials, event->jointName)
+                           : BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb,
+                                                    extra, 1);
     }
     if (EffectService* service = CueService())
         EffectService::PlayDescriptor(service, out, descriptor, EntityOf(entity), position, event,
@@ -517,6 +557,14 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             if (ready) PlayAssetCue(out, event, entity, position);
             NotifyCue(entity);
             break;
+        case 0xb2f8322e86d78cbd:
+            OverrideMaterial(event, entity);
+            break;
+        case 0x7938406d362fc083: {
+            WorldGroupIterator walk{};
+            ForEachInWorldList(&walk, GetAssetListenerList(), &NotifyAssetListener, event, 0);
+            break;
+        }
         case 0x6f119275220dab97:
             PlaySlideContactCue(handler, out, event, position);
             break;

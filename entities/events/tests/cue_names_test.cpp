@@ -351,4 +351,17 @@ TEST_F(CueNamesTest, ALimbEntryAtFullWeightNamesNoSecondSurface) {
     EXPECT_EQ(second.keyA, 0u);
 }
 
+TEST_F(CueNamesTest, AMaterialCueNamesTheSurfaceTheSetShowsForTheKey) {
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    MaterialSet materials;
+    materials.entries[materials.count++] = {0x900, 2};
+    const CueDescriptor shown = BuildMaterialCueDescriptor(&handler_, 0x100, &materials, 0x900);
+    EXPECT_EQ(shown.primaryName, H("watch_step_grass_soft"));
+    EXPECT_EQ(shown.weight, 1.0f);
+    EXPECT_EQ(shown.valueA, 1.0f);
+    EXPECT_EQ(BuildMaterialCueDescriptor(&handler_, 0x100, &materials, 0x901).primaryName, 0u);
+    EXPECT_EQ(BuildMaterialCueDescriptor(&handler_, 0x100, nullptr, 0x900).weight, 0.0f);
+}
+
 }  // namespace

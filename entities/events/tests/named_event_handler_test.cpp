@@ -9,6 +9,7 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/world/asset_entities.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_value_table.h"
@@ -635,6 +636,68 @@ TEST_F(NamedEventDispatchTest, ALowerLegContactFallsBackOnItsExtraSurface) {
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {0x52e7fc8056bc65d7, 0x1932141f23d602f1}},
                   [](NamedEvent* e) { e->extras[1] = {0x700, 0, 1.0f, 1.0f, 0}; });
     EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft")) << "class 3 takes the second extra";
+}
+
+TEST_F(NamedEventDispatchTest, AssetEventsReachTheHoldersAndListenersOfTheirAsset) {
+    Listen(0x03e34c19546bab73);
+    Listen(0xaf1f52191db2bcc5);
+    AssetHolderEntity holder;
+    holder.assetKey = 0x4242;
+    AssetHolderEntity otherHolder;
+    otherHolder.assetKey = 0x4343;
+    AssetListenerEntity listener;
+    listener.assetKey = 0x4242;
+    WorldEntity plain;
+    AssetEntityList::Join(GetAssetHolderList(), &otherHolder);
+    AssetEntityList::Join(GetAssetHolderList(), &holder);
+    AssetEntityList::Join(GetAssetHolderList(), &plain);
+    AssetEntityList::Join(GetAssetListenerList(), &listener);
+
+    // Without a time span the holders are not told and the asset plays by name.
+    EXPECT_NE(HandleOnActor(0x5641a91d85475b6f, {{kAssetParameter, 0x4242}}).id, 0);
+    EXPECT_TRUE(received_.empty());
+    const uint64_t played = Played();
+    list_ = EventParams{};
+    list_.name = 0x5641a91d85475b6f;
+    list_.parameters[list_.count++] = {kAssetParameter, 0x4242};
+    list_.hasTimeSpan = 1;
+    const NamedEventSource source{0x77, &list_, 0x5555, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
+    EntityHandle out;
+    NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+    ASSERT_EQ(received_.size(), 1u) << "only the holder of the asset";
+    EXPECT_EQ(received_[0].id, 0x03e34c19546bab73u);
+    EXPECT_EQ(received_[0].sender, holder.GetHandle());
+    EXPECT_EQ(out, holder.GetHandle()) << "the holder stands for the cue";
+    EXPECT_EQ(Played(), played) << "nothing played by name";
+
+    received_.clear();
+    HandleOnActor(0x7938406d362fc083, {{kAssetParameter, 0x4242}});
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].id, 0xaf1f52191db2bcc5u);
+    EXPECT_EQ(received_[0].sender, listener.GetHandle());
+    AssetEntityList::Reset(GetAssetHolderList());
+    AssetEntityList::Reset(GetAssetListenerList());
+}
+
+TEST_F(NamedEventDispatchTest, TheMaterialSetNamesTheSurfaceAFootShowsAndTakesOverrides) {
+    constexpr uint64_t kJoint = 0x52e7fc8056bc65d7;
+    constexpr uint64_t kLeftFoot = 0x61212bb72e527fd3;
+    MaterialSet materials;
+    materials.entries[materials.count++] = {kLeftFoot, 2};  // surface 2 is grass
+    Entity::SetMaterialSet(&actor_, &materials);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, kLeftFoot}});
+    EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft"));
+    EXPECT_EQ(Last().fromDescriptor, 1);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x1932141f23d602f1}});
+    EXPECT_EQ(Last().name, HashName64("watch_step_default_soft")) << "a joint the set lacks: the limb's own surface";
+
+    HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x31}, {0xa1a344df688c1a83, 0x32}});
+    HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x33}});  // names only one
+    ASSERT_EQ(materials.overrideCount, 1);
+    EXPECT_EQ(materials.overrides[0].from, 0x31u);
+    EXPECT_EQ(materials.overrides[0].to, 0x32u);
+    Entity::SetMaterialSet(&actor_, nullptr);
 }
 
 }  // namespace
