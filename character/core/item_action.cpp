@@ -11,8 +11,10 @@
 #include "character/core/team_action_history.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
+#include "engine/world/messages.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int32_t kForcedFullAmount = 10000;
+constexpr uint64_t kNetworkedActionMessage = 0xe40d2417f1c35a9c;
 constexpr int32_t kFirstLookAheadPoint = 4;
 constexpr int32_t kSecondLookAheadPoint = 5;
 constexpr int32_t kTargetStateNeedsFlag = 18;
@@ -89,6 +92,14 @@ void CountAction(Character* c, GameTime now) {
     ++c->actionCount;
     if (c->eventTracker != nullptr) EventTracker::CountAction(c->eventTracker);
     c->statusFlags[2] &= static_cast<uint8_t>(~0x01);
+}
+
+// In a networked session the item's entity hears of every action the item performs.
+void TellItemInNetworkedSession(const Character* c) {
+    const auto* entity = static_cast<const WorldEntity*>(c->GetPrimaryItem());
+    if (!IsNetworkedSession() || entity == nullptr) return;
+    TypedValue answer;
+    SendNamedMessage(&answer, entity->GetHandle(), kNetworkedActionMessage, EntityHandle{});
 }
 
 // The newest record about the target remembers that the character acted on it.
@@ -186,6 +197,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
     } else if (override.overrideActive == 0) {
         control.aimOverride = AimOverride{};
     }
+    TellItemInNetworkedSession(this);
     if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, 0, team);
     MarkTargetRecord(this, target);
     return true;
@@ -218,5 +230,6 @@ void Character::PerformActionUntargeted(uint32_t units, bool spread, const uint6
     ItemComponent::GetActionSink(item)->Submit(request);
     ItemComponent::PerformAction(item, &request);
     AimRunCounts::NoteAction(false);
+    TellItemInNetworkedSession(this);
     CountAction(this, NowOf(this));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "character/class/behaviour_state_record.h"
@@ -271,6 +272,22 @@ TEST_F(ItemUse, TheAimValueSpringStepsTowardItsTargetAndNotAtAllWithoutTime) {
     Character::ResetAimValue(&c_, 0.5f);
     EXPECT_EQ(c_.aimVelocity, 0.0f);
     EXPECT_EQ(validator_.value, 1.0f + offset) << "a reset leaves the validator";
+}
+
+TEST_F(ItemUse, TwoHalfStepsOfTheAimSpringEqualOneWholeStep) {
+    // A critically damped spring stepped exactly: splitting the frame changes nothing, and only
+    // a step that carries its velocity through gets this right.
+    auto stepFrom = [&](int32_t steps) {
+        Character::SetAimValue(&c_, 0.25f);
+        clock_.elapsed = kUnit / 10 / steps;
+        float offset = 0.0f;
+        for (int32_t i = 0; i < steps; ++i) offset = Character::StepAimValue(&c_, 1.0f);
+        return std::pair<float, float>{offset, c_.aimVelocity};
+    };
+    const auto whole = stepFrom(1);
+    const auto halves = stepFrom(2);
+    EXPECT_NEAR(whole.first, halves.first, 1e-5f);
+    EXPECT_NEAR(whole.second, halves.second, 1e-4f);
 }
 
 TEST_F(ItemUse, TheItemAngleComparesTheMuzzleWithTheDirectionToThePoint) {

@@ -228,6 +228,26 @@ TEST_F(Marks, ArmingNeedsAnObjectInHand) {
     EXPECT_NE(c_.localTargetFlags & Character::kAimPointPending, 0);
 }
 
+TEST_F(Marks, TheIndexedMarkAnswersForItsSubjectOrItsPointWhileRecent) {
+    Character::SetAttentionMark(&c_, 2, kPointA, 0);
+    AttentionRecord out{};
+    EXPECT_TRUE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, &out));
+    EXPECT_EQ(out.markKind, AttentionRecord::kPlain) << "the record of index 2";
+    MarkRecord other;
+    other.subject = subjectB_.GetHandle();
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &other, nullptr));
+
+    // The point form compares x, y and z with the point the marks were set for.
+    c_.markFocusPoint = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    EXPECT_TRUE(Character::GetIndexedMarkRecordForPoint(&c_, Vec4{1.0f, 2.0f, 3.0f, 0.0f}, nullptr, 0));
+    for (const Vec4& p : {Vec4{9.0f, 2.0f, 3.0f, 1.0f}, Vec4{1.0f, 9.0f, 3.0f, 1.0f}, Vec4{1.0f, 2.0f, 9.0f, 1.0f}})
+        EXPECT_FALSE(Character::GetIndexedMarkRecordForPoint(&c_, p, nullptr, 0)) << p.x << p.y << p.z;
+
+    clock_.now += 150 * kUnit;
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr)) << "150 units: not recent";
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForPoint(&c_, Vec4{1.0f, 2.0f, 3.0f, 1.0f}, nullptr, 0));
+}
+
 // ---- a character whose definition asks for attention ----
 
 class AttendingCharacter : public Character {

@@ -12,6 +12,7 @@
 #include "character/core/team_action_history.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
+#include "engine/platform/session.h"
 #include "engine/world/item_component.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
@@ -417,6 +418,32 @@ TEST_F(HitChance, NoItemComponentOrRecordMeansNoAction) {
     c_.primaryItem = nullptr;
     EXPECT_FALSE(c_.PerformActionOnTarget(&target_, nullptr, false));
     EXPECT_EQ(c_.actionCount, 0);
+}
+
+class ItemListener : public WorldEntity {
+public:
+    void HandleMessage(NamedMessage* message) override { heard.push_back(message->id); }
+    std::vector<uint64_t> heard;
+};
+
+TEST_F(HitChance, InANetworkedSessionTheItemHearsOfEachPerformedAction) {
+    ItemListener listener;
+    ItemComponent other;
+    ItemComponent::Attach(&listener, &other);
+    c_.primaryItem = &listener;
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_TRUE(listener.heard.empty()) << "offline";
+    NetworkSessionFlag = 1;
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    c_.PerformActionUntargeted(10, false, nullptr, false);
+    EXPECT_EQ(listener.heard, (std::vector<uint64_t>{0xe40d2417f1c35a9c, 0xe40d2417f1c35a9c}));
+    for (int32_t i = 0; i < 6; ++i) TeamActionHistory::Insert(clock_.now, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    ASSERT_EQ(c_.heldBackActions, 1);
+    EXPECT_EQ(listener.heard.size(), 2u) << "an action held back is not performed";
+    NetworkSessionFlag = 0;
+    ItemComponent::Attach(&listener, nullptr);
+    c_.primaryItem = &itemEntity_;
 }
 
 TEST_F(HitChance, AnUntargetedUseAimsAlongTheMuzzle) {

@@ -103,9 +103,7 @@ TEST_F(KnowledgeWeight, OnlyTheGapBetweenKnownAndTruePlaceMovesTheSubjectAway) {
     // Both high up and 1.5 apart across and down: within the 2.0 of the known place.
     record_.position = Vec4{0.0f, 10.0f, 5.0f, 1.0f};
     subject_.transform.position = Vec4{1.0f, 9.0f, 5.5f, 1.0f};
-    const float still = Step();
-    weight_ = 0.5f;
-    EXPECT_FLOAT_EQ(Step(), still) << "not moved away";
+    EXPECT_FLOAT_EQ(Step(), 0.75f) << "not moved away: toward one";
     subject_.transform.position = Vec4{1.0f, 8.0f, 5.5f, 1.0f};  // 2.29 away
     weight_ = 0.5f;
     EXPECT_LT(Step(), 0.5f) << "moved away: toward zero";

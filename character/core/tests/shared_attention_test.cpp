@@ -173,6 +173,18 @@ public:
     bool busy = false;
 };
 
+TEST(SmallOperations, TheQuietBitSilencesTheCharacterAndClearQuietLiftsOnlyIt) {
+    Busy c;
+    c.statusFlags[6] = 0x01;
+    EXPECT_TRUE(Character::IsNotQuiet(&c));
+    c.statusFlags[6] = 0x09;
+    EXPECT_FALSE(Character::IsNotQuiet(&c));
+    EXPECT_FALSE(Character::CanRaiseTeamEvents(&c)) << "a quiet character raises no team events";
+    Character::ClearQuiet(&c);
+    EXPECT_TRUE(Character::IsNotQuiet(&c));
+    EXPECT_EQ(c.statusFlags[6], 0x01);
+}
+
 TEST(SmallOperations, UnblockedAndFreeAllowsBusyOnlyWhenAsked) {
     Busy c;
     struct Case {

@@ -114,6 +114,8 @@ TEST_F(TrackingMessages, InANetworkedSessionTheSecondArgumentBecomesTheLookAtUnl
     Character::HandleTrackingMessage(&c_, &m);
     EXPECT_EQ(c_.lookAtHandle, subject);
     c_.lookAtHandle = EntityHandle{};
+    EXPECT_TRUE(Handle(kFollowPrimaryMessage)) << "no second argument: nothing to look at";
+    EXPECT_FALSE(c_.lookAtHandle.IsSet());
     c_.allowed = true;
     Character::HandleTrackingMessage(&c_, &m);
     EXPECT_FALSE(c_.lookAtHandle.IsSet()) << "a character that may act follows its own target";
