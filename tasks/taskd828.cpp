@@ -493,7 +493,7 @@ bool TaskD828::MoveStep(Character* character) {
     move.settings.floatSettingC = MoveFloatC;
     move.settings.hasDirection = 0;
     move.hasFacingPoint = 0;
-    move.requireInsideContainer = (character->spawnPartFlags & Character::kCalmSpawnPart) != 0 ? 1 : 0;
+    move.requireInsideContainer = (character->spawnBytes[0] & 0x02) != 0 ? 1 : 0;
     move.controllerRequest = ControllerRequest{};
     move.controllerRequest.hasParams = 0;
     move.controllerRequest.type = kMoveController;
