@@ -27,7 +27,6 @@ TaskTypeDescriptor g_task69B1{};
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task4DBD, Task4DBDParams>("Task4DBD", StateTask::kTypeId),
-        Held<TaskD828, TaskD828Params>("TaskD828", StateTask::kTypeId),
         Held<Task3F2D, Task3F2DParams>("Task3F2D", kTaskNodeTypeId),
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
@@ -82,12 +81,6 @@ Task42A7Params* Task42A7Params::Init(Task42A7Params* params) {
     Transform::InitIdentity(&params->targetTransform);
     params->settings.moveMode = 3;
     params->settings.floatSettingC = 0.0f;
-    return params;
-}
-
-TaskD828Params* TaskD828Params::Init(TaskD828Params* params, uint64_t recordId) {
-    Reset(params);
-    params->recordId = recordId;
     return params;
 }
 
@@ -186,10 +179,3 @@ const TaskTypeDescriptor* Task69B1::StaticType() {
     return TaskTypeRegistry::Built(&g_task69B1);
 }
 
-void TaskD828::BuildDistanceCurve(uint8_t* out) const {
-    std::memcpy(out, distanceCurve, kCurveBytes);
-}
-
-void TaskD828::BuildFixedCurve(uint8_t* out) const {
-    std::memcpy(out, fixedCurve, kCurveBytes);
-}

@@ -19,6 +19,7 @@
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
 #include "tasks/task12c1.h"
+#include "tasks/taskd828.h"
 #include "tasks/task8888.h"
 
 // ---- parameter records, fields in their record order; Init gives the defaults ----
@@ -82,13 +83,6 @@ struct Task42A7Params {
     uint8_t waitWhenBlocked = 0;
     uint8_t finishOnBlockTimeout = 0;
     static Task42A7Params* Init(Task42A7Params* params);
-};
-
-struct TaskD828Params {
-    static constexpr uint64_t kTypeId = 0xd8285c5e62d1e3ca;
-    uint64_t type = kTypeId;
-    uint64_t recordId = 0;  // 0: target and record from the character's current request
-    static TaskD828Params* Init(TaskD828Params* params, uint64_t recordId = 0);
 };
 
 struct Task4DBDParams {
@@ -238,30 +232,6 @@ public:
     using HeldTask::HeldTask;
     // Read directly by the modules that watch the task.
     uint8_t arrived = 0;
-};
-class TaskD828 : public HeldTask<TaskD828, StateTask, TaskD828Params> {
-public:
-    using HeldTask::HeldTask;
-    // The id of the state in which the task holds its place near the target.
-    static constexpr uint64_t kHoldStateId = 0x4fd78d90908a11f0;
-    static constexpr size_t kCurveBytes = 68;
-
-    // What a character's snapshot reads of the running task: the distance it keeps from its
-    // target, its distance and fixed curves, whether its target comes through a controller, the
-    // direction it faces the target from and its current state's id. Until the destination
-    // choice fills them they hold the largest float, empty curves, false and the zero vector.
-    float PreferredDistance() const { return preferredDistance; }
-    void BuildDistanceCurve(uint8_t* out) const;
-    void BuildFixedCurve(uint8_t* out) const;
-    bool TargetControllerFlag() const { return targetControllerFlag != 0; }
-    Vec4 GetFacingDirection() const { return facingDirection; }
-    uint64_t GetCurrentStateId() const { return runner.GetCurrentNameHash(); }
-
-    float preferredDistance = 3.40282347e38f;
-    uint8_t distanceCurve[kCurveBytes] = {};
-    uint8_t fixedCurve[kCurveBytes] = {};
-    uint8_t targetControllerFlag = 0;
-    Vec4 facingDirection{};
 };
 class Task4DBD : public HeldTask<Task4DBD, StateTask, Task4DBDParams> {
 public:

@@ -98,6 +98,14 @@ bool IsVariantE(const WorldEntity* entity) {
     return entity != nullptr && CharacterVariantE::CastAny(const_cast<WorldEntity*>(entity)) != nullptr;
 }
 
+// Spawn flag 1 (bit 1 of the first spawn byte): the character runs without the target-facing
+// rules, "calm"; the action flags are bits 0 and 1 of status byte 4, which the slot-2 toggle
+// also reads.
+constexpr uint8_t kCalmSpawnFlag = 0x02;
+constexpr int32_t kActionFlagsByte = 4;
+
+bool IsCalm(const Character* c) { return (c->spawnBytes[0] & kCalmSpawnFlag) != 0; }
+
 bool ForceUse(const Character* c) { return (c->taskFlagByte & Character::kForceUse) != 0; }
 bool ForbidUse(const Character* c) { return (c->taskFlagByte & Character::kForbidUse) != 0; }
 
@@ -253,12 +261,12 @@ CharacterComponent2* Task12C1::LinkComponent() const {
 
 bool Task12C1::GetCharacterActionFlag0() const {
     const Character* c = OwnerCharacter();
-    return c != nullptr && (c->actionFlagBits & 0x01) != 0;
+    return c != nullptr && (c->statusFlags[kActionFlagsByte] & 0x01) != 0;
 }
 
 bool Task12C1::GetCharacterActionFlag1() const {
     const Character* c = OwnerCharacter();
-    return c != nullptr && (c->actionFlagBits & 0x02) != 0;
+    return c != nullptr && (c->statusFlags[kActionFlagsByte] & 0x02) != 0;
 }
 
 // ---- node operations ----
@@ -420,14 +428,14 @@ bool Task12C1::CanEngage() const {
         if (c->eventTracker != nullptr && !IsEntityEligible(c->eventTracker, c)) return false;
     }
     if (const Character* tracked = Character::Cast(c->GetFallbackTrackedEntity());
-        tracked != nullptr && Character::IsCalm(tracked) && ActionComponentBusy(tracked)) {
+        tracked != nullptr && IsCalm(tracked) && ActionComponentBusy(tracked)) {
         return false;
     }
-    if (!Character::IsCalm(c) && !MayActOnPrimary()) {
+    if (!IsCalm(c) && !MayActOnPrimary()) {
         const bool known = FlagH(r) ? FlagC(r) : FlagD(r);
         if (!known) return false;
     }
-    return (c->actionFlagBits & 0x03) != 0;
+    return (c->statusFlags[kActionFlagsByte] & 0x03) != 0;
 }
 
 bool Task12C1::ShouldClose() const {
@@ -439,7 +447,7 @@ bool Task12C1::ShouldClose() const {
     if (const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(c)) {
         const float distanceSq = DistanceSq(r);
         if (distanceSq > g_settings.closeRange * g_settings.closeRange) return false;
-        if (!Character::IsCalm(c)) {
+        if (!IsCalm(c)) {
             const Character::WeaponRecord* weapon = c->GetWeaponRecord();
             if (weapon == nullptr) return false;
             if (weapon->closeRange >= 0.0f && weapon->closeRange * weapon->closeRange < distanceSq) return false;
@@ -455,7 +463,7 @@ bool Task12C1::ShouldPause() const {
     if (c->IsCarryingState(2)) return false;
     if (ActiveModule(c) == kDefaultModuleId) {
         if (AnyModuleUseByte(c)) return false;
-    } else if (Character::IsCalm(c) && CanUseItemNow()) {
+    } else if (IsCalm(c) && CanUseItemNow()) {
         return false;
     }
     if (ForbidUse(c)) return false;
@@ -473,7 +481,7 @@ bool Task12C1::ShouldPause() const {
             return false;
         if (c->PassesTeamRule()) {
             const Character* subject = Character::Cast(r->GetSubjectEntity());
-            if (subject == nullptr || Character::IsCalm(subject)) return false;
+            if (subject == nullptr || IsCalm(subject)) return false;
         }
     }
     const GameTime now = TaskNode::Now(this);
@@ -490,7 +498,7 @@ bool Task12C1::CanUseItemNow() const {
     if (c == nullptr) return false;
     const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(c);
     if (r == nullptr || !c->ActionGateA() || params.enabled == 0) return false;
-    const bool calm = Character::IsCalm(c);
+    const bool calm = IsCalm(c);
     if (!calm && FlagA(r) && FlagC(r)) return true;
     if (ActiveModule(c) == kDefaultModuleId) return AnyModuleUseByte(c);
     const int32_t status = Character::GetItemUseStatus(c, MayActOnPrimary());
@@ -558,7 +566,7 @@ void Task12C1::ScheduleUse(bool fromUse) {
         flags &= static_cast<uint8_t>(~kUseScheduled);
     }
     nextUseTime = TaskNode::Now(this) + delay;
-    if (Character::IsCalm(c) || link == 3) {
+    if (IsCalm(c) || link == 3) {
         pauseTime = nextUseTime;
         return;
     }
@@ -598,7 +606,7 @@ void Task12C1::RunItemTimer(const TaskState* state) {
         c->StartItemAction(0);
         return;
     }
-    if (!Character::IsCalm(c)) return;
+    if (!IsCalm(c)) return;
     const float inState = Seconds(TaskNode::Now(this) - state->startTime);
     if (Character::ItemTimer::GetReadyTime(c->itemTimer) >= RemapClamped(0.0f, TimerRamp, NeutralFactor, TimerEnd, inState))
         c->StartItemAction(0);
@@ -614,7 +622,7 @@ void DecideState::OnEntry(const void* argument) {
     scheduled = 0;
     task->AdjustComponent2(2, true);
     Character* c = Owner();
-    if (c == nullptr || !Character::IsCalm(c) || task->runnerExtraWord == 0) return;
+    if (c == nullptr || !IsCalm(c) || task->runnerExtraWord == 0) return;
     const bool open = task->ClassifyTargetLink() == 3;
     task->nextUseTime = Now() + (open ? 0 : Sample(g_settings.decideRangeA));
     task->pauseTime = task->nextUseTime + (open ? 0 : Sample(g_settings.decideRangeB));
@@ -633,7 +641,7 @@ bool DecideState::Tick() {
         return false;
     }
     task->AdjustComponent2(2, false);
-    if (!Character::IsCalm(c) || Character::GetItemActionObject(c) == nullptr) task->RunItemTimer(this);
+    if (!IsCalm(c) || Character::GetItemActionObject(c) == nullptr) task->RunItemTimer(this);
     const bool u = task->CanUseItemNow();
     const bool e = task->CanEngage();
     const EngineObject* target = PlacedTarget(c);
@@ -706,7 +714,7 @@ bool UseState::Tick() {
     const int32_t category = component->ClassifyOwnerState();
     if (category == 0 || category == 1 || category == 7) return true;
     if (category != 3) CharacterComponent2::RefreshLinkedPose(component);
-    const bool calm = Character::IsCalm(c);
+    const bool calm = IsCalm(c);
     if (calm && !c->IsEquipLocked()) c->locomotionHints = static_cast<uint8_t>(c->locomotionHints | 0x10);
     TaskNode* sub = Node()->subTask;
     if (sub == nullptr) {
@@ -738,7 +746,7 @@ bool UseState::Tick() {
             const bool useBit1 = linked != nullptr && (linked->useFlags & kTargetNoConeFlag) != 0 &&
                                  (linked->kind > 3 || component->ownerAnswers.canLink == 0);
             const uint8_t bit = useBit1 ? 0x02 : 0x01;
-            if (linked == nullptr || (c->actionFlagBits & bit) == 0) {
+            if (linked == nullptr || (c->statusFlags[kActionFlagsByte] & bit) == 0) {
                 nextDecision = Now() + SecondsToClockTicks(Task12C1::ShortWait * (1.0f + RandomFloat01()));
                 shortWait = true;
             }

@@ -29,10 +29,8 @@ struct HeldCase {
 // the controller ends it.
 TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
     const HeldCase cases[] = {
-        {Task12C1::kTypeId, sizeof(Task12C1Params), &Task12C1::StaticType},
         {TaskE1F4::kTypeId, sizeof(TaskE1F4Params), &TaskE1F4::StaticType},
         {Task42A7::kTypeId, sizeof(Task42A7Params), &Task42A7::StaticType},
-        {TaskD828::kTypeId, sizeof(TaskD828Params), &TaskD828::StaticType},
         {Task4DBD::kTypeId, sizeof(Task4DBDParams), &Task4DBD::StaticType},
         {Task259C::kTypeId, sizeof(Task259CParams), &Task259C::StaticType},
         {TaskF192::kTypeId, sizeof(TaskF192Params), &TaskF192::StaticType},

@@ -30,9 +30,13 @@ public:
     void* GetHeldItem() const override { return item; }
     void* GetCurrentTarget() const override { return target; }
     bool IsBusy() const override { return busy; }
+    bool IsCarryingState(int32_t) const override { return carrying; }
+    int32_t ComputeItemUseStatus(bool) const override { return status; }
     HeldItem* item = nullptr;
     EngineObject* target = nullptr;
     bool busy = false;
+    bool carrying = false;
+    int32_t status = 4;
 };
 
 // The primary record, seen now and a short while ago unless the test says otherwise.
@@ -40,9 +44,12 @@ class SeenRecord : public KnowledgeEntryBase {
 public:
     bool IsSeen() const override { return seen; }
     bool IsSeenRecently() const override { return seen; }
-    bool IsKnown() const override { return seen; }
+    bool IsKnown() const override { return known; }
+    bool IsAlerted() const override { return alerted; }
     float GetDistance() const override { return distance; }
     bool seen = true;
+    bool known = true;
+    bool alerted = false;
     float distance = 5.0f;
 };
 
@@ -102,7 +109,7 @@ protected:
     void MakeReadyToEngage() {
         character->item = &item;
         character->weaponKey = 0x77;
-        character->actionFlagBits = 0x01;
+        character->statusFlags[4] = 0x01;  // action flag bit 0
     }
     TaskNode* Current() { return TaskControllerBase::GetCurrentState(character->taskController); }
 
@@ -287,7 +294,7 @@ TEST_F(ItemUseTaskTest, TheStaggerFollowsTheWorldIndexAndSpacesThePause) {
     EXPECT_EQ(task->pauseTime, task->nextUseTime + SecondsToClockTicks(3 * Task12C1::StaggerStep) + kUnit);
     EXPECT_EQ(task->flags & Task12C1::kUseScheduled, 0);
 
-    character->spawnPartFlags = Character::kCalmSpawnPart;  // calm: the pause comes with the use
+    character->spawnBytes[0] = 0x02;  // calm: the pause comes with the use
     task->ScheduleUse(true);
     EXPECT_EQ(task->pauseTime, task->nextUseTime);
     EXPECT_NE(task->flags & Task12C1::kUseScheduled, 0);
@@ -312,6 +319,155 @@ TEST_F(ItemUseTaskTest, APendingItemWaitsForAnEquipObjectAndIsThenTakenAtOnce) {
     EXPECT_EQ(task->heldItem, 0u);
     EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
     table->equipObject = nullptr;
+}
+
+// The deciding rules on one character: each case changes one thing from a character that sees
+// its primary record at 2 m, holds a weapon and may act.
+TEST_F(ItemUseTaskTest, TheEngageCloseAndUseRulesFollowTheirGates) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    struct Case {
+        const char* name;
+        void (*change)(UsingCharacter*, SeenRecord*, Task12C1*);
+        bool engage;
+        bool close;
+        bool useNow;
+    };
+    const Case cases[] = {
+        {"ready", [](UsingCharacter*, SeenRecord*, Task12C1*) {}, true, true, true},
+        {"disabled", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->params.enabled = 0; }, false, false, false},
+        {"no item in hand", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->item = nullptr; }, false, false, true},
+        {"carrying", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->carrying = true; }, false, false, true},
+        {"beyond the close range", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->distance = 3.0f; }, true, false,
+         true},
+        {"the weapon closes nearer", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->weaponRecord.closeRange = 1.0f; },
+         true, false, true},
+        {"the close switch off", [](UsingCharacter*, SeenRecord*, Task12C1*) { ItemUseSettings::Get()->closeSwitch = 0; },
+         true, false, true},
+        {"use at once", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->SetUseAtOnce(); }, true, false, true},
+        // Not seen now: the weapon, the readiness and the action flags decide.
+        {"unseen, known", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->seen = false; }, true, true, true},
+        {"unseen, no weapon",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             c->weaponKey = 0;
+         },
+         false, false, true},
+        {"unseen, out of weapon range",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             c->weaponRecord.range = 1.5f;
+         },
+         false, false, true},
+        {"unseen, use forbidden",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             c->taskFlagByte = Character::kForbidUse;
+         },
+         false, false, true},
+        {"unseen, no action flag",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             c->statusFlags[4] = 0;
+         },
+         false, false, true},
+        {"unseen, unknown",
+         [](UsingCharacter*, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             r->known = false;
+         },
+         false, false, true},
+        {"unseen, unknown and alerted",
+         [](UsingCharacter*, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             r->known = false;
+             r->alerted = true;
+         },
+         false, false, false},
+        {"unseen, status not ready",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             r->seen = false;
+             c->status = 5;
+         },
+         true, true, false},
+        {"calm and unknown",
+         [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
+             c->spawnBytes[0] = 0x02;
+             r->known = false;
+         },
+         true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MakeReadyToEngage();
+        character->weaponRecord = Character::WeaponRecord{};
+        character->carrying = false;
+        character->status = 4;
+        character->taskFlagByte = 0;
+        character->spawnBytes[0] = 0;
+        record.seen = record.known = true;
+        record.alerted = false;
+        record.distance = 2.0f;
+        ItemUseSettings::Reset();
+        task->params.enabled = 1;
+        task->ClearUseAtOnce();
+        k.change(character, &record, task);
+        EXPECT_EQ(task->CanEngage(), k.engage);
+        EXPECT_EQ(task->ShouldClose(), k.close);
+        EXPECT_EQ(task->CanUseItemNow(), k.useNow);
+    }
+}
+
+TEST_F(ItemUseTaskTest, MayStartIsForbiddenUseOrNoWatchedCharacterAndNeverForcedUse) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->MayStart()) << "nobody watches";
+    character->taskFlagByte = Character::kForceUse;
+    EXPECT_FALSE(task->MayStart());
+    character->taskFlagByte = Character::kForceUse | Character::kForbidUse;
+    EXPECT_TRUE(task->MayStart()) << "forbidden use is asked first";
+    character->taskFlagByte = 0;
+    task->SetUseAtOnce();
+    EXPECT_FALSE(task->MayStart());
+}
+
+// A character that could pause pauses once nobody watched it for the window, and only then;
+// the pause's sub-task is a timed wait, and the task decides again when it has ended.
+TEST_F(ItemUseTaskTest, APauseComesAfterTheNotSeenWindowAndEndsWithItsWait) {
+    AddLinkComponent();
+    target.useFlags = 0x10;
+    record.seen = false;  // the record answers neither seen nor a sighting
+    params.enabled = 0;
+    ItemUseSettings::Get()->firstUseDelay = ValueSource{0.0f, 0.0f};
+    ItemUseSettings::Get()->useGap = ValueSource{0.0f, 0.0f};
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    task->lastSeenTime = clock.now;
+    EXPECT_FALSE(task->ShouldPause()) << "seen just now";
+    task->lastSeenTime = clock.now - SecondsToClockTicks(2.0f);
+    EXPECT_FALSE(task->ShouldPause()) << "at the window";
+    task->lastSeenTime = clock.now - SecondsToClockTicks(2.5f);
+    EXPECT_TRUE(task->ShouldPause());
+    record.distance = 1.0f;
+    EXPECT_FALSE(task->ShouldPause()) << "nearer than the least target distance";
+    record.distance = 5.0f;
+    character->taskFlagByte = Character::kForbidUse;
+    EXPECT_FALSE(task->ShouldPause());
+    character->taskFlagByte = 0;
+
+    ItemUseSettings::Get()->pauseDuration = ValueSource{3.0f, 3.0f};
+    Tick();
+    Tick();
+    ASSERT_TRUE(task->IsInState(&Task12C1::kPauseState));
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task5B10::StaticType()));
+    EXPECT_EQ(static_cast<Task5B10*>(task->subTask)->params.duration, 3 * kUnit);
+    TaskNode::Complete(task->subTask);
+    Tick();
+    Tick();
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
 }
 
 }  // namespace

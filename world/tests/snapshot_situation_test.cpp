@@ -75,6 +75,28 @@ protected:
 
     void Write() { WriteSnapshotSituation(&writer_, &snapshot_); }
 
+    // A follow task that keeps running on the writer: its settings keep 4 from the
+    // distinguished character, who stands far away.
+    TaskD828* StartFollowTask() {
+        follow_.preferredDistance = 4.0f;
+        followed_.transform.position = Vec4{0.0f, 0.0f, 30.0f, 1.0f};
+        SetPlayerCharacter(&followed_);
+        NameRegistry::RegisterTyped(0, kFollowId, FollowSettings::kType, &follow_);
+        TaskD828Params params;
+        TaskD828Params::Init(&params, kFollowId);
+        EXPECT_TRUE(
+            TaskControllerBase::Push(writer_.taskController, 1, TaskD828::kTypeId, &params, sizeof(params)));
+        return static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(writer_.taskController));
+    }
+    void EndFollowTask() {
+        TaskControllerBase::Clear(writer_.taskController);
+        SetPlayerCharacter(nullptr);
+        NameRegistry::UnregisterNamed(0, kFollowId);
+    }
+    static constexpr uint64_t kFollowId = 0xf0110;
+    FollowSettings follow_;
+    Character followed_;
+
     Character writer_;                      // outside the pool, as any character may be
     ListedKnowledge* knowledge_ = nullptr;  // the writer's, freed with it
     std::deque<SensedEntry> entries_;
@@ -241,21 +263,21 @@ TEST_F(SnapshotSituationTest, TheWriterOnlySetsMaskBitsButClearsTheTasksDirectio
     EXPECT_EQ(snapshot_.pointMaskC, ~0u);
 
     ASSERT_NE(writer_.taskController, nullptr);  // every character has one
-    TaskD828Params params;
-    TaskD828Params::Init(&params);
-    ASSERT_TRUE(
-        TaskControllerBase::Push(writer_.taskController, 1, TaskD828::kTypeId, &params, sizeof(params)));
-    auto* task = static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(writer_.taskController));
-    task->preferredDistance = 4.0f;
-    task->targetControllerFlag = 1;
+    TaskD828* task = StartFollowTask();
+    ASSERT_NE(task, nullptr);
     Write();
     EXPECT_EQ(snapshot_.pointMaskB, ~0u & ~0x4u);
     EXPECT_EQ(snapshot_.taskValue, 4.0f);
-    EXPECT_EQ(snapshot_.taskFlags & 0x3, 0x1);
+    EXPECT_EQ(snapshot_.taskFlags & 0x3, 0x0) << "walking to the target, through no controller";
+    task->EnterWaitState();
+    StateRunner::Sync(&task->runner);
+    Write();
+    EXPECT_EQ(snapshot_.taskFlags & 0x3, 0x2) << "holding its place";
     task->facingDirection = {1.0f, 0.0f, 0.0f, 0.0f};
     Write();
     EXPECT_NE(snapshot_.pointMaskB & 0x4u, 0u);
     EXPECT_EQ(snapshot_.pointsB[2].x, 1.0f);
+    EndFollowTask();
 }
 
 TEST_F(SnapshotSituationTest, ALightShiningOnTheCharacterExposesIt) {
@@ -547,10 +569,7 @@ TEST_F(SnapshotSituationTest, TheTaskRecordsStartFromAClearedFirstWordAndThePlay
     EXPECT_EQ(snapshot_.taskRecordB[4], 9) << "only the first word";
 
     ASSERT_NE(writer_.taskController, nullptr);  // every character has one
-    TaskD828Params params;
-    TaskD828Params::Init(&params);
-    ASSERT_TRUE(
-        TaskControllerBase::Push(writer_.taskController, 1, TaskD828::kTypeId, &params, sizeof(params)));
+    ASSERT_NE(StartFollowTask(), nullptr);
     LocalPlayerRecord local{};
     local.position = {3, 0, 3, 1};
     local.motion = {2, 0, 0, 0};
@@ -567,6 +586,7 @@ TEST_F(SnapshotSituationTest, TheTaskRecordsStartFromAClearedFirstWordAndThePlay
     local.motion = {0.2f, 0, 0, 0};  // too slow
     Write();
     EXPECT_EQ(snapshot_.playerMotionDirection.x, 0.0f);
+    EndFollowTask();
 }
 
 TEST_F(SnapshotSituationTest, ExposureTakesEveryBodyPointAndNeedsACosinePastTheThreshold) {

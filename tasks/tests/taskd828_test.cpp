@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "engine/navigation/occupied_points.h"
+#include "engine/navigation/region_sets.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/named_records.h"
+#include "engine/world/world.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kSettingsId = 0xfeed0001;
+constexpr uint64_t kOtherSettingsId = 0xfeed0002;
+constexpr uint64_t kWrongTypeId = 0xfeed0003;
+
+class MovingCharacter : public Character {
+public:
+    Vec4* GetVelocity(Vec4* out) const override { return &(*out = velocity); }
+    Vec4 velocity{};
+};
+
+class FollowTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock.now = 10000 * kUnit;
+        follower = new MovingCharacter;
+        follower->clock = &clock;
+        target = new MovingCharacter;
+        target->clock = &clock;
+        target->transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+        SetPlayerCharacter(target);
+        settings.preferredDistance = 4.0f;
+        other = settings;
+        other.preferredDistance = 7.0f;
+        NameRegistry::RegisterTyped(0, kSettingsId, FollowSettings::kType, &settings);
+        NameRegistry::RegisterTyped(0, kOtherSettingsId, FollowSettings::kType, &other);
+        NameRegistry::RegisterTyped(0, kWrongTypeId, 0x1234, &settings);
+    }
+    void TearDown() override {
+        TaskControllerBase::Clear(follower->taskController);
+        SetPlayerCharacter(nullptr);
+        NameRegistry::UnregisterNamed(0, kSettingsId);
+        NameRegistry::UnregisterNamed(0, kOtherSettingsId);
+        NameRegistry::UnregisterNamed(0, kWrongTypeId);
+        OccupiedPoints::Reset();
+        RegionSets::Reset();
+        delete follower;
+        delete target;
+    }
+    TaskD828* Start(uint64_t id) {
+        TaskD828Params params;
+        TaskD828Params::Init(&params, id);
+        EXPECT_TRUE(TaskControllerBase::Push(follower->taskController, 2, TaskD828::kTypeId, &params, sizeof(params)));
+        return static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(follower->taskController));
+    }
+    void Tick(GameTime advance = kUnit) {
+        clock.now += advance;
+        TaskControllerBase::Update(follower->taskController);
+    }
+
+    EntityClock clock{};
+    MovingCharacter* follower = nullptr;
+    MovingCharacter* target = nullptr;
+    FollowSettings settings;
+    FollowSettings other;
+};
+
+TEST_F(FollowTaskTest, AnUnresolvableTargetOrRecordFinishesWithResultZeroAtOnce) {
+    for (uint64_t id : {uint64_t{0}, kWrongTypeId, uint64_t{0xdead}}) {
+        SCOPED_TRACE(id);
+        TaskControllerBase::Clear(follower->taskController);
+        EXPECT_EQ(Start(id), nullptr) << "ended in its start";
+    }
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(Start(kSettingsId), nullptr) << "no distinguished character";
+}
+
+TEST_F(FollowTaskTest, AFarTargetIsApproachedAndANewRecordIdCountsFromTheNextTick) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->hasDestination, 1);
+    ASSERT_TRUE(LocationRef::IsValid(task->destination));
+    const Vec4 to = LocationRef::GetPosition(task->destination) - target->transform.position;
+    EXPECT_NEAR(std::sqrt(to.x * to.x + to.z * to.z), 4.0f, 1e-3f) << "on the ring at the preferred distance";
+    EXPECT_NE(task->chosenAngle, TaskD828::kNoAngle);
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), 4.0f);
+
+    TaskD828::SetRecordId(task, kOtherSettingsId);
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), 4.0f) << "the record in use until the next decision";
+    Tick();
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), 7.0f);
+    TaskD828::SetRecordId(task, kWrongTypeId);
+    Tick();
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(follower->taskController), nullptr);
+}
+
+// A character already within the waiting band of a standing target stays, and holds its place
+// in the wait state whose id the snapshot reads.
+TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->hasDestination, 0);
+    EXPECT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    Tick();
+    EXPECT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+}
+
+// Every ring point taken by an occupied point, or remembered as a place a walk ended at,
+// leaves the character without a destination.
+TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->hasDestination, 1);
+    const Vec4 centre = target->transform.position;
+    OccupiedPoints::Add(Vec4{centre.x, centre.y, centre.z, 5.0f});
+    Tick();
+    EXPECT_EQ(task->hasDestination, 0) << "inside the occupied point's radius";
+
+    OccupiedPoints::Reset();
+    for (int32_t i = 0; i < TaskD828::kDirections; ++i) {
+        const float theta = static_cast<float>(i) * 6.28318531f / 22.0f;
+        task->RememberPoint(follower, centre + Vec4{4.0f * std::cos(theta), 0.0f, -4.0f * std::sin(theta), 0.0f});
+    }
+    Tick();
+    EXPECT_EQ(task->hasDestination, 0) << "every ring point was walked to";
+    Tick(800 * kUnit);
+    EXPECT_EQ(task->hasDestination, 1) << "remembered points expire";
+}
+
+TEST_F(FollowTaskTest, RememberedPositionsHold32EntriesFor720UnitsAndExpireToTheLargestFloat) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    std::fill(std::begin(task->rememberedExpiry), std::end(task->rememberedExpiry), TaskD828::kExpired);
+    for (int32_t i = 0; i < TaskD828::kRemembered; ++i)
+        task->RememberPoint(follower, Vec4{static_cast<float>(i) * 10.0f, 0.0f, 100.0f, 1.0f});
+    task->RememberPoint(follower, Vec4{-500.0f, 0.0f, -500.0f, 1.0f});
+    EXPECT_FALSE(task->IsNearRememberedPoint(Vec4{-500.0f, 0.0f, -500.0f, 1.0f})) << "the 33rd is dropped";
+    EXPECT_TRUE(task->IsNearRememberedPoint(Vec4{310.0f, 0.0f, 100.0f, 1.0f}));
+
+    const int32_t written = TaskD828::ExpiryUnits(clock.now);
+    EXPECT_EQ(task->rememberedExpiry[0], written + 720);
+    // The units are the clock's seconds times the remember scale.
+    clock.now += SecondsToClockTicks(720.0f / TaskD828::RememberScale);
+    task->ExpireRememberedPoints(follower);
+    EXPECT_EQ(task->rememberedX[0], 0.0f) << "at its expiry the entry still holds";
+    clock.now += SecondsToClockTicks(1.0f / TaskD828::RememberScale);
+    task->ExpireRememberedPoints(follower);
+    EXPECT_EQ(task->rememberedX[0], FLT_MAX);
+    EXPECT_EQ(task->rememberedZ[31], FLT_MAX);
+    task->RememberPoint(follower, Vec4{-500.0f, 0.0f, -500.0f, 1.0f});
+    EXPECT_TRUE(task->IsNearRememberedPoint(Vec4{-500.0f, 0.0f, -500.0f, 1.0f})) << "an expired entry is free";
+}
+
+TEST_F(FollowTaskTest, ExpiryUnitsSaturateInsteadOfOverflowing) {
+    EXPECT_EQ(TaskD828::ExpiryUnits(0), 0);
+    EXPECT_EQ(TaskD828::ExpiryUnits(kUnit), 30);
+    EXPECT_EQ(TaskD828::ExpiryUnits(NeverExpires), INT32_MAX - TaskD828::kRememberLife);
+    EXPECT_GT(TaskD828::ExpiryUnits(NeverStamp), TaskD828::kExpired) << "even a stamp long ago outlasts the empty value";
+}
+
+// The wanted mode is 2 (the target is far); the gates of speeding up on a manual clock.
+TEST_F(FollowTaskTest, TheModeRisesOnlyOnceEveryGateHasPassed) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    EXPECT_EQ(task->mode, 2) << "the first decision takes the wanted mode at once";
+    EXPECT_EQ(task->lastSpeedUpTime, clock.now);
+    EXPECT_EQ(task->lastSlowDownTime, clock.now);
+
+    const GameTime entered = task->runner.GetCurrent()->entryTime;
+    const struct {
+        const char* name;
+        int64_t sinceSpeedUp;
+        int64_t sinceSlowDown;
+        int64_t inState;
+        int32_t mode;
+    } cases[] = {
+        {"last speed-up 100 ago", 100, 600, 300, 1},
+        {"speed-up at the gate", 270, 600, 300, 1},
+        {"slow-down at the gate", 300, 540, 300, 1},
+        {"move state too young", 300, 600, 240, 1},
+        {"every gate passed", 271, 541, 241, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        clock.now = entered + k.inState * kUnit;
+        task->mode = 1;
+        task->lastSpeedUpTime = clock.now - k.sinceSpeedUp * kUnit;
+        task->lastSlowDownTime = clock.now - k.sinceSlowDown * kUnit;
+        task->UpdateMoveMode(follower, true);
+        EXPECT_EQ(task->mode, k.mode);
+    }
+    // The clamp: a record that allows at most mode 1 never walks faster.
+    settings.maxMode = 1;
+    task->mode = 1;
+    task->lastSpeedUpTime = task->lastSlowDownTime = NeverStamp;
+    task->UpdateMoveMode(follower, true);
+    EXPECT_EQ(task->mode, 1);
+    // Standing in a restricted region with the destination outside it wants mode 2.
+    settings.maxMode = 2;
+    task->mode = 0;
+    target->transform.position = follower->transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    RegionSets::Add(RegionSets::Set::kRestricted, Vec4{-1, -1, -1, 0}, Vec4{1, 1, 1, 0});
+    task->UpdateMoveMode(follower, true);
+    EXPECT_EQ(task->mode, 2);
+}
+
+TEST_F(FollowTaskTest, TheEscortFactorIsStillLimitedByTheModeBounds) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    task->mode = 1;
+    task->unseen = 1;
+    task->escortMatch = 1;
+    settings.minSpeedFactor[1] = 0.5f;
+    settings.maxSpeedFactor[1] = 1.05f;
+    // Unseen, the speed curve limits it: far away the curve is above the escort factor.
+    EXPECT_FLOAT_EQ(task->ComputeSpeedFactor(follower, 100.0f), TaskD828::EscortSpeedFactor);
+    // Seen, the mode's upper bound is the limit.
+    task->unseen = 0;
+    EXPECT_FLOAT_EQ(task->ComputeSpeedFactor(follower, 100.0f), 1.05f);
+    // The lower bound lifts a slow factor: close by, a mode whose distance scale is 4 slows.
+    task->escortMatch = 0;
+    task->modeValueB[1] = 4.0f;
+    settings.minSpeedFactor[1] = 0.9f;
+    settings.maxSpeedFactor[1] = 2.0f;
+    EXPECT_FLOAT_EQ(task->ComputeSpeedFactor(follower, 0.0f), 0.9f);
+}
+
+TEST_F(FollowTaskTest, TheFixedCurveOfAVariantBHasItsOwnCorners) {
+    CharacterVariantB carrier;
+    const FollowCurve curve = TaskD828::MakeFixedCurve(&carrier, false);
+    ASSERT_EQ(curve.count, 4);
+    const float xs[] = {1.9f, 2.5f, 40.0f, 60.0f};
+    const float ys[] = {0.01f, 1.0f, 0.52f, 0.25f};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(curve.x[i], xs[i]);
+        EXPECT_FLOAT_EQ(curve.y[i], ys[i]);
+    }
+    EXPECT_FLOAT_EQ(curve.EvaluateAt(50.0f), (0.52f + 0.25f) / 2.0f);
+    EXPECT_FLOAT_EQ(curve.QueryThreshold(), 2.5f);
+    const FollowCurve plain = TaskD828::MakeFixedCurve(follower, false);
+    EXPECT_FLOAT_EQ(plain.x[3], 59.0f);
+    EXPECT_FLOAT_EQ(plain.y[3], 0.18f);
+}
+
+}  // namespace
