@@ -41,7 +41,8 @@ float ViewDot(const Character* owner) {
     Vec4 toView;
     Vec4 forward;
     if (!Flatten(view - owner->transform.position, &toView)) return 0.0f;
-    if (!Flatten(Transform::Forward(&owner->transform), &forward)) return 0.0f;
+    // The character's forward is its local +z (y is height).
+    if (!Flatten(Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f}), &forward)) return 0.0f;
     return Dot3(toView, forward);
 }
 

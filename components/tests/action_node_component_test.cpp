@@ -13,10 +13,12 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/time.h"
+#include "engine/world/action_control.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_placement.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ public:
     int32_t GetActionPriority(const Character*) override { return priority; }
     int32_t GetStateLevel(const Character*) override { return 4; }
     void ApplyStateLevel(Character*, float level) override { appliedLevel = level; }
+    void ApplyControlMode(Character*) override { ++controlModes; }
 
     std::vector<int32_t> pointModes;
     bool pointFound = false;
@@ -43,6 +46,7 @@ public:
     uint8_t followUpMode = 0;
     int32_t priority = 1;
     float appliedLevel = -1.0f;
+    int32_t controlModes = 0;
 };
 
 constexpr uint64_t kSpecialState = 0x5151;
@@ -131,6 +135,7 @@ TEST_F(ActionNodeTest, EachKindDoesItsEndStepAndReports) {
         EXPECT_EQ(ops_.followUps, k.followUp ? 1 : 0) << k.kind;
         EXPECT_EQ(ride_->GetCarrier() == nullptr, k.dismount) << k.kind;
         EXPECT_EQ(node_->active, 0) << k.kind;
+        EXPECT_EQ(node_->runningNode, 0u) << k.kind;
         ActionReport report;
         ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
         EXPECT_EQ(report.action, k.followUp ? ActionNodeComponent::kFollowUpAction : kSpecialState) << k.kind;
@@ -141,6 +146,9 @@ TEST_F(ActionNodeTest, EachKindDoesItsEndStepAndReports) {
     EXPECT_EQ(ops_.pointModes, (std::vector<int32_t>{1, 1, 2}));
     EXPECT_FLOAT_EQ(ops_.appliedLevel, 4.0f) << "kind 37 applies the state level";
     EXPECT_EQ(Entity::GetMotionMode(&owner_), 4) << "kind 6 sets motion mode 4";
+    node_->kind = 18;
+    node_->Finish();
+    EXPECT_EQ(Entity::GetMotionMode(&owner_), 3);
     EXPECT_STREQ(ActionNodeComponent::KindText(40), ActionNodeComponent::KindText(-1));
 }
 
@@ -151,6 +159,26 @@ TEST_F(ActionNodeTest, KindsNineAndTenLogAndSeatTheRiderOnThePlayersCarrierOnlyW
     node_->Finish();
     EXPECT_TRUE(log.Contains("none to take")) << "no player carrier";
     EXPECT_EQ(ride_->GetCarrier(), nullptr);
+
+    // The player rides the carrier's front seat; a rider flagged for it takes the back seat.
+    CharacterVariantC player;
+    player.componentTable = CharacterComponentTable::Create();
+    CharacterComponent15* playerRide = CharacterComponent15::Create(&player);
+    ComponentTable::Set(player.componentTable, CharacterComponent15::kSlot, playerRide);
+    playerRide->Start(&player, 0);
+    CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &player, 0, true, false, RideSide{});
+    SetPlayerCharacter(&player);
+    node_->Finish();
+    EXPECT_EQ(ride_->GetCarrier(), nullptr) << "the owner is not flagged to ride along";
+    owner_.flags |= 0x02;
+    node_->kind = 10;
+    node_->Finish();
+    EXPECT_TRUE(log.Contains("seating the rider"));
+    EXPECT_EQ(ride_->GetCarrier(), &carrier_);
+    EXPECT_EQ(ride_->GetSeat(), 1) << "kind 10 asks for seat 1";
+    EXPECT_FLOAT_EQ(owner_.transform.position.y, 0.0f) << "an immediate seat does not move the rider";
+    EXPECT_EQ(ops_.followUps, 0);
+    SetPlayerCharacter(nullptr);
     SetLogQuiet(false);
 }
 
@@ -160,6 +188,7 @@ TEST_F(ActionNodeTest, PriorityKindsTakeTheOwnersPriorityCappedForKindTwo) {
         int32_t ownerPriority;
         int32_t reported;
     } cases[] = {{2, 1, 1}, {2, 3, 0}, {2, 5, 0}, {14, 5, 5}, {16, 2, 2}};
+    owner_.controlFlags = 1;  // each end applies the owner's control mode
     for (const auto& k : cases) {
         ops_.priority = k.ownerPriority;
         node_->kind = k.kind;
@@ -168,6 +197,10 @@ TEST_F(ActionNodeTest, PriorityKindsTakeTheOwnersPriorityCappedForKindTwo) {
         ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
         EXPECT_EQ(report.priority, k.reported) << k.kind << " " << k.ownerPriority;
     }
+    EXPECT_EQ(ops_.controlModes, 5);
+    owner_.controlFlags = 0;
+    node_->Finish();
+    EXPECT_EQ(ops_.controlModes, 5);
 }
 
 TEST_F(ActionNodeTest, ABlockedOwnerOrAnIgnoredScriptIdOrAPlainStatePostsNothing) {
@@ -239,6 +272,7 @@ TEST(ActionNodeKeys, TheKeyTableAndTheSuffix) {
 TEST_F(ActionNodeTest, ActivationMarksTheNodeAndPreparesItsDataOnce) {
     GraphNode* node = ActionGraph::AddNode(graph_, 9, 0x99);
     uint8_t block[GraphNode::kDataSize] = {};
+    block[0] = 7;
     GraphNode::SetData(node, block);
     node_->nodeId = 9;
     node_->running = 1;
@@ -247,6 +281,7 @@ TEST_F(ActionNodeTest, ActivationMarksTheNodeAndPreparesItsDataOnce) {
     node_->Activate();
     EXPECT_NE(node->flags & (uint64_t{1} << 42), 0u);
     EXPECT_EQ(GraphNode::GetData(node)[GraphNode::kPreparedMark], 1);
+    EXPECT_EQ(GraphNode::GetData(node)[0], 7) << "the block is copied, then marked";
     EXPECT_EQ(node->dataWrites, 2u);
     node_->Activate();
     EXPECT_EQ(node->dataWrites, 2u) << "already prepared: not written again";
@@ -272,6 +307,7 @@ TEST_F(ActionNodeTest, BothLimbsAreSolvedInOnePassWhilePreparedNodesBlendIn) {
     GraphNode* node = ActionGraph::AddNode(graph_, 3, 0x33);
     node_->nodeId = 3;
     node->limbMask = 3;
+    node->limbTargets[1][0] = {9.0f, 9.0f, 9.0f, 1.0f};
     node_->UpdateLimbIk();
     EXPECT_EQ(chain->begins, 0u) << "nothing prepared: weight 0";
 
@@ -279,13 +315,18 @@ TEST_F(ActionNodeTest, BothLimbsAreSolvedInOnePassWhilePreparedNodesBlendIn) {
     block[GraphNode::kPreparedMark] = 1;
     GraphNode::SetData(node, block);
     node->weight = 0.5f;
+    // A second prepared node folds in over the first: (1 - 0.5) x 0.5 + 0.5 x 1.
+    GraphNode* second = ActionGraph::AddNode(graph_, 4, 0x34);
+    GraphNode::SetData(second, block);
+    second->weight = 0.5f;
     node_->UpdateLimbIk();
     EXPECT_EQ(chain->begins, 1u);
     EXPECT_EQ(chain->commits, 1u);
     ASSERT_EQ(chain->solveCount, 2);
     EXPECT_EQ(chain->solves[0].slots[2], 2);
     EXPECT_EQ(chain->solves[1].slots[0], 3);
-    EXPECT_FLOAT_EQ(chain->committedWeight, 0.5f);
+    EXPECT_FLOAT_EQ(chain->solves[1].targets[0].x, 9.0f) << "limb B reaches for its own target";
+    EXPECT_FLOAT_EQ(chain->committedWeight, 0.75f);
 
     node->limbMask = 0;
     node_->UpdateLimbIk();
@@ -309,11 +350,21 @@ TEST_F(ActionNodeTest, OnlyAnInstantStartPlacesAndSnapsTheOwner) {
     EXPECT_EQ(owner_.snapKey, 5u);
     EXPECT_TRUE(node_->IsActive());
     EXPECT_NE(ride_->flags & CharacterComponent15::kHoldRideAction, 0);
+    EXPECT_EQ(Entity::GetNodeFlagCount(&owner_), 0u);
 
     record.blendTime = 0.0f;
+    record.placementKind = 5;  // kinds 2 to 4 snap
+    record.flagsC = 0x20;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    EXPECT_EQ(owner_.snapState & Character::kSnapActive, 0);
+    EXPECT_EQ(Entity::GetNodeFlagCount(&owner_), 1u);
+    record.placementKind = 4;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    EXPECT_EQ(owner_.snapKey, 0u);
+    EXPECT_NE(owner_.snapState & Character::kSnapActive, 0) << "a snap without a placement stays on";
     ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
     EXPECT_FLOAT_EQ(owner_.transform.position.x, 3.0f);
-    EXPECT_EQ(owner_.snapKey, 0u);
+    EXPECT_EQ(owner_.snapState & Character::kSnapActive, 0) << "placed: the snap ends";
 }
 
 TEST_F(ActionNodeTest, ANodeWithADurationEndsThroughItsStepsAndReports) {
@@ -325,10 +376,42 @@ TEST_F(ActionNodeTest, ANodeWithADurationEndsThroughItsStepsAndReports) {
     ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
     SetFrameDeltaTime(0.03f);
     EXPECT_TRUE(node_->Update(0, 0, 0));
+    EXPECT_TRUE(ActionNodeComponent::AnyBusy(&owner_)) << "slot 27 runs a node";
     EXPECT_FALSE(node_->Update(0, 0, 0));
     EXPECT_FALSE(node_->IsActive());
     EXPECT_EQ(Reports(), 1u);
     EXPECT_FALSE(ActionNodeComponent::AnyBusy(&owner_));
+}
+
+TEST_F(ActionNodeTest, PreparingCarriesTheFlagAndEngagingHoldsTheOwnersControl) {
+    ActionNodeRecord record{};
+    const uint8_t value[16] = {1, 2, 3};
+    record.flagsA = 0x40;
+    node_->Prepare(&record, value);
+    EXPECT_EQ(node_->carryFlag, 1);
+    EXPECT_EQ(node_->prepared[2], 3);
+    record.flagsA = 0x01;
+    node_->Prepare(&record, value);
+    EXPECT_EQ(node_->carryFlag, 0);
+
+    EXPECT_TRUE(node_->Engage());
+    node_->SetEngaged(true);
+    EXPECT_EQ(owner_.nodeEngaged, 1);
+    EXPECT_EQ(Entity::GetActionControlHolds(&owner_), 1);
+    node_->active = 1;
+    node_->SetEngaged(false);
+    EXPECT_EQ(owner_.nodeEngaged, 0);
+    EXPECT_EQ(Entity::GetActionControlHolds(&owner_), 0);
+    EXPECT_EQ(node_->active, 0);
+    Entity::ForgetActionControl(&owner_);
+}
+
+TEST_F(ActionNodeTest, ABusyLastPairedSlotKeepsTheHandsBusy) {
+    CharacterComponent28* last = CharacterComponent28::Create(&owner_, 3);
+    ComponentTable::Set(owner_.componentTable, 31, ActionNodeComponent::TableInterface(last));
+    EXPECT_FALSE(ActionNodeComponent::AnyBusy(&owner_));
+    last->active = 1;
+    EXPECT_TRUE(ActionNodeComponent::AnyBusy(&owner_));
 }
 
 }  // namespace

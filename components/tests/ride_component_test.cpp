@@ -8,7 +8,9 @@
 #include "character/variants/ride_interaction.h"
 #include "animation/limb_contact.h"
 #include "components/character_component15.h"
+#include "components/character_component27.h"
 #include "components/ride_pose_state.h"
+#include "engine/animation/variant_channel.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/core/assert.h"
@@ -273,6 +275,7 @@ TEST_F(RideTest, ExitSideTwoKeepsTheDismountWaitingAndTheNextFrameLeaves) {
     EXPECT_TRUE(ride_->StartDismount());
     EXPECT_EQ(graph_->requestedState, ContinueNameHash(Ride::kDismountSideOne, "_front"));
     EXPECT_FLOAT_EQ(graph_->requestBlend[0], Ride::kDismountBlend);
+    EXPECT_EQ(graph_->requestMode, 3);
     EXPECT_EQ(ride_->flags & (Ride::kDismountWanted | Ride::kDismountWaiting), 0);
     EXPECT_EQ(ride_->GetCarrier(), nullptr);
     EXPECT_EQ(ride_->GetPreviousCarrier(), &carrier_);
@@ -297,8 +300,13 @@ TEST_F(RideTest, AWarpFindsTheSeatsSurfacePointOrWarnsAndUsesTheAnchor) {
     Transform point;
     point.position = {10.0f, 1.0f, -2.0f, 1.0f};
     SurfacePoints::Add(name, point);
+    Transform offset;
+    offset.position = {0.0f, 0.5f, 0.0f, 0.0f};
+    Entity::SetAnchorOffset(&carrier_, offset);
     ride_->SetCarrier(&carrier_, true, false, true, RideSide{});
     EXPECT_FLOAT_EQ(rider_.transform.position.z, -2.0f);
+    EXPECT_FLOAT_EQ(rider_.transform.position.y, 1.5f) << "composed with the carrier's anchor offset";
+    Entity::ForgetPlacement(&carrier_);
     SetLogQuiet(false);
 }
 
@@ -342,7 +350,145 @@ TEST_F(RideTest, AUsedRideObjectAsksItsCarrierForAFreeSeat) {
     EXPECT_EQ(request.flagWord, 0x0101);
 }
 
+TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {
+    const struct {
+        uint64_t state;
+        bool mount, dismount;
+        bool riding;
+    } cases[] = {
+        {Ride::kRidingTransitionA, false, false, true}, {Ride::kRidingTransitionB, false, false, true},
+        {Ride::kRidingState, false, false, true},       {Ride::kRidingAltState, false, false, true},
+        {Ride::kMountRight, false, false, false},       {Ride::kMountRight, true, false, true},
+        {Ride::kDismountSideOne, false, true, true},    {Ride::kDismountSideOne, true, false, false},
+        {0x1234, true, true, false},
+    };
+    for (const auto& k : cases) {
+        PlayState(k.state, 0.9f);
+        EXPECT_EQ(ride_->IsRiding(k.mount, k.dismount), k.riding) << std::hex << k.state;
+    }
+    PlayState(0x1234, 0.0f);
+    GiveSeat(1, true);
+    EXPECT_EQ(ride_->RideLayerMask() >> 56, 4u);
+    EXPECT_EQ((ride_->RideLayerMask() >> 48) & 0xff, 1u);
+    EXPECT_FALSE(ride_->CanTakeControl(true)) << "only the front seat takes control";
+    ride_->SwitchSeat(0, true, false);
+    EXPECT_EQ(ride_->RideLayerMask() >> 56, 1u);
+    EXPECT_TRUE(ride_->CanTakeControl(false)) << "no control component to ask";
+    PlayState(Ride::kMountLeft, 0.2f);
+    EXPECT_FALSE(ride_->CanTakeControl(true)) << "mounting";
+    EXPECT_FALSE(ride_->CanSwitchSeatNow());
+    PlayState(0x1234, 0.2f);
+    ride_->mountFrame = 100;  // mounted this frame, no longer in the action
+    EXPECT_TRUE(ride_->CanSwitchSeatNow());
+
+    EXPECT_FALSE(ride_->DismountHolding(nullptr, 1));
+    EXPECT_FALSE(ride_->DismountHolding(&carrier_, -1));
+    EXPECT_FALSE(ride_->IsDismountPending());
+    EXPECT_FALSE(ride_->RequestCarrierAction(&carrier_, -1, EntityHandle{}));
+    EXPECT_TRUE(ride_->RequestCarrierAction(&carrier_, 0, EntityHandle::FromEntity(&carrier_)));
+    EXPECT_EQ(controller_.exitNotices, 1u) << "the named carrier's control is told";
+}
+
+TEST_F(RideTest, TheMountBlendComesFromTheTuningsActionEntryUnlessWarped) {
+    const RideActionEntry entries[] = {{0x77, 0.9f, 0.1f, 0.5f, nullptr},
+                                       {ContinueNameHash(Ride::kMountRight, "_front"), 0.6f, 0.1f, 0.5f, nullptr}};
+    main_.actionEntries = entries;
+    main_.actionEntryCount = 2;
+    GiveSeat(0);  // given from the right
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.6f);
+    ride_->LeaveCarrier(0.0f, 3);
+    ride_->SetCarrier(&carrier_, false, false, true, RideSide{0, 1});
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.0f) << "a warped mount does not blend";
+    EXPECT_EQ(ride_->FindActionEntry(0x77), &entries[0]);
+    EXPECT_EQ(ride_->FindActionEntry(0x78), nullptr);
+}
+
+TEST_F(RideTest, LeavingResetsTheRidingParametersAndLayers) {
+    main_.layerValue = 0.7f;
+    main_.seatValueSeat0 = 0.3f;
+    carrier_.tuningValue = 0.9f;
+    LayerStack* stack = Entity::GetLayerStack(&rider_);
+    LayerRecord up;
+    up.weight = 1.0f;
+    LayerStack::Push(stack, Ride::kRideLayers[2], 1.0f, 0.5f, up);
+    AnimationComponent* animation = Entity::GetAnimationComponent(&rider_);
+    auto value = [&](uint64_t name) { return AnimationComponent::FindParameter(animation, name)->value; };
+
+    ride_->ResetRidingParameters(-1.0f, false);
+    EXPECT_FLOAT_EQ(value(Ride::kRideParamC), 0.3f);
+    EXPECT_FLOAT_EQ(value(Ride::kRideParamA), 0.7f);
+    EXPECT_FLOAT_EQ(value(Ride::kRideParamB), 0.0f) << "no carrier: no tuning value";
+    EXPECT_FLOAT_EQ(LayerStack::FindLayer(stack, Ride::kRideLayers[2])->weight, 0.0f) << "back to neutral";
+
+    GiveSeat(0, true);
+    ride_->ResetRidingParameters(-1.0f, false);
+    EXPECT_FLOAT_EQ(value(Ride::kRideParamB), 0.9f);
+    ride_->LeaveCarrier(0.1f, 3);
+    EXPECT_FLOAT_EQ(value(Ride::kRideParamC), Ride::kDefaultBlendTime);
+    EXPECT_EQ(ride_->GetPreviousCarrier(), &carrier_);
+    EXPECT_EQ(carrier_.lastLeaveMode, 3);
+
+    // The seat points come from the carrier left while there is no other.
+    carrier_.referencePoints[0].position.x = 2.0f;
+    ride_->ComputeSeatPoints();
+    EXPECT_FLOAT_EQ(ride_->seatPoint0.position.x, 12.0f);
+    ride_->previousCarrier.Clear();
+    EXPECT_FALSE(ride_->StartDismount());
+}
+
+TEST_F(RideTest, DuringASwitchTheSeatPointsPlaceTheRiderAtTheSeatItGoesTo) {
+    GiveSeat(0, true);
+    NextFrame();
+    ride_->SwitchSeat(1, false, false);
+    ASSERT_TRUE(ride_->IsSwitchingSeat());
+    ride_->ApplySeatPoints();
+    EXPECT_FLOAT_EQ(graph_->root.position.z, -0.5f);
+    NextFrame();
+    PlayState(0x1234, 0.0f);
+    ride_->ApplySeatPoints();
+    EXPECT_FLOAT_EQ(graph_->root.position.z, 0.5f) << "the seat it still has";
+}
+
 // ---- the ride pose ----
+
+TEST_F(RideTest, ThePoseFollowsWhatTheRiderLooksAtAndNamesItsVariant) {
+    RidePoseState* pose = ride_->pose;
+    rider_.poseReactions = 1;
+    rider_.voiceValue = 0x55;
+    main_.reachAngle = 60.0f;
+    rider_.viewDirection = {0.0f, 0.0f, -1.0f, 0.0f};  // behind
+    ride_->seat = 1;
+    ASSERT_TRUE(RidePoseState::TryStart(pose, true));
+    EXPECT_EQ(pose->state, 4);
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->seatOne, 1);
+    EXPECT_EQ(VariantChannel::GetVariant(&rider_), ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "back"));
+    EXPECT_NE(ride_->flags2 & Ride::kReevaluateHands, 0) << "the hands change from both to none";
+
+    // Looking ahead turns the pose to the front once the wait is over.
+    rider_.viewDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+    GetEntityClock()->now += RidePoseState::kFirstTurnDelay;
+    RidePoseState::Update(pose);
+    EXPECT_EQ(pose->state, 3);
+    EXPECT_EQ(VariantChannel::GetVariant(&rider_), ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "front"));
+    const uint32_t requests = pose->actionRequests;
+    RidePoseState::Update(pose);
+    EXPECT_EQ(pose->actionRequests, requests + 1) << "the same state plays its change action again";
+
+    ride_->flags2 = 0;
+    RidePoseState::SetState(pose, 1);
+    pose->force = 1;
+    EXPECT_EQ(VariantChannel::GetVariant(&rider_), RidePoseState::kPlainVariant);
+    ride_->flags2 = 0;
+    RidePoseState::SetState(pose, 2);
+    EXPECT_NE(ride_->flags2 & Ride::kReevaluateHands, 0) << "into 2 the hands swap";
+
+    rider_.poseReactions = 0;
+    const uint8_t state = pose->state;
+    RidePoseState::Update(pose);
+    EXPECT_EQ(pose->state, state) << "no pose reactions: nothing moves";
+    EXPECT_EQ(ride_->GetPoseState(), nullptr);
+}
+
 
 TEST_F(RideTest, ThePoseTurnsAtOnceFromRestThenWaitsBetweenTimedChanges) {
     RidePoseState* pose = ride_->pose;
@@ -463,6 +609,59 @@ TEST_F(RideHandsTest, TheFrontRiderNeverTakesHoldOfItself) {
     EXPECT_EQ(ride_->contactHandles[2].Resolve(), nullptr);
     EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);
     EXPECT_FALSE(ride_->CanUseHands(true, true)) << "only a passenger uses its hands";
+}
+
+TEST_F(RideHandsTest, UpdateHoldsOnByThePoseAndLetsGoWhenTheUpperBodyOrANodeIsBusy) {
+    ASSERT_TRUE(ride_->HasHandTargets(false, false));
+    ride_->UpdateHands();
+    LimbContact* contact = LimbContact::Cast(ride_->contactHandles[2].Resolve());
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->limbs[0].held + contact->limbs[1].held, 2);
+
+    // Turned to the front, a passenger lets go with both hands.
+    rider_.poseReactions = 1;
+    ride_->pose->state = 3;
+    ride_->UpdateHands();
+    EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);
+    EXPECT_EQ(contact->limbs[0].release + contact->limbs[1].release, 2);
+    ride_->pose->state = 0;
+
+    // An upper-body sub-graph on a free layer keeps the hands busy, unless its clip frees them.
+    AnimationComponent* animation = Entity::GetAnimationComponent(&rider_);
+    AnimSubGraph* upper = AnimationComponent::AddSubGraph(animation, Ride::kUpperBodyGraphA);
+    AnimSubGraph::SetState(upper, 0x42, 0, nullptr, 0);
+    EXPECT_TRUE(ride_->IsUpperBodyBusy());
+    EXPECT_FALSE(ride_->HasHandTargets(false, false));
+    EXPECT_TRUE(ride_->HasHandTargets(false, true));
+    const uint64_t freeHands = Ride::kFreeHandsTag;
+    AnimSubGraph::SetState(upper, 0x42, 0, &freeHands, 1);
+    EXPECT_FALSE(ride_->IsUpperBodyBusy());
+
+    CharacterComponent27* node = CharacterComponent27::Create(&rider_);
+    ComponentTable::Set(rider_.componentTable, 27, ActionNodeComponent::TableInterface(node));
+    node->active = 1;
+    EXPECT_FALSE(ride_->CanUseHands(true, false)) << "a running node keeps the hands busy";
+    EXPECT_TRUE(ride_->CanUseHands(true, true));
+    node->active = 0;
+
+    g_handsOff = 1;
+    const uint8_t flags = ride_->flags;
+    ride_->UpdateHands();
+    EXPECT_EQ(ride_->flags, flags) << "the developer switch holds everything";
+    g_handsOff = 0;
+}
+
+TEST_F(RideHandsTest, ReleasingTheHandsDropsTheContactAndThePose) {
+    ride_->RefreshHands(0.1f);
+    EXPECT_NE(ride_->flags & Ride::kHandPoseOn, 0);
+    EXPECT_NE(ride_->flags & Ride::kHandContactActive, 0);
+    ride_->ReleaseHands(-1.0f, true);
+    EXPECT_EQ(ride_->flags & Ride::kHandContactActive, 0);
+    EXPECT_NE(ride_->flags & Ride::kHandPoseOn, 0) << "the pose is kept";
+    ride_->ReleaseHands(-1.0f, false);
+    EXPECT_EQ(ride_->flags & Ride::kHandPoseOn, 0);
+    EXPECT_FLOAT_EQ(Entity::GetAttachRecord(&rider_)->poseBlend, 0.4f) << "the set's blend-off";
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->poseKey, 0u);
 }
 
 }  // namespace
