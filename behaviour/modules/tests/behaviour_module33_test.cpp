@@ -284,6 +284,16 @@ TEST_F(Module33Test, ACandidateListPastItsRoomKeepsTheFirstOnesInFilingOrder) {
     EXPECT_EQ(id, 100u);
 }
 
+TEST_F(Module33Test, ASpotWithinAThreatsMinimumDistanceIsNeverChosen) {
+    AddHostile(Vec4{0.0f, 0.0f, 10.0f, 1.0f});
+    AddSpot(Vec4{0.0f, 0.0f, 8.0f, 1.0f}, 0.0f, 0x44);  // 2 m from the threat
+    LocationRef location;
+    Vec4 position;
+    uint64_t id = 0;
+    Spot(&location, &position, &id);
+    EXPECT_EQ(id, 0u);
+}
+
 TEST_F(Module33Test, AThreatListPastItsRoomKeepsTheFirstOnesInWalkOrder) {
     for (int32_t i = 0; i < Module::kThreatCapacity; ++i)
         AddHostile(Vec4{200.0f + 3.0f * static_cast<float>(i), 0.0f, 200.0f, 1.0f});
