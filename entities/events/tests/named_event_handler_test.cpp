@@ -738,4 +738,23 @@ TEST_F(NamedEventDispatchTest, AHandContactFallsBackOnTheFirstExtraSurface) {
     EXPECT_EQ(Last().name, HashName64("watch_step_mud_soft")) << "class 2 takes the first extra";
 }
 
+// Answers the slot cue's variant question with a key.
+void AnswerVariant(void*, NamedMessage* message) {
+    message->result = TypedValue::MakeKey(0x0102);
+}
+
+TEST_F(NamedEventDispatchTest, ASlotCueFoldsItsEntitysVariantIntoTheName) {
+    constexpr uint64_t kAsksVariant = 0xeba39c2508c73c49;
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}, {kAsksVariant, 1}});
+    EXPECT_EQ(Last().name, HashName64("breath_idle")) << "no answer, no fold";
+    RegisterNamedMessageListener(0xd607b4d20212f7f6, &AnswerVariant, nullptr);
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}, {kAsksVariant, 1}});
+    uint64_t folded = HashName64("breath_idle");
+    for (uint64_t byte : {0x02u, 0x01u, 0u, 0u, 0u, 0u, 0u, 0u}) folded = (folded ^ byte) * kNameHashPrime;
+    EXPECT_EQ(Last().name, folded);
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}});
+    EXPECT_EQ(Last().name, HashName64("breath_idle")) << "an event that does not ask";
+    UnregisterNamedMessageListener(0xd607b4d20212f7f6, &AnswerVariant, nullptr);
+}
+
 }  // namespace
