@@ -49,6 +49,8 @@ constexpr uint64_t kTakesCueMessage = 0x3dab91b12a7f8744;
 constexpr uint64_t kNoSurfaceKey = 0x1b8aa477c0ad69c1;
 constexpr uint64_t kSpawnOriginKey = 0xc2d51118f03ca01c;
 constexpr uint64_t kAssetHolderMessage = 0x03e34c19546bab73;
+constexpr uint64_t kVariantParameter = 0xeba39c2508c73c49;
+constexpr uint64_t kVariantQuestion = 0xd607b4d20212f7f6;
 constexpr uint64_t kAssetListenerMessage = 0xaf1f52191db2bcc5;
 constexpr uint64_t kRestrainedTag = 0x1999418517f28100;
 constexpr uint64_t kLimbAmountKey = 0xd90c92aba1400acb;
@@ -327,6 +329,21 @@ void SendImpactAmount(const EntityHandle& cue, float amount) {
              TypedValue::MakeInt(kImpactFlags));
 }
 
+// A slot cue may ask its entity for a variant: the reply's value, when it has one, is folded
+// into the name (the name hash continued over the value's eight bytes).
+uint64_t SlotCueName(uint64_t name, const NamedEvent* event, const WorldEntity* entity) {
+    if (entity == nullptr || event->params == nullptr || EventParams::Find(event->params, kVariantParameter) == nullptr)
+        return name;
+    const TypedValue reply = SendFrom(entity->GetHandle(), kVariantQuestion);
+    if (reply.IsEmpty()) return name;
+    const uint64_t value = reply.GetKey();
+    for (int32_t i = 0; i < 8; ++i) {
+        name ^= (value >> (8 * i)) & 0xff;
+        name *= kNameHashPrime;
+    }
+    return name;
+}
+
 // How hard the event's limb is moving, from the entity's value table by the joint.
 float LimbAmount(const NamedEvent* event, const WorldEntity* entity) {
     const EntityHandle handle = EntityOf(entity);
@@ -527,7 +544,7 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
                 std::snprintf(text, sizeof(text), "%s_%s", AssetText(event->assetKey), slotText);
             const size_t kept =
                 length < 0 ? 0 : std::min<size_t>(static_cast<size_t>(length), sizeof(text) - 1);
-            PlayCue(out, HashName64(text, kept), event, sender, position, 0);
+            PlayCue(out, SlotCueName(HashName64(text, kept), event, entity), event, sender, position, 0);
             const float amount = LimbAmount(event, entity);
             if (amount > 0.0f) SendImpactAmount(*out, amount);
             break;

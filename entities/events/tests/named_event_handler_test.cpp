@@ -575,16 +575,21 @@ TEST_F(NamedEventDispatchTest, AFootThatComesDownHardPlaysItsFixedCueWithTheAmou
     EXPECT_EQ(Last().name, HashName64("watch_step_fixed_soft"));
     ASSERT_EQ(received_.size(), 1u);
     EXPECT_EQ(received_[0].sender, cue) << "sent to the new cue";
+    EXPECT_EQ(received_[0].first.GetInt(), static_cast<int32_t>(HashName32("impact", 6)));
     EXPECT_EQ(received_[0].second.GetFloat(), 0.75f);
 
+    received_.clear();
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x40f32982f879fcdc}});
+    EXPECT_TRUE(received_.empty()) << "a joint of class 2 that is no foot takes no foot step";
+
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x5935931546cd4d4a}});
-    EXPECT_EQ(Played(), 4u) << "a lower-leg joint of class 3 takes no foot step";
+    EXPECT_EQ(Played(), 5u) << "a lower-leg joint of class 3 takes no foot step";
 
     Entity::AddTag(&actor_, 0x1999418517f28100);  // restrained: only its own two assets play a limb cue
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x998f870a134e827d}});
-    EXPECT_EQ(Played(), 4u);
-    HandleOnActor(kFootContact, {{kAssetParameter, 0xd6a3dac328bf6aee}, {kJoint, 0x998f870a134e827d}});
     EXPECT_EQ(Played(), 5u);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0xd6a3dac328bf6aee}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 6u);
     Entity::ForgetState(&actor_);
     EntityValueTable::Reset(values);
 }
@@ -698,6 +703,58 @@ TEST_F(NamedEventDispatchTest, TheMaterialSetNamesTheSurfaceAFootShowsAndTakesOv
     EXPECT_EQ(materials.overrides[0].from, 0x31u);
     EXPECT_EQ(materials.overrides[0].to, 0x32u);
     Entity::SetMaterialSet(&actor_, nullptr);
+}
+
+// Answers the engine's question whether the entity takes a body cue.
+void AnswerYes(void*, NamedMessage* message) {
+    message->result = TypedValue::MakeBool(true);
+}
+
+TEST_F(NamedEventDispatchTest, WithTheFlagClearAnActorThatSaysYesTakesTheBodyCue) {
+    actor_.accepts = false;
+    EXPECT_EQ(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}).id, 0);
+    RegisterNamedMessageListener(0x3dab91b12a7f8744, &AnswerYes, nullptr);
+    EXPECT_NE(HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}).id, 0);
+    UnregisterNamedMessageListener(0x3dab91b12a7f8744, &AnswerYes, nullptr);
+    EXPECT_EQ(actor_.bodyNotices, 1);
+
+    // Without the service only an entity of the taking kind takes it, whatever the flag says.
+    BodyCueAcceptFlag = 1;
+    actor_.accepts = true;
+    cues_.initCount = 0;
+    HandleOnActor(0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}});
+    EXPECT_EQ(actor_.bodyNotices, 1);
+    BodyCueAcceptFlag = 0;
+}
+
+TEST_F(NamedEventDispatchTest, AHandContactFallsBackOnTheFirstExtraSurface) {
+    const NamedTextRecord mud{0x701, "mud", nullptr, 0};
+    CueData::FileNamedText(&mud);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {0x52e7fc8056bc65d7, 0x40f32982f879fcdc}},
+                  [](NamedEvent* e) {
+                      e->extras[0] = {0x701, 0, 1.0f, 1.0f, 0};
+                      e->extras[1] = {0x702, 0, 1.0f, 1.0f, 0};
+                  });
+    EXPECT_EQ(Last().name, HashName64("watch_step_mud_soft")) << "class 2 takes the first extra";
+}
+
+// Answers the slot cue's variant question with a key.
+void AnswerVariant(void*, NamedMessage* message) {
+    message->result = TypedValue::MakeKey(0x0102);
+}
+
+TEST_F(NamedEventDispatchTest, ASlotCueFoldsItsEntitysVariantIntoTheName) {
+    constexpr uint64_t kAsksVariant = 0xeba39c2508c73c49;
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}, {kAsksVariant, 1}});
+    EXPECT_EQ(Last().name, HashName64("breath_idle")) << "no answer, no fold";
+    RegisterNamedMessageListener(0xd607b4d20212f7f6, &AnswerVariant, nullptr);
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}, {kAsksVariant, 1}});
+    uint64_t folded = HashName64("breath_idle");
+    for (uint64_t byte : {0x02u, 0x01u, 0u, 0u, 0u, 0u, 0u, 0u}) folded = (folded ^ byte) * kNameHashPrime;
+    EXPECT_EQ(Last().name, folded);
+    HandleOnActor(kEventSlotCue, {{kAssetParameter, 0x200}});
+    EXPECT_EQ(Last().name, HashName64("breath_idle")) << "an event that does not ask";
+    UnregisterNamedMessageListener(0xd607b4d20212f7f6, &AnswerVariant, nullptr);
 }
 
 }  // namespace

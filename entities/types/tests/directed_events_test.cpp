@@ -272,4 +272,11 @@ TEST_F(DirectedEventTest, TheTargetReactsWhenTheHitIsNearItsBoneAndTheBoneFacesT
     EXPECT_EQ(TakeEffects(target_).size(), 4u) << "every hit still spawns its effect";
 }
 
+TEST_F(DirectedEventTest, EveryReactingEntityOfThePoolIsTested) {
+    WorldEntity* second = MakeTarget({0.5f, 0, 10, 1});
+    Entity::SetPointParameterSet(second, &points_);
+    Broadcast();
+    EXPECT_EQ(SegmentProbe::PendingCount(), 2) << "the walk goes on past the first";
+}
+
 }  // namespace
