@@ -2794,6 +2794,9 @@ public:
     // The definition record's category key, else the type record's, else one of two keys by
     // the team rule.
     static uint64_t* GetCategoryKey(const Character* character, uint64_t* out);
+    // facingPose := baseRecord's position with only the yaw of its rotation (the forward axis
+    // flattened onto the ground, or whole when it points straight up or down).
+    static void UpdateFacingPose(Character* character);
 
     // ---- blend state, play rate and speed ----
     // The character's blend state this frame: frozen, the adjusted default without a blend
@@ -2824,6 +2827,9 @@ public:
     static void SetSpeedScale(Character* character, float scale) { character->speedScale = scale; }
     // The speed value of the shared settings record.
     virtual float GetSharedSpeedValue() const;
+    // Whether the engine's focus source, active, is set for this character (and it may be one).
+    virtual bool IsEngineFocusCharacter() const;
+    Transform facingPose{};
     // The point kept at the keep-clear radius from the nearest local player, moved at most the
     // frame's share of the keep-clear rate (all at once for a negative rate).
     static Vec4* KeepClearOfPlayers(Character* character, Vec4* out, const Vec4& point, const void* unused);

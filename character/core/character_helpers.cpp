@@ -1,8 +1,11 @@
-// Small character operations the interaction, aim and action code relies on: the slot-2
-// component's toggle and the category key.
+// Small character operations the interaction, aim and action code relies on: the facing
+// pose, the slot-2 component's toggle and the category key.
+
+#include <cstring>
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "character/core/direction_math.h"
 #include "components/character_component2.h"
 #include "engine/core/random.h"
 
@@ -16,7 +19,22 @@ constexpr int32_t kToggleSlot = 2;
 constexpr uint64_t kTeamRuleCategory = 0x964499f29caf6756;
 constexpr uint64_t kOtherCategory = 0x9b404d6f1903d94c;
 
+constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr int32_t kYawAboutUp = 1;
+static_assert(sizeof(Transform) == 32, "the base record is a transform");
+
 }  // namespace
+
+// The base record is read as the character keeps it: its recomputation from the target, item
+// and view direction is the world manager's.
+void Character::UpdateFacingPose(Character* character) {
+    Transform base;
+    std::memcpy(&base, character->baseRecord, sizeof(base));
+    const Vec4 forward = ForwardAxis(base.rotation);
+    const Vec4 flat = Normalise(Vec4{forward.x, 0.0f, forward.z, 0.0f}, forward);
+    character->facingPose.position = base.position;
+    Quat::FromDirection(&character->facingPose.rotation, flat, kUp, kYawAboutUp);
+}
 
 void Character::UpdateComponent2Toggle(Character* character) {
     auto* component = static_cast<CharacterComponent2*>(GetComponentOfOwner(character, kToggleSlot));

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "character/class/shared_settings.h"
+#include "engine/actors/focus_source.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/core/run_summary.h"
@@ -89,4 +90,11 @@ float Character::GetMoveSpeed(Character* character, uint32_t type, const void* /
 
 float Character::GetSharedSpeedValue() const {
     return GetSharedSettingsRecord()->speedValue;
+}
+
+bool Character::IsEngineFocusCharacter() const {
+    if (!CanBeFocus()) return false;
+    const FocusSource* source = GetEngineFocusSource();
+    if (source == nullptr || !source->IsActive() || source->character == nullptr) return false;
+    return source->character->GetHandle() == GetHandle();
 }

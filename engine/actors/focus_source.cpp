@@ -1,5 +1,21 @@
 #include "engine/actors/focus_source.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<FocusSource*> g_engineSource{nullptr};
+
+}  // namespace
+
+FocusSource* GetEngineFocusSource() {
+    return g_engineSource.load(std::memory_order_acquire);
+}
+
+void SetEngineFocusSource(FocusSource* source) {
+    g_engineSource.store(source, std::memory_order_release);
+}
+
 void FocusSource::Reset() {
     key = 0;
     active = 0;

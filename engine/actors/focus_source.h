@@ -30,3 +30,7 @@ public:
     uint8_t characterFlag = 0;
     uint32_t resets = 0;
 };
+
+// The engine's own focus source, the one the view follows; null while there is none.
+FocusSource* GetEngineFocusSource();
+void SetEngineFocusSource(FocusSource* source);

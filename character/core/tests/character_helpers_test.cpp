@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
+#include "character/core/direction_math.h"
 #include "components/character_component2.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/focus_source.h"
 #include "engine/core/random.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/world.h"
@@ -46,6 +51,15 @@ TEST(CharacterHelpers, TheSlotTwoToggleFollowsBitZeroUnlessBothBitsAskForChance)
         c.spawnBytes[0] = test.spawnByte;
         Character::UpdateComponent2Toggle(&c);
         EXPECT_EQ(slotTwo->toggle, test.expected) << test.what;
+    }
+    // With spawn flag 1 it is off whatever the draw would give.
+    c.statusFlags[4] = 0x03;
+    c.spawnBytes[0] = 0x02;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+        SeedRandom(seed);
+        slotTwo->toggle = 1;
+        Character::UpdateComponent2Toggle(&c);
+        EXPECT_EQ(slotTwo->toggle, 0) << "seed " << seed;
     }
     // Without spawn flag 1 the toggle is the low bit of one draw.
     c.statusFlags[4] = 0x03;
@@ -119,6 +133,56 @@ TEST(CharacterHelpers, TheSharedSpeedValueIsTheSharedSettingsRecords) {
     record->speedValue = 2.5f;
     EXPECT_FLOAT_EQ(c.GetSharedSpeedValue(), 2.5f);
     SharedSettingsRecord::Reset(record);
+}
+
+TEST(CharacterHelpers, TheFacingPoseKeepsTheBaseRecordsPositionAndOnlyItsYaw) {
+    RuledCharacter c;
+    // A quarter turn about y, then a pitch about x: the forward axis leaves the ground.
+    const float h = std::sqrt(0.5f);
+    const Quat yaw{0.0f, h, 0.0f, h};
+    const Quat pitch{std::sin(0.3f), 0.0f, 0.0f, std::cos(0.3f)};
+    Transform base;
+    base.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    base.rotation = Multiply(yaw, pitch);
+    std::memcpy(c.baseRecord, &base, sizeof(base));
+    Character::UpdateFacingPose(&c);
+    EXPECT_EQ(c.facingPose.position, base.position);
+    EXPECT_NEAR(c.facingPose.rotation.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(c.facingPose.rotation.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(c.facingPose.rotation.y, h, 1e-5f) << "the quarter turn alone";
+    EXPECT_NEAR(c.facingPose.rotation.w, h, 1e-5f);
+
+    // Looking straight down the flattened axis is degenerate: the rotation has no yaw to keep.
+    base.rotation = Quat{h, 0.0f, 0.0f, h};
+    std::memcpy(c.baseRecord, &base, sizeof(base));
+    Character::UpdateFacingPose(&c);
+    EXPECT_EQ(c.facingPose.rotation.y, 0.0f);
+    EXPECT_EQ(c.facingPose.rotation.w, 1.0f);
+}
+
+class FocusCharacter : public Character {
+public:
+    bool CanBeFocus() const override { return canBe; }
+    bool canBe = true;
+};
+
+TEST(CharacterHelpers, OnlyTheCharacterTheActiveEngineFocusSourceIsSetForIsTheFocus) {
+    FocusCharacter c, other;
+    FocusSource source;
+    EXPECT_FALSE(c.IsEngineFocusCharacter()) << "no engine source";
+    SetEngineFocusSource(&source);
+    source.SetForCharacter(true, &c, false);
+    EXPECT_TRUE(c.IsEngineFocusCharacter());
+    EXPECT_FALSE(other.IsEngineFocusCharacter()) << "set for another";
+    c.canBe = false;
+    EXPECT_FALSE(c.IsEngineFocusCharacter()) << "may not be a focus";
+    c.canBe = true;
+    source.active = 0;
+    EXPECT_FALSE(c.IsEngineFocusCharacter()) << "inactive";
+    source.SetForCharacter(false, &c, false);
+    source.active = 1;
+    EXPECT_FALSE(c.IsEngineFocusCharacter()) << "active but set for nobody";
+    SetEngineFocusSource(nullptr);
 }
 
 }  // namespace
