@@ -7,8 +7,8 @@
 #include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
-#include "character/variants/ride_interaction.h"
 #include "components/component_frame_work.h"
+#include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
 #include "components/table_parts.h"
 #include "engine/animation/animation.h"
@@ -46,12 +46,14 @@ const uint64_t CharacterComponent15::kSeatAttachedStates[kSeatAttachedStateCount
     HashName64("ride_state_react"),
 };
 const uint64_t CharacterComponent15::kSeatFollowNodes[kSeatFollowNodeCount] = {
-    HashName64("seat_node_00"), HashName64("seat_node_01"), HashName64("seat_node_02"), HashName64("seat_node_03"),
-    HashName64("seat_node_04"), HashName64("seat_node_05"), HashName64("seat_node_06"), HashName64("seat_node_07"),
-    HashName64("seat_node_08"), HashName64("seat_node_09"), HashName64("seat_node_10"), HashName64("seat_node_11"),
-    HashName64("seat_node_12"), HashName64("seat_node_13"), HashName64("seat_node_14"), HashName64("seat_node_15"),
-    HashName64("seat_node_16"), HashName64("seat_node_17"), HashName64("seat_node_18"), HashName64("seat_node_19"),
-    HashName64("seat_node_20"), HashName64("seat_node_21"), HashName64("seat_node_22"),
+    HashName64("seat_node_00"), HashName64("seat_node_01"), HashName64("seat_node_02"),
+    HashName64("seat_node_03"), HashName64("seat_node_04"), HashName64("seat_node_05"),
+    HashName64("seat_node_06"), HashName64("seat_node_07"), HashName64("seat_node_08"),
+    HashName64("seat_node_09"), HashName64("seat_node_10"), HashName64("seat_node_11"),
+    HashName64("seat_node_12"), HashName64("seat_node_13"), HashName64("seat_node_14"),
+    HashName64("seat_node_15"), HashName64("seat_node_16"), HashName64("seat_node_17"),
+    HashName64("seat_node_18"), HashName64("seat_node_19"), HashName64("seat_node_20"),
+    HashName64("seat_node_21"), HashName64("seat_node_22"),
 };
 
 namespace {
@@ -93,7 +95,8 @@ void AddRideParameter(AnimationComponent* animation, uint64_t name) {
 
 void SetParameter(const WorldEntity* owner, uint64_t name, float value) {
     AnimationComponent* animation = owner != nullptr ? Entity::GetAnimationComponent(owner) : nullptr;
-    AnimParameter* parameter = animation != nullptr ? AnimationComponent::FindParameter(animation, name) : nullptr;
+    AnimParameter* parameter =
+        animation != nullptr ? AnimationComponent::FindParameter(animation, name) : nullptr;
     if (parameter != nullptr) AnimParameter::SetFloat(parameter, value, 0.0f, 1);
 }
 
@@ -311,7 +314,8 @@ bool CharacterComponent15::CanSwitchSeatNow() const {
     if (IsDismounting()) return false;
     if (!IsMounting()) return true;
     const AnimState* active = AnimGraph::GetActiveState(OwnerGraph());
-    return !(active != nullptr && IsMountAction(active->nameHash) && active->normalisedTime < kSwitchAfterMount);
+    return !(active != nullptr && IsMountAction(active->nameHash) &&
+             active->normalisedTime < kSwitchAfterMount);
 }
 
 bool CharacterComponent15::IsJustMounted() const {
@@ -371,7 +375,10 @@ void CharacterComponent15::ResetFirstParameter(float blend) {
 
 void CharacterComponent15::ResetRidingParameters(float blend, bool withContact) {
     const RideTuning* tuning = GetTuning();
-    SetParameter(entity, kRideParamC, blend >= 0.0f ? blend : tuning != nullptr ? tuning->seatValueSeat0 : 0.0f);
+    SetParameter(entity, kRideParamC,
+                 blend >= 0.0f       ? blend
+                 : tuning != nullptr ? tuning->seatValueSeat0
+                                     : 0.0f);
     LayerStack* stack = Entity::GetLayerStack(entity);
     if (stack != nullptr) ResetRidingLayers(stack, blend);
     ResetFirstParameter(blend);

@@ -10,6 +10,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/control_run_counts.h"
+#include "character/core/spawn_flag.h"
 #include "components/character_component0.h"
 #include "components/slot_components.h"
 #include "engine/core/game_time.h"
@@ -58,7 +59,7 @@ CharacterControlRecord& ControlOf(Character* character) {
 
 // The global request flag: the global setting is on and the character has spawn flag 1.
 uint8_t GlobalFlagOf(const Character* character) {
-    return g_animationAlignment != 0 && (character->spawnBytes[0] & 0x02) != 0 ? 1 : 0;
+    return g_animationAlignment != 0 && HasSpawnFlagOne(character) ? 1 : 0;
 }
 
 void CopySettings(Character* character, const ActionRequestOptions& settings) {

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "character/core/direction_math.h"
+#include "character/core/spawn_flag.h"
 #include "components/character_component2.h"
 #include "engine/core/random.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int32_t kToggleStatusByte = 4;
 constexpr uint8_t kToggleBit = 0x01;
 constexpr uint8_t kRandomToggleBits = 0x03;
-constexpr uint8_t kSpawnFlag1 = 0x02;  // of spawnBytes[0]
 constexpr int32_t kToggleSlot = 2;
 constexpr uint64_t kTeamRuleCategory = 0x964499f29caf6756;
 constexpr uint64_t kOtherCategory = 0x9b404d6f1903d94c;
@@ -44,7 +44,7 @@ void Character::UpdateComponent2Toggle(Character* character) {
         CharacterComponent2::SetToggle(component, (bits & kToggleBit) != 0);
         return;
     }
-    const bool on = (character->spawnBytes[0] & kSpawnFlag1) == 0 && (RandomUInt() & 1u) != 0;
+    const bool on = !HasSpawnFlagOne(character) && (RandomUInt() & 1u) != 0;
     CharacterComponent2::SetToggle(component, on);
 }
 

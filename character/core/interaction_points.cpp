@@ -12,6 +12,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/class/character_world_hooks.h"
 #include "character/core/interactive_entity.h"
+#include "character/core/spawn_flag.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/game_time.h"
 #include "engine/core/log.h"
@@ -340,7 +341,6 @@ constexpr uint32_t kRefreshLayers = 12;
 constexpr uint32_t kLimitWithoutLayers = 512;
 constexpr uint32_t kLimitWithSpawnFlag = 448;
 constexpr uint32_t kLimitOtherwise = 384;
-constexpr uint8_t kSpawnFlag1 = 0x02;
 constexpr float kVerticalWeight = 2.0f;
 constexpr int32_t kWideLayerA = 4;
 constexpr int32_t kWideLayerB = 5;
@@ -367,8 +367,7 @@ const EventPost* LayerCoordinatorOf(const Character* character) {
     if (carrier == nullptr) return nullptr;
     for (int32_t seat = 0; seat < 2; ++seat) {
         const Character* occupant = CharacterVariantB::GetOccupantCharacter(carrier, seat);
-        if (occupant != nullptr && (occupant->spawnBytes[0] & kSpawnFlag1) != 0)
-            return Character::GetRegistryEntry(occupant);
+        if (occupant != nullptr && HasSpawnFlagOne(occupant)) return Character::GetRegistryEntry(occupant);
     }
     return nullptr;
 }
@@ -619,9 +618,9 @@ bool Character::CollectInteractionCandidates(Character* character, int32_t kind,
     int32_t& word = character->interactionKindWords[kind];
     if (InteractionSetCache::Matches(cache, word, candidates)) return true;
     if ((word & 0xffff) != 0xffff) InteractionSetCache::Release(cache, word);
-    const uint32_t limit = !InteractionKindDef::HasLayers(definition)      ? kLimitWithoutLayers
-                           : (character->spawnBytes[0] & kSpawnFlag1) != 0 ? kLimitWithSpawnFlag
-                                                                           : kLimitOtherwise;
+    const uint32_t limit = !InteractionKindDef::HasLayers(definition) ? kLimitWithoutLayers
+                           : HasSpawnFlagOne(character)               ? kLimitWithSpawnFlag
+                                                                      : kLimitOtherwise;
     const EntityHandle handle = character->GetHandle();
     InteractionFilter filter;
     InteractionFilter::Init(&filter, handle, definition);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "animation/limb_contact.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
-#include "character/variants/ride_interaction.h"
-#include "animation/limb_contact.h"
 #include "components/character_component15.h"
 #include "components/character_component27.h"
+#include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
 #include "engine/animation/variant_channel.h"
 #include "engine/animation/animation.h"
@@ -77,7 +77,8 @@ protected:
     void NextFrame() { ++frame_->frameCounter; }
     // The carrier gives the rider a seat, as a used interactive object would.
     void GiveSeat(int32_t seat, bool immediate = false) {
-        CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &rider_, seat, immediate, false, RideSide{0, 1});
+        CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &rider_, seat, immediate, false,
+                                                    RideSide{0, 1});
     }
     void PlayState(uint64_t name, float time) {
         state_ = AnimState{name, time, 0, 1.0f};
@@ -146,8 +147,8 @@ TEST(RideDebugColour, EachIndexHasItsColourAndOthersAreOpaqueWhite) {
         int32_t index;
         float rgba[4];
     } cases[] = {
-        {0, {0.5f, 0.5f, 0.5f, 1.0f}}, {1, {1.0f, 1.0f, 1.0f, 1.0f}}, {2, {1.0f, 0.5f, 0.0f, 1.0f}},
-        {3, {1.0f, 0.0f, 1.0f, 1.0f}}, {4, {0.0f, 1.0f, 1.0f, 1.0f}}, {7, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {0, {0.5f, 0.5f, 0.5f, 1.0f}},  {1, {1.0f, 1.0f, 1.0f, 1.0f}}, {2, {1.0f, 0.5f, 0.0f, 1.0f}},
+        {3, {1.0f, 0.0f, 1.0f, 1.0f}},  {4, {0.0f, 1.0f, 1.0f, 1.0f}}, {7, {1.0f, 1.0f, 1.0f, 1.0f}},
         {-1, {1.0f, 1.0f, 1.0f, 1.0f}},
     };
     for (const auto& k : cases) {

@@ -9,6 +9,7 @@
 
 #include "character/class/character.h"
 #include "character/core/action_request_options.h"
+#include "character/core/spawn_flag.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/interaction/world_object.h"
@@ -507,7 +508,7 @@ uint64_t* ScriptMoveAnimated(uint64_t* out, ScriptArgReader* reader, bool wait) 
     options.modeClass = forced ? 1 : 0;
     options.playRate = playRate;
     options.arrivalDistance = arrival;
-    const bool aligns = g_animationAlignment != 0 && (character->spawnBytes[0] & 0x02) != 0;
+    const bool aligns = g_animationAlignment != 0 && HasSpawnFlagOne(character);
     options.flagBytes[1] = aligns ? 0 : 1;
     if (forced) character->movementFlags[1] |= 0x80;
     if (dataKey != 0) {

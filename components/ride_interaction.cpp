@@ -1,4 +1,4 @@
-#include "character/variants/ride_interaction.h"
+#include "components/ride_interaction.h"
 
 #include "character/variants/character_variants.h"
 
