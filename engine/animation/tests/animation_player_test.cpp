@@ -73,6 +73,8 @@ TEST(PresenceRegistryTest, AFrameKeepsItsRecordsUpToTheCapacity) {
     }
     EXPECT_FALSE(PresenceRegistry::Submit(record)) << "full";
     EXPECT_EQ(PresenceRegistry::Count(), PresenceRegistry::kCapacity);
+    ASSERT_NE(PresenceRegistry::Get(0), nullptr);
+    EXPECT_EQ(PresenceRegistry::Get(0)->value, 0);
     ASSERT_NE(PresenceRegistry::Get(PresenceRegistry::kCapacity - 1), nullptr);
     EXPECT_EQ(PresenceRegistry::Get(PresenceRegistry::kCapacity - 1)->value, PresenceRegistry::kCapacity - 1);
     EXPECT_EQ(PresenceRegistry::Get(PresenceRegistry::kCapacity), nullptr);
