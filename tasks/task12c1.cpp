@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
-#include "character/variants/character_variants.h"
-#include "character/class/behaviour_state_record.h"
 #include "character/core/interactive_entity.h"
+#include "character/core/spawn_flag.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component2.h"
 #include "components/table_parts.h"
 #include "engine/core/random.h"
@@ -60,14 +61,30 @@ GameTime Sample(const ValueSource& source) {
 
 // The knowledge entry's flags as this task asks them: seen now (A), a sighting (B), seen a
 // short while ago (C), known (D), alerted (E), and the entry's F, G and H state tests.
-bool FlagA(const KnowledgeEntryBase* e) { return e->IsSeen(); }
-bool FlagB(const KnowledgeEntryBase* e) { return e->HasSighting(); }
-bool FlagC(const KnowledgeEntryBase* e) { return e->IsSeenRecently(); }
-bool FlagD(const KnowledgeEntryBase* e) { return e->IsKnown(); }
-bool FlagE(const KnowledgeEntryBase* e) { return e->IsAlerted(); }
-bool FlagF(const KnowledgeEntryBase* e) { return e->StateTestF(); }
-bool FlagG(const KnowledgeEntryBase* e) { return e->StateTestG(); }
-bool FlagH(const KnowledgeEntryBase* e) { return e->StateTestH(); }
+bool FlagA(const KnowledgeEntryBase* e) {
+    return e->IsSeen();
+}
+bool FlagB(const KnowledgeEntryBase* e) {
+    return e->HasSighting();
+}
+bool FlagC(const KnowledgeEntryBase* e) {
+    return e->IsSeenRecently();
+}
+bool FlagD(const KnowledgeEntryBase* e) {
+    return e->IsKnown();
+}
+bool FlagE(const KnowledgeEntryBase* e) {
+    return e->IsAlerted();
+}
+bool FlagF(const KnowledgeEntryBase* e) {
+    return e->StateTestF();
+}
+bool FlagG(const KnowledgeEntryBase* e) {
+    return e->StateTestG();
+}
+bool FlagH(const KnowledgeEntryBase* e) {
+    return e->StateTestH();
+}
 
 float DistanceSq(const KnowledgeEntryBase* e) {
     const float d = e->GetDistance();
@@ -98,16 +115,20 @@ bool IsVariantE(const WorldEntity* entity) {
     return entity != nullptr && CharacterVariantE::CastAny(const_cast<WorldEntity*>(entity)) != nullptr;
 }
 
-// Spawn flag 1 (bit 1 of the first spawn byte): the character runs without the target-facing
-// rules, "calm"; the action flags are bits 0 and 1 of status byte 4, which the slot-2 toggle
-// also reads.
-constexpr uint8_t kCalmSpawnFlag = 0x02;
+// The action flags are bits 0 and 1 of status byte 4, which the slot-2 toggle also reads.
 constexpr int32_t kActionFlagsByte = 4;
 
-bool IsCalm(const Character* c) { return (c->spawnBytes[0] & kCalmSpawnFlag) != 0; }
+// A character with spawn flag 1 runs without the target-facing rules: "calm".
+bool IsCalm(const Character* c) {
+    return HasSpawnFlagOne(c);
+}
 
-bool ForceUse(const Character* c) { return (c->taskFlagByte & Character::kForceUse) != 0; }
-bool ForbidUse(const Character* c) { return (c->taskFlagByte & Character::kForbidUse) != 0; }
+bool ForceUse(const Character* c) {
+    return (c->taskFlagByte & Character::kForceUse) != 0;
+}
+bool ForbidUse(const Character* c) {
+    return (c->taskFlagByte & Character::kForbidUse) != 0;
+}
 
 Vec4 Horizontal(Vec4 v) {
     v.y = 0.0f;
@@ -123,7 +144,8 @@ Vec4 NormalisedOrZero(const Vec4& v) {
 
 void DropRoleNotice(Character* c, uint64_t notice) {
     if (Character::GetRegistryEntry(c) == nullptr) return;
-    if (ActorCoordinator* coordinator = Character::GetCoordinator(c)) ActorCoordinator::DropRole(coordinator, c, notice);
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(c))
+        ActorCoordinator::DropRole(coordinator, c, notice);
 }
 
 bool IsSubTaskOf(const TaskNode* node, const TaskTypeDescriptor* type) {
@@ -205,7 +227,8 @@ bool ComponentBusy(const CharacterComponent2* component) {
 
 const StateDescriptor Task12C1::kDecideState =
     Describe<DecideState>("Task12C1::DecideState", HashName64("Task12C1::DecideState", 21));
-const StateDescriptor Task12C1::kUseState = Describe<UseState>("Task12C1::UseState", Task12C1::kStopOnLostTargetId);
+const StateDescriptor Task12C1::kUseState =
+    Describe<UseState>("Task12C1::UseState", Task12C1::kStopOnLostTargetId);
 const StateDescriptor Task12C1::kPauseState =
     Describe<PauseState>("Task12C1::PauseState", HashName64("Task12C1::PauseState", 20));
 const StateDescriptor Task12C1::kCloseState =
@@ -283,7 +306,8 @@ void Task12C1::OnStart() {
     Character* c = OwnerCharacter();
     if (c != nullptr && c->controllerSlots != nullptr &&
         c->CanUseControllerSlot(kSlot, params.actionParams.request))
-        ControllerSlots::ActivateInBothBanks(c->controllerSlots, kSlot, params.actionParams.request, StopBlend);
+        ControllerSlots::ActivateInBothBanks(c->controllerSlots, kSlot, params.actionParams.request,
+                                             StopBlend);
     const CharacterComponent2* component = LinkComponent();
     const int32_t category = component != nullptr ? component->ClassifyOwnerState() : 0;
     ScheduleUse(false);
@@ -372,7 +396,8 @@ void Task12C1::OnMessage(NamedMessage* message) {
         case kEventMessage: {
             Character* c = OwnerCharacter();
             const CharacterComponent2* component = LinkComponent();
-            if (c == nullptr || component == nullptr || component->ClassifyOwnerState() != kCategoryLinked) return;
+            if (c == nullptr || component == nullptr || component->ClassifyOwnerState() != kCategoryLinked)
+                return;
             Character::PostPointReaction(c, c->transform.position, ReactionValue, kReactionDuration);
             TaskNode::Finish(this, kEventReaction);
             return;
@@ -399,7 +424,8 @@ bool Task12C1::MayStart() const {
     const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
     WorldEntity* player = GetPlayerCharacter();
     const KnowledgeEntryBase* k =
-        player != nullptr ? ActorKnowledge::FindNewestByHandle(c->knowledge, EntityHandle::FromEntity(player)) : nullptr;
+        player != nullptr ? ActorKnowledge::FindNewestByHandle(c->knowledge, EntityHandle::FromEntity(player))
+                          : nullptr;
     if (k == nullptr || k == primary) return true;
     if (FlagF(k)) return false;
     if (FlagG(k)) return true;
@@ -441,8 +467,9 @@ bool Task12C1::CanEngage() const {
 bool Task12C1::ShouldClose() const {
     const Character* c = OwnerCharacter();
     if (c == nullptr) return false;
-    if ((c->behaviourState != nullptr && (c->behaviourState->flags & kBehaviourHoldsClose) != 0) || !c->ActionGateA() || params.enabled == 0 ||
-        g_settings.closeSwitch == 0 || (flags & kUseAtOnceFlag) != 0 || !CanEngage())
+    if ((c->behaviourState != nullptr && (c->behaviourState->flags & kBehaviourHoldsClose) != 0) ||
+        !c->ActionGateA() || params.enabled == 0 || g_settings.closeSwitch == 0 ||
+        (flags & kUseAtOnceFlag) != 0 || !CanEngage())
         return false;
     if (const KnowledgeEntryBase* r = Character::GetPrimaryKnowledgeRecord(c)) {
         const float distanceSq = DistanceSq(r);
@@ -450,7 +477,8 @@ bool Task12C1::ShouldClose() const {
         if (!IsCalm(c)) {
             const Character::WeaponRecord* weapon = c->GetWeaponRecord();
             if (weapon == nullptr) return false;
-            if (weapon->closeRange >= 0.0f && weapon->closeRange * weapon->closeRange < distanceSq) return false;
+            if (weapon->closeRange >= 0.0f && weapon->closeRange * weapon->closeRange < distanceSq)
+                return false;
         }
     }
     return ClassifyTargetLink() != 2;
@@ -505,7 +533,8 @@ bool Task12C1::CanUseItemNow() const {
     if (status != 4 && status != 8) return false;
     if (!calm && !FlagE(r)) return true;
     if (CharacterVariantC::CastAny(const_cast<Character*>(c)) != nullptr) {
-        if (const WorldEntity* linked = c->linkedEntity.Resolve(); linked != nullptr && HasTag(linked, kVariantCTag))
+        if (const WorldEntity* linked = c->linkedEntity.Resolve();
+            linked != nullptr && HasTag(linked, kVariantCTag))
             return true;
     }
     return FlagD(r);
@@ -537,7 +566,8 @@ bool Task12C1::IsPointInTargetCone(const Character* character, const EngineObjec
     if (target == nullptr) return true;
     const auto* component =
         dynamic_cast<const CharacterComponent2*>(Character::GetComponentOfOwner(character, kSlot));
-    const bool targetPoint = component != nullptr && component->ClassifyOwnerState() == kCategoryLinked && !ownAim;
+    const bool targetPoint =
+        component != nullptr && component->ClassifyOwnerState() == kCategoryLinked && !ownAim;
     const Vec4 aim = targetPoint ? target->position : character->transform.position;
     if (out != nullptr) *out = aim;
     const Vec4 d = NormalisedOrZero(Horizontal(point - aim));
@@ -546,7 +576,8 @@ bool Task12C1::IsPointInTargetCone(const Character* character, const EngineObjec
     const Vec4 forward =
         linked != nullptr ? NormalisedOrZero(Horizontal(Transform::Rotate(&linked->transform, kLocalForward)))
                           : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
-    const float angle = target->kind == 0 || target->kind == 2 ? g_settings.coneAngleNear : g_settings.coneAngleOther;
+    const float angle =
+        target->kind == 0 || target->kind == 2 ? g_settings.coneAngleNear : g_settings.coneAngleOther;
     return Dot3(d, forward) > std::cos(angle * 3.14159265f / 180.0f);
 }
 
@@ -554,8 +585,9 @@ void Task12C1::ScheduleUse(bool fromUse) {
     const Character* c = OwnerCharacter();
     if (c == nullptr) return;
     WorldEntityManager* manager = GetWorldEntityManager();
-    const int32_t index =
-        manager != nullptr ? WorldEntityManager::IndexOfEntityHandle(manager, EntityHandle::FromEntity(c)) : -1;
+    const int32_t index = manager != nullptr
+                              ? WorldEntityManager::IndexOfEntityHandle(manager, EntityHandle::FromEntity(c))
+                              : -1;
     const int32_t stagger = StaggerOf(index);
     const int32_t link = ClassifyTargetLink();
     GameTime delay = Sample(fromUse ? g_settings.afterUseDelay : g_settings.firstUseDelay);
@@ -570,13 +602,15 @@ void Task12C1::ScheduleUse(bool fromUse) {
         pauseTime = nextUseTime;
         return;
     }
-    pauseTime = nextUseTime + SecondsToClockTicks(static_cast<float>(stagger) * StaggerStep) + Sample(g_settings.useGap);
+    pauseTime = nextUseTime + SecondsToClockTicks(static_cast<float>(stagger) * StaggerStep) +
+                Sample(g_settings.useGap);
 }
 
 bool Task12C1::AdjustComponent2(int32_t wanted, bool keep) {
     Character* c = OwnerCharacter();
     CharacterComponent2* component = LinkComponent();
-    if (c == nullptr || component == nullptr || Entity::QueryStateFlagE(c) || PlacedTarget(c) == nullptr) return false;
+    if (c == nullptr || component == nullptr || Entity::QueryStateFlagE(c) || PlacedTarget(c) == nullptr)
+        return false;
     const int32_t category = component->ClassifyOwnerState();
     if (category == 0 || category == 1 || category == 7) return false;
     if (category == wanted) return true;
@@ -608,7 +642,8 @@ void Task12C1::RunItemTimer(const TaskState* state) {
     }
     if (!IsCalm(c)) return;
     const float inState = Seconds(TaskNode::Now(this) - state->startTime);
-    if (Character::ItemTimer::GetReadyTime(c->itemTimer) >= RemapClamped(0.0f, TimerRamp, NeutralFactor, TimerEnd, inState))
+    if (Character::ItemTimer::GetReadyTime(c->itemTimer) >=
+        RemapClamped(0.0f, TimerRamp, NeutralFactor, TimerEnd, inState))
         c->StartItemAction(0);
 }
 
@@ -646,7 +681,8 @@ bool DecideState::Tick() {
     const bool e = task->CanEngage();
     const EngineObject* target = PlacedTarget(c);
     CharacterComponent2* component = task->LinkComponent();
-    if (target != nullptr && component != nullptr && CharacterComponent2::LinkedRecordHasActivePart(component) &&
+    if (target != nullptr && component != nullptr &&
+        CharacterComponent2::LinkedRecordHasActivePart(component) &&
         (u || Now() - c->lastActionStamp < Task12C1::kRecentAction) && !IsVariantE(c) &&
         component->ClassifyOwnerState() != kCategoryNoPose) {
         uint64_t pose = 0;
@@ -660,7 +696,8 @@ bool DecideState::Tick() {
         task->ScheduleUse(false);
         scheduled = 1;
     }
-    if (task->nextUseTime >= Now() && (task->flags & Task12C1::kUseScheduled) != 0 && task->IsNearTrackedCharacter())
+    if (task->nextUseTime >= Now() && (task->flags & Task12C1::kUseScheduled) != 0 &&
+        task->IsNearTrackedCharacter())
         task->nextUseTime = NeverStamp;
     if (task->nextUseTime < Now() && scheduled != 0) {
         if (c->WantsImmediateUse() && e) return task->EnterUseState(), true;
@@ -708,7 +745,8 @@ bool UseState::Tick() {
         }
         task->heldItem = 0;
     }
-    if (Character::GetReadyItem(c) != nullptr && Character::GetItemActionObject(c) == nullptr) task->RunItemTimer(this);
+    if (Character::GetReadyItem(c) != nullptr && Character::GetItemActionObject(c) == nullptr)
+        task->RunItemTimer(this);
     CharacterComponent2* component = task->LinkComponent();
     if (component == nullptr || Entity::QueryStateFlagE(c) || PlacedTarget(c) == nullptr) return true;
     const int32_t category = component->ClassifyOwnerState();
@@ -758,7 +796,8 @@ bool UseState::Tick() {
             } else if (startTime < c->lastActionStamp) {
                 if (reported != 0 && !calm) {
                     const float factor = GetTierRecord1()->watcherFactor;
-                    nextDecision = Now() + SecondsToClockTicks(ValueSource::Sample(&g_settings.watcherWait) * factor);
+                    nextDecision =
+                        Now() + SecondsToClockTicks(ValueSource::Sample(&g_settings.watcherWait) * factor);
                 } else if (!calm && c->knowledge != nullptr && c->knowledge->AnyThreatB()) {
                     nextDecision = Now() + Sample(g_settings.alertWait);
                 }
@@ -795,7 +834,8 @@ void PauseState::OnEntry(const void* argument) {
 bool PauseState::Tick() {
     Task12C1* task = Task();
     const TaskNode* sub = IsSubTaskOf(task, Task5B10::StaticType()) ? task->subTask : nullptr;
-    if (!task->ShouldPause() || sub == nullptr || TaskNode::HasEnded(sub)) return task->EnterDecideState(), true;
+    if (!task->ShouldPause() || sub == nullptr || TaskNode::HasEnded(sub))
+        return task->EnterDecideState(), true;
     if (task->CanUseItemNow() && task->CanEngage()) task->EnterUseState();
     return true;
 }
@@ -803,7 +843,8 @@ bool PauseState::Tick() {
 void CloseState::OnEntry(const void* argument) {
     TaskState::OnEntry(argument);
     Task()->SendTargetMessage();
-    if (CharacterComponent2* component = Task()->LinkComponent()) CharacterComponent2::ApplyLinkedTargetD(component);
+    if (CharacterComponent2* component = Task()->LinkComponent())
+        CharacterComponent2::ApplyLinkedTargetD(component);
 }
 
 bool CloseState::Tick() {
@@ -871,7 +912,8 @@ bool EquipState::Tick() {
 
 void EquipState::Exit() {
     const Character* c = Owner();
-    if (EquipObject* equip = c != nullptr ? EquipObjectOf(c) : nullptr) EquipObject::Prepare(equip, Task12C1::StopBlend);
+    if (EquipObject* equip = c != nullptr ? EquipObjectOf(c) : nullptr)
+        EquipObject::Prepare(equip, Task12C1::StopBlend);
 }
 
 }  // namespace

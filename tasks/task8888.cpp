@@ -34,9 +34,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
 // The out-of-view rule's spans.
 constexpr GameTime kRecentlyActive = Units(3000);
 constexpr GameTime kPostAge = Units(900);

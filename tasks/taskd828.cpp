@@ -30,9 +30,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
 // The move-mode change gates.
 constexpr GameTime kUpSinceSpeedUp = Units(270);
 constexpr GameTime kUpSinceSlowDown = Units(540);
@@ -81,8 +78,8 @@ public:
 
 const StateDescriptor kMoveState{&CreateStateInPlace<MoveState>, "TaskD828::MoveState",
                                  HashName64("TaskD828::MoveState", 19), sizeof(MoveState)};
-const StateDescriptor kWaitState{&CreateStateInPlace<WaitState>, "TaskD828::WaitState", TaskD828::kHoldStateId,
-                                 sizeof(WaitState)};
+const StateDescriptor kWaitState{&CreateStateInPlace<WaitState>, "TaskD828::WaitState",
+                                 TaskD828::kHoldStateId, sizeof(WaitState)};
 
 GameTime RandomSpan(float low, float high) {
     return SecondsToClockTicks(RandomRange(low, high));
@@ -267,22 +264,26 @@ bool TaskD828::ResolveTarget(Character* character) {
     uint64_t type = 0;
     if (params.recordId != 0) {
         recordId = params.recordId;
-        settings = static_cast<const FollowSettings*>(NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
+        settings = static_cast<const FollowSettings*>(
+            NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
         targetEntity = GetPlayerCharacter();
     } else if (character->requestSlot != nullptr) {
         auto* holder = character->requestSlot;
         if (const TypedPayloadA9a0* a = TypedPayloadA9a0::Cast(holder)) {
             recordId = a->definition.id;
-            settings = static_cast<const FollowSettings*>(NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
+            settings = static_cast<const FollowSettings*>(
+                NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
             targetEntity = a->target.Resolve();
         } else if (const TypedPayload6a94* b = TypedPayload6a94::Cast(holder)) {
             recordId = b->definition.id;
-            settings = static_cast<const FollowSettings*>(NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
+            settings = static_cast<const FollowSettings*>(
+                NameRegistry::FindIn(recordId, FollowSettings::kRegistry, 0, &type));
             targetEntity = GetPlayerCharacter();
         }
     }
     if (targetEntity != nullptr) target = EntityHandle::FromEntity(targetEntity);
-    if (settings == nullptr || targetEntity == nullptr || target.Resolve() == nullptr || type != FollowSettings::kType) {
+    if (settings == nullptr || targetEntity == nullptr || target.Resolve() == nullptr ||
+        type != FollowSettings::kType) {
         settings = nullptr;
         return false;
     }
@@ -306,11 +307,11 @@ float TaskD828::PreferredDistanceFor(const Character* character) const {
 void TaskD828::AimAtTarget(Character* character, GameTime duration, int32_t priority, uint8_t flag) {
     if (character == nullptr) return;
     if (IsClassX(targetEntity)) {
-        TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, priority, &TargetRequest::kDefaultLimits,
-                                                   flag);
+        TargetRequest::SetToDistinguishedCharacter(&character->targetRequest, character, &duration, priority,
+                                                   &TargetRequest::kDefaultLimits, flag);
     } else {
-        TargetRequest::SetEntity(&character->targetRequest, character, targetEntity, &duration, priority, &TargetRequest::kDefaultLimits,
-                                 flag);
+        TargetRequest::SetEntity(&character->targetRequest, character, targetEntity, &duration, priority,
+                                 &TargetRequest::kDefaultLimits, flag);
     }
 }
 
@@ -321,8 +322,10 @@ void TaskD828::UpdateMoveMode(Character* character, bool allowChange) {
     const Vec4 toTarget = targetEntity->transform.position - character->transform.position;
     const float d = std::sqrt(Dot3(toTarget, toTarget));
     const float dy = toTarget.y;
-    const float p = std::min(Character::NavDistanceTo(character, destination),
-                             Character::NavDistanceTo(character, Character::ResolveLocation(character, targetEntity->transform.position)));
+    const float p =
+        std::min(Character::NavDistanceTo(character, destination),
+                 Character::NavDistanceTo(
+                     character, Character::ResolveLocation(character, targetEntity->transform.position)));
     const bool moving = InMoveState();
     int32_t wanted = 0;
     if (escortFast != 0) {
@@ -336,17 +339,19 @@ void TaskD828::UpdateMoveMode(Character* character, bool allowChange) {
     } else if (p > settings->nearDistance - (mode >= 1 && mode != kNoMode ? ModeHysteresis : 0.0f)) {
         wanted = 1;
     }
-    if (RegionSets::Contains(RegionSets::Set::kRestricted, Character::ResolveLocation(character, character->transform.position)) &&
+    if (RegionSets::Contains(RegionSets::Set::kRestricted,
+                             Character::ResolveLocation(character, character->transform.position)) &&
         !RegionSets::Contains(RegionSets::Set::kRestricted, destination))
         wanted = 2;
     wanted = std::clamp(wanted, settings->minMode, std::max(settings->minMode, settings->maxMode));
     const GameTime inState = runner.GetCurrent() != nullptr ? now - runner.GetCurrent()->entryTime : 0;
     const bool locked = IsModeLocked(character);
     const bool up = escortMatch != 0 || escortFast != 0 ||
-                    (!locked && now - lastSpeedUpTime > kUpSinceSpeedUp && now - lastSlowDownTime > kUpSinceSlowDown &&
-                     !(moving && inState <= kUpMoveStateAge));
+                    (!locked && now - lastSpeedUpTime > kUpSinceSpeedUp &&
+                     now - lastSlowDownTime > kUpSinceSlowDown && !(moving && inState <= kUpMoveStateAge));
     const bool down = !locked && now - lastSpeedUpTime > kDownSinceSpeedUp &&
-                      now - lastSlowDownTime > kDownSinceSlowDown && !(moving && inState <= kDownMoveStateAge);
+                      now - lastSlowDownTime > kDownSinceSlowDown &&
+                      !(moving && inState <= kDownMoveStateAge);
     if (allowChange) {
         if (mode == kNoMode) {
             lastSlowDownTime = lastSpeedUpTime = now;
@@ -367,7 +372,8 @@ float TaskD828::ComputeSpeedFactor(const Character* character, float x) const {
     const bool known = mode >= 0 && mode <= 2;
     // Mode 3 has no per-mode value: the preferred distance stands in for it.
     const float c = known ? modeValueB[mode] : PreferredDistanceFor(character);
-    const float lo = known ? GetMinSpeedFactor(mode) : std::clamp(NeutralFactor, SpeedFactorFloor, SpeedFactorCeiling);
+    const float lo =
+        known ? GetMinSpeedFactor(mode) : std::clamp(NeutralFactor, SpeedFactorFloor, SpeedFactorCeiling);
     const float hi = known && settings != nullptr ? settings->maxSpeedFactor[mode] : NeutralFactor;
     const bool variantB = IsVariantB(character);
     FollowCurve curve;
@@ -375,7 +381,8 @@ float TaskD828::ComputeSpeedFactor(const Character* character, float x) const {
     curve.Add(PreferredDistanceFor(character), NeutralFactor);
     curve.Add(PreferredDistanceFor(character) * 4.0f, variantB ? kSpeedCurveFarB : kSpeedCurveFar);
     float t = curve.EvaluateAt(x);
-    if (unseen == 0) t = variantB ? NeutralFactor : std::min(std::max(hi, SpeedFactorFloor), SpeedFactorCeiling);
+    if (unseen == 0)
+        t = variantB ? NeutralFactor : std::min(std::max(hi, SpeedFactorFloor), SpeedFactorCeiling);
     float u = NeutralFactor;
     if (escortMatch != 0) {
         u = EscortSpeedFactor;
@@ -393,7 +400,8 @@ float TaskD828::ComputeSpeedFactor(const Character* character, float x) const {
 
 bool TaskD828::CanReplan(const Character* character) const {
     if (escortMatch != 0) return true;
-    if (RegionSets::Contains(RegionSets::Set::kRestricted, Character::ResolveLocation(character, character->transform.position)))
+    if (RegionSets::Contains(RegionSets::Set::kRestricted,
+                             Character::ResolveLocation(character, character->transform.position)))
         return true;
     const CharacterComponent0* motion = MotionComponentOf(character);
     if (motion != nullptr && motion->IsHolding()) return false;
@@ -524,7 +532,8 @@ bool TaskD828::MoveStep(Character* character) {
     } else if (replan) {
         running->SetIntSettingB(move.settings.intSettingB);
         move.hasFacingPoint != 0 ? running->SetFacingPoint(move.facingPoint) : running->ClearFacingPoint();
-        move.settings.hasDirection != 0 ? running->SetDirection(move.settings.direction) : running->ClearDirection();
+        move.settings.hasDirection != 0 ? running->SetDirection(move.settings.direction)
+                                        : running->ClearDirection();
         LocationRef current;
         running->GetDestination(&current);
         const Vec4 offset = LocationRef::GetPosition(current) - LocationRef::GetPosition(destination);
@@ -578,7 +587,8 @@ bool WaitState::Tick() {
     const GameTime now = TaskNode::Now(task);
     const bool x = IsClassX(task->targetEntity);
     if (x && !task->TargetControllerFlag() && now <= task->nextAimTime) return true;
-    task->AimAtTarget(task->OwnerCharacter(), RandomSpan(kAimLow, kAimHigh), TaskD828::kAimPriority, x ? 0 : 1);
+    task->AimAtTarget(task->OwnerCharacter(), RandomSpan(kAimLow, kAimHigh), TaskD828::kAimPriority,
+                      x ? 0 : 1);
     task->nextAimTime = now + RandomSpan(kWaitAimDelayLow, kWaitAimDelayHigh);
     return true;
 }

@@ -125,10 +125,6 @@ constexpr Vec4 kAimReach{1.0f, 1.0f, 1.0f, 0.0f};
 constexpr float kAimSegmentLimit = 1.0f;
 constexpr float kAimMinimumLength = 0.01f;
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 float WeightedDistance(const Vec4& a, const Vec4& b) {
     return ModuleSteps::WeightedDistance(a, b, kVerticalWeight);
 }

@@ -53,10 +53,6 @@ namespace {
 
 using Module = BehaviourModule0;
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 GameTime g_now = 0;
 GameTime Now() {
     return g_now;

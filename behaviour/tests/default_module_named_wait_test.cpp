@@ -18,10 +18,6 @@ namespace {
 
 using Module = BehaviourModule0;
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 // Keeps what it was handed of the last record.
 class RecordingKnowledge : public ActorKnowledge {
 public:

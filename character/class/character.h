@@ -2129,10 +2129,6 @@ public:
     static int32_t CommitItemUse(Character* character, bool jumpOnReady);
 
     // ---- what the item-use task reads of a character ----
-    // Bit 1 of the spawn part's flags: the character runs without the target-facing rules
-    // ("calm"); move-to sub-tasks also take it as their inside-container bit.
-    static constexpr uint8_t kCalmSpawnPart = 0x02;
-    static bool IsCalm(const Character* character) { return (character->spawnPartFlags & kCalmSpawnPart) != 0; }
     // The task-flag byte: bit 3 forces item use, bit 4 forbids it.
     static constexpr uint8_t kForceUse = 0x08;
     static constexpr uint8_t kForbidUse = 0x10;
@@ -2161,9 +2157,7 @@ public:
         float readyTime = 0.0f;
         static float GetReadyTime(const ItemTimer* timer) { return timer->readyTime; }
     };
-    uint8_t spawnPartFlags = 0;
     uint8_t taskFlagByte = 0;
-    uint8_t actionFlagBits = 0;  // bits 0 and 1: the action flags
     uint64_t weaponKey = 0;
     WeaponRecord weaponRecord{};
     ItemTimer* itemTimer = nullptr;  // not owned
@@ -2968,8 +2962,8 @@ public:
     // word turns it off.
     static bool QueryGuardedFlag(Character* character);
     GameTime lastCallStamp = kNeverTime;  // the last lost-target call
-    uint8_t sharedPosted = 0;      // the record for sharedSourceId is in the knowledge already
-    uint8_t sharedSecondHand = 0;  // the sharer had a shared source of its own
+    uint8_t sharedPosted = 0;             // the record for sharedSourceId is in the knowledge already
+    uint8_t sharedSecondHand = 0;         // the sharer had a shared source of its own
 
     // ---- the end state (character/core/character_end_state.cpp) ----
     // What the engine answers about a character that stopped acting; the bodies here are the
@@ -3288,7 +3282,9 @@ public:
     // nearest the aim origin.
     static Vec4* ComputeSegmentStart(const Character* character, Vec4* out, const Vec4& end);
     // The attachment bone is the marker bone.
-    static Vec4* GetAttachBonePosition(Character* character, Vec4* out) { return GetMarkerBonePosition(character, out); }
+    static Vec4* GetAttachBonePosition(Character* character, Vec4* out) {
+        return GetMarkerBonePosition(character, out);
+    }
     // The index-th of the three pose channels of the owner's animation; null past 2.
     static const PoseChannel* GetPoseChannel(const WorldEntity* owner, int32_t index);
     static NavigationQuery* GetNavigationQuery(Character* character) { return &character->navigationQuery; }

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 struct ComponentDeleter {
     void operator()(CharacterComponent19* component) const { delete component; }
 };

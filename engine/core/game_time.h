@@ -35,6 +35,11 @@ constexpr GameTime SecondsToWorldTime(int64_t seconds) {
     return seconds << 32;
 }
 
+// The same span as the timing tables write it: N whole clock units of one second.
+constexpr GameTime Units(int64_t n) {
+    return SecondsToWorldTime(n);
+}
+
 // The names the task and component code gives the reserved times: a stamp far in the past,
 // an end time that never passes, and the empty span.
 constexpr GameTime NeverStamp = kNeverTime;

@@ -31,8 +31,9 @@ struct Store {
     std::deque<CueSetKindTexts> kindTexts;
     std::deque<OwnedKeyTextTable> tables;
     std::deque<NamedTextRecord> namedTexts;
-    std::vector<uint64_t> tableNames;  // every table filed, to unfile on Reset
-    std::vector<const NamedTextRecord*> filedTexts;
+    std::vector<uint64_t> tableNames;     // every table filed, to unfile on Reset
+    std::vector<uint64_t> filedTextKeys;  // keys of every named text filed, to unfile on Reset: a
+                                          // caller's record may be gone by then
     std::vector<uint64_t> registryIds;
     std::vector<CueSet*> registrySets;
     CueSetRegistry registry{};
@@ -179,7 +180,7 @@ bool AddNamedTextFromData(uint64_t key, const PropertyTree* data, const char** w
         key, text, TextMember(store, data, "variantText"),
         static_cast<uint8_t>(data->GetBool(Key("layering"), false) ? NamedTextRecord::kLayeringFlag : 0)};
     NameRegistry::RegisterInGroup(kNamedTextGroup, key, &record);
-    store.filedTexts.push_back(&record);
+    store.filedTextKeys.push_back(key);
     return true;
 }
 
@@ -200,17 +201,16 @@ void FileNamedText(const NamedTextRecord* record) {
     Store& store = GetStore();
     std::lock_guard<std::mutex> hold(store.lock);
     NameRegistry::RegisterInGroup(kNamedTextGroup, record->key, const_cast<NamedTextRecord*>(record));
-    store.filedTexts.push_back(record);
+    store.filedTextKeys.push_back(record->key);
 }
 
 void Reset() {
     Store& store = GetStore();
     std::lock_guard<std::mutex> hold(store.lock);
     for (uint64_t name : store.tableNames) NameRegistry::Unregister(name);
-    for (const NamedTextRecord* record : store.filedTexts)
-        NameRegistry::RegisterInGroup(kNamedTextGroup, record->key, nullptr);
+    for (uint64_t key : store.filedTextKeys) NameRegistry::RegisterInGroup(kNamedTextGroup, key, nullptr);
     store.tableNames.clear();
-    store.filedTexts.clear();
+    store.filedTextKeys.clear();
     store.tables.clear();
     NameRegistry::Unregister(kCueSetRegistryName);
     store.registryIds.clear();

@@ -14,11 +14,6 @@ constexpr GameTime kEarliestValidTime = kNeverThreshold;
 // The answer of a time query that has no end: above every time.
 constexpr GameTime kFarFutureTime = kFarFuture;
 
-// A duration written as N clock units.
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 // The clock record's elapsed time to seconds, and settings seconds to clock units; they agree
 // with the 32.32 engine clock.
 constexpr double kClockToSeconds = 1.0 / static_cast<double>(kTimeUnitsPerSecond);

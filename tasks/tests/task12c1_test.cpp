@@ -101,6 +101,12 @@ protected:
         clock.now += advance;
         TaskControllerBase::Update(character->taskController);
     }
+    // One update of the task itself, outside the controller: a task that ends in it stays
+    // readable until the test clears the controller, which would release it at once.
+    void Step(Task12C1* task, GameTime advance = kUnit) {
+        clock.now += advance;
+        task->Update();
+    }
     void Enter(Task12C1* task, const StateDescriptor* state) {
         StateRunner::SwitchTo(&task->runner, state);
         StateRunner::Sync(&task->runner);
@@ -155,7 +161,7 @@ TEST_F(ItemUseTaskTest, EachLostPrerequisiteEndsTheTaskWithItsResult) {
         params.flags = k.startFlags;
         Task12C1* task = Start();
         ASSERT_NE(task, nullptr);
-        Tick();
+        Step(task);
         EXPECT_EQ(TaskNode::GetStatus(task), k.status);
         if (k.status == kTaskFinished) {
             EXPECT_EQ(task->resultId, k.result);
@@ -179,7 +185,7 @@ TEST_F(ItemUseTaskTest, AStopRequestEndsWithTheDefaultResultOnTheNextUpdateAndTh
     TypedValue none;
     TaskNode::SendMessage(task, &none, Task12C1::kStopMessage);
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning) << "the stop waits for the update";
-    Tick();
+    Step(task);
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
 }
 
@@ -243,7 +249,7 @@ TEST_F(ItemUseTaskTest, TheRepeatResultPushesTheActionAgainAndAnyOtherEndsTheUse
     Tick(2 * kUnit);
     ASSERT_NE(task->subTask, nullptr);
     TaskNode::Finish(task->subTask, kOtherResult);
-    Tick();
+    Step(task);
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
     EXPECT_EQ(task->resultId, kOtherResult);
 }

@@ -33,10 +33,6 @@ using Module = BehaviourModule33;
 constexpr uint8_t kOwnerTeam = 1;
 constexpr uint8_t kHostileTeam = 2;
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 // What a hostile knows of the distinguished character: seen `age` ago, aware or not.
 class SightingEntry : public KnowledgeEntryBase {
 public:

@@ -58,9 +58,6 @@
 
 namespace {
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
 constexpr uint8_t kOwnerTeam = 1;
 constexpr uint8_t kRelatedTeam = 2;
 

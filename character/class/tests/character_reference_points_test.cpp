@@ -118,9 +118,8 @@ TEST_F(ReferencePoints, TheAimPointIsTheViewWithAnAimFlagElseThePrimaryRecordsEl
 }
 
 TEST_F(ReferencePoints, TargetBlocksGiveTheirPointsInTheCharactersFrameByMode) {
-    ControllerSlots* slots = ControllerSlots::Create();
+    ControllerSlots* slots = c_.controllerSlots;  // the character's own, made with it
     ASSERT_NE(slots, nullptr);
-    c_.controllerSlots = slots;
     // World (12, 0, 0) lies 2 ahead of the character and (10, 5, 0) 5 above it; the world
     // origin lies 10 behind it.
     const Vec4 pointA{12, 0, 0, 1};
@@ -151,8 +150,6 @@ TEST_F(ReferencePoints, TargetBlocksGiveTheirPointsInTheCharactersFrameByMode) {
     Vec4 target{}, slot{};
     ExpectPoint(*Character::GetTargetPoint(&c_, &target, false, 0), Vec4{0, 0, 2, 0}, "first block");
     ExpectPoint(*Character::GetControllerSlotPoint(&c_, &slot), Vec4{0, 5, 0, 0}, "second block");
-    c_.controllerSlots = nullptr;
-    ControllerSlots::Release(slots);
 }
 
 class FixedAim : public AimService {

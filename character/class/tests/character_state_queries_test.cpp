@@ -18,13 +18,11 @@
 
 namespace {
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 class Probe : public Character {
 public:
-    const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override { return record; }
+    const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
+        return record;
+    }
     bool IsVetoedByLink() const override { return vetoed; }
     bool IsInSecondaryState() const override { return secondary; }
     bool IsInOverrideState() const override { return overridden; }
@@ -37,7 +35,8 @@ public:
     int32_t GetStateWhenBlocked() const override { return 9; }
 
     const HitThresholdRecord* record = nullptr;
-    bool vetoed = false, secondary = false, overridden = false, blockG = false, carried = false, holds = false;
+    bool vetoed = false, secondary = false, overridden = false, blockG = false, carried = false,
+         holds = false;
     bool allowed = true;
     void* target = nullptr;
 };

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr GameTime Units(int64_t n) {
-    return GameTime{n} << 32;
-}
-
 struct Posted {
     std::vector<uint64_t> keys;
     int32_t thirdTag = 0;
