@@ -54,6 +54,7 @@ void LimbContact::BindTrack(const Character* character, AlignmentTrack* track) {
 
 AlignmentTrack* LimbContact::GetRiderTrack(const LimbContact* contact) {
     const Character* owner = Character::CastAny(contact->rider.Resolve());
-    auto* ride = dynamic_cast<CharacterComponent15*>(Character::GetComponentOfOwner(owner, CharacterComponent15::kSlot));
+    auto* ride = dynamic_cast<CharacterComponent15*>(
+        Character::GetComponentOfOwner(owner, CharacterComponent15::kSlot));
     return ride != nullptr ? ride->GetSeatTrack() : nullptr;
 }

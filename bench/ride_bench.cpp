@@ -42,8 +42,8 @@ struct RideWorld {
             CharacterComponent15* ride = CharacterComponent15::Create(rider.get());
             ComponentTable::Set(rider->componentTable, CharacterComponent15::kSlot, ride);
             ride->Start(rider.get(), 0);
-            CharacterVariantB::ReleaseOccupantAndNotify(carriers[i / 2].get(), rider.get(), i % 2, true, false,
-                                                        RideSide{});
+            CharacterVariantB::ReleaseOccupantAndNotify(carriers[i / 2].get(), rider.get(), i % 2, true,
+                                                        false, RideSide{});
             rides.push_back(ride);
             riders.push_back(std::move(rider));
         }
@@ -90,8 +90,10 @@ void RideStandardPeer64(benchmark::State& state) {
     const float dt = 1.0f / 30.0f;
     for (auto _ : state) {
         for (auto& [id, rider] : riders) {
-            if (carrierHolds[rider.carrier]) rider.cooldown = 0.5f;
-            else if (rider.cooldown > 0.0f) rider.cooldown -= dt;
+            if (carrierHolds[rider.carrier])
+                rider.cooldown = 0.5f;
+            else if (rider.cooldown > 0.0f)
+                rider.cooldown -= dt;
             rider.handsOn = rider.seat == 1 && rider.cooldown <= 0.0f;
         }
         benchmark::ClobberMemory();

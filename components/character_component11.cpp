@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "character/class/character.h"
-#include "engine/animation/animation.h"
 #include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
@@ -63,12 +63,14 @@ public:
         // An owner farther from the segment than half its length leans on it fully.
         const ReactionProp* prop = ReactionPropRegistry::Find(segment);
         const float halfSize = prop != nullptr ? prop->halfLength : 0.0f;
-        c->weight = halfSize < Length3(point - entity->transform.position) ? kUnit
-                                                                            : CharacterComponent11::kDefaultBlendTime;
+        c->weight = halfSize < Length3(point - entity->transform.position)
+                        ? kUnit
+                        : CharacterComponent11::kDefaultBlendTime;
         SupportObject::SpawnRecord spawn;
         SupportObject::InitSpawn(&spawn, CharacterComponent11::kSupportObjectType, entity);
         spawn.callback = &SupportWeightCallback;
-        spawn.mode = point.y - entity->transform.position.y > CharacterComponent11::kSupportHeightLimit ? 2 : 3;
+        spawn.mode =
+            point.y - entity->transform.position.y > CharacterComponent11::kSupportHeightLimit ? 2 : 3;
         spawn.target = segment;
         spawn.point = point;
         spawn.rotation = entity->transform.rotation;
@@ -170,8 +172,9 @@ size_t CharacterComponent11::GetStateBlockSize() {
 bool CharacterComponent11::OnAttach(CharacterComponent11* c, Character* owner) {
     c->entity = owner;
     SupportComponentBase::Attach(&c->support, owner);
-    if (!StateRunner::Init(&c->runner, c,
-                           std::max({sizeof(SupportIdleState), sizeof(SupportSpawnState), sizeof(RunnerState)}), 0))
+    if (!StateRunner::Init(
+            &c->runner, c,
+            std::max({sizeof(SupportIdleState), sizeof(SupportSpawnState), sizeof(RunnerState)}), 0))
         return false;
     // The base's after-attach puts the component in its default state.
     EnterDefault(c);

@@ -139,7 +139,9 @@ public:
     bool CanTakeControl(bool force) const;
     bool CanSwitchSeatNow() const;
     bool IsJustMounted() const;
-    bool IsDismountPending() const { return (flags & (kDismountWanted | kDismountWaiting)) == (kDismountWanted | kDismountWaiting); }
+    bool IsDismountPending() const {
+        return (flags & (kDismountWanted | kDismountWaiting)) == (kDismountWanted | kDismountWaiting);
+    }
     bool AreRidingLayersUp() const { return (flags & kRidingLayersUp) != 0; }
     void HoldRideAction() { flags |= kHoldRideAction; }
     void SetAltExit(bool on);

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
@@ -38,13 +38,13 @@ constexpr uint64_t kLimbBonesA[3] = {HashName64("bone_arm_l_upper"), HashName64(
                                      HashName64("bone_hand_l")};
 constexpr uint64_t kLimbBonesB[3] = {HashName64("bone_arm_r_upper"), HashName64("bone_arm_r_lower"),
                                      HashName64("bone_hand_r")};
-constexpr uint8_t kCarryFlagBit = 0x40;    // record flag byte A
-constexpr uint8_t kRootMotionBit = 0x01;   // record flag byte A
-constexpr uint8_t kRiderNodeBit = 0x10;    // record flag byte B
-constexpr uint8_t kOwnKeyBit = 0x08;       // record flag byte C
-constexpr uint8_t kNodeFlagBit = 0x20;     // record flag byte C
-constexpr uint8_t kRiderFlagBit = 0x02;    // the owner's entity flags
-constexpr uint64_t kLevelFlag = 0x10;      // the owner's state flags, cleared by kind 37
+constexpr uint8_t kCarryFlagBit = 0x40;   // record flag byte A
+constexpr uint8_t kRootMotionBit = 0x01;  // record flag byte A
+constexpr uint8_t kRiderNodeBit = 0x10;   // record flag byte B
+constexpr uint8_t kOwnKeyBit = 0x08;      // record flag byte C
+constexpr uint8_t kNodeFlagBit = 0x20;    // record flag byte C
+constexpr uint8_t kRiderFlagBit = 0x02;   // the owner's entity flags
+constexpr uint64_t kLevelFlag = 0x10;     // the owner's state flags, cleared by kind 37
 constexpr uint64_t kSpecialNodeBit = uint64_t{1} << 42;
 constexpr uint32_t kFollowUpStateFlag = 1u << 26;  // the active state's flag word
 const Vec4 kInvalidVector{0.0f, 0.0f, 0.0f, -1.0f};
@@ -57,17 +57,17 @@ constexpr uint64_t kActionKeys[2][2][2] = {
 };
 
 constexpr const char* kKindTexts[ActionNodeComponent::kKindCount] = {
-    "idle",         "follow-up",    "prioritised",  "kind 3",       "kind 4",       "kind 5",
-    "motion four",  "kind 7",       "kind 8",       "mount front",  "mount back",   "kind 11",
-    "kind 12",      "kind 13",      "active node",  "kind 15",      "active node",  "kind 17",
-    "motion three", "point near",   "point far",    "point near",   "point far",    "object",
-    "kind 24",      "kind 25",      "kind 26",      "kind 27",      "kind 28",      "use point",
-    "kind 30",      "kind 31",      "kind 32",      "motion four",  "kind 34",      "kind 35",
-    "kind 36",      "level",        "no dismount",  "kind 39",
+    "idle",        "follow-up", "prioritised", "kind 3",      "kind 4",       "kind 5",      "motion four",
+    "kind 7",      "kind 8",    "mount front", "mount back",  "kind 11",      "kind 12",     "kind 13",
+    "active node", "kind 15",   "active node", "kind 17",     "motion three", "point near",  "point far",
+    "point near",  "point far", "object",      "kind 24",     "kind 25",      "kind 26",     "kind 27",
+    "kind 28",     "use point", "kind 30",     "kind 31",     "kind 32",      "motion four", "kind 34",
+    "kind 35",     "kind 36",   "level",       "no dismount", "kind 39",
 };
 constexpr const char* kCommonKindText = "other";
 constexpr int32_t kErrorLevel = 1;
-constexpr const char* kRiderFoundMessage = "action node: %s without a carrier; seating the rider on the player's carrier";
+constexpr const char* kRiderFoundMessage =
+    "action node: %s without a carrier; seating the rider on the player's carrier";
 constexpr const char* kRiderMissingMessage = "action node: %s without a carrier and none to take";
 
 ActionNodeOwnerOps g_defaultOps;
@@ -102,7 +102,8 @@ void LogError(const char* format, const char* text) {
 }
 
 CharacterComponent15* RiderOf(const Character* owner) {
-    return dynamic_cast<CharacterComponent15*>(Character::GetComponentOfOwner(owner, CharacterComponent15::kSlot));
+    return dynamic_cast<CharacterComponent15*>(
+        Character::GetComponentOfOwner(owner, CharacterComponent15::kSlot));
 }
 
 // The node evaluation counts prepared nodes fully and others not at all.
@@ -119,8 +120,8 @@ public:
 };
 
 void SolveLimbOf(IkChain* chain, const Vec4 targets[2], const uint64_t (&bones)[3], float weight) {
-    LimbRequest request{{-1, 0, 0}, {kInvalidVector, kLimbTargetVector}, ActionNodeComponent::kDefaultBlendTime,
-                        weight, 1};
+    LimbRequest request{
+        {-1, 0, 0}, {kInvalidVector, kLimbTargetVector}, ActionNodeComponent::kDefaultBlendTime, weight, 1};
     request.targets[0] = targets[0];
     request.targets[1] = targets[1];
     for (int32_t i = 0; i < 3; ++i) request.slots[i] = IkChain::FindSlot(chain, bones[i]);
@@ -137,7 +138,8 @@ ActionNodeOwnerOps* GetActionNodeOwnerOps() {
     return g_ops;
 }
 
-ActionNodeComponent::ActionNodeComponent(Character* character, uint64_t name, uint8_t sideByte, uint8_t mode) {
+ActionNodeComponent::ActionNodeComponent(Character* character, uint64_t name, uint8_t sideByte,
+                                         uint8_t mode) {
     GraphActionComponent::Construct(this, EntityOf(character), name, sideByte, mode);
     TableComponent::entity = EntityOf(character);
 }
@@ -157,7 +159,8 @@ const char* ActionNodeComponent::KindText(int32_t kind) {
 Character* ActionNodeComponent::GetOwnerCharacter() const {
     Character* character = Character::Cast(GetOwnerEntity());
     // A non-character owner is reported without a stop, and the step that needed it skipped.
-    if (character == nullptr) AssertReport("character != nullptr", "an action node's owner is not a character");
+    if (character == nullptr)
+        AssertReport("character != nullptr", "an action node's owner is not a character");
     return character;
 }
 
@@ -234,7 +237,9 @@ void ActionNodeComponent::Finish() {
             if (character->scriptId == kIgnoredScriptId) return;
             followUp = true;
             break;
-        case 1: followUp = true; break;
+        case 1:
+            followUp = true;
+            break;
         case 2: {
             const int32_t priority = g_ops->GetActionPriority(character);
             report.priority = priority >= 3 ? 0 : priority;
@@ -250,7 +255,8 @@ void ActionNodeComponent::Finish() {
             if (rider == nullptr || rider->GetCarrier() != nullptr) break;
             Character* player = Character::CastAny(GetPlayerCharacter());
             CharacterComponent15* playerRide = RiderOf(player);
-            auto* carrier = playerRide != nullptr ? CharacterVariantB::CastAny(playerRide->GetCarrier()) : nullptr;
+            auto* carrier =
+                playerRide != nullptr ? CharacterVariantB::CastAny(playerRide->GetCarrier()) : nullptr;
             if ((character->flags & kRiderFlagBit) != 0 && carrier != nullptr) {
                 LogError(kRiderFoundMessage, KindText(kind));
                 rider->SetCarrier(carrier, kind == 10, true, false, RideSide{0, 0});
@@ -261,30 +267,43 @@ void ActionNodeComponent::Finish() {
         }
         case 14:
         case 16:
-            if (node != nullptr) report.priority = g_ops->GetActionPriority(character);
-            else followUp = true;
+            if (node != nullptr)
+                report.priority = g_ops->GetActionPriority(character);
+            else
+                followUp = true;
             break;
         case 18:
             if (g_ops->HasMotionRecord(character, 3)) Entity::SetMotionMode(character, 3, -1.0f);
             followUp = true;
             break;
         case 19:
-        case 21: followUp = !g_ops->UseNearestInteractionPoint(character, blendIn, 1); break;
+        case 21:
+            followUp = !g_ops->UseNearestInteractionPoint(character, blendIn, 1);
+            break;
         case 20:
-        case 22: followUp = !g_ops->UseNearestInteractionPoint(character, blendIn, 2); break;
-        case 23: followUp = !g_ops->UseNearestObjectOfKind(character, 2, blendIn); break;
-        case 29: g_ops->NotifyUsePointNodeEnd(character); break;
+        case 22:
+            followUp = !g_ops->UseNearestInteractionPoint(character, blendIn, 2);
+            break;
+        case 23:
+            followUp = !g_ops->UseNearestObjectOfKind(character, 2, blendIn);
+            break;
+        case 29:
+            g_ops->NotifyUsePointNodeEnd(character);
+            break;
         case 37:
             character->stateFlags &= ~kLevelFlag;
             g_ops->ApplyStateLevel(character, static_cast<float>(g_ops->GetStateLevel(character)));
             break;
-        default: followUp = true; break;
+        default:
+            followUp = true;
+            break;
     }
     if (kind != 9 && kind != 10 && kind != 38 && rider != nullptr && rider->GetCarrier() != nullptr)
         rider->RequestDismount(true);
     if (followUp && graph != nullptr && (node == nullptr || (node->flags & kFollowUpStateFlag) != 0)) {
         uint32_t playerId = 0;
-        if (g_ops->StartItemAction(character, &playerId, blendIn, transitionBlendOut, blendMode != 0 ? blendMode : 2)) {
+        if (g_ops->StartItemAction(character, &playerId, blendIn, transitionBlendOut,
+                                   blendMode != 0 ? blendMode : 2)) {
             ActionReport::SetAction(&report, playerId, kFollowUpAction);
             report.priority = 3;
         }
@@ -446,7 +465,8 @@ CharacterComponent28* CharacterComponent28::Create(Character* character, int32_t
     void* block = MemAlloc(sizeof(CharacterComponent28));
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent28));
-    auto* component = new (block) CharacterComponent28(character, kPairedGraphs[index].name, kPairedGraphs[index].side);
+    auto* component =
+        new (block) CharacterComponent28(character, kPairedGraphs[index].name, kPairedGraphs[index].side);
     component->ownerSlot = 28 + index;
     return component;
 }

@@ -19,8 +19,12 @@ class Character;
 class ActionNodeOwnerOps {
 public:
     virtual ~ActionNodeOwnerOps() = default;
-    virtual bool UseNearestInteractionPoint(Character* /*owner*/, float /*blend*/, int32_t /*mode*/) { return false; }
-    virtual bool UseNearestObjectOfKind(Character* /*owner*/, int32_t /*kind*/, float /*blend*/) { return false; }
+    virtual bool UseNearestInteractionPoint(Character* /*owner*/, float /*blend*/, int32_t /*mode*/) {
+        return false;
+    }
+    virtual bool UseNearestObjectOfKind(Character* /*owner*/, int32_t /*kind*/, float /*blend*/) {
+        return false;
+    }
     virtual void SetPlacementLink(Character* /*owner*/, const void* /*object*/) {}
     virtual void OnInstantStart(Character* /*owner*/) {}
     // The integer the owner's entity-state component reports, and the level it applies.

@@ -9,7 +9,8 @@ LookupTableComponent* LookupTableComponent::Create(uint64_t argument) {
     // Every lookup is built from one table of 72 free entries, filed once: filing and
     // withdrawing it around each build would let two builds on two threads race.
     static const KeyedLookupEntry kEmptyTable[KeyedLookup::kCapacity] = {};
-    static const bool filed = (KeyedLookupTables::Register(kTableKey, kEmptyTable, KeyedLookup::kCapacity), true);
+    static const bool filed =
+        (KeyedLookupTables::Register(kTableKey, kEmptyTable, KeyedLookup::kCapacity), true);
     (void)filed;
     void* block = MemAlloc(sizeof(LookupTableComponent));
     if (block == nullptr) return nullptr;

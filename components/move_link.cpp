@@ -285,7 +285,8 @@ const Pose* MoveLink::BlendFootTargets(const MoveLink* link, const Pose* pose) {
         if (effector == nullptr) continue;
         const Vec4& position = c->stride.footTargets[foot];
         const Vec4& velocity = c->stride.footTargets[foot + 2];
-        Pose::SetEffector(blended, kFootEffectors[foot], effector->position + (position - effector->position) * k,
+        Pose::SetEffector(blended, kFootEffectors[foot],
+                          effector->position + (position - effector->position) * k,
                           effector->velocity + (velocity - effector->velocity) * k);
     }
     return blended;

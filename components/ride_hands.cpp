@@ -5,10 +5,10 @@
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "components/character_component15.h"
-#include "components/ride_pose_state.h"
-#include "engine/animation/attach_record.h"
 #include "components/character_component27.h"
+#include "components/ride_pose_state.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/attach_record.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/time.h"
 #include "engine/world/entity_queries.h"
@@ -42,7 +42,8 @@ void CharacterComponent15::HandsOff(const HandContactSet* set, float blend) {
     float blendOut[2] = {BlendOr(blend, 0.0f), BlendOr(blend, 0.0f)};
     for (int32_t i = 0; set != nullptr && i < 2 && i < set->limbCount; ++i)
         blendOut[i] = BlendOr(blend, set->limbs[i].blendOut);
-    for (AttachedChild* child = Entity::FirstChild(entity); child != nullptr; child = Entity::NextSibling(child)) {
+    for (AttachedChild* child = Entity::FirstChild(entity); child != nullptr;
+         child = Entity::NextSibling(child)) {
         LimbContact* contact = LimbContact::Cast(child);
         if (contact == nullptr) continue;
         for (int32_t i = 0; i < 2; ++i) contact->limbs[i].blendOut = blendOut[i];
@@ -82,7 +83,8 @@ void CharacterComponent15::HandPoseOff(float blend) {
     if (rider != nullptr && rider->IsActionBlocked()) return;
     const HandContactSet* set = ContactSet();
     Entity::EndPose(entity, BlendOr(blend, set != nullptr ? set->blendOff : kDefaultBlendTime), 0, 0);
-    if (AttachRecord* record = Entity::GetAttachRecord(entity)) record->poseLayerFlags |= AttachRecord::kPoseLayerHeld;
+    if (AttachRecord* record = Entity::GetAttachRecord(entity))
+        record->poseLayerFlags |= AttachRecord::kPoseLayerHeld;
 }
 
 void CharacterComponent15::ReleaseHands(float blend, bool keepPose) {
@@ -127,11 +129,12 @@ bool CharacterComponent15::IsUpperBodyBusy() const {
     return false;
 }
 
-void CharacterComponent15::HandsOn(const HandContactSet* set, float blend, bool hold0, bool hold1, bool swapped) {
+void CharacterComponent15::HandsOn(const HandContactSet* set, float blend, bool hold0, bool hold1,
+                                   bool swapped) {
     LimbContact* contact = LimbContact::Cast(contactHandles[2].Resolve());
     const bool active = (flags & kHandContactActive) != 0 && contact != nullptr;
-    if (blend < 0.0f && active && (contact->limbs[0].held != 0) == hold0 && (contact->limbs[1].held != 0) == hold1 &&
-        (contact->swapped != 0) == swapped)
+    if (blend < 0.0f && active && (contact->limbs[0].held != 0) == hold0 &&
+        (contact->limbs[1].held != 0) == hold1 && (contact->swapped != 0) == swapped)
         return;
     if (blend < 0.0f && !active && !hold0 && !hold1 && !swapped) return;
     blendOverrideSet = 0;
@@ -142,22 +145,26 @@ void CharacterComponent15::HandsOn(const HandContactSet* set, float blend, bool 
     LimbContact::Limb limbs[2] = {};
     for (int32_t i = 0; set != nullptr && i < 2 && i < set->limbCount; ++i) {
         const HandContactSet::Limb& limb = set->limbs[i];
-        limbs[i].target = EntityHandle::FromEntity(limb.kind == 1 ? static_cast<const WorldEntity*>(ridden) : front);
+        limbs[i].target =
+            EntityHandle::FromEntity(limb.kind == 1 ? static_cast<const WorldEntity*>(ridden) : front);
         limbs[i].value = limb.value;
         limbs[i].blendIn = BlendOr(blend, limb.blendIn);
         limbs[i].blendOut = limb.blendOut;
         limbs[i].held = 1;
         const bool release = (i == 0 && !hold0) || (i == 1 && !hold1);
         if (contact == nullptr) continue;
-        if (release) LimbContact::BeginRelease(contact, i, limbs[i].blendOut);
-        else LimbContact::BeginHold(contact, i, limbs[i].blendIn);
+        if (release)
+            LimbContact::BeginRelease(contact, i, limbs[i].blendOut);
+        else
+            LimbContact::BeginHold(contact, i, limbs[i].blendIn);
     }
     if (contact != nullptr) {
         LimbContact::SetSwapped(contact, swapped);
     } else if (LimbContact* made = LimbContact::Spawn(entity, limbs)) {
         EntityHandle::FromEntity(&contactHandles[2], made);
     }
-    flags = contactHandles[2].Resolve() != nullptr ? (flags | kHandContactActive) : (flags & ~kHandContactActive);
+    flags =
+        contactHandles[2].Resolve() != nullptr ? (flags | kHandContactActive) : (flags & ~kHandContactActive);
 }
 
 void CharacterComponent15::TickHands() {
@@ -172,8 +179,10 @@ void CharacterComponent15::TickHands() {
     } else if (contactCooldown > 0.0f) {
         contactCooldown -= GetFrameDeltaTime();
     }
-    if (CanUseHands(true, false) && contactCooldown <= 0.0f) HandPoseOn(kDefaultBlendTime);
-    else HandPoseOff(kDefaultBlendTime);
+    if (CanUseHands(true, false) && contactCooldown <= 0.0f)
+        HandPoseOn(kDefaultBlendTime);
+    else
+        HandPoseOff(kDefaultBlendTime);
 }
 
 void CharacterComponent15::RefreshHands(float blend) {
@@ -190,7 +199,9 @@ void CharacterComponent15::UpdateHands() {
     bool swapped = false;
     if (const RidePoseState* poseState = GetPoseState()) {
         switch (poseState->state) {
-            case 1: hold0 = false; break;
+            case 1:
+                hold0 = false;
+                break;
             case 2:
                 hold1 = false;
                 swapped = true;
@@ -201,7 +212,8 @@ void CharacterComponent15::UpdateHands() {
                 hold1 = false;
                 want = false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     const bool contactActive = (flags & kHandContactActive) != 0;
@@ -209,8 +221,10 @@ void CharacterComponent15::UpdateHands() {
     const HandContactSet* set = tuning != nullptr ? tuning->contactSet : nullptr;
     if (want != contactActive || (flags2 & kReevaluateHands) != 0) {
         flags2 &= ~kReevaluateHands;
-        if (want) HandsOn(set, blend, hold0, hold1, swapped);
-        else HandsOff(set, kDefaultBlendTime);
+        if (want)
+            HandsOn(set, blend, hold0, hold1, swapped);
+        else
+            HandsOff(set, kDefaultBlendTime);
     }
     if ((flags & kHandContactActive) != 0) blendOverrideSet = 0;
 }

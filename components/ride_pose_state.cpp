@@ -77,21 +77,30 @@ void RidePoseState::HoldFlags(int32_t state, uint8_t* hold0, uint8_t* hold1) {
 
 uint64_t RidePoseState::EnterActionName(int32_t state) {
     switch (state) {
-        case 1: return 0xb992f3cb2de5c651;
-        case 2: return 0xc959c00dde78c232;
-        case 3: return 0x53c4ecdd6234b2a6;
-        case 4: return 0x7f0323cb2629dbfb;
-        default: return 0;
+        case 1:
+            return 0xb992f3cb2de5c651;
+        case 2:
+            return 0xc959c00dde78c232;
+        case 3:
+            return 0x53c4ecdd6234b2a6;
+        case 4:
+            return 0x7f0323cb2629dbfb;
+        default:
+            return 0;
     }
 }
 
 uint64_t RidePoseState::ChangeActionName(int32_t state) {
     switch (state) {
         case 1:
-        case 2: return 0x47e419356395c196;
-        case 3: return 0x056a88bec38d3b93;
-        case 4: return 0xdf63fc9fcd41ed9c;
-        default: return 0;
+        case 2:
+            return 0x47e419356395c196;
+        case 3:
+            return 0x056a88bec38d3b93;
+        case 4:
+            return 0xdf63fc9fcd41ed9c;
+        default:
+            return 0;
     }
 }
 
@@ -125,7 +134,8 @@ bool RidePoseState::SetState(RidePoseState* pose, int32_t next) {
     Character* owner = OwnerOf(pose);
     if (owner != nullptr) ApplyVariant(pose, next);
     pose->state = static_cast<uint8_t>(next);
-    if (owner != nullptr) RequestPoseAction(pose, owner, old == 0 ? EnterActionName(next) : ChangeActionName(next));
+    if (owner != nullptr)
+        RequestPoseAction(pose, owner, old == 0 ? EnterActionName(next) : ChangeActionName(next));
     uint8_t hold0 = 0;
     uint8_t hold1 = 0;
     HoldFlags(next, &hold0, &hold1);
@@ -148,16 +158,20 @@ bool RidePoseState::TryStart(RidePoseState* pose, bool start) {
     int32_t next = 0;
     if (start) {
         const Character* owner = OwnerOf(pose);
-        if (IsBlocked(pose)) next = 1;
-        else next = owner != nullptr && ViewDot(owner) > 0.0f ? 3 : 4;
+        if (IsBlocked(pose))
+            next = 1;
+        else
+            next = owner != nullptr && ViewDot(owner) > 0.0f ? 3 : 4;
     }
     SetState(pose, next);
     return true;
 }
 
 void RidePoseState::Calm(RidePoseState* pose) {
-    if (pose->state == 2 || pose->state == 4) pose->state = 2;
-    else if (pose->state == 1 || pose->state == 3) pose->state = 1;
+    if (pose->state == 2 || pose->state == 4)
+        pose->state = 2;
+    else if (pose->state == 1 || pose->state == 3)
+        pose->state = 1;
 }
 
 float RidePoseState::ReachCosine(const RidePoseState* pose) {

@@ -31,7 +31,8 @@ void SetSeatOneByte(const WorldEntity* rider, bool seatOne) {
 }
 
 bool HasChildOfType(const WorldEntity* owner, uint64_t type) {
-    for (AttachedChild* child = Entity::FirstChild(owner); child != nullptr; child = Entity::NextSibling(child))
+    for (AttachedChild* child = Entity::FirstChild(owner); child != nullptr;
+         child = Entity::NextSibling(child))
         if (child->GetDefinitionRecord()->typeKey == type) return true;
     return false;
 }
@@ -65,9 +66,11 @@ void CharacterComponent15::SetCarrier(CharacterVariantB* newCarrier, bool seatFl
             Transform target = anchor;
             if (!immediate) {
                 uint64_t name = 0;
-                CharacterVariantB::SlotNameHash(&name, s, CharacterVariantB::GetWarpSide(newCarrier, Owner(), s) != 1);
+                CharacterVariantB::SlotNameHash(&name, s,
+                                                CharacterVariantB::GetWarpSide(newCarrier, Owner(), s) != 1);
                 if (!SurfacePoints::FindNearest(name, anchor.position, &target)) {
-                    LogWarning("ride: no surface point for seat %d of the carrier; the seat anchor is used", s);
+                    LogWarning("ride: no surface point for seat %d of the carrier; the seat anchor is used",
+                               s);
                     target = anchor;
                 }
             }
@@ -83,8 +86,10 @@ void CharacterComponent15::SetCarrier(CharacterVariantB* newCarrier, bool seatFl
     if (WorldEntity* held = carrier.Resolve()) {
         if (held == newCarrier) {
             if (s == seat || Entity::IsInBlockingState(entity)) return;
-            if (CanSwitchSeatNow()) SwitchSeat(s, immediate, false);
-            else pendingSwitch = {1, static_cast<uint8_t>(immediate ? 1 : 0), s};
+            if (CanSwitchSeatNow())
+                SwitchSeat(s, immediate, false);
+            else
+                pendingSwitch = {1, static_cast<uint8_t>(immediate ? 1 : 0), s};
             return;
         }
         CharacterVariantB::ReleaseOccupant(CharacterVariantB::CastAny(held), nullptr, seat, false);
@@ -150,9 +155,9 @@ void CharacterComponent15::SwitchSeat(int32_t newSeat, bool immediate, bool from
     switchFrame = static_cast<uint64_t>(CurrentFrame());
     flags2 = fromPending ? (flags2 | kSwitchFromPending) : (flags2 & ~kSwitchFromPending);
     rideAction = 0;
-    const uint64_t action = newSeat == 1                        ? kSwitchToSeatOne
+    const uint64_t action = newSeat == 1                       ? kSwitchToSeatOne
                             : (flags2 & kAlternativeSide) != 0 ? kSwitchToSeatZeroAlt
-                                                                : kSwitchToSeatZero;
+                                                               : kSwitchToSeatZero;
     if (immediate) {
         switchFrame = 0;
         seat = newSeat;
@@ -267,12 +272,14 @@ void CharacterComponent15::SeatBlendTransform(const SeatPoints& points, Transfor
     out->rotation = Quat::Slerp(points.seatPoint1.rotation, look, points.followWeight);
 }
 
-bool CharacterComponent15::SeatPointFor(const SeatPoints& points, uint64_t typeKey, uint64_t name, bool seatOne,
-                                        Transform* out) {
+bool CharacterComponent15::SeatPointFor(const SeatPoints& points, uint64_t typeKey, uint64_t name,
+                                        bool seatOne, Transform* out) {
     if (!IsSeatFollowNode(typeKey) && !IsSeatSwitchAction(typeKey)) return false;
     bool attached = false;
     for (uint64_t state : kSeatAttachedStates) attached = attached || state == name;
-    if (attached) SeatBlendTransform(points, out);
-    else *out = seatOne ? points.seatPoint1 : points.seatPoint0;
+    if (attached)
+        SeatBlendTransform(points, out);
+    else
+        *out = seatOne ? points.seatPoint1 : points.seatPoint0;
     return true;
 }

@@ -39,7 +39,7 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
 }
 
 GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
-                                                const EntityHandle& subject) {
+                                                 const EntityHandle& subject) {
     *out = kFarFuture;
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
     for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;

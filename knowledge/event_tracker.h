@@ -177,7 +177,7 @@ public:
     TargetSpec targetSpecs[3];
     uint8_t watchByte = 0;
     GameTime playerStamp = kNeverTime;
-    uint64_t steps = 0;  // per-frame steps taken
+    uint64_t steps = 0;   // per-frame steps taken
     int32_t actions = 0;  // item actions of the character, performed or held back
     GameTime stampD = kNeverTime;
     GameTime stampE = kNeverTime;

@@ -32,7 +32,8 @@ GameTime ExpiryOf(ScriptArgReader* reader, float seconds, const WorldEntity* ent
 uint64_t* AddRecordVolume(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 5);
-    const auto* object = static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
+    const auto* object =
+        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
     const uint64_t record = ScriptArgReader::ReadHash(&reader, ScriptArgAdvance);
     const float seconds = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgQuiet, ScriptArgAdvance);
@@ -50,7 +51,8 @@ uint64_t* AddRecordVolume(uint64_t* out, uint64_t passed, const uint64_t* values
 uint64_t* AddRadiusVolume(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 5);
-    const auto* object = static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
+    const auto* object =
+        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
     const float radius = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const float seconds = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgQuiet, ScriptArgAdvance);
@@ -59,7 +61,8 @@ uint64_t* AddRadiusVolume(uint64_t* out, uint64_t passed, const uint64_t* values
         const Transform world = WorldOf(object);
         const Vec4 sphere{world.position.x, world.position.y, world.position.z, radius};
         SphereVolume volume;
-        SphereVolume::Init(&volume, sphere, world.rotation, ExpiryOf(&reader, seconds, entity), entity, value);
+        SphereVolume::Init(&volume, sphere, world.rotation, ExpiryOf(&reader, seconds, entity), entity,
+                           value);
         SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 0);
     }
     return ScriptArgReader::Answer(&reader, out, 0);
@@ -68,13 +71,14 @@ uint64_t* AddRadiusVolume(uint64_t* out, uint64_t passed, const uint64_t* values
 uint64_t* IsObjectInVolume(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
     ScriptArgReader reader{};
     ScriptArgReader::Open(&reader, passed, values, context, 2);
-    const auto* object = static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
+    const auto* object =
+        static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance));
     const float radius = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     bool inside = false;
     if (object != nullptr) {
         const Vec4 position = WorldOf(object).position;
-        inside = FindNearestVolume(GetSphereVolumeSet(), Vec4{position.x, position.y, position.z, radius}, nullptr,
-                                   nullptr);
+        inside = FindNearestVolume(GetSphereVolumeSet(), Vec4{position.x, position.y, position.z, radius},
+                                   nullptr, nullptr);
     }
     return ScriptArgReader::Answer(&reader, out, ScriptResult::Bool(inside));
 }

@@ -53,8 +53,8 @@ Vec4 BoundSegment(const Vec4& p, const Vec4& q) {
 
 Vec4 PlacePoint(const Transform& transform, const Vec4& point) {
     const Vec4 turned = Transform::Rotate(&transform, point);
-    return Vec4{transform.position.x + turned.x, transform.position.y + turned.y, transform.position.z + turned.z,
-                0.0f};
+    return Vec4{transform.position.x + turned.x, transform.position.y + turned.y,
+                transform.position.z + turned.z, 0.0f};
 }
 
 Vec4 MapPoint(const VolumePathContext* context, const Vec4& point) {
@@ -216,8 +216,8 @@ bool TestSegmentAgainstVolumeSet(const Vec4& p, const Vec4& q, float margin, Vec
     Vec4 bound = BoundSegment(p, q);
     bound.w += margin;
     const SphereVolume* near[SphereVolumeSet::kCapacity];
-    const int32_t count =
-        CollectOverlappingVolumes(GetSphereVolumeSet(), bound, near, static_cast<int32_t>(SphereVolumeSet::kCapacity));
+    const int32_t count = CollectOverlappingVolumes(GetSphereVolumeSet(), bound, near,
+                                                    static_cast<int32_t>(SphereVolumeSet::kCapacity));
     for (int32_t i = 0; i < count; ++i)
         if (TestSegmentAgainstVolume(near[i], p, q, margin, hit, sphere)) return true;
     return false;
@@ -244,7 +244,8 @@ bool TestShapeAgainstVolumes(const PointShape* shape, const Transform& transform
         Vec4 centre;
         if (TestSegmentAgainstVolumeSet(previous, current, margin, &at, &centre)) {
             const bool startsInside = FindNearestVolume(set, previous, nullptr, nullptr);
-            const bool crosses = startsInside || TestSegmentAgainstVolumeSet(previous, current, 0.0f, nullptr, nullptr) ||
+            const bool crosses = startsInside ||
+                                 TestSegmentAgainstVolumeSet(previous, current, 0.0f, nullptr, nullptr) ||
                                  Dot3(current - centre, current - previous) < 0.0f;
             if (crosses) {
                 if (hit != nullptr) *hit = at;

@@ -38,8 +38,9 @@ struct SphereVolume {
                      const WorldEntity* entity, int32_t value);
     // As Init, with the named definition record giving the radius: its far radius when above 0,
     // else its near radius. A record that is not filed is a failed check.
-    static void InitFromRecord(SphereVolume* volume, uint64_t record, const Vec4& position, const Quat& rotation,
-                               const GameTime& expiry, const WorldEntity* entity, int32_t value);
+    static void InitFromRecord(SphereVolume* volume, uint64_t record, const Vec4& position,
+                               const Quat& rotation, const GameTime& expiry, const WorldEntity* entity,
+                               int32_t value);
     static void InitEmpty(SphereVolume* volume);
     // A volume that never expires goes with its entity; any other once its expiry has passed.
     static bool IsExpired(const SphereVolume* volume, GameTime now);

@@ -178,4 +178,3 @@ TaskNode* Task69B1::Create(const void* params, void* memory) {
 const TaskTypeDescriptor* Task69B1::StaticType() {
     return TaskTypeRegistry::Built(&g_task69B1);
 }
-

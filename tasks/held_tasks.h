@@ -19,8 +19,8 @@
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
 #include "tasks/task12c1.h"
-#include "tasks/taskd828.h"
 #include "tasks/task8888.h"
+#include "tasks/taskd828.h"
 
 // ---- parameter records, fields in their record order; Init gives the defaults ----
 

@@ -55,9 +55,9 @@ struct ItemUseSettings {
     float notSeenWindow = 2.0f;   // seconds
     float coneAngleNear = 60.0f;  // degrees: targets of kind 0 or 2
     float coneAngleOther = 45.0f;
-    uint8_t watchSwitch = 1;       // off: MayStart holds at once
-    uint8_t nearSwitch = 1;        // the shared settings' near switch
-    uint8_t globalNearCheck = 1;   // the global near-check switch
+    uint8_t watchSwitch = 1;      // off: MayStart holds at once
+    uint8_t nearSwitch = 1;       // the shared settings' near switch
+    uint8_t globalNearCheck = 1;  // the global near-check switch
     static ItemUseSettings* Get();
     static void Reset();
 };
@@ -91,7 +91,7 @@ public:
     static constexpr float WatcherRange = 15.0f;
     static constexpr float ReactionValue = 1.0f;
     static constexpr float UseChance = 0.5f;
-    static constexpr float ShortWait = 0.5f;  // seconds
+    static constexpr float ShortWait = 0.5f;     // seconds
     static constexpr float StaggerStep = 0.25f;  // seconds
     static constexpr float TimerRamp = 3.0f;
     static constexpr float TimerEnd = StaggerStep;
@@ -139,7 +139,9 @@ public:
     void SendTargetMessage();
     void RunItemTimer(const TaskState* state);
     // The stagger of ScheduleUse for a world index: the low three bits of index x -3.
-    static int32_t StaggerOf(int32_t index) { return static_cast<int32_t>(static_cast<uint32_t>(index) * 0xfffffffdu) & 7; }
+    static int32_t StaggerOf(int32_t index) {
+        return static_cast<int32_t>(static_cast<uint32_t>(index) * 0xfffffffdu) & 7;
+    }
 
     void EnterDecideState() { StateRunner::SwitchTo(&runner, &kDecideState); }
     void EnterUseState() { StateRunner::SwitchTo(&runner, &kUseState); }

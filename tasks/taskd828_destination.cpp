@@ -237,7 +237,8 @@ LocationRef TaskD828::FindAnchorLocation(const Character* character, float dista
     const Vec4 offset = targetEntity->transform.position - LocationRef::GetPosition(reference);
     if (Length(offset) > kAnchorNear) return LocationRef::Empty();
     const Vec4 velocity = VelocityOf(targetEntity);
-    const bool walking = Locomotion::IsUnblocked(targetEntity) && Locomotion::GetRemainingPathLength(targetEntity) != 0.0f;
+    const bool walking =
+        Locomotion::IsUnblocked(targetEntity) && Locomotion::GetRemainingPathLength(targetEntity) != 0.0f;
     if (!walking || !(Length(velocity) > kMovingSpeed)) return reference;
     const float step = std::min(distance * kAnchorStep, kAnchorSpeed);
     const Vec4 goal = LocationRef::GetPosition(reference) + Unit(velocity) * step;
@@ -279,7 +280,8 @@ bool TaskD828::AnyPointInCylinder(const Vec4* points, int32_t count, const Vec4&
         const float dx = points[i].x - point.x;
         const float dz = points[i].z - point.z;
         const float height = points[i].y - point.y;
-        if (dx * dx + dz * dz < kCylinderRadiusSq && height > kCylinderLow && height < kCylinderHigh) return true;
+        if (dx * dx + dz * dz < kCylinderRadiusSq && height > kCylinderLow && height < kCylinderHigh)
+            return true;
     }
     return false;
 }
@@ -289,7 +291,8 @@ bool TaskD828::AnyPointInCylinder(const Vec4* points, int32_t count, const Vec4&
 bool TaskD828::ChooseDestination(Character* character) {
     if (!ResolveTarget(character)) return false;
     const GaitMoveSet* const moveSets[3] = {nullptr, nullptr, nullptr};
-    if (!ComputeTripleRange(character, settings->minMode, settings->maxMode, moveSets, modeValueA, modeValueB, false))
+    if (!ComputeTripleRange(character, settings->minMode, settings->maxMode, moveSets, modeValueA, modeValueB,
+                            false))
         return true;
     unseen = Character::HasDistinguishedLookupEntry(character) && !Entity::IsInView(character) ? 1 : 0;
     ExpireRememberedPoints(character);
@@ -312,10 +315,12 @@ bool TaskD828::ChooseDestination(Character* character) {
     const float dist3 = Length(toTarget);
     const bool sameDir = movingT && movingC && Dot3(Unit(vT), Unit(vC)) > kSameDirCos;
     const bool ahead = movingT && Dot3(Unit(toTarget) * -1.0f, Unit(vT)) > kAheadCos;
-    escortMatch = sameDir && ahead && dist3 < kEscortDistance && moving && speedT > modeValueA[1] * kEscortSpeedScaleA;
+    escortMatch =
+        sameDir && ahead && dist3 < kEscortDistance && moving && speedT > modeValueA[1] * kEscortSpeedScaleA;
     escortFast = escortMatch != 0 && speedT > modeValueA[2] * kEscortSpeedScaleB;
 
-    const bool search = LocationRef::IsValid(anchor) && e <= kSearchLimit && (!charIsB || IsVariantB(targetEntity));
+    const bool search =
+        LocationRef::IsValid(anchor) && e <= kSearchLimit && (!charIsB || IsVariantB(targetEntity));
     float anchorDist = kUnreachable;
     if (LocationRef::IsValid(anchor)) {
         anchorDist = Character::NavDistanceTo(character, anchor);
@@ -363,8 +368,8 @@ bool TaskD828::ChooseDestination(Character* character) {
             if (NearOccupiedPoint(occupied, occupiedCount, at) || IsNearRememberedPoint(at)) continue;
             float travelFactor = NeutralFactor;
             const Vec4 fromDestination = at - LocationRef::GetPosition(destination);
-            const bool nearDestination =
-                LocationRef::IsValid(destination) && Dot3(fromDestination, fromDestination) < kNearDestinationSq;
+            const bool nearDestination = LocationRef::IsValid(destination) &&
+                                         Dot3(fromDestination, fromDestination) < kNearDestinationSq;
             if (!(travel <= u && (!moving || nearDestination))) {
                 const float k = moving ? kMoveStateBlend : NeutralFactor;
                 travelFactor = k * travelCurve.EvaluateAt(travel) + (NeutralFactor - k);
@@ -377,15 +382,16 @@ bool TaskD828::ChooseDestination(Character* character) {
             const float approachFactor =
                 RemapClamped(kApproachAngleA, kApproachAngleB, kApproachFactor, NeutralFactor, approachAngle);
             const float clearance = directionClearance[i];
-            const float clearanceFactor =
-                clearance == kClearanceFull
-                    ? NeutralFactor
-                    : RemapClamped(kClearanceLow, kClearanceHigh, kClearanceFactorLow, NeutralFactor, clearance);
+            const float clearanceFactor = clearance == kClearanceFull
+                                              ? NeutralFactor
+                                              : RemapClamped(kClearanceLow, kClearanceHigh,
+                                                             kClearanceFactorLow, NeutralFactor, clearance);
             float alignFactor = NeutralFactor;
             if (moving && Dot3(pathDir, pathDir) > 0.0f)
-                alignFactor = Dot3(pathDir2, pathDir2) == 0.0f || Dot3(Horizontal(pathDir), pathDir2) <= kAlignThreshold
-                                  ? kAlignFactor
-                                  : NeutralFactor;
+                alignFactor =
+                    Dot3(pathDir2, pathDir2) == 0.0f || Dot3(Horizontal(pathDir), pathDir2) <= kAlignThreshold
+                        ? kAlignFactor
+                        : NeutralFactor;
             const float score = NeutralFactor * travelFactor * distanceFactor * turnFactor * approachFactor *
                                 clearanceFactor * alignFactor;
             if (score > best.score) best = Candidate{location, score, travel, theta};
@@ -417,7 +423,8 @@ bool TaskD828::ChooseDestination(Character* character) {
         const bool awayT = Dot3(Unit(vT), direction) > kFollowCos;
         const bool awayF = Dot3(Unit(Horizontal(Transform::Rotate(&targetEntity->transform, kLocalForward))),
                                 direction) > kFollowCos;
-        const bool earlyAccept = movingT && !movingC && preferRing && awayT && awayF && dist3 > kFollowDistance;
+        const bool earlyAccept =
+            movingT && !movingC && preferRing && awayT && awayF && dist3 > kFollowDistance;
         if (!earlyAccept && !blocked && e + kWaitBand > anchorDist) {
             hasDestination = 0;
             return true;

@@ -46,7 +46,8 @@ TEST_F(ActionNodesRunTest, EveryCharactersSlotTwentySevenIsUpdatedEachFrameWithN
         EXPECT_FALSE(node->IsActive());
         for (int32_t slot = 28; slot <= 31; ++slot)
             EXPECT_EQ(Character::GetComponentOfOwner(character, slot), nullptr) << slot;
-        EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr) << "the default characters cannot ride";
+        EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr)
+            << "the default characters cannot ride";
     }
     ASSERT_EQ(characters, kCharacters);
     const std::string line = "action nodes: " + std::to_string(kFrames * kCharacters) +

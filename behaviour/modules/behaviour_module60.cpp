@@ -286,7 +286,8 @@ int32_t AreaAt(const Vec4& point) {
 // A section the engine's profiler times; each thread keeps its own records.
 class ProfiledSection {
 public:
-    explicit ProfiledSection(ProfileRecord* record, std::source_location loc = std::source_location::current())
+    explicit ProfiledSection(ProfileRecord* record,
+                             std::source_location loc = std::source_location::current())
         : record_(record) {
         ProfileScope::Begin(record_, loc);
     }

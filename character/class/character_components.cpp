@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kPairedSlotRange[5] = {27, 27, 32, 28, 32};
 
-
 void SetSlot(Character* character, int32_t slot, LogicComponent* component) {
     ComponentTable::Set(character->componentTable, slot, component);
 }
@@ -52,7 +51,8 @@ void Character::RegisterActionNodePairs(Character* character) {
     for (int32_t index = 0; index < 4; ++index) {
         if (pairs < index / 2 + 1) continue;
         CharacterComponent28* component = CharacterComponent28::Create(character, index);
-        SetSlot(character, 28 + index, component != nullptr ? ActionNodeComponent::TableInterface(component) : nullptr);
+        SetSlot(character, 28 + index,
+                component != nullptr ? ActionNodeComponent::TableInterface(component) : nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "character/class/character.h"
 
-void Character::PostPointReaction(Character* character, const Vec4& position, float value, GameTime duration) {
+void Character::PostPointReaction(Character* character, const Vec4& position, float value,
+                                  GameTime duration) {
     character->pointReaction.position = position;
     character->pointReaction.value = value;
     character->pointReaction.duration = duration;

@@ -18,8 +18,8 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry_base.h"
-#include "world/handle_and_transform.h"
 #include "tasks/controller_slots.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -201,7 +201,8 @@ Vec4* Character::ComputeSegmentStart(const Character* c, Vec4* out, const Vec4& 
 }
 
 const PoseChannel* Character::GetPoseChannel(const WorldEntity* owner, int32_t index) {
-    if (static_cast<uint32_t>(index) >= AnimationComponent::kPoseChannelCount || owner == nullptr) return nullptr;
+    if (static_cast<uint32_t>(index) >= AnimationComponent::kPoseChannelCount || owner == nullptr)
+        return nullptr;
     const AnimationComponent* animation = Entity::GetAnimationComponent(owner);
     return animation != nullptr ? &animation->poseChannels[index] : nullptr;
 }

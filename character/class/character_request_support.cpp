@@ -17,7 +17,8 @@ constexpr int32_t kFeatureByte = 4;
 // The override slot gathers what the override lets the character use.
 int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
     const auto* character = static_cast<const Character*>(context);
-    return Character::GatherUseCandidates(character->GetHandle(), static_cast<UseCandidate*>(items), capacity);
+    return Character::GatherUseCandidates(character->GetHandle(), static_cast<UseCandidate*>(items),
+                                          capacity);
 }
 
 void RemoveOverrideSlot(Character* character) {

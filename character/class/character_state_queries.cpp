@@ -12,11 +12,11 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/hit_response_base.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
-#include "engine/world/entity_targets.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/character/module_list.h"
 
@@ -42,9 +42,9 @@ struct NamedPointKey {
     uint64_t key;
 };
 constexpr NamedPointKey kSocketKeys[] = {
-    {0x312c3ac837a3ae, 0xbe6ac5ccc444e6cc},     {0x51135e2ed62c85c3, 0x48372f989dc9d75a},
+    {0x312c3ac837a3ae, 0xbe6ac5ccc444e6cc},   {0x51135e2ed62c85c3, 0x48372f989dc9d75a},
     {0x64eba9cab4cfd43d, 0xe5986422566daccf}, {0xe9def6abca4afabe, 0xe5986422566daccf},
-    {0x9571c9e6999977c3, 0x1e9c0abd3ba3e3e},    {0xaa3fb72a47b9dc8b, 0xde75e557e1bbbaee},
+    {0x9571c9e6999977c3, 0x1e9c0abd3ba3e3e},  {0xaa3fb72a47b9dc8b, 0xde75e557e1bbbaee},
 };
 
 // The shared list of bone names, as the name registry files it.
@@ -77,7 +77,8 @@ int32_t CountMarkedZones(const Character* c) {
 
 bool IsFlaggedTarget(const Character* c) {
     const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
-    return target != nullptr && target->kind == EngineObject::kWorldKind && (target->useFlags & kFlaggedTargetBits) != 0;
+    return target != nullptr && target->kind == EngineObject::kWorldKind &&
+           (target->useFlags & kFlaggedTargetBits) != 0;
 }
 
 }  // namespace
@@ -108,7 +109,8 @@ bool Character::IsDisengaged(const Character* c) {
     const ModuleList modules = ModuleList::FromTable(c->componentTable);
     const auto* idle = SlotComponent<CharacterComponent6>(c, 6);
     const auto* step = SlotComponent<CharacterComponent17>(c, 17);
-    const bool quiet = !ModuleList::AnyFlag(&modules) || (idle != nullptr && CharacterComponent6::IsPlaying(idle)) ||
+    const bool quiet = !ModuleList::AnyFlag(&modules) ||
+                       (idle != nullptr && CharacterComponent6::IsPlaying(idle)) ||
                        (step != nullptr && step->IsStepAllowed());
     const bool targetOld = c->GetCurrentTarget() == nullptr || NowOf(c) - c->movedStamp >= kDisengageAge;
     return quiet && targetOld && !c->IsInOverrideState();
@@ -146,7 +148,8 @@ bool Character::GetNamedPoint(uint64_t name, Vec4* out) const {
         if (entry.name != name || socketSet == nullptr) continue;
         uint8_t index = ParameterSet::kNoIndex;
         Vec4 value[2];
-        if (!ParameterSet::TryGet(socketSet, entry.key, &index) || !ParameterSet::GetVector(socketSet, index, value))
+        if (!ParameterSet::TryGet(socketSet, entry.key, &index) ||
+            !ParameterSet::GetVector(socketSet, index, value))
             return false;
         *out = value[0];
         return true;

@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "character/class/character.h"
-#include "character/class/use_candidates.h"
 #include "character/class/character_component_table.h"
+#include "character/class/use_candidates.h"
 #include "engine/actors/component_table.h"
 #include "engine/points/point_table.h"
 #include "engine/world/entity_state.h"
@@ -33,10 +33,12 @@ bool AcceptUsablePoint(void* /*record*/, uint16_t index) {
     return entry != nullptr && (entry->descriptor & (PointEntry::kBlocked | PointEntry::kExcluded)) == 0;
 }
 
-int32_t GatherPoints(const Character* c, bool high, bool low, UseCandidate* out, int32_t written, int32_t maximum) {
+int32_t GatherPoints(const Character* c, bool high, bool low, UseCandidate* out, int32_t written,
+                     int32_t maximum) {
     uint16_t found[Character::kMaxPointCandidates];
-    const int32_t count = PointTable::Query(GetPointTable(), c->transform.position, kPointSearchExtent,
-                                            &AcceptUsablePoint, nullptr, found, Character::kMaxPointCandidates);
+    const int32_t count =
+        PointTable::Query(GetPointTable(), c->transform.position, kPointSearchExtent, &AcceptUsablePoint,
+                          nullptr, found, Character::kMaxPointCandidates);
     for (int32_t i = 0; i < count && written < maximum; ++i) {
         const PointEntry* entry = PointTable::Find(GetPointTable(), found[i]);
         const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(entry->objectId));
@@ -57,7 +59,8 @@ bool AcceptsObject(const Character* c, uint64_t recordId) {
     return Character::MayUseRecord(c, recordId);
 }
 
-bool WithinReach(const Character* c, const WorldEntity* object, const InteractiveObjectState* state, float reach) {
+bool WithinReach(const Character* c, const WorldEntity* object, const InteractiveObjectState* state,
+                 float reach) {
     if (reach > 0.0f) return UseArea::Contains(&state->area, c->transform.position);
     const float distanceSq = DistanceSquared3(c->transform.position, object->transform.position);
     return distanceSq >= state->innerRadius * state->innerRadius &&
@@ -70,7 +73,8 @@ void WriteObject(UseCandidate* out, const EntityHandle& handle, const Interactiv
     out->flags = UseCandidate::kObject;
     out->objectByte = UseCandidate::kObjectByte;
     out->object = handle;
-    out->key = definition != nullptr && definition->hasSetting != 0 ? definition->setting : kDefaultUseSetting;
+    out->key =
+        definition != nullptr && definition->hasSetting != 0 ? definition->setting : kDefaultUseSetting;
     const Vec4 vector = definition != nullptr ? definition->vector : Vec4{};
     static_assert(sizeof(out->words) == sizeof(Vec4));
     std::copy_n(reinterpret_cast<const unsigned char*>(&vector), sizeof(Vec4),
@@ -85,7 +89,8 @@ int32_t GatherObjects(const Character* c, UseCandidate* out, int32_t written, in
         const InteractiveObjectState* state = InteractiveObjects::GetState(handle);
         if (state == nullptr || !AcceptsObject(c, state->recordId)) continue;
         const InteractiveObjectDefinition* definition = state->definition;
-        const float reach = definition != nullptr && definition->hasReach != 0 ? definition->reach : kDefaultReach;
+        const float reach =
+            definition != nullptr && definition->hasReach != 0 ? definition->reach : kDefaultReach;
         if (!WithinReach(c, handle.Resolve(), state, reach)) continue;
         WriteObject(&out[written++], handle, definition, reach);
     }
@@ -142,7 +147,8 @@ int32_t Refuse(int32_t code, const char** outText) {
 }
 
 int32_t DefinitionObjection(const Character* c, const UseDefinition* definition, const char** outText) {
-    if ((definition->allowedStates & UseDefinition::kAnyState) == 0 && (definition->allowedStates & StateBit(c)) == 0)
+    if ((definition->allowedStates & UseDefinition::kAnyState) == 0 &&
+        (definition->allowedStates & StateBit(c)) == 0)
         return Refuse(kStateCode, outText);
     const uint8_t team = c->GetTeamIndex();
     if (team >= 32 || (definition->teamMask & (1u << team)) == 0) return Refuse(kStateCode, outText);
@@ -161,12 +167,18 @@ bool SlotReportsBusy(const Character* c, int32_t slot) {
 
 const char* UseBlockText(int32_t code) {
     switch (code) {
-    case kTargetCode: return "busy with its target";
-    case kStateCode: return "not in a state to use it";
-    case kRefusedCode: return "its use component refuses";
-    case kHeldCode: return "held out of every use";
-    case kItemCode: return "holds an item";
-    default: return "";
+        case kTargetCode:
+            return "busy with its target";
+        case kStateCode:
+            return "not in a state to use it";
+        case kRefusedCode:
+            return "its use component refuses";
+        case kHeldCode:
+            return "held out of every use";
+        case kItemCode:
+            return "holds an item";
+        default:
+            return "";
     }
 }
 
@@ -192,7 +204,8 @@ bool Character::UseBlockFilter(const void* ignored, uint64_t useKey, UseBlockQue
     const int32_t code = GetUseBlockReason(ignored, useKey, &text, query);
     query->text = text;
     query->code = code;
-    if (code != UseBlockQuery::kNoObjection && (query->threshold == UseBlockQuery::kNoObjection || query->threshold < code))
+    if (code != UseBlockQuery::kNoObjection &&
+        (query->threshold == UseBlockQuery::kNoObjection || query->threshold < code))
         return false;
     return true;
 }

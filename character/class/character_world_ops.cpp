@@ -52,7 +52,8 @@ void Character::RefreshNavigationFlags(Character* character) {
     UpdatePrimaryRecordNavFlag(character);
     ResetAllInteractionLists(character);
     g_navigationRefreshes.fetch_add(1, std::memory_order_relaxed);
-    if ((character->updateFlagsB & kNavProbeOk) != 0) g_targetsReachable.fetch_add(1, std::memory_order_relaxed);
+    if ((character->updateFlagsB & kNavProbeOk) != 0)
+        g_targetsReachable.fetch_add(1, std::memory_order_relaxed);
     if (character->navigationMode == 0) return;
     const uint8_t reachable = (character->updateFlagsB & kNavProbeOk) != 0 ? kNavigationFlag : 0;
     character->navigationFlags =

@@ -31,7 +31,7 @@ struct UseBlockQuery {
     float distanceLimit = 0.0f;
     float distance = 0.0f;  // out: the distance that refused the use
     int32_t threshold = kNoObjection;
-    const char* text = nullptr;  // out
+    const char* text = nullptr;   // out
     int32_t code = kNoObjection;  // out
 };
 

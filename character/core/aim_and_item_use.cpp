@@ -4,7 +4,6 @@
 #include "character/class/aim_cone_limits.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
-#include "character/core/spawn_flag.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/core/action_record.h"
@@ -13,6 +12,7 @@
 #include "character/core/cone_target_set.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/spawn_flag.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/locomotion.h"
@@ -108,7 +108,6 @@ bool IsDefaultModuleOverride(const Character* c) {
     Character::GetActiveModuleId(c, &id);
     return id == Character::kDefaultModuleId && c->control.aimOverride.overrideActive != 0;
 }
-
 
 bool IsKindOf(const WorldEntity* entity, uint64_t typeHash) {
     const ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);

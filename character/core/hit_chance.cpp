@@ -4,9 +4,9 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
-#include "character/core/spawn_flag.h"
 #include "character/core/action_record.h"
 #include "character/core/item_data.h"
+#include "character/core/spawn_flag.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
 #include "engine/world/entity_now.h"

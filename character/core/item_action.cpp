@@ -2,12 +2,12 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
-#include "character/core/spawn_flag.h"
 #include "character/class/character_component_table.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/spawn_flag.h"
 #include "character/core/team_action_history.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
@@ -44,7 +44,6 @@ const ActionRecord* ActionRecordOf(const Character* c) {
 ItemComponent* ItemComponentOf(const Character* c) {
     return Entity::GetItemComponent(static_cast<const WorldEntity*>(c->GetPrimaryItem()));
 }
-
 
 bool IsDefaultModuleOverride(const Character* c) {
     uint64_t id = 0;

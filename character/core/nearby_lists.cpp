@@ -234,7 +234,8 @@ uint32_t Refresh(Character* c, NearbyCache* cache, int32_t max, Character** out,
         FillAllyKeys(c, members, entries, k);
     }
     if (k > 0) {
-        SortEntries(entries, k, [](const NearbyEntry* a, const NearbyEntry* b) { return CompareEntries(a, b); });
+        SortEntries(entries, k,
+                    [](const NearbyEntry* a, const NearbyEntry* b) { return CompareEntries(a, b); });
     }
     cache->count = static_cast<int32_t>(k);
     uint32_t written = 0;

@@ -34,8 +34,8 @@ constexpr uint64_t kNameFact = 0x9e2d34a8843a2bd7;
 constexpr uint64_t kSharerFact = 0x3f1de4b255059713;
 constexpr int32_t kFirstHandKind = 3;
 constexpr int32_t kSecondHandKind = 4;
-constexpr uint8_t kQuietBit = 0x08;    // statusFlags byte 6
-constexpr uint8_t kGuardedOff = 0x01;  // bit 0 of the entity flag word
+constexpr uint8_t kQuietBit = 0x08;          // statusFlags byte 6
+constexpr uint8_t kGuardedOff = 0x01;        // bit 0 of the entity flag word
 constexpr uint8_t kNoLostTargetCall = 0x02;  // bit 1 of the entity flag word
 constexpr uint64_t kLostTargetCallEvent = 0xce8c9d83df5a3fa9;
 // A call goes out only when the last call, the group's latest report and every member's
@@ -222,8 +222,9 @@ void Character::CheckLostTargetCall(Character* c) {
     if ((c->flags & kNoLostTargetCall) != 0 || c->team == *GetTeamConst6(&team6)) return;
     const GameTime now = NowOf(c);
     if (!IsLostTargetCallDue(c, now)) return;
-    WorldEntity* caller = WorldEntityManager::FindNearestCharacter(
-        GetWorldEntityManager(), GetPlayerCharacter(), kCallDistance, NearestFlag::MayEngage, GetDefaultTeam());
+    WorldEntity* caller =
+        WorldEntityManager::FindNearestCharacter(GetWorldEntityManager(), GetPlayerCharacter(), kCallDistance,
+                                                 NearestFlag::MayEngage, GetDefaultTeam());
     if (caller == nullptr) return;
     EventContextForEntity context;
     EventContext::ConstructForEntity(&context, caller->GetHandle(), 0);

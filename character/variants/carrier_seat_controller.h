@@ -22,7 +22,9 @@ public:
     // 1 makes a warping rider use the other seat name.
     virtual int32_t GetWarpSide(const Character* /*rider*/, int32_t /*seat*/) { return warpSide; }
     // Where the rider leaving a seat ends up; the exit interface of the carrier.
-    virtual Transform GetExitTransform(const Character* /*rider*/, bool /*seatIsOne*/) { return exitTransform; }
+    virtual Transform GetExitTransform(const Character* /*rider*/, bool /*seatIsOne*/) {
+        return exitTransform;
+    }
     virtual void NotifyExit(const Character* /*rider*/, int32_t /*value*/) { ++exitNotices; }
 
     int32_t exitSide = 0;

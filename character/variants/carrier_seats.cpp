@@ -21,7 +21,8 @@ int32_t SeatIndex(int32_t seat) {
 CharacterComponent15* RideComponentOf(WorldEntity* entity) {
     const Character* character = Character::CastAny(entity);
     if (character == nullptr) return nullptr;
-    return dynamic_cast<CharacterComponent15*>(Character::GetComponentOfOwner(character, CharacterComponent15::kSlot));
+    return dynamic_cast<CharacterComponent15*>(
+        Character::GetComponentOfOwner(character, CharacterComponent15::kSlot));
 }
 
 }  // namespace
@@ -43,11 +44,13 @@ Transform CharacterVariantB::GetReferencePoint(const CharacterVariantB* carrier,
 
 bool CharacterVariantB::IsSlotOccupied(const CharacterVariantB* carrier, int32_t seat) {
     if (carrier == nullptr) return false;
-    if (seat == 2) return carrier->occupants[0].Resolve() != nullptr || carrier->occupants[1].Resolve() != nullptr;
+    if (seat == 2)
+        return carrier->occupants[0].Resolve() != nullptr || carrier->occupants[1].Resolve() != nullptr;
     return seat >= 0 && seat <= 1 && carrier->occupants[seat].Resolve() != nullptr;
 }
 
-void CharacterVariantB::FindFreeOccupantSlot(const CharacterVariantB* carrier, FreeSeat* out, int32_t requestKind) {
+void CharacterVariantB::FindFreeOccupantSlot(const CharacterVariantB* carrier, FreeSeat* out,
+                                             int32_t requestKind) {
     const int32_t order[2] = {requestKind == 1 ? 1 : 0, requestKind == 1 ? 0 : 1};
     *out = {order[0], 0};
     for (int32_t seat : order) {
@@ -68,7 +71,8 @@ void CharacterVariantB::ReleaseOccupant(CharacterVariantB* carrier, const WorldE
     WorldEntity* occupant = carrier->occupants[seat].Resolve();
     if (occupant == nullptr || occupant == other) return;
     // The occupant's ride forgets the carrier directly: it is this call that takes the seat.
-    if (CharacterComponent15* ride = RideComponentOf(occupant); ride != nullptr && ride->carrier.Resolve() == carrier)
+    if (CharacterComponent15* ride = RideComponentOf(occupant);
+        ride != nullptr && ride->carrier.Resolve() == carrier)
         ride->carrier.Clear();
     carrier->occupants[seat].Clear();
     ++carrier->occupantsReleased;
@@ -76,8 +80,8 @@ void CharacterVariantB::ReleaseOccupant(CharacterVariantB* carrier, const WorldE
                      carrier->owner);
 }
 
-void CharacterVariantB::ReleaseOccupantAndNotify(CharacterVariantB* carrier, Character* character, int32_t seat,
-                                                 bool immediate, bool warp, RideSide side,
+void CharacterVariantB::ReleaseOccupantAndNotify(CharacterVariantB* carrier, Character* character,
+                                                 int32_t seat, bool immediate, bool warp, RideSide side,
                                                  std::source_location loc) {
     if (carrier == nullptr || character == nullptr || seat < 0 || seat > 1) return;
     ReleaseOccupant(carrier, character, seat, false, loc);
@@ -94,7 +98,8 @@ uint64_t* CharacterVariantB::SlotNameHash(uint64_t* out, int32_t seat, bool side
     return out;
 }
 
-int32_t CharacterVariantB::ChooseExitSide(CharacterVariantB* carrier, const Character* rider, bool seatIsOne) {
+int32_t CharacterVariantB::ChooseExitSide(CharacterVariantB* carrier, const Character* rider,
+                                          bool seatIsOne) {
     CarrierSeatController* control = GetControlInterface(carrier);
     return control != nullptr ? control->ChooseExitSide(rider, seatIsOne) : 0;
 }

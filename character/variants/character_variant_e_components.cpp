@@ -9,5 +9,6 @@ void CharacterVariantE::OnComponentsRegistered() {
     if (componentTable == nullptr) return;
     ComponentTable::Set(componentTable, 22, CharacterComponent22::Create(this));
     CharacterComponent27* actions = CharacterComponent27::Create(this);
-    ComponentTable::Set(componentTable, 27, actions != nullptr ? ActionNodeComponent::TableInterface(actions) : nullptr);
+    ComponentTable::Set(componentTable, 27,
+                        actions != nullptr ? ActionNodeComponent::TableInterface(actions) : nullptr);
 }

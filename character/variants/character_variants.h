@@ -117,11 +117,12 @@ public:
     static void StampClockTime(CharacterVariantB* carrier);
 
     static constexpr uint64_t kOccupantReleasedMessage = 0xb26b6f830e82b002;
-    Transform seatAnchors[2];      // local to the carrier
-    Transform referencePoints[2];  // local to the carrier
+    Transform seatAnchors[2];                         // local to the carrier
+    Transform referencePoints[2];                     // local to the carrier
     CarrierSeatController* seatController = nullptr;  // not owned; may be missing
     float tuningValue = 0.0f;
-    uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose  // of the carrier's named tuning record, given to riders
+    uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose  // of the carrier's named
+                                 // tuning record, given to riders
     uint64_t lastLeaveName = 0;
     float lastLeaveBlend = 0.0f;
     uint8_t lastLeaveMode = 0;

@@ -75,7 +75,9 @@ protected:
         AnimStateNames::Reset();
         Entity::ForgetActionRecords(&owner_);
     }
-    void Seat() { CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &owner_, 0, true, false, RideSide{}); }
+    void Seat() {
+        CharacterVariantB::ReleaseOccupantAndNotify(&carrier_, &owner_, 0, true, false, RideSide{});
+    }
     uint32_t Reports() const { return Entity::GetActionRecordCount(&owner_); }
 
     ScopedAssertThrow assertThrow_;
@@ -248,8 +250,9 @@ TEST(ActionNodeKeys, TheKeyTableAndTheSuffix) {
         uint8_t alternate;
         uint64_t key;
     } cases[] = {
-        {true, 2, 1, 0x7da7b6f4a0e447e3},  {true, 5, 0, 0x6dc7f11a215f7aa1},  {true, 3, 1, 0xef9f38d641973da8},
-        {true, 0, 0, 0xe97078d9301ece0e},  {false, 5, 1, 0xcd51cd098bea15ba}, {false, 2, 0, 0x7c5f7f8a3744ebfe},
+        {true, 2, 1, 0x7da7b6f4a0e447e3},  {true, 5, 0, 0x6dc7f11a215f7aa1},
+        {true, 3, 1, 0xef9f38d641973da8},  {true, 0, 0, 0xe97078d9301ece0e},
+        {false, 5, 1, 0xcd51cd098bea15ba}, {false, 2, 0, 0x7c5f7f8a3744ebfe},
         {false, 4, 1, 0xa48db5a2c437eea9}, {false, 1, 0, 0x13e420bbbec2635d},
     };
     for (const auto& k : cases) {
@@ -301,8 +304,9 @@ TEST_F(ActionNodeTest, ActivationMarksTheNodeAndPreparesItsDataOnce) {
 }
 
 TEST_F(ActionNodeTest, BothLimbsAreSolvedInOnePassWhilePreparedNodesBlendIn) {
-    const uint64_t bones[6] = {HashName64("bone_arm_l_upper"), HashName64("bone_arm_l_lower"), HashName64("bone_hand_l"),
-                               HashName64("bone_arm_r_upper"), HashName64("bone_arm_r_lower"), HashName64("bone_hand_r")};
+    const uint64_t bones[6] = {HashName64("bone_arm_l_upper"), HashName64("bone_arm_l_lower"),
+                               HashName64("bone_hand_l"),      HashName64("bone_arm_r_upper"),
+                               HashName64("bone_arm_r_lower"), HashName64("bone_hand_r")};
     IkChain* chain = Entity::CreateLimbChain(&owner_, bones, 6);
     GraphNode* node = ActionGraph::AddNode(graph_, 3, 0x33);
     node_->nodeId = 3;

@@ -4,8 +4,8 @@
 
 #include "character/class/character.h"
 #include "components/character_component11.h"
-#include "engine/core/assert.h"
 #include "engine/animation/animation.h"
+#include "engine/core/assert.h"
 #include "engine/memory/pool_handle.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
@@ -268,11 +268,9 @@ TEST(SupportComponent, ThePostureModeIsTheRequestedOneUnlessTheKeyNamesAnAllowed
         int32_t allowed;  // the posture made allowed, -1 none
         int32_t expected;
     } cases[] = {
-        {EnumToNameHash(2), 2, 2},
-        {EnumToNameHash(0), 0, 0},
-        {EnumToNameHash(2), 3, 4},  // another posture is allowed
-        {EnumToNameHash(5), -1, 4},
-        {0x1234, 2, 4},  // a key naming no posture
+        {EnumToNameHash(2), 2, 2},  {EnumToNameHash(0), 0, 0},
+        {EnumToNameHash(2), 3, 4},                   // another posture is allowed
+        {EnumToNameHash(5), -1, 4}, {0x1234, 2, 4},  // a key naming no posture
     };
     for (const auto& k : cases) {
         Entity::ForgetState(&owner);

@@ -241,7 +241,8 @@ TEST_F(UseTest, AReactionResetsTheLayersAndAnnouncesItsClip) {
     for (const uint64_t clip : {C13::kReactClipA, C13::kReactClipB}) {
         const uint32_t clears = animation.graph.layerClears;
         animation.preparedFlag = 9;
-        ASSERT_TRUE(clip == C13::kReactClipA ? C13::ReactWithClipA(component) : C13::ReactWithClipB(component));
+        ASSERT_TRUE(clip == C13::kReactClipA ? C13::ReactWithClipA(component)
+                                             : C13::ReactWithClipB(component));
         EXPECT_EQ(animation.graph.layerClears, clears + 1);
         EXPECT_EQ(animation.preparedSet, clip);
         EXPECT_EQ(animation.preparedFlag, 0);

@@ -6,16 +6,16 @@
 #include "components/character_component4.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
+#include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
-#include "engine/core/services.h"
 #include "engine/world/world.h"
 #include "options/frame_state.h"
 #include "options/volume_set.h"
 #include "world/world_entity_manager.h"
-#include "engine/world/messages.h"
 
 namespace {
 
@@ -159,8 +159,8 @@ TEST_F(SequenceTest, TheOwnersMotionModePriorityAndRequestValueEachSelectTheirCl
         }
         UseEntries(list);
     };
-    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.motionMask = static_cast<uint16_t>(v); }, 1, 2, 4, 8, 32,
-                 64);
+    oneEntryEach([](MoveSequenceEntry& e, uint32_t v) { e.motionMask = static_cast<uint16_t>(v); }, 1, 2, 4,
+                 8, 32, 64);
     for (int32_t mode = 0; mode < 6; ++mode) {
         Entity::SetMotionMode(&character, mode, -1.0f);
         EXPECT_EQ(Choosable({0, 0, 2, 1}, 0), (std::vector<int32_t>{mode})) << "motion mode " << mode;
@@ -203,7 +203,7 @@ TEST_F(SequenceTest, ClipsThatOtherEngagedCharactersPlayAreAvoidedUnlessEveryCan
     FrameState* frame = FrameState::Construct(&clockState);
     frame->frameStepSeconds = 1.0f / 30.0f;
     ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
-    void* memory = ::operator new(sizeof(WorldEntityManager), std::align_val_t{128});
+    void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
     WorldEntityManager* manager = WorldEntityManager::Construct(memory);
     WorldEntityManager::Init(manager);
     ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
@@ -255,7 +255,7 @@ TEST_F(SequenceTest, ClipsThatOtherEngagedCharactersPlayAreAvoidedUnlessEveryCan
     ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
     WorldEntityManager::Release(manager);
     manager->~WorldEntityManager();
-    ::operator delete(memory, std::align_val_t{128});
+    ::operator delete (memory, std::align_val_t{128});
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
 }
 
@@ -306,7 +306,8 @@ TEST_F(SequenceTest, AVolumeOnTheWayRulesOutTheEntriesThatMustKeepClearOfIt) {
     VolumeSet* volumes = VolumeSet::Global();
     const int32_t saved = volumes->count;
     ASSERT_TRUE(VolumeSet::Add(volumes, VolumeSphere{Vec4{0, 0, 0, 1}, 0.2f}));  // where the owner stands
-    EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), (std::vector<int32_t>{1})) << "a clip that does not resolve is no candidate";
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), (std::vector<int32_t>{1}))
+        << "a clip that does not resolve is no candidate";
     EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), (std::vector<int32_t>{0, 1}));
     volumes->count = saved;
     EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), (std::vector<int32_t>{0, 1}));

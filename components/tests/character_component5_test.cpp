@@ -117,7 +117,7 @@ TEST_F(HeldItemTest, TheRequestIsDoneOutsideItsBusyStatesUnlessAGestureJustStart
     const struct {
         int32_t state;
         bool done;
-    } cases[] = {{0, true},  {1, false}, {4, false}, {5, true},   {6, true},   {7, false},
+    } cases[] = {{0, true},   {1, false}, {4, false}, {5, true},   {6, true}, {7, false},
                  {14, false}, {15, true}, {16, true}, {17, false}, {18, true}};
     for (const auto& k : cases) {
         component->requestState = k.state;
@@ -288,16 +288,27 @@ TEST_F(HeldItemTest, ItemEventsMoveTheRequestWordOnlyFromTheStatesTheyAnswer) {
         Event event;
         int32_t to;
     } cases[] = {
-        {2, kA, 8},   {0, kA, 0},   {5, kB, 7},           {16, kB, 7},          {2, kB, 2},
-        {6, kB, 6},   {5, kVector, 9}, {16, kSecondVector, 10}, {2, kVector, 2}, {6, kSecondVector, 6},
+        {2, kA, 8},      {0, kA, 0},
+        {5, kB, 7},      {16, kB, 7},
+        {2, kB, 2},      {6, kB, 6},
+        {5, kVector, 9}, {16, kSecondVector, 10},
+        {2, kVector, 2}, {6, kSecondVector, 6},
     };
     for (const auto& k : cases) {
         component->requestState = k.from;
         switch (k.event) {
-            case kA: C5::OnItemEventA(component); break;
-            case kB: C5::OnItemEventB(component); break;
-            case kVector: C5::OnItemEventVector(component, false, {}); break;
-            case kSecondVector: C5::OnItemEventVector(component, true, {}); break;
+            case kA:
+                C5::OnItemEventA(component);
+                break;
+            case kB:
+                C5::OnItemEventB(component);
+                break;
+            case kVector:
+                C5::OnItemEventVector(component, false, {});
+                break;
+            case kSecondVector:
+                C5::OnItemEventVector(component, true, {});
+                break;
         }
         EXPECT_EQ(component->requestState, k.to) << "from " << k.from << " event " << k.event;
     }

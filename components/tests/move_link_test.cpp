@@ -273,7 +273,8 @@ TEST_F(MoveLinkTest, TheLocomotionRequestCarriesTheMovesStateAndTheOwnersLimits)
 TEST_F(MoveLinkTest, TheFootEffectorsMoveTowardsTheFootTargetsOnlyWhileTheBlendIsOn) {
     Pose pose;
     Pose::SetEffector(&pose, MoveLink::kFootEffectors[0], Vec4{0.0f, 0.0f, 0.0f, 0.0f}, Vec4{});
-    Pose::SetEffector(&pose, MoveLink::kFootEffectors[1], Vec4{2.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 0.0f, 4.0f, 0.0f});
+    Pose::SetEffector(&pose, MoveLink::kFootEffectors[1], Vec4{2.0f, 0.0f, 0.0f, 0.0f},
+                      Vec4{0.0f, 0.0f, 4.0f, 0.0f});
     Pose::SetEffector(&pose, 0x99, Vec4{5.0f, 5.0f, 5.0f, 0.0f}, Vec4{});
     component->stride.footTargets[0] = Vec4{1.0f, 0.0f, 0.0f, 0.0f};  // first foot's position
     component->stride.footTargets[1] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's position

@@ -10,9 +10,9 @@
 #include "components/character_component27.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
-#include "engine/animation/variant_channel.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
+#include "engine/animation/variant_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
@@ -357,10 +357,14 @@ TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {
         bool mount, dismount;
         bool riding;
     } cases[] = {
-        {Ride::kRidingTransitionA, false, false, true}, {Ride::kRidingTransitionB, false, false, true},
-        {Ride::kRidingState, false, false, true},       {Ride::kRidingAltState, false, false, true},
-        {Ride::kMountRight, false, false, false},       {Ride::kMountRight, true, false, true},
-        {Ride::kDismountSideOne, false, true, true},    {Ride::kDismountSideOne, true, false, false},
+        {Ride::kRidingTransitionA, false, false, true},
+        {Ride::kRidingTransitionB, false, false, true},
+        {Ride::kRidingState, false, false, true},
+        {Ride::kRidingAltState, false, false, true},
+        {Ride::kMountRight, false, false, false},
+        {Ride::kMountRight, true, false, true},
+        {Ride::kDismountSideOne, false, true, true},
+        {Ride::kDismountSideOne, true, false, false},
         {0x1234, true, true, false},
     };
     for (const auto& k : cases) {
@@ -391,8 +395,9 @@ TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {
 }
 
 TEST_F(RideTest, TheMountBlendComesFromTheTuningsActionEntryUnlessWarped) {
-    const RideActionEntry entries[] = {{0x77, 0.9f, 0.1f, 0.5f, nullptr},
-                                       {ContinueNameHash(Ride::kMountRight, "_front"), 0.6f, 0.1f, 0.5f, nullptr}};
+    const RideActionEntry entries[] = {
+        {0x77, 0.9f, 0.1f, 0.5f, nullptr},
+        {ContinueNameHash(Ride::kMountRight, "_front"), 0.6f, 0.1f, 0.5f, nullptr}};
     main_.actionEntries = entries;
     main_.actionEntryCount = 2;
     GiveSeat(0);  // given from the right
@@ -462,7 +467,8 @@ TEST_F(RideTest, ThePoseFollowsWhatTheRiderLooksAtAndNamesItsVariant) {
     ASSERT_TRUE(RidePoseState::TryStart(pose, true));
     EXPECT_EQ(pose->state, 4);
     EXPECT_EQ(Entity::GetAttachRecord(&rider_)->seatOne, 1);
-    EXPECT_EQ(VariantChannel::GetVariant(&rider_), ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "back"));
+    EXPECT_EQ(VariantChannel::GetVariant(&rider_),
+              ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "back"));
     EXPECT_NE(ride_->flags2 & Ride::kReevaluateHands, 0) << "the hands change from both to none";
 
     // Looking ahead turns the pose to the front once the wait is over.
@@ -470,7 +476,8 @@ TEST_F(RideTest, ThePoseFollowsWhatTheRiderLooksAtAndNamesItsVariant) {
     GetEntityClock()->now += RidePoseState::kFirstTurnDelay;
     RidePoseState::Update(pose);
     EXPECT_EQ(pose->state, 3);
-    EXPECT_EQ(VariantChannel::GetVariant(&rider_), ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "front"));
+    EXPECT_EQ(VariantChannel::GetVariant(&rider_),
+              ContinueNameHash(ContinueNameHash(0x55, "ride_pose_"), "front"));
     const uint32_t requests = pose->actionRequests;
     RidePoseState::Update(pose);
     EXPECT_EQ(pose->actionRequests, requests + 1) << "the same state plays its change action again";
@@ -489,7 +496,6 @@ TEST_F(RideTest, ThePoseFollowsWhatTheRiderLooksAtAndNamesItsVariant) {
     EXPECT_EQ(pose->state, state) << "no pose reactions: nothing moves";
     EXPECT_EQ(ride_->GetPoseState(), nullptr);
 }
-
 
 TEST_F(RideTest, ThePoseTurnsAtOnceFromRestThenWaitsBetweenTimedChanges) {
     RidePoseState* pose = ride_->pose;

@@ -2,13 +2,13 @@
 
 #include <set>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
+#include "character/class/character_type_ref.h"
 #include "components/character_component12.h"
 #include "components/character_component22.h"
 #include "components/character_component6.h"
 #include "components/lookup_table_component.h"
-#include "behaviour/behaviour_module.h"
-#include "character/class/character_type_ref.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_source.h"
 #include "engine/animation/animation.h"
@@ -383,7 +383,7 @@ TEST(Slot22BlockMask, TheModuleThenTheHeldItemByTypeKindThenTheRunningActionDeci
         {false, 4, &ready, true, 0x400000000},      // kind 4 with a usable item: the action
         {false, 7, &specialItem, false, 0x200000},
         {false, 8, &specialItem, false, 0x200000},
-        {false, 7, &notReady, false, 0},            // readiness matters for kind 4 only
+        {false, 7, &notReady, false, 0},  // readiness matters for kind 4 only
         {false, 5, &specialItem, false, 0},
         {false, 5, nullptr, true, 0x400000000},
         {false, 4, nullptr, false, 0},

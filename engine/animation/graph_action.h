@@ -36,7 +36,8 @@ struct GraphNode {
     // Stores a copy of the block as the node's data.
     static void SetData(GraphNode* node, const uint8_t* block);
     // Fills out with the limb targets and answers their mask (0: none).
-    static uint32_t GetLimbTargets(const GraphNode* node, const uint64_t query[2], int32_t count, Vec4 out[2][2]);
+    static uint32_t GetLimbTargets(const GraphNode* node, const uint64_t query[2], int32_t count,
+                                   Vec4 out[2][2]);
 };
 
 namespace ActionGraph {
@@ -98,16 +99,16 @@ public:
     virtual ~GraphActionComponent() = default;
 
     // The owner, the name of the graph the component drives, and its side and mode.
-    static void Construct(GraphActionComponent* component, WorldEntity* owner, uint64_t graphName, uint8_t side,
-                          uint8_t mode);
+    static void Construct(GraphActionComponent* component, WorldEntity* owner, uint64_t graphName,
+                          uint8_t side, uint8_t mode);
     static void Destroy(GraphActionComponent* component);
     WorldEntity* GetOwnerEntity() const { return owner; }
     // The owner's graph (every name reaches the owner's one graph here); null without one.
     AnimGraph* GetGraph() const;
 
     // Starts the node of the record: it runs from now; false without a graph.
-    virtual bool Start(const ActionNodeRecord* record, int32_t a, int32_t b, const ActionNodePlacement* placement,
-                       int32_t p);
+    virtual bool Start(const ActionNodeRecord* record, int32_t a, int32_t b,
+                       const ActionNodePlacement* placement, int32_t p);
     // One frame of the running node: true while it still runs. A node with a duration ends
     // when it has run that long, and its end is reported through Finish.
     virtual bool Step(int32_t a, int32_t b, int32_t c);

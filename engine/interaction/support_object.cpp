@@ -42,7 +42,8 @@ SupportObject* SupportObject::FindChildOfType(const WorldEntity* owner, uint64_t
     ObjectPool& pool = Pool();
     const std::lock_guard hold(pool.mutex);
     for (int32_t i = 0; i < pool.highWater; ++i) {
-        if (pool.used[i] != 0 && pool.slots[i].owner == owner && pool.slots[i].kind == kind) return &pool.slots[i];
+        if (pool.used[i] != 0 && pool.slots[i].owner == owner && pool.slots[i].kind == kind)
+            return &pool.slots[i];
     }
     return nullptr;
 }

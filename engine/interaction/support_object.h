@@ -62,7 +62,7 @@ struct SupportObject {
     SpawnRecord spawn;
     SupportPointList pointList;
     int32_t stopCalls;
-    float length;  // how far the travel it supports reaches (0: no length)
+    float length;            // how far the travel it supports reaches (0: no length)
     uint8_t refusesRelease;  // tests: the object answers false to a release request
     int32_t releaseRequests;
 

@@ -23,8 +23,8 @@ BoxSet& Of(Set set) {
 }
 
 bool Inside(const Box& box, const Vec4& p) {
-    return p.x >= box.low.x && p.x <= box.high.x && p.y >= box.low.y && p.y <= box.high.y && p.z >= box.low.z &&
-           p.z <= box.high.z;
+    return p.x >= box.low.x && p.x <= box.high.x && p.y >= box.low.y && p.y <= box.high.y &&
+           p.z >= box.low.z && p.z <= box.high.z;
 }
 
 }  // namespace

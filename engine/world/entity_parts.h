@@ -60,7 +60,9 @@ struct MaterialSet {
 
     // The entry index of the surface id, or -1.
     static int32_t FindIndex(const MaterialSet* set, uint64_t surfaceId);
-    static int32_t GetSurfaceIndex(const MaterialSet* set, int32_t index) { return set->entries[index].surfaceIndex; }
+    static int32_t GetSurfaceIndex(const MaterialSet* set, int32_t index) {
+        return set->entries[index].surfaceIndex;
+    }
     // Shows material `to` where `from` was (a later override of `from` replaces it); false when full.
     static bool Override(MaterialSet* set, uint64_t from, uint64_t to);
 };

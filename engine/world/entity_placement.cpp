@@ -37,8 +37,10 @@ Transform* GetAnchorOffset(const WorldEntity* entity, Transform* out) {
     PlacementTable& table = Table();
     std::lock_guard<std::mutex> hold(table.mutex);
     const auto found = table.entries.find(entity);
-    if (found != table.entries.end()) *out = found->second.anchorOffset;
-    else Transform::InitIdentity(out);
+    if (found != table.entries.end())
+        *out = found->second.anchorOffset;
+    else
+        Transform::InitIdentity(out);
     return out;
 }
 

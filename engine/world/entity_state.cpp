@@ -333,7 +333,8 @@ void SetPostureAllowed(const WorldEntity* entity, int32_t posture, bool allowed)
 
 bool IsPostureAllowed(const WorldEntity* entity, int32_t posture) {
     if (posture < 0 || posture >= kPostureCount) return false;
-    return ReadHeld(entity, [posture](HeldState* s) { return s != nullptr && s->postureAllowed[posture] != 0; });
+    return ReadHeld(entity,
+                    [posture](HeldState* s) { return s != nullptr && s->postureAllowed[posture] != 0; });
 }
 
 void ForgetState(const WorldEntity* entity) {

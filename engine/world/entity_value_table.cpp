@@ -29,8 +29,8 @@ float EntityValueTable::Get(const EntityValueTable* /*table*/, const EntityHandl
     return found != values.values.end() ? found->second : 0.0f;
 }
 
-void EntityValueTable::Set(EntityValueTable* /*table*/, const EntityHandle& entity, uint64_t key, int32_t index,
-                           float value) {
+void EntityValueTable::Set(EntityValueTable* /*table*/, const EntityHandle& entity, uint64_t key,
+                           int32_t index, float value) {
     Values& values = TheValues();
     const std::lock_guard hold(values.lock);
     values.values[ValueKey{entity.slot, entity.id, key, index}] = value;

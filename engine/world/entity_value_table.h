@@ -12,7 +12,8 @@ class EntityValueTable {
 public:
     // The value under (entity, key, index); 0 for a stale handle or a value never set.
     static float Get(const EntityValueTable* table, const EntityHandle& entity, uint64_t key, int32_t index);
-    static void Set(EntityValueTable* table, const EntityHandle& entity, uint64_t key, int32_t index, float value);
+    static void Set(EntityValueTable* table, const EntityHandle& entity, uint64_t key, int32_t index,
+                    float value);
     static void Reset(EntityValueTable* table);
 };
 

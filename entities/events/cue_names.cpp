@@ -295,7 +295,8 @@ namespace {
 // surface-variant class, else the key's text.
 const char* LimbSurfaceText(uint64_t key, const WorldEntity* entity) {
     const NamedTextRecord* record = NamedTextRecord::Find(key);
-    const bool variant = entity != nullptr && IsOfClass(entity->typeRecord, TypeRegistry::Find(kSurfaceVariantType));
+    const bool variant =
+        entity != nullptr && IsOfClass(entity->typeRecord, TypeRegistry::Find(kSurfaceVariantType));
     if (variant && record != nullptr && IsSet(record->variantText)) return record->variantText;
     return SurfaceText(key);
 }
@@ -304,8 +305,10 @@ const char* LimbSurfaceText(uint64_t key, const WorldEntity* entity) {
 // and the third when the entity's silencing value is set, else the first part when the third
 // names it.
 void SilenceKey(CueDescriptor* descriptor, const WorldEntity* entity) {
-    const bool silencing = entity != nullptr && EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kSilencingValue);
-    const bool firstNamed = descriptor->primaryKey == kSilencedKey || descriptor->secondaryKey == kSilencedKey;
+    const bool silencing =
+        entity != nullptr && EntityKeyedValues::IsTrue(entity->GetKeyedValues(), kSilencingValue);
+    const bool firstNamed =
+        descriptor->primaryKey == kSilencedKey || descriptor->secondaryKey == kSilencedKey;
     const bool thirdNamed = descriptor->thirdKey == kSilencedKey;
     const bool clearFirst = silencing ? firstNamed : thirdNamed;
     if (clearFirst) {
@@ -357,7 +360,8 @@ CueDescriptor BuildMaterialCueDescriptor(const NamedEventHandler* handler, uint6
     if (materials == nullptr) return descriptor;
     const int32_t index = MaterialSet::FindIndex(materials, SurfaceKey::ToId(surfaceKey));
     if (index < 0) return descriptor;
-    descriptor.primaryName = BuildSurfaceCueName(handler, assetKey, MaterialSet::GetSurfaceIndex(materials, index));
+    descriptor.primaryName =
+        BuildSurfaceCueName(handler, assetKey, MaterialSet::GetSurfaceIndex(materials, index));
     if (descriptor.primaryName == 0) return descriptor;
     descriptor.weight = 1.0f;
     descriptor.valueA = 1.0f;
@@ -459,9 +463,10 @@ CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t 
     if (a.keyB != 0 && a.weightA < 1.0f) {
         descriptor.weight = a.weightA;
         descriptor.secondaryKey = a.keyB;
-        descriptor.secondaryName = NamedTextRecord::Find(a.keyB) != nullptr
-                                       ? HashPieces(64, {prefix, asset, LimbSurfaceText(a.keyB, owner), second, fourth})
-                                       : 0;
+        descriptor.secondaryName =
+            NamedTextRecord::Find(a.keyB) != nullptr
+                ? HashPieces(64, {prefix, asset, LimbSurfaceText(a.keyB, owner), second, fourth})
+                : 0;
     }
     descriptor.valueA = a.weightB;
     std::memcpy(&descriptor.valueB, &a.value, sizeof(float));

@@ -110,7 +110,8 @@ void FixNamedPoint(const NamedEvent* event, const WorldEntity* entity, Vec4 posi
     if (event->pointName != 0 && points != nullptr) {
         uint8_t index = ParameterSet::kNoIndex;
         Vec4 values[2];
-        if (ParameterSet::TryGet(points, event->pointName, &index) && ParameterSet::GetVector(points, index, values)) {
+        if (ParameterSet::TryGet(points, event->pointName, &index) &&
+            ParameterSet::GetVector(points, index, values)) {
             position[0] = values[0];
             position[1] = values[1];
         }
@@ -232,7 +233,8 @@ uint64_t EntryValue(const PropertyValue& entry) {
 bool IsAllowedValue(const PropertyTree* tree, uint64_t value) {
     const PropertyValue* allowed = tree->Find(kAllowedValuesKey);
     if (allowed == nullptr) return false;
-    if (allowed->kind != PropertyKind::kList || allowed->tree == nullptr) return EntryValue(*allowed) == value;
+    if (allowed->kind != PropertyKind::kList || allowed->tree == nullptr)
+        return EntryValue(*allowed) == value;
     for (size_t i = 0; i < allowed->tree->Count(); ++i)
         if (EntryValue(*allowed->tree->At(i)) == value) return true;
     return false;
@@ -276,8 +278,10 @@ void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* even
     if (set == nullptr && IsKindOf(entity, kBodyCueKind)) set = FindCueSet(handler, CueSetSlot::Prefix);
     const char* prefix = set != nullptr ? CueSet::Text(set, CueSetSlot::Prefix) : "";
     const EntityHandle sender = entity->GetHandle();
-    if (IsOneOf(event->assetKey, {0x0a4031368ec31a51, 0x592353e53caf4d71, 0x6a964ce5541fb53c, 0xefe4d31c90bf9f88})) {
-        PlayDescriptorCue(out, BuildLimbDescriptor(event, prefix, event->limbKeys), event, sender, position, 0);
+    if (IsOneOf(event->assetKey,
+                {0x0a4031368ec31a51, 0x592353e53caf4d71, 0x6a964ce5541fb53c, 0xefe4d31c90bf9f88})) {
+        PlayDescriptorCue(out, BuildLimbDescriptor(event, prefix, event->limbKeys), event, sender, position,
+                          0);
     } else {
         char text[64];
         const int length = std::snprintf(text, sizeof(text), "%s_%s", prefix, AssetText(event->assetKey));
@@ -288,7 +292,8 @@ void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* even
 }
 
 // The four limb-surface types: which hand's record they use and which suffix their names take.
-void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const Vec4* position) {
+void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                        const Vec4* position) {
     const bool firstHand = IsOneOf(event->type, {0x36fc9bf87160c6a8, 0xcd8aec9844746b4d});
     const int32_t mode = IsOneOf(event->type, {0x786df04429ea0b46, 0xcd8aec9844746b4d}) ? 2 : 0;
     CueDescriptor descriptor{};
@@ -299,20 +304,22 @@ void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEven
 }
 
 // A contact event's cue: the primary name of the limb cue over a record made of one contact.
-void PlayContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const LimbSurface& contact,
-                    const Vec4* position, uint32_t flags) {
+void PlayContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                    const LimbSurface& contact, const Vec4* position, uint32_t flags) {
     uint64_t name = 0;
     if (event->assetKey != 0) {
         LimbRecord record;
         NamedEvent::InitLimbRecord(&record, contact);
-        name = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, &record, nullptr, 1)
-                   .primaryName;
+        name =
+            BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, &record, nullptr, 1)
+                .primaryName;
     }
     NamedEventHandler::PlayCue(out, name, event, event->entity, position, flags);
 }
 
 // The first slide contact's cue; without a surface for it the name is 0, which plays nothing.
-void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const Vec4* position) {
+void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                         const Vec4* position) {
     const LimbSurface& contact = event->contacts[0];
     if (contact.keyA == 0 || contact.keyA == kNoSurfaceKey) {
         NamedEventHandler::PlayCue(out, 0, event, event->entity, position, 0);
@@ -325,14 +332,15 @@ void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEve
 void SendImpactAmount(const EntityHandle& cue, float amount) {
     constexpr char kImpactParameter[] = "impact";
     const uint32_t name = HashName32(kImpactParameter, sizeof(kImpactParameter) - 1);
-    SendFrom(cue, kImpactMessage, TypedValue::MakeInt(static_cast<int32_t>(name)), TypedValue::MakeFloat(amount),
-             TypedValue::MakeInt(kImpactFlags));
+    SendFrom(cue, kImpactMessage, TypedValue::MakeInt(static_cast<int32_t>(name)),
+             TypedValue::MakeFloat(amount), TypedValue::MakeInt(kImpactFlags));
 }
 
 // A slot cue may ask its entity for a variant: the reply's value, when it has one, is folded
 // into the name (the name hash continued over the value's eight bytes).
 uint64_t SlotCueName(uint64_t name, const NamedEvent* event, const WorldEntity* entity) {
-    if (entity == nullptr || event->params == nullptr || EventParams::Find(event->params, kVariantParameter) == nullptr)
+    if (entity == nullptr || event->params == nullptr ||
+        EventParams::Find(event->params, kVariantParameter) == nullptr)
         return name;
     const TypedValue reply = SendFrom(entity->GetHandle(), kVariantQuestion);
     if (reply.IsEmpty()) return name;
@@ -368,21 +376,23 @@ float LimbAmount(const NamedEvent* event, const WorldEntity* entity) {
 
 // The limb cue of a contact (a carried or restrained actor plays only its two own assets), and
 // for a foot that came down with force its fixed cue with the amount.
-void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, WorldEntity* entity,
-                         const Vec4* position) {
+void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                         WorldEntity* entity, const Vec4* position) {
     const int32_t jointClass = GetJointClass(event->jointName);
-    const LimbSurface* extra = jointClass == 2 ? &event->extras[0] : (jointClass == 3 ? &event->extras[1] : nullptr);
+    const LimbSurface* extra =
+        jointClass == 2 ? &event->extras[0] : (jointClass == 3 ? &event->extras[1] : nullptr);
     const bool restrained = SecondaryActor::Cast(entity) != nullptr && HasTag(entity, kRestrainedTag);
     if (!restrained || IsOneOf(event->assetKey, {0xd6a3dac328bf6aee, 0x1946276bce4fd16b}))
         NamedEventHandler::PlayLimbCue(handler, out, event, position, event->callerFlag != 0,
                                        &event->limbs[jointClass], extra);
-    const bool skipsFootStep = jointClass == 0 || IsOneOf(event->jointName, {0x028d091515b579a3, 0x5935931546cd4d4a});
+    const bool skipsFootStep =
+        jointClass == 0 || IsOneOf(event->jointName, {0x028d091515b579a3, 0x5935931546cd4d4a});
     if (skipsFootStep || !IsFootJointName(event->jointName) || event->callerFlag != 0) return;
     const float amount = EntityValueTable::Get(GetEntityValueTable(), EntityOf(entity), kLimbAmountKey,
                                                jointClass == 2 ? 10 : 11);
     if (!(amount > 0.0f)) return;
-    NamedEventHandler::PlayCue(out, BuildFixedCueName(handler, event->assetKey), event, EntityOf(entity), position,
-                               0);
+    NamedEventHandler::PlayCue(out, BuildFixedCueName(handler, event->assetKey), event, EntityOf(entity),
+                               position, 0);
     SendImpactAmount(*out, amount);
 }
 
@@ -423,9 +433,11 @@ void SpawnAssetEntity(EntityHandle* out, const NamedEvent* event) {
     SpawnParameterSet::Set(&params.parameters, kSpawnOriginKey, TypedValue::MakeKey(event->sourceName));
     const EventParams* list = event->params;
     if (list != nullptr && EventParams::HasTimeSpan(list)) {
-        const double span = (EventParams::GetEndTime(list) - EventParams::GetStartTime(list)) / kTimeSpanDivisor;
+        const double span =
+            (EventParams::GetEndTime(list) - EventParams::GetStartTime(list)) / kTimeSpanDivisor;
         const auto lifetime = static_cast<int64_t>(span * static_cast<double>(kTimeUnitsPerSecond));
-        SpawnParameterSet::Set(&params.parameters, kSpawnLifetimeKey, TypedValue::MakeKey(static_cast<uint64_t>(lifetime)));
+        SpawnParameterSet::Set(&params.parameters, kSpawnLifetimeKey,
+                               TypedValue::MakeKey(static_cast<uint64_t>(lifetime)));
     }
     *out = EntityOf(SpawnEntity(&params));
 }
@@ -471,8 +483,8 @@ EntityHandle* NamedEventHandler::PlayLimbCue(NamedEventHandler* handler, EntityH
         const bool shown = materials != nullptr &&
                            MaterialSet::FindIndex(materials, SurfaceKey::ToId(event->jointName)) >= 0;
         descriptor = shown ? BuildMaterialCueDescriptor(handler, event->assetKey, materials, event->jointName)
-                           : BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb,
-                                                    extra, 1);
+                           : BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity,
+                                                    limb, extra, 1);
     }
     if (EffectService* service = CueService())
         EffectService::PlayDescriptor(service, out, descriptor, EntityOf(entity), position, event,
@@ -559,7 +571,9 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             if (entity != nullptr) PlayBodyCue(handler, out, event, entity, position, ready);
             break;
         case 0x12bf60847d4fac82:
-            if (ready) PlayCue(out, BuildVoiceCueName(entity, event->assetKey, event->thirdKey), event, sender, position, 0);
+            if (ready)
+                PlayCue(out, BuildVoiceCueName(entity, event->assetKey, event->thirdKey), event, sender,
+                        position, 0);
             NotifyContactCue(entity);
             break;
         case 0x36fc9bf87160c6a8:
@@ -593,8 +607,9 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             break;
         }
         case 0x99ea78eabd2f8e04:
-            PlayContactCue(handler, out, event, event->contacts[event->extraKey4 == 0x9a46ff9baa276602 ? 1 : 0],
-                           position, kContactCueFlags);
+            PlayContactCue(handler, out, event,
+                           event->contacts[event->extraKey4 == 0x9a46ff9baa276602 ? 1 : 0], position,
+                           kContactCueFlags);
             break;
         case 0xc0b78caa658feb0c: {
             const bool second = event->mirror != 0 ? event->extraKey4 == 0x77faa27d4eacfabf
@@ -606,12 +621,13 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             SpawnAssetEntity(out, event);
             break;
         case 0xb5d86053b45503a3:
-            LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0, 1);
+            LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0,
+                                       1);
             break;
         case 0xef287a20dcc2100b:
             if (ready && (event->keyA != 0 || event->keyB != 0))
-                PlayCue(out, BuildHeldObjectCueName(handler, event->keyA, event->keyB, event->assetKey), event,
-                        sender, position, 0);
+                PlayCue(out, BuildHeldObjectCueName(handler, event->keyA, event->keyB, event->assetKey),
+                        event, sender, position, 0);
             NotifyContactCue(entity);
             break;
         case 0x36b7cf45b65a6305:

@@ -65,9 +65,11 @@ public:
     static void AddCueSet(NamedEventHandler* handler, const CueSet* set, int32_t state);
     // After a change of the entity's parts: the registry's cue set of each named part joins the
     // list (state 2) unless a set of that id is there or the list is full.
-    static void AttachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity, const ModelChange* change);
+    static void AttachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity,
+                                  const ModelChange* change);
     // The sets of the entity's named parts leave the list; the last entry fills each gap.
-    static void DetachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity, const ModelChange* change);
+    static void DetachPartCueSets(NamedEventHandler* handler, const WorldEntity* entity,
+                                  const ModelChange* change);
     // Removes the entries in `state` whose set's flags all lie inside `mask`; the rest keep order.
     static void RemoveCueSets(NamedEventHandler* handler, int32_t state, uint16_t mask);
     static void ClearCueSets(NamedEventHandler* handler);

@@ -130,11 +130,11 @@ TEST_F(SphereVolumesTest, PruneTakesTheExpiredAndTheVolumesWhoseEntityIsGone) {
     const GameTime now = NowOf(nullptr);
     auto alive = std::make_unique<WorldEntity>();
     auto gone = std::make_unique<WorldEntity>();
-    SphereVolumeSet::Add(set_, Expiring({0, 0, 0, 1}, now - 1), 1);              // expired
-    SphereVolumeSet::Add(set_, Expiring({1, 0, 0, 1}, now), 2);                  // due now: stays
+    SphereVolumeSet::Add(set_, Expiring({0, 0, 0, 1}, now - 1), 1);  // expired
+    SphereVolumeSet::Add(set_, Expiring({1, 0, 0, 1}, now), 2);      // due now: stays
     SphereVolumeSet::Add(set_, Expiring({2, 0, 0, 1}, kNeverTime, alive.get()), 3);
     SphereVolumeSet::Add(set_, Expiring({3, 0, 0, 1}, kNeverTime, gone.get()), 4);
-    SphereVolumeSet::Add(set_, Expiring({4, 0, 0, 1}, kNeverTime), 5);           // lives with nothing
+    SphereVolumeSet::Add(set_, Expiring({4, 0, 0, 1}, kNeverTime), 5);  // lives with nothing
     gone.reset();
 
     SphereVolumeSet::Prune(set_);
@@ -227,7 +227,8 @@ TEST_F(SphereVolumesTest, AStepThatCrossesAVolumeCostsThePenaltyAndIsReported) {
     uint8_t report = 0;
     const VolumeCostCallback callback{0.5f, &report};
     uint8_t flag = 0;
-    EXPECT_FLOAT_EQ(VolumeSegmentCost(&callback, nullptr, nullptr, {2, 0, 0, 1}, {2, 0, 10, 1}, &flag), 10.0f);
+    EXPECT_FLOAT_EQ(VolumeSegmentCost(&callback, nullptr, nullptr, {2, 0, 0, 1}, {2, 0, 10, 1}, &flag),
+                    10.0f);
     EXPECT_EQ(flag, 0);
     EXPECT_FLOAT_EQ(VolumeSegmentCost(&callback, nullptr, nullptr, {1.4f, 0, 0, 1}, {1.4f, 0, 10, 1}, &flag),
                     10.0f * kVolumeCrossingPenalty)
@@ -275,7 +276,8 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
     SphereVolumeDefinition record{1.0f, 2.0f, 0.0f, 0.5f};
     NameRegistry::Register(0x5104, &record);
 
-    const ScriptCallRecord byRadius = ScriptHarness::Call(kAddByRadius, {at, Float(1.5f), Float(4.0f), 0, Int(9)});
+    const ScriptCallRecord byRadius =
+        ScriptHarness::Call(kAddByRadius, {at, Float(1.5f), Float(4.0f), 0, Int(9)});
     EXPECT_TRUE(byRadius.ReaderClosedProperly());
     EXPECT_EQ(byRadius.declaredCount, 5);
     EXPECT_TRUE(byRadius.reports.empty());
@@ -284,7 +286,8 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
     EXPECT_EQ(set_->volumes[0].value, 9);
     EXPECT_EQ(set_->volumes[0].expiry, NowOf(nullptr) + SecondsToClockTicks(4.0f));
 
-    const ScriptCallRecord byRecord = ScriptHarness::Call(kAddByRecord, {at, 0x5104, Float(-1.0f), 0, Int(2)});
+    const ScriptCallRecord byRecord =
+        ScriptHarness::Call(kAddByRecord, {at, 0x5104, Float(-1.0f), 0, Int(2)});
     EXPECT_EQ(byRecord.declaredCount, 5);
     EXPECT_EQ(byRecord.result, 0u);
     EXPECT_TRUE(byRecord.ReaderClosedProperly());
@@ -299,7 +302,8 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
 
     EXPECT_EQ(ScriptHarness::Call(kAddByRadius, {0, Float(1.5f), Float(4.0f), 0, Int(9)}).result, 0u);
     EXPECT_EQ(set_->count, 1u) << "no object, no volume";
-    const ScriptCallRecord lasting = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(0.0f), 0, Int(0)});
+    const ScriptCallRecord lasting =
+        ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(0.0f), 0, Int(0)});
     EXPECT_TRUE(lasting.reports.empty()) << "no seconds is no error";
     ASSERT_EQ(set_->count, 2u);
     EXPECT_EQ(set_->volumes[1].expiry, NowOf(nullptr));
@@ -308,7 +312,8 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
     // A negative duration with an entity: the volume lives as long as the entity.
     WorldEntity holder;
     holder.scriptId = 0x5105;
-    const ScriptCallRecord living = ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(-1.0f), 0x5105, Int(0)});
+    const ScriptCallRecord living =
+        ScriptHarness::Call(kAddByRadius, {at, Float(1.0f), Float(-1.0f), 0x5105, Int(0)});
     EXPECT_TRUE(living.reports.empty());
     ASSERT_EQ(set_->count, 1u);
     EXPECT_EQ(set_->volumes[0].expiry, kNeverTime);

@@ -6,8 +6,8 @@
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
-#include "engine/world/entity_state.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -94,7 +94,8 @@ protected:
         animation->graphB.activeState = &state;
     }
     Task12C1* Start() {
-        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 2, Task12C1::kTypeId, &params, sizeof(params)));
+        EXPECT_TRUE(TaskControllerBase::Push(character->taskController, 2, Task12C1::kTypeId, &params,
+                                             sizeof(params)));
         return static_cast<Task12C1*>(TaskControllerBase::GetCurrentState(character->taskController));
     }
     void Tick(GameTime advance = kUnit) {
@@ -288,7 +289,8 @@ TEST_F(ItemUseTaskTest, EnabledAndAllowPauseGateUseAndPause) {
 
 TEST_F(ItemUseTaskTest, TheStaggerFollowsTheWorldIndexAndSpacesThePause) {
     const int32_t expected[] = {0, 5, 2, 7, 4, 1, 6, 3, 0};
-    for (int32_t index = 0; index <= 8; ++index) EXPECT_EQ(Task12C1::StaggerOf(index), expected[index]) << index;
+    for (int32_t index = 0; index <= 8; ++index)
+        EXPECT_EQ(Task12C1::StaggerOf(index), expected[index]) << index;
 
     // Outside the pool the index is -1, whose stagger is 3.
     AddLinkComponent();
@@ -342,18 +344,25 @@ TEST_F(ItemUseTaskTest, TheEngageCloseAndUseRulesFollowTheirGates) {
     };
     const Case cases[] = {
         {"ready", [](UsingCharacter*, SeenRecord*, Task12C1*) {}, true, true, true},
-        {"disabled", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->params.enabled = 0; }, false, false, false},
-        {"no item in hand", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->item = nullptr; }, false, false, true},
-        {"carrying", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->carrying = true; }, false, false, true},
-        {"beyond the close range", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->distance = 3.0f; }, true, false,
+        {"disabled", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->params.enabled = 0; }, false, false,
+         false},
+        {"no item in hand", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->item = nullptr; }, false,
+         false, true},
+        {"carrying", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->carrying = true; }, false, false,
          true},
-        {"the weapon closes nearer", [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->weaponRecord.closeRange = 1.0f; },
+        {"beyond the close range", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->distance = 3.0f; },
          true, false, true},
-        {"the close switch off", [](UsingCharacter*, SeenRecord*, Task12C1*) { ItemUseSettings::Get()->closeSwitch = 0; },
-         true, false, true},
-        {"use at once", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->SetUseAtOnce(); }, true, false, true},
+        {"the weapon closes nearer",
+         [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->weaponRecord.closeRange = 1.0f; }, true, false,
+         true},
+        {"the close switch off",
+         [](UsingCharacter*, SeenRecord*, Task12C1*) { ItemUseSettings::Get()->closeSwitch = 0; }, true,
+         false, true},
+        {"use at once", [](UsingCharacter*, SeenRecord*, Task12C1* t) { t->SetUseAtOnce(); }, true, false,
+         true},
         // Not seen now: the weapon, the readiness and the action flags decide.
-        {"unseen, known", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->seen = false; }, true, true, true},
+        {"unseen, known", [](UsingCharacter*, SeenRecord* r, Task12C1*) { r->seen = false; }, true, true,
+         true},
         {"unseen, no weapon",
          [](UsingCharacter* c, SeenRecord* r, Task12C1*) {
              r->seen = false;

@@ -57,7 +57,8 @@ protected:
     TaskD828* Start(uint64_t id) {
         TaskD828Params params;
         TaskD828Params::Init(&params, id);
-        EXPECT_TRUE(TaskControllerBase::Push(follower->taskController, 2, TaskD828::kTypeId, &params, sizeof(params)));
+        EXPECT_TRUE(TaskControllerBase::Push(follower->taskController, 2, TaskD828::kTypeId, &params,
+                                             sizeof(params)));
         return static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(follower->taskController));
     }
     void Tick(GameTime advance = kUnit) {
@@ -129,7 +130,8 @@ TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
     OccupiedPoints::Reset();
     for (int32_t i = 0; i < TaskD828::kDirections; ++i) {
         const float theta = static_cast<float>(i) * 6.28318531f / 22.0f;
-        task->RememberPoint(follower, centre + Vec4{4.0f * std::cos(theta), 0.0f, -4.0f * std::sin(theta), 0.0f});
+        task->RememberPoint(follower,
+                            centre + Vec4{4.0f * std::cos(theta), 0.0f, -4.0f * std::sin(theta), 0.0f});
     }
     Tick();
     EXPECT_EQ(task->hasDestination, 0) << "every ring point was walked to";
@@ -158,14 +160,16 @@ TEST_F(FollowTaskTest, RememberedPositionsHold32EntriesFor720UnitsAndExpireToThe
     EXPECT_EQ(task->rememberedX[0], FLT_MAX);
     EXPECT_EQ(task->rememberedZ[31], FLT_MAX);
     task->RememberPoint(follower, Vec4{-500.0f, 0.0f, -500.0f, 1.0f});
-    EXPECT_TRUE(task->IsNearRememberedPoint(Vec4{-500.0f, 0.0f, -500.0f, 1.0f})) << "an expired entry is free";
+    EXPECT_TRUE(task->IsNearRememberedPoint(Vec4{-500.0f, 0.0f, -500.0f, 1.0f}))
+        << "an expired entry is free";
 }
 
 TEST_F(FollowTaskTest, ExpiryUnitsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(TaskD828::ExpiryUnits(0), 0);
     EXPECT_EQ(TaskD828::ExpiryUnits(kUnit), 30);
     EXPECT_EQ(TaskD828::ExpiryUnits(NeverExpires), INT32_MAX - TaskD828::kRememberLife);
-    EXPECT_GT(TaskD828::ExpiryUnits(NeverStamp), TaskD828::kExpired) << "even a stamp long ago outlasts the empty value";
+    EXPECT_GT(TaskD828::ExpiryUnits(NeverStamp), TaskD828::kExpired)
+        << "even a stamp long ago outlasts the empty value";
 }
 
 // The wanted mode is 2 (the target is far); the gates of speeding up on a manual clock.
@@ -185,10 +189,8 @@ TEST_F(FollowTaskTest, TheModeRisesOnlyOnceEveryGateHasPassed) {
         int64_t inState;
         int32_t mode;
     } cases[] = {
-        {"last speed-up 100 ago", 100, 600, 300, 1},
-        {"speed-up at the gate", 270, 600, 300, 1},
-        {"slow-down at the gate", 300, 540, 300, 1},
-        {"move state too young", 300, 600, 240, 1},
+        {"last speed-up 100 ago", 100, 600, 300, 1}, {"speed-up at the gate", 270, 600, 300, 1},
+        {"slow-down at the gate", 300, 540, 300, 1}, {"move state too young", 300, 600, 240, 1},
         {"every gate passed", 271, 541, 241, 2},
     };
     for (const auto& k : cases) {

@@ -277,8 +277,8 @@ TEST_F(PresentationGatherTest, NoMoreThan152SpheresWhateverTheSourcesHold) {
     // The first volume outlived the entity it lived with, so it is expired.
     for (uint32_t i = 0; i < SphereVolumeSet::kCapacity; ++i) {
         SphereVolume volume;
-        SphereVolume::Init(&volume, {static_cast<float>(i), 0, 0, 1.0f}, Quat{}, i == 0 ? kNeverTime : kFarFuture,
-                           nullptr, 0);
+        SphereVolume::Init(&volume, {static_cast<float>(i), 0, 0, 1.0f}, Quat{},
+                           i == 0 ? kNeverTime : kFarFuture, nullptr, 0);
         SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 0);
     }
     Character* body = Stand(0.0f);

@@ -295,7 +295,8 @@ protected:
         Transform transform;
         Transform::InitIdentity(&transform);
         transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
-        InteractionPoints::PlaceOnObject(3, transform, static_cast<uint8_t>(Module::kTakePointKind), object_.id);
+        InteractionPoints::PlaceOnObject(3, transform, static_cast<uint8_t>(Module::kTakePointKind),
+                                         object_.id);
     }
     void TearDown() override {
         InteractionPoints::Reset();

@@ -9,8 +9,8 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/route_ref.h"
-#include "engine/render/debug_draw.h"
 #include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/area_service.h"
@@ -211,7 +211,8 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
         EXPECT_EQ(player->clip, k.idle);
         EXPECT_FLOAT_EQ(player->at.position.z, 4.0f) << "played where the animal stands";
         EXPECT_TRUE(animal_.driver.requests.empty()) << "only the end animation is asked for";
-        for (int32_t i = 0; i < 20 && module_->GetGrazeSubState() != Module::kDecide; ++i) ASSERT_TRUE(Tick());
+        for (int32_t i = 0; i < 20 && module_->GetGrazeSubState() != Module::kDecide; ++i)
+            ASSERT_TRUE(Tick());
         ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
         EXPECT_EQ(player->clip, k.end);
         ASSERT_EQ(animal_.driver.requests.size(), 1u);
@@ -371,7 +372,8 @@ TEST_F(Module60Test, AHeldMemberWalksToAMovedTargetOnTheHerdsMoveSet) {
     walk->changed = 0;
     records_[0].routeTarget = At(60.0f, 30.0f);
     ASSERT_TRUE(Tick());
-    ASSERT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), walk) << "the running walk is kept";
+    ASSERT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), walk)
+        << "the running walk is kept";
     EXPECT_EQ(walk->params.destination.position.z, 30.0f);
     EXPECT_EQ(walk->params.settings.engineKey, Module::kGaitKey);
     EXPECT_NE(walk->changed, 0) << "the moved target is issued again";
@@ -397,7 +399,8 @@ TEST_F(Module60Test, AHeldMemberWithoutARouteObjectSteersAlongItsProbeDirectionI
     EXPECT_GT(steer->params.settings.floatSettingB, 0.0f) << "and its arrival radius";
     steer->changed = 0;
     ASSERT_TRUE(Tick());
-    EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), steer) << "the running task is kept";
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(animal_.taskController), steer)
+        << "the running task is kept";
     EXPECT_EQ(steer->changed, 1) << "gait 1 asks it to repath";
 }
 
@@ -455,7 +458,7 @@ TEST_F(Module60Test, ABlockedFanPausesTheHeldMemberAndTheHerdsCode3WalksOnAtOnce
     route_.fields[11] = route_.fields[12] = 5.0f;  // a pause of 5 s
     records_[0].herdState = HerdMemberRecord::kHeldByHerd;
     records_[0].routeMode = 0;
-    records_[0].probeCode = 0;  // blocked near: gait 3
+    records_[0].probeCode = 0;                  // blocked near: gait 3
     records_[0].routeTarget = At(60.0f, 0.0f);  // record 1 stands 2 m ahead on the way
     module_->Activate(&animal_, 0, 0);
     StateRunner::Sync(&module_->runner);
@@ -486,11 +489,11 @@ TEST_F(Module60Test, TheDistinguishedCharacterIsAheadWhenNearOrWithinTheWarningC
         bool ahead;
     };
     const Case cases[] = {
-        {18.0f, 0.0f, true},    // behind, but nearer than 3
-        {28.0f, 0.0f, true},    // 8 ahead on the way
-        {30.0f, 0.0f, true},    // exactly at the warning distance
-        {26.0f, 7.0f, false},   // within 10, 49 degrees off the way
-        {31.0f, 0.0f, false},   // beyond the warning distance
+        {18.0f, 0.0f, true},   // behind, but nearer than 3
+        {28.0f, 0.0f, true},   // 8 ahead on the way
+        {30.0f, 0.0f, true},   // exactly at the warning distance
+        {26.0f, 7.0f, false},  // within 10, 49 degrees off the way
+        {31.0f, 0.0f, false},  // beyond the warning distance
     };
     for (const Case& k : cases) {
         PlacePlayer(k.x, k.z);

@@ -11,9 +11,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
-#include "engine/world/app_questions.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -52,7 +52,9 @@ public:
 
 class Path : public PointSequence {
 public:
-    explicit Path(std::vector<Vec4> p) : points(std::move(p)) { count = static_cast<uint32_t>(points.size()); }
+    explicit Path(std::vector<Vec4> p) : points(std::move(p)) {
+        count = static_cast<uint32_t>(points.size());
+    }
     Vec4* GetPoint(uint32_t i, Vec4* out) const override {
         *out = i < points.size() ? points[i] : Vec4{};
         return out;
@@ -106,8 +108,10 @@ TEST_F(ReferencePoints, TheAimPointIsTheViewWithAnAimFlagElseThePrimaryRecordsEl
         uint8_t active, targeted;
         bool hasRecord;
         Vec4 want;
-    } cases[] = {
-        {1, 0, true, {12, 0, 0, 1}}, {0, 1, false, {12, 0, 0, 1}}, {0, 0, true, {3, 4, 5, 1}}, {0, 0, false, {}}};
+    } cases[] = {{1, 0, true, {12, 0, 0, 1}},
+                 {0, 1, false, {12, 0, 0, 1}},
+                 {0, 0, true, {3, 4, 5, 1}},
+                 {0, 0, false, {}}};
     for (const auto& k : cases) {
         c_.control.aimOverride.overrideActive = k.active;
         c_.control.aimOverride.overrideTargeted = k.targeted;
@@ -197,9 +201,12 @@ TEST_F(ReferencePoints, ThePathLookPointFollowsThePathTheLinkOrTheMovementGoal) 
         Vec4 want;
         const char* what;
     } cases[] = {
-        {nullptr, 1, {10, 0, 0, 1}, "no path"},        {&empty, 1, {10, 0, 0, 1}, "no points"},
-        {&exact, 1, {10, 0, 2, 1}, "exactly the look distance"}, {&longer, 1, {11, 0, 1, 1}, "along the path"},
-        {&shorter, 1, {20, 0, 20, 1}, "short, into a link"},     {&shorter, 2, {13, 0, 0, 1}, "short, the goal"},
+        {nullptr, 1, {10, 0, 0, 1}, "no path"},
+        {&empty, 1, {10, 0, 0, 1}, "no points"},
+        {&exact, 1, {10, 0, 2, 1}, "exactly the look distance"},
+        {&longer, 1, {11, 0, 1, 1}, "along the path"},
+        {&shorter, 1, {20, 0, 20, 1}, "short, into a link"},
+        {&shorter, 2, {13, 0, 0, 1}, "short, the goal"},
     };
     for (const auto& k : cases) {
         c_.path = k.path;
@@ -235,8 +242,9 @@ class Players : public AppInterface {
 public:
     int32_t GetPlayerCount(int32_t) override { return static_cast<int32_t>(entities.size()); }
     EntityHandle* GetPlayerEntityHandle(EntityHandle* out, int32_t index, uint8_t) override {
-        *out = entities[static_cast<size_t>(index)] != nullptr ? entities[static_cast<size_t>(index)]->GetHandle()
-                                                               : EntityHandle{};
+        *out = entities[static_cast<size_t>(index)] != nullptr
+                   ? entities[static_cast<size_t>(index)]->GetHandle()
+                   : EntityHandle{};
         return out;
     }
     std::vector<const WorldEntity*> entities;
@@ -251,13 +259,15 @@ TEST_F(ReferencePoints, WithoutAFocusTheNearestLocalPlayerCountsAndTheFirstOfEqu
     nearB.transform.position = Vec4{10, 0, -4, 1};
     players.entities = {&far, nullptr, &nearA, &nearB};
     Vec4 out{};
-    ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position, "nearest, first of equals");
+    ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position,
+                "nearest, first of equals");
     // A primary record without a subject leaves the choice to the players.
     auto* knowledge = new PrimaryKnowledge;
     c_.knowledge = knowledge;
     PointEntry record;
     knowledge->primary = &record;
-    ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position, "a record without subject");
+    ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position,
+                "a record without subject");
     players.entities = {};
     ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), Vec4{}, "no players");
     ServiceLocator::Register(kAppService, nullptr, 0);
@@ -316,7 +326,8 @@ TEST_F(ReferencePoints, TheAttachBoneAndThePoseChannelsNeedTheirEngineParts) {
     EXPECT_EQ(Character::GetPoseChannel(&c_, 0), nullptr) << "no animation component";
     static AnimationComponent animation{};
     Entity::SetAnimationComponent(&c_, &animation);
-    for (int32_t index : {0, 1, 2}) EXPECT_EQ(Character::GetPoseChannel(&c_, index), &animation.poseChannels[index]);
+    for (int32_t index : {0, 1, 2})
+        EXPECT_EQ(Character::GetPoseChannel(&c_, index), &animation.poseChannels[index]);
     for (int32_t index : {3, -1, 40}) EXPECT_EQ(Character::GetPoseChannel(&c_, index), nullptr) << index;
     Entity::SetAnimationComponent(&c_, nullptr);
 }

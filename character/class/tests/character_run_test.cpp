@@ -172,8 +172,9 @@ TEST(CharacterRun, EveryUpdateRefreshesTheNavigationFlagsAndFindsTheTargetReacha
     const std::string output = RunGame(&exitValue);
     ASSERT_EQ(exitValue, 0) << output;
     const std::string updates = std::to_string(kFrames * kCharacters);
-    EXPECT_NE(output.find("reference points: " + updates + " navigation refreshes (" + updates +
-                          " with the target reachable); 0 use gatherings wrote 0 point and 0 object candidates"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("reference points: " + updates + " navigation refreshes (" + updates +
+                    " with the target reachable); 0 use gatherings wrote 0 point and 0 object candidates"),
+        std::string::npos)
         << output;
 }

@@ -993,8 +993,8 @@ TEST_F(SpawnItemsTest, TheFirstItemDecidesTheStanceAndAConfigCanKeepTheLoadoutAw
     const BodyRecord* ownBody = c->bodyRecord;
     BodyRecord body;
     c->bodyRecord = &body;
-    for (const auto& [key, stance] : {std::pair<uint64_t, int32_t>{0x399a7948bd17585f, 1},
-                                      {0xb799c7e5bf257f9, 0}, {0x1234, 0}}) {
+    for (const auto& [key, stance] :
+         {std::pair<uint64_t, int32_t>{0x399a7948bd17585f, 1}, {0xb799c7e5bf257f9, 0}, {0x1234, 0}}) {
         body.stanceKey = key;
         EXPECT_EQ(Character::DecideItemStance(c), stance) << std::hex << key;
     }

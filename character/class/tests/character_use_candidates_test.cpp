@@ -159,17 +159,18 @@ TEST_F(UseCandidates, AReachUsesTheObjectsAreaElseTheRingBetweenItsRadii) {
         bool reach;
         bool want;
     } cases[] = {
-        {0.0f, false, false, true},   // exactly at the outer radius
-        {-0.01f, false, false, false}, // just beyond it
-        {2.0f, false, false, true},   // exactly at the inner radius
-        {2.5f, false, false, false},  // inside the inner radius
-        {2.5f, true, true, true},     // with a reach the area decides, not the radii
+        {0.0f, false, false, true},     // exactly at the outer radius
+        {-0.01f, false, false, false},  // just beyond it
+        {2.0f, false, false, true},     // exactly at the inner radius
+        {2.5f, false, false, false},    // inside the inner radius
+        {2.5f, true, true, true},       // with a reach the area decides, not the radii
         {0.0f, false, true, false},
     };
     for (const auto& k : cases) {
         c_.transform.position = Vec4{k.x, 0, 0, 1};
         object->state.definition = k.reach ? &reaching : nullptr;
-        object->state.area = UseArea{k.inArea ? c_.transform.position : Vec4{50, 0, 0, 1}, Vec4{0.5f, 0.5f, 0.5f, 0}};
+        object->state.area =
+            UseArea{k.inArea ? c_.transform.position : Vec4{50, 0, 0, 1}, Vec4{0.5f, 0.5f, 0.5f, 0}};
         EXPECT_EQ(GatheredRecords().size(), k.want ? 1u : 0u) << k.x << " reach " << k.reach;
     }
 }
@@ -188,7 +189,8 @@ TEST_F(UseCandidates, PointsComeByTheirObjectsLevelAndNeverMoreThanEight) {
     EXPECT_EQ(out[5].pointIndex, 5);
 
     List({Character::kLowPointUseRecord});
-    ASSERT_EQ(Character::GatherUseCandidates(c_.GetHandle(), out, 16), 2) << "low points among the first eight";
+    ASSERT_EQ(Character::GatherUseCandidates(c_.GetHandle(), out, 16), 2)
+        << "low points among the first eight";
     EXPECT_EQ(out[0].pointIndex, 6);
 
     List({Character::kPointUseRecord, Character::kLowPointUseRecord});
@@ -217,7 +219,8 @@ TEST_F(UseCandidates, OnlyALiveCharacterGathersAndOnlyValidObjectStatesCount) {
     EXPECT_EQ(Character::GatherUseCandidates(EntityHandle{}, out, 4), 0);
 
     object->state.valid = 0;
-    EXPECT_EQ(Character::GatherUseCandidates(c_.GetHandle(), out, 4), 0) << "a state reporting itself invalid";
+    EXPECT_EQ(Character::GatherUseCandidates(c_.GetHandle(), out, 4), 0)
+        << "a state reporting itself invalid";
     object->state.valid = 1;
     AttachedState plain;
     object->entity.attachedState = &plain;
@@ -311,7 +314,10 @@ TEST_F(UseBlock, ReasonsComeInTheirOrder) {
         user_.idle = k.idle;
         user_.flagH = k.flagH;
         user_.holds = k.holds;
-        if (k.held) UseHolds::Hold(user_.GetHandle()); else UseHolds::Release(user_.GetHandle());
+        if (k.held)
+            UseHolds::Hold(user_.GetHandle());
+        else
+            UseHolds::Release(user_.GetHandle());
         const char* text = nullptr;
         EXPECT_EQ(Character::GetUseBlockReason(nullptr, kKey, &text, &query_), k.want) << k.what;
         EXPECT_STREQ(text, UseBlockText(k.want)) << k.what;

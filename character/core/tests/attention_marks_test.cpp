@@ -4,15 +4,15 @@
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "character/core/attention_record.h"
 #include "character/core/character_definition.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/named_records.h"
+#include "engine/world/projectile.h"
 #include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
-#include "character/core/attention_record.h"
-#include "engine/world/projectile.h"
-#include "knowledge/character_knowledge.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -240,11 +240,13 @@ TEST_F(Marks, TheIndexedMarkAnswersForItsSubjectOrItsPointWhileRecent) {
     // The point form compares x, y and z with the point the marks were set for.
     c_.markFocusPoint = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
     EXPECT_TRUE(Character::GetIndexedMarkRecordForPoint(&c_, Vec4{1.0f, 2.0f, 3.0f, 0.0f}, nullptr, 0));
-    for (const Vec4& p : {Vec4{9.0f, 2.0f, 3.0f, 1.0f}, Vec4{1.0f, 9.0f, 3.0f, 1.0f}, Vec4{1.0f, 2.0f, 9.0f, 1.0f}})
+    for (const Vec4& p :
+         {Vec4{9.0f, 2.0f, 3.0f, 1.0f}, Vec4{1.0f, 9.0f, 3.0f, 1.0f}, Vec4{1.0f, 2.0f, 9.0f, 1.0f}})
         EXPECT_FALSE(Character::GetIndexedMarkRecordForPoint(&c_, p, nullptr, 0)) << p.x << p.y << p.z;
 
     clock_.now += 150 * kUnit;
-    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr)) << "150 units: not recent";
+    EXPECT_FALSE(Character::GetIndexedMarkRecordForSubject(&c_, &record_, nullptr))
+        << "150 units: not recent";
     EXPECT_FALSE(Character::GetIndexedMarkRecordForPoint(&c_, Vec4{1.0f, 2.0f, 3.0f, 1.0f}, nullptr, 0));
 }
 
@@ -292,7 +294,8 @@ protected:
     MarkRecord record_;
     CharacterDefinition definition_{};
     int itemDefinition_ = 0;
-    LoadoutRecord loadout_{{reinterpret_cast<const ItemDefinitionRecord*>(&itemDefinition_), nullptr, nullptr}};
+    LoadoutRecord loadout_{
+        {reinterpret_cast<const ItemDefinitionRecord*>(&itemDefinition_), nullptr, nullptr}};
     const uint64_t keys_[1] = {AttendingCharacter::kLoadoutKey};
     void* records_[1] = {&loadout_};
     const DataRecordTable table_{1, keys_, records_};

@@ -225,10 +225,10 @@ TEST_F(HitChance, ATrackedActorApproachesOnlyFastHeadOnNearAndLevel) {
         {"idle", ahead, toward, 0, true, false},
         {"too slow", ahead, Vec4{0.0f, 0.0f, -0.4f, 0.0f}, 0, false, false},
         {"moving away", ahead, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, 0, false, false},
-        {"40 degrees off", ahead, Vec4{-2.0f * std::sin(0.698f), 0.0f, -2.0f * std::cos(0.698f), 0.0f}, 0, false,
-         false},
-        {"20 degrees off", ahead, Vec4{-2.0f * std::sin(0.349f), 0.0f, -2.0f * std::cos(0.349f), 0.0f}, 0, false,
-         true},
+        {"40 degrees off", ahead, Vec4{-2.0f * std::sin(0.698f), 0.0f, -2.0f * std::cos(0.698f), 0.0f}, 0,
+         false, false},
+        {"20 degrees off", ahead, Vec4{-2.0f * std::sin(0.349f), 0.0f, -2.0f * std::cos(0.349f), 0.0f}, 0,
+         false, true},
         {"beyond the range", Vec4{0.0f, 0.0f, 16.0f, 1.0f}, toward, 0, false, false},
         {"above the height limit", Vec4{0.0f, 1.5f, 10.0f, 1.0f}, toward, 0, false, false},
     };
@@ -511,7 +511,8 @@ TEST_F(HitChance, TheRolledResultFollowsBlockChanceSpawnFlagAndOverride) {
     c_.control.aimOverride.overrideActive = 1;
     c_.control.aimOverride.hasTransform = 1;
     ASSERT_TRUE(c_.PerformActionOnTarget(&runner, nullptr, false));
-    EXPECT_FALSE(component_.sink.GetRecent(0)->target.IsSet()) << "an override with a transform drops the target";
+    EXPECT_FALSE(component_.sink.GetRecent(0)->target.IsSet())
+        << "an override with a transform drops the target";
 }
 
 }  // namespace

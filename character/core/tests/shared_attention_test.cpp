@@ -192,8 +192,8 @@ TEST(SmallOperations, UnblockedAndFreeAllowsBusyOnlyWhenAsked) {
         uint8_t allowBusy;
         bool free;
     };
-    for (const Case& k : {Case{false, false, 0, true}, Case{false, true, 0, false}, Case{false, true, 1, true},
-                          Case{true, false, 1, false}}) {
+    for (const Case& k : {Case{false, false, 0, true}, Case{false, true, 0, false},
+                          Case{false, true, 1, true}, Case{true, false, 1, false}}) {
         c.blocked = k.blocked;
         c.busy = k.busy;
         EXPECT_EQ(Character::IsUnblockedAndFree(&c, k.allowBusy), k.free)
@@ -295,7 +295,8 @@ TEST_F(LostTargetCall, EachTestMustPassStrictlyAndTheCallIsStamped) {
              f->coordinator_.post.count = 1;
          },
          true},
-        {"known 2400 units ago", [](LostTargetCall* f) { f->record_.elapsed = LostRecord::kKnownQuiet; }, false},
+        {"known 2400 units ago", [](LostTargetCall* f) { f->record_.elapsed = LostRecord::kKnownQuiet; },
+         false},
         {"not suspected", [](LostTargetCall* f) { f->record_.suspected = false; }, false},
         {"the subject is gone", [](LostTargetCall* f) { f->record_.subject = EntityHandle{}; }, false},
         {"no coordinator entry", [](LostTargetCall* f) { f->c_->registryEntry = nullptr; }, false},

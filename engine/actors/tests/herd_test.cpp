@@ -16,8 +16,10 @@ class HerdTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const Vec4 places[] = {At(1.0f, 1.0f), At(5.0f, 1.0f), At(1.0f, 3.0f), At(100.0f, 100.0f)};
-        const Vec4 velocities[] = {
-            {2.0f, 0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 4.0f, 0.0f}, {50.0f, 0.0f, 50.0f, 0.0f}};
+        const Vec4 velocities[] = {{2.0f, 0.0f, 0.0f, 0.0f},
+                                   {2.0f, 0.0f, 0.0f, 0.0f},
+                                   {0.0f, 0.0f, 4.0f, 0.0f},
+                                   {50.0f, 0.0f, 50.0f, 0.0f}};
         for (int32_t i = 0; i < 4; ++i) {
             records_[i].active = i < 3 ? 1 : 0;
             records_[i].position = places[i];
@@ -48,7 +50,8 @@ TEST_F(HerdTest, TheSteeringTermsSumOverTheOtherActiveMembersOnly) {
     const Vec4 s = HerdMemberRecord::SeparationTerm(&records_[0], 3.0f, weights);
     EXPECT_NEAR(s.x, 0.0f, 1e-5f);
     EXPECT_NEAR(s.z, -7.0f / 3.0f, 1e-5f);
-    EXPECT_EQ(HerdMemberRecord::SeparationTerm(&records_[0], 2.0f, weights).z, 0.0f) << "exactly at the radius";
+    EXPECT_EQ(HerdMemberRecord::SeparationTerm(&records_[0], 2.0f, weights).z, 0.0f)
+        << "exactly at the radius";
 
     // Alone, no term pulls.
     HerdRegistry::Remove(&records_[1]);
@@ -91,7 +94,7 @@ TEST_F(HerdTest, ARegionContainsPointsAtLeastItsMarginInFromItsSides) {
         float x, z;
         bool inside;
     };
-    const Case cases[] = {{1.0f, 1.0f, true},    {9.0f, 19.0f, true}, {0.99f, 5.0f, false},
+    const Case cases[] = {{1.0f, 1.0f, true},   {9.0f, 19.0f, true},  {0.99f, 5.0f, false},
                           {9.01f, 5.0f, false}, {5.0f, 0.99f, false}, {5.0f, 19.01f, false}};
     for (const Case& k : cases)
         EXPECT_EQ(Region::Contains(&region, At(k.x, k.z), 1.0f), k.inside) << k.x << " " << k.z;

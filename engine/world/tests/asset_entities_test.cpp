@@ -23,12 +23,14 @@ TEST(AssetEntityListTest, MembersJoinOnceUpToTheCapacityAndTheWalkSkipsTheGone) 
     entities[0].reset();
     WorldGroupIterator walk{};
     int32_t visits = 0;
-    ForEachInWorldList(&walk, &list, [](WorldEntity*, void* count) { return ++*static_cast<int32_t*>(count) < 10; },
-                       &visits, 0);
+    ForEachInWorldList(
+        &walk, &list, [](WorldEntity*, void* count) { return ++*static_cast<int32_t*>(count) < 10; }, &visits,
+        0);
     EXPECT_EQ(visits, 10) << "the walk stops when a visit says so";
     EXPECT_EQ(walk.visited, 10);
-    ForEachInWorldList(nullptr, &list, [](WorldEntity*, void* count) { return ++*static_cast<int32_t*>(count) > 0; },
-                       &visits, 0);
+    ForEachInWorldList(
+        nullptr, &list, [](WorldEntity*, void* count) { return ++*static_cast<int32_t*>(count) > 0; },
+        &visits, 0);
     EXPECT_EQ(visits, 10 + AssetEntityList::kCapacity - 1) << "the gone member is skipped";
 
     AssetEntityList::Reset(&list);

@@ -221,12 +221,14 @@ TEST_F(CueNamesTest, AHandSurfaceCueMarksAnEntityLackingAPartItsDefinitionNeeds)
     parts[0].name = 0xa1;
     BodyPartList list{1, parts};
     entity.physicsParts = &list;
-    const DependencyEntry needs[2] = {{0xb2, 0}, {0xa1, 1}};  // an unflagged part it lacks, a flagged one it has
+    const DependencyEntry needs[2] = {{0xb2, 0},
+                                      {0xa1, 1}};  // an unflagged part it lacks, a flagged one it has
     DependencyIndex::File(0xdef, needs, 2);
     LimbRecord limb{};
     limb.entries[0] = {0x51, 0, 1.0f, 1.0f, 0};
     const auto name = [&](uint64_t type) {
-        return BuildLimbCueDescriptor(&handler_, 0x100, type, entity.GetHandle(), &limb, nullptr, 1).primaryName;
+        return BuildLimbCueDescriptor(&handler_, 0x100, type, entity.GetHandle(), &limb, nullptr, 1)
+            .primaryName;
     };
     EXPECT_FALSE(HasMissingDependency(&entity));
     EXPECT_EQ(name(0x36fc9bf87160c6a8), H("watch_step_grass_soft"));
@@ -280,7 +282,8 @@ TEST_F(CueNamesTest, TheCueSetsOfAnEntitysNamedPartsComeAndGoWithItsParts) {
 
     for (uint32_t i = 1; i < CueSetList::kCapacity; ++i) NamedEventHandler::AddCueSet(&handler_, &kept, 0);
     NamedEventHandler::AttachPartCueSets(&handler_, &entity, &changed);
-    EXPECT_EQ(handler_.cueSets.count, static_cast<uint32_t>(CueSetList::kCapacity)) << "a full list takes none";
+    EXPECT_EQ(handler_.cueSets.count, static_cast<uint32_t>(CueSetList::kCapacity))
+        << "a full list takes none";
     Entity::SetModelComponent(&entity, nullptr);
 }
 

@@ -6,10 +6,10 @@
 
 #include "engine/actors/actor_entity.h"
 #include "engine/core/assert.h"
-#include "engine/effects/effect_system.h"
-#include "engine/world/entity_parts.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/effects/effect_system.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/events/named_event_handler.h"

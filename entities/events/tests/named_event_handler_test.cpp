@@ -8,18 +8,18 @@
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
-#include "engine/effects/effect_entity.h"
-#include "engine/world/asset_entities.h"
-#include "engine/world/entity_parts.h"
-#include "engine/world/entity_state.h"
-#include "engine/world/entity_value_table.h"
-#include "engine/world/location_event.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/cue_data.h"
 #include "engine/data/data_loader.h"
+#include "engine/effects/effect_entity.h"
 #include "engine/render/effect_service.h"
+#include "engine/world/asset_entities.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_value_table.h"
+#include "engine/world/location_event.h"
 #include "engine/world/messages.h"
 #include "engine/world/world_groups.h"
 
@@ -325,8 +325,10 @@ void TwoContacts(NamedEvent* event) {
 
 TEST_F(NamedEventDispatchTest, EachCueTypePlaysItsBuiltNameAndTellsTheActor) {
     actor_.voiceSetText = "gruff";
-    const NamedTextRecord surfaces[] = {{0x700, "grass", nullptr, 0}, {0x701, "gravel", nullptr, 0},
-                                        {0x702, "mud", nullptr, 0},   {0x703, "snow", nullptr, 0}};
+    const NamedTextRecord surfaces[] = {{0x700, "grass", nullptr, 0},
+                                        {0x701, "gravel", nullptr, 0},
+                                        {0x702, "mud", nullptr, 0},
+                                        {0x703, "snow", nullptr, 0}};
     for (const NamedTextRecord& record : surfaces) CueData::FileNamedText(&record);
     const struct {
         const char* what;
@@ -340,26 +342,100 @@ TEST_F(NamedEventDispatchTest, EachCueTypePlaysItsBuiltNameAndTellsTheActor) {
         int32_t contactNotices;
     } cases[] = {
         {"voice", 0x12bf60847d4fac82, {{kAssetParameter, 0x100}}, nullptr, "step_gruff", false, 0, 0, 1},
-        {"held object", 0xef287a20dcc2100b, {{kAssetParameter, 0x100}, {kKeyAParameter, 0x0a8f12cc5f9a0c03}},
-         nullptr, "hand_default_missing", false, 0, 0, 1},
-        {"held object of no kind", 0xef287a20dcc2100b, {{kAssetParameter, 0x100}}, nullptr, "", false, 0, 0, 1},
-        {"first contact", 0x99ea78eabd2f8e04, {{kAssetParameter, 0x100}}, &TwoContacts,
-         "watch_step_grass_soft", false, 4, 0, 0},
-        {"second contact", 0x99ea78eabd2f8e04, {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x9a46ff9baa276602}},
-         &TwoContacts, "watch_step_gravel_soft", false, 4, 0, 0},
-        {"third contact", 0xc0b78caa658feb0c, {{kAssetParameter, 0x100}}, &TwoContacts, "watch_step_mud_soft",
-         false, 4, 0, 0},
-        {"fourth contact", 0xc0b78caa658feb0c, {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x0e0aa934ee5322cd}},
-         &TwoContacts, "watch_step_snow_soft", false, 4, 0, 0},
-        {"slide contact", 0x6f119275220dab97, {{kAssetParameter, 0x100}}, &TwoContacts, "watch_step_grass_soft",
-         false, 0, 0, 0},
-        {"slide without a surface", 0x6f119275220dab97, {{kAssetParameter, 0x100}}, nullptr, "", false, 0, 0, 0},
-        {"first-hand surface", 0x36fc9bf87160c6a8, {{kAssetParameter, 0x100}},
-         [](NamedEvent* e) { e->limbs[0].entries[0] = {0x702, 0, 1.0f, 1.0f, 0}; }, "watch_step_mud_default",
-         true, 0, 0, 0},
-        {"second-hand surface, alternate suffix", 0x786df04429ea0b46, {{kAssetParameter, 0x100}},
-         [](NamedEvent* e) { e->limbs[1].entries[0] = {0x703, 0, 1.0f, 1.0f, 0}; }, "watch_step_snow_rough",
-         true, 0, 0, 0},
+        {"held object",
+         0xef287a20dcc2100b,
+         {{kAssetParameter, 0x100}, {kKeyAParameter, 0x0a8f12cc5f9a0c03}},
+         nullptr,
+         "hand_default_missing",
+         false,
+         0,
+         0,
+         1},
+        {"held object of no kind",
+         0xef287a20dcc2100b,
+         {{kAssetParameter, 0x100}},
+         nullptr,
+         "",
+         false,
+         0,
+         0,
+         1},
+        {"first contact",
+         0x99ea78eabd2f8e04,
+         {{kAssetParameter, 0x100}},
+         &TwoContacts,
+         "watch_step_grass_soft",
+         false,
+         4,
+         0,
+         0},
+        {"second contact",
+         0x99ea78eabd2f8e04,
+         {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x9a46ff9baa276602}},
+         &TwoContacts,
+         "watch_step_gravel_soft",
+         false,
+         4,
+         0,
+         0},
+        {"third contact",
+         0xc0b78caa658feb0c,
+         {{kAssetParameter, 0x100}},
+         &TwoContacts,
+         "watch_step_mud_soft",
+         false,
+         4,
+         0,
+         0},
+        {"fourth contact",
+         0xc0b78caa658feb0c,
+         {{kAssetParameter, 0x100}, {0x9455e629b2a42c7d, 0x0e0aa934ee5322cd}},
+         &TwoContacts,
+         "watch_step_snow_soft",
+         false,
+         4,
+         0,
+         0},
+        {"slide contact",
+         0x6f119275220dab97,
+         {{kAssetParameter, 0x100}},
+         &TwoContacts,
+         "watch_step_grass_soft",
+         false,
+         0,
+         0,
+         0},
+        {"slide without a surface",
+         0x6f119275220dab97,
+         {{kAssetParameter, 0x100}},
+         nullptr,
+         "",
+         false,
+         0,
+         0,
+         0},
+        {"first-hand surface",
+         0x36fc9bf87160c6a8,
+         {{kAssetParameter, 0x100}},
+         [](NamedEvent* e) {
+             e->limbs[0].entries[0] = {0x702, 0, 1.0f, 1.0f, 0};
+         },
+         "watch_step_mud_default",
+         true,
+         0,
+         0,
+         0},
+        {"second-hand surface, alternate suffix",
+         0x786df04429ea0b46,
+         {{kAssetParameter, 0x100}},
+         [](NamedEvent* e) {
+             e->limbs[1].entries[0] = {0x703, 0, 1.0f, 1.0f, 0};
+         },
+         "watch_step_snow_rough",
+         true,
+         0,
+         0,
+         0},
         {"body cue", 0x0f65d48cdf39b41b, {{kAssetParameter, 0x100}}, nullptr, "_step", false, 0, 1, 0},
     };
     set_.texts[static_cast<int32_t>(CueSetSlot::AlternateSuffix)] = "rough";
@@ -494,7 +570,8 @@ TEST_F(NamedEventDispatchTest, ALocationEventIsPostedAtTheEventsNamedPoint) {
 
 TEST_F(NamedEventDispatchTest, AnAssetTypeSpawnsItsEntity) {
     EffectEntity::Descriptor();
-    const EntityHandle spawned = HandleOnActor(0xa39b5ea4f0aae2e4, {{kAssetParameter, EffectEntity::kTypeHash}});
+    const EntityHandle spawned =
+        HandleOnActor(0xa39b5ea4f0aae2e4, {{kAssetParameter, EffectEntity::kTypeHash}});
     WorldEntity* entity = spawned.Resolve();
     ASSERT_NE(entity, nullptr);
     EXPECT_NE(EffectEntity::Cast(entity), nullptr);
@@ -639,7 +716,9 @@ TEST_F(NamedEventDispatchTest, ALowerLegContactFallsBackOnItsExtraSurface) {
     const NamedTextRecord grass{0x700, "grass", nullptr, 0};
     CueData::FileNamedText(&grass);
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {0x52e7fc8056bc65d7, 0x1932141f23d602f1}},
-                  [](NamedEvent* e) { e->extras[1] = {0x700, 0, 1.0f, 1.0f, 0}; });
+                  [](NamedEvent* e) {
+                      e->extras[1] = {0x700, 0, 1.0f, 1.0f, 0};
+                  });
     EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft")) << "class 3 takes the second extra";
 }
 
@@ -695,7 +774,8 @@ TEST_F(NamedEventDispatchTest, TheMaterialSetNamesTheSurfaceAFootShowsAndTakesOv
     EXPECT_EQ(Last().name, HashName64("watch_step_grass_soft"));
     EXPECT_EQ(Last().fromDescriptor, 1);
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x1932141f23d602f1}});
-    EXPECT_EQ(Last().name, HashName64("watch_step_default_soft")) << "a joint the set lacks: the limb's own surface";
+    EXPECT_EQ(Last().name, HashName64("watch_step_default_soft"))
+        << "a joint the set lacks: the limb's own surface";
 
     HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x31}, {0xa1a344df688c1a83, 0x32}});
     HandleOnActor(0xb2f8322e86d78cbd, {{0xbb65c532e053660, 0x33}});  // names only one

@@ -129,7 +129,8 @@ TEST(NamedEvent, EachKeyParameterLandsInItsOwnField) {
     };
     EventParams list;
     list.name = kPlainType;
-    for (uint64_t i = 0; i < std::size(keys); ++i) list.parameters[list.count++] = {keys[i].parameter, 0x100 + i};
+    for (uint64_t i = 0; i < std::size(keys); ++i)
+        list.parameters[list.count++] = {keys[i].parameter, 0x100 + i};
     list.parameters[list.count++] = {0xbaeaf3c5f461609e, FloatBits(1.0f)};
     list.parameters[list.count++] = {0xeec6d243fd33e028, FloatBits(2.0f)};
     const NamedEvent event = Unpack(list);

@@ -192,7 +192,8 @@ public:
         entries_[0] = BoneEffectEntry{kEffectName, kBone, 0, {}, {0, 0.1f, 0, 0}, {1.5707963f, 0, 0}};
         entries_[1] = BoneEffectEntry{kEffectName + 1, kBone, 0x2, {}, {}, {0, 0, 0}};  // filtered out
         SetEffectSlotRecord(&record_);
-        BoneEffectSlots::Create(&list_, TypeRegistry::RecordOf(TypeRegistry::Find(EffectSlotList::kCarrierTypes[1])));
+        BoneEffectSlots::Create(&list_,
+                                TypeRegistry::RecordOf(TypeRegistry::Find(EffectSlotList::kCarrierTypes[1])));
         ASSERT_NE(list_, nullptr);
         character_.effectComponent = &component_;
         Entity::SetPoseComponent(&character_, &pose_);
