@@ -1421,7 +1421,8 @@ public:
     virtual bool HasDistinguishedLookupEntry() const { return false; }
     virtual bool GetFlagB() const { return false; }
     virtual bool PassesTeamRule() const { return false; }
-    virtual WorldEntity* GetLinkedEntity() const { return nullptr; }
+    // The live linked entity, marked touched; null once it is gone.
+    virtual WorldEntity* GetLinkedEntity() const { return linkedEntity.ResolveAndTouch(); }
     // out := the navigation's path distance to the point; false when it knows none.
     bool NavTryDistanceTo(const Vec4& point, float* out) const;
     // The 32-bit type value of the required registry entry of a variant-E character; 0 for others.
@@ -3344,6 +3345,17 @@ public:
     static constexpr int32_t kHitZoneCount = 14;
     HitZoneMask hitZoneMasks[kHitZoneCount] = {};
     uint64_t animationReasonKey = 0;  // a stored reason wins over every derived key
+
+    // ---- the nearest hostile entry, the override value and three handles ----
+    // The entry of the hostile list whose live subject, of a team not allied with the
+    // character's, stands nearest the character within the search radius; null for none.
+    static KnowledgeEntryBase* FindNearestHostileEntry(const Character* character);
+    // The first word of the override source's entry in force; 0 without one.
+    static int32_t GetOverrideValue(const Character* character);
+    static WorldEntity* GetHandleCEntity(const Character* c) { return c->handleC.ResolveAndTouch(); }
+    static WorldEntity* GetHandleCEntityConst(const Character* c) { return c->handleC.Resolve(); }
+    static bool IsLocalTargetLive(const Character* c) { return c->localTargetHandle.IsLive(); }
+    static int32_t GetHandleId(const EntityHandle& handle) { return handle.IsLive() ? handle.id : 0; }
     ParameterSet* socketSet = nullptr;  // not owned; the named points of the body
 };
 

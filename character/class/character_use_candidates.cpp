@@ -128,11 +128,12 @@ constexpr int32_t kRefusedCode = 18;
 constexpr int32_t kHeldCode = 20;
 constexpr int32_t kItemCode = 26;
 
+// The engine keeps no primary part whose mode could say active, so a character that is
+// neither idle nor overridden shows the mode-0 bit.
 uint32_t StateBit(const Character* c) {
     if (c->IsIdle()) return UseDefinition::kIdleState;
     if (c->IsInOverrideState()) return UseDefinition::kOverrideState;
-    const int32_t mode = c->navigationQuery.mode;
-    return mode == 1 || mode == 2 ? UseDefinition::kModeActiveState : UseDefinition::kModeZeroState;
+    return UseDefinition::kModeZeroState;
 }
 
 int32_t Refuse(int32_t code, const char** outText) {

@@ -229,6 +229,8 @@ TEST_F(ReferencePoints, ThePathPointAheadReachesFartherWhenTheCharacterMovesFast
     const Path none({});
     c_.path = &none;
     ExpectPoint(*Character::GetPathPointAhead(&c_, &out), Vec4{0, 0, 0, 1}, "a path without points");
+    c_.path = nullptr;
+    ExpectPoint(*Character::GetPathPointAhead(&c_, &out), Vec4{0, 0, 0, 1}, "moving without a path");
 }
 
 // Service 0 with a list of local players.
@@ -253,6 +255,12 @@ TEST_F(ReferencePoints, WithoutAFocusTheNearestLocalPlayerCountsAndTheFirstOfEqu
     players.entities = {&far, nullptr, &nearA, &nearB};
     Vec4 out{};
     ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position, "nearest, first of equals");
+    // A primary record without a subject leaves the choice to the players.
+    auto* knowledge = new PrimaryKnowledge;
+    c_.knowledge = knowledge;
+    PointEntry record;
+    knowledge->primary = &record;
+    ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), nearA.transform.position, "a record without subject");
     players.entities = {};
     ExpectPoint(*Character::GetPlayerFocusPoint(&c_, &out), Vec4{}, "no players");
     ServiceLocator::Register(kAppService, nullptr, 0);

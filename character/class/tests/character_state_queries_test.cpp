@@ -4,6 +4,8 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "components/character_component27.h"
+#include "engine/actors/component_table.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity_parts.h"
@@ -91,11 +93,14 @@ TEST_F(StateQueries, AHitCrossesWhenItPassesMoreThresholdsThanTheZonesMarked) {
         c_.vitals.points = k.points;
         c_.record = k.hasRecord ? &record : nullptr;
         c_.hitZoneMasks[0] = Character::HitZoneMask{0xffff, 1};  // the body's own entry never counts
-        c_.hitZoneMasks[4] = Character::HitZoneMask{k.zoneMask, k.zoneMode};
+        c_.hitZoneMasks[1] = Character::HitZoneMask{k.zoneMask, k.zoneMode};  // the first that counts
         EXPECT_EQ(Character::WouldCrossHitThreshold(&c_, k.damage), k.want) << k.what;
     }
-    record.thresholds = nullptr;
     c_.vitals.points = 100;
+    c_.vitals.maxPoints = 0;
+    EXPECT_TRUE(Character::WouldCrossHitThreshold(&c_, 1.0f)) << "a body without a maximum";
+    c_.vitals.maxPoints = 100;
+    record.thresholds = nullptr;
     EXPECT_TRUE(Character::WouldCrossHitThreshold(&c_, 1.0f)) << "a record without its list";
 }
 
@@ -177,7 +182,23 @@ TEST_F(StateQueries, TheAnimationKeyTakesTheFirstMatchingSituation) {
     c_.selectedEntry = 1;
     uint64_t out = 0;
     EXPECT_EQ(*Character::GetAnimationKey(&c_, &out), 0xb928688adfbb60c5u) << "selected entry 1";
+    c_.selectedEntry = 0;
     c_.target = nullptr;
+
+    // In the override state the slot-27 component's own key goes first.
+    auto* table = new ComponentTable;
+    ASSERT_TRUE(ComponentTable::Init(table, 32));
+    CharacterComponent27* keyed = CharacterComponent27::Create(&c_);
+    ASSERT_NE(keyed, nullptr);
+    keyed->graphName = 0x2727;
+    ComponentTable::Set(table, 27, ActionNodeComponent::TableInterface(keyed));
+    c_.componentTable = table;
+    c_.animationReasonKey = 0;
+    c_.blockG = c_.carried = false;
+    c_.overridden = true;
+    EXPECT_EQ(*Character::GetAnimationKey(&c_, &out), 0x2727u);
+    keyed->graphName = 0;
+    EXPECT_EQ(*Character::GetAnimationKey(&c_, &out), 0x9565553d163fc92au) << "a component without a key";
 }
 
 TEST_F(StateQueries, BoneNamesAreThoseOfTheSharedListInTheFirst128Bones) {
@@ -191,7 +212,7 @@ TEST_F(StateQueries, BoneNamesAreThoseOfTheSharedListInTheFirst128Bones) {
     EXPECT_EQ(Character::CollectPresentBoneNames(&entity, nullptr, 4), 0) << "no skeleton";
     Entity::SetPoseComponent(&entity, &pose);
 
-    const uint64_t listed[] = {0x1000 + 5, 0x9999, 0x1000 + 127, 0x1000 + 128, 0x1000 + 2, 0x1000 + 3};
+    const uint64_t listed[] = {0x1000 + 5, 0x9999, 0x1000 + 127, 0x1000 + 128, 0x1000 + 0, 0x1000 + 3};
     struct {
         int32_t count;
         const uint64_t* names;
@@ -207,7 +228,7 @@ TEST_F(StateQueries, BoneNamesAreThoseOfTheSharedListInTheFirst128Bones) {
     ASSERT_EQ(Character::CollectPresentBoneNames(&entity, out, 8), 4);
     EXPECT_EQ(out[0], 0x1000u + 5);
     EXPECT_EQ(out[1], 0x1000u + 127) << "index 127 is the last that counts";
-    EXPECT_EQ(out[2], 0x1000u + 2) << "128 and beyond are left out";
+    EXPECT_EQ(out[2], 0x1000u + 0) << "128 and beyond are left out; bone 0 counts";
     EXPECT_EQ(out[3], 0x1000u + 3);
     EXPECT_EQ(Character::CollectPresentBoneNames(&entity, out, 2), 2) << "stops at the maximum";
     NameRegistry::RegisterTable(0x89c3b07b545891f, nullptr);
