@@ -38,6 +38,14 @@ protected:
     int32_t count_ = 0;
 };
 
+TEST_F(HostileSearch, AloneOrFirstTheNearestHostileIsFound) {
+    WorldEntity hostile;
+    KnowledgeEntry* only = Entry(13, &hostile, 4, 2.0f);
+    EXPECT_EQ(Character::FindNearestHostileEntry(&c_), only) << "the first listed entry counts";
+    Character unknowing;
+    EXPECT_EQ(Character::FindNearestHostileEntry(&unknowing), nullptr) << "no knowledge";
+}
+
 TEST_F(HostileSearch, TheNearestLiveHostileEntryOfTheListWithinTheRadiusWins) {
     EXPECT_EQ(Character::FindNearestHostileEntry(&c_), nullptr) << "no entries";
     WorldEntity far, nearer, near, ally, otherKind;
