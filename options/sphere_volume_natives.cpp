@@ -7,11 +7,13 @@
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world.h"
 #include "options/sphere_volumes.h"
 
 namespace {
 
 constexpr char kNoEntityToOutlive[] = "a sphere volume of %f seconds needs an entity to live with";
+constexpr char kRecordNotFiled[] = "no sphere volume record is filed as %llx";
 
 Transform WorldOf(const Transform* object) {
     Transform world;
@@ -38,7 +40,11 @@ uint64_t* AddRecordVolume(uint64_t* out, uint64_t passed, const uint64_t* values
     const float seconds = ScriptArgReader::ReadFloat(&reader, ScriptArgAdvance);
     const WorldEntity* entity = ScriptArgReader::ReadEntity(&reader, ScriptArgQuiet, ScriptArgAdvance);
     const int32_t value = ScriptArgReader::ReadInt(&reader, ScriptArgAdvance);
-    if (object != nullptr) {
+    // A script names the record: one that is not filed is the script's error, not the program's.
+    const bool filed = NameRegistry::Get(record) != nullptr;
+    if (!filed)
+        ScriptArgReader::ReportError(&reader, kRecordNotFiled, static_cast<unsigned long long>(record));
+    if (object != nullptr && filed) {
         const Transform world = WorldOf(object);
         SphereVolume volume;
         SphereVolume::InitFromRecord(&volume, record, world.position, world.rotation,

@@ -299,6 +299,10 @@ TEST_F(SphereVolumesTest, ScriptsPlaceTimedVolumesAroundObjects) {
     EXPECT_EQ(set_->volumes[1].record, 0x5104u);
     SphereVolumeSet::Prune(set_);
     EXPECT_EQ(set_->count, 1u) << "gone at the next prune";
+    const ScriptCallRecord unfiled = ScriptHarness::Call(kAddByRecord, {at, 0x5106, Float(1.0f), 0, Int(2)});
+    EXPECT_TRUE(unfiled.ReaderClosedProperly());
+    EXPECT_EQ(unfiled.reports.size(), 1u) << "a record nobody filed is the script's error";
+    EXPECT_EQ(set_->count, 1u) << "and adds nothing";
 
     EXPECT_EQ(ScriptHarness::Call(kAddByRadius, {0, Float(1.5f), Float(4.0f), 0, Int(9)}).result, 0u);
     EXPECT_EQ(set_->count, 1u) << "no object, no volume";
