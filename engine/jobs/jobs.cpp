@@ -878,12 +878,16 @@ void BecomeReady(Job* job) {
     g.gatedJobs.fetch_sub(1, std::memory_order_relaxed);
     EnsureStarted();
     const Host* host = CurrentHost();
-    if (host && host->worker && RestrictedWorkers(job->mask) == 0 &&
-        PushLocal(host->worker, job->band, job->work)) {
-        WakeForOwnWork(host->worker, job->band, 1);
+    // Once its work is pushed another worker may run the job and reuse its record, so what
+    // the wake needs is read before the push.
+    const uint8_t band = job->band;
+    const uint64_t mask = job->mask;
+    const Work work = job->work;
+    if (host && host->worker && RestrictedWorkers(mask) == 0 && PushLocal(host->worker, band, work)) {
+        WakeForOwnWork(host->worker, band, 1);
         return;
     }
-    if (KeepOnThisWorker(job->work, job->band, job->mask)) return;
+    if (KeepOnThisWorker(work, band, mask)) return;
     RouteJob(job);
 }
 
