@@ -355,6 +355,12 @@ bool CharacterComponent2::LinkedRecordHasActivePart(const CharacterComponent2* c
     return object != nullptr && (object->use.partsActive[0] != 0 || object->use.partsActive[1] != 0);
 }
 
+const PartRef* CharacterComponent2::GetLinkedPartRef(const CharacterComponent2* component, int32_t index) {
+    const InteractiveEntity* object = GetLinkedRecord(component);
+    if (object == nullptr || index < 0 || index > 1) return nullptr;
+    return &object->use.parts[index];
+}
+
 bool CharacterComponent2::IsAnyChannelActive(const CharacterComponent2* c) {
     for (const AnimRequest* channel :
          {&c->targetChannel, &c->holdChannel, &c->exitChannel,

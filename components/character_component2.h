@@ -20,6 +20,7 @@ class Character;
 struct AnimationComponent;
 struct AnimGraph;
 struct InteractiveEntity;
+struct PartRef;
 
 // True for the 39 states in which the owner counts as linked to its object.
 bool IsLinkState(uint64_t hash);
@@ -85,6 +86,8 @@ public:
     // The linked object, or null when the id is stale or names an object of another type.
     static InteractiveEntity* GetLinkedRecord(const CharacterComponent2* component);
     static bool LinkedRecordHasActivePart(const CharacterComponent2* component);
+    // Part reference 0 or 1 of the linked object; null without a linked object.
+    static const PartRef* GetLinkedPartRef(const CharacterComponent2* component, int32_t index);
     static bool IsLinkedTargetChannelActive(const CharacterComponent2* component) {
         return component->parameterChannel.status == AnimRequest::kPlaying;
     }

@@ -2,6 +2,8 @@
 
 #include "character/class/character.h"
 #include "character/core/hit_result.h"
+#include "components/character_component2.h"
+#include "engine/spatial/part_ref.h"
 #include "entities/types/character_hooks.h"
 
 namespace {
@@ -20,7 +22,21 @@ bool ProcessHit(WorldEntity* entity, const void* event, float* scratch) {
     return true;
 }
 
+// The part the slot-2 component's linked object names: its first part, else its second.
+BodyPart* LinkedPart(WorldEntity* entity) {
+    const Character* character = Character::Cast(entity);
+    if (character == nullptr) return nullptr;
+    const auto* link = static_cast<const CharacterComponent2*>(Character::GetComponentOfOwner(character, 2));
+    if (link == nullptr) return nullptr;
+    for (int32_t index = 0; index < 2; ++index) {
+        const PartRef* ref = CharacterComponent2::GetLinkedPartRef(link, index);
+        if (BodyPart* part = ref != nullptr ? PartRef::Get(ref) : nullptr) return part;
+    }
+    return nullptr;
+}
+
 const bool kCharacterCastHook = RegisterCharacterCastHook(&CastToCharacter);
 const bool kCharacterHitHook = RegisterCharacterHitHook(&ProcessHit);
+const bool kCharacterLinkedPartHook = RegisterCharacterLinkedPartHook(&LinkedPart);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/spatial/part_ref.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
@@ -97,6 +98,7 @@ struct InteractiveUseData {
     float heightOffset = 0.0f;
     Vec4 linkOffset;
     uint8_t partsActive[2] = {};
+    PartRef parts[2];  // the body parts of those two parts, when the object has them
     uint8_t occupied = 0;
     uint64_t preparedResource = 0;
     float preparedSpeed = 0.0f;

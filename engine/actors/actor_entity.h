@@ -45,6 +45,8 @@ public:
     virtual bool AcceptsCue() const { return false; }
     // Told when an effect event attached an effect to the actor (the argument is 1).
     virtual void OnEventEffect(int32_t /*argument*/) {}
+    // The definition key of what the actor has equipped now; 0 for nothing.
+    virtual uint64_t GetEquipmentKey() const { return equipmentKey; }
 
     uint16_t actorTag = 0;
     // The strongest effect request made for the actor so far: its point name and strength.
@@ -54,4 +56,8 @@ public:
     BodyPartList* secondaryParts = nullptr;
     // When the actor last changed state in a way that holds off effects placed on it.
     GameTime stamp = kNeverTime;
+    uint64_t equipmentKey = 0;
+    // Two engine state bytes that hold back an announced held-item effect: bit 1 of the first,
+    // or any value of the second.
+    uint8_t itemEffectStates[2] = {};
 };

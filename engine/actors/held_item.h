@@ -77,6 +77,8 @@ struct HeldItem {
     uint8_t active = 0;                               // set while the item is drawn, ready for use
     // The priority a timed reaction must not exceed to interrupt the item's holder.
     uint64_t reactionPriority = UINT64_MAX;
+    // The key the engine gives the item (what events name it by); 0 for none.
+    uint64_t itemKey = 0;
 
     // The use state of `user` (present while hasUseState is set) and the item's properties.
     uint8_t hasUseState = 0;

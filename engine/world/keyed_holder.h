@@ -36,8 +36,11 @@ public:
     static const KeyedEntry* Find(const KeyedHolder* holder, uint64_t key);
     // The holder's own way of adding; a plain holder adds as Add does.
     virtual KeyedEntry* AddOwn(uint64_t key, void* context) { return Add(this, key, context); }
+    // The holder's own test (whether the object it stands for is ready for use).
+    virtual bool Test() const { return passesTest != 0; }
 
     KeyedEntry entries[kCapacity];
+    uint8_t passesTest = 1;
 };
 
 namespace Entity {

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/actors/actor_entity.h"
+#include "engine/actors/held_item.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/definition_table.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
@@ -392,18 +395,90 @@ CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText,
     return descriptor;
 }
 
+namespace {
+
+// The part keys that name a part-text slot, in slot order, with the text each has without one.
+struct PartSlotKey {
+    uint64_t key;
+    const char* fixedText;
+};
+constexpr PartSlotKey kPartSlotKeys[6] = {
+    {0xef2359791696c97c, "hip"},  {0x0a8f12cc5f9a0c03, "hand"}, {0x63aad17d73451d24, "arm"},
+    {0xd5196318fad9bc67, "head"}, {0x893530843eabf472, "back"}, {0x24b477ada208116c, "leg"},
+};
+constexpr uint64_t kEquipmentPartKey = 0xa0b610205f2c6e01;
+constexpr const char* kEquipmentText = "equipment";
+constexpr PartSlotKey kFixedPartKeys[5] = {
+    {0xb927b5ad0e5decb0, "grip"},  {0xcd2fdc9bc6b02255, "edge"},  {0xe701bb1905288437, "haft"},
+    {0xe773830b9197b992, "guard"}, {0xf68fb2d724dac52a, "point"},
+};
+
+const char* FixedPartText(uint64_t key) {
+    for (const PartSlotKey& entry : kPartSlotKeys)
+        if (entry.key == key) return entry.fixedText;
+    return nullptr;
+}
+
+// The name of what the actor has equipped, through the engine's definition table.
+const char* EquipmentText(const WorldEntity* entity) {
+    const ActorEntity* actor = ActorEntity::Cast(const_cast<WorldEntity*>(entity));
+    if (actor == nullptr) return kEquipmentText;
+    const char* text = DefinitionTable::NameText(DefinitionTable::Find(actor->GetEquipmentKey()));
+    return IsSet(text) ? text : kEquipmentText;
+}
+
+// Whether the entity, as an actor, holds an item of kind 6 or 7 (an item that keeps its own
+// contact name).
+bool HoldsNamedContactItem(const WorldEntity* entity) {
+    if (ActorEntity::Cast(const_cast<WorldEntity*>(entity)) == nullptr) return false;
+    const auto* item = static_cast<const HeldItem*>(entity->GetHeldItem());
+    return item != nullptr && (item->kind == 6 || item->kind == 7);
+}
+
+}  // namespace
+
+const char* GetPartText(const NamedEventHandler* handler, uint64_t partKey, const WorldEntity* entity) {
+    for (int32_t slot = 0; slot < 6; ++slot) {
+        if (kPartSlotKeys[slot].key != partKey) continue;
+        const CueSet* set = FindCueSetWithPartText(handler, slot);
+        return set != nullptr ? set->partTexts->texts[slot] : kPartSlotKeys[slot].fixedText;
+    }
+    if (partKey == kEquipmentPartKey) return EquipmentText(entity);
+    for (const PartSlotKey& entry : kFixedPartKeys)
+        if (entry.key == partKey) return entry.fixedText;
+    return nullptr;
+}
+
+uint64_t BuildContactCueName(const NamedEventHandler* handler, uint64_t partKey, const WorldEntity* entity,
+                             uint64_t suffixKey) {
+    const char* part = GetPartText(handler, partKey, entity);
+    if (part == nullptr) return 0;
+    return HashPieces(128, {part, KeyTextTables::Lookup(1, suffixKey)});
+}
+
+uint64_t BuildPairContactCueName(const NamedEventHandler* handler, const ContactSide sides[2],
+                                 uint64_t suffixKey, uint64_t overrideKey, uint8_t /*flag*/) {
+    const int32_t acting = IsHeldItemPartKey(sides[0].partKey) ? 1 : 0;
+    const ContactSide& other = sides[1 - acting];
+    uint64_t actingKey = sides[acting].partKey;
+    if (overrideKey != 0 && !HoldsNamedContactItem(other.entity)) actingKey = overrideKey;
+    const char* otherText = GetPartText(handler, other.partKey, other.entity);
+    const char* actingText = GetPartText(handler, actingKey, sides[acting].entity);
+    if (otherText == nullptr || actingText == nullptr) return 0;
+    return HashPieces(128, {otherText, actingText, KeyTextTables::Lookup(1, suffixKey)});
+}
+
 uint64_t BuildHeldObjectCueName(const NamedEventHandler* handler, uint64_t keyA, uint64_t keyB,
                                 uint64_t suffixKey) {
     if ((keyA != 0) == (keyB != 0)) return 0;
     const uint64_t kind = keyA != 0 ? keyA : keyB;
     constexpr uint64_t kKinds[4] = {0x0a8f12cc5f9a0c03, 0x63aad17d73451d24, 0x893530843eabf472,
                                     0xef2359791696c97c};
-    constexpr const char* kFixed[4] = {"hand", "arm", "back", "hip"};
     for (int32_t i = 0; i < 4; ++i) {
         if (kKinds[i] != kind) continue;
         const auto slot = static_cast<CueSetSlot>(static_cast<int32_t>(CueSetSlot::HeldObject0) + i);
         const CueSet* set = FindCueSet(handler, slot);
-        return HashPieces(64, {kFixed[i], set != nullptr ? CueSet::Text(set, slot) : kDefaultText,
+        return HashPieces(64, {FixedPartText(kind), set != nullptr ? CueSet::Text(set, slot) : kDefaultText,
                                KeyTextTables::Lookup(4, suffixKey)});
     }
     return 0;

@@ -82,6 +82,22 @@ CueDescriptor BuildMaterialCueDescriptor(const NamedEventHandler* handler, uint6
 CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey,
                                       const LimbRecord* limb);
 CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys);
+// The text of a part key: a part-text slot of the handler's sets (else the key's own text),
+// the name of what the actor has equipped, a fixed text, or null for a key that names no part.
+const char* GetPartText(const NamedEventHandler* handler, uint64_t partKey, const WorldEntity* entity);
+// The part's text and, when table 1 has one, the suffix key's text; 0 without a part text.
+uint64_t BuildContactCueName(const NamedEventHandler* handler, uint64_t partKey, const WorldEntity* entity,
+                             uint64_t suffixKey);
+// One side of a contact between two parts.
+struct ContactSide {
+    const WorldEntity* entity;
+    uint64_t partKey;
+};
+// The other side's part text, then the acting side's (the first unless it names a held-item
+// part), then the suffix; the override replaces the acting part unless the other side holds
+// an item of kind 6 or 7. 0 unless both part texts exist.
+uint64_t BuildPairContactCueName(const NamedEventHandler* handler, const ContactSide sides[2],
+                                 uint64_t suffixKey, uint64_t overrideKey, uint8_t flag);
 // The two held-object keys: exactly one set, which is the kind.
 uint64_t BuildHeldObjectCueName(const NamedEventHandler* handler, uint64_t keyA, uint64_t keyB,
                                 uint64_t suffixKey);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "entities/events/named_event_handler.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr uint64_t kHeldItemParameter = 0x603819cfd5b3bbd6;
 constexpr uint64_t kDeliveredParameter = 0xaf63ad4c86019caf;
 constexpr HeapTag kDeliveryTag = {18, 0};
+constexpr uint64_t kAnnounceParameter = 0x95d88b1ce919444c;
+constexpr uint64_t kHeldBackKind = 0x132aa715806bae97;
+constexpr uint64_t kItemKeyParameter = 0xa0b610205f2c6e01;
 
 struct Registered {
     NamedEventHandler* handler;
@@ -28,6 +32,20 @@ struct Registry {
 Registry& GetRegistry() {
     static Registry registry;
     return registry;
+}
+
+// An announced effect on an actor of the held-back kind waits while the actor's state says so.
+bool HeldBackByActorState(const NamedEvent* event, WorldEntity* entity) {
+    if (EventParams::Find(event->params, kAnnounceParameter) == nullptr) return false;
+    if (!IsOfClass(entity->typeRecord, TypeRegistry::Find(kHeldBackKind))) return false;
+    const auto* actor = ActorEntity::Cast(entity);
+    return (actor->itemEffectStates[0] & 0x2) != 0 || actor->itemEffectStates[1] != 0;
+}
+
+// An event that names an item by key is for that item only.
+bool MatchesItemKey(const NamedEvent* event, const void* candidate) {
+    const EventParams::Parameter* named = EventParams::Find(event->params, kItemKeyParameter);
+    return named == nullptr || named->value == static_cast<const HeldItem*>(candidate)->itemKey;
 }
 
 }  // namespace
@@ -71,6 +89,7 @@ EntityHandle* NamedEventHandler::DeliverToHeldItem(EntityHandle* out, NamedEvent
         LogToChannel(1, "named event: the actor holds no item to hand the event to");
         return out;
     }
+    if (HeldBackByActorState(event, entity) || !MatchesItemKey(event, candidate)) return out;
     EntityHandle candidateHandle;
     NamedEventHandler* itemHandler = FindObjectHandler(candidate, &candidateHandle);
     if (itemHandler == nullptr) {

@@ -5,9 +5,11 @@
 #include <new>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/inventory_entity.h"
 #include "engine/effects/effect_system.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/keyed_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
@@ -23,6 +25,10 @@ constexpr uint64_t kBoneParameter = 0xc898189a3a4ab93e;
 constexpr uint64_t kOffsetParameters[3] = {0xcb7b3b3576905b9c, 0xcb7b3c3576905d4f, 0xcb7b3d3576905f02};
 constexpr uint64_t kAngleParameters[3] = {0x273bd346991fed73, 0x273bd246991febc0, 0x273bd546991ff0d9};
 constexpr uint64_t kCountParameter = 0x931468e3f51ffee5;
+constexpr uint64_t kCountedContainerKind = 0x197a6bbf56b32d7a;
+constexpr uint64_t kWithoutMarkerParameter = 0x2389560f0e318718;
+constexpr uint64_t kWithMarkerParameter = 0x0c2d9beab902df85;
+constexpr uint64_t kHeldItemMarker = 0x4c2683c96aa8ba7a;
 constexpr uint64_t kAnnounceParameter = 0x95d88b1ce919444c;
 constexpr uint64_t kCountEffectParameter = 0x15a15073644b52c4;
 constexpr float kAngleFactor = 0.017453292f;  // the data's angles are degrees
@@ -167,6 +173,32 @@ EntityHandle SpawnDefaultEffectEntity(const NamedEvent* event) {
     return spawned != nullptr ? spawned->GetHandle() : EntityHandle{};
 }
 
+// What is left in the current entry of the entity's counted container; -1 for none.
+float ContainerCount(WorldEntity* entity) {
+    const InventoryEntity* inventory = InventoryEntity::Cast(entity);
+    const ItemContainer* container = inventory != nullptr ? inventory->GetItemContainer() : nullptr;
+    if (container == nullptr || container->kind != kCountedContainerKind) return -1.0f;
+    return static_cast<float>(ItemContainer::RemainingInCurrent(container));
+}
+
+// Whether the item the entity holds is ready and carries the marker key.
+bool HeldItemHasMarker(WorldEntity* entity) {
+    const InventoryEntity* inventory = InventoryEntity::Cast(entity);
+    WorldEntity* item = inventory != nullptr ? inventory->GetHeldItemEntity() : nullptr;
+    const KeyedHolder* object = Entity::CastToKeyedHolder(item);
+    return object != nullptr && object->Test() && KeyedHolder::Find(object, kHeldItemMarker) != nullptr;
+}
+
+// An effect that asks for the marker, or for its absence, starts only on a matching item.
+bool SkippedByMarker(const EventParams* list, WorldEntity* entity) {
+    if (list == nullptr) return false;
+    const bool withoutMarker = FlagSet(list, kWithoutMarkerParameter);
+    const bool withMarker = FlagSet(list, kWithMarkerParameter);
+    if (!withoutMarker && !withMarker) return false;
+    const bool marked = HeldItemHasMarker(entity);
+    return (withoutMarker && marked) || (!marked && withMarker);
+}
+
 }  // namespace
 
 EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, EntityHandle* out,
@@ -177,12 +209,14 @@ EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, En
     if (EventEffectSuppression != 0 && IsSuppressedAssetKey(event->assetKey)) return out;
     const EventParams* list = event->params;
     EventSpawnSettings* settings = &event->spawnSettings;
-    const float count = -1.0f;  // the held item's container count: no containers in this engine layer
+    float count = -1.0f;
     if (list != nullptr) {
         ReadSettings(list, settings);
+        if (FlagSet(list, kCountParameter)) count = ContainerCount(entity);
     } else if ((settings->spawnFlags & EventSpawnSettings::kSetFlag) == 0) {
         SetDefaults(settings);
     }
+    if (SkippedByMarker(list, entity)) return out;
     EffectSystem* system = EffectSystem::Get();
     const uint32_t definition = EffectSystem::GetDefinitionFlags(system, event->assetKey);
     Vec4 point[2] = {position[0], position[1]};

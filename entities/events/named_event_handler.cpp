@@ -14,6 +14,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_service.h"
+#include "engine/spatial/part_owners.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
@@ -23,6 +24,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "entities/types/character_hooks.h"
 
 uint8_t BodyCueAcceptFlag = 0;
 
@@ -442,7 +444,39 @@ void SpawnAssetEntity(EntityHandle* out, const NamedEvent* event) {
     *out = EntityOf(SpawnEntity(&params));
 }
 
+// The pair-contact event: two held-item parts play a contact cue each, any other pair one cue
+// named for both parts.
+void PlayPairContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                        const Vec4* position) {
+    WorldEntity* first = event->entity.Resolve();
+    WorldEntity* second = event->entity2.Resolve();
+    const ContactSide sides[2] = {{first, event->keyA}, {second, event->keyB}};
+    if (IsHeldItemPartKey(event->keyA) && IsHeldItemPartKey(event->keyB)) {
+        for (const ContactSide& side : sides) {
+            if (GetPartText(handler, side.partKey, side.entity) == nullptr) continue;
+            NamedEventHandler::PlayCue(
+                out, BuildContactCueName(handler, side.partKey, side.entity, event->thirdKey), event,
+                event->entity, position, 0);
+        }
+        return;
+    }
+    NamedEventHandler::PlayCue(
+        out, BuildPairContactCueName(handler, sides, event->thirdKey, event->extraKey1, event->flagD), event,
+        event->entity, position, 0);
+}
+
+// The character's linked object tells the owner of its part that the character reached it.
+void TellLinkedPartOwner(WorldEntity* entity) {
+    WorldEntity* owner = ResolveOwnerEntity(LinkedPartByHook(entity));
+    if (owner == nullptr) return;
+    SendFrom(owner->GetHandle(), 0x739426b3efb5c148);
+}
+
 }  // namespace
+
+WorldEntity* ResolveOwnerEntity(const BodyPart* part) {
+    return part != nullptr ? PartOwners::Get(part).ResolveAndTouch() : nullptr;
+}
 
 bool EventHasDisallowedValue(void* /*context*/, const NamedEvent* event) {
     const WorldEntity* entity = event->entity.Resolve();
@@ -623,6 +657,14 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xb5d86053b45503a3:
             LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0,
                                        1);
+            break;
+        case 0xa8330399581c3fd4:
+            if (ready && event->keyA != 0 && event->keyB != 0)
+                PlayPairContactCue(handler, out, event, position);
+            NotifyContactCue(entity);
+            break;
+        case 0xe2ee7afc014337bd:
+            TellLinkedPartOwner(entity);
             break;
         case 0xef287a20dcc2100b:
             if (ready && (event->keyA != 0 || event->keyB != 0))

@@ -15,6 +15,8 @@
 #include "entities/events/cue_names.h"
 #include "entities/events/named_event.h"
 
+struct BodyPart;
+
 class NamedEventHandler {
 public:
     virtual ~NamedEventHandler() = default;
@@ -85,6 +87,9 @@ public:
 extern uint8_t BodyCueAcceptFlag;
 // Set by developers: effect events of the suppressed asset keys start nothing.
 extern uint8_t EventEffectSuppression;
+
+// The entity a body part belongs to while that entity's handle resolves (touched), else null.
+WorldEntity* ResolveOwnerEntity(const BodyPart* part);
 
 // Whether the event's entity has a property tree and one of the event's value parameters is
 // not among the tree's allowed values; such an event is not handled.

@@ -15,6 +15,16 @@ bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*,
     return true;
 }
 
+bool RegisterCharacterLinkedPartHook(BodyPart* (*linkedPart)(WorldEntity*)) {
+    GetCharacterHooks().linkedPart = linkedPart;
+    return true;
+}
+
+BodyPart* LinkedPartByHook(WorldEntity* entity) {
+    const CharacterHooks& hooks = GetCharacterHooks();
+    return entity != nullptr && hooks.linkedPart != nullptr ? hooks.linkedPart(entity) : nullptr;
+}
+
 WorldEntity* CastCharacterByHook(WorldEntity* entity) {
     const CharacterHooks& hooks = GetCharacterHooks();
     return entity != nullptr && hooks.castCharacter != nullptr ? hooks.castCharacter(entity) : nullptr;

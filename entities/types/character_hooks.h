@@ -8,12 +8,17 @@
 
 #include "engine/world/entity.h"
 
+struct BodyPart;
+
 struct CharacterHooks {
     // Character::Cast: the entity when it is a character, else null.
     WorldEntity* (*castCharacter)(WorldEntity* entity) = nullptr;
     // Character::ProcessHitEvent: the amount the hit record would deal to the character into
     // scratch[0] (32 entries), after its team and state rules; false when the rules skip it.
     bool (*processHitEvent)(WorldEntity* character, const void* hit, float* scratch) = nullptr;
+    // The body part that the linked record of the character's slot-2 component names: its part
+    // reference 0, else 1; null for no character, no linked record or no part.
+    BodyPart* (*linkedPart)(WorldEntity* character) = nullptr;
 };
 
 // The hooks as registered so far; registration replaces only the members it sets.
@@ -21,5 +26,8 @@ CharacterHooks& GetCharacterHooks();
 // Returns true so a static initialiser can keep the call.
 bool RegisterCharacterCastHook(WorldEntity* (*castCharacter)(WorldEntity*));
 bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*, float*));
+bool RegisterCharacterLinkedPartHook(BodyPart* (*linkedPart)(WorldEntity*));
 // The registered cast, or null without one.
 WorldEntity* CastCharacterByHook(WorldEntity* entity);
+// The registered linked part, or null without one.
+BodyPart* LinkedPartByHook(WorldEntity* entity);

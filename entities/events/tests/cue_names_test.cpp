@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "engine/actors/actor_entity.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/cue_data.h"
+#include "engine/data/definition_table.h"
 #include "engine/data/dependency_index.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/keyed_values.h"
@@ -368,3 +371,69 @@ TEST_F(CueNamesTest, AMaterialCueNamesTheSurfaceTheSetShowsForTheKey) {
 }
 
 }  // namespace
+
+class HoldingActor : public ActorEntity {
+public:
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+TEST_F(CueNamesTest, PartTextsComeFromSetsEquipmentOrFixedTexts) {
+    CueSet set = MakeSet(1, 0, "watch");
+    const CueSetPartTexts parts{{nullptr, "palm", nullptr, nullptr, nullptr, nullptr}};
+    set.partTexts = &parts;
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    const DefinitionNameRecord sabreName{"sabre"};
+    const DefinitionRecord sabre{0x5ab, &sabreName};
+    DefinitionTable::File(&sabre);
+    HoldingActor armed;
+    armed.equipmentKey = 0x5ab;
+    HoldingActor unarmed;
+    WorldEntity prop;
+    const struct {
+        uint64_t key;
+        const WorldEntity* entity;
+        const char* text;
+    } cases[] = {
+        {0x0a8f12cc5f9a0c03, nullptr, "palm"},  // the set's part text
+        {0xef2359791696c97c, nullptr, "hip"},   // the key's own text without one
+        {0x24b477ada208116c, nullptr, "leg"},        {0xa0b610205f2c6e01, &armed, "sabre"},
+        {0xa0b610205f2c6e01, &unarmed, "equipment"}, {0xa0b610205f2c6e01, &prop, "equipment"},
+        {0xe701bb1905288437, nullptr, "haft"},       {0x1234, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* text = GetPartText(&handler_, c.key, c.entity);
+        if (c.text == nullptr) {
+            EXPECT_EQ(text, nullptr) << std::hex << c.key;
+        } else {
+            EXPECT_STREQ(text, c.text) << std::hex << c.key;
+        }
+    }
+    DefinitionTable::Reset();
+}
+
+TEST_F(CueNamesTest, ContactNamesJoinBothPartsWithTheActingSideSecond) {
+    const KeyTextEntry suffixEntries[1] = {{"hard", 0x9}};
+    const KeyTextTable suffixes{1, suffixEntries};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[1], &suffixes);
+    KeyTextTables::MarkStale();
+    HoldingActor a;
+    HoldingActor b;
+    HeldItem keepsItsName{};
+    keepsItsName.kind = 6;
+    constexpr uint64_t kHand = 0x0a8f12cc5f9a0c03, kArm = 0x63aad17d73451d24, kGrip = 0xb927b5ad0e5decb0;
+    EXPECT_EQ(BuildContactCueName(&handler_, kHand, &a, 0x9), H("hand_hard"));
+    EXPECT_EQ(BuildContactCueName(&handler_, kHand, &a, 0), H("hand"));
+    EXPECT_EQ(BuildContactCueName(&handler_, 0x1234, &a, 0x9), 0u);
+    const ContactSide plain[2] = {{&a, kHand}, {&b, kArm}};
+    EXPECT_EQ(BuildPairContactCueName(&handler_, plain, 0x9, 0, 0), H("arm_hand_hard"));
+    const ContactSide heldFirst[2] = {{&a, kGrip}, {&b, kArm}};
+    EXPECT_EQ(BuildPairContactCueName(&handler_, heldFirst, 0x9, 0, 0), H("grip_arm_hard"))
+        << "a held-item part on the first side makes the second side act";
+    EXPECT_EQ(BuildPairContactCueName(&handler_, plain, 0, kGrip, 0), H("arm_grip")) << "the override";
+    b.held = &keepsItsName;
+    EXPECT_EQ(BuildPairContactCueName(&handler_, plain, 0, kGrip, 0), H("arm_hand"))
+        << "the other side holds an item of kind 6";
+    const ContactSide unnamed[2] = {{&a, kHand}, {&b, 0x1234}};
+    EXPECT_EQ(BuildPairContactCueName(&handler_, unnamed, 0x9, 0, 0), 0u);
+}

@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/inventory_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/effect_system.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/keyed_holder.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/events/named_event_handler.h"
@@ -235,3 +237,59 @@ TEST_F(NamedEventEffectsTest, OnlyAnActorOfTheAwareKindHearsOfItsAttachedEffect)
 }
 
 }  // namespace
+
+TEST_F(NamedEventEffectsTest, TheCountAndTheHeldItemMarkerComeFromTheInventory) {
+    InventoryEntity carrier;
+    ItemContainer container{};
+    container.kind = 0x197a6bbf56b32d7a;
+    container.capacity = 6;
+    container.currentEntry = 1;
+    container.usedCounts[1] = 2;
+    carrier.container = &container;
+    KeyedHolder item;
+    carrier.heldItemEntity = item.GetHandle();
+    const auto spawnOn = [&](WorldEntity* entity,
+                             std::initializer_list<std::pair<uint64_t, uint64_t>> extra) {
+        list_ = EventParams{};
+        list_.name = kEffectType;
+        list_.parameters[list_.count++] = {0xc4bcadba8e631b86, kAsset};
+        for (const auto& [key, value] : extra) list_.parameters[list_.count++] = {key, value};
+        const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, entity, nullptr, 0, 0);
+        const Vec4 position[2] = {Vec4{0, 0, 0, 1}, Vec4{0, 0, 0, 1}};
+        EntityHandle out;
+        NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+        return Effect();
+    };
+    constexpr uint64_t kCount = 0x931468e3f51ffee5, kWithout = 0x2389560f0e318718, kWith = 0x0c2d9beab902df85;
+
+    LiveEffect* counted = spawnOn(&carrier, {{kCount, kOne}});
+    ASSERT_NE(counted, nullptr);
+    ASSERT_EQ(counted->floatCount, 1);
+    EXPECT_EQ(counted->floats[0].key, 0x15a15073644b52c4u);
+    EXPECT_EQ(counted->floats[0].value, 4.0f);
+    container.kind = 0x77;
+    EXPECT_EQ(spawnOn(&carrier, {{kCount, kOne}})->floatCount, 0) << "a container of another kind";
+    EXPECT_EQ(spawnOn(&entity_, {{kCount, kOne}})->floatCount, 0) << "no inventory";
+
+    const struct {
+        const char* what;
+        bool marked;
+        uint8_t passes;
+        uint64_t flag;
+        bool starts;
+    } cases[] = {
+        {"unmarked item, asks for none", false, 1, kWithout, true},
+        {"marked item, asks for none", true, 1, kWithout, false},
+        {"marked item, asks for the marker", true, 1, kWith, true},
+        {"unmarked item, asks for the marker", false, 1, kWith, false},
+        {"marked item that fails its test", true, 0, kWith, false},
+    };
+    for (const auto& c : cases) {
+        KeyedHolder::Remove(&item, 0x4c2683c96aa8ba7a);
+        if (c.marked) KeyedHolder::Add(&item, 0x4c2683c96aa8ba7a, nullptr);
+        item.passesTest = c.passes;
+        EXPECT_EQ(spawnOn(&carrier, {{c.flag, kOne}}) != nullptr, c.starts) << c.what;
+    }
+    EXPECT_EQ(spawnOn(&entity_, {{kWith, kOne}}), nullptr) << "no inventory has no marked item";
+}

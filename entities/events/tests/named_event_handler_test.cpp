@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
@@ -15,13 +16,16 @@
 #include "engine/data/data_loader.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/render/effect_service.h"
+#include "engine/spatial/part_owners.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_value_table.h"
 #include "engine/world/location_event.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "engine/world/world_groups.h"
+#include "entities/types/character_hooks.h"
 
 namespace {
 
@@ -838,3 +842,90 @@ TEST_F(NamedEventDispatchTest, ASlotCueFoldsItsEntitysVariantIntoTheName) {
 }
 
 }  // namespace
+
+constexpr uint64_t kPairContact = 0xa8330399581c3fd4;
+constexpr uint64_t kKeyBParameter = 0xc8220561727ab482;
+constexpr uint64_t kHandPart = 0x0a8f12cc5f9a0c03;
+constexpr uint64_t kArmPart = 0x63aad17d73451d24;
+constexpr uint64_t kGripPart = 0xb927b5ad0e5decb0;
+constexpr uint64_t kEdgePart = 0xcd2fdc9bc6b02255;
+
+TEST_F(NamedEventDispatchTest, APairContactNamesBothPartsAndHeldItemPartsPlayOneCueEach) {
+    const uint64_t before = Played();
+    EXPECT_NE(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}, {kKeyBParameter, kArmPart}}).id, 0);
+    ASSERT_EQ(Played(), before + 1);
+    EXPECT_EQ(Last().name, HashName64("arm_hand"));
+    EXPECT_EQ(actor_.contactNotices, 1);
+
+    HandleOnActor(kPairContact, {{kKeyAParameter, kGripPart}, {kKeyBParameter, kEdgePart}});
+    ASSERT_EQ(Played(), before + 3);
+    EXPECT_EQ(cues_.cues.recent[(cues_.cues.next + CuePlayLog::kRecent - 2) % CuePlayLog::kRecent].name,
+              HashName64("grip"));
+    EXPECT_EQ(Last().name, HashName64("edge"));
+
+    EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}}).id, 0) << "one key only";
+    EXPECT_EQ(Played(), before + 3);
+    EXPECT_EQ(actor_.contactNotices, 3) << "told on every path";
+}
+
+BodyPart g_linkedPart{};
+BodyPart* LinkedTestPart(WorldEntity* entity) {
+    return entity != nullptr ? &g_linkedPart : nullptr;
+}
+
+TEST_F(NamedEventDispatchTest, ALinkEventTellsTheOwnerOfTheLinkedPart) {
+    const auto registered = GetCharacterHooks().linkedPart;
+    RegisterCharacterLinkedPartHook(&LinkedTestPart);
+    WorldEntity owner;
+    PartOwners::Set(&g_linkedPart, owner.GetHandle());
+    Listen(0x739426b3efb5c148);
+    EXPECT_EQ(HandleOnActor(0xe2ee7afc014337bd, {}).id, 0);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].sender, owner.GetHandle());
+    EXPECT_EQ(ResolveOwnerEntity(&g_linkedPart), &owner);
+
+    PartOwners::Set(&g_linkedPart, EntityHandle{});
+    HandleOnActor(0xe2ee7afc014337bd, {});
+    EXPECT_EQ(received_.size(), 1u) << "a part without an owner tells no one";
+    EXPECT_EQ(ResolveOwnerEntity(nullptr), nullptr);
+    RegisterCharacterLinkedPartHook(registered);
+}
+
+TEST_F(NamedEventHandlerTest, AHeldItemEventMustNameTheItemsKeyAndWaitsWhileTheActorHoldsItBack) {
+    static ClassDescriptor heldBackKind{};
+    TypeRegistry::Register(&heldBackKind, nullptr, 0x132aa715806bae97, nullptr, 0, kActorEntityTypeHash);
+    TypeRegistry::Build();
+    HoldingActor actor;
+    HeldItem item{};
+    item.itemKey = 0x51;
+    actor.item = &item;
+    ItemHandler itemHandler;
+    WorldEntity itemEntity;
+    NamedEventHandler::RegisterObjectHandler(&item, &itemHandler, itemEntity.GetHandle());
+    const auto deliver = [&](std::vector<std::pair<uint64_t, uint64_t>> extra) {
+        list_ = EventParams{};
+        list_.name = 0xc0d9313c7f55b23e;
+        list_.parameters[list_.count++] = {0x603819cfd5b3bbd6, 0x3f800000};
+        for (const auto& [key, value] : extra) list_.parameters[list_.count++] = {key, value};
+        const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+        EntityHandle out;
+        NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+        return out.id;
+    };
+    constexpr uint64_t kItemKey = 0xa0b610205f2c6e01, kAnnounce = 0x95d88b1ce919444c;
+    EXPECT_EQ(deliver({{kItemKey, 0x52}}), 0) << "another item's key";
+    EXPECT_EQ(deliver({{kItemKey, 0x51}}), 0x1e);
+    actor.itemEffectStates[0] = 0x2;
+    EXPECT_EQ(deliver({{kAnnounce, 0x3f800000}}), 0x1e) << "an actor of another kind is not held back";
+    actor.typeRecord = TypeRegistry::RecordOf(&heldBackKind);
+    EXPECT_EQ(deliver({{kAnnounce, 0x3f800000}}), 0);
+    EXPECT_EQ(deliver({}), 0x1e) << "only an announced effect waits";
+    actor.itemEffectStates[0] = 0x1;
+    EXPECT_EQ(deliver({{kAnnounce, 0x3f800000}}), 0x1e);
+    actor.itemEffectStates[1] = 3;
+    EXPECT_EQ(deliver({{kAnnounce, 0x3f800000}}), 0);
+    EXPECT_EQ(itemHandler.calls, 4);
+    NamedEventHandler::RegisterObjectHandler(&item, nullptr, EntityHandle{});
+    TypeRegistry::Unregister(&heldBackKind);
+}
