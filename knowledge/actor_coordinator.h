@@ -101,7 +101,8 @@ struct ActorCoordinator {
 
     // Group roles, keyed by name hash; a member is given by any entity of it.
     static bool HasRole(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
-    // The group wants the member in the role: it holds it, or the role has room.
+    // The group wants the member in the role: it holds it, or the role has room and the member
+    // is a candidate for it.
     static bool IsRoleWanted(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
     // The role is full of other holders.
     static bool IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);

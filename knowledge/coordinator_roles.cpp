@@ -1,8 +1,24 @@
 #include "knowledge/actor_coordinator.h"
 
+#include "character/class/character.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
+
+// Roles whose ranking scores a member by its primary knowledge record: without one the member
+// is no candidate, so the group never wants it there (engaging the tracked entity, the first
+// hold, group cover).
+constexpr uint64_t kRolesScoredByPrimaryRecord[] = {0x150d50340ed615b9, 0x4f8b891466d52a93,
+                                                    0xcefe7301d3f21707};
+
+bool IsCandidate(const WorldEntity* member, uint64_t key) {
+    for (uint64_t scored : kRolesScoredByPrimaryRecord) {
+        if (scored != key) continue;
+        const Character* character = Character::Cast(const_cast<WorldEntity*>(member));
+        return character != nullptr && Character::GetPrimaryKnowledgeRecord(character) != nullptr;
+    }
+    return true;
+}
 
 bool Holds(const CoordinatorRoles::Holding& holding, const EntityHandle& member, uint64_t key) {
     return holding.key == key && holding.member == member;
@@ -26,7 +42,8 @@ bool ActorCoordinator::HasRole(const ActorCoordinator* coordinator, const WorldE
 
 bool ActorCoordinator::IsRoleWanted(const ActorCoordinator* coordinator, const WorldEntity* member,
                                     uint64_t key) {
-    return HasRole(coordinator, member, key) || !IsRoleBlocked(coordinator, member, key);
+    if (HasRole(coordinator, member, key)) return true;
+    return IsCandidate(member, key) && !IsRoleBlocked(coordinator, member, key);
 }
 
 bool ActorCoordinator::IsRoleBlocked(const ActorCoordinator* coordinator, const WorldEntity* member,

@@ -84,11 +84,9 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == sequences;
     })) << sequences;
-    // No request hands the characters a task; the four guards, who may act through their
-    // coordinator entries, hold their ground with module 31's busy task in every frame.
-    const std::string held = std::to_string(kFrames * 4);
-    const std::string tasks =
-        "tasks: " + held + " started, " + held + " ended (TaskDDC6 " + held + " started, " + held + " ended)";
+    // No request hands the characters a task, and the default data gives the guards nothing
+    // that would start a module with one.
+    const std::string tasks = "tasks: 0 started, 0 ended";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == tasks; }))
         << tasks;
 }

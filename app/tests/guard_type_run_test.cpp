@@ -1,7 +1,7 @@
 // The second character type of the default start-up data in a whole run: four of the eight
 // watchers list the default module and modules 14, 20, 31, 33, 34, 37, 45, 50, 52, 53 and 60;
-// their tables build them all, selection asks them in order until module 31 starts, in every
-// frame, and every module goes with its character when the game build is released.
+// their tables build them all, selection asks every one of them in every frame and none starts,
+// and every module goes with its character when the game build is released.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@ constexpr uint32_t kFrames = 30;
 constexpr uint64_t kWatchers = 8;
 constexpr uint64_t kGuards = 4;
 constexpr int32_t kGuardKinds[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
-constexpr int32_t kHoldingKind = 31;  // the kind that starts on the default data
 
 class GuardTypeRunTest : public ::testing::Test {
 protected:
@@ -47,22 +46,25 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
 
     EXPECT_EQ(counts.modulesBuilt[0], kWatchers);
-    // Through their coordinator entries the guards may act: kinds 14 and 20 find nothing in
-    // the default data to start on and are asked in every frame, then module 31 starts in every
-    // frame and holds the guard's ground, so selection never reaches the later kinds.
+    // Through their coordinator entries the guards may act, but the default data gives them
+    // nothing to start on: no knowledge record (so the group wants none of them for module
+    // 31's engage role), no herd record, no kind-50/51/52 point, no variant-D character. Every
+    // kind is asked in every frame and refuses.
     for (int32_t kind : kGuardKinds) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
-        const uint64_t asked = kind <= kHoldingKind ? kFrames * kGuards : 0u;
-        EXPECT_EQ(counts.moduleQuestions[kind], asked);
-        EXPECT_EQ(counts.moduleActivations[kind], kind == kHoldingKind ? kFrames * kGuards : 0u);
+        EXPECT_EQ(counts.moduleQuestions[kind], kFrames * kGuards);
+        EXPECT_EQ(counts.moduleActivations[kind], 0u);
         EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
     }
     EXPECT_EQ(counts.modulesDestroyed[0], kWatchers);
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    const std::string asked = "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
-                              ", module 14: 120, module 20: 120, module 31: 120; activated: module 31: 120";
+    const std::string asked =
+        "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
+        ", module 14: 120, module 20: 120, module 31: 120, module 33: 120, module 34: 120, "
+        "module 37: 120, module 45: 120, module 50: 120, module 52: 120, module 53: 120, "
+        "module 60: 120; activated: none";
     const std::string built =
         "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 33: 4, module 34: 4, module "
         "37: 4, module 45: 4, module 50: 4, module 52: 4, module 53: 4, module 60: 4";

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kPostFrame = 5;  // the frame of the world update that posts the requests
 constexpr uint32_t kFrames = 30;
-constexpr uint64_t kGuards = 4;  // the watchers of the second type, which lists module 31
 // A request whose state keeps the module active for the rest of the run.
 constexpr int32_t kRequestKind = 2;
 
@@ -83,24 +82,19 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     EXPECT_EQ(counts.moduleUpdates[0], watch_.activeFrames + posted);
     EXPECT_EQ(counts.selections, kFrames * posted) << "selection ran in every frame for each";
 
-    // Before the request the guards, who may act through their coordinator entries, hold
-    // their ground with module 31 from the first frame whose selection follows their spawn.
-    const uint64_t guardFrames = (kPostFrame - 1) * kGuards;
-    EXPECT_EQ(counts.moduleUpdates[31], guardFrames);
+    // Before the request the guards, who may act through their coordinator entries, start
+    // nothing: without knowledge of anyone the group wants none of them for module 31's
+    // engage role.
+    EXPECT_EQ(counts.moduleUpdates[31], 0u);
     const std::string line = "modules: " + std::to_string(counts.selections) +
                              " selections run; active: module 0: 8; updates: module 0: " +
-                             std::to_string(counts.moduleUpdates[0]) +
-                             ", module 31: " + std::to_string(guardFrames);
+                             std::to_string(counts.moduleUpdates[0]) + ";";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
-        return l.text.rfind(line + ";", 0) == 0;
+        return l.text.rfind(line, 0) == 0;
     })) << line;
-    // Each watcher's move state handed it one move-to task, still walking when the run ends;
-    // each of the guards' module 31 frames held its ground with one busy task.
-    const std::string held = std::to_string(guardFrames);
-    const std::string tasks = "tasks: " + std::to_string(guardFrames + 8) + " started, " + held +
-                              " ended (TaskDDC6 " + held + " started, " + held +
-                              " ended, MoveToTask 8 started, 0 ended)";
+    // Each watcher's move state handed it one move-to task, still walking when the run ends.
+    const std::string tasks = "tasks: 8 started, 0 ended (MoveToTask 8 started, 0 ended)";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == tasks; }))
         << tasks;
 }

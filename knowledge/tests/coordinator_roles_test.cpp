@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -126,6 +129,38 @@ TEST_F(CoordinatorRolesTest, TheRoleElapsedTimeRunsFromTheTakeAndRefreshDropsThe
     EXPECT_EQ(ActorCoordinator::GetRoleNumber(&coordinator_, &members_[2], kGuard), 2)
         << "the living close up";
     for (WorldEntity& m : members_) m.clock = nullptr;
+}
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// The engage, first-hold and cover roles rank members by their primary knowledge record: a
+// character that knows nothing is no candidate, unless it already holds the role.
+TEST(CoordinatorRoleCandidates, TheRolesScoredByKnowledgeWantNoMemberThatKnowsNothing) {
+    ScopedAssertThrow assertThrow;
+    ActorCoordinator coordinator;
+    Character member;
+    PrimaryKnowledge knowledge;
+    member.knowledge = &knowledge;
+    KnowledgeEntryBase record;
+    for (uint64_t role :
+         {uint64_t{0x150d50340ed615b9}, uint64_t{0x4f8b891466d52a93}, uint64_t{0xcefe7301d3f21707}}) {
+        SCOPED_TRACE(role);
+        knowledge.primary = nullptr;
+        EXPECT_FALSE(ActorCoordinator::IsRoleWanted(&coordinator, &member, role));
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &member, role, 0));
+        EXPECT_TRUE(ActorCoordinator::IsRoleWanted(&coordinator, &member, role)) << "held";
+        ActorCoordinator::DropRole(&coordinator, &member, role);
+        knowledge.primary = &record;
+        EXPECT_TRUE(ActorCoordinator::IsRoleWanted(&coordinator, &member, role));
+    }
+    knowledge.primary = nullptr;
+    EXPECT_TRUE(ActorCoordinator::IsRoleWanted(&coordinator, &member, kGuard)) << "other roles ask no record";
+    member.knowledge = nullptr;
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ public:
     bool idle = false;
 };
 
+// A knowledge whose primary record is whatever the test sets.
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
 // Three members of one coordinator on a manual clock; the first carries the module.
 class Module31Test : public ::testing::Test {
 protected:
@@ -115,6 +123,11 @@ TEST_F(Module31Test, TheGroupsWishForTheEngageRoleActivatesAndActivationTakesThe
     uint64_t value = 0;
     EXPECT_FALSE(module_->CanActivate(&Self(), &value)) << "no group";
     JoinGroup();
+    PrimaryKnowledge knowledge;
+    Self().knowledge = &knowledge;
+    EXPECT_FALSE(module_->CanActivate(&Self(), &value)) << "knowing nothing, no candidate for the role";
+    KnowledgeEntryBase record;
+    knowledge.primary = &record;
     EXPECT_TRUE(module_->CanActivate(&Self(), &value)) << "the engage role has room";
     ActorCoordinator::SetRoleLimit(&coordinator_, Module::kRoleEngage, 1);
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &members_[1], Module::kRoleEngage, 0));
@@ -137,6 +150,7 @@ TEST_F(Module31Test, TheGroupsWishForTheEngageRoleActivatesAndActivationTakesThe
     module_->End(&Self());
     EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator_, &Self(), Module::kRoleHold));
     EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator_, &Self(), Module::kRoleEngage));
+    Self().knowledge = nullptr;
 }
 
 // The distinguished character, wielding an item that someone else may hold.

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int64_t kFrames = 600;
 constexpr int64_t kCharacters = 8;  // the data's watchers, spawned by the world build
-constexpr int64_t kGuards = 4;      // the watchers of the second type, which lists module 31
 
 std::string RunGame(int32_t* exitValue) {
     ProgramOutput run =
@@ -47,24 +46,17 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
 
     // Selection runs once a frame for each. The data's script halts every watcher once: the
     // halt is a request, so selection starts the default module, whose update carries it out
-    // with one task and, the halt being over at once, ends the module in the same frame. In
-    // every other frame each guard, acting through its coordinator entry, starts module 31,
-    // which holds its ground with one busy task and ends.
+    // with one task and, the halt being over at once, ends the module in the same frame. The
+    // guards start nothing else: knowing of no one, none is wanted for module 31's engage role.
     const std::regex modules(
-        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+), module 31: "
-        "(\\d+)");
+        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+);");
     ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
     EXPECT_EQ(number(1), kFrames * kCharacters);
     EXPECT_EQ(number(2), kCharacters);
     EXPECT_EQ(number(3), kCharacters);
-    EXPECT_EQ(number(4), (kFrames - 1) * kGuards);
-    const std::regex tasks(
-        "tasks: (\\d+) started, (\\d+) ended \\(TaskDDC6 (\\d+) started, (\\d+) ended, Task1D63 (\\d+) "
-        "started, (\\d+) ended\\)");
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended\\)");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
-    for (size_t i = 1; i <= 2; ++i) EXPECT_EQ(number(i), (kFrames - 1) * kGuards + kCharacters) << i;
-    for (size_t i = 3; i <= 4; ++i) EXPECT_EQ(number(i), (kFrames - 1) * kGuards) << i;
-    for (size_t i = 5; i <= 6; ++i) EXPECT_EQ(number(i), kCharacters) << i;
+    for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(number(i), kCharacters) << i;
     // The watchers' type asks for the step-aside component, which ticks in every frame.
     EXPECT_NE(output.find("slot 17: " + std::to_string(kFrames * kCharacters) + " ticked, 0 late"),
               std::string::npos)
