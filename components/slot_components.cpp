@@ -22,10 +22,6 @@ T* CreateFor(Character* character) {
 
 }  // namespace
 
-CharacterComponent7* CharacterComponent7::Create(Character* character) {
-    return CreateFor<CharacterComponent7>(character);
-}
-
 bool CharacterComponent20::RequestMove(const Vec4& point, const Vec4& direction, bool /*force*/) {
     if (enabled == 0) return false;
     ++moveRequests;

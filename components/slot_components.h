@@ -19,6 +19,7 @@
 #include "components/character_component4.h"
 #include "components/character_component5.h"
 #include "components/character_component6.h"
+#include "components/character_component7.h"
 #include "components/character_component8.h"
 #include "engine/core/game_time.h"
 #include "engine/world/location_ref.h"
@@ -26,12 +27,6 @@
 
 class Character;
 struct EngineObject;
-
-class CharacterComponent7 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent7* Create(Character* character);
-};
 
 class CharacterComponent14 : public TableComponent {
 public:

@@ -33,12 +33,29 @@ public:
     float cooldown = 0.0f;  // seconds between two uses; 0: none
     uint32_t uses = 0;      // uses begun
     uint64_t lootOf = 0;    // the loot definition it was handed out from; 0 none
+    // The animation key the item plays with, its copy, the key last applied to its animation,
+    // and how often one was applied.
+    uint64_t animationKey = 0;
+    uint64_t animationKeyCopy = 0;
+    uint64_t resolvedAnimationKey = 0;
+    uint32_t animationKeyApplications = 0;
 };
 
 namespace Item {
 void SetValue(InventoryItem* item, float value);
 inline bool IsReady(const InventoryItem* item) {
     return item->state == 8;
+}
+inline uint64_t GetKey(const InventoryItem* item) {
+    return item->id;
+}
+inline int32_t GetKind(const InventoryItem* item) {
+    return item->kind;
+}
+// The item's animation plays its current animation key from now on.
+inline void ApplyAnimationKey(InventoryItem* item) {
+    item->resolvedAnimationKey = item->animationKey;
+    ++item->animationKeyApplications;
 }
 inline bool IsUsable(const InventoryItem* item, bool mode) {
     return (item->usableModes >> (mode ? 1 : 0) & 1u) != 0;
@@ -98,6 +115,20 @@ public:
         return GetItem(inventory, inventory->selected_);
     }
     static int32_t GetSelectedIndex(const Inventory* inventory) { return inventory->selected_; }
+    // Slot ids name the slots by index + 1, so 0 names none.
+    static int32_t GetSlotId(const Inventory* inventory, int32_t index) {
+        return index >= 0 && index < inventory->count ? index + 1 : 0;
+    }
+    static int32_t GetSelectedId(const Inventory* inventory) {
+        return GetSlotId(inventory, inventory->selected_);
+    }
+    // The index of the slot of that id, or -1.
+    static int32_t FindSlot(const Inventory* inventory, int32_t id) {
+        return id >= 1 && id <= inventory->count ? id - 1 : -1;
+    }
+    static int32_t IndexOfItem(const Inventory* inventory, uint64_t key) {
+        return FindIndexByName(inventory, key);
+    }
     // Takes the item (owned from now on) as an item of `kind`; false, and the item destroyed,
     // when the inventory is full or the item is null.
     static bool InsertItem(Inventory* inventory, InventoryItem* item, int32_t kind);

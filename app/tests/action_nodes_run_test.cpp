@@ -1,6 +1,7 @@
-// The characters' action-node and ride components in a whole run of the program on the
-// default start-up data: every character's slot 27 is updated each frame with no node running,
-// the data gives no pair count, so slots 28 to 31 stay empty, and no character can ride.
+// The characters' action-node, ride and item mode components in a whole run of the program on
+// the default start-up data: every character's slots 7 and 27 are updated each frame with no
+// item mode and no node running, the data gives no pair count, so slots 28 to 31 stay empty,
+// and no character can ride.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "components/character_component27.h"
+#include "components/character_component7.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/world/world_build.h"
@@ -25,13 +27,14 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         ActionNodeRunCounts::Reset();
+        ItemModeRunCounts::Reset();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
     ScopedAssertThrow assertThrow_;
 };
 
-TEST_F(ActionNodesRunTest, EveryCharactersSlotTwentySevenIsUpdatedEachFrameWithNoNodeRunning) {
+TEST_F(ActionNodesRunTest, EveryCharactersSlotsSevenAndTwentySevenAreUpdatedEachFrameWithNothingRunning) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     int32_t characters = 0;
@@ -48,6 +51,11 @@ TEST_F(ActionNodesRunTest, EveryCharactersSlotTwentySevenIsUpdatedEachFrameWithN
             EXPECT_EQ(Character::GetComponentOfOwner(character, slot), nullptr) << slot;
         EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr)
             << "the default characters cannot ride";
+        const CharacterComponent7* item =
+            CharacterComponentTable::GetItemModeComponent(character->GetComponentTable());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->mode, CharacterComponent7::kNoMode);
+        EXPECT_EQ(item->transitionMode, CharacterComponent7::kNoMode);
     }
     ASSERT_EQ(characters, kCharacters);
     const std::string line = "action nodes: " + std::to_string(kFrames * kCharacters) +
@@ -55,6 +63,10 @@ TEST_F(ActionNodesRunTest, EveryCharactersSlotTwentySevenIsUpdatedEachFrameWithN
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << ActionNodeRunCounts::Describe();
+    const std::string itemLine =
+        "item modes: " + std::to_string(kFrames * kCharacters) + " updates, 0 mode changes, 0 transitions";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == itemLine; }))
+        << ItemModeRunCounts::Describe();
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     };
     const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
                              " ticked, " + each + " late; " + ticked(4) + "; " + ticked(5) + "; " +
-                             ticked(6) + "; slot 8: " + each + " ticked, " + each + " late; " + ticked(12) +
-                             "; " + ticked(13) + "; " + ticked(17);
+                             ticked(6) + "; slot 7: " + each + " ticked, " + each + " late; slot 8: " + each +
+                             " ticked, " + each + " late; " + ticked(12) + "; " + ticked(13) + "; " +
+                             ticked(17);
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;

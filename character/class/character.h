@@ -1611,6 +1611,10 @@ public:
     static const ItemDefinitionRecord* GetActiveLoadoutEntry(const Character* character);
     // The primary item while the equipment holds item number 1; else null.
     static InventoryItem* GetEquippedPrimaryItem(const Character* character);
+    // The equipment takes a change of the item's mode into account; counted, as nothing here
+    // reads its answer.
+    static void RefreshEquipState(Character* character) { ++character->equipStateRefreshes; }
+    uint32_t equipStateRefreshes = 0;
     static uint64_t* GetLoadoutId(const Character* character, uint64_t* out);
     // Re-applies the loadout under the new id; nothing when the id is the current one or the
     // character has no tuning record.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "components/character_component0.h"
+#include "components/character_component7.h"
 #include "components/table_parts.h"
 #include "engine/memory/memory.h"
 
@@ -25,4 +26,8 @@ CharacterComponentTable* CharacterComponentTable::Create() {
 
 CharacterComponent0* CharacterComponentTable::GetMotionComponent(const CharacterComponentTable* table) {
     return table != nullptr ? dynamic_cast<CharacterComponent0*>(Get(table, 0)) : nullptr;
+}
+
+CharacterComponent7* CharacterComponentTable::GetItemModeComponent(const CharacterComponentTable* table) {
+    return table != nullptr ? dynamic_cast<CharacterComponent7*>(Get(table, 7)) : nullptr;
 }

@@ -50,6 +50,7 @@ public:
 };
 class ItemActionComponent;
 class CharacterComponent0;
+class CharacterComponent7;
 struct ActionDriver;
 class ItemHandler;
 class CharacterComponent;
@@ -193,6 +194,8 @@ public:
     MotionObject* motionObject = nullptr;  // not owned
     // The movement component in slot 0, or null while the table has none.
     static CharacterComponent0* GetMotionComponent(const CharacterComponentTable* table);
+    // The item mode component in slot 7, or null while the table has none.
+    static CharacterComponent7* GetItemModeComponent(const CharacterComponentTable* table);
     // The table's own lock: while set, nothing the table holds may be started.
     virtual bool IsLocked() const { return locked != 0; }
     uint8_t locked = 0;

@@ -1,5 +1,6 @@
 #include "engine/animation/anim_action_player.h"
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/time.h"
@@ -52,9 +53,35 @@ bool AnimActionPlayer::Signal(AnimActionPlayer* player, uint64_t signal, int32_t
     return true;
 }
 
+bool AnimActionPlayer::PlayBound(AnimActionPlayer* player, AnimationComponent* animation, uint64_t clip,
+                                 float start, float /*blend*/, int32_t /*variant*/, int32_t /*a*/,
+                                 int32_t /*b*/, int32_t kind) {
+    AnimParameter* parameter = AnimationComponent::FindParameter(animation, player->boundParameter);
+    const AnimClip* asset = AnimationComponent::GetResource(animation, clip);
+    if (parameter == nullptr || asset == nullptr) {
+        player->state = 0;
+        return false;
+    }
+    Begin(player, animation, clip);
+    player->kind = kind;
+    player->startTime = start;
+    player->boundDuration = asset->duration;
+    AnimParameter::StartTransition(parameter, clip, asset);
+    return true;
+}
+
 void AnimActionPlayer::Update(AnimActionPlayer* player) {
     ++player->updates;
     if (player->state != kPlaying) return;
+    if (player->boundParameter != 0) {
+        player->elapsed += GetFrameDeltaTime();
+        if (player->elapsed < player->boundDuration) return;
+        player->state = kEnded;
+        if (AnimParamTransition* running = AnimParameter::IsTransitioning(
+                AnimationComponent::FindParameter(player->animation, player->boundParameter)))
+            AnimParamTransition::Finish(running, 1);
+        return;
+    }
     if (!AnimGraph::IsBlocked(AnimationComponent::GetGraph(player->animation))) {
         player->state = kEnded;
         return;

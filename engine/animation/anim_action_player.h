@@ -55,6 +55,20 @@ struct AnimActionPlayer {
     uint32_t blendsSet = 0;
     float startTime = 0.0f;  // the normalised time the action started at
     ActionPlacementRef linkedPlacement;
+    // The bound form plays a clip through a graph parameter instead of a graph state: it plays
+    // until the clip's length has run, and its parameter carries the clip's transition.
+    uint64_t boundParameter = 0;
+    float boundDuration = 0.0f;
+
+    static void ConstructPlain(AnimActionPlayer* player) { *player = AnimActionPlayer{}; }
+    static void ConstructBound(AnimActionPlayer* player, uint64_t parameter) {
+        *player = AnimActionPlayer{};
+        player->boundParameter = parameter;
+    }
+    // Starts the clip of the key on the bound parameter; false, with nothing playing, without
+    // the component, the parameter or a filed clip of that key.
+    static bool PlayBound(AnimActionPlayer* player, AnimationComponent* animation, uint64_t clip, float start,
+                          float blend, int32_t variant, int32_t a, int32_t b, int32_t kind);
 
     static void Signal(AnimActionPlayer* player, AnimationComponent* animation, uint64_t state, int32_t a,
                        int32_t b, float blend, uint64_t id);

@@ -124,6 +124,10 @@ ClipHandle* AnimationComponent::FindClip(const AnimationComponent* component, Cl
 
 namespace AnimClips {
 
+const AnimClip* Find(uint64_t key) {
+    return ::Find(key);
+}
+
 void File(const AnimClip* clip) {
     ClipLibrary& library = Library();
     std::lock_guard<std::mutex> hold(library.lock);

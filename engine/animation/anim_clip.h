@@ -129,6 +129,8 @@ const AnimClip* Resolve(const ClipHandle* handle);
 namespace AnimClips {
 // Files the clip under its key (the caller keeps it alive while filed).
 void File(const AnimClip* clip);
+// The clip filed under the key, or null.
+const AnimClip* Find(uint64_t key);
 void Remove(uint64_t key);
 void Reset();
 }  // namespace AnimClips

@@ -1,5 +1,6 @@
 #include "engine/animation/animation.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/animation/anim_clip.h"
@@ -62,7 +63,7 @@ AnimParameter* AnimationComponent::AddParameter(AnimationComponent* component, u
     if (AnimParameter* found = FindParameter(component, name)) return found;
     if (component == nullptr || component->parameterCount == kMaxParameters) return nullptr;
     AnimParameter* parameter = &component->parameters[component->parameterCount++];
-    *parameter = {name, 0.0f, 0.0f, 0, 0, nullptr};
+    *parameter = AnimParameter{name, 0.0f, 0.0f, 0, 0, nullptr, 0.0f, {}};
     return parameter;
 }
 
@@ -79,6 +80,26 @@ void AnimParameter::SetFloat(AnimParameter* parameter, float value, float blendT
     parameter->blendTime = blendTime;
     parameter->mode = mode;
     ++parameter->setCount;
+    if (blendTime <= 0.0f) parameter->current = value;
+}
+
+bool AnimParameter::StartTransition(AnimParameter* parameter, uint64_t name, const void* asset) {
+    if (parameter == nullptr || asset == nullptr) return false;
+    parameter->transition = AnimParamTransition{name, asset, 0.0f, 1};
+    return true;
+}
+
+void AnimParameter::Step(AnimParameter* parameter, float step) {
+    const float gap = parameter->value - parameter->current;
+    if (gap == 0.0f) return;
+    if (parameter->blendTime <= 0.0f || step <= 0.0f) {
+        parameter->current = parameter->value;
+        return;
+    }
+    // A full blend covers the whole 0-to-1 range in blendTime seconds.
+    const float move = step / parameter->blendTime;
+    parameter->current = gap > 0.0f ? std::min(parameter->value, parameter->current + move)
+                                    : std::max(parameter->value, parameter->current - move);
 }
 
 AnimWeight* AnimationComponent::FindWeight(AnimationComponent* component, uint64_t name) {

@@ -41,7 +41,21 @@ struct AnimationBinding {
     static void Bind(AnimationBinding* binding, BindingComponent* component);
 };
 
-// One animation-graph parameter: the value it blends to over the blend time.
+// A clip transition running on a parameter: the clip it blends in, by key and asset.
+struct AnimParamTransition {
+    uint64_t name;
+    const void* asset;
+    float position;
+    uint8_t running;
+
+    static void Finish(AnimParamTransition* transition, int32_t /*mode*/) { transition->running = 0; }
+    static void SetPosition(AnimParamTransition* transition, float value, int32_t /*mode*/) {
+        transition->position = value;
+    }
+};
+
+// One animation-graph parameter: the value it blends to over the blend time, and the value it
+// is at now (the animation step moves it there).
 struct AnimParameter {
     uint64_t name;
     float value;
@@ -49,9 +63,19 @@ struct AnimParameter {
     int32_t mode;        // the last call's mode argument
     uint32_t setCount;   // SetFloat calls made
     const void* object;  // an object parameter's object
+    float current;
+    AnimParamTransition transition;
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
+    // The running transition, or null.
+    static AnimParamTransition* IsTransitioning(AnimParameter* parameter) {
+        return parameter != nullptr && parameter->transition.running != 0 ? &parameter->transition : nullptr;
+    }
+    // Starts blending the clip in; false without an asset.
+    static bool StartTransition(AnimParameter* parameter, uint64_t name, const void* asset);
+    // Moves the current value toward the target by one step of the blend.
+    static void Step(AnimParameter* parameter, float step);
 };
 
 // One of the three channels of an entity's pose: the key it plays and its weight.
@@ -74,6 +98,7 @@ struct AnimPoseRecord {
     float speed;
     uint64_t entryMotionKind;
     uint64_t exitMotionKind;
+    float alternateWeight;  // how far the owner's alternate pose is blended in, 0 to 1
 };
 
 // The per-character locomotion record the movement writes each frame for the animation side.

@@ -154,6 +154,8 @@ void AdvanceAnimations(float step) {
         if (held.animation == nullptr) continue;
         AnimGraphPlayer::Advance(&held.animation->graph.player, step);
         AnimGraphPlayer::Advance(&held.animation->graphB.player, step);
+        for (uint32_t i = 0; i < held.animation->parameterCount; ++i)
+            AnimParameter::Step(&held.animation->parameters[i], step);
     }
 }
 

@@ -1,0 +1,229 @@
+#pragma once
+
+// The item mode component of slot 7: it keeps the character's equipped item in mode 0 or 1
+// (2 before the first change), plays the two clips of a mode transition on two players bound
+// to graph parameters, pushes keyed layers for the change, holds mode and selection requests
+// back behind a countdown, commits inventory selections around a mode-0 transition, keeps
+// the item's animation key current and drives the alternate pose weight with a spring.
+
+#include <cstdint>
+#include <string>
+
+#include "character/class/character_component_table.h"
+#include "engine/animation/anim_action_player.h"
+#include "engine/animation/anim_asset_ref.h"
+#include "engine/animation/contact_state.h"
+#include "engine/core/game_time.h"
+
+class Character;
+class InventoryItem;
+struct AnimationComponent;
+struct AnimParameter;
+
+// The blend, a value carried along and the variant of a mode change; any of them may be null.
+struct TransitionParams {
+    float blend = 0.0f;
+    float secondValue = -1.0f;
+    uint8_t variant = 2;
+};
+
+class CharacterComponent7 : public TableComponent {
+public:
+    static constexpr int32_t kSlot = 7;
+    static constexpr int32_t kNoMode = 2;
+    // Bit 1 of the owner's aux flag byte: the item ignores its character being busy.
+    static constexpr uint8_t kIgnoreBusyFlag = 0x02;
+
+    static constexpr uint64_t kFirstClipParameter = 0x076add18493720b5;
+    static constexpr uint64_t kSecondClipParameter = 0x932f90f311514ea0;
+    static constexpr uint64_t kGraphAssetParameterA = 0x81b46a69304ee2c9;
+    static constexpr uint64_t kGraphAssetParameterB = 0x86ce74d3eb334cc0;
+    static constexpr uint64_t kAssetTableKey = 0x651fd0626121c90f;
+    // An item of this key never returns to mode 0 by request.
+    static constexpr uint64_t kNoMode0Item = 0x6373f07d73160f61;
+
+    static constexpr uint64_t kMode0Layer = 0x829098cb09cba1ee;
+    static constexpr uint64_t kMode0FastLayer = 0x0c9ed8db901ca5e4;
+    static constexpr uint64_t kMode1Layer = 0xa7ac56d40e064193;
+    static constexpr uint64_t kMode1FastLayer = 0x4e65566c1cc7c30b;
+    static constexpr uint64_t kAlternateOnLayer = 0xe827c0bce3254d67;
+    static constexpr uint64_t kAlternateOnCarried = 0x54d02c19bc107160;
+    static constexpr uint64_t kAlternateOffLayer = 0x249346719d2aab76;
+    static constexpr uint64_t kAlternateOffCarried = 0x06479893f2882d1a;
+    static constexpr uint64_t kUseLayer = 0x82d9eb321baabd92;
+    static constexpr uint64_t kAuxLayer = 0x31901a99a362ee2c;
+    static constexpr uint64_t kEquipClipLayer = 0x605038c733066004;
+    static constexpr uint64_t kItemKeyInactive = 0xa24f943206a15406;
+    static constexpr uint64_t kItemKeyActive = 0x7bbe049f111adc09;
+    static constexpr GameTime kItemKeyOverrideSpan = 0xf00000000;  // 15 clock units
+
+    static constexpr float kTransitionBlendTime = 0.2f;
+    static constexpr float kParamResetBlendTime = 0.15f;
+    static constexpr float kActionBlendOut = 0.2f;
+    static constexpr float kDefaultBlendTime = 0.2f;
+    static constexpr float kUnit = 1.0f;
+    static constexpr float kHoldEndTime = 0.5f;
+    static constexpr float kAlternateRateOn = 8.0f;
+    static constexpr float kAlternateRateOff = 8.0f;
+    static constexpr float kBlendFlipThreshold = 0.5f;
+    static constexpr float kBusyRetry = 0.033333335f;  // 1/30 s
+
+    // The eight transition clips of an item kind, and the ones every other kind takes.
+    struct ItemAssetEntry {
+        uint32_t kindMask;
+        uint64_t mode0Second, mode0First, mode1Second, mode1First;
+        uint64_t fastMode0Second, fastMode0First, fastMode1Second, fastMode1First;
+    };
+    struct ItemAssetTable {
+        const ItemAssetEntry* entries;
+        int32_t count;
+    };
+    static const ItemAssetEntry kDefaultAssets;
+
+    CharacterComponent7();
+
+    // A zero-filled component built for the character; null when memory ran out.
+    static CharacterComponent7* Create(Character* character);
+
+    // Attach: the players stop, the clips follow the item and every request is cleared.
+    void Start(WorldEntity* owner, int32_t argument) override;
+    void FrameWork() override;
+    void LateFrameWork() override;
+    void Update();
+    void LateUpdate();
+
+    // ---- modes ----
+    void SetMode(int32_t newMode, bool force, bool resetTransition, float blendTime, bool keepFlag);
+    void RequestMode(int32_t newMode, bool fast, const TransitionParams* params);
+    bool BeginMode0Transition(bool fast, const TransitionParams* params) {
+        return BeginTransition(0, fast, params);
+    }
+    bool BeginMode1Transition(bool fast, const TransitionParams* params) {
+        return BeginTransition(1, fast, params);
+    }
+    void ResetTransition(bool immediate);
+    void ResetTransitionAndRefresh(bool immediate);
+    bool Block();
+    bool Unblock();
+    int32_t GetEffectiveMode() const { return transitionMode != kNoMode ? transitionMode : mode; }
+    int32_t GetActiveMode() const;
+    bool IsModeSettled(int32_t which) const;
+    void ApplyItemKey(InventoryItem* item, bool active) const;
+    void RefreshItemKey();
+    void SetItemKeyOverride(uint64_t key) {
+        overrideKey = key;
+        overrideTime = kItemKeyOverrideSpan;
+    }
+    void SetAllowMode1(bool flag) { allowMode1 = flag ? 1 : 0; }
+    void SetAuxEnabledFlag(bool flag) { auxEnabled = flag ? 1 : 0; }
+    void SetCountdown(float seconds) { countdown = seconds; }
+    bool ExtendCountdown(float seconds);
+
+    // ---- selection ----
+    bool RequestSelectItem(uint64_t itemKey);
+    bool SelectItemNow(uint64_t itemKey);
+    void CommitPendingSelection();
+    void CommitSwapSelection();
+    InventoryItem* GetPendingItem() const;
+    InventoryItem* GetSelectedItemRecord() const;
+    bool IsSelectionIdle() const { return pendingSlotId == 0; }
+    bool IsCommitted() const { return committed != 0; }
+
+    // ---- tests ----
+    void StopPlainPlayers();
+    bool IsBusy() const;
+    bool IsDeferring() const { return blocked != 0 || countdown > 0.0f; }
+    bool IsItemActionRunning() const;
+    bool MayRunDeferred(const Character* character) const;
+    bool IsPlacedActionPlaying() const { return AnimActionPlayer::IsPlaying(&playerA); }
+    bool IsPoseOrPlacedActionPlaying() const {
+        return AnimActionPlayer::IsPlaying(&playerA) || AnimActionPlayer::IsPlaying(&playerB);
+    }
+    uint64_t ActionFlags() const { return AnimActionPlayer::IsPlaying(&playerA) ? 0x400000000 : 0; }
+    float GetActionElapsed() const;
+    const ItemAssetEntry* FindItemAssetEntry() const;
+    void GetAssetTableKey(uint64_t* out) const { *out = assetTableKey; }
+    void SetAssetTableKey(uint64_t key) { assetTableKey = key; }
+    // Files the item asset table under its key for every slot-7 component; null removes it.
+    static void FileItemAssetTable(uint64_t key, const ItemAssetTable* table);
+
+    // ---- the alternate pose and its blend ----
+    // The movement gives the current aim value and its input each frame.
+    void SetBlendFactor(float a, float b);
+    bool IsAlternateOn() const { return alternateOn != 0; }
+    void ToggleAlternateOn();
+    void ToggleAlternateOff();
+    bool PushLayer(uint64_t key, ContactState* stateOut, const TransitionParams* params);
+
+    Character* OwnerCharacter() const;
+    AnimationComponent* Animation() const;
+    InventoryItem* EquippedItem() const;
+
+    AnimActionPlayer playerA;
+    AnimActionPlayer playerB;
+    AnimActionPlayer playerC;
+    AnimActionPlayer boundPlayerA;
+    AnimActionPlayer boundPlayerB;
+    ContactState modeRequest;
+    ContactState toggleRequest;
+    ContactState useRequest;
+    ContactState auxRequest;
+    ContactState equipClipRequest;
+    int32_t mode = kNoMode;
+    int32_t transitionMode = kNoMode;
+    AnimAssetRef graphAssetA;
+    AnimAssetRef graphAssetB;
+    AnimAssetRef mode0First, mode1First, mode0Second, mode1Second;
+    AnimAssetRef fastMode0First, fastMode1First, fastMode0Second, fastMode1Second;
+    uint64_t assetTableKey = kAssetTableKey;
+    float countdown = -1.0f;
+    int32_t ignoreBusy = 0;
+    int32_t deferredMode = kNoMode;
+    TransitionParams deferredParams{0.0f, -1.0f, 2};
+    uint8_t deferredHasParams = 0;
+    uint8_t deferredFast = 0;
+    uint64_t deferredItemKey = 0;
+    float blendTarget = 0.0f;
+    float blendInput = 0.0f;
+    float springVelocity = 0.0f;
+    uint64_t pendingItemKey = 0;
+    int32_t pendingSlotId = 0;
+    uint64_t swapItemKey = 0;
+    int32_t swapSlotId = 0;
+    int32_t pendingSavedMode = kNoMode;
+    uint64_t overrideKey = 0;
+    GameTime overrideTime = kNeverTime;
+    uint8_t itemActionActive = 0;
+    uint8_t holdActive = 0;
+    uint8_t boundAPositive = 0;
+    uint8_t auxEnabled = 1;
+    uint8_t blocked = 0;
+    uint8_t blendPending = 0;
+    uint8_t alternateOn = 0;
+    uint8_t allowMode1 = 1;
+    uint8_t committed = 0;
+    uint8_t pendingFast = 0;
+    uint8_t eventBFired = 0;
+    uint8_t eventAFired = 0;
+    uint8_t spare = 0;
+    uint8_t attached = 0;
+
+private:
+    bool BeginTransition(int32_t target, bool fast, const TransitionParams* params);
+    void ResetDeferredMode();
+    void CancelCountdown();
+    void RunCountdown(float dt);
+    bool BoundPlayerDone(AnimActionPlayer* player, uint64_t parameterName);
+    void RunPendingSelection();
+    void StepAlternateSpring(float dt);
+    void ApplyItemAssetSet();
+    bool SelectionSlot(uint64_t itemKey, int32_t* slotId, int32_t* index) const;
+    bool CharacterIsBusy(const Character* character) const;
+};
+
+// What the slot-7 components did in this run; the run's "item modes" line says it.
+namespace ItemModeRunCounts {
+std::string Describe();
+void Reset();
+uint64_t Updates();
+}  // namespace ItemModeRunCounts

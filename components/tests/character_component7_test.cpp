@@ -1,0 +1,297 @@
+#include "components/character_component7.h"
+
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/table_parts.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/layer_stack.h"
+#include "engine/core/assert.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/world/entity_action_locks.h"
+#include "engine/world/entity_state.h"
+#include "navigation/inventory.h"
+#include "options/frame_state.h"
+
+namespace {
+
+using ItemMode = CharacterComponent7;
+
+constexpr uint64_t kItemA = 0xa1;
+constexpr uint64_t kItemB = 0xb2;
+constexpr float kStep = 1.0f / 30.0f;
+
+// A character holding item A (selected, in hand) and item B, with both clip parameters on its
+// animation, the clock service stepping 1/30 s, and the slot-7 component attached.
+class ItemModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = FrameState::Construct(frameBlock_);
+        frame_->timeStep = static_cast<GameTime>(kStep * 4294967296.0);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+        SetFrameDeltaTime(kStep);
+        animation_ = Entity::CreateAnimationComponent(&character_);
+        AnimationComponent::AddParameter(animation_, ItemMode::kFirstClipParameter);
+        AnimationComponent::AddParameter(animation_, ItemMode::kSecondClipParameter);
+        table_ = CharacterComponentTable::Create();
+        character_.componentTable = table_;
+        table_->equipment = ComponentBase::Create<EquipmentComponent>(&character_);
+        table_->equipment->SetState(1, true, false, 0.0f, 0);
+        character_.inventory = new Inventory();
+        Inventory::AddNewItem(character_.inventory, kItemA, true);
+        Inventory::AddNewItem(character_.inventory, kItemB, false);
+        item_ = ItemMode::Create(&character_);
+        ASSERT_NE(item_, nullptr);
+        ComponentTable::Set(character_.componentTable, ItemMode::kSlot, item_);
+        item_->Start(&character_, 0);
+    }
+    void TearDown() override {
+        for (const AnimClip& clip : clips_)
+            if (clip.key != 0) AnimClips::Remove(clip.key);
+        Entity::ForgetActionLocks(&character_);
+        Entity::ForgetLayerStack(&character_);
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    }
+
+    void FileClip(int32_t index, uint64_t key, float seconds) {
+        clips_[index].key = key;
+        clips_[index].duration = seconds;
+        AnimClips::File(&clips_[index]);
+    }
+    // One frame as the table runs it, with the animation stepping its parameters.
+    void Frame() {
+        item_->Update();
+        item_->LateUpdate();
+        Entity::AdvanceAnimations(kStep);
+    }
+    void Frames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) Frame();
+    }
+    InventoryItem* Selected() const { return Inventory::GetSelectedItem(character_.inventory); }
+
+    ScopedAssertThrow assertThrow_;
+    alignas(FrameState) unsigned char frameBlock_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+    Character character_;
+    AnimationComponent* animation_ = nullptr;
+    CharacterComponentTable* table_ = nullptr;
+    ItemMode* item_ = nullptr;
+    AnimClip clips_[4]{};
+};
+
+TEST_F(ItemModeTest, RequestsWithoutTransitionClipsChangeTheModeAtOnceOrNotAtAll) {
+    struct Case {
+        const char* name;
+        bool equipped;
+        uint64_t itemKey;
+        uint8_t allowMode1;
+        int32_t from;
+        int32_t request;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"mode 1 without an item settles on mode 0", false, kItemA, 1, ItemMode::kNoMode, 1, 0},
+        {"mode 1 with an item while mode 1 is not allowed", true, kItemA, 0, ItemMode::kNoMode, 1,
+         ItemMode::kNoMode},
+        {"mode 1 with an item and no clips", true, kItemA, 1, 0, 1, 1},
+        {"mode 0 with an item and no clips", true, kItemA, 1, 1, 0, 0},
+        {"mode 0 for the item that never leaves mode 1", true, ItemMode::kNoMode0Item, 1, 1, 0, 1},
+        {"a mode the component does not know", true, kItemA, 1, 0, 5, 0},
+    };
+    for (const Case& c : cases) {
+        Selected()->id = c.itemKey;
+        table_->equipment->SetState(c.equipped ? 1 : 0, true, false, 0.0f, 0);
+        item_->mode = c.from;
+        item_->allowMode1 = c.allowMode1;
+        item_->RequestMode(c.request, false, nullptr);
+        EXPECT_EQ(item_->mode, c.expected) << c.name;
+        EXPECT_EQ(item_->transitionMode, ItemMode::kNoMode) << c.name;
+    }
+}
+
+TEST_F(ItemModeTest, RequestsDuringTheCountdownKeepTheLastAndWaitWhileTheCharacterIsBusy) {
+    item_->mode = 0;
+    item_->SetCountdown(0.05f);
+    item_->RequestMode(1, false, nullptr);
+    const TransitionParams params{0.4f, 1.0f, 3};
+    item_->RequestMode(0, true, &params);
+    item_->RequestMode(0, false, nullptr);  // equal to the stored one: kept as it was
+    EXPECT_EQ(item_->deferredMode, 0);
+    EXPECT_EQ(item_->deferredFast, 1);
+    EXPECT_EQ(item_->deferredHasParams, 1);
+    EXPECT_FLOAT_EQ(item_->deferredParams.blend, 0.4f);
+    item_->RequestMode(1, false, nullptr);
+    EXPECT_EQ(item_->deferredMode, 1);
+    EXPECT_EQ(item_->mode, 0) << "nothing runs before the countdown is over";
+
+    Entity::SetActionLocked(&character_, true);
+    Frames(2);
+    EXPECT_FLOAT_EQ(item_->countdown, ItemMode::kBusyRetry) << "pushed back while locked";
+    Frames(3);
+    EXPECT_FLOAT_EQ(item_->countdown, ItemMode::kBusyRetry);
+    EXPECT_EQ(item_->mode, 0);
+
+    Entity::SetActionLocked(&character_, false);
+    Frame();
+    EXPECT_EQ(item_->mode, 1) << "the stored request runs once the character is free";
+    EXPECT_EQ(item_->deferredMode, ItemMode::kNoMode);
+}
+
+TEST_F(ItemModeTest, SetModeCancelsTheCountdownAndItsStoredRequests) {
+    item_->SetCountdown(1.0f);
+    item_->RequestMode(1, false, nullptr);
+    item_->RequestSelectItem(kItemB);
+    EXPECT_EQ(item_->deferredItemKey, kItemB);
+    item_->SetMode(0, false, false, 0.0f, false);
+    EXPECT_LT(item_->countdown, 0.0f);
+    EXPECT_EQ(item_->deferredMode, ItemMode::kNoMode);
+    EXPECT_EQ(item_->deferredItemKey, 0u);
+    EXPECT_FALSE(item_->ExtendCountdown(2.0f)) << "only a running countdown extends";
+}
+
+TEST_F(ItemModeTest, AModeTransitionPlaysBothClipsAndSetsTheModeWhenTheyAreDone) {
+    FileClip(0, ItemMode::kDefaultAssets.mode1First, 0.1f);
+    FileClip(1, ItemMode::kDefaultAssets.mode1Second, 0.1f);
+    item_->mode = 0;
+    item_->RequestMode(1, false, nullptr);
+    EXPECT_EQ(item_->transitionMode, 1);
+    EXPECT_EQ(item_->mode, 0);
+    EXPECT_EQ(item_->GetEffectiveMode(), 1);
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->boundPlayerA));
+    EXPECT_TRUE(item_->IsBusy());
+    AnimParameter* first = AnimationComponent::FindParameter(animation_, ItemMode::kFirstClipParameter);
+    ASSERT_NE(AnimParameter::IsTransitioning(first), nullptr);
+    EXPECT_EQ(AnimParameter::IsTransitioning(first)->name, ItemMode::kDefaultAssets.mode1First);
+    EXPECT_FLOAT_EQ(first->value, 1.0f);
+
+    item_->RequestMode(1, false, nullptr);  // the transition under way is not restarted
+    EXPECT_EQ(item_->boundPlayerA.updates, 0u);
+
+    // The clips run out, their parameters fade to 0, and only then is the mode taken.
+    int32_t frames = 0;
+    while (item_->transitionMode != ItemMode::kNoMode && frames < 60) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GT(frames, 3);
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_EQ(first->current, 0.0f);
+    EXPECT_EQ(item_->boundPlayerA.state, 0u);
+    EXPECT_EQ(Selected()->animationKey, ItemMode::kItemKeyActive);
+}
+
+TEST_F(ItemModeTest, AMissingFirstClipFallsBackToTheDirectModeChange) {
+    FileClip(1, ItemMode::kDefaultAssets.mode1Second, 0.1f);  // only the second one
+    FileClip(2, ItemMode::kDefaultAssets.mode0First, 0.1f);   // a fast request falls back to it
+    item_->mode = 0;
+    EXPECT_FALSE(item_->BeginMode1Transition(false, nullptr));
+    item_->RequestMode(1, false, nullptr);
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_EQ(item_->transitionMode, ItemMode::kNoMode);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->boundPlayerB));
+
+    EXPECT_TRUE(item_->BeginMode0Transition(true, nullptr)) << "a missing fast clip takes the normal one";
+    EXPECT_EQ(item_->fastMode0First.requestedKey, ItemMode::kDefaultAssets.mode0First);
+}
+
+TEST_F(ItemModeTest, AKeyOverrideLastsFifteenClockUnitsOfFrameSteps) {
+    frame_->timeStep = GameTime{5} << 32;
+    item_->mode = 1;
+    item_->SetItemKeyOverride(0x77);
+    for (int32_t i = 0; i < 3; ++i) {
+        Frame();
+        EXPECT_EQ(Selected()->animationKey, 0x77u) << "frame " << i;
+    }
+    Frame();
+    EXPECT_EQ(Selected()->animationKey, ItemMode::kItemKeyActive);
+    EXPECT_EQ(Selected()->resolvedAnimationKey, ItemMode::kItemKeyActive);
+    item_->Block();
+    Frame();
+    EXPECT_EQ(Selected()->animationKey, ItemMode::kItemKeyInactive) << "a blocked item is not active";
+}
+
+TEST_F(ItemModeTest, SelectingTheSelectedItemWhileBusyChangesNothing) {
+    item_->mode = 1;
+    AnimActionPlayer::Play(&item_->playerA, animation_, 0x65901d10a23ccbf2, nullptr, 1);
+    EXPECT_TRUE(item_->SelectItemNow(kItemA));
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_EQ(Selected()->id, kItemA);
+}
+
+TEST_F(ItemModeTest, SelectItemNowSwapsAtOnceAndKeepsTheMode) {
+    item_->mode = 1;
+    EXPECT_TRUE(item_->SelectItemNow(kItemB));
+    EXPECT_EQ(Selected()->id, kItemB);
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_TRUE(item_->IsSelectionIdle());
+    EXPECT_FALSE(item_->SelectItemNow(0x999)) << "an item the inventory lacks";
+}
+
+TEST_F(ItemModeTest, ASelectionIsCommittedThroughAModeZeroTransitionAndTheModeComesBack) {
+    FileClip(0, ItemMode::kDefaultAssets.mode0First, 0.1f);
+    FileClip(1, ItemMode::kDefaultAssets.mode0Second, 0.1f);
+    item_->mode = 1;
+    EXPECT_TRUE(item_->RequestSelectItem(kItemB));
+    EXPECT_EQ(item_->pendingSavedMode, 1);
+    EXPECT_FALSE(item_->IsSelectionIdle());
+    Frame();
+    EXPECT_EQ(item_->transitionMode, 0) << "the mode-0 transition starts first";
+    EXPECT_EQ(Selected()->id, kItemA);
+
+    Frames(60);
+    EXPECT_EQ(Selected()->id, kItemB);
+    EXPECT_EQ(item_->mode, 1) << "no mode-1 clips: the saved mode comes back at once";
+    EXPECT_TRUE(item_->IsSelectionIdle());
+    EXPECT_EQ(item_->pendingItemKey, 0u);
+}
+
+TEST_F(ItemModeTest, BlockingDropsToModeZeroAndUnblockingRestoresModeOne) {
+    item_->mode = 1;
+    EXPECT_TRUE(item_->Block());
+    EXPECT_EQ(item_->mode, 0);
+    EXPECT_EQ(item_->GetActiveMode(), 0);
+    EXPECT_TRUE(item_->IsDeferring());
+    item_->transitionMode = 1;  // the effective mode is still 1
+    EXPECT_TRUE(item_->Unblock());
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_FALSE(item_->Unblock());
+    item_->mode = 0;
+    EXPECT_FALSE(item_->Block()) << "only mode 1 blocks";
+}
+
+TEST_F(ItemModeTest, TheAlternateSpringReachesItsTargetWithoutOvershoot) {
+    item_->alternateOn = 1;
+    const AnimPoseRecord* pose = AnimationComponent::GetPoseRecord(animation_);
+    float last = 0.0f;
+    for (int32_t i = 0; i < 120; ++i) {
+        Frame();
+        EXPECT_LE(pose->alternateWeight, 1.0f);
+        EXPECT_GE(pose->alternateWeight, last);
+        last = pose->alternateWeight;
+    }
+    EXPECT_NEAR(last, 1.0f, 1e-3f);
+    item_->alternateOn = 0;
+    Frames(120);
+    EXPECT_NEAR(pose->alternateWeight, 0.0f, 1e-3f);
+    EXPECT_GE(pose->alternateWeight, 0.0f);
+}
+
+TEST_F(ItemModeTest, TheBlendFactorFlipsBelowTheInputThreshold) {
+    item_->blendPending = 1;
+    item_->SetBlendFactor(0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(item_->blendTarget, 0.25f);
+    EXPECT_EQ(item_->blendPending, 0);
+    item_->SetBlendFactor(0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(item_->blendTarget, 0.75f);
+    EXPECT_FLOAT_EQ(item_->blendInput, 0.0f);
+}
+
+TEST_F(ItemModeTest, TheTableHandsOutTheItemModeComponent) {
+    EXPECT_EQ(CharacterComponentTable::GetItemModeComponent(table_), item_);
+    EXPECT_EQ(CharacterComponentTable::GetItemModeComponent(nullptr), nullptr);
+}
+
+}  // namespace
