@@ -26,3 +26,9 @@ CharacterComponentTable* CharacterComponentTable::Create() {
 CharacterComponent0* CharacterComponentTable::GetMotionComponent(const CharacterComponentTable* table) {
     return table != nullptr ? dynamic_cast<CharacterComponent0*>(Get(table, 0)) : nullptr;
 }
+
+ControlComponent* CharacterComponentTable::GetItemActionFor(const CharacterComponentTable* table,
+                                                            const void* item) {
+    ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr;
+    return control != nullptr && item != nullptr && control->item == item ? control : nullptr;
+}
