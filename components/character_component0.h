@@ -217,6 +217,11 @@ public:
     virtual bool ApplyActionMode(int32_t mode);
     // The travel gates other code asks before handing the component a route.
     virtual bool RouteGate(RouteGateRecord* out);
+    // The path of the variant-B carrier that carries the owner, or null when none does.
+    static const PathObject* CarrierPath(const Character* owner);
+    // The owner's own move may be handed a route: it steers a ready path with no switch
+    // pending and nothing blocking it.
+    bool OwnMoveMayRoute(const Character* owner);
     virtual bool IsRouteUsable();
     // ---- actions in place of walking ----
     static void EnterSelectedAction(CharacterComponent0* component, const SelectionResult& result);

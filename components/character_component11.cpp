@@ -16,8 +16,10 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/world/action_report.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/posture_allowance.h"
+#include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/reaction_props.h"
@@ -233,6 +235,15 @@ bool CharacterComponent11::IsMoving(const CharacterComponent11* c) {
     const LocomotionOutput* motion =
         AnimationComponent::GetMotionRecord(Entity::GetAnimationComponent(c->entity));
     return motion != nullptr && motion->speed > 0.0f;
+}
+
+bool CharacterComponent11::IsStale(const CharacterComponent11* c, GameTime recordStamp) {
+    const Character* owner = Character::CastAny(c->entity);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (owner == nullptr || player == nullptr) return false;
+    GameTime since = kNeverTime;
+    Character::TimeSinceKnowledge(owner, &since);
+    return since != kNeverTime && since < NowOf(player) - recordStamp;
 }
 
 void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out) {

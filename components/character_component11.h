@@ -45,6 +45,10 @@ public:
     static void EnterDefault(CharacterComponent11* component);
     static int32_t Classify(const CharacterComponent11* component);
     static bool IsMoving(const CharacterComponent11* component);
+    // Whether the owner learnt something after a record stamped at `recordStamp`: the time
+    // since its newest knowledge entry is shorter than the record's age on the player's clock.
+    // False without a character owner, a player or any knowledge.
+    static bool IsStale(const CharacterComponent11* component, GameTime recordStamp);
     static float GetWeight(const CharacterComponent11* component) { return component->weight; }
     static void SetWeight(CharacterComponent11* component, float value) { component->weight = value; }
     static size_t GetStateBlockSize();

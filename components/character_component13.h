@@ -48,7 +48,7 @@ struct UseClipList {
     int32_t count;
 };
 
-class CharacterComponent13 : public TableComponent {
+class CharacterComponent13 : public ActivityComponent {
 public:
     static constexpr uint64_t kUseGroup = 0xf0754915b7fc389b;
     static constexpr uint64_t kEnteringId = 0x112e5f48b23f7920;
@@ -133,6 +133,9 @@ public:
         const uint64_t id = GetCurrentStateId(component);
         return id == kEnteringId || id == kActiveId;
     }
+    // As the activity component: a use runs, and (the later test) the object is in use.
+    bool IsActive() const override { return IsBusy(this); }
+    bool IsActiveAlt(int32_t /*zero*/) const override { return GetCurrentStateId(this) == kActiveId; }
     static LinkedRecordRef* GetLinkedRecord(const CharacterComponent13* component, LinkedRecordRef* out) {
         *out = component->linkedRecord;
         return out;

@@ -10,6 +10,7 @@
 
 #include "character/character_fwd.h"
 #include "character/class/character.h"
+#include "character/class/item_records.h"
 #include "components/component_frame_work.h"
 #include "components/table_parts.h"
 #include "engine/animation/animation.h"
@@ -313,8 +314,11 @@ bool CharacterComponent4::ChooseSequence(CharacterComponent4* c) {
     uint64_t itemId = 0;
     Character::GetCurrentItemId(owner, &itemId);
     const auto* keys = static_cast<const MoveSequenceKeyTable*>(NameRegistry::Get(owner->typeKey));
-    const int32_t index = 0;  // an item without a definition names the first set
-    const auto* set = keys != nullptr && index < keys->count
+    // An item without a definition names the first set.
+    const ItemDefinitionRecord* definition =
+        itemId != 0 ? ItemRecords::FindDefinitionOfItem(itemId) : nullptr;
+    const int32_t index = definition != nullptr ? definition->sequenceSetIndex : 0;
+    const auto* set = keys != nullptr && index >= 0 && index < keys->count
                           ? static_cast<const MoveSequenceSet*>(NameRegistry::Get(keys->keys[index]))
                           : nullptr;
     if (set == nullptr) {
@@ -438,6 +442,15 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
         if (c->chosenEntry != nullptr && c->stepIndex < ClipCount(c->chosenEntry)) PlayStep(c);
         return;
     }
+    // An object use that starts (or, with the finish-variant bit, gets under way) ends the
+    // sequence.
+    const Character* owner = Character::CastAny(c->entity);
+    const ActivityComponent* activity =
+        owner != nullptr ? CharacterComponentTable::GetActivityComponent(owner->GetComponentTable())
+                         : nullptr;
+    if (activity == nullptr) return;
+    const bool active = (c->stateFlags & 0x80) != 0 ? activity->IsActiveAlt(0) : activity->IsActive();
+    if (active) Stop(c);
 }
 
 void CharacterComponent4::FrameWork() {

@@ -7,16 +7,24 @@
 
 #include "character/class/character.h"
 #include "components/component_frame_work.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/name_key_table.h"
+#include "engine/world/sub_graph_binding.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
+#include "tasks/controller_slots.h"
+#include "world/tracker/tracker_queries.h"
 
 uint8_t HeldItemSwitches::gItemEventsOff = 0;
 uint8_t HeldItemSwitches::gSnapshotsOn = 1;
+uint8_t HeldItemSwitches::gItemControllerOn = 1;
 
 namespace {
 
@@ -63,8 +71,80 @@ bool InItemPoseState(const CharacterComponent5* c) {
 }
 
 // Lets the item go from the hand; the handle stays for the caller to clear.
-void Release(CharacterComponent5* c, const EntityHandle& item) {
-    if (item.Resolve() != nullptr) ++c->releases;
+void Release(CharacterComponent5* c, const EntityHandle& item, int32_t handCode, uint64_t reason) {
+    WorldEntity* entity = item.Resolve();
+    if (entity == nullptr) return;
+    ++c->releases;
+    ReleaseItemFromHand(entity, c->entity, handCode, reason);
+}
+
+// The record of the item the owner holds, read for the main item while it is held.
+const HeldItem* MainItemRecord(const CharacterComponent5* c) {
+    if (c->mainItem.Resolve() == nullptr) return nullptr;
+    const Character* owner = Character::CastAny(c->entity);
+    return owner != nullptr ? static_cast<const HeldItem*>(owner->GetHeldItem()) : nullptr;
+}
+
+// The item's use state for the owner is one in which it may not be put away.
+bool InLockedUse(const CharacterComponent5* c) {
+    const HeldItem* record = MainItemRecord(c);
+    const UseState* use = record != nullptr ? HeldItem::GetUseState(record, c->entity) : nullptr;
+    return use != nullptr && (use->phase == 17 || use->phase == 20);
+}
+
+bool OwnerActionBlocked(const CharacterComponent5* c) {
+    const Character* owner = Character::CastAny(c->entity);
+    return owner != nullptr && owner->IsActionBlocked();
+}
+
+// The pose-less answer and the pose answer that holster and draw share.
+bool CanChangeItem(const CharacterComponent5* c, bool holding, bool withGesture) {
+    if (InLockedUse(c)) return false;
+    if (c->secondItem.Resolve() != nullptr) return true;
+    if (c->poseAllowed == 0) {
+        if (!withGesture) return holding;
+        return AnimActionPlayer::IsPlaying(&c->gesturePlayer) || holding || c->requestState == 17;
+    }
+    if (!InItemPoseState(c)) return false;
+    return holding || !OwnerActionBlocked(c);
+}
+
+int32_t TypeCode(const Character* owner) {
+    return owner->typeRef.typeRecord != nullptr ? owner->typeRef.typeRecord->typeCode : -1;
+}
+
+// The controller request the held item asks of slot 3, when the owner and its carrier let it.
+void ActivateItemController(CharacterComponent5* c) {
+    Character* owner = Character::CastAny(c->entity);
+    if (HeldItemSwitches::gItemControllerOn == 0 || owner == nullptr || owner->controllerSlots == nullptr)
+        return;
+    ControllerRequest request;
+    request.hasParams = 0;
+    request.type = CharacterComponent5::kItemController;
+    const Character* carrier = Character::CastAny(owner->carrierHandle.Resolve());
+    if (carrier != nullptr &&
+        !carrier->CanUseControllerSlot(CharacterComponent5::kItemControllerSlot, request))
+        return;
+    if (!owner->CanUseControllerSlot(CharacterComponent5::kItemControllerSlot, request)) return;
+    ControllerSlots::ActivateInBothBanks(owner->controllerSlots, CharacterComponent5::kItemControllerSlot,
+                                         request, kDefaultControllerDuration);
+    c->controllerSet = 1;
+}
+
+// A kind-16 owner keeps its gesture for an item linked on the engine side, or while its
+// tracked knowledge names the linked entry.
+bool KeepsGesture(const CharacterComponent5* c, const WorldEntity* item) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || TypeCode(owner) != 16) return false;
+    if (item != nullptr && item->linkRecord != nullptr) return true;
+    const KnowledgeEntryBase* tracked = Character::GetTrackedKnowledgeRecord(owner);
+    return tracked != nullptr && tracked->Key == CharacterComponent5::kLinkedKnowledgeKey;
+}
+
+// The item id an item-pose table is keyed by; 0 for an entity that is no item.
+uint64_t ItemIdOf(WorldEntity* item) {
+    const ItemEntity* entity = ItemEntity::Cast(item);
+    return entity != nullptr ? entity->component.itemId : 0;
 }
 
 bool EventsApply(const CharacterComponent5* c) {
@@ -109,6 +189,11 @@ void CharacterComponent5::OnAttach(CharacterComponent5* c, Character* owner) {
     c->requestState = 0;
     c->requestValue = 0;
     c->readyTime = 0.0f;
+    c->controllerSet = 0;
+    c->spareWords[0] = 0;
+    c->spareWords[1] = 0;
+    c->auxiliaryValue[0] = 0;
+    c->auxiliaryValue[1] = 0;
     c->markPointA = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
 }
 
@@ -126,29 +211,40 @@ void CharacterComponent5::SetHeldItem(CharacterComponent5* c, WorldEntity* item,
     }
     if (HoldsAny(c)) {
         c->linkB = item != nullptr ? item->GetHandle() : EntityHandle{};
-        Release(c, c->mainItem);
-        Release(c, c->secondItem);
+        Release(c, c->mainItem, 0, kReleaseReason);
+        Release(c, c->secondItem, 1, kReleaseReason);
         c->mainItem = EntityHandle{};
         c->secondItem = EntityHandle{};
         c->linkB = EntityHandle{};
     }
     c->mainItem = item != nullptr ? item->GetHandle() : EntityHandle{};
     c->poseAllowed = 0;
+    ActivateItemController(c);
+    BindItemSubGraph(c);
+    if (KeepsGesture(c, item)) return;
     AnimActionPlayer::Abort(&c->gesturePlayer);
     c->stateKey = 0;
+    c->spareWords[1] = 0;
+    c->auxiliaryValue[0] = 0;
+    c->auxiliaryValue[1] = 0;
 }
 
-void CharacterComponent5::ReleaseMainItem(CharacterComponent5* c, bool /*keep*/) {
-    Release(c, c->mainItem);
+void CharacterComponent5::ReleaseMainItem(CharacterComponent5* c, bool keep) {
+    Release(c, c->mainItem, keep ? 2 : 1, kKeepReleaseReason);
     c->mainItem = EntityHandle{};
     c->releaseStamp = NowOf(c->entity);
+    if (c->controllerSet != 0 && !keep) {
+        if (Character* owner = Character::CastAny(c->entity))
+            Character::ResetControllerSlot(owner, kItemControllerSlot);
+    }
+    c->controllerSet = keep ? 1 : 0;
     c->releaseWord = 0;
     c->poseAllowed = PoseNotBlocked(c) ? 1 : 0;
 }
 
-void CharacterComponent5::DropItems(CharacterComponent5* c, bool /*fromHand*/, bool keepPose) {
-    Release(c, c->mainItem);
-    Release(c, c->secondItem);
+void CharacterComponent5::DropItems(CharacterComponent5* c, bool fromHand, bool keepPose) {
+    Release(c, c->mainItem, fromHand ? 2 : (keepPose ? 0 : 1), kReleaseReason);
+    Release(c, c->secondItem, 1, kReleaseReason);
     c->mainItem = EntityHandle{};
     c->secondItem = EntityHandle{};
     if (!keepPose) SetPoseParameter(c, 0.0f);
@@ -204,7 +300,13 @@ void CharacterComponent5::Update(CharacterComponent5* c) {
 }
 
 void CharacterComponent5::UpdatePose(CharacterComponent5* c) {
-    if (!(c->poseEnabled != 0 && InItemPoseState(c))) c->pendingPoseKey = kNoPoseKey;
+    const Character* owner = Character::CastAny(c->entity);
+    if (c->poseEnabled != 0 && InItemPoseState(c) && owner != nullptr && owner->AllowsItemPose()) {
+        BindItemSubGraph(c);
+    } else {
+        c->pendingPoseKey = kNoPoseKey;
+        Entity::UnbindSubGraph(c->entity, kPoseParameter);
+    }
     if (c->pendingPoseKey != 0 && c->pendingPoseKey != c->poseStateKey) c->poseStateKey = c->pendingPoseKey;
     c->pendingPoseKey = 0;
     if (c->poseStateKey == c->resolvedPoseKey) return;
@@ -213,6 +315,74 @@ void CharacterComponent5::UpdatePose(CharacterComponent5* c) {
                        AnimActionPlayer::Play(&c->posePlayer, Entity::GetAnimationComponent(c->entity),
                                               c->poseStateKey, nullptr, 2);
     SetPoseParameter(c, plays ? kParamFullValue : 0.0f);
+}
+
+void CharacterComponent5::FormatSubGraphTableName(FixedString256* out, const char* ownerName) {
+    out->Format("%s item poses", ownerName != nullptr ? ownerName : "");
+}
+
+uint64_t CharacterComponent5::HashSubGraphTableName(const char* text) {
+    // FNV-1a continued from the table seed, each byte widened as a signed value.
+    uint64_t hash = kSubGraphTableSeed;
+    for (const char* p = text; *p != 0; ++p) {
+        hash ^= static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(*p)));
+        hash *= kNameHashPrime;
+    }
+    return hash;
+}
+
+void CharacterComponent5::BindItemSubGraph(CharacterComponent5* c) {
+    const Character* owner = Character::CastAny(c->entity);
+    WorldEntity* item = c->mainItem.Resolve();
+    AnimationComponent* animation = Entity::GetAnimationComponent(c->entity);
+    if (owner != nullptr && item != nullptr && AnimationComponent::FindParameter(animation, kPoseParameter)) {
+        FixedString256 name;
+        FormatSubGraphTableName(&name, owner->GetNameText());
+        const NameKeyTable* table = NameRegistry::Find(HashSubGraphTableName(name.Text()));
+        const uint64_t itemId = ItemIdOf(item);
+        const auto* subGraph = table != nullptr && itemId != 0
+                                   ? static_cast<const uint64_t*>(NameRegistry::Get(table, itemId))
+                                   : nullptr;
+        if (subGraph != nullptr) {
+            Entity::BindSubGraph(c->entity, kPoseParameter, *subGraph);
+            return;
+        }
+    }
+    Entity::UnbindSubGraph(c->entity, kPoseParameter);
+}
+
+bool CharacterComponent5::IsReady(const CharacterComponent5* c, float x) {
+    if (OwnerActionBlocked(c)) return true;
+    const HeldItem* record = MainItemRecord(c);
+    if (record != nullptr && HeldItem::IsActive(record)) return x >= ReadinessThreshold(c);
+    return true;
+}
+
+bool CharacterComponent5::CanHolster(const CharacterComponent5* c) {
+    const bool holding = c->mainItem.Resolve() != nullptr || c->linkC.Resolve() != nullptr;
+    return CanChangeItem(c, holding, true);
+}
+
+bool CharacterComponent5::CanDraw(const CharacterComponent5* c) {
+    return CanChangeItem(c, c->mainItem.Resolve() != nullptr, false);
+}
+
+bool CharacterComponent5::CanAct(const CharacterComponent5* c) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr) return false;
+    if (owner->IsInAction() && owner->IsReadyToAct()) return true;
+    const auto* held = static_cast<const HeldItem*>(owner->GetHeldItem());
+    if ((held != nullptr && IsDescriptorKind20(held)) || owner->IsBusy() || WorldEntity::IsMarked(owner))
+        return false;
+    if (owner->pendingModuleIndex == 16 || owner->pendingModuleIndex == 34) return false;
+    return held == nullptr || HeldItem::GetUserA(held) != owner || TypeCode(owner) == 25;
+}
+
+bool CharacterComponent5::IsHoldingFor(const CharacterComponent5* c) {
+    if (!AnimActionPlayer::IsPlaying(&c->gesturePlayer)) return false;
+    const HeldItem* record = MainItemRecord(c);
+    return record != nullptr &&
+           (HeldItem::GetUserA(record) == c->entity || HeldItem::GetHolder(record) == c->entity);
 }
 
 void CharacterComponent5::FrameWork() {

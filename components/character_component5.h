@@ -9,6 +9,7 @@
 
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_action_player.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 #include "entities/events/event_message.h"
@@ -27,6 +28,11 @@ public:
     static constexpr uint64_t kItemStateTable = 0x92d666bb3e16675e;
     static constexpr uint64_t kReleaseReason = 0x9a819310ad58a167;
     static constexpr uint64_t kKeepReleaseReason = 0x6fe55ee3cf8439c1;
+    static constexpr uint64_t kItemController = 0x23dfcc0b7c7bb7dd;
+    static constexpr int32_t kItemControllerSlot = 3;
+    static constexpr uint64_t kSubGraphTableSeed = 0xb76413151ebad6ad;
+    static constexpr uint64_t kLinkedKnowledgeKey = 0x333dc56ddffd8ea0;
+    static constexpr float kReadinessThreshold = 0.5f;
     static constexpr float kParamFullValue = 1.0f;
     static constexpr float kPoseBlendTime = 0.25f;
     static constexpr float kOverlayBlendTime = 0.25f;
@@ -42,6 +48,12 @@ public:
     static void DropAll(CharacterComponent5* component);
     static void DropIfHolding(CharacterComponent5* component);
     static bool HoldsAny(const CharacterComponent5* component);
+    // Binds the sub-graph the owner's item-pose table names for the held item into the pose
+    // parameter, or unbinds it when any step finds nothing.
+    static void BindItemSubGraph(CharacterComponent5* component);
+    // The text whose hash names the owner's item-pose table.
+    static void FormatSubGraphTableName(FixedString256* out, const char* ownerName);
+    static uint64_t HashSubGraphTableName(const char* text);
 
     // ---- per frame ----
     static void Update(CharacterComponent5* component);
@@ -50,6 +62,15 @@ public:
 
     // ---- answers ----
     static bool RequestDone(const CharacterComponent5* component);
+    // True when the owner may not act; else, with a ready main item, whether x reaches the
+    // readiness threshold; else true.
+    static bool IsReady(const CharacterComponent5* component, float x);
+    static float ReadinessThreshold(const CharacterComponent5* /*component*/) { return kReadinessThreshold; }
+    static bool CanHolster(const CharacterComponent5* component);
+    static bool CanDraw(const CharacterComponent5* component);
+    static bool CanAct(const CharacterComponent5* component);
+    // A gesture plays and the owner uses or holds the main item.
+    static bool IsHoldingFor(const CharacterComponent5* component);
     // The graph's current state is one of the item-pose states.
     static bool IsInItemPoseState(const CharacterComponent5* component);
     // False while the graph rests in its idle state or the item-release state, where a pose
@@ -111,6 +132,7 @@ public:
     uint8_t markActive = 0;
     uint8_t playingNow = 0;
     uint8_t playingEdge = 0;
+    uint8_t controllerSet = 0;
     Vec4 markPointB;
     Vec4 markPointA;
     int64_t requestValue = 0;
@@ -126,6 +148,8 @@ public:
     uint64_t pendingPoseKey = 0;
     uint8_t poseEnabled = 1;
     uint64_t stateKey = 0;
+    uint64_t spareWords[2] = {};
+    uint64_t auxiliaryValue[2] = {};  // the auxiliary block's first 128-bit value
     uint64_t snapshot[3] = {};
     int64_t snapshotFrame = -1;
     uint32_t releases = 0;  // items released, for each hand
@@ -146,6 +170,7 @@ public:
 namespace HeldItemSwitches {
 extern uint8_t gItemEventsOff;  // while set, item events change nothing
 extern uint8_t gSnapshotsOn;
+extern uint8_t gItemControllerOn;  // while set, a held item takes controller slot 3
 }  // namespace HeldItemSwitches
 
 // The character's item state key per character type, as the overlay reads it: a global keyed

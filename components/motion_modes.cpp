@@ -8,6 +8,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_records.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
@@ -20,6 +21,7 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/motion_settings.h"
 #include "navigation/tuning_record.h"
@@ -178,13 +180,20 @@ bool CharacterComponent0::TryEnterActionMode(CharacterComponent0* c) {
 
 // ---- action modes ----
 
-int32_t CharacterComponent0::ChooseActionMode(bool /*checkTarget*/) {
+int32_t CharacterComponent0::ChooseActionMode(bool checkTarget) {
     const CharacterComponentTable* table = Owner() != nullptr ? Owner()->GetComponentTable() : nullptr;
     const ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr;
     if (control == nullptr || hasLocomotionSets == 0 || control->GetActionKind() != 1) return 0;
     const EntityController* controller = Owner()->controller;
     if (controller == nullptr || controller->armed == 0) return 0;
-    return control->IsActionReady() ? 1 : 2;
+    if (control->IsActionReady()) return 1;
+    // The target's item: the one its owning entity holds.
+    const auto* target =
+        checkTarget ? static_cast<const EngineObject*>(Owner()->GetCurrentTarget()) : nullptr;
+    const WorldEntity* holder = target != nullptr ? target->owner.Resolve() : nullptr;
+    const ControlComponent* forTarget =
+        holder != nullptr ? CharacterComponentTable::GetItemActionFor(table, holder->GetHeldItem()) : nullptr;
+    return forTarget != nullptr && forTarget->ReportsFlag() ? 1 : 2;
 }
 
 bool CharacterComponent0::ApplyActionMode(int32_t mode) {
@@ -199,9 +208,16 @@ bool CharacterComponent0::ApplyActionMode(int32_t mode) {
 
 // ---- the travel gates ----
 
-bool CharacterComponent0::RouteGate(RouteGateRecord* out) {
-    Character* owner = Owner();
-    if (owner == nullptr || !IsSteering()) return false;
+const PathObject* CharacterComponent0::CarrierPath(const Character* owner) {
+    const CharacterVariantB* carrier = CharacterVariantB::CastAny(owner->carrierHandle.Resolve());
+    if (carrier == nullptr) return nullptr;
+    const CharacterComponent0* movement =
+        CharacterComponentTable::GetMotionComponent(carrier->GetComponentTable());
+    return movement != nullptr ? &movement->path.path : nullptr;
+}
+
+bool CharacterComponent0::OwnMoveMayRoute(const Character* owner) {
+    if (!IsSteering()) return false;
     // Inside a state's hooks the current state is always set: what the gate asks is whether
     // a switch is pending.
     if (runner.HasPendingSwitch()) return false;
@@ -212,8 +228,17 @@ bool CharacterComponent0::RouteGate(RouteGateRecord* out) {
     if (Entity::IsInBlockingState(owner)) return false;
     const AnimationState* node =
         AnimationComponent::GetGraphBCurrentState(Entity::GetAnimationComponent(entity));
-    if (node != nullptr && node->id == kSelectedActionNode) return false;
-    const PathObject* candidate = &path.path;
+    return node == nullptr || node->id != kSelectedActionNode;
+}
+
+bool CharacterComponent0::RouteGate(RouteGateRecord* out) {
+    Character* owner = Owner();
+    if (owner == nullptr) return false;
+    const PathObject* candidate = CarrierPath(owner);
+    if (candidate == nullptr) {
+        if (!OwnMoveMayRoute(owner)) return false;
+        candidate = &path.path;
+    }
     if (PathOps::GetLength(candidate) < kHalfUnit) return false;
     if (out == nullptr) return true;
     out->path = candidate;

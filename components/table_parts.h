@@ -88,12 +88,16 @@ public:
     virtual bool IsActionBusy() const { return actionBusy != 0; }
     // Whether a rider in the front seat may take the carrier's control from it.
     virtual bool MayTakeControl() const { return mayTakeControl != 0; }
+    // The flag the movement reads of the object that acts for a target's item.
+    virtual bool ReportsFlag() const { return actionFlag != 0; }
 
     uint32_t restarts = 0;
     uint8_t mayTakeControl = 1;
     int32_t actionKind = 0;
     uint8_t actionReady = 0;
     uint8_t actionBusy = 0;
+    uint8_t actionFlag = 0;
+    const void* item = nullptr;  // the held-item record it acts for, not owned
 };
 
 class ItemActionComponent : public TableComponent {

@@ -1967,6 +1967,13 @@ public:
     static void RequestItem(Character* character, int32_t item, int32_t flags, const void* options);
     static int32_t GetCurrentItemNumber(const Character* character);
     static bool IsItemActionActive(const Character* character);
+    // Whether the character is in an item action now: its action object runs one.
+    virtual bool IsInAction() const { return IsItemActionActive(this); }
+    // Whether the character lets its held item drive its item pose; a plain character does.
+    virtual bool AllowsItemPose() const { return true; }
+    // out := the character's clock minus the newest stamp among its knowledge entries; the
+    // never value when it keeps no knowledge or no entry.
+    static GameTime* TimeSinceKnowledge(const Character* character, GameTime* out);
     // Starts the action of the character's trigger object; the mode is the engine's. Nothing
     // by default: the classes with item actions start theirs.
     virtual void StartItemAction(int32_t /*mode*/) {}

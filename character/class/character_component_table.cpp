@@ -31,3 +31,9 @@ CharacterComponent0* CharacterComponentTable::GetMotionComponent(const Character
 CharacterComponent7* CharacterComponentTable::GetItemModeComponent(const CharacterComponentTable* table) {
     return table != nullptr ? dynamic_cast<CharacterComponent7*>(Get(table, 7)) : nullptr;
 }
+
+ControlComponent* CharacterComponentTable::GetItemActionFor(const CharacterComponentTable* table,
+                                                            const void* item) {
+    ControlComponent* control = table != nullptr ? table->GetControlComponent() : nullptr;
+    return control != nullptr && item != nullptr && control->item == item ? control : nullptr;
+}

@@ -135,6 +135,14 @@ public:
     uint8_t active = 0;
 };
 
+// The component whose activity ends the character's move sequences and refuses its item
+// actions: active while it keeps the character busy, and a second test for a later phase.
+class ActivityComponent : public TableComponent {
+public:
+    virtual bool IsActive() const { return false; }
+    virtual bool IsActiveAlt(int32_t /*zero*/) const { return false; }
+};
+
 class CharacterComponentTable : public ComponentTable {
 public:
     static constexpr int32_t kSlotCount = 32;
@@ -177,6 +185,9 @@ public:
     }
     StateComponent* stateComponent = nullptr;  // not owned
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
+    // The item-action object that acts for the item (a held-item record), or null when the
+    // table's item-action object acts for another item or there is none.
+    static ControlComponent* GetItemActionFor(const CharacterComponentTable* table, const void* item);
     virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
     virtual EquipObject* GetEquipObject() const { return equipObject; }
@@ -196,6 +207,11 @@ public:
     static CharacterComponent0* GetMotionComponent(const CharacterComponentTable* table);
     // The item mode component in slot 7, or null while the table has none.
     static CharacterComponent7* GetItemModeComponent(const CharacterComponentTable* table);
+    // The object-use component of slot 13 as the activity component; null while it is absent.
+    static constexpr int32_t kActivitySlot = 13;
+    static ActivityComponent* GetActivityComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? dynamic_cast<ActivityComponent*>(table->TableSlot(kActivitySlot)) : nullptr;
+    }
     // The table's own lock: while set, nothing the table holds may be started.
     virtual bool IsLocked() const { return locked != 0; }
     uint8_t locked = 0;

@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/override_source.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -39,4 +40,24 @@ int32_t Character::GetOverrideValue(const Character* c) {
     const OverrideSourceEntry* entry = c->overrideSource->GetCurrent();
     // The first 32 bits of the entry in force; nothing in force reads as 0.
     return entry != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(entry->id)) : 0;
+}
+
+GameTime* Character::TimeSinceKnowledge(const Character* c, GameTime* out) {
+    *out = kNeverTime;
+    ActorKnowledge* knowledge = c->knowledge;
+    if (knowledge == nullptr) return out;
+    bool found = false;
+    GameTime newest = kNeverTime;
+    {
+        const RwSharedHold hold(&knowledge->Lock);
+        knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
+            GameTime stamp = kNeverTime;
+            entry->GetNewestStamp(&stamp);
+            if (!found || stamp > newest) newest = stamp;
+            found = true;
+            return true;
+        });
+    }
+    if (found) *out = NowOf(c) - newest;
+    return out;
 }

@@ -1,5 +1,6 @@
 #include "character/class/item_records.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/name_hash.h"
@@ -77,10 +78,16 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
         *whyRefused = "its \"itemId\" is no key text";
         return false;
     }
+    const int64_t setIndex = data->GetInt(HashName64("sequenceSet"), 0);
+    if (setIndex < 0 || setIndex > INT32_MAX) {
+        *whyRefused = "its \"sequenceSet\" is no set index";
+        return false;
+    }
     ItemDefinitionRecord definition{
         itemId, static_cast<uint8_t>(data->GetBool(HashName64("extended"), false) ? 1 : 0),
         static_cast<float>(data->GetFloat(HashName64("interval"), 0.0)),
         static_cast<uint8_t>(data->GetBool(HashName64("restricted"), false) ? 1 : 0)};
+    definition.sequenceSetIndex = static_cast<int32_t>(setIndex);
     Stores& s = TheStores();
     s.definitions.FindOrAdd(key) = definition;
     RebuildDefinitions(&s);

@@ -18,6 +18,8 @@ struct ItemDefinitionRecord {
     uint8_t restricted = 0;
     // The attach preset the item is requested with; 0: the default preset.
     uint64_t attachPreset = 0;
+    // Which of its type's move-sequence sets a character holding the item moves by.
+    int32_t sequenceSetIndex = 0;
 };
 
 // A curve of item values; the first value starts the character's item value.
@@ -47,7 +49,8 @@ struct CueRecord {
 constexpr uint64_t kCueRecordGroup = 0x68fd12194ecb345e;
 
 namespace ItemRecords {
-// Records of the start-up data's lists: "items" {"itemId", "extended", "interval"};
+// Records of the start-up data's lists: "items" {"itemId", "extended", "interval", and
+// optionally "sequenceSet", the index of the move-sequence set};
 // "loadouts" {"items": up to three item keys}; "itemRecords" {"value", "definition" (an item
 // key), "curve" (numbers), "count"}; "cues" {"cueId"}. Keys are key texts. False, with the
 // reason, for a record not of that form or naming an item that is not filed.

@@ -10,7 +10,9 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/posture_allowance.h"
+#include "engine/world/world.h"
 #include "gameplay/reaction_props.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "navigation/tuning_record.h"
 
 namespace {
@@ -306,6 +308,53 @@ TEST(SupportComponent, TheExitActionReturnsTheGraphToIdleReportsItAndReleasesThe
     delete c;
     Entity::ForgetActionRecords(&owner);
     Entity::ForgetState(&owner);
+}
+
+// Entries stamped when the test says, chained for the knowledge walk.
+class StampedEntry : public KnowledgeEntryBase {
+public:
+    explicit StampedEntry(GameTime at) : stamp(at) {}
+    GameTime* GetNewestStamp(GameTime* out) const override { return &(*out = stamp); }
+    GameTime stamp;
+};
+class ChainedKnowledge : public ActorKnowledge {
+public:
+    ChainedKnowledge() : ActorKnowledge(0) {}
+    void BeginActive(Iterator* out) const override { *out = head; }
+    void EndActive(Iterator* out) const override { *out = nullptr; }
+    using ActorKnowledge::BeginActive;
+    using ActorKnowledge::EndActive;
+    KnowledgeEntryBase* head = nullptr;
+};
+
+TEST(SupportComponent, ARecordIsStaleOnceTheOwnerLearntSomethingAfterIt) {
+    ScopedAssertThrow assertThrow;
+    EntityClock clock{0, 1000, 0};
+    Character owner;
+    Character player;
+    owner.clock = &clock;
+    player.clock = &clock;
+    C11* c = C11::Create(&owner);
+    ChainedKnowledge knowledge;
+    StampedEntry older(400);
+    StampedEntry newer(900);
+    older.Next = &newer;
+    GameTime since = 0;
+    EXPECT_EQ(*Character::TimeSinceKnowledge(&owner, &since), kNeverTime) << "no knowledge";
+    owner.knowledge = &knowledge;
+    EXPECT_EQ(*Character::TimeSinceKnowledge(&owner, &since), kNeverTime) << "no entry";
+    knowledge.head = &older;
+    EXPECT_EQ(*Character::TimeSinceKnowledge(&owner, &since), 100) << "the newest of two";
+    EXPECT_FALSE(C11::IsStale(c, 800)) << "no player";
+    SetPlayerCharacter(&player);
+    EXPECT_TRUE(C11::IsStale(c, 800));   // learnt 100 ago, the record is 200 old
+    EXPECT_FALSE(C11::IsStale(c, 900));  // as old as the newest entry
+    EXPECT_FALSE(C11::IsStale(c, 950));
+    knowledge.head = nullptr;
+    EXPECT_FALSE(C11::IsStale(c, 0)) << "nothing known";
+    SetPlayerCharacter(nullptr);
+    owner.knowledge = nullptr;
+    delete c;
 }
 
 }  // namespace

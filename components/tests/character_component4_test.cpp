@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_records.h"
 #include "components/character_component4.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/data_loader.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
+#include "engine/world/world_build.h"
 #include "options/frame_state.h"
 #include "options/volume_set.h"
 #include "world/world_entity_manager.h"
@@ -362,6 +368,64 @@ TEST_F(SequenceTest, WithoutASetOrACandidateNothingIsChosen) {
     EXPECT_FALSE(C4::IsEngaged(component));
 }
 
+// Files the item definitions the JSON texts give, under keys "def0", "def1", ...
+bool FileItemDefinitions(std::initializer_list<const char*> texts, const char** why) {
+    static StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    });
+    int32_t n = 0;
+    for (const char* json : texts) {
+        const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256,
+                                              8,       {},           false};
+        StartupData* data = StartupDataService::Load(&service, params);
+        if (data == nullptr) return false;
+        const std::string key = "def" + std::to_string(n++);
+        const bool filed = ItemRecords::AddDefinitionFromData(HashName64(key), &data->root, why);
+        StartupDataService::Release(data);
+        if (!filed) return false;
+    }
+    return true;
+}
+
+TEST_F(SequenceTest, TheHeldItemsDefinitionNamesTheSetOfItsType) {
+    MoveSequenceEntry first;
+    first.clips = &one;
+    MoveSequenceEntry second;
+    second.clips = &two;
+    std::vector<MoveSequenceEntry> secondEntries = {second};
+    MoveSequenceSet secondSet{1, secondEntries.data()};
+    const uint64_t setKeys[2] = {kSetKey, 0x5e8};
+    keyTable = {2, setKeys};
+    NameRegistry::Register(0x5e8, &secondSet);
+    UseEntries({first});
+    const char* why = "";
+    ASSERT_TRUE(
+        FileItemDefinitions({R"({"itemId": "plain.item"})", R"({"itemId": "long.item", "sequenceSet": 1})",
+                             R"({"itemId": "odd.item", "sequenceSet": 5})"},
+                            &why))
+        << why;
+    const struct {
+        const char* item;  // null: no item
+        const MoveSequenceEntry* chosen;
+    } cases[] = {{nullptr, &entries[0]},
+                 {"plain.item", &entries[0]},
+                 {"long.item", &secondEntries[0]},
+                 {"unfiled.item", &entries[0]},
+                 {"odd.item", nullptr}};
+    for (const auto& k : cases) {
+        character.currentItemId = k.item != nullptr ? WorldBuild::ParseKeyText(k.item) : 0;
+        component->targetPoint = {0, 0, 2, 1};
+        component->chosenEntry = nullptr;
+        EXPECT_EQ(C4::ChooseSequence(component), k.chosen != nullptr) << (k.item ? k.item : "none");
+        EXPECT_EQ(component->chosenEntry, k.chosen) << (k.item ? k.item : "none");
+    }
+    ASSERT_FALSE(FileItemDefinitions({R"({"itemId": "bad.item", "sequenceSet": -1})"}, &why));
+    EXPECT_STREQ(why, "its \"sequenceSet\" is no set index");
+    ItemRecords::Reset();
+    character.currentItemId = 0;
+}
+
 TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {
     MoveSequenceEntry entry;
     entry.clips = &two;
@@ -442,6 +506,48 @@ TEST_F(SequenceTest, AMissingClipFailsTheStepAndItIsTriedAgainNextFrame) {
     C4::Update(component);
     EXPECT_EQ(component->failedSteps, failed + 1);  // retried while steps remain
     EXPECT_EQ(component->stepIndex, 1);
+}
+
+// An activity component whose two answers the test sets; the table owns it.
+class TestActivity : public ActivityComponent {
+public:
+    bool IsActive() const override { return active; }
+    bool IsActiveAlt(int32_t /*zero*/) const override { return activeAlt; }
+    bool active = false;
+    bool activeAlt = false;
+};
+
+TEST_F(SequenceTest, AnActivityOfTheSlotThirteenComponentEndsThePlayingSequence) {
+    MoveSequenceEntry entry;
+    entry.clips = &two;
+    entry.timeLimit = 0.5f;
+    UseEntries({entry});
+    character.componentTable = CharacterComponentTable::Create();
+    auto* activity = new TestActivity;
+    ComponentTable::Set(character.componentTable, CharacterComponentTable::kActivitySlot, activity);
+    const struct {
+        bool finishOnAlt, active, activeAlt, stops;
+    } cases[] = {
+        {false, false, true, false},
+        {false, true, false, true},
+        {true, true, false, false},
+        {true, false, true, true},
+    };
+    for (const auto& k : cases) {
+        activity->active = false;
+        activity->activeAlt = false;
+        ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+        if (k.finishOnAlt) component->stateFlags |= 0x80;
+        C4::Update(component);
+        ASSERT_TRUE(C4::IsPlaying(component));
+        activity->active = k.active;
+        activity->activeAlt = k.activeAlt;
+        C4::Update(component);
+        EXPECT_EQ(C4::IsPlaying(component), !k.stops) << k.finishOnAlt << k.active << k.activeAlt;
+        C4::Stop(component);
+    }
+    delete character.componentTable;
+    character.componentTable = nullptr;
 }
 
 TEST(DirectionClass, TheSectorsGiveTheFourClasses) {

@@ -4,12 +4,17 @@
 
 #include "character/class/character.h"
 #include "components/character_component5.h"
+#include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
+#include "engine/world/name_key_table.h"
+#include "engine/world/sub_graph_binding.h"
 #include "options/frame_state.h"
+#include "tasks/controller_slots.h"
 
 namespace {
 
@@ -324,6 +329,262 @@ TEST_F(HeldItemTest, AHeldItemIsLetGoOnceWhenDroppedAndANewItemStartsWithoutASta
     EXPECT_EQ(component->releases, releases + 1);
     C5::DropItems(component, false, true);
     EXPECT_EQ(component->releases, releases + 1) << "nothing left to let go";
+}
+
+// An owner whose item gates the tests set: its action block, held item record, item action,
+// readiness, name, pose permission, controller slot 3 and busy bit.
+class ItemOwner : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    void* GetHeldItem() const override { return held; }
+    bool IsInAction() const override { return inAction; }
+    bool IsReadyToAct() const override { return ready; }
+    const char* GetNameText() const override { return "guard"; }
+    bool AllowsItemPose() const override { return allowsPose; }
+    bool CanUseControllerSlot(int32_t slot, const ControllerRequest& request) const override {
+        (void)request;
+        return slot != 3 || !refusesSlot3;
+    }
+    bool IsBusy() const override { return busy; }
+    bool blocked = false;
+    HeldItem* held = nullptr;
+    bool inAction = false;
+    bool ready = true;
+    bool allowsPose = true;
+    bool refusesSlot3 = false;
+    bool busy = false;
+};
+
+class ItemGateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Entity::SetAnimationComponent(&owner, &animation);
+        AnimationComponent::AddParameter(&animation, C5::kPoseParameter);
+        component = C5::Create(&owner);
+        ASSERT_NE(component, nullptr);
+        item.component.itemId = 42;
+        item.object.holder = owner.GetHandle();
+        record.holder = owner.GetHandle();
+    }
+    void TearDown() override {
+        delete component;
+        NameRegistry::ResetTables();
+        Entity::ForgetState(&owner);
+    }
+    void Hold() {
+        C5::SetHeldItem(component, &item, 0x77);
+        owner.held = &record;
+    }
+    ScopedAssertThrow assertThrow;
+    ItemOwner owner;
+    AnimationComponent animation{};
+    ItemEntity item;
+    HeldItem record{};
+    C5* component = nullptr;
+};
+
+TEST_F(ItemGateTest, ReadinessAsksTheThresholdOnlyOfAReadyItemOfAnOwnerThatMayAct) {
+    EXPECT_TRUE(C5::IsReady(component, 0.0f));  // nothing held
+    Hold();
+    EXPECT_TRUE(C5::IsReady(component, 0.0f));  // the item is not drawn
+    record.active = 1;
+    EXPECT_FALSE(C5::IsReady(component, C5::kReadinessThreshold - 0.01f));
+    EXPECT_TRUE(C5::IsReady(component, C5::kReadinessThreshold));
+    owner.blocked = true;
+    EXPECT_TRUE(C5::IsReady(component, 0.0f));
+}
+
+TEST_F(ItemGateTest, HolsterAndDrawFollowTheUseStateTheHandsAndThePose) {
+    ItemEntity link;
+    AnimState itemPose{};
+    itemPose.nameHash = 0x1024e0e2a79e3e56;
+    AnimState other{};
+    other.nameHash = 0x1234;
+    const struct {
+        const char* what;
+        bool main, link, second, gesture, poseAllowed, blocked;
+        AnimState* state;
+        int32_t useState, requestState;
+        bool holster, draw;
+    } cases[] = {
+        {"a main item", true, false, false, false, false, false, nullptr, 0, 0, true, true},
+        {"nothing held", false, false, false, false, false, false, nullptr, 0, 0, false, false},
+        {"a use that may not be put away", true, false, false, false, false, false, nullptr, 17, 0, false,
+         false},
+        {"the other locked use", true, false, false, false, false, false, nullptr, 20, 0, false, false},
+        {"another use", true, false, false, false, false, false, nullptr, 3, 0, true, true},
+        {"a second item", false, false, true, false, false, false, nullptr, 0, 0, true, true},
+        {"only the link", false, true, false, false, false, false, nullptr, 0, 0, true, false},
+        {"a gesture plays", false, false, false, true, false, false, nullptr, 0, 0, true, false},
+        {"request seventeen", false, false, false, false, false, false, nullptr, 0, 17, true, false},
+        {"pose outside an item state", true, false, false, false, true, false, &other, 0, 0, false, false},
+        {"pose in an item state", true, false, false, false, true, false, &itemPose, 0, 0, true, true},
+        {"pose, empty hands, free owner", false, false, false, false, true, false, &itemPose, 0, 0, true,
+         true},
+        {"pose, empty hands, blocked owner", false, false, false, false, true, true, &itemPose, 0, 0, false,
+         false},
+    };
+    animation.graph.blocked = 1;
+    for (const auto& k : cases) {
+        component->mainItem = k.main ? item.GetHandle() : EntityHandle{};
+        component->linkC = k.link ? link.GetHandle() : EntityHandle{};
+        component->secondItem = k.second ? link.GetHandle() : EntityHandle{};
+        AnimActionPlayer::Abort(&component->gesturePlayer);
+        if (k.gesture) AnimActionPlayer::Play(&component->gesturePlayer, &animation, 0x9e, nullptr, 2);
+        component->poseAllowed = k.poseAllowed ? 1 : 0;
+        component->requestState = k.requestState;
+        animation.graph.activeState = k.state;
+        owner.blocked = k.blocked;
+        record.user = owner.GetHandle();
+        record.hasUseState = k.useState != 0 ? 1 : 0;
+        record.useState.phase = static_cast<uint8_t>(k.useState);
+        owner.held = &record;
+        EXPECT_EQ(C5::CanHolster(component), k.holster) << k.what;
+        EXPECT_EQ(C5::CanDraw(component), k.draw) << k.what;
+    }
+    animation.graph.activeState = nullptr;
+}
+
+TEST_F(ItemGateTest, ActingNeedsAFreeUnmarkedOwnerOutsideTheTwoModulesThatIsNotTheItemsUser) {
+    const struct {
+        const char* what;
+        bool inAction, ready, busy, user;
+        int32_t pending;
+        bool acts;
+    } cases[] = {
+        {"free", false, true, false, false, -1, true},
+        {"in a ready action", true, true, true, true, 16, true},
+        {"in an action, not ready", true, false, true, false, -1, false},
+        {"busy", false, true, true, false, -1, false},
+        {"module sixteen pending", false, true, false, false, 16, false},
+        {"module thirty-four pending", false, true, false, false, 34, false},
+        {"another module pending", false, true, false, false, 3, true},
+        {"the item's user", false, true, false, true, -1, false},
+    };
+    for (const auto& k : cases) {
+        owner.inAction = k.inAction;
+        owner.ready = k.ready;
+        owner.busy = k.busy;
+        owner.pendingModuleIndex = k.pending;
+        record.user = k.user ? owner.GetHandle() : EntityHandle{};
+        owner.held = &record;
+        EXPECT_EQ(C5::CanAct(component), k.acts) << k.what;
+    }
+    component->entity = &item;  // not a character
+    EXPECT_FALSE(C5::CanAct(component));
+    component->entity = &owner;
+}
+
+TEST_F(ItemGateTest, ReleasesTellTheItemItsHandCodeAndReasonAndSlotThreeFollowsTheItem) {
+    ControllerSlots* slots = owner.controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    Hold();
+    EXPECT_EQ(slots->bankA[3].type, C5::kItemController);
+    EXPECT_EQ(slots->bankB[3].type, C5::kItemController);
+    EXPECT_EQ(component->controllerSet, 1);
+    C5::ReleaseMainItem(component, true);  // kept: slot 3 stays
+    EXPECT_EQ(item.releaseCode, 2);
+    EXPECT_EQ(item.releaseReason, C5::kKeepReleaseReason);
+    EXPECT_EQ(slots->bankA[3].type, C5::kItemController);
+    EXPECT_EQ(component->controllerSet, 1);
+    item.object.holder = owner.GetHandle();
+    Hold();
+    C5::ReleaseMainItem(component, false);
+    EXPECT_EQ(item.releaseCode, 1);
+    EXPECT_EQ(slots->bankA[3].type, kDefaultControllerType);
+    EXPECT_EQ(component->controllerSet, 0);
+    EXPECT_EQ(ItemObject::GetHolder(&item.object), nullptr);
+
+    const struct {
+        bool fromHand, keepPose;
+        int32_t code;
+    } drops[] = {{true, false, 2}, {true, true, 2}, {false, false, 1}, {false, true, 0}};
+    for (const auto& k : drops) {
+        item.object.holder = owner.GetHandle();
+        C5::SetHeldItem(component, &item, 0x77);
+        C5::DropItems(component, k.fromHand, k.keepPose);
+        EXPECT_EQ(item.releaseCode, k.code) << k.fromHand << k.keepPose;
+        EXPECT_EQ(item.releaseReason, C5::kReleaseReason);
+    }
+    ItemEntity replaced;
+    replaced.object.holder = owner.GetHandle();
+    C5::SetHeldItem(component, &replaced, 0x77);
+    C5::SetHeldItem(component, &item, 0x77);  // the held one leaves the main hand
+    EXPECT_EQ(replaced.releaseCode, 0);
+
+    owner.refusesSlot3 = true;
+    C5::ReleaseMainItem(component, false);
+    Hold();
+    EXPECT_EQ(component->controllerSet, 0);
+    EXPECT_EQ(slots->bankA[3].type, kDefaultControllerType);
+}
+
+TEST_F(ItemGateTest, TheItemSubGraphComesFromTheTableNamedForTheOwner) {
+    FixedString256 name;
+    C5::FormatSubGraphTableName(&name, "guard");
+    static const uint64_t keys[] = {7, 42};
+    static const uint64_t subGraphs[] = {0x5150, 0x5151};
+    static const void* const records[] = {&subGraphs[0], &subGraphs[1]};
+    static const NameKeyTable table{2, keys, records};
+    NameRegistry::RegisterTable(C5::HashSubGraphTableName(name.Text()), &table);
+    Hold();
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0x5151u);
+
+    AnimState itemPose{};
+    itemPose.nameHash = 0x1024e0e2a79e3e56;
+    animation.graph.activeState = &itemPose;
+    owner.allowsPose = false;  // the owner refuses the pose: unbound
+    C5::UpdatePose(component);
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0u);
+    owner.allowsPose = true;
+    C5::UpdatePose(component);
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0x5151u);
+
+    item.component.itemId = 8;  // no record for the item
+    C5::BindItemSubGraph(component);
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0u);
+    item.component.itemId = 7;
+    C5::BindItemSubGraph(component);
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0x5150u);
+    animation.graph.activeState = nullptr;
+    C5::UpdatePose(component);  // out of the item pose: unbound
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0u);
+    EXPECT_NE(C5::HashSubGraphTableName("guard item poses"), C5::HashSubGraphTableName("guarf item poses"));
+}
+
+TEST_F(ItemGateTest, HoldingForTheOwnerNeedsAGestureAndTheOwnerAsUserOrHolder) {
+    Hold();
+    animation.graph.blocked = 1;
+    EXPECT_FALSE(C5::IsHoldingFor(component));  // no gesture
+    AnimActionPlayer::Play(&component->gesturePlayer, &animation, 0x9e, nullptr, 2);
+    EXPECT_TRUE(C5::IsHoldingFor(component));  // the owner holds it
+    record.holder = EntityHandle{};
+    EXPECT_FALSE(C5::IsHoldingFor(component));
+    record.user = owner.GetHandle();
+    EXPECT_TRUE(C5::IsHoldingFor(component));
+}
+
+TEST_F(ItemGateTest, AKindSixteenOwnerKeepsItsGestureForAnEngineLinkedItem) {
+    CharacterTypeRecord type;
+    type.typeCode = 16;
+    owner.typeRef.typeRecord = &type;
+    animation.graph.blocked = 1;
+    int linkTarget = 0;
+    const struct {
+        int32_t typeCode;
+        bool linked, keeps;
+    } cases[] = {{16, true, true}, {16, false, false}, {3, true, false}};
+    for (const auto& k : cases) {
+        type.typeCode = k.typeCode;
+        item.linkRecord = k.linked ? &linkTarget : nullptr;
+        component->stateKey = 0x55;
+        AnimActionPlayer::Play(&component->gesturePlayer, &animation, 0x9e, nullptr, 2);
+        C5::SetHeldItem(component, &item, 0x77);
+        EXPECT_EQ(AnimActionPlayer::IsPlaying(&component->gesturePlayer), k.keeps) << k.typeCode << k.linked;
+        EXPECT_EQ(component->stateKey, k.keeps ? 0x55u : 0u);
+    }
+    owner.typeRef.typeRecord = nullptr;
+    item.linkRecord = nullptr;
 }
 
 }  // namespace

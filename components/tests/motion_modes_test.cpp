@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "character/class/character_records.h"
+#include "character/variants/character_variants.h"
 #include "components/movement_actions.h"
+#include "components/table_parts.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/world/entity_targets.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -211,6 +214,27 @@ TEST_F(MotionModesTest, TheRouteGateAnswersForAMoveWithItsEndModesTime) {
     EXPECT_FALSE(component->RouteGate(&record));
 }
 
+TEST_F(MotionModesTest, ACarriedOwnerIsRoutedAlongItsCarriersPathWhateverItsOwnMove) {
+    CharacterVariantB carrier;
+    carrier.componentTable = CharacterComponentTable::Create();
+    C0* carried = C0::Create(&carrier);
+    ASSERT_NE(carried, nullptr);
+    ComponentTable::Set(carrier.componentTable, 0, carried);
+    PathObject& route = carried->path.path;
+    route.points[route.count++] = Vec4{0, 0, 0, 1};
+    route.points[route.count++] = Vec4{0, 0, 4, 1};
+    RouteGateRecord record;
+    EXPECT_FALSE(component->RouteGate(&record)) << "an idle owner of its own";
+    character->carrierHandle = carrier.GetHandle();
+    ASSERT_TRUE(component->RouteGate(&record));
+    EXPECT_EQ(record.path, &route);
+    route.points[1] = Vec4{0, 0, 0.25f, 1};  // shorter than half a unit
+    EXPECT_FALSE(component->RouteGate(&record));
+    character->carrierHandle = EntityHandle{};
+    delete carrier.componentTable;
+    carrier.componentTable = nullptr;
+}
+
 TEST_F(MotionModesTest, ARouteIsUsableForEveryActionModeButTheThreeWithSetNamesMissing) {
     auto* gated = new GatedMovement;
     ASSERT_TRUE(C0::OnAttach(gated, character));
@@ -251,6 +275,76 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
     Entity::SetLocomotionData(character, nullptr);
     EXPECT_FALSE(component->ApplyActionMode(1));
     EXPECT_EQ(animation.variantSet, 0x77u);
+}
+
+// An owner with a current target, and a table whose item-action object the test gives.
+class TargetingCharacter : public MovingCharacter {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    EngineObject* target = nullptr;
+};
+class HoldingCharacter : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    void* item = nullptr;
+};
+class RoleTable : public CharacterComponentTable {
+public:
+    ControlComponent* GetControlComponent() const override { return control; }
+    ControlComponent* control = nullptr;
+};
+
+class ActionModeTest : public MotionModesTest {
+protected:
+    MovingCharacter* MakeCharacter() override { return owner = new TargetingCharacter; }
+    TargetingCharacter* owner = nullptr;
+};
+
+TEST_F(ActionModeTest, TheModeFollowsTheItemActionObjectAndTheObjectForTheTargetsItem) {
+    RoleTable table;
+    ASSERT_TRUE(ComponentTable::Init(&table, CharacterComponentTable::kSlotCount));
+    ControlComponent control;
+    EntityController controller;
+    character->componentTable = &table;
+    character->controller = &controller;
+    component->hasLocomotionSets = 1;
+    int itemOfTarget = 0;
+    int otherItem = 0;
+    HoldingCharacter holder;
+    holder.item = &itemOfTarget;
+    EngineObject target{};
+    target.owner = holder.GetHandle();
+    const struct {
+        const char* what;
+        bool hasControl;
+        int32_t kind;
+        bool armed, ready, hasTarget;
+        const void* targetItem;  // the item the object for the target acts for
+        bool flag, checkTarget;
+        int32_t mode;
+    } cases[] = {
+        {"no item-action object", false, 1, true, true, false, nullptr, false, true, 0},
+        {"another kind", true, 2, true, true, false, nullptr, false, true, 0},
+        {"unarmed", true, 1, false, true, false, nullptr, false, true, 0},
+        {"ready", true, 1, true, true, false, nullptr, false, true, 1},
+        {"not ready, no target", true, 1, true, false, false, nullptr, false, true, 2},
+        {"the target's item flags", true, 1, true, false, true, &itemOfTarget, true, true, 1},
+        {"the target is not asked", true, 1, true, false, true, &itemOfTarget, true, false, 2},
+        {"its flag is clear", true, 1, true, false, true, &itemOfTarget, false, true, 2},
+        {"the object acts for another item", true, 1, true, false, true, &otherItem, true, true, 2},
+    };
+    for (const auto& k : cases) {
+        control.actionKind = k.kind;
+        control.actionReady = k.ready ? 1 : 0;
+        control.actionFlag = k.flag ? 1 : 0;
+        control.item = k.targetItem;
+        table.control = k.hasControl ? &control : nullptr;
+        controller.armed = k.armed ? 1 : 0;
+        owner->target = k.hasTarget ? &target : nullptr;
+        EXPECT_EQ(component->ChooseActionMode(k.checkTarget), k.mode) << k.what;
+    }
+    character->componentTable = nullptr;
+    character->controller = nullptr;
 }
 
 class SelectedActionTest : public MotionModesTest {

@@ -7,6 +7,7 @@
 #include "engine/world/motion_mode.h"
 #include "engine/world/posture_allowance.h"
 #include "engine/world/probe_offset.h"
+#include "engine/world/sub_graph_binding.h"
 
 #include "engine/animation/animation.h"
 
@@ -54,6 +55,7 @@ struct HeldState {
     Vec4 enginePoint{};
     int32_t engineCount = 0;
     int32_t useCount = 0;
+    std::unordered_map<uint64_t, uint64_t> subGraphs;  // parameter -> bound sub-graph
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -337,6 +339,25 @@ bool IsPostureAllowed(const WorldEntity* entity, int32_t posture) {
     if (posture < 0 || posture >= kPostureCount) return false;
     return ReadHeld(entity,
                     [posture](HeldState* s) { return s != nullptr && s->postureAllowed[posture] != 0; });
+}
+
+void BindSubGraph(const WorldEntity* entity, uint64_t parameter, uint64_t subGraph) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).subGraphs[parameter] = subGraph;
+}
+
+void UnbindSubGraph(const WorldEntity* entity, uint64_t parameter) {
+    const std::lock_guard guard(Held().mutex);
+    const auto found = Held().states.find(entity);
+    if (found != Held().states.end()) found->second.subGraphs.erase(parameter);
+}
+
+uint64_t GetBoundSubGraph(const WorldEntity* entity, uint64_t parameter) {
+    return ReadHeld(entity, [parameter](HeldState* s) -> uint64_t {
+        if (s == nullptr) return 0;
+        const auto found = s->subGraphs.find(parameter);
+        return found != s->subGraphs.end() ? found->second : 0;
+    });
 }
 
 void ForgetState(const WorldEntity* entity) {

@@ -33,6 +33,14 @@ void ItemObject::Release(ItemEntity* item, float value) {
     g_released.fetch_add(1, std::memory_order_relaxed);
 }
 
+void ReleaseItemFromHand(WorldEntity* item, const WorldEntity* owner, int32_t handCode, uint64_t reason) {
+    ItemEntity* entity = ItemEntity::Cast(item);
+    if (entity == nullptr || owner == nullptr || ItemObject::GetHolder(&entity->object) != owner) return;
+    entity->releaseCode = handCode;
+    entity->releaseReason = reason;
+    ItemObject::Release(entity, 0.0f);
+}
+
 ItemEntity::ItemEntity() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
 }

@@ -88,7 +88,14 @@ public:
     // The last message the item was sent and how many it took.
     uint64_t lastMessage = 0;
     int32_t messages = 0;
+    // How it last left a hand: the hand code and the reason's name hash (-1 and 0 before).
+    int32_t releaseCode = -1;
+    uint64_t releaseReason = 0;
 };
+
+// Lets the item go from the owner's hand with the hand code and the reason: an item entity
+// that the owner holds is released into the world; anything else stays as it is.
+void ReleaseItemFromHand(WorldEntity* item, const WorldEntity* owner, int32_t handCode, uint64_t reason);
 
 // The owner link a released item or a container takes from the character that let it go.
 void SetOwnerLink(WorldEntity* entity, void* link);
