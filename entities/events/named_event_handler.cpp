@@ -11,10 +11,15 @@
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
+#include "engine/data/condition_sets.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/named_values.h"
+#include "engine/effects/effect_key.h"
 #include "engine/memory/memory.h"
+#include "engine/render/cue_developer.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/world/aligned_entity.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
@@ -61,6 +66,7 @@ constexpr int32_t kImpactFlags = 0x10000;
 // How much of the second leg's amount a blended joint takes.
 constexpr float kLimbBlendWeight = 0.5f;
 constexpr uint32_t kContactCueFlags = 4;
+constexpr uint64_t kSlideEffectDefinition = 0x0b2dce0cbff51e8a;
 // The key-1 kind whose cue name the held item's own resolver gives.
 constexpr uint64_t kHeldItemCueKind = 0x4a5cd0e9ab067079;
 // The spawned entity's lifetime (clock units), for the engine's spawn to read.
@@ -294,14 +300,59 @@ void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* even
 }
 
 // The four limb-surface types: which hand's record they use and which suffix their names take.
+// The surface effect the definition plays for the key, started at the transform when the
+// definition is registered and plays one there.
+void StartSurfaceEffect(uint64_t definition, uint64_t surfaceKey, const Transform& at,
+                        const EntityHandle& owner) {
+    EffectSystem* system = EffectSystem::Get();
+    if (!EffectSystem::HasDefinition(system, definition)) return;
+    const uint64_t effect = EffectKey::Resolve(definition, surfaceKey);
+    if (effect == 0) return;
+    EffectHandle handle;
+    EffectSystem::Create(system, &handle, at, effect, owner, EffectCreationParams{});
+}
+
+// At the event point; an aligned entity turns the effect with its own frame, a quarter turn
+// about its up axis.
+Transform LimbEffectTransform(const WorldEntity* entity, const Vec4* position) {
+    Transform at;
+    at.position = position[0];
+    at.rotation = Quat{position[1].x, position[1].y, position[1].z, position[1].w};
+    if (AlignedEntity::Cast(const_cast<WorldEntity*>(entity)) != nullptr) {
+        constexpr float kHalfTurn = 0.70710678f;  // sin and cos of 45 degrees
+        const Quat own = entity->transform.rotation;
+        const Quat turn{0.0f, kHalfTurn, 0.0f, kHalfTurn};
+        at.rotation = Quat{own.w * turn.x + own.x * turn.w + own.y * turn.z - own.z * turn.y,
+                           own.w * turn.y - own.x * turn.z + own.y * turn.w + own.z * turn.x,
+                           own.w * turn.z + own.x * turn.y - own.y * turn.x + own.z * turn.w,
+                           own.w * turn.w - own.x * turn.x - own.y * turn.y - own.z * turn.z};
+    }
+    return at;
+}
+
+// The hand-surface effect definitions of the two assets that leave a mark.
+uint64_t HandEffectDefinition(uint64_t assetKey) {
+    if (assetKey == 0x06cfc81d9b508e13) return 0x1fdafd0bc5901589;
+    if (assetKey == 0xfb6f917243f41b1f) return 0xe21f3da397d4dec3;
+    return 0;
+}
+
+// The four limb-surface types: which hand's record they use and which suffix their names take;
+// the two hand-surface types also leave their asset's surface effect.
 void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
-                        const Vec4* position) {
+                        const WorldEntity* entity, const Vec4* position) {
     const bool firstHand = IsOneOf(event->type, {0x36fc9bf87160c6a8, 0xcd8aec9844746b4d});
     const int32_t mode = IsOneOf(event->type, {0x786df04429ea0b46, 0xcd8aec9844746b4d}) ? 2 : 0;
+    const LimbRecord* limb = &event->limbs[firstHand ? 0 : 1];
     CueDescriptor descriptor{};
-    if (event->assetKey != 0)
-        descriptor = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity,
-                                            &event->limbs[firstHand ? 0 : 1], nullptr, mode);
+    if (event->assetKey != 0) {
+        descriptor =
+            BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, nullptr, mode);
+        const uint64_t definition = mode == 0 ? HandEffectDefinition(event->assetKey) : 0;
+        if (definition != 0)
+            StartSurfaceEffect(definition, limb->entries[0].keyA, LimbEffectTransform(entity, position),
+                               event->entity);
+    }
     PlayDescriptorCue(out, descriptor, event, event->entity, position, 0);
 }
 
@@ -327,6 +378,8 @@ void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEve
         NamedEventHandler::PlayCue(out, 0, event, event->entity, position, 0);
         return;
     }
+    if (event->assetKey != 0)
+        StartSurfaceEffect(kSlideEffectDefinition, contact.keyA, event->transform, event->entity);
     PlayContactCue(handler, out, event, contact, position, 0);
 }
 
@@ -465,6 +518,27 @@ void PlayPairContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEven
         event->entity, position, 0);
 }
 
+// A kind cue: the third keys of a weighted pair play the two-name form, the others the kind's
+// name when a kind is named.
+void PlayActorKindCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
+    if (IsOneOf(event->thirdKey,
+                {0x19e45c3557dea846, 0x6215108d217ed9cc, 0x8313a95e9f33e471, 0x8cdae90101b6df33,
+                 0xa06b1f96df61c97b, 0xbd4b17ad1c687702, 0xe72588e7637af859})) {
+        PlayDescriptorCue(out, BuildActorKindDescriptor(event, entity), event, event->entity, position, 0);
+        return;
+    }
+    if (GetActorKindText(event, entity, false) == kNoKindText) return;
+    NamedEventHandler::PlayCue(out, BuildActorKindCueName(event, entity), event, event->entity, position, 0);
+}
+
+// The handler of the item the actor holds, which names the cues of its own kind; null for an
+// entity that is no actor, holds nothing or holds an item without one.
+NamedEventHandler* HeldItemResolver(const WorldEntity* entity) {
+    if (ActorEntity::Cast(const_cast<WorldEntity*>(entity)) == nullptr) return nullptr;
+    const void* item = entity->GetHeldItem();
+    return item != nullptr ? NamedEventHandler::FindObjectHandler(item, nullptr) : nullptr;
+}
+
 // The character's linked object tells the owner of its part that the character reached it.
 void TellLinkedPartOwner(WorldEntity* entity) {
     WorldEntity* owner = ResolveOwnerEntity(LinkedPartByHook(entity));
@@ -473,6 +547,35 @@ void TellLinkedPartOwner(WorldEntity* entity) {
 }
 
 }  // namespace
+
+namespace {
+
+bool PassesConditionSet(uint64_t name, const EventConditionRecord* record, bool* present) {
+    const ConditionSet* set = ConditionSet::Find(name);
+    *present = set != nullptr;
+    if (set == nullptr) return false;
+    const auto text = [](const NamedTextRecord* named) {
+        return named != nullptr && named->text != nullptr ? named->text : "";
+    };
+    return ConditionSet::Evaluate(set, record->words[0], record->words[1], text(record->named[0]),
+                                  text(record->named[1]));
+}
+
+}  // namespace
+
+bool EvaluateEventConditions(void* /*context*/, const EventConditionRecord* record) {
+    bool present = false;
+    if (!PassesConditionSet(record->firstSetName, record, &present)) return true;
+    return PassesConditionSet(record->secondSetName, record, &present);
+}
+
+int32_t* RegisterCueDebugFlag(int32_t* out) {
+    NamedValue::Read(&CueDeveloperFlag);
+    CueDeveloperFlag = 1;
+    NamedValue::Register(0x0c4bb28135bc9f47, &CueDeveloperFlag, 100, 1.0f);
+    *out = 0;
+    return out;
+}
 
 WorldEntity* ResolveOwnerEntity(const BodyPart* part) {
     return part != nullptr ? PartOwners::Get(part).ResolveAndTouch() : nullptr;
@@ -614,7 +717,7 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xdeca48c078e9759d:
         case 0x786df04429ea0b46:
         case 0xcd8aec9844746b4d:
-            if (ready) PlayLimbSurfaceCue(handler, out, event, position);
+            if (ready) PlayLimbSurfaceCue(handler, out, event, entity, position);
             break;
         case 0x5641a91d85475b6f:
         case 0x650006b2df6ba786:
@@ -634,9 +737,12 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             PlaySlideContactCue(handler, out, event, position);
             break;
         case 0x77a9ef9682aeeb46: {
-            if (!ready || event->keyA == 0 || entity == nullptr || event->keyA == kHeldItemCueKind) break;
+            if (!ready || event->keyA == 0 || entity == nullptr) break;
             uint64_t name = 0;
-            handler->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
+            NamedEventHandler* resolver =
+                event->keyA == kHeldItemCueKind ? HeldItemResolver(entity) : handler;
+            if (resolver != nullptr)
+                resolver->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
             if (name != 0) PlayCue(out, name, event, sender, position, 0);
             break;
         }
@@ -657,6 +763,10 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xb5d86053b45503a3:
             LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0,
                                        1);
+            break;
+        case 0x4e5c7b07e8ce96ad:
+            if (ready) PlayActorKindCue(out, event, entity, position);
+            NotifyContactCue(entity);
             break;
         case 0xa8330399581c3fd4:
             if (ready && event->keyA != 0 && event->keyB != 0)

@@ -6,23 +6,32 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/actor_kind.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
+#include "engine/data/condition_sets.h"
 #include "engine/data/cue_data.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/definition_table.h"
+#include "engine/data/named_values.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/effects/effect_key.h"
+#include "engine/effects/effect_system.h"
+#include "engine/render/cue_developer.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/world/aligned_entity.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_value_table.h"
 #include "engine/world/location_event.h"
 #include "engine/world/messages.h"
+#include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "entities/types/character_hooks.h"
@@ -928,4 +937,171 @@ TEST_F(NamedEventHandlerTest, AHeldItemEventMustNameTheItemsKeyAndWaitsWhileTheA
     EXPECT_EQ(itemHandler.calls, 4);
     NamedEventHandler::RegisterObjectHandler(&item, nullptr, EntityHandle{});
     TypeRegistry::Unregister(&heldBackKind);
+}
+
+TEST_F(NamedEventDispatchTest, AKindEventPlaysTheKindsNameOrItsTwoNameForm) {
+    const DefinitionNameRecord wolfName{"wolf"};
+    const DefinitionRecord wolf{0xd1, &wolfName};
+    DefinitionTable::File(&wolf);
+    WorldEntity holder;
+    ActorKindRecord kind{0x1bfb2178deeb6cd1, holder.GetHandle(), 0xd1};
+    constexpr uint64_t kKindEvent = 0x4e5c7b07e8ce96ad;
+    const uint64_t before = Played();
+
+    HandleOnActor(kKindEvent, {});
+    EXPECT_EQ(Played(), before) << "no kind named";
+    actor_.kindRecord = &kind;
+    EXPECT_NE(HandleOnActor(kKindEvent, {}).id, 0);
+    ASSERT_EQ(Played(), before + 1);
+    EXPECT_EQ(Last().name, HashName64("wolf"));
+    EXPECT_EQ(Last().fromDescriptor, 0);
+
+    const auto onKindSide = [](NamedEvent* e) { e->jointName = 0x028d091515b579a3; };
+    HandleOnActor(kKindEvent, {{kThirdKeyParameter, 0x19e45c3557dea846}}, onKindSide);
+    ASSERT_EQ(Played(), before + 2);
+    EXPECT_EQ(Last().fromDescriptor, 1);
+    EXPECT_EQ(Last().name, HashName64("wolf_missing_default")) << "the third key's text, then the default";
+    EXPECT_EQ(actor_.contactNotices, 3);
+    actor_.kindRecord = nullptr;
+    DefinitionTable::Reset();
+}
+
+class ItemResolver : public NamedEventHandler {
+public:
+    uint64_t* ResolveCueName(uint64_t* out, WorldEntity*, uint64_t key, uint64_t thirdKey, int32_t,
+                             uint32_t) override {
+        *out = key == 0x4a5cd0e9ab067079 ? thirdKey + 2 : 0;
+        return out;
+    }
+};
+
+TEST_F(NamedEventDispatchTest, AHeldItemKindCueIsNamedByTheHeldItemsOwnResolver) {
+    HoldingActor holder;
+    int item = 0;
+    ItemResolver resolver;
+    const auto handle = [&]() {
+        list_ = EventParams{};
+        list_.name = 0x77a9ef9682aeeb46;
+        list_.parameters[list_.count++] = {kKeyAParameter, 0x4a5cd0e9ab067079};
+        list_.parameters[list_.count++] = {kThirdKeyParameter, 0x900};
+        const NamedEventSource source{0x77, &list_, nextThrottleKey_++, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &holder, nullptr, 0, 0);
+        EntityHandle out;
+        return NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id;
+    };
+    EXPECT_EQ(handle(), 0) << "holding nothing";
+    holder.item = &item;
+    EXPECT_EQ(handle(), 0) << "an item without a resolver";
+    NamedEventHandler::RegisterObjectHandler(&item, &resolver, EntityHandle{});
+    EXPECT_NE(handle(), 0);
+    EXPECT_EQ(Last().name, 0x902u);
+    NamedEventHandler::RegisterObjectHandler(&item, nullptr, EntityHandle{});
+}
+
+TEST_F(NamedEventDispatchTest, HandAndSlideSurfacesLeaveTheEffectTheirDefinitionPlaysThere) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
+    EffectKey::File(0x0b2dce0cbff51e8a, 0x701, 0xe2);
+    const auto started = [&](uint64_t name) {
+        for (const LiveEffect& effect : effects->effects)
+            if (effect.id != 0 && effect.name == name) return true;
+        return false;
+    };
+    const auto handLimb = [](NamedEvent* e) { e->limbs[0].entries[0] = {0x700, 0, 1.0f, 1.0f, 0}; };
+    const auto slideContact = [](NamedEvent* e) {
+        e->contacts[0] = {0x701, 0, 1.0f, 1.0f, 0};
+        e->transform.position = Vec4{4, 5, 6, 1};
+    };
+    constexpr uint64_t kHandSurface = 0x36fc9bf87160c6a8, kMarkingAsset = 0x06cfc81d9b508e13;
+
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
+    EXPECT_FALSE(started(0xe1) || started(0xe2)) << "no definition registered";
+
+    EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
+    EffectSystem::RegisterDefinition(effects, 0x0b2dce0cbff51e8a, 0);
+    HandleOnActor(0x786df04429ea0b46, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    EXPECT_FALSE(started(0xe1)) << "the alternate-suffix form leaves no mark";
+    HandleOnActor(kHandSurface, {{kAssetParameter, 0x100}}, handLimb);
+    EXPECT_FALSE(started(0xe1)) << "an asset that leaves no mark";
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    EXPECT_TRUE(started(0xe1));
+    HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
+    ASSERT_TRUE(started(0xe2));
+    for (const LiveEffect& effect : effects->effects)
+        if (effect.id != 0 && effect.name == 0xe2) EXPECT_EQ(effect.transform.position, (Vec4{4, 5, 6, 1}));
+    EffectSystem::Reset(effects);
+    EffectKey::Reset();
+}
+
+TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
+    EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
+    AlignedEntity aligned;
+    aligned.transform.rotation = Quat{0.0f, 0.0f, 1.0f, 0.0f};  // half a turn about z
+    WorldEntity plain;
+    plain.transform.rotation = aligned.transform.rotation;
+    const auto markOn = [&](WorldEntity* entity) {
+        list_ = EventParams{};
+        list_.name = 0x36fc9bf87160c6a8;
+        list_.parameters[list_.count++] = {kAssetParameter, 0x06cfc81d9b508e13};
+        const NamedEventSource source{0x77, &list_, 0x5000 + list_.count, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, entity, nullptr, 0, 0);
+        event_.limbs[0].entries[0] = {0x700, 0, 1.0f, 1.0f, 0};
+        EntityHandle out;
+        NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+        for (const LiveEffect& effect : effects->effects)
+            if (effect.id != 0 && effect.name == 0xe1 && effect.owner == entity->GetHandle())
+                return effect.transform;
+        return Transform{};
+    };
+    const Quat turned = markOn(&aligned).rotation;
+    EXPECT_NEAR(turned.x, -0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
+    EventThrottle::AdvanceClock(1.0f);
+    const Quat own = markOn(&plain).rotation;
+    EXPECT_NEAR(own.z, 1.0f, 1e-5f) << "the event point's rotation";
+    EffectSystem::Reset(effects);
+    EffectKey::Reset();
+}
+
+bool WordIsSeven(const ConditionSet*, uint64_t a, uint64_t, const char* c, const char*) {
+    return a == 7 && std::string(c) == "north";
+}
+
+TEST(EventConditionsTest, TrueWhenTheFirstSetIsMissingOrFailsOrTheSecondPasses) {
+    ConditionSet first{&WordIsSeven};
+    ConditionSet second{&WordIsSeven};
+    const NamedTextRecord north{0x1, "north", nullptr, 0};
+    EventConditionRecord record{0xc1, 0xc2, {7, 0}, {&north, nullptr}};
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "no first set";
+    ConditionSet::File(0xc1, &first);
+    EXPECT_FALSE(EvaluateEventConditions(nullptr, &record)) << "the first passes and there is no second";
+    ConditionSet::File(0xc2, &second);
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record));
+    record.words[0] = 8;
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "the first fails";
+    record.words[0] = 7;
+    record.named[0] = nullptr;
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "an empty text fails the first";
+    NameRegistry::RegisterTagged(0, 0xc3, &second, 0x1234);
+    EXPECT_EQ(ConditionSet::Find(0xc3), nullptr) << "a record of another type";
+    for (uint64_t name : {0xc1, 0xc2, 0xc3}) NameRegistry::RegisterTagged(0, name, nullptr, 0);
+}
+
+TEST(CueDebugFlagTest, RegisteringTurnsTheFlagOnAndExposesIt) {
+    CueDeveloperFlag = 0;
+    int32_t out = -1;
+    EXPECT_EQ(*RegisterCueDebugFlag(&out), 0);
+    EXPECT_EQ(CueDeveloperFlag, 1);
+    const NamedValueEntry* entry = NamedValue::Find(0x0c4bb28135bc9f47);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, &CueDeveloperFlag);
+    EXPECT_EQ(entry->whole, 100);
+    EXPECT_EQ(entry->fraction, 1.0f);
+    CueDeveloperFlag = 0;
+    NamedValue::Reset();
 }
