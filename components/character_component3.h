@@ -450,6 +450,13 @@ public:
     uint8_t ragdollFade = 0;
     uint8_t specialAttacker = 0;
     uint8_t stance = 0;  // the stance query a turn without a target asks
+    // The four reaction modes the engine sets in the low bits; while any is set the owner's
+    // offset reach is its default reach.
+    static constexpr uint8_t kModeBits = 0x0f;
+    uint8_t modeBits = 0;
+    static bool ReportsModeBit(const CharacterComponent3* component) {
+        return (component->modeBits & kModeBits) != 0;
+    }
     float reactionRate = 1.0f;
     // The held item whose action a started reaction interrupted, until it is taken.
     HeldItem* pendingItem = nullptr;  // not owned

@@ -50,6 +50,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct EventRelay;
 class EquipmentComponent;
 struct ObjectRequest;
 struct AnimationRequest;
@@ -2835,6 +2836,33 @@ public:
     virtual float GetSharedSpeedValue() const;
     // Whether the engine's focus source, active, is set for this character (and it may be one).
     virtual bool IsEngineFocusCharacter() const;
+    // Dresses the character in the look its company calls for: the variant table that `other`
+    // (null for none) picks, through the animation component's look record.
+    static void ApplyLookVariant(Character* character, WorldEntity* other);
+    // The same, with the company the character keeps now: the distinguished character when it
+    // focuses on this one, else the other side of a shared carried item, else the tracked actor.
+    static void ApplyOwnLookVariant(Character* character);
+    // Characters of the look's variant class wear its own table; none by default.
+    virtual bool IsOfLookVariantClass() const { return false; }
+    // How far the character reaches when offset: the default reach in each value while its
+    // reaction component plays a mode, else the probe radius widened by the reach margin.
+    struct ReachPair {
+        float first;
+        float second;
+    };
+    virtual ReachPair GetOffsetReach() const;
+    // The knowledge update an event hands on: to the character's knowledge, then to its event
+    // relay, each when the character has one.
+    static void ForwardKnowledgeUpdate(Character* character, const EntityHandle& handle, uint64_t value,
+                                       uint64_t other);
+    // The character's event relay, or null while it has none.
+    virtual EventRelay* GetEventRelay() const { return nullptr; }
+    // The two timed actions of the table's timed component, each when the definition allows it,
+    // the component is free and its delay has passed since the component's last such action;
+    // the second waits while the counter word is 1 or more.
+    static void FireTimedActionA(Character* character, uint64_t a, uint64_t b);
+    static void FireTimedActionB(Character* character, uint64_t a, uint64_t b);
+    int32_t counterWord = 0;
     Transform facingPose{};
     // The point kept at the keep-clear radius from the nearest local player, moved at most the
     // frame's share of the keep-clear rate (all at once for a negative rate).
@@ -2981,11 +3009,13 @@ public:
     // base's: no timed end, a body that has settled, nothing held.
     virtual void PrepareEnd(int32_t mode) { (void)mode; }
     virtual bool IsReactionActive() const { return false; }
-    virtual bool HasTimedEnd() const { return false; }
+    bool HasTimedEnd() const override { return false; }
     virtual bool CanRetire() const { return false; }
     virtual void Retire() {}
     virtual bool IsBodySettled() const { return true; }
-    virtual GameTime GetEndAge() const { return 0; }    // how long the end has lasted
+    // How long the end has lasted; the base's out-parameter form stays reachable beside it.
+    using CharacterBase::GetEndAge;
+    virtual GameTime GetEndAge() const { return 0; }
     virtual double GetEndDelay() const { return 0.0; }  // seconds before a timed end acts
     virtual void BeginStateChange(bool on, float value, float time, bool flag) {
         (void)on, (void)value, (void)time, (void)flag;

@@ -59,6 +59,7 @@ class CounterComponent;
 class ActivityMonitor;
 class PostureState;
 class PlayerStatus;
+class TimedActionComponent;
 
 // The object that equips the character's items: the item it is equipping and how far it got.
 // A hit that lands in the reaction window drops the equip in progress.
@@ -269,6 +270,11 @@ public:
     static CharacterComponent* GetComponentE(const CharacterComponentTable* table) {
         return table != nullptr ? table->componentE : nullptr;
     }
+    // The component that times the character's two delayed actions, or null while it has none.
+    static TimedActionComponent* GetTimedComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->timedComponent : nullptr;
+    }
+    TimedActionComponent* timedComponent = nullptr;  // not owned
     ItemHandler* itemHandler = nullptr;
     CharacterComponent* readyComponent = nullptr;
     CharacterComponent* componentE = nullptr;

@@ -43,6 +43,11 @@ struct EngagementClaim {
     static void Init(EngagementClaim* claim, const EntityHandle& handle);
     // As Init, the owner and the two state words kept.
     static void Reset(EngagementClaim* claim);
+    // A pending request that was not released is announced as given up (bit 3), then the claim
+    // starts afresh.
+    static void Finish(EngagementClaim* claim, const KnowledgeEntryBase* entry);
+    // Announces the claim again and hands it over anew.
+    static void Restart(EngagementClaim* claim, const KnowledgeEntryBase* entry);
     // The live owner is no variant E, the state is 2, 3 or above 4, the owner has a
     // coordinator entry, and the claim was asked for while seeking or granted without pending.
     static bool IsEngaged(const EngagementClaim* claim);
@@ -50,8 +55,9 @@ struct EngagementClaim {
     // either the key is free or `c` holds it (a young entry or a flagged knowledge set pass).
     static bool CanClaim(const EngagementClaim* claim, const Character* c);
     // Takes the key for the owner, else hands the claim to the first member of the group that
-    // may take it. Each member is offered the claim at most once in one hand-over, however the
-    // members hand it on among themselves.
+    // may take it; the group's post is asked for the engagement, and a granted claim is posted
+    // for its subject. Each member is offered the claim at most once in one hand-over, however
+    // the members hand it on among themselves. Answers the post's answer (0 when handed on).
     static int32_t HandOver(EngagementClaim* claim, const KnowledgeEntryBase* entry);
     // The knowledge update's step for the claim's entry.
     static void Update(EngagementClaim* claim, const KnowledgeEntryBase* entry);

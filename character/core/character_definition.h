@@ -75,4 +75,8 @@ struct CharacterDefinition {
     uint8_t mayPair;
     // The character's category key (0: the type record's).
     uint64_t categoryKey;
+    // The timed component's two actions: which the character may fire (bit 0 the first, bit 1
+    // the second) and the least time between two of each (seconds).
+    uint8_t timedActionFlags;
+    float timedActionDelays[2];
 };

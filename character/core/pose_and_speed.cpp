@@ -6,13 +6,19 @@
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "character/class/shared_settings.h"
+#include "character/core/character_definition.h"
+#include "components/character_component3.h"
+#include "components/timed_action_component.h"
 #include "engine/actors/focus_source.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/core/run_summary.h"
 #include "engine/world/area_service.h"
+#include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/events/event_relay.h"
 #include "options/tier_record1.h"
 
 namespace {
@@ -21,6 +27,8 @@ namespace {
 constexpr uint64_t kCrowdRole = 0x3452d12a5fdb629e;
 constexpr float kCrowdPoseBase = 1.0f;
 constexpr float kCrowdPoseStep = 0.25f;
+// How much wider than its probe a character reaches when offset.
+constexpr float kReachMargin = 0.25f;
 
 std::atomic<uint64_t> g_playRates{0};
 std::atomic<uint64_t> g_playRatesOffOne{0};
@@ -33,6 +41,18 @@ std::string DescribePlayRates() {
 }
 
 const RunSummary::Registration kPlayRateSummary{"play rates", &DescribePlayRates};
+
+// Action `index` of the timed component, when the definition's bit for it is set, the component
+// is free and the definition's delay has passed since the component last fired it.
+void FireTimedAction(Character* character, int32_t index, uint64_t a, uint64_t b) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    if ((definition->timedActionFlags & (1u << index)) == 0) return;
+    TimedActionComponent* timed = CharacterComponentTable::GetTimedComponent(character->GetComponentTable());
+    if (timed == nullptr || timed->IsBusy()) return;
+    const GameTime now = NowOf(character);
+    if (now - timed->lastAction[index] < SecondsToClockTicks(definition->timedActionDelays[index])) return;
+    TimedActionComponent::StartAction(timed, index, now, a, b, 0);
+}
 
 }  // namespace
 
@@ -97,4 +117,30 @@ bool Character::IsEngineFocusCharacter() const {
     const FocusSource* source = GetEngineFocusSource();
     if (source == nullptr || !source->IsActive() || source->character == nullptr) return false;
     return source->character->GetHandle() == GetHandle();
+}
+
+Character::ReachPair Character::GetOffsetReach() const {
+    const auto* reaction = static_cast<const CharacterComponent3*>(
+        ComponentTable::Get(componentTable, CharacterComponentTable::kHitReactionSlot));
+    if (reaction != nullptr && CharacterComponent3::ReportsModeBit(reaction)) {
+        const float reach = GetDefaultReach();
+        return {reach, reach};
+    }
+    const float radius = GetProbeRadius();
+    return {radius + kReachMargin, radius};
+}
+
+void Character::ForwardKnowledgeUpdate(Character* character, const EntityHandle& handle, uint64_t value,
+                                       uint64_t other) {
+    if (character->knowledge != nullptr) character->knowledge->ApplyUpdate({value, handle}, other);
+    if (EventRelay* relay = character->GetEventRelay()) EventRelay::Update(relay, {handle}, value);
+}
+
+void Character::FireTimedActionA(Character* character, uint64_t a, uint64_t b) {
+    FireTimedAction(character, 0, a, b);
+}
+
+void Character::FireTimedActionB(Character* character, uint64_t a, uint64_t b) {
+    if (character->counterWord >= 1) return;
+    FireTimedAction(character, 1, a, b);
 }

@@ -13,6 +13,7 @@
 #include "engine/animation/resource_ref.h"
 #include "engine/animation/value_state.h"
 
+struct AnimationRecord;
 struct BindingComponent;
 class WorldEntity;
 
@@ -209,6 +210,11 @@ struct AnimationComponent {
         return key;
     }
     ReactionPoseRecord reactionPose;
+    // The record that dresses the owner in its look; not owned, null while it has none.
+    AnimationRecord* record;
+    static AnimationRecord* GetAnimationRecord(const AnimationComponent* component) {
+        return component != nullptr ? component->record : nullptr;
+    }
 
     static AnimGraph* GetGraphB(AnimationComponent* component) {
         return component != nullptr && component->graphBPresent != 0 ? &component->graphB : nullptr;

@@ -74,6 +74,12 @@ public:
     virtual void OnOwnerRemoved() {}
     // Once a frame, from the world update.
     virtual void Tick(Character* /*argument*/) {}
+    // An update about an entity that an event hands on; a plain container keeps none.
+    struct Update {
+        uint64_t value;
+        EntityHandle handle;
+    };
+    virtual void ApplyUpdate(const Update& /*update*/, uint64_t /*other*/) {}
     // The world manager's frame-phase steps, each under the exclusive lock.
     virtual void PhaseStepA() {}
     virtual void PhaseStepB() {}

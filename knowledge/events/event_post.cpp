@@ -15,6 +15,7 @@
 #include "options/frame_state.h"
 #include "options/team_index.h"
 #include "world/attached_state.h"
+#include "world/entity_events.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -30,6 +31,9 @@ constexpr uint64_t kFirstSightingEvent = 0x9de03b454be6e234;
 constexpr uint64_t kOtherEntityKey = 0x16f3e46051eee3e8;
 // A marker entity with this tag is never counted as old.
 constexpr uint64_t kLastingMarkerTag = 0x379fc73608ab971;
+// A team's next marker for the same subject waits this long.
+constexpr GameTime kMarkerCooldown = GameTime{900} << 32;
+constexpr uint32_t kMarkerSpawnValue = 0;
 
 // A key names a live actor.
 const Character* UsableKey(const EntityHandle& key) {
@@ -408,4 +412,75 @@ bool EventPost::IsMarkerOlderThan(GameTime duration) {
     marker->GetActivityStamp(&stamp);
     const GameTime now = (marker->clock != nullptr ? marker->clock : GetEntityClock())->now;
     return now - stamp > duration;
+}
+
+bool EventPost::Send(const Character* actor, const KnowledgeEntryBase* entry, bool forced,
+                     const uint8_t* flags) {
+    SubjectTable* table = Subjects();
+    RwExclusiveHold hold(&table->lock);
+    EntityHandle key;
+    if (entry != nullptr) {
+        entry->GetSubjectHandle(&key);
+    } else if (const WorldEntity* distinguished = GetPlayerCharacter()) {
+        key = distinguished->GetHandle();
+    }
+    const GameTime now = ServiceNow();
+    EventPostSubject* subject = FindOrAddSubject(key);
+
+    const uint8_t bits = flags != nullptr ? *flags : 0;
+    const EntityHandle actorHandle = actor != nullptr ? actor->GetHandle() : EntityHandle{};
+    const TypedValue arguments[4] = {TypedValue::MakeBool((bits & 0x04) != 0),
+                                     TypedValue::MakeBool((bits & 0x01) != 0), TypedValue::MakeHandle(key),
+                                     TypedValue{}};
+    PostEntityEvent(nullptr, kAnnounceEvent, &actorHandle, &arguments[0], &arguments[1], &arguments[2],
+                    &arguments[3]);
+
+    const uint64_t teamBit = actor != nullptr && actor->team < 64 ? uint64_t{1} << actor->team : 0;
+    const bool markerDue =
+        subject != nullptr && (subject->unawareTeams & teamBit) != 0 && now >= subject->markerAllowedAt;
+    if (!forced && !markerDue) return false;
+    SpawnParams params;
+    SpawnParams::InitForType(&params, kMarkerType, nullptr, kMarkerSpawnValue);
+    const WorldEntity* marker = SpawnEntity(&params);
+    table->marker = marker != nullptr ? marker->GetHandle() : EntityHandle{};
+    if (subject != nullptr) {
+        subject->unawareTeams &= ~teamBit;
+        subject->markerAllowedAt = now + kMarkerCooldown;
+    }
+    return true;
+}
+
+int32_t EventPost::RequestEngagement(EventPost* post, const KnowledgeEntryBase* entry, bool first,
+                                     const Character* /*character*/, uint8_t reportFlags, int32_t /*a*/,
+                                     int32_t /*b*/) {
+    if (post == nullptr || entry == nullptr) return 0;
+    EntityHandle subject;
+    entry->GetSubjectHandle(&subject);
+    if (FindOrAddRecord(post, subject) == nullptr) return 0;
+    EngagementReports* reports = &post->engagement;
+    ++reports->requests;
+    reports->lastSubject = subject;
+    reports->lastFirst = first ? 1 : 0;
+    reports->lastFlags = reportFlags;
+    return 1;
+}
+
+void EventPost::NotifyStateFour(EventPost* post, const EntityHandle& subject) {
+    if (post == nullptr) return;
+    ++post->engagement.lost;
+    post->engagement.lastSubject = subject;
+}
+
+void EventPost::NotifyStateThree(EventPost* post, const EntityHandle& subject) {
+    if (post == nullptr) return;
+    ++post->engagement.searched;
+    post->engagement.lastSubject = subject;
+}
+
+void EventPost::NotifyMoved(EventPost* post, const Vec4& from, const Vec4& to, const Character* /*character*/,
+                            const void* /*unused*/) {
+    if (post == nullptr) return;
+    ++post->engagement.moves;
+    post->engagement.lastFrom = from;
+    post->engagement.lastTo = to;
 }

@@ -13,6 +13,7 @@
 
 class Character;
 class KnowledgeEntry;
+class KnowledgeEntryBase;
 struct ActorCoordinator;
 
 struct EventPostRecord {
@@ -55,6 +56,22 @@ struct EventPost {
     GameTime secondStamp = NeverStamp;
     const EntityClock* clock = nullptr;  // the coordinator's clock; null reads the engine's
     uint64_t engineKey = 0;              // the key the engine filed the post under (0: none)
+
+    // What the group's engagement claims told the post: the engagement requests, the subjects
+    // lost (state 4) and searched for (state 3), and the moves of an engaged subject, each with
+    // its latest subject.
+    struct EngagementReports {
+        uint32_t requests = 0;
+        uint32_t lost = 0;
+        uint32_t searched = 0;
+        uint32_t moves = 0;
+        EntityHandle lastSubject;
+        uint8_t lastFirst = 0;
+        uint8_t lastFlags = 0;
+        Vec4 lastFrom{};
+        Vec4 lastTo{};
+    };
+    EngagementReports engagement;
 
     static bool PassesKeyTest(const EventPost* record, uint64_t key) {
         return key != 0 && record->engineKey == key;
@@ -102,6 +119,23 @@ struct EventPost {
     static void SuppressMarkersForAll(const GameTime* duration);
     static void SuppressMarkersFor(const EntityHandle& key, const GameTime* duration);
     static void SetMarker(const EntityHandle& handle);
+
+    // The actor announces the entry's subject (the distinguished character without an entry):
+    // the announcement event is posted about the actor with bits 2 and 0 of `flags`, and the
+    // first time the actor's team notices the subject (at most once per 900 units per subject,
+    // or whenever forced) a marker entity is spawned. True when the marker step ran.
+    static constexpr uint64_t kAnnounceEvent = 0x8d0750df78828f7f;
+    static constexpr uint64_t kMarkerType = 0xdded8477bb675322;
+    static bool Send(const Character* actor, const KnowledgeEntryBase* entry, bool forced,
+                     const uint8_t* flags);
+    // A claim's engagement request about the entry's subject; 1 when the post took it (it keeps
+    // a record for the subject), else 0.
+    static int32_t RequestEngagement(EventPost* post, const KnowledgeEntryBase* entry, bool first,
+                                     const Character* character, uint8_t reportFlags, int32_t a, int32_t b);
+    static void NotifyStateFour(EventPost* post, const EntityHandle& subject);
+    static void NotifyStateThree(EventPost* post, const EntityHandle& subject);
+    static void NotifyMoved(EventPost* post, const Vec4& from, const Vec4& to, const Character* character,
+                            const void* unused);
     static bool IsMarkerOlderThan(GameTime duration);
 
     // The class-wide subject table, and its clearing for tests that start clean.

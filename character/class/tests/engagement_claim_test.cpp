@@ -7,6 +7,11 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
+#include "knowledge/events/event_post.h"
+#include "world/handle_and_transform.h"
+
+#include <vector>
 
 namespace {
 
@@ -22,9 +27,23 @@ public:
     }
     int32_t GetStateValue() const override { return state; }
     void* GetStatusRecord() const override { return const_cast<EngagementClaim*>(&claim); }
+    bool CheckRecentStimulus(int32_t kind, GameTime, bool) override { return kind == recentKind; }
+    bool RecentStimulus(int32_t kind, GameTime) override { return kind == 2 && recentKind == 2; }
+    GameTime* GetDuration(GameTime* out) const override { return &(*out = age); }
+    GameTime* GetLastSeenStamp(GameTime* out, int32_t) const override { return &(*out = seen); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        out->transform.position = position;
+        return out;
+    }
+    bool IsConfirmed() const override { return confirmed; }
 
     WorldEntity* subject = nullptr;
     int32_t state = 0;
+    int32_t recentKind = 0;
+    GameTime age = kNeverTime;
+    GameTime seen = kNeverTime;
+    Vec4 position{};
+    bool confirmed = false;
     EngagementClaim claim;
 };
 
@@ -94,7 +113,7 @@ TEST_F(Claims, AKeyHolderCanAlwaysClaimAndAnyoneCanWhileNobodyHoldsIt) {
 
 TEST_F(Claims, AFreeKeyGoesToTheOwnerAndItsFirstRequestIsGranted) {
     EngagementClaim* claim = ClaimOf(0);
-    EXPECT_EQ(EngagementClaim::HandOver(claim, &members_[0].entry), 0);
+    EXPECT_EQ(EngagementClaim::HandOver(claim, &members_[0].entry), 1) << "the group's post took the request";
     EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey));
     EXPECT_EQ(claim->flags & (EngagementClaim::kFirstRequest | EngagementClaim::kGranted),
               EngagementClaim::kGranted);
@@ -122,7 +141,8 @@ TEST_F(Claims, WhenNoMemberTakesItTheOwnersRequestWaits) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, &other, kKey)) << "held outside the members";
 
     EngagementClaim* claim = ClaimOf(0);
-    EXPECT_EQ(EngagementClaim::HandOver(claim, &members_[0].entry), 0);
+    EXPECT_EQ(EngagementClaim::HandOver(claim, &members_[0].entry), 1)
+        << "the post takes the waiting request too";
     EXPECT_EQ(claim->flags & (EngagementClaim::kFirstRequest | EngagementClaim::kPending),
               EngagementClaim::kPending);
     EXPECT_EQ(claim->requestStamp, At(0)->clock->now);
@@ -220,6 +240,208 @@ TEST_F(Claims, AnEngagedClaimNeedsAnEngagedStateAndAGrantWithoutAPendingRequest)
     claim->flags = EngagementClaim::kGranted;
     Character::LeaveCoordinator(At(0));
     EXPECT_FALSE(EngagementClaim::IsEngaged(claim)) << "no coordinator entry";
+}
+
+// What the claims post: the announcements and the granted events, in order.
+struct Posted {
+    uint64_t id;
+    EntityHandle sender;
+    std::vector<TypedValue> args;
+};
+std::vector<Posted> g_posted;
+void Hear(void*, NamedMessage* message) {
+    g_posted.push_back({message->id, message->sender, {message->args, message->args + message->argCount}});
+}
+constexpr uint64_t kGrantedEvent = 0x868cc6fe00c08342;
+
+class ClaimReports : public Claims {
+protected:
+    void SetUp() override {
+        Claims::SetUp();
+        GetEntityClock()->now = Units(10000);
+        EventPost::ResetSubjects();
+        g_posted.clear();
+        RegisterNamedMessageListener(EventPost::kAnnounceEvent, Hear, nullptr);
+        RegisterNamedMessageListener(kGrantedEvent, Hear, nullptr);
+    }
+    void TearDown() override {
+        UnregisterNamedMessageListener(EventPost::kAnnounceEvent, Hear, nullptr);
+        UnregisterNamedMessageListener(kGrantedEvent, Hear, nullptr);
+        GetGlobalMessageQueue()->Clear();
+        EventPost::ResetSubjects();
+        GetEntityClock()->now = 0;
+        Claims::TearDown();
+    }
+    int32_t CountPosted(uint64_t id) const {
+        int32_t n = 0;
+        for (const Posted& p : g_posted) n += p.id == id && p.sender.IsValid() ? 1 : 0;
+        return n;
+    }
+    EventPost* Post() { return Character::GetRegistryEntry(At(0)); }
+};
+
+TEST_F(ClaimReports, AnAnnouncementSpawnsAMarkerOnlyForATeamsFirstNoticeOncePerCooldown) {
+    ClaimEntry* entry = &members_[0].entry;
+    const uint8_t flags = 0x05;
+    EXPECT_TRUE(EventPost::Send(At(0), entry, false, &flags)) << "team 3's first notice of the subject";
+    ASSERT_EQ(CountPosted(EventPost::kAnnounceEvent), 1);
+    const Posted& first = g_posted[0];
+    EXPECT_EQ(first.sender, At(0)->GetHandle());
+    ASSERT_GE(first.args.size(), 3u);
+    EXPECT_TRUE(first.args[0].GetBool()) << "bit 2";
+    EXPECT_TRUE(first.args[1].GetBool()) << "bit 0";
+    EntityHandle about;
+    EXPECT_EQ(*EventArg::GetHandle(first.args[2], &about), subject_.GetHandle());
+
+    EXPECT_FALSE(EventPost::Send(At(1), entry, false, &flags)) << "the team knows it now";
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 2) << "the event is posted all the same";
+    EventPostSubject* known = EventPost::FindOrAddSubject(subject_.GetHandle());
+    known->unawareTeams |= uint64_t{1} << 3;
+    EXPECT_FALSE(EventPost::Send(At(1), entry, false, &flags)) << "within 900 units of the last marker";
+    GetEntityClock()->now += Units(900);
+    EXPECT_TRUE(EventPost::Send(At(1), entry, false, &flags));
+    EXPECT_TRUE(EventPost::Send(At(2), entry, true, nullptr)) << "forced";
+    EXPECT_EQ(known->markerAllowedAt, GetEntityClock()->now + Units(900));
+    EXPECT_FALSE(EventPost::Send(nullptr, entry, false, nullptr)) << "no actor, no team";
+}
+
+TEST_F(ClaimReports, AGrantedHandOverAsksThePostAndPostsTheGrantForTheSubject) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    claim->reportFlags = 0x1d;
+    EXPECT_EQ(EngagementClaim::HandOver(claim, entry), 1);
+    EXPECT_EQ(Post()->engagement.requests, 1u);
+    EXPECT_EQ(Post()->engagement.lastFirst, 1);
+    EXPECT_EQ(Post()->engagement.lastFlags, 0x1d);
+    ASSERT_EQ(CountPosted(kGrantedEvent), 1);
+    EXPECT_EQ(g_posted[0].sender, subject_.GetHandle());
+    EXPECT_EQ(g_posted[0].args[0].GetInt(), 0x05) << "the three low report bits";
+
+    EventTracker tracker;
+    subject_.eventTracker = &tracker;
+    EngagementClaim::Init(ClaimOf(1), At(1)->GetHandle());
+    EXPECT_EQ(EngagementClaim::HandOver(ClaimOf(1), &members_[1].entry), 0);
+    EXPECT_EQ(Post()->engagement.requests, 1u) << "a subject that allows no encounter yet";
+    subject_.eventTracker = nullptr;
+}
+
+TEST_F(ClaimReports, APendingRequestThatEndsIsAnnouncedOnce) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    claim->flags = EngagementClaim::kPending | 0x80;
+    EngagementClaim::Finish(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1);
+    EXPECT_EQ(claim->flags, 0x80 | EngagementClaim::kFirstRequest) << "then started afresh";
+    claim->flags = EngagementClaim::kPending | EngagementClaim::kReleased;
+    EngagementClaim::Finish(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "already released";
+
+    claim->flags = EngagementClaim::kFirstRequest;
+    EngagementClaim::Restart(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 2);
+    EXPECT_EQ(claim->flags & (EngagementClaim::kPending | EngagementClaim::kGranted),
+              EngagementClaim::kPending)
+        << "restarted without its first request: the owner's request waits";
+}
+
+TEST_F(ClaimReports, AnEngagementWithARecentEventSeeksAClaimantWithItsReportFlags) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    const struct {
+        const char* name;
+        int32_t recentKind;
+        GameTime age;
+        uint8_t reportFlags;
+        uint8_t firstRequest;
+    } cases[] = {
+        {"an old entry with a kind-2 event", 2, Units(1000), 0x01, EngagementClaim::kFirstRequest},
+        {"a young entry with a kind-3 event", 3, Units(100), 0x04, 0},
+        {"no recent event", 0, Units(100), 0, EngagementClaim::kFirstRequest},
+    };
+    for (const auto& k : cases) {
+        EngagementClaim::Init(claim, At(0)->GetHandle());
+        entry->state = 1;
+        EngagementClaim::Update(claim, entry);
+        entry->recentKind = k.recentKind;
+        entry->age = k.age;
+        entry->state = EngagementClaim::kEngagedState;
+        claim->flags = 0;
+        EngagementClaim::Update(claim, entry);
+        EXPECT_EQ(claim->reportFlags, k.reportFlags) << k.name;
+        if (k.recentKind != 0) {
+            EXPECT_EQ(claim->flags & (EngagementClaim::kFirstRequest | EngagementClaim::kSeeking),
+                      k.firstRequest | EngagementClaim::kSeeking)
+                << k.name;
+        }
+    }
+}
+
+TEST_F(ClaimReports, TheLostAndSearchedSubjectAndItsMovesReachThePost) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    entry->state = EngagementClaim::kEngagedState;
+    entry->seen = GetEntityClock()->now;
+    entry->position = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(claim->moveStamp, GetEntityClock()->now) << "seen lately: the place is taken";
+    GetEntityClock()->now += Units(1501);
+    entry->seen = GetEntityClock()->now;
+    entry->position = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.moves, 0u) << "not far enough";
+    GetEntityClock()->now += Units(1501);
+    entry->seen = GetEntityClock()->now;
+    entry->position = Vec4{9.0f, 0.0f, 0.0f, 0.0f};
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.moves, 1u);
+    EXPECT_EQ(Post()->engagement.lastFrom.x, 3.0f);
+    EXPECT_EQ(Post()->engagement.lastTo.x, 9.0f);
+
+    members_[0].knowledge.Flags |= ActorKnowledge::kFlagA;
+    entry->state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.searched, 1u);
+    EXPECT_EQ(claim->flags & EngagementClaim::kFromEngaged, 0);
+    entry->state = EngagementClaim::kLostState;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.lost, 1u);
+    EXPECT_EQ(Post()->engagement.lastSubject, subject_.GetHandle());
+    members_[0].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+}
+
+TEST_F(ClaimReports, APendingRequestIsGivenUpAfterItsTimeAndTheKeyGoesBack) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(0), kKey));
+    claim->flags = EngagementClaim::kPending;
+    claim->requestStamp = GetEntityClock()->now;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "still within its time";
+    GetEntityClock()->now += SecondsToTime(11.0);
+    EngagementClaim::Update(claim, entry);
+    EXPECT_FALSE(ActorCoordinator::HasKeyFor(group_, At(0), kKey));
+    EXPECT_NE(claim->flags & EngagementClaim::kReleased, 0);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1);
+}
+
+TEST_F(ClaimReports, ASeekingClaimWithNoBetterMemberIsHandedOver) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    claim->flags = EngagementClaim::kSeeking | EngagementClaim::kFirstRequest;
+    // Member 1 knows the subject well and is flagged: it is the better claimant.
+    members_[1].entry.confirmed = true;
+    members_[1].entry.age = Units(200);
+    members_[1].knowledge.Flags |= ActorKnowledge::kFlagA;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(claim->flags & EngagementClaim::kSeeking, 0);
+    EXPECT_FALSE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "left to the better member";
+
+    members_[1].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+    claim->flags = EngagementClaim::kSeeking | EngagementClaim::kFirstRequest;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "nobody better: the owner claims";
+    EXPECT_EQ(claim->flags & (EngagementClaim::kSeeking | EngagementClaim::kGranted),
+              EngagementClaim::kGranted);
 }
 
 }  // namespace

@@ -4,12 +4,20 @@
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/pose_values.h"
+#include "character/core/character_definition.h"
+#include "components/character_component3.h"
+#include "components/timed_action_component.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
+#include "engine/data/named_ref.h"
 #include "engine/world/area_service.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/events/event_relay.h"
 #include "options/tier_record1.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -135,6 +143,144 @@ TEST(CharacterSpeed, TheMoveSpeedTakesTheTypesCapTheModuleAndTheArea) {
     EXPECT_FLOAT_EQ(Character::GetMoveSpeed(&c, 0, nullptr, 0.0f), 4.0f * 2.0f * 0.4f);
     AreaService::Reset(areas);
     c.typeRef.typeRecord = nullptr;
+}
+
+class ReachCharacter : public Character {
+public:
+    float GetDefaultReach() const override { return 0.75f; }
+    float GetProbeRadius() const override { return 0.5f; }
+    EventRelay* GetEventRelay() const override { return relay; }
+    EventRelay* relay = nullptr;
+};
+
+TEST(CharacterReach, TheOffsetReachIsTheDefaultReachWhileTheReactionPlaysAMode) {
+    ReachCharacter c;
+    Character::ReachPair reach = c.GetOffsetReach();
+    EXPECT_FLOAT_EQ(reach.first, 0.75f) << "no reaction component: the probe radius and its margin";
+    EXPECT_FLOAT_EQ(reach.second, 0.5f);
+    c.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* reaction = CharacterComponent3::Create(&c);
+    ASSERT_NE(reaction, nullptr);
+    ComponentTable::Set(c.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    for (const uint8_t bits : {0x00, 0x10, 0x80}) {
+        reaction->modeBits = bits;
+        EXPECT_FLOAT_EQ(c.GetOffsetReach().first, 0.75f) << int{bits} << ": none of the four mode bits";
+        EXPECT_FLOAT_EQ(c.GetOffsetReach().second, 0.5f) << int{bits};
+    }
+    for (const uint8_t bits : {0x01, 0x08}) {
+        reaction->modeBits = bits;
+        reach = c.GetOffsetReach();
+        EXPECT_FLOAT_EQ(reach.first, 0.75f) << int{bits};
+        EXPECT_FLOAT_EQ(reach.second, 0.75f) << int{bits} << ": the default reach in both";
+    }
+}
+
+class RecordingKnowledge : public CharacterKnowledge {
+public:
+    void ApplyUpdate(const Update& update, uint64_t other) override {
+        last = update;
+        lastOther = other;
+        ++updates;
+    }
+    Update last{};
+    uint64_t lastOther = 0;
+    int32_t updates = 0;
+};
+
+TEST(CharacterKnowledgeUpdate, AnUpdateReachesTheKnowledgeAndTheRelayEachWhenPresent) {
+    ReachCharacter c;
+    Character subject;
+    Character::ForwardKnowledgeUpdate(&c, subject.GetHandle(), 7, 9);  // neither: nothing to reach
+    RecordingKnowledge knowledge;
+    c.knowledge = &knowledge;
+    Character::ForwardKnowledgeUpdate(&c, subject.GetHandle(), 7, 9);
+    EXPECT_EQ(knowledge.updates, 1);
+    EXPECT_EQ(knowledge.last.value, 7u);
+    EXPECT_EQ(knowledge.last.handle, subject.GetHandle());
+    EXPECT_EQ(knowledge.lastOther, 9u);
+    EventRelay relay;
+    c.relay = &relay;
+    Character::ForwardKnowledgeUpdate(&c, subject.GetHandle(), 11, 9);
+    EXPECT_EQ(knowledge.updates, 2);
+    EXPECT_EQ(relay.updates, 1u);
+    EXPECT_EQ(relay.lastHandle, subject.GetHandle());
+    EXPECT_EQ(relay.lastValue, 11u);
+    c.knowledge = nullptr;
+}
+
+class TimedActions : public ::testing::Test {
+protected:
+    static constexpr uint64_t kDefinitionName = 0x7173ed0000000001;
+    void SetUp() override {
+        GetEntityClock()->now = Units(100);
+        definition_.timedActionFlags = 0x03;
+        definition_.timedActionDelays[0] = 2.0f;
+        definition_.timedActionDelays[1] = 4.0f;
+        NameRegistry::Register(kDefinitionName, &definition_);
+        NamedRef::Init(&c_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+        c_.componentTable = CharacterComponentTable::Create();
+        c_.GetComponentTable()->timedComponent = &timed_;
+    }
+    void TearDown() override {
+        c_.GetComponentTable()->timedComponent = nullptr;
+        NamedRef::InitEmpty(&c_.taskController->definitionRef);
+        NameRegistry::Unregister(kDefinitionName);
+        GetEntityClock()->now = 0;
+    }
+    void Advance(double seconds) { GetEntityClock()->now += SecondsToTime(seconds); }
+
+    CharacterDefinition definition_{};
+    TimedActionComponent timed_;
+    Character c_;
+};
+
+TEST_F(TimedActions, AnActionWaitsForItsDelaySinceTheComponentLastFiredIt) {
+    Character::FireTimedActionA(&c_, 5, 6);
+    ASSERT_EQ(timed_.started, 1u) << "never fired before: at once";
+    EXPECT_EQ(timed_.lastIndex, 0);
+    EXPECT_EQ(timed_.values[0], 5u);
+    EXPECT_EQ(timed_.values[1], 6u);
+    EXPECT_EQ(timed_.lastAction[0], GetEntityClock()->now);
+    timed_.busy = 0;
+    Advance(1.5);
+    Character::FireTimedActionA(&c_, 5, 6);
+    EXPECT_EQ(timed_.started, 1u) << "within delay A";
+    Character::FireTimedActionB(&c_, 1, 2);
+    EXPECT_EQ(timed_.started, 2u) << "B keeps its own time";
+    EXPECT_EQ(timed_.lastIndex, 1);
+    timed_.busy = 0;
+    Advance(0.5);
+    Character::FireTimedActionA(&c_, 5, 6);
+    EXPECT_EQ(timed_.started, 3u) << "exactly the delay";
+    Character::FireTimedActionA(&c_, 5, 6);
+    EXPECT_EQ(timed_.started, 3u) << "a busy component";
+}
+
+TEST_F(TimedActions, AnActionNeedsItsFlagAComponentAndForBAZeroCounter) {
+    const struct {
+        const char* name;
+        uint8_t flags;
+        int32_t counter;
+        bool table;
+        uint32_t startedA, startedB;
+    } cases[] = {
+        {"both allowed", 0x03, 0, true, 1, 1},     {"only A's flag", 0x01, 0, true, 1, 0},
+        {"only B's flag", 0x02, 0, true, 0, 1},    {"counter word 1", 0x03, 1, true, 1, 0},
+        {"counter word -1", 0x03, -1, true, 1, 1}, {"no timed component", 0x03, 0, false, 0, 0},
+    };
+    for (const auto& k : cases) {
+        timed_ = TimedActionComponent{};
+        definition_.timedActionFlags = k.flags;
+        c_.counterWord = k.counter;
+        c_.GetComponentTable()->timedComponent = k.table ? &timed_ : nullptr;
+        Character::FireTimedActionA(&c_, 0, 0);
+        const uint32_t afterA = timed_.started;
+        timed_.busy = 0;
+        Character::FireTimedActionB(&c_, 0, 0);
+        EXPECT_EQ(afterA, k.startedA) << k.name;
+        EXPECT_EQ(timed_.started - afterA, k.startedB) << k.name;
+    }
+    c_.counterWord = 0;
 }
 
 }  // namespace
