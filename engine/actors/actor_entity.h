@@ -8,6 +8,8 @@
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
+struct ActorKindRecord;
+
 // The type hash the actor class is filed under, which classes derived from it name as parent.
 constexpr uint64_t kActorEntityTypeHash = HashTypeName("ActorEntity");
 
@@ -47,6 +49,8 @@ public:
     virtual void OnEventEffect(int32_t /*argument*/) {}
     // The definition key of what the actor has equipped now; 0 for nothing.
     virtual uint64_t GetEquipmentKey() const { return equipmentKey; }
+    // The record of what kind of actor it is; null for none.
+    virtual const ActorKindRecord* GetKindRecord() const { return kindRecord; }
 
     uint16_t actorTag = 0;
     // The strongest effect request made for the actor so far: its point name and strength.
@@ -57,6 +61,7 @@ public:
     // When the actor last changed state in a way that holds off effects placed on it.
     GameTime stamp = kNeverTime;
     uint64_t equipmentKey = 0;
+    const ActorKindRecord* kindRecord = nullptr;  // not owned
     // Two engine state bytes that hold back an announced held-item effect: bit 1 of the first,
     // or any value of the second.
     uint8_t itemEffectStates[2] = {};

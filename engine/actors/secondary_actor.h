@@ -30,6 +30,9 @@ public:
 
     // The text its voice cues are named with; null or empty for none.
     const char* voiceSetText = nullptr;
+    // The value it reports of its kind's side: 1.0 while it stands in for another's kind.
+    static float GetReportedSideValue(const SecondaryActor* actor) { return actor->reportedSideValue; }
+    float reportedSideValue = 0.0f;
 
     EntityStatus* GetStatusObject() const override { return const_cast<SecondaryActorStatus*>(&status); }
 

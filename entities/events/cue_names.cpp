@@ -6,12 +6,16 @@
 #include <initializer_list>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/actor_kind.h"
+#include "engine/actors/attachment_component.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/secondary_actor.h"
+#include "engine/animation/anim_elements.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/definition_table.h"
 #include "engine/data/named_ref.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
@@ -381,18 +385,27 @@ CueDescriptor BuildSlideCueDescriptor(const NamedEventHandler* handler, uint64_t
     return descriptor;
 }
 
-CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys) {
+namespace {
+
+// Two names over one base: the primary key's text after it, and below full weight the
+// secondary key's text after it too.
+CueDescriptor TwoNameDescriptor(const char* first, const char* second, const TwoNameKeys& keys) {
     CueDescriptor descriptor{};
-    const char* asset = AssetText(event->assetKey);
     descriptor.primaryKey = keys.primary;
     descriptor.secondaryKey = keys.secondary;
-    descriptor.primaryName = HashPieces(128, {baseText, asset, SurfaceText(keys.primary)});
+    descriptor.primaryName = HashPieces(128, {first, second, SurfaceText(keys.primary)});
     descriptor.weight = 1.0f;
     if (keys.secondary != 0 && keys.threshold < 1.0f) {
-        descriptor.secondaryName = HashPieces(128, {baseText, asset, SurfaceText(keys.secondary)});
+        descriptor.secondaryName = HashPieces(128, {first, second, SurfaceText(keys.secondary)});
         descriptor.weight = keys.threshold;
     }
     return descriptor;
+}
+
+}  // namespace
+
+CueDescriptor BuildLimbDescriptor(const NamedEvent* event, const char* baseText, const TwoNameKeys& keys) {
+    return TwoNameDescriptor(baseText, AssetText(event->assetKey), keys);
 }
 
 namespace {
@@ -552,4 +565,105 @@ CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t 
     }
     SilenceKey(&descriptor, owner);
     return descriptor;
+}
+
+const char* const kNoKindText = "unknown";
+
+namespace {
+
+// A kind cue of an entity whose kind nobody names, on an entity that lacks a part its
+// definition needs.
+constexpr const char* kMissingKindText = "bare";
+// Clips played against a partner: the partner's kind names their cues.
+constexpr uint64_t kPartnerAnimKeys[2] = {0xfb872a70daf7adfe, 0xdb55d7d8c61fcf45};
+
+bool IsAmong(uint64_t value, std::initializer_list<uint64_t> values) {
+    for (uint64_t v : values)
+        if (v == value) return true;
+    return false;
+}
+
+// 1 and 0 for the two sides a joint or a kind belongs to; 2 for neither.
+int32_t JointSide(uint64_t joint) {
+    if (IsAmong(joint, {0x028d091515b579a3, 0x2d4583d39e2ede7e, 0xf164c82adc8fd1b1})) return 1;
+    if (IsAmong(joint, {0x0f8fe2f80927b397, 0x98b1c9c760c09e6c, 0x998f870a134e827d})) return 0;
+    return 2;
+}
+
+int32_t KindSide(uint64_t key) {
+    if (IsAmong(key, {0x1bfb2178deeb6cd1, 0x784a7089a57078e0, 0xc0ad9fa5eb7b4b0c})) return 1;
+    if (IsAmong(key, {0x2013599cb50aa937, 0xf170dca7466d11c1, 0xf405cba8ad93246a})) return 0;
+    return 2;
+}
+
+// The actor's own kind record; for a partner clip, the partner's when it has one.
+const ActorKindRecord* KindRecordOf(const NamedEvent* event, WorldEntity* entity, const ActorEntity* actor) {
+    const ActorKindRecord* own = actor->GetKindRecord();
+    if (!IsAmong(event->animKey, {kPartnerAnimKeys[0], kPartnerAnimKeys[1]})) return own;
+    if (SecondaryActor::Cast(entity) == nullptr) return own;
+    const EntityHandle* element =
+        AnimElements::Find(Entity::GetAnimationComponent(entity), event->animKey, event->animSubKey);
+    const ActorEntity* partner = element != nullptr ? ActorEntity::Cast(element->Resolve()) : nullptr;
+    const ActorKindRecord* record = partner != nullptr ? partner->GetKindRecord() : nullptr;
+    return record != nullptr ? record : own;
+}
+
+// A kind cue plays on the side of the event's joint: the kind's own side, or any side for a
+// secondary actor that stands in for a kind whose holder is gone.
+bool PassesSideTest(const NamedEvent* event, WorldEntity* entity, const ActorKindRecord* record) {
+    const int32_t eventSide = JointSide(event->jointName);
+    if (eventSide == 2) return false;
+    const int32_t recordSide = KindSide(record->key);
+    if (eventSide == recordSide) return true;
+    const SecondaryActor* secondary = SecondaryActor::Cast(entity);
+    return recordSide != 2 && secondary != nullptr && SecondaryActor::GetReportedSideValue(secondary) == 1.0f &&
+           !ActorKindRecord::IsValid(record);
+}
+
+// The definition of an object: its own, else that of its first model item.
+const DefinitionRecord* ObjectDefinition(const WorldEntity* object) {
+    const DefinitionRecord* own =
+        object->definition != nullptr ? DefinitionTable::Find(object->definition->definitionId) : nullptr;
+    if (own != nullptr) return own;
+    const ModelComponent* model = Entity::GetModelComponent(object);
+    if (model == nullptr || model->partCount <= 0 || model->parts == nullptr || model->parts[0].name == nullptr)
+        return nullptr;
+    const char* name = model->parts[0].name;
+    return DefinitionTable::Find(HashName64(name, std::strlen(name)));
+}
+
+// The first named definition among the objects attached to the entity.
+const char* AttachedObjectKindText(const WorldEntity* entity) {
+    const AttachmentComponent* attachments = Entity::GetAttachmentComponent(entity);
+    if (attachments == nullptr) return kNoKindText;
+    for (const EntityHandle& handle : attachments->objects) {
+        const WorldEntity* object = handle.Resolve();
+        if (object == nullptr) continue;
+        const char* text = DefinitionTable::NameText(ObjectDefinition(object));
+        if (text != nullptr) return text;
+    }
+    return kNoKindText;
+}
+
+}  // namespace
+
+const char* GetActorKindText(const NamedEvent* event, const WorldEntity* entity, bool sideTest) {
+    auto* mutableEntity = const_cast<WorldEntity*>(entity);
+    const ActorEntity* actor = ActorEntity::Cast(mutableEntity);
+    if (actor == nullptr) return entity != nullptr ? AttachedObjectKindText(entity) : kNoKindText;
+    const ActorKindRecord* record = KindRecordOf(event, mutableEntity, actor);
+    if (record == nullptr) return kNoKindText;
+    if (sideTest && !PassesSideTest(event, mutableEntity, record)) return kNoKindText;
+    const char* text = DefinitionTable::NameText(DefinitionTable::Find(record->definitionKey));
+    return IsSet(text) ? text : kNoKindText;
+}
+
+uint64_t BuildActorKindCueName(const NamedEvent* event, const WorldEntity* entity) {
+    return HashPieces(128, {GetActorKindText(event, entity, false), KeyTextTables::Lookup(2, event->thirdKey)});
+}
+
+CueDescriptor BuildActorKindDescriptor(const NamedEvent* event, const WorldEntity* entity) {
+    const char* kind = GetActorKindText(event, entity, true);
+    if (kind == kNoKindText && HasMissingDependency(entity)) kind = kMissingKindText;
+    return TwoNameDescriptor(kind, KeyTextTables::Lookup(2, event->thirdKey), event->actorKindKeys);
 }

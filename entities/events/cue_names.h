@@ -106,6 +106,17 @@ uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey);
 // The asset's text, the entity's voice-set text (as a secondary actor; the default without
 // one) and, when table 3 has one, the third key's text.
 uint64_t BuildVoiceCueName(const WorldEntity* entity, uint64_t assetKey, uint64_t thirdKey);
+// The text kind cues start with when nobody names the entity's kind.
+extern const char* const kNoKindText;
+// The name of the entity's kind: an actor's kind record (for a partner clip the partner's),
+// through its definition; for another entity the first named definition among the objects
+// attached to it. With the side test, an actor's kind counts only on the event joint's side.
+const char* GetActorKindText(const NamedEvent* event, const WorldEntity* entity, bool sideTest);
+// The kind text and, when table 2 has one, the third key's text.
+uint64_t BuildActorKindCueName(const NamedEvent* event, const WorldEntity* entity);
+// The kind text (side-tested; an entity lacking a needed part names the bare kind), the third
+// key's text, and the two names over the event's actor-kind keys.
+CueDescriptor BuildActorKindDescriptor(const NamedEvent* event, const WorldEntity* entity);
 // The limb cue's descriptor (mode 1 the suffix, 2 the alternate suffix, else the default).
 CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey, uint64_t type,
                                      const EntityHandle& entity, const LimbRecord* limb,

@@ -465,6 +465,18 @@ void PlayPairContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEven
         event->entity, position, 0);
 }
 
+// A kind cue: the third keys of a weighted pair play the two-name form, the others the kind's
+// name when a kind is named.
+void PlayActorKindCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
+    if (IsOneOf(event->thirdKey, {0x19e45c3557dea846, 0x6215108d217ed9cc, 0x8313a95e9f33e471, 0x8cdae90101b6df33,
+                                  0xa06b1f96df61c97b, 0xbd4b17ad1c687702, 0xe72588e7637af859})) {
+        PlayDescriptorCue(out, BuildActorKindDescriptor(event, entity), event, event->entity, position, 0);
+        return;
+    }
+    if (GetActorKindText(event, entity, false) == kNoKindText) return;
+    NamedEventHandler::PlayCue(out, BuildActorKindCueName(event, entity), event, event->entity, position, 0);
+}
+
 // The character's linked object tells the owner of its part that the character reached it.
 void TellLinkedPartOwner(WorldEntity* entity) {
     WorldEntity* owner = ResolveOwnerEntity(LinkedPartByHook(entity));
@@ -657,6 +669,10 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xb5d86053b45503a3:
             LocationEventService::Post(GetLocationEventService(), position[0], Vec4{}, 1.0f, 0, 0, 10000, 0,
                                        1);
+            break;
+        case 0x4e5c7b07e8ce96ad:
+            if (ready) PlayActorKindCue(out, event, entity, position);
+            NotifyContactCue(entity);
             break;
         case 0xa8330399581c3fd4:
             if (ready && event->keyA != 0 && event->keyB != 0)

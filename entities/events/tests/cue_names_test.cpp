@@ -5,13 +5,18 @@
 #include <string>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/actor_kind.h"
+#include "engine/actors/attachment_component.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/secondary_actor.h"
+#include "engine/animation/anim_elements.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/cue_data.h"
 #include "engine/data/definition_table.h"
 #include "engine/data/dependency_index.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
 #include "entities/events/named_event_handler.h"
@@ -436,4 +441,131 @@ TEST_F(CueNamesTest, ContactNamesJoinBothPartsWithTheActingSideSecond) {
         << "the other side holds an item of kind 6";
     const ContactSide unnamed[2] = {{&a, kHand}, {&b, 0x1234}};
     EXPECT_EQ(BuildPairContactCueName(&handler_, unnamed, 0x9, 0, 0), 0u);
+}
+
+class KindActor : public SecondaryActor {};
+
+class ActorKindTest : public CueNamesTest {
+protected:
+    void SetUp() override {
+        CueNamesTest::SetUp();
+        for (const DefinitionRecord* record : {&wolf_, &bear_, &unnamed_, &stone_}) DefinitionTable::File(record);
+        wolfKind_.handle = marker_.GetHandle();
+        actor_.kindRecord = &wolfKind_;
+    }
+    void TearDown() override {
+        DefinitionTable::Reset();
+        AnimElements::Reset();
+        Entity::ResetAttachmentComponents();
+        CueNamesTest::TearDown();
+    }
+    const char* Kind(const WorldEntity* entity, bool sideTest = false) {
+        return GetActorKindText(&event_, entity, sideTest);
+    }
+
+    const DefinitionNameRecord wolfName_{"wolf"}, bearName_{"bear"}, stoneName_{"stone"};
+    const DefinitionRecord wolf_{0xd1, &wolfName_}, bear_{0xd2, &bearName_}, unnamed_{0xd3, nullptr};
+    const DefinitionRecord stone_{HashName64("rock"), &stoneName_};
+    WorldEntity marker_;
+    ActorKindRecord wolfKind_{0x1bfb2178deeb6cd1, {}, 0xd1};  // a side-1 kind
+    KindActor actor_;
+    NamedEvent event_{};
+};
+
+TEST_F(ActorKindTest, AnActorsKindIsNamedByItsRecordsDefinitionAndAPartnerClipByThePartners) {
+    EXPECT_STREQ(Kind(&actor_), "wolf");
+    ActorKindRecord unnamedKind{0x1, {}, 0xd3};
+    actor_.kindRecord = &unnamedKind;
+    EXPECT_EQ(Kind(&actor_), kNoKindText) << "a definition without a name";
+    actor_.kindRecord = nullptr;
+    EXPECT_EQ(Kind(&actor_), kNoKindText);
+    actor_.kindRecord = &wolfKind_;
+
+    ActorEntity partner;
+    ActorKindRecord bearKind{0x2, {}, 0xd2};
+    partner.kindRecord = &bearKind;
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&actor_);
+    ASSERT_NE(animation, nullptr);
+    AnimElements::Set(animation, 0xfb872a70daf7adfe, 3, partner.GetHandle());
+    event_.animKey = 0xfb872a70daf7adfe;
+    event_.animSubKey = 3;
+    EXPECT_STREQ(Kind(&actor_), "bear");
+    event_.animSubKey = 4;
+    EXPECT_STREQ(Kind(&actor_), "wolf") << "no element under that sub-key";
+    event_.animSubKey = 3;
+    partner.kindRecord = nullptr;
+    EXPECT_STREQ(Kind(&actor_), "wolf") << "a partner without a kind";
+    event_.animKey = 0x1234;
+    partner.kindRecord = &bearKind;
+    EXPECT_STREQ(Kind(&actor_), "wolf") << "not a partner clip";
+    Entity::ForgetState(&actor_);
+}
+
+TEST_F(ActorKindTest, AnotherEntityIsNamedByTheFirstNamedDefinitionAttachedToIt) {
+    WorldEntity prop;
+    EXPECT_EQ(Kind(&prop), kNoKindText) << "no attachment component";
+    AttachmentComponent attachments{};
+    Entity::SetAttachmentComponent(&prop, &attachments);
+    EXPECT_EQ(Kind(&prop), kNoKindText);
+    WorldEntity gone;
+    attachments.objects[0] = gone.GetHandle();
+    attachments.objects[0].id += 1;  // stale
+    WorldEntity plain;
+    const EntityDefinition plainDefinition{0xd3, 0};
+    plain.definition = &plainDefinition;
+    attachments.objects[1] = plain.GetHandle();
+    WorldEntity modelled;
+    ModelPart parts[1];
+    parts[0].name = "rock";
+    ModelComponent model{};
+    model.partCount = 1;
+    model.parts = parts;
+    Entity::SetModelComponent(&modelled, &model);
+    attachments.objects[2] = modelled.GetHandle();
+    EXPECT_STREQ(Kind(&prop), "stone") << "its first model item's definition";
+    const EntityDefinition bearDefinition{0xd2, 0};
+    plain.definition = &bearDefinition;
+    EXPECT_STREQ(Kind(&prop), "bear");
+    Entity::SetModelComponent(&modelled, nullptr);
+}
+
+TEST_F(ActorKindTest, KindCuesNameTheKindOnTheJointsSideAndTheirTwoNameForm) {
+    const KeyTextEntry suffixEntries[1] = {{"growl", 0x9}};
+    const KeyTextTable suffixes{1, suffixEntries};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[2], &suffixes);
+    KeyTextTables::MarkStale();
+    event_.thirdKey = 0x9;
+    EXPECT_EQ(BuildActorKindCueName(&event_, &actor_), H("wolf_growl"));
+    const struct {
+        const char* what;
+        uint64_t joint;
+        float reported;
+        bool validKind;
+        const char* base;
+    } cases[] = {
+        {"the kind's side", 0x028d091515b579a3, 0.0f, true, "wolf"},
+        {"the other side", 0x0f8fe2f80927b397, 0.0f, true, kNoKindText},
+        {"a joint of neither side", 0x61212bb72e527fd3, 1.0f, false, kNoKindText},
+        {"the other side, standing in for a gone kind", 0x0f8fe2f80927b397, 1.0f, false, "wolf"},
+        {"the other side, the kind still there", 0x0f8fe2f80927b397, 1.0f, true, kNoKindText},
+    };
+    event_.actorKindKeys = {0x51, 0x52, 0.25f};
+    for (const auto& c : cases) {
+        event_.jointName = c.joint;
+        actor_.reportedSideValue = c.reported;
+        wolfKind_.handle = c.validKind ? marker_.GetHandle() : EntityHandle{};
+        const CueDescriptor descriptor = BuildActorKindDescriptor(&event_, &actor_);
+        EXPECT_EQ(descriptor.primaryName, H(std::string(c.base) + "_growl_grass")) << c.what;
+        EXPECT_EQ(descriptor.secondaryName, H(std::string(c.base) + "_growl_mud")) << c.what;
+        EXPECT_EQ(descriptor.weight, 0.25f);
+        EXPECT_EQ(descriptor.primaryKey, 0x51u);
+    }
+    actor_.kindRecord = nullptr;
+    const EntityDefinition definition{0xdef, 0};
+    actor_.definition = &definition;
+    const DependencyEntry needs[1] = {{0xa1, 1}};
+    DependencyIndex::File(0xdef, needs, 1);
+    EXPECT_EQ(BuildActorKindDescriptor(&event_, &actor_).primaryName, H("bare_growl_grass"))
+        << "no kind on an actor lacking a part it needs";
+    DependencyIndex::Reset();
 }

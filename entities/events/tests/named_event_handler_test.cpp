@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
+#include "engine/actors/actor_kind.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
@@ -14,6 +15,7 @@
 #include "engine/core/services.h"
 #include "engine/data/cue_data.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/definition_table.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
@@ -928,4 +930,31 @@ TEST_F(NamedEventHandlerTest, AHeldItemEventMustNameTheItemsKeyAndWaitsWhileTheA
     EXPECT_EQ(itemHandler.calls, 4);
     NamedEventHandler::RegisterObjectHandler(&item, nullptr, EntityHandle{});
     TypeRegistry::Unregister(&heldBackKind);
+}
+
+TEST_F(NamedEventDispatchTest, AKindEventPlaysTheKindsNameOrItsTwoNameForm) {
+    const DefinitionNameRecord wolfName{"wolf"};
+    const DefinitionRecord wolf{0xd1, &wolfName};
+    DefinitionTable::File(&wolf);
+    WorldEntity holder;
+    ActorKindRecord kind{0x1bfb2178deeb6cd1, holder.GetHandle(), 0xd1};
+    constexpr uint64_t kKindEvent = 0x4e5c7b07e8ce96ad;
+    const uint64_t before = Played();
+
+    HandleOnActor(kKindEvent, {});
+    EXPECT_EQ(Played(), before) << "no kind named";
+    actor_.kindRecord = &kind;
+    EXPECT_NE(HandleOnActor(kKindEvent, {}).id, 0);
+    ASSERT_EQ(Played(), before + 1);
+    EXPECT_EQ(Last().name, HashName64("wolf"));
+    EXPECT_EQ(Last().fromDescriptor, 0);
+
+    const auto onKindSide = [](NamedEvent* e) { e->jointName = 0x028d091515b579a3; };
+    HandleOnActor(kKindEvent, {{kThirdKeyParameter, 0x19e45c3557dea846}}, onKindSide);
+    ASSERT_EQ(Played(), before + 2);
+    EXPECT_EQ(Last().fromDescriptor, 1);
+    EXPECT_EQ(Last().name, HashName64("wolf_missing_default")) << "the third key's text, then the default";
+    EXPECT_EQ(actor_.contactNotices, 3);
+    actor_.kindRecord = nullptr;
+    DefinitionTable::Reset();
 }
