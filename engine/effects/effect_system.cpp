@@ -174,6 +174,13 @@ uint32_t EffectSystem::GetDefinitionFlags(EffectSystem* system, uint64_t name) {
     return 0;
 }
 
+bool EffectSystem::HasDefinition(EffectSystem* system, uint64_t name) {
+    const std::lock_guard guard(system->lock);
+    for (int32_t i = 0; i < system->definitionCount; ++i)
+        if (system->definitions[i].name == name) return true;
+    return false;
+}
+
 void EffectSystem::RegisterDefinition(EffectSystem* system, uint64_t name, uint32_t flags) {
     const std::lock_guard guard(system->lock);
     for (int32_t i = 0; i < system->definitionCount; ++i) {

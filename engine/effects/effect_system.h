@@ -144,6 +144,8 @@ struct EffectSystem {
     // The definition flags filed for an effect name (0 for a name never filed).
     static uint32_t GetDefinitionFlags(EffectSystem* system, uint64_t name);
     static void RegisterDefinition(EffectSystem* system, uint64_t name, uint32_t flags);
+    // Whether a definition of that name is registered.
+    static bool HasDefinition(EffectSystem* system, uint64_t name);
 
     // Submits a request: out names it while it is among the newest kRequestLogCapacity.
     static EffectHandle* SubmitRequest(EffectSystem* system, EffectHandle* out, const EffectRequest& request);

@@ -12,9 +12,11 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/data_loader.h"
+#include "engine/effects/effect_key.h"
 #include "engine/memory/memory.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/world/aligned_entity.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
@@ -61,6 +63,7 @@ constexpr int32_t kImpactFlags = 0x10000;
 // How much of the second leg's amount a blended joint takes.
 constexpr float kLimbBlendWeight = 0.5f;
 constexpr uint32_t kContactCueFlags = 4;
+constexpr uint64_t kSlideEffectDefinition = 0x0b2dce0cbff51e8a;
 // The key-1 kind whose cue name the held item's own resolver gives.
 constexpr uint64_t kHeldItemCueKind = 0x4a5cd0e9ab067079;
 // The spawned entity's lifetime (clock units), for the engine's spawn to read.
@@ -294,14 +297,57 @@ void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* even
 }
 
 // The four limb-surface types: which hand's record they use and which suffix their names take.
-void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+// The surface effect the definition plays for the key, started at the transform when the
+// definition is registered and plays one there.
+void StartSurfaceEffect(uint64_t definition, uint64_t surfaceKey, const Transform& at, const EntityHandle& owner) {
+    EffectSystem* system = EffectSystem::Get();
+    if (!EffectSystem::HasDefinition(system, definition)) return;
+    const uint64_t effect = EffectKey::Resolve(definition, surfaceKey);
+    if (effect == 0) return;
+    EffectHandle handle;
+    EffectSystem::Create(system, &handle, at, effect, owner, EffectCreationParams{});
+}
+
+// At the event point; an aligned entity turns the effect with its own frame, a quarter turn
+// about its up axis.
+Transform LimbEffectTransform(const WorldEntity* entity, const Vec4* position) {
+    Transform at;
+    at.position = position[0];
+    at.rotation = Quat{position[1].x, position[1].y, position[1].z, position[1].w};
+    if (AlignedEntity::Cast(const_cast<WorldEntity*>(entity)) != nullptr) {
+        constexpr float kHalfTurn = 0.70710678f;  // sin and cos of 45 degrees
+        const Quat own = entity->transform.rotation;
+        const Quat turn{0.0f, kHalfTurn, 0.0f, kHalfTurn};
+        at.rotation = Quat{own.w * turn.x + own.x * turn.w + own.y * turn.z - own.z * turn.y,
+                           own.w * turn.y - own.x * turn.z + own.y * turn.w + own.z * turn.x,
+                           own.w * turn.z + own.x * turn.y - own.y * turn.x + own.z * turn.w,
+                           own.w * turn.w - own.x * turn.x - own.y * turn.y - own.z * turn.z};
+    }
+    return at;
+}
+
+// The hand-surface effect definitions of the two assets that leave a mark.
+uint64_t HandEffectDefinition(uint64_t assetKey) {
+    if (assetKey == 0x06cfc81d9b508e13) return 0x1fdafd0bc5901589;
+    if (assetKey == 0xfb6f917243f41b1f) return 0xe21f3da397d4dec3;
+    return 0;
+}
+
+// The four limb-surface types: which hand's record they use and which suffix their names take;
+// the two hand-surface types also leave their asset's surface effect.
+void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const WorldEntity* entity,
                         const Vec4* position) {
     const bool firstHand = IsOneOf(event->type, {0x36fc9bf87160c6a8, 0xcd8aec9844746b4d});
     const int32_t mode = IsOneOf(event->type, {0x786df04429ea0b46, 0xcd8aec9844746b4d}) ? 2 : 0;
+    const LimbRecord* limb = &event->limbs[firstHand ? 0 : 1];
     CueDescriptor descriptor{};
-    if (event->assetKey != 0)
-        descriptor = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity,
-                                            &event->limbs[firstHand ? 0 : 1], nullptr, mode);
+    if (event->assetKey != 0) {
+        descriptor = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, nullptr, mode);
+        const uint64_t definition = mode == 0 ? HandEffectDefinition(event->assetKey) : 0;
+        if (definition != 0)
+            StartSurfaceEffect(definition, limb->entries[0].keyA, LimbEffectTransform(entity, position),
+                               event->entity);
+    }
     PlayDescriptorCue(out, descriptor, event, event->entity, position, 0);
 }
 
@@ -327,6 +373,8 @@ void PlaySlideContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEve
         NamedEventHandler::PlayCue(out, 0, event, event->entity, position, 0);
         return;
     }
+    if (event->assetKey != 0)
+        StartSurfaceEffect(kSlideEffectDefinition, contact.keyA, event->transform, event->entity);
     PlayContactCue(handler, out, event, contact, position, 0);
 }
 
@@ -475,6 +523,14 @@ void PlayActorKindCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity,
     }
     if (GetActorKindText(event, entity, false) == kNoKindText) return;
     NamedEventHandler::PlayCue(out, BuildActorKindCueName(event, entity), event, event->entity, position, 0);
+}
+
+// The handler of the item the actor holds, which names the cues of its own kind; null for an
+// entity that is no actor, holds nothing or holds an item without one.
+NamedEventHandler* HeldItemResolver(const WorldEntity* entity) {
+    if (ActorEntity::Cast(const_cast<WorldEntity*>(entity)) == nullptr) return nullptr;
+    const void* item = entity->GetHeldItem();
+    return item != nullptr ? NamedEventHandler::FindObjectHandler(item, nullptr) : nullptr;
 }
 
 // The character's linked object tells the owner of its part that the character reached it.
@@ -626,7 +682,7 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0xdeca48c078e9759d:
         case 0x786df04429ea0b46:
         case 0xcd8aec9844746b4d:
-            if (ready) PlayLimbSurfaceCue(handler, out, event, position);
+            if (ready) PlayLimbSurfaceCue(handler, out, event, entity, position);
             break;
         case 0x5641a91d85475b6f:
         case 0x650006b2df6ba786:
@@ -646,9 +702,10 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
             PlaySlideContactCue(handler, out, event, position);
             break;
         case 0x77a9ef9682aeeb46: {
-            if (!ready || event->keyA == 0 || entity == nullptr || event->keyA == kHeldItemCueKind) break;
+            if (!ready || event->keyA == 0 || entity == nullptr) break;
             uint64_t name = 0;
-            handler->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
+            NamedEventHandler* resolver = event->keyA == kHeldItemCueKind ? HeldItemResolver(entity) : handler;
+            if (resolver != nullptr) resolver->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
             if (name != 0) PlayCue(out, name, event, sender, position, 0);
             break;
         }

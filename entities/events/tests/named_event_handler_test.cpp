@@ -17,8 +17,11 @@
 #include "engine/data/data_loader.h"
 #include "engine/data/definition_table.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/effects/effect_key.h"
+#include "engine/effects/effect_system.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
+#include "engine/world/aligned_entity.h"
 #include "engine/world/asset_entities.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
@@ -957,4 +960,105 @@ TEST_F(NamedEventDispatchTest, AKindEventPlaysTheKindsNameOrItsTwoNameForm) {
     EXPECT_EQ(actor_.contactNotices, 3);
     actor_.kindRecord = nullptr;
     DefinitionTable::Reset();
+}
+
+class ItemResolver : public NamedEventHandler {
+public:
+    uint64_t* ResolveCueName(uint64_t* out, WorldEntity*, uint64_t key, uint64_t thirdKey, int32_t,
+                             uint32_t) override {
+        *out = key == 0x4a5cd0e9ab067079 ? thirdKey + 2 : 0;
+        return out;
+    }
+};
+
+TEST_F(NamedEventDispatchTest, AHeldItemKindCueIsNamedByTheHeldItemsOwnResolver) {
+    HoldingActor holder;
+    int item = 0;
+    ItemResolver resolver;
+    const auto handle = [&]() {
+        list_ = EventParams{};
+        list_.name = 0x77a9ef9682aeeb46;
+        list_.parameters[list_.count++] = {kKeyAParameter, 0x4a5cd0e9ab067079};
+        list_.parameters[list_.count++] = {kThirdKeyParameter, 0x900};
+        const NamedEventSource source{0x77, &list_, nextThrottleKey_++, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &holder, nullptr, 0, 0);
+        EntityHandle out;
+        return NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id;
+    };
+    EXPECT_EQ(handle(), 0) << "holding nothing";
+    holder.item = &item;
+    EXPECT_EQ(handle(), 0) << "an item without a resolver";
+    NamedEventHandler::RegisterObjectHandler(&item, &resolver, EntityHandle{});
+    EXPECT_NE(handle(), 0);
+    EXPECT_EQ(Last().name, 0x902u);
+    NamedEventHandler::RegisterObjectHandler(&item, nullptr, EntityHandle{});
+}
+
+TEST_F(NamedEventDispatchTest, HandAndSlideSurfacesLeaveTheEffectTheirDefinitionPlaysThere) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
+    EffectKey::File(0x0b2dce0cbff51e8a, 0x701, 0xe2);
+    const auto started = [&](uint64_t name) {
+        for (const LiveEffect& effect : effects->effects)
+            if (effect.id != 0 && effect.name == name) return true;
+        return false;
+    };
+    const auto handLimb = [](NamedEvent* e) { e->limbs[0].entries[0] = {0x700, 0, 1.0f, 1.0f, 0}; };
+    const auto slideContact = [](NamedEvent* e) {
+        e->contacts[0] = {0x701, 0, 1.0f, 1.0f, 0};
+        e->transform.position = Vec4{4, 5, 6, 1};
+    };
+    constexpr uint64_t kHandSurface = 0x36fc9bf87160c6a8, kMarkingAsset = 0x06cfc81d9b508e13;
+
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
+    EXPECT_FALSE(started(0xe1) || started(0xe2)) << "no definition registered";
+
+    EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
+    EffectSystem::RegisterDefinition(effects, 0x0b2dce0cbff51e8a, 0);
+    HandleOnActor(0x786df04429ea0b46, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    EXPECT_FALSE(started(0xe1)) << "the alternate-suffix form leaves no mark";
+    HandleOnActor(kHandSurface, {{kAssetParameter, 0x100}}, handLimb);
+    EXPECT_FALSE(started(0xe1)) << "an asset that leaves no mark";
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
+    EXPECT_TRUE(started(0xe1));
+    HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
+    ASSERT_TRUE(started(0xe2));
+    for (const LiveEffect& effect : effects->effects)
+        if (effect.id != 0 && effect.name == 0xe2) EXPECT_EQ(effect.transform.position, (Vec4{4, 5, 6, 1}));
+    EffectSystem::Reset(effects);
+    EffectKey::Reset();
+}
+
+TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
+    EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
+    AlignedEntity aligned;
+    aligned.transform.rotation = Quat{0.0f, 0.0f, 1.0f, 0.0f};  // half a turn about z
+    WorldEntity plain;
+    plain.transform.rotation = aligned.transform.rotation;
+    const auto markOn = [&](WorldEntity* entity) {
+        list_ = EventParams{};
+        list_.name = 0x36fc9bf87160c6a8;
+        list_.parameters[list_.count++] = {kAssetParameter, 0x06cfc81d9b508e13};
+        const NamedEventSource source{0x77, &list_, 0x5000 + list_.count, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, entity, nullptr, 0, 0);
+        event_.limbs[0].entries[0] = {0x700, 0, 1.0f, 1.0f, 0};
+        EntityHandle out;
+        NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+        for (const LiveEffect& effect : effects->effects)
+            if (effect.id != 0 && effect.name == 0xe1 && effect.owner == entity->GetHandle()) return effect.transform;
+        return Transform{};
+    };
+    const Quat turned = markOn(&aligned).rotation;
+    EXPECT_NEAR(turned.x, -0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
+    EventThrottle::AdvanceClock(1.0f);
+    const Quat own = markOn(&plain).rotation;
+    EXPECT_NEAR(own.z, 1.0f, 1e-5f) << "the event point's rotation";
+    EffectSystem::Reset(effects);
+    EffectKey::Reset();
 }
