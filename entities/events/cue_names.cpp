@@ -1,5 +1,6 @@
 #include "entities/events/cue_names.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/definition_table.h"
 #include "engine/data/named_ref.h"
+#include "engine/render/cue_developer.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
 #include "engine/world/world.h"
@@ -526,6 +528,20 @@ uint64_t BuildNamedTextCueName(const char* text, uint64_t recordKey) {
     return HashPieces(64, {text, SurfaceText(recordKey)});
 }
 
+namespace {
+
+// The text before the developer marker, when it holds one (cut to the buffer); else the text.
+const char* WithoutMarker(const char* text, char* buffer, size_t size) {
+    const char* marker = std::strstr(text, kCueMarkerText);
+    if (marker == nullptr) return text;
+    const size_t length = std::min(static_cast<size_t>(marker - text), size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
 CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t assetKey, uint64_t type,
                                      const EntityHandle& entity, const LimbRecord* limb,
                                      const LimbSurface* extra, int32_t mode) {
@@ -536,6 +552,9 @@ CueDescriptor BuildLimbCueDescriptor(const NamedEventHandler* handler, uint64_t 
     if (set != nullptr && mode == 2)
         second = OrDefault(CueSet::Text(set, CueSetSlot::AlternateSuffix), kDefaultText);
     const char* asset = AssetText(assetKey);
+    char developerAsset[128];
+    if (CueDeveloperFlag != 0 && (type == 0x418f812b2f84b125 || type == 0x4136a5c6f61af720))
+        asset = WithoutMarker(asset, developerAsset, sizeof(developerAsset));
     LimbSurface a{};
     LimbSurface b{};
     NormaliseLimbSurfaces(limb, &a, &b);
@@ -616,8 +635,8 @@ bool PassesSideTest(const NamedEvent* event, WorldEntity* entity, const ActorKin
     const int32_t recordSide = KindSide(record->key);
     if (eventSide == recordSide) return true;
     const SecondaryActor* secondary = SecondaryActor::Cast(entity);
-    return recordSide != 2 && secondary != nullptr && SecondaryActor::GetReportedSideValue(secondary) == 1.0f &&
-           !ActorKindRecord::IsValid(record);
+    return recordSide != 2 && secondary != nullptr &&
+           SecondaryActor::GetReportedSideValue(secondary) == 1.0f && !ActorKindRecord::IsValid(record);
 }
 
 // The definition of an object: its own, else that of its first model item.
@@ -626,7 +645,8 @@ const DefinitionRecord* ObjectDefinition(const WorldEntity* object) {
         object->definition != nullptr ? DefinitionTable::Find(object->definition->definitionId) : nullptr;
     if (own != nullptr) return own;
     const ModelComponent* model = Entity::GetModelComponent(object);
-    if (model == nullptr || model->partCount <= 0 || model->parts == nullptr || model->parts[0].name == nullptr)
+    if (model == nullptr || model->partCount <= 0 || model->parts == nullptr ||
+        model->parts[0].name == nullptr)
         return nullptr;
     const char* name = model->parts[0].name;
     return DefinitionTable::Find(HashName64(name, std::strlen(name)));
@@ -659,7 +679,8 @@ const char* GetActorKindText(const NamedEvent* event, const WorldEntity* entity,
 }
 
 uint64_t BuildActorKindCueName(const NamedEvent* event, const WorldEntity* entity) {
-    return HashPieces(128, {GetActorKindText(event, entity, false), KeyTextTables::Lookup(2, event->thirdKey)});
+    return HashPieces(128,
+                      {GetActorKindText(event, entity, false), KeyTextTables::Lookup(2, event->thirdKey)});
 }
 
 CueDescriptor BuildActorKindDescriptor(const NamedEvent* event, const WorldEntity* entity) {

@@ -11,9 +11,12 @@
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
+#include "engine/data/condition_sets.h"
 #include "engine/data/data_loader.h"
+#include "engine/data/named_values.h"
 #include "engine/effects/effect_key.h"
 #include "engine/memory/memory.h"
+#include "engine/render/cue_developer.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
 #include "engine/world/aligned_entity.h"
@@ -299,7 +302,8 @@ void PlayBodyCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* even
 // The four limb-surface types: which hand's record they use and which suffix their names take.
 // The surface effect the definition plays for the key, started at the transform when the
 // definition is registered and plays one there.
-void StartSurfaceEffect(uint64_t definition, uint64_t surfaceKey, const Transform& at, const EntityHandle& owner) {
+void StartSurfaceEffect(uint64_t definition, uint64_t surfaceKey, const Transform& at,
+                        const EntityHandle& owner) {
     EffectSystem* system = EffectSystem::Get();
     if (!EffectSystem::HasDefinition(system, definition)) return;
     const uint64_t effect = EffectKey::Resolve(definition, surfaceKey);
@@ -335,14 +339,15 @@ uint64_t HandEffectDefinition(uint64_t assetKey) {
 
 // The four limb-surface types: which hand's record they use and which suffix their names take;
 // the two hand-surface types also leave their asset's surface effect.
-void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event, const WorldEntity* entity,
-                        const Vec4* position) {
+void PlayLimbSurfaceCue(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event,
+                        const WorldEntity* entity, const Vec4* position) {
     const bool firstHand = IsOneOf(event->type, {0x36fc9bf87160c6a8, 0xcd8aec9844746b4d});
     const int32_t mode = IsOneOf(event->type, {0x786df04429ea0b46, 0xcd8aec9844746b4d}) ? 2 : 0;
     const LimbRecord* limb = &event->limbs[firstHand ? 0 : 1];
     CueDescriptor descriptor{};
     if (event->assetKey != 0) {
-        descriptor = BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, nullptr, mode);
+        descriptor =
+            BuildLimbCueDescriptor(handler, event->assetKey, event->type, event->entity, limb, nullptr, mode);
         const uint64_t definition = mode == 0 ? HandEffectDefinition(event->assetKey) : 0;
         if (definition != 0)
             StartSurfaceEffect(definition, limb->entries[0].keyA, LimbEffectTransform(entity, position),
@@ -516,8 +521,9 @@ void PlayPairContactCue(NamedEventHandler* handler, EntityHandle* out, NamedEven
 // A kind cue: the third keys of a weighted pair play the two-name form, the others the kind's
 // name when a kind is named.
 void PlayActorKindCue(EntityHandle* out, NamedEvent* event, WorldEntity* entity, const Vec4* position) {
-    if (IsOneOf(event->thirdKey, {0x19e45c3557dea846, 0x6215108d217ed9cc, 0x8313a95e9f33e471, 0x8cdae90101b6df33,
-                                  0xa06b1f96df61c97b, 0xbd4b17ad1c687702, 0xe72588e7637af859})) {
+    if (IsOneOf(event->thirdKey,
+                {0x19e45c3557dea846, 0x6215108d217ed9cc, 0x8313a95e9f33e471, 0x8cdae90101b6df33,
+                 0xa06b1f96df61c97b, 0xbd4b17ad1c687702, 0xe72588e7637af859})) {
         PlayDescriptorCue(out, BuildActorKindDescriptor(event, entity), event, event->entity, position, 0);
         return;
     }
@@ -541,6 +547,35 @@ void TellLinkedPartOwner(WorldEntity* entity) {
 }
 
 }  // namespace
+
+namespace {
+
+bool PassesConditionSet(uint64_t name, const EventConditionRecord* record, bool* present) {
+    const ConditionSet* set = ConditionSet::Find(name);
+    *present = set != nullptr;
+    if (set == nullptr) return false;
+    const auto text = [](const NamedTextRecord* named) {
+        return named != nullptr && named->text != nullptr ? named->text : "";
+    };
+    return ConditionSet::Evaluate(set, record->words[0], record->words[1], text(record->named[0]),
+                                  text(record->named[1]));
+}
+
+}  // namespace
+
+bool EvaluateEventConditions(void* /*context*/, const EventConditionRecord* record) {
+    bool present = false;
+    if (!PassesConditionSet(record->firstSetName, record, &present)) return true;
+    return PassesConditionSet(record->secondSetName, record, &present);
+}
+
+int32_t* RegisterCueDebugFlag(int32_t* out) {
+    NamedValue::Read(&CueDeveloperFlag);
+    CueDeveloperFlag = 1;
+    NamedValue::Register(0x0c4bb28135bc9f47, &CueDeveloperFlag, 100, 1.0f);
+    *out = 0;
+    return out;
+}
 
 WorldEntity* ResolveOwnerEntity(const BodyPart* part) {
     return part != nullptr ? PartOwners::Get(part).ResolveAndTouch() : nullptr;
@@ -704,8 +739,10 @@ EntityHandle* NamedEventHandler::HandleEvent(NamedEventHandler* handler, EntityH
         case 0x77a9ef9682aeeb46: {
             if (!ready || event->keyA == 0 || entity == nullptr) break;
             uint64_t name = 0;
-            NamedEventHandler* resolver = event->keyA == kHeldItemCueKind ? HeldItemResolver(entity) : handler;
-            if (resolver != nullptr) resolver->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
+            NamedEventHandler* resolver =
+                event->keyA == kHeldItemCueKind ? HeldItemResolver(entity) : handler;
+            if (resolver != nullptr)
+                resolver->ResolveCueName(&name, entity, event->keyA, event->thirdKey, 0, 0x100);
             if (name != 0) PlayCue(out, name, event, sender, position, 0);
             break;
         }

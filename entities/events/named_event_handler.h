@@ -88,6 +88,18 @@ extern uint8_t BodyCueAcceptFlag;
 // Set by developers: effect events of the suppressed asset keys start nothing.
 extern uint8_t EventEffectSuppression;
 
+// A record that names two condition sets, with the four values they are evaluated against.
+struct EventConditionRecord {
+    uint64_t firstSetName;
+    uint64_t secondSetName;
+    uint64_t words[2];
+    const NamedTextRecord* named[2];  // their texts are the third and fourth values
+};
+// True when the first set is missing or fails, or the second passes.
+bool EvaluateEventConditions(void* context, const EventConditionRecord* record);
+// Exposes the cue system's developer switch to the named-value service, turned on; out := 0.
+int32_t* RegisterCueDebugFlag(int32_t* out);
+
 // The entity a body part belongs to while that entity's handle resolves (touched), else null.
 WorldEntity* ResolveOwnerEntity(const BodyPart* part);
 

@@ -15,6 +15,7 @@
 #include "engine/data/cue_data.h"
 #include "engine/data/definition_table.h"
 #include "engine/data/dependency_index.h"
+#include "engine/render/cue_developer.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/keyed_values.h"
@@ -449,7 +450,8 @@ class ActorKindTest : public CueNamesTest {
 protected:
     void SetUp() override {
         CueNamesTest::SetUp();
-        for (const DefinitionRecord* record : {&wolf_, &bear_, &unnamed_, &stone_}) DefinitionTable::File(record);
+        for (const DefinitionRecord* record : {&wolf_, &bear_, &unnamed_, &stone_})
+            DefinitionTable::File(record);
         wolfKind_.handle = marker_.GetHandle();
         actor_.kindRecord = &wolfKind_;
     }
@@ -568,4 +570,24 @@ TEST_F(ActorKindTest, KindCuesNameTheKindOnTheJointsSideAndTheirTwoNameForm) {
     EXPECT_EQ(BuildActorKindDescriptor(&event_, &actor_).primaryName, H("bare_growl_grass"))
         << "no kind on an actor lacking a part it needs";
     DependencyIndex::Reset();
+}
+
+TEST_F(CueNamesTest, WithTheDeveloperFlagFootCuesNameTheirAssetWithoutTheMarker) {
+    const KeyTextEntry marked[1] = {{"step__dev_wet", 0x100}};
+    const KeyTextTable table{1, marked};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[0], &table);
+    KeyTextTables::MarkStale();
+    CueSet set = MakeSet(1, 0, "watch", "soft");
+    NamedEventHandler::AddCueSet(&handler_, &set, 0);
+    LimbRecord limb{};
+    limb.entries[0] = {0x51, 0, 1.0f, 1.0f, 0};
+    const auto name = [&](uint64_t type) {
+        return BuildLimbCueDescriptor(&handler_, 0x100, type, EntityHandle{}, &limb, nullptr, 1).primaryName;
+    };
+    EXPECT_EQ(name(0x418f812b2f84b125), H("watch_step__dev_wet_grass_soft"));
+    CueDeveloperFlag = 1;
+    EXPECT_EQ(name(0x418f812b2f84b125), H("watch_step_grass_soft"));
+    EXPECT_EQ(name(0x4136a5c6f61af720), H("watch_step_grass_soft"));
+    EXPECT_EQ(name(0x07cf0d54e310e1b1), H("watch_step__dev_wet_grass_soft")) << "only the foot types";
+    CueDeveloperFlag = 0;
 }

@@ -13,12 +13,15 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
+#include "engine/data/condition_sets.h"
 #include "engine/data/cue_data.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/definition_table.h"
+#include "engine/data/named_values.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/effect_key.h"
 #include "engine/effects/effect_system.h"
+#include "engine/render/cue_developer.h"
 #include "engine/render/effect_service.h"
 #include "engine/spatial/part_owners.h"
 #include "engine/world/aligned_entity.h"
@@ -28,6 +31,7 @@
 #include "engine/world/entity_value_table.h"
 #include "engine/world/location_event.h"
 #include "engine/world/messages.h"
+#include "engine/world/registry_entries.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "entities/types/character_hooks.h"
@@ -1048,7 +1052,8 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
         EntityHandle out;
         NamedEventHandler::HandleEvent(&handler_, &out, &event_);
         for (const LiveEffect& effect : effects->effects)
-            if (effect.id != 0 && effect.name == 0xe1 && effect.owner == entity->GetHandle()) return effect.transform;
+            if (effect.id != 0 && effect.name == 0xe1 && effect.owner == entity->GetHandle())
+                return effect.transform;
         return Transform{};
     };
     const Quat turned = markOn(&aligned).rotation;
@@ -1061,4 +1066,42 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
     EXPECT_NEAR(own.z, 1.0f, 1e-5f) << "the event point's rotation";
     EffectSystem::Reset(effects);
     EffectKey::Reset();
+}
+
+bool WordIsSeven(const ConditionSet*, uint64_t a, uint64_t, const char* c, const char*) {
+    return a == 7 && std::string(c) == "north";
+}
+
+TEST(EventConditionsTest, TrueWhenTheFirstSetIsMissingOrFailsOrTheSecondPasses) {
+    ConditionSet first{&WordIsSeven};
+    ConditionSet second{&WordIsSeven};
+    const NamedTextRecord north{0x1, "north", nullptr, 0};
+    EventConditionRecord record{0xc1, 0xc2, {7, 0}, {&north, nullptr}};
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "no first set";
+    ConditionSet::File(0xc1, &first);
+    EXPECT_FALSE(EvaluateEventConditions(nullptr, &record)) << "the first passes and there is no second";
+    ConditionSet::File(0xc2, &second);
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record));
+    record.words[0] = 8;
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "the first fails";
+    record.words[0] = 7;
+    record.named[0] = nullptr;
+    EXPECT_TRUE(EvaluateEventConditions(nullptr, &record)) << "an empty text fails the first";
+    NameRegistry::RegisterTagged(0, 0xc3, &second, 0x1234);
+    EXPECT_EQ(ConditionSet::Find(0xc3), nullptr) << "a record of another type";
+    for (uint64_t name : {0xc1, 0xc2, 0xc3}) NameRegistry::RegisterTagged(0, name, nullptr, 0);
+}
+
+TEST(CueDebugFlagTest, RegisteringTurnsTheFlagOnAndExposesIt) {
+    CueDeveloperFlag = 0;
+    int32_t out = -1;
+    EXPECT_EQ(*RegisterCueDebugFlag(&out), 0);
+    EXPECT_EQ(CueDeveloperFlag, 1);
+    const NamedValueEntry* entry = NamedValue::Find(0x0c4bb28135bc9f47);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, &CueDeveloperFlag);
+    EXPECT_EQ(entry->whole, 100);
+    EXPECT_EQ(entry->fraction, 1.0f);
+    CueDeveloperFlag = 0;
+    NamedValue::Reset();
 }
