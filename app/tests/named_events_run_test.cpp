@@ -43,8 +43,9 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-// Each character's clip raises a foot contact, its repeat a moment later and a breath cue
-// each second: the throttle holds the repeat back and the others play under their built names.
+// Each character's clip raises a foot contact, its repeat a moment later, a breath cue and a
+// hand-on-arm contact each second: the throttle holds the repeat back and the others play
+// under their built names.
 TEST_F(NamedEventsRunTest, ClipEventsPlayTheirCuesAndTheThrottleHoldsTheRepeats) {
     ScopedLogCapture capture;
     std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=60"), nullptr};
@@ -53,22 +54,25 @@ TEST_F(NamedEventsRunTest, ClipEventsPlayTheirCuesAndTheThrottleHoldsTheRepeats)
     NamedEventLine line;
     ASSERT_TRUE(ReadNamedEventLine(capture, &line));
     ASSERT_GT(line.raised, 0u);
-    EXPECT_EQ(line.raised % 3, 0u);
-    EXPECT_EQ(line.held, line.raised / 3);
+    EXPECT_EQ(line.raised % 4, 0u);
+    EXPECT_EQ(line.held, line.raised / 4);
     EXPECT_EQ(line.cues, line.raised - line.held);
     EXPECT_EQ(line.copies, 0);
 
     const CuePlayLog& log = EffectService::ProcessCueLog();
     EXPECT_EQ(log.played + log.descriptors, line.cues);
-    EXPECT_EQ(log.descriptors, log.played) << "one foot contact for each breath";
+    EXPECT_EQ(2 * log.descriptors, log.played) << "one foot contact for each breath and each clasp";
     bool step = false;
     bool breath = false;
+    bool clasp = false;
     for (const CuePlayLog::Entry& entry : log.recent) {
         step |= entry.name == HashName64("watch_step_default_soft") && entry.fromDescriptor == 1;
         breath |= entry.name == HashName64("breath_idle") && entry.fromDescriptor == 0;
+        clasp |= entry.name == HashName64("arm_hand") && entry.fromDescriptor == 0;
     }
     EXPECT_TRUE(step);
     EXPECT_TRUE(breath);
+    EXPECT_TRUE(clasp) << "the other side's part, then the acting side's";
 }
 
 }  // namespace
