@@ -11,6 +11,7 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/condition_sets.h"
@@ -259,11 +260,23 @@ TEST_F(NamedEventHandlerTest, HeldItemEventsReachTheItemsHandlerUnderARenamedKey
     EXPECT_EQ(out.id, 0x1e);
     EXPECT_EQ(event_.params, &list_) << "the renamed list is gone once the item is done";
 
+    list_.parameters[0].value = 0;  // a zero value names no item: the effect spawner takes it
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+    EXPECT_EQ(itemHandler.calls, 1);
+    list_.parameters[0].value = 0x3f800000;
+
+    ScopedLogCapture log;
     actor.item = nullptr;  // holding nothing: nothing is handed on
     NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
     EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
     EXPECT_EQ(itemHandler.calls, 1);
+    EXPECT_TRUE(log.Contains("holds no item")) << "a warning says why";
+    actor.item = &itemObject;
     NamedEventHandler::RegisterObjectHandler(&itemObject, nullptr, EntityHandle{});
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0) << "unregistered";
+    EXPECT_EQ(itemHandler.calls, 1);
 }
 
 TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
