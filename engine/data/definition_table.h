@@ -22,8 +22,6 @@ void File(const DefinitionRecord* record);
 const DefinitionRecord* Find(uint64_t key);
 // The record's name text, or null when it has no name sub-record (null record too).
 const char* NameText(const DefinitionRecord* record);
-// Files a record from data, {"key": key, "name": text}; the table keeps its own copy.
-bool AddFromData(uint64_t key, const char* name);
 void Reset();
 
 }  // namespace DefinitionTable

@@ -343,6 +343,13 @@ TEST_F(CueNamesTest, HeldObjectAndKindNamesComeFromTheirOwnSlots) {
     EXPECT_EQ(BuildKindCueName(&handler_, 0x4a5cd0e9ab067079, 0), H("staff"));
     EXPECT_EQ(BuildKindCueName(&handler_, 0x1198526e0e9e1a02, 0), 0u) << "no text for the second kind";
     EXPECT_EQ(BuildKindCueName(&handler_, 0x1234, 0), 0u) << "not a kind";
+
+    const KeyTextEntry edges[1] = {{"edge", 0x9}};
+    const KeyTextTable edgeTable{1, edges};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[7], &edgeTable);  // the third kind's table
+    KeyTextTables::MarkStale();
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x4a5cd0e9ab067079, 0x9), H("staff_edge"));
+    EXPECT_EQ(BuildKindCueName(&handler_, 0x8ad48bb52a811585, 0x9), H("blade_missing")) << "not in its table";
 }
 
 TEST_F(CueNamesTest, ALimbEntryAtFullWeightNamesNoSecondSurface) {
@@ -497,8 +504,11 @@ TEST_F(ActorKindTest, AnActorsKindIsNamedByItsRecordsDefinitionAndAPartnerClipBy
     event_.animSubKey = 3;
     partner.kindRecord = nullptr;
     EXPECT_STREQ(Kind(&actor_), "wolf") << "a partner without a kind";
-    event_.animKey = 0x1234;
     partner.kindRecord = &bearKind;
+    AnimElements::Set(animation, 0xdb55d7d8c61fcf45, 3, partner.GetHandle());
+    event_.animKey = 0xdb55d7d8c61fcf45;
+    EXPECT_STREQ(Kind(&actor_), "bear") << "the second partner clip";
+    event_.animKey = 0x1234;
     EXPECT_STREQ(Kind(&actor_), "wolf") << "not a partner clip";
     Entity::ForgetState(&actor_);
 }
@@ -512,6 +522,9 @@ TEST_F(ActorKindTest, AnotherEntityIsNamedByTheFirstNamedDefinitionAttachedToIt)
     WorldEntity gone;
     attachments.objects[0] = gone.GetHandle();
     attachments.objects[0].id += 1;  // stale
+    WorldEntity bare;                // no definition and no model
+    attachments.objects[1] = bare.GetHandle();
+    EXPECT_EQ(Kind(&prop), kNoKindText);
     WorldEntity plain;
     const EntityDefinition plainDefinition{0xd3, 0};
     plain.definition = &plainDefinition;
@@ -572,6 +585,15 @@ TEST_F(ActorKindTest, KindCuesNameTheKindOnTheJointsSideAndTheirTwoNameForm) {
     DependencyIndex::Reset();
 }
 
+TEST_F(CueNamesTest, AVoiceCueEndsWithItsThirdKeysVoiceText) {
+    const KeyTextEntry voices[1] = {{"shout", 0x9}};
+    const KeyTextTable voiceTable{1, voices};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[3], &voiceTable);
+    KeyTextTables::MarkStale();
+    EXPECT_EQ(BuildVoiceCueName(nullptr, 0x100, 0x9), H("step_default_shout"));
+    EXPECT_EQ(BuildVoiceCueName(nullptr, 0x100, 0), H("step_default"));
+}
+
 TEST_F(CueNamesTest, WithTheDeveloperFlagFootCuesNameTheirAssetWithoutTheMarker) {
     const KeyTextEntry marked[1] = {{"step__dev_wet", 0x100}};
     const KeyTextTable table{1, marked};
@@ -589,5 +611,17 @@ TEST_F(CueNamesTest, WithTheDeveloperFlagFootCuesNameTheirAssetWithoutTheMarker)
     EXPECT_EQ(name(0x418f812b2f84b125), H("watch_step_grass_soft"));
     EXPECT_EQ(name(0x4136a5c6f61af720), H("watch_step_grass_soft"));
     EXPECT_EQ(name(0x07cf0d54e310e1b1), H("watch_step__dev_wet_grass_soft")) << "only the foot types";
+
+    // At most 127 characters are kept before the marker; the name itself is cut at 63.
+    const std::string longAsset = std::string(130, 'a') + "__dev";
+    const KeyTextEntry longEntries[1] = {{longAsset.c_str(), 0x100}};
+    const KeyTextTable longTable{1, longEntries};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[0], &longTable);
+    KeyTextTables::MarkStale();
+    EXPECT_EQ(name(0x418f812b2f84b125), H("watch_" + std::string(57, 'a')));
+    CueSet bare = MakeSet(1, 0, "");
+    NamedEventHandler::ClearCueSets(&handler_);
+    NamedEventHandler::AddCueSet(&handler_, &bare, 0);
+    EXPECT_EQ(name(0x418f812b2f84b125), H(std::string(63, 'a')));
     CueDeveloperFlag = 0;
 }

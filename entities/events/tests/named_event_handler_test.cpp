@@ -11,6 +11,7 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/services.h"
 #include "engine/data/condition_sets.h"
@@ -259,11 +260,23 @@ TEST_F(NamedEventHandlerTest, HeldItemEventsReachTheItemsHandlerUnderARenamedKey
     EXPECT_EQ(out.id, 0x1e);
     EXPECT_EQ(event_.params, &list_) << "the renamed list is gone once the item is done";
 
+    list_.parameters[0].value = 0;  // a zero value names no item: the effect spawner takes it
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+    EXPECT_EQ(itemHandler.calls, 1);
+    list_.parameters[0].value = 0x3f800000;
+
+    ScopedLogCapture log;
     actor.item = nullptr;  // holding nothing: nothing is handed on
     NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
     EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0);
     EXPECT_EQ(itemHandler.calls, 1);
+    EXPECT_TRUE(log.Contains("holds no item")) << "a warning says why";
+    actor.item = &itemObject;
     NamedEventHandler::RegisterObjectHandler(&itemObject, nullptr, EntityHandle{});
+    NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&handler_, &out, &event_)->id, 0) << "unregistered";
+    EXPECT_EQ(itemHandler.calls, 1);
 }
 
 TEST_F(NamedEventHandlerTest, AnActorPlaysNoCueUntil150SecondsAfterItsStamp) {
@@ -530,6 +543,12 @@ TEST_F(NamedEventDispatchTest, AResolvedCueIsPlayedOnlyWhenTheFamilyNamesOne) {
     list_.parameters[0].value = 0x78;
     NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
     EXPECT_EQ(NamedEventHandler::HandleEvent(&resolving, &out, &event_)->id, 0);
+    list_.parameters[0].value = 0x77;
+    cues_.initCount = 0;  // not ready: nothing is resolved or played
+    const uint64_t before = Played();
+    NamedEvent::Init(nullptr, &event_, &source, &actor_, nullptr, 0, 0);
+    EXPECT_EQ(NamedEventHandler::HandleEvent(&resolving, &out, &event_)->id, 0);
+    EXPECT_EQ(Played() + cues_.cues.refused, before);
 }
 
 TEST_F(NamedEventDispatchTest, ALocationEventIsPostedAtTheEventsNamedPoint) {
@@ -860,6 +879,8 @@ constexpr uint64_t kGripPart = 0xb927b5ad0e5decb0;
 constexpr uint64_t kEdgePart = 0xcd2fdc9bc6b02255;
 
 TEST_F(NamedEventDispatchTest, APairContactNamesBothPartsAndHeldItemPartsPlayOneCueEach) {
+    HandleOnActor(0x99ea78eabd2f8e04, {}, TwoContacts);
+    EXPECT_EQ(Played(), 0u) << "a contact without an asset names no cue";
     const uint64_t before = Played();
     EXPECT_NE(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}, {kKeyBParameter, kArmPart}}).id, 0);
     ASSERT_EQ(Played(), before + 1);
@@ -874,7 +895,12 @@ TEST_F(NamedEventDispatchTest, APairContactNamesBothPartsAndHeldItemPartsPlayOne
 
     EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}}).id, 0) << "one key only";
     EXPECT_EQ(Played(), before + 3);
-    EXPECT_EQ(actor_.contactNotices, 3) << "told on every path";
+    cues_.initCount = 0;
+    const uint64_t refused = cues_.cues.refused;
+    EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}, {kKeyBParameter, kArmPart}}).id, 0);
+    EXPECT_EQ(Played(), before + 3) << "the service is not ready";
+    EXPECT_EQ(cues_.cues.refused, refused);
+    EXPECT_EQ(actor_.contactNotices, 4) << "told on every path";
 }
 
 BodyPart g_linkedPart{};
@@ -1039,7 +1065,7 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
     EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
     EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
     AlignedEntity aligned;
-    aligned.transform.rotation = Quat{0.0f, 0.0f, 1.0f, 0.0f};  // half a turn about z
+    aligned.transform.rotation = Quat{0.6f, 0.0f, 0.0f, 0.8f};
     WorldEntity plain;
     plain.transform.rotation = aligned.transform.rotation;
     const auto markOn = [&](WorldEntity* entity) {
@@ -1056,14 +1082,17 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
                 return effect.transform;
         return Transform{};
     };
-    const Quat turned = markOn(&aligned).rotation;
-    EXPECT_NEAR(turned.x, -0.70710678f, 1e-5f);
-    EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(turned.z, 0.70710678f, 1e-5f);
-    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
+    const Quat turned = markOn(&aligned).rotation;  // its own rotation, then a quarter turn about y
+    EXPECT_NEAR(turned.x, 0.42426407f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.56568542f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.42426407f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.56568542f, 1e-5f);
     EventThrottle::AdvanceClock(1.0f);
-    const Quat own = markOn(&plain).rotation;
-    EXPECT_NEAR(own.z, 1.0f, 1e-5f) << "the event point's rotation";
+    const Quat own = markOn(&plain).rotation;  // the event point's rotation
+    EXPECT_NEAR(own.x, 0.6f, 1e-5f);
+    EXPECT_NEAR(own.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(own.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(own.w, 0.8f, 1e-5f);
     EffectSystem::Reset(effects);
     EffectKey::Reset();
 }
