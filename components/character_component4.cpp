@@ -13,6 +13,7 @@
 #include "character/class/item_records.h"
 #include "components/component_frame_work.h"
 #include "components/table_parts.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/random.h"
@@ -378,6 +379,41 @@ bool CharacterComponent4::ChooseSequence(CharacterComponent4* c) {
     return true;
 }
 
+namespace {
+
+// Where step k should bring the owner: the approach placement, or, with a next clip to align
+// to, where that clip has to start (in place: where the owner stands).
+Transform AlignmentTarget(const CharacterComponent4* c, const MoveSequenceEntry* s, int32_t k,
+                          const Transform& world) {
+    if (k + 1 >= ClipCount(s) || s->skipAlignment != 0 || c->hasEndTransform != 0) return c->approach;
+    if ((s->directionFlags & 0x20) != 0) return world;
+    const AnimClip* next = FindClip(c, s->clips->clips[k + 1]);
+    if (next == nullptr) return c->approach;
+    Transform from = world;
+    if (s->placementByte != 0) {
+        // The next clip ends facing the target.
+        AnimClip::SampleRootMotion(0, next, kClipEndTime, world, kRootKey, &from, false);
+        from.rotation = FacingTowards(from.position, c->targetPoint);
+    }
+    Transform placement = from;
+    AnimClip::FitToPoint(0, next, from, &placement, kClipEndTime, false);
+    return placement;
+}
+
+// `to` in the frame of `from`: Multiply(result, from) gives `to` back.
+Transform RelativeTo(const Transform& from, const Transform& to) {
+    const Quat& p = from.rotation;
+    const Transform turn{Vec4{}, to.rotation};
+    const Transform back{Vec4{}, Quat{-p.x, -p.y, -p.z, p.w}};
+    Transform relative;
+    Transform::Multiply(&relative, &turn, &back);
+    relative.position = Transform::InverseRotate(&from, to.position - from.position);
+    relative.position.w = to.position.w;
+    return relative;
+}
+
+}  // namespace
+
 bool CharacterComponent4::PlayStep(CharacterComponent4* c) {
     const MoveSequenceEntry* s = c->chosenEntry;
     const int32_t k = c->stepIndex;
@@ -415,7 +451,11 @@ bool CharacterComponent4::PlayStep(CharacterComponent4* c) {
     c->frameStamp = c->startStamp;
     if (s->mode < 6) Entity::SetMotionMode(c->entity, s->mode, -1.0f);
     c->reportedKind = c->resultKind;
-    if (s->skipAlignment == 0) AnimActionPlayer::SetBlend(&c->player);
+    if (s->skipAlignment == 0) {
+        const Transform world = c->entity->transform;
+        AnimActionPlayer::SetBlend(&c->player, RelativeTo(world, AlignmentTarget(c, s, k, world)),
+                                   s->timeLimit);
+    }
     c->entryCopy = *s;
     ++c->stepIndex;
     return true;
@@ -434,9 +474,14 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
             ++c->eventsB;
             c->stateFlags |= 0x08;
         }
-        if (AnimState* node = AnimActionPlayer::GetActiveNode(&c->player))
-            node->flags |= static_cast<uint32_t>(c->nodeFlags);
+        AnimState* node = AnimActionPlayer::GetActiveNode(&c->player);
+        if (node != nullptr) node->flags |= static_cast<uint32_t>(c->nodeFlags);
         c->frameStamp = NowOf(c->entity);
+        if (node != nullptr && c->tracked.Resolve() != nullptr) {
+            const TrackFrameData data{c->entity, c->tracked, c->startTransform, c->timeLimit};
+            NodeCallbackHost::Register(NodeCallbacks::GetHost(c->entity), node, &TrackTarget, &data,
+                                       sizeof data);
+        }
     }
     if (!IsPlaying(c)) {
         if (c->chosenEntry != nullptr && c->stepIndex < ClipCount(c->chosenEntry)) PlayStep(c);
@@ -451,6 +496,54 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
     if (activity == nullptr) return;
     const bool active = (c->stateFlags & 0x80) != 0 ? activity->IsActiveAlt(0) : activity->IsActive();
     if (active) Stop(c);
+}
+
+int32_t CharacterComponent4::gTrackedClassBit = 0;
+
+namespace {
+
+// The eased weight of the engine's curve of kind 6: slow at both ends.
+float EaseBothEnds(float w) {
+    return w * w * (3.0f - 2.0f * w);
+}
+
+// The weight of the turn at normalised time t: none before kTrackStartTime, all by m.
+float TrackWeight(float t, float timeLimit, float blendTime) {
+    const float end = timeLimit - 2.0f * blendTime;
+    const float m = end > 1.0f ? 1.0f : std::max(end, CharacterComponent4::kTrackMinEnd);
+    const float s = CharacterComponent4::kTrackStartTime;
+    if (m == s) return t >= s ? 1.0f : 0.0f;
+    return EaseBothEnds(std::clamp((t - s) / (m - s), 0.0f, 1.0f));
+}
+
+}  // namespace
+
+void CharacterComponent4::TrackTarget(const AnimState* node, NodeSubject* subject, const void* data) {
+    const auto* frame = static_cast<const TrackFrameData*>(data);
+    if (gTrackedClassBit < 0 || gTrackedClassBit > 63 || (subject->classBits >> gTrackedClassBit & 1) == 0)
+        return;
+    const WorldEntity* tracked = frame->tracked.Resolve();
+    if (tracked == nullptr) return;
+    ClipHandle handle;
+    const AnimClip* clip = AnimationComponent::FindClip(Entity::GetAnimationComponent(frame->owner), &handle,
+                                                        node->clipKey) != nullptr
+                               ? ResourceHandle::Resolve(&handle)
+                               : nullptr;
+    Transform sampled;
+    if (clip == nullptr || !AnimClip::SampleRootMotion(0, clip, frame->timeLimit, subject->world,
+                                                       subject->alignmentKey, &sampled))
+        return;
+    sampled.rotation = FacingTowards(sampled.position, tracked->transform.position);
+    Transform derived;
+    if (!AnimClip::FitToPoint(0, clip, sampled, &derived, frame->timeLimit, false)) return;
+    const Transform to = RelativeTo(subject->placement, derived);
+    const Transform from = RelativeTo(subject->placement, frame->start);
+    const float w = TrackWeight(node->normalisedTime, frame->timeLimit, std::max(clip->blendBound, 0.0f));
+    Transform blended;
+    blended.position = from.position + (to.position - from.position) * w;
+    blended.position.w = from.position.w;
+    blended.rotation = Quat::Slerp(from.rotation, to.rotation, w);
+    Transform::Multiply(&subject->placement, &blended, &subject->placement);
 }
 
 void CharacterComponent4::FrameWork() {

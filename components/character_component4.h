@@ -9,6 +9,7 @@
 
 #include "character/class/character_component_table.h"
 #include "engine/animation/anim_action_player.h"
+#include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
 #include "engine/world/action_report.h"
 #include "engine/world/transform.h"
@@ -127,6 +128,20 @@ public:
     static bool ChooseSequence(CharacterComponent4* component);
     static bool PlayStep(CharacterComponent4* component);
     static void Update(CharacterComponent4* component);
+    // The node callback Update registers while a tracked entity resolves: it turns the
+    // placement of the running node's subject (when it carries the tracked class bit) towards
+    // the tracked entity, more so as the node plays on.
+    static void TrackTarget(const AnimState* node, NodeSubject* subject, const void* data);
+    // What Update hands TrackTarget for the frame.
+    struct TrackFrameData {
+        const WorldEntity* owner;
+        EntityHandle tracked;
+        Transform start;
+        float timeLimit;
+    };
+    static int32_t gTrackedClassBit;  // the class bit a subject must carry to be turned
+    static constexpr float kTrackMinEnd = 0.5f;
+    static constexpr float kTrackStartTime = 0.1f;
     void FrameWork() override;
     // Returns 2; the step index and the entry copy keep their values.
     static int32_t Stop(CharacterComponent4* component);

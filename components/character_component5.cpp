@@ -8,9 +8,11 @@
 #include "character/class/character.h"
 #include "components/component_frame_work.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/target_params.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/surface_queries.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_entity.h"
@@ -349,6 +351,45 @@ void CharacterComponent5::BindItemSubGraph(CharacterComponent5* c) {
         }
     }
     Entity::UnbindSubGraph(c->entity, kPoseParameter);
+}
+
+int32_t CharacterComponent5::ItemActionIndex(int32_t hand, int32_t action) {
+    if ((hand != 0 && hand != 1) || action < 0 || action > 3) return -1;
+    static constexpr int32_t kEntryOfAction[4] = {2, 3, 0, 1};
+    return hand * 4 + kEntryOfAction[action];
+}
+
+bool CharacterComponent5::CanPlayItemAction(const CharacterComponent5* c, int32_t hand, int32_t action) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || owner->IsInAction()) return false;
+    const CharacterTypeRecord* type = owner->typeRef.typeRecord;
+    const int32_t index = ItemActionIndex(hand, action);
+    const ItemActionDefinition* definition =
+        type != nullptr && index >= 0 ? type->itemActions[index].definition : nullptr;
+    if (definition == nullptr) return false;
+    ClipHandle handle;
+    const AnimClip* clip = AnimationComponent::FindClip(Entity::GetAnimationComponent(c->entity), &handle,
+                                                        definition->clip) != nullptr
+                               ? ResourceHandle::Resolve(&handle)
+                               : nullptr;
+    if (clip == nullptr) return false;
+    const ActivityComponent* activity =
+        CharacterComponentTable::GetActivityComponent(owner->GetComponentTable());
+    if (activity != nullptr && activity->IsActive() && activity->IsActiveAlt(0)) return false;
+    if (owner->TestMotionGate(kItemActionGateWord, 1)) return false;
+    // The clip's motion from where the owner stands, facing what it knows first.
+    Vec4 probe = owner->transform.position;
+    owner->GetProbePosition(&probe);
+    Transform start{probe, owner->transform.rotation};
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
+    const WorldEntity* faced = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
+    if (faced != nullptr) {
+        const Vec4& to = faced->transform.position;
+        Quat::FromDirection(&start.rotation, Vec4{to.x - probe.x, 0.0f, to.z - probe.z, 0.0f},
+                            Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    }
+    const Transform end = AnimClip::SampleRootMotionEnd(clip, 1.0f, start);
+    return Navigation::CheckClipPath(probe, end.position - probe);
 }
 
 bool CharacterComponent5::IsReady(const CharacterComponent5* c, float x) {

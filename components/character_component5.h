@@ -65,6 +65,12 @@ public:
     // True when the owner may not act; else, with a ready main item, whether x reaches the
     // readiness threshold; else true.
     static bool IsReady(const CharacterComponent5* component, float x);
+    // Whether the owner's type lists a playable item action for the hand (0 or 1) and action
+    // (0 to 3) that nothing holds back and whose clip's motion stays on the surface.
+    static bool CanPlayItemAction(const CharacterComponent5* component, int32_t hand, int32_t action);
+    // The type record's entry for the hand and action, -1 for any other pair.
+    static int32_t ItemActionIndex(int32_t hand, int32_t action);
+    static constexpr uint32_t kItemActionGateWord = 1048713;
     static float ReadinessThreshold(const CharacterComponent5* /*component*/) { return kReadinessThreshold; }
     static bool CanHolster(const CharacterComponent5* component);
     static bool CanDraw(const CharacterComponent5* component);

@@ -1970,6 +1970,12 @@ public:
     static bool IsItemActionActive(const Character* character);
     // Whether the character is in an item action now: its action object runs one.
     virtual bool IsInAction() const { return IsItemActionActive(this); }
+    // The character's motion gate for the gate word; true keeps it from starting an item
+    // action. A plain character keeps no gate.
+    virtual bool TestMotionGate(uint32_t word, int32_t mode) const {
+        (void)word, (void)mode;
+        return false;
+    }
     // Whether the character lets its held item drive its item pose; a plain character does.
     virtual bool AllowsItemPose() const { return true; }
     // out := the character's clock minus the newest stamp among its knowledge entries; the

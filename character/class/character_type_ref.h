@@ -32,6 +32,15 @@ struct CharacterProfileRecord {
     uint8_t flagC;
 };
 
+// An item action a type lists: its definition names the clip it plays.
+struct ItemActionDefinition {
+    uint64_t clip = 0;
+};
+struct ItemActionEntry {
+    const ItemActionDefinition* definition = nullptr;
+};
+constexpr int32_t kItemActionEntries = 8;
+
 // The fixed record that field 64 of every type record points at by default.
 extern const uint64_t kTypeRecordSharedConstant;
 
@@ -132,6 +141,9 @@ struct CharacterTypeRecord {
     float scalarStartExtras[2] = {};
     // Non-zero: the type's navigation mode decides its mode hash whatever overrides hold.
     uint8_t navModeByte = 0;
+    // The type's eight item actions, hand 0's in entries 0 to 3 and hand 1's in 4 to 7; an
+    // entry without a definition has no action.
+    ItemActionEntry itemActions[kItemActionEntries] = {};
 };
 
 // A value the character holds as a member; copying it copies every field.

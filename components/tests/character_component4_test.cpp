@@ -9,6 +9,7 @@
 #include "character/class/item_records.h"
 #include "components/character_component4.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/node_callbacks.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -506,6 +507,108 @@ TEST_F(SequenceTest, AMissingClipFailsTheStepAndItIsTriedAgainNextFrame) {
     C4::Update(component);
     EXPECT_EQ(component->failedSteps, failed + 1);  // retried while steps remain
     EXPECT_EQ(component->stepIndex, 1);
+}
+
+TEST_F(SequenceTest, EachStepAlignsToWhereTheNextClipMustStart) {
+    clips[1].tracks[0].name = 0x5fed8d7a1d8cf89;  // the second clip walks two units ahead
+    clips[1].tracks[0].displacement = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    clips[1].trackCount = 1;
+    const struct {
+        const char* what;
+        uint8_t directionFlags, placementByte, skipAlignment;
+        const MoveSequenceClipList* clipList;
+        Vec4 aligned;  // the alignment, relative to the owner at the origin
+    } cases[] = {
+        {"the next clip ends where the owner stands", 0x10, 0, 0, &two, {0, 0, -2, 1}},
+        {"in place", 0x30, 0, 0, &two, {0, 0, 0, 1}},
+        {"the next clip ends facing the target", 0x10, 1, 0, &two, {-2, 0, 2, 1}},
+        {"no next clip: the approach", 0x10, 0, 0, &one, {0, 0, 0, 1}},
+        {"no alignment", 0x10, 0, 1, &two, {9, 9, 9, 1}},
+    };
+    for (const auto& k : cases) {
+        MoveSequenceEntry entry;
+        entry.clips = k.clipList;
+        entry.directionFlags = k.directionFlags;
+        entry.placementByte = k.placementByte;
+        entry.skipAlignment = k.skipAlignment;
+        entry.timeLimit = 0.7f;
+        UseEntries({entry});
+        character.transform = Transform{Vec4{0, 0, 0, 1}, Quat{}};
+        component->player.blendAlignment.position = Vec4{9, 9, 9, 1};
+        ASSERT_TRUE(C4::Start(component, {4, 0, 2, 1}, 0, MoveSequenceRequest{})) << k.what;
+        const Vec4& p = component->player.blendAlignment.position;
+        EXPECT_NEAR(p.x, k.aligned.x, 1e-4f) << k.what;
+        EXPECT_NEAR(p.z, k.aligned.z, 1e-4f) << k.what;
+        if (k.skipAlignment == 0) {
+            EXPECT_FLOAT_EQ(component->player.blendTimeLimit, 0.7f) << k.what;
+        }
+        C4::Stop(component);
+    }
+}
+
+TEST_F(SequenceTest, APlayingStepRegistersTheTurnTowardsItsTrackedEntityOnItsNode) {
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    UseEntries({entry});
+    Character tracked;
+    AnimState node{};
+    NodeCallbackHost host;
+    MoveSequenceRequest request;
+    request.tracked = tracked.GetHandle();
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, request));
+    animation.graph.activeState = &node;
+    C4::Update(component);  // no host yet: nothing registered, nothing breaks
+    NodeCallbacks::SetHost(&character, &host);
+    C4::Update(component);
+    ASSERT_EQ(host.count, 1);
+    EXPECT_EQ(host.entries[0].node, &node);
+    EXPECT_EQ(host.entries[0].callback, &C4::TrackTarget);
+    NodeSubject subject;
+    EXPECT_EQ(NodeCallbackHost::Run(&host, &node, &subject), 1);
+    EXPECT_EQ(host.count, 0);
+    component->tracked = EntityHandle{};
+    C4::Update(component);
+    EXPECT_EQ(host.count, 0) << "nothing tracked";
+    NodeCallbacks::SetHost(&character, nullptr);
+    animation.graph.activeState = nullptr;
+}
+
+TEST_F(SequenceTest, TheTrackedTurnBlendsTheSubjectTowardsTheTrackedEntityAsTheNodePlays) {
+    clips[1].tracks[0].name = 0x5fed8d7a1d8cf89;  // two units ahead
+    clips[1].tracks[0].displacement = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    clips[1].trackCount = 1;
+    Character tracked;
+    tracked.transform.position = Vec4{4, 0, 2, 1};
+    C4::gTrackedClassBit = 3;
+    const struct {
+        const char* what;
+        float t;
+        uint64_t classBits;
+        bool trackedLives;
+        Vec4 placed;
+    } cases[] = {
+        {"played through: the clip ends facing the entity", 1.0f, 0x8, true, {-2, 0, 2, 1}},
+        {"halfway into the turn", 0.55f, 0x8, true, {-1, 0, 1, 1}},
+        {"before the turn starts", 0.05f, 0x8, true, {0, 0, 0, 1}},
+        {"a subject of another class", 1.0f, 0x4, true, {7, 0, 7, 1}},
+        {"the entity is gone", 1.0f, 0x8, false, {7, 0, 7, 1}},
+    };
+    for (const auto& k : cases) {
+        AnimState node{};
+        node.clipKey = 0xc1;
+        node.normalisedTime = k.t;
+        NodeSubject subject;
+        subject.classBits = k.classBits;
+        subject.alignmentKey = 0x5fed8d7a1d8cf89;
+        subject.placement.position = Vec4{7, 0, 7, 1};
+        if (k.classBits == 0x8 && k.trackedLives) subject.placement.position = Vec4{0, 0, 0, 1};
+        const C4::TrackFrameData data{&character, k.trackedLives ? tracked.GetHandle() : EntityHandle{},
+                                      Transform{Vec4{0, 0, 0, 1}, Quat{}}, 1.0f};
+        C4::TrackTarget(&node, &subject, &data);
+        EXPECT_NEAR(subject.placement.position.x, k.placed.x, 1e-4f) << k.what;
+        EXPECT_NEAR(subject.placement.position.z, k.placed.z, 1e-4f) << k.what;
+    }
+    C4::gTrackedClassBit = 0;
 }
 
 // An activity component whose two answers the test sets; the table owns it.

@@ -3,16 +3,20 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/sub_graph_binding.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "options/frame_state.h"
 #include "tasks/controller_slots.h"
 
@@ -550,6 +554,130 @@ TEST_F(ItemGateTest, TheItemSubGraphComesFromTheTableNamedForTheOwner) {
     C5::UpdatePose(component);  // out of the item pose: unbound
     EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0u);
     EXPECT_NE(C5::HashSubGraphTableName("guard item poses"), C5::HashSubGraphTableName("guarf item poses"));
+}
+
+TEST_F(ItemGateTest, WithoutControllerSlotsOrAPoseParameterNothingIsTakenOrBound) {
+    FixedString256 name;
+    C5::FormatSubGraphTableName(&name, "guard");
+    static const uint64_t keys[] = {42};
+    static const uint64_t subGraph = 0x5151;
+    static const void* const records[] = {&subGraph};
+    static const NameKeyTable table{1, keys, records};
+    NameRegistry::RegisterTable(C5::HashSubGraphTableName(name.Text()), &table);
+    ControllerSlots* slots = owner.controllerSlots;
+    owner.controllerSlots = nullptr;
+    Hold();
+    EXPECT_EQ(component->controllerSet, 0);
+    owner.controllerSlots = slots;
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0x5151u);
+    Entity::SetAnimationComponent(&owner, nullptr);  // no graph parameter to bind to
+    C5::BindItemSubGraph(component);
+    EXPECT_EQ(Entity::GetBoundSubGraph(&owner, C5::kPoseParameter), 0u);
+    C5* itemOwned = C5::Create(&owner);
+    itemOwned->entity = &item;  // an owner that is no character takes no controller
+    C5::SetHeldItem(itemOwned, &owner, 0x77);
+    EXPECT_EQ(itemOwned->controllerSet, 0);
+    delete itemOwned;
+}
+
+TEST(ItemActionIndex, EachHandMapsItsFourActionsOntoItsHalfOfTheEntries) {
+    const struct {
+        int32_t hand, action, entry;
+    } cases[] = {{0, 0, 2}, {0, 1, 3}, {0, 2, 0},  {0, 3, 1},   {1, 0, 6},  {1, 1, 7},
+                 {1, 2, 4}, {1, 3, 5}, {2, 0, -1}, {-1, 0, -1}, {0, 4, -1}, {1, -1, -1}};
+    for (const auto& k : cases)
+        EXPECT_EQ(C5::ItemActionIndex(k.hand, k.action), k.entry) << k.hand << k.action;
+}
+
+// An owner whose motion gate the test closes, and an activity component it sets.
+class GatedItemOwner : public ItemOwner {
+public:
+    bool TestMotionGate(uint32_t word, int32_t mode) const override {
+        return gateClosed && word == C5::kItemActionGateWord && mode == 1;
+    }
+    bool gateClosed = false;
+};
+class SetActivity : public ActivityComponent {
+public:
+    bool IsActive() const override { return active; }
+    bool IsActiveAlt(int32_t zero) const override { return zero == 0 && activeAlt; }
+    bool active = false;
+    bool activeAlt = false;
+};
+class KnownEntry : public KnowledgeEntryBase {
+public:
+    bool IsValid() const override { return true; }
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    WorldEntity* subject = nullptr;
+};
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST(ItemActionTest, AnItemActionPlaysWhenListedFreeAndItsClipStaysOnTheSurface) {
+    ScopedAssertThrow assertThrow;
+    GatedItemOwner owner;
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&owner, &animation);
+    owner.transform = Transform{Vec4{0, 0, 0, 1}, Quat{}};
+    AnimClip clip;
+    clip.key = 0xc1;
+    clip.duration = 1.0f;
+    clip.tracks[0].name = 0x5fed8d7a1d8cf89;  // three units ahead
+    clip.tracks[0].displacement = Vec4{0, 0, 3, 0};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, 5, 1}), nullptr);  // a strip along +z
+    const ItemActionDefinition listed{0xc1};
+    const ItemActionDefinition unfiled{0xdead};
+    CharacterTypeRecord type;
+    type.itemActions[2].definition = &listed;   // hand 0, action 0
+    type.itemActions[6].definition = &unfiled;  // hand 1, action 0
+    owner.typeRef.typeRecord = &type;
+    owner.componentTable = CharacterComponentTable::Create();
+    auto* activity = new SetActivity;
+    ComponentTable::Set(owner.componentTable, CharacterComponentTable::kActivitySlot, activity);
+    PrimaryKnowledge knowledge;
+    KnownEntry entry;
+    Character faced;
+    faced.transform.position = Vec4{5, 0, 0, 1};
+    entry.subject = &faced;
+    C5* component = C5::Create(&owner);
+    const struct {
+        const char* what;
+        int32_t hand, action;
+        bool inAction, active, activeAlt, gateClosed, facesKnown, plays;
+    } cases[] = {
+        {"listed and free", 0, 0, false, false, false, false, false, true},
+        {"in an action", 0, 0, true, false, false, false, false, false},
+        {"not listed", 0, 1, false, false, false, false, false, false},
+        {"its clip is not filed", 1, 0, false, false, false, false, false, false},
+        {"an object use under way", 0, 0, false, true, true, false, false, false},
+        {"an object use only starting", 0, 0, false, true, false, false, false, true},
+        {"the motion gate", 0, 0, false, false, false, true, false, false},
+        {"facing what it knows, off the strip", 0, 0, false, false, false, false, true, false},
+    };
+    for (const auto& k : cases) {
+        owner.inAction = k.inAction;
+        activity->active = k.active;
+        activity->activeAlt = k.activeAlt;
+        owner.gateClosed = k.gateClosed;
+        knowledge.primary = k.facesKnown ? &entry : nullptr;
+        owner.knowledge = k.facesKnown ? &knowledge : nullptr;
+        EXPECT_EQ(C5::CanPlayItemAction(component, k.hand, k.action), k.plays) << k.what;
+    }
+    owner.knowledge = nullptr;
+    owner.typeRef.typeRecord = nullptr;
+    delete component;
+    delete owner.componentTable;
+    owner.componentTable = nullptr;
+    NavMesh::Reset();
+    AnimClips::Reset();
+    Entity::ForgetState(&owner);
 }
 
 TEST_F(ItemGateTest, HoldingForTheOwnerNeedsAGestureAndTheOwnerAsUserOrHolder) {

@@ -53,6 +53,8 @@ struct AnimActionPlayer {
     Transform target;
     uint8_t hasTarget = 0;
     uint32_t blendsSet = 0;
+    Transform blendAlignment;
+    float blendTimeLimit = -1.0f;
     float startTime = 0.0f;  // the normalised time the action started at
     ActionPlacementRef linkedPlacement;
     // The bound form plays a clip through a graph parameter instead of a graph state: it plays
@@ -93,4 +95,11 @@ struct AnimActionPlayer {
     // The alignment blend the action follows to its target; counted, as the stand-in aligns
     // nothing.
     static void SetBlend(AnimActionPlayer* player) { ++player->blendsSet; }
+    // The same with the placement the action aligns to (relative to its owner) and the time
+    // it has for it, which the player keeps.
+    static void SetBlend(AnimActionPlayer* player, const Transform& alignment, float timeLimit) {
+        player->blendAlignment = alignment;
+        player->blendTimeLimit = timeLimit;
+        ++player->blendsSet;
+    }
 };
