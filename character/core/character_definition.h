@@ -75,4 +75,7 @@ struct CharacterDefinition {
     uint8_t mayPair;
     // The character's category key (0: the type record's).
     uint64_t categoryKey;
+    // The character takes the alternate difficulty: the tier's chance factor applies to it only
+    // while the tier's switch says so.
+    uint8_t alternateDifficulty;
 };

@@ -1,0 +1,9 @@
+#pragma once
+
+// Developer switches over every item action: no action hits, or every action hits as a
+// critical one. Plain bytes read without a lock.
+
+#include <cstdint>
+
+extern uint8_t ItemActionNoHitSwitch;
+extern uint8_t ItemActionAlwaysHitSwitch;
