@@ -14,6 +14,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "engine/actors/actor_capsule.h"
+#include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
@@ -190,8 +191,8 @@ int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* ta
         a = kGuaranteedAmount;
     if (target == nullptr) return a;
     if ((other != nullptr && !hit) || count != 1) return a;
-    // No actor here carries a damage multiplier other than 1.
-    return a;
+    const float m = Actor::GetDamageMultiplier(Entity::CastToActor(Mutable(target)));
+    return static_cast<int32_t>(std::trunc(static_cast<float>(a) * m));
 }
 
 float Character::ComputeHitChanceFactors(const Character* c, const WorldEntity* target,

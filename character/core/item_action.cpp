@@ -3,6 +3,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
 #include "character/core/item_action_switches.h"
@@ -13,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
@@ -26,6 +28,7 @@
 
 uint8_t ItemActionNoHitSwitch = 0;
 uint8_t ItemActionAlwaysHitSwitch = 0;
+uint8_t ItemActionEventSwitch = 0;
 
 namespace {
 
@@ -36,10 +39,9 @@ constexpr int32_t kSecondLookAheadPoint = 5;
 constexpr int32_t kTargetStateNeedsFlag = 18;
 constexpr uint64_t kBodyPoint = 0x51135e2ed62c85c3;
 constexpr uint64_t kSecondaryPoint = 0x64eba9cab4cfd43d;
-// The team history's window and limit: at most this many unflagged actions of a team within
-// the window before a further one may be held back.
-constexpr float kHistoryWindowSeconds = 2.0f;
-constexpr int32_t kHistoryLimit = 6;
+constexpr uint64_t kApproachHitEvent = 0x7806e6b289c4b941;
+constexpr uint64_t kShownHitEvent = 0x793f23f39c2e90e0;
+constexpr const char* kHeldBackStat = "team history held an action back";
 constexpr float kDefaultRange = 50.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 // A target faster than this (units a second) and coming along the line of the action dodges
@@ -240,18 +242,29 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
     ItemComponent::GetActionSink(item)->Submit(request);
 
     CountAction(this, now);
+    const int32_t members = GetCoordinatorCount(this);
     if (targetCharacter != nullptr) {
         if (request.amount != 0) contactStamp = now;
         const bool noOverride = override.overrideActive == 0;
-        const GameTime window = SecondsToClockTicks(kHistoryWindowSeconds);
-        if (TeamActionHistory::CountRecent(team, now, window) >= kHistoryLimit && RandomFloat01() > 0.0f &&
+        const TeamHistoryLimits* limits = TeamActionHistory::GetLimits(GetSharedSettingsRecord()->historyKey);
+        const GameTime window = SecondsToClockTicks(limits->windowSeconds);
+        if (TeamActionHistory::CountRecent(team, now, window) >= limits->maxCount &&
+            Curve::Evaluate(static_cast<float>(members), &limits->curve) < RandomFloat01() &&
             (noOverride || override.repeatMode == 3)) {
-            TeamActionHistory::Insert(now, scriptId, 0, team);
+            TeamActionHistory::Insert(now, scriptId, members, team);
             TeamActionHistory::FlagNewest(team);
+            Stats::Record(kHeldBackStat, 1, transform.position);
             ++heldBackActions;
             AimRunCounts::NoteAction(true);
             return true;
         }
+    }
+    if (hit && !critical && targetCharacter != nullptr && IsTargetApproachable(this, false))
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kApproachHitEvent, TypedValue::MakeKey(scriptId));
+    if (ItemActionEventSwitch != 0 && hit && !critical &&
+        (request.flags0 & ItemActionRequest::kShownMiss) == 0) {
+        request.flags0 |= ItemActionRequest::kCritical;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kShownHitEvent);
     }
     ItemComponent::PerformAction(item, &request);
     AimRunCounts::NoteAction(false);
@@ -261,7 +274,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         control.aimOverride = AimOverride{};
     }
     TellItemInNetworkedSession(this);
-    if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, 0, team);
+    if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, members, team);
     MarkTargetRecord(this, target);
     return true;
 }

@@ -17,11 +17,15 @@
 #include "character/core/team_action_history.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/item_component.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
@@ -868,6 +872,93 @@ TEST_F(ItemActionDecision, TheTierFlagsEveryActionUnlessTheRecordDropsItNearBy) 
     EXPECT_EQ(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
     action_.flagB = 0;
     EXPECT_NE(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
+}
+
+TEST_F(HitChance, AHitWithASingleUnitTakesTheActorsDamageMultiplier) {
+    ASSERT_TRUE(Actor::SetDamageMultiplier(&target_, 1.5f));
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 60);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, false, false), 40) << "a miss on a character";
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, nullptr, true, false), 40) << "no target";
+    Item::ResetDataForTests();
+    ItemData pair{};
+    pair.typeName = kItemType;
+    pair.count = 2;
+    Item::FileData(pair);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 40) << "two units";
+    ASSERT_TRUE(Actor::SetDamageMultiplier(&target_, 1.0f));
+    Item::ResetDataForTests();
+    ItemData one{};
+    one.typeName = kItemType;
+    Item::FileData(one);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 40) << "forgotten";
+    Actor::ResetDamageMultipliers();
+}
+
+void CountEvent(void* context, NamedMessage* message) {
+    static_cast<std::vector<uint64_t>*>(context)->push_back(message->id);
+}
+
+TEST_F(HitChance, TheTeamHistorysLimitsComeFromTheRecordTheSharedSettingsName) {
+    constexpr uint64_t kLimitsKey = 0x51a7e5;
+    const CurvePoint goesAhead[] = {{0.0f, 1.0f}, {2000.0f, 1.0f}};
+    TeamHistoryLimits limits{10.0f, 2, Curve{goesAhead, 2}};
+    NameRegistry::RegisterInGroup(kNamedRecordNamespace, kLimitsKey, &limits);
+    GetSharedSettingsRecord()->historyKey = kLimitsKey;
+    Stats::Reset();
+    for (int32_t i = 0; i < 2; ++i) TeamActionHistory::Insert(clock_.now - 5 * kUnit, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 0) << "the curve lets every action go ahead";
+    EXPECT_EQ(TeamActionHistory::GetCell(0, c_.team).value, 1000) << "the coordinator count, without one";
+    limits.curve = Curve{};
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 1) << "three actions within ten seconds";
+    ASSERT_EQ(Stats::Count(), 1);
+    EXPECT_EQ(Stats::Recent(0)->count, 1);
+    limits.windowSeconds = 1.0f;
+    TeamActionHistory::Reset();
+    for (int32_t i = 0; i < 2; ++i) TeamActionHistory::Insert(clock_.now - 5 * kUnit, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 1) << "the older actions lie outside the window";
+    GetSharedSettingsRecord()->historyKey = 0;
+    NameRegistry::RegisterInGroup(kNamedRecordNamespace, kLimitsKey, nullptr);
+    Stats::Reset();
+}
+
+TEST_F(ItemActionDecision, APlainHitPostsItsEvents) {
+    std::vector<uint64_t> heard;
+    RegisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
+    RegisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    ASSERT_TRUE(Hit(Act()));
+    queue->Pump();
+    EXPECT_TRUE(heard.empty()) << "the target does not approach and the switch is off";
+
+    ActionFactorRecord cone{};
+    cone.approachConeAngle = 30.0f;
+    cone.approachRange = 15.0f;
+    cone.approachHeightLimit = 1.0f;
+    ActionCurveRecord curves{};
+    curves.factors = &cone;
+    action_.curves = &curves;
+    runner_.motion = Vec4{0.0f, 0.0f, -2.0f, 0.0f};
+    c_.fallback = runner_.GetHandle();
+    c_.targetStamps[0] = clock_.now;
+    ItemActionEventSwitch = 1;
+    ASSERT_TRUE(Hit(Act()));
+    EXPECT_NE(component_.lastPerformed.flags0 & ItemActionRequest::kCritical, 0) << "the shown hit is marked";
+    queue->Pump();
+    EXPECT_EQ(heard, (std::vector<uint64_t>{0x7806e6b289c4b941, 0x793f23f39c2e90e0}));
+
+    heard.clear();
+    c_.spawnBytes[0] = 0x02;  // misses are not shown, so a miss posts nothing either way
+    action_.chanceBase = 0.0f;
+    ASSERT_FALSE(Hit(Act()));
+    queue->Pump();
+    EXPECT_TRUE(heard.empty());
+    ItemActionEventSwitch = 0;
+    UnregisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
+    UnregisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
 }
 
 }  // namespace
