@@ -18,6 +18,22 @@ struct TierRecord1 {
     float rate = 1.0f;
     // Scales how long an item user that reported its target waits before it decides again.
     float watcherFactor = 1.0f;
+    // Item actions: the amount multipliers of the two tier kinds of action record.
+    float kindMultiplierA = 1.0f;
+    float kindMultiplierB = 1.0f;
+    // The hit chance's difficulty factor; with the switch clear, a definition that takes the
+    // alternate difficulty ignores it; both global difficulty switches add the extra factor.
+    float chanceFactor = 1.0f;
+    uint8_t chanceFactorSwitch = 0;
+    float chanceExtraFactor = 1.0f;
+    // The least chance of a hit at all against the player's side (0: none).
+    float chanceFloor = 0.0f;
+    // Switches that take free hits away: the first always, the second while the target was
+    // acted on within the record's interval.
+    uint8_t noFreeHits = 0;
+    uint8_t noFreeHitsWithinInterval = 0;
+    // Within this distance of the character, an action whose record asks it drops its flag.
+    float nearDistance = 0.0f;
 };
 
 // The record of the current tier (tier mode 1), or the default.

@@ -10,6 +10,10 @@ struct TierRecord2 {
     float reactionTime;        // seconds
     float secondReactionTime;  // seconds
     float counterFactor;       // scales a type's counter size
+    // Set: a variant D in the player's lookup gets no action factor of its own.
+    uint8_t lookupEntryFactorFlag = 0;
+    // What the action factor against a variant D is scaled by.
+    float variantDFactor = 1.0f;
 };
 
 // The record of the current tier (tier mode 2), or the default.

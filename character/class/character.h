@@ -19,6 +19,7 @@
 #include "character/class/engagement_record.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
+#include "character/variants/chance_pattern.h"
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
@@ -2258,6 +2259,8 @@ public:
     int32_t forcedResultCount = 0;  // 1 forces a full hit; any other non-zero value a miss
     int32_t freeHitCount = 0;
     int32_t actionCount = 0;
+    // Spreads the character's hits evenly over its actions for the chance it rolls at.
+    ChancePattern hitPattern{};
     // Engine side of the history's limit: how many actions it held back.
     int32_t heldBackActions = 0;
 

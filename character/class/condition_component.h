@@ -14,8 +14,14 @@ public:
     static float GetRate(const ConditionComponent* component) { return component->rate; }
     static void SetLevel(ConditionComponent* component, int32_t level) { component->level = level; }
     static void SetRate(ConditionComponent* component, float rate) { component->rate = rate; }
+    // The condition as a fraction: 1 whole, 0 spent.
+    static float GetCondition(const ConditionComponent* component) { return component->condition; }
+    static void SetCondition(ConditionComponent* component, float condition) {
+        component->condition = condition;
+    }
 
 private:
     int32_t level = 0;
     float rate = kDefaultRate;
+    float condition = 1.0f;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct Curve;
 struct NamedRef;
 
 struct SharedSettingsRecord {
@@ -79,6 +80,11 @@ struct SharedSettingsRecord {
     uint8_t countCheck;
     // The speed value characters share (Character::GetSharedSpeedValue).
     float speedValue;
+    // In a networked session: the hit chance's difficulty factor by the number of players
+    // (none: the factor is 1).
+    const Curve* playerCurve = nullptr;
+    // The name of the team history's limits (window, count, curve) among the named records.
+    uint64_t historyKey = 0;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -79,4 +79,7 @@ struct CharacterDefinition {
     // the second) and the least time between two of each (seconds).
     uint8_t timedActionFlags;
     float timedActionDelays[2];
+    // The character takes the alternate difficulty: the tier's chance factor applies to it only
+    // while the tier's switch says so.
+    uint8_t alternateDifficulty;
 };

@@ -2,18 +2,34 @@
 #include <cmath>
 #include <cstdio>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
+#include "character/core/character_definition.h"
 #include "character/core/item_data.h"
 #include "character/core/spawn_flag.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component0.h"
+#include "engine/actors/actor_capsule.h"
+#include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/world.h"
+#include "gameplay/aimed_use.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
+#include "options/tier_record0.h"
+#include "options/tier_record1.h"
+#include "options/tier_record2.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -27,7 +43,12 @@ constexpr float kKnownWithinSeconds = 5.0f;
 constexpr int32_t kGuaranteedAmount = 100;
 constexpr uint32_t kAlwaysHitsBit = 0x10;     // option word A
 constexpr uint32_t kAlwaysBlockedBit = 0x01;  // option word B
+constexpr uint64_t kItemDefinitionBit1 = uint64_t{1} << 1;
 constexpr uint64_t kItemDefinitionBit10 = uint64_t{1} << 10;
+constexpr uint64_t kItemReadyBit = uint64_t{1} << 55;
+constexpr GameTime kPartnerWindow = GameTime{600} << 32;
+// A variant D farther than this from the local player gets no action factor of its own.
+constexpr float kFarFromPlayerDistance = 40.0f;
 
 // Factors pass through here so a developer display can show them; the value is unchanged.
 float DebugTraceFactor(float value, const char* reason, char* reasons) {
@@ -70,6 +91,84 @@ const ActionRecord* ActionRecordOf(const Character* c) {
     return static_cast<const ActionRecord*>(c->GetActionRecord());
 }
 
+WorldEntity* Mutable(const WorldEntity* entity) {
+    return const_cast<WorldEntity*>(entity);
+}
+
+uint64_t HeldItemFlags(const Character* c) {
+    const auto* held = static_cast<const HeldItem*>(c->GetHeldItem());
+    return held != nullptr ? held->stateWord : 0;
+}
+
+bool IsMoving(const Character* c) {
+    const CharacterComponent0* motion = CharacterComponentTable::GetMotionComponent(c->GetComponentTable());
+    return motion != nullptr && motion->IsMoving();
+}
+
+// The tier's difficulty factor of a hit chance; a networked session scales by its players instead.
+float DifficultyFactor(const Character* c) {
+    if (IsNetworkedSession()) {
+        const Curve* players = GetSharedSettingsRecord()->playerCurve;
+        if (players == nullptr) return 1.0f;
+        return Curve::Evaluate(static_cast<float>(GetSessionPlayerTable()->count), players);
+    }
+    if (HasSpawnFlagOne(c)) return 1.0f;
+    const TierRecord1* tier = GetTierRecord1();
+    float t = tier->chanceFactor;
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(c);
+    if (definition != nullptr && definition->alternateDifficulty != 0 && tier->chanceFactorSwitch == 0)
+        t = 1.0f;
+    if (SightDifficultySwitchA != 0 && SightDifficultySwitchB != 0) t *= tier->chanceExtraFactor;
+    return t;
+}
+
+// The amount factor the tier gives an action of the record's kind against the target.
+float TierAmountFactor(const ActionRecord* record, const WorldEntity* target) {
+    float f = 1.0f;
+    if (record->mode == ActionRecord::kTargetClassMode)
+        f = CharacterVariantB::IsTypeX(target) ? GetTierRecord0()->typeXFactor : 1.0f;
+    if (record->kindKey == ActionRecord::kTierKindA) f *= GetTierRecord1()->kindMultiplierA;
+    if (record->kindKey == ActionRecord::kTierKindB) f *= GetTierRecord1()->kindMultiplierB;
+    return f;
+}
+
+// Against a character the action factor is all or nothing: whole while the player's item is in
+// the target's hands or the target has just been its partner, else none. -1: not decided here.
+float CharacterActionFactor(const Character* c, const Character* target, GameTime now, char* reasons) {
+    const auto* player = Character::CastAny(GetPlayerCharacter());
+    if (HasSpawnFlagOne(c) || player == nullptr || (HeldItemFlags(target) & kItemDefinitionBit1) != 0) {
+        NoteReason(reasons, "not a partner");
+        return 0.0f;
+    }
+    const auto* playerItem = static_cast<const HeldItem*>(player->GetHeldItem());
+    if (playerItem != nullptr && (playerItem->stateWord & kItemReadyBit) == 0 &&
+        HeldItem::GetHolder(playerItem) == target) {
+        NoteReason(reasons, "holds the player's item");
+        return 1.0f;
+    }
+    if (now - target->partnerStamp > kPartnerWindow || target->partnerHandle.Resolve() != player) {
+        NoteReason(reasons, "not a partner");
+        return 0.0f;
+    }
+    NoteReason(reasons, "a recent partner");
+    return 1.0f;
+}
+
+// A variant D keeps a whole action factor while the player's lookup holds it and the tier says
+// so, or while it is far from the local player. -1: the factor is computed.
+float VariantDActionFactor(const Character* d, char* reasons) {
+    if (Character::HasDistinguishedLookupEntry(d) && GetTierRecord2()->lookupEntryFactorFlag != 0) {
+        NoteReason(reasons, "in the player's lookup");
+        return 1.0f;
+    }
+    const LocalPlayerRecord* player = GetLocalPlayerRecord();
+    if (player != nullptr && Distance3(d->transform.position, player->position) > kFarFromPlayerDistance) {
+        NoteReason(reasons, "far from the player");
+        return 1.0f;
+    }
+    return -1.0f;
+}
+
 }  // namespace
 
 int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* target, bool hit,
@@ -78,7 +177,7 @@ int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* ta
     const ItemData* data = Item::GetData(static_cast<const InventoryItem*>(c->GetActionItem()));
     if (record == nullptr || data == nullptr) return 0;
     const int32_t count = data->count;
-    float f = 1.0f;
+    float f = HasSpawnFlagOne(c) ? 1.0f : TierAmountFactor(record, target);
     if (target != nullptr && record->falloff != nullptr)
         f *= Curve::Evaluate(Distance3(c->transform.position, target->transform.position), record->falloff);
     if (c->behaviourState != nullptr) f *= c->behaviourState->amountScale;
@@ -87,12 +186,13 @@ int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* ta
     const Character* other = Cast(const_cast<WorldEntity*>(target));
     if (c->eventTracker != nullptr && a < kGuaranteedAmount &&
         record->mode == ActionRecord::kGuaranteedAmountMode &&
-        EventTracker::MayTrigger(c->eventTracker, c, other))
+        EventTracker::MayTrigger(c->eventTracker, c, other) &&
+        (other == nullptr || ConditionComponent::GetLevel(&other->condition) < kGuaranteedAmount))
         a = kGuaranteedAmount;
     if (target == nullptr) return a;
     if ((other != nullptr && !hit) || count != 1) return a;
-    // No actor here carries a damage multiplier other than 1.
-    return a;
+    const float m = Actor::GetDamageMultiplier(Entity::CastToActor(Mutable(target)));
+    return static_cast<int32_t>(std::trunc(static_cast<float>(a) * m));
 }
 
 float Character::ComputeHitChanceFactors(const Character* c, const WorldEntity* target,
@@ -100,9 +200,15 @@ float Character::ComputeHitChanceFactors(const Character* c, const WorldEntity* 
     if (target == nullptr || record == nullptr || record->curves == nullptr) return 1.0f;
     const ActionCurveRecord* curves = record->curves;
     const ActionFactorRecord* factors = curves->factors;
-    float chance = 1.0f;
+    float chance = AimedUse::ComputeBaseChance(c, target, record, reasons);
+    if (chance == 0.0f) return 0.0f;
     const float distance = Distance3(c->transform.position, target->transform.position);
     if (const Character* other = Cast(const_cast<WorldEntity*>(target))) {
+        if (factors != nullptr && IsMoving(c))
+            chance *=
+                DebugTraceFactor(MapRangeClamped(ConditionComponent::GetCondition(&other->condition), 0.0f,
+                                                 1.0f, factors->movementLow, factors->movementHigh),
+                                 "moving", reasons);
         const auto* held = static_cast<const HeldItem*>(c->GetHeldItem());
         if (factors != nullptr && held != nullptr && HeldItem::GetHolder(held) == target)
             chance *= DebugTraceFactor(factors->holderFactor, "held by the target", reasons);
@@ -111,9 +217,17 @@ float Character::ComputeHitChanceFactors(const Character* c, const WorldEntity* 
             now - other->contactStamp > kNotRecentlyHit)
             chance *= DebugTraceFactor(factors->notRecentlyHitFactor, "not hit recently", reasons);
     }
+    if (BehaviourModule* module = GetActiveModule(const_cast<Character*>(c))) {
+        // The module's value cap is its chance modifier: it is handed the target and the record.
+        const float modifier =
+            module->GetValueCap(const_cast<Character*>(c), reinterpret_cast<uintptr_t>(target),
+                                reinterpret_cast<uintptr_t>(record));
+        chance *= DebugTraceFactor(Clamp01(modifier), "module", reasons);
+    }
     if (factors != nullptr && IsEntityKnownWithin(c, target, kKnownWithinSeconds))
         chance *= DebugTraceFactor(factors->knownTargetFactor, "known target", reasons);
     chance *= DebugTraceFactor(c->aimWeight, "aim weight", reasons);
+    chance *= DebugTraceFactor(DifficultyFactor(c), "difficulty", reasons);
     if (factors != nullptr && factors->aimTimeCurve != nullptr) {
         uint64_t aimTime = 0;
         c->GetAimTime(&aimTime);
@@ -153,6 +267,10 @@ float Character::ComputeHitChance(const Character* c, const WorldEntity* target,
               Clamp01(ComputeHitChanceFactors(c, target, record, reasons, withDrift));
     if ((OptionWordA(c) & kAlwaysHitsBit) != 0 || CanUseFeature(c)) h = 1.0f;
     h = Clamp01(h + Clamp01(record->chanceBonus) * h);
+    const float floor = GetTierRecord1()->chanceFloor;
+    uint8_t playerTeam = 0;
+    if (h > 0.0f && floor > 0.0f && TeamRelations::Test(c->team, *GetLocalPlayerTeam(&playerTeam)))
+        h = std::max(h, floor);
     if (primary != nullptr && (!ok || primary->StateTestF())) return 0.0f;
     const ActionCurveRecord* curves = record->curves;
     if (curves != nullptr && curves->factors != nullptr && c->areaHandle.id >= 0 && !HasSpawnFlagOne(c))
@@ -165,13 +283,22 @@ float Character::ComputeHitChance(const Character* c, const WorldEntity* target,
 float Character::ComputeActionFactor(const Character* c, const WorldEntity* target,
                                      const ActionRecord* record, char* reasons) {
     if (target == nullptr) return 0.0f;
+    const CharacterVariantD* variantD = CharacterVariantD::CastAny(Mutable(target));
+    if (variantD != nullptr) {
+        const float decided = VariantDActionFactor(variantD, reasons);
+        if (decided >= 0.0f) return decided;
+    } else if (const Character* other = Cast(Mutable(target))) {
+        return CharacterActionFactor(c, other, NowOf(c), reasons);
+    }
     float b = c->aimBlend;
     const ActionCurveRecord* curves = record != nullptr ? record->curves : nullptr;
     const ActionFactorRecord* factors = curves != nullptr ? curves->factors : nullptr;
     if (factors != nullptr && factors->actionConeCurve != nullptr) {
         Vec4 motion{};
-        if (const Character* moving = Cast(const_cast<WorldEntity*>(target)))
-            moving->GetMotionVector(&motion);
+        if (variantD != nullptr)
+            variantD->GetMotionVector(&motion);
+        else
+            target->GetMotion(&motion);
         const Vec4 toTarget = target->transform.position - c->transform.position;
         const float motionLength = Length3(motion);
         const float toLength = Length3(toTarget);
@@ -180,7 +307,8 @@ float Character::ComputeActionFactor(const Character* c, const WorldEntity* targ
                 std::cos(factors->actionConeAngle * kDegreesToRadians))
             b = std::max(Curve::Evaluate(toLength, factors->actionConeCurve), b);
     }
-    return DebugTraceFactor(b, "action factor", reasons);
+    if (variantD != nullptr) b *= GetTierRecord2()->variantDFactor;
+    return DebugTraceFactor(GetTierRecord0()->actionFactor * b, "action factor", reasons);
 }
 
 bool Character::IsTargetApproachable(const Character* c, bool useRecordInterval) {

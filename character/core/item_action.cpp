@@ -3,8 +3,10 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
+#include "character/core/item_action_switches.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/spawn_flag.h"
@@ -12,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
@@ -19,7 +22,13 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "options/tier_record0.h"
+#include "options/tier_record1.h"
 #include "world/handle_and_transform.h"
+
+uint8_t ItemActionNoHitSwitch = 0;
+uint8_t ItemActionAlwaysHitSwitch = 0;
+uint8_t ItemActionEventSwitch = 0;
 
 namespace {
 
@@ -30,12 +39,19 @@ constexpr int32_t kSecondLookAheadPoint = 5;
 constexpr int32_t kTargetStateNeedsFlag = 18;
 constexpr uint64_t kBodyPoint = 0x51135e2ed62c85c3;
 constexpr uint64_t kSecondaryPoint = 0x64eba9cab4cfd43d;
-// The team history's window and limit: at most this many unflagged actions of a team within
-// the window before a further one may be held back.
-constexpr float kHistoryWindowSeconds = 2.0f;
-constexpr int32_t kHistoryLimit = 6;
+constexpr uint64_t kApproachHitEvent = 0x7806e6b289c4b941;
+constexpr uint64_t kShownHitEvent = 0x793f23f39c2e90e0;
+constexpr const char* kHeldBackStat = "team history held an action back";
 constexpr float kDefaultRange = 50.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+// A target faster than this (units a second) and coming along the line of the action dodges
+// free hits; so does one whose own state says it is on the move.
+constexpr float kDodgeSpeed = 3.0f;
+constexpr float kDodgeCosine = 0.7f;
+// Without knowledge of the target this recent, a character in its override state or in the
+// default module does not hit.
+constexpr float kKnownWithinSeconds = 3.0f;
+constexpr uint32_t kNoHitInLookupBit = 0x80000000;  // option word A
 
 const ActionRecord* ActionRecordOf(const Character* c) {
     return static_cast<const ActionRecord*>(c->GetActionRecord());
@@ -85,6 +101,29 @@ Vec4 NamedPointOf(const WorldEntity* target, uint64_t name) {
     return point;
 }
 
+Vec4 MotionOf(const WorldEntity* target) {
+    Vec4 motion{};
+    if (target == nullptr) return motion;
+    if (const Character* other = Character::Cast(const_cast<WorldEntity*>(target)))
+        other->GetMotionVector(&motion);
+    else
+        target->GetMotion(&motion);
+    return motion;
+}
+
+// Whether the target moves along the line of the action (toward or away from the shooter).
+bool IsDodging(const Character* c, const WorldEntity* target, const Vec4& aim) {
+    const Character* actor = Character::Cast(const_cast<WorldEntity*>(target));
+    const Vec4 motion = MotionOf(target);
+    const float speed = Length3(motion);
+    const bool moving =
+        (actor != nullptr && (actor->IsStateFlagJ() || actor->IsStateFlagN())) || speed > kDodgeSpeed;
+    const Vec4 line = c->transform.position - aim;
+    const float lineLength = Length3(line);
+    if (!moving || speed <= 0.0f || lineLength <= 0.0f) return false;
+    return Dot3(motion * (1.0f / speed), line * (1.0f / lineLength)) > kDodgeCosine;
+}
+
 // Every action, held back or performed, stamps and counts the character.
 void CountAction(Character* c, GameTime now) {
     c->lastActionStamp = now;
@@ -128,7 +167,10 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
     ItemActionRequest request{};
     request.shooter = GetHandle();
     if (option != nullptr) request.option = *option;
-    if (record->flagA != 0) request.flags1 |= ItemActionRequest::kFlaggedAction;
+    if (record->flagA != 0 || GetTierRecord0()->actionFlag != 0)
+        request.flags1 |= ItemActionRequest::kFlaggedAction;
+    if (record->flagB != 0 && Distance3(aim, transform.position) < GetTierRecord1()->nearDistance)
+        request.flags1 &= static_cast<uint8_t>(~ItemActionRequest::kFlaggedAction);
 
     bool hit = false;
     bool critical = false;
@@ -143,13 +185,36 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         GetViewPoint(this, &aim);
     } else {
         const bool forced = override.overrideActive != 0 && (override.hitMode == 1 || override.hitMode == 3);
+        // One local player: every actor's interval is timed by the first target stamp.
+        const bool intervalOk =
+            targetCharacter != nullptr && now - targetStamps[0] > SecondsToClockTicks(record->interval);
+        bool free = freeHitCount >= 1 && !(record->needsReady != 0 && !intervalOk) &&
+                    !IsDodging(this, target, aim) && !forced;
+        const TierRecord1* tier = GetTierRecord1();
+        if (tier->noFreeHits != 0 || (tier->noFreeHitsWithinInterval != 0 && !intervalOk)) {
+            freeHitCount = 0;
+            free = false;
+        }
         const bool blocked = IsTargetBlocked(this, target, nullptr);
         const float chance = GetHitChanceFor(target, record, nullptr, true);
-        const bool rolled = !blocked && RandomFloat01() < chance;
+        bool rolled = !blocked && HitPattern::Roll(&hitPattern, chance);
+        if (free && freeHitCount >= 0) {
+            --freeHitCount;
+            if (record->freeHitAlways == 0) rolled = rolled && record->freeHit != 0;
+        }
         hit = forced || rolled;
-        critical =
-            GetActionFactorFor(target, record, nullptr) > RandomFloat01() || (override.aimFlags & 0x08) != 0;
+        const bool known = IsEntityKnownWithin(this, target, kKnownWithinSeconds);
+        if (target != nullptr && !known && (IsInOverrideState() || IsModuleZeroActive(this)) &&
+            !(override.overrideActive != 0 && override.hitMode == 3))
+            hit = false;
+        const uint32_t optionA = behaviourState != nullptr ? behaviourState->optionWordA : 0;
+        const bool inLookup = (optionA & kNoHitInLookupBit) != 0 && HasDistinguishedLookupEntry(this);
+        if (inLookup || ItemActionNoHitSwitch != 0) hit = false;
+        critical = (free && record->freeHitAlways != 0 && intervalOk) ||
+                   GetActionFactorFor(target, record, nullptr) > RandomFloat01() ||
+                   (override.aimFlags & 0x08) != 0;
         critical = critical && hit;
+        if (ItemActionAlwaysHitSwitch != 0) hit = critical = true;
         if (critical) {
             request.flags0 |= ItemActionRequest::kCritical;
             request.flagWord |= ItemActionRequest::kCriticalWord;
@@ -160,8 +225,9 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
             request.flags0 |= ItemActionRequest::kOverrideBit8;
         if (hit) request.flags0 |= ItemActionRequest::kHit;
         if (!HasSpawnFlagOne(this) && !hit) request.flags0 |= ItemActionRequest::kShownMiss;
-        int32_t amount = ComputeActionAmount(this, target, hit, secondary);
+        int32_t amount = inLookup ? 0 : ComputeActionAmount(this, target, hit, secondary);
         if (critical && record->criticalAmount != 0) amount = record->criticalAmount;
+        if (free && record->freeHit != 0) amount = 1;
         if (target != nullptr && aimAtBody) aim = NamedPointOf(target, kBodyPoint);
         if (target != nullptr && secondary) aim = NamedPointOf(target, kSecondaryPoint);
         request.amount = amount;
@@ -176,18 +242,29 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
     ItemComponent::GetActionSink(item)->Submit(request);
 
     CountAction(this, now);
+    const int32_t members = GetCoordinatorCount(this);
     if (targetCharacter != nullptr) {
         if (request.amount != 0) contactStamp = now;
         const bool noOverride = override.overrideActive == 0;
-        const GameTime window = SecondsToClockTicks(kHistoryWindowSeconds);
-        if (TeamActionHistory::CountRecent(team, now, window) >= kHistoryLimit && RandomFloat01() > 0.0f &&
+        const TeamHistoryLimits* limits = TeamActionHistory::GetLimits(GetSharedSettingsRecord()->historyKey);
+        const GameTime window = SecondsToClockTicks(limits->windowSeconds);
+        if (TeamActionHistory::CountRecent(team, now, window) >= limits->maxCount &&
+            Curve::Evaluate(static_cast<float>(members), &limits->curve) < RandomFloat01() &&
             (noOverride || override.repeatMode == 3)) {
-            TeamActionHistory::Insert(now, scriptId, 0, team);
+            TeamActionHistory::Insert(now, scriptId, members, team);
             TeamActionHistory::FlagNewest(team);
+            Stats::Record(kHeldBackStat, 1, transform.position);
             ++heldBackActions;
             AimRunCounts::NoteAction(true);
             return true;
         }
+    }
+    if (hit && !critical && targetCharacter != nullptr && IsTargetApproachable(this, false))
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kApproachHitEvent, TypedValue::MakeKey(scriptId));
+    if (ItemActionEventSwitch != 0 && hit && !critical &&
+        (request.flags0 & ItemActionRequest::kShownMiss) == 0) {
+        request.flags0 |= ItemActionRequest::kCritical;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), kShownHitEvent);
     }
     ItemComponent::PerformAction(item, &request);
     AimRunCounts::NoteAction(false);
@@ -197,7 +274,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         control.aimOverride = AimOverride{};
     }
     TellItemInNetworkedSession(this);
-    if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, 0, team);
+    if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, members, team);
     MarkTargetRecord(this, target);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/sync/sync.h"
+#include "engine/world/named_records.h"
+#include "engine/world/world.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -42,7 +44,19 @@ int32_t CountRecentLocked(const HistoryTable& table, uint8_t team, GameTime now,
 
 }  // namespace
 
+namespace {
+
+// Two seconds and six actions, and no action goes ahead past the limit.
+constexpr TeamHistoryLimits kBuiltInLimits{2.0f, 6, Curve{nullptr, 0}};
+
+}  // namespace
+
 namespace TeamActionHistory {
+
+const TeamHistoryLimits* GetLimits(uint64_t key) {
+    const void* filed = key != 0 ? NameRegistry::GetGroup(kNamedRecordNamespace, key, 0) : nullptr;
+    return filed != nullptr ? static_cast<const TeamHistoryLimits*>(filed) : &kBuiltInLimits;
+}
 
 void Reset() {
     HistoryTable& table = Table();

@@ -8,12 +8,22 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/data/curve.h"
 
 struct TeamActionCell {
     GameTime time;
     uint64_t actorId;  // the acting character's script id
     uint8_t flag;      // set on a row whose action was held back
     int32_t value;
+};
+
+// How often a team may act: at most maxCount unflagged actions within the window before a
+// further one may be held back, with the curve (by the coordinator's member count) giving
+// the chance it goes ahead all the same.
+struct TeamHistoryLimits {
+    float windowSeconds;
+    int32_t maxCount;
+    Curve curve;
 };
 
 namespace TeamActionHistory {
@@ -35,6 +45,8 @@ TeamActionCell GetCell(int32_t row, uint8_t team);
 // Logs the team's recent count against the window and limit when a live entity belongs to
 // the team; with listRows, one line per row that names an actor.
 void Log(bool listRows, uint8_t team, GameTime now, GameTime window, int32_t maxCount);
+// The limits the named records file under the key; the built-in limits when none is filed.
+const TeamHistoryLimits* GetLimits(uint64_t key);
 // Whether some live entity of the world belongs to the team (under the world lock, shared).
 bool IsTeamPresent(uint8_t team);
 

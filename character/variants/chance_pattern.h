@@ -28,3 +28,10 @@ struct ChancePattern {
     // Bit (index modulo 32) for index in -32..63; negative indices count back from 32.
     static bool TestBit(uint32_t bits, int32_t index);
 };
+
+// A character's hits follow a chance pattern: the roll is the pattern's next bit at the chance.
+namespace HitPattern {
+inline bool Roll(ChancePattern* pattern, float chance) {
+    return ChancePattern::NextBit(pattern, chance);
+}
+}  // namespace HitPattern

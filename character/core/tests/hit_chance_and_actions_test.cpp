@@ -1,23 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
+#include "character/core/item_action_switches.h"
 #include "character/core/item_data.h"
 #include "character/core/team_action_history.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component0.h"
+#include "engine/actors/damage_multiplier.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/item_component.h"
+#include "engine/world/messages.h"
+#include "engine/world/named_records.h"
+#include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
+#include "options/tier_record0.h"
+#include "options/tier_record1.h"
+#include "options/tier_record2.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -73,9 +91,11 @@ public:
     Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
     bool IsIdle() const override { return idle; }
     bool IsUseBlocked() const override { return useBlocked; }
+    void* GetHeldItem() const override { return held; }
     Vec4 motion{0.0f, 0.0f, -2.0f, 0.0f};
     bool idle = false;
     bool useBlocked = false;
+    HeldItem* held = nullptr;
 };
 
 class HitChance : public testing::Test {
@@ -109,6 +129,11 @@ protected:
         SeedRandom(5);
     }
     void TearDown() override {
+        SetTierRecord0(0, nullptr);
+        SetTierRecord1(0, nullptr);
+        SetTierRecord2(0, nullptr);
+        SetPlayerCharacter(nullptr);
+        SetLocalPlayerRecord(nullptr);
         c_.activeModule = nullptr;
         c_.eventTracker = nullptr;
         ItemComponent::Attach(&itemEntity_, nullptr);
@@ -513,6 +538,427 @@ TEST_F(HitChance, TheRolledResultFollowsBlockChanceSpawnFlagAndOverride) {
     ASSERT_TRUE(c_.PerformActionOnTarget(&runner, nullptr, false));
     EXPECT_FALSE(component_.sink.GetRecent(0)->target.IsSet())
         << "an override with a transform drops the target";
+}
+
+// ---- tiers, difficulty and the module's modifier ----
+
+TEST_F(HitChance, TheTierScalesTheAmountOfTheTwoTierKindsAndTheConditionKeepsAGuaranteedOne) {
+    TierRecord1 tier{};
+    tier.kindMultiplierA = 2.0f;
+    tier.kindMultiplierB = 0.5f;
+    SetTierRecord1(0, &tier);
+    struct Case {
+        uint64_t kindKey;
+        uint8_t spawnFlags;
+        int32_t amount;
+    };
+    for (const Case& k : {Case{ActionRecord::kTierKindA, 0, 80}, Case{ActionRecord::kTierKindB, 0, 20},
+                          Case{0x1234, 0, 40}, Case{ActionRecord::kTierKindA, 0x02, 40}}) {
+        action_.kindKey = k.kindKey;
+        c_.spawnBytes[0] = k.spawnFlags;
+        EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), k.amount)
+            << std::hex << k.kindKey;
+    }
+    EventTracker tracker;
+    c_.eventTracker = &tracker;
+    action_.mode = ActionRecord::kGuaranteedAmountMode;
+    action_.kindKey = 0;
+    action_.baseAmount = 99.0f;
+    ConditionComponent::SetLevel(&target_.condition, 99);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 100);
+    ConditionComponent::SetLevel(&target_.condition, 100);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 99) << "the target has enough left";
+}
+
+TEST_F(HitChance, TheDifficultyFactorComesFromTheTierOfflineAndFromThePlayersInASession) {
+    ActionCurveRecord curves{};
+    action_.curves = &curves;
+    TierRecord1 tier{};
+    tier.chanceFactor = 0.5f;
+    tier.chanceExtraFactor = 0.8f;
+    SetTierRecord1(0, &tier);
+    const CurvePoint points[] = {{0.0f, 1.0f}, {4.0f, 0.5f}};
+    const Curve players{points, 2};
+    SessionPlayer first, second;
+    struct Case {
+        const char* what;
+        uint8_t spawnFlags, switches, networked;
+        const Curve* curve;
+        float factor;
+    };
+    const Case cases[] = {
+        {"the tier's factor", 0, 0, 0, nullptr, 0.5f},
+        {"both difficulty switches add the extra factor", 0, 1, 0, nullptr, 0.4f},
+        {"a spawned shooter keeps its chance", 0x02, 1, 0, nullptr, 1.0f},
+        {"a session without a player curve", 0, 1, 1, nullptr, 1.0f},
+        {"two session players on the curve", 0x02, 1, 1, &players, 0.75f},
+    };
+    SessionPlayerTable::Add(GetSessionPlayerTable(), &first);
+    SessionPlayerTable::Add(GetSessionPlayerTable(), &second);
+    for (const Case& k : cases) {
+        c_.spawnBytes[0] = k.spawnFlags;
+        SightDifficultySwitchA = SightDifficultySwitchB = k.switches;
+        NetworkSessionFlag = k.networked;
+        GetSharedSettingsRecord()->playerCurve = k.curve;
+        EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), k.factor)
+            << k.what;
+    }
+    SightDifficultySwitchA = SightDifficultySwitchB = 0;
+    NetworkSessionFlag = 0;
+    GetSharedSettingsRecord()->playerCurve = nullptr;
+    SessionPlayerTable::Clear(GetSessionPlayerTable());
+}
+
+TEST_F(HitChance, TheTiersFloorLiftsOnlyANonZeroChanceAgainstThePlayersSide) {
+    TierRecord1 tier{};
+    tier.chanceFloor = 0.6f;
+    SetTierRecord1(0, &tier);
+    uint8_t playerTeam = 0;
+    GetLocalPlayerTeam(&playerTeam);
+    ASSERT_NE(playerTeam, c_.team);
+    TeamRelationTable* relations = TeamRelations::GetTable();
+    struct Case {
+        float base;
+        bool hostile;
+        float chance;
+    };
+    for (const Case& k :
+         {Case{0.2f, true, 0.6f}, Case{0.2f, false, 0.2f}, Case{0.0f, true, 0.0f}, Case{0.9f, true, 0.9f}}) {
+        TeamRelations::SetHostile(relations, c_.team, playerTeam, k.hostile);
+        action_.chanceBase = k.base;
+        EXPECT_FLOAT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), k.chance)
+            << k.base << " " << k.hostile;
+    }
+    TeamRelations::SetHostile(relations, c_.team, playerTeam, false);
+}
+
+class CappingModule : public BehaviourModule {
+public:
+    CappingModule() : BehaviourModule("capping") {}
+    float GetValueCap(Character* character, uint64_t first, uint64_t second) override {
+        asked = {character, first, second};
+        return cap;
+    }
+    float cap = 1.0f;
+    struct Asked {
+        Character* character;
+        uint64_t first, second;
+    } asked{};
+};
+
+TEST_F(HitChance, TheActiveModulesModifierScalesTheChanceClampedToZeroAndOne) {
+    ActionCurveRecord curves{};
+    action_.curves = &curves;
+    CappingModule module;
+    c_.activeModule = &module;
+    for (const auto& [cap, factor] : {std::pair{0.25f, 0.25f}, {3.0f, 1.0f}, {-1.0f, 0.0f}}) {
+        module.cap = cap;
+        EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), factor)
+            << cap;
+    }
+    EXPECT_EQ(module.asked.character, &c_);
+    EXPECT_EQ(module.asked.first, reinterpret_cast<uintptr_t>(&target_));
+    EXPECT_EQ(module.asked.second, reinterpret_cast<uintptr_t>(&action_));
+}
+
+TEST_F(HitChance, AMovingShooterIsScaledByTheTargetsCondition) {
+    ActionFactorRecord factors{};
+    factors.movementLow = 0.2f;
+    factors.movementHigh = 1.0f;
+    ActionCurveRecord curves{};
+    curves.factors = &factors;
+    action_.curves = &curves;
+    target_.targetStamps[0] = target_.contactStamp = clock_.now;
+    c_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent0* movement = CharacterComponent0::Create(&c_);
+    ComponentTable::Set(c_.componentTable, 0, movement);
+    ConditionComponent::SetCondition(&target_.condition, 0.5f);
+    EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 1.0f)
+        << "standing";
+    movement->requestStatus = CharacterComponent0::kStatusRunning;
+    movement->currentRequest.kind = MovementRequest::kMove;
+    EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 0.6f);
+    ConditionComponent::SetCondition(&target_.condition, 0.0f);
+    EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 0.2f);
+}
+
+// ---- the action factor ----
+
+TEST_F(HitChance, AgainstACharacterTheActionFactorIsWholeOnlyForThePlayersPartner) {
+    Runner player;
+    Runner other;
+    other.clock = &clock_;
+    HeldItem playerItem{};
+    HeldItem otherItem{};
+    player.held = &playerItem;
+    struct Case {
+        const char* what;
+        bool withPlayer;
+        GameTime partnerAge;
+        bool partnerIsPlayer, holdsPlayersItem;
+        uint64_t playerItemFlags, otherItemFlags;
+        uint8_t spawnFlags;
+        float factor;
+    };
+    const Case cases[] = {
+        {"a recent partner of the player", true, 600 * kUnit, true, false, 0, 0, 0, 1.0f},
+        {"a partner too long ago", true, 601 * kUnit, true, false, 0, 0, 0, 0.0f},
+        {"a partner of someone else", true, 0, false, false, 0, 0, 0, 0.0f},
+        {"no player", false, 0, true, false, 0, 0, 0, 0.0f},
+        {"it holds the player's item", true, 601 * kUnit, false, true, 0, 0, 0, 1.0f},
+        {"it holds the player's ready item", true, 601 * kUnit, false, true, uint64_t{1} << 55, 0, 0, 0.0f},
+        {"its own item refuses", true, 0, true, true, 0, 0x2, 0, 0.0f},
+        {"a spawned shooter", true, 0, true, true, 0, 0, 0x02, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SetPlayerCharacter(k.withPlayer ? &player : nullptr);
+        other.partnerStamp = clock_.now - k.partnerAge;
+        other.partnerHandle = k.partnerIsPlayer ? player.GetHandle() : target_.GetHandle();
+        playerItem.holder = k.holdsPlayersItem ? other.GetHandle() : EntityHandle{};
+        playerItem.stateWord = k.playerItemFlags;
+        otherItem.stateWord = k.otherItemFlags;
+        other.held = &otherItem;
+        c_.spawnBytes[0] = k.spawnFlags;
+        EXPECT_EQ(Character::ComputeActionFactor(&c_, &other, &action_, nullptr), k.factor) << k.what;
+    }
+}
+
+TEST_F(HitChance, AVariantDOrAnObjectTakesTheAimBlendScaledByTheTiers) {
+    TierRecord0 tier0{};
+    tier0.actionFactor = 0.5f;
+    TierRecord2 tier2{1.0f, 1.0f, 1.0f};
+    tier2.variantDFactor = 0.5f;
+    SetTierRecord0(0, &tier0);
+    SetTierRecord2(0, &tier2);
+    c_.aimBlend = 0.8f;
+    CharacterVariantD d;
+    d.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    LocalPlayerRecord player{};
+    player.position = Vec4{0.0f, 0.0f, 12.0f, 1.0f};
+    SetLocalPlayerRecord(&player);
+    EXPECT_FLOAT_EQ(Character::ComputeActionFactor(&c_, &d, &action_, nullptr), 0.2f);
+    WorldEntity object;
+    EXPECT_FLOAT_EQ(Character::ComputeActionFactor(&c_, &object, &action_, nullptr), 0.4f)
+        << "the variant factor is D's alone";
+    d.lookupEntry = 1;
+    EXPECT_FLOAT_EQ(Character::ComputeActionFactor(&c_, &d, &action_, nullptr), 0.2f)
+        << "in the lookup, but the tier does not say so";
+    tier2.lookupEntryFactorFlag = 1;
+    EXPECT_EQ(Character::ComputeActionFactor(&c_, &d, &action_, nullptr), 1.0f);
+    d.lookupEntry = 0;
+    player.position = Vec4{0.0f, 0.0f, 200.0f, 1.0f};
+    EXPECT_EQ(Character::ComputeActionFactor(&c_, &d, &action_, nullptr), 1.0f) << "far from the player";
+    EXPECT_EQ(Character::ComputeActionFactor(&c_, nullptr, &action_, nullptr), 0.0f);
+}
+
+// ---- the hit decision ----
+
+class ItemActionDecision : public HitChance {
+protected:
+    void SetUp() override {
+        HitChance::SetUp();
+        runner_.clock = &clock_;
+        runner_.stateWord = 1;  // unguarded
+        runner_.motion = Vec4{};
+        runner_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        c_.team = 255;  // keeps no history, so nothing is held back
+    }
+    void TearDown() override {
+        ItemActionNoHitSwitch = ItemActionAlwaysHitSwitch = 0;
+        HitChance::TearDown();
+    }
+    const ItemActionRequest& Act() {
+        EXPECT_TRUE(c_.PerformActionOnTarget(&runner_, nullptr, false));
+        return *component_.sink.GetRecent(0);
+    }
+    static bool Hit(const ItemActionRequest& r) { return (r.flags0 & ItemActionRequest::kHit) != 0; }
+    Runner runner_;
+};
+
+TEST_F(ItemActionDecision, HitsFollowAnEvenPatternForTheChance) {
+    action_.chanceBase = 0.5f;
+    std::string hits;
+    for (int32_t i = 0; i < 8; ++i) hits += Hit(Act()) ? '1' : '0';
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), '1'), 4) << hits;
+    EXPECT_EQ(hits.find("11"), std::string::npos) << hits;
+    EXPECT_EQ(hits.find("00"), std::string::npos) << hits;
+}
+
+TEST_F(ItemActionDecision, AFreeHitIsATokenAmountAndIsSpent) {
+    action_.freeHit = 1;
+    c_.freeHitCount = 1;
+    const ItemActionRequest& free = Act();
+    EXPECT_TRUE(Hit(free));
+    EXPECT_EQ(free.amount, 1);
+    EXPECT_EQ(c_.freeHitCount, 0);
+    EXPECT_EQ(Act().amount, 40) << "spent";
+
+    struct Case {
+        const char* what;
+        uint8_t freeHit, needsReady;
+        GameTime stampAge;
+        Vec4 motion;
+        uint8_t noFreeHits;
+        int32_t countAfter;
+        int32_t amount;
+        bool hit;
+    };
+    const Vec4 still{};
+    const Case cases[] = {
+        {"a free use that may not hit misses", 0, 0, 0, still, 0, 0, 40, false},
+        {"a ready record within its interval takes no free hit", 1, 1, 0, still, 0, 1, 40, true},
+        {"a ready record after its interval", 1, 1, 10 * kUnit, still, 0, 0, 1, true},
+        {"a target rushing at the shooter", 1, 0, 0, Vec4{0.0f, 0.0f, -5.0f, 0.0f}, 0, 1, 40, true},
+        {"a target crossing fast", 1, 0, 0, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, 0, 0, 1, true},
+        {"the tier takes free hits away", 1, 0, 0, still, 1, 0, 40, true},
+    };
+    action_.interval = 5.0f;
+    for (const Case& k : cases) {
+        action_.freeHit = k.freeHit;
+        action_.needsReady = k.needsReady;
+        c_.targetStamps[0] = clock_.now - k.stampAge;
+        runner_.motion = k.motion;
+        TierRecord1 tier{};
+        tier.noFreeHits = k.noFreeHits;
+        SetTierRecord1(0, &tier);
+        c_.freeHitCount = 1;
+        const ItemActionRequest& r = Act();
+        EXPECT_EQ(c_.freeHitCount, k.countAfter) << k.what;
+        EXPECT_EQ(r.amount, k.amount) << k.what;
+        EXPECT_EQ(Hit(r), k.hit) << k.what;
+    }
+}
+
+TEST_F(ItemActionDecision, SwitchesAndRulesThatTakeTheHitAway) {
+    ASSERT_TRUE(Hit(Act()));
+    c_.activeModuleIndex = 0;
+    EXPECT_FALSE(Hit(Act())) << "the default module without knowledge of the target";
+    OverrideUnderDefaultModule(3, 2);
+    EXPECT_TRUE(Hit(Act())) << "unless its override says hit";
+    c_.control.aimOverride = AimOverride{};
+    c_.activeModule = nullptr;
+    c_.activeModuleIndex = -1;
+
+    c_.behaviourState->optionWordA = 0x80000000;
+    EXPECT_TRUE(Hit(Act())) << "the bit alone";
+    c_.lookupEntry = 1;
+    const ItemActionRequest& inLookup = Act();
+    EXPECT_FALSE(Hit(inLookup));
+    EXPECT_EQ(inLookup.amount, 0);
+    c_.behaviourState->optionWordA = 0;
+    c_.lookupEntry = 0;
+
+    ItemActionNoHitSwitch = 1;
+    EXPECT_FALSE(Hit(Act()));
+    ItemActionNoHitSwitch = 0;
+    ItemActionAlwaysHitSwitch = 1;
+    action_.chanceBase = 0.0f;
+    const ItemActionRequest& always = Act();
+    EXPECT_TRUE(Hit(always));
+    EXPECT_NE(always.flags0 & ItemActionRequest::kCritical, 0);
+}
+
+TEST_F(ItemActionDecision, TheTierFlagsEveryActionUnlessTheRecordDropsItNearBy) {
+    EXPECT_EQ(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
+    TierRecord0 tier0{};
+    tier0.actionFlag = 1;
+    SetTierRecord0(0, &tier0);
+    EXPECT_NE(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
+    action_.flagB = 1;
+    EXPECT_NE(Act().flags1 & ItemActionRequest::kFlaggedAction, 0) << "no near distance";
+    TierRecord1 tier1{};
+    tier1.nearDistance = 1000.0f;
+    SetTierRecord1(0, &tier1);
+    EXPECT_EQ(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
+    action_.flagB = 0;
+    EXPECT_NE(Act().flags1 & ItemActionRequest::kFlaggedAction, 0);
+}
+
+TEST_F(HitChance, AHitWithASingleUnitTakesTheActorsDamageMultiplier) {
+    ASSERT_TRUE(Actor::SetDamageMultiplier(&target_, 1.5f));
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 60);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, false, false), 40) << "a miss on a character";
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, nullptr, true, false), 40) << "no target";
+    Item::ResetDataForTests();
+    ItemData pair{};
+    pair.typeName = kItemType;
+    pair.count = 2;
+    Item::FileData(pair);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 40) << "two units";
+    ASSERT_TRUE(Actor::SetDamageMultiplier(&target_, 1.0f));
+    Item::ResetDataForTests();
+    ItemData one{};
+    one.typeName = kItemType;
+    Item::FileData(one);
+    EXPECT_EQ(Character::ComputeActionAmount(&c_, &target_, true, false), 40) << "forgotten";
+    Actor::ResetDamageMultipliers();
+}
+
+void CountEvent(void* context, NamedMessage* message) {
+    static_cast<std::vector<uint64_t>*>(context)->push_back(message->id);
+}
+
+TEST_F(HitChance, TheTeamHistorysLimitsComeFromTheRecordTheSharedSettingsName) {
+    constexpr uint64_t kLimitsKey = 0x51a7e5;
+    const CurvePoint goesAhead[] = {{0.0f, 1.0f}, {2000.0f, 1.0f}};
+    TeamHistoryLimits limits{10.0f, 2, Curve{goesAhead, 2}};
+    NameRegistry::RegisterInGroup(kNamedRecordNamespace, kLimitsKey, &limits);
+    GetSharedSettingsRecord()->historyKey = kLimitsKey;
+    Stats::Reset();
+    for (int32_t i = 0; i < 2; ++i) TeamActionHistory::Insert(clock_.now - 5 * kUnit, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 0) << "the curve lets every action go ahead";
+    EXPECT_EQ(TeamActionHistory::GetCell(0, c_.team).value, 1000) << "the coordinator count, without one";
+    limits.curve = Curve{};
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 1) << "three actions within ten seconds";
+    ASSERT_EQ(Stats::Count(), 1);
+    EXPECT_EQ(Stats::Recent(0)->count, 1);
+    limits.windowSeconds = 1.0f;
+    TeamActionHistory::Reset();
+    for (int32_t i = 0; i < 2; ++i) TeamActionHistory::Insert(clock_.now - 5 * kUnit, 100 + i, 0, c_.team);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(c_.heldBackActions, 1) << "the older actions lie outside the window";
+    GetSharedSettingsRecord()->historyKey = 0;
+    NameRegistry::RegisterInGroup(kNamedRecordNamespace, kLimitsKey, nullptr);
+    Stats::Reset();
+}
+
+TEST_F(ItemActionDecision, APlainHitPostsItsEvents) {
+    std::vector<uint64_t> heard;
+    RegisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
+    RegisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    ASSERT_TRUE(Hit(Act()));
+    queue->Pump();
+    EXPECT_TRUE(heard.empty()) << "the target does not approach and the switch is off";
+
+    ActionFactorRecord cone{};
+    cone.approachConeAngle = 30.0f;
+    cone.approachRange = 15.0f;
+    cone.approachHeightLimit = 1.0f;
+    ActionCurveRecord curves{};
+    curves.factors = &cone;
+    action_.curves = &curves;
+    runner_.motion = Vec4{0.0f, 0.0f, -2.0f, 0.0f};
+    c_.fallback = runner_.GetHandle();
+    c_.targetStamps[0] = clock_.now;
+    ItemActionEventSwitch = 1;
+    ASSERT_TRUE(Hit(Act()));
+    EXPECT_NE(component_.lastPerformed.flags0 & ItemActionRequest::kCritical, 0) << "the shown hit is marked";
+    queue->Pump();
+    EXPECT_EQ(heard, (std::vector<uint64_t>{0x7806e6b289c4b941, 0x793f23f39c2e90e0}));
+
+    heard.clear();
+    c_.spawnBytes[0] = 0x02;  // misses are not shown, so a miss posts nothing either way
+    action_.chanceBase = 0.0f;
+    ASSERT_FALSE(Hit(Act()));
+    queue->Pump();
+    EXPECT_TRUE(heard.empty());
+    ItemActionEventSwitch = 0;
+    UnregisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
+    UnregisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
 }
 
 }  // namespace
