@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component27.h"
+#include "components/character_component7.h"
 #include "engine/animation/animation.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
@@ -130,6 +132,54 @@ void ActionNodeStandardPeer128(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(ActionNodeStandardPeer128);
+
+// 128 characters' slot 7 with no item and no request, as every character's frame has it.
+void ItemModeUpdate128(benchmark::State& state) {
+    alignas(FrameState) unsigned char clockBlock[sizeof(FrameState)];
+    FrameState* clock = FrameState::Construct(&clockBlock);
+    clock->timeStep = GameTime{1} << 27;
+    ServiceLocator::Register(kFrameStateServiceId, clock, sizeof(FrameState));
+    std::vector<std::unique_ptr<Character>> characters;
+    std::vector<CharacterComponent7*> items;
+    for (int32_t i = 0; i < kCharacters; ++i) {
+        characters.push_back(std::make_unique<Character>());
+        Entity::CreateAnimationComponent(characters.back().get());
+        items.push_back(CharacterComponent7::Create(characters.back().get()));
+        items.back()->Start(characters.back().get(), 0);
+    }
+    for (auto _ : state) {
+        for (CharacterComponent7* item : items) item->Update();
+    }
+    for (CharacterComponent7* item : items) delete item;
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    clock->~FrameState();
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(ItemModeUpdate128);
+
+// The peer: the same countdown, mode and spring step on plain structs.
+void ItemModeStandardPeer128(benchmark::State& state) {
+    struct Item {
+        float countdown = -1.0f;
+        int32_t mode = 2;
+        float weight = 0.0f;
+        float velocity = 0.0f;
+    };
+    std::vector<Item> items(kCharacters);
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (Item& item : items) {
+            if (item.countdown > 0.0f) item.countdown -= dt;
+            const float e = std::exp(-(8.0f * dt));
+            const float k = (item.weight * 8.0f + item.velocity) * dt;
+            item.velocity = (item.velocity - k * 8.0f) * e;
+            item.weight = (k + item.weight) * e;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(ItemModeStandardPeer128);
 
 }  // namespace
 

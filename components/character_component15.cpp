@@ -22,6 +22,7 @@
 #include "engine/world/app_questions.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/name_registry_generation.h"
 #include "options/frame_state.h"
 
 const uint64_t CharacterComponent15::kRideLayers[kRideLayerCount] = {
@@ -136,7 +137,9 @@ CharacterComponent15* CharacterComponent15::Create(Character* character) {
 
 void CharacterComponent15::Start(WorldEntity* owner, int32_t argument) {
     if (owner != nullptr) entity = owner;
-    AnimationComponent* animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    layers = Entity::GetLayerStack(entity);
+    attach = Entity::GetAttachRecord(entity);
     AddRideParameter(animation, kRideParamC);
     AddRideParameter(animation, kRideParamB);
     AddRideParameter(animation, kRideParamA);
@@ -161,6 +164,8 @@ void CharacterComponent15::OnDetach() {
     // The contact object is the owner's child and goes with it; the handles are let go.
     for (EntityHandle& handle : contactHandles) handle.Clear();
     Entity::ForgetLayerStack(entity);
+    layers = nullptr;
+    variantWritten = 0;
     VariantChannel::Forget(entity);
 }
 
@@ -177,21 +182,47 @@ void CharacterComponent15::Relocate(intptr_t delta, uintptr_t oldLow, uintptr_t 
 // ---- tuning ----
 
 const RideTuning* CharacterComponent15::GetTuning() const {
-    if (AlternativeTuningHolds() && NamedRef::IsSet(&altTuningRef))
-        return static_cast<const RideTuning*>(NamedRef::Get(&altTuningRef));
-    return static_cast<const RideTuning*>(NamedRef::Get(&tuningRef));
+    const bool alternative = AlternativeTuningHolds();
+    const uint64_t generation = NameRegistry::Generation();
+    // The records stay where they are until the registry changes; the frame asks often.
+    if (generation == tuningGeneration && alternative == (tuningWasAlternative != 0)) return cachedTuning;
+    tuningWasAlternative = alternative ? 1 : 0;
+    const void* record = alternative ? NamedRef::Get(&altTuningRef) : nullptr;
+    if (record == nullptr) record = NamedRef::Get(&tuningRef);
+    cachedTuning = static_cast<const RideTuning*>(record);
+    tuningGeneration = generation;
+    return cachedTuning;
+}
+
+void CharacterComponent15::WriteVariant(uint64_t name) {
+    if (name == variantName && variantWritten != 0) return;
+    variantName = name;
+    variantWritten = 1;
+    VariantChannel::SetVariant(entity, name);
+}
+
+AnimationComponent* CharacterComponent15::CarrierAnimation(const WorldEntity* ridden) const {
+    if (ridden == nullptr) return nullptr;
+    if (ridden != cachedCarrier || carrier.id != cachedCarrierId) {
+        cachedCarrier = ridden;
+        cachedCarrierId = carrier.id;
+        cachedCarrierAnimation = Entity::GetAnimationComponent(ridden);
+    }
+    return cachedCarrierAnimation;
 }
 
 void CharacterComponent15::SetTuning(uint64_t name) {
     tuningName = name;
     NamedRef::Init(&tuningRef, name, RideTuning::kGroup);
     blendOverrideSet = 0;
+    tuningGeneration = 0;
 }
 
 void CharacterComponent15::SetAltTuning(uint64_t name) {
     altTuningName = name;
     NamedRef::Init(&altTuningRef, name, RideTuning::kGroup);
     blendOverrideSet = 0;
+    tuningGeneration = 0;
 }
 
 const RideActionEntry* CharacterComponent15::FindActionEntry(uint64_t key) const {
@@ -204,12 +235,25 @@ const RideActionEntry* CharacterComponent15::FindActionEntry(uint64_t key) const
 
 // ---- queries ----
 
+AnimationComponent* CharacterComponent15::Animation() const {
+    if (animation != nullptr) return animation;
+    return entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+}
+
+LayerStack* CharacterComponent15::Layers() const {
+    return layers != nullptr ? layers : Entity::GetLayerStack(entity);
+}
+
+AttachRecord* CharacterComponent15::Attach() const {
+    return attach != nullptr ? attach : Entity::GetAttachRecord(entity);
+}
+
 Character* CharacterComponent15::Owner() const {
     return Character::CastAny(entity);
 }
 
 AnimGraph* CharacterComponent15::OwnerGraph() const {
-    AnimationComponent* animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    AnimationComponent* animation = Animation();
     return animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
 }
 
@@ -362,10 +406,10 @@ bool CharacterComponent15::RequestCarrierAction(WorldEntity* target, int32_t val
 // ---- parameters and layers ----
 
 void CharacterComponent15::ResetReactionLayer(float blend) {
-    if (LayerStack* stack = Entity::GetLayerStack(entity)) LayerStack::Stop(stack, reactionKey, blend);
+    if (LayerStack* stack = Layers()) LayerStack::Stop(stack, reactionKey, blend);
     reactionState = LayerRecord{};
     if (blend >= 0.0f) reactionState.blendTime = blend;
-    if (!IsMounting() && !IsSwitchingSeat()) VariantChannel::SetVariant(entity, kResetVariant);
+    if (!IsMounting() && !IsSwitchingSeat()) WriteVariant(kResetVariant);
 }
 
 void CharacterComponent15::ResetFirstParameter(float blend) {
@@ -379,7 +423,7 @@ void CharacterComponent15::ResetRidingParameters(float blend, bool withContact) 
                  blend >= 0.0f       ? blend
                  : tuning != nullptr ? tuning->seatValueSeat0
                                      : 0.0f);
-    LayerStack* stack = Entity::GetLayerStack(entity);
+    LayerStack* stack = Layers();
     if (stack != nullptr) ResetRidingLayers(stack, blend);
     ResetFirstParameter(blend);
     if (withContact) ResetReactionLayer(blend);
@@ -405,20 +449,25 @@ void CharacterComponent15::SetAlertVariant(bool on) {
     flags = on ? (flags | kAlertVariant) : (flags & ~kAlertVariant);
     const Character* character = Owner();
     const uint64_t voice = character != nullptr ? character->voiceValue : 0;
-    uint64_t name = ContinueNameHash(voice, kVariantPrefix);
-    name = ContinueNameHash(name, on ? kVariantOn : kVariantOff);
-    VariantChannel::SetVariant(entity, name);
+    // The two names are hashed again only when the voice changes; the frame asks every time.
+    if (voice != alertVoice || alertNames[0] == 0) {
+        alertVoice = voice;
+        const uint64_t prefix = ContinueNameHash(voice, kVariantPrefix);
+        alertNames[0] = ContinueNameHash(prefix, kVariantOff);
+        alertNames[1] = ContinueNameHash(prefix, kVariantOn);
+    }
+    WriteVariant(alertNames[on ? 1 : 0]);
 }
 
 void CharacterComponent15::OnRideEventC() {
     stampC = CurrentFrame();
     ResetReactionLayer(kDefaultBlendTime);
-    if (LayerStack* stack = Entity::GetLayerStack(entity)) ResetRidingLayers(stack, kDefaultBlendTime);
+    if (LayerStack* stack = Layers()) ResetRidingLayers(stack, kDefaultBlendTime);
 }
 
 void CharacterComponent15::OnRideEventD() {
     stampD = CurrentFrame();
-    if (LayerStack* stack = Entity::GetLayerStack(entity)) ResetRidingLayers(stack, kDefaultBlendTime);
+    if (LayerStack* stack = Layers()) ResetRidingLayers(stack, kDefaultBlendTime);
 }
 
 // DebugColour lives with the ride's queries: the seat-debug colours by index.
@@ -433,7 +482,7 @@ void DebugColour(float out[4], int32_t index) {
 
 void CharacterComponent15::FrameWork() {
     ComponentFrameWork::Note(kSlot);
+    Update();
     TickHands();
-    if (pose != nullptr) RidePoseState::Update(pose);
     if (carrier.Resolve() != nullptr) UpdateHands();
 }

@@ -22,6 +22,8 @@ class Character;
 class RideInteraction;
 struct RidePoseState;
 struct AnimGraph;
+struct AnimationComponent;
+struct AttachRecord;
 
 class CharacterComponent15 : public TableComponent {
 public:
@@ -190,6 +192,41 @@ public:
     static bool SeatPointFor(const SeatPoints& points, uint64_t typeKey, uint64_t name, bool seatOne,
                              Transform* out);
 
+    // ---- the frame's riding ----
+    void Update();
+    bool SelectRidingState(AnimationComponent* animation, CharacterVariantB* ridden);
+    uint64_t* RidingKeyFor(uint64_t* out, const CharacterVariantB* ridden) const;
+    void PlayRideAction(AnimGraph* graph, CharacterVariantB* ridden, bool followSwitch, float blendIn,
+                        float blendOut, uint8_t layer, bool layerFlag);
+    void SetSeatParameter(const CharacterVariantB* ridden, AnimationComponent* animation);
+    uint64_t* SelectReactionLayer(uint64_t* out);
+    void UpdateReactionLayer(const Vec4& carrierMotion);
+    void SetAlertLevel(int32_t alertLevel, int32_t previous, bool notify);
+    void SetAlertParameter(bool high);
+    float GetBlendValue(bool* outSeatZero) const;
+    // The reaction a rider plays for an alert; kept, as the reaction itself is the graph's.
+    virtual void PlayReaction(uint64_t name) {
+        lastReaction = name;
+        ++reactions;
+    }
+
+    static constexpr uint64_t kRidingKeyForSpecial = 0x418e45b97f9ef44b;
+    static constexpr uint64_t kRidingKeySpecialSource = 0x6fa5a9ef6b9dc2b9;
+    static constexpr uint64_t kRidingKeySpecial = 0x2fe9785b235ea75f;
+    static constexpr uint64_t kSeatZeroMode = 0xc9dd8c2fc963647e;
+    static constexpr uint64_t kSeatOneMode = 0xdabb76b964fe0186;
+    static constexpr uint64_t kSeatOneTransition = 0xd300f2c908ba5da5;
+    static constexpr uint64_t kSeatZeroTransition = 0x90775c0e447789c0;
+    static constexpr uint64_t kAlertState = 0x6f2c3a1d8e4b5a10;
+    static constexpr const char* kRidingSuffix = "_ride";
+    static constexpr float kLayerThresholdA = 0.9f;
+    static constexpr float kLayerThresholdB = 0.5f;
+    static constexpr float kLayerThresholdD = 0.75f;
+    static constexpr float kStampBefore = 0.3f;
+    static constexpr float kDefaultEntryThreshold = 0.8f;
+    static constexpr float kParamDefault = 0.0f;
+    static constexpr float kMinLookLengthSq = 0.01f;
+
     // ---- hands ----
     // The hand-contact set of the tuning: the alternative one while the pose is active.
     const HandContactSet* ContactSet() const;
@@ -279,6 +316,31 @@ public:
     uint8_t itemActionActive = 0;
     uint64_t variantName = 0;  // the last name the owner's variant channel got
     uint32_t carrierRequests = 0;
+    uint64_t lastReaction = 0;
+    uint32_t reactions = 0;
+    uint32_t rideActionsPlayed = 0;
+    uint64_t lastRideMode = 0;  // the blend-target mode of the last riding state asked for
+    Vec4 reactionPoint{};       // where the reaction layer looks, from the carrier's heading
+    // The owner's engine records, taken once at attach so the frame reads no engine table.
+    AnimationComponent* animation = nullptr;
+    LayerStack* layers = nullptr;
+    AttachRecord* attach = nullptr;
+    AnimationComponent* Animation() const;
+    LayerStack* Layers() const;
+    AttachRecord* Attach() const;
+    // The variant channel's name, written only when it changes.
+    void WriteVariant(uint64_t name);
+    uint8_t variantWritten = 0;
+    // The carrier's animation component, looked up again only for another carrier.
+    AnimationComponent* CarrierAnimation(const WorldEntity* ridden) const;
+    mutable const WorldEntity* cachedCarrier = nullptr;
+    mutable int32_t cachedCarrierId = 0;
+    mutable AnimationComponent* cachedCarrierAnimation = nullptr;
+    mutable const RideTuning* cachedTuning = nullptr;
+    mutable uint64_t tuningGeneration = 0;
+    mutable uint8_t tuningWasAlternative = 0;
+    uint64_t alertVoice = 0;
+    uint64_t alertNames[2] = {};  // the alert variant's off and on names for alertVoice
 };
 
 // The developer switch that keeps every rider's hands off.

@@ -132,6 +132,7 @@ Character* CharacterComponent7::OwnerCharacter() const {
 }
 
 AnimationComponent* CharacterComponent7::Animation() const {
+    if (animation != nullptr) return animation;
     return entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
 }
 
@@ -143,6 +144,7 @@ InventoryItem* CharacterComponent7::EquippedItem() const {
 void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
     if (owner != nullptr) entity = owner;
     attached = 1;
+    animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Abort(player);
     ApplyItemAssetSet();
@@ -659,8 +661,9 @@ void CharacterComponent7::Update() {
     g_updates.fetch_add(1, std::memory_order_relaxed);
     const float dt = FrameStepSeconds();
     RunCountdown(dt);
-    LayerStack* stack = Entity::GetLayerStack(entity);
-    const bool layerDone = !ContactState::IsOnStack(&modeRequest, stack);
+    // The stack is looked up only while a mode layer was pushed: most frames have none.
+    const bool layerDone = !ContactState::IsActive(&modeRequest) ||
+                           !ContactState::IsOnStack(&modeRequest, Entity::GetLayerStack(entity));
     const bool firstDone = BoundPlayerDone(&boundPlayerA, kFirstClipParameter);
     const bool secondDone = BoundPlayerDone(&boundPlayerB, kSecondClipParameter);
     const bool allDone = layerDone && firstDone && secondDone;

@@ -207,6 +207,7 @@ public:
     uint8_t eventAFired = 0;
     uint8_t spare = 0;
     uint8_t attached = 0;
+    AnimationComponent* animation = nullptr;  // the owner's, taken at attach
 
 private:
     bool BeginTransition(int32_t target, bool fast, const TransitionParams* params);

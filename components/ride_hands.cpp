@@ -69,7 +69,7 @@ void CharacterComponent15::HandPoseOn(float blend) {
     const HandContactSet* set = ContactSet();
     if (set == nullptr || set->poseKey == 0) return;
     Entity::StartPose(entity, 0, set->poseKey, BlendOr(blend, set->blendOn), 0);
-    AttachRecord* record = Entity::GetAttachRecord(entity);
+    AttachRecord* record = Attach();
     if (record == nullptr) return;
     if (const auto* ridden = CharacterVariantB::CastAny(carrier.Resolve()))
         record->poseLayerEntry = ridden->handPoseEntry;
@@ -83,8 +83,7 @@ void CharacterComponent15::HandPoseOff(float blend) {
     if (rider != nullptr && rider->IsActionBlocked()) return;
     const HandContactSet* set = ContactSet();
     Entity::EndPose(entity, BlendOr(blend, set != nullptr ? set->blendOff : kDefaultBlendTime), 0, 0);
-    if (AttachRecord* record = Entity::GetAttachRecord(entity))
-        record->poseLayerFlags |= AttachRecord::kPoseLayerHeld;
+    if (AttachRecord* record = Attach()) record->poseLayerFlags |= AttachRecord::kPoseLayerHeld;
 }
 
 void CharacterComponent15::ReleaseHands(float blend, bool keepPose) {
@@ -111,9 +110,9 @@ bool CharacterComponent15::HasHandTargets(bool a, bool b) const {
 }
 
 bool CharacterComponent15::IsUpperBodyBusy() const {
-    AnimationComponent* animation = entity != nullptr ? Entity::GetAnimationComponent(entity) : nullptr;
+    AnimationComponent* animation = Animation();
     if (animation == nullptr) return false;
-    LayerStack* stack = Entity::GetLayerStack(entity);
+    LayerStack* stack = Layers();
     const int32_t top = stack != nullptr ? LayerStack::GetTop(stack) : -1;
     const uint64_t names[2] = {kUpperBodyGraphA, kUpperBodyGraphB};
     for (int32_t i = 0; i < 2; ++i) {
@@ -141,7 +140,7 @@ void CharacterComponent15::HandsOn(const HandContactSet* set, float blend, bool 
     auto* ridden = CharacterVariantB::CastAny(carrier.Resolve());
     const Character* front = CharacterVariantB::GetOccupantOfTypeY(ridden, 0);
     if (front != nullptr && front == entity) return;
-    if (AttachRecord* record = Entity::GetAttachRecord(entity)) record->contactByte = 0;
+    if (AttachRecord* record = Attach()) record->contactByte = 0;
     LimbContact::Limb limbs[2] = {};
     for (int32_t i = 0; set != nullptr && i < 2 && i < set->limbCount; ++i) {
         const HandContactSet::Limb& limb = set->limbs[i];

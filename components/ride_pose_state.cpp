@@ -50,9 +50,10 @@ float ViewDot(const Character* owner) {
 void RequestPoseAction(RidePoseState* pose, Character* owner, uint64_t action) {
     if (action == 0) return;
     CharacterComponent15* ride = pose->ride;
-    if (AttachRecord* attach = Entity::GetAttachRecord(owner))
+    if (AttachRecord* attach = ride != nullptr ? ride->Attach() : Entity::GetAttachRecord(owner))
         attach->seatOne = ride != nullptr && ride->seat == 1 ? 1 : 0;
-    AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    AnimationComponent* animation =
+        ride != nullptr ? ride->Animation() : Entity::GetAnimationComponent(owner);
     AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
     if (graph == nullptr) return;
     AnimGraph::RequestState(graph, action, CharacterComponent15::kPerformBlendIn,
@@ -107,13 +108,14 @@ uint64_t RidePoseState::ChangeActionName(int32_t state) {
 void RidePoseState::ApplyVariant(const RidePoseState* pose, int32_t state) {
     const Character* owner = OwnerOf(pose);
     if (owner == nullptr) return;
-    if (state != 3 && state != 4) {
-        VariantChannel::SetVariant(owner, kPlainVariant);
-        return;
-    }
-    const uint64_t name = ContinueNameHash(ContinueNameHash(owner->voiceValue, kPoseVariantPrefix),
-                                           state == 3 ? kPoseFront : kPoseBack);
-    VariantChannel::SetVariant(owner, name);
+    const uint64_t name = state != 3 && state != 4
+                              ? kPlainVariant
+                              : ContinueNameHash(ContinueNameHash(owner->voiceValue, kPoseVariantPrefix),
+                                                 state == 3 ? kPoseFront : kPoseBack);
+    if (pose->ride != nullptr)
+        pose->ride->WriteVariant(name);
+    else
+        VariantChannel::SetVariant(owner, name);
 }
 
 bool RidePoseState::SetState(RidePoseState* pose, int32_t next) {

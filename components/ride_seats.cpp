@@ -148,7 +148,7 @@ uint64_t* CharacterComponent15::ChooseMountAction(uint64_t* out, const Character
 }
 
 void CharacterComponent15::SwitchSeat(int32_t newSeat, bool immediate, bool fromPending) {
-    if (LayerStack* stack = Entity::GetLayerStack(entity)) ResetRidingLayers(stack, kDefaultBlendTime);
+    if (LayerStack* stack = Layers()) ResetRidingLayers(stack, kDefaultBlendTime);
     ResetReactionLayer(kDefaultBlendTime);
     ResetFirstParameter(kDefaultBlendTime);
     CharacterVariantB::ReleaseOccupant(CharacterVariantB::CastAny(carrier.Resolve()), entity, newSeat, false);

@@ -132,6 +132,26 @@ public:
     GameTime riderEventTime = kNeverTime;
     uint32_t occupantsReleased = 0;
     GameTime clockStamp = kNeverTime;
+    // The carrier's answers to its riders: its riding is suspended, the engine released it, a
+    // special record of its own plays, its alert test holds, its graph holds riders attached,
+    // a mount should stamp its clock, and it reported itself active this frame. A nonzero
+    // special riding key is the key its special test answers for.
+    uint8_t ridingSuspended = 0;
+    uint8_t released = 0;
+    uint8_t specialRecordActive = 0;
+    uint8_t alertTestHolds = 0;
+    uint8_t holdsRidersAttached = 0;
+    uint8_t mountStampFlag = 0;
+    uint8_t reportsActive = 0;
+    uint64_t specialRidingKey = 0;
+    uint64_t ridingKey = 0;  // the key its seat nodes give riders; 0 for none
+    uint8_t ridingFlag = 0;
+    // While set the carrier takes no action, and its riders follow none.
+    uint8_t actionBlocked = 0;
+    bool IsActionBlocked() const override { return actionBlocked != 0; }
+    static bool IsSpecialRidingKey(const CharacterVariantB* carrier, uint64_t key) {
+        return carrier != nullptr && carrier->specialRidingKey != 0 && carrier->specialRidingKey == key;
+    }
 };
 
 class CharacterVariantC : public Character {

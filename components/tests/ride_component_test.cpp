@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "animation/limb_contact.h"
 #include "character/class/character_component_table.h"
@@ -10,8 +12,10 @@
 #include "components/character_component27.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
+#include "engine/animation/layer_stack.h"
 #include "engine/animation/variant_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
@@ -672,3 +676,147 @@ TEST_F(RideHandsTest, ReleasingTheHandsDropsTheContactAndThePose) {
 }
 
 }  // namespace
+
+// The frame's riding on the same two-seat carrier, whose graph plays a riding node.
+class RideUpdateTest : public RideTest {
+protected:
+    void SetUp() override {
+        RideTest::SetUp();
+        ASSERT_NE(Entity::CreateAnimationComponent(&carrier_), nullptr);
+        carrierGraph_ = AnimationComponent::GetGraph(Entity::GetAnimationComponent(&carrier_));
+        carrierNode_ = AnimState{0x5151, 0.0f, 0, 1.0f};
+        carrierNode_.storedBlendIn = 0.6f;
+        carrierNode_.storedBlendOut = 0.7f;
+        carrierNode_.storedLayer = 3;
+        carrierGraph_->activeState = &carrierNode_;
+    }
+    void TearDown() override {
+        SetPlayerCharacter(nullptr);
+        RideTest::TearDown();
+    }
+    // The rider settled in the seat: past its mount frame and playing the riding state.
+    void Seat(int32_t seat) {
+        GiveSeat(seat, true);
+        NextFrame();
+        NextFrame();
+        PlayState(Ride::kRidingState, 0.5f);
+    }
+
+    AnimGraph* carrierGraph_ = nullptr;
+    AnimState carrierNode_{};
+};
+
+TEST_F(RideUpdateTest, APassengerMovesToTheFreeFrontSeatByASwitch) {
+    Seat(1);
+    ride_->Update();
+    EXPECT_EQ(graph_->requestedState, Ride::kSwitchToSeatZero);
+    EXPECT_NE(ride_->flags2 & Ride::kSwitchingSeat, 0);
+    ride_->Update();
+    EXPECT_EQ(ride_->GetSeat(), 0) << "the switch's next frame takes the seat";
+}
+
+TEST_F(RideUpdateTest, APassengerStaysBehindWhenThePlayerRidesTheSameCarrier) {
+    Seat(1);
+    // The player sits where only the carrier's seat list says so: seat 0 reads free.
+    SetPlayerCharacter(&rider_);
+    ride_->Update();
+    EXPECT_EQ(ride_->GetSeat(), 1);
+}
+
+TEST_F(RideUpdateTest, ASwitchPendingFromAYoungMountIsCarriedOutByALaterUpdate) {
+    GiveSeat(0);
+    PlayState(Ride::kMountRight, 0.1f);
+    GiveSeat(1);
+    ASSERT_EQ(ride_->pendingSwitch.pending, 1);
+    ride_->Update();
+    EXPECT_EQ(ride_->pendingSwitch.pending, 1) << "the mount is still young";
+
+    NextFrame();
+    NextFrame();
+    PlayState(Ride::kMountRight, 0.6f);  // past the switch point, short of the riding threshold
+    ride_->Update();
+    EXPECT_EQ(ride_->pendingSwitch.pending, 0);
+    EXPECT_EQ(graph_->requestedState, Ride::kSwitchToSeatOne);
+    ride_->Update();  // the next frame takes the seat it switched to
+    EXPECT_EQ(ride_->GetSeat(), 1);
+}
+
+TEST_F(RideUpdateTest, TheRiderMirrorsTheCarriersNodeWithItsBlendsAndAMissingClipPlaysFree) {
+    Seat(0);
+    ride_->Update();
+    ScopedLogCapture capture;
+    const uint32_t before = ride_->rideActionsPlayed;
+    ride_->Update();
+    EXPECT_EQ(ride_->rideActionsPlayed, before) << "the riding state plays and the node stays";
+    carrierNode_.value = 1;
+    ride_->Update();
+    ASSERT_EQ(ride_->rideActionsPlayed, before + 1) << "a new node value";
+    EXPECT_EQ(graph_->requestedState, Ride::kRidingState);
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.6f);
+    EXPECT_FLOAT_EQ(graph_->requestBlend[1], 0.7f);
+    EXPECT_EQ(ride_->lastRideMode, Ride::kFreeMode) << "no clip for the riding key";
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const LogLine& l) { return l.text.rfind("error: ride:", 0) == 0; }));
+
+    // A filed clip for the key plays in the seat's own mode.
+    uint64_t key = 0;
+    ride_->RidingKeyFor(&key, &carrier_);
+    AnimClip clip{};
+    clip.key = key;
+    clip.duration = 1.0f;
+    AnimClips::File(&clip);
+    carrierNode_.value = 4;
+    ride_->HoldRideAction();
+    ride_->Update();
+    EXPECT_EQ(ride_->lastRideMode, Ride::kSeatZeroMode);
+    EXPECT_EQ(ride_->rideActionsPlayed, before + 2) << "a held action still follows a new node value";
+    ride_->HoldRideAction();
+    ride_->Update();
+    EXPECT_EQ(ride_->rideActionsPlayed, before + 2) << "held, with the same node value";
+    AnimClips::Remove(key);
+}
+
+TEST_F(RideUpdateTest, TheRidingLayersBitFallsWhileALayerIsBelowItsThreshold) {
+    Seat(0);
+    LayerStack* stack = Entity::GetLayerStack(&rider_);
+    LayerStack::Push(stack, Ride::kRideLayers[1], Ride::kLayerThresholdB - 0.1f, 0.0f, LayerRecord{});
+    ride_->Update();
+    EXPECT_FALSE(ride_->AreRidingLayersUp());
+    LayerStack::FindLayer(stack, Ride::kRideLayers[1])->weight = Ride::kLayerThresholdB;
+    ride_->Update();
+    EXPECT_TRUE(ride_->AreRidingLayersUp());
+}
+
+TEST_F(RideUpdateTest, ABlockedCarrierResetsTheRidingParametersAndPlaysNothing) {
+    Seat(0);
+    carrier_.actionBlocked = 1;
+    const uint32_t before = ride_->rideActionsPlayed;
+    ride_->Update();
+    EXPECT_EQ(ride_->rideActionsPlayed, before);
+}
+
+TEST_F(RideUpdateTest, AlertLevelsPickTheirReactionOnlyWhenRising) {
+    Seat(0);
+    struct Case {
+        int32_t level;
+        int32_t previous;
+        uint64_t reaction;
+    };
+    const Case cases[] = {{1, 0, 0x5da025f1409ec702},
+                          {3, 2, 0x2795cfb91b4df35a},
+                          {5, 4, 0x7dfae196504d7f10},
+                          {2, 4, 0},
+                          {6, 0, 0}};
+    for (const Case& c : cases) {
+        ride_->lastReaction = 0;
+        ride_->SetAlertLevel(c.level, c.previous, true);
+        EXPECT_EQ(ride_->lastReaction, c.reaction) << c.level << " after " << c.previous;
+    }
+    carrier_.alertTestHolds = 1;
+    ride_->SetAlertLevel(2, 4, true);
+    EXPECT_EQ(ride_->lastReaction, 0xad0af4d370beafe2u) << "the carrier's alert test wins";
+    ride_->lastReaction = 0;
+    ride_->SetAlertLevel(1, 0, false);
+    EXPECT_EQ(ride_->lastReaction, 0u) << "without notify";
+}

@@ -28,6 +28,11 @@ struct AnimState {
     float blendWeights[2] = {1.0f, 1.0f};     // its two blend floats inside its layer
     uint8_t moving = 0;                       // its root motion moves the owner
     const AnimStateTracks* tracks = nullptr;  // named tracks its clip carries, not owned
+    // The node's value, and the blend-in, blend-out and layer it hands an action that follows it.
+    int32_t value = 0;
+    float storedBlendIn = -1.0f;
+    float storedBlendOut = -1.0f;
+    uint8_t storedLayer = 2;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }

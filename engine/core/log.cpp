@@ -101,6 +101,14 @@ void LogWarning(const char* format, ...) {
     Emit(-1, kWarningLevel, std::move(text));
 }
 
+void LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = "error: " + Format(format, args);
+    va_end(args);
+    Emit(-1, kErrorLevel, std::move(text));
+}
+
 void ConsolePrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);

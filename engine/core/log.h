@@ -25,6 +25,9 @@ int64_t LogChannelLineCount(int32_t channel);
 // A warning line: "warning: " and the text, at the warning level.
 constexpr int32_t kWarningLevel = 2;
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An error line: "error: " and the text, at the error level; the program goes on.
+constexpr int32_t kErrorLevel = 3;
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Console output of the program: the lines a user reads, like the banner and the memory
 // report. They go to stderr with the log, without a prefix, so the two keep their order.

@@ -8,6 +8,7 @@ namespace {
 struct LockBits {
     bool locked = false;
     bool suppressed = false;
+    int32_t closeMode = 0;
 };
 
 struct LockTable {
@@ -49,6 +50,16 @@ void SetSuppressed(const WorldEntity* entity, bool suppressed) {
     LockTable& table = Table();
     const std::lock_guard<std::mutex> hold(table.mutex);
     table.bits[entity].suppressed = suppressed;
+}
+
+int32_t GetCloseMode(const WorldEntity* entity) {
+    return entity != nullptr ? Read(entity).closeMode : 0;
+}
+
+void SetCloseMode(const WorldEntity* entity, int32_t mode) {
+    LockTable& table = Table();
+    const std::lock_guard<std::mutex> hold(table.mutex);
+    table.bits[entity].closeMode = mode;
 }
 
 void ForgetActionLocks(const WorldEntity* entity) {

@@ -14,6 +14,7 @@
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/name_registry_generation.h"
 #include "engine/world/owner_registry.h"
 #include "engine/world/spawn_attachments.h"
 
@@ -379,6 +380,17 @@ WorldEntity* FindEntityByKey(uint64_t key) {
 
 namespace NameRegistry {
 
+namespace {
+std::atomic<uint64_t> g_generation{1};
+void Changed() {
+    g_generation.fetch_add(1, std::memory_order_release);
+}
+}  // namespace
+
+uint64_t Generation() {
+    return g_generation.load(std::memory_order_acquire);
+}
+
 void* Get(uint64_t key) {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
@@ -390,12 +402,14 @@ void Register(uint64_t key, void* record) {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names[key] = record;
+    Changed();
 }
 
 void Unregister(uint64_t key) {
     WorldState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names.erase(key);
+    Changed();
 }
 
 void RegisterInGroup(uint64_t group, uint64_t key, void* record) {
@@ -403,9 +417,11 @@ void RegisterInGroup(uint64_t group, uint64_t key, void* record) {
     std::lock_guard<std::mutex> hold(state.mutex);
     if (record == nullptr) {
         state.grouped.erase({group, key});
+        Changed();
         return;
     }
     state.grouped[{group, key}] = record;
+    Changed();
 }
 
 void* GetGroup(uint64_t group, uint64_t key, int32_t /*zero*/) {
@@ -424,6 +440,7 @@ void Reset() {
     std::lock_guard<std::mutex> hold(state.mutex);
     state.names.clear();
     state.grouped.clear();
+    Changed();
 }
 
 namespace {
