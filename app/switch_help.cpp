@@ -17,6 +17,8 @@ const std::vector<SwitchDescription> kSwitches = {
      "read the program's data from PATH instead of the data directory it finds"},
     {"-startupdata=", Form::kValue, "NAME", "read the start-up data from NAME.json in the data directory"},
     {"-startentry=", Form::kValue, "NAME", "start the named start entry instead of the start-up data's"},
+    {"-framestep=", Form::kValue, "S",
+     "give every frame S seconds (above 0, at most 1) of game time, so a run repeats exactly"},
     {"-rpcport=", Form::kValue, "PORT", "open the JSON-RPC endpoint on 127.0.0.1:PORT (0: a free port)"},
     {"-initonly", Form::kExact, nullptr, "start up, build nothing and stop"},
     {"-strictstart", Form::kExact, nullptr, "stop with a message when the engine cannot start"},

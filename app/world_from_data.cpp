@@ -18,6 +18,7 @@
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
+#include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
 #include "navigation/tick_profiles.h"
@@ -55,6 +56,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return CueData::AddNamedTextFromData(key, record, whyRefused);
         case WorldRecordKind::EventClip:
             return ClipEvents::AddListFromData(key, record, whyRefused);
+        case WorldRecordKind::StimulusDescriptor:
+            return StimulusDescriptorRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -249,4 +252,5 @@ void ReleaseWorldFromStartupData() {
     ItemRecords::Reset();
     ClipEvents::Reset();
     CueData::Reset();
+    StimulusDescriptorRecords::Reset();
 }

@@ -8,12 +8,26 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "app/frame/tests/frame_world.h"
 #include "engine/jobs/jobs.h"
+#include "tools/program_output.h"
 
 // Whole frames through every phase with a pool of N characters that move between frames.
 // N is the benchmark's argument: 0, 32 and 128 unless `--characters=N,M,...` names others.
 // The per-character cost is the difference of two frame times over the difference of their N.
+//
+// BM_LiveFrame runs the program itself on the default start-up data with its scene repeated
+// (8 characters a copy, each copy 60 m along x with its own walkable box) for 8, 32 and 128
+// characters, every frame a fixed step, and times its frames as the run's own line reports
+// them: the live world's cost, beside the idle pool's of BM_Frame.
 //
 // `--alternate=W,X,...` instead runs, in one process, rounds of frames at each of those worker
 // counts in turn (0: every processor but the caller's) and prints the 10th percentile and the
@@ -30,6 +44,91 @@ void RunFrames(benchmark::State& state) {
         if (characters > 0) world.MoveCharacters(frame++);
         world.RunFrame();
     }
+    state.counters["characters"] = characters;
+}
+
+constexpr int32_t kSceneCharacters = 8;
+constexpr double kCopySpacing = 60.0;
+constexpr int32_t kCopyIdStep = 1000;
+constexpr int32_t kLiveFrames = 300;
+
+std::string DataDirectory() {
+    const std::string program = GAME_PROGRAM;
+    return program.substr(0, program.find_last_of('/')) + "/data/";
+}
+
+// The copy's objects: names and ids of their own, moved along x.
+void AppendCopy(rapidjson::Value* objects, const rapidjson::Value& original, int32_t copy,
+                rapidjson::Document::AllocatorType& a) {
+    for (const rapidjson::Value& object : original.GetArray()) {
+        rapidjson::Value moved(object, a);
+        if (moved.HasMember("name") && moved["name"].IsString()) {
+            const std::string name = std::string(moved["name"].GetString()) + "_" + std::to_string(copy);
+            moved["name"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), a);
+        }
+        if (moved.HasMember("id") && moved["id"].IsInt())
+            moved["id"].SetInt(moved["id"].GetInt() + copy * kCopyIdStep);
+        if (moved.HasMember("position") && moved["position"].IsArray() && moved["position"].Size() == 3)
+            moved["position"][0].SetDouble(moved["position"][0].GetDouble() + copy * kCopySpacing);
+        objects->PushBack(moved, a);
+    }
+}
+
+// Writes the scene repeated for the characters as NAME.json beside the default data; false
+// when the default data cannot be read or the file cannot be written.
+bool WriteScene(int32_t characters, const std::string& name) {
+    std::ifstream in(DataDirectory() + "startup.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document scene;
+    if (scene.Parse(text.str().c_str()).HasParseError() || !scene.HasMember("objects") ||
+        !scene.HasMember("world") || !scene["world"].HasMember("walkable"))
+        return false;
+    auto& a = scene.GetAllocator();
+    const rapidjson::Value objects(scene["objects"], a);
+    rapidjson::Value& walkable = scene["world"]["walkable"];
+    const rapidjson::Value boxes(walkable, a);
+    for (int32_t copy = 1; copy < characters / kSceneCharacters; ++copy) {
+        AppendCopy(&scene["objects"], objects, copy, a);
+        for (const rapidjson::Value& box : boxes.GetArray()) {
+            rapidjson::Value moved(box, a);
+            if (!moved.IsArray() || moved.Size() != 6) continue;
+            moved[0].SetDouble(moved[0].GetDouble() + copy * kCopySpacing);
+            moved[3].SetDouble(moved[3].GetDouble() + copy * kCopySpacing);
+            walkable.PushBack(moved, a);
+        }
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    scene.Accept(writer);
+    std::ofstream out(DataDirectory() + name + ".json");
+    out << buffer.GetString();
+    return static_cast<bool>(out);
+}
+
+void RunLiveFrames(benchmark::State& state) {
+    const auto characters = static_cast<int32_t>(state.range(0));
+    const std::string name = "frame_bench_scene_" + std::to_string(characters);
+    if (!WriteScene(characters, name)) {
+        state.SkipWithError("the default start-up data could not be read or the scene written");
+        return;
+    }
+    const std::string command = std::string(GAME_PROGRAM) + " -engineframes=" + std::to_string(kLiveFrames) +
+                                " -framestep=0.0333 -startupdata=" + name;
+    const std::regex run("run: (\\d+) frames in ([0-9.]+) s");
+    const std::regex spawned("characters: (\\d+) spawned");
+    for (auto _ : state) {
+        const ProgramOutput output = RunProgramCommand(command);
+        std::smatch frames;
+        std::smatch count;
+        if (output.exitValue != 0 || !std::regex_search(output.output, frames, run) ||
+            !std::regex_search(output.output, count, spawned) || std::stoi(count[1].str()) != characters) {
+            state.SkipWithError("the program did not run the scene with every character and exit with 0");
+            break;
+        }
+        state.SetIterationTime(std::stod(frames[2].str()) / std::stod(frames[1].str()));
+    }
+    std::remove((DataDirectory() + name + ".json").c_str());
     state.counters["characters"] = characters;
 }
 
@@ -113,6 +212,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto* frames = benchmark::RegisterBenchmark("BM_Frame", RunFrames);
     for (int64_t count : counts) frames->Arg(count);
+    auto* live = benchmark::RegisterBenchmark("BM_LiveFrame", RunLiveFrames);
+    live->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+    for (int64_t count : {8, 32, 128}) live->Arg(count);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "engine/memory/memory.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/knowledge_run_counts.h"
@@ -174,6 +175,16 @@ KnowledgeEntryBase* CharacterKnowledge::FreeEntry() const {
     return nullptr;
 }
 
+namespace {
+
+// Whether the record's subject is a character of a team the owner's team is hostile to.
+bool IsAboutHostile(const WorldEntity* owner, const TrackedRecord* record) {
+    const Character* subject = Character::Cast(record->GetSubjectEntity());
+    return owner != nullptr && subject != nullptr && TeamRelations::Test(owner->team, subject->team);
+}
+
+}  // namespace
+
 KnowledgeEntryBase* CharacterKnowledge::CreateEntry(const TrackedRecord* record) {
     if (FreeEntry() == nullptr) {
         KnowledgeEntryBase* farthest = nullptr;
@@ -187,7 +198,8 @@ KnowledgeEntryBase* CharacterKnowledge::CreateEntry(const TrackedRecord* record)
     if (entry == nullptr) return nullptr;
     AppendEntry(entry);
     entry->Initialise(Owner, record, MakeKey(record->GetSubjectEntity()));
-    CountEntryMade();
+    const WorldEntity* owner = Owner.Resolve();
+    CountEntryMade(owner != nullptr ? owner->id : -1, IsAboutHostile(owner, record));
     return entry;
 }
 

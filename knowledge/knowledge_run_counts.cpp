@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "engine/core/run_summary.h"
 
@@ -11,6 +13,9 @@ namespace {
 std::atomic<uint64_t> g_records{0};
 std::atomic<uint64_t> g_entries{0};
 std::atomic<uint64_t> g_levels[5];
+std::mutex g_ownersMutex;
+uint64_t g_hostileEntries = 0;
+std::set<int32_t> g_ownersKnowingHostiles;
 
 uint64_t Load(const std::atomic<uint64_t>& value) {
     return value.load(std::memory_order_relaxed);
@@ -19,7 +24,12 @@ uint64_t Load(const std::atomic<uint64_t>& value) {
 }  // namespace
 
 KnowledgeRunTotals GetKnowledgeRunTotals() {
-    KnowledgeRunTotals totals{Load(g_records), Load(g_entries), {}};
+    KnowledgeRunTotals totals{Load(g_records), Load(g_entries), 0, 0, {}};
+    {
+        const std::lock_guard hold(g_ownersMutex);
+        totals.hostileEntries = g_hostileEntries;
+        totals.ownersKnowingHostiles = g_ownersKnowingHostiles.size();
+    }
     for (int32_t level = 0; level < 5; ++level) totals.levelsEntered[level] = Load(g_levels[level]);
     return totals;
 }
@@ -28,8 +38,12 @@ void CountRecordTaken() {
     g_records.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CountEntryMade() {
+void CountEntryMade(int32_t ownerId, bool aboutHostile) {
     g_entries.fetch_add(1, std::memory_order_relaxed);
+    if (!aboutHostile) return;
+    const std::lock_guard hold(g_ownersMutex);
+    ++g_hostileEntries;
+    g_ownersKnowingHostiles.insert(ownerId);
 }
 
 void CountLevelEntered(int32_t level) {
@@ -40,17 +54,21 @@ void ResetKnowledgeRunTotals() {
     g_records.store(0, std::memory_order_relaxed);
     g_entries.store(0, std::memory_order_relaxed);
     for (std::atomic<uint64_t>& level : g_levels) level.store(0, std::memory_order_relaxed);
+    const std::lock_guard hold(g_ownersMutex);
+    g_hostileEntries = 0;
+    g_ownersKnowingHostiles.clear();
 }
 
 std::string DescribeKnowledge() {
     const KnowledgeRunTotals t = GetKnowledgeRunTotals();
-    char line[320];
-    std::snprintf(line, sizeof(line),
-                  "%" PRIu64 " records taken, %" PRIu64 " entries made; levels entered: watching %" PRIu64
-                  ", suspecting %" PRIu64 ", alerted %" PRIu64 ", searching %" PRIu64
-                  ", standing down %" PRIu64,
-                  t.recordsTaken, t.entriesMade, t.levelsEntered[0], t.levelsEntered[1], t.levelsEntered[2],
-                  t.levelsEntered[3], t.levelsEntered[4]);
+    char line[384];
+    std::snprintf(
+        line, sizeof(line),
+        "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64 " about hostiles, by %" PRIu64
+        " characters); levels entered: watching %" PRIu64 ", suspecting %" PRIu64 ", alerted %" PRIu64
+        ", searching %" PRIu64 ", standing down %" PRIu64,
+        t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles, t.levelsEntered[0],
+        t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3], t.levelsEntered[4]);
     return line;
 }
 

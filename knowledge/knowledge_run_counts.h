@@ -1,7 +1,8 @@
 #pragma once
 
 // What knowledge did in a run, for the end-of-run line: descriptor records taken into
-// containers, entries made from them, and how often entries entered each awareness level.
+// containers, entries made from them (those about a character of a team hostile to the
+// owner's, and how many owners made one), and how often entries entered each awareness level.
 
 #include <cstdint>
 #include <string>
@@ -9,13 +10,18 @@
 struct KnowledgeRunTotals {
     uint64_t recordsTaken;
     uint64_t entriesMade;
+    uint64_t hostileEntries;
+    uint64_t ownersKnowingHostiles;
     uint64_t levelsEntered[5];  // watching, suspecting, alerted, searching, standing down
 };
 
 KnowledgeRunTotals GetKnowledgeRunTotals();
 void CountRecordTaken();
-void CountEntryMade();
+// The owner is named by its entity id; an entry about a hostile character counts its owner
+// once among those that know a hostile.
+void CountEntryMade(int32_t ownerId, bool aboutHostile);
 void CountLevelEntered(int32_t level);
 void ResetKnowledgeRunTotals();
-// "R records taken, E entries made; levels entered: watching a, suspecting b, ..."
+// "R records taken, E entries made (H about hostiles, by K characters); levels entered:
+// watching a, suspecting b, ..."
 std::string DescribeKnowledge();

@@ -33,6 +33,11 @@ void Register(const StimulusDescriptor* descriptor) {
     Types().byType[descriptor->type] = descriptor;
 }
 
+void Unregister(uint64_t type) {
+    const std::lock_guard hold(Types().mutex);
+    Types().byType.erase(type);
+}
+
 const StimulusDescriptor* Find(uint64_t type) {
     const std::lock_guard hold(Types().mutex);
     const auto found = Types().byType.find(type);

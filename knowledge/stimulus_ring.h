@@ -35,6 +35,7 @@ struct StimulusProfileTable {
 // The default descriptor of each stimulus type, which a posted record takes.
 namespace StimulusTypes {
 void Register(const StimulusDescriptor* descriptor);
+void Unregister(uint64_t type);
 const StimulusDescriptor* Find(uint64_t type);
 void Reset();
 }  // namespace StimulusTypes

@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/settings.h"
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
 #include "engine/render/debug_draw.h"
@@ -227,13 +228,21 @@ float FrameTarget() {
 // Tests that run the program on a manual clock give every frame the same length.
 float g_fixedFrameSeconds = 0.0f;
 
-void MeasureFrame() {
-    g_loop.frameSeconds = g_fixedFrameSeconds > 0.0f
-                              ? g_fixedFrameSeconds
-                              : TicksToSeconds(g_loop.frameEndTicks - g_loop.prevFrameEndTicks);
+// A run given a frame step takes it for every frame; tests' fixed length comes first.
+float FixedFrameSeconds() {
+    return g_fixedFrameSeconds > 0.0f ? g_fixedFrameSeconds : EngineSettings::Current().frameSeconds;
 }
 
+void MeasureFrame() {
+    const float fixed = FixedFrameSeconds();
+    g_loop.frameSeconds =
+        fixed > 0.0f ? fixed : TicksToSeconds(g_loop.frameEndTicks - g_loop.prevFrameEndTicks);
+}
+
+// A fixed frame length is the frame's length whatever the wall clock says: waiting for it
+// would only slow the run.
 void RateCap(float target) {
+    if (FixedFrameSeconds() > 0.0f) return;
     if (!(target > 0.0f) || !(target > g_loop.frameSeconds)) return;
     g_loop.rateCapSpins++;
     do {

@@ -93,13 +93,16 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_EQ(knowledge.levelsEntered[3], knowledge.levelsEntered[2]);
     EXPECT_TRUE(Logged(lines, "knowledge: " + DescribeKnowledge())) << DescribeKnowledge();
 
-    // Every character posts its presence where it stands each frame; the data gives that
-    // stimulus no descriptor, so nobody probes or perceives it.
+    // Every character posts its presence where it stands each frame. The data's descriptor
+    // gives it a reach: each character perceives its own (its knowledge drops those) and the
+    // presence of those within reach; a fresh perception state sends no probes.
     const PerceptionRunTotals stimuli = GetPerceptionRunTotals();
     EXPECT_EQ(stimuli.posted, characters * frames);
-    EXPECT_EQ(StimulusTypes::Find(kPresenceStimulus), nullptr);
+    const StimulusDescriptor* presence = StimulusTypes::Find(kPresenceStimulus);
+    ASSERT_NE(presence, nullptr);
+    EXPECT_FLOAT_EQ(presence->baseRange, 10.0f);
     EXPECT_EQ(stimuli.probeRays, 0u);
-    EXPECT_EQ(stimuli.perceived, 0u);
+    EXPECT_GT(stimuli.perceived, characters * (frames - 1));
     EXPECT_TRUE(Logged(lines, "stimuli: " + DescribeStimuli())) << DescribeStimuli();
 
     // The data raises no event and builds no route graph.

@@ -726,8 +726,9 @@ public:
     virtual const CharacterStateRecord* GetStateRecord() const { return &stateRecord; }
     // The movement part of the world step.
     virtual void MovementStep() {}
-    // The character's own work of frame phase 2.
-    virtual void PhaseTwoWork() {}
+    // The character's own work of frame phase 2: the engine's movement step carries it toward
+    // the goal of its locomotion for the frame's step of its clock.
+    virtual void PhaseTwoWork();
 
     // Runs the knowledge object's per-frame tick with `self`; no knowledge object, no tick.
     static void TickKnowledge(Character* character, Character* self);

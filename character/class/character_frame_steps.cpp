@@ -129,6 +129,10 @@ void Character::FrameStep(Character* character) {
     character->PhaseTwoWork();
 }
 
+void Character::PhaseTwoWork() {
+    Locomotion::Step(this, static_cast<float>(TimeToSeconds(ClockOf(this)->elapsed)));
+}
+
 // The record and pose steps are the engine's, and the limb solver has no step of its own yet:
 // the base pose step has nothing of the character's to do.
 void Character::PoseStep() {}

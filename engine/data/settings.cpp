@@ -22,6 +22,7 @@ struct CommandLineSettings {
     bool noLoadingScreen = false;
     std::string dataPath;
     std::optional<int32_t> rpcPort;
+    std::optional<float> frameSeconds;
 };
 
 struct SettingsState {
@@ -43,7 +44,19 @@ std::vector<EngineIdentifierEntry> g_identifiers;
 constexpr const char* kFramesSwitch = "-engineframes=";
 constexpr const char* kDataPathSwitch = "-datapath=";
 constexpr const char* kRpcPortSwitch = "-rpcport=";
+constexpr const char* kFrameStepSwitch = "-framestep=";
 constexpr int32_t kLargestPort = 65535;
+constexpr double kLongestFrameStep = 1.0;
+
+// A number of seconds above 0 and at most the longest step, written whole.
+std::optional<float> ParseFrameStep(const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(value > 0.0) || value > kLongestFrameStep)
+        return std::nullopt;
+    return static_cast<float>(value);
+}
 
 std::optional<int64_t> ParsePositive(const char* text) {
     if (*text < '0' || *text > '9') return std::nullopt;
@@ -77,6 +90,15 @@ void ParseArgument(const char* argument, CommandLineSettings* settings) {
             return;
         }
         settings->rpcPort = value;
+    } else if (const char* step = Switch::ValueAfter(argument, kFrameStepSwitch)) {
+        std::optional<float> seconds = ParseFrameStep(step);
+        if (!seconds) {
+            LogToChannel(1,
+                         "engine settings: ignoring '%s': the frame step must be seconds above 0, at most 1",
+                         argument);
+            return;
+        }
+        settings->frameSeconds = seconds;
     } else if (Switch::Is(argument, "-initonly")) {
         settings->initialiseOnly = true;
     } else if (Switch::Is(argument, "-strictstart")) {
@@ -92,6 +114,7 @@ EngineSettingsRecord Overlay(EngineSettingsRecord record, const CommandLineSetti
     if (commandLine.strictStart) record.strictStart = true;
     if (commandLine.noLoadingScreen) record.loadingScreen = false;
     if (commandLine.rpcPort) record.rpcPort = *commandLine.rpcPort;
+    if (commandLine.frameSeconds) record.frameSeconds = *commandLine.frameSeconds;
     return record;
 }
 

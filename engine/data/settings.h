@@ -8,7 +8,8 @@
 // game is built; -strictstart makes any engine start failure a hard stop; -noloadingscreen
 // turns the loading screen off; -datapath=DIR runs from loose data under DIR instead of the
 // packaged data; -rpcport=N opens the developer tools' endpoint on 127.0.0.1:N (0: a free
-// port).
+// port); -framestep=S gives every frame S seconds (0 to 1) of game time, whatever the wall clock
+// measured, so that a run is the same run each time.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,8 @@ struct EngineSettingsRecord {
     bool initialiseOnly = false;
     bool strictStart = false;
     bool loadingScreen = true;
-    int32_t rpcPort = -1;  // -1: no developer endpoint; 0: a port the system picks
+    int32_t rpcPort = -1;       // -1: no developer endpoint; 0: a port the system picks
+    float frameSeconds = 0.0f;  // 0: a frame lasts as long as the wall clock measured
 };
 
 // The engine settings bytes that the application-create switches set. Bytes A to M are

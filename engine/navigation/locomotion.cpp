@@ -1,8 +1,13 @@
 #include "engine/navigation/locomotion.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+
+#include "engine/core/run_summary.h"
 
 #include "engine/world/entity_now.h"
 #include "engine/world/vector_math.h"
@@ -30,7 +35,16 @@ struct State {
     bool stateFlagE = false;
     uint8_t turnActionFlag = 0;
     int32_t stateLevel = 0;
+    float moved = 0.0f;  // how far its steps have carried it
 };
+
+// What the run's steps did, under the lock.
+struct RunTotals {
+    uint64_t requests = 0;
+    double metres = 0.0;
+    uint64_t farMovers = 0;
+};
+RunTotals g_totals;
 
 std::mutex g_mutex;
 // Keyed by the entity's id, which no later entity takes again.
@@ -60,6 +74,7 @@ void Issue(WorldEntity* entity, Request request) {
     const std::lock_guard hold(g_mutex);
     State& state = StateOf(entity);
     request.serial = state.request.serial + 1;
+    ++g_totals.requests;
     state.request = request;
     state.endedShort = false;
     state.routePosition = request.routeStart;
@@ -116,7 +131,37 @@ void StartTurn(WorldEntity* entity, const Quat& rotation) {
     ++state.turns;
 }
 
+// A character counts among the far movers once its steps have carried it a metre.
+constexpr float kFarMove = 1.0f;
+
+void CountMoved(State& state, float length) {
+    const bool wasNear = state.moved <= kFarMove;
+    state.moved += length;
+    g_totals.metres += length;
+    if (wasNear && state.moved > kFarMove) ++g_totals.farMovers;
+}
+
+std::string DescribeRun() {
+    const std::lock_guard hold(g_mutex);
+    char line[160];
+    std::snprintf(line, sizeof(line), "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m",
+                  g_totals.requests, g_totals.metres, g_totals.farMovers);
+    return line;
+}
+
+const RunSummary::Registration kLocomotionSummary{"locomotion", &DescribeRun};
+
 }  // namespace
+
+LocomotionRunTotals GetRunTotals() {
+    const std::lock_guard hold(g_mutex);
+    return {g_totals.requests, g_totals.metres, g_totals.farMovers};
+}
+
+void ResetRunTotals() {
+    const std::lock_guard hold(g_mutex);
+    g_totals = RunTotals{};
+}
 
 int32_t GetMoveState(const WorldEntity* entity) {
     return Read(entity, [](const State& s) { return s.moveState; });
@@ -280,13 +325,17 @@ void Step(WorldEntity* entity, float dt) {
     const float speed = kSpeeds[mode < 0 ? 0 : (mode > 2 ? 2 : mode)];
     const float stepLength = speed * dt;
     if (distance <= arrival || distance <= stepLength) {
-        if (distance > arrival) position = Vec4{goal.x, goal.y, goal.z, position.w};
+        if (distance > arrival) {
+            position = Vec4{goal.x, goal.y, goal.z, position.w};
+            CountMoved(state, distance);
+        }
         if (state.request.kind == 2) state.routePosition = state.request.routeEnd;
         Enter(state, entity, kIdle);
         return;
     }
     const Vec4 direction = (goal - position) * (1.0f / distance);
     position = position + direction * stepLength;
+    CountMoved(state, stepLength);
     if (state.request.kind == 2 && state.request.route != nullptr && state.request.route->pointCount > 1) {
         const float total = state.request.routeEnd - state.request.routeStart;
         state.routePosition += total * (stepLength / (distance + stepLength));

@@ -86,6 +86,16 @@ bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float
 void ProjectOntoRoute(const WorldEntity* entity, const Vec4* direction, const RouteRecord* route, float end,
                       float paramA, float value, float paramB, float* out);
 
+// What the steps of the run did: moves asked, the distance they carried characters, and how
+// many characters were carried more than a metre. The run's "locomotion" line says the same.
+struct LocomotionRunTotals {
+    uint64_t requests;
+    double metres;
+    uint64_t farMovers;
+};
+LocomotionRunTotals GetRunTotals();
+void ResetRunTotals();
+
 // Carries the character toward its goal for dt seconds at the speed of its move mode.
 void Step(WorldEntity* entity, float dt);
 // Drops what is kept for the entity.

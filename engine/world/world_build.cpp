@@ -79,6 +79,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "namedTexts";
         case WorldRecordKind::EventClip:
             return "eventClips";
+        case WorldRecordKind::StimulusDescriptor:
+            return "stimulusDescriptors";
     }
     return "";
 }
@@ -90,7 +92,8 @@ void ReadRecords(const PropertyTree& root) {
          {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
           WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout,
           WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
-          WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip}) {
+          WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
+          WorldRecordKind::StimulusDescriptor}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -38,7 +38,8 @@ enum class WorldRecordKind : int32_t {
     KeyTextTable,
     CueSet,
     NamedText,
-    EventClip
+    EventClip,
+    StimulusDescriptor
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

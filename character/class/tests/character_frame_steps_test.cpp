@@ -5,6 +5,8 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/core/game_time.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/messages.h"
 #include "options/target_eval_record.h"
 
@@ -196,6 +198,44 @@ TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
     EXPECT_EQ(record.set, 1);
     EXPECT_EQ(record.team, 4);
     EXPECT_EQ(record.linkedValue, 0x1234u);
+}
+
+}  // namespace
+
+namespace {
+
+// The phase-two step of a plain character is the engine's movement step: it carries the
+// character toward the goal of its locomotion for its clock's frame step (a jog, 3 m a second),
+// and the run's totals count the distance and the character once it has gone past a metre.
+TEST(PhaseTwoMovementTest, TheStepCarriesTheCharacterTowardItsGoalForItsClocksFrameStep) {
+    Character c;
+    EntityClock clock{};
+    clock.now = GameTime{1000} << 32;
+    clock.elapsed = SecondsToTime(0.25);
+    c.clock = &clock;
+    c.flags = Character::kFrameActiveFlag;
+    MoveSettings jog;
+    Locomotion::MoveTowards(&c, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, jog);
+    const Locomotion::LocomotionRunTotals before = Locomotion::GetRunTotals();
+
+    Character::FrameStep(&c);
+    EXPECT_NEAR(c.transform.position.x, 0.75f, 1e-5f);
+    EXPECT_EQ(Locomotion::GetRunTotals().farMovers, before.farMovers) << "not yet a metre";
+    Character::FrameStep(&c);
+    EXPECT_NEAR(c.transform.position.x, 1.5f, 1e-5f);
+    const Locomotion::LocomotionRunTotals after = Locomotion::GetRunTotals();
+    EXPECT_NEAR(after.metres - before.metres, 1.5, 1e-5);
+    EXPECT_EQ(after.farMovers, before.farMovers + 1);
+    EXPECT_EQ(after.requests, before.requests);
+
+    // A paused clock gives no step; an inactive character takes none.
+    clock.elapsed = 0;
+    Character::FrameStep(&c);
+    clock.elapsed = SecondsToTime(0.25);
+    c.flags = 0;
+    Character::FrameStep(&c);
+    EXPECT_NEAR(c.transform.position.x, 1.5f, 1e-5f);
+    Locomotion::Forget(&c);
 }
 
 }  // namespace

@@ -64,6 +64,23 @@ TEST_F(SettingsTest, RpcPortSwitch) {
     }
 }
 
+TEST_F(SettingsTest, FrameStepSwitchTakesSecondsAboveZeroUpToOne) {
+    struct Case {
+        const char* argument;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"-framestep=0.0333", 0.0333f}, {"-framestep=1", 1.0f},    {"-framestep=0.5", 0.5f},
+        {"-framestep=0", 0.0f},         {"-framestep=-0.1", 0.0f}, {"-framestep=1.01", 0.0f},
+        {"-framestep=0.1s", 0.0f},      {"-framestep=", 0.0f},     {"-framestep=nan", 0.0f},
+    };
+    for (const Case& c : cases) {
+        EngineSettings::ResetForTests();
+        Parse({"game", c.argument});
+        EXPECT_FLOAT_EQ(EngineSettings::Current().frameSeconds, c.seconds) << c.argument;
+    }
+}
+
 TEST_F(SettingsTest, MalformedValueIsReportedAndTheLastGoodOneKept) {
     ScopedLogCapture capture;
     Parse({"game", "-engineframes=10", "-engineframes=ten"});

@@ -1,0 +1,97 @@
+// The default world in a whole headless run of the program as users run it: the watchers of
+// the two hostile teams see each other, perceive each other's presence, come to know each
+// other, reach a level of awareness above the first, and take the tasks their script gives.
+// Each run gives every frame the same step, so that with one worker two runs are the same run.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/program_output.h"
+
+namespace {
+
+constexpr int32_t kFrames = 600;
+constexpr int32_t kWatchers = 8;   // four in each of the two hostile teams
+constexpr int32_t kEachKnows = 4;  // every watcher in sight of the other team's four
+
+std::string RunGame(int32_t* exitValue) {
+    ProgramOutput run =
+        RunProgramCommand(std::string(GAME_BINARY) + " -engineframes=" + std::to_string(kFrames) +
+                          " -framestep=0.0333 -workers 1");
+    *exitValue = run.exitValue;
+    return run.output;
+}
+
+int64_t Number(const std::smatch& found, size_t i) {
+    return std::stoll(found[i].str());
+}
+
+// The end-of-run lines: every line from the run's start on, but the one timing the run.
+std::vector<std::string> SummaryLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    std::string line;
+    bool running = false;
+    while (std::getline(in, line)) {
+        if (line.find("start-up: AppRun") != std::string::npos) running = true;
+        if (running && line.rfind("[main] run: ", 0) != 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    std::smatch found;
+
+    const std::regex sight(
+        "sight: \\d+ issue steps sent (\\d+) rays toward \\d+ targets; (\\d+) results read: "
+        "\\d+ unseen, (\\d+) in line of sight");
+    ASSERT_TRUE(std::regex_search(output, found, sight)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 3), 0);
+
+    // Each watcher perceives its own presence in every frame after the first (its knowledge
+    // drops those) and the presence of the hostiles within the stimulus's reach.
+    const std::regex stimuli("stimuli: (\\d+) posted, \\d+ probe rays, (\\d+) perceived");
+    ASSERT_TRUE(std::regex_search(output, found, stimuli)) << output;
+    EXPECT_EQ(Number(found, 1), kFrames * kWatchers);
+    EXPECT_GT(Number(found, 2), (kFrames - 1) * kWatchers);
+
+    const std::regex knowledge(
+        "knowledge: \\d+ records taken, (\\d+) entries made \\((\\d+) about hostiles, by "
+        "(\\d+) characters\\); levels entered: watching (\\d+), suspecting (\\d+), alerted "
+        "(\\d+), searching (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
+    EXPECT_EQ(Number(found, 2), kWatchers * kEachKnows);
+    EXPECT_EQ(Number(found, 3), kWatchers) << "every watcher knows a hostile";
+    EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
+    EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";
+
+    // Each watcher's halt from the data's script runs as a task of the default module, which
+    // starts and ends.
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended");
+    ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
+    EXPECT_GE(Number(found, 1), kWatchers);
+    EXPECT_EQ(Number(found, 2), Number(found, 1));
+
+    const std::regex locomotion("locomotion: \\d+ moves asked, [0-9.]+ m moved, \\d+ movers past 1 m");
+    EXPECT_TRUE(std::regex_search(output, found, locomotion)) << output;
+}
+
+TEST(DefaultWorldRun, TwoRunsWithOneWorkerPrintTheSameSummary) {
+    int32_t exitValue = -1;
+    const std::vector<std::string> first = SummaryLines(RunGame(&exitValue));
+    ASSERT_EQ(exitValue, 0);
+    const std::vector<std::string> second = SummaryLines(RunGame(&exitValue));
+    ASSERT_EQ(exitValue, 0);
+    ASSERT_GT(first.size(), 30u);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
