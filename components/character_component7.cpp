@@ -553,24 +553,6 @@ void CharacterComponent7::SetBlendFactor(float a, float b) {
     blendTarget = a;
 }
 
-void CharacterComponent7::ToggleAlternateOn() {
-    if (alternateOn != 0) return;
-    alternateOn = 1;
-    if (!PushLayer(kAlternateOnLayer, &toggleRequest, nullptr)) {
-        blendPending = 1;
-        return;
-    }
-    blendTarget = 1.0f;
-    blendPending = 0;
-}
-
-void CharacterComponent7::ToggleAlternateOff() {
-    if (alternateOn != 1) return;
-    alternateOn = 0;
-    PushLayer(kAlternateOffLayer, &toggleRequest, nullptr);
-    blendTarget = 0.0f;
-}
-
 void CharacterComponent7::StepAlternateSpring(float dt) {
     AnimPoseRecord* pose = AnimationComponent::GetPoseRecord(Animation());
     if (pose == nullptr) return;

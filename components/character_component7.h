@@ -14,6 +14,7 @@
 #include "engine/animation/anim_asset_ref.h"
 #include "engine/animation/contact_state.h"
 #include "engine/core/game_time.h"
+#include "engine/world/transform.h"
 
 class Character;
 class InventoryItem;
@@ -155,6 +156,38 @@ public:
     void ToggleAlternateOff();
     bool PushLayer(uint64_t key, ContactState* stateOut, const TransitionParams* params);
 
+    // ---- keyed requests and item actions ----
+    bool RequestMode0Key(bool fast, const TransitionParams* params);
+    bool RequestMode1Key(bool fast, const TransitionParams* params);
+    bool RequestNamedMode(uint64_t key);
+    bool RequestUse();
+    bool RequestAux();
+    bool RequestAlternateOn();
+    bool RequestAlternateOff();
+    // A request through the carrier the character rides; false without a live carrier, while
+    // it is blocked, or when the key names no layer.
+    bool QueryCarriedRequest(uint64_t key);
+    void PlayItemClips(AnimationComponent* on, uint64_t itemKey);
+    bool PlayNamedTransition(uint64_t key);
+    bool BeginEquipClip();
+    bool PlayPoseAction();
+    bool PlayPlacedAction(const Transform& transform, bool notify);
+    // The equipped item when it is of the special type and its action started; else null.
+    InventoryItem* PlaySpecialAction(int32_t a, int32_t b);
+    // Signals whichever plain player plays (the placed one first); nothing while neither does.
+    void SignalRelease();
+    void CancelItemActions();
+
+    static constexpr uint64_t kItemClipFallbackA = 0x4fd78184888ea520;
+    static constexpr uint64_t kItemClipFallbackB = 0x46267f2b45eb821f;
+    static constexpr uint64_t kEquipClipFallback = 0xc247c04403589a5a;
+    static constexpr uint64_t kPoseAction = 0x760d8aadf067d686;
+    static constexpr uint64_t kPlacedAction = 0x65901d10a23ccbf2;
+    static constexpr uint64_t kSpecialAction = 0xd4d7480fbce6cd59;
+    static constexpr uint64_t kSpecialItemType = 0x197a6bbf56b32d7a;
+    static constexpr uint64_t kReleaseSignal = 0x3f7f062d618bda39;
+    static constexpr uint64_t kCancelItemEvent = 0x26404faf7de59eae;
+
     Character* OwnerCharacter() const;
     AnimationComponent* Animation() const;
     InventoryItem* EquippedItem() const;
@@ -207,6 +240,7 @@ public:
     uint8_t eventAFired = 0;
     uint8_t spare = 0;
     uint8_t attached = 0;
+    uint32_t carriedRequests = 0;
     AnimationComponent* animation = nullptr;  // the owner's, taken at attach
 
 private:

@@ -4,13 +4,16 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
 #include "components/table_parts.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash_append.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/world/action_report.h"
 #include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
 #include "navigation/inventory.h"
@@ -292,6 +295,108 @@ TEST_F(ItemModeTest, TheBlendFactorFlipsBelowTheInputThreshold) {
 TEST_F(ItemModeTest, TheTableHandsOutTheItemModeComponent) {
     EXPECT_EQ(CharacterComponentTable::GetItemModeComponent(table_), item_);
     EXPECT_EQ(CharacterComponentTable::GetItemModeComponent(nullptr), nullptr);
+}
+
+TEST_F(ItemModeTest, ReleaseSignalsThePlayerThatPlaysAndOtherwiseDoesNothing) {
+    struct Case {
+        const char* name;
+        bool a;
+        bool b;
+        int32_t signalled;  // 0: A, 1: B, -1: none
+    };
+    const Case cases[] = {{"B alone", false, true, 1},
+                          {"A alone", true, false, 0},
+                          {"both: A", true, true, 0},
+                          {"neither", false, false, -1}};
+    for (const Case& c : cases) {
+        item_->playerA = AnimActionPlayer{};
+        item_->playerB = AnimActionPlayer{};
+        if (c.a) AnimActionPlayer::Play(&item_->playerA, animation_, ItemMode::kPlacedAction, nullptr, 1);
+        if (c.b) AnimActionPlayer::Play(&item_->playerB, animation_, ItemMode::kPoseAction, nullptr, 1);
+        AnimActionPlayer::Play(&item_->playerC, animation_, ItemMode::kSpecialAction, nullptr, 2);
+        const uint32_t records = Entity::GetActionRecordCount(&character_);
+        item_->SignalRelease();
+        EXPECT_EQ(item_->playerA.lastSignal, c.signalled == 0 ? ItemMode::kReleaseSignal : 0u) << c.name;
+        EXPECT_EQ(item_->playerB.lastSignal, c.signalled == 1 ? ItemMode::kReleaseSignal : 0u) << c.name;
+        if (c.signalled < 0) {
+            EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerC)) << "nothing is stopped";
+            EXPECT_EQ(Entity::GetActionRecordCount(&character_), records);
+            continue;
+        }
+        EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerC)) << c.name << ": the plain players stop";
+        ActionReport record;
+        ASSERT_TRUE(Entity::GetLastActionRecord(&character_, &record));
+        EXPECT_EQ(record.playerId, c.signalled == 0 ? item_->playerA.id : item_->playerB.id) << c.name;
+        EXPECT_EQ(record.action, 0u);
+    }
+    Entity::ForgetActionRecords(&character_);
+}
+
+TEST_F(ItemModeTest, TheAlternateToggleStartsOnceAndKeepsItsBlendWhenNothingCanStart) {
+    item_->blendTarget = 0.3f;
+    item_->ToggleAlternateOn();
+    EXPECT_EQ(item_->alternateOn, 1);
+    EXPECT_EQ(item_->blendPending, 1) << "no layer to push";
+    EXPECT_FLOAT_EQ(item_->blendTarget, 0.3f);
+
+    FileClip(0, ItemMode::kAlternateOnLayer, 1.0f);
+    item_->ToggleAlternateOn();  // already on: nothing changes
+    EXPECT_EQ(item_->blendPending, 1);
+    item_->alternateOn = 0;
+    item_->ToggleAlternateOn();
+    EXPECT_FLOAT_EQ(item_->blendTarget, 1.0f);
+    EXPECT_EQ(item_->blendPending, 0);
+    EXPECT_TRUE(ContactState::IsOnStack(&item_->toggleRequest, Entity::GetLayerStack(&character_)));
+
+    item_->ToggleAlternateOff();
+    EXPECT_EQ(item_->alternateOn, 0);
+    EXPECT_FLOAT_EQ(item_->blendTarget, 0.0f);
+}
+
+TEST_F(ItemModeTest, ARiddenCarrierTakesTheCarriedRequestUnlessItIsBlocked) {
+    CharacterVariantB carrier;
+    FileClip(0, ItemMode::kAlternateOnCarried, 1.0f);
+    EXPECT_FALSE(item_->QueryCarriedRequest(ItemMode::kAlternateOnCarried)) << "no carrier";
+    EntityHandle::FromEntity(&character_.carrierHandle, &carrier);
+    carrier.actionBlocked = 1;
+    EXPECT_FALSE(item_->QueryCarriedRequest(ItemMode::kAlternateOnCarried));
+    carrier.actionBlocked = 0;
+    EXPECT_TRUE(item_->QueryCarriedRequest(ItemMode::kAlternateOnCarried));
+    EXPECT_NE(LayerStack::FindLayer(Entity::GetLayerStack(&character_), ItemMode::kAlternateOnCarried),
+              nullptr);
+    EXPECT_FALSE(item_->QueryCarriedRequest(0x4444)) << "a key that names no layer";
+    item_->ToggleAlternateOn();
+    EXPECT_EQ(item_->carriedRequests, 2u) << "the toggle goes through the carrier first";
+    EXPECT_FLOAT_EQ(item_->blendTarget, 1.0f);
+}
+
+TEST_F(ItemModeTest, ItemClipsFallBackToTheFixedClipsWhenTheItemHasNone) {
+    FileClip(0, ItemMode::kItemClipFallbackA, 1.0f);
+    FileClip(1, ItemMode::kItemClipFallbackB, 1.0f);
+    item_->PlayItemClips(animation_, kItemA);
+    EXPECT_EQ(item_->boundPlayerA.action, ItemMode::kItemClipFallbackA);
+    EXPECT_EQ(item_->boundPlayerB.action, ItemMode::kItemClipFallbackB);
+    EXPECT_TRUE(item_->IsBusy());
+}
+
+TEST_F(ItemModeTest, TheSpecialActionNeedsAnItemOfTheSpecialType) {
+    EXPECT_EQ(item_->PlaySpecialAction(0, 0), nullptr);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerC));
+    Selected()->typeName = ItemMode::kSpecialItemType;
+    EXPECT_EQ(item_->PlaySpecialAction(0, 0), Selected());
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerC));
+    EXPECT_EQ(item_->playerC.action, ItemMode::kSpecialAction);
+}
+
+TEST_F(ItemModeTest, ANamedTransitionPlaysTheClipsItFindsAndCountsAsModeOne) {
+    EXPECT_FALSE(item_->PlayNamedTransition(0x5150)) << "no clip of the name";
+    FileClip(0, ContinueNameHash(0x5150, "_bound_b"), 0.1f);
+    EXPECT_TRUE(item_->PlayNamedTransition(0x5150));
+    EXPECT_EQ(item_->transitionMode, 1);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->boundPlayerA));
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->boundPlayerB));
+    EXPECT_FLOAT_EQ(AnimationComponent::FindParameter(animation_, ItemMode::kFirstClipParameter)->value,
+                    0.0f);
 }
 
 }  // namespace

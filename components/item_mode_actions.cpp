@@ -1,0 +1,257 @@
+// The slot-7 component's actions around a mode change: keyed layer pushes with fixed keys,
+// carried requests through the carrier, the item clips with their fallbacks, a named
+// transition, the pose, placed and special actions of the three plain players, the release
+// signal and the cancellation of item actions.
+
+#include <algorithm>
+
+#include "character/class/character.h"
+#include "components/character_component15.h"
+#include "components/character_component7.h"
+#include "components/ride_pose_state.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/layer_stack.h"
+#include "engine/animation/target_params.h"
+#include "engine/core/name_hash_append.h"
+#include "engine/world/action_report.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "navigation/inventory.h"
+
+namespace {
+
+constexpr const char* kModeSuffix = "_mode";
+constexpr const char* kItemClipSuffixA = "_item_a";
+constexpr const char* kItemClipSuffixB = "_item_b";
+constexpr const char* kBoundClipSuffixA = "_bound_a";
+constexpr const char* kBoundClipSuffixB = "_bound_b";
+constexpr const char* kEquipClipSuffix = "_equip";
+constexpr float kActionBlendIn = 0.2f;
+constexpr float kEquipClipScale = 0.5f;
+
+// The clip of the key when the component's clips hold it, else the fallback when they hold that.
+uint64_t ClipOr(uint64_t key, uint64_t fallback) {
+    if (AnimClips::Find(key) != nullptr) return key;
+    return AnimClips::Find(fallback) != nullptr ? fallback : 0;
+}
+
+RidePoseState* PoseOf(const Character* character) {
+    const auto* ride = character != nullptr
+                           ? static_cast<const CharacterComponent15*>(
+                                 Character::GetComponentOfOwner(character, CharacterComponent15::kSlot))
+                           : nullptr;
+    return ride != nullptr ? ride->GetPoseState() : nullptr;
+}
+
+}  // namespace
+
+bool CharacterComponent7::RequestMode0Key(bool fast, const TransitionParams* params) {
+    if (RidePoseState* pose = PoseOf(OwnerCharacter())) RidePoseState::TryStart(pose, false);
+    return PushLayer(fast ? kMode0FastLayer : kMode0Layer, &modeRequest, params);
+}
+
+bool CharacterComponent7::RequestMode1Key(bool fast, const TransitionParams* params) {
+    if (RidePoseState* pose = PoseOf(OwnerCharacter())) RidePoseState::TryStart(pose, true);
+    return PushLayer(fast ? kMode1FastLayer : kMode1Layer, &modeRequest, params);
+}
+
+bool CharacterComponent7::RequestNamedMode(uint64_t key) {
+    return PushLayer(ContinueNameHash(key, kModeSuffix), &modeRequest, nullptr);
+}
+
+bool CharacterComponent7::RequestUse() {
+    return PushLayer(kUseLayer, &useRequest, nullptr);
+}
+
+bool CharacterComponent7::RequestAux() {
+    return PushLayer(kAuxLayer, &auxRequest, nullptr);
+}
+
+bool CharacterComponent7::RequestAlternateOn() {
+    return QueryCarriedRequest(kAlternateOnCarried) || PushLayer(kAlternateOnLayer, &toggleRequest, nullptr);
+}
+
+bool CharacterComponent7::RequestAlternateOff() {
+    if (RidePoseState* pose = PoseOf(OwnerCharacter())) RidePoseState::Calm(pose);
+    return QueryCarriedRequest(kAlternateOffCarried) ||
+           PushLayer(kAlternateOffLayer, &toggleRequest, nullptr);
+}
+
+bool CharacterComponent7::QueryCarriedRequest(uint64_t key) {
+    const Character* character = OwnerCharacter();
+    WorldEntity* ridden = character != nullptr ? character->carrierHandle.ResolveAndTouch() : nullptr;
+    if (ridden == nullptr) return false;
+    // The carrier blocks its riders' requests while it takes no action itself.
+    const Character* carrierCharacter = Character::CastAny(ridden);
+    if (carrierCharacter != nullptr && carrierCharacter->IsActionBlocked()) return false;
+    LayerStack* stack = Entity::GetLayerStack(entity);
+    if (stack == nullptr || !ContactTarget::IsValid(key)) return false;
+    LayerRecord record;
+    record.id = LayerStack::GetTop(stack) + 1;
+    record.modes[0] = 14;
+    record.modes[1] = 1;
+    record.blendTime = kTransitionBlendTime;
+    if (LayerStack::Push(stack, key, 1.0f, 0.0f, record) < 0) return false;
+    ++carriedRequests;
+    return true;
+}
+
+void CharacterComponent7::ToggleAlternateOn() {
+    if (alternateOn != 0) return;
+    alternateOn = 1;
+    if (!QueryCarriedRequest(kAlternateOnCarried) && !PushLayer(kAlternateOnLayer, &toggleRequest, nullptr)) {
+        blendPending = 1;
+        return;
+    }
+    blendTarget = 1.0f;
+    blendPending = 0;
+}
+
+void CharacterComponent7::ToggleAlternateOff() {
+    if (alternateOn != 1) return;
+    if (RidePoseState* pose = PoseOf(OwnerCharacter())) RidePoseState::Calm(pose);
+    if (!QueryCarriedRequest(kAlternateOffCarried)) PushLayer(kAlternateOffLayer, &toggleRequest, nullptr);
+    alternateOn = 0;
+    blendTarget = 0.0f;
+}
+
+void CharacterComponent7::PlayItemClips(AnimationComponent* on, uint64_t itemKey) {
+    if (PushLayer(kUseLayer, &useRequest, nullptr)) return;
+    const uint64_t clipA = ClipOr(ContinueNameHash(itemKey, kItemClipSuffixA), kItemClipFallbackA);
+    if (clipA != 0) {
+        AnimParameter::SetFloat(AnimationComponent::FindParameter(on, kFirstClipParameter), kUnit,
+                                kTransitionBlendTime, 1);
+        AnimActionPlayer::PlayBound(&boundPlayerA, on, clipA, 0.0f, kParamResetBlendTime, 2, 0, 0, 3);
+    }
+    const uint64_t clipB = ClipOr(ContinueNameHash(itemKey, kItemClipSuffixB), kItemClipFallbackB);
+    if (clipB == 0) return;
+    AnimParameter::SetFloat(AnimationComponent::FindParameter(on, kSecondClipParameter), kUnit,
+                            kTransitionBlendTime, 1);
+    AnimActionPlayer::PlayBound(&boundPlayerB, on, clipB, 0.0f, kParamResetBlendTime, 2, 0, 0, 3);
+}
+
+bool CharacterComponent7::PlayNamedTransition(uint64_t key) {
+    ContactState::Reset(&modeRequest);
+    AnimationComponent* on = Animation();
+    if (on == nullptr) return false;
+    if (PushLayer(ContinueNameHash(key, kModeSuffix), &modeRequest, nullptr)) {
+        transitionMode = 1;
+        return true;
+    }
+    AnimParameter* first = AnimationComponent::FindParameter(on, kFirstClipParameter);
+    AnimParameter* second = AnimationComponent::FindParameter(on, kSecondClipParameter);
+    if (first == nullptr && second == nullptr) return false;
+    const uint64_t clipB = ContinueNameHash(key, kBoundClipSuffixB);
+    const uint64_t clipA = ContinueNameHash(key, kBoundClipSuffixA);
+    const bool hasA = AnimClips::Find(clipA) != nullptr;
+    const bool hasB = AnimClips::Find(clipB) != nullptr;
+    if (!hasA && !hasB) return false;
+    blocked = 0;
+    if (first != nullptr) {
+        if (hasA)
+            AnimActionPlayer::PlayBound(&boundPlayerA, on, clipA, 0.0f, kTransitionBlendTime, 2, 0, 0, 3);
+        AnimParameter::SetFloat(first, hasA ? kUnit : 0.0f, kActionBlendOut, 1);
+    }
+    if (second != nullptr) {
+        if (hasB)
+            AnimActionPlayer::PlayBound(&boundPlayerB, on, clipB, 0.0f, kTransitionBlendTime, 2, 0, 0, 3);
+        AnimParameter::SetFloat(second, hasB ? kUnit : 0.0f, kActionBlendOut, 1);
+    }
+    transitionMode = 1;
+    return true;
+}
+
+bool CharacterComponent7::BeginEquipClip() {
+    const InventoryItem* item = EquippedItem();
+    if (item == nullptr) return false;
+    AnimationComponent* on = Animation();
+    AnimParameter* second = AnimationComponent::FindParameter(on, kSecondClipParameter);
+    if (!PushLayer(kEquipClipLayer, &equipClipRequest, nullptr) && second != nullptr) {
+        const uint64_t clip =
+            ClipOr(ContinueNameHash(Item::GetKey(item), kEquipClipSuffix), kEquipClipFallback);
+        if (const AnimClip* found = clip != 0 ? AnimClips::Find(clip) : nullptr) {
+            AnimParameter::SetFloat(second, kUnit, 0.0f, 1);
+            const float blend = std::min(kTransitionBlendTime, found->duration * kEquipClipScale);
+            AnimActionPlayer::PlayBound(&boundPlayerB, on, clip, 0.0f, blend, 2, 0, 0, 3);
+        }
+    }
+    return true;
+}
+
+bool CharacterComponent7::PlayPoseAction() {
+    AnimationComponent* on = Animation();
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
+    StopPlainPlayers();
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.blendIn = kActionBlendIn;
+    AnimActionPlayer::Play(&playerB, on, kPoseAction, &params, 1);
+    eventBFired = 0;
+    return true;
+}
+
+bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool /*notify*/) {
+    AnimationComponent* on = Animation();
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
+    StopPlainPlayers();
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.target = transform;
+    params.hasTarget() = 1;
+    params.blendIn = kActionBlendIn;
+    AnimActionPlayer::Play(&playerA, on, kPlacedAction, &params, 1);
+    eventAFired = 0;
+    return true;
+}
+
+InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t /*a*/, int32_t /*b*/) {
+    InventoryItem* item = entity != nullptr ? EquippedItem() : nullptr;
+    if (item == nullptr || item->typeName != kSpecialItemType) return nullptr;
+    AnimationComponent* on = Animation();
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.blendIn = kActionBlendOut;
+    AnimActionPlayer::Play(&playerC, on, kSpecialAction, &params, 2);
+    return item;
+}
+
+void CharacterComponent7::SignalRelease() {
+    AnimActionPlayer* player = AnimActionPlayer::IsPlaying(&playerA)   ? &playerA
+                               : AnimActionPlayer::IsPlaying(&playerB) ? &playerB
+                                                                       : nullptr;
+    if (player == nullptr) return;
+    AnimationComponent* on = Animation();
+    AnimGraph* graph = AnimationComponent::GetGraph(on);
+    if (AnimGraph::AcceptsAction(graph)) {
+        AnimGraph::ResetLayers(graph, 255);
+        AnimActionPlayer::Signal(player, kReleaseSignal, 1, nullptr);
+        ActionReport record;
+        record.values[0] = record.values[1] = record.values[2] = kDefaultBlendTime;
+        record.values[3] = kUnit;
+        ActionReport::SetAction(&record, player->id, 0);
+        Entity::PostActionRecord(entity, record);
+    }
+    StopPlainPlayers();
+}
+
+void CharacterComponent7::CancelItemActions() {
+    AnimationComponent* on = Animation();
+    if (AnimParameter* first = AnimationComponent::FindParameter(on, kFirstClipParameter)) {
+        if (AnimParamTransition* running = AnimParameter::IsTransitioning(first))
+            AnimParamTransition::Finish(running, 1);
+        AnimParameter::SetFloat(first, 0.0f, kParamResetBlendTime, 1);
+        AnimActionPlayer::Abort(&boundPlayerA);
+    }
+    if (EquippedItem() != nullptr) {
+        // Items are no entities here: the event goes out with the owner as sender.
+        PostNamedMessage(EntityHandle::FromEntity(entity), GetGlobalMessageQueue(), kCancelItemEvent,
+                         EntityHandle{},
+                         TypedValue::MakeHandle(EntityHandle::FromEntity(GetPlayerCharacter())));
+    }
+    if (LayerStack* stack = Entity::GetLayerStack(entity)) {
+        ContactState::Stop(&useRequest, stack, LayerRecord{});
+        ContactState::Stop(&auxRequest, stack, LayerRecord{});
+    }
+}
