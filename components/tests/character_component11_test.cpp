@@ -332,6 +332,8 @@ TEST(SupportComponent, ARecordIsStaleOnceTheOwnerLearntSomethingAfterIt) {
     EntityClock clock{0, 1000, 0};
     Character owner;
     Character player;
+    WorldEntity clockOwner;
+    clockOwner.clock = &clock;
     owner.clock = &clock;
     player.clock = &clock;
     C11* c = C11::Create(&owner);
@@ -345,8 +347,12 @@ TEST(SupportComponent, ARecordIsStaleOnceTheOwnerLearntSomethingAfterIt) {
     EXPECT_EQ(*Character::TimeSinceKnowledge(&owner, &since), kNeverTime) << "no entry";
     knowledge.head = &older;
     EXPECT_EQ(*Character::TimeSinceKnowledge(&owner, &since), 100) << "the newest of two";
-    EXPECT_FALSE(C11::IsStale(c, 800)) << "no player";
+    EXPECT_FALSE(C11::IsStale(c, -100000)) << "no player, however old the record";
     SetPlayerCharacter(&player);
+    WorldEntity* const character = c->entity;
+    c->entity = &clockOwner;
+    EXPECT_FALSE(C11::IsStale(c, -100000)) << "an owner that is no character";
+    c->entity = character;
     EXPECT_TRUE(C11::IsStale(c, 800));   // learnt 100 ago, the record is 200 old
     EXPECT_FALSE(C11::IsStale(c, 900));  // as old as the newest entry
     EXPECT_FALSE(C11::IsStale(c, 950));

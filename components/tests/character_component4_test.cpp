@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -427,6 +428,25 @@ TEST_F(SequenceTest, TheHeldItemsDefinitionNamesTheSetOfItsType) {
     character.currentItemId = 0;
 }
 
+TEST_F(SequenceTest, EventBFiresOnceOnTheFirstFrameItsTimeIsReached) {
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 0.9f;
+    entry.eventBTime = 0.15f;
+    UseEntries({entry});
+    ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+    C4::Update(component);  // 0.1 s played
+    EXPECT_EQ(component->eventsB, 0u);
+    C4::Update(component);
+    EXPECT_EQ(component->eventsB, 1u);
+    C4::Update(component);
+    EXPECT_EQ(component->eventsB, 1u);
+    component->entity = nullptr;  // without an owner the frame does nothing
+    C4::Update(component);
+    EXPECT_EQ(component->eventsB, 1u);
+    component->entity = &character;
+}
+
 TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {
     MoveSequenceEntry entry;
     entry.clips = &two;
@@ -518,12 +538,14 @@ TEST_F(SequenceTest, EachStepAlignsToWhereTheNextClipMustStart) {
         uint8_t directionFlags, placementByte, skipAlignment;
         const MoveSequenceClipList* clipList;
         Vec4 aligned;  // the alignment, relative to the owner at the origin
+        float turn;    // |y| of its rotation: a turn about up
     } cases[] = {
-        {"the next clip ends where the owner stands", 0x10, 0, 0, &two, {0, 0, -2, 1}},
-        {"in place", 0x30, 0, 0, &two, {0, 0, 0, 1}},
-        {"the next clip ends facing the target", 0x10, 1, 0, &two, {-2, 0, 2, 1}},
-        {"no next clip: the approach", 0x10, 0, 0, &one, {0, 0, 0, 1}},
-        {"no alignment", 0x10, 0, 1, &two, {9, 9, 9, 1}},
+        {"the next clip ends where the owner stands", 0x10, 0, 0, &two, {0, 0, -2, 1}, 0.0f},
+        {"in place", 0x30, 0, 0, &two, {0, 0, 0, 1}, 0.0f},
+        {"the next clip ends facing the target", 0x10, 1, 0, &two, {-2, 0, 2, 1}, 0.70711f},
+        {"no next clip: the approach", 0x10, 0, 0, &one, {0, 0, 0, 1}, 0.52573f},
+        {"no alignment", 0x10, 0, 1, &two, {9, 9, 9, 1}, 0.0f},
+        {"an explicit end placement", 0x10, 0, 0, &two, {1, 0, 3, 1}, 0.0f},
     };
     for (const auto& k : cases) {
         MoveSequenceEntry entry;
@@ -535,12 +557,18 @@ TEST_F(SequenceTest, EachStepAlignsToWhereTheNextClipMustStart) {
         UseEntries({entry});
         character.transform = Transform{Vec4{0, 0, 0, 1}, Quat{}};
         component->player.blendAlignment.position = Vec4{9, 9, 9, 1};
-        ASSERT_TRUE(C4::Start(component, {4, 0, 2, 1}, 0, MoveSequenceRequest{})) << k.what;
+        MoveSequenceRequest request;
+        if (k.aligned.x == 1.0f) {
+            request.hasEndTransform = 1;
+            request.endTransform = Transform{Vec4{1, 0, 3, 1}, Quat{}};
+        }
+        ASSERT_TRUE(C4::Start(component, {4, 0, 2, 1}, 0, request)) << k.what;
         const Vec4& p = component->player.blendAlignment.position;
         EXPECT_NEAR(p.x, k.aligned.x, 1e-4f) << k.what;
         EXPECT_NEAR(p.z, k.aligned.z, 1e-4f) << k.what;
         if (k.skipAlignment == 0) {
             EXPECT_FLOAT_EQ(component->player.blendTimeLimit, 0.7f) << k.what;
+            EXPECT_NEAR(std::fabs(component->player.blendAlignment.rotation.y), k.turn, 1e-4f) << k.what;
         }
         C4::Stop(component);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "character/class/character.h"
@@ -595,7 +596,12 @@ public:
     bool TestMotionGate(uint32_t word, int32_t mode) const override {
         return gateClosed && word == C5::kItemActionGateWord && mode == 1;
     }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = transform.position + probeOffset;
+        return out;
+    }
     bool gateClosed = false;
+    Vec4 probeOffset{};
 };
 class SetActivity : public ActivityComponent {
 public:
@@ -660,6 +666,7 @@ TEST(ItemActionTest, AnItemActionPlaysWhenListedFreeAndItsClipStaysOnTheSurface)
         {"an object use only starting", 0, 0, false, true, false, false, false, true},
         {"the motion gate", 0, 0, false, false, false, true, false, false},
         {"facing what it knows, off the strip", 0, 0, false, false, false, false, true, false},
+        {"probed off the strip", 0, 0, false, false, false, false, false, false},
     };
     for (const auto& k : cases) {
         owner.inAction = k.inAction;
@@ -668,6 +675,7 @@ TEST(ItemActionTest, AnItemActionPlaysWhenListedFreeAndItsClipStaysOnTheSurface)
         owner.gateClosed = k.gateClosed;
         knowledge.primary = k.facesKnown ? &entry : nullptr;
         owner.knowledge = k.facesKnown ? &knowledge : nullptr;
+        owner.probeOffset = std::string(k.what) == "probed off the strip" ? Vec4{4, 0, 0, 0} : Vec4{};
         EXPECT_EQ(C5::CanPlayItemAction(component, k.hand, k.action), k.plays) << k.what;
     }
     owner.knowledge = nullptr;

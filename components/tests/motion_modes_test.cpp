@@ -281,7 +281,9 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
 class TargetingCharacter : public MovingCharacter {
 public:
     void* GetCurrentTarget() const override { return target; }
+    bool IsActionBlocked() const override { return blocked; }
     EngineObject* target = nullptr;
+    bool blocked = false;
 };
 class HoldingCharacter : public Character {
 public:
@@ -345,6 +347,38 @@ TEST_F(ActionModeTest, TheModeFollowsTheItemActionObjectAndTheObjectForTheTarget
     }
     character->componentTable = nullptr;
     character->controller = nullptr;
+}
+
+TEST_F(ActionModeTest, TheOwnMoveIsRoutedOnlyWhileItSteersFreelyOutsideTheSelectedAction) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 4, 1}});
+    RouteGateRecord record;
+    ASSERT_TRUE(component->RouteGate(&record));
+    AnimationState selected;
+    selected.id = 0x4a5a7534ab1f01df;
+    AnimationState other;
+    other.id = 0x1234;
+    animation.graphBPresent = 1;
+    const struct {
+        const char* what;
+        bool steering, blocked, explicitRequest;
+        const AnimationState* graphB;
+        bool routed;
+    } cases[] = {
+        {"free", true, false, true, &other, true},
+        {"not steering", false, false, true, nullptr, false},
+        {"the owner may not act", true, true, true, nullptr, false},
+        {"no explicit request", true, false, false, nullptr, false},
+        {"the selected action plays", true, false, true, &selected, false},
+    };
+    for (const auto& k : cases) {
+        component->activeMode.isExplicit = k.steering ? 1 : 0;
+        owner->blocked = k.blocked;
+        component->requestedMode.isExplicit = k.explicitRequest ? 1 : 0;
+        animation.graphBCurrent = k.graphB;
+        EXPECT_EQ(component->RouteGate(&record), k.routed) << k.what;
+    }
+    animation.graphBPresent = 0;
+    animation.graphBCurrent = nullptr;
 }
 
 class SelectedActionTest : public MotionModesTest {
