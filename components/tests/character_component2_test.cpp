@@ -12,6 +12,8 @@
 #include "engine/core/name_hash.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
+#include "engine/world/world.h"
+#include "entities/types/character_hooks.h"
 
 namespace {
 
@@ -545,3 +547,28 @@ TEST_F(LinkComponent, TheStateTestHoldsAtTheObjectAndTheLeavingStateLetsTheLinkG
 }
 
 }  // namespace
+
+TEST_F(LinkComponent, TheLinkedObjectNamesTwoPartsAndTheCharacterAnswersTheFirstThatIsSet) {
+    EXPECT_EQ(CharacterComponent2::GetLinkedPartRef(component_, 0), nullptr) << "not linked";
+    Link();
+    EXPECT_EQ(CharacterComponent2::GetLinkedPartRef(component_, 1), &object_.use.parts[1]);
+    EXPECT_EQ(CharacterComponent2::GetLinkedPartRef(component_, 2), nullptr);
+    EXPECT_EQ(CharacterComponent2::GetLinkedPartRef(component_, -1), nullptr);
+
+    BodyPart first{};
+    BodyPart second{};
+    PartRef::Set(&object_.use.parts[1], &second);
+    owner_.componentTable = CharacterComponentTable::Create();
+    EXPECT_EQ(LinkedPartByHook(&owner_), nullptr) << "no component in slot 2";
+    CharacterComponent2* linked = CharacterComponent2::Create();
+    linked->Start(&owner_, 0);
+    linked->linkedObjectId = object_.id;
+    ComponentTable::Set(owner_.componentTable, 2, linked);  // the table owns it now
+    EXPECT_EQ(LinkedPartByHook(&owner_), &second) << "part 0 is not set";
+    PartRef::Set(&object_.use.parts[0], &first);
+    EXPECT_EQ(LinkedPartByHook(&owner_), &first);
+    WorldEntity notACharacter;
+    EXPECT_EQ(LinkedPartByHook(&notACharacter), nullptr);
+    delete owner_.componentTable;
+    owner_.componentTable = nullptr;
+}

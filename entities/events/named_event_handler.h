@@ -32,10 +32,22 @@ public:
     virtual EntityHandle* HandleEventOperation(EntityHandle* out, NamedEvent* event) {
         return HandleEvent(this, out, event);
     }
+    // The family's playback level; a negative level stands for the default one.
+    virtual void SetLevel(float level) {
+        this->level = level < 0.0f ? kDefaultLevel : level;
+        levelChanged = 1;
+    }
+    // Forgets the key the family keeps of the last event it was handed.
+    virtual void ClearKey() { key = 0; }
+
+    static constexpr float kDefaultLevel = 1.0f;
 
     EventThrottle throttle{};
     CueSetList cueSets{};
     EffectHandle value{};  // the effect the last effect event started
+    float level = kDefaultLevel;
+    uint8_t levelChanged = 0;
+    uint64_t key = 0;
 
     // out := the cue or entity the event started, else empty.
     static EntityHandle* HandleEvent(NamedEventHandler* handler, EntityHandle* out, NamedEvent* event);

@@ -1134,3 +1134,18 @@ TEST(CueDebugFlagTest, RegisteringTurnsTheFlagOnAndExposesIt) {
     CueDeveloperFlag = 0;
     NamedValue::Reset();
 }
+
+TEST(NamedEventHandlerFamilyTest, ANegativeLevelIsTheDefaultAndEveryLevelMarksAChange) {
+    NamedEventHandler handler;
+    EXPECT_EQ(handler.levelChanged, 0);
+    handler.SetLevel(0.25f);
+    EXPECT_EQ(handler.level, 0.25f);
+    EXPECT_EQ(handler.levelChanged, 1);
+    handler.SetLevel(-2.0f);
+    EXPECT_EQ(handler.level, NamedEventHandler::kDefaultLevel);
+    handler.SetLevel(0.0f);
+    EXPECT_EQ(handler.level, 0.0f) << "zero is a level, not the default";
+    handler.key = 0x77;
+    handler.ClearKey();
+    EXPECT_EQ(handler.key, 0u);
+}
