@@ -1054,8 +1054,11 @@ TEST_F(NamedEventDispatchTest, HandAndSlideSurfacesLeaveTheEffectTheirDefinition
     EXPECT_TRUE(started(0xe1));
     HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
     ASSERT_TRUE(started(0xe2));
-    for (const LiveEffect& effect : effects->effects)
-        if (effect.id != 0 && effect.name == 0xe2) EXPECT_EQ(effect.transform.position, (Vec4{4, 5, 6, 1}));
+    for (const LiveEffect& effect : effects->effects) {
+        if (effect.id != 0 && effect.name == 0xe2) {
+            EXPECT_EQ(effect.transform.position, (Vec4{4, 5, 6, 1}));
+        }
+    }
     EffectSystem::Reset(effects);
     EffectKey::Reset();
 }
@@ -1072,7 +1075,7 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
         list_ = EventParams{};
         list_.name = 0x36fc9bf87160c6a8;
         list_.parameters[list_.count++] = {kAssetParameter, 0x06cfc81d9b508e13};
-        const NamedEventSource source{0x77, &list_, 0x5000 + list_.count, 0, 0, 0};
+        const NamedEventSource source{0x77, &list_, static_cast<uint64_t>(0x5000 + list_.count), 0, 0, 0};
         NamedEvent::Init(nullptr, &event_, &source, entity, nullptr, 0, 0);
         event_.limbs[0].entries[0] = {0x700, 0, 1.0f, 1.0f, 0};
         EntityHandle out;
