@@ -399,4 +399,59 @@ TEST_F(ItemModeTest, ANamedTransitionPlaysTheClipsItFindsAndCountsAsModeOne) {
                     0.0f);
 }
 
+TEST_F(ItemModeTest, TheSmallTestsReadTheModeTheCountdownAndTheItemAction) {
+    // A mode is settled once it is the effective mode but not the active one.
+    item_->mode = 0;
+    item_->transitionMode = 1;
+    EXPECT_TRUE(item_->IsModeSettled(1));
+    EXPECT_FALSE(item_->IsModeSettled(0));
+    item_->mode = 1;
+    item_->transitionMode = 0;  // on the way back to mode 0
+    EXPECT_TRUE(item_->IsModeSettled(0));
+    item_->transitionMode = ItemMode::kNoMode;
+    EXPECT_FALSE(item_->IsModeSettled(1)) << "mode 1 is the active mode";
+    EXPECT_FALSE(item_->IsModeSettled(2));
+    item_->mode = 0;
+
+    item_->SetCountdown(0.5f);
+    EXPECT_TRUE(item_->ExtendCountdown(0.2f));
+    EXPECT_FLOAT_EQ(item_->countdown, 0.5f) << "never shortened";
+    EXPECT_TRUE(item_->ExtendCountdown(0.8f));
+    EXPECT_FLOAT_EQ(item_->countdown, 0.8f);
+    item_->RequestMode(1, false, nullptr);
+    EXPECT_EQ(item_->deferredFast, 0);
+
+    EXPECT_FALSE(item_->IsItemActionRunning());
+    item_->itemActionActive = 1;
+    EXPECT_TRUE(item_->IsItemActionRunning());
+    EXPECT_TRUE(item_->IsBusy());
+    item_->itemActionActive = 0;
+    item_->boundAPositive = 1;
+    EXPECT_TRUE(item_->IsItemActionRunning());
+}
+
+TEST_F(ItemModeTest, AttachTakesTheDefaultTransitionClipsWithoutAnAssetTable) {
+    const ItemMode::ItemAssetEntry& d = ItemMode::kDefaultAssets;
+    const uint64_t keys[8] = {item_->mode0First.requestedKey,      item_->mode1First.requestedKey,
+                              item_->mode0Second.requestedKey,     item_->mode1Second.requestedKey,
+                              item_->fastMode0First.requestedKey,  item_->fastMode1First.requestedKey,
+                              item_->fastMode0Second.requestedKey, item_->fastMode1Second.requestedKey};
+    const uint64_t expected[8] = {d.mode0First,     d.mode1First,     d.mode0Second,     d.mode1Second,
+                                  d.fastMode0First, d.fastMode1First, d.fastMode0Second, d.fastMode1Second};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(keys[i], expected[i]) << i;
+
+    // A filed table entry for the item's kind replaces them.
+    ItemMode::ItemAssetEntry entry{uint32_t{1} << 4, 1, 2, 3, 4, 5, 6, 7, 8};
+    const ItemMode::ItemAssetTable table{&entry, 1};
+    ItemMode::FileItemAssetTable(ItemMode::kAssetTableKey, &table);
+    Selected()->kind = 4;
+    item_->Start(&character_, 0);
+    EXPECT_EQ(item_->mode0Second.requestedKey, 1u);
+    EXPECT_EQ(item_->fastMode1First.requestedKey, 8u);
+    Selected()->kind = 5;
+    item_->Start(&character_, 0);
+    EXPECT_EQ(item_->mode0Second.requestedKey, d.mode0Second) << "a kind the entry does not list";
+    ItemMode::FileItemAssetTable(ItemMode::kAssetTableKey, nullptr);
+}
+
 }  // namespace
