@@ -454,4 +454,35 @@ TEST_F(ItemModeTest, AttachTakesTheDefaultTransitionClipsWithoutAnAssetTable) {
     ItemMode::FileItemAssetTable(ItemMode::kAssetTableKey, nullptr);
 }
 
+TEST_F(ItemModeTest, TheGraphAssetsAreBoundOnceTheirClipsExistAndDroppedWhenTheyGo) {
+    AnimParameter* parameter = AnimationComponent::AddParameter(animation_, ItemMode::kGraphAssetParameterA);
+    Frame();
+    EXPECT_EQ(AnimParameter::IsTransitioning(parameter), nullptr) << "no clip of the key yet";
+    EXPECT_FLOAT_EQ(parameter->value, 0.0f);
+    FileClip(0, 0xeed0be9177357068, 1.0f);
+    Frame();
+    ASSERT_NE(AnimParameter::IsTransitioning(parameter), nullptr);
+    EXPECT_FLOAT_EQ(parameter->value, 1.0f);
+    const uint32_t sets = parameter->setCount;
+    Frame();
+    EXPECT_EQ(parameter->setCount, sets) << "bound and unchanged: nothing to do";
+    AnimClips::Remove(0xeed0be9177357068);
+    clips_[0].key = 0;
+    Frame();
+    EXPECT_FLOAT_EQ(parameter->value, 0.0f);
+}
+
+TEST_F(ItemModeTest, ARidingCharacterAsksForTheCarriedRefreshWhileTheAlternatePoseIsOn) {
+    CharacterVariantB carrier;
+    EntityHandle::FromEntity(&character_.carrierHandle, &carrier);
+    FileClip(0, ItemMode::kAlternateRefresh, 1.0f);
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 0u) << "the alternate pose is off";
+    item_->alternateOn = 1;
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 1u);
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 1u) << "the refresh layer is on the stack now";
+}
+
 }  // namespace
