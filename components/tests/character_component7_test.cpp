@@ -485,4 +485,74 @@ TEST_F(ItemModeTest, ARidingCharacterAsksForTheCarriedRefreshWhileTheAlternatePo
     EXPECT_EQ(item_->carriedRequests, 1u) << "the refresh layer is on the stack now";
 }
 
+TEST_F(ItemModeTest, ThePoseAndPlacedActionsPlayOnTheirOwnPlayers) {
+    item_->eventAFired = 1;
+    item_->eventBFired = 1;
+    AnimActionPlayer::Play(&item_->playerC, animation_, ItemMode::kSpecialAction, nullptr, 2);
+    AnimActionPlayer::Play(&item_->playerA, animation_, ItemMode::kPlacedAction, nullptr, 1);
+    EXPECT_TRUE(item_->PlayPoseAction());
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerA));
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    EXPECT_EQ(item_->playerB.action, ItemMode::kPoseAction);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerC)) << "the other plain players stop";
+    EXPECT_EQ(item_->eventBFired, 0);
+
+    Transform at;
+    at.position = {1.0f, 0.0f, 2.0f, 1.0f};
+    EXPECT_TRUE(item_->PlayPlacedAction(at, false));
+    EXPECT_TRUE(item_->IsPlacedActionPlaying());
+    EXPECT_EQ(item_->ActionFlags(), 0x400000000u);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    EXPECT_EQ(item_->eventAFired, 0);
+}
+
+TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
+    FileClip(0, ItemMode::kEquipClipFallback, 0.2f);
+    EXPECT_TRUE(item_->BeginEquipClip());
+    EXPECT_EQ(item_->boundPlayerB.action, ItemMode::kEquipClipFallback);
+    EXPECT_EQ(item_->boundPlayerB.kind, 3);
+    const AnimParameter* second =
+        AnimationComponent::FindParameter(animation_, ItemMode::kSecondClipParameter);
+    EXPECT_FLOAT_EQ(second->value, 1.0f);
+    EXPECT_FLOAT_EQ(second->current, 1.0f) << "set without a blend";
+    table_->equipment->SetState(0, true, false, 0.0f, 0);
+    EXPECT_FALSE(item_->BeginEquipClip()) << "nothing equipped";
+}
+
+TEST_F(ItemModeTest, TheAlternateRequestsTryTheCarrierThenTheirOwnLayer) {
+    EXPECT_FALSE(item_->RequestAlternateOn()) << "neither can start";
+    FileClip(0, ItemMode::kAlternateOnLayer, 1.0f);
+    EXPECT_TRUE(item_->RequestAlternateOn());
+    EXPECT_TRUE(ContactState::IsActive(&item_->toggleRequest));
+    EXPECT_EQ(item_->carriedRequests, 0u);
+    EXPECT_FALSE(item_->RequestAlternateOff());
+    EXPECT_FALSE(ContactState::IsActive(&item_->toggleRequest)) << "a failed push leaves the state empty";
+}
+
+TEST_F(ItemModeTest, ANamedTransitionNeedsOneOfTheClipParameters) {
+    FileClip(0, ContinueNameHash(0x5150, "_bound_a"), 0.1f);
+    WorldEntity bare;
+    AnimationComponent* none = Entity::CreateAnimationComponent(&bare);
+    ASSERT_NE(none, nullptr);
+    item_->animation = none;
+    EXPECT_FALSE(item_->PlayNamedTransition(0x5150));
+    EXPECT_EQ(item_->transitionMode, ItemMode::kNoMode);
+    item_->animation = animation_;
+    EXPECT_TRUE(item_->PlayNamedTransition(0x5150));
+    EXPECT_EQ(item_->boundPlayerA.kind, 3);
+    Entity::ForgetState(&bare);
+}
+
+TEST_F(ItemModeTest, WithoutTransitionClipsASelectionStillCommitsAndTheModeComesBack) {
+    item_->mode = 1;
+    EXPECT_TRUE(item_->RequestSelectItem(kItemB));
+    Frame();
+    EXPECT_EQ(item_->mode, 0) << "no mode-0 clips: the mode drops at once";
+    EXPECT_EQ(item_->pendingItemKey, kItemB) << "and the selection waits for it";
+    Frames(3);
+    EXPECT_EQ(Selected()->id, kItemB);
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_TRUE(item_->IsSelectionIdle());
+}
+
 }  // namespace

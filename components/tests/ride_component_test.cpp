@@ -768,7 +768,10 @@ TEST_F(RideUpdateTest, TheRiderMirrorsTheCarriersNodeWithItsBlendsAndAMissingCli
     AnimClips::File(&clip);
     carrierNode_.value = 4;
     ride_->HoldRideAction();
+    const uint32_t clears = graph_->layerClears;
     ride_->Update();
+    EXPECT_GT(graph_->layerClears, clears) << "the riding state clears the request layers";
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->ridingKey, key);
     EXPECT_EQ(ride_->lastRideMode, Ride::kSeatZeroMode);
     EXPECT_EQ(graph_->requestMode, 2) << "the node's layer";
     EXPECT_EQ(ride_->rideActionsPlayed, before + 2) << "a held action still follows a new node value";
@@ -844,6 +847,7 @@ TEST_F(RideUpdateTest, TheSeatParameterFollowsTheSeatControllerOrElseTheTuning) 
         AnimationComponent::FindParameter(Entity::GetAnimationComponent(&rider_), Ride::kRideParamC);
     ASSERT_NE(parameter, nullptr);
     EXPECT_FLOAT_EQ(parameter->value, 0.35f) << "no seat control: the tuning's seat value";
+    EXPECT_EQ(parameter->mode, 1);
     GrantingSeatController granting;
     carrier_.seatController = &granting;
     ride_->Update();
@@ -902,4 +906,23 @@ TEST_F(RideUpdateTest, TheBlendValueFollowsTheSeatActionThatPlays) {
         EXPECT_FLOAT_EQ(ride_->GetBlendValue(&seatZero), c.expected) << c.name;
         EXPECT_EQ(seatZero, c.seatZero) << c.name;
     }
+}
+
+TEST_F(RideUpdateTest, ASeatOneRiderTakesTheTuningsMappedKey) {
+    Seat(1);
+    ride_->seat = 0;
+    uint64_t plain = 0;
+    ride_->RidingKeyFor(&plain, &carrier_);
+    const RideSeatKey keys[2] = {{0x1, 0x2}, {plain, 0x9999}};
+    main_.seatZeroKeys = keys;
+    main_.seatZeroKeyCount = 2;
+    ride_->seat = 1;
+    uint64_t mapped = 0;
+    ride_->RidingKeyFor(&mapped, &carrier_);
+    EXPECT_EQ(mapped, 0x9999u);
+    main_.seatZeroKeyCount = 1;
+    ride_->RidingKeyFor(&mapped, &carrier_);
+    EXPECT_EQ(mapped, plain) << "only the listed keys map";
+    main_.seatZeroKeys = nullptr;
+    main_.seatZeroKeyCount = 0;
 }
