@@ -659,9 +659,10 @@ void CharacterComponent7::Update() {
         itemActionActive = 0;
     }
     if (allDone && pendingSlotId != 0 && !Entity::IsSuppressed(entity)) RunPendingSelection();
-    AnimationComponent* animation = Animation();
     boundAPositive =
-        mode == 1 && itemActionActive != 0 && CurrentValue(animation, kFirstClipParameter) > 0.0f ? 1 : 0;
+        mode == 1 && itemActionActive != 0 && CurrentValue(Animation(), kFirstClipParameter) > 0.0f ? 1 : 0;
+    BindGraphAsset(Animation(), kGraphAssetParameterA, &graphAssetA);
+    BindGraphAsset(Animation(), kGraphAssetParameterB, &graphAssetB);
     StepAlternateSpring(dt);
     RefreshItemKey();
 }
@@ -669,4 +670,35 @@ void CharacterComponent7::Update() {
 void CharacterComponent7::LateUpdate() {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Update(player);
+    if (alternateOn == 0) return;
+    // While riding with the alternate pose on, the carried layer is asked for again once it has
+    // faded out or fully in.
+    const Character* character = OwnerCharacter();
+    if (character == nullptr || character->carrierHandle.ResolveAndTouch() == nullptr) return;
+    LayerStack* stack = Entity::GetLayerStack(entity);
+    if (stack == nullptr || LayerStack::FindLayer(stack, kAlternateRefresh) != nullptr) return;
+    const AnimLayer* carried = LayerStack::FindLayer(stack, kAlternateOnCarried);
+    const float weight = carried != nullptr ? carried->weight : -1.0f;
+    if (weight < 0.0f || weight > kAlternateRefreshWeight) QueryCarriedRequest(kAlternateRefresh);
+}
+
+bool CharacterComponent7::BindGraphAsset(AnimationComponent* on, uint64_t parameterKey, AnimAssetRef* ref) {
+    AnimParameter* parameter = AnimationComponent::FindParameter(on, parameterKey);
+    if (parameter == nullptr) return false;
+    const AnimAssetRef fresh = AnimAssets::Resolve(on, *ref);
+    const AnimParamTransition* running = AnimParameter::IsTransitioning(parameter);
+    const void* current = running != nullptr ? running->asset : nullptr;
+    bool started = false;
+    if (ref->appliedKey == fresh.appliedKey && fresh.asset == ref->asset && current == fresh.asset) {
+        if (fresh.asset != nullptr && parameter->value < 0.0f)
+            AnimParameter::SetFloat(parameter, kUnit, kParamResetBlendTime, 1);
+    } else if (fresh.asset != nullptr) {
+        const bool began = AnimParameter::StartTransition(parameter, fresh.appliedKey, fresh.asset);
+        AnimParameter::SetFloat(parameter, began ? kUnit : 0.0f, kParamResetBlendTime, 1);
+        started = true;
+    } else {
+        AnimParameter::SetFloat(parameter, 0.0f, kParamResetBlendTime, 1);
+    }
+    *ref = fresh;
+    return started;
 }

@@ -67,6 +67,8 @@ public:
     static constexpr float kAlternateRateOn = 8.0f;
     static constexpr float kAlternateRateOff = 8.0f;
     static constexpr float kBlendFlipThreshold = 0.5f;
+    static constexpr float kAlternateRefreshWeight = 0.95f;
+    static constexpr uint64_t kAlternateRefresh = 0x6667b86290b8e262;
     static constexpr float kBusyRetry = 0.033333335f;  // 1/30 s
 
     // The eight transition clips of an item kind, and the ones every other kind takes.
@@ -155,6 +157,8 @@ public:
     void ToggleAlternateOn();
     void ToggleAlternateOff();
     bool PushLayer(uint64_t key, ContactState* stateOut, const TransitionParams* params);
+    // Keeps the parameter's clip on the reference's asset; true when a new clip started.
+    bool BindGraphAsset(AnimationComponent* on, uint64_t parameterKey, AnimAssetRef* ref);
 
     // ---- keyed requests and item actions ----
     bool RequestMode0Key(bool fast, const TransitionParams* params);

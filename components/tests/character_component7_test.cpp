@@ -399,4 +399,160 @@ TEST_F(ItemModeTest, ANamedTransitionPlaysTheClipsItFindsAndCountsAsModeOne) {
                     0.0f);
 }
 
+TEST_F(ItemModeTest, TheSmallTestsReadTheModeTheCountdownAndTheItemAction) {
+    // A mode is settled once it is the effective mode but not the active one.
+    item_->mode = 0;
+    item_->transitionMode = 1;
+    EXPECT_TRUE(item_->IsModeSettled(1));
+    EXPECT_FALSE(item_->IsModeSettled(0));
+    item_->mode = 1;
+    item_->transitionMode = 0;  // on the way back to mode 0
+    EXPECT_TRUE(item_->IsModeSettled(0));
+    item_->transitionMode = ItemMode::kNoMode;
+    EXPECT_FALSE(item_->IsModeSettled(1)) << "mode 1 is the active mode";
+    EXPECT_FALSE(item_->IsModeSettled(2));
+    item_->mode = 0;
+
+    item_->SetCountdown(0.5f);
+    EXPECT_TRUE(item_->ExtendCountdown(0.2f));
+    EXPECT_FLOAT_EQ(item_->countdown, 0.5f) << "never shortened";
+    EXPECT_TRUE(item_->ExtendCountdown(0.8f));
+    EXPECT_FLOAT_EQ(item_->countdown, 0.8f);
+    item_->RequestMode(1, false, nullptr);
+    EXPECT_EQ(item_->deferredFast, 0);
+
+    EXPECT_FALSE(item_->IsItemActionRunning());
+    item_->itemActionActive = 1;
+    EXPECT_TRUE(item_->IsItemActionRunning());
+    EXPECT_TRUE(item_->IsBusy());
+    item_->itemActionActive = 0;
+    item_->boundAPositive = 1;
+    EXPECT_TRUE(item_->IsItemActionRunning());
+}
+
+TEST_F(ItemModeTest, AttachTakesTheDefaultTransitionClipsWithoutAnAssetTable) {
+    const ItemMode::ItemAssetEntry& d = ItemMode::kDefaultAssets;
+    const uint64_t keys[8] = {item_->mode0First.requestedKey,      item_->mode1First.requestedKey,
+                              item_->mode0Second.requestedKey,     item_->mode1Second.requestedKey,
+                              item_->fastMode0First.requestedKey,  item_->fastMode1First.requestedKey,
+                              item_->fastMode0Second.requestedKey, item_->fastMode1Second.requestedKey};
+    const uint64_t expected[8] = {d.mode0First,     d.mode1First,     d.mode0Second,     d.mode1Second,
+                                  d.fastMode0First, d.fastMode1First, d.fastMode0Second, d.fastMode1Second};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(keys[i], expected[i]) << i;
+
+    // A filed table entry for the item's kind replaces them.
+    ItemMode::ItemAssetEntry entry{uint32_t{1} << 4, 1, 2, 3, 4, 5, 6, 7, 8};
+    const ItemMode::ItemAssetTable table{&entry, 1};
+    ItemMode::FileItemAssetTable(ItemMode::kAssetTableKey, &table);
+    Selected()->kind = 4;
+    item_->Start(&character_, 0);
+    EXPECT_EQ(item_->mode0Second.requestedKey, 1u);
+    EXPECT_EQ(item_->fastMode1First.requestedKey, 8u);
+    Selected()->kind = 5;
+    item_->Start(&character_, 0);
+    EXPECT_EQ(item_->mode0Second.requestedKey, d.mode0Second) << "a kind the entry does not list";
+    ItemMode::FileItemAssetTable(ItemMode::kAssetTableKey, nullptr);
+}
+
+TEST_F(ItemModeTest, TheGraphAssetsAreBoundOnceTheirClipsExistAndDroppedWhenTheyGo) {
+    AnimParameter* parameter = AnimationComponent::AddParameter(animation_, ItemMode::kGraphAssetParameterA);
+    Frame();
+    EXPECT_EQ(AnimParameter::IsTransitioning(parameter), nullptr) << "no clip of the key yet";
+    EXPECT_FLOAT_EQ(parameter->value, 0.0f);
+    FileClip(0, 0xeed0be9177357068, 1.0f);
+    Frame();
+    ASSERT_NE(AnimParameter::IsTransitioning(parameter), nullptr);
+    EXPECT_FLOAT_EQ(parameter->value, 1.0f);
+    const uint32_t sets = parameter->setCount;
+    Frame();
+    EXPECT_EQ(parameter->setCount, sets) << "bound and unchanged: nothing to do";
+    AnimClips::Remove(0xeed0be9177357068);
+    clips_[0].key = 0;
+    Frame();
+    EXPECT_FLOAT_EQ(parameter->value, 0.0f);
+}
+
+TEST_F(ItemModeTest, ARidingCharacterAsksForTheCarriedRefreshWhileTheAlternatePoseIsOn) {
+    CharacterVariantB carrier;
+    EntityHandle::FromEntity(&character_.carrierHandle, &carrier);
+    FileClip(0, ItemMode::kAlternateRefresh, 1.0f);
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 0u) << "the alternate pose is off";
+    item_->alternateOn = 1;
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 1u);
+    item_->LateUpdate();
+    EXPECT_EQ(item_->carriedRequests, 1u) << "the refresh layer is on the stack now";
+}
+
+TEST_F(ItemModeTest, ThePoseAndPlacedActionsPlayOnTheirOwnPlayers) {
+    item_->eventAFired = 1;
+    item_->eventBFired = 1;
+    AnimActionPlayer::Play(&item_->playerC, animation_, ItemMode::kSpecialAction, nullptr, 2);
+    AnimActionPlayer::Play(&item_->playerA, animation_, ItemMode::kPlacedAction, nullptr, 1);
+    EXPECT_TRUE(item_->PlayPoseAction());
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerA));
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    EXPECT_EQ(item_->playerB.action, ItemMode::kPoseAction);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerC)) << "the other plain players stop";
+    EXPECT_EQ(item_->eventBFired, 0);
+
+    Transform at;
+    at.position = {1.0f, 0.0f, 2.0f, 1.0f};
+    EXPECT_TRUE(item_->PlayPlacedAction(at, false));
+    EXPECT_TRUE(item_->IsPlacedActionPlaying());
+    EXPECT_EQ(item_->ActionFlags(), 0x400000000u);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    EXPECT_EQ(item_->eventAFired, 0);
+}
+
+TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
+    FileClip(0, ItemMode::kEquipClipFallback, 0.2f);
+    EXPECT_TRUE(item_->BeginEquipClip());
+    EXPECT_EQ(item_->boundPlayerB.action, ItemMode::kEquipClipFallback);
+    EXPECT_EQ(item_->boundPlayerB.kind, 3);
+    const AnimParameter* second =
+        AnimationComponent::FindParameter(animation_, ItemMode::kSecondClipParameter);
+    EXPECT_FLOAT_EQ(second->value, 1.0f);
+    EXPECT_FLOAT_EQ(second->current, 1.0f) << "set without a blend";
+    table_->equipment->SetState(0, true, false, 0.0f, 0);
+    EXPECT_FALSE(item_->BeginEquipClip()) << "nothing equipped";
+}
+
+TEST_F(ItemModeTest, TheAlternateRequestsTryTheCarrierThenTheirOwnLayer) {
+    EXPECT_FALSE(item_->RequestAlternateOn()) << "neither can start";
+    FileClip(0, ItemMode::kAlternateOnLayer, 1.0f);
+    EXPECT_TRUE(item_->RequestAlternateOn());
+    EXPECT_TRUE(ContactState::IsActive(&item_->toggleRequest));
+    EXPECT_EQ(item_->carriedRequests, 0u);
+    EXPECT_FALSE(item_->RequestAlternateOff());
+    EXPECT_FALSE(ContactState::IsActive(&item_->toggleRequest)) << "a failed push leaves the state empty";
+}
+
+TEST_F(ItemModeTest, ANamedTransitionNeedsOneOfTheClipParameters) {
+    FileClip(0, ContinueNameHash(0x5150, "_bound_a"), 0.1f);
+    WorldEntity bare;
+    AnimationComponent* none = Entity::CreateAnimationComponent(&bare);
+    ASSERT_NE(none, nullptr);
+    item_->animation = none;
+    EXPECT_FALSE(item_->PlayNamedTransition(0x5150));
+    EXPECT_EQ(item_->transitionMode, ItemMode::kNoMode);
+    item_->animation = animation_;
+    EXPECT_TRUE(item_->PlayNamedTransition(0x5150));
+    EXPECT_EQ(item_->boundPlayerA.kind, 3);
+    Entity::ForgetState(&bare);
+}
+
+TEST_F(ItemModeTest, WithoutTransitionClipsASelectionStillCommitsAndTheModeComesBack) {
+    item_->mode = 1;
+    EXPECT_TRUE(item_->RequestSelectItem(kItemB));
+    Frame();
+    EXPECT_EQ(item_->mode, 0) << "no mode-0 clips: the mode drops at once";
+    EXPECT_EQ(item_->pendingItemKey, kItemB) << "and the selection waits for it";
+    Frames(3);
+    EXPECT_EQ(Selected()->id, kItemB);
+    EXPECT_EQ(item_->mode, 1);
+    EXPECT_TRUE(item_->IsSelectionIdle());
+}
+
 }  // namespace

@@ -687,7 +687,7 @@ protected:
         carrierNode_ = AnimState{0x5151, 0.0f, 0, 1.0f};
         carrierNode_.storedBlendIn = 0.6f;
         carrierNode_.storedBlendOut = 0.7f;
-        carrierNode_.storedLayer = 3;
+        carrierNode_.storedLayer = 2;
         carrierGraph_->activeState = &carrierNode_;
     }
     void TearDown() override {
@@ -768,8 +768,12 @@ TEST_F(RideUpdateTest, TheRiderMirrorsTheCarriersNodeWithItsBlendsAndAMissingCli
     AnimClips::File(&clip);
     carrierNode_.value = 4;
     ride_->HoldRideAction();
+    const uint32_t clears = graph_->layerClears;
     ride_->Update();
+    EXPECT_GT(graph_->layerClears, clears) << "the riding state clears the request layers";
+    EXPECT_EQ(Entity::GetAttachRecord(&rider_)->ridingKey, key);
     EXPECT_EQ(ride_->lastRideMode, Ride::kSeatZeroMode);
+    EXPECT_EQ(graph_->requestMode, 2) << "the node's layer";
     EXPECT_EQ(ride_->rideActionsPlayed, before + 2) << "a held action still follows a new node value";
     ride_->HoldRideAction();
     ride_->Update();
@@ -813,10 +817,112 @@ TEST_F(RideUpdateTest, AlertLevelsPickTheirReactionOnlyWhenRising) {
         ride_->SetAlertLevel(c.level, c.previous, true);
         EXPECT_EQ(ride_->lastReaction, c.reaction) << c.level << " after " << c.previous;
     }
+    const AnimParameter* alert =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(&rider_), Ride::kRideParamA);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->mode, 2) << "a high level sends the node to its alert state";
+    EXPECT_EQ(alert->transition.name, Ride::kAlertState);
     carrier_.alertTestHolds = 1;
     ride_->SetAlertLevel(2, 4, true);
     EXPECT_EQ(ride_->lastReaction, 0xad0af4d370beafe2u) << "the carrier's alert test wins";
     ride_->lastReaction = 0;
     ride_->SetAlertLevel(1, 0, false);
     EXPECT_EQ(ride_->lastReaction, 0u) << "without notify";
+}
+
+// A seat controller that grants seat control with its own value and flag.
+class GrantingSeatController : public CarrierSeatController {
+public:
+    bool HasSeatControl(int32_t /*seat*/) const override { return true; }
+    float SeatValue(int32_t /*seat*/) const override { return 0.7f; }
+    bool SeatFlag(int32_t /*seat*/) const override { return true; }
+};
+
+TEST_F(RideUpdateTest, TheSeatParameterFollowsTheSeatControllerOrElseTheTuning) {
+    main_.seatValueSeat0 = 0.35f;
+    main_.seatBlendSeat0 = 0.45f;
+    Seat(0);
+    ride_->Update();
+    AnimParameter* parameter =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(&rider_), Ride::kRideParamC);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_FLOAT_EQ(parameter->value, 0.35f) << "no seat control: the tuning's seat value";
+    EXPECT_EQ(parameter->mode, 1);
+    GrantingSeatController granting;
+    carrier_.seatController = &granting;
+    ride_->Update();
+    EXPECT_FLOAT_EQ(parameter->value, 0.7f);
+    EXPECT_FLOAT_EQ(parameter->blendTime, 0.45f);
+    ASSERT_NE(AnimParameter::IsTransitioning(parameter), nullptr);
+    EXPECT_EQ(AnimParameter::IsTransitioning(parameter)->name, Ride::kSeatZeroTransition);
+    carrier_.seatController = &controller_;
+}
+
+TEST_F(RideUpdateTest, AnActiveCarrierRaisesTheAlertVariantAndTheReactionLayerLooksAlongItsHeading) {
+    Seat(0);
+    carrier_.reportsActive = 1;
+    ride_->Update();
+    EXPECT_NE(ride_->flags & Ride::kAlertVariant, 0);
+    ASSERT_NE(ride_->reactionKey, 0u);
+    EXPECT_NE(LayerStack::FindLayer(Entity::GetLayerStack(&rider_), ride_->reactionKey), nullptr);
+    EXPECT_FLOAT_EQ(ride_->reactionPoint.z, rider_.transform.position.z + 1.0f) << "the carrier faces +z";
+}
+
+TEST_F(RideUpdateTest, AMountStampsTheCarriersClockOnlyEarlyInItsAction) {
+    GiveSeat(0);
+    PlayState(Ride::kMountRight, 0.1f);
+    ride_->Update();
+    EXPECT_EQ(carrier_.clockStamp, kNeverTime) << "the carrier does not ask for it";
+    carrier_.mountStampFlag = 1;
+    PlayState(Ride::kMountRight, 0.5f);
+    ride_->Update();
+    EXPECT_EQ(carrier_.clockStamp, kNeverTime) << "past the stamp point";
+    PlayState(Ride::kMountRight, 0.1f);
+    ride_->Update();
+    EXPECT_NE(carrier_.clockStamp, kNeverTime);
+}
+
+TEST_F(RideUpdateTest, TheBlendValueFollowsTheSeatActionThatPlays) {
+    struct Case {
+        const char* name;
+        uint64_t state;
+        float time;
+        int32_t seat;
+        float expected;
+        bool seatZero;
+    };
+    const Case cases[] = {
+        {"riding", Ride::kRidingState, 0.5f, 0, 1.0f, false},
+        {"dismounting", 0xff33269aa8b0e41e, 0.25f, 0, 0.75f, false},
+        {"switching from seat 0", Ride::kSwitchToSeatOne, 0.5f, 0, 0.0f, true},
+        {"switching from seat 1", Ride::kSwitchToSeatZero, 0.2f, 1, 0.5f, false},
+    };
+    main_.switchThreshold = 0.4f;
+    Seat(0);
+    for (const Case& c : cases) {
+        ride_->seat = c.seat;
+        PlayState(c.state, c.time);
+        bool seatZero = !c.seatZero;
+        EXPECT_FLOAT_EQ(ride_->GetBlendValue(&seatZero), c.expected) << c.name;
+        EXPECT_EQ(seatZero, c.seatZero) << c.name;
+    }
+}
+
+TEST_F(RideUpdateTest, ASeatOneRiderTakesTheTuningsMappedKey) {
+    Seat(1);
+    ride_->seat = 0;
+    uint64_t plain = 0;
+    ride_->RidingKeyFor(&plain, &carrier_);
+    const RideSeatKey keys[2] = {{0x1, 0x2}, {plain, 0x9999}};
+    main_.seatZeroKeys = keys;
+    main_.seatZeroKeyCount = 2;
+    ride_->seat = 1;
+    uint64_t mapped = 0;
+    ride_->RidingKeyFor(&mapped, &carrier_);
+    EXPECT_EQ(mapped, 0x9999u);
+    main_.seatZeroKeyCount = 1;
+    ride_->RidingKeyFor(&mapped, &carrier_);
+    EXPECT_EQ(mapped, plain) << "only the listed keys map";
+    main_.seatZeroKeys = nullptr;
+    main_.seatZeroKeyCount = 0;
 }

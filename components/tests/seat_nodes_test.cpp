@@ -6,9 +6,11 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/limb_reach_effect.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/ik_chain.h"
 #include "engine/core/assert.h"
+#include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -193,6 +195,119 @@ TEST(LimbReachEffect, ZeroDurationsStartAtFullWeightAndEndAtTheNextStep) {
     effect.StepWeight(0.0f);
     EXPECT_TRUE(GraphEffectBase::IsReleased(&effect));
     Entity::ForgetLimbChain(&owner);
+}
+
+TEST_F(SeatNodeTest, NodesWithoutAnOwnerFailTheirActivationAndTakeNothing) {
+    WorldEntity gone;
+    GraphNodeParams params;
+    params.seatValue = 1;
+    for (uint64_t type : {SeatNode::kTypeHash, RiderSeatNode::kTypeHash}) {
+        auto* node = static_cast<SeatNode*>(NodeGraph::CreateNode(type, &gone, &storage_));
+        node->owner.Clear();
+        GraphNodeResult result;
+        node->OnActivate(&result, &params, 0);
+        EXPECT_EQ(result.code, 1) << std::hex << type;
+        EXPECT_EQ(node->seatMode, 0);
+        node->~SeatNode();
+    }
+    LimbReachEffect effect;
+    GraphNodeResult result;
+    effect.OnActivate(&result, &params, 0);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(effect.chain, nullptr);
+}
+
+TEST_F(SeatNodeTest, ARiderWhoLeftItsSeatIsPutInCloseModeOnce) {
+    SeatNode* node = Make<SeatNode>();
+    EntityHandle::FromEntity(&node->carrier, &carrier_);
+    EntityHandle::FromEntity(&carrier_.occupants[1], &rider_);
+    node->OnRiderLeft();
+    EXPECT_EQ(Entity::GetCloseMode(&rider_), 0) << "still seated";
+    carrier_.occupants[1].Clear();
+    node->OnRiderLeft();
+    EXPECT_EQ(Entity::GetCloseMode(&rider_), 1);
+    Entity::ForgetActionLocks(&rider_);
+    node->~SeatNode();
+}
+
+TEST_F(SeatNodeTest, TheRiderSeatNodeReadsTheCarriersProgressAndHandsOutItsSeat) {
+    ASSERT_NE(Entity::CreateAnimationComponent(&carrier_), nullptr);
+    AnimState progress{RiderSeatNode::kProgressNode, 0.25f, 0, 1.0f};
+    AnimationComponent::GetGraph(Entity::GetAnimationComponent(&carrier_))->activeState = &progress;
+    RiderSeatNode* node = Make<RiderSeatNode>();
+    GraphNodeResult result;
+    node->OnActivate(&result, nullptr, 0);
+    GraphOutput output;
+    node->Apply(&output);
+    EXPECT_FLOAT_EQ(output.progress, 0.25f);
+    GraphOutput refreshed;
+    refreshed.progress = 0.9f;
+    node->RefreshKey(&refreshed);
+    EXPECT_FLOAT_EQ(refreshed.progress, 0.25f);
+    EXPECT_FLOAT_EQ(refreshed.transform.position.y, 5.0f);
+    Transform seat;
+    uint8_t set = 0;
+    node->GetSeatTransform(&seat, &set);
+    EXPECT_EQ(set, 1);
+    EXPECT_FLOAT_EQ(seat.position.x, 2.0f);
+    node->~RiderSeatNode();
+}
+
+TEST_F(SeatNodeTest, TheSeatPointsNodePlacesItsOutputOnTheRidersSeatAndNeedsARider) {
+    SeatPointsNode* node = Make<SeatPointsNode>();
+    GraphOutput output;
+    node->Apply(&output);
+    EXPECT_FLOAT_EQ(output.transform.position.y, 5.0f);
+    EXPECT_EQ(node->carrier.Resolve(), &carrier_) << "taken from the ride component";
+    node->~SeatPointsNode();
+
+    WorldEntity plain;
+    auto* loose =
+        static_cast<SeatPointsNode*>(NodeGraph::CreateNode(SeatPointsNode::kTypeHash, &plain, &storage_));
+    GraphOutput untouched;
+    loose->Apply(&untouched);
+    EXPECT_FLOAT_EQ(untouched.transform.position.y, 0.0f);
+    loose->~SeatPointsNode();
+}
+
+TEST(LimbReachEffect, TheModePicksTheBonePairAndTheSolveAsksForTheWholeLimb) {
+    struct Case {
+        int32_t mode;
+        uint64_t root;
+        uint64_t tip;
+    };
+    for (const Case& c : {Case{0, LimbReachEffect::kRootBoneModeZero, LimbReachEffect::kTipBoneModeZero},
+                          Case{2, LimbReachEffect::kRootBone, LimbReachEffect::kTipBone}}) {
+        WorldEntity owner;
+        WorldEntity target;
+        LimbReachEffect effect;
+        EntityHandle::FromEntity(&effect.owner, &owner);
+        GraphNodeParams params;
+        params.mode = c.mode;
+        params.target = &target;
+        params.duration = 1.0f;
+        GraphNodeResult result;
+        effect.OnActivate(&result, &params, 0);
+        ASSERT_NE(effect.chain, nullptr);
+        EXPECT_EQ(effect.chain->boneCount, 2);
+        EXPECT_EQ(effect.chain->bones[0], c.root) << c.mode;
+        EXPECT_EQ(effect.rootSlot, 0);
+        EXPECT_EQ(effect.tipSlot, 1);
+        effect.Solve();
+        EXPECT_EQ(effect.solves, 0u) << "weight 0: nothing to bend yet";
+        effect.StepWeight(0.5f);
+        target.transform.position = {1.0f, 2.0f, 3.0f, 1.0f};
+        effect.Solve();
+        ASSERT_EQ(effect.chain->solveCount, 1);
+        const LimbRequest& request = effect.chain->solves[0];
+        EXPECT_EQ(request.slots[0], 0);
+        EXPECT_EQ(request.slots[1], 1);
+        EXPECT_EQ(request.slots[2], 1);
+        EXPECT_EQ(request.count, 1);
+        EXPECT_FLOAT_EQ(request.targets[0].z, 3.0f);
+        EXPECT_FLOAT_EQ(request.weight, 0.5f);
+        Entity::ForgetLimbChain(&owner);
+    }
 }
 
 }  // namespace
