@@ -110,6 +110,7 @@ class InventoryItem;
 struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
+struct PointerList64;
 struct TargetSlots;
 struct SituationRecord;
 struct OptionList;
@@ -1882,6 +1883,47 @@ public:
     static void ClearOverrideId(Character* character);
     // What overrides the character's ambient layer, or null.
     static OverrideSource* GetOverrideSource(const Character* character) { return character->overrideSource; }
+    // ---- member getters (character/class/character_member_getters.cpp) ----
+    static HitResponseSet* GetHitResponses(const Character* character) { return character->hitResponses; }
+    static LimbIKSolver* GetLimbIk(const Character* character) { return character->limbIk; }
+    static VariantSelector* GetVariantSelector(Character* character) { return &character->variantSelector; }
+    static const VariantSelector* GetVariantSelector(const Character* character) {
+        return &character->variantSelector;
+    }
+    // The record the stance reference names, or null.
+    static const void* GetStanceRefRecord(const Character* character);
+    static int32_t GetNavAgentIndex(const Character* character);
+    // The key at the head of the description record; 0 without one.
+    static uint64_t GetDescriptionKey(const Character* character);
+    // One list every character shares, empty at start-up.
+    static PointerList64* GetSharedPointerList();
+    static bool GetRecordBit44(uint64_t flagWord) { return ((flagWord >> 44) & 1) != 0; }
+    // The kind-14 scale for a record of kind 14, else 1.
+    static constexpr uint8_t kScaledKind = 14;
+    static float kindScale;
+    static float GetScaleForKind(uint8_t kind) { return kind == kScaledKind ? kindScale : 1.0f; }
+    // The 32-bit value filed under the global value key, else 0.
+    static constexpr uint64_t kGlobalValueKey = 0xaf08f25537a8a5b;
+    static int32_t GetGlobalValue();
+    // 1 << (value mod 32) over the values of the list the override key names in the list group;
+    // 0 without a list.
+    static constexpr uint64_t kMaskListGroup = 0x29129e13420929be;
+    static uint32_t GetMaskFromList(const Character* character);
+    // The state vector: the blocked one while state block G holds.
+    static Vec4 stateVectors[2];
+    static Vec4* GetStateVector(const Character* character, Vec4* out);
+    // The class offset: the first vector for a character of the offset class (bit index
+    // `offsetClassBit`, 0 for none).
+    static Vec4 classOffsets[2];
+    static uint32_t offsetClassBit;
+    static Vec4* GetClassOffset(const Character* character, Vec4* out);
+    // The default direction pair: the base vector, then the second vector turned by the
+    // default angle about the vertical, normalised.
+    static Vec4 defaultDirectionBase;
+    static Vec4 defaultDirectionVector;
+    static float defaultDirectionAngle;
+    static void GetDefaultDirectionPair(Vec4 out[2]);
+    static constexpr int32_t GetInvalidIndex() { return -1; }
     // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
     static void EvaluateSelectionSet(Character* character);
     uint8_t selectionSkip = 0;

@@ -1,5 +1,7 @@
 #include "character/core/character_base.h"
 
+#include <cstring>
+
 #include "character/class/character_component_table.h"
 #include "character/core/aim_helper_entity.h"
 #include "character/core/character_base_snapshot.h"
@@ -10,10 +12,12 @@
 #include "engine/actors/layout_helper.h"
 #include "engine/actors/layout_object.h"
 #include "engine/actors/replica_registry.h"
+#include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
+#include "navigation/aux_object.h"
 
 namespace {
 
@@ -130,6 +134,14 @@ void CharacterBase::WriteSnapshot(AttachedState* snapshot) const {
 
 CharacterComponentTable* CharacterBase::CreateComponentTable() {
     return CharacterComponentTable::Create();
+}
+
+AuxObject* CharacterBase::CreateAuxObject(CharacterBase* character, const void* settings,
+                                          const SpawnParameterSet* params) {
+    void* block = MemAlloc(sizeof(AuxObject));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(AuxObject));
+    return AuxObject::Construct(block, character, settings, params);
 }
 
 CharacterComponentTable* CharacterBase::GetComponentTable() const {

@@ -16,6 +16,7 @@ class PlacedObject;
 struct LockedKeyVector;
 
 class AimHelperEntity;
+class AuxObject;
 class CharacterAgent;
 class FocusSource;
 class StepAttachment;
@@ -101,6 +102,10 @@ public:
 
     // A new 32-slot table for the root's component-table member, or null.
     static CharacterComponentTable* CreateComponentTable();
+    // A zero-filled auxiliary object from the current heap, built for the character with the
+    // settings record and the spawn parameters; null when memory ran out. Deleting it frees it.
+    static AuxObject* CreateAuxObject(CharacterBase* character, const void* settings,
+                                      const SpawnParameterSet* params);
     // The root's table as the character's table (null when it has none).
     CharacterComponentTable* GetComponentTable() const;
     // The aim helper's deactivate, then the root's.

@@ -2,6 +2,9 @@
 
 #include "character/class/character.h"
 #include "character/class/engagement_claim.h"
+#include "components/character_component0.h"
+#include "components/character_component5.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -36,6 +39,10 @@ public:
         return out;
     }
     bool IsConfirmed() const override { return confirmed; }
+    uint8_t* GetSubjectTeam(uint8_t* out) const override {
+        *out = subject != nullptr ? subject->team : 0;
+        return out;
+    }
 
     WorldEntity* subject = nullptr;
     int32_t state = 0;
@@ -51,7 +58,11 @@ public:
 class MemberCharacter : public Character {
 public:
     bool IsBusyState() const override { return busy; }
+    bool IsActionBlocked() const override { return blocked; }
+    void* GetHeldItem() const override { return item; }
     bool busy = false;
+    bool blocked = false;
+    HeldItem* item = nullptr;
 };
 
 // A member of the team-3 group that knows the team-4 subject through one entry.
@@ -131,6 +142,61 @@ TEST_F(Claims, AHandOverGivesTheClaimToTheFirstMemberThatMayTakeIt) {
     EXPECT_EQ(ClaimOf(2)->flags & (EngagementClaim::kFirstRequest | EngagementClaim::kPending),
               EngagementClaim::kPending)
         << "member 2 took it as a request that was not its own first";
+
+    ClaimOf(2)->flags = 0;
+    EngagementClaim::HandOver(claim, &members_[0].entry);
+    EXPECT_NE(ClaimOf(2)->flags & EngagementClaim::kPending, 0) << "a new hand-over offers it afresh";
+}
+
+TEST_F(Claims, AHolderMayNotClaimWithAForbiddingSharedOrSecondHandItemNorWhileItsMovementHolds) {
+    const EngagementClaim* claim = ClaimOf(0);
+    MemberCharacter* c = At(1);
+    c->componentTable = CharacterComponentTable::Create();
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    item.holder = c->GetHandle();
+    c->item = &item;
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, c)) << "a plain item of its own";
+    const struct {
+        const char* name;
+        uint64_t flagWord;
+        uint8_t shared;
+    } refusing[] = {{"flag bit 32", uint64_t{1} << 32, 0},
+                    {"flag bit 51", uint64_t{1} << 51, 0},
+                    {"flag bit 4", uint64_t{1} << 4, 0},
+                    {"shared", 0, 1}};
+    for (const auto& k : refusing) {
+        definition.flagWord = k.flagWord;
+        item.shared = k.shared;
+        EXPECT_FALSE(EngagementClaim::CanClaim(claim, c)) << k.name;
+    }
+    definition.flagWord = uint64_t{1} << 33;
+    item.shared = 0;
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, c)) << "another flag bit";
+    item.holder = At(2)->GetHandle();
+    definition.flagWord = uint64_t{1} << 32;
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, c)) << "held by someone else: its rules do not apply";
+
+    item.holder = c->GetHandle();
+    definition.flagWord = 0;
+    item.secondUser = c->GetHandle();
+    CharacterComponent5* holding = CharacterComponent5::Create(c);
+    ASSERT_NE(holding, nullptr);
+    ComponentTable::Set(c->componentTable, 5, holding);
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, c)) << "second user, the slot-5 component not holding";
+    holding->holding = 1;
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, c)) << "second user while slot 5 holds";
+    c->item = nullptr;
+
+    struct HoldingMovement : CharacterComponent0 {
+        bool IsHolding() const override { return true; }
+    };
+    ComponentTable::Set(c->componentTable, 0, new HoldingMovement);
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, c)) << "its movement holds it";
+    ClaimOf(0)->reportFlags = EngagementClaim::kYoungEntry;
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, c)) << "a young entry is claimed before the movement test";
+    ClaimOf(0)->reportFlags = 0;
 }
 
 TEST_F(Claims, WhenNoMemberTakesItTheOwnersRequestWaits) {
@@ -303,6 +369,8 @@ TEST_F(ClaimReports, AnAnnouncementSpawnsAMarkerOnlyForATeamsFirstNoticeOncePerC
     EXPECT_TRUE(EventPost::Send(At(2), entry, true, nullptr)) << "forced";
     EXPECT_EQ(known->markerAllowedAt, GetEntityClock()->now + Units(900));
     EXPECT_FALSE(EventPost::Send(nullptr, entry, false, nullptr)) << "no actor, no team";
+    EXPECT_FALSE(g_posted.back().args[1].GetBool()) << "no flags byte: no bits";
+    EXPECT_FALSE(g_posted.back().sender.IsValid());
 }
 
 TEST_F(ClaimReports, AGrantedHandOverAsksThePostAndPostsTheGrantForTheSubject) {
@@ -316,6 +384,11 @@ TEST_F(ClaimReports, AGrantedHandOverAsksThePostAndPostsTheGrantForTheSubject) {
     ASSERT_EQ(CountPosted(kGrantedEvent), 1);
     EXPECT_EQ(g_posted[0].sender, subject_.GetHandle());
     EXPECT_EQ(g_posted[0].args[0].GetInt(), 0x05) << "the three low report bits";
+    EXPECT_EQ(EventPost::RequestEngagement(nullptr, entry, true, At(0), 0, 0, 0), 0) << "no post";
+    EXPECT_EQ(EventPost::RequestEngagement(Post(), nullptr, true, At(0), 0, 0, 0), 0) << "no entry";
+    EventPost::NotifyStateFour(nullptr, subject_.GetHandle());  // no post: nothing to tell
+    EventPost::NotifyStateThree(nullptr, subject_.GetHandle());
+    EventPost::NotifyMoved(nullptr, Vec4{}, Vec4{}, At(0), nullptr);
 
     EventTracker tracker;
     subject_.eventTracker = &tracker;
@@ -357,10 +430,11 @@ TEST_F(ClaimReports, AnEngagementWithARecentEventSeeksAClaimantWithItsReportFlag
         {"an old entry with a kind-2 event", 2, Units(1000), 0x01, EngagementClaim::kFirstRequest},
         {"a young entry with a kind-3 event", 3, Units(100), 0x04, 0},
         {"no recent event", 0, Units(100), 0, EngagementClaim::kFirstRequest},
+        {"back from the search", 1, Units(1000), 0x02, EngagementClaim::kFirstRequest},
     };
     for (const auto& k : cases) {
         EngagementClaim::Init(claim, At(0)->GetHandle());
-        entry->state = 1;
+        entry->state = k.reportFlags == 0x02 ? EngagementClaim::kSearchState : 1;
         EngagementClaim::Update(claim, entry);
         entry->recentKind = k.recentKind;
         entry->age = k.age;
@@ -389,6 +463,13 @@ TEST_F(ClaimReports, TheLostAndSearchedSubjectAndItsMovesReachThePost) {
     entry->position = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
     EngagementClaim::Update(claim, entry);
     EXPECT_EQ(Post()->engagement.moves, 0u) << "not far enough";
+    GetEntityClock()->now += Units(1000);
+    entry->seen = GetEntityClock()->now;
+    entry->position = Vec4{20.0f, 0.0f, 0.0f, 0.0f};
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.moves, 0u) << "far, but too soon after the last place";
+    entry->position = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
+    claim->lastPosition = entry->position;
     GetEntityClock()->now += Units(1501);
     entry->seen = GetEntityClock()->now;
     entry->position = Vec4{9.0f, 0.0f, 0.0f, 0.0f};
@@ -442,6 +523,52 @@ TEST_F(ClaimReports, ASeekingClaimWithNoBetterMemberIsHandedOver) {
     EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "nobody better: the owner claims";
     EXPECT_EQ(claim->flags & (EngagementClaim::kSeeking | EngagementClaim::kGranted),
               EngagementClaim::kGranted);
+
+    ActorCoordinator::ReleaseKey(group_, At(0), kKey);
+    members_[1].knowledge.Flags |= ActorKnowledge::kFlagA;
+    members_[1].entry.confirmed = false;
+    claim->flags = EngagementClaim::kSeeking | EngagementClaim::kFirstRequest;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "a member that has not confirmed it";
+    members_[1].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+}
+
+TEST_F(ClaimReports, AGrantedClaimIsAnnouncedOnlyWhileNoRivalIsAbout) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    claim->flags = EngagementClaim::kGranted;
+    entry->confirmed = true;
+    entry->age = Units(151);
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 0) << "members 1 and 2 are rivals of the subject";
+    At(1)->blocked = At(2)->blocked = true;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "blocked characters are no rivals";
+    entry->age = Units(150);
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "an entry not older than the known age";
+    entry->age = Units(151);
+    At(0)->busy = true;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "a busy owner";
+    At(0)->busy = false;
+    At(1)->blocked = At(2)->blocked = false;
+}
+
+TEST_F(ClaimReports, AGrantedEngagementIsHandedOverAgainAfterItsWindow) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    members_[0].knowledge.Flags |= ActorKnowledge::kFlagA;
+    entry->state = EngagementClaim::kEngagedState;
+    EngagementClaim::Update(claim, entry);
+    claim->flags = EngagementClaim::kGranted;
+    GetEntityClock()->now += Units(300);
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.requests, 0u) << "within 300 units of entering the state";
+    GetEntityClock()->now += Units(1);
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(Post()->engagement.requests, 1u);
+    members_[0].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
 }
 
 }  // namespace

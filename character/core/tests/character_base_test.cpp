@@ -13,6 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "navigation/aux_object.h"
 
 namespace {
 
@@ -157,6 +158,19 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);
     moved->~CharacterVariantA();
+}
+
+TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters) {
+    Character c;
+    const int settings = 0;
+    const auto* params = reinterpret_cast<const SpawnParameterSet*>(&settings + 1);
+    AuxObject* aux = CharacterBase::CreateAuxObject(&c, &settings, params);
+    ASSERT_NE(aux, nullptr);
+    EXPECT_EQ(aux->character, &c);
+    EXPECT_EQ(aux->settings, &settings);
+    EXPECT_EQ(aux->params, params);
+    delete aux;  // gives the block back to the heap it came from
+    EXPECT_EQ(AuxObject::Construct(nullptr, &c, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ TEST(CharacterPose, ThePlayRateMultipliesTheFactorsTheSourceAndTheTier) {
     SetRateSource(&c, nullptr);
     Character::UpdatePlayRate(&c);
     EXPECT_FLOAT_EQ(pose->rate, 1.5f) << "without a source the engine's rate is 1";
+    pose->rateFactors[1] = 4.0f;
+    pose->rateFactors[2] = 0.25f;
+    Character::UpdatePlayRate(&c);
+    EXPECT_FLOAT_EQ(pose->rate, 1.5f) << "every factor counts once";
+    pose->rateFactors[2] = 1.0f;
+    Character::UpdatePlayRate(&c);
+    EXPECT_FLOAT_EQ(pose->rate, 6.0f);
+    pose->rateFactors[1] = 1.0f;
 
     float scalar = 0.0f;
     SetEntityPoseScalar(&c, 0.25f);
