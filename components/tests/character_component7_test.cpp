@@ -141,6 +141,7 @@ TEST_F(ItemModeTest, RequestsDuringTheCountdownKeepTheLastAndWaitWhileTheCharact
     Frame();
     EXPECT_EQ(item_->mode, 1) << "the stored request runs once the character is free";
     EXPECT_EQ(item_->deferredMode, ItemMode::kNoMode);
+    EXPECT_EQ(item_->deferredHasParams, 0) << "the stored request is cleared with its parameters";
 }
 
 TEST_F(ItemModeTest, SetModeCancelsTheCountdownAndItsStoredRequests) {
@@ -263,6 +264,10 @@ TEST_F(ItemModeTest, BlockingDropsToModeZeroAndUnblockingRestoresModeOne) {
     EXPECT_FALSE(item_->Unblock());
     item_->mode = 0;
     EXPECT_FALSE(item_->Block()) << "only mode 1 blocks";
+    item_->mode = 1;
+    item_->Block();
+    EXPECT_TRUE(item_->Unblock());
+    EXPECT_EQ(item_->mode, 0) << "the effective mode was 0: mode 1 does not come back";
 }
 
 TEST_F(ItemModeTest, TheAlternateSpringReachesItsTargetWithoutOvershoot) {
@@ -553,6 +558,16 @@ TEST_F(ItemModeTest, WithoutTransitionClipsASelectionStillCommitsAndTheModeComes
     EXPECT_EQ(Selected()->id, kItemB);
     EXPECT_EQ(item_->mode, 1);
     EXPECT_TRUE(item_->IsSelectionIdle());
+}
+
+TEST_F(ItemModeTest, AFiledModeLayerCarriesTheTransitionWithoutClips) {
+    FileClip(0, ItemMode::kMode1Layer, 0.5f);
+    item_->mode = 0;
+    EXPECT_TRUE(item_->BeginMode1Transition(false, nullptr));
+    EXPECT_EQ(item_->modeRequest.key, ItemMode::kMode1Layer);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->boundPlayerA)) << "the layer plays instead of the clips";
+    EXPECT_TRUE(item_->IsBusy());
+    EXPECT_FALSE(item_->BeginMode0Transition(false, nullptr)) << "mode 0 has neither layer nor clips";
 }
 
 }  // namespace
