@@ -8,9 +8,11 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/knowledge_run_counts.h"
 
 namespace {
 
@@ -182,6 +184,52 @@ TEST_F(CharacterKnowledgeTest, TheTickDropsAnEntryThatAsksToGoAndKeepsTheListWho
     EXPECT_EQ(made[0]->Next, made[2]) << "the list closes over the gap both ways";
     EXPECT_EQ(made[2]->Prev, made[0]);
     EXPECT_EQ(knowledge_->GetSecondaryEntry(), nullptr) << "no secondary key chosen";
+}
+
+}  // namespace
+
+namespace {
+
+// The run's knowledge line counts an entry about a character of a hostile team, and its owner
+// once however many it makes; an entry about an ally, or about what is no character, is only
+// an entry.
+TEST_F(CharacterKnowledgeTest, EntriesAboutHostileCharactersCountTheirOwnerOnce) {
+    TeamRelationTable* table = TeamRelations::GetTable();
+    TeamRelations::Reset(table);
+    TeamRelations::SetHostile(table, 3, 4, true);
+    owner_.team = 3;
+    Character hostileA;
+    Character hostileB;
+    Character ally;
+    WorldEntity thing;
+    hostileA.team = hostileB.team = 4;
+    ally.team = 3;
+    hostileA.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    hostileB.transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    ally.transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    thing.transform.position = Vec4{8.0f, 0.0f, 0.0f, 1.0f};
+    ResetKnowledgeRunTotals();
+    for (const WorldEntity* subject : std::vector<const WorldEntity*>{&hostileA, &ally, &thing, &hostileB}) {
+        const TrackedRecordB record = About(*subject);
+        ASSERT_NE(knowledge_->CreateEntry(&record), nullptr);
+    }
+    KnowledgeRunTotals totals = GetKnowledgeRunTotals();
+    EXPECT_EQ(totals.entriesMade, 4u);
+    EXPECT_EQ(totals.hostileEntries, 2u);
+    EXPECT_EQ(totals.ownersKnowingHostiles, 1u);
+    // A second owner that knows a hostile is counted beside the first.
+    Character second;
+    second.clock = &clock_;
+    second.team = 3;
+    CharacterKnowledge other;
+    other.Attach(second.GetHandle());
+    const TrackedRecordB record = About(hostileA);
+    ASSERT_NE(other.CreateEntry(&record), nullptr);
+    totals = GetKnowledgeRunTotals();
+    EXPECT_EQ(totals.hostileEntries, 3u);
+    EXPECT_EQ(totals.ownersKnowingHostiles, 2u);
+    ResetKnowledgeRunTotals();
+    TeamRelations::Reset(table);
 }
 
 }  // namespace

@@ -71,6 +71,18 @@ TEST_F(StimulusDescriptorRecordsTest, ARecordIsTheTypesDefaultUntilTheDataIsRele
     EXPECT_EQ(StimulusTypes::Find(0x1234), &coded);
 }
 
+// A reach of 0 is a stimulus only its own point perceives; everything else has its default.
+TEST_F(StimulusDescriptorRecordsTest, AZeroReachIsARecordAndTheOtherFieldsTakeTheirDefaults) {
+    const char* why = "";
+    ASSERT_TRUE(StimulusDescriptorRecords::AddFromData(kStepType, Load(R"({"baseRange": 0})"), &why)) << why;
+    const StimulusDescriptor* d = StimulusTypes::Find(kStepType);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FLOAT_EQ(d->baseRange, 0.0f);
+    EXPECT_FLOAT_EQ(d->verticalLimit, 1000.0f);
+    EXPECT_EQ(d->distanceMode, 0);
+    EXPECT_EQ(d->kind, 0);
+}
+
 TEST_F(StimulusDescriptorRecordsTest, ARecordOutOfRangeIsRefusedAndFilesNothing) {
     const char* records[] = {
         R"({})",                                     // no reach

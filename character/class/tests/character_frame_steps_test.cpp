@@ -238,4 +238,28 @@ TEST(PhaseTwoMovementTest, TheStepCarriesTheCharacterTowardItsGoalForItsClocksFr
     Locomotion::Forget(&c);
 }
 
+// A character that arrives after exactly a metre has not gone past one; its next walk takes it
+// past.
+TEST(PhaseTwoMovementTest, OnlyAWalkBeyondAMetreCountsAmongTheFarMovers) {
+    Character c;
+    EntityClock clock{};
+    clock.now = GameTime{1000} << 32;
+    clock.elapsed = SecondsToTime(0.5);
+    c.clock = &clock;
+    c.flags = Character::kFrameActiveFlag;
+    MoveSettings jog;
+    const Locomotion::LocomotionRunTotals before = Locomotion::GetRunTotals();
+    Locomotion::MoveTowards(&c, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, jog);
+    Character::FrameStep(&c);
+    EXPECT_FLOAT_EQ(c.transform.position.x, 1.0f) << "the goal is within the step: it arrives";
+    EXPECT_EQ(Locomotion::GetRunTotals().farMovers, before.farMovers);
+    Locomotion::MoveTowards(&c, Vec4{1.0f, 0.0f, 2.0f, 1.0f}, jog);
+    Character::FrameStep(&c);
+    const Locomotion::LocomotionRunTotals after = Locomotion::GetRunTotals();
+    EXPECT_NEAR(after.metres - before.metres, 2.5, 1e-5);
+    EXPECT_EQ(after.farMovers, before.farMovers + 1);
+    EXPECT_EQ(after.requests, before.requests + 2);
+    Locomotion::Forget(&c);
+}
+
 }  // namespace
