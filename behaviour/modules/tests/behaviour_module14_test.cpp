@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,19 @@ TEST_F(Module14Test, AFullGroupSendsEveryDecisionToAdvance) {
         EXPECT_EQ(module_->InState(Module::kTakePointState), !k.advances);
         StateRunner::Stop(&module_->runner);
     }
+
+    // A holder that is gone no longer counts: the decision refreshes the role first.
+    coordinator_.roles = CoordinatorRoles{};
+    ActorCoordinator::SetRoleLimit(&coordinator_, Module::kCoverRole, 3);
+    {
+        auto gone = std::make_unique<Character>();
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, gone.get(), Module::kCoverRole, 0));
+    }
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &Self(), Module::kCoverRole, 0));
+    module_->ChooseNextState(&Self());
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kTakePointState));
+    StateRunner::Stop(&module_->runner);
 }
 
 TEST_F(Module14Test, ARecentVetoAlwaysHoldsAndOtherwiseTheFirstRandomBitDecides) {
