@@ -30,6 +30,14 @@ bool CharacterComponent20::RequestMove(const Vec4& point, const Vec4& direction,
     return false;
 }
 
+bool CharacterComponent20::RequestThreatMove(const Vec4& point, const Vec4& direction, bool /*force*/) {
+    if (enabled == 0) return false;
+    ++threatRequests;
+    lastRequestPoint = point;
+    lastRequestDirection = direction;
+    return false;
+}
+
 CharacterComponent14* CharacterComponent14::Create(Character* character) {
     return CreateFor<CharacterComponent14>(character);
 }

@@ -42,8 +42,12 @@ public:
     // started (lastMoveTime is then now). Refused while disabled; without clip lists to
     // search no clip starts, and each request is only counted.
     bool RequestMove(const Vec4& point, const Vec4& direction, bool force);
+    // The second kind of request: a move out of a threat's way, timed apart from the first.
+    bool RequestThreatMove(const Vec4& point, const Vec4& direction, bool force);
 
     GameTime lastMoveTime = kNeverTime;
+    GameTime lastThreatTime = kNeverTime;
+    uint32_t threatRequests = 0;
     uint8_t enabled = 1;
     uint32_t moveRequests = 0;
     Vec4 lastRequestPoint{};

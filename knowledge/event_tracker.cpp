@@ -1,6 +1,7 @@
 #include "knowledge/event_tracker.h"
 
 #include "character/class/character.h"
+#include "engine/core/random.h"
 #include "engine/world/app_questions.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
@@ -16,6 +17,16 @@ void SetItemPreference(EventTracker* tracker, const Character* character, int32_
 }
 
 }  // namespace
+
+void EventTracker::ScheduleNext(EventTracker* tracker, GameTime now, bool extra) {
+    // The next action comes 30 to 90 s from now.
+    constexpr float kLeastSpan = 30.0f;
+    constexpr float kSpanRange = 60.0f;
+    tracker->nextActionStamp = now + SecondsToClockTicks(kLeastSpan + RandomFloat01() * kSpanRange);
+    if (!extra) return;
+    tracker->noticeCount = 1 + static_cast<int32_t>(RandomUInt() % 3);
+    if (tracker->noticeEnabled == 0) tracker->noticeEnabled = 1;
+}
 
 void EventTracker::PreferKind4Item(EventTracker* tracker, const Character* character) {
     SetItemPreference(tracker, character, kPreferKind4);

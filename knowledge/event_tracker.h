@@ -210,6 +210,17 @@ public:
     uint64_t opportunityId = 0;  // what the opportunity task is told it is for
     // Set once the character has taken the special spot near the distinguished character.
     uint8_t specialSpot = 0;
+    // When the character may act next after a linked-item action, the extra notices still to
+    // give (with the word that enables them), and the pending action the task clears.
+    GameTime nextActionStamp = kNeverTime;
+    int32_t noticeCount = 0;
+    int32_t noticeEnabled = 0;
+    uint8_t pendingFlag = 0;
+    GameTime pendingStamp = kNeverTime;
+
+    // The next action comes a random span from now; with `extra`, 1 to 3 notices are to come,
+    // and the notices are enabled when they were not. Draws one random number, two with `extra`.
+    static void ScheduleNext(EventTracker* tracker, GameTime now, bool extra);
 };
 
 // Answered from the character alone: its item-use gate holds, no record blocks it, and its

@@ -29,6 +29,13 @@ GameTime* TimedStatus::GetThreshold(const TimedStatus* status, GameTime* out) {
     return out;
 }
 
+bool TimedStatus::QueryAt(const TimedStatus* status, const Vec4& /*point*/, bool* outLinked,
+                          const GameTime* /*span*/) {
+    if (outLinked != nullptr) *outLinked = false;
+    if (status->linked.Resolve() == nullptr) return false;
+    return status->settings == nullptr;
+}
+
 float TimedStatus::GetScale(const TimedStatus* status, bool flag) {
     if (status->settings == nullptr) return kDefaultScale;
     if (!flag) return status->settings->scales[0];

@@ -45,6 +45,10 @@ struct TimedStatus {
     // Raises the floor stamp to at least `time`; broadcasting raises the linked entity's team
     // stamp in the trail table too, which re-stamps the team's members.
     static void Stamp(TimedStatus* status, GameTime time, bool broadcast);
+    // Whether the status covers the point within the span: never while its linked entity is
+    // gone; always without settings. *outLinked (when given) starts false. With settings the
+    // status's point query decides, which the engine does not have here: nothing is covered.
+    static bool QueryAt(const TimedStatus* status, const Vec4& point, bool* outLinked, const GameTime* span);
     // The stamp broadcast for a team; the never time until one was.
     static GameTime TeamThreshold(uint8_t team);
 };

@@ -390,12 +390,21 @@ Vec4 AimFrom(const Vec4& point, const WorldEntity* subject) {
 }  // namespace
 
 void MoveToTask::ScanKnowledge(Character* character) {
-    uint64_t moduleId = 0;
-    Character::GetActiveModuleId(character, &moduleId);
-    if (moduleId == kNoScanModule) return;
+    if (SkipsKnowledgeScan(character)) return;
     const GameTime previous = lastScanTime;
     const GameTime now = TaskNode::Now(this);
     lastScanTime = now;
+    ScanEntriesAhead(character, previous, now, &lastScanTime, nullptr);
+}
+
+bool MoveToTask::SkipsKnowledgeScan(const Character* character) {
+    uint64_t moduleId = 0;
+    Character::GetActiveModuleId(character, &moduleId);
+    return moduleId == kNoScanModule;
+}
+
+void MoveToTask::ScanEntriesAhead(Character* character, GameTime previous, GameTime now, GameTime* scanTime,
+                                  bool (*first)(KnowledgeEntryBase* entry, Character* character)) {
     ActorKnowledge* knowledge = character->knowledge;
     if (knowledge == nullptr) return;
     const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
@@ -405,6 +414,7 @@ void MoveToTask::ScanKnowledge(Character* character) {
     RwSharedHold hold(&knowledge->Lock);
     knowledge->VisitActiveEntries([&](KnowledgeEntryBase* entry) {
         if (!entry->IsValid()) return true;
+        if (first != nullptr && first(entry, character)) return true;
         WorldEntity* subject = entry->GetSubjectEntity();
         if (subject == nullptr || subject->GetActor() == nullptr) return true;
         const int32_t test = RelevanceTest(entry);
@@ -418,7 +428,7 @@ void MoveToTask::ScanKnowledge(Character* character) {
             part != nullptr && (part->IsActionBlocked() || part->IsInSpecialState()))
             return true;
         // The scan time stays where it was while a subject stays ahead: the wait runs from it.
-        lastScanTime = previous;
+        *scanTime = previous;
         const float wait = ValueSource::Sample(&definition->subjectScanDelays[test]) * factor;
         if (now - previous > SecondsToClockTicks(wait)) Character::ReactToSubject(character, point, aim);
         return true;

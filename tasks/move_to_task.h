@@ -13,6 +13,7 @@
 #include "tasks/movement_task.h"
 
 class Character;
+class KnowledgeEntryBase;
 class PathObject;
 
 struct MoveToTaskParams {
@@ -70,6 +71,13 @@ extern int32_t kDefaultMoveToIntSetting;
 
 class MoveToTask : public MovementTask {
 public:
+    // The scan skips characters whose active module walks on regardless.
+    static bool SkipsKnowledgeScan(const Character* character);
+    // The scan's walk over the active entries. `previous` is the scan time before this tick;
+    // *scanTime goes back to it while a subject stays ahead. Each valid entry is offered to
+    // `first` (when given) before the rest: true from it means it reacted, and the entry is done.
+    static void ScanEntriesAhead(Character* character, GameTime previous, GameTime now, GameTime* scanTime,
+                                 bool (*first)(KnowledgeEntryBase* entry, Character* character));
     static constexpr uint64_t kTypeId = MoveToTaskParams::kTypeId;
     // Kept distances of the task's own measures.
     static constexpr float FarDistance = 1.0e6f;

@@ -14,7 +14,6 @@ struct PendingType {
 TaskTypeDescriptor g_Task5230{};
 TaskTypeDescriptor g_TaskECC2{};
 TaskTypeDescriptor g_Task9BED{};
-TaskTypeDescriptor g_Task51FA{};
 TaskTypeDescriptor g_Task612E{};
 TaskTypeDescriptor g_Task934B{};
 TaskTypeDescriptor g_TaskA268{};
@@ -23,7 +22,6 @@ TaskTypeDescriptor g_TaskE9D1{};
 TaskTypeDescriptor g_Task3BE0{};
 TaskTypeDescriptor g_TaskAEAA{};
 TaskTypeDescriptor g_TaskFBC9{};
-TaskTypeDescriptor g_TaskF4A6{};
 
 // Task5230 belongs to another subsystem and has no class here; its registration is made with
 // the others so that every type of the table exists.
@@ -31,7 +29,6 @@ const PendingType kPendingTypes[] = {
     {&g_Task5230, "Task5230", Task5230::kTypeId, kTaskNodeTypeId},
     {&g_TaskECC2, "TaskECC2", TaskECC2::kTypeId, StateTask::kTypeId},
     {&g_Task9BED, "Task9BED", Task9BED::kTypeId, StateTask::kTypeId},
-    {&g_Task51FA, "Task51FA", Task51FA::kTypeId, StateTask::kTypeId},
     {&g_Task612E, "Task612E", Task612E::kTypeId, StateTask::kTypeId},
     {&g_Task934B, "Task934B", Task934B::kTypeId, StateTask::kTypeId},
     {&g_TaskA268, "TaskA268", TaskA268::kTypeId, StateTask::kTypeId},
@@ -40,7 +37,6 @@ const PendingType kPendingTypes[] = {
     {&g_Task3BE0, "Task3BE0", Task3BE0::kTypeId, kTaskNodeTypeId},
     {&g_TaskAEAA, "TaskAEAA", TaskAEAA::kTypeId, kTaskNodeTypeId},
     {&g_TaskFBC9, "TaskFBC9", TaskFBC9::kTypeId, kTaskNodeTypeId},
-    {&g_TaskF4A6, "TaskF4A6", TaskF4A6::kTypeId, StateTask::kTypeId},
 };
 
 const bool kRegistered = [] {
@@ -61,10 +57,6 @@ const TaskTypeDescriptor* TaskECC2::StaticType() {
 
 const TaskTypeDescriptor* Task9BED::StaticType() {
     return TaskTypeRegistry::Built(&g_Task9BED);
-}
-
-const TaskTypeDescriptor* Task51FA::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task51FA);
 }
 
 const TaskTypeDescriptor* Task612E::StaticType() {
@@ -97,8 +89,4 @@ const TaskTypeDescriptor* TaskAEAA::StaticType() {
 
 const TaskTypeDescriptor* TaskFBC9::StaticType() {
     return TaskTypeRegistry::Built(&g_TaskFBC9);
-}
-
-const TaskTypeDescriptor* TaskF4A6::StaticType() {
-    return TaskTypeRegistry::Built(&g_TaskF4A6);
 }

@@ -200,9 +200,11 @@ public:
         Character::SetModeCode(character, 0, -1);
         tickCounter = 0;
         TaskF4A6Params params;
-        TaskF4A6Params::Init(&params, 0);
-        params.flags = static_cast<uint8_t>((params.flags & ~0x0c) | 0x02);
-        params.controllerType = Module::kPointController;
+        TaskF4A6Params::Init(&params);
+        params.action.flags = static_cast<uint8_t>((params.action.flags & ~0x0c) | 0x02);
+        params.action.request = ControllerRequest{};
+        params.action.request.hasParams = 0;
+        params.action.request.type = Module::kPointController;
         ModuleSteps::PushTask(character, TaskF4A6::kTypeId, params);
         InteractionRecord unused;
         InteractionRecord::Init(&unused);
@@ -406,9 +408,9 @@ public:
             Task51FAParams::FromSpec(
                 &params, IsSpecSet(first) ? first : tracker->targetSpecs[EventTracker::kSecondSpec]);
         }
-        params.values[0] = Module::kLinkedItem;
-        params.bytes[2] = 1;
-        params.flag = 0;
+        params.itemKey = Module::kLinkedItem;
+        params.alreadySpawned = 1;
+        params.endFlag = 0;
         ModuleSteps::PushTask(character, Task51FA::kTypeId, params);
     }
     bool Tick() override {
@@ -700,7 +702,7 @@ void BehaviourModule33::PickPartner() {
     spec.bytes[0] = 0;
     // The initialiser leaves the second byte to its caller: it is written 0.
     spec.bytes[1] = 0;
-    spec.bytes[2] = fresh.bytes[2];
+    spec.bytes[2] = fresh.alreadySpawned;
     spec.bytes[3] = 1;
     spec.pointMode = 0;
     spec.entity = chosen->GetHandle();

@@ -1760,12 +1760,12 @@ void BehaviourModule34::StartOpportunityTask(Character* o) {
                                                ? tracker->targetSpecs[EventTracker::kFirstSpec]
                                                : tracker->targetSpecs[EventTracker::kSecondSpec];
     Task51FAParams::FromSpec(&params, spec);
-    if (params.bytes[0] == 0) {
+    if (params.notifyTarget == 0) {
         const bool bow = tracker->itemChoice == 1 || (tracker->itemChoice != 2 && (RandomUInt() & 1) != 0);
-        params.values[0] = bow ? kBowItemValue : kPlainItemValue;
-        params.values[1] = tracker->opportunityId;
+        params.itemKey = bow ? kBowItemValue : kPlainItemValue;
+        params.itemValue = tracker->opportunityId;
     }
-    params.bytes[2] = (extraFlags & kSecondKindOpportunity) != 0 ? 1 : 0;
+    params.alreadySpawned = (extraFlags & kSecondKindOpportunity) != 0 ? 1 : 0;
     TaskControllerBase::Push(o->taskController, 2, Task51FA::kTypeId, &params, sizeof params);
 }
 
@@ -1824,7 +1824,9 @@ void HoldPointState::Enter(const void* /*argument*/) {
             taskFlag = point;
         }
         TaskF4A6Params params;
-        TaskF4A6Params::Init(&params, taskFlag);
+        TaskF4A6Params::Init(&params);
+        params.action.flags =
+            static_cast<uint8_t>((params.action.flags & ~0x0c) | 0x02 | (taskFlag != 0 ? 0x08 : 0));
         if (o->taskController != nullptr)
             TaskControllerBase::Push(o->taskController, 2, TaskF4A6::kTypeId, &params, sizeof params);
     }

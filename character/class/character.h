@@ -2828,6 +2828,9 @@ public:
     // definition has subject reactions, no reaction is under way, nothing vetoes and its
     // interval passed since the component's last move; true when the component started one.
     static bool ReactToSubject(Character* character, const Vec4& point, const Vec4& direction);
+    // The same for a threat coming at the character, with the definition's threat switch and
+    // interval, and no reaction counter.
+    static bool ReactToThreat(Character* character, const Vec4& point, const Vec4& direction);
     // Tells the subject of every known entry that passes the broadcast test that this
     // character knows it (message 0x99be141b61596a91); both names reach one routine.
     static void BroadcastToKnownEntities(Character* character);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/actors/component_table.h"
+#include "engine/world/transform.h"
 #include "entities/base/component_base.h"
 
 // A component of the character's table; it takes the world's refresh and component events.
@@ -88,6 +89,27 @@ public:
     }
     static bool IsPending(const EquipObject* equip, int32_t /*zero*/) { return equip->pendingItem != 0; }
     static int32_t GetPhase(const EquipObject* equip) { return equip->phase; }
+    // The linked-item action: a start that prepares it (refused while disabled), the arm and
+    // show steps, and a release toward a transform (refused while disabled too).
+    virtual bool StartAction(int32_t /*flag*/) {
+        if (disabled != 0) return false;
+        actionStarted = 1;
+        return true;
+    }
+    virtual void Arm(int32_t flag) { armed = static_cast<uint8_t>(flag); }
+    virtual void Show(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/, int32_t /*e*/) { ++shows; }
+    virtual bool Release(const Transform& transform, int32_t /*flag*/) {
+        if (disabled != 0) return false;
+        releaseTransform = transform;
+        ++releases;
+        return true;
+    }
+    uint8_t disabled = 0;
+    uint8_t actionStarted = 0;
+    uint8_t armed = 0;
+    uint32_t shows = 0;
+    uint32_t releases = 0;
+    Transform releaseTransform;
     uint64_t pendingItem = 0;
     int32_t phase = 0;
     uint64_t activeItem = 0;

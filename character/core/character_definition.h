@@ -51,6 +51,11 @@ struct CharacterDefinition {
     uint8_t subjectReactions;
     float subjectReactionInterval;
     ValueSource subjectScanDelays[2];
+    // Reactions to a threat coming at the character: whether it has them, the least time
+    // between two (seconds), and how far ahead a threat's motion is followed (seconds of it).
+    uint8_t threatReactions;
+    float threatReactionInterval;
+    float threatLookahead;
     // Attention reactions: whether the character has them. Pursuit of the primary target:
     // whether it pursues at all, and the squared distance within which a record is worth it.
     uint8_t attention;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "behaviour/modules/behaviour_module14.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/shared_settings.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
@@ -51,8 +53,10 @@ class Member : public Character {
 public:
     bool IsVetoed() const override { return vetoed; }
     bool IsIdleState() const override { return idle; }
+    Vec4* GetTargetPointValue(Vec4* out) const override { return &(*out = targetPoint); }
     bool vetoed = false;
     bool idle = false;
+    Vec4 targetPoint{};
 };
 
 class GroupKnowledge : public ActorKnowledge {
@@ -170,6 +174,19 @@ TEST_F(Module14Test, AFullGroupSendsEveryDecisionToAdvance) {
         EXPECT_EQ(module_->InState(Module::kTakePointState), !k.advances);
         StateRunner::Stop(&module_->runner);
     }
+
+    // A holder that is gone no longer counts: the decision refreshes the role first.
+    coordinator_.roles = CoordinatorRoles{};
+    ActorCoordinator::SetRoleLimit(&coordinator_, Module::kCoverRole, 3);
+    {
+        auto gone = std::make_unique<Character>();
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, gone.get(), Module::kCoverRole, 0));
+    }
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &Self(), Module::kCoverRole, 0));
+    module_->ChooseNextState(&Self());
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kTakePointState));
+    StateRunner::Stop(&module_->runner);
 }
 
 TEST_F(Module14Test, ARecentVetoAlwaysHoldsAndOtherwiseTheFirstRandomBitDecides) {
@@ -280,6 +297,56 @@ TEST_F(Module14Test, FiringEndsOnceNoMemberMovesAndThenMarksTheSubject) {
         }
         StateRunner::Stop(&module_->runner);
     }
+}
+
+// Without a direct target the fire state aims at the target point and fires bursts of 300 s
+// through the item handler, in the mode the aim record asks for; once the state has run a
+// burst's length it fires again only after the current burst is over.
+TEST_F(Module14Test, FiringAimsAtTheTargetPointAndFiresBurstsInTheAskedMode) {
+    module_->groupHoldUntil = kNeverTime;
+    ItemHandler handler;
+    static_cast<CharacterComponentTable*>(Self().componentTable)->itemHandler = &handler;
+    int32_t out[3] = {};
+    ActorCoordinator::JoinSlot(&coordinator_, members_[1].GetHandle(), Module::kPointSlot, 1, 2, out);
+    Self().targetPoint = Vec4{0.0f, 3.0f, 4.0f, 1.0f};
+    Self().aimRecord.flags = Character::AimRecord::kMayFire;
+    Enter(Module::kFireState, Module::kUnsetDuration);
+    const Character::AimRecord& aim = Self().aimRecord;
+    EXPECT_NE(aim.flags & Character::AimRecord::kAiming, 0);
+    EXPECT_EQ(aim.points[0], (Vec4{0.0f, 3.0f, 4.0f, 1.0f}));
+    // Half a metre from the target back toward the aim origin.
+    EXPECT_FLOAT_EQ(aim.points[1].y, 2.7f);
+    EXPECT_FLOAT_EQ(aim.points[1].z, 3.6f);
+    EXPECT_EQ(handler.fireMode, 1);
+    EXPECT_EQ(handler.fireDuration, Module::kFireBurst);
+    EXPECT_EQ(handler.fireCount, 1u);
+
+    Self().aimRecord.flags |= Character::AimRecord::kSecondMode;
+    Advance(100);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(handler.fireMode, 2) << "the second mode starts its own burst";
+    EXPECT_EQ(handler.fireCount, 2u);
+    Advance(250);  // 350 s in the state, the mode-B burst 250 s old
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(handler.fireCount, 2u);
+    Advance(51);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(handler.fireCount, 3u);
+
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(aim.flags & Character::AimRecord::kAiming, 0) << "leaving the state stops the aim";
+    static_cast<CharacterComponentTable*>(Self().componentTable)->itemHandler = nullptr;
+}
+
+// Without a parameter the definition's fire time B applies: its 0 s end the state at once once
+// no member takes a point, even while one still advances.
+TEST_F(Module14Test, TheDefinitionsFireTimeEndsFiringWhileAMemberStillAdvances) {
+    module_->groupHoldUntil = kNeverTime;
+    int32_t out[3] = {};
+    ActorCoordinator::JoinSlot(&coordinator_, members_[1].GetHandle(), Module::kAdvanceSlot, 1, 2, out);
+    Enter(Module::kFireState, Module::kUnsetDuration);
+    EXPECT_FALSE(Tick());
+    ActorCoordinator::LeaveSlot(&coordinator_, members_[1].GetHandle(), Module::kAdvanceSlot, out);
 }
 
 // A walk to a free cover point of the take-point kind, placed on an object.

@@ -402,3 +402,58 @@ TEST_F(Module31Test, ActivationTakesItsNavigationModeAndABlockedCharacterStopsWa
 }
 
 }  // namespace
+
+namespace {
+
+// A record the character confirmed `ago` before now, with a recent kind-3 stimulus when told.
+class SeenRecord : public KnowledgeEntryBase {
+public:
+    GameTime* GetConfirmedTime(GameTime* out) const override { return &(*out = seen); }
+    bool RecentStimulus(int32_t kind, GameTime duration) override {
+        return kind == 3 && duration == Module::kFreshKnowledge && stimulus;
+    }
+    GameTime seen = 0;
+    bool stimulus = true;
+};
+
+// The engagement holds with a tracked record (here the primary one) or while facing; fresh
+// knowledge is a record confirmed at most 300 s ago with a recent kind-3 stimulus, and it sends
+// the activation straight to facing.
+TEST_F(Module31Test, ATrackedRecordHoldsTheEngagementAndFreshKnowledgeStartsFacing) {
+    Member& c = Self();
+    JoinGroup();
+    EXPECT_FALSE(module_->IsEngagementHeld(&c)) << "nothing known";
+    PrimaryKnowledge knowledge;
+    knowledge.Flags = ActorKnowledge::kFlagA;
+    c.knowledge = &knowledge;
+    SeenRecord record;
+    knowledge.primary = &record;
+    EXPECT_TRUE(module_->IsEngagementHeld(&c));
+
+    struct Case {
+        int64_t agoSeconds;
+        bool stimulus;
+        bool fresh;
+    };
+    const Case cases[] = {{300, true, true}, {301, true, false}, {0, false, false}};
+    for (const Case& k : cases) {
+        record.seen = clock_.now - (GameTime{k.agoSeconds} << 32);
+        record.stimulus = k.stimulus;
+        EXPECT_EQ(Module::HasFreshTrackedKnowledge(&c), k.fresh) << k.agoSeconds;
+    }
+    knowledge.Flags = 0;
+    record.seen = clock_.now;
+    record.stimulus = true;
+    EXPECT_FALSE(Module::HasFreshTrackedKnowledge(&c)) << "the knowledge flag is clear";
+    knowledge.Flags = ActorKnowledge::kFlagA;
+    Activate();
+    EXPECT_TRUE(module_->InState(Module::kFaceState));
+
+    knowledge.primary = nullptr;
+    EXPECT_TRUE(module_->IsEngagementHeld(&c)) << "facing holds it without a record";
+    StateRunner::Stop(&module_->runner);
+    EXPECT_FALSE(module_->IsEngagementHeld(&c));
+    c.knowledge = nullptr;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "character/variants/character_variants.h"
 #include "components/ready_component.h"
 #include "engine/animation/animation_selector.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/messages.h"
 #include "engine/world/object_registry.h"
 #include "engine/world/tag_set.h"
@@ -26,6 +27,7 @@
 #include "world/attached_state.h"
 #include "world/tests/population_fixture.h"
 
+#include "tasks/task_types.h"
 namespace {
 
 using Module = BehaviourModule33;
@@ -370,6 +372,43 @@ TEST_F(Module33Test, TheTargetTaskStateStampsItsEndAndFallsBackToUsingPoints) {
     StateRunner::Sync(&module_.runner);
     EXPECT_EQ(module_.targetTaskEnd, clock_.now) << "no opportunity task runs";
     EXPECT_TRUE(module_.InState(Module::kUsePointState));
+}
+
+// Using points runs the repeated action task on the point controller; the target state runs
+// the linked-item task on the tracker's set spec with the module's item, already in hand.
+TEST_F(Module33Test, ThePointAndTargetStatesHandTheirTasksToTheController) {
+    Module::SwitchToState(&module_, Module::kUsePointState);
+    StateRunner::Sync(&module_.runner);
+    const TaskNode* task = TaskControllerBase::GetCurrentState(owner_->taskController);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, TaskF4A6::StaticType()));
+    const auto* points = static_cast<const TaskF4A6*>(task);
+    EXPECT_EQ(points->params.action.flags & 0x0e, 0x02);
+    EXPECT_EQ(points->params.action.request.type, Module::kPointController);
+
+    // The release needs the equip object to release with.
+    owner_->componentTable = CharacterComponentTable::Create();  // the entity deletes it
+    EquipObject equip;
+    static_cast<CharacterComponentTable*>(owner_->componentTable)->equipObject = &equip;
+    Character partner;
+    EventTracker::TargetSpec& second = tracker_.targetSpecs[EventTracker::kSecondSpec];
+    second.entity = partner.GetHandle();
+    second.values[0] = 0x55;
+    second.flag = 1;
+    Module::SwitchToState(&module_, Module::kTargetTaskState);
+    StateRunner::Sync(&module_.runner);
+    task = TaskControllerBase::GetCurrentState(owner_->taskController);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, Task51FA::StaticType()));
+    const Task51FAParams& record = static_cast<const Task51FA*>(task)->params;
+    EXPECT_EQ(record.itemKey, Module::kLinkedItem);
+    EXPECT_EQ(record.alreadySpawned, 1);
+    EXPECT_EQ(record.endFlag, 0);
+    EXPECT_EQ(record.linkedEntity, partner.GetHandle()) << "the second spec, the first being unset";
+    StateRunner::Stop(&module_.runner);
+    TaskControllerBase::CancelCurrent(owner_->taskController);
+    static_cast<CharacterComponentTable*>(owner_->componentTable)->equipObject = nullptr;
+    second = EventTracker::TargetSpec{};
 }
 
 TEST_F(Module33Test, TheLinkedItemMessagesChangeWhatTheAnimationSelectorIsKeyedBy) {

@@ -250,9 +250,13 @@ TEST_F(Module37Test, ActivationAppliesTheControllerSlotsAndTheEndGivesThemAndThe
     JoinGroup();
     ASSERT_NE(member_.controllerSlots, nullptr);
     member_.navAgentMode = 5;
+    member_.armedState = 0;
     Start();
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(member_.controllerSlots));
+    EXPECT_EQ(member_.armedState, 1) << "activation arms the character";
+    module_->stopRequested = 1;
     module_->End(&member_);
+    EXPECT_EQ(module_->stopRequested, 0) << "a later activation starts without the old request";
     EXPECT_FALSE(ControllerSlots::GetApplyFlag(member_.controllerSlots));
     EXPECT_EQ(member_.navAgentMode, Character::kDefaultNavAgentMode);
     EXPECT_EQ(member_.modeCode, 2);

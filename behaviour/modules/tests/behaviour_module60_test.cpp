@@ -180,6 +180,17 @@ TEST_F(Module60Test, ContagionIgnoresTheOwnRecordAndMatesNotFleeingOnTheirOwnAla
         EXPECT_NEAR(sphere.radius, 3.0f, 0.3f);
     }
     DebugDraw::Clear();
+
+    // A grazing member that nothing alarms flees with a mate fleeing near it.
+    records_[1].herdState = HerdMemberRecord::kFleeing;
+    records_[0].herdState = HerdMemberRecord::kGrazing;
+    module_->Activate(&animal_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(module_->InState(Module::kGrazeState));
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->alarmed, 0);
+    EXPECT_EQ(module_->contagion, 1);
+    EXPECT_TRUE(module_->InState(Module::kFleeState));
 }
 
 TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersAnimation) {

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/world.h"
+#include "knowledge/event_tracker.h"
+#include "tasks/task51fa.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kItem = 0xcb7e4696d38d13e3;
+
+// A parent that runs the task of its record as its sub-task, so a test can read the task's
+// ending after it happened.
+class Waiter : public TaskNode {
+public:
+    static constexpr uint64_t kTypeId = 0x7a53000000051fa1;
+    explicit Waiter(const Task51FAParams* record) {
+        TaskNode::Construct(this, kTypeId);
+        if (record != nullptr) params = *record;
+    }
+    void OnStart() override {
+        TaskNode::OnStart();
+        TaskNode::PushSubTask(this, Task51FA::kTypeId, &params);
+    }
+    Task51FAParams params;
+};
+TaskTypeDescriptor g_waiter{};
+const bool kRegistered = [] {
+    TaskTypeRegistry::Register(&g_waiter, "Waiter51FA", Waiter::kTypeId,
+                               CreateTaskNode<Waiter, Task51FAParams>, sizeof(Waiter), sizeof(Task51FAParams),
+                               kTaskNodeTypeId);
+    return true;
+}();
+
+class Thrower : public CharacterVariantD {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool blocked = false;
+};
+
+// A variant-D character with an equip object and an event tracker, on a manual clock; the
+// linked point lies ahead and to its right.
+class Task51FATest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 1000 * kUnit;
+        thrower_.clock = &clock_;
+        thrower_.componentTable = CharacterComponentTable::Create();
+        static_cast<CharacterComponentTable*>(thrower_.componentTable)->equipObject = &equip_;
+        thrower_.eventTracker = &tracker_;
+        Transform::InitIdentity(&thrower_.transform);
+        Task51FAParams::Init(&params_);
+        params_.itemKey = kItem;
+        params_.pointFrozen = 1;
+        params_.point = Vec4{3.0f, 5.0f, 3.0f, 1.0f};
+    }
+    void TearDown() override { thrower_.eventTracker = nullptr; }
+    void Start() {
+        ASSERT_TRUE(
+            TaskControllerBase::Push(thrower_.taskController, 1, Waiter::kTypeId, &params_, sizeof(params_)));
+        TaskNode* parent = TaskControllerBase::GetCurrentState(thrower_.taskController);
+        ASSERT_NE(parent, nullptr);
+        node_ = parent->subTask;
+        ASSERT_NE(node_, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(node_, Task51FA::StaticType()));
+    }
+    Task51FA* Node() { return static_cast<Task51FA*>(node_); }
+    const char* StateName() {
+        const StateDescriptor* state = Node()->runner.GetCurrentDescriptor();
+        return state != nullptr ? state->name : "";
+    }
+    // Runs the node's own update: its parent keeps it after it ended.
+    void Tick(GameTime advance) {
+        clock_.now += advance;
+        node_->Update();
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    Thrower thrower_;
+    EquipObject equip_;
+    EventTracker tracker_;
+    Task51FAParams params_;
+    TaskNode* node_ = nullptr;
+};
+
+TEST_F(Task51FATest, PreparesForThreeUnitsThenReleasesTowardThePointSpawnsTheItemAndCompletes) {
+    tracker_.pendingFlag = 1;
+    Start();
+    EXPECT_STREQ(StateName(), "Task51FA::PrepareState");
+    EXPECT_EQ(equip_.actionStarted, 1);
+    EXPECT_EQ(equip_.armed, 1);
+    Tick(2 * kUnit);
+    EXPECT_STREQ(StateName(), "Task51FA::PrepareState") << "a phase lasts three units";
+    Tick(kUnit);
+    EXPECT_STREQ(StateName(), "Task51FA::ReleaseState");
+    ASSERT_EQ(equip_.releases, 1u);
+    // Turned to face the point in the ground plane.
+    const Vec4 facing = Transform::Rotate(&equip_.releaseTransform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(facing.z, std::sqrt(0.5f), 1e-5f);
+    EXPECT_TRUE(Task51FA::IsSpawned(Node()));
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), kItem);
+    EXPECT_EQ(equip_.shows, 1u);
+
+    Tick(3 * kUnit);
+    EXPECT_EQ(TaskNode::GetStatus(node_), kTaskCompleted);
+    EXPECT_EQ(tracker_.pendingFlag, 0);
+    EXPECT_EQ(tracker_.pendingStamp, kNeverTime);
+    EXPECT_GT(tracker_.nextActionStamp, clock_.now) << "the next action is scheduled ahead";
+    EXPECT_EQ(tracker_.noticeCount, 0) << "no extra notice asked";
+}
+
+TEST_F(Task51FATest, AnItemThatExistsSkipsThePrepareAndIsNotSpawnedAgain) {
+    params_.alreadySpawned = 1;
+    Start();
+    EXPECT_STREQ(StateName(), "Task51FA::ReleaseState");
+    EXPECT_EQ(equip_.actionStarted, 0) << "no prepare phase";
+    EXPECT_EQ(equip_.releases, 1u);
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "no second spawn";
+    EXPECT_EQ(equip_.shows, 0u);
+}
+
+TEST_F(Task51FATest, APhaseThatCannotStartOrABlockedCharacterEndsTheTaskWithItsReason) {
+    struct Case {
+        bool blocked;
+        bool equipDisabled;
+        bool spawned;
+        uint64_t result;
+    };
+    const Case cases[] = {
+        {true, false, false, Task51FA::kActionBlocked},
+        {false, true, false, Task51FA::kPrepareNotStarted},
+        {false, true, true, Task51FA::kReleaseNotStarted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        thrower_.blocked = c.blocked;
+        equip_.disabled = c.equipDisabled ? 1 : 0;
+        params_.alreadySpawned = c.spawned ? 1 : 0;
+        Start();
+        EXPECT_EQ(TaskNode::GetStatus(node_), kTaskFinished);
+        EXPECT_EQ(node_->resultId, c.result);
+        TaskControllerBase::CancelCurrent(thrower_.taskController);
+        TaskControllerBase::Update(thrower_.taskController);
+    }
+}
+
+TEST_F(Task51FATest, ABlockWhileReleasingEndsTheTaskAndTheExtraNoticeSchedulesNotices) {
+    params_.alreadySpawned = 1;
+    params_.extraNotice = 1;
+    Start();
+    thrower_.blocked = true;
+    Tick(kUnit);
+    EXPECT_EQ(node_->resultId, Task51FA::kActionBlocked);
+
+    thrower_.blocked = false;
+    TaskControllerBase::CancelCurrent(thrower_.taskController);
+    TaskControllerBase::Update(thrower_.taskController);
+    SeedRandom(3);
+    Start();
+    Tick(3 * kUnit);
+    EXPECT_EQ(TaskNode::GetStatus(node_), kTaskCompleted);
+    EXPECT_GE(tracker_.noticeCount, 1);
+    EXPECT_LE(tracker_.noticeCount, 3);
+    EXPECT_EQ(tracker_.noticeEnabled, 1);
+}
+
+TEST_F(Task51FATest, SpawningAndAnnouncingHappenOnceEach) {
+    params_.alreadySpawned = 0;
+    Start();
+    Task51FA::EnsureSpawned(Node());
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), kItem);
+    CharacterVariantD::DropLinkedHandle(&thrower_);
+    Task51FA::EnsureSpawned(Node());
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "the second call does nothing";
+    EXPECT_FALSE(Task51FA::IsAnnounced(Node()));
+    Task51FA::Announce(Node());
+    Task51FA::Announce(Node());
+    EXPECT_TRUE(Task51FA::IsAnnounced(Node()));
+}
+
+TEST_F(Task51FATest, TheEndClearsTheTrackersTargetOnlyWhenAskedTo) {
+    for (const uint8_t notify : {uint8_t{0}, uint8_t{1}}) {
+        EventTracker::TargetSpec& target = tracker_.targetSpecs[EventTracker::kFirstSpec];
+        target.values[0] = 5;
+        target.values[1] = 6;
+        target.point = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+        params_.notifyTarget = notify;
+        params_.alreadySpawned = 1;
+        Start();
+        TaskControllerBase::CancelCurrent(thrower_.taskController);
+        TaskControllerBase::Update(thrower_.taskController);
+        EXPECT_EQ(target.values[0], notify != 0 ? 0u : 5u);
+        EXPECT_EQ(target.values[1], notify != 0 ? 0u : 6u);
+        EXPECT_EQ(target.point.x, notify != 0 ? 0.0f : 1.0f);
+    }
+}
+
+TEST(Task51FASets, EachKnownItemHasItsOwnSetAndEveryOtherTheDefault) {
+    const uint64_t known[] = {0x2a3164cb4a1c95d9, 0xcb7e4696d38d13e3, 0xe11aca4625d26fa9, 0xf9236d1e24832c9a};
+    const uint64_t fallback = Task51FA::AnimationSetFor(0x77);
+    EXPECT_EQ(Task51FA::AnimationSetFor(0), fallback);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(Task51FA::AnimationSetFor(known[i]), fallback) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(Task51FA::AnimationSetFor(known[i]), Task51FA::AnimationSetFor(known[j]));
+    }
+}
+
+TEST(LinkedPointTest, AFrozenPointOrAGoneEntityLeavesThePointAlone) {
+    Task51FAParams record;
+    Task51FAParams::Init(&record);
+    record.point = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    record.pointFrozen = 1;
+    Character linked;
+    record.linkedEntity = linked.GetHandle();
+    LinkedPoint::Update(&record);
+    EXPECT_EQ(record.point, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+    record.pointFrozen = 0;
+    record.linkedEntity = EntityHandle{};
+    LinkedPoint::Update(&record);
+    EXPECT_EQ(record.point, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+}
+
+}  // namespace

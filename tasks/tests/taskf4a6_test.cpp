@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
+#include "components/slot_components.h"
+#include "engine/core/assert.h"
+#include "engine/data/named_ref.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/world.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
+#include "tasks/task_types.h"
+#include "tasks/taskf4a6.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kOtherResult = 0x1234;
+
+class TaskF4A6Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 1000 * kUnit;
+        character_.clock = &clock_;
+        TaskF4A6Params::Init(&params_);
+    }
+    void Start() {
+        ASSERT_TRUE(TaskControllerBase::Push(character_.taskController, 1, TaskF4A6::kTypeId, &params_,
+                                             sizeof(params_)));
+        ASSERT_NE(Task(), nullptr);
+    }
+    TaskF4A6* Task() {
+        TaskNode* node = TaskControllerBase::GetCurrentState(character_.taskController);
+        return node != nullptr && TaskNode::IsOfType(node, TaskF4A6::StaticType())
+                   ? static_cast<TaskF4A6*>(node)
+                   : nullptr;
+    }
+    void Tick() {
+        clock_.now += kUnit;
+        TaskControllerBase::Update(character_.taskController);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    Character character_;
+    TaskF4A6Params params_;
+};
+
+TEST_F(TaskF4A6Test, TheRecordEmbedsTheItemActionsDefaults) {
+    EXPECT_EQ(params_.type, 0xf4a6168e075e82abu);
+    Task8888Params action;
+    Task8888Params::Init(&action);
+    EXPECT_EQ(params_.action.flags, action.flags);
+    EXPECT_EQ(params_.action.request.type, action.request.type);
+}
+
+// Each cycle is an item action that carries the task's action record. A done cycle is counted
+// and replaced, a completed one replaced without counting, one that ends with result 0 left
+// as it is, and any other result ends the task with it.
+TEST_F(TaskF4A6Test, CyclesAreCountedReplacedOrEndTheTaskByHowTheyEnded) {
+    params_.action.flags = 0x0a;
+    Start();
+    EXPECT_EQ(Task()->subTask, nullptr) << "the first cycle starts with the first tick";
+    Tick();
+    TaskNode* cycle = Task()->subTask;
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(cycle, Task718D::StaticType()));
+    EXPECT_EQ(static_cast<Task718D*>(cycle)->params.action.flags, 0x0a);
+    EXPECT_EQ(Task()->completedCycles, 0);
+
+    TaskNode::Finish(cycle, kItemActionDone);
+    Tick();
+    ASSERT_NE(Task()->subTask, nullptr);
+    EXPECT_NE(Task()->subTask, cycle) << "a fresh cycle";
+    EXPECT_EQ(Task()->completedCycles, 1);
+
+    cycle = Task()->subTask;
+    TaskNode::Complete(cycle);
+    Tick();
+    EXPECT_NE(Task()->subTask, cycle);
+    EXPECT_EQ(Task()->completedCycles, 1) << "a completed cycle is not counted";
+
+    cycle = Task()->subTask;
+    TaskNode::Finish(cycle, 0);
+    Tick();
+    EXPECT_EQ(Task()->subTask, cycle) << "result 0: the task waits";
+
+    Task()->subTask->resultId = kOtherResult;
+    TaskNode* task = Task();
+    TaskNode::Finish(Task()->subTask, kOtherResult);
+    clock_.now += kUnit;
+    task->Update();
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, kOtherResult);
+}
+
+// A character that knows of a threat whose path comes at it from ahead reacts to it, once per
+// the definition's threat interval; one whose path passes wide does not.
+class TaskF4A6ThreatTest : public TaskF4A6Test {
+protected:
+    static constexpr uint64_t kDefinitionName = 0x5ca7000000000f46;
+    class Mover : public Character {
+    public:
+        Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
+        Vec4 motion{};
+    };
+    void SetUp() override {
+        TaskF4A6Test::SetUp();
+        definition_.threatReactions = 1;
+        definition_.threatReactionInterval = 5.0f;
+        definition_.threatLookahead = 2.0f;
+        NameRegistry::Register(kDefinitionName, &definition_);
+        NamedRef::Init(&character_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+        character_.componentTable = CharacterComponentTable::Create();
+        mover_ = CharacterComponent20::Create(&character_);
+        ComponentTable::Set(character_.componentTable, 20, mover_);
+        character_.knowledge = &knowledge_;
+        Transform::InitIdentity(&character_.transform);  // at the origin, facing +z
+        threat_.transform.position = Vec4{0, 0, 6, 1};
+        entry_.Owner = character_.GetHandle();
+        entry_.Perception.subjectHandle = threat_.GetHandle();
+        entry_.Perception.lastPosition.transform.position = Vec4{0, 0, 6, 1};
+        knowledge_.AppendEntry(&entry_);
+    }
+    void TearDown() override {
+        knowledge_.ClearAll();
+        character_.knowledge = nullptr;
+        NameRegistry::Unregister(kDefinitionName);
+    }
+
+    CharacterDefinition definition_{};
+    CharacterComponent20* mover_ = nullptr;
+    CharacterKnowledge knowledge_;
+    KnowledgeEntry entry_;
+    Mover threat_;
+};
+
+TEST_F(TaskF4A6ThreatTest, AThreatComingAtTheCharacterMakesItReactOncePerInterval) {
+    threat_.motion = Vec4{0, 0, -3, 0};  // straight at the character: 6 m of lead reach it
+    Start();
+    Tick();
+    ASSERT_EQ(mover_->threatRequests, 1u);
+    EXPECT_EQ(mover_->lastRequestPoint, (Vec4{0, 0, 6, 1}));
+    EXPECT_FLOAT_EQ(mover_->lastRequestDirection.z, -1.0f);
+    EXPECT_EQ(mover_->moveRequests, 0u) << "a threat answered is no subject reaction";
+    mover_->lastThreatTime = clock_.now;
+    Tick();
+    EXPECT_EQ(mover_->threatRequests, 1u) << "within the interval";
+}
+
+TEST_F(TaskF4A6ThreatTest, AThreatMovingAwayOrPassingWideOrBehindIsNoReason) {
+    struct Case {
+        Vec4 at;
+        Vec4 motion;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Vec4{0, 0, 6, 1}, Vec4{0, 0, 2, 0}, "moving away"},
+        {Vec4{4, 0, 6, 1}, Vec4{0, 0, -0.5f, 0}, "its short lead ends wide of the character"},
+        {Vec4{0, 0, -6, 1}, Vec4{0, 0, 2, 0}, "behind"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        entry_.Perception.lastPosition.transform.position = c.at;
+        threat_.transform.position = c.at;
+        threat_.motion = c.motion;
+        Tick();
+        EXPECT_EQ(mover_->threatRequests, 0u) << c.what;
+    }
+}
+
+}  // namespace
