@@ -1021,4 +1021,47 @@ TEST_F(ItemActionDecision, ASecondaryHitAimsAtItsPointAndACriticalTakesTheCritic
     EXPECT_EQ(Act().amount, 40) << "no critical amount: the amount stays";
 }
 
+class PointingModule : public BehaviourModule {
+public:
+    PointingModule() : BehaviourModule("pointing") { nameId = 0xa501febad14d223c; }
+    bool GetNamedPoint(Vec4* out) const override {
+        *out = point;
+        return true;
+    }
+    Vec4 point{3.0f, 4.0f, 5.0f, 1.0f};
+};
+
+TEST_F(ItemActionDecision, ThePointingModulesPointReplacesTheAimWhenBothAskIt) {
+    PointingModule module;
+    c_.activeModule = &module;
+    struct Case {
+        uint8_t statusBit, moduleFlag;
+        uint64_t id;
+        bool takesPoint;
+    };
+    for (const Case& k :
+         {Case{0x04, 0x08, 0xa501febad14d223c, true}, Case{0, 0x08, 0xa501febad14d223c, false},
+          Case{0x04, 0, 0xa501febad14d223c, false}, Case{0x04, 0x08, 0x1234, false}}) {
+        c_.statusFlags[14] = k.statusBit;
+        module.flags = k.moduleFlag;
+        module.nameId = k.id;
+        EXPECT_EQ(Act().aimPoint == module.point, k.takesPoint)
+            << std::hex << k.id << " " << int{k.statusBit};
+    }
+    c_.statusFlags[14] = 0;
+    c_.activeModule = nullptr;
+}
+
+TEST_F(ItemActionDecision, TheRolledChanceCountsThePrimaryRecordsDrift) {
+    const CurvePoint lost[] = {{0.0f, 0.0f}, {10.0f, 0.0f}};
+    const Curve drift{lost, 2};
+    ActionCurveRecord curves{};
+    curves.driftCurve = &drift;
+    action_.curves = &curves;
+    EXPECT_TRUE(Hit(Act())) << "no primary record: no drift";
+    knowledge_->primary = &record_;
+    EXPECT_FALSE(Hit(Act())) << "the record drifted out of reach";
+    knowledge_->primary = nullptr;
+}
+
 }  // namespace

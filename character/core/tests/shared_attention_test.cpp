@@ -444,6 +444,10 @@ TEST_F(LostTargetCall, TheGaugeIsDrawnAfterEachCheckWhileTheBlockWaitsOnALostTar
     EXPECT_GT(DebugOverlay::BoxAt(0).x, needle.x0);
 
     DebugOverlay::Clear();
+    c_->blockedState = nullptr;
+    Character::CheckLostTargetCall(c_);
+    EXPECT_EQ(DebugOverlay::LineCount(), 0u) << "no block";
+    c_->blockedState = &block;
     view->forward = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
     Character::CheckLostTargetCall(c_);
     EXPECT_EQ(DebugOverlay::LineCount(), 0u) << "behind the camera";
