@@ -3049,6 +3049,10 @@ public:
     // long ago by the whole group: at most once per 3000 units, never for team 6 or a
     // character whose world entity flag bit 1 is set.
     static void CheckLostTargetCall(Character* character);
+    // The developer's gauge beside the character on the screen overlay: an ellipse, two needles
+    // and three boxes above it. Drawn after each lost-target check while DebugGaugeEnabled is
+    // set and the character's action block waits on a lost target.
+    static void DrawDebugGauge(const Character* character);
     // Hands the message to the linked entity, the attached entity and the item controller,
     // in that order, each while it is live.
     static void BroadcastToLinked(Character* character, NamedMessage* message);

@@ -13,6 +13,7 @@
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/spawn_flag.h"
+#include "components/character_component13.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/locomotion.h"
@@ -41,6 +42,8 @@ constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 // Without an action record's own, a character settles its aim for this long and aims within
 // this angle of its item.
 constexpr float kDefaultSettleSeconds = 0.5f;
+// A use of an object this recent settles the aim in the shared time, whatever the record says.
+constexpr GameTime kRecentUseWindow = GameTime{150} << 32;
 constexpr float kDefaultItemAimDegrees = 30.0f;
 // Look-ahead: the points' filter word and value, how far the segment reaches past its end,
 // how near another character must stand, and how many are asked.
@@ -289,10 +292,11 @@ bool Character::IsActionTimedOut(const Character* c) {
     if (!c->IsEngaged() || !c->IsIdle()) return false;
     const ActionRecord* record = ActionRecordOf(c);
     const CharacterComponentTable* table = c->GetComponentTable();
-    (void)table;
+    const auto* user =
+        table != nullptr ? static_cast<const CharacterComponent13*>(ComponentTable::Get(table, 13)) : nullptr;
     const GameTime now = NowOf(c);
-    // The slot-13 component keeps no stamp of its own here, so it is never recent.
-    const bool recent = false;
+    const GameTime used = user != nullptr ? CharacterComponent13::GetLastUseStamp(user) : kNeverTime;
+    const bool recent = used != kNeverTime && now - used < kRecentUseWindow;
     const float seconds = recent || record == nullptr || record->curves == nullptr
                               ? kDefaultSettleSeconds
                               : record->curves->settleTime;

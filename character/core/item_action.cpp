@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -39,6 +40,11 @@ constexpr int32_t kSecondLookAheadPoint = 5;
 constexpr int32_t kTargetStateNeedsFlag = 18;
 constexpr uint64_t kBodyPoint = 0x51135e2ed62c85c3;
 constexpr uint64_t kSecondaryPoint = 0x64eba9cab4cfd43d;
+// A character told to aim where its active module points (bit 2 of status byte 14) takes the
+// point of this module while the module's flag bit 3 is set.
+constexpr uint64_t kPointingModuleId = 0xa501febad14d223c;
+constexpr uint8_t kModulePointBit = 0x04;  // statusFlags byte 14
+constexpr uint8_t kModulePointFlag = 0x08;
 constexpr uint64_t kApproachHitEvent = 0x7806e6b289c4b941;
 constexpr uint64_t kShownHitEvent = 0x793f23f39c2e90e0;
 constexpr const char* kHeldBackStat = "team history held an action back";
@@ -92,6 +98,15 @@ Vec4 ChooseAimPoint(const Character* c) {
     }
     if (validator != nullptr) validator->AcceptsPoint(PointList::GetPoint(points, kSecondLookAheadPoint));
     return *Character::GetSecondaryAimPoint(c, &point);
+}
+
+// The active module's point in place of the aim point, when the character and the module ask it.
+void TakeModulePoint(Character* c, Vec4* aim) {
+    if ((c->statusFlags[14] & kModulePointBit) == 0) return;
+    const BehaviourModule* module = Character::GetActiveModule(c);
+    if (module == nullptr || module->nameId != kPointingModuleId || (module->flags & kModulePointFlag) == 0)
+        return;
+    module->GetNamedPoint(aim);
 }
 
 Vec4 NamedPointOf(const WorldEntity* target, uint64_t name) {
@@ -164,6 +179,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
 
     const GameTime now = NowOf(this);
     Vec4 aim = ChooseAimPoint(this);
+    TakeModulePoint(this, &aim);
     ItemActionRequest request{};
     request.shooter = GetHandle();
     if (option != nullptr) request.option = *option;

@@ -2,8 +2,15 @@
 // it takes part in, and a member that received a copy without the record posts it later.
 // Also the character's small operations on its quiet bit and its request handler.
 
+#include <cmath>
+
 #include "character/class/character.h"
+#include "character/class/screen_projection.h"
+#include "character/core/debug_gauge.h"
 #include "engine/events/shared_request.h"
+#include "engine/render/debug_draw.h"
+#include "engine/render/debug_overlay.h"
+#include "engine/world/blocked_state.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
@@ -19,6 +26,8 @@
 #include "options/local_player_team.h"
 #include "options/team_index.h"
 #include "world/entity_lookup.h"
+
+uint8_t DebugGaugeEnabled = 0;
 
 namespace {
 
@@ -44,6 +53,20 @@ constexpr GameTime kCallInterval = GameTime{3000} << 32;
 constexpr GameTime kReportQuiet = GameTime{1500} << 32;
 constexpr GameTime kKnownQuiet = GameTime{2400} << 32;
 constexpr float kCallDistance = 40.0f;
+// The gauge: anchored above the character's head, kept off the screen's edges, an ellipse of
+// 64 segments from the top, two needles and a row of three boxes above it.
+constexpr Vec4 kGaugeAnchorOffset{0.0f, 2.0f, 0.0f, 0.0f};
+constexpr float kGaugeMargin = 0.05f;
+constexpr float kGaugeRaise = 0.04f;
+constexpr int32_t kGaugeSegments = 64;
+constexpr float kGaugeStartAngle = -1.5707963f;
+constexpr float kGaugeStep = 6.2831853f / kGaugeSegments;
+constexpr float kGaugeRadiusX = 0.02f;
+constexpr float kGaugeRadiusY = 0.035f;
+constexpr float kGaugeNeedleAngles[2] = {0.7853982f, 2.3561945f};
+constexpr float kGaugeBoxWidth = 0.012f;
+constexpr float kGaugeBoxLift = 0.05f;
+constexpr int32_t kGaugeBlockKinds[] = {10, 11, 12, 22, 23, 24};
 
 // The bit of roleBits that lets a role share; -1 for a key that is none of the seven.
 int32_t RoleBit(uint64_t key) {
@@ -110,6 +133,27 @@ bool IsLostTargetCallDue(const Character* c, GameTime now) {
     GameTime elapsed = 0;
     if (*EventPost::ElapsedSinceLatest(post, &elapsed) <= kReportQuiet) return false;
     return *ActorCoordinator::MinElapsedSinceKnown(post->owner, &elapsed, subject) > kKnownQuiet;
+}
+
+bool WaitsOnLostTarget(const BlockedState* state) {
+    if (state == nullptr) return false;
+    const int32_t kind = BlockedState::GetKind(state);
+    for (const int32_t k : kGaugeBlockKinds)
+        if (kind == k) return true;
+    return false;
+}
+
+void CallAboutLostTarget(Character* c) {
+    const GameTime now = NowOf(c);
+    if (!IsLostTargetCallDue(c, now)) return;
+    WorldEntity* caller =
+        WorldEntityManager::FindNearestCharacter(GetWorldEntityManager(), GetPlayerCharacter(), kCallDistance,
+                                                 NearestFlag::MayEngage, GetDefaultTeam());
+    if (caller == nullptr) return;
+    EventContextForEntity context;
+    EventContext::ConstructForEntity(&context, caller->GetHandle(), 0);
+    EventService::RaiseFromContext(EventService::Get(), kLostTargetCallEvent, &context, nullptr, nullptr, 0);
+    c->lastCallStamp = now;
 }
 
 void SendToLive(const EntityHandle& handle, NamedMessage* message) {
@@ -220,16 +264,35 @@ bool Character::IsSharedRequestKey(const Character* c, uint64_t key) {
 void Character::CheckLostTargetCall(Character* c) {
     uint8_t team6 = 0;
     if ((c->flags & kNoLostTargetCall) != 0 || c->team == *GetTeamConst6(&team6)) return;
-    const GameTime now = NowOf(c);
-    if (!IsLostTargetCallDue(c, now)) return;
-    WorldEntity* caller =
-        WorldEntityManager::FindNearestCharacter(GetWorldEntityManager(), GetPlayerCharacter(), kCallDistance,
-                                                 NearestFlag::MayEngage, GetDefaultTeam());
-    if (caller == nullptr) return;
-    EventContextForEntity context;
-    EventContext::ConstructForEntity(&context, caller->GetHandle(), 0);
-    EventService::RaiseFromContext(EventService::Get(), kLostTargetCallEvent, &context, nullptr, nullptr, 0);
-    c->lastCallStamp = now;
+    CallAboutLostTarget(c);
+    if (DebugGaugeEnabled != 0 && WaitsOnLostTarget(c->blockedState)) DrawDebugGauge(c);
+}
+
+void Character::DrawDebugGauge(const Character* c) {
+    float anchor[2];
+    if (!ProjectToScreenClamped(anchor, Camera::Get(0), c->transform.position + kGaugeAnchorOffset,
+                                kGaugeMargin))
+        return;
+    const float x = anchor[0];
+    const float y = anchor[1] - kGaugeRaise;
+    auto pointAt = [&](float angle, float* px, float* py) {
+        *px = x + std::cos(angle) * kGaugeRadiusX;
+        *py = y - std::sin(angle) * kGaugeRadiusY;
+    };
+    for (int32_t i = 0; i < kGaugeSegments; ++i) {
+        float x0, y0, x1, y1;
+        pointAt(i * kGaugeStep - kGaugeStartAngle, &x0, &y0);
+        pointAt((i + 1) * kGaugeStep - kGaugeStartAngle, &x1, &y1);
+        DebugOverlay::Line(x0, y0, x1, y1, kDebugColourWhite);
+    }
+    for (const float angle : kGaugeNeedleAngles) {
+        float nx, ny;
+        pointAt(angle, &nx, &ny);
+        DebugOverlay::Line(x, y, nx, ny, kDebugColourRed);
+    }
+    for (int32_t i = 1; i <= 3; ++i)
+        DebugOverlay::Box(x + i * kGaugeBoxWidth, y - kGaugeBoxLift, kGaugeBoxWidth, kGaugeBoxWidth,
+                          kDebugColourYellow);
 }
 
 void Character::BroadcastToLinked(Character* c, NamedMessage* message) {

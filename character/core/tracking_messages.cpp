@@ -63,6 +63,7 @@ void FollowPrimaryRecord(Character* c, const NamedMessage* message) {
         ControllerSlots::ActivateInBothBanks(c->controllerSlots, 0, request, kRequestDuration);
     Character::UpdatePrimaryRecordNavFlag(c);
     Character::UpdateReferenceLocation(c);
+    Character::ApplyOwnLookVariant(c);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component13.h"
 #include "components/table_parts.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
@@ -238,6 +239,23 @@ TEST_F(ItemUse, TheSettleTimeIsTheRecordsOrTheSharedOne) {
     EXPECT_TRUE(Character::IsActionTimedOut(&c_));
     c_.idle = false;
     EXPECT_FALSE(Character::IsActionTimedOut(&c_)) << "only an engaged, idle character settles";
+}
+
+TEST_F(ItemUse, ARecentUseOfAnObjectSettlesInTheSharedTime) {
+    ActionCurveRecord curves{};
+    curves.settleTime = 2.0f;
+    action_.curves = &curves;
+    c_.actionStamp = clock_.now - kUnit;
+    ASSERT_TRUE(ComponentTable::Init(&table_, CharacterComponentTable::kSlotCount));
+    CharacterComponent13* user = CharacterComponent13::Create(&c_);
+    ASSERT_NE(user, nullptr);
+    ComponentTable::Set(&table_, 13, user);
+    EXPECT_FALSE(Character::IsActionTimedOut(&c_)) << "never used: the record's two seconds";
+    user->lastMode3UseTime = clock_.now - 149 * kUnit;
+    EXPECT_TRUE(Character::IsActionTimedOut(&c_)) << "half a second after a recent use";
+    user->lastMode3UseTime = clock_.now - 150 * kUnit;
+    EXPECT_FALSE(Character::IsActionTimedOut(&c_));
+    ComponentTable::Set(&table_, 13, nullptr);
 }
 
 // ---- the aim cone and the aim value ----

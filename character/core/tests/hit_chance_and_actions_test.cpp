@@ -79,7 +79,11 @@ public:
     void* GetActionRecord() const override { return record; }
     void* GetActionItem() const override { return item; }
     void* GetPrimaryItem() const override { return primaryItem; }
+    void* GetHeldItem() const override { return held; }
+    bool TestActionValue() const override { return secondaryValue; }
     void* record = nullptr;
+    bool secondaryValue = false;
+    HeldItem* held = nullptr;
     void* item = nullptr;
     void* primaryItem = nullptr;
     EntityHandle fallback;
@@ -92,7 +96,14 @@ public:
     bool IsIdle() const override { return idle; }
     bool IsUseBlocked() const override { return useBlocked; }
     void* GetHeldItem() const override { return held; }
+    bool IsStateFlagJ() const override { return stateJ; }
+    // The body point half a unit and the secondary point a unit above the position.
+    bool GetNamedPoint(uint64_t name, Vec4* out) const override {
+        *out = transform.position + Vec4{0.0f, name == 0x64eba9cab4cfd43d ? 1.0f : 0.5f, 0.0f, 0.0f};
+        return true;
+    }
     Vec4 motion{0.0f, 0.0f, -2.0f, 0.0f};
+    bool stateJ = false;
     bool idle = false;
     bool useBlocked = false;
     HeldItem* held = nullptr;
@@ -177,6 +188,14 @@ TEST_F(HitChance, TheDefaultModulesOverrideDecidesChanceAndBlockAlone) {
         EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), k.chance);
         EXPECT_EQ(Character::IsTargetBlocked(&c_, &target_, nullptr), k.blocked);
     }
+    BehaviourModule other{"other"};
+    c_.activeModule = &other;
+    EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), 0.3f)
+        << "another module's override decides nothing";
+    c_.activeModule = &module_;
+    c_.control.aimOverride.overrideActive = 0;
+    EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), 0.3f)
+        << "nor one switched off";
 }
 
 TEST_F(HitChance, MapRangeClampedReadsBothIntervalDirections) {
@@ -249,6 +268,7 @@ TEST_F(HitChance, ATrackedActorApproachesOnlyFastHeadOnNearAndLevel) {
         {"stamped 301 units ago", ahead, toward, 301 * kUnit, false, false},
         {"idle", ahead, toward, 0, true, false},
         {"too slow", ahead, Vec4{0.0f, 0.0f, -0.4f, 0.0f}, 0, false, false},
+        {"at exactly the approach speed", ahead, Vec4{0.0f, 0.0f, -0.5f, 0.0f}, 0, false, false},
         {"moving away", ahead, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, 0, false, false},
         {"40 degrees off", ahead, Vec4{-2.0f * std::sin(0.698f), 0.0f, -2.0f * std::cos(0.698f), 0.0f}, 0,
          false, false},
@@ -268,6 +288,16 @@ TEST_F(HitChance, ATrackedActorApproachesOnlyFastHeadOnNearAndLevel) {
     runner.transform.position = ahead;
     runner.motion = toward;
     runner.idle = false;
+    ASSERT_TRUE(Character::IsTargetApproachable(&c_, false));
+    HeldItem item{};
+    runner.held = &item;
+    EXPECT_TRUE(Character::IsTargetApproachable(&c_, false)) << "an item of its own";
+    item.stateWord = uint64_t{1} << 10;
+    EXPECT_FALSE(Character::IsTargetApproachable(&c_, false)) << "an item in use";
+    item.stateWord = 0;
+    item.holder = c_.GetHandle();
+    EXPECT_FALSE(Character::IsTargetApproachable(&c_, false)) << "the shooter holds its item";
+    runner.held = nullptr;
     action_.curves = nullptr;
     EXPECT_FALSE(Character::IsTargetApproachable(&c_, false)) << "no cone record";
     action_.curves = &curves;
@@ -322,6 +352,12 @@ TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
     target_.targetStamps[0] = target_.contactStamp = clock_.now;  // hit recently
     EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 1.0f)
         << "the item is not held by the target, and the target is not known";
+    HeldItem held{};
+    held.holder = target_.GetHandle();
+    c_.held = &held;
+    EXPECT_FLOAT_EQ(Character::ComputeHitChanceFactors(&c_, &target_, &action_, nullptr, true), 0.5f)
+        << "the target holds the shooter's item";
+    c_.held = nullptr;
 }
 
 TEST_F(HitChance, TheGuaranteedAmountLiftsLowAmountsOnlyInItsMode) {
@@ -810,6 +846,8 @@ TEST_F(ItemActionDecision, AFreeHitIsATokenAmountAndIsSpent) {
         {"a ready record after its interval", 1, 1, 10 * kUnit, still, 0, 0, 1, true},
         {"a target rushing at the shooter", 1, 0, 0, Vec4{0.0f, 0.0f, -5.0f, 0.0f}, 0, 1, 40, true},
         {"a target crossing fast", 1, 0, 0, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, 0, 0, 1, true},
+        {"a slow target whose state says it runs at the shooter", 1, 0, 0, Vec4{0.0f, 0.0f, -1.0f, 0.0f}, 0,
+         1, 40, true},
         {"the tier takes free hits away", 1, 0, 0, still, 1, 0, 40, true},
     };
     action_.interval = 5.0f;
@@ -818,6 +856,7 @@ TEST_F(ItemActionDecision, AFreeHitIsATokenAmountAndIsSpent) {
         action_.needsReady = k.needsReady;
         c_.targetStamps[0] = clock_.now - k.stampAge;
         runner_.motion = k.motion;
+        runner_.stateJ = k.motion.z == -1.0f;
         TierRecord1 tier{};
         tier.noFreeHits = k.noFreeHits;
         SetTierRecord1(0, &tier);
@@ -959,6 +998,70 @@ TEST_F(ItemActionDecision, APlainHitPostsItsEvents) {
     ItemActionEventSwitch = 0;
     UnregisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
     UnregisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
+}
+
+TEST_F(ItemActionDecision, ASecondaryHitAimsAtItsPointAndACriticalTakesTheCriticalAmount) {
+    const Vec4 body = runner_.transform.position + Vec4{0.0f, 0.5f, 0.0f, 0.0f};
+    const Vec4 secondaryPoint = runner_.transform.position + Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_NE(Act().aimPoint, body);
+    ASSERT_TRUE(c_.PerformActionOnTarget(&runner_, nullptr, true));
+    EXPECT_EQ(component_.sink.GetRecent(0)->aimPoint, body) << "aimed at the body";
+    c_.secondaryValue = true;
+    action_.amountScale = 0.5f;
+    const ItemActionRequest& secondary = Act();
+    EXPECT_NE(secondary.flags2 & ItemActionRequest::kSecondary, 0);
+    EXPECT_EQ(secondary.aimPoint, secondaryPoint);
+    EXPECT_EQ(secondary.amount, 20) << "the second stage's scale";
+    ItemActionAlwaysHitSwitch = 1;
+    action_.criticalAmount = 77;
+    const ItemActionRequest& critical = Act();
+    EXPECT_EQ(critical.flags2 & ItemActionRequest::kSecondary, 0) << "a critical hit has no second stage";
+    EXPECT_EQ(critical.amount, 77);
+    action_.criticalAmount = 0;
+    EXPECT_EQ(Act().amount, 40) << "no critical amount: the amount stays";
+}
+
+class PointingModule : public BehaviourModule {
+public:
+    PointingModule() : BehaviourModule("pointing") { nameId = 0xa501febad14d223c; }
+    bool GetNamedPoint(Vec4* out) const override {
+        *out = point;
+        return true;
+    }
+    Vec4 point{3.0f, 4.0f, 5.0f, 1.0f};
+};
+
+TEST_F(ItemActionDecision, ThePointingModulesPointReplacesTheAimWhenBothAskIt) {
+    PointingModule module;
+    c_.activeModule = &module;
+    struct Case {
+        uint8_t statusBit, moduleFlag;
+        uint64_t id;
+        bool takesPoint;
+    };
+    for (const Case& k :
+         {Case{0x04, 0x08, 0xa501febad14d223c, true}, Case{0, 0x08, 0xa501febad14d223c, false},
+          Case{0x04, 0, 0xa501febad14d223c, false}, Case{0x04, 0x08, 0x1234, false}}) {
+        c_.statusFlags[14] = k.statusBit;
+        module.flags = k.moduleFlag;
+        module.nameId = k.id;
+        EXPECT_EQ(Act().aimPoint == module.point, k.takesPoint)
+            << std::hex << k.id << " " << int{k.statusBit};
+    }
+    c_.statusFlags[14] = 0;
+    c_.activeModule = nullptr;
+}
+
+TEST_F(ItemActionDecision, TheRolledChanceCountsThePrimaryRecordsDrift) {
+    const CurvePoint lost[] = {{0.0f, 0.0f}, {10.0f, 0.0f}};
+    const Curve drift{lost, 2};
+    ActionCurveRecord curves{};
+    curves.driftCurve = &drift;
+    action_.curves = &curves;
+    EXPECT_TRUE(Hit(Act())) << "no primary record: no drift";
+    knowledge_->primary = &record_;
+    EXPECT_FALSE(Hit(Act())) << "the record drifted out of reach";
+    knowledge_->primary = nullptr;
 }
 
 }  // namespace

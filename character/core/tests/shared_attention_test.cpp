@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/core/debug_gauge.h"
 #include "engine/events/shared_request.h"
+#include "engine/render/camera.h"
+#include "engine/render/debug_overlay.h"
+#include "engine/world/blocked_state.h"
 #include "engine/world/entity_now.h"
 #include "events/family_b_entity.h"
 #include "knowledge/actor_coordinator.h"
@@ -397,6 +401,60 @@ TEST(LinkedObjects, TheGuardedFlagIsOffWhileEntityFlagBitZeroIsSet) {
     c.guarded = 1;
     c.flags = 0x01;
     EXPECT_FALSE(Character::QueryGuardedFlag(&c));
+}
+
+TEST_F(LostTargetCall, TheGaugeIsDrawnAfterEachCheckWhileTheBlockWaitsOnALostTarget) {
+    Camera* view = Camera::Get(0);
+    const Camera saved = *view;
+    *view = Camera{1, Vec4{10.0f, 2.0f, -10.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.5f, 100.0f};
+    BlockedState block;
+    c_->blockedState = &block;
+    c_->lastCallStamp = Now();  // just called: the gauge does not wait on a call
+    struct Case {
+        uint8_t enabled;
+        int32_t kind;
+        bool draws;
+    };
+    for (const Case& k : {Case{1, 10, true}, Case{1, 24, true}, Case{1, 13, false}, Case{0, 10, false}}) {
+        DebugOverlay::Clear();
+        DebugGaugeEnabled = k.enabled;
+        block.kind = k.kind;
+        Character::CheckLostTargetCall(c_);
+        EXPECT_EQ(DebugOverlay::LineCount(), k.draws ? 66u : 0u) << k.kind;
+        EXPECT_EQ(DebugOverlay::BoxCount(), k.draws ? 3u : 0u) << k.kind;
+    }
+    EXPECT_EQ(DebugOverlay::BoxCount(), 0u);
+    DebugOverlay::Clear();
+    DebugGaugeEnabled = 1;
+    block.kind = 10;
+    c_->lastCallStamp = kNeverTime;
+    Character::CheckLostTargetCall(c_);
+    EXPECT_EQ(c_->lastCallStamp, Now());
+    ASSERT_EQ(DebugOverlay::LineCount(), 66u) << "drawn after a call too";
+    // The character stands straight ahead: the gauge sits above the screen's centre, its ellipse
+    // closed, its boxes in a row to the right.
+    const OverlayLine first = DebugOverlay::LineAt(0);
+    const OverlayLine last = DebugOverlay::LineAt(63);
+    EXPECT_NEAR(first.x0, last.x1, 1e-5f);
+    EXPECT_NEAR(first.y0, last.y1, 1e-5f);
+    const OverlayLine needle = DebugOverlay::LineAt(64);
+    EXPECT_NEAR(needle.x0, 0.5f, 1e-5f);
+    EXPECT_LT(needle.y0, 0.5f);
+    EXPECT_LT(DebugOverlay::BoxAt(0).x, DebugOverlay::BoxAt(1).x);
+    EXPECT_GT(DebugOverlay::BoxAt(0).x, needle.x0);
+
+    DebugOverlay::Clear();
+    c_->blockedState = nullptr;
+    Character::CheckLostTargetCall(c_);
+    EXPECT_EQ(DebugOverlay::LineCount(), 0u) << "no block";
+    c_->blockedState = &block;
+    view->forward = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+    Character::CheckLostTargetCall(c_);
+    EXPECT_EQ(DebugOverlay::LineCount(), 0u) << "behind the camera";
+    DebugGaugeEnabled = 0;
+    c_->blockedState = nullptr;
+    *view = saved;
+    DebugOverlay::Clear();
 }
 
 }  // namespace

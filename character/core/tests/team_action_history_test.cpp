@@ -58,6 +58,16 @@ TEST_F(TeamActionHistoryTest, ATeamOutsideTheTableKeepsNoHistory) {
             << "nothing spilled into team " << int(team);
 }
 
+TEST_F(TeamActionHistoryTest, ATeamOutsideTheTableReadsNothingOfTheTeamsBesideIt) {
+    // Team 15 would sit where team 0's next row is: fill team 0 so a stray read finds it.
+    for (int32_t i = 0; i < TeamActionHistory::kRowCount; ++i) TeamActionHistory::Insert(kUnit, 50 + i, 1, 0);
+    EXPECT_EQ(TeamActionHistory::CountRecent(15, kUnit, 100 * kUnit), 0);
+    EXPECT_EQ(TeamActionHistory::GetCell(0, 15).actorId, 0u);
+    TeamActionHistory::FlagNewest(15);
+    for (int32_t row = 0; row < TeamActionHistory::kRowCount; ++row)
+        EXPECT_EQ(TeamActionHistory::GetCell(row, 0).flag, 0) << row;
+}
+
 TEST_F(TeamActionHistoryTest, WithoutAWorldNoTeamIsPresentOrLogged) {
     TeamActionHistory::Insert(kUnit, 7, 3, 2);
     ScopedLogCapture capture;

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/look.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "tasks/controller_slots.h"
@@ -84,10 +87,14 @@ TEST_F(TrackingMessages, RecordingAnEntityAddsAKindTwoRecordAndIsNotConsumed) {
 
 TEST_F(TrackingMessages, FollowingWithoutAPrimaryRecordRequestsTheSeekingController) {
     Character::BusyFlags(&c_) &= static_cast<uint8_t>(~0x20);
+    AnimationRecord look;
+    Entity::CreateAnimationComponent(&c_)->record = &look;
     EXPECT_TRUE(Handle(kFollowPrimaryMessage));
     EXPECT_NE(Character::BusyFlags(&c_) & 0x20, 0) << "the reference location was recomputed";
+    EXPECT_EQ(look.looksApplied, 1u) << "the character put on its own look";
     EXPECT_EQ(c_.controllerSlots->bankA[0].type, 0x8871e1d46b886b68u);
     EXPECT_EQ(c_.controllerSlots->bankB[0].type, 0x8871e1d46b886b68u);
+    Entity::ForgetState(&c_);
 }
 
 TEST_F(TrackingMessages, ARefusedControllerStillConsumesTheMessageAndOtherIdsPass) {
