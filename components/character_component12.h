@@ -29,6 +29,14 @@ public:
     // The four fixed actions, by index 0..3.
     static bool PlayFixedAction(CharacterComponent12* component, int32_t index);
     static bool SignalEnd(CharacterComponent12* component);
+    // The command task's four commands play the four fixed actions; a command is in progress
+    // while its action plays, and cancelling stops it.
+    static bool CommandA(CharacterComponent12* component) { return PlayFixedAction(component, 0); }
+    static bool CommandD(CharacterComponent12* component) { return PlayFixedAction(component, 1); }
+    static bool CommandE(CharacterComponent12* component) { return PlayFixedAction(component, 2); }
+    static bool CommandG(CharacterComponent12* component) { return PlayFixedAction(component, 3); }
+    static bool GetCommandProgress(const CharacterComponent12* component) { return IsPlaying(component); }
+    static void CancelCommand(CharacterComponent12* component) { Abort(component); }
     static void Abort(CharacterComponent12* component) { AnimActionPlayer::Abort(&component->player); }
     void FrameWork() override;
     // Its two readiness tests: the character may take up a side call, by each of its measures.

@@ -449,6 +449,14 @@ bool CharacterComponent5::BusyOrPlaying(const CharacterComponent5* c) {
     return owner != nullptr && owner->IsBusy();
 }
 
+bool CharacterComponent5::RequestAction(int32_t mode, int32_t index, int32_t value) {
+    if (mode == 0 && BusyOrPlaying(this)) return false;
+    lastActionIndex = index;
+    lastActionValue = value;
+    ++actionsStarted;
+    return true;
+}
+
 bool CharacterComponent5::RequestDone(const CharacterComponent5* c) {
     const int32_t s = c->requestState;
     if ((s >= 1 && s <= 4) || (s >= 7 && s <= 14) || s == 17) return false;

@@ -77,6 +77,13 @@ public:
     static bool CanAct(const CharacterComponent5* component);
     // A gesture plays and the owner uses or holds the main item.
     static bool IsHoldingFor(const CharacterComponent5* component);
+    // A close-range action by index (0: close in, 1: strike, 2 and 3 to the sides, and the
+    // dodges). Mode 0 starts it unless a gesture plays or the owner is busy, and answers
+    // whether it started; mode 1 forces it. The last action started is kept for its readers.
+    virtual bool RequestAction(int32_t mode, int32_t index, int32_t value = 0);
+    int32_t lastActionIndex = -1;
+    int32_t lastActionValue = 0;
+    uint32_t actionsStarted = 0;
     // The graph's current state is one of the item-pose states.
     static bool IsInItemPoseState(const CharacterComponent5* component);
     // False while the graph rests in its idle state or the item-release state, where a pose

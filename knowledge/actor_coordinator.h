@@ -92,6 +92,9 @@ struct ActorCoordinator {
     GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
     // What the group has already reported; a member reaches it as its coordinator entry.
     EventPost post;
+    // When a member last took a close action and last evaded.
+    GameTime lastActionTime = kNeverTime;
+    GameTime lastEvadeTime = kNeverTime;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
     // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.

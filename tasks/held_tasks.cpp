@@ -27,12 +27,10 @@ TaskTypeDescriptor g_task69B1{};
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task4DBD, Task4DBDParams>("Task4DBD", StateTask::kTypeId),
-        Held<Task3F2D, Task3F2DParams>("Task3F2D", kTaskNodeTypeId),
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
         Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
         Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
-        Held<TaskDDC6, TaskDDC6Params>("TaskDDC6", StateTask::kTypeId),
         Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
         {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
         {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1),
@@ -58,10 +56,6 @@ Task718DParams* Task718DParams::Init(Task718DParams* params, int32_t actionMode,
     params->actionMode = actionMode;
     params->countLimit = countLimit;
     return params;
-}
-
-TaskDDC6Params* TaskDDC6Params::Init(TaskDDC6Params* params) {
-    return Reset(params);
 }
 
 Task5E3EParams* Task5E3EParams::Init(Task5E3EParams* params) {

@@ -145,14 +145,6 @@ struct Task69B1Params {
     static Task69B1Params* Init(Task69B1Params* params);
 };
 
-// The hold task: the character holds its ground, busy, with the flags it was given.
-struct TaskDDC6Params {
-    static constexpr uint64_t kTypeId = 0xddc6333004a302c9;
-    uint64_t type = kTypeId;
-    uint8_t flags = 0;
-    static TaskDDC6Params* Init(TaskDDC6Params* params);
-};
-
 struct Task8176Params {
     static constexpr uint64_t kTypeId = 0x817687b50736b2fe;
     uint64_t type = kTypeId;
@@ -246,14 +238,6 @@ class TaskF192 : public HeldTask<TaskF192, StateTask, TaskF192Params> {
 public:
     using HeldTask::HeldTask;
 };
-class Task3F2D : public HeldTask<Task3F2D, RootTask, Task3F2DParams> {
-public:
-    using HeldTask::HeldTask;
-};
-class TaskDDC6 : public HeldTask<TaskDDC6, StateTask, TaskDDC6Params> {
-public:
-    using HeldTask::HeldTask;
-};
 class Task8176 : public HeldTask<Task8176, StateTask, Task8176Params> {
 public:
     using HeldTask::HeldTask;
@@ -283,3 +267,6 @@ public:
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.
 #include "tasks/action_tasks.h"
 #include "tasks/use_interactive_entity_task.h"
+// The point action and combat selector tasks that behaviour modules push.
+#include "tasks/point_action_tasks.h"
+#include "tasks/taskddc6.h"

@@ -114,6 +114,20 @@ public:
     }
 };
 
+// Sends the character to act at a surface toward the position.
+class SurfaceSpotCommand : public TaskLaunchCommand {
+public:
+    SurfaceSpotCommand() : TaskLaunchCommand("9BED") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        if (character == nullptr) return;
+        Task9BEDParams params;
+        Task9BEDParams::Init(&params);
+        params.location = Character::ResolveLocation(character, position);
+        params.updateLinkedTarget = 1;
+        PushForDeveloper(character, Task9BED::kTypeId, &params, sizeof(params));
+    }
+};
+
 // A command whose record is filled by its task's own code; until then it starts nothing.
 class PendingCommand : public TaskLaunchCommand {
 public:
@@ -121,7 +135,7 @@ public:
 };
 
 const MoveToCommand kMoveTo;
-const PendingCommand k9BED("9BED");
+const SurfaceSpotCommand k9BED;
 const PendingCommand k8176("8176");
 const PendingCommand kF192("F192");
 const PendingCommand k69B1("69B1");

@@ -1,6 +1,6 @@
-// The developer launch command of the item-use task in a whole run on the default start-up
-// data: pushed on a spawned character, the task starts, finds what it needs missing and ends,
-// and the run's tasks line counts it.
+// Developer launch commands in a whole run on the default start-up data: the item-use task,
+// pushed on a spawned character, starts, finds what it needs missing and ends; the
+// surface-spot task starts and lingers. The run's tasks line counts both.
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,18 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/world_build.h"
 #include "tasks/task12c1.h"
+#include "tasks/task9bed.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
 
 namespace {
 
 constexpr int32_t kItemUseCommand = 11;
+constexpr int32_t kSurfaceSpotCommand = 1;
 
 struct Launch {
+    int32_t command = kItemUseCommand;
+    const TaskTypeDescriptor* (*type)() = &Task12C1::StaticType;
     TaskLaunchItem item;
     Character* character = nullptr;
     uint32_t frames = 0;
@@ -38,10 +42,10 @@ void LaunchStep() {
         Character* c = Character::Cast(handle.Resolve());
         if (c == nullptr || c->taskController == nullptr) continue;
         l.character = c;
-        l.item.current = kItemUseCommand;
+        l.item.current = l.command;
         l.item.OnButton(TaskLaunchItem::kRunButton, c, nullptr, c->transform.position);
         const TaskNode* task = TaskControllerBase::GetCurrentState(c->taskController);
-        l.started = task != nullptr && TaskNode::IsOfType(task, Task12C1::StaticType());
+        l.started = task != nullptr && TaskNode::IsOfType(task, l.type());
         return;
     }
 }
@@ -61,6 +65,12 @@ protected:
     Launch launch_;
 };
 
+std::string TasksLine(const std::vector<LogLine>& lines) {
+    const auto tasks = std::find_if(lines.begin(), lines.end(),
+                                    [](const LogLine& l) { return l.text.rfind("tasks: ", 0) == 0; });
+    return tasks != lines.end() ? tasks->text : std::string();
+}
+
 TEST_F(ItemUseRunTest, TheLaunchedItemUseTaskStartsOnASpawnedCharacterAndEnds) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=10"}), 0);
@@ -71,6 +81,17 @@ TEST_F(ItemUseRunTest, TheLaunchedItemUseTaskStartsOnASpawnedCharacterAndEnds) {
                                     [](const LogLine& l) { return l.text.rfind("tasks: ", 0) == 0; });
     ASSERT_NE(tasks, lines.end());
     EXPECT_NE(tasks->text.find("Task12C1 1 started, 1 ended"), std::string::npos) << tasks->text;
+}
+
+TEST_F(ItemUseRunTest, TheLaunchedSurfaceSpotTaskStartsOnASpawnedCharacterAndLingers) {
+    launch_.command = kSurfaceSpotCommand;
+    launch_.type = &Task9BED::StaticType;
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=10"}), 0);
+    ASSERT_NE(launch_.character, nullptr);
+    EXPECT_TRUE(launch_.started) << "the command pushes the surface-spot task";
+    const std::string tasks = TasksLine(capture.Lines());
+    EXPECT_NE(tasks.find("Task9BED 1 started"), std::string::npos) << tasks;
 }
 
 }  // namespace

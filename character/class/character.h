@@ -15,6 +15,7 @@
 #include "character/class/character_parts.h"
 #include "character/class/character_records.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
 #include "character/class/engagement_record.h"
 #include "character/core/character_base.h"
@@ -528,6 +529,12 @@ public:
     static KnowledgeEntryBase* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a,
                                                             uint64_t b);
     static KnowledgeEntryBase* GetTrackedKnowledgeRecord(const Character* character);
+    // A carrier driving at the character from the point along the direction: the character
+    // reacts when its definition lets it (counted in combat.threatReactions).
+    static void ReactToThreat(Character* character, const Vec4& point, const Vec4& direction);
+    // A navigable point within the radius of the point (and the height band) into *out.
+    static bool FindNavPointNear(const Character* character, Vec4* out, const Vec4& point, float radius,
+                                 int32_t flag, float height);
     static KnowledgeEntryBase* GetTrackedCharacterRecord(const Character* character);
     static void* GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle);
     static void* GetKnowledgeRecordPartAlt(const Character* character, const EntityHandle& handle) {
@@ -2647,6 +2654,8 @@ public:
     CharacterTypeRef typeRef{};
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
+    CharacterBody body;
+    CombatInputs combat;
     // The variant character linked to this one that this one last perceived and knows of.
     EntityHandle linkedRecord;
     EntityHandle handleB;

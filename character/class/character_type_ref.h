@@ -127,6 +127,8 @@ struct CharacterTypeRecord {
     bool accessorFlag = false;
     // Characters of the type get the step-aside component.
     bool stepAside = false;
+    // A busy character of the type makes no combat moves.
+    bool stopWhenBusy = false;
     // Read by the spawn: the item record, loadout and cue record the type names (0 for none), the
     // cue set its cue binding is bound to with the cue value, and the start values its scalar
     // source is set up with.

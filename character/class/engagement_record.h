@@ -12,7 +12,26 @@
 #include "engine/world/entity.h"
 #include "engine/world/tag_set.h"
 
+class Character;
+
 struct EngagementRecord {
+    static constexpr uint64_t kAttackerRole = 0x685cb05372a4a120;
+    static constexpr uint64_t kFighterRole = 0xbeba0bd0cbfa9676;
+    static constexpr uint64_t kWatchRole = 0x3452d12a5fdb629e;
+
+    // The combat selector's questions (the character's coordinator holds the roles): the
+    // tracked record is there and not lost, the attacker role has room for the character, it
+    // is ready and holds the fighter role.
+    static bool CanTakeAttackRole(const EngagementRecord* record, const Character* character);
+    // The tracked record is there, not lost, and its subject resolves.
+    static bool HasLiveTarget(const EngagementRecord* record, const Character* character);
+    // Hands a live tracked subject to the knowledge's subject notification (not for variant-E
+    // characters); always false.
+    static bool NotifySubject(const EngagementRecord* record, Character* character);
+    // The tracked entity has an attached state and the coordinator lists the character as a
+    // watcher.
+    static bool SkipsGroupWatch(const EngagementRecord* record, const Character* character);
+
     static constexpr int32_t kAttackerCapacity = 8;
 
     GameTime engagementStamp = kNeverTime;

@@ -21,6 +21,16 @@ public:
     void OnComponentsRegistered() override;
 
     EntityHandle boundCharacter;  // the character this one stands for in events
+    // When its last surface-spot action ended, and the earliest time it may run to a target.
+    GameTime lastActTime = kNeverTime;
+    GameTime nextRunTime = 0;
+    // The location the variant chooses its linked target for, kept until it chooses again.
+    static void UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& location) {
+        character->linkedTargetLocation = location;
+        ++character->linkedTargetUpdates;
+    }
+    LocationRef linkedTargetLocation;
+    uint32_t linkedTargetUpdates = 0;
     // Perception: bit 1 of the status makes it unperceivable; the character it is linked to
     // and that character's script id.
     static constexpr uint8_t kUnperceivable = 0x02;
@@ -238,6 +248,8 @@ public:
     CharacterVariantE();
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
+    // Bit 1: acting at a point; bit 2: free to wander.
+    uint8_t activityFlags = 0;
     // The required entry; a variant without one is a failed check.
     static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
                                                   std::source_location loc = std::source_location::current());

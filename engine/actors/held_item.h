@@ -79,6 +79,8 @@ struct HeldItem {
     uint64_t reactionPriority = UINT64_MAX;
     // The key the engine gives the item (what events name it by); 0 for none.
     uint64_t itemKey = 0;
+    // The kind of the use record the item keeps for its holder; -1 when it keeps none.
+    int32_t useRecordKind = -1;
 
     // The use state of `user` (present while hasUseState is set) and the item's properties.
     uint8_t hasUseState = 0;

@@ -36,6 +36,7 @@ struct State {
     uint8_t turnActionFlag = 0;
     int32_t stateLevel = 0;
     float moved = 0.0f;  // how far its steps have carried it
+    uint64_t style = 0;
 };
 
 // What the run's steps did, under the lock.
@@ -161,6 +162,15 @@ LocomotionRunTotals GetRunTotals() {
 void ResetRunTotals() {
     const std::lock_guard hold(g_mutex);
     g_totals = RunTotals{};
+}
+
+uint64_t GetStyle(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.style; });
+}
+
+void SetStyle(WorldEntity* entity, uint64_t style, int32_t /*blend*/) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).style = style;
 }
 
 int32_t GetMoveState(const WorldEntity* entity) {

@@ -144,6 +144,9 @@ void SetStateSince(WorldEntity* entity, GameTime since);
 void SetRadius(WorldEntity* entity, float radius);
 void SetBlocked(WorldEntity* entity, bool blocked);
 void SetContainingObject(WorldEntity* entity, WorldEntity* object, uint64_t kind);
+// The movement style the character's animation moves in (0: none); the blend is the engine's.
+uint64_t GetStyle(const WorldEntity* entity);
+void SetStyle(WorldEntity* entity, uint64_t style, int32_t blend);
 
 }  // namespace Locomotion
 

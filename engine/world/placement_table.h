@@ -8,6 +8,16 @@
 
 struct ActivityRecord;
 
+// How a fighting character keeps to its combat position (the range part of a placement).
+struct RangeRecord {
+    float retargetDistance = 0.0f;
+    float destinationSlack = 0.0f;
+    float holdDistance = 0.0f;
+    float holdConeDegrees = 0.0f;
+    float leadTime = 0.0f;
+    float holdActionInterval = 0.0f;  // seconds; 0 or below: no hold action
+};
+
 struct PlacementRecord {
     static constexpr uint8_t kPlacedBySession = 0x01;  // flags: the session placed the entity
 
@@ -31,6 +41,15 @@ struct PlacementRecord {
     float wanderPeriodMin = 0.0f;
     float wanderPeriodMax = 0.0f;
     int32_t inBandSpeedCode = 0;
+    // What the combat tasks read: the record's id, its mode (0 to 4), whether it lets the
+    // character act and evade, its entry stamp (seconds) and its range part (null for none).
+    uint64_t id = 0;
+    int32_t mode = -1;
+    uint8_t allowsActions = 1;
+    uint8_t allowsEvades = 1;
+    uint8_t entrySet = 0;
+    float entryStamp = 0.0f;
+    const RangeRecord* range = nullptr;
 
     // The speed class (0 to 2) a speed code stands for; codes outside 0 to 2 give 1.
     static int32_t GetSpeedClass(int32_t code);

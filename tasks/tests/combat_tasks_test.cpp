@@ -1,0 +1,764 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component5.h"
+#include "components/slot_components.h"
+#include "engine/actors/held_item.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/data/named_ref.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/action_tasks.h"
+#include "tasks/component_command_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/point_action_tasks.h"
+#include "tasks/task3be0.h"
+#include "tasks/task8888.h"
+#include "tasks/task9bed.h"
+#include "tasks/task_controller.h"
+#include "tasks/taskaeaa.h"
+#include "tasks/taskddc6.h"
+#include "tasks/taskfbc9.h"
+#include "world/combat_settings.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+// The tracked record: a subject at a place, valid unless the test says otherwise.
+class TrackedRecord : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = at;
+        return out;
+    }
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    bool IsValid() const override { return valid; }
+    Vec4 at{0.0f, 0.0f, 6.0f, 1.0f};
+    EntityHandle subject;
+    bool valid = true;
+};
+
+class TrackedKnowledge : public ActorKnowledge {
+public:
+    TrackedKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+class Fighter : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    bool IsBusy() const override { return busy; }
+    Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    HeldItem* item = nullptr;
+    bool busy = false;
+    Vec4 motion{};
+};
+
+// A character of the given class tracking a live subject through its primary record, on a
+// manual clock, with the slot-5 component and an empty coordinator of its own.
+template <typename Self>
+class CombatFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SeedRandom(3);
+        PlacementTable::ResetRecords();
+        SetFrameDeltaTime(0.1f);
+        clock.now = 10000 * kUnit;
+        character.clock = &clock;
+        subject.clock = &clock;
+        character.componentTable = CharacterComponentTable::Create();
+        slot5 = CharacterComponent5::Create(&character);
+        ComponentTable::Set(character.componentTable, 5, slot5);
+        knowledge.record = &record;
+        knowledge.Flags |= ActorKnowledge::kFlagA;
+        character.knowledge = &knowledge;
+        record.subject = subject.GetHandle();
+        subject.transform.position = record.at;
+        coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+        ASSERT_GE(coordinatorIndex, 0);
+        character.coordinatorIndex = coordinatorIndex;
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character.GetHandle()));
+    }
+    void TearDown() override {
+        TaskControllerBase::Clear(character.taskController);
+        NamedRef::InitEmpty(&static_cast<TaskController*>(character.taskController)->definitionRef);
+        NameRegistry::Unregister(kDefinitionName);
+        character.knowledge = nullptr;
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        PlacementTable::ResetRecords();
+        SetSessionMode(0);
+    }
+    template <typename Task, typename Params>
+    Task* Start(const Params& params) {
+        EXPECT_TRUE(
+            TaskControllerBase::Push(character.taskController, 2, Params::kTypeId, &params, sizeof(params)));
+        return static_cast<Task*>(TaskControllerBase::GetCurrentState(character.taskController));
+    }
+    // One update of the task itself: a task that ends stays readable until the test clears
+    // the controller.
+    void Step(TaskNode* task, GameTime advance = kUnit) {
+        clock.now += advance;
+        task->Update();
+    }
+    // The character's definition from now on.
+    void Define() {
+        NameRegistry::Register(kDefinitionName, &definition);
+        NamedRef::Init(&static_cast<TaskController*>(character.taskController)->definitionRef,
+                       kDefinitionName, 0x89c3b07b545891f);
+    }
+    PlacementRecord* Indexed(int32_t mode) {
+        PlacementRecord placement{};
+        placement.mode = mode;
+        character.indexedRecordIndex = PlacementTable::AddRecord(placement);
+        return const_cast<PlacementRecord*>(PlacementTable::GetRecord(character.indexedRecordIndex));
+    }
+
+    EntityClock clock{};
+    Self character;
+    Fighter subject;
+    CharacterComponent5* slot5 = nullptr;
+    TrackedKnowledge knowledge;
+    TrackedRecord record;
+    ActorCoordinator coordinator;
+    int32_t coordinatorIndex = -1;
+    CharacterDefinition definition{};
+    static constexpr uint64_t kDefinitionName = 0x5ca7000000000088;
+};
+
+using TrackedTaskTest = CombatFixture<Fighter>;
+
+// ---- the tracked-target base ----
+
+TEST_F(TrackedTaskTest, TheBaseKeepsTheBodyLinkedAndEndsWhenTheRecordOrItsSubjectGoes) {
+    Task3BE0Params params;
+    auto* task = Start<Task3BE0>(params);
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    EXPECT_EQ(character.body.linkedEntity, subject.GetHandle());
+    EXPECT_EQ(task->runner.GetCurrent(), nullptr) << "the base starts no runner";
+
+    PlacementRecord* indexed = Indexed(0);
+    for (const int32_t mode : {0, 3}) {
+        indexed->mode = mode;
+        character.body.linkedEntity = subject.GetHandle();
+        Step(task);
+        EXPECT_EQ(character.body.linkedEntity, EntityHandle{}) << "mode " << mode;
+        EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning) << "mode " << mode;
+    }
+    indexed->mode = 4;
+    Step(task);
+    EXPECT_EQ(character.body.linkedEntity, subject.GetHandle());
+
+    record.subject = EntityHandle{};
+    Step(task);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, Task3BE0::kNoSubject);
+    TaskControllerBase::Clear(character.taskController);
+    EXPECT_EQ(character.body.linkedEntity, EntityHandle{}) << "the end removes the link";
+
+    record.subject = subject.GetHandle();
+    knowledge.record = nullptr;
+    task = Start<Task3BE0>(params);
+    Step(task);
+    EXPECT_EQ(task->resultId, Task3BE0::kNoTrackedRecord);
+}
+
+// ---- the attack-slot task ----
+
+TEST_F(TrackedTaskTest, TheAttackStepIsAlwaysRefusedAndGivesTheAttackerRoleBack) {
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character, TaskAEAA::kAttackerRole, 0));
+    const uint32_t refusedBefore = CombatSettings::Get()->refusedSlotRequests;
+    TaskAEAAParams params;
+    TaskAEAAParams::Init(&params);
+    EXPECT_TRUE(TaskControllerBase::Push(character.taskController, 2, TaskAEAAParams::kTypeId, &params,
+                                         sizeof(params)));
+    EXPECT_EQ(CombatSettings::Get()->refusedSlotRequests, refusedBefore + 1);
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &character, TaskAEAA::kAttackerRole))
+        << "the end, run at once, drops the role";
+
+    // The slot query on an ended node leaves the outputs as they were.
+    TaskAEAA node(&params);
+    TaskNode::Finish(&node, TaskAEAA::kSlotRefused);
+    int32_t index = 7;
+    LocationRef location = LocationRef::At(Vec4{1.0f, 2.0f, 3.0f, 1.0f});
+    EXPECT_FALSE(node.GetAttackSlot(&location, &index));
+    EXPECT_EQ(index, 7);
+    EXPECT_EQ(LocationRef::GetPosition(location).y, 2.0f);
+
+    // A record that keeps the role leaves it with the coordinator.
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character, TaskAEAA::kAttackerRole, 0));
+    params.releaseRole = 0;
+    TaskControllerBase::Push(character.taskController, 2, TaskAEAAParams::kTypeId, &params, sizeof(params));
+    EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &character, TaskAEAA::kAttackerRole));
+}
+
+TEST_F(TrackedTaskTest, ARunningAttackStepReportsItsSlot) {
+    TaskAEAAParams params;
+    TaskAEAA node(&params);
+    node.status = kTaskRunning;
+    node.slotIndex = 4;
+    int32_t index = -1;
+    EXPECT_TRUE(node.GetAttackSlot(nullptr, &index));
+    EXPECT_EQ(index, 4);
+}
+
+// ---- the combat positioning task ----
+
+class PositioningTest : public CombatFixture<Fighter> {
+protected:
+    void SetUp() override {
+        CombatFixture::SetUp();
+        combatRecord.mode = 2;
+        combatRecord.rangeA = CombatRange{1, 0.0f, 20.0f};
+        character.combat.combatRecord = &combatRecord;
+        character.combat.order.active = 1;
+        character.combat.order.location = LocationRef::At(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+        TaskFBC9::HoldByMoveTo = 0;
+    }
+    void TearDown() override {
+        TaskFBC9::HoldByMoveTo = 0;
+        CombatFixture::TearDown();
+    }
+    TaskFBC9* StartPositioning() {
+        TaskFBC9Params params;
+        TaskFBC9Params::Init(&params);
+        return Start<TaskFBC9>(params);
+    }
+    const TaskNode* Sub(const TaskFBC9* task) const { return task->subTask; }
+
+    CombatRecord combatRecord;
+};
+
+TEST_F(PositioningTest, AnItemThatAsksForTheItemActionKeepsOneRunningAndNoMovement) {
+    HeldItemDefinition itemDefinition{};
+    itemDefinition.flagWord = TaskFBC9::kItemActionBit;
+    HeldItem item{};
+    item.definition = &itemDefinition;
+    item.holder = character.GetHandle();
+    character.item = &item;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), Task8888::StaticType()));
+    const TaskNode* first = Sub(task);
+    Step(task);
+    Step(task);
+    EXPECT_EQ(Sub(task), first) << "kept, not pushed again, and no movement replaced it";
+
+    itemDefinition.flagWord = 0;  // the item no longer asks: the action ends
+    Step(task);
+    EXPECT_FALSE(Sub(task) != nullptr && TaskNode::IsOfType(Sub(task), Task8888::StaticType()));
+    character.item = nullptr;
+}
+
+TEST_F(PositioningTest, CloseTimeRisesToItsCapAndFallsTwiceAsFastToZero) {
+    combatRecord.rangeA.low = 10.0f;  // the target, 6 away, is within close range
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    EXPECT_FLOAT_EQ(task->closeTime, 0.1f);
+    for (int32_t i = 0; i < 20; ++i) Step(task);
+    EXPECT_FLOAT_EQ(task->closeTime, TaskFBC9::CloseCap);
+
+    combatRecord.rangeA.low = 0.0f;
+    Step(task);
+    EXPECT_NEAR(task->closeTime, TaskFBC9::CloseCap - 0.2f, 1e-6f);
+    for (int32_t i = 0; i < 10; ++i) Step(task);
+    EXPECT_EQ(task->closeTime, 0.0f);
+
+    // A target whose item bears the flag never counts as close.
+    HeldItemDefinition flagged{};
+    flagged.flagWord = TaskFBC9::kTargetItemBit;
+    HeldItem item{};
+    item.definition = &flagged;
+    subject.item = &item;
+    combatRecord.rangeA.low = 10.0f;
+    Step(task);
+    EXPECT_EQ(task->closeTime, 0.0f);
+    subject.item = nullptr;
+}
+
+TEST_F(PositioningTest, AnInactiveOrderDoesNothingAfterTheItemStep) {
+    character.combat.order.active = 0;
+    combatRecord.rangeA.low = 10.0f;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    Step(task);
+    EXPECT_EQ(Sub(task), nullptr);
+    EXPECT_EQ(task->closeTime, 0.0f);
+    EXPECT_EQ(task->groupStateHash, 0u);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+}
+
+TEST_F(PositioningTest, TheOrderChoosesTheMovementAndAHoldReplacesARunningWalkBySteering) {
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType())) << "out of place: a walk";
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<const MoveToTask*>(Sub(task))->params.destination).z,
+              3.0f);
+
+    character.combat.order.hold = 1;
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(Sub(task), Task78BB::StaticType()))
+        << "a hold without walking steers along the reference direction";
+    EXPECT_EQ(static_cast<const Task78BB*>(Sub(task))->params.targetPosition.z, task->referenceDirection.z);
+
+    TaskFBC9::HoldByMoveTo = 1;
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<const MoveToTask*>(Sub(task))->params.useArrivalRadius, 1);
+    EXPECT_EQ(task->flags & TaskFBC9::kMoveWanted, 0) << "a walked hold is pushed once";
+}
+
+TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefilled) {
+    Fighter others[2];
+    for (Fighter& other : others) ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, other.GetHandle()));
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    task->watchGroup = 1;
+    TaskFBC9::View view;
+    view.character = &character;
+    view.coordinator = &coordinator;
+    view.subject = &subject;
+    for (const uint32_t left : {2u, 1u, 0u, 2u}) {
+        view.now = task->nextGlanceTime + 1;
+        task->UpdateGlance(view);
+        EXPECT_EQ(task->glanceCount, left);
+    }
+    const GameTime due = task->nextGlanceTime;
+    view.now = due;
+    task->UpdateGlance(view);
+    EXPECT_EQ(task->glanceCount, 2u) << "no glance before its time";
+}
+
+TEST_F(PositioningTest, AReactionWithinTheWindowAllowsTheFirstCloseActionAtOnce) {
+    definition.actionDelay = 4.0f;
+    definition.evadeDelay = 2.0f;
+    Define();
+    const struct Case {
+        GameTime sinceReaction;
+        GameTime actionAfter;
+    } cases[] = {
+        {149 * kUnit, 0},
+        {151 * kUnit, 4 * kUnit},
+    };
+    for (const Case& k : cases) {
+        character.combat.reactionStamp = clock.now - k.sinceReaction;
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->nextActionTime, clock.now + k.actionAfter);
+        EXPECT_EQ(task->nextEvadeTime, clock.now + 2 * kUnit);
+        EXPECT_EQ(task->lastHoldActionTime, NeverStamp);
+    }
+}
+
+TEST_F(PositioningTest, AFastTargetWithAnEvasionItemIsEvadedByItsDirection) {
+    definition.allowsEvades = 1;
+    Define();
+    HeldItemDefinition weapon{};
+    weapon.itemClass = 16;
+    HeldItem item{};
+    item.definition = &weapon;
+    subject.item = &item;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    const struct Case {
+        Vec4 motion;
+        int32_t direction;
+    } cases[] = {
+        {Vec4{0.0f, 0.0f, -3.0f, 0.0f}, 1},
+        {Vec4{0.0f, 0.0f, 3.0f, 0.0f}, 0},
+        {Vec4{3.0f, 0.0f, 0.0f, 0.0f}, 2},
+        {Vec4{-3.0f, 0.0f, 0.0f, 0.0f}, 3},
+    };
+    for (const Case& k : cases) {
+        subject.motion = k.motion;
+        slot5->lastActionIndex = -1;
+        task->nextEvadeTime = 0;
+        Step(task);
+        EXPECT_EQ(slot5->lastActionIndex, k.direction) << k.motion.x << " " << k.motion.z;
+    }
+    subject.motion = Vec4{0.0f, 0.0f, -0.5f, 0.0f};  // too slow to evade
+    slot5->lastActionIndex = -1;
+    Step(task);
+    EXPECT_EQ(slot5->lastActionIndex, -1);
+    subject.item = nullptr;
+}
+
+TEST_F(PositioningTest, InPlaceAndInBandTheCharacterHoldsAndActsAtItsInterval) {
+    character.combat.order.location = LocationRef::At(Vec4{0.0f, 0.0f, 0.5f, 1.0f});
+    character.targetDistance = 6.0f;
+    RangeRecord range;
+    range.holdDistance = 1.0f;
+    range.holdActionInterval = 0.0f;
+    Indexed(1)->range = &range;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    EXPECT_EQ(Sub(task), nullptr) << "in place, facing the target, in band: nothing to do";
+    EXPECT_EQ(task->inRange, 1) << "within the hold distance of the combat position";
+
+    range.holdActionInterval = 1.0f;
+    Locomotion::SetBlocked(&character, true);  // an unblocked character keeps its hold stamp fresh
+    Step(task);
+    EXPECT_EQ(Sub(task), nullptr) << "one second since the last hold is not more than the interval";
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), TaskFC99::StaticType()));
+    const auto* act = static_cast<const TaskFC99*>(Sub(task));
+    EXPECT_EQ(act->params.actionKind, 0x8000);
+    EXPECT_EQ(act->params.options, 0x11);
+    EXPECT_EQ(act->params.target.z, record.at.z);
+
+    character.targetDistance = 30.0f;  // out of band: walk
+    task->lastHoldActionTime = clock.now;
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+}
+
+TEST_F(PositioningTest, TheRunningWalkTakesTheOrdersNewSettings) {
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    const auto* walk = static_cast<const MoveToTask*>(Sub(task));
+    character.combat.order.settingA = 1;
+    character.combat.order.moveMode = 2;
+    Step(task);
+    EXPECT_EQ(Sub(task), walk) << "kept";
+    EXPECT_EQ(walk->params.settings.intSettingA, 1);
+    EXPECT_EQ(walk->params.settings.moveMode, 2);
+    EXPECT_FLOAT_EQ(walk->params.settings.floatSettingC, TaskFBC9::CloseCap);
+
+    // A combat position that moved beyond the repath distance moves the walk's destination.
+    character.combat.order.location = LocationRef::At(Vec4{4.0f, 0.0f, 3.0f, 1.0f});
+    Step(task);
+    LocationRef destination;
+    walk->GetDestination(&destination);
+    EXPECT_EQ(LocationRef::GetPosition(destination).x, 4.0f);
+}
+
+TEST_F(PositioningTest, TheGroupStateIsTheEngagementHashOnlyWhileRecentAndAligned) {
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    TaskFBC9::View view;
+    view.character = &character;
+    view.now = clock.now;
+    view.forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    view.targetPos = record.at;
+    view.combatPosition = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
+    EXPECT_EQ(task->ChooseGroupStateHash(view), TaskFBC9::kDefaultGroupState) << "no engagement hash";
+    character.combat.engagementHash = 0x1234;
+    character.regionStamp = clock.now;
+    EXPECT_EQ(task->ChooseGroupStateHash(view), 0x1234u);
+    view.targetPos = Vec4{0.0f, 0.0f, -6.0f, 1.0f};
+    EXPECT_EQ(task->ChooseGroupStateHash(view), TaskFBC9::kDefaultGroupState) << "the target is behind";
+    view.targetPos = record.at;
+    character.regionStamp = clock.now - 61 * kUnit;
+    EXPECT_EQ(task->ChooseGroupStateHash(view), TaskFBC9::kDefaultGroupState) << "not recent";
+}
+
+TEST_F(PositioningTest, WatchersCrossingTheLineToTheTargetStartAndEndTheGroupWatch) {
+    Fighter watchers[2];
+    watchers[0].transform.position = Vec4{-2.0f, 0.0f, 3.0f, 1.0f};
+    watchers[1].transform.position = Vec4{2.0f, 0.0f, 3.0f, 1.0f};
+    ActorCoordinator::SetRoleLimit(&coordinator, TaskFBC9::kWatchRole, 4);
+    for (Fighter& w : watchers) {
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, w.GetHandle()));
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &w, TaskFBC9::kWatchRole, 0));
+    }
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    TaskFBC9::View view;
+    view.character = &character;
+    view.coordinator = &coordinator;
+    view.subject = &subject;
+    view.position = character.transform.position;
+    view.targetPos = record.at;
+    view.aLow = 3.0f;
+    view.now = clock.now;
+    character.targetDistance = 6.0f;
+    task->UpdateWatchGroup(view);
+    EXPECT_EQ(task->watchGroup, 1) << "far beyond the near band";
+    EXPECT_EQ(task->watchStampB, clock.now);
+    character.targetDistance = 1.0f;
+    task->UpdateWatchGroup(view);
+    EXPECT_EQ(task->watchGroup, 0) << "well inside the band";
+    EXPECT_EQ(task->watchStampA, clock.now);
+
+    character.targetDistance = 6.0f;
+    view.now += 601 * kUnit;
+    watchers[1].transform.position = Vec4{-1.0f, 0.0f, 3.0f, 1.0f};  // both on one side: no crossing
+    task->UpdateWatchGroup(view);
+    EXPECT_EQ(task->watchGroup, 0);
+    EXPECT_EQ(Locomotion::GetStyle(&character), TaskFBC9::kStyleKey);
+}
+
+// ---- the combat selector ----
+
+class SelectorTest : public CombatFixture<Fighter> {
+protected:
+    TaskDDC6* StartSelector(uint8_t flags = TaskDDC6Params::kMayAttack | TaskDDC6Params::kMayEngage) {
+        TaskDDC6Params params;
+        TaskDDC6Params::Init(&params);
+        params.flags = flags;
+        return Start<TaskDDC6>(params);
+    }
+    // Everything the attack role asks: a live record, room in the role and the fighter role.
+    void MakeAttacker() {
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character, EngagementRecord::kFighterRole, 0));
+    }
+    static bool In(const TaskDDC6* task, const StateDescriptor* state) { return task->IsInState(state); }
+};
+
+TEST_F(SelectorTest, TheAttackStepEndsAtOnceAndLeavingItGivesTheRoleBack) {
+    MakeAttacker();
+    TaskDDC6* task = StartSelector();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(In(task, &TaskDDC6::kAttackState));
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_EQ(TaskNode::GetStatus(task->subTask), kTaskFinished)
+        << "the attack step was refused in its start";
+    EXPECT_EQ(task->subTask->resultId, TaskAEAA::kSlotRefused);
+
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character, TaskDDC6::kAttackerRole, 0));
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kEngageState));
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &character, TaskDDC6::kAttackerRole))
+        << "leaving the attack state notifies the coordinator";
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskFBC9::StaticType()));
+}
+
+TEST_F(SelectorTest, WithoutTheAttackRoleTheSelectorEngagesAndFallsBackToASpot) {
+    TaskDDC6* task = StartSelector();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(In(task, &TaskDDC6::kEngageState));
+    ASSERT_NE(task->subTask, nullptr);
+    TaskNode::Finish(task->subTask, 0x1);  // the engagement ends
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kSpotState));
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskE9D1::StaticType()));
+}
+
+TEST_F(SelectorTest, ModeFourForcesTheStandStateUntilTheModeChanges) {
+    TaskDDC6* task = StartSelector(0);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(In(task, &TaskDDC6::kEngageState));
+    PlacementRecord* indexed = Indexed(4);
+    for (int32_t i = 0; i < 3; ++i) {
+        Step(task);
+        EXPECT_TRUE(In(task, &TaskDDC6::kStandState)) << "tick " << i;
+    }
+    EXPECT_EQ(task->subTask, nullptr) << "standing pushes nothing";
+    task->EnterSpotState();
+    StateRunner::Sync(&task->runner);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kStandState)) << "from any other state";
+
+    indexed->mode = 1;
+    task->params.flags = TaskDDC6Params::kMayEngage;
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kEngageState));
+}
+
+TEST_F(SelectorTest, AnItemOfAnotherUseKindFreezesTheStatesButNotTheTrackedChecks) {
+    HeldItem item{};
+    item.useRecordKind = 5;
+    character.item = &item;
+    TaskDDC6* task = StartSelector(0);
+    ASSERT_NE(task, nullptr);
+    Indexed(4);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kEngageState)) << "frozen";
+    item.useRecordKind = 17;
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kStandState));
+
+    item.useRecordKind = 5;
+    knowledge.record = nullptr;
+    Step(task);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, Task3BE0::kNoTrackedRecord);
+    character.item = nullptr;
+}
+
+TEST_F(SelectorTest, ACarrierDrivingAtTheCharacterMakesItReact) {
+    definition.threatReactions = 1;
+    definition.threatLookahead = 2.0f;
+    Define();
+    ComponentTable::Set(character.componentTable, 20, CharacterComponent20::Create(&character));
+    Fighter carrier;
+    subject.combat.carrier = carrier.GetHandle();
+    const struct Case {
+        Vec4 motion;
+        uint32_t reactions;
+    } cases[] = {
+        {Vec4{0.0f, 0.0f, -4.0f, 0.0f}, 1},  // straight at the character
+        {Vec4{4.0f, 0.0f, 0.0f, 0.0f}, 0},   // across
+        {Vec4{0.0f, 0.0f, 4.0f, 0.0f}, 0},   // away
+        {Vec4{0.0f, 0.0f, -1.0f, 0.0f}, 0},  // too slow to reach it
+    };
+    TaskDDC6 task(nullptr);
+    task.owner = character.GetHandle();
+    for (const Case& k : cases) {
+        carrier.motion = k.motion;
+        character.combat.threatReactions = 0;
+        auto* slot20 = dynamic_cast<CharacterComponent20*>(ComponentTable::Get(character.componentTable, 20));
+        slot20->lastMoveTime = kNeverTime;
+        task.CheckThreat(&record);
+        EXPECT_EQ(character.combat.threatReactions, k.reactions) << k.motion.x << " " << k.motion.z;
+    }
+}
+
+TEST_F(SelectorTest, TheRunStateKeepsPushingTheNextRunBackAndTheRunWaitsForIt) {
+    CharacterTypeRecord type;
+    type.typeCode = 23;
+    CharacterVariantA runner;
+    runner.clock = &clock;
+    runner.typeRef.typeRecord = &type;
+    runner.knowledge = &knowledge;
+    TaskDDC6Params params;
+    TaskDDC6Params::Init(&params);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(runner.taskController, 2, TaskDDC6Params::kTypeId, &params, sizeof(params)));
+    auto* task = static_cast<TaskDDC6*>(TaskControllerBase::GetCurrentState(runner.taskController));
+    ASSERT_NE(task, nullptr);
+    task->EnterRushState();
+    StateRunner::Sync(&task->runner);
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task9BED::StaticType()));
+    Step(task);
+    EXPECT_EQ(runner.nextRunTime, clock.now + TaskDDC6::kRushCooldown);
+    EXPECT_FALSE(task->IsRushReady()) << "not before the next run time";
+    TaskNode::Complete(task->subTask);
+    Step(task);
+    EXPECT_EQ(runner.nextRunTime, clock.now + TaskDDC6::kRushCooldown);
+    Step(task);
+    EXPECT_TRUE(task->IsInState(&TaskDDC6::kEngageState));
+    EXPECT_EQ(runner.nextRunTime, clock.now + Task9BED::kCooldown)
+        << "the run's own end, as the state left, wrote last";
+    TaskControllerBase::Clear(runner.taskController);
+    runner.knowledge = nullptr;
+}
+
+// ---- the engage-or-take-spot task ----
+
+TEST_F(TrackedTaskTest, TheEngageTaskTakesASpotWhileModeFourAndCompletesWhenTheEngagementEnds) {
+    TaskA268Params params;
+    TaskA268Params::Init(&params);
+    auto* task = Start<TaskA268>(params);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(character.modeCode, 2) << "the start sets the fighting mode";
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskFBC9::StaticType()));
+
+    PlacementRecord* indexed = Indexed(4);
+    Step(task);
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskE9D1::StaticType()));
+    const TaskNode* spot = task->subTask;
+    Step(task);
+    EXPECT_EQ(task->subTask, spot) << "already in the spot state: no new switch";
+
+    NamedMessage event;
+    event.id = TaskA268::kEventMessage;
+    task->OnMessage(&event);
+    EXPECT_EQ(task->params.flags & TaskA268Params::kEventPending, TaskA268Params::kEventPending);
+    indexed->mode = 1;
+    TaskNode::Finish(task->subTask, 0x1);
+    Step(task);
+    EXPECT_EQ(task->params.flags & TaskA268Params::kEventPending, 0) << "the update clears the event";
+    Step(task);
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskFBC9::StaticType()));
+    TaskNode::Finish(task->subTask, 0x1);
+    Step(task);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
+}
+
+// ---- the point action task ----
+
+TEST_F(TrackedTaskTest, ThePointTaskTurnsFirstThenActsPacedByTheSharedStamp) {
+    CharacterVariantE first;
+    CharacterVariantE second;
+    // The shared stamp reads the engine's clock: it runs as the test's does.
+    EntityClock* engineClock = GetEntityClock();
+    const EntityClock saved = *engineClock;
+    for (CharacterVariantE* c : {&first, &second}) {
+        c->clock = engineClock;
+        c->registryEntry = &coordinator.post;
+    }
+    engineClock->now = clock.now;
+    auto step = [&](TaskNode* task, GameTime advance = kUnit) {
+        engineClock->now += advance;
+        task->Update();
+    };
+    Task3F2DParams params;
+    Task3F2DParams::Init(&params);
+    params.hasPoint = 1;
+    params.point = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    Locomotion::SetTurning(&first, true);
+    Locomotion::SetTurning(&second, true);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(first.taskController, 2, Task3F2D::kTypeId, &params, sizeof(params)));
+    auto* a = static_cast<Task3F2D*>(TaskControllerBase::GetCurrentState(first.taskController));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(a->subTask, Task5E3E::StaticType())) << "the turn comes first";
+    step(a);
+    EXPECT_TRUE(TaskNode::IsOfType(a->subTask, Task5E3E::StaticType())) << "no action while turning";
+    TaskNode::Complete(a->subTask);
+    step(a);
+    ASSERT_NE(a->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(a->subTask, TaskFC99::StaticType()));
+    EXPECT_EQ(first.activityFlags & (Task3F2D::kActingBit | Task3F2D::kFreeBit), Task3F2D::kActingBit);
+
+    ASSERT_TRUE(
+        TaskControllerBase::Push(second.taskController, 2, Task3F2D::kTypeId, &params, sizeof(params)));
+    auto* b = static_cast<Task3F2D*>(TaskControllerBase::GetCurrentState(second.taskController));
+    TaskNode::Complete(b->subTask);
+    step(b, 100 * kUnit);
+    EXPECT_TRUE(TaskNode::IsOfType(b->subTask, Task5E3E::StaticType())) << "the stamp is 100 units old";
+    step(b, 51 * kUnit);
+    ASSERT_NE(b->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(b->subTask, TaskFC99::StaticType()));
+
+    // The action, without a slot-4 component, fails: so does the point task.
+    step(b);
+    EXPECT_EQ(TaskNode::GetStatus(b), kTaskFinished);
+    EXPECT_EQ(b->resultId, Task3F2D::kActionFailed);
+    TaskControllerBase::Clear(first.taskController);
+    TaskControllerBase::Clear(second.taskController);
+    *engineClock = saved;
+}
+
+}  // namespace

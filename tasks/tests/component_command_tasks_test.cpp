@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component10.h"
+#include "components/character_component12.h"
+#include "components/character_component23.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_targets.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/component_command_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+class CommandedCharacter : public Character {
+public:
+    bool TestBlockingState() const override { return blocked; }
+    void* GetCurrentTarget() const override { return target; }
+    bool blocked = false;
+    EngineObject* target = nullptr;
+};
+
+class ViewRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    WorldEntity* GetSubjectEntity() const override { return subject.Resolve(); }
+    EntityHandle subject;
+};
+
+class CommandTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock.now = 1000 * kUnit;
+        character.clock = &clock;
+        character.componentTable = CharacterComponentTable::Create();
+    }
+    void TearDown() override { TaskControllerBase::Clear(character.taskController); }
+    template <typename Task, typename Params>
+    Task* Start(const Params& params) {
+        EXPECT_TRUE(
+            TaskControllerBase::Push(character.taskController, 2, Params::kTypeId, &params, sizeof(params)));
+        return static_cast<Task*>(TaskControllerBase::GetCurrentState(character.taskController));
+    }
+    void Step(TaskNode* task) {
+        clock.now += kUnit;
+        task->Update();
+    }
+
+    EntityClock clock{};
+    CommandedCharacter character;
+};
+
+TEST_F(CommandTaskTest, EachCommandGoesToItsComponentOrIsRefused) {
+    CharacterComponent10* slot10 = CharacterComponent10::Create(&character);
+    ComponentTable::Set(character.componentTable, 10, slot10);
+    EngineObject mode4{};
+    mode4.kind = TaskFCA3::kTargetMode;
+    const struct Case {
+        const char* name;
+        int32_t command;
+        bool slot12;
+        bool blocked;
+        EngineObject* target;
+        uint64_t result;  // 0: taken
+    } cases[] = {
+        {"command 7", 7, true, false, nullptr, TaskFCA3::kRefused},
+        {"a negative command", -1, true, false, nullptr, TaskFCA3::kRefused},
+        {"blocked", 0, true, true, nullptr, TaskFCA3::kBlocked},
+        {"no slot-12 component", 0, false, false, nullptr, TaskFCA3::kRefused},
+        {"command 1 without a mode-4 target", 1, true, false, nullptr, TaskFCA3::kRefused},
+        {"command 1, refused by slot 10", 1, true, false, &mode4, TaskFCA3::kRefused},
+        {"command 0 plays", 0, true, false, nullptr, 0},
+        {"command 6 plays", 6, true, false, nullptr, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ComponentTable::Set(character.componentTable, 12,
+                            k.slot12 ? CharacterComponent12::Create(&character) : nullptr);
+        character.blocked = k.blocked;
+        character.target = k.target;
+        TaskFCA3Params params;
+        TaskFCA3Params::Init(&params, k.command);
+        const uint32_t refusedBefore = slot10->refusedCommands;
+        ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 2, TaskFCA3Params::kTypeId, &params,
+                                             sizeof(params)));
+        if (k.result != 0) {
+            EXPECT_EQ(TaskControllerBase::GetCurrentState(character.taskController), nullptr)
+                << "ended in its start";
+        } else {
+            EXPECT_NE(TaskControllerBase::GetCurrentState(character.taskController), nullptr);
+        }
+        if (k.target != nullptr) {
+            EXPECT_EQ(slot10->refusedCommands, refusedBefore + 1);
+        }
+        TaskControllerBase::Clear(character.taskController);
+    }
+}
+
+TEST_F(CommandTaskTest, ACommandCompletesWhenItsActionHasStoppedAndItsEndCancelsIt) {
+    CharacterComponent12* slot12 = CharacterComponent12::Create(&character);
+    ComponentTable::Set(character.componentTable, 12, slot12);
+    TaskFCA3Params params;
+    TaskFCA3Params::Init(&params, 3);
+    TaskFCA3 task(&params);
+    task.owner = character.GetHandle();
+    task.status = kTaskRunning;
+    task.OnStart();
+    ASSERT_EQ(TaskNode::GetStatus(&task), kTaskRunning);
+    const bool playing = CharacterComponent12::IsPlaying(slot12);
+    task.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&task), playing ? kTaskRunning : kTaskCompleted);
+    CharacterComponent12::Abort(slot12);
+    task.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&task), kTaskCompleted);
+}
+
+// The take-spot task's results, each from a fresh start.
+TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
+    WorldEntity viewed;
+    ViewRecord record;
+    record.subject = viewed.GetHandle();
+    CharacterKnowledge knowledge;
+    CombatSpot spot;
+    spot.location = LocationRef::At(Vec4{2.0f, 0.0f, 2.0f, 1.0f});
+    spot.objectId = 42;
+    const struct Case {
+        const char* name;
+        bool view;
+        bool known;
+        bool component;
+        bool spotFree;
+        bool endWalk;
+        uint64_t result;  // 0: still running
+    } cases[] = {
+        {"view target gone", false, true, true, true, false, TaskE9D1::kViewTargetGone},
+        {"view target unknown", true, false, true, true, false, TaskE9D1::kNotKnown},
+        {"no slot-23 component", true, true, false, true, false, TaskE9D1::kNoSpotComponent},
+        {"spot taken by another", true, true, true, false, false, TaskE9D1::kSpotLost},
+        {"walking to the spot", true, true, true, true, false, 0},
+        {"the walk ended", true, true, true, true, true, TaskE9D1::kWalkEnded},
+    };
+    WorldEntity other;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        character.combat.viewTarget = k.view ? viewed.GetHandle() : EntityHandle{};
+        character.knowledge = nullptr;
+        if (k.known) {
+            knowledge.AppendEntry(&record);
+            character.knowledge = &knowledge;
+        }
+        spot.holder = EntityHandle{};
+        CharacterComponent23* spots = k.component ? CharacterComponent23::Create(&character) : nullptr;
+        if (spots != nullptr) spots->spots[0] = &spot;
+        ComponentTable::Set(character.componentTable, 23, spots);
+        TaskE9D1Params params;
+        TaskE9D1Params::Init(&params);
+        auto* task = Start<TaskE9D1>(params);
+        ASSERT_NE(task, nullptr);
+        if (k.component) {
+            ASSERT_NE(task->subTask, nullptr) << "the walk to the chosen spot";
+            EXPECT_EQ(static_cast<const MoveToTask*>(task->subTask)->params.destinationObject, 42u);
+        }
+        if (!k.spotFree) spot.holder = other.GetHandle();
+        if (k.endWalk) TaskNode::Complete(task->subTask);
+        Step(task);
+        EXPECT_EQ(TaskNode::GetStatus(task), k.result == 0 ? kTaskRunning : kTaskFinished);
+        if (k.result != 0) {
+            EXPECT_EQ(task->resultId, k.result);
+        }
+        TaskControllerBase::Clear(character.taskController);
+        if (k.component && k.spotFree) {
+            EXPECT_EQ(spot.holder, EntityHandle{}) << "the end releases the spot";
+        }
+        if (k.known) knowledge.UnlinkEntry(&record);
+    }
+    character.knowledge = nullptr;
+}
+
+TEST_F(CommandTaskTest, ASpotChoiceThatFailsPushesNoWalkAndAHeldSpotEndsTheTaskAtOnce) {
+    WorldEntity viewed;
+    ViewRecord record;
+    record.subject = viewed.GetHandle();
+    CharacterKnowledge knowledge;
+    knowledge.AppendEntry(&record);
+    character.knowledge = &knowledge;
+    character.combat.viewTarget = viewed.GetHandle();
+    CombatSpot spot;
+    spot.objectId = 7;
+    CharacterComponent23* spots = CharacterComponent23::Create(&character);
+    spots->spots[1] = &spot;
+    ComponentTable::Set(character.componentTable, 23, spots);
+    ASSERT_TRUE(CharacterComponent23::ChooseSpot(spots, 0x2));
+    EXPECT_FALSE(CharacterComponent23::ChooseSpot(spots, 0x1)) << "no spot under the mask";
+    spot.holder = character.GetHandle();
+    TaskE9D1Params params;
+    TaskE9D1Params::Init(&params);
+    spots->spots[1] = nullptr;  // nothing left to choose; the held spot stays current
+    spots->current = 1;
+    auto* task = Start<TaskE9D1>(params);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->subTask, nullptr);
+    spots->spots[1] = &spot;
+    Step(task);
+    EXPECT_EQ(task->resultId, TaskE9D1::kWalkEnded);
+    knowledge.UnlinkEntry(&record);
+    character.knowledge = nullptr;
+}
+
+}  // namespace
