@@ -1613,6 +1613,13 @@ public:
     static constexpr uint64_t kItemBundleTable = 0xa28a6636d1a25835;
     // The primary item among the inventory's: its selected item, or null.
     static InventoryItem* GetPrimaryInventoryItem(const Character* character);
+    // What the character acts with: its linked entity, else its inventory's selected item. At
+    // most one is set; both are null when it has neither.
+    struct ActiveItemEntity {
+        WorldEntity* entity = nullptr;
+        InventoryItem* item = nullptr;
+    };
+    static ActiveItemEntity GetActiveItemEntity(const Character* character);
     static InventoryItem* FindItemOfKind4(const Character* character);
     static InventoryItem* FindItemOfKind2(const Character* character);
     static bool HasItemOfKindFourOrAbove(const Character* character);

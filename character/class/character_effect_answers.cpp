@@ -5,6 +5,7 @@
 #include "components/character_component2.h"
 #include "engine/spatial/part_ref.h"
 #include "entities/types/character_hooks.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -35,8 +36,25 @@ BodyPart* LinkedPart(WorldEntity* entity) {
     return nullptr;
 }
 
+// A linked entity is keyed by its name hash, as an inventory item is by its id.
+bool ActiveItem(WorldEntity* entity, const void** object, uint64_t* key) {
+    const Character* character = Character::Cast(entity);
+    if (character == nullptr) return false;
+    const Character::ActiveItemEntity active = Character::GetActiveItemEntity(character);
+    if (active.entity != nullptr) {
+        *object = active.entity;
+        *key = active.entity->nameHash;
+        return true;
+    }
+    if (active.item == nullptr) return false;
+    *object = active.item;
+    *key = Item::GetKey(active.item);
+    return true;
+}
+
 const bool kCharacterCastHook = RegisterCharacterCastHook(&CastToCharacter);
 const bool kCharacterHitHook = RegisterCharacterHitHook(&ProcessHit);
 const bool kCharacterLinkedPartHook = RegisterCharacterLinkedPartHook(&LinkedPart);
+const bool kCharacterActiveItemHook = RegisterCharacterActiveItemHook(&ActiveItem);
 
 }  // namespace

@@ -106,6 +106,14 @@ InventoryItem* Character::GetPrimaryInventoryItem(const Character* character) {
     return character->inventory != nullptr ? Inventory::GetSelectedItem(character->inventory) : nullptr;
 }
 
+Character::ActiveItemEntity Character::GetActiveItemEntity(const Character* character) {
+    ActiveItemEntity active;
+    active.entity = character->GetLinkedEntity();
+    if (active.entity == nullptr && character->inventory != nullptr)
+        active.item = Inventory::GetSelectedItem(character->inventory);
+    return active;
+}
+
 InventoryItem* Character::FindItemOfKind4(const Character* character) {
     return FirstOfKind(character, kCarriedKind);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/memory/memory.h"
 #include "entities/events/named_event_handler.h"
+#include "entities/types/character_hooks.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ bool HeldBackByActorState(const NamedEvent* event, WorldEntity* entity) {
 }
 
 // An event that names an item by key is for that item only.
-bool MatchesItemKey(const NamedEvent* event, const void* candidate) {
+bool MatchesItemKey(const NamedEvent* event, uint64_t candidateKey) {
     const EventParams::Parameter* named = EventParams::Find(event->params, kItemKeyParameter);
-    return named == nullptr || named->value == static_cast<const HeldItem*>(candidate)->itemKey;
+    return named == nullptr || named->value == candidateKey;
 }
 
 }  // namespace
@@ -85,11 +86,14 @@ EntityHandle* NamedEventHandler::DeliverToHeldItem(EntityHandle* out, NamedEvent
         return out;
     }
     const void* candidate = entity->GetHeldItem();
+    uint64_t candidateKey = candidate != nullptr ? static_cast<const HeldItem*>(candidate)->itemKey : 0;
+    // A character hands the event to what it acts with rather than to what it holds.
+    ActiveItemByHook(entity, &candidate, &candidateKey);
     if (candidate == nullptr) {
         LogToChannel(1, "named event: the actor holds no item to hand the event to");
         return out;
     }
-    if (HeldBackByActorState(event, entity) || !MatchesItemKey(event, candidate)) return out;
+    if (HeldBackByActorState(event, entity) || !MatchesItemKey(event, candidateKey)) return out;
     EntityHandle candidateHandle;
     NamedEventHandler* itemHandler = FindObjectHandler(candidate, &candidateHandle);
     if (itemHandler == nullptr) {

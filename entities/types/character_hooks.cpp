@@ -29,3 +29,13 @@ WorldEntity* CastCharacterByHook(WorldEntity* entity) {
     const CharacterHooks& hooks = GetCharacterHooks();
     return entity != nullptr && hooks.castCharacter != nullptr ? hooks.castCharacter(entity) : nullptr;
 }
+
+bool RegisterCharacterActiveItemHook(bool (*activeItem)(WorldEntity*, const void**, uint64_t*)) {
+    GetCharacterHooks().activeItem = activeItem;
+    return true;
+}
+
+bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key) {
+    const CharacterHooks& hooks = GetCharacterHooks();
+    return entity != nullptr && hooks.activeItem != nullptr && hooks.activeItem(entity, object, key);
+}

@@ -19,6 +19,9 @@ struct CharacterHooks {
     // The body part that the linked record of the character's slot-2 component names: its part
     // reference 0, else 1; null for no character, no linked record or no part.
     BodyPart* (*linkedPart)(WorldEntity* character) = nullptr;
+    // Character::GetActiveItemEntity: the object the character acts with and the item key the
+    // engine gives it; false for no character or no active item.
+    bool (*activeItem)(WorldEntity* character, const void** object, uint64_t* key) = nullptr;
 };
 
 // The hooks as registered so far; registration replaces only the members it sets.
@@ -27,6 +30,9 @@ CharacterHooks& GetCharacterHooks();
 bool RegisterCharacterCastHook(WorldEntity* (*castCharacter)(WorldEntity*));
 bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*, float*));
 bool RegisterCharacterLinkedPartHook(BodyPart* (*linkedPart)(WorldEntity*));
+bool RegisterCharacterActiveItemHook(bool (*activeItem)(WorldEntity*, const void**, uint64_t*));
+// The registered active item; false, and nothing written, without one.
+bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key);
 // The registered cast, or null without one.
 WorldEntity* CastCharacterByHook(WorldEntity* entity);
 // The registered linked part, or null without one.

@@ -14,6 +14,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/world_build.h"
+#include "entities/types/character_hooks.h"
 #include "navigation/inventory.h"
 #include "navigation/tuning_record.h"
 #include "tasks/data_record_registry.h"
@@ -300,3 +301,43 @@ TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
 }
 
 }  // namespace
+
+TEST_F(CharacterInventory, TheActiveItemIsTheLinkedEntityElseTheSelectedItemAndCarriesItsKey) {
+    Carry({0xa1, 0xa2}, 1);
+    WorldEntity linked;
+    linked.nameHash = 0x5e;
+    const void* object = nullptr;
+    uint64_t key = 0;
+
+    c_.linkedEntity = linked.GetHandle();
+    Character::ActiveItemEntity active = Character::GetActiveItemEntity(&c_);
+    EXPECT_EQ(active.entity, &linked);
+    EXPECT_EQ(active.item, nullptr) << "the link wins over the selection";
+    ASSERT_TRUE(ActiveItemByHook(&c_, &object, &key));
+    EXPECT_EQ(object, &linked);
+    EXPECT_EQ(key, 0x5eu);
+
+    c_.linkedEntity = EntityHandle{};
+    active = Character::GetActiveItemEntity(&c_);
+    EXPECT_EQ(active.entity, nullptr);
+    EXPECT_EQ(active.item, Inventory::GetItem(c_.inventory, 1));
+    ASSERT_TRUE(ActiveItemByHook(&c_, &object, &key));
+    EXPECT_EQ(object, Inventory::GetItem(c_.inventory, 1));
+    EXPECT_EQ(key, 0xa2u);
+
+    {
+        WorldEntity gone;
+        c_.linkedEntity = gone.GetHandle();
+    }
+    EXPECT_EQ(Character::GetActiveItemEntity(&c_).item, Inventory::GetItem(c_.inventory, 1))
+        << "a stale link is no link";
+
+    Inventory::SelectItem(c_.inventory, -1);
+    EXPECT_FALSE(ActiveItemByHook(&c_, &object, &key)) << "nothing selected";
+    Inventory::Release(c_.inventory);
+    c_.inventory = nullptr;
+    active = Character::GetActiveItemEntity(&c_);
+    EXPECT_EQ(active.entity, nullptr);
+    EXPECT_EQ(active.item, nullptr) << "no inventory";
+    EXPECT_FALSE(ActiveItemByHook(&linked, &object, &key)) << "no character";
+}

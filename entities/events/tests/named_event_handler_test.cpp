@@ -965,6 +965,58 @@ TEST_F(NamedEventHandlerTest, AHeldItemEventMustNameTheItemsKeyAndWaitsWhileTheA
     TypeRegistry::Unregister(&heldBackKind);
 }
 
+const WorldEntity* g_activeItemHolder = nullptr;
+int g_activeItemObject = 0;
+bool ActiveTestItem(WorldEntity* entity, const void** object, uint64_t* key) {
+    if (entity != g_activeItemHolder) return false;
+    *object = &g_activeItemObject;
+    *key = 0x61;
+    return true;
+}
+
+TEST_F(NamedEventHandlerTest, ACharactersActiveItemTakesTheHeldItemEventInPlaceOfWhatItHolds) {
+    const auto registered = GetCharacterHooks().activeItem;
+    RegisterCharacterActiveItemHook(&ActiveTestItem);
+    HoldingActor actor;
+    HeldItem held{};
+    held.itemKey = 0x51;
+    actor.item = &held;
+    ItemHandler heldHandler, activeHandler;
+    WorldEntity heldEntity, activeEntity;
+    NamedEventHandler::RegisterObjectHandler(&held, &heldHandler, heldEntity.GetHandle());
+    NamedEventHandler::RegisterObjectHandler(&g_activeItemObject, &activeHandler, activeEntity.GetHandle());
+    const auto deliver = [&](std::vector<std::pair<uint64_t, uint64_t>> extra) {
+        list_ = EventParams{};
+        list_.name = 0xc0d9313c7f55b23e;
+        list_.parameters[list_.count++] = {0x603819cfd5b3bbd6, 0x3f800000};
+        for (const auto& [key, value] : extra) list_.parameters[list_.count++] = {key, value};
+        const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+        NamedEvent::Init(nullptr, &event_, &source, &actor, nullptr, 0, 0);
+        EntityHandle out;
+        NamedEventHandler::HandleEvent(&handler_, &out, &event_);
+        return out.id;
+    };
+    constexpr uint64_t kItemKey = 0xa0b610205f2c6e01;
+
+    EXPECT_EQ(deliver({}), 0x1e);
+    EXPECT_EQ(heldHandler.calls, 1) << "no active item: the held item takes it";
+    g_activeItemHolder = &actor;
+    EXPECT_EQ(deliver({}), 0x1e);
+    EXPECT_EQ(activeHandler.calls, 1);
+    EXPECT_EQ(activeHandler.entity, activeEntity.GetHandle());
+    EXPECT_EQ(deliver({{kItemKey, 0x51}}), 0) << "the held item's key no longer names it";
+    EXPECT_EQ(deliver({{kItemKey, 0x61}}), 0x1e);
+    actor.item = nullptr;
+    EXPECT_EQ(deliver({}), 0x1e) << "an active item needs nothing held";
+    EXPECT_EQ(activeHandler.calls, 3);
+    EXPECT_EQ(heldHandler.calls, 1);
+
+    g_activeItemHolder = nullptr;
+    NamedEventHandler::RegisterObjectHandler(&held, nullptr, EntityHandle{});
+    NamedEventHandler::RegisterObjectHandler(&g_activeItemObject, nullptr, EntityHandle{});
+    RegisterCharacterActiveItemHook(registered);
+}
+
 TEST_F(NamedEventDispatchTest, AKindEventPlaysTheKindsNameOrItsTwoNameForm) {
     const DefinitionNameRecord wolfName{"wolf"};
     const DefinitionRecord wolf{0xd1, &wolfName};
