@@ -85,6 +85,8 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
 }
 
 void Reset() {
+    // Posted stimuli point at their descriptor: none may outlive the data that filed it.
+    StimulusRing::Clear(GetStimulusRing());
     for (const auto& [type, descriptor] : Store()) {
         if (StimulusTypes::Find(type) == &descriptor) StimulusTypes::Unregister(type);
     }

@@ -62,7 +62,9 @@ TEST_F(StimulusDescriptorRecordsTest, ARecordIsTheTypesDefaultUntilTheDataIsRele
     ASSERT_TRUE(StimulusRing::PostAtPosition(kStepType, {1.0f, 0.0f, 2.0f, 1.0f}, {}, 1.0f, nullptr));
     const StimulusRing* ring = GetStimulusRing();
     EXPECT_EQ(ring->records[ring->ReadIndex].descriptor, d);
-    StimulusRing::Clear(GetStimulusRing());
+    StimulusDescriptorRecords::Reset();
+    EXPECT_EQ(ring->Count, 0) << "a posted stimulus goes with the descriptor it points at";
+    ASSERT_TRUE(StimulusDescriptorRecords::AddFromData(kStepType, Load(R"({"baseRange": 8})"), &why)) << why;
 
     const StimulusDescriptor coded{0x1234, 3.0f, 1.0f, 0, 0, 1, {}, 0, -1, -1};
     StimulusTypes::Register(&coded);
