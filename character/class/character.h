@@ -529,9 +529,6 @@ public:
     static KnowledgeEntryBase* GetPrimaryKnowledgeRecordFor(const Character* character, uint64_t a,
                                                             uint64_t b);
     static KnowledgeEntryBase* GetTrackedKnowledgeRecord(const Character* character);
-    // A carrier driving at the character from the point along the direction: the character
-    // reacts when its definition lets it (counted in combat.threatReactions).
-    static void ReactToThreat(Character* character, const Vec4& point, const Vec4& direction);
     // A navigable point within the radius of the point (and the height band) into *out.
     static bool FindNavPointNear(const Character* character, Vec4* out, const Vec4& point, float radius,
                                  int32_t flag, float height);

@@ -53,8 +53,4 @@ struct CombatInputs {
     EntityHandle carrier;
     Vec4 lookPoint{};
     uint8_t hasLookPoint = 0;
-    // Threat reactions asked for, and where and from which direction the last came.
-    uint32_t threatReactions = 0;
-    Vec4 threatPoint{};
-    Vec4 threatDirection{};
 };

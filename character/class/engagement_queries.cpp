@@ -52,20 +52,6 @@ bool EngagementRecord::SkipsGroupWatch(const EngagementRecord* /*record*/, const
     return coordinator != nullptr && ActorCoordinator::HasRole(coordinator, character, kWatchRole);
 }
 
-void Character::ReactToThreat(Character* character, const Vec4& point, const Vec4& direction) {
-    const CharacterDefinition* definition = GetDefinitionRecord(character);
-    if (definition == nullptr || definition->threatReactions == 0) return;
-    auto* slot20 = dynamic_cast<CharacterComponent20*>(GetComponentOfOwner(character, 20));
-    if (slot20 == nullptr) return;
-    const GameTime interval = SecondsToClockTicks(definition->threatReactionInterval);
-    const GameTime now = character->clock != nullptr ? character->clock->now : 0;
-    if (slot20->lastMoveTime != kNeverTime && now - slot20->lastMoveTime < interval) return;
-    ++character->combat.threatReactions;
-    character->combat.threatPoint = point;
-    character->combat.threatDirection = direction;
-    slot20->RequestMove(point, direction, false);
-}
-
 bool Character::FindNavPointNear(const Character* character, Vec4* out, const Vec4& point, float radius,
                                  int32_t /*flag*/, float height) {
     const LocationRef location = ResolveLocation(character, point);

@@ -87,14 +87,10 @@ struct CharacterDefinition {
     // The character takes the alternate difficulty: the tier's chance factor applies to it only
     // while the tier's switch says so.
     uint8_t alternateDifficulty;
-    // Combat: seconds before the first close action and evasion, whether the character acts
-    // and evades at close range, and how far ahead (seconds) it reads a carrier's motion.
+    // Combat: seconds before the first close action and evasion, and whether the character acts
+    // and evades at close range.
     float actionDelay;
     float evadeDelay;
     uint8_t allowsActions;
     uint8_t allowsEvades;
-    float threatLookahead;
-    // Reactions to a carrier driving at the character, and the least time between two (s).
-    uint8_t threatReactions;
-    float threatReactionInterval;
 };

@@ -631,11 +631,11 @@ TEST_F(SelectorTest, ACarrierDrivingAtTheCharacterMakesItReact) {
     task.owner = character.GetHandle();
     for (const Case& k : cases) {
         carrier.motion = k.motion;
-        character.combat.threatReactions = 0;
         auto* slot20 = dynamic_cast<CharacterComponent20*>(ComponentTable::Get(character.componentTable, 20));
-        slot20->lastMoveTime = kNeverTime;
+        slot20->threatRequests = 0;
+        slot20->lastThreatTime = kNeverTime;
         task.CheckThreat(&record);
-        EXPECT_EQ(character.combat.threatReactions, k.reactions) << k.motion.x << " " << k.motion.z;
+        EXPECT_EQ(slot20->threatRequests, k.reactions) << k.motion.x << " " << k.motion.z;
     }
 }
 
