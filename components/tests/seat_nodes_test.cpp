@@ -41,7 +41,9 @@ TEST(SeatNodes, TheSixTypesAreFiledUnderTheirParentsAndBuiltByTheirHash) {
         delete node;
     }
     EXPECT_EQ(NodeGraph::CreateNode(0x1234, &owner), nullptr) << "an unknown type";
-    EXPECT_NE(dynamic_cast<RiderSeatNode*>(NodeGraph::CreateNode(RiderSeatNode::kTypeHash, &owner)), nullptr);
+    GraphNode* rider = NodeGraph::CreateNode(RiderSeatNode::kTypeHash, &owner);
+    EXPECT_NE(dynamic_cast<RiderSeatNode*>(rider), nullptr);
+    delete rider;
 }
 
 // A rider on seat 1 of a carrier 4 m up, with its seat-1 reference point 1 m above the carrier.
