@@ -67,6 +67,20 @@ public:
         return TaskNode::Now(Node()) - startTime < Task51FA::kLeastPhase || Task()->IsActionBusy(character);
     }
 
+    // The common entry of both phases: nothing started yet, and the owner when it may act now;
+    // a blocked owner ends the task.
+    Character* EnterPhase(const void* argument) {
+        TaskState::OnEntry(argument);
+        started = 0;
+        Character* character = Task()->OwnerCharacter();
+        if (character == nullptr) return nullptr;
+        if (character->IsActionBlocked()) {
+            TaskNode::Finish(Node(), Task51FA::kActionBlocked);
+            return nullptr;
+        }
+        return character;
+    }
+
     uint8_t started = 0;
 };
 
@@ -82,14 +96,8 @@ CharacterComponent2* LinkComponentOf(const Character* character) {
 class PrepareState : public PhaseState {
 public:
     void OnEntry(const void* argument) override {
-        TaskState::OnEntry(argument);
-        started = 0;
-        Character* character = Task()->OwnerCharacter();
+        Character* character = EnterPhase(argument);
         if (character == nullptr) return;
-        if (character->IsActionBlocked()) {
-            TaskNode::Finish(Node(), Task51FA::kActionBlocked);
-            return;
-        }
         EquipObject* equip = EquipOf(character);
         // The linked component's leave toward the point is its own work, not built here: a
         // character with a current target does not start.
@@ -113,14 +121,8 @@ public:
 class ReleaseState : public PhaseState {
 public:
     void OnEntry(const void* argument) override {
-        TaskState::OnEntry(argument);
-        started = 0;
-        Character* character = Task()->OwnerCharacter();
+        Character* character = EnterPhase(argument);
         if (character == nullptr) return;
-        if (character->IsActionBlocked()) {
-            TaskNode::Finish(Node(), Task51FA::kActionBlocked);
-            return;
-        }
         EquipObject* equip = EquipOf(character);
         if ((Task()->hasTarget == 0 || LinkComponentOf(character) == nullptr) && equip != nullptr) {
             Transform facing = character->transform;
