@@ -1,24 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module45.h"
 #include "character/class/character.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/entity_clips.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/spatial/spatial.h"
 #include "engine/spatial/volume_sets.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/presence_registry.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/events/event_post.h"
+#include "tasks/task_controller.h"
 #include "world/interaction_lists.h"
 
 namespace {
@@ -27,7 +36,8 @@ using Module = BehaviourModule45;
 using PairEntry = BehaviourModule45::PairEntry;
 
 // A character whose hold and pairing answers are the test's.
-class Pairing : public Character {
+template <class Base>
+class PairingAs : public Base {
 public:
     bool IsBlockedStateA(const Character* asker, int32_t, int32_t) const override {
         return asker == nullptr ? holds : acceptsPair;
@@ -37,6 +47,7 @@ public:
     bool acceptsPair = false;
     float load = 0.0f;
 };
+using Pairing = PairingAs<Character>;
 
 PairEntry Entry(int32_t kind, uint64_t partnerClip, uint64_t ownClip, float maxDistance,
                 float minAngle = -180.0f, float maxAngle = 180.0f) {
@@ -479,6 +490,139 @@ TEST_F(Module45Test, ActivatingAgainAfterItselfRetakesAFreeDropPoint) {
     EXPECT_TRUE(module_->InState(Module::kPointApproachState));
     EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, 11);
     InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+}  // namespace
+
+namespace {
+
+// A child-holding actor looks in its group for a member to pair with: the actor must reach its
+// own drop point, and the member's point and the actor's own clips decide the entry.
+class Module45PartnerTest : public Module45Test {
+protected:
+    static constexpr uint64_t kDefinition = 0x45aa000000000d01;
+    static constexpr uint64_t kPickyDefinition = 0x45aa000000000d02;
+    static constexpr uint16_t kDropPoint = 12;
+    void SetUp() override {
+        Module45Test::SetUp();
+        paired_.mayPair = 1;
+        NameRegistry::Register(kDefinition, &paired_);
+        NameRegistry::Register(kPickyDefinition, &picky_);
+        for (Pairing* c : {&actor_, &partner_, &late_}) Define(c, kDefinition);
+        late_.clock = &clock_;
+        late_.coordinatorIndex = actor_.coordinatorIndex;
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, late_.GetHandle()));
+        // The drop-point kind takes points of class 0; the actor holds one 3 m before the
+        // partner's point, facing +z.
+        InteractionKindDef drop;
+        drop.kind = 79;
+        drop.classMask = 1u;
+        InteractionKindTable::File(GetInteractionKindTable(), drop);
+        Transform at;
+        Transform::InitIdentity(&at);
+        at.position = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
+        InteractionPoints::PlaceOnObject(kDropPoint, at, 0, 0);
+        ASSERT_TRUE(InteractionPoints::Find(kDropPoint, &actor_.interaction));
+        actor_.transform.position = at.position;
+        actor_.registryEntry = &entry_;
+        Entity::SetAnimationComponent(&actor_, &animation_);
+        clip_.key = 12;
+        clip_.duration = 4.0f;
+        Restore();
+    }
+    // The pairing the cases below each break one way.
+    void Restore() {
+        for (Pairing* c : {&actor_, &partner_}) Define(c, kDefinition);
+        actor_.holds = true;
+        partner_.holds = false;
+        InteractionPoints::Release(kDropPoint, &late_);
+        AnimClips::File(&clip_);
+        SpatialScene::Clear();
+        SetEntries({Entry(3, 11, 12, 9.0f)});
+    }
+    void TearDown() override {
+        Entity::SetAnimationComponent(&actor_, nullptr);
+        AnimClips::Reset();
+        SpatialScene::Clear();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+        NameRegistry::Unregister(kDefinition);
+        NameRegistry::Unregister(kPickyDefinition);
+        Module45Test::TearDown();
+    }
+    static void Define(Character* c, uint64_t name) {
+        NamedRef::Init(&c->taskController->definitionRef, name, 0x89c3b07b545891f);
+    }
+    EntityHandle Find() {
+        EntityHandle out = late_.GetHandle();
+        const bool found = module_->FindPartnerNear(actor_.GetHandle(), &out);
+        EXPECT_EQ(found, out.IsLive());
+        return out;
+    }
+
+    CharacterDefinition paired_{};
+    CharacterDefinition picky_{};
+    EventPost entry_{};
+    AnimationComponent animation_{};
+    AnimClip clip_;
+    Pairing late_;  // a third member, with no point until a case gives it one
+};
+
+TEST_F(Module45PartnerTest, TheMemberWhosePointFitsIsFoundOnlyWhileTheActorCanPair) {
+    EXPECT_EQ(Find(), partner_.GetHandle());
+    const EntityHandle none{};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the actor holds nothing", [&] { actor_.holds = false; }},
+        {"the actor may not pair", [&] { Define(&actor_, kPickyDefinition); }},
+        {"the member may not pair", [&] { Define(&partner_, kPickyDefinition); }},
+        {"the member holds something itself", [&] { partner_.holds = true; }},
+        {"another holds the actor's drop point", [&] { InteractionPoints::Claim(kDropPoint, &late_); }},
+        {"the actor's own clip is not filed", [&] { AnimClips::Remove(12); }},
+        {"the member stands beyond the entry's distance", [&] { SetEntries({Entry(3, 11, 12, 2.9f)}); }},
+        {"something stands in the sweep from the drop point",
+         [&] {
+             SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 3.8f, 1.0f}, 0.1f, SceneShapeInfo{nullptr, 0, 1});
+         }},
+    };
+    for (const auto& k : cases) {
+        k.change();
+        EXPECT_EQ(Find(), none) << k.name;
+        Restore();
+        ASSERT_EQ(Find(), partner_.GetHandle()) << k.name;
+    }
+    // Of two fitting members the last in the group answers.
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    InteractionPoints::PlaceOnObject(8, at, 0, 0);
+    ASSERT_TRUE(InteractionPoints::Find(8, &late_.interaction));
+    EXPECT_EQ(Find(), late_.GetHandle());
+}
+
+TEST_F(Module45PartnerTest, AVariantCActorOnItsWayToTheDropPointLinksThePartnerOncePerEntry) {
+    PairingAs<CharacterVariantC> actor;
+    actor.clock = &clock_;
+    actor.coordinatorIndex = actor_.coordinatorIndex;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, actor.GetHandle()));
+    Define(&actor, kDefinition);
+    actor.interaction = actor_.interaction;
+    actor.transform.position = actor_.transform.position;
+    actor.registryEntry = &entry_;
+    actor.holds = true;
+    Entity::SetAnimationComponent(&actor, &animation_);
+    actor_.holds = true;  // the fixture's actor, also holding, is no partner
+    module_->owner = &actor;
+    Enter(Module::kDropPointState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(partner_.partnerHandle, actor.GetHandle());
+    partner_.partnerHandle = EntityHandle{};
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(partner_.partnerHandle.IsLive()) << "linked once per entry";
+    StateRunner::Stop(&module_->runner);
+    Entity::SetAnimationComponent(&actor, nullptr);
+    module_->owner = &actor_;
 }
 
 }  // namespace
