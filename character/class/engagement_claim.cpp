@@ -1,6 +1,8 @@
 #include "character/class/engagement_claim.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <iterator>
 
 #include "character/class/character.h"
@@ -8,6 +10,7 @@
 #include "components/character_component0.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/run_summary.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/special_mark.h"
 #include "engine/world/world.h"
@@ -51,6 +54,28 @@ constexpr uint8_t kFromSearch = 0x02;
 constexpr uint8_t kSpecialSubject = 0x08;
 constexpr uint8_t kArmedSubject = 0x10;
 constexpr uint8_t kGrantBits = 0x1e;  // bits 1 to 4 of `flags`
+
+struct Counters {
+    std::atomic<uint64_t> made{0};
+    std::atomic<uint64_t> updates{0};
+    std::atomic<uint64_t> engagedEntered{0};
+    std::atomic<uint64_t> keysTaken{0};
+    std::atomic<uint64_t> handedOn{0};
+    std::atomic<uint64_t> pending{0};
+    std::atomic<uint64_t> givenUp{0};
+    std::atomic<uint64_t> keysReleased{0};
+};
+Counters g_counts;
+
+void Count(std::atomic<uint64_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReleaseHeldKey(ActorCoordinator* coordinator, const Character* owner) {
+    if (!ActorCoordinator::HasKeyFor(coordinator, owner, EngagementClaim::kKey)) return;
+    ActorCoordinator::ReleaseKey(coordinator, owner, EngagementClaim::kKey);
+    Count(g_counts.keysReleased);
+}
 
 // The members a hand-over has offered the claim to, over all the hand-overs it leads to.
 struct HandOverVisit {
@@ -117,7 +142,7 @@ bool KnowsSubject(const Character* member, const EntityHandle& subject) {
     const KnowledgeEntryBase* entry = member->knowledge != nullptr
                                           ? ActorKnowledge::FindNewestByHandle(member->knowledge, subject)
                                           : nullptr;
-    return entry != nullptr && entry->IsConfirmed() && IsOlderThan(entry, kKnownAge);
+    return entry != nullptr && entry->StateTestD() && IsOlderThan(entry, kKnownAge);
 }
 
 // The character a companion stands for, when it is live; null for other characters.
@@ -198,6 +223,7 @@ bool OfferToMembers(const EngagementClaim* claim, const KnowledgeEntryBase* entr
         theirs->flags &= static_cast<uint8_t>(~EngagementClaim::kFirstRequest);
         Announce(theirs, member, entry);
         EngagementClaim::HandOver(theirs, entry);
+        Count(g_counts.handedOn);
         return true;
     }
     return false;
@@ -209,6 +235,7 @@ void EngagementClaim::Init(EngagementClaim* claim, const EntityHandle& handle) {
     claim->owner = handle;
     claim->previousState = claim->state = 0;
     StartAfresh(claim);
+    Count(g_counts.made);
 }
 
 void EngagementClaim::Reset(EngagementClaim* claim) {
@@ -266,7 +293,9 @@ int32_t EngagementClaim::HandOver(EngagementClaim* claim, const KnowledgeEntryBa
         subject->eventTracker->encounterAllowed == 0)
         return 0;
     NoteOffered(claim->owner);
-    if (!ActorCoordinator::TryTakeKey(coordinator, owner, kKey)) {
+    if (ActorCoordinator::TryTakeKey(coordinator, owner, kKey)) {
+        Count(g_counts.keysTaken);
+    } else {
         if (OfferToMembers(claim, entry, owner, coordinator)) return 0;
         claim->flags &= static_cast<uint8_t>(~kFirstRequest);
         Announce(claim, owner, entry);
@@ -281,6 +310,7 @@ int32_t EngagementClaim::HandOver(EngagementClaim* claim, const KnowledgeEntryBa
     } else {
         claim->flags = static_cast<uint8_t>((claim->flags & ~kReleased) | kPending);
         claim->requestStamp = NowOf(owner);
+        Count(g_counts.pending);
     }
     claim->flags &= static_cast<uint8_t>(~kFirstRequest);
     return result;
@@ -303,9 +333,9 @@ void FollowRequest(EngagementClaim* claim, const KnowledgeEntryBase* entry, Char
         const bool flaggedE =
             CharacterVariantE::CastAny(owner) != nullptr && Character::IsKnowledgeSetFlag1(owner);
         if (timedOut || companionArmed || flaggedE) {
-            if (ActorCoordinator::HasKeyFor(coordinator, owner, EngagementClaim::kKey))
-                ActorCoordinator::ReleaseKey(coordinator, owner, EngagementClaim::kKey);
+            ReleaseHeldKey(coordinator, owner);
             claim->flags |= EngagementClaim::kReleased;
+            Count(g_counts.givenUp);
             Announce(claim, owner, entry);
             return;
         }
@@ -341,7 +371,7 @@ void FollowRequest(EngagementClaim* claim, const KnowledgeEntryBase* entry, Char
         ForEachEntity(visit, &walk);
     }
     if (walk.rivals || Character::IsOwnedHeldItemEngaged(owner) || owner->IsActionBlocked() ||
-        owner->IsBusyState() || !entry->IsConfirmed() || !IsOlderThan(entry, kKnownAge))
+        owner->IsBusyState() || !entry->StateTestD() || !IsOlderThan(entry, kKnownAge))
         return;
     Announce(claim, owner, entry);
 }
@@ -424,6 +454,7 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
         return;
     }
 
+    Count(g_counts.updates);
     const int32_t before = claim->state;
     const int32_t now = entry->GetStateValue();
     if (now != before) {
@@ -435,6 +466,7 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
             claim->flags =
                 static_cast<uint8_t>((claim->flags & ~kFirstRequest) | kSeeking |
                                      ((claim->reportFlags & kYoungEntry) == 0 ? kFirstRequest : 0));
+            Count(g_counts.engagedEntered);
             return;
         }
         if (now == kLostState) {
@@ -442,8 +474,7 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
             EventPost::NotifyStateFour(Character::GetRegistryEntry(owner), SubjectOf(entry));
         }
         if (before == kEngagedState) {
-            if (ActorCoordinator::HasKeyFor(coordinator, owner, kKey))
-                ActorCoordinator::ReleaseKey(coordinator, owner, kKey);
+            ReleaseHeldKey(coordinator, owner);
             StartAfresh(claim);
         } else if (before == kSearchState) {
             claim->flags &= static_cast<uint8_t>(~kFromEngaged);
@@ -452,8 +483,7 @@ void EngagementClaim::Update(EngagementClaim* claim, const KnowledgeEntryBase* e
         // otherwise wipe the mark in the same step.
         if (now == kSearchState && before == kEngagedState) claim->flags |= kFromEngaged;
     }
-    if (owner->IsBusyState() && ActorCoordinator::HasKeyFor(coordinator, owner, kKey))
-        ActorCoordinator::ReleaseKey(coordinator, owner, kKey);
+    if (owner->IsBusyState()) ReleaseHeldKey(coordinator, owner);
     FollowRequest(claim, entry, owner, coordinator);
     SeekClaimant(claim, entry, owner, coordinator);
     const bool granted = (claim->flags & (kGranted | kPending)) == kGranted;
@@ -482,3 +512,44 @@ void Character::StartCooldownA(Character* character, GameTime duration) {
 void Character::StartCooldownB(Character* character, GameTime duration) {
     character->cooldownB = NowOf(character) + duration;
 }
+
+EngagementClaimCounts ReadEngagementClaimCounts() {
+    auto read = [](const std::atomic<uint64_t>& c) { return c.load(std::memory_order_relaxed); };
+    EngagementClaimCounts out;
+    out.made = read(g_counts.made);
+    out.updates = read(g_counts.updates);
+    out.engagedEntered = read(g_counts.engagedEntered);
+    out.keysTaken = read(g_counts.keysTaken);
+    out.handedOn = read(g_counts.handedOn);
+    out.pending = read(g_counts.pending);
+    out.givenUp = read(g_counts.givenUp);
+    out.keysReleased = read(g_counts.keysReleased);
+    return out;
+}
+
+void ResetEngagementClaimCounts() {
+    for (std::atomic<uint64_t>* c :
+         {&g_counts.made, &g_counts.updates, &g_counts.engagedEntered, &g_counts.keysTaken,
+          &g_counts.handedOn, &g_counts.pending, &g_counts.givenUp, &g_counts.keysReleased})
+        c->store(0, std::memory_order_relaxed);
+}
+
+std::string DescribeEngagementClaims() {
+    const EngagementClaimCounts c = ReadEngagementClaimCounts();
+    char line[224];
+    std::snprintf(line, sizeof(line),
+                  "%llu made, %llu updates; %llu entered the engaged state; %llu keys taken, %llu handed "
+                  "on, %llu left pending, %llu given up, %llu keys released",
+                  static_cast<unsigned long long>(c.made), static_cast<unsigned long long>(c.updates),
+                  static_cast<unsigned long long>(c.engagedEntered),
+                  static_cast<unsigned long long>(c.keysTaken), static_cast<unsigned long long>(c.handedOn),
+                  static_cast<unsigned long long>(c.pending), static_cast<unsigned long long>(c.givenUp),
+                  static_cast<unsigned long long>(c.keysReleased));
+    return line;
+}
+
+namespace {
+
+const RunSummary::Registration kClaimSummary{"claims", &DescribeEngagementClaims};
+
+}  // namespace

@@ -6,6 +6,7 @@
 // gives the key back when the entry leaves its engaged state.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
@@ -62,3 +63,21 @@ struct EngagementClaim {
     // The knowledge update's step for the claim's entry.
     static void Update(EngagementClaim* claim, const KnowledgeEntryBase* entry);
 };
+
+// What the claims did in a run, for its end-of-run line.
+struct EngagementClaimCounts {
+    uint64_t made = 0;
+    uint64_t updates = 0;
+    uint64_t engagedEntered = 0;  // the claim saw its entry reach state 2 after an event
+    uint64_t keysTaken = 0;
+    uint64_t handedOn = 0;  // a member took the claim the owner could not
+    uint64_t pending = 0;   // requests left waiting for the group's answer
+    uint64_t givenUp = 0;   // pending requests given up
+    uint64_t keysReleased = 0;
+};
+
+EngagementClaimCounts ReadEngagementClaimCounts();
+void ResetEngagementClaimCounts();
+// "N made, U updates; E entered the engaged state; K keys taken, H handed on, P left pending,
+// G given up, R keys released"
+std::string DescribeEngagementClaims();

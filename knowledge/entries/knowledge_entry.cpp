@@ -131,6 +131,7 @@ EntityHandle* KnowledgeEntry::GetSecondHandle(EntityHandle* out) const {
 
 void KnowledgeEntry::Reset(const EntityHandle& /*owner*/, const TrackedRecord* /*descriptor*/,
                            uint64_t /*key*/) {
+    EngagementClaim::Finish(&Claim, this);
     ReleaseOwnerWatch(&OwnerWatch, this);
     Owner.Clear();
     Key = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "character/class/engagement_claim.h"
 #include "character/class/owner_watch_record.h"
 #include "engine/tick/state_runner.h"
 #include "knowledge/entries/awareness_meter.h"
@@ -287,6 +288,10 @@ public:
     // 1 allied, 2 neutral, 3 hostile or undetermined.
     int32_t RelationToOwner() const;
     bool ShouldRemove() override;
+    // The entry's claim on engaging its subject, which follows the awareness level (2: the
+    // subject is engaged).
+    void* GetStatusRecord() const override { return const_cast<EngagementClaim*>(&Claim); }
+    int32_t GetStateValue() const override { return Level; }
     // Whether what the entry knows may go to the character of `other`.
     bool CanShareWith(const EntityHandle& other);
 
@@ -469,6 +474,8 @@ public:
     HistoryLog* History;
     // The state last entered, for the transition log.
     uint64_t EnteredStateName;
+    // Made when the entry is initialised, run at the end of its update, ended when it is reset.
+    EngagementClaim Claim;
 
 private:
     bool IsAtLevel(int32_t level) const;

@@ -93,6 +93,7 @@ void KnowledgeEntry::Initialise(const EntityHandle& owner, const TrackedRecord* 
     History = nullptr;
     Reset(owner, d, key);
     InitialiseBase(this, owner, key);
+    EngagementClaim::Init(&Claim, Owner);
     Awareness.Reset(false, true);
     OwnerWatchRecord::Set(&OwnerWatch, Owner);
     const GameTime now = Now();

@@ -57,6 +57,7 @@ void KnowledgeEntry::Update() {
     if (ShouldForget()) Forget(now);
     PostUpdate();
     Flags0 |= kF0Resync;
+    EngagementClaim::Update(&Claim, this);
 }
 
 bool KnowledgeEntry::ShouldForget() {

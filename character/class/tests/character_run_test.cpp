@@ -170,3 +170,31 @@ TEST(CharacterRun, EveryUpdateRefreshesTheNavigationFlagsAndFindsTheTargetReacha
         std::string::npos)
         << output;
 }
+
+// Each knowledge entry carries a claim that its update runs. The data's watchers are alerted by
+// the hostiles they see, so some claims follow their entry into the engaged state; the alerted
+// entries turn to searching at once, before a key is asked for.
+TEST(CharacterRun, EveryKnowledgeEntryMakesAndRunsItsEngagementClaim) {
+    int32_t exitValue = -1;
+    const std::string output = RunGame(&exitValue);
+    ASSERT_EQ(exitValue, 0) << output;
+    std::smatch found;
+    const std::regex knowledge(
+        "knowledge: \\d+ records taken, (\\d+) entries made .*levels entered: watching \\d+, suspecting "
+        "\\d+, "
+        "alerted (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
+    const int64_t entries = std::stoll(found[1].str());
+    const int64_t alerted = std::stoll(found[2].str());
+    const std::regex claims(
+        "claims: (\\d+) made, (\\d+) updates; (\\d+) entered the engaged state; (\\d+) keys taken, \\d+ "
+        "handed "
+        "on, \\d+ left pending, \\d+ given up, (\\d+) keys released");
+    ASSERT_TRUE(std::regex_search(output, found, claims)) << output;
+    auto number = [&](size_t i) { return std::stoll(found[i].str()); };
+    EXPECT_EQ(number(1), entries);
+    EXPECT_GE(number(2), entries) << "every entry's update runs its claim";
+    EXPECT_GT(number(3), 0);
+    EXPECT_LE(number(3), alerted);
+    EXPECT_LE(number(5), number(4));
+}

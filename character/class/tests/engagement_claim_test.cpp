@@ -38,7 +38,7 @@ public:
         out->transform.position = position;
         return out;
     }
-    bool IsConfirmed() const override { return confirmed; }
+    bool StateTestD() const override { return confirmed; }
     uint8_t* GetSubjectTeam(uint8_t* out) const override {
         *out = subject != nullptr ? subject->team : 0;
         return out;
