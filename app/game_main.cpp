@@ -257,15 +257,17 @@ char* ReadStartupData(FileStorage* storage, FileHandle file, const char* path) {
     return buffer;
 }
 
-void LoadStartupData() {
-    if (g_state.startupData != nullptr) g_earlierData.push_back(g_state.startupData);
-    g_state.startupData = nullptr;
+void ReportStartupValue(const char* name, const char* expected);
+
+// One data file of the data directory, NAME.json; null, with a line saying why, when it is
+// missing, cannot be read or is refused.
+StartupData* LoadDataFile(const std::string& name) {
+    StartupData* data = nullptr;
     HeapScope::Push(&kDataHeap);
     char path[FileStorage::kMaxPathLength];
     FileStorage* storage = FileStorage::Get();
     FileHandle file;
-    const bool named =
-        storage != nullptr && FormatStartupDataPath(Inputs().startupDataName, path, sizeof(path));
+    const bool named = storage != nullptr && FormatStartupDataPath(name, path, sizeof(path));
     const int32_t code = named ? storage->Open(&file, path, kFileOpenRead) : kFileNotFound;
     if (named && !FileSucceeded(code)) {
         LogToChannel(
@@ -282,11 +284,44 @@ void LoadStartupData() {
         if (buffer != nullptr && loader != nullptr) {
             StartupDataLoadParams params = {&kLoaderHeap, path, buffer,           kStartupBufferBytes,
                                             8192,         256,  {1, 1, 71, 0, 1}, false};
-            g_state.startupData = StartupDataService::Load(loader, params);
+            data = StartupDataService::Load(loader, params);
         }
         ZoneScope::End(&zone);
     }
     HeapScope::Pop();
+    return data;
+}
+
+// The further files the start-up data names in `dataFiles` (names of the data directory
+// without ".json"), whose records are read after its own.
+void LoadMoreDataFiles(const PropertyTree& root) {
+    const PropertyValue* list = root.Find(HashName64("dataFiles"));
+    if (list == nullptr) return;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        ReportStartupValue("dataFiles", "a list of names");
+        return;
+    }
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* name = list->tree->At(i);
+        if (name->kind != PropertyKind::kText) {
+            LogToChannel(1, "start-up data: item %zu of \"dataFiles\" is not a name; it is ignored", i);
+            continue;
+        }
+        if (g_state.moreDataCount == GameBuildState::kMoreDataFiles) {
+            LogToChannel(1, "start-up data: \"dataFiles\" names more than %d files; \"%s\" is not read",
+                         GameBuildState::kMoreDataFiles, name->text.c_str());
+            continue;
+        }
+        if (StartupData* more = LoadDataFile(name->text)) g_state.moreData[g_state.moreDataCount++] = more;
+    }
+}
+
+void LoadStartupData() {
+    if (g_state.startupData != nullptr) g_earlierData.push_back(g_state.startupData);
+    for (int32_t i = 0; i < g_state.moreDataCount; ++i) g_earlierData.push_back(g_state.moreData[i]);
+    g_state.moreDataCount = 0;
+    g_state.startupData = LoadDataFile(Inputs().startupDataName);
+    if (g_state.startupData != nullptr) LoadMoreDataFiles(g_state.startupData->root);
 }
 
 // The start-up data's settings: its start entry, unless the command line named one, and the
@@ -761,7 +796,7 @@ void SetUpAfterWorld() {
     AreaRecords::Reset(GetAreaRecords());
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
-    BuildWorldFromStartupData(g_state.startupData);
+    BuildWorldFromStartupData(g_state.startupData, g_state.moreData, g_state.moreDataCount);
     // The script's natives act on the world, so its calls are read once the world stands.
     if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
     if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
@@ -1016,6 +1051,7 @@ void ReleaseGameBuild() {
     g_made.clear();
     Configuration::Forget();
     StartupDataService::Release(g_state.startupData);
+    for (int32_t i = 0; i < g_state.moreDataCount; ++i) StartupDataService::Release(g_state.moreData[i]);
     FamilyARegistry::Release(GetFamilyARegistry());
     g_state = GameBuildState{};
 }

@@ -35,6 +35,10 @@ constexpr uint64_t kKeyedDisplayChangeKey = 0x1a1e2af702097438;
 // What the build leaves behind for the rest of the run.
 struct GameBuildState {
     StartupData* startupData = nullptr;
+    // The further data files the start-up data names, in its order.
+    static constexpr int32_t kMoreDataFiles = 4;
+    StartupData* moreData[kMoreDataFiles] = {};
+    int32_t moreDataCount = 0;
     DefinitionList* definitionList = nullptr;
     uint8_t servicesStarting = 0;
     uint8_t teamIndexes[4] = {};

@@ -1,5 +1,7 @@
 #include "app/world_from_data.h"
 
+#include <vector>
+
 #include "behaviour/character_type_records.h"
 #include "camera/follow/follow_camera_records.h"
 #include "character/class/character.h"
@@ -18,6 +20,7 @@
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
+#include "entities/types/effect_records.h"
 #include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
@@ -58,6 +61,10 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return ClipEvents::AddListFromData(key, record, whyRefused);
         case WorldRecordKind::StimulusDescriptor:
             return StimulusDescriptorRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::BoneEffectTable:
+            return EffectRecords::AddBoneEffectTableFromData(key, record, whyRefused);
+        case WorldRecordKind::ExposureVolume:
+            return EffectRecords::AddExposureVolumeFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -223,13 +230,16 @@ void ApplyTeamRelations(const PropertyTree& root) {
 
 }  // namespace
 
-void BuildWorldFromStartupData(const StartupData* data) {
+void BuildWorldFromStartupData(const StartupData* data, StartupData* const* more, int32_t moreCount) {
     WorldBuild::SetRecordReader(&ReadWorldRecord);
     if (data == nullptr) return;
     ApplyTeamRelations(data->root);
     ApplyWalkableBoxes(data->root);
     ApplyInteractions(data->root);
-    WorldBuild::Build(data->root);
+    std::vector<const PropertyTree*> moreRoots;
+    for (int32_t i = 0; i < moreCount; ++i)
+        moreRoots.push_back(more[i] != nullptr ? &more[i]->root : nullptr);
+    WorldBuild::Build(data->root, moreRoots.data(), moreRoots.size());
     DoorFollowData::Apply(data->root, WorldBuild::LastReport().entities);
 }
 
@@ -253,4 +263,5 @@ void ReleaseWorldFromStartupData() {
     ClipEvents::Reset();
     CueData::Reset();
     StimulusDescriptorRecords::Reset();
+    EffectRecords::Reset();
 }

@@ -43,6 +43,7 @@
 #include "engine/render/effect_service.h"
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/spatial/stage_world_service.h"
+#include "engine/spatial/volume_service.h"
 #include "engine/startup/build_objects.h"
 #include "engine/startup/engine_main.h"
 #include "engine/world/spawn_hooks.h"
@@ -841,6 +842,43 @@ TEST_F(GameMainTest, StartupDataSetsTheTeamRelationsUntilTheBuildIsReleased) {
     EXPECT_TRUE(second.Contains("\"world.alliedTeams\" is not a list; it is ignored"));
     ReleaseGameBuild();
     ResetStartRequestQueue();
+}
+
+// The further files the start-up data names are read for their records before any object
+// spawns; a name that is no file, no text or leaves the data directory reads nothing, and the
+// records go with the build.
+TEST_F(GameMainTest, FurtherDataFilesGiveTheirRecordsUntilTheBuildIsReleased) {
+    WriteData(R"({"dataFiles": ["warm", "absent", 7, "../warm"]})");
+    std::ofstream(root_ + "/warm.json", std::ios::binary)
+        << R"({"records": {"exposureVolumes": [{"key": "warm", "box": [0, 0, 0, 2, 2, 2], "intensity": 3}]}})";
+    ScopedLogCapture log;
+    Build();
+    EXPECT_EQ(GetGameBuildState().moreDataCount, 1);
+    float intensity = 0.0f;
+    EXPECT_TRUE(VolumeService::QueryPoint(VolumeService::Get(), {1.0f, 1.0f, 1.0f, 1.0f}, &intensity, nullptr,
+                                          nullptr, 0));
+    EXPECT_FLOAT_EQ(intensity, 3.0f);
+    EXPECT_TRUE(log.Contains("absent.json not loaded: there is no such file"));
+    EXPECT_TRUE(log.Contains("item 2 of \"dataFiles\" is not a name; it is ignored"));
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+    EXPECT_FALSE(VolumeService::QueryPoint(VolumeService::Get(), {1.0f, 1.0f, 1.0f, 1.0f}, nullptr, nullptr,
+                                           nullptr, 0));
+
+    WriteData(R"({"dataFiles": ["a", "b", "c", "d", "e"]})");
+    for (const char* name : {"a", "b", "c", "d", "e"}) std::ofstream(root_ + "/" + name + ".json") << "{}";
+    ScopedLogCapture second;
+    Build();
+    EXPECT_EQ(GetGameBuildState().moreDataCount, GameBuildState::kMoreDataFiles);
+    EXPECT_TRUE(second.Contains("\"dataFiles\" names more than 4 files; \"e\" is not read"));
+    ReleaseGameBuild();
+    ResetStartRequestQueue();
+
+    WriteData(R"({"dataFiles": "warm"})");
+    ScopedLogCapture third;
+    Build();
+    EXPECT_EQ(GetGameBuildState().moreDataCount, 0);
+    EXPECT_TRUE(third.Contains("\"dataFiles\" is not a list of names; it is ignored"));
 }
 
 // Service 0's start-up byte 0 and warm-up switch each make the build run its engine step.

@@ -15,7 +15,9 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "engine/spatial/volume_service.h"
 #include "engine/world/world_build.h"
+#include "entities/types/bone_effects.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ protected:
         ResetProgramForTests();
         HitRunCounts::Reset();
         HitReactionRunCounts::Reset();
+        ResetExposureCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -42,8 +45,11 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
         const Character* character = Character::Cast(handle.Resolve());
         if (character == nullptr) continue;
         ++characters;
-        // The table nothing filled stays empty, but the frame of the refresh is kept.
-        EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)), 0u);
+        // The table nothing filled stays empty, but the frame of the refresh is kept. Only the
+        // exposure messages of a character standing in a volume of the data fill it.
+        const bool exposed = VolumeService::QueryPoint(VolumeService::Get(), character->transform.position,
+                                                       nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)) != 0, exposed);
         // The frame counter counts a frame once it has run: the last frame's refresh is frame N - 1.
         EXPECT_EQ(character->factFrame, kFrames - 1);
         lastFrame = static_cast<uint64_t>(character->factFrame);
@@ -52,7 +58,12 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
     const std::string line = DescribeHits();
     EXPECT_NE(line.find("8 characters at fact frame " + std::to_string(lastFrame)), std::string::npos)
         << line;
-    EXPECT_NE(line.find("0 fact refreshes wrote; 0 event messages, 0 characters down"), std::string::npos)
+    // The only event messages are those the characters sent themselves; none is a hit.
+    const ExposureCounts exposure = GetExposureCounts();
+    const uint64_t sent = exposure.volumeMessages + exposure.stateMessages + exposure.sphereMessages;
+    EXPECT_NE(
+        line.find("fact refreshes wrote; " + std::to_string(sent) + " event messages, 0 characters down"),
+        std::string::npos)
         << line;
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {

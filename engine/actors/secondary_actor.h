@@ -13,8 +13,12 @@
 class SecondaryActorStatus : public EntityStatus {
 public:
     virtual void Refresh() { ++refreshCount; }
+    // The engine's state test: holds while another steers the actor's body (it is carried or
+    // held), set by whatever takes hold of it.
+    bool PassesStateTest() const { return steered != 0; }
 
     uint32_t refreshCount = 0;
+    uint8_t steered = 0;
 };
 
 class SecondaryActor : public ActorEntity {

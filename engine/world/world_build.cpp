@@ -81,6 +81,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "eventClips";
         case WorldRecordKind::StimulusDescriptor:
             return "stimulusDescriptors";
+        case WorldRecordKind::BoneEffectTable:
+            return "boneEffectTables";
+        case WorldRecordKind::ExposureVolume:
+            return "exposureVolumes";
     }
     return "";
 }
@@ -93,7 +97,8 @@ void ReadRecords(const PropertyTree& root) {
           WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout,
           WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
           WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
-          WorldRecordKind::StimulusDescriptor}) {
+          WorldRecordKind::StimulusDescriptor, WorldRecordKind::BoneEffectTable,
+          WorldRecordKind::ExposureVolume}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -366,9 +371,12 @@ void SetRecordReader(WorldRecordReader reader) {
     g_reader = reader;
 }
 
-const WorldBuildReport& Build(const PropertyTree& root) {
+const WorldBuildReport& Build(const PropertyTree& root, const PropertyTree* const* more, size_t moreCount) {
     Release();
     ReadRecords(root);
+    for (size_t i = 0; i < moreCount; ++i) {
+        if (more[i] != nullptr) ReadRecords(*more[i]);
+    }
     SpawnObjects(root);
     LogSummary();
     return g_report;

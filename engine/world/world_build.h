@@ -39,7 +39,9 @@ enum class WorldRecordKind : int32_t {
     CueSet,
     NamedText,
     EventClip,
-    StimulusDescriptor
+    StimulusDescriptor,
+    BoneEffectTable,
+    ExposureVolume
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
@@ -70,9 +72,12 @@ uint64_t ParseKeyText(const char* text);
 uint64_t ReadKeyText(const PropertyTree* tree, const char* name);
 
 void SetRecordReader(WorldRecordReader reader);
-// Builds from the root of the start-up data; logs one line on channel 1 with the spawn count
-// and the codes, and one line for every object or record it could not use.
-const WorldBuildReport& Build(const PropertyTree& root);
+// Builds from the root of the start-up data, reading the records of the further data files
+// (`more`, `moreCount` of them) after its own and before any object spawns; logs one line on
+// channel 1 with the spawn count and the codes, and one line for every object or record it
+// could not use.
+const WorldBuildReport& Build(const PropertyTree& root, const PropertyTree* const* more = nullptr,
+                              size_t moreCount = 0);
 const WorldBuildReport& LastReport();
 // Destroys what the last build spawned and still lives, and forgets the report.
 void Release();

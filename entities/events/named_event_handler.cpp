@@ -436,7 +436,9 @@ void PlayFootContactCues(NamedEventHandler* handler, EntityHandle* out, NamedEve
     const int32_t jointClass = GetJointClass(event->jointName);
     const LimbSurface* extra =
         jointClass == 2 ? &event->extras[0] : (jointClass == 3 ? &event->extras[1] : nullptr);
-    const bool restrained = SecondaryActor::Cast(entity) != nullptr && HasTag(entity, kRestrainedTag);
+    const SecondaryActor* secondary = SecondaryActor::Cast(entity);
+    const bool restrained =
+        secondary != nullptr && (HasTag(entity, kRestrainedTag) || secondary->status.PassesStateTest());
     if (!restrained || IsOneOf(event->assetKey, {0xd6a3dac328bf6aee, 0x1946276bce4fd16b}))
         NamedEventHandler::PlayLimbCue(handler, out, event, position, event->callerFlag != 0,
                                        &event->limbs[jointClass], extra);

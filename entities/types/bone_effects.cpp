@@ -1,7 +1,10 @@
 #include "entities/types/bone_effects.h"
 
+#include <atomic>
 #include <cmath>
+#include <string>
 
+#include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/effects/effect_system.h"
 #include "engine/render/effect_component.h"
@@ -22,6 +25,21 @@ const Vec4 kSphereForward{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kSphereReach = 2.0f;
 constexpr int32_t kSphereQueryCapacity = 64;
 constexpr float kRefreshValue = 1.0f;
+
+// Characters step in the frame's jobs, so the counts are atomic.
+struct Counters {
+    std::atomic<uint64_t> volumeMessages{0};
+    std::atomic<uint64_t> stateMessages{0};
+    std::atomic<uint64_t> sphereMessages{0};
+    std::atomic<uint64_t> effectsStarted{0};
+    std::atomic<uint64_t> effectsRefreshed{0};
+    std::atomic<uint64_t> effectsReleased{0};
+};
+Counters g_counts;
+
+void Count(std::atomic<uint64_t>* counter) {
+    counter->fetch_add(1, std::memory_order_relaxed);
+}
 
 GameTime Now(const WorldEntity* entity) {
     return entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
@@ -47,6 +65,7 @@ bool PostVolumeMessage(WorldEntity* character, const Vec4& p, float dt) {
     message.source = source != nullptr ? source->GetHandle() : EntityHandle{};
     message.instigator.transform = Transform{point + kVolumeMessageOffset, Quat{}};
     PostEventMessage(&message, character);
+    Count(&g_counts.volumeMessages);
     return true;
 }
 
@@ -66,6 +85,7 @@ bool PostStateMessage(WorldEntity* character, float dt) {
     message.hit.amount = level * dt;
     message.instigator.transform = character->transform;
     Post(&message, character);
+    Count(&g_counts.stateMessages);
     return true;
 }
 
@@ -97,6 +117,7 @@ bool PostSphereMessage(WorldEntity* character, const Vec4& p, float dt) {
         MarkFactor(&message, character->GetExposureFactor(message.hit.amount));
         message.instigator.transform = source->transform;
         Post(&message, character);
+        Count(&g_counts.sphereMessages);
         return true;
     }
     return false;
@@ -128,6 +149,7 @@ void StartSlotEffect(EffectSlotEntry* slot, const BoneEffectEntry& entry, WorldE
     slot->effectId = started.id;
     EffectSystem::Track(EffectSystem::Get(), started, &entry);
     slot->stamp = now;
+    Count(&g_counts.effectsStarted);
 }
 
 void StepBoneEffects(EffectSlotList* list, WorldEntity* character) {
@@ -158,14 +180,27 @@ void StepBoneEffects(EffectSlotList* list, WorldEntity* character) {
                 EffectSystem::SetFloat(system, HandleOf(slot), BoneEffectSlots::kActingRefreshKey,
                                        kRefreshValue);
             slot.stamp = now;
+            Count(&g_counts.effectsRefreshed);
         } else if (inside) {
             StartSlotEffect(&slot, entry, character, component, now);
         } else if (active && now - slot.stamp > BoneEffectSlots::kLingerTime) {
             EffectSystem::Release(system, HandleOf(slot), 1);
             slot = EffectSlotEntry{nullptr, 0, 1, kNeverTime};
+            Count(&g_counts.effectsReleased);
         }
     }
 }
+
+std::string DescribeExposure() {
+    const ExposureCounts c = GetExposureCounts();
+    return std::to_string(c.volumeMessages) + " volume, " + std::to_string(c.stateMessages) + " state and " +
+           std::to_string(c.sphereMessages) +
+           " sphere messages; bone effects: " + std::to_string(c.effectsStarted) + " started, " +
+           std::to_string(c.effectsRefreshed) + " refreshed, " + std::to_string(c.effectsReleased) +
+           " released";
+}
+
+const RunSummary::Registration kExposureSummary{"exposure", &DescribeExposure};
 
 }  // namespace
 
@@ -196,4 +231,20 @@ bool PostExposureMessages(void* /*ignored*/, WorldEntity* character) {
     if (!IsOfKind(character, BoneEffectSlots::kNoVolumeKind)) posted = PostVolumeMessage(character, p, dt);
     if (PostStateMessage(character, dt)) return true;
     return PostSphereMessage(character, p, dt) || posted;
+}
+
+ExposureCounts GetExposureCounts() {
+    const auto read = [](const std::atomic<uint64_t>& counter) {
+        return counter.load(std::memory_order_relaxed);
+    };
+    return ExposureCounts{read(g_counts.volumeMessages),   read(g_counts.stateMessages),
+                          read(g_counts.sphereMessages),   read(g_counts.effectsStarted),
+                          read(g_counts.effectsRefreshed), read(g_counts.effectsReleased)};
+}
+
+void ResetExposureCounts() {
+    for (std::atomic<uint64_t>* counter :
+         {&g_counts.volumeMessages, &g_counts.stateMessages, &g_counts.sphereMessages,
+          &g_counts.effectsStarted, &g_counts.effectsRefreshed, &g_counts.effectsReleased})
+        counter->store(0, std::memory_order_relaxed);
 }

@@ -33,3 +33,16 @@ void Update(EffectSlotList* list, WorldEntity* character);
 
 // True when a volume message, or a state or sphere message, went to the character this frame.
 bool PostExposureMessages(void* ignored, WorldEntity* character);
+
+// What the exposure messages and bone effects of every character did since the last reset;
+// the run's summary says it.
+struct ExposureCounts {
+    uint64_t volumeMessages;
+    uint64_t stateMessages;
+    uint64_t sphereMessages;
+    uint64_t effectsStarted;
+    uint64_t effectsRefreshed;
+    uint64_t effectsReleased;
+};
+ExposureCounts GetExposureCounts();
+void ResetExposureCounts();

@@ -694,12 +694,22 @@ TEST_F(NamedEventDispatchTest, AFootThatComesDownHardPlaysItsFixedCueWithTheAmou
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x5935931546cd4d4a}});
     EXPECT_EQ(Played(), 5u) << "a lower-leg joint of class 3 takes no foot step";
 
-    Entity::AddTag(&actor_, 0x1999418517f28100);  // restrained: only its own two assets play a limb cue
+    // Restrained by the tag, or steered by another (its status passes the state test): only
+    // its own two assets play a limb cue.
+    Entity::AddTag(&actor_, 0x1999418517f28100);
     HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x998f870a134e827d}});
     EXPECT_EQ(Played(), 5u);
     HandleOnActor(kFootContact, {{kAssetParameter, 0xd6a3dac328bf6aee}, {kJoint, 0x998f870a134e827d}});
     EXPECT_EQ(Played(), 6u);
     Entity::ForgetState(&actor_);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 7u) << "untagged and not steered: any asset plays";
+    actor_.status.steered = 1;
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x100}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 7u);
+    HandleOnActor(kFootContact, {{kAssetParameter, 0x1946276bce4fd16b}, {kJoint, 0x998f870a134e827d}});
+    EXPECT_EQ(Played(), 8u);
+    actor_.status.steered = 0;
     EntityValueTable::Reset(values);
 }
 

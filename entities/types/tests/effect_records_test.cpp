@@ -1,0 +1,177 @@
+#include "entities/types/effect_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/spatial/volume_service.h"
+#include "entities/effect_slot_list.h"
+
+namespace {
+
+uint64_t NameKey(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+uint64_t Hash(const char* text) {
+    return HashName64(text, std::char_traits<char>::length(text));
+}
+
+class EffectRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(&service_, &NameKey);
+        SetEffectSlotRecord(nullptr);
+        VolumeService::Clear(VolumeService::Get());
+    }
+    void TearDown() override {
+        EffectRecords::Reset();
+        VolumeService::Clear(VolumeService::Get());
+        StartupDataService::Release(data_);
+    }
+    const PropertyTree* Load(const std::string& text) {
+        StartupDataService::Release(data_);
+        const StartupDataLoadParams params = {nullptr, "effects.json", text.data(), text.size(), 8192, 64,
+                                              {},      false};
+        data_ = StartupDataService::Load(&service_, params);
+        EXPECT_NE(data_, nullptr) << text;
+        return data_ != nullptr ? &data_->root : nullptr;
+    }
+
+    StartupDataService service_{};
+    StartupData* data_ = nullptr;
+};
+
+// The table filed under the slot table's name is the one characters' slot lists are made
+// for, with each entry's effect, bone and place as the data gives them, until the reset.
+TEST_F(EffectRecordsTest, ATableUnderTheSlotTablesNameIsTheRecordSlotListsAreMadeFor) {
+    const char* why = "";
+    ASSERT_TRUE(EffectRecords::AddBoneEffectTableFromData(
+        EffectSlotList::kTableName,
+        Load(
+            R"({"entries": [{"effect": "glow", "bone": "hand", "offset": [0, 0.5, -1], "angles": [0.25, 0, 2]},
+                             {"effect": "0x0000000000000042", "bone": "foot"}]})"),
+        &why))
+        << why;
+    const EffectSlotRecord* record = GetEffectSlotRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->count, 2);
+    const BoneEffectEntry& first = record->entries[0];
+    EXPECT_EQ(first.effectName, Hash("glow"));
+    EXPECT_EQ(first.boneName, Hash("hand"));
+    EXPECT_EQ(first.filterMask, 0u) << "every owner passes";
+    EXPECT_FLOAT_EQ(first.offset.y, 0.5f);
+    EXPECT_FLOAT_EQ(first.offset.z, -1.0f);
+    EXPECT_FLOAT_EQ(first.angles[0], 0.25f);
+    EXPECT_FLOAT_EQ(first.angles[2], 2.0f);
+    const BoneEffectEntry& second = record->entries[1];
+    EXPECT_EQ(second.effectName, 0x42u);
+    EXPECT_EQ(second.boneName, Hash("foot"));
+    EXPECT_FLOAT_EQ(second.offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(second.angles[1], 0.0f);
+
+    EXPECT_FALSE(EffectRecords::AddBoneEffectTableFromData(
+        EffectSlotList::kTableName, Load(R"({"entries": [{"effect": "a", "bone": "b"}]})"), &why));
+    EXPECT_STREQ(why, "a table with this key was read before");
+    EXPECT_EQ(GetEffectSlotRecord()->count, 2) << "the first table stays";
+
+    EffectRecords::Reset();
+    EXPECT_EQ(GetEffectSlotRecord(), nullptr);
+}
+
+TEST_F(EffectRecordsTest, ATableThatCannotBeUsedIsRefusedWhole) {
+    std::string many = R"({"entries": [)";
+    for (int i = 0; i < 33; ++i) many += std::string(i == 0 ? "" : ",") + R"({"effect": "e", "bone": "b"})";
+    many += "]}";
+    const struct {
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {R"({})", "its entries are no list of 1 to 32 entries"},
+        {R"({"entries": []})", "its entries are no list of 1 to 32 entries"},
+        {many, "its entries are no list of 1 to 32 entries"},
+        {R"({"entries": [{"effect": "e", "bone": "b"}, 3]})", "an entry is not"},
+        {R"({"entries": [{"effect": "e"}]})", "an entry is not"},
+        {R"({"entries": [{"bone": "b"}]})", "an entry is not"},
+        {R"({"entries": [{"effect": "e", "bone": "b", "offset": [1, 2]}]})", "an entry is not"},
+        {R"({"entries": [{"effect": "e", "bone": "b", "angles": [1, "x", 2]}]})", "an entry is not"},
+        {R"({"entries": [{"effect": "e", "bone": "b", "offset": [1, 2, 20000]}]})", "an entry is not"},
+    };
+    for (const auto& c : cases) {
+        const char* why = "";
+        EXPECT_FALSE(
+            EffectRecords::AddBoneEffectTableFromData(EffectSlotList::kTableName, Load(c.text), &why))
+            << c.text;
+        EXPECT_EQ(std::string(why).rfind(c.why, 0), 0u) << c.text << ": " << why;
+        EXPECT_EQ(GetEffectSlotRecord(), nullptr) << c.text;
+    }
+}
+
+// A volume exposes what stands in its box at its intensity, acting from the box's centre; a
+// reset takes out what the data added, and only then.
+TEST_F(EffectRecordsTest, AVolumeExposesItsBoxFromItsCentreUntilTheReset) {
+    const char* why = "";
+    ASSERT_TRUE(EffectRecords::AddExposureVolumeFromData(
+        Hash("warm"), Load(R"({"box": [2, -1, -4, 10, 3, 8], "intensity": 0.5})"), &why))
+        << why;
+    VolumeService* volumes = VolumeService::Get();
+    float intensity = 0.0f;
+    Vec4 point{};
+    WorldEntity marker;
+    const WorldEntity* source = &marker;
+    ASSERT_TRUE(
+        VolumeService::QueryPoint(volumes, {10.0f, 0.0f, -4.0f, 1.0f}, &intensity, &point, &source, 0))
+        << "the box holds its corners";
+    EXPECT_FLOAT_EQ(intensity, 0.5f);
+    EXPECT_FLOAT_EQ(point.x, 6.0f);
+    EXPECT_FLOAT_EQ(point.y, 1.0f);
+    EXPECT_FLOAT_EQ(point.z, 2.0f);
+    EXPECT_EQ(source, nullptr) << "a volume of the level has no source object";
+    EXPECT_FALSE(VolumeService::QueryPoint(volumes, {10.5f, 0.0f, 0.0f, 1.0f}, nullptr, nullptr, nullptr, 0));
+    ASSERT_TRUE(EffectRecords::AddExposureVolumeFromData(
+        Hash("cold"), Load(R"({"box": [20, 0, 0, 21, 1, 1], "intensity": 0})"), &why));
+
+    EffectRecords::Reset();
+    EXPECT_FALSE(VolumeService::QueryPoint(volumes, {4.0f, 0.0f, 0.0f, 1.0f}, nullptr, nullptr, nullptr, 0));
+    ExposureVolume own{{0, 0, 0, 1}, {1, 1, 1, 1}, 2.0f, {}, nullptr};
+    ASSERT_TRUE(VolumeService::Add(volumes, own));
+    EffectRecords::Reset();
+    EXPECT_TRUE(VolumeService::QueryPoint(volumes, {0.5f, 0.5f, 0.5f, 1.0f}, nullptr, nullptr, nullptr, 0))
+        << "the data added none, so none are taken out";
+}
+
+TEST_F(EffectRecordsTest, AVolumeThatCannotBeUsedAddsNothing) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {R"({"intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 1, 1], "intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 1, 0, 1], "intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 1, 1, 20000], "intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 1, 1, 1]})", "its intensity"},
+        {R"({"box": [0, 0, 0, 1, 1, 1], "intensity": -0.5})", "its intensity"},
+        {R"({"box": [0, 0, 0, 1, 1, 1], "intensity": 1001})", "its intensity"},
+        {R"({"box": [0, 0, 0, 1, 1, 1], "intensity": "hot"})", "its intensity"},
+    };
+    for (const auto& c : cases) {
+        const char* why = "";
+        EXPECT_FALSE(EffectRecords::AddExposureVolumeFromData(Hash("v"), Load(c.text), &why)) << c.text;
+        EXPECT_EQ(std::string(why).rfind(c.why, 0), 0u) << c.text << ": " << why;
+        EXPECT_EQ(VolumeService::Get()->count, 0) << c.text;
+    }
+    for (int32_t i = 0; i < VolumeService::kCapacity; ++i) {
+        const char* why = "";
+        ASSERT_TRUE(EffectRecords::AddExposureVolumeFromData(
+            Hash("v"), Load(R"({"box": [0, 0, 0, 1, 1, 1], "intensity": 1})"), &why));
+    }
+    const char* why = "";
+    EXPECT_FALSE(EffectRecords::AddExposureVolumeFromData(
+        Hash("v"), Load(R"({"box": [0, 0, 0, 1, 1, 1], "intensity": 1})"), &why));
+    EXPECT_STREQ(why, "the volume service holds no more volumes");
+}
+
+}  // namespace
