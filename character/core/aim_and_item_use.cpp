@@ -12,6 +12,7 @@
 #include "character/core/cone_target_set.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/override_aim_point.h"
 #include "character/core/spawn_flag.h"
 #include "components/character_component13.h"
 #include "engine/actors/held_item.h"
@@ -169,6 +170,16 @@ bool RecordRulesAllow(const Character* c) {
     if (c->linkedEntity.IsLive() || definition->targetRule == 0) return true;
     if (record != nullptr && Character::Cast(record->GetSubjectEntity()) == nullptr) return true;
     return c->CanActOnTarget();
+}
+
+// The primary record's point, unless the default module's override points elsewhere: a socket
+// it names that the entity lacks leaves the record's point.
+Vec4 SettleAimPoint(const Character* c, const KnowledgeEntryBase* record) {
+    Vec4 point = RecordPosition(record);
+    if (!IsDefaultModuleOverride(c)) return point;
+    Vec4 overridden{};
+    const OverridePoint source = FindOverrideAimPoint(c->control.aimOverride, &overridden);
+    return source == OverridePoint::kNone || source == OverridePoint::kMissingSocket ? point : overridden;
 }
 
 bool MayActOnRecordAtAll(const Character* c) {
@@ -338,8 +349,7 @@ void Character::UpdateAimSettle() {
         aimBlend = target;
     }
     const float maxDegrees = action->curves != nullptr ? action->curves->aimAngle : kDefaultItemAimDegrees;
-    const Vec4 aim = RecordPosition(record);
-    if (!IsPointWithinItemAimAngle(this, aim, maxDegrees)) actionStamp = NowOf(this);
+    if (!IsPointWithinItemAimAngle(this, SettleAimPoint(this, record), maxDegrees)) actionStamp = NowOf(this);
 }
 
 // ---- look-ahead ----
