@@ -18,6 +18,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/table_parts.h"
+#include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
@@ -343,6 +344,35 @@ TEST_F(HitChance, ATargetIsBlockedByTheOptionsByItsOwnUseOrByItsGuard) {
     c_.item = &item_;
     c_.activeModule = &module_;
     EXPECT_FALSE(Character::IsTargetBlocked(&c_, &runner, nullptr)) << "the default module never guards";
+}
+
+TEST_F(HitChance, AShieldThatFacesTheMuzzleBlocksWhateverTheTargetsState) {
+    Runner runner;
+    runner.clock = &clock_;
+    runner.stateWord = 1;  // unguarded otherwise
+    runner.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    const Quat facingShooter{0.0f, 1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        Quat rotation;
+        bool idle;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"a shield toward the muzzle", Actor::kShieldBit, facingShooter, false, true},
+        {"an idle target's shield as well", Actor::kShieldBit, facingShooter, true, true},
+        {"a shield turned away", Actor::kShieldBit, Quat{}, false, false},
+        {"a guard without the shield bit", 0x02, facingShooter, false, false},
+        {"no guard", 0, facingShooter, false, false},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(Actor::SetGuard(&runner, k.flags, 60.0f));
+        runner.transform.rotation = k.rotation;
+        runner.idle = k.idle;
+        EXPECT_EQ(Character::IsTargetBlocked(&c_, &runner, nullptr), k.blocked) << k.what;
+    }
+    Actor::ResetGuards();
 }
 
 TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
