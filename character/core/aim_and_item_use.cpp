@@ -20,6 +20,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/point_list.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -180,6 +181,19 @@ Vec4 SettleAimPoint(const Character* c, const KnowledgeEntryBase* record) {
     Vec4 overridden{};
     const OverridePoint source = FindOverrideAimPoint(c->control.aimOverride, &overridden);
     return source == OverridePoint::kNone || source == OverridePoint::kMissingSocket ? point : overridden;
+}
+
+// The player holding a link not yet in force to one of the character's allies covers that ally
+// from a character it does not face away from.
+bool IsCoveredByLinkedPlayer(const Character* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    const LinkComponent* link = player != nullptr ? Entity::GetLinkComponent(player) : nullptr;
+    if (link == nullptr || LinkComponent::IsActive(link)) return false;
+    const WorldEntity* linked = LinkComponent::GetEntity(link);
+    if (linked == nullptr || !TeamRelations::AreAllied(linked->team, c->team)) return false;
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    return Dot3(player->transform.position - origin, ForwardOf(player->transform)) < 0.0f;
 }
 
 bool MayActOnRecordAtAll(const Character* c) {
@@ -510,6 +524,7 @@ int32_t Character::ComputeItemUseStatus(bool jumpOnReady) const {
             IsTargetBlocked(c, subject, nullptr))
             return kStatusTargetGuarded;
         if (!IsViewPointWithinAimCone(c)) return kStatusOutsideCone;
+        if (IsCoveredByLinkedPlayer(c)) return kStatusTargetGuarded;
     }
     if (c->linkedEntity.IsLive()) return kStatusReady;
     if (!c->IsEngaged() || !c->IsIdle()) return kStatusSettling;

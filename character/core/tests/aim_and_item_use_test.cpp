@@ -198,6 +198,44 @@ TEST_F(ItemUse, TheStatusIsTheFirstRuleThatApplies) {
     }
 }
 
+TEST_F(ItemUse, APlayerLinkedToAnAllyButNotYetHoldingItGuardsItFromACharacterItFaces) {
+    Character player, ally;
+    LinkComponent link;
+    link.entity = ally.GetHandle();
+    Entity::SetLinkComponent(&player, &link);
+    SetPlayerCharacter(&player);
+    TeamRelationTable* teams = TeamRelations::GetTable();
+    c_.team = 4;
+    ally.team = 5;
+    player.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    const Quat facingShooter{0.0f, 1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        uint8_t active;
+        bool allied, linked;
+        Quat rotation;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"facing the character", 0, true, true, facingShooter, 7},
+        {"the link in force", 1, true, true, facingShooter, 4},
+        {"not an ally", 0, false, true, facingShooter, 4},
+        {"linked to nothing", 0, true, false, facingShooter, 4},
+        {"facing away", 0, true, true, Quat{}, 4},
+    };
+    for (const Case& k : cases) {
+        Restore();
+        link.active = k.active;
+        link.entity = k.linked ? ally.GetHandle() : EntityHandle{};
+        TeamRelations::SetAllied(teams, 4, 5, k.allied);
+        player.transform.rotation = k.rotation;
+        EXPECT_EQ(Character::GetItemUseStatus(&c_, false), k.status) << k.what;
+    }
+    TeamRelations::SetAllied(teams, 4, 5, false);
+    SetPlayerCharacter(nullptr);
+    Entity::SetLinkComponent(&player, nullptr);
+}
+
 TEST_F(ItemUse, ACharacterReadyOnItsRecordSkipsTheTargetRulesOnlyWhenAsked) {
     c_.statusFlags[3] |= 0x20;
     c_.aimOrigin.z = 5.0f;  // outside the cone
