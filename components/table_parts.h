@@ -13,6 +13,8 @@ public:
     int32_t GetState() const { return equippedItem; }
     // Told each frame the active module waits for its requests while the item action runs.
     void OnModuleWaiting() { ++moduleWaits; }
+    // Told of each item action the character performs.
+    void OnItemUsed() { ++itemUses; }
     // The stance is the item number in the hand: taking one, at once or blended over the
     // time given, restarts the equip from it.
     void SetState(int32_t item, bool immediate, bool keepPending, float blendTime, uint8_t flags) {
@@ -63,6 +65,7 @@ public:
     uint64_t activatedItem = 0;
     uint8_t lastActivateFlag = 0;
     uint32_t moduleWaits = 0;
+    uint32_t itemUses = 0;
     uint32_t stateChanges = 0;
     uint8_t lastImmediate = 0;
     uint8_t lastKeepPending = 0;

@@ -12,6 +12,7 @@
 #include "character/core/cone_target_set.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/override_aim_point.h"
 #include "character/core/spawn_flag.h"
 #include "components/character_component13.h"
 #include "engine/actors/held_item.h"
@@ -19,6 +20,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/point_list.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -169,6 +171,29 @@ bool RecordRulesAllow(const Character* c) {
     if (c->linkedEntity.IsLive() || definition->targetRule == 0) return true;
     if (record != nullptr && Character::Cast(record->GetSubjectEntity()) == nullptr) return true;
     return c->CanActOnTarget();
+}
+
+// The primary record's point, unless the default module's override points elsewhere: a socket
+// it names that the entity lacks leaves the record's point.
+Vec4 SettleAimPoint(const Character* c, const KnowledgeEntryBase* record) {
+    Vec4 point = RecordPosition(record);
+    if (!IsDefaultModuleOverride(c)) return point;
+    Vec4 overridden{};
+    const OverridePoint source = FindOverrideAimPoint(c->control.aimOverride, &overridden);
+    return source == OverridePoint::kNone || source == OverridePoint::kMissingSocket ? point : overridden;
+}
+
+// The player holding a link not yet in force to one of the character's allies covers that ally
+// from a character it does not face away from.
+bool IsCoveredByLinkedPlayer(const Character* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    const LinkComponent* link = player != nullptr ? Entity::GetLinkComponent(player) : nullptr;
+    if (link == nullptr || LinkComponent::IsActive(link)) return false;
+    const WorldEntity* linked = LinkComponent::GetEntity(link);
+    if (linked == nullptr || !TeamRelations::AreAllied(linked->team, c->team)) return false;
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    return Dot3(player->transform.position - origin, ForwardOf(player->transform)) < 0.0f;
 }
 
 bool MayActOnRecordAtAll(const Character* c) {
@@ -338,8 +363,7 @@ void Character::UpdateAimSettle() {
         aimBlend = target;
     }
     const float maxDegrees = action->curves != nullptr ? action->curves->aimAngle : kDefaultItemAimDegrees;
-    const Vec4 aim = RecordPosition(record);
-    if (!IsPointWithinItemAimAngle(this, aim, maxDegrees)) actionStamp = NowOf(this);
+    if (!IsPointWithinItemAimAngle(this, SettleAimPoint(this, record), maxDegrees)) actionStamp = NowOf(this);
 }
 
 // ---- look-ahead ----
@@ -500,6 +524,7 @@ int32_t Character::ComputeItemUseStatus(bool jumpOnReady) const {
             IsTargetBlocked(c, subject, nullptr))
             return kStatusTargetGuarded;
         if (!IsViewPointWithinAimCone(c)) return kStatusOutsideCone;
+        if (IsCoveredByLinkedPlayer(c)) return kStatusTargetGuarded;
     }
     if (c->linkedEntity.IsLive()) return kStatusReady;
     if (!c->IsEngaged() || !c->IsIdle()) return kStatusSettling;

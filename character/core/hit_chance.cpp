@@ -14,6 +14,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "engine/actors/actor_capsule.h"
+#include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
@@ -346,8 +347,16 @@ bool Character::IsTargetBlocked(const Character* c, const WorldEntity* target, c
         NoteReason(reasons, "always blocked");
         return true;
     }
+    // Every character is of the tracked-target class, so a spawned character's shield is its
+    // guard as a tracked actor: only its use test is its own.
     const Character* other = Cast(const_cast<WorldEntity*>(target));
     if (other == nullptr) return false;
+    Transform muzzle;
+    Transform::Multiply(&muzzle, Item::GetTransform(data), &c->transform);
+    if ((Actor::GetGuardFlags(other) & Actor::kShieldBit) != 0 && Actor::GuardTest(other, muzzle.position)) {
+        NoteReason(reasons, "shielded");
+        return true;
+    }
     if (HasSpawnFlagOne(other) && other->IsUseBlocked()) return true;
     uint64_t id = 0;
     GetActiveModuleId(c, &id);

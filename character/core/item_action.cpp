@@ -10,8 +10,10 @@
 #include "character/core/item_action_switches.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
+#include "character/core/override_aim_point.h"
 #include "character/core/spawn_flag.h"
 #include "character/core/team_action_history.h"
+#include "components/table_parts.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
@@ -58,6 +60,17 @@ constexpr float kDodgeCosine = 0.7f;
 // default module does not hit.
 constexpr float kKnownWithinSeconds = 3.0f;
 constexpr uint32_t kNoHitInLookupBit = 0x80000000;  // option word A
+// A critical hit of a socketed item goes to the nearer of these sockets of the target.
+constexpr uint64_t kCriticalSocketA = 0xe0a58303a5847ea3;
+constexpr uint64_t kCriticalSocketB = 0xaeb046fcf6f8d769;
+// An item of this id aims at where its target stands, never at a point on it.
+constexpr uint64_t kPositionAimedItem = 0x91fc90c9d58f48fd;
+constexpr int32_t kAimFlagCritical = 0x08;  // aimOverride.aimFlags
+constexpr int32_t kAimFlagMissRoll = 0x04;
+constexpr int32_t kAimFlagNoEquipmentNotice = 0x02;
+constexpr int32_t kAimFlagShown = 0x01;
+constexpr uint8_t kFlags1OverrideShown = 0x20;
+constexpr uint8_t kFlags1AlwaysHits = 0x40;
 
 const ActionRecord* ActionRecordOf(const Character* c) {
     return static_cast<const ActionRecord*>(c->GetActionRecord());
@@ -163,6 +176,61 @@ void MarkTargetRecord(Character* c, const WorldEntity* target) {
     if (record != nullptr) ActorKnowledge::MarkEntry9(c->knowledge, record);
 }
 
+// Where a hit lands: the override's transform, entity and point; else, for a socketed item, the
+// target with a critical hit on its nearer critical socket.
+void PlaceHit(const Character* c, const ItemComponent* item, const WorldEntity* target, bool critical,
+              const Vec4& aim, ItemActionRequest* request) {
+    const AimOverride& override = c->control.aimOverride;
+    if (override.overrideActive != 0) {
+        request->hasTransform = override.hasTransform;
+        request->hitTransform = override.overrideTransform;
+        request->hitEntity = override.overrideHandle;
+        request->hitPointKey = AimOverride::GetPointKey(override);
+        return;
+    }
+    const ItemCooldownRecord* timing = Item::GetCooldownRecord(item);
+    if (timing == nullptr || timing->socketFlag == 0 || target == nullptr) return;
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    request->hitPointKey = AimOverride::kDefaultPointKey;
+    if (critical) {
+        float nearest = 2.0f * Dot3(aim - origin, aim - origin);
+        for (const uint64_t key : {kCriticalSocketA, kCriticalSocketB}) {
+            Vec4 socket{};
+            if (!FindSocketPoint(target, key, &socket) || !(Dot3(socket - origin, socket - origin) < nearest))
+                continue;
+            nearest = Dot3(socket - origin, socket - origin);
+            request->hitPointKey = key;
+        }
+    }
+    request->hitEntity = target->GetHandle();
+}
+
+// The default module's override aims the action itself and passes its flags on.
+void ApplyOverrideAim(const Character* c, Vec4* aim, ItemActionRequest* request) {
+    const AimOverride& override = c->control.aimOverride;
+    const OverridePoint source = FindOverrideAimPoint(override, aim);
+    if (source == OverridePoint::kSocket) request->overrideKey = override.pointKey;
+    request->flags1 &=
+        static_cast<uint8_t>(~(ItemActionRequest::kSpawnFlagOne | kFlags1OverrideShown | kFlags1AlwaysHits));
+    if ((override.aimFlags & kAimFlagShown) != 0) request->flags1 |= kFlags1OverrideShown;
+    if (override.hitMode == 3) request->flags1 |= kFlags1AlwaysHits;
+    request->flags0 &= static_cast<uint8_t>(~ItemActionRequest::kMissRoll);
+    if ((override.aimFlags & kAimFlagMissRoll) != 0) request->flags0 |= ItemActionRequest::kMissRoll;
+    request->flagWord = override.aimFlags;
+}
+
+bool AimsAtPosition(const Character* c) {
+    const auto* item = static_cast<const InventoryItem*>(c->GetActionItem());
+    return item != nullptr && Item::GetKey(item) == kPositionAimedItem;
+}
+
+void NoteEquipment(const Character* c) {
+    if ((c->control.aimOverride.aimFlags & kAimFlagNoEquipmentNotice) != 0) return;
+    if (EquipmentComponent* equipment = CharacterComponentTable::GetEquipmentObject(c->GetComponentTable()))
+        equipment->OnItemUsed();
+}
+
 }  // namespace
 
 bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* option, bool aimAtBody) {
@@ -228,7 +296,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         if (inLookup || ItemActionNoHitSwitch != 0) hit = false;
         critical = (free && record->freeHitAlways != 0 && intervalOk) ||
                    GetActionFactorFor(target, record, nullptr) > RandomFloat01() ||
-                   (override.aimFlags & 0x08) != 0;
+                   (override.aimFlags & kAimFlagCritical) != 0;
         critical = critical && hit;
         if (ItemActionAlwaysHitSwitch != 0) hit = critical = true;
         if (critical) {
@@ -244,8 +312,13 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         int32_t amount = inLookup ? 0 : ComputeActionAmount(this, target, hit, secondary);
         if (critical && record->criticalAmount != 0) amount = record->criticalAmount;
         if (free && record->freeHit != 0) amount = 1;
+        if (hit) PlaceHit(this, item, target, critical, aim, &request);
         if (target != nullptr && aimAtBody) aim = NamedPointOf(target, kBodyPoint);
         if (target != nullptr && secondary) aim = NamedPointOf(target, kSecondaryPoint);
+        if (target != nullptr && AimsAtPosition(this))
+            aim = target->transform.position;
+        else if (IsDefaultModuleOverride(this))
+            ApplyOverrideAim(this, &aim, &request);
         request.amount = amount;
         request.amountB = record->amountB;
     }
@@ -283,6 +356,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         EventQueue::PostNamed(GetGlobalMessageQueue(), kShownHitEvent);
     }
     ItemComponent::PerformAction(item, &request);
+    NoteEquipment(this);
     AimRunCounts::NoteAction(false);
     if (IsDefaultModuleOverride(this) && (override.repeatMode == 0 || override.repeatMode == 1)) {
         control.aimOverride.overrideActive = 0;

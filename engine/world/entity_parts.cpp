@@ -10,6 +10,7 @@ namespace {
 struct Parts {
     PoseComponent* pose = nullptr;
     ParameterSet* points = nullptr;
+    LinkComponent* link = nullptr;
     ModelComponent* model = nullptr;
     MaterialSet* materials = nullptr;
     PropertyComponent* properties = nullptr;
@@ -118,6 +119,15 @@ ParameterSet* GetPointParameterSet(const WorldEntity* entity) {
 void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set) {
     const std::lock_guard guard(Table().mutex);
     PartsFor(entity).points = set;
+}
+
+LinkComponent* GetLinkComponent(const WorldEntity* entity) {
+    return ReadParts(entity, [](Parts* p) { return p != nullptr ? p->link : nullptr; });
+}
+
+void SetLinkComponent(const WorldEntity* entity, LinkComponent* link) {
+    const std::lock_guard guard(Table().mutex);
+    PartsFor(entity).link = link;
 }
 
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component) {

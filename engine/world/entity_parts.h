@@ -164,6 +164,16 @@ public:
     int32_t textCount = 0;
 };
 
+// What the entity is linked to (an entity it carries or rides with) and whether the link is
+// in force yet.
+struct LinkComponent {
+    EntityHandle entity;
+    uint8_t active = 0;
+
+    static bool IsActive(const LinkComponent* link) { return link->active != 0; }
+    static WorldEntity* GetEntity(const LinkComponent* link) { return link->entity.Resolve(); }
+};
+
 // The door's property component: five references of its own beside the component's.
 class DoorProperties : public PropertyComponent {
 public:
@@ -179,6 +189,8 @@ PoseComponent* GetPoseComponent(const WorldEntity* entity);
 // The parameter set that holds the entity's named point vectors, or null.
 ParameterSet* GetPointParameterSet(const WorldEntity* entity);
 void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set);
+LinkComponent* GetLinkComponent(const WorldEntity* entity);
+void SetLinkComponent(const WorldEntity* entity, LinkComponent* link);
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component);
 ModelComponent* GetModelComponent(const WorldEntity* entity);
 void SetModelComponent(const WorldEntity* entity, ModelComponent* component);

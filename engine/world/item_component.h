@@ -63,6 +63,12 @@ public:
     ItemActionRequest kept[kKept];
 };
 
+// The item's use timing; its socket flag places hits on the target's sockets.
+struct ItemCooldownRecord {
+    float cooldown = 0.0f;  // seconds between uses
+    uint8_t socketFlag = 0;
+};
+
 class ItemComponent {
 public:
     // Performs the use the request describes.
@@ -73,10 +79,17 @@ public:
     static void ResetAttachmentsForTests();
 
     ActionSink sink;
+    const ItemCooldownRecord* cooldownRecord = nullptr;  // not owned; may be null
     int64_t performed = 0;
     int64_t lastSequence = 0;
     ItemActionRequest lastPerformed;
 };
+
+namespace Item {
+inline const ItemCooldownRecord* GetCooldownRecord(const ItemComponent* component) {
+    return component != nullptr ? component->cooldownRecord : nullptr;
+}
+}  // namespace Item
 
 namespace Entity {
 // The item component bound to the entity, or null.

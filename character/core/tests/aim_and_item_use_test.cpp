@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -16,8 +17,10 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component13.h"
 #include "components/table_parts.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/item_component.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
@@ -193,6 +196,44 @@ TEST_F(ItemUse, TheStatusIsTheFirstRuleThatApplies) {
         if (k.prepare) k.prepare(this);
         EXPECT_EQ(Character::GetItemUseStatus(&c_, false), k.status);
     }
+}
+
+TEST_F(ItemUse, APlayerLinkedToAnAllyButNotYetHoldingItGuardsItFromACharacterItFaces) {
+    Character player, ally;
+    LinkComponent link;
+    link.entity = ally.GetHandle();
+    Entity::SetLinkComponent(&player, &link);
+    SetPlayerCharacter(&player);
+    TeamRelationTable* teams = TeamRelations::GetTable();
+    c_.team = 4;
+    ally.team = 5;
+    player.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    const Quat facingShooter{0.0f, 1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        uint8_t active;
+        bool allied, linked;
+        Quat rotation;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"facing the character", 0, true, true, facingShooter, 7},
+        {"the link in force", 1, true, true, facingShooter, 4},
+        {"not an ally", 0, false, true, facingShooter, 4},
+        {"linked to nothing", 0, true, false, facingShooter, 4},
+        {"facing away", 0, true, true, Quat{}, 4},
+    };
+    for (const Case& k : cases) {
+        Restore();
+        link.active = k.active;
+        link.entity = k.linked ? ally.GetHandle() : EntityHandle{};
+        TeamRelations::SetAllied(teams, 4, 5, k.allied);
+        player.transform.rotation = k.rotation;
+        EXPECT_EQ(Character::GetItemUseStatus(&c_, false), k.status) << k.what;
+    }
+    TeamRelations::SetAllied(teams, 4, 5, false);
+    SetPlayerCharacter(nullptr);
+    Entity::SetLinkComponent(&player, nullptr);
 }
 
 TEST_F(ItemUse, ACharacterReadyOnItsRecordSkipsTheTargetRulesOnlyWhenAsked) {
@@ -427,6 +468,55 @@ TEST_F(ItemUse, TheAimBlendMovesTowardItsGoalAtTheRateOfItsSpan) {
     EXPECT_EQ(c_.aimWeight, 0.0f) << "the subject's state is not valid";
     EXPECT_EQ(c_.aimWeightState, 0.0f);
     EXPECT_EQ(c_.aimBlend, 0.3f) << "and the blend is left alone";
+    subject_.attachedState = nullptr;
+}
+
+TEST_F(ItemUse, TheDefaultModulesOverrideMovesTheSettleAimToItsSocketEntityOrTransform) {
+    CharacterSnapshot state;
+    subject_.attachedState = &state;
+    const CurvePoint flat[] = {{0.0f, 0.5f}};
+    const Curve curve{flat, 1};
+    ActionAimCurves curves{&curve, &curve, 1.0f};
+    action_.aimCurves = &curves;
+    BehaviourModule module{"default"};
+    module.nameId = Character::kDefaultModuleId;
+    Character other;
+    ParameterSet sockets{};
+    ParameterSet::Set(&sockets, 0x1234, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, {});  // square to the muzzle
+    Entity::SetPointParameterSet(&other, &sockets);
+    other.transform.position = Vec4{0.0f, 0.0f, -10.0f, 1.0f};  // behind
+    AimOverride& aim = c_.control.aimOverride;
+    struct Case {
+        const char* what;
+        bool underDefault, active, live;
+        uint64_t key;
+        uint8_t hasTransform;
+        bool restamped;
+    };
+    const Case cases[] = {
+        {"no override: the record ahead", true, false, true, 0x1234, 0, false},
+        {"the socket", true, true, true, 0x1234, 0, true},
+        {"another module's override", false, true, true, 0x1234, 0, false},
+        {"a socket not filed: the record", true, true, true, 0x9999, 0, false},
+        {"no key: the entity", true, true, true, 0, 0, true},
+        {"no entity: the transform", true, true, false, 0, 1, true},
+        {"neither: the record", true, true, false, 0, 0, false},
+    };
+    for (const Case& k : cases) {
+        c_.activeModule = k.underDefault ? &module : nullptr;
+        aim.overrideActive = k.active ? 1 : 0;
+        aim.overrideHandle = k.live ? other.GetHandle() : EntityHandle{};
+        aim.pointKey = k.key;
+        aim.hasTransform = k.hasTransform;
+        aim.overrideTransform.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+        c_.actionStamp = 0;
+        c_.UpdateAimSettle();
+        EXPECT_EQ(c_.actionStamp == clock_.now, k.restamped) << k.what;
+    }
+    aim = AimOverride{};
+    c_.activeModule = nullptr;
+    action_.aimCurves = nullptr;
+    Entity::SetPointParameterSet(&other, nullptr);
     subject_.attachedState = nullptr;
 }
 

@@ -17,12 +17,16 @@
 #include "character/core/team_action_history.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "components/table_parts.h"
+#include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -340,6 +344,35 @@ TEST_F(HitChance, ATargetIsBlockedByTheOptionsByItsOwnUseOrByItsGuard) {
     c_.item = &item_;
     c_.activeModule = &module_;
     EXPECT_FALSE(Character::IsTargetBlocked(&c_, &runner, nullptr)) << "the default module never guards";
+}
+
+TEST_F(HitChance, AShieldThatFacesTheMuzzleBlocksWhateverTheTargetsState) {
+    Runner runner;
+    runner.clock = &clock_;
+    runner.stateWord = 1;  // unguarded otherwise
+    runner.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    const Quat facingShooter{0.0f, 1.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        Quat rotation;
+        bool idle;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"a shield toward the muzzle", Actor::kShieldBit, facingShooter, false, true},
+        {"an idle target's shield as well", Actor::kShieldBit, facingShooter, true, true},
+        {"a shield turned away", Actor::kShieldBit, Quat{}, false, false},
+        {"a guard without the shield bit", 0x02, facingShooter, false, false},
+        {"no guard", 0, facingShooter, false, false},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(Actor::SetGuard(&runner, k.flags, 60.0f));
+        runner.transform.rotation = k.rotation;
+        runner.idle = k.idle;
+        EXPECT_EQ(Character::IsTargetBlocked(&c_, &runner, nullptr), k.blocked) << k.what;
+    }
+    Actor::ResetGuards();
 }
 
 TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
@@ -1062,6 +1095,134 @@ TEST_F(ItemActionDecision, TheRolledChanceCountsThePrimaryRecordsDrift) {
     knowledge_->primary = &record_;
     EXPECT_FALSE(Hit(Act())) << "the record drifted out of reach";
     knowledge_->primary = nullptr;
+}
+
+// ---- where a hit lands ----
+
+class HitPlacement : public ItemActionDecision {
+protected:
+    void SetUp() override {
+        ItemActionDecision::SetUp();
+        knowledge_->primary = &record_;  // aims at (0, 0, 10), ten units from the aim origin
+        Entity::SetPointParameterSet(&runner_, &sockets_);
+    }
+    void TearDown() override {
+        Entity::SetPointParameterSet(&runner_, nullptr);
+        knowledge_->primary = nullptr;
+        ItemActionDecision::TearDown();
+    }
+    void Socket(uint64_t key, float z) { ParameterSet::Set(&sockets_, key, Vec4{0.0f, 0.0f, z, 1.0f}, {}); }
+    ParameterSet sockets_{};
+    ItemCooldownRecord timing_{};
+};
+
+TEST_F(HitPlacement, ASocketedItemsCriticalHitGoesToTheNearerCriticalSocketWithinTwiceTheAimDistance) {
+    constexpr uint64_t kA = 0xe0a58303a5847ea3, kB = 0xaeb046fcf6f8d769, kDefault = 0x48372f989dc9d75a;
+    const ItemActionRequest& plain = Act();
+    EXPECT_FALSE(plain.hitEntity.IsValid()) << "an item without timing places nothing";
+    component_.cooldownRecord = &timing_;
+    EXPECT_FALSE(Act().hitEntity.IsValid()) << "nor one without the socket flag";
+    timing_.socketFlag = 1;
+    struct Case {
+        const char* what;
+        bool critical;
+        float a, b;  // the sockets' distances along the line; 0: not filed
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"a plain hit takes the default point", false, 13.0f, 11.0f, kDefault},
+        {"the nearer socket", true, 13.0f, 11.0f, kB},
+        {"the nearer socket, the other way round", true, 11.0f, 13.0f, kA},
+        {"one socket filed", true, 0.0f, 12.0f, kB},
+        {"both beyond twice the aim distance squared", true, 14.5f, 15.0f, kDefault},
+        {"no sockets", true, 0.0f, 0.0f, kDefault},
+    };
+    for (const Case& k : cases) {
+        sockets_ = ParameterSet{};
+        if (k.a > 0.0f) Socket(kA, k.a);
+        if (k.b > 0.0f) Socket(kB, k.b);
+        ItemActionAlwaysHitSwitch = k.critical ? 1 : 0;
+        const ItemActionRequest& r = Act();
+        EXPECT_EQ(r.hitPointKey, k.key) << k.what;
+        EXPECT_EQ(r.hitEntity.Resolve(), &runner_) << k.what;
+    }
+    ItemActionAlwaysHitSwitch = 0;
+    ItemActionNoHitSwitch = 1;
+    EXPECT_FALSE(Act().hitEntity.IsValid()) << "a miss is placed nowhere";
+    component_.cooldownRecord = nullptr;
+}
+
+TEST_F(HitPlacement, TheDefaultModulesOverrideAimsAtItsSocketItsEntityOrItsTransformAndPassesItsFlags) {
+    constexpr uint64_t kKey = 0x1234;
+    Character other;
+    Entity::SetPointParameterSet(&other, &sockets_);
+    Socket(kKey, 4.0f);
+    OverrideUnderDefaultModule(3, 2);
+    AimOverride& aim = c_.control.aimOverride;
+    aim.aimFlags = 0x01 | 0x04;
+    aim.overrideHandle = other.GetHandle();
+    aim.pointKey = kKey;
+    const ItemActionRequest& socket = Act();
+    EXPECT_EQ(socket.aimPoint, (Vec4{0.0f, 0.0f, 4.0f, 1.0f}));
+    EXPECT_EQ(socket.overrideKey, kKey);
+    EXPECT_EQ(socket.hitEntity.Resolve(), &other);
+    EXPECT_EQ(socket.hitPointKey, kKey);
+    EXPECT_EQ(socket.flagWord, 0x05);
+    EXPECT_EQ(socket.flags1 & 0x60, 0x60) << "shown and always-hits bits";
+    EXPECT_NE(socket.flags0 & ItemActionRequest::kMissRoll, 0);
+
+    aim.pointKey = 0x9999;  // not filed: the entity's own point
+    other.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    const ItemActionRequest& named = Act();
+    EXPECT_EQ(named.aimPoint, other.transform.position) << "a character without that point: its position";
+    EXPECT_EQ(named.overrideKey, 0u);
+
+    aim.overrideHandle = EntityHandle{};
+    aim.hasTransform = 1;
+    aim.overrideTransform.position = Vec4{7.0f, 0.0f, 7.0f, 1.0f};
+    aim.hitMode = 1;
+    aim.aimFlags = 0;
+    const ItemActionRequest& placed = Act();
+    EXPECT_EQ(placed.aimPoint, aim.overrideTransform.position);
+    EXPECT_EQ(placed.hasTransform, 1);
+    EXPECT_EQ(placed.flags1 & 0x60, 0) << "the flags follow the override";
+    EXPECT_EQ(placed.flags0 & ItemActionRequest::kMissRoll, 0);
+    Entity::SetPointParameterSet(&other, nullptr);
+}
+
+TEST_F(HitPlacement, AnItemOfThePositionIdAimsWhereItsTargetStandsEvenUnderAnOverride) {
+    InventoryItem positional{0x91fc90c9d58f48fd, kItemType};
+    c_.item = &positional;
+    Socket(0x1234, 4.0f);
+    OverrideUnderDefaultModule(3, 2);
+    c_.control.aimOverride.overrideHandle = runner_.GetHandle();
+    c_.control.aimOverride.pointKey = 0x1234;
+    runner_.transform.position = Vec4{2.0f, 0.0f, 9.0f, 1.0f};
+    EXPECT_EQ(Act().aimPoint, runner_.transform.position);
+    EXPECT_TRUE(c_.PerformActionOnTarget(&runner_, nullptr, true));
+    EXPECT_EQ(component_.sink.GetRecent(0)->aimPoint, runner_.transform.position) << "not at its body";
+    c_.item = &item_;
+}
+
+// A table that lends its equipment component rather than owning it.
+class LentEquipmentTable : public CharacterComponentTable {
+public:
+    EquipmentComponent* GetEquipmentComponent() const override { return lent; }
+    EquipmentComponent* lent = nullptr;
+};
+
+TEST_F(ItemActionDecision, ThePerformedActionTellsTheEquipmentUnlessTheOverrideSaysNot) {
+    EquipmentComponent equipment;
+    LentEquipmentTable table;
+    table.lent = &equipment;
+    c_.componentTable = &table;
+    Act();
+    EXPECT_EQ(equipment.itemUses, 1u);
+    c_.control.aimOverride.aimFlags = 0x02;
+    Act();
+    EXPECT_EQ(equipment.itemUses, 1u);
+    c_.control.aimOverride.aimFlags = 0;
+    c_.componentTable = nullptr;
 }
 
 }  // namespace
