@@ -1,12 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_world.h"
 #include "character/class/character.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/spatial/point_grid.h"
 #include "engine/world/named_records.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
@@ -110,6 +112,55 @@ void BM_NearestFivePartialSort64(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NearestFivePartialSort64);
+
+// Places as the live scene sets them: copies of eight 60 m apart along x, within 15 m of the
+// copy's centre.
+std::vector<Vec4> ScenePlaces(int64_t count) {
+    std::vector<Vec4> places;
+    for (int64_t i = 0; i < count; ++i) {
+        const auto at = static_cast<float>(i % 8);
+        places.push_back(
+            {60.0f * static_cast<float>(i / 8) + 3.0f * at - 10.0f, 0.0f, 14.0f - 4.0f * at, 0.0f});
+    }
+    return places;
+}
+
+// Every character's targets within 31.2 m (the default sight reach with the body-point lift):
+// a grid of the listed places queried once per character.
+void BM_NearTargetsGrid(benchmark::State& state) {
+    const std::vector<Vec4> places = ScenePlaces(state.range(0));
+    auto grid = std::make_unique<PointGrid>();
+    std::vector<uint32_t> out(PointGrid::kCapacity);
+    for (auto _ : state) {
+        PointGrid::Clear(grid.get(), 16.0f);
+        for (const Vec4& place : places) PointGrid::Add(grid.get(), place, 0.0f);
+        uint64_t total = 0;
+        for (const Vec4& place : places)
+            total += PointGrid::Query(grid.get(), place, 31.2f, out.data(), PointGrid::kCapacity);
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["characters"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_NearTargetsGrid)->Arg(32)->Arg(128)->Arg(512);
+
+// The peer: each character tests every place with std::copy_if into a std::vector.
+void BM_NearTargetsCopyIf(benchmark::State& state) {
+    const std::vector<Vec4> places = ScenePlaces(state.range(0));
+    std::vector<Vec4> near;
+    near.reserve(places.size());
+    for (auto _ : state) {
+        uint64_t total = 0;
+        for (const Vec4& centre : places) {
+            near.clear();
+            std::copy_if(places.begin(), places.end(), std::back_inserter(near),
+                         [&](const Vec4& p) { return DistanceSquared3(p, centre) <= 31.2f * 31.2f; });
+            total += near.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["characters"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_NearTargetsCopyIf)->Arg(32)->Arg(128)->Arg(512);
 
 }  // namespace
 

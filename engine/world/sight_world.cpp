@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/spatial/point_grid.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -26,6 +27,11 @@ DefaultPointTable& Defaults() {
 
 EntityHandle g_targets[SightTargetList::kCapacity];
 uint32_t g_targetCount = 0;
+static_assert(PointGrid::kCapacity >= SightTargetList::kCapacity);
+// The listed targets by place, entry for entry; sight's pair search reads it.
+PointGrid g_targetGrid;
+// Sight ranges are tens of metres: a query then visits a few cells a side.
+constexpr float kTargetCellSize = 16.0f;
 
 Vec4 g_zones[SightZoneQuery::kCapacity];
 uint32_t g_zoneCount = 0;
@@ -35,6 +41,31 @@ const uint8_t* g_difficultyState = nullptr;
 
 Vec4 PointOf(const WorldEntity* entity, const Vec4& offset) {
     return Transform::TransformPoint(&entity->transform, offset);
+}
+
+// How far the entity's named points (its own and the defaults) lie from its position.
+float NamedPointReach(const WorldEntity* entity) {
+    float reach = 0.0f;
+    const auto widen = [&](const Vec4& offset) {
+        reach =
+            std::max(reach, std::sqrt(DistanceSquared3(PointOf(entity, offset), entity->transform.position)));
+    };
+    for (int32_t i = 0; i < entity->sight.pointCount; ++i) widen(entity->sight.points[i].offset);
+    const DefaultPointTable& defaults = Defaults();
+    for (uint32_t i = 0; i < defaults.count; ++i) widen(defaults.points[i].offset);
+    return reach;
+}
+
+// The target sight sees through the entity is placed at its position; a device's view point
+// may lie anywhere, so a device meets every query.
+void PlaceTarget(const EntityHandle& handle) {
+    WorldEntity* entity = handle.Resolve();
+    const WorldEntity* target = entity != nullptr ? Entity::GetVisibilityComponent(entity) : nullptr;
+    if (target == nullptr || Entity::AsControlledDevice(target) != nullptr) {
+        PointGrid::AddEverywhere(&g_targetGrid);
+        return;
+    }
+    PointGrid::Add(&g_targetGrid, target->transform.position, NamedPointReach(target));
 }
 
 }  // namespace
@@ -147,12 +178,12 @@ void DefaultNamedPoints::Reset() {
 }
 
 void SightTargetList::Rebuild() {
-    g_targetCount = 0;
+    Clear();
     ForEachEntity(
         [](WorldEntity* entity, void*) {
             if ((entity->sight.sightFlags & SightState::kPerceivable) == 0) return true;
             if (g_targetCount == kCapacity) return false;
-            g_targets[g_targetCount++] = entity->GetHandle();
+            Add(entity->GetHandle());
             return true;
         },
         nullptr);
@@ -160,10 +191,17 @@ void SightTargetList::Rebuild() {
 
 void SightTargetList::Clear() {
     g_targetCount = 0;
+    PointGrid::Clear(&g_targetGrid, kTargetCellSize);
 }
 
 void SightTargetList::Add(const EntityHandle& handle) {
-    if (g_targetCount < kCapacity) g_targets[g_targetCount++] = handle;
+    if (g_targetCount == kCapacity) return;
+    g_targets[g_targetCount++] = handle;
+    PlaceTarget(handle);
+}
+
+uint32_t SightTargetList::QueryNear(const Vec4& point, float radius, uint32_t* out, uint32_t capacity) {
+    return PointGrid::Query(&g_targetGrid, point, radius, out, capacity);
 }
 
 uint32_t SightTargetList::Count() {

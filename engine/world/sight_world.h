@@ -110,7 +110,8 @@ void Set(uint64_t name, const Vec4& offset);
 void Reset();
 }  // namespace DefaultNamedPoints
 
-// The perceivable entities of this frame, in world order.
+// The perceivable entities of this frame, in world order, each placed where it stood when it
+// was listed.
 namespace SightTargetList {
 constexpr uint32_t kCapacity = 1024;
 // Every live entity whose sight flags carry the perceivable bit.
@@ -119,6 +120,10 @@ void Clear();
 void Add(const EntityHandle& handle);
 uint32_t Count();
 const EntityHandle* Get();
+// The list positions, ascending, of every target whose named points (and position) could lie
+// within radius of point as they stood when listed, and of every device target (its view
+// point may lie anywhere); at most capacity. A target further off is surely out of reach.
+uint32_t QueryNear(const Vec4& point, float radius, uint32_t* out, uint32_t capacity);
 }  // namespace SightTargetList
 
 // Spheres inside which sight does not reach.

@@ -33,6 +33,8 @@ constexpr GameTime kRecentWindow = 0x9600000000;  // 150 s
 constexpr Vec4 kRecentOffsetA{0.0f, 1.2f, 0.0f, 0.0f};
 constexpr Vec4 kRecentOffsetB{0.0f, 0.6f, 0.0f, 0.0f};
 constexpr Vec4 kAlertOffset{0.0f, 0.9f, 0.0f, 0.0f};
+static_assert(kRecentOffsetA.y <= kBodyPointLift && kRecentOffsetB.y <= kBodyPointLift &&
+              kAlertOffset.y <= kBodyPointLift);
 constexpr float kBlendHeight = 4.0f;
 constexpr float kBlendNearA = 2.0f, kBlendNearB = 6.0f, kBlendFarA = 10.0f, kBlendFarB = 20.0f;
 constexpr Vec4 kLinkedStartOffset{0.0f, 0.3f, 0.0f, 0.0f};

@@ -70,6 +70,9 @@ uint32_t GetSightChecksPerFrame();
 extern int32_t SightIssueValue;
 constexpr int32_t kSightIssueThreshold = 0;
 
+// The farthest a target point lies from the target's named points: a recent or alert target
+// lifts its body point by up to this much.
+constexpr float kBodyPointLift = 1.2f;
 // out := the target point of the kind (0 to 3); false when the target has none.
 bool GetTargetPoint(WorldEntity* target, const WorldEntity* observer, Vec4* out, int32_t kind,
                     bool alternate);

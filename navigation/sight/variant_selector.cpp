@@ -1,6 +1,7 @@
 #include "navigation/sight/variant_selector.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -10,6 +11,7 @@
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/tracked_record.h"
 #include "navigation/sight/character_reads.h"
 #include "navigation/sight/sight_profile.h"
@@ -87,6 +89,63 @@ bool AdmitsAlly(const Character* owner, WorldEntity* target) {
     float distance = 0.0f;
     if (!owner->NavTryDistanceTo(probe, &distance)) return false;
     return distance <= kAllyDistanceFactor * GetSharedSettingsRecord()->allyDistance;
+}
+
+// The farthest any profile of the grid sees; a range that is no number reaches everywhere.
+float GridReach(const VariantRecord* grid) {
+    float reach = -1.0f;
+    if (grid == nullptr) return reach;
+    for (const auto& row : grid->profiles) {
+        for (const SightProfile* profile : row) {
+            if (profile == nullptr) continue;
+            for (const ViewProfile* view : {&profile->primaryView, &profile->secondaryView}) {
+                const float range = GetLastPointValue(view);
+                if (std::isnan(range)) return kSightNoLimit;
+                reach = std::max(reach, range);
+            }
+        }
+    }
+    return reach;
+}
+
+struct NearTargets {
+    uint32_t positions[SightTargetList::kCapacity];
+    uint32_t count = 0;
+};
+
+bool IsNear(const NearTargets& near, const WorldEntity* target) {
+    const EntityHandle* handles = SightTargetList::Get();
+    for (uint32_t n = 0; n < near.count; ++n) {
+        const WorldEntity* entity = handles[near.positions[n]].Resolve();
+        if (entity != nullptr && Entity::GetVisibilityComponent(const_cast<WorldEntity*>(entity)) == target)
+            return true;
+    }
+    return false;
+}
+
+// A target beyond every range is out of range, and one the owner knows of is reported lost as
+// the refresh reports every target out of range; one it knows nothing of has nothing to lose.
+void ReportKnownFarTargetsLost(const VariantSelector* selector, Character* owner, int32_t relation,
+                               const NearTargets& near) {
+    if (owner->knowledge == nullptr) return;
+    constexpr uint32_t kMostReported = 64;
+    EntityHandle reported[kMostReported];
+    uint32_t count = 0;
+    owner->knowledge->VisitActiveEntries([&](const KnowledgeEntryBase* entry) {
+        EntityHandle subject;
+        entry->GetSubjectHandle(&subject);
+        WorldEntity* target = subject.Resolve();
+        if (target == nullptr || target == owner || count == kMostReported) return true;
+        const uint8_t flags = target->sight.sightFlags;
+        if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) return true;
+        if (std::find(reported, reported + count, subject) != reported + count || IsNear(near, target))
+            return true;
+        if (VariantSelector::SelectForTarget(selector, target, false) == nullptr) return true;
+        if (VariantSelector::RelationOf(selector, target) != relation) return true;
+        reported[count++] = subject;
+        ReportLost(owner, target->GetHandle());
+        return true;
+    });
 }
 
 CandidateEntry* FindIn(CandidateList* list, const EntityHandle& handle) {
@@ -268,10 +327,14 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
     list->cursor = 0;
     for (uint16_t i = 0; i < list->size; ++i) list->entries[i].flags |= CandidateEntry::kStale;
 
+    // Only the targets within the farthest reach of any profile can pass the range test; the
+    // rest are out of range for sure.
     const EntityHandle* handles = SightTargetList::Get();
-    const uint32_t count = SightTargetList::Count();
-    for (uint32_t k = 0; k < count && list->size < CandidateList::kCapacity; ++k) {
-        WorldEntity* entity = handles[k].Resolve();
+    NearTargets near;
+    near.count = SightTargetList::QueryNear(view.position, GridReach(FirstGrid(selector)) + kBodyPointLift,
+                                            near.positions, SightTargetList::kCapacity);
+    for (uint32_t n = 0; n < near.count && list->size < CandidateList::kCapacity; ++n) {
+        WorldEntity* entity = handles[near.positions[n]].Resolve();
         if (entity == nullptr || entity == owner) continue;
         WorldEntity* target = Entity::GetVisibilityComponent(entity);
         const uint8_t flags = target->sight.sightFlags;
@@ -297,6 +360,7 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
             Append(list, handle, EntityHandle{});
         }
     }
+    ReportKnownFarTargetsLost(selector, owner, relation, near);
 
     const ControlledDevice* device = GetPlayerDeviceObject();
     if (owner->IsPlayerControllable() && device != nullptr && ControlledDevice::IsActive(device)) {

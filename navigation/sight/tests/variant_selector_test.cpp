@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "navigation/sight/tests/sight_fixture.h"
 #include "navigation/sight/view_profile_cache.h"
 
@@ -119,6 +122,92 @@ TEST_F(CandidateTest, OutOfRangeTargetsAreReportedLostAtEachRefresh) {
         ASSERT_EQ(KnowledgeOf(observer)->seen.size(), static_cast<size_t>(round));
         EXPECT_EQ(KnowledgeOf(observer)->seen.back().subject, far->GetHandle());
     }
+}
+
+// Whether the target passes the refresh's range test: its target point within the farthest
+// view of its profile (every cell here: 20 m) from the observer's query position.
+bool WithinSight(Character* observer, Character* target) {
+    Transform view;
+    observer->GetQueryPosition(&view);
+    Vec4 point;
+    if (!GetTargetPoint(target, observer, &point, 0, false)) return false;
+    return DistanceSquared3(view.position, point) <= 20.0f * 20.0f;
+}
+
+TEST_F(CandidateTest, TheNearbySearchKeepsExactlyTheTargetsAWalkOverEveryTargetKeeps) {
+    Character* observer = Add(kObserverTeam, 0.5f, 0.5f);
+    std::vector<Character*> targets;
+    // Rings just inside, on and just outside the 20 m edge in eight directions, across the
+    // 16 m cells, and two rings beyond where only a raised point could reach.
+    const float radii[] = {19.9f, 19.999f, 20.0f, 20.001f, 20.1f, 21.3f, 40.0f};
+    for (float radius : radii) {
+        for (int32_t d = 0; d < 8; ++d) {
+            const float angle = 0.785398f * static_cast<float>(d);
+            targets.push_back(
+                Add(kHostileTeam, 0.5f + radius * std::cos(angle), 0.5f + radius * std::sin(angle)));
+        }
+    }
+    // A target 40 m off whose body point sits 25 m toward the observer.
+    Character* reaching = Add(kHostileTeam, 0.5f, 40.5f);
+    ASSERT_TRUE(Entity::SetNamedPoint(reaching, kMainBodyPoint, {0.0f, 0.0f, -25.0f, 1.0f}));
+    // Listing placed it with the old point; sight reads the points of this frame's list.
+    SightTargetList::Clear();
+    SightTargetList::Add(observer->GetHandle());
+    for (Character* t : targets) SightTargetList::Add(t->GetHandle());
+    SightTargetList::Add(reaching->GetHandle());
+    targets.push_back(reaching);
+
+    VariantSelector* selector = &observer->variantSelector;
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+    int32_t inSight = 0;
+    for (Character* t : targets) {
+        const bool expected = WithinSight(observer, t);
+        inSight += expected ? 1 : 0;
+        EXPECT_EQ(VariantSelector::FindCandidate(selector, t->GetHandle()) != nullptr, expected)
+            << t->transform.position.x << ", " << t->transform.position.z;
+    }
+    EXPECT_EQ(selector->lists[1].size, inSight);
+    EXPECT_GT(inSight, 8) << "the fixture keeps targets on both sides of the edge";
+    EXPECT_LT(inSight, static_cast<int32_t>(targets.size()) - 16);
+    EXPECT_NE(VariantSelector::FindCandidate(selector, reaching->GetHandle()), nullptr);
+}
+
+// Knowledge with one entry about a subject.
+class KnowingKnowledge : public RecordingKnowledge {
+public:
+    class Entry : public KnowledgeEntryBase {
+    public:
+        EntityHandle* GetSubjectHandle(EntityHandle* out) const override {
+            *out = subject;
+            return out;
+        }
+        EntityHandle subject;
+    };
+    void BeginActive(Iterator* out) const override { *out = const_cast<Entry*>(&entry); }
+    void EndActive(Iterator* out) const override { *out = nullptr; }
+    Entry entry;
+};
+
+TEST_F(CandidateTest, AFarTargetIsReportedLostOnlyWhenTheObserverKnowsOfIt) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    auto* knowledge = new KnowingKnowledge();
+    delete observer->knowledge;
+    observer->knowledge = knowledge;
+    Character* known = Add(kHostileTeam, 0, 500);
+    Character* stranger = Add(kHostileTeam, 500, 0);
+    Character* knownAlly = Add(kAlliedTeam, -500, 0);
+    VariantSelector* selector = &observer->variantSelector;
+    for (Character* subject : {known, knownAlly}) {
+        knowledge->entry.subject = subject->GetHandle();
+        knowledge->seen.clear();
+        VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+        const bool hostile = subject == known;
+        ASSERT_EQ(knowledge->seen.size(), hostile ? 1u : 0u) << "only a target of the list's relation";
+        if (hostile) {
+            EXPECT_EQ(knowledge->seen[0].subject, known->GetHandle());
+        }
+    }
+    (void)stranger;
 }
 
 class InactiveCharacter : public Character {
