@@ -329,6 +329,56 @@ TEST_F(ItemUseTaskTest, APendingItemWaitsForAnEquipObjectAndIsThenTakenAtOnce) {
     table->equipObject = nullptr;
 }
 
+// The first state: an item to equip is taken at once unless the use comes first; a use that
+// comes first starts at once when the character may engage.
+TEST_F(ItemUseTaskTest, TheFirstStateFollowsThePendingItemAndTheUseFirstSwitch) {
+    AddLinkComponent();
+    EquipObject equip;
+    static_cast<CharacterComponentTable*>(character->componentTable)->equipObject = &equip;
+    const struct Case {
+        const char* name;
+        uint8_t useFirst;
+        uint64_t pendingItem;
+        bool ready;
+        const StateDescriptor* state;
+        uint64_t heldAfter;  // the item still pending after the start
+    } cases[] = {
+        {"plain", 0, 0, true, &Task12C1::kDecideState, 0},
+        {"plain with an item to equip", 0, 0x5150, true, &Task12C1::kDecideState, 0},
+        {"use first with an item to equip", 1, 0x5150, true, &Task12C1::kDecideState, 0x5150},
+        {"use first, ready to engage", 1, 0, true, &Task12C1::kUseState, 0},
+        {"use first, not ready", 1, 0, false, &Task12C1::kDecideState, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        character->item = nullptr;
+        if (k.ready) MakeReadyToEngage();
+        params.useFirst = k.useFirst;
+        params.pendingItem = k.pendingItem;
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        EXPECT_TRUE(task->IsInState(k.state));
+        EXPECT_EQ(task->heldItem, k.heldAfter);
+        TaskControllerBase::Clear(character->taskController);
+    }
+    character->item = nullptr;
+    static_cast<CharacterComponentTable*>(character->componentTable)->equipObject = nullptr;
+}
+
+// Asked to use at once while deciding, the task uses even when it may not engage yet.
+TEST_F(ItemUseTaskTest, UseAtOnceTakesTheDecisionToUse) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->IsInState(&Task12C1::kDecideState));
+    Step(task);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState)) << "nothing to use yet";
+    task->SetUseAtOnce();
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kUseState));
+}
+
 // The deciding rules on one character: each case changes one thing from a character that sees
 // its primary record at 2 m, holds a weapon and may act.
 TEST_F(ItemUseTaskTest, TheEngageCloseAndUseRulesFollowTheirGates) {
