@@ -10,6 +10,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/link_tasks.h"
@@ -363,6 +364,51 @@ TEST_F(ItemUseTaskTest, TheFirstStateFollowsThePendingItemAndTheUseFirstSwitch) 
     }
     character->item = nullptr;
     static_cast<CharacterComponentTable*>(character->componentTable)->equipObject = nullptr;
+}
+
+// Closing waits while the character is busy, then completes on a stop request or decides again.
+TEST_F(ItemUseTaskTest, ClosingEndsOnAStopRequestOrGoesBackToDeciding) {
+    AddLinkComponent();
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop requested" : "no stop");
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        Enter(task, &Task12C1::kCloseState);
+        character->busy = true;
+        Step(task);
+        EXPECT_TRUE(task->IsInState(&Task12C1::kCloseState)) << "busy: it waits";
+        character->busy = false;
+        if (stop) task->flags |= Task12C1::kStopRequested;
+        Step(task);
+        if (stop) {
+            EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
+        } else {
+            EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+            StateRunner::Sync(&task->runner);
+            EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+        }
+        TaskControllerBase::Clear(character->taskController);
+    }
+}
+
+// The end gives both of the use's roles back to the character's coordinator.
+TEST_F(ItemUseTaskTest, TheEndGivesTheUseAndCloseRolesBack) {
+    AddLinkComponent();
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    character->coordinatorIndex = index;
+    character->registryEntry = &coordinator.post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character->GetHandle()));
+    Start();
+    for (const uint64_t role : {Task12C1::kEndNotice, Task12C1::kCloseNotice})
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, character, role, 0));
+    TaskControllerBase::Clear(character->taskController);
+    for (const uint64_t role : {Task12C1::kEndNotice, Task12C1::kCloseNotice})
+        EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, character, role)) << role;
+    character->registryEntry = nullptr;
+    character->coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 // Asked to use at once while deciding, the task uses even when it may not engage yet.

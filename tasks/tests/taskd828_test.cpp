@@ -269,6 +269,28 @@ TEST_F(FollowTaskTest, TheModeFallsOnlyOnceEveryGateHasPassed) {
     EXPECT_EQ(task->lastSlowDownTime, clock.now) << "a fall stamps the slow-down";
 }
 
+// The per-mode values of the record for modes 0 to 2; any other mode reads the neutral values.
+TEST_F(FollowTaskTest, PerModeValuesComeFromTheRecordForModesZeroToTwo) {
+    for (int32_t m = 0; m < 3; ++m) {
+        settings.minSpeedFactor[m] = 0.6f + 0.1f * static_cast<float>(m);
+        settings.maxSpeedFactor[m] = 1.1f + 0.1f * static_cast<float>(m);
+        settings.groupStateHash[m] = 0xa0 + static_cast<uint64_t>(m);
+    }
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    const struct {
+        int32_t mode;
+        float low, high;
+        uint64_t hash;
+    } cases[] = {{-1, 1.0f, 1.0f, 0}, {0, 0.6f, 1.1f, 0xa0}, {2, 0.8f, 1.3f, 0xa2}, {3, 1.0f, 1.0f, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mode);
+        EXPECT_FLOAT_EQ(task->GetMinSpeedFactor(k.mode), k.low);
+        EXPECT_FLOAT_EQ(task->GetMaxSpeedFactor(k.mode), k.high);
+        EXPECT_EQ(task->GetModeGroupStateHash(k.mode), k.hash);
+    }
+}
+
 TEST_F(FollowTaskTest, TheEscortFactorIsStillLimitedByTheModeBounds) {
     TaskD828* task = Start(kSettingsId);
     ASSERT_NE(task, nullptr);
