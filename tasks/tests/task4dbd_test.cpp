@@ -170,7 +170,9 @@ TEST_F(Task4DBDTest, ItEndsByTheObjectTheWalkAndTheLocomotion) {
             Tick(task);
         }
         EXPECT_EQ(TaskNode::GetStatus(task), k.status);
-        if (k.status == kTaskFinished) EXPECT_EQ(task->resultId, k.result);
+        if (k.status == kTaskFinished) {
+            EXPECT_EQ(task->resultId, k.result);
+        }
         TaskControllerBase::Clear(character_.taskController);
         character_.target = nullptr;
         Locomotion::SetMoveState(&character_, Locomotion::kIdle);
