@@ -95,6 +95,7 @@ TEST_F(Task4DBDTest, TheWalkGoesToTheFollowTargetWithTheRecordsSettingsButTwoFix
     Task4DBD* task = Start();
     ASSERT_NE(task, nullptr);
     ASSERT_NE(task->followTarget, nullptr);
+    EXPECT_EQ(task->followTarget->setting.flag, 1) << "the default setting is in force";
     const MoveToTask* walk = task->MoveSubTask();
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(ObjectId::Resolve(walk->params.destinationObject), task->followTarget);
@@ -170,7 +171,9 @@ TEST_F(Task4DBDTest, ItEndsByTheObjectTheWalkAndTheLocomotion) {
             Tick(task);
         }
         EXPECT_EQ(TaskNode::GetStatus(task), k.status);
-        if (k.status == kTaskFinished) EXPECT_EQ(task->resultId, k.result);
+        if (k.status == kTaskFinished) {
+            EXPECT_EQ(task->resultId, k.result);
+        }
         TaskControllerBase::Clear(character_.taskController);
         character_.target = nullptr;
         Locomotion::SetMoveState(&character_, Locomotion::kIdle);
