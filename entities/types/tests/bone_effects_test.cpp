@@ -293,6 +293,38 @@ TEST_F(BoneEffectTest, NothingStartsWithoutEffectComponentPoseOrTable) {
     }
 }
 
+// The run's counts follow what each step did: one message of the kind sent, and the effect
+// started, refreshed or released.
+TEST_F(BoneEffectTest, TheCountsSayWhichMessageWentOutAndWhatTheBoneEffectDid) {
+    ResetExposureCounts();
+    const auto expect = [](const ExposureCounts& want) {
+        const ExposureCounts c = GetExposureCounts();
+        EXPECT_EQ(c.volumeMessages, want.volumeMessages);
+        EXPECT_EQ(c.stateMessages, want.stateMessages);
+        EXPECT_EQ(c.sphereMessages, want.sphereMessages);
+        EXPECT_EQ(c.effectsStarted, want.effectsStarted);
+        EXPECT_EQ(c.effectsRefreshed, want.effectsRefreshed);
+        EXPECT_EQ(c.effectsReleased, want.effectsReleased);
+    };
+    Frame(0);
+    expect({1, 0, 0, 1, 0, 0});
+    Frame(1);
+    expect({2, 0, 0, 1, 1, 0});
+    bone_.position.y = 5.0f;
+    Frame(451);
+    expect({3, 0, 0, 1, 1, 1});
+    character_.hasExposure = character_.active = true;
+    character_.level = 1.0f;
+    AddSphere({0, 0, 0.5f, 1});
+    Frame(1);
+    expect({4, 1, 0, 1, 1, 1});
+    character_.level = 0.0f;
+    Frame(1);
+    expect({5, 1, 1, 1, 1, 1});
+    ResetExposureCounts();
+    expect({0, 0, 0, 0, 0, 0});
+}
+
 TEST(BoneEffectSlotsTest, RelocationMovesOnlyAListInsideTheMovedBlock) {
     alignas(16) char block[64] = {};
     auto* inside = reinterpret_cast<EffectSlotList*>(block + 16);
