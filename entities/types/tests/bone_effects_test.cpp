@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/time.h"
@@ -250,6 +252,33 @@ TEST_F(BoneEffectTest, ABoneInsideStartsItsEffectOnceAndRefreshesItWhileInside) 
     Frame(1);
     EXPECT_EQ(SlotEffect()->floatCount, 2);
     EXPECT_EQ(list_->entries[0].stamp, clock_.now);
+}
+
+// The entry's angles turn about x first, then y, then z.
+TEST_F(BoneEffectTest, TheEntrysAnglesTurnAboutXThenYThenZ) {
+    constexpr float kQuarter = 1.5707963f;
+    const struct {
+        float angles[3];
+        Vec4 from, to;
+    } cases[] = {
+        {{0, kQuarter, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},
+        {{0, 0, kQuarter}, {1, 0, 0, 0}, {0, 1, 0, 0}},
+        {{kQuarter, kQuarter, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}},
+        {{kQuarter, 0, kQuarter}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angles[0] << " " << c.angles[1] << " " << c.angles[2]);
+        TearDown();
+        SetUp();
+        std::copy(std::begin(c.angles), std::end(c.angles), entries_[0].angles);
+        Frame(0);
+        ASSERT_NE(SlotEffect(), nullptr);
+        Transform turn{{}, SlotEffect()->transform.rotation};
+        const Vec4 got = Transform::Rotate(&turn, c.from);
+        EXPECT_NEAR(got.x, c.to.x, 1e-5f);
+        EXPECT_NEAR(got.y, c.to.y, 1e-5f);
+        EXPECT_NEAR(got.z, c.to.z, 1e-5f);
+    }
 }
 
 TEST_F(BoneEffectTest, AnEffectLingers450SecondsOutsideAndIsReleasedAfter) {
