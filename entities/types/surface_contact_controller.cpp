@@ -43,7 +43,8 @@ Quat FacingAgainst(const Vec4& normal) {
     return q;
 }
 
-void Invalidate(OptionalTransform* output) {
+// An inactive controller's outputs: invalid, with a zero transform.
+void ClearOutput(OptionalTransform* output) {
     output->valid = 0;
     output->transform.position = Vec4{};
     output->transform.rotation = Quat{0.0f, 0.0f, 0.0f, 0.0f};
@@ -92,8 +93,8 @@ OptionalTransform EvaluateLayer(const AnimGraphLayer* layer, uint64_t point, Opt
 
 SurfaceContactController::SurfaceContactController() {
     for (LimbChainSlot& slot : slots) LimbChainSlot::Construct(&slot);
-    Invalidate(&output[0]);
-    Invalidate(&output[1]);
+    ClearOutput(&output[0]);
+    ClearOutput(&output[1]);
 }
 
 SurfaceContactController::~SurfaceContactController() {
@@ -169,8 +170,8 @@ void SurfaceContactController::Update() {
     const float dt = GetFrameDeltaTime();
     for (int32_t i = 0; i < 2; ++i) MoveTowards(&weight[i], targetWeight, std::max(rate[i] * dt, 0.0f));
     if (!IsActive()) {
-        Invalidate(&output[0]);
-        Invalidate(&output[1]);
+        ClearOutput(&output[0]);
+        ClearOutput(&output[1]);
         return;
     }
     ZoneRecord zone = {"surface contact", 0, 0};
@@ -245,8 +246,7 @@ OptionalTransform* SurfaceContactController::EvaluateNamedPoint(OptionalTransfor
 
 void SurfaceContactController::Solve() {
     if (g_surfaceContactEnabled == 0 || !IsActive()) {
-        Invalidate(&output[0]);
-        Invalidate(&output[1]);
+        output[0].valid = output[1].valid = 0;
         return;
     }
     if (g_surfaceContactDebugDraw != 0) {
@@ -278,7 +278,7 @@ void SurfaceContactController::SolveSlot(int32_t i, bool swapped) {
     EvaluateNamedPoint(&result, owner, point);
     // A point the pose lacks leaves the output invalid: no request goes out for it.
     if (result.valid == 0) {
-        Invalidate(&output[i]);
+        output[i].valid = 0;
         return;
     }
     const Transform placed{contactTarget[i].position, contactTarget[i].rotation};
