@@ -64,6 +64,19 @@ struct AnimGraphLayer {
     AnimState* states[kMaxStates];
     int32_t count;
     float weight;
+
+    // The three blend values the layer is folded into the layers before it with: its weight
+    // for each.
+    static void GetBlendValues(const AnimGraphLayer* layer, float out[3]) {
+        out[0] = out[1] = out[2] = layer->weight;
+    }
+};
+
+// What tells a graph's users whether its two sides are swapped (a mirrored pose).
+struct AnimSideSource {
+    uint8_t swapped = 0;
+
+    static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
 };
 
 // The graph of an animation component: the full-body state it plays and whether it refuses
@@ -100,6 +113,16 @@ struct AnimGraph {
     uint64_t lastSignal = 0;  // the last signal an action playing on the graph took
     // The layered blend stack the graph folds its blend state from; null while it has none.
     const BlendStack* blendStack = nullptr;
+    AnimSideSource sideSource;
+
+    // The active state's id (its name hash); 0 without a graph or an active state.
+    static uint64_t GetActiveStateId(const AnimGraph* graph) {
+        const AnimState* state = GetActiveState(graph);
+        return state != nullptr ? state->nameHash : 0;
+    }
+    static const AnimSideSource* GetSideSource(const AnimGraph* graph) {
+        return graph != nullptr ? &graph->sideSource : nullptr;
+    }
 
     static bool HasState(const AnimGraph* graph, uint64_t state) {
         if (graph == nullptr) return false;
