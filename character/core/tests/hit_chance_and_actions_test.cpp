@@ -1225,4 +1225,136 @@ TEST_F(ItemActionDecision, ThePerformedActionTellsTheEquipmentUnlessTheOverrideS
     c_.componentTable = nullptr;
 }
 
+// ---- a variant D against the player's side ----
+
+class DShooter : public CharacterVariantD {
+public:
+    void* GetActionRecord() const override { return record; }
+    void* GetActionItem() const override { return item; }
+    void* record = nullptr;
+    void* item = nullptr;
+};
+
+class BusyPlayer : public Character {
+public:
+    bool IsStateFlagL() const override { return busy; }
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    bool busy = false;
+    Vec4 motion{};
+};
+
+class VariantDChance : public HitChance {
+protected:
+    void SetUp() override {
+        HitChance::SetUp();
+        d_.clock = &clock_;
+        d_.record = &action_;
+        d_.item = &item_;
+        d_.aimWeight = 1.0f;
+        Character::SetAimValue(&d_, 1.0f);
+        action_.chanceBase = 0.5f;
+        player_.clock = &clock_;
+        player_.transform.position = Vec4{0.0f, 0.0f, 11.0f, 1.0f};
+        player_.lastActionStamp = clock_.now - 10 * kUnit;
+        ConditionComponent::SetCondition(&player_.condition, 1.0f);
+        player_.componentTable = CharacterComponentTable::Create();
+        playerMotion_ = CharacterComponent0::Create(&player_);
+        ComponentTable::Set(player_.componentTable, 0, playerMotion_);
+        runner_.clock = &clock_;
+        runner_.stateWord = 1;
+        runner_.motion = Vec4{};
+        runner_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        ConditionComponent::SetLevel(&runner_.condition, 100);  // 40 does not finish it
+        runner_.componentTable = CharacterComponentTable::Create();
+        runnerMotion_ = CharacterComponent0::Create(&runner_);
+        ComponentTable::Set(runner_.componentTable, 0, runnerMotion_);
+        runnerMotion_->movementValue = 1.0f;
+        SetPlayerCharacter(&player_);
+    }
+    float Chance() { return Character::ComputeHitChance(&d_, &runner_, &action_, nullptr, true); }
+
+    DShooter d_;
+    BusyPlayer player_;
+    Runner runner_;
+    CharacterComponent0* playerMotion_ = nullptr;  // owned by the tables
+    CharacterComponent0* runnerMotion_ = nullptr;
+};
+
+TEST_F(VariantDChance, AWeakPlayerIsEasierToHitAndOneInItsFirstBodyStateALittleHarder) {
+    EXPECT_FLOAT_EQ(Chance(), 0.5f);
+    playerMotion_->bodyStateA = 1;
+    EXPECT_FLOAT_EQ(Chance(), 0.5f * 0.75f + 0.05f);
+    ConditionComponent::SetCondition(&player_.condition, 0.1f);
+    EXPECT_FLOAT_EQ(Chance(), 0.75f) << "the weak player's rule comes first";
+    EXPECT_FLOAT_EQ(Character::ComputeHitChance(&c_, &runner_, &action_, nullptr, true), 0.5f)
+        << "only a variant D";
+    SetPlayerCharacter(nullptr);
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "nor without a player";
+}
+
+TEST_F(VariantDChance, APlayerThatJustActedIsSparedForARandomHalfSecondToSecondAndAHalf) {
+    struct Case {
+        float secondsAgo;
+        float chance;
+    };
+    for (const Case& k : {Case{0.4f, 0.0f}, Case{1.6f, 0.5f}}) {
+        player_.lastActionStamp = clock_.now - SecondsToClockTicks(k.secondsAgo);
+        for (int32_t draw = 0; draw < 8; ++draw) EXPECT_FLOAT_EQ(Chance(), k.chance) << k.secondsAgo;
+    }
+    SeedRandom(5);
+    player_.lastActionStamp = clock_.now - SecondsToClockTicks(1.0f);
+    int32_t spared = 0;
+    for (int32_t draw = 0; draw < 40; ++draw) spared += Chance() == 0.0f ? 1 : 0;
+    EXPECT_GT(spared, 0) << "a second ago is inside some draws";
+    EXPECT_LT(spared, 40) << "and outside others";
+}
+
+TEST_F(VariantDChance, ATargetTouchingThePlayerIsSparedUnlessTheActionFinishesItAndThePlayerCannotGetAway) {
+    struct Case {
+        const char* what;
+        bool contact;
+        GameTime contactAge;
+        int32_t level;  // the target's; 40 reaches a level of 40 or less
+        bool playerBusy;
+        float movement;
+        float chance;
+    };
+    const Case cases[] = {
+        {"no contact", false, 241 * kUnit, 100, false, 0.0f, 0.5f},
+        {"touching, not finished", true, 241 * kUnit, 100, false, 1.0f, 0.0f},
+        {"touched 239 units ago", false, 239 * kUnit, 100, false, 1.0f, 0.0f},
+        {"finished, the target slow", true, 241 * kUnit, 40, false, 0.1f, 0.0f},
+        {"finished, the target quick and the player still", true, 241 * kUnit, 40, false, 1.0f, 0.5f},
+        {"finished, the player busy", true, 241 * kUnit, 40, true, 0.1f, 0.5f},
+    };
+    for (const Case& k : cases) {
+        runnerMotion_->inContact = k.contact ? 1 : 0;
+        runnerMotion_->bodyContactStamp = clock_.now - k.contactAge;
+        ConditionComponent::SetLevel(&runner_.condition, k.level);
+        player_.busy = k.playerBusy;
+        runnerMotion_->movementValue = k.movement;
+        EXPECT_FLOAT_EQ(Chance(), k.chance) << k.what;
+    }
+    player_.busy = false;
+    runnerMotion_->movementValue = 1.0f;
+    player_.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};  // toward the target a unit away
+    EXPECT_FLOAT_EQ(Chance(), 0.0f) << "the player closes in";
+    player_.motion = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "the player moves away";
+    player_.transform.position = Vec4{0.0f, 0.0f, 13.0f, 1.0f};
+    player_.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "closing in from farther than two units";
+}
+
+TEST_F(VariantDChance, AFinishingActionNeedsATriggerWhenTheShooterKeepsATracker) {
+    EventTracker tracker;
+    d_.eventTracker = &tracker;
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "not finishing";
+    ConditionComponent::SetLevel(&runner_.condition, 40);
+    EXPECT_FLOAT_EQ(Chance(), 0.0f);
+    tracker.scriptEntityB = runner_.GetHandle();
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "the script named the target";
+    d_.eventTracker = nullptr;
+}
+
 }  // namespace
