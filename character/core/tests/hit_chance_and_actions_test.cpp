@@ -17,16 +17,20 @@
 #include "character/core/team_action_history.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "components/character_component2.h"
 #include "components/table_parts.h"
 #include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -373,6 +377,50 @@ TEST_F(HitChance, AShieldThatFacesTheMuzzleBlocksWhateverTheTargetsState) {
         EXPECT_EQ(Character::IsTargetBlocked(&c_, &runner, nullptr), k.blocked) << k.what;
     }
     Actor::ResetGuards();
+}
+
+// A spawned target busy at an object of kind 0 (its slot-2 state 4).
+class ObjectUser : public Runner {
+public:
+    void* GetCurrentTarget() const override { return object; }
+    void* object = nullptr;
+};
+
+TEST_F(HitChance, ASpawnedTargetAtAnObjectIsCoveredFromTheSideTheObjectFaces) {
+    ObjectUser user;
+    user.clock = &clock_;
+    user.stateWord = 1;
+    user.spawnBytes[0] = 0x02;
+    user.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&user);
+    animation->graphBPresent = 1;
+    AnimState atObject{0xc8b3ea22e304b4a2, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &atObject;
+    user.componentTable = CharacterComponentTable::Create();
+    CharacterComponent2* slot2 = CharacterComponent2::Create();
+    slot2->Start(&user, 0);
+    ComponentTable::Set(user.componentTable, 2, slot2);
+    EngineObject object{};
+    object.rotation = Quat::FromForward(Vec4{0.0f, 0.0f, -1.0f, 0.0f});  // toward the shooter
+    user.object = &object;
+    action_.chanceBase = 0.5f;
+    const auto chance = [&] { return Character::ComputeHitChance(&c_, &user, &action_, nullptr, true); };
+    EXPECT_EQ(chance(), 0.0f);
+    object.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, -1.0f, 0.0f});  // 45 degrees off
+    EXPECT_EQ(chance(), 0.0f);
+    object.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(chance(), 0.5f) << "the object faces across the line";
+    object.rotation = Quat::FromForward(Vec4{0.0f, 0.0f, -1.0f, 0.0f});
+    object.kind = EngineObject::kWorldKind;
+    EXPECT_EQ(chance(), 0.5f) << "an object of another kind";
+    object.kind = 0;
+    user.spawnBytes[0] = 0;
+    EXPECT_EQ(chance(), 0.5f) << "not spawned";
+    user.spawnBytes[0] = 0x02;
+    AnimState elsewhere{0x99f3d487cdd5e6fa, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &elsewhere;
+    EXPECT_EQ(chance(), 0.5f) << "another slot-2 state";
+    animation->graphB.activeState = nullptr;
 }
 
 TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
