@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1403,6 +1404,116 @@ TEST_F(VariantDChance, AFinishingActionNeedsATriggerWhenTheShooterKeepsATracker)
     tracker.scriptEntityB = runner_.GetHandle();
     EXPECT_FLOAT_EQ(Chance(), 0.5f) << "the script named the target";
     d_.eventTracker = nullptr;
+}
+
+// ---- the deliberate miss of a spawned character ----
+
+class MissTarget : public Runner {
+public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = tracked); }
+    bool IsStateFlagE() const override { return stateE; }
+    Vec4* GetProbeVelocity(Vec4* out) const override { return &(*out = probe); }
+    EntityHandle tracked;
+    bool stateE = false;
+    Vec4 probe{};
+};
+
+class DeliberateMiss : public ItemActionDecision {
+protected:
+    void SetUp() override {
+        ItemActionDecision::SetUp();
+        player_.clock = &clock_;
+        SetPlayerCharacter(&player_);
+        target_.clock = &clock_;
+        target_.componentTable = CharacterComponentTable::Create();
+        motion_ = CharacterComponent0::Create(&target_);
+        ComponentTable::Set(target_.componentTable, 0, motion_);
+        Arm();
+    }
+    // Every gate of the miss holds, and the player carries a mark.
+    void Arm() {
+        c_.spawnBytes[0] = 0x02;
+        tracker_.stampB = clock_.now - 6000 * kUnit;
+        c_.eventTracker = &tracker_;
+        player_.transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};  // ten from the target
+        ConditionComponent::SetCondition(&player_.condition, 0.2f);
+        Entity::ForgetState(&player_);
+        Entity::AddTag(&player_, 0x2755ac451e25edb8);
+        target_.stateWord = 1;
+        target_.motion = target_.probe = Vec4{};
+        target_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        target_.tracked = player_.GetHandle();
+        target_.stateE = target_.idle = false;
+        target_.lastActionStamp = kNeverTime;
+        motion_->firstStamp = motion_->bodyContactStamp = kNeverTime;
+        motion_->locked = 0;
+    }
+    void TearDown() override {
+        Entity::ForgetState(&player_);
+        c_.eventTracker = nullptr;
+        ItemActionDecision::TearDown();
+    }
+    int32_t Misses() {
+        SeedRandom(11);
+        int32_t misses = 0;
+        for (int32_t i = 0; i < 50; ++i) {
+            EXPECT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+            misses += (component_.sink.GetRecent(0)->flags0 & ItemActionRequest::kMissRoll) != 0 ? 1 : 0;
+        }
+        return misses;
+    }
+    EventTracker tracker_;
+    Character player_;
+    MissTarget target_;
+    CharacterComponent0* motion_ = nullptr;  // owned by the table
+};
+
+TEST_F(DeliberateMiss, ASpawnedCharacterMissesOnPurposeOnlyWhenEveryGateOfTheLastGroupHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool misses;
+    };
+    const std::vector<Case> cases = {
+        {"every gate holds and the player is marked", nullptr, true},
+        {"not spawned", [this] { c_.spawnBytes[0] = 0; }, false},
+        {"no tracker", [this] { c_.eventTracker = nullptr; }, false},
+        {"the tracker stamped 2400 units ago", [this] { tracker_.stampB = clock_.now - 2400 * kUnit; },
+         false},
+        {"the player fifteen away", [this] { player_.transform.position.z = 25.0f; }, false},
+        {"the target tracks another", [this] { target_.tracked = EntityHandle{}; }, false},
+        {"the player is well", [this] { ConditionComponent::SetCondition(&player_.condition, 0.9f); }, false},
+        {"the target's move began 450 units ago", [this] { motion_->firstStamp = clock_.now - 450 * kUnit; },
+         false},
+        {"the target touched a body 2400 units ago",
+         [this] { motion_->bodyContactStamp = clock_.now - 2400 * kUnit; }, false},
+        {"the target's movement is locked", [this] { motion_->locked = 1; }, false},
+        {"no reason left", [this] { Entity::ForgetState(&player_); }, false},
+        {"only the target running",
+         [this] {
+             Entity::ForgetState(&player_);
+             target_.probe = Vec4{0.0f, 0.0f, 4.0f, 0.0f};
+         },
+         true},
+        {"only the target acting idly",
+         [this] {
+             Entity::ForgetState(&player_);
+             target_.stateE = target_.idle = true;
+             target_.lastActionStamp = clock_.now - 599 * kUnit;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        Arm();
+        if (k.change) k.change();
+        const int32_t misses = Misses();
+        if (k.misses) {
+            EXPECT_GT(misses, 0) << k.what;
+            EXPECT_LT(misses, 50) << k.what;
+        } else {
+            EXPECT_EQ(misses, 0) << k.what;
+        }
+    }
 }
 
 }  // namespace
