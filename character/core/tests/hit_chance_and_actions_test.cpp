@@ -197,6 +197,10 @@ TEST_F(HitChance, TheDefaultModulesOverrideDecidesChanceAndBlockAlone) {
         EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), k.chance);
         EXPECT_EQ(Character::IsTargetBlocked(&c_, &target_, nullptr), k.blocked);
     }
+    OverrideUnderDefaultModule(1, 0);
+    c_.behaviourState->optionWordB = 0x01;  // always blocked, but for the override
+    EXPECT_FALSE(Character::IsTargetBlocked(&c_, &target_, nullptr)) << "hit mode 1 decides alone";
+    c_.behaviourState->optionWordB = 0;
     BehaviourModule other{"other"};
     c_.activeModule = &other;
     EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), 0.3f)
