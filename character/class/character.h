@@ -1556,6 +1556,9 @@ public:
     void HandleMessage(NamedMessage* message) override;
     // The tracking pre-handler: true when it consumed the message.
     static bool HandleTrackingMessage(Character* character, NamedMessage* message);
+    // The first step of an event-record handler: statistics, the platform's event-sequence
+    // tracker and the source's secondary item hear of a record from a live source.
+    static void NoteEventRecord(Character* character, const EventMessage* record, uintptr_t a, uintptr_t b);
 
     static void SetSecondaryTarget(Character* character, const WorldEntity* entity) {
         character->secondaryTarget = EntityHandle::FromEntity(entity);
