@@ -13,7 +13,7 @@ struct StimulusSnapshot;
 
 namespace StimulusPlaces {
 
-// The positions in the snapshot, ascending, of the stimuli a character at origin (reading the
+// The positions in the snapshot (taken from the ring), ascending, of the stimuli a character at origin (reading the
 // records' default descriptors) could perceive: every other one is out of its range whatever
 // the probes say. Stimuli that may be perceived from any distance are always among them.
 // Returns how many were written (at most the snapshot's count).
