@@ -11,6 +11,7 @@
 #include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "components/character_component7.h"
 #include "components/component_frame_work.h"
 #include "components/table_parts.h"
 #include "engine/animation/anim_clip.h"
@@ -412,6 +413,15 @@ Transform RelativeTo(const Transform& from, const Transform& to) {
     return relative;
 }
 
+// The item mode component hears of event B only while the owner knows its target.
+void NotifyItemOfEventB(const CharacterComponent4* c) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || Character::GetPrimaryKnowledgeRecord(owner) == nullptr) return;
+    CharacterComponent7* item = CharacterComponentTable::GetItemModeComponent(
+        dynamic_cast<const CharacterComponentTable*>(owner->componentTable));
+    if (item != nullptr) item->NotifyEventB();
+}
+
 }  // namespace
 
 bool CharacterComponent4::PlayStep(CharacterComponent4* c) {
@@ -471,6 +481,7 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
             c->stateFlags |= 0x04;
         }
         if ((c->stateFlags & 0x08) == 0 && c->eventBTime >= 0.0f && t >= c->eventBTime) {
+            NotifyItemOfEventB(c);
             ++c->eventsB;
             c->stateFlags |= 0x08;
         }

@@ -9,6 +9,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
 #include "components/character_component4.h"
+#include "components/character_component7.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/random.h"
@@ -21,6 +22,7 @@
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "options/frame_state.h"
 #include "options/volume_set.h"
 #include "world/world_entity_manager.h"
@@ -445,6 +447,47 @@ TEST_F(SequenceTest, EventBFiresOnceOnTheFirstFrameItsTimeIsReached) {
     C4::Update(component);
     EXPECT_EQ(component->eventsB, 1u);
     component->entity = &character;
+}
+
+class TargetEntry : public KnowledgeEntryBase {};
+class TargetKnowledge : public ActorKnowledge {
+public:
+    TargetKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST_F(SequenceTest, EventBReachesTheItemModeComponentOnlyWhileTheOwnerKnowsItsTarget) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CharacterComponent7* item = CharacterComponent7::Create(&character);
+    ASSERT_NE(item, nullptr);
+    ComponentTable::Set(table, CharacterComponent7::kSlot, item);
+    character.componentTable = table;
+    TargetEntry entry;
+    TargetKnowledge knowledge;
+    character.knowledge = &knowledge;
+    MoveSequenceEntry sequence;
+    sequence.clips = &one;
+    sequence.timeLimit = 0.9f;
+    sequence.eventBTime = 0.15f;
+    UseEntries({sequence});
+    struct Case {
+        bool knowsTarget;
+        uint32_t notices;
+    };
+    for (const Case& k : {Case{false, 0}, Case{true, 1}}) {
+        knowledge.primary = k.knowsTarget ? &entry : nullptr;
+        item->eventBNotices = 0;
+        ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+        for (int32_t frame = 0; frame < 4; ++frame) C4::Update(component);
+        EXPECT_EQ(item->eventBNotices, k.notices) << k.knowsTarget;
+        EXPECT_EQ(component->stateFlags & 0x08, 0x08);  // event B fired either way
+        C4::Stop(component);
+    }
+    character.knowledge = nullptr;
+    character.componentTable = nullptr;
+    delete table;
 }
 
 TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {

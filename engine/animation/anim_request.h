@@ -35,6 +35,8 @@ struct AnimState {
     uint8_t storedLayer = 2;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
+    // Whether the engine treats the state name as special (AnimStateNames).
+    static bool IsSpecial(uint64_t name);
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }
     static float GetTime(const AnimState* state) { return state->playTime; }
     // Of `count` names, the values of the tracks found: bit i of the answer set when names[i]
