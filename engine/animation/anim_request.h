@@ -68,6 +68,12 @@ struct AnimGraphLayer {
     float weight;
 };
 
+// A record on a graph's record stack: its kind and the state it plays (null for none).
+struct AnimGraphRecord {
+    int32_t kind = 0;
+    const AnimState* state = nullptr;
+};
+
 // The graph of an animation component: the full-body state it plays and whether it refuses
 // new requests.
 struct AnimGraph {
@@ -102,6 +108,24 @@ struct AnimGraph {
     uint64_t lastSignal = 0;  // the last signal an action playing on the graph took
     // The layered blend stack the graph folds its blend state from; null while it has none.
     const BlendStack* blendStack = nullptr;
+    // The graph's record stack, bottom first.
+    static constexpr int32_t kMaxRecords = 4;
+    AnimGraphRecord records[kMaxRecords] = {};
+    int32_t recordCount = 0;
+
+    // False when the stack is full.
+    static bool PushRecord(AnimGraph* graph, const AnimGraphRecord& record) {
+        if (graph->recordCount >= kMaxRecords) return false;
+        graph->records[graph->recordCount++] = record;
+        return true;
+    }
+    static void PopRecord(AnimGraph* graph) {
+        if (graph->recordCount > 0) --graph->recordCount;
+    }
+    // The record on top of the stack; null without a graph or a record.
+    static const AnimGraphRecord* GetTopRecord(const AnimGraph* graph) {
+        return graph != nullptr && graph->recordCount > 0 ? &graph->records[graph->recordCount - 1] : nullptr;
+    }
 
     static bool HasState(const AnimGraph* graph, uint64_t state) {
         if (graph == nullptr) return false;
