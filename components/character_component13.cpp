@@ -1,6 +1,7 @@
 #include "components/character_component13.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 
@@ -83,11 +85,14 @@ ActionReport DefaultReport() {
 class UseState : public RunnerState {
 public:
     CharacterComponent13* Component() const { return static_cast<CharacterComponent13*>(owner); }
+    // The reaction of an owner found nearest the player; a use under way plays none.
+    virtual bool ReactAsNearest() { return false; }
 };
 
 class UseIdle : public UseState {
 public:
     bool IsIdle() const override { return true; }
+    bool ReactAsNearest() override { return CharacterComponent13::ReactWithClipA(Component()); }
 };
 
 class UseEntering : public UseState {
@@ -370,6 +375,32 @@ bool CharacterComponent13::ReactWithClipA(CharacterComponent13* c) {
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
     Entity::PrepareAnimation(c->entity, kReactClipA, 0);
     return PlayReaction(c);
+}
+
+bool CharacterComponent13::ReactIfNearestToPlayer(CharacterComponent13* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    const Character* owner = c->Owner();
+    if (player == nullptr || owner == nullptr || owner->IsDisabled()) return false;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (coordinator == nullptr) return false;
+    const Character* best = nullptr;
+    float bestDistance = kReactSearchRadius;
+    bool bestTracked = false;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        const Character* member = Character::CastAny(h->Resolve());
+        if (member == nullptr || member->IsActionBlocked()) continue;
+        const Vec4 apart = member->transform.position - player->transform.position;
+        const float d = std::sqrt(Dot3(apart, apart));
+        const bool tracked = Character::IsPlayerTracked(member);
+        if ((d < bestDistance && tracked == bestTracked) || (tracked && !bestTracked)) {
+            best = member;
+            bestDistance = d;
+            bestTracked = tracked;
+        }
+    }
+    auto* state = static_cast<UseState*>(c->runner.GetCurrent());
+    return best == owner && state != nullptr && state->ReactAsNearest();
 }
 
 bool CharacterComponent13::ReactFromList(CharacterComponent13* c, const UseClipList* list) {
