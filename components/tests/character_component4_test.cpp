@@ -16,6 +16,8 @@
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/surface_queries.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -59,8 +61,12 @@ protected:
         NameRegistry::Register(kSetKey, &set);
         component = C4::Create(&character);
         animation.graph.blocked = 1;  // each clip plays while the graph holds it
+        // The owner stands on open surface with its agent bound, so its clips' sweeps pass.
+        character.navAgent.index = 0;
+        NavMesh::AddArea({-20, -1, -20, 1}, {20, 1, 20, 1});
     }
     void TearDown() override {
+        NavMesh::Reset();
         delete component;
         NameRegistry::Reset();
         AnimClips::Reset();
@@ -342,6 +348,48 @@ TEST_F(SequenceTest, AVolumeOnTheWayRulesOutTheEntriesThatMustKeepClearOfIt) {
     volumes->count = saved;
     EXPECT_EQ(Choosable({0, 0, -3, 1}, C4::kRearFallback | C4::kSkipClearance), (std::vector<int32_t>{0}));
     EXPECT_TRUE(Choosable({0, 0, -3, 1}, C4::kRearFallback | freePath).empty());
+}
+
+TEST_F(SequenceTest, TheSweepKeepsToTheAgentsSurfaceAndCrossesOnlyWhatItsAreasAllow) {
+    clips[0].tracks[0] = AnimTrack{0x5fed8d7a1d8cf89, Vec4{0, 0, 3, 0}, Quat{}};
+    clips[0].trackCount = 1;
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 1.0f;  // the sweep follows the whole clip, 3 ahead
+    entry.clearanceByte = 0;
+    UseEntries({entry});
+    const struct {
+        const char* what;
+        float meshEnd;      // the surface runs from the owner to this far ahead
+        bool passThrough;   // the surface 2 ahead is a crossing of area bit 4
+        uint16_t areaMask;  // the agent's
+        bool bound;
+        bool chosen;
+    } cases[] = {
+        {"the clip keeps to the surface", 5, false, 127, true, true},
+        {"the clip runs off the surface", 2, false, 127, true, false},
+        {"a crossing the agent's areas allow", 5, true, 4, true, true},
+        {"a crossing the agent's areas do not allow", 5, true, 3, true, false},
+        {"no agent", 5, false, 127, false, false},
+    };
+    for (const auto& k : cases) {
+        NavMesh::Reset();
+        NavMesh* mesh = NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, k.meshEnd, 1});
+        ASSERT_NE(mesh, nullptr);
+        if (k.passThrough) {
+            NavPolygon* crossing = NavMesh::FindPolygonAt(mesh, {0, 0, 2, 1});
+            ASSERT_NE(crossing, nullptr);
+            crossing->flags |= Navigation::kPassThroughFlag;
+            crossing->areaFlags = 4;
+        }
+        character.navAgentSettings.defaultMask = k.areaMask;
+        character.navAgent.index = k.bound ? 0 : NavAgentRecord::kUnbound;
+        EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), k.chosen ? std::vector<int32_t>{0} : std::vector<int32_t>{})
+            << k.what;
+        EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), std::vector<int32_t>{0}) << k.what;
+    }
+    character.navAgentSettings.defaultMask = NavAgentSettings::kDefaultAreaMask;
+    character.navAgent.index = 0;
 }
 
 TEST_F(SequenceTest, EachStartLetsEventAFireAgain) {
