@@ -100,6 +100,7 @@ public:
     bool Tick() override {
         CharacterComponent13* c = Component();
         AnimActionPlayer::Update(&c->actionPlayer);
+        RealignFromNode(c);
         uint64_t current = 0;
         AnimGraph::GetCurrentStateHash(AnimationComponent::GetGraph(AnimationOf(c)), &current);
         if (current != CharacterComponent13::kEnterAction) {
@@ -117,6 +118,18 @@ public:
         }
         CharacterComponent13::EnterUseLoop(c);
         return true;
+    }
+
+    // An aligned enter action whose request leaves the blend open follows its node's blend.
+    static void RealignFromNode(CharacterComponent13* c) {
+        const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(&c->request);
+        if (!AnimActionPlayer::HasAlignment(&c->actionPlayer) ||
+            (blend != nullptr && blend->values[0] >= 0.0f))
+            return;
+        const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
+        if (node != nullptr)
+            AnimActionPlayer::SetBlend(&c->actionPlayer, AnimState::GetBlendRecord(node, 1.0f, 1.0f),
+                                       c->request.second, -1.0f);
     }
 
     // The approach path runs straight from the owner to the goal point while the surface
@@ -300,6 +313,8 @@ void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* obj
     params.mode() = 2;
     TargetParams::SetTarget(&params, &use.first);
     AnimActionPlayer::Play(&c->actionPlayer, animation, kEnterAction, &params, 3);
+    if (const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(&use))
+        AnimActionPlayer::SetBlend(&c->actionPlayer, *blend, use.second, -1.0f);
     const UseEntry* entry = GetUseEntry(c, objectK, SideA(c));
     if (entry != nullptr && entry->offset != nullptr && c->entity != nullptr) {
         const Vec4 world = Transform::TransformPoint(&objectK->world, *entry->offset);

@@ -125,6 +125,43 @@ TEST_F(UseTest, AUseEntersThenPlaysItsClipUntilItsDurationAndReturnsToIdle) {
     EXPECT_EQ(C13::SpecialUseMask(component), 0u);
 }
 
+TEST_F(UseTest, TheEnterActionAlignsWithTheRequestsBlendOrElseWithItsNodes) {
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;  // far from its end: the use stays entering
+    enterNode.blendWeights[0] = 0.4f;
+    enterNode.blendWeights[1] = 0.6f;
+    ActionBlendRecord fixed;
+    fixed.values[0] = 0.3f;
+    ActionBlendRecord open;  // its first float below 0 leaves the blend to the node
+    const struct {
+        const char* what;
+        const ActionBlendRecord* blend;
+        uint32_t blendsAtStart, blendsAfterTick;
+        float first;  // the player's blend after the tick
+    } cases[] = {
+        {"no blend record: no alignment", nullptr, 0, 0, -1.0f},
+        {"a blend of its own", &fixed, 1, 1, 0.3f},
+        {"an open blend follows the node", &open, 1, 2, 0.4f},
+    };
+    for (const auto& k : cases) {
+        AnimActionPlayer::ConstructPlain(&component->actionPlayer);
+        TargetParamsPair request = Request(0);
+        request.blendRecord = k.blend;
+        request.second.position = {0, 0, 1, 1};
+        C13::Start(component, &object, request);
+        ASSERT_EQ(State(), C13::kEnteringId) << k.what;
+        EXPECT_EQ(component->actionPlayer.blendsSet, k.blendsAtStart) << k.what;
+        C13::Tick(component);
+        ASSERT_EQ(State(), C13::kEnteringId) << k.what;
+        EXPECT_EQ(component->actionPlayer.blendsSet, k.blendsAfterTick) << k.what;
+        EXPECT_FLOAT_EQ(component->actionPlayer.blendRecord.values[0], k.first) << k.what;
+        if (k.blend != nullptr) {
+            EXPECT_FLOAT_EQ(component->actionPlayer.blendAlignment.position.z, 1.0f) << k.what;
+        }
+        C13::Cancel(component);
+    }
+}
+
 TEST_F(UseTest, AUseEndsWhenItsActionStopsOrTheGraphLeavesTheEnterAction) {
     GraphInEnterAction();
     C13::Start(component, &object, Request(C13::kSideABit));

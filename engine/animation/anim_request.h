@@ -8,6 +8,7 @@
 
 struct BlendStack;
 
+#include "engine/animation/action_blend_record.h"
 #include "engine/animation/anim_graph_player.h"
 #include "engine/world/transform.h"
 
@@ -35,6 +36,13 @@ struct AnimState {
     uint8_t storedLayer = 2;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
+    // The node's blend record: its two blend floats scaled by a and b, in mode 2.
+    static ActionBlendRecord GetBlendRecord(const AnimState* state, float a, float b) {
+        ActionBlendRecord record;
+        record.values[0] = state->blendWeights[0] * a;
+        record.values[1] = state->blendWeights[1] * b;
+        return record;
+    }
     // Whether the engine treats the state name as special (AnimStateNames).
     static bool IsSpecial(uint64_t name);
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }
