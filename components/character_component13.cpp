@@ -87,15 +87,24 @@ public:
     CharacterComponent13* Component() const { return static_cast<CharacterComponent13*>(owner); }
     // The reaction of an owner found nearest the player; a use under way plays none.
     virtual bool ReactAsNearest() { return false; }
+    virtual bool CanActivate() const { return false; }
+    virtual bool CanContinue() const { return false; }
+};
+
+// The states of a use under way.
+class UseRunning : public UseState {
+public:
+    bool CanContinue() const override { return true; }
 };
 
 class UseIdle : public UseState {
 public:
     bool IsIdle() const override { return true; }
     bool ReactAsNearest() override { return CharacterComponent13::ReactWithClipA(Component()); }
+    bool CanActivate() const override { return true; }
 };
 
-class UseEntering : public UseState {
+class UseEntering : public UseRunning {
 public:
     bool Tick() override {
         CharacterComponent13* c = Component();
@@ -145,7 +154,7 @@ public:
     }
 };
 
-class UseActive : public UseState {
+class UseActive : public UseRunning {
 public:
     bool Tick() override {
         CharacterComponent13* c = Component();
@@ -390,6 +399,27 @@ bool CharacterComponent13::ReactWithClipA(CharacterComponent13* c) {
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
     Entity::PrepareAnimation(c->entity, kReactClipA, 0);
     return PlayReaction(c);
+}
+
+namespace {
+
+// The owner's veto on object use, then the current state's answer.
+const UseState* StateThatMayAnswer(const CharacterComponent13* c) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr || owner->IsBusy() || owner->IsDisabled()) return nullptr;
+    return static_cast<const UseState*>(c->runner.GetCurrent());
+}
+
+}  // namespace
+
+bool CharacterComponent13::CanActivate(const CharacterComponent13* c) {
+    const UseState* state = StateThatMayAnswer(c);
+    return state != nullptr && state->CanActivate();
+}
+
+bool CharacterComponent13::CanContinue(const CharacterComponent13* c) {
+    const UseState* state = StateThatMayAnswer(c);
+    return state != nullptr && state->CanContinue();
 }
 
 bool CharacterComponent13::ReactIfNearestToPlayer(CharacterComponent13* c) {

@@ -395,6 +395,56 @@ public:
     bool disabled = false;
 };
 
+class VetoingOwner : public Character {
+public:
+    bool IsBusy() const override { return busy; }
+    bool IsDisabled() const override { return disabled; }
+    bool busy = false;
+    bool disabled = false;
+};
+
+TEST_F(UseTest, AUseMayStartFromIdleAndGoOnWhileUnderWayUnlessTheOwnerIsBusyOrDisabled) {
+    VetoingOwner owner;
+    owner.clock = &clock;
+    Entity::SetAnimationComponent(&owner, &animation);
+    C13* c = C13::Create(&owner);
+    ASSERT_NE(c, nullptr);
+    c->useTableKey = kTableKey;
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    const struct {
+        const char* what;
+        uint64_t state;
+        bool busy, disabled;
+        bool activates, continues;
+    } cases[] = {
+        {"idle", C13::kIdleId, false, false, true, false},
+        {"idle, busy owner", C13::kIdleId, true, false, false, false},
+        {"idle, disabled owner", C13::kIdleId, false, true, false, false},
+        {"entering", C13::kEnteringId, false, false, false, true},
+        {"entering, busy owner", C13::kEnteringId, true, false, false, false},
+        {"active", C13::kActiveId, false, false, false, true},
+        {"active, disabled owner", C13::kActiveId, false, true, false, false},
+    };
+    for (const auto& k : cases) {
+        C13::Cancel(c);
+        if (k.state != C13::kIdleId) C13::Start(c, &object, Request(C13::kSideABit));
+        if (k.state == C13::kActiveId) {
+            C13::EnterUseLoop(c);
+            StateRunner::Sync(&c->runner);
+        }
+        ASSERT_EQ(C13::GetCurrentStateId(c), k.state) << k.what;
+        owner.busy = k.busy;
+        owner.disabled = k.disabled;
+        EXPECT_EQ(C13::CanActivate(c), k.activates) << k.what;
+        EXPECT_EQ(C13::CanContinue(c), k.continues) << k.what;
+        owner.busy = owner.disabled = false;
+    }
+    delete c;
+    Entity::ForgetActionRecords(&owner);
+    Entity::ForgetState(&owner);
+}
+
 TEST_F(UseTest, OnlyTheGroupMemberNearestThePlayerReactsAndATrackedMemberComesFirst) {
     AnimClip clipA;
     clipA.key = C13::kReactClipA;

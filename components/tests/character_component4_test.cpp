@@ -364,15 +364,18 @@ TEST_F(SequenceTest, TheSweepKeepsToTheAgentsSurfaceAndCrossesOnlyWhatItsAreasAl
         bool passThrough;   // the surface 2 ahead is a crossing of area bit 4
         uint16_t areaMask;  // the agent's
         bool bound;
+        float timeLimit;  // the sweep of the last clip ends here
         bool chosen;
     } cases[] = {
-        {"the clip keeps to the surface", 5, false, 127, true, true},
-        {"the clip runs off the surface", 2, false, 127, true, false},
-        {"a crossing the agent's areas allow", 5, true, 4, true, true},
-        {"a crossing the agent's areas do not allow", 5, true, 3, true, false},
-        {"no agent", 5, false, 127, false, false},
+        {"the clip keeps to the surface", 5, false, 127, true, 1.0f, true},
+        {"the clip runs off the surface", 2, false, 127, true, 1.0f, false},
+        {"the sweep ends at the last clip's time limit", 2, false, 127, true, 0.5f, true},
+        {"a crossing the agent's areas allow", 5, true, 4, true, 1.0f, true},
+        {"a crossing the agent's areas do not allow", 5, true, 3, true, 1.0f, false},
+        {"no agent", 5, false, 127, false, 1.0f, false},
     };
     for (const auto& k : cases) {
+        entries[0].timeLimit = k.timeLimit;
         NavMesh::Reset();
         NavMesh* mesh = NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, k.meshEnd, 1});
         ASSERT_NE(mesh, nullptr);
@@ -390,6 +393,12 @@ TEST_F(SequenceTest, TheSweepKeepsToTheAgentsSurfaceAndCrossesOnlyWhatItsAreasAl
     }
     character.navAgentSettings.defaultMask = NavAgentSettings::kDefaultAreaMask;
     character.navAgent.index = 0;
+    // A later step whose clip does not resolve cannot be swept.
+    const uint64_t halfMissing[2] = {0xc0, 0xdead};
+    const MoveSequenceClipList broken{2, halfMissing};
+    entries[0].clips = &broken;
+    EXPECT_TRUE(Choosable({0, 0, 3, 1}, 0).empty());
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), std::vector<int32_t>{0});
 }
 
 TEST_F(SequenceTest, EachStartLetsEventAFireAgain) {
