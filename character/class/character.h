@@ -1103,6 +1103,11 @@ public:
     static void ReleaseWorldEntry(Character* character);
     // The coordinator the character is registered with, or null.
     static ActorCoordinator* GetCoordinator(const Character* character);
+    // The distinguished character exists and its tracking record about this one says it
+    // tracks it now (player_tracking.h).
+    static bool IsPlayerTracked(const Character* character);
+    // A disabled character neither uses objects nor reacts; a plain one never is.
+    virtual bool IsDisabled() const { return false; }
 
     // What modules ask of the character's state; a kind of character that knows more
     // answers for itself.
