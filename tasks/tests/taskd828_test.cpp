@@ -121,6 +121,38 @@ TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
     EXPECT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
 }
 
+// While walking, a character closing on a target that walks toward it stops within the stay
+// limit of the anchor, unless it stands in a marked region; a standing or receding target
+// gets a ring destination.
+TEST_F(FollowTaskTest, AWalkerStopsNearATargetThatComesTowardIt) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    const struct Case {
+        const char* name;
+        Vec4 targetVelocity;
+        bool marked;
+        uint8_t destination;
+    } cases[] = {
+        {"standing target", Vec4{}, false, 1},
+        {"target coming", Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, false, 0},
+        {"target coming, marked region", Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, true, 1},
+        {"target receding", Vec4{1.0f, 0.0f, 0.0f, 0.0f}, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        target->velocity = k.targetVelocity;
+        RegionSets::Reset();
+        if (k.marked) RegionSets::Add(RegionSets::Set::kMarked, Vec4{14, -1, -1, 0}, Vec4{16, 1, 1, 0});
+        task->hasDestination = 1;
+        ASSERT_TRUE(task->ChooseDestination(follower));
+        EXPECT_EQ(task->hasDestination, k.destination);
+    }
+    target->velocity = Vec4{};
+    RegionSets::Reset();
+}
+
 // Every ring point taken by an occupied point, or remembered as a place a walk ended at,
 // leaves the character without a destination.
 TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
