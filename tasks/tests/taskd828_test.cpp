@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "character/class/character.h"
+#include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
@@ -12,6 +13,7 @@
 #include "engine/navigation/region_sets.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "tasks/move_to_task.h"
@@ -109,6 +111,23 @@ TEST_F(FollowTaskTest, AFarTargetIsApproachedAndANewRecordIdCountsFromTheNextTic
     EXPECT_EQ(TaskControllerBase::GetCurrentState(follower->taskController), nullptr);
 }
 
+// A walking follower's pose carries its speed factor; the end puts it back to 1.
+TEST_F(FollowTaskTest, TheWalkCarriesTheSpeedFactorIntoThePoseUntilTheEnd) {
+    ASSERT_NE(Entity::CreateAnimationComponent(follower), nullptr);
+    settings.minSpeedFactor[2] = 1.4f;
+    settings.maxSpeedFactor[2] = 1.6f;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->mode, 2);
+    float pose = 0.0f;
+    ASSERT_TRUE(GetEntityPoseScalar(follower, &pose));
+    EXPECT_GE(pose, 1.4f);
+    EXPECT_FLOAT_EQ(pose, task->speedFactor);
+    TaskControllerBase::Clear(follower->taskController);
+    ASSERT_TRUE(GetEntityPoseScalar(follower, &pose));
+    EXPECT_EQ(pose, 1.0f);
+}
+
 // A character already within the waiting band of a standing target stays, and holds its place
 // in the wait state whose id the snapshot reads.
 TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
@@ -163,6 +182,12 @@ TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
     OccupiedPoints::Add(Vec4{centre.x, centre.y, centre.z, 5.0f});
     Tick();
     EXPECT_EQ(task->hasDestination, 0) << "inside the occupied point's radius";
+    OccupiedPoints::Reset();
+    Tick();
+    ASSERT_EQ(task->hasDestination, 1);
+    OccupiedPoints::Add(Vec4{centre.x, centre.y, centre.z, 3.8f});
+    Tick();
+    EXPECT_EQ(task->hasDestination, 0) << "the ring lies within the radius and its margin";
 
     // The same away from the world's origin: the point is matched in each axis.
     OccupiedPoints::Reset();
@@ -436,14 +461,17 @@ TEST_F(FollowTaskTest, AWalkingTargetsAnchorLiesAheadOnTheSurface) {
     EXPECT_EQ(LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f)).z, 0.0f)
         << "a standing target is its own anchor";
 
-    Locomotion::MoveToLocation(target, LocationRef::At(Vec4{20.0f, 0.0f, 30.0f, 1.0f}), MoveSettings{});
-    ASSERT_NE(Locomotion::GetRemainingPathLength(target), 0.0f);
     for (const float floorEnd : {20.0f, 0.5f}) {
         SCOPED_TRACE(floorEnd);
         NavMesh::Reset();
         ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, -10.0f, 0.0f}, Vec4{40.0f, 1.0f, floorEnd, 0.0f}),
                   nullptr);
         target->physicsBody.polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(target->transform.position));
+        Locomotion::Stop(target, 0.0f);
+        EXPECT_EQ(LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f)).z, 0.0f)
+            << "standing on the floor, with a goal ahead of it, it is still its own anchor";
+        Locomotion::MoveToLocation(target, LocationRef::At(Vec4{20.0f, 0.0f, 30.0f, 1.0f}), MoveSettings{});
+        ASSERT_NE(Locomotion::GetRemainingPathLength(target), 0.0f);
         const Vec4 anchor = LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f));
         EXPECT_NEAR(anchor.x, 20.0f, 1e-3f);
         EXPECT_GT(anchor.z, 0.0f) << "ahead along its walk";
