@@ -172,6 +172,23 @@ TEST_F(FollowTaskTest, AWalkerStopsNearATargetThatComesTowardIt) {
     RegionSets::Reset();
 }
 
+// Within the waiting band, a character whose place is cramped (the surface barely reaches
+// past it) counts as blocked and walks on instead of waiting.
+TEST_F(FollowTaskTest, ACrampedPlaceInTheWaitingBandDoesNotWait) {
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    for (const float halfWidth : {5.0f, 0.2f}) {
+        SCOPED_TRACE(halfWidth);
+        NavMesh::Reset();
+        ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, -halfWidth, 0.0f}, Vec4{40.0f, 1.0f, halfWidth, 0.0f}),
+                  nullptr);
+        TaskD828* task = Start(kSettingsId);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->hasDestination, halfWidth < 1.0f ? 1 : 0);
+        TaskControllerBase::Clear(follower->taskController);
+    }
+    NavMesh::Reset();
+}
+
 // Every ring point taken by an occupied point, or remembered as a place a walk ended at,
 // leaves the character without a destination.
 TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
