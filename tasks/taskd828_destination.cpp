@@ -9,6 +9,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/nav_space.h"
 #include "engine/navigation/occupied_points.h"
 #include "engine/navigation/region_sets.h"
 #include "engine/world/entity_targets.h"
@@ -67,6 +68,10 @@ constexpr float kStayLimitMoving = 1.0f;
 constexpr float kFollowCos = 0.5f;
 constexpr float kFollowDistance = 3.0f;
 constexpr float kWaitBand = 2.0f;
+// Near the anchor the space around the character is probed: a cramped place counts as blocked.
+constexpr float kProbeBand = 4.0f;
+constexpr float kProbeMin = 0.5f;
+constexpr float kProbeRadius = 1.0f;
 // The anchor: how far the target may stand from its own location and how far ahead of a
 // moving target the anchor goes.
 constexpr float kAnchorNear = 2.0f;
@@ -423,7 +428,11 @@ bool TaskD828::ChooseDestination(Character* character) {
     if (std::fabs(direction.y) < kClosingHeight)
         closing = std::clamp(Dot3(vC - vT, direction), kClosingMin, kClosingMax);
     const bool preferRing = best.score != 0.0f && pointScore <= best.score + kPointMargin;
-    const bool blocked = RegionSets::Contains(RegionSets::Set::kMarked, own);
+    bool blocked = RegionSets::Contains(RegionSets::Set::kMarked, own);
+    if (!blocked && e + kProbeBand > anchorDist && anchorDist > kProbeMin) {
+        float clearance = 0.0f;
+        blocked = NavSpace::Probe(own, kProbeRadius, &clearance);
+    }
     if (!sameDir && movingT && closing > 0.0f) {
         const float limit = movingC ? (charIsB ? 0.0f : kStayLimitMoving) : kStayLimit;
         if (anchorDist < e + limit && !blocked) {

@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/query_filter.h"
@@ -40,6 +41,9 @@ const bool kRegistered = [] {
 
 constexpr Vec4 kLocalForward{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
+
+thread_local ProfileRecord t_updateProfile{"TaskFBC9::Update", 0, 0, 0};
+thread_local ProfileRecord t_strafeProfile{"TaskFBC9::UpdateStrafe", 0, 0, 0};
 constexpr float kShortSq = 1.0e-6f;
 constexpr double kClockSecondsFactor = 1.0 / ClockSpanFactor;
 
@@ -270,6 +274,7 @@ void TaskFBC9::Update() {
     v.combatPosition = LocationRef::GetPosition(v.destination);
     moveMode = order.moveMode;
     settingA = order.settingA;
+    ProfileScope::Begin(&t_updateProfile);
     v.now = TaskNode::Now(this);
     v.targetIsActor = Character::Cast(v.subject) != nullptr;
 
@@ -343,6 +348,7 @@ void TaskFBC9::Update() {
     if (movement != nullptr && !v.busy && RunningMovement(order) != nullptr) KeepMovement(v);
 
     ActionStep(v);
+    ProfileScope::End(&t_updateProfile);
 }
 
 TaskNode* TaskFBC9::GetSubTaskOf(const TaskTypeDescriptor* type) const {
@@ -641,6 +647,7 @@ void TaskFBC9::UpdateStrafe(const View& v) {
     Task78BB* steer = GetSubTaskIfSteer(this);
     if (steer == nullptr || TaskNode::HasEnded(steer) || !(std::fabs(order.holdRadius) > StrafeMinRate))
         return;
+    ProfileScope::Begin(&t_strafeProfile);
     const float step = GetFrameDeltaTime();
     Vec4 toAnchor = ToLocal(c, LocationRef::GetPosition(order.strafeAnchor) - v.position);
     toAnchor = NormalOr(Flat(toAnchor), referenceDirection);
@@ -655,6 +662,7 @@ void TaskFBC9::UpdateStrafe(const View& v) {
         target = Vec4{from.x * cs + from.z * sn, 0.0f, -from.x * sn + from.z * cs, 0.0f};
     }
     steer->SetTargetPosition(target);
+    ProfileScope::End(&t_strafeProfile);
 }
 
 void TaskFBC9::UpdateFacing(const View& v) {
@@ -811,4 +819,12 @@ bool TaskFBC9::TryStepAsideFromAlly(const View& v) {
         if (ProbeClear(c, v.position, step, DodgeProbeLength) && RequestAction(side)) return true;
     }
     return false;
+}
+
+const ProfileRecord* TaskFBC9::GetUpdateProfile() {
+    return &t_updateProfile;
+}
+
+const ProfileRecord* TaskFBC9::GetStrafeProfile() {
+    return &t_strafeProfile;
 }

@@ -20,6 +20,7 @@ struct CombatRange;
 struct HeldItem;
 struct PlacementRecord;
 struct PositioningOrder;
+struct ProfileRecord;
 
 struct TaskFBC9Params {
     static constexpr uint64_t kTypeId = 0xfbc904dce932950a;
@@ -102,6 +103,11 @@ public:
     void OnStart() override;
     void OnEnd() override;
     void Update() override;
+
+    // This thread's profile records of the update past its early returns and of the strafe
+    // step.
+    static const ProfileRecord* GetUpdateProfile();
+    static const ProfileRecord* GetStrafeProfile();
 
     bool RequestAction(int32_t index);
     bool ForceAction(int32_t index, int32_t value);

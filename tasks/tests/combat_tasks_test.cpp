@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
@@ -15,6 +16,7 @@
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
@@ -23,6 +25,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/placement_table.h"
 #include "engine/world/world.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -324,6 +327,17 @@ TEST_F(PositioningTest, AnInactiveOrderDoesNothingAfterTheItemStep) {
     combatRecord.rangeA.low = 10.0f;
     TaskFBC9* task = StartPositioning();
     ASSERT_NE(task, nullptr);
+    const uint32_t profiled = TaskFBC9::GetUpdateProfile()->count;
+    Step(task);
+    Step(task);
+    EXPECT_EQ(TaskFBC9::GetUpdateProfile()->count, profiled) << "no update work was profiled";
+    character.combat.order.active = 1;
+    Step(task);
+    EXPECT_EQ(TaskFBC9::GetUpdateProfile()->count, profiled + 1);
+    character.combat.order.active = 0;
+    TaskControllerBase::Clear(character.taskController);
+    task = StartPositioning();
+    ASSERT_NE(task, nullptr);
     Step(task);
     Step(task);
     EXPECT_EQ(Sub(task), nullptr);
@@ -356,6 +370,49 @@ TEST_F(PositioningTest, TheOrderChoosesTheMovementAndAHoldReplacesARunningWalkBy
     EXPECT_EQ(task->flags & TaskFBC9::kMoveWanted, 0) << "a walked hold is pushed once";
 }
 
+// A steered hold turns its steering from the reference direction toward the strafe anchor at
+// the order's rate (degrees a second); a negative rate aims at the anchor at once, a rate
+// below the minimum leaves the steering alone, and a walked hold takes the rate as its radius.
+TEST_F(PositioningTest, AHoldStrafesTowardItsAnchorAtTheOrdersRate) {
+    character.combat.order.hold = 1;
+    character.combat.order.strafeAnchor = LocationRef::At(Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), Task78BB::StaticType()));
+    const auto* steer = static_cast<const Task78BB*>(Sub(task));
+    const uint32_t strafes = TaskFBC9::GetStrafeProfile()->count;
+    const float limit = 0.1f * 90.0f * TaskFBC9::DegToRad;
+    const struct Case {
+        float rate;
+        Vec4 target;
+    } cases[] = {
+        {90.0f, Vec4{std::sin(limit), 0.0f, std::cos(limit), 0.0f}},
+        {-90.0f, Vec4{1.0f, 0.0f, 0.0f, 0.0f}},
+        {0.5f, Vec4{1.0f, 0.0f, 0.0f, 0.0f}},  // left as the last case set it
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rate);
+        character.combat.order.holdRadius = k.rate;
+        Step(task);
+        ASSERT_EQ(Sub(task), steer);
+        EXPECT_NEAR(steer->params.targetPosition.x, k.target.x, 1e-4f);
+        EXPECT_NEAR(steer->params.targetPosition.z, k.target.z, 1e-4f);
+    }
+    EXPECT_EQ(TaskFBC9::GetStrafeProfile()->count, strafes + 2) << "the two strafing steps were profiled";
+    EXPECT_EQ(task->referenceDirection.z, 1.0f) << "the reference direction never turns";
+
+    TaskFBC9::HoldByMoveTo = 1;
+    character.combat.order.holdRadius = 2.5f;
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    character.combat.order.holdRadius = 1.5f;
+    Step(task);
+    EXPECT_EQ(static_cast<const MoveToTask*>(Sub(task))->params.arrivalRadius, 1.5f);
+}
+
 TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefilled) {
     Fighter others[2];
     for (Fighter& other : others) ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, other.GetHandle()));
@@ -375,6 +432,124 @@ TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefi
     view.now = due;
     task->UpdateGlance(view);
     EXPECT_EQ(task->glanceCount, 2u) << "no glance before its time";
+    // Each draw leaves the entries not yet glanced at: live, distinct, and without the drawn one.
+    for (int32_t draw = 0; draw < 6; ++draw) {
+        if (task->glanceCount == 0) {
+            view.now = task->nextGlanceTime + 1;
+            task->UpdateGlance(view);  // refills and draws
+        }
+        for (uint32_t i = 0; i < task->glanceCount; ++i) {
+            EXPECT_NE(task->glanceList[i].Resolve(), nullptr) << "entry " << i;
+            for (uint32_t j = i + 1; j < task->glanceCount; ++j)
+                EXPECT_NE(task->glanceList[i], task->glanceList[j]);
+        }
+        view.now = task->nextGlanceTime + 1;
+        task->UpdateGlance(view);
+    }
+}
+
+// The usable-item flag: an item without a use record, or with one of another kind than 17
+// or 20; no item is never usable.
+TEST_F(PositioningTest, AnItemIsUsableUnlessItsUseRecordIsOfKind17Or20) {
+    HeldItem item{};
+    const struct Case {
+        bool held;
+        int32_t useKind;
+        bool usable;
+    } cases[] = {{false, -1, false}, {true, -1, true}, {true, 5, true}, {true, 17, false}, {true, 20, false}};
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.useKind);
+        item.useRecordKind = k.useKind;
+        character.item = k.held ? &item : nullptr;
+        Step(task);
+        EXPECT_EQ((task->flags & TaskFBC9::kHasUsableItem) != 0, k.usable);
+    }
+    character.item = nullptr;
+}
+
+// The pushed walk faces the target in the character's frame, and only once in range.
+TEST_F(PositioningTest, TheWalkFacesTheTargetInTheCharactersFrameOnceInRange) {
+    character.transform.position = Vec4{2.0f, 0.0f, 1.0f, 1.0f};
+    Quat::FromDirection(&character.transform.rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f},
+                        Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+    RangeRecord range;
+    Indexed(1)->range = &range;
+    for (const float holdDistance : {0.5f, 50.0f}) {
+        SCOPED_TRACE(holdDistance);
+        range.holdDistance = holdDistance;
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        Step(task);
+        ASSERT_NE(Sub(task), nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+        const auto* walk = static_cast<const MoveToTask*>(Sub(task));
+        const Vec4 local =
+            Transform::InverseRotate(&character.transform, record.at - character.transform.position);
+        EXPECT_NEAR(walk->params.facingPoint.x, local.x, 1e-4f);
+        EXPECT_NEAR(walk->params.facingPoint.z, local.z, 1e-4f);
+        EXPECT_EQ(walk->params.hasFacingPoint, task->inRange);
+        EXPECT_EQ(task->inRange, holdDistance > 10.0f ? 1 : 0);
+        TaskControllerBase::Clear(character.taskController);
+    }
+}
+
+// The close action asks for group state 0, which the group-state choice never gives: a target
+// that stays close never gets the close action.
+TEST_F(PositioningTest, TheCloseActionWaitsForAGroupStateTheChoiceNeverGives) {
+    definition.allowsActions = 1;
+    Define();
+    character.combat.lastActionStamp = clock.now - 1000 * kUnit;
+    combatRecord.rangeA.low = 10.0f;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    task->closeTime = TaskFBC9::CloseActionTime;
+    task->nextActionTime = 0;
+    Step(task);
+    EXPECT_NE(task->groupStateHash, 0u);
+    EXPECT_EQ(slot5->lastActionIndex, -1);
+}
+
+// A type-4 character with a kind-20 item in one of the two fixed-facing records keeps the walk
+// without a facing point; the type alone or the item alone does not.
+TEST_F(PositioningTest, TheFixedFacingRecordsStopTheFacingOfTypeFourWithAKind20Item) {
+    CharacterTypeRecord type;
+    type.typeCode = 4;
+    ItemCategoryRecord category{};
+    category.kind = 20;
+    HeldItemDefinition definitionOfItem{};
+    definitionOfItem.categoryRecord = &category;
+    HeldItem item{};
+    item.definition = &definitionOfItem;
+    record.at = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    subject.transform.position = record.at;
+    const struct Case {
+        const char* name;
+        bool typed;
+        bool held;
+        bool faces;
+    } cases[] = {{"type and item", true, true, false},
+                 {"type alone", true, false, true},
+                 {"item alone", false, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        character.typeRef.typeRecord = k.typed ? &type : nullptr;
+        character.item = k.held ? &item : nullptr;
+        Indexed(1)->id = TaskFBC9::kFixedFaceRecordA;
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        Step(task);
+        ASSERT_NE(Sub(task), nullptr);
+        auto* walk = static_cast<MoveToTask*>(task->subTask);
+        walk->ClearFacingPoint();
+        Step(task);
+        Vec4 facing{};
+        EXPECT_EQ(walk->GetFacingPoint(&facing), k.faces);
+        TaskControllerBase::Clear(character.taskController);
+    }
+    character.typeRef.typeRecord = nullptr;
+    character.item = nullptr;
 }
 
 TEST_F(PositioningTest, AReactionWithinTheWindowAllowsTheFirstCloseActionAtOnce) {
@@ -807,6 +982,48 @@ TEST_F(SelectorTest, ACarrierDrivingAtTheCharacterMakesItReact) {
         task.CheckThreat(&record);
         EXPECT_EQ(slot20->threatRequests, k.reactions) << k.motion.x << " " << k.motion.z;
     }
+}
+
+// The selector scans the relevant records for threats only in session mode 3, and not while
+// the one module that watches for itself is active.
+TEST_F(SelectorTest, ThreatsAreScannedInSessionModeThreeUnlessTheWatchingModuleRuns) {
+    definition.threatReactions = 1;
+    definition.threatLookahead = 2.0f;
+    Define();
+    ComponentTable::Set(character.componentTable, 20, CharacterComponent20::Create(&character));
+    auto* slot20 = dynamic_cast<CharacterComponent20*>(ComponentTable::Get(character.componentTable, 20));
+    Fighter carrier;
+    carrier.motion = Vec4{0.0f, 0.0f, -4.0f, 0.0f};
+    subject.combat.carrier = carrier.GetHandle();
+    ASSERT_TRUE(PointerList64::Push(knowledge.GetRelevantEntries(), &record));
+    BehaviourModule watching("watching");
+    watching.nameId = TaskDDC6::kNoThreatScanModule;
+    BehaviourModule other("other");
+    other.nameId = 0x1234;
+    const struct Case {
+        const char* name;
+        int32_t sessionMode;
+        BehaviourModule* module;
+        uint32_t reactions;
+    } cases[] = {
+        {"mode 3", 3, nullptr, 1},
+        {"mode 3, another module", 3, &other, 1},
+        {"mode 3, the watching module", 3, &watching, 0},
+        {"mode 2", 2, nullptr, 0},
+    };
+    TaskDDC6* task = StartSelector(0);
+    ASSERT_NE(task, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetSessionMode(k.sessionMode);
+        character.activeModule = k.module;
+        slot20->threatRequests = 0;
+        slot20->lastThreatTime = kNeverTime;
+        Step(task);
+        EXPECT_EQ(slot20->threatRequests, k.reactions);
+    }
+    character.activeModule = nullptr;
+    PointerList64::Clear(knowledge.GetRelevantEntries());
 }
 
 TEST_F(SelectorTest, TheRunStateKeepsPushingTheNextRunBackAndTheRunWaitsForIt) {

@@ -411,6 +411,16 @@ TEST_F(ItemUseTaskTest, TheEndGivesTheUseAndCloseRolesBack) {
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+// A node whose owner is gone starts in its deciding state and does nothing more.
+TEST_F(ItemUseTaskTest, WithoutAnOwnerTheTaskDecidesAndWaits) {
+    Task12C1 orphan(&params);
+    orphan.status = kTaskRunning;
+    orphan.OnStart();
+    orphan.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&orphan), kTaskRunning);
+    EXPECT_TRUE(orphan.IsInState(&Task12C1::kDecideState));
+}
+
 // Asked to use at once while deciding, the task uses even when it may not engage yet.
 TEST_F(ItemUseTaskTest, UseAtOnceTakesTheDecisionToUse) {
     AddLinkComponent();

@@ -135,11 +135,17 @@ TEST_F(SurfaceSpotTest, AWallWithAFacingMarkerIsApproachedAndActedAt) {
     Step(task);
     ASSERT_NE(task->subTask, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    const Vec4 stand =
+        LocationRef::GetPosition(static_cast<const MoveToTask*>(task->subTask)->params.destination);
+    EXPECT_LT(stand.z, task->spot.z) << "the character stands in front of the surface";
     TaskNode::Complete(task->subTask);
     Step(task);
     Step(task);
     ASSERT_NE(task->subTask, nullptr);
-    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskFC99::StaticType()));
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, TaskFC99::StaticType()));
+    const auto* act = static_cast<const TaskFC99*>(task->subTask);
+    EXPECT_EQ(act->params.target.z, stand.z) << "it acts where it stands";
+    EXPECT_EQ(act->params.actionKind, 64);
     TaskNode::Complete(task->subTask);
     Step(task);
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
@@ -169,6 +175,8 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
          Vec4{0.0f, 0.0f, 1.0f, 0.0f}},
         {"marker turned away", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f, kWallFilter, 0,
          Vec4{1.0f, 0.0f, 0.0f, 0.0f}},
+        {"marker facing back, one-sided", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f, kWallFilter, 0,
+         Vec4{0.0f, 0.0f, -1.0f, 0.0f}},
         {"the marker names only classes the runner does not take", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f,
          kWallFilter, 0, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0x1},
     };
@@ -185,6 +193,23 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
         EXPECT_TRUE(task->IsInState(&Task9BED::kWanderState));
         TaskControllerBase::Clear(runner.taskController);
     }
+    // A two-sided marker facing back is used all the same.
+    SpatialScene::Clear();
+    SurfaceMarkers::Clear();
+    AddWall(Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f);
+    SurfaceMarker twoSided;
+    twoSided.position = Vec4{0.0f, 0.0f, 4.8f, 1.0f};
+    twoSided.classMask = 0x1;
+    twoSided.pointB = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+    twoSided.twoSided = 1;
+    ASSERT_TRUE(SurfaceMarkers::Add(twoSided));
+    runner.mask = 0;
+    Task9BED* both = Start(&runner);
+    ASSERT_NE(both, nullptr);
+    Probe(both);
+    EXPECT_TRUE(both->IsInState(&Task9BED::kApproachState));
+    TaskControllerBase::Clear(runner.taskController);
+
     // The same marker serves a runner whose mask leaves one of its classes out.
     SpatialScene::Clear();
     SurfaceMarkers::Clear();
@@ -200,7 +225,10 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
 TEST_F(SurfaceSpotTest, AProbeThatNeverFinishesGivesUpAfterItsTime) {
     Task9BED* task = Start(&runner);
     ASSERT_NE(task, nullptr);
-    Step(task, 91 * kUnit);
+    Step(task, 90 * kUnit);
+    StateRunner::Sync(&task->runner);
+    EXPECT_TRUE(task->IsInState(&Task9BED::kProbeState)) << "at its time it still probes";
+    Step(task, kUnit);
     StateRunner::Sync(&task->runner);
     EXPECT_TRUE(task->IsInState(&Task9BED::kWanderState)) << "the begin that found no result gave up";
 }
@@ -242,6 +270,13 @@ TEST_F(SurfaceSpotTest, TheWanderLegsFollowTheirStatus) {
             TaskControllerBase::Clear(runner.taskController);
         }
     }
+}
+
+TEST_F(SurfaceSpotTest, WithoutAnOwnerTheTaskWaits) {
+    Task9BED orphan(&params);
+    orphan.status = kTaskRunning;
+    orphan.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&orphan), kTaskRunning);
 }
 
 // A timed status lets the character wander only where it covers the point: one whose linked

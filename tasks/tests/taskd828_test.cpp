@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "character/class/character.h"
+#include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
@@ -12,6 +13,7 @@
 #include "engine/navigation/region_sets.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
 #include "tasks/move_to_task.h"
@@ -109,6 +111,23 @@ TEST_F(FollowTaskTest, AFarTargetIsApproachedAndANewRecordIdCountsFromTheNextTic
     EXPECT_EQ(TaskControllerBase::GetCurrentState(follower->taskController), nullptr);
 }
 
+// A walking follower's pose carries its speed factor; the end puts it back to 1.
+TEST_F(FollowTaskTest, TheWalkCarriesTheSpeedFactorIntoThePoseUntilTheEnd) {
+    ASSERT_NE(Entity::CreateAnimationComponent(follower), nullptr);
+    settings.minSpeedFactor[2] = 1.4f;
+    settings.maxSpeedFactor[2] = 1.6f;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->mode, 2);
+    float pose = 0.0f;
+    ASSERT_TRUE(GetEntityPoseScalar(follower, &pose));
+    EXPECT_GE(pose, 1.4f);
+    EXPECT_FLOAT_EQ(pose, task->speedFactor);
+    TaskControllerBase::Clear(follower->taskController);
+    ASSERT_TRUE(GetEntityPoseScalar(follower, &pose));
+    EXPECT_EQ(pose, 1.0f);
+}
+
 // A character already within the waiting band of a standing target stays, and holds its place
 // in the wait state whose id the snapshot reads.
 TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
@@ -121,6 +140,55 @@ TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
     EXPECT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
 }
 
+// While walking, a character closing on a target that walks toward it stops within the stay
+// limit of the anchor, unless it stands in a marked region; a standing or receding target
+// gets a ring destination.
+TEST_F(FollowTaskTest, AWalkerStopsNearATargetThatComesTowardIt) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    const struct Case {
+        const char* name;
+        Vec4 targetVelocity;
+        bool marked;
+        uint8_t destination;
+    } cases[] = {
+        {"standing target", Vec4{}, false, 1},
+        {"target coming", Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, false, 0},
+        {"target coming, marked region", Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, true, 1},
+        {"target receding", Vec4{1.0f, 0.0f, 0.0f, 0.0f}, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        target->velocity = k.targetVelocity;
+        RegionSets::Reset();
+        if (k.marked) RegionSets::Add(RegionSets::Set::kMarked, Vec4{14, -1, -1, 0}, Vec4{16, 1, 1, 0});
+        task->hasDestination = 1;
+        ASSERT_TRUE(task->ChooseDestination(follower));
+        EXPECT_EQ(task->hasDestination, k.destination);
+    }
+    target->velocity = Vec4{};
+    RegionSets::Reset();
+}
+
+// Within the waiting band, a character whose place is cramped (the surface barely reaches
+// past it) counts as blocked and walks on instead of waiting.
+TEST_F(FollowTaskTest, ACrampedPlaceInTheWaitingBandDoesNotWait) {
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    for (const float halfWidth : {5.0f, 0.2f}) {
+        SCOPED_TRACE(halfWidth);
+        NavMesh::Reset();
+        ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, -halfWidth, 0.0f}, Vec4{40.0f, 1.0f, halfWidth, 0.0f}),
+                  nullptr);
+        TaskD828* task = Start(kSettingsId);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->hasDestination, halfWidth < 1.0f ? 1 : 0);
+        TaskControllerBase::Clear(follower->taskController);
+    }
+    NavMesh::Reset();
+}
+
 // Every ring point taken by an occupied point, or remembered as a place a walk ended at,
 // leaves the character without a destination.
 TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
@@ -131,6 +199,12 @@ TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
     OccupiedPoints::Add(Vec4{centre.x, centre.y, centre.z, 5.0f});
     Tick();
     EXPECT_EQ(task->hasDestination, 0) << "inside the occupied point's radius";
+    OccupiedPoints::Reset();
+    Tick();
+    ASSERT_EQ(task->hasDestination, 1);
+    OccupiedPoints::Add(Vec4{centre.x, centre.y, centre.z, 3.8f});
+    Tick();
+    EXPECT_EQ(task->hasDestination, 0) << "the ring lies within the radius and its margin";
 
     // The same away from the world's origin: the point is matched in each axis.
     OccupiedPoints::Reset();
@@ -404,14 +478,17 @@ TEST_F(FollowTaskTest, AWalkingTargetsAnchorLiesAheadOnTheSurface) {
     EXPECT_EQ(LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f)).z, 0.0f)
         << "a standing target is its own anchor";
 
-    Locomotion::MoveToLocation(target, LocationRef::At(Vec4{20.0f, 0.0f, 30.0f, 1.0f}), MoveSettings{});
-    ASSERT_NE(Locomotion::GetRemainingPathLength(target), 0.0f);
     for (const float floorEnd : {20.0f, 0.5f}) {
         SCOPED_TRACE(floorEnd);
         NavMesh::Reset();
         ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, -10.0f, 0.0f}, Vec4{40.0f, 1.0f, floorEnd, 0.0f}),
                   nullptr);
         target->physicsBody.polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(target->transform.position));
+        Locomotion::Stop(target, 0.0f);
+        EXPECT_EQ(LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f)).z, 0.0f)
+            << "standing on the floor, with a goal ahead of it, it is still its own anchor";
+        Locomotion::MoveToLocation(target, LocationRef::At(Vec4{20.0f, 0.0f, 30.0f, 1.0f}), MoveSettings{});
+        ASSERT_NE(Locomotion::GetRemainingPathLength(target), 0.0f);
         const Vec4 anchor = LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f));
         EXPECT_NEAR(anchor.x, 20.0f, 1e-3f);
         EXPECT_GT(anchor.z, 0.0f) << "ahead along its walk";
