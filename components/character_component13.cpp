@@ -116,7 +116,9 @@ public:
             CharacterComponent13::Finish(c);
             return true;
         }
-        if (c->path.count <= 1 || ReadyCount(&c->path) < c->path.count) Replan(c);
+        if (c->approachInfo.mode == 1 && c->approachInfo.reference != 0 &&
+            (c->path.count <= 1 || ReadyCount(&c->path) < c->path.count))
+            Replan(c);
         if (AnimActionPlayer::IsPlaying(&c->actionPlayer)) {
             const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
             if (node != nullptr && node->clipDuration > 0.0f) {
@@ -331,6 +333,7 @@ void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* obj
     } else if (objectK != nullptr && c->entity != nullptr) {
         c->goalPoint = IntoFrame(c->entity->transform, objectK->usePoint);
     }
+    c->approachInfo = objectK != nullptr ? objectK->approach : ApproachBlock{};
     c->path.count = 0;
     g_usesStarted.fetch_add(1, std::memory_order_relaxed);
     SwitchAndSync(c, &kUseEntering);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/game_time.h"
@@ -17,7 +18,6 @@
 #include "engine/world/location_ref.h"
 
 class Character;
-struct InteractiveEntity;
 
 // The record component 13 links: a pointer and a further value.
 struct LinkedRecordRef {
@@ -156,6 +156,10 @@ public:
         return component->lastMode1UseTime > component->lastMode3UseTime ? component->lastMode1UseTime
                                                                          : component->lastMode3UseTime;
     }
+    static ApproachBlock* GetApproachInfo(const CharacterComponent13* component, ApproachBlock* out) {
+        *out = component->approachInfo;
+        return out;
+    }
     static LocationRef* GetTargetLocation(const CharacterComponent13* component, LocationRef* out) {
         *out = component->targetLocation;
         return out;
@@ -173,8 +177,9 @@ public:
     GameTime lastMode3UseTime = kNeverTime;
     int32_t actionPriority = 3;
     PathObject path;
-    uint64_t useTableKey = 0;  // the owner definition's use table, read at attach
-    uint32_t replans = 0;      // approach paths planned
+    uint64_t useTableKey = 0;    // the owner definition's use table, read at attach
+    uint32_t replans = 0;        // approach paths planned
+    ApproachBlock approachInfo;  // the used object's, copied at Start
     LinkedRecordRef linkedRecord{};
     LocationRef targetLocation;
     // The marker entity found near a mode-3 object: its id (kNoEntryKey without one), the

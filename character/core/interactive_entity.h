@@ -40,6 +40,13 @@ struct InteractiveUserEntryB {
     uint64_t resourceName = 0;
 };
 
+// How a user comes to a kind-11 object: mode 1 with a nonzero reference walks a planned path.
+struct ApproachBlock {
+    uint64_t reference = 0;
+    int32_t mode = 0;
+    Vec4 vector = kNoPosition;
+};
+
 struct InteractiveEntity : EngineObject {
     static constexpr uint8_t kInteractiveKind = 0;
     static constexpr uint32_t kMaxResources = 4;
@@ -153,6 +160,7 @@ struct InteractiveEntity : EngineObject {
     uint8_t ownerRestricted = 0;
     uint64_t ownerId = 0;
     Vec4 usePoint;
+    ApproachBlock approach;  // kind 11
     uint8_t acceptsUsers = 1;
     uint8_t useEnabled = 0;
     uint8_t reserved = 0;

@@ -39,6 +39,8 @@ protected:
         object.kind = 11;
         object.mode = 3;
         object.usePoint = {0, 0, 2, 1};
+        object.approach.reference = 0xa9;  // the owner walks a planned path to the goal
+        object.approach.mode = 1;
         // The use table: mode 3 side A names entry E, whose second list holds one clip.
         table = {{0xa1, 0xb1, 0xa2, 0xb2, 0xe}};
         entry = {0x1f, 0x2f, nullptr};
@@ -160,6 +162,40 @@ TEST_F(UseTest, TheEnterActionAlignsWithTheRequestsBlendOrElseWithItsNodes) {
         }
         C13::Cancel(component);
     }
+}
+
+TEST_F(UseTest, OnlyAnApproachOfModeOneWithAReferenceIsPlannedAndTheBlockIsKept) {
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    const struct {
+        uint64_t reference;
+        int32_t mode;
+        uint32_t replans;
+    } cases[] = {{0xa9, 1, 1}, {0, 1, 0}, {0xa9, 2, 0}, {0xa9, 0, 0}};
+    for (const auto& k : cases) {
+        object.approach.reference = k.reference;
+        object.approach.mode = k.mode;
+        object.approach.vector = {1, 2, 3, 0};
+        component->replans = 0;
+        C13::Start(component, &object, Request(C13::kSideABit));
+        ASSERT_EQ(State(), C13::kEnteringId);
+        ApproachBlock kept;
+        C13::GetApproachInfo(component, &kept);
+        EXPECT_EQ(kept.reference, k.reference);
+        EXPECT_EQ(kept.mode, k.mode);
+        EXPECT_FLOAT_EQ(kept.vector.y, 2.0f);
+        C13::Tick(component);
+        EXPECT_EQ(component->replans, k.replans) << k.reference << " mode " << k.mode;
+        C13::Cancel(component);
+    }
+    // An object of another kind gives no approach block.
+    object.kind = 4;
+    C13::Start(component, &object, Request(C13::kSideABit));
+    ApproachBlock kept;
+    C13::GetApproachInfo(component, &kept);
+    EXPECT_EQ(kept.mode, 0);
+    EXPECT_EQ(kept.reference, 0u);
+    object.kind = 11;
 }
 
 TEST_F(UseTest, AUseEndsWhenItsActionStopsOrTheGraphLeavesTheEnterAction) {
