@@ -211,7 +211,7 @@ public:
         entries.clear();
         for (const WorldEntity* subject : subjects) {
             entries.push_back(std::make_unique<Entry>());
-            entries.back()->subject = subject->GetHandle();
+            entries.back()->subject = subject != nullptr ? subject->GetHandle() : EntityHandle{};
         }
         for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i]->Next = entries[i + 1].get();
     }
@@ -231,15 +231,21 @@ TEST_F(CandidateTest, AFarTargetIsReportedLostOnlyWhenTheObserverKnowsOfIt) {
     Character* hidden = Add(kHostileTeam, 0, -500);
     hidden->sight.sightFlags |= SightState::kExcluded;
     VariantSelector* selector = &observer->variantSelector;
-    // Entries about the observer, an ally, a target sight may not see, the known target twice
-    // and, last, the near target: one report, about the known one.
+    // A far target with no sight profile for it (its column has none).
+    Character* unprofiled = Add(kHostileTeam, 500, 500);
+    unprofiled->sight.columnValue = VariantRecord::kColumns;
+    Character* alsoKnown = Add(kHostileTeam, -500, -500);
+    // Entries about nobody, the observer, an ally, a target sight may not see, the known target
+    // twice, the unprofiled one, another known one and, last, the near target: one report about
+    // each known one.
     Character* near = Add(kHostileTeam, 0, 5);
     near->transform.position.z = 50.0f;  // out of range, but listed where it stood: near
-    knowledge->Know({observer, knownAlly, hidden, known, known, near});
+    knowledge->Know({nullptr, observer, knownAlly, hidden, known, known, unprofiled, alsoKnown, near});
     VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
-    ASSERT_EQ(knowledge->seen.size(), 2u);
+    ASSERT_EQ(knowledge->seen.size(), 3u);
     EXPECT_EQ(knowledge->seen[0].subject, near->GetHandle()) << "reported by the walk of near targets";
     EXPECT_EQ(knowledge->seen[1].subject, known->GetHandle());
+    EXPECT_EQ(knowledge->seen[2].subject, alsoKnown->GetHandle());
     (void)stranger;
 
     knowledge->seen.clear();
