@@ -496,8 +496,13 @@ TEST_F(ClaimReports, APendingRequestIsGivenUpAfterItsTimeAndTheKeyGoesBack) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(0), kKey));
     claim->flags = EngagementClaim::kPending;
     claim->requestStamp = GetEntityClock()->now;
+    HeldItem item{};
+    item.user = At(0)->GetHandle();
+    At(0)->item = &item;
     EngagementClaim::Update(claim, entry);
-    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "still within its time";
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey))
+        << "still within its time; an armed owner that is no companion keeps waiting";
+    At(0)->item = nullptr;
     GetEntityClock()->now += SecondsToTime(11.0);
     EngagementClaim::Update(claim, entry);
     EXPECT_FALSE(ActorCoordinator::HasKeyFor(group_, At(0), kKey));
@@ -552,6 +557,9 @@ TEST_F(ClaimReports, AGrantedClaimIsAnnouncedOnlyWhileNoRivalIsAbout) {
     EngagementClaim::Update(claim, entry);
     EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "a busy owner";
     At(0)->busy = false;
+    claim->flags = 0;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "neither granted nor seeking";
     At(1)->blocked = At(2)->blocked = false;
 }
 
