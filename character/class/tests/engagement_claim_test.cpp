@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/engagement_claim.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
@@ -278,6 +279,36 @@ TEST_F(Claims, ABlockedOwnerOrOneWithClaimsSwitchedOffIsNotUpdated) {
     EngagementClaim::Update(&entry->claim, entry);
     EXPECT_EQ(entry->claim.state, EngagementClaim::kLostState);
     EXPECT_NE(entry->claim.flags & EngagementClaim::kFirstRequest, 0);
+}
+
+TEST_F(Claims, ACompanionClaimsNothingInAGroupPastItsLimitAndStartsAfreshWhenRefusedTheKey) {
+    CharacterVariantA companion;
+    companion.team = 3;
+    Character::JoinCoordinator(&companion);
+    ASSERT_EQ(Character::GetCoordinator(&companion), group_);
+    ClaimEntry entry;
+    entry.subject = &subject_;
+    EngagementClaim* claim = &entry.claim;
+    EngagementClaim::Init(claim, companion.GetHandle());
+    entry.state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, EngagementClaim::kSearchState) << "four members";
+
+    Character fifth;
+    fifth.team = 3;
+    Character::JoinCoordinator(&fifth);
+    entry.state = EngagementClaim::kLostState;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, EngagementClaim::kSearchState) << "five members: past the companion's limit";
+    Character::LeaveCoordinator(&fifth);
+
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(1), kKey)) << "the group's one key";
+    claim->flags = EngagementClaim::kGranted | EngagementClaim::kSeeking | 0x40;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, 0);
+    EXPECT_EQ(claim->previousState, 0);
+    EXPECT_EQ(claim->flags, 0x40 | EngagementClaim::kFirstRequest);
+    Character::LeaveCoordinator(&companion);
 }
 
 TEST_F(Claims, AnEngagedClaimNeedsAnEngagedStateAndAGrantWithoutAPendingRequest) {
