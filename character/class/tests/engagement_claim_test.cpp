@@ -114,6 +114,9 @@ TEST_F(Claims, AKeyHolderCanAlwaysClaimAndAnyoneCanWhileNobodyHoldsIt) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(1), kKey));
     EXPECT_TRUE(EngagementClaim::CanClaim(claim, At(1))) << "the holder";
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "someone else holds it";
+    ClaimOf(0)->reportFlags = EngagementClaim::kYoungEntry;
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "a young entry, but no key is left for it";
+    ClaimOf(0)->reportFlags = 0;
     At(1)->busy = true;
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(1))) << "a busy holder";
     At(1)->busy = false;
