@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/engagement_claim.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
@@ -113,6 +114,9 @@ TEST_F(Claims, AKeyHolderCanAlwaysClaimAndAnyoneCanWhileNobodyHoldsIt) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(1), kKey));
     EXPECT_TRUE(EngagementClaim::CanClaim(claim, At(1))) << "the holder";
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "someone else holds it";
+    ClaimOf(0)->reportFlags = EngagementClaim::kYoungEntry;
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "a young entry, but no key is left for it";
+    ClaimOf(0)->reportFlags = 0;
     At(1)->busy = true;
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(1))) << "a busy holder";
     At(1)->busy = false;
@@ -278,6 +282,36 @@ TEST_F(Claims, ABlockedOwnerOrOneWithClaimsSwitchedOffIsNotUpdated) {
     EngagementClaim::Update(&entry->claim, entry);
     EXPECT_EQ(entry->claim.state, EngagementClaim::kLostState);
     EXPECT_NE(entry->claim.flags & EngagementClaim::kFirstRequest, 0);
+}
+
+TEST_F(Claims, ACompanionClaimsNothingInAGroupPastItsLimitAndStartsAfreshWhenRefusedTheKey) {
+    CharacterVariantA companion;
+    companion.team = 3;
+    Character::JoinCoordinator(&companion);
+    ASSERT_EQ(Character::GetCoordinator(&companion), group_);
+    ClaimEntry entry;
+    entry.subject = &subject_;
+    EngagementClaim* claim = &entry.claim;
+    EngagementClaim::Init(claim, companion.GetHandle());
+    entry.state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, EngagementClaim::kSearchState) << "four members";
+
+    Character fifth;
+    fifth.team = 3;
+    Character::JoinCoordinator(&fifth);
+    entry.state = EngagementClaim::kLostState;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, EngagementClaim::kSearchState) << "five members: past the companion's limit";
+    Character::LeaveCoordinator(&fifth);
+
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(1), kKey)) << "the group's one key";
+    claim->flags = EngagementClaim::kGranted | EngagementClaim::kSeeking | 0x40;
+    EngagementClaim::Update(claim, &entry);
+    EXPECT_EQ(claim->state, 0);
+    EXPECT_EQ(claim->previousState, 0);
+    EXPECT_EQ(claim->flags, 0x40 | EngagementClaim::kFirstRequest);
+    Character::LeaveCoordinator(&companion);
 }
 
 TEST_F(Claims, AnEngagedClaimNeedsAnEngagedStateAndAGrantWithoutAPendingRequest) {
@@ -496,8 +530,13 @@ TEST_F(ClaimReports, APendingRequestIsGivenUpAfterItsTimeAndTheKeyGoesBack) {
     ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(0), kKey));
     claim->flags = EngagementClaim::kPending;
     claim->requestStamp = GetEntityClock()->now;
+    HeldItem item{};
+    item.user = At(0)->GetHandle();
+    At(0)->item = &item;
     EngagementClaim::Update(claim, entry);
-    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "still within its time";
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey))
+        << "still within its time; an armed owner that is no companion keeps waiting";
+    At(0)->item = nullptr;
     GetEntityClock()->now += SecondsToTime(11.0);
     EngagementClaim::Update(claim, entry);
     EXPECT_FALSE(ActorCoordinator::HasKeyFor(group_, At(0), kKey));
@@ -552,6 +591,9 @@ TEST_F(ClaimReports, AGrantedClaimIsAnnouncedOnlyWhileNoRivalIsAbout) {
     EngagementClaim::Update(claim, entry);
     EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "a busy owner";
     At(0)->busy = false;
+    claim->flags = 0;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_EQ(CountPosted(EventPost::kAnnounceEvent), 1) << "neither granted nor seeking";
     At(1)->blocked = At(2)->blocked = false;
 }
 
