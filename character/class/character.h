@@ -1945,6 +1945,8 @@ public:
     static float defaultDirectionAngle;
     static void GetDefaultDirectionPair(Vec4 out[2]);
     static constexpr int32_t GetInvalidIndex() { return -1; }
+    // `selectionValue` while the primary part of the component table holds a selection, else 0.
+    static uint64_t GetSelectionValue(const Character* character);
     // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
     static void EvaluateSelectionSet(Character* character);
     uint8_t selectionSkip = 0;
