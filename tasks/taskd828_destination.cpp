@@ -15,7 +15,6 @@
 #include "engine/world/entity_targets.h"
 #include "knowledge/gait_range.h"
 #include "options/frame_state.h"
-#include "tasks/straight_query.h"
 #include "tasks/taskd828.h"
 
 namespace {

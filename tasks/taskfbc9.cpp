@@ -22,7 +22,6 @@
 #include "options/frame_state.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
-#include "tasks/straight_query.h"
 #include "tasks/task8888.h"
 #include "world/combat_settings.h"
 #include "world/handle_and_transform.h"

@@ -603,6 +603,16 @@ TEST_F(PositioningTest, AFastTargetWithAnEvasionItemIsEvadedByItsDirection) {
     slot5->lastActionIndex = -1;
     Step(task);
     EXPECT_EQ(slot5->lastActionIndex, -1);
+
+    // A character with a usable item of its own takes no action step at all.
+    HeldItem own{};
+    character.item = &own;
+    subject.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};
+    slot5->lastActionIndex = -1;
+    task->nextEvadeTime = 0;
+    Step(task);
+    EXPECT_EQ(slot5->lastActionIndex, -1);
+    character.item = nullptr;
     subject.item = nullptr;
 }
 

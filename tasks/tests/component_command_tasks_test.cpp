@@ -5,6 +5,7 @@
 #include "components/character_component10.h"
 #include "components/character_component12.h"
 #include "components/character_component23.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/population.h"
@@ -222,6 +223,35 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
         if (k.known) knowledge.UnlinkEntry(&record);
     }
     character.knowledge = nullptr;
+}
+
+// The walk to the spot runs at 1 while the character walks slower than mode 2, else at 2.
+TEST_F(CommandTaskTest, TheWalkToTheSpotKeepsToTheCurrentPace) {
+    CombatSpot spot;
+    spot.objectId = 9;
+    CharacterComponent23* spots = CharacterComponent23::Create(&character);
+    ComponentTable::Set(character.componentTable, 23, spots);
+    const struct {
+        int32_t currentMode;
+        int32_t walkMode;
+    } cases[] = {{1, 1}, {2, 2}, {3, 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.currentMode);
+        spots->spots[0] = &spot;
+        spot.holder = EntityHandle{};
+        MoveSettings pace{};
+        pace.moveMode = k.currentMode;
+        Locomotion::MoveToLocation(&character, LocationRef::At(Vec4{0.0f, 0.0f, 30.0f, 1.0f}), pace);
+        ASSERT_EQ(Locomotion::GetCurrentMoveMode(&character), k.currentMode);
+        TaskE9D1Params params;
+        TaskE9D1Params::Init(&params);
+        auto* task = Start<TaskE9D1>(params);
+        ASSERT_NE(task, nullptr);
+        ASSERT_NE(task->subTask, nullptr);
+        EXPECT_EQ(static_cast<const MoveToTask*>(task->subTask)->params.settings.moveMode, k.walkMode);
+        TaskControllerBase::Clear(character.taskController);
+        Locomotion::Stop(&character, 0.0f);
+    }
 }
 
 TEST_F(CommandTaskTest, ASpotChoiceThatFailsPushesNoWalkAndAHeldSpotEndsTheTaskAtOnce) {
