@@ -40,6 +40,11 @@ bool IsKindOf(const EntityHandle& handle, const TypeRecord* type) {
     return entity->typeRecord->HasBit(type->bitIndex);
 }
 
+bool IsKindOf(const EntityHandle& handle, uint64_t typeHash) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
+    return descriptor != nullptr && IsKindOf(handle, TypeRegistry::RecordOf(descriptor));
+}
+
 uint64_t* GetSecondId(const EntityHandle& handle, uint64_t* out) {
     const WorldEntity* entity = handle.Resolve();
     *out = entity != nullptr ? entity->scriptId : 0;

@@ -20,6 +20,8 @@ AttachedStateB* GetAttachedStateB(const EntityHandle& handle);
 
 // True when the handle resolves and the entity's own TypeRecord has the class's bit.
 bool IsKindOf(const EntityHandle& handle, const TypeRecord* type);
+// The same for the class registered under the type hash; false for a hash nothing registered.
+bool IsKindOf(const EntityHandle& handle, uint64_t typeHash);
 // out := the resolved entity's second id, or 0 when the handle does not resolve.
 uint64_t* GetSecondId(const EntityHandle& handle, uint64_t* out);
 

@@ -2275,6 +2275,15 @@ public:
     static Vec4* GetViewPoint(const Character* character, Vec4* out);
     static Vec4* GetAimTargetPoint(const Character* character, Vec4* out, int32_t a, int32_t b);
     static Vec4* GetSecondaryAimPoint(const Character* character, Vec4* out);
+    // Where to aim at the entity: a named point of it (key 0: its body; the own-aim key on a
+    // class that keeps its own aim point: that point), or, unnamed, where the character's
+    // newest record places it, else its position; zero without an entity.
+    static Vec4* GetEntityAimPoint(const Character* character, Vec4* out, const WorldEntity* entity,
+                                   uint64_t key, bool named);
+    // The slot-2 component sees the character in its state 5.
+    static bool IsComponent2State5(const Character* character);
+    // The approach test, only while the tier's switch asks it.
+    static bool IsTargetApproachableIfEnabled(const Character* character);
     // The point flattened onto the ground plane lies within the aim limit around the forward
     // axis of the current target's frame (the character's without one).
     static bool IsPointWithinAimCone(const Character* character, const Vec4& point);

@@ -15,6 +15,7 @@
 #include "character/core/override_aim_point.h"
 #include "character/core/spawn_flag.h"
 #include "components/character_component13.h"
+#include "components/character_component2.h"
 #include "engine/actors/held_item.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/locomotion.h"
@@ -23,10 +24,13 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
+#include "options/tier_record1.h"
+#include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/handle_and_transform.h"
 #include "world/world_entity_manager.h"
@@ -60,6 +64,12 @@ constexpr uint64_t kSegmentExemptType = 0xe0b75b19922bd249;
 constexpr int32_t kMaximumConePoints = 64;
 
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
+// Named aim points: the body, and the key under which a class that keeps its own aim point is
+// aimed at that point.
+constexpr uint64_t kBodyPoint = 0x51135e2ed62c85c3;
+constexpr uint64_t kOwnAimPointKey = 0x941cc1f30dd25133;
+constexpr uint64_t kOwnAimPointType = 0xabfe23c45dfe3050;
+constexpr int32_t kComponent2State5 = 5;
 
 // Item-use statuses.
 constexpr int32_t kStatusBusy = 1;
@@ -114,12 +124,6 @@ bool IsDefaultModuleOverride(const Character* c) {
     return id == Character::kDefaultModuleId && c->control.aimOverride.overrideActive != 0;
 }
 
-bool IsKindOf(const WorldEntity* entity, uint64_t typeHash) {
-    const ClassDescriptor* descriptor = TypeRegistry::Find(typeHash);
-    return descriptor != nullptr && entity->typeRecord != nullptr &&
-           entity->typeRecord->HasBit(descriptor->record.bitIndex);
-}
-
 float DistanceToSegment(const Vec4& p, const Vec4& a, const Vec4& b) {
     const Vec4 ab = b - a;
     const float length = Dot3(ab, ab);
@@ -148,7 +152,7 @@ int32_t QueryEntitiesAlongSegment(const Vec4& from, const Vec4& to, float radius
 
 bool StandsOnSegment(const Character* c, const WorldEntity* other, const Vec4& p, const Vec4& q) {
     if (other == c || other->scriptId == c->scriptId) return false;
-    if (IsKindOf(other, kSegmentExemptType)) return false;
+    if (IsKindOf(other->GetHandle(), kSegmentExemptType)) return false;
     const CharacterSnapshot* snapshot = CharacterSnapshot::CastAny(other->attachedState);
     if (snapshot == nullptr || !snapshot->IsValid()) return false;
     if ((snapshot->flags & CharacterSnapshot::kOutOfUseFlag) != 0) return false;
@@ -261,6 +265,36 @@ Vec4* Character::GetSecondaryAimPoint(const Character* c, Vec4* out) {
         return out;
     }
     return GetViewPoint(c, out);
+}
+
+Vec4* Character::GetEntityAimPoint(const Character* c, Vec4* out, const WorldEntity* entity, uint64_t key,
+                                   bool named) {
+    if (entity == nullptr) return &(*out = Vec4{});
+    if (named) {
+        if (key == 0) key = kBodyPoint;
+        const Character* other = CastAny(const_cast<WorldEntity*>(entity));
+        if (key == kOwnAimPointKey && other != nullptr && IsKindOf(entity->GetHandle(), kOwnAimPointType))
+            return other->GetTargetPointValue(out);
+        return &(*out = GetEntityNamedPoint(entity, key));
+    }
+    *out = entity->transform.position;
+    if (c->knowledge == nullptr) return out;
+    RwSharedHold hold(&c->knowledge->Lock);
+    if (const KnowledgeEntryBase* record =
+            ActorKnowledge::FindNewestByHandle(c->knowledge, entity->GetHandle()))
+        *out = RecordPosition(record);
+    return out;
+}
+
+bool Character::IsComponent2State5(const Character* c) {
+    const CharacterComponentTable* table = c->GetComponentTable();
+    const auto* slot2 =
+        table != nullptr ? dynamic_cast<const CharacterComponent2*>(ComponentTable::Get(table, 2)) : nullptr;
+    return slot2 != nullptr && slot2->ClassifyOwnerState() == kComponent2State5;
+}
+
+bool Character::IsTargetApproachableIfEnabled(const Character* c) {
+    return GetTierRecord1()->chanceFactorSwitch != 0 && IsTargetApproachable(c, true);
 }
 
 // ---- aim cone and item angle ----

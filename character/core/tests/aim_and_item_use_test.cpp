@@ -21,9 +21,12 @@
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
+#include "engine/world/sight_world.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
 #include "navigation/target_slots.h"
 #include "world/handle_and_transform.h"
@@ -234,6 +237,14 @@ TEST_F(ItemUse, APlayerLinkedToAnAllyButNotYetHoldingItGuardsItFromACharacterItF
         player.transform.rotation = k.rotation;
         EXPECT_EQ(Character::GetItemUseStatus(&c_, false), k.status) << k.what;
     }
+    Restore();
+    link.active = 0;
+    link.entity = ally.GetHandle();
+    TeamRelations::SetAllied(teams, 4, 5, true);
+    player.transform.rotation = Quat{};
+    c_.transform.position = c_.aimOrigin = Vec4{0.0f, 0.0f, 8.0f, 1.0f};  // in front of the player
+    EXPECT_EQ(Character::GetItemUseStatus(&c_, false), 7) << "measured from the aim origin";
+    c_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     TeamRelations::SetAllied(teams, 4, 5, false);
     SetPlayerCharacter(nullptr);
     Entity::SetLinkComponent(&player, nullptr);
@@ -528,6 +539,87 @@ TEST_F(ItemUse, TheDefaultModulesOverrideMovesTheSettleAimToItsSocketEntityOrTra
     action_.aimCurves = nullptr;
     Entity::SetPointParameterSet(&other, nullptr);
     subject_.attachedState = nullptr;
+}
+
+// A character of a class that keeps its own aim point.
+class OwnAimer : public Character {
+public:
+    Vec4* GetTargetPointValue(Vec4* out) const override { return &(*out = ownAim); }
+    Vec4 ownAim{9.0f, 9.0f, 9.0f, 1.0f};
+};
+
+class PlacedRecord : public KnowledgeEntryBase {
+public:
+    EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        out->transform.position = place;
+        return out;
+    }
+    EntityHandle subject;
+    Vec4 place{};
+};
+
+TEST_F(ItemUse, TheEntityAimPointIsANamedPointTheOwnAimPointOrWhereTheNewestRecordPlacesIt) {
+    constexpr uint64_t kBody = 0x51135e2ed62c85c3, kHead = 0x1234, kOwnAim = 0x941cc1f30dd25133;
+    static ClassDescriptor ownAimClass{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&ownAimClass, nullptr, 0xabfe23c45dfe3050, nullptr, 0, Character::kTypeHash);
+        TypeRegistry::Build();
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    OwnAimer aimer;
+    aimer.typeRecord = TypeRegistry::RecordOf(&ownAimClass);
+    Character plain;
+    WorldEntity thing;
+    thing.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    Entity::SetNamedPoint(&thing, kHead, Vec4{0.0f, 3.0f, 0.0f, 0.0f});
+    for (Character* e : {static_cast<Character*>(&aimer), &plain}) {
+        e->transform.position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+        Entity::SetNamedPoint(e, kBody, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+        Entity::SetNamedPoint(e, kHead, Vec4{0.0f, 2.0f, 0.0f, 0.0f});
+    }
+    struct Case {
+        const char* what;
+        const WorldEntity* entity;
+        uint64_t key;
+        Vec4 point;
+    };
+    const Case cases[] = {
+        {"no entity", nullptr, kHead, Vec4{}},
+        {"key 0 is the body", &plain, 0, Vec4{1.0f, 1.0f, 2.0f, 1.0f}},
+        {"a named point", &plain, kHead, Vec4{1.0f, 2.0f, 2.0f, 1.0f}},
+        {"a point it lacks: its position", &plain, 0x777, Vec4{1.0f, 0.0f, 2.0f, 1.0f}},
+        {"the own-aim key on its class", &aimer, kOwnAim, aimer.ownAim},
+        {"the own-aim key elsewhere", &plain, kOwnAim, Vec4{1.0f, 0.0f, 2.0f, 1.0f}},
+        {"another key on its class", &aimer, kHead, Vec4{1.0f, 2.0f, 2.0f, 1.0f}},
+        {"an entity that is no character", &thing, kHead, Vec4{0.0f, 3.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& k : cases) {
+        Vec4 out{5.0f, 5.0f, 5.0f, 5.0f};
+        EXPECT_EQ(*Character::GetEntityAimPoint(&c_, &out, k.entity, k.key, true), k.point) << k.what;
+    }
+    Vec4 out{};
+    EXPECT_EQ(*Character::GetEntityAimPoint(&c_, &out, &plain, kHead, false), plain.transform.position)
+        << "unnamed without a record";
+    PlacedRecord older, newer, other;
+    older.subject = newer.subject = plain.GetHandle();
+    other.subject = aimer.GetHandle();
+    older.place = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    newer.place = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    other.place = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    knowledge_->AppendEntry(&older);
+    knowledge_->AppendEntry(&other);
+    knowledge_->AppendEntry(&newer);
+    KnowledgeEntryBase* newest = ActorKnowledge::FindNewestByHandle(knowledge_, plain.GetHandle());
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(*Character::GetEntityAimPoint(&c_, &out, &plain, 0, false),
+              static_cast<PlacedRecord*>(newest)->place);
+    EXPECT_NE(*Character::GetEntityAimPoint(&c_, &out, &plain, 0, false), other.place);
+    for (PlacedRecord* r : {&older, &other, &newer}) knowledge_->UnlinkEntry(r);
+    Entity::ForgetState(&aimer);
+    Entity::ForgetState(&plain);
+    Entity::ForgetState(&thing);
 }
 
 TEST_F(ItemUse, TheAimPointIsInRangeOnlyWithItemRecordAndSubject) {

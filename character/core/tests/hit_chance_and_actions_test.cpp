@@ -82,6 +82,12 @@ public:
     EntityHandle subject;
 };
 
+class KnowingRecord : public AboutRecord {
+public:
+    bool StateTestG() const override { return stateG; }
+    bool stateG = true;
+};
+
 class Shooter : public Character {
 public:
     EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = fallback); }
@@ -90,6 +96,8 @@ public:
     void* GetPrimaryItem() const override { return primaryItem; }
     void* GetHeldItem() const override { return held; }
     bool TestActionValue() const override { return secondaryValue; }
+    Vec4* GetAimOrigin(Vec4* out) const override { return &(*out = aimOrigin); }
+    Vec4 aimOrigin{};
     void* record = nullptr;
     bool secondaryValue = false;
     HeldItem* held = nullptr;
@@ -302,6 +310,12 @@ TEST_F(HitChance, ATrackedActorApproachesOnlyFastHeadOnNearAndLevel) {
     runner.motion = toward;
     runner.idle = false;
     ASSERT_TRUE(Character::IsTargetApproachable(&c_, false));
+    TierRecord1 tier{0, 0};
+    SetTierRecord1(0, &tier);
+    EXPECT_FALSE(Character::IsTargetApproachableIfEnabled(&c_)) << "the tier's switch is off";
+    tier.chanceFactorSwitch = 1;
+    EXPECT_TRUE(Character::IsTargetApproachableIfEnabled(&c_));
+    SetTierRecord1(0, nullptr);
     HeldItem item{};
     runner.held = &item;
     EXPECT_TRUE(Character::IsTargetApproachable(&c_, false)) << "an item of its own";
@@ -504,8 +518,10 @@ TEST_F(HitChance, EveryActionCountsInTheTrackerAndAPerformedOneMarksItsTargetsRe
     about.subject = target_.GetHandle();
     knowledge_->AppendEntry(&other);
     knowledge_->AppendEntry(&about);
+    c_.statusFlags[2] = 0x03;
     ASSERT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
     EXPECT_EQ(tracker.actions, 1);
+    EXPECT_EQ(c_.statusFlags[2], 0x02) << "every action clears bit 0";
     using Mark = std::pair<KnowledgeEntryBase*, int32_t>;
     EXPECT_EQ(knowledge_->marks, (std::vector<Mark>{{&about, 9}}));
 
@@ -558,6 +574,15 @@ TEST_F(HitChance, APerformedActionOnACharacterJoinsItsTeamsHistory) {
     EXPECT_EQ(TeamActionHistory::CountRecent(3, clock_.now, kUnit), 1);
 }
 
+TEST_F(HitChance, ATargetInState18NeedsTheRecordsStateFlag) {
+    target_.stateWord = 18;
+    EXPECT_FALSE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    EXPECT_EQ(component_.sink.submitted, 0);
+    action_.stateFlag = 1;
+    EXPECT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+    target_.stateWord = 0;
+}
+
 TEST_F(HitChance, NoItemComponentOrRecordMeansNoAction) {
     c_.record = nullptr;
     EXPECT_FALSE(c_.PerformActionOnTarget(&target_, nullptr, false));
@@ -604,6 +629,17 @@ TEST_F(HitChance, AnUntargetedUseAimsAlongTheMuzzle) {
     EXPECT_EQ(component_.performed, 1);
     EXPECT_EQ(c_.actionCount, 1);
     const float straight = Length3(request->aimPoint - c_.transform.position);
+    ItemData offset{};
+    offset.typeName = kItemType;
+    offset.muzzle.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    Item::ResetDataForTests();
+    Item::FileData(offset);
+    c_.PerformActionUntargeted(30, false, nullptr, false);
+    EXPECT_EQ(component_.sink.GetRecent(0)->aimPoint.x, 1.0f) << "from the item's muzzle";
+    Item::ResetDataForTests();
+    ItemData plain{};
+    plain.typeName = kItemType;
+    Item::FileData(plain);
     c_.PerformActionUntargeted(30, false, nullptr, true);
     EXPECT_EQ(component_.sink.GetRecent(0)->flags1 & ItemActionRequest::kFlaggedAction, 0);
     // A spread turns the direction but keeps the reach.
@@ -935,6 +971,8 @@ TEST_F(ItemActionDecision, AFreeHitIsATokenAmountAndIsSpent) {
         {"a slow target whose state says it runs at the shooter", 1, 0, 0, Vec4{0.0f, 0.0f, -1.0f, 0.0f}, 0,
          1, 40, true},
         {"the tier takes free hits away", 1, 0, 0, still, 1, 0, 40, true},
+        {"a target walking at the shooter is no dodger", 1, 0, 0, Vec4{0.0f, 0.0f, -2.0f, 0.0f}, 0, 0, 1,
+         true},
     };
     action_.interval = 5.0f;
     for (const Case& k : cases) {
@@ -1199,6 +1237,14 @@ TEST_F(HitPlacement, ASocketedItemsCriticalHitGoesToTheNearerCriticalSocketWithi
         EXPECT_EQ(r.hitPointKey, k.key) << k.what;
         EXPECT_EQ(r.hitEntity.Resolve(), &runner_) << k.what;
     }
+    // From an origin five along, the socket at 11 is nearer than the one at 12.
+    c_.aimOrigin = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    sockets_ = ParameterSet{};
+    Socket(kA, 11.0f);
+    Socket(kB, 12.0f);
+    ItemActionAlwaysHitSwitch = 1;
+    EXPECT_EQ(Act().hitPointKey, kA) << "distances are taken from the aim origin";
+    c_.aimOrigin = Vec4{};
     ItemActionAlwaysHitSwitch = 0;
     ItemActionNoHitSwitch = 1;
     EXPECT_FALSE(Act().hitEntity.IsValid()) << "a miss is placed nowhere";
@@ -1429,6 +1475,9 @@ protected:
         player_.clock = &clock_;
         SetPlayerCharacter(&player_);
         target_.clock = &clock_;
+        targetKnowledge_ = new ShooterKnowledge;
+        target_.knowledge = targetKnowledge_;
+        targetKnowledge_->AppendEntry(&aboutPlayer_);
         target_.componentTable = CharacterComponentTable::Create();
         motion_ = CharacterComponent0::Create(&target_);
         ComponentTable::Set(target_.componentTable, 0, motion_);
@@ -1448,14 +1497,28 @@ protected:
         target_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
         target_.tracked = player_.GetHandle();
         target_.stateE = target_.idle = false;
-        target_.lastActionStamp = kNeverTime;
+        target_.lastActionStamp = target_.contactStamp = kNeverTime;
         motion_->firstStamp = motion_->bodyContactStamp = kNeverTime;
         motion_->locked = 0;
+        player_.stateJ = false;
+        player_.motion = Vec4{};
+        aboutPlayer_.subject = player_.GetHandle();
+        aboutPlayer_.stateG = true;
     }
     void TearDown() override {
+        targetKnowledge_->UnlinkEntry(&aboutPlayer_);
         Entity::ForgetState(&player_);
         c_.eventTracker = nullptr;
         ItemActionDecision::TearDown();
+    }
+    // The player is well, runs straight at the target from `distance` away and is known to it
+    // (state G of the target's record when `agrees`).
+    void RunAtTarget(float distance, bool agrees) {
+        ConditionComponent::SetCondition(&player_.condition, 0.9f);
+        player_.transform.position.z = 10.0f + distance;
+        player_.stateJ = true;
+        player_.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};
+        aboutPlayer_.stateG = agrees;
     }
     int32_t Misses() {
         SeedRandom(11);
@@ -1467,9 +1530,11 @@ protected:
         return misses;
     }
     EventTracker tracker_;
-    Character player_;
+    Runner player_;
     MissTarget target_;
-    CharacterComponent0* motion_ = nullptr;  // owned by the table
+    KnowingRecord aboutPlayer_;
+    ShooterKnowledge* targetKnowledge_ = nullptr;  // owned by the target
+    CharacterComponent0* motion_ = nullptr;        // owned by the table
 };
 
 TEST_F(DeliberateMiss, ASpawnedCharacterMissesOnPurposeOnlyWhenEveryGateOfTheLastGroupHolds) {
@@ -1493,12 +1558,44 @@ TEST_F(DeliberateMiss, ASpawnedCharacterMissesOnPurposeOnlyWhenEveryGateOfTheLas
          [this] { motion_->bodyContactStamp = clock_.now - 2400 * kUnit; }, false},
         {"the target's movement is locked", [this] { motion_->locked = 1; }, false},
         {"no reason left", [this] { Entity::ForgetState(&player_); }, false},
+        {"a well player running at a target that knows it", [this] { RunAtTarget(7.0f, true); }, true},
+        {"the same without the running state",
+         [this] {
+             RunAtTarget(7.0f, true);
+             player_.stateJ = false;
+         },
+         false},
+        {"the same from eight away", [this] { RunAtTarget(8.0f, true); }, false},
+        {"the same while the target's record does not agree", [this] { RunAtTarget(7.0f, false); }, false},
         {"only the target running",
          [this] {
              Entity::ForgetState(&player_);
              target_.probe = Vec4{0.0f, 0.0f, 4.0f, 0.0f};
          },
          true},
+        {"the target acted 600 units ago",
+         [this] {
+             Entity::ForgetState(&player_);
+             target_.stateE = target_.idle = true;
+             target_.lastActionStamp = clock_.now - 600 * kUnit;
+         },
+         false},
+        {"the target in contact, idle, close",
+         [this] {
+             Entity::ForgetState(&player_);
+             player_.transform.position.z = 14.0f;
+             target_.stateE = target_.idle = true;
+             target_.contactStamp = clock_.now - 719 * kUnit;
+         },
+         true},
+        {"the same five away",
+         [this] {
+             Entity::ForgetState(&player_);
+             player_.transform.position.z = 15.0f;
+             target_.stateE = target_.idle = true;
+             target_.contactStamp = clock_.now - 719 * kUnit;
+         },
+         false},
         {"only the target acting idly",
          [this] {
              Entity::ForgetState(&player_);
