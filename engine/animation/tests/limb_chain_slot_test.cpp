@@ -50,6 +50,7 @@ TEST_F(LimbChainSlotTest, AChainEndsAtTheJointTheSkeletonGivesItOrNowhere) {
     EXPECT_EQ(LimbChainSlot::GetJointTransform(&slot_, 0), nullptr);
 
     LimbChainSlot::Init(&slot_, &owner_, 0, 0, false);
+    EXPECT_EQ(LimbChainSlot::GetJointTransform(&slot_, 0), &bones_[0]);
     EXPECT_EQ(LimbChainSlot::GetJointTransform(&slot_, 2), &bones_[2]);
     EXPECT_EQ(LimbChainSlot::GetJointTransform(&slot_, 3), nullptr);
     EXPECT_EQ(LimbChainSlot::GetJointTransform(&slot_, -1), nullptr);
