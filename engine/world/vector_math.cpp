@@ -89,3 +89,10 @@ Quat QuatAboutAxis(const Vec4& axis, float angle) {
     const float s = std::sin(0.5f * angle);
     return Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)};
 }
+
+Quat QuatFromAngles(float x, float y, float z) {
+    const Quat qx = QuatAboutAxis(Vec4{1.0f, 0.0f, 0.0f, 0.0f}, x);
+    const Quat qy = QuatAboutAxis(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, y);
+    const Quat qz = QuatAboutAxis(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, z);
+    return QuatMultiply(QuatMultiply(qz, qy), qx);
+}

@@ -31,3 +31,5 @@ Quat QuatConjugate(const Quat& q);
 Quat QuatNormalise(const Quat& q);
 // The rotation of `angle` radians about the unit axis.
 Quat QuatAboutAxis(const Vec4& axis, float angle);
+// The turns of x, y and z radians about x, then y, then z, as one rotation.
+Quat QuatFromAngles(float x, float y, float z);

@@ -11,6 +11,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/keyed_holder.h"
 #include "engine/world/messages.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "engine/world/world_groups.h"
 #include "entities/appstate/app_state.h"
@@ -71,19 +72,6 @@ int32_t ChooseFrame(const EventParams* list, const uint64_t (&keys)[4]) {
     return kDefaultFrame;
 }
 
-Quat Multiply(const Quat& a, const Quat& b) {
-    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// The turns about x, then y, then z, as one rotation.
-Quat FromAngles(float x, float y, float z) {
-    const Quat qx{std::sin(x * 0.5f), 0, 0, std::cos(x * 0.5f)};
-    const Quat qy{0, std::sin(y * 0.5f), 0, std::cos(y * 0.5f)};
-    const Quat qz{0, 0, std::sin(z * 0.5f), std::cos(z * 0.5f)};
-    return Multiply(Multiply(qz, qy), qx);
-}
-
 Vec4 RotateBy(const Quat& rotation, const Vec4& vector) {
     Transform turn;
     turn.rotation = rotation;
@@ -93,7 +81,7 @@ Vec4 RotateBy(const Quat& rotation, const Vec4& vector) {
 void SetDefaults(EventSpawnSettings* settings) {
     settings->boneName = kDefaultBone;
     settings->offset = Vec4{};
-    settings->rotation = FromAngles(0, 0, 0);
+    settings->rotation = QuatFromAngles(0, 0, 0);
     settings->spawnFlags = 0;
     settings->positionFrame = kDefaultFrame;
     settings->rotationFrame = kDefaultFrame;
@@ -106,9 +94,10 @@ void ReadSettings(const EventParams* list, EventSpawnSettings* settings) {
     const float y = EventParams::GetFloat(list, kOffsetParameters[1], 0.0f);
     const float z = EventParams::GetFloat(list, kOffsetParameters[2], 0.0f);
     settings->offset = Vec4{x, y, z, y};
-    settings->rotation = FromAngles(EventParams::GetFloat(list, kAngleParameters[0], 0.0f) * kAngleFactor,
-                                    EventParams::GetFloat(list, kAngleParameters[1], 0.0f) * kAngleFactor,
-                                    EventParams::GetFloat(list, kAngleParameters[2], 0.0f) * kAngleFactor);
+    settings->rotation =
+        QuatFromAngles(EventParams::GetFloat(list, kAngleParameters[0], 0.0f) * kAngleFactor,
+                       EventParams::GetFloat(list, kAngleParameters[1], 0.0f) * kAngleFactor,
+                       EventParams::GetFloat(list, kAngleParameters[2], 0.0f) * kAngleFactor);
     settings->spawnFlags = EventSpawnSettings::kSetFlag;
     for (const auto& flag : kFlagParameters)
         if (FlagSet(list, flag.key)) settings->spawnFlags |= flag.bit;
@@ -233,7 +222,7 @@ EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, En
     transform.position =
         point[0] + RotateBy(FrameRotation(frames, settings->positionFrame), settings->offset);
     transform.position.w = 1.0f;
-    transform.rotation = Multiply(FrameRotation(frames, settings->rotationFrame), settings->rotation);
+    transform.rotation = QuatMultiply(FrameRotation(frames, settings->rotationFrame), settings->rotation);
 
     EffectHandle effect{};
     EntityHandle result{};

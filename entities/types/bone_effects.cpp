@@ -10,6 +10,7 @@
 #include "engine/render/effect_component.h"
 #include "engine/spatial/volume_service.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/events/event_kinds.h"
 #include "options/sphere_volumes.h"
@@ -123,14 +124,6 @@ bool PostSphereMessage(WorldEntity* character, const Vec4& p, float dt) {
     return false;
 }
 
-Quat QuatFromAngles(const float angles[3]) {
-    const float cx = std::cos(angles[0] * 0.5f), sx = std::sin(angles[0] * 0.5f);
-    const float cy = std::cos(angles[1] * 0.5f), sy = std::sin(angles[1] * 0.5f);
-    const float cz = std::cos(angles[2] * 0.5f), sz = std::sin(angles[2] * 0.5f);
-    return Quat{sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
-                cx * cy * cz + sx * sy * sz};
-}
-
 EffectHandle HandleOf(const EffectSlotEntry& slot) {
     return EffectHandle{slot.effect, slot.effectId};
 }
@@ -141,7 +134,7 @@ void StartSlotEffect(EffectSlotEntry* slot, const BoneEffectEntry& entry, WorldE
     AttachedEffectDesc::Init(&desc, BoneEffectSlots::kEffectType, entry.effectName, character, entry.boneName,
                              1, 0);
     desc.offset = entry.offset;
-    desc.rotation = QuatFromAngles(entry.angles);
+    desc.rotation = QuatFromAngles(entry.angles[0], entry.angles[1], entry.angles[2]);
     EffectHandle started;
     EffectComponent::Spawn(component, &started, desc);
     EffectComponent::GetLastHandle(component, &started);

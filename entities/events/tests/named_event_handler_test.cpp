@@ -1020,6 +1020,11 @@ TEST_F(NamedEventHandlerTest, ACharactersActiveItemTakesTheHeldItemEventInPlaceO
     EXPECT_EQ(deliver({}), 0x1e) << "an active item needs nothing held";
     EXPECT_EQ(activeHandler.calls, 3);
     EXPECT_EQ(heldHandler.calls, 1);
+    event_.entity = EntityHandle{};
+    EntityHandle none;
+    NamedEventHandler::DeliverToHeldItem(&none, &event_);
+    EXPECT_EQ(none.id, 0) << "an event whose entity is gone hands nothing on";
+    EXPECT_EQ(activeHandler.calls, 3);
 
     g_activeItemHolder = nullptr;
     NamedEventHandler::RegisterObjectHandler(&held, nullptr, EntityHandle{});

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
@@ -189,6 +191,92 @@ TEST_F(SurfaceContactTest, NoRequestForAMissingPointABadRotationOrWithTheSwitchO
     Frame();
     EXPECT_EQ(Slot(1).targetCount, 1u) << "a rotation that is not a unit is never sent";
     EXPECT_EQ(controller_->output[1].valid, 0);
+    tracks_.tracks[1].transform = Transform{{0, 0.5f, std::nanf(""), 1}, Quat{}};
+    Frame();
+    EXPECT_EQ(Slot(1).targetCount, 1u) << "nor a position that is not finite";
+    EXPECT_EQ(controller_->output[1].valid, 0);
+}
+
+// A ray that meets nothing leaves its slot without a contact, and a chain the skeleton does
+// not have is never solved; a fresh activation forgets both contacts.
+TEST_F(SurfaceContactTest, ASlotWithoutAHitOrWithoutItsChainGetsNothing) {
+    SpatialScene::Clear();
+    SpatialScene::AddBox({-2, 0, 1, 1}, {0, 2, 1.2f, 1}, {nullptr, 0, 0x2});  // only before slot 0
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(controller_->hitValid[0], 1);
+    EXPECT_EQ(controller_->hitValid[1], 0);
+    EXPECT_EQ(Slot(0).targetCount, 1u);
+    EXPECT_EQ(Slot(1).targetCount, 0u);
+
+    SpatialScene::AddBox({0, 0, 1, 1}, {2, 2, 1.2f, 1}, {nullptr, 0, 0x2});
+    Frame();
+    Frame();
+    EXPECT_EQ(controller_->hitValid[1], 1);
+    controller_->Deactivate(0.0f);
+    controller_->Activate(1.0f, 0.0f);
+    EXPECT_EQ(controller_->hitValid[0], 0);
+    EXPECT_EQ(controller_->hitValid[1], 0);
+
+    SurfaceContactController::Destroy(controller_);
+    skeleton_.limbCount = 1;
+    controller_ = SurfaceContactController::Create();
+    controller_->Init(&owner_);
+    EXPECT_EQ(Slot(1).endJoint, -1);
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(controller_->hitValid[1], 1) << "its ray goes out from the owner";
+    EXPECT_EQ(Slot(1).targetCount, 0u);
+    EXPECT_EQ(Slot(0).targetCount, 1u);
+}
+
+// The named point is folded over a layer's nodes from the last to the first: the first met
+// counts whole, the next by its own first blend value.
+TEST_F(SurfaceContactTest, ALayersNodesFoldFromTheLastByTheirBlendValues) {
+    AnimStateTracks nearer{};
+    nearer.tracks[0] = tracks_.tracks[0];
+    nearer.tracks[1] = {SurfaceContactController::kPointB, 0.0f, 0, Transform{{0, 0.5f, 0.3f, 1}, Quat{}}, 1};
+    nearer.count = 2;
+    AnimState second{};
+    second.tracks = &nearer;
+    second.blendWeights[0] = 0.5f;
+    second.blendWeights[1] = 0.25f;
+    layer_ = AnimGraphLayer{{&second, &state_}, 2, 1.0f};  // state_ (B at 0.1) is visited first
+    OptionalTransform result;
+    SurfaceContactController::EvaluateNamedPoint(&result, &owner_, SurfaceContactController::kPointB);
+    ASSERT_EQ(result.valid, 1);
+    EXPECT_NEAR(result.transform.position.z, 0.2f, 1e-5f);
+    EXPECT_EQ(result.transform.position.y, 0.0f);
+
+    layer_ = AnimGraphLayer{{&state_, &second}, 2, 1.0f};
+    state_.blendWeights[0] = 1.0f;
+    SurfaceContactController::EvaluateNamedPoint(&result, &owner_, SurfaceContactController::kPointB);
+    EXPECT_NEAR(result.transform.position.z, 0.1f, 1e-5f) << "the node met second, at weight 1, wins";
+    SurfaceContactController::EvaluateNamedPoint(&result, &owner_, 0x404);
+    EXPECT_EQ(result.valid, 0) << "no node holds the point";
+}
+
+// With the debug switch on, each frame draws both rays in red from the limb ends (green and
+// white) and the two contacts; with it off, nothing.
+TEST_F(SurfaceContactTest, TheDebugSwitchDrawsTheRaysAndContacts) {
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    DebugDraw::Clear();
+    Frame();
+    EXPECT_EQ(DebugDraw::LineCount(), 0u);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u);
+    g_surfaceContactDebugDraw = 1;
+    Frame();
+    g_surfaceContactDebugDraw = 0;
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xffff0000u);
+    ASSERT_EQ(DebugDraw::SphereCount(), 4u);
+    const uint32_t colours[4] = {0xff00ff00, 0xffffffff, 0xff007fff, 0xff00ffff};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(DebugDraw::SphereAt(i).colour, colours[i]) << i;
+    EXPECT_NEAR(DebugDraw::SphereAt(2).centre.z, 1.0f, 1e-5f) << "slot 0's contact";
+    DebugDraw::Clear();
 }
 
 TEST_F(SurfaceContactTest, RelocationMovesTheOwnerOnlyFromInsideTheMovedBlock) {
