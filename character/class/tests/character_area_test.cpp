@@ -289,6 +289,24 @@ TEST(TargetPositionQuery, TheRingKeepsTheNewestRecords) {
         << "the second record at the origin is kept";
     PositionQueryCache::File(&cache, Vec4{900.0f, 0.0f, 0.0f, 1.0f}, one, 1);
     EXPECT_EQ(PositionQueryCache::Query(&cache, Vec4{}, out, 1), 0) << "both records at the origin are gone";
+    // The place is the same within the distance along every axis, and only within it.
+    const float near = PositionQueryCache::kSamePlace * 0.99f;
+    const float far = PositionQueryCache::kSamePlace * 1.01f;
+    PositionQueryCache::File(&cache, Vec4{50.0f, 50.0f, 50.0f, 1.0f}, one, 1);
+    const struct {
+        Vec4 at;
+        int32_t want;
+    } places[] = {{{50.0f, 50.0f + near, 50.0f, 1.0f}, 1},
+                  {{50.0f, 50.0f, 50.0f - near, 1.0f}, 1},
+                  {{50.0f, 50.0f + far, 50.0f, 1.0f}, 0},
+                  {{50.0f, 50.0f, 50.0f + far, 1.0f}, 0},
+                  {{50.0f + far, 50.0f, 50.0f, 1.0f}, 0},
+                  {{50.0f + PositionQueryCache::kSamePlace, 50.0f, 50.0f, 1.0f}, 1}};
+    for (const auto& p : places) EXPECT_EQ(PositionQueryCache::Query(&cache, p.at, out, 1), p.want) << p.at.y;
+    EXPECT_EQ(PositionQueryCache::Query(&cache, Vec4{50.0f, 50.0f, 50.0f, 1.0f}, out, 0), 0) << "no room";
+    PositionQueryCache::File(&cache, Vec4{60.0f, 0.0f, 0.0f, 1.0f}, one, 0);
+    EXPECT_EQ(PositionQueryCache::Query(&cache, Vec4{60.0f, 0.0f, 0.0f, 1.0f}, out, 1), 0)
+        << "nothing found there";
     const Vec4 many[PositionQueryCache::kResults + 4] = {};
     PositionQueryCache::File(&cache, Vec4{}, many, PositionQueryCache::kResults + 4);
     Vec4 wide[PositionQueryCache::kResults + 4];
