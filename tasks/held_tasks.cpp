@@ -26,7 +26,6 @@ TaskTypeDescriptor g_task69B1{};
 
 const bool kRegistered = [] {
     const HeldType types[] = {
-        Held<Task4DBD, Task4DBDParams>("Task4DBD", StateTask::kTypeId),
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
         Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
@@ -73,13 +72,6 @@ TaskFC99Params* TaskFC99Params::Init(TaskFC99Params* params) {
 Task42A7Params* Task42A7Params::Init(Task42A7Params* params) {
     Reset(params);
     Transform::InitIdentity(&params->targetTransform);
-    params->settings.moveMode = 3;
-    params->settings.floatSettingC = 0.0f;
-    return params;
-}
-
-Task4DBDParams* Task4DBDParams::Init(Task4DBDParams* params) {
-    Reset(params);
     params->settings.moveMode = 3;
     params->settings.floatSettingC = 0.0f;
     return params;

@@ -19,6 +19,7 @@
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
 #include "tasks/task12c1.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task8888.h"
 #include "tasks/taskd828.h"
 
@@ -83,17 +84,6 @@ struct Task42A7Params {
     uint8_t waitWhenBlocked = 0;
     uint8_t finishOnBlockTimeout = 0;
     static Task42A7Params* Init(Task42A7Params* params);
-};
-
-struct Task4DBDParams {
-    static constexpr uint64_t kTypeId = 0x4dbd38d0af826c2e;
-    uint64_t type = kTypeId;
-    MoveSettings settings;
-    uint32_t objectId = ObjectId::kNone;
-    LocationRef targetLocation;
-    float limitA = -1.0f;
-    uint32_t flags = 0;  // bit 1: the character follows its animation to the object
-    static Task4DBDParams* Init(Task4DBDParams* params);
 };
 
 struct Task259CParams {
@@ -224,11 +214,6 @@ public:
     using HeldTask::HeldTask;
     // Read directly by the modules that watch the task.
     uint8_t arrived = 0;
-};
-class Task4DBD : public HeldTask<Task4DBD, StateTask, Task4DBDParams> {
-public:
-    using HeldTask::HeldTask;
-    static bool GetFlag1(const Task4DBD* node) { return (node->params.flags & 0x2u) != 0; }
 };
 class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
 public:

@@ -260,6 +260,7 @@ void Task51FA::Update() {
 
 void Task51FA::OnEnd() {
     StateTask::OnEnd();
+    StopRunner();  // the release state's exit runs now, while the node and its character are there
     if (params.notifyTarget == 0) return;
     const Character* character = OwnerCharacter();
     EventTracker* tracker = character != nullptr ? character->eventTracker : nullptr;

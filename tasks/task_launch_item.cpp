@@ -4,6 +4,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/fixed_string.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 
@@ -128,6 +129,34 @@ public:
     }
 };
 
+// Has the character go along with the target entity's own object; with the previous button in
+// the alternative mode, moves the running follow task's target point to the position.
+class FollowObjectCommand : public TaskLaunchCommand {
+public:
+    FollowObjectCommand() : TaskLaunchCommand("4DBD") {}
+    void Execute(Character* character, WorldEntity* target, const Vec4&) const override {
+        if (target == nullptr) return;
+        const EngineObject* object = ObjectId::FindOwnedBy(target->GetHandle());
+        Task4DBDParams params;
+        Task4DBDParams::Init(&params);
+        params.objectId = object != nullptr ? object->id : ObjectId::kNone;
+        params.settings.moveMode = 0;
+        params.settings.intSettingB = 0;
+        params.settings.groupStateHash = LaunchGroupStateHash;
+        PushForDeveloper(character, Task4DBD::kTypeId, &params, sizeof(params));
+    }
+    void ExtraButton(int32_t button, Character* character, WorldEntity*,
+                     const Vec4& position) const override {
+        if (button != TaskLaunchItem::kPreviousButton || character == nullptr ||
+            character->taskController == nullptr)
+            return;
+        TaskNode* current = TaskControllerBase::GetCurrentState(character->taskController);
+        if (current == nullptr || !TaskNode::IsOfType(current, Task4DBD::StaticType())) return;
+        Task4DBD::SetTargetLocation(static_cast<Task4DBD*>(current),
+                                    Character::ResolveLocation(character, position));
+    }
+};
+
 // A command whose record is filled by its task's own code; until then it starts nothing.
 class PendingCommand : public TaskLaunchCommand {
 public:
@@ -146,7 +175,7 @@ const ActionCommand kFC99;
 const PendingCommand kE1F4("E1F4");
 const PlaceAndUseCommand kCB93;
 const PlainCommand k12C1("12C1", Task12C1::kTypeId);
-const PendingCommand k4DBD("4DBD");
+const FollowObjectCommand k4DBD;
 const PlainCommand k5B10("5B10", Task5B10::kTypeId);
 const SteerCommand k78BB;
 

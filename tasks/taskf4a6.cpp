@@ -106,6 +106,7 @@ void TaskF4A6::OnStart() {
 
 void TaskF4A6::OnEnd() {
     StateTask::OnEnd();
+    StopRunner();  // the cycle state's exit runs now, while the node and its character are there
     if (Character* character = GetOwnerCharacter()) Character::ResetControllerSlot(character, kSlot);
 }
 

@@ -714,6 +714,10 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     point.standing = Vec4{3, 0, 3, 1};
     point.objectId = 41;
     ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), 12, point));
+    // The world object the point stands for, which the point task follows.
+    EngineObject pointObject{};
+    pointObject.id = 41;
+    ObjectId::Make(&pointObject);
     struct Case {
         const char* what;
         int32_t kind;
@@ -795,6 +799,7 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     EXPECT_EQ(TaskFC99::StaticType()->started.load() - started, 1u);
     EXPECT_EQ(TaskFC99::StaticType()->ended.load() - ended, 1u);
     EXPECT_EQ(Task(), nullptr);
+    ObjectId::Forget(&pointObject);
     PointTable::Reset(GetPointTable());
 }
 
@@ -1561,6 +1566,9 @@ TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) 
     object.valid = 1;
     Transform::InitIdentity(&object.transform);
     ASSERT_TRUE(PointObjects::Add(object));
+    EngineObject worldObject{};
+    worldObject.id = 41;
+    ObjectId::Make(&worldObject);
     struct Case {
         const char* what;
         float x;
@@ -1596,6 +1604,7 @@ TEST_F(DefaultModuleTest, TakingAPointSearchesNearTheRequestWithoutATableEntry) 
     Serve(10);
     EXPECT_EQ(State(), 0) << "a point whose object is gone is no point object";
     BehaviourModule::StopRunner(module_);
+    ObjectId::Forget(&worldObject);
     PointObjects::Reset();
     PointTable::Reset(GetPointTable());
 }

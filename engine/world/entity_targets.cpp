@@ -57,6 +57,13 @@ int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t 
     return count;
 }
 
+EngineObject* FindOwnedBy(const EntityHandle& owner) {
+    const std::lock_guard hold(stateMutex);
+    for (const auto& [id, object] : objects)
+        if (object->parent == nullptr && object->owner == owner && owner.IsLive()) return object;
+    return nullptr;
+}
+
 void Forget(EngineObject* object) {
     const std::lock_guard hold(stateMutex);
     objects.erase(object->id);

@@ -60,6 +60,9 @@ EngineObject* Resolve(uint32_t id);
 // The engine's spatial query over registered objects: up to `capacity` of those within
 // `radius` of `centre` (any kind, in no set order) written to `out`; answers how many.
 int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t capacity);
+// The registered object that is the entity's own (its owner, hanging from no other part), or
+// null.
+EngineObject* FindOwnedBy(const EntityHandle& owner);
 void Forget(EngineObject* object);
 void Reset();
 }  // namespace ObjectId

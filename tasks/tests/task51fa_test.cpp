@@ -119,6 +119,10 @@ TEST_F(Task51FATest, PreparesForThreeUnitsThenReleasesTowardThePointSpawnsTheIte
     EXPECT_EQ(tracker_.pendingStamp, kNeverTime);
     EXPECT_GT(tracker_.nextActionStamp, clock_.now) << "the next action is scheduled ahead";
     EXPECT_EQ(tracker_.noticeCount, 0) << "no extra notice asked";
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), kItem) << "held until the task ends";
+    TaskControllerBase::CancelCurrent(thrower_.taskController);
+    TaskControllerBase::Update(thrower_.taskController);
+    EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "the release's end lets the item go";
 }
 
 TEST_F(Task51FATest, AnItemThatExistsSkipsThePrepareAndIsNotSpawnedAgain) {

@@ -7,6 +7,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
 
@@ -115,6 +116,49 @@ TEST_F(TaskLaunchItemTest, TurnAndSteerCommandsTakeThePositionInTheCharactersFra
     item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{2, 0, 2, 1});
     EXPECT_EQ(TaskFC99::StaticType()->started.load(), started + 1);
     EXPECT_EQ(TaskFC99::StaticType()->ended.load(), ended + 1) << "no slot-4 component: refused at once";
+}
+
+}  // namespace
+
+namespace {
+
+// The follow command needs a target entity with an object of its own; the previous button of
+// the alternative mode then moves the running follow task's target point.
+TEST_F(TaskLaunchItemTest, TheFollowCommandFollowsTheTargetsObjectAndThePreviousButtonMovesItsPoint) {
+    item.current = 12;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "4DBD");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{1, 0, 1, 1});
+    EXPECT_EQ(Current(), nullptr) << "no target, no task";
+
+    Character target;
+    EngineObject object{};
+    object.kind = EngineObject::kWorldKind;
+    object.owner = target.GetHandle();
+    object.position = Vec4{0, 0, 6, 1};
+    ObjectId::Make(&object);
+    LaunchGroupStateHash = 0x55;
+    item.OnButton(TaskLaunchItem::kRunButton, character, &target, Vec4{1, 0, 1, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), Task4DBD::StaticType()));
+    auto* task = static_cast<Task4DBD*>(Current());
+    EXPECT_EQ(task->mode, 0);
+    EXPECT_EQ(task->params.objectId, object.id);
+    EXPECT_EQ(task->move.settings.moveMode, 0);
+    EXPECT_EQ(task->move.settings.intSettingB, 0);
+    EXPECT_EQ(task->move.settings.groupStateHash, 0x55u);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+
+    MenuCustomItem::SetMenuFlags(MenuCustomItem::kAlternativeModeFlag);
+    item.OnButton(TaskLaunchItem::kPreviousButton, character, nullptr, Vec4{2, 0, 3, 1});
+    const Vec4 point = ObjectFollowTarget::GetPosition(task->followTarget);
+    EXPECT_EQ(point.x, 2.0f);
+    EXPECT_EQ(point.z, 3.0f);
+    item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
+    EXPECT_EQ(Current(), task) << "the alternative mode's clear goes to the command";
+    MenuCustomItem::SetMenuFlags(0);
+    TaskControllerBase::Clear(character->taskController);
+    LaunchGroupStateHash = 0;
+    ObjectId::Forget(&object);
 }
 
 }  // namespace

@@ -10,17 +10,42 @@
 #include "engine/data/named_ref.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/timed_status.h"
+#include "tasks/controller_request.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
+#include "tasks/task9bed.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 #include "tasks/taskf4a6.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
 constexpr GameTime kUnit = GameTime{1} << 32;
 constexpr uint64_t kOtherResult = 0x1234;
+
+// A record the character knows, at a fixed point.
+class SeenRecord : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = Vec4{3.0f, 0.0f, 7.0f, 1.0f};
+        return out;
+    }
+};
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
 
 class TaskF4A6Test : public ::testing::Test {
 protected:
@@ -97,6 +122,91 @@ TEST_F(TaskF4A6Test, CyclesAreCountedReplacedOrEndTheTaskByHowTheyEnded) {
     task->Update();
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
     EXPECT_EQ(task->resultId, kOtherResult);
+}
+
+// The task holds slot 2 of both banks with its action's controller from its start to its end;
+// when the cycles stop the group hears of it by the cycle role, and no cycle outlives them.
+TEST_F(TaskF4A6Test, TheTaskHoldsSlotTwoWhileItRunsAndTheStopDropsTheCycleRole) {
+    ActorCoordinator coordinator;
+    character_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(character_.coordinatorIndex, 0);
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character_.GetHandle()));
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character_, TaskF4A6::kCycleRole, 0));
+    const ControllerSlots* slots = character_.controllerSlots;
+    uint64_t before[ControllerSlots::kSlotCount][2];
+    for (int32_t slot = 0; slot < ControllerSlots::kSlotCount; ++slot)
+        before[slot][0] = slots->bankA[slot].type, before[slot][1] = slots->bankB[slot].type;
+    Start();
+    for (int32_t slot = 0; slot < ControllerSlots::kSlotCount; ++slot) {
+        EXPECT_EQ(slots->bankA[slot].type, slot == 2 ? Task8888Params::kDefaultController : before[slot][0])
+            << slot;
+        EXPECT_EQ(slots->bankB[slot].type, slot == 2 ? Task8888Params::kDefaultController : before[slot][1])
+            << slot;
+    }
+    Tick();
+    const auto* cycle = static_cast<const Task718D*>(Task()->subTask);
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_EQ(cycle->params.actionMode, 2);
+    EXPECT_EQ(cycle->params.countLimit, -1);
+    EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &character_, TaskF4A6::kCycleRole));
+
+    TaskNode* task = Task();
+    TaskNode::Finish(task->subTask, kOtherResult);
+    Tick();
+    EXPECT_EQ(task->subTask, nullptr) << "the stopped cycles' last is released";
+    Tick();
+    EXPECT_EQ(Task(), nullptr);
+    EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &character_, TaskF4A6::kCycleRole));
+    EXPECT_EQ(slots->bankA[2].type, kDefaultControllerType);
+    EXPECT_EQ(slots->bankB[2].type, kDefaultControllerType);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    character_.coordinatorIndex = -1;
+}
+
+// A character of the probing kind whose timed status does not cover its primary record's
+// point probes toward that point; once covered, or of another kind, it acts with its item.
+TEST_F(TaskF4A6Test, AProbingCharacterProbesTowardAnUncoveredPrimaryPoint) {
+    SeenRecord primary;
+    PrimaryKnowledge knowledge;
+    knowledge.record = &primary;
+    character_.knowledge = &knowledge;
+    TimedStatus status{};
+    Character linked;
+    character_.timedStatus = &status;
+    const TypeRecord* saved = character_.typeRecord;
+    character_.typeRecord = &TypeRegistry::Find(TaskF4A6::kProbingKind)->record;
+    ASSERT_NE(TypeRegistry::Find(TaskF4A6::kProbingKind), nullptr);
+
+    Start();
+    Tick();
+    TaskNode* cycle = Task()->subTask;
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(cycle, Task9BED::StaticType()));
+    EXPECT_EQ(static_cast<Task9BED*>(cycle)->params.location.position, (Vec4{3.0f, 0.0f, 7.0f, 1.0f}));
+
+    const struct {
+        const char* what;
+        void (*change)(Character*, TimedStatus*, const Character*);
+    } cases[] = {
+        {"covered by the status",
+         [](Character*, TimedStatus* s, const Character* l) { s->linked = l->GetHandle(); }},
+        {"no status", [](Character* c, TimedStatus*, const Character*) { c->timedStatus = nullptr; }},
+        {"another kind", [](Character* c, TimedStatus*, const Character*) { c->typeRecord = nullptr; }},
+    };
+    for (const auto& k : cases) {
+        k.change(&character_, &status, &linked);
+        TaskNode::Complete(Task()->subTask);
+        Tick();
+        ASSERT_NE(Task()->subTask, nullptr) << k.what;
+        EXPECT_TRUE(TaskNode::IsOfType(Task()->subTask, Task718D::StaticType())) << k.what;
+        status.linked = EntityHandle{};
+        character_.timedStatus = &status;
+        character_.typeRecord = &TypeRegistry::Find(TaskF4A6::kProbingKind)->record;
+    }
+    TaskControllerBase::Clear(character_.taskController);
+    character_.typeRecord = saved;
+    character_.timedStatus = nullptr;
+    character_.knowledge = nullptr;
 }
 
 // A character that knows of a threat whose path comes at it from ahead reacts to it, once per

@@ -189,13 +189,13 @@ TEST_F(Module45Test, TwoFittingEntriesAreChosenByTheRandomNumberModuloTheirCount
 }
 
 TEST_F(Module45Test, TheMaskKeepsItsBitsEntriesAndNoneBeyondTheThirtySecond) {
-    std::vector<PairEntry> entries(34, Entry(1, 0, 0, 9.0f));
+    std::vector<PairEntry> entries(33, Entry(1, 0, 0, 9.0f));
     entries[3] = Entry(3, 33, 34, 9.0f);
-    entries[33] = Entry(3, 77, 78, 9.0f);
+    entries[32] = Entry(3, 77, 78, 9.0f);
     SetEntries(entries);
     actor_.transform.position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
     const uint32_t all = 0xffffffffu;
-    EXPECT_EQ(Select(&all).partnerAnimation, 33u) << "entry 33 lies past the mask";
+    EXPECT_EQ(Select(&all).partnerAnimation, 33u) << "entry 32 lies past the mask";
     const uint32_t notThree = ~(1u << 3);
     EXPECT_EQ(Select(&notThree).partnerAnimation, 0u);
     // Without a mask both fit.
@@ -512,6 +512,10 @@ protected:
         late_.clock = &clock_;
         late_.coordinatorIndex = actor_.coordinatorIndex;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, late_.GetHandle()));
+        {
+            Pairing gone;  // a member that no longer exists is passed over
+            ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, gone.GetHandle()));
+        }
         // The drop-point kind takes points of class 0; the actor holds one 3 m before the
         // partner's point, facing +z.
         InteractionKindDef drop;
@@ -533,6 +537,7 @@ protected:
     // The pairing the cases below each break one way.
     void Restore() {
         for (Pairing* c : {&actor_, &partner_}) Define(c, kDefinition);
+        actor_.coordinatorIndex = partner_.coordinatorIndex;
         actor_.holds = true;
         partner_.holds = false;
         InteractionPoints::Release(kDropPoint, &late_);
@@ -579,6 +584,7 @@ TEST_F(Module45PartnerTest, TheMemberWhosePointFitsIsFoundOnlyWhileTheActorCanPa
         {"the member may not pair", [&] { Define(&partner_, kPickyDefinition); }},
         {"the member holds something itself", [&] { partner_.holds = true; }},
         {"another holds the actor's drop point", [&] { InteractionPoints::Claim(kDropPoint, &late_); }},
+        {"the actor is in no group", [&] { actor_.coordinatorIndex = -1; }},
         {"the actor's own clip is not filed", [&] { AnimClips::Remove(12); }},
         {"the member stands beyond the entry's distance", [&] { SetEntries({Entry(3, 11, 12, 2.9f)}); }},
         {"something stands in the sweep from the drop point",
