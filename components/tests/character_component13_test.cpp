@@ -2,6 +2,7 @@
 
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/class/player_tracking.h"
@@ -535,6 +536,14 @@ TEST_F(UseTest, OnlyTheGroupMemberNearestThePlayerReactsAndATrackedMemberComesFi
         }
         delete c;
     }
+    // Without a group of its own the owner is nobody's nearest.
+    SetPlayerCharacter(&player);
+    owner.transform.position = {1, 0, 0, 1};
+    owner.coordinatorIndex = -1;
+    C13* alone = C13::Create(&owner);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_FALSE(C13::ReactIfNearestToPlayer(alone));
+    delete alone;
     SetPlayerCharacter(nullptr);
     PlayerTracking::Reset();
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
@@ -554,6 +563,23 @@ TEST(PlayerTracking, AMemberIsTrackedOnlyWithTheFlagAndACountWhileThereIsAPlayer
     }
     SetPlayerCharacter(nullptr);
     EXPECT_FALSE(Character::IsPlayerTracked(&member));
+    SetPlayerCharacter(&player);
+    PlayerTracking::Reset();
+    EXPECT_FALSE(Character::IsPlayerTracked(&member)) << "a reset forgets every record";
+    SetPlayerCharacter(nullptr);
+}
+
+TEST(PlayerTracking, TheTableRefusesARecordPastItsCapacityAndStillUpdatesOnesItHolds) {
+    PlayerTracking::Reset();
+    std::vector<Character> members(PlayerTracking::kMaxRecords + 1);
+    for (int32_t i = 0; i < PlayerTracking::kMaxRecords; ++i)
+        ASSERT_TRUE(PlayerTracking::Set(members[i].GetHandle(), 1u, 1)) << i;
+    EXPECT_FALSE(PlayerTracking::Set(members.back().GetHandle(), 1u, 1));
+    PlayerTrackingRecord record;
+    EXPECT_FALSE(PlayerTracking::Find(members.back().GetHandle(), &record));
+    EXPECT_TRUE(PlayerTracking::Set(members[0].GetHandle(), 0u, 3)) << "a held record takes new values";
+    ASSERT_TRUE(PlayerTracking::Find(members[0].GetHandle(), &record));
+    EXPECT_EQ(record.count, 3);
     PlayerTracking::Reset();
 }
 

@@ -272,7 +272,7 @@ TEST_F(HeldItemTest, ThePoseIsBlockedInTheIdleAndReleaseStatesAndAReleaseRemembe
 TEST_F(HeldItemTest, ABlockingStateOnTheTopRecordBlocksThePoseOnlyForRecordsOfKindFour) {
     const struct {
         int32_t kind;
-        uint64_t topState;  // 0: the record plays no state
+        uint64_t topState;  // 5: the record plays no state
         bool underneath;    // a kind-4 record with a blocking state below the top one
         bool notBlocked;
     } cases[] = {
@@ -280,7 +280,8 @@ TEST_F(HeldItemTest, ABlockingStateOnTheTopRecordBlocksThePoseOnlyForRecordsOfKi
         {4, 0xfc71d484cf33fc6, false, false},
         {3, 0x28874edbe610815, false, true},
         {4, 0x1234, false, true},
-        {4, 0, false, true},
+        {4, 0x5, false, true},
+        {4, 0, false, true},  // a state without a name blocks nothing
         {3, 0x1234, true, true},
     };
     AnimState current{};
@@ -295,7 +296,7 @@ TEST_F(HeldItemTest, ABlockingStateOnTheTopRecordBlocksThePoseOnlyForRecordsOfKi
             ASSERT_TRUE(AnimGraph::PushRecord(&animation.graph, {4, &below}));
         }
         top.nameHash = k.topState;
-        ASSERT_TRUE(AnimGraph::PushRecord(&animation.graph, {k.kind, k.topState != 0 ? &top : nullptr}));
+        ASSERT_TRUE(AnimGraph::PushRecord(&animation.graph, {k.kind, k.topState != 0x5 ? &top : nullptr}));
         EXPECT_EQ(C5::PoseNotBlocked(component), k.notBlocked) << k.kind << " " << std::hex << k.topState;
     }
     animation.graph.recordCount = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/surface_queries.h"
 
 namespace {
 
@@ -29,6 +30,42 @@ TEST_F(NavMeshTest, PolygonsAreFoundByTheirReferencesAndNameTheirMesh) {
     Vec4 projected;
     NavPolygon::ProjectPoint(&projected, mesh, polygon, {9.0f, 4.0f, 1.2f, 1.0f}, 0);
     EXPECT_EQ(projected, (Vec4{3.0f, 0.0f, 1.2f, 1.0f})) << "into the cell, at the surface height";
+}
+
+TEST_F(NavMeshTest, ASegmentProbeStopsWhereTheSurfaceEndsOrACrossingLies) {
+    // Surface from z = -1 to 4; the cell from z = 2 to 3 is a crossing of area bit 4.
+    NavMesh* mesh = NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, 4, 1});
+    ASSERT_NE(mesh, nullptr);
+    NavPolygon* crossing = NavMesh::FindPolygonAt(mesh, {0, 0, 2.5f, 1});
+    ASSERT_NE(crossing, nullptr);
+    crossing->flags |= Navigation::kPassThroughFlag;
+    crossing->areaFlags = 4;
+    const struct {
+        const char* what;
+        Vec4 from, to;
+        bool stops;
+        float stopZ;
+        bool onCrossing;
+    } cases[] = {
+        {"plain surface all the way", {0, 0, 0, 1}, {0, 0, 1.5f, 1}, false, 0, false},
+        {"only its end leaves the surface", {0, 0, 3.5f, 1}, {0, 0, 4.2f, 1}, true, 4.2f, false},
+        {"it meets the crossing ahead", {0, 0, 0, 1}, {0, 0, 3.5f, 1}, true, 2.0f, true},
+        {"behind it lies the crossing, ahead open surface", {0, 0, 0, 1}, {0, 0, -0.5f, 1}, false, 0, false},
+    };
+    for (const auto& k : cases) {
+        Navigation::SurfaceProbeHit hit;
+        ASSERT_EQ(Navigation::ProbeSegment(k.from, k.to, &hit), k.stops) << k.what;
+        if (!k.stops) continue;
+        EXPECT_NEAR(hit.point.z, k.stopZ, Navigation::kSampleStep) << k.what;
+        EXPECT_EQ(hit.polygon == crossing, k.onCrossing) << k.what;
+    }
+    NavPolygon* plain = NavMesh::FindPolygonAt(mesh, {0, 0, 0.5f, 1});
+    ASSERT_NE(plain, nullptr);
+    plain->areaFlags = 4;
+    EXPECT_TRUE(Navigation::AcceptsCrossing(6, crossing));
+    EXPECT_FALSE(Navigation::AcceptsCrossing(3, crossing)) << "no shared area bit";
+    EXPECT_FALSE(Navigation::AcceptsCrossing(4, plain)) << "plain surface is no crossing";
+    EXPECT_FALSE(Navigation::AcceptsCrossing(4, nullptr));
 }
 
 TEST_F(NavMeshTest, ALocationFromAPointLiesOnTheSurfaceOfTheMeshThatHoldsIt) {
