@@ -21,6 +21,7 @@
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
+#include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
@@ -65,6 +66,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EffectRecords::AddBoneEffectTableFromData(key, record, whyRefused);
         case WorldRecordKind::ExposureVolume:
             return EffectRecords::AddExposureVolumeFromData(key, record, whyRefused);
+        case WorldRecordKind::SubjectScoring:
+            return BestSubjectChoice::AddSettingsFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -264,4 +267,5 @@ void ReleaseWorldFromStartupData() {
     CueData::Reset();
     StimulusDescriptorRecords::Reset();
     EffectRecords::Reset();
+    BestSubjectChoice::ResetSettings();
 }

@@ -97,6 +97,16 @@ struct ActorCoordinator {
     GameTime lastEvadeTime = kNeverTime;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
+
+    // The post-update's status: the group is allied with the local player's team, and a
+    // member runs the module that marks the group.
+    uint8_t alliedWithLocalPlayer = 0;
+    uint8_t moduleMemberPresent = 0;
+    static constexpr uint64_t kMarkingModuleId = 0x39376ea8e8c7f06c;
+    // The frame's update: which teams noticed which subject.
+    static void Update(ActorCoordinator* coordinator);
+    // The frame's post-update: the status bytes, the target assignment, the group's reports.
+    static void PostUpdate(ActorCoordinator* coordinator);
     // The handle kept for the key (key 0 names nothing); an empty handle when none is kept.
     static EntityHandle FindKeyedEntity(const ActorCoordinator* coordinator, uint64_t key);
     // Replaces the key's entity, else takes a free place; false when all places are taken.
@@ -235,6 +245,8 @@ struct CoordinatorRegistry {
     static int32_t FindOrAllocate(CoordinatorRegistry* registry, const Character* character);
     // Empties every slot; the registry's own coordinators start afresh, with no members.
     static void Clear(CoordinatorRegistry* registry);
+    // Every given-out coordinator's update, then every one's post-update.
+    static void StepAll(CoordinatorRegistry* registry);
 };
 
 CoordinatorRegistry* GetCoordinatorRegistry();

@@ -4,11 +4,15 @@
 #include <new>
 
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/memory/memory.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/knowledge_run_counts.h"
+#include "knowledge/relation_table.h"
 
 namespace {
 
@@ -237,6 +241,7 @@ void CharacterKnowledge::Tick(Character* /*argument*/) {
         if (entry->ShouldRemove()) Remove(entry);
         entry = next;
     }
+    RebuildRelevant();
 }
 
 void CharacterKnowledge::Remove(KnowledgeEntryBase* entry) {
@@ -284,4 +289,76 @@ int32_t CharacterKnowledge::EntryCount() const {
     int32_t count = 0;
     for (const KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) ++count;
     return count;
+}
+
+void CharacterKnowledge::UpdatePrimary() {
+    Lock.LockExclusive();
+    FollowFocus();
+    Lock.UnlockExclusive();
+}
+
+bool CharacterKnowledge::SwitchRefused(const Character* owner, const IndexedHandle& key,
+                                       KnowledgeEntryBase* from, KnowledgeEntryBase* to) const {
+    if (from != nullptr && (!from->StateTestC() || to == nullptr || to->StateTestC())) {
+        const SharedSubjectRecord* record = IndexedHandleOps::Resolve(key);
+        if (record != nullptr && record->subject == owner->targetSelection.Owner) return true;
+    }
+    // A variant-D owner keeps a primary entry whose subject character may not act now.
+    if (from != nullptr && CharacterVariantD::Cast(const_cast<Character*>(owner)) != nullptr) {
+        const WorldEntity* subject = from->GetSubjectEntity();
+        if (Character::Cast(const_cast<WorldEntity*>(subject)) != nullptr && subject->IsOutOfAction())
+            return true;
+    }
+    return false;
+}
+
+void CharacterKnowledge::FollowFocus() {
+    Character* owner = Character::Cast(Owner.ResolveAndTouch());
+    if (owner == nullptr) return;
+    const IndexedHandle key = owner->targetSelection.ChoiceKey;
+    if (key == PrimaryKey) return;
+    KnowledgeEntryBase* from = PrimaryKey.IsValid() ? FindByIndexHandle(PrimaryKey) : nullptr;
+    KnowledgeEntryBase* to = key.IsValid() ? FindByIndexHandle(key) : nullptr;
+    if (SwitchRefused(owner, key, from, to)) return;
+    PrimaryKey = key;
+    EntityHandle before;
+    EntityHandle after;
+    if (from != nullptr) from->GetSubjectHandle(&before);
+    if (to != nullptr) to->GetSubjectHandle(&after);
+    TypedValue reply;
+    SendNamedMessage(&reply, Owner, kPrimaryChangedMessage, Owner, TypedValue::MakeHandle(before),
+                     TypedValue::MakeHandle(after));
+    CountPrimaryChange(owner->id);
+}
+
+void CharacterKnowledge::UpdateSecondary() {
+    Character* owner = Character::Cast(Owner.ResolveAndTouch());
+    if (owner == nullptr || (owner->flags & Character::kClassFlag) != 0) return;
+    const KnowledgeEntryBase* chosen = FindByKey(owner->bestSubject != nullptr ? owner->bestSubject->Key : 0);
+    const uint64_t key = chosen != nullptr ? chosen->Key : 0;
+    if (key == 0 || key == SecondaryKey) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, Owner, kSecondaryChangedMessage, Owner,
+                     TypedValue::MakeKey(SecondaryKey, ValueTag::Key),
+                     TypedValue::MakeKey(key, ValueTag::Key));
+    SecondaryKey = key;
+    CountSecondaryChange(owner->id);
+}
+
+void CharacterKnowledge::ReplaceIndexKey(const IndexedHandle& from, const IndexedHandle& to) {
+    if (PrimaryKey == from) PrimaryKey = to;
+}
+
+void CharacterKnowledge::RebuildRelevant() {
+    PointerList64::Clear(&relevant);
+    for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) {
+        if (PointerList64::Count(&relevant) > 64) break;
+        if (entry->GetMode() != 3) continue;
+        if (entry->Kind != 13) {
+            if (!entry->StateTestG()) continue;
+            const Character* subject = Character::Cast(entry->GetSubjectEntity());
+            if (subject != nullptr && (subject->IsOutOfAction() || subject->IsIncapacitated())) continue;
+        }
+        PointerList64::Push(&relevant, entry);
+    }
 }

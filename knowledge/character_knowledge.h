@@ -67,6 +67,28 @@ public:
     void UnlinkEntry(KnowledgeEntryBase* entry);
     int32_t EntryCount() const;
 
+    // The primary entry follows the owner's focus (the group's choice for it), unless the
+    // present one still holds the owner or a held item's path forbids the turn; a change is
+    // told to the owner. Takes the exclusive lock.
+    void UpdatePrimary();
+    // The secondary entry follows the owner's best subject; a change is told to the owner.
+    void UpdateSecondary();
+    // The world's frame steps: the primary entry for a character that can act, then its
+    // secondary entry.
+    void PhaseStepA() override { FollowFocus(); }
+    void PhaseStepC() override { UpdateSecondary(); }
+    // A primary key that is `from` becomes `to`.
+    void ReplaceIndexKey(const IndexedHandle& from, const IndexedHandle& to) override;
+    // The entries the rest of the game reads as relevant: hostile (mode 3) ones above watching
+    // whose subject, when a character, may act.
+    void RebuildRelevant();
+
+    // The messages the owner gets when its primary or secondary entry changes.
+    static constexpr uint64_t kPrimaryChangedMessage = 0x7cd087c22c7feded;
+    static constexpr uint64_t kSecondaryChangedMessage = 0xf0caf1d277ffa2b5;
+    // How far two legs' directions may differ for a held item that keeps to its path.
+    static constexpr float kLegAlignment = 0.7f;
+
     uint8_t marker = 255;
     uint64_t reservedWords[4] = {};
     uint64_t reservedWord = 0;
@@ -81,6 +103,10 @@ public:
 
 private:
     KnowledgeEntryBase* FreeEntry() const;
+    // UpdatePrimary under a lock the caller holds.
+    void FollowFocus();
+    bool SwitchRefused(const Character* owner, const IndexedHandle& key, KnowledgeEntryBase* from,
+                       KnowledgeEntryBase* to) const;
 
     void* entryBlock = nullptr;   // kEntryCapacity entries, made by Attach
     void* recordQueue = nullptr;  // kQueueCapacity slots of kRecordSlotSize bytes

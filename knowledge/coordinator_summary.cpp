@@ -7,6 +7,7 @@
 
 #include "engine/core/run_summary.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/target_assignment_counts.h"
 
 namespace {
 
@@ -20,9 +21,14 @@ std::string DescribeCoordinators() {
         ++given;
         members += ActorCoordinator::MemberCount(coordinator);
     }
-    char line[96];
-    std::snprintf(line, sizeof(line), "%d of %d given out, %d members", given, registry->startedCount,
-                  members);
+    const TargetAssignmentTotals targets = GetTargetAssignmentTotals();
+    char line[192];
+    std::snprintf(line, sizeof(line),
+                  "%d of %d given out, %d members; %llu target assignments gave %llu choices (to %llu "
+                  "characters)",
+                  given, registry->startedCount, members, static_cast<unsigned long long>(targets.runs),
+                  static_cast<unsigned long long>(targets.choices),
+                  static_cast<unsigned long long>(targets.membersChosenFor));
     return line;
 }
 

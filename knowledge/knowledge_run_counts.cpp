@@ -16,6 +16,9 @@ std::atomic<uint64_t> g_levels[5];
 std::mutex g_ownersMutex;
 uint64_t g_hostileEntries = 0;
 std::set<int32_t> g_ownersKnowingHostiles;
+std::atomic<uint64_t> g_primaryChanges{0};
+std::atomic<uint64_t> g_secondaryChanges{0};
+std::set<int32_t> g_ownersWithPrimary;
 
 uint64_t Load(const std::atomic<uint64_t>& value) {
     return value.load(std::memory_order_relaxed);
@@ -24,11 +27,13 @@ uint64_t Load(const std::atomic<uint64_t>& value) {
 }  // namespace
 
 KnowledgeRunTotals GetKnowledgeRunTotals() {
-    KnowledgeRunTotals totals{Load(g_records), Load(g_entries), 0, 0, {}};
+    KnowledgeRunTotals totals{Load(g_records),         Load(g_entries), 0, 0, {}, Load(g_primaryChanges), 0,
+                              Load(g_secondaryChanges)};
     {
         const std::lock_guard hold(g_ownersMutex);
         totals.hostileEntries = g_hostileEntries;
         totals.ownersKnowingHostiles = g_ownersKnowingHostiles.size();
+        totals.ownersWithPrimary = g_ownersWithPrimary.size();
     }
     for (int32_t level = 0; level < 5; ++level) totals.levelsEntered[level] = Load(g_levels[level]);
     return totals;
@@ -50,25 +55,40 @@ void CountLevelEntered(int32_t level) {
     if (level >= 0 && level < 5) g_levels[level].fetch_add(1, std::memory_order_relaxed);
 }
 
+void CountPrimaryChange(int32_t ownerId) {
+    g_primaryChanges.fetch_add(1, std::memory_order_relaxed);
+    const std::lock_guard hold(g_ownersMutex);
+    g_ownersWithPrimary.insert(ownerId);
+}
+
+void CountSecondaryChange(int32_t /*ownerId*/) {
+    g_secondaryChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 void ResetKnowledgeRunTotals() {
     g_records.store(0, std::memory_order_relaxed);
+    g_primaryChanges.store(0, std::memory_order_relaxed);
+    g_secondaryChanges.store(0, std::memory_order_relaxed);
     g_entries.store(0, std::memory_order_relaxed);
     for (std::atomic<uint64_t>& level : g_levels) level.store(0, std::memory_order_relaxed);
     const std::lock_guard hold(g_ownersMutex);
     g_hostileEntries = 0;
     g_ownersKnowingHostiles.clear();
+    g_ownersWithPrimary.clear();
 }
 
 std::string DescribeKnowledge() {
     const KnowledgeRunTotals t = GetKnowledgeRunTotals();
     char line[384];
-    std::snprintf(
-        line, sizeof(line),
-        "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64 " about hostiles, by %" PRIu64
-        " characters); levels entered: watching %" PRIu64 ", suspecting %" PRIu64 ", alerted %" PRIu64
-        ", searching %" PRIu64 ", standing down %" PRIu64,
-        t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles, t.levelsEntered[0],
-        t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3], t.levelsEntered[4]);
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64
+                  " about hostiles, by %" PRIu64 " characters); levels entered: watching %" PRIu64
+                  ", suspecting %" PRIu64 ", alerted %" PRIu64 ", searching %" PRIu64
+                  ", standing down %" PRIu64 "; primary entries taken %" PRIu64 " times (by %" PRIu64
+                  " characters), secondary %" PRIu64 " times",
+                  t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles,
+                  t.levelsEntered[0], t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3],
+                  t.levelsEntered[4], t.primaryChanges, t.ownersWithPrimary, t.secondaryChanges);
     return line;
 }
 

@@ -13,6 +13,9 @@ struct KnowledgeRunTotals {
     uint64_t hostileEntries;
     uint64_t ownersKnowingHostiles;
     uint64_t levelsEntered[5];  // watching, suspecting, alerted, searching, standing down
+    uint64_t primaryChanges;
+    uint64_t ownersWithPrimary;
+    uint64_t secondaryChanges;
 };
 
 KnowledgeRunTotals GetKnowledgeRunTotals();
@@ -21,7 +24,10 @@ void CountRecordTaken();
 // once among those that know a hostile.
 void CountEntryMade(int32_t ownerId, bool aboutHostile);
 void CountLevelEntered(int32_t level);
+// A container's primary or secondary entry changed; owners are counted once.
+void CountPrimaryChange(int32_t ownerId);
+void CountSecondaryChange(int32_t ownerId);
 void ResetKnowledgeRunTotals();
 // "R records taken, E entries made (H about hostiles, by K characters); levels entered:
-// watching a, suspecting b, ..."
+// watching a, suspecting b, ...; primary entries P times (by C characters), secondary S times"
 std::string DescribeKnowledge();

@@ -10,12 +10,13 @@
 
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
-#include "knowledge/entries/indexed_handle.h"
+#include "gameplay/indexed_handle.h"
 #include "world/handle_and_transform.h"
 
 struct ActorCoordinator;
 struct InteractionResultSet;
 class KnowledgeEntry;
+class KnowledgeEntryBase;
 
 // What a group shares about one subject.
 class SharedSubjectRecord {
@@ -53,6 +54,14 @@ public:
     static bool TestPointB(const SharedSubjectRecord* record, const Vec4& point);
     // The path length from `from` to `to` when both stand on the record's area.
     static bool QueryPath(const SharedSubjectRecord* record, const Vec4& from, const Vec4& to, float* length);
+
+    // {the owner's relation table, slot, generation}.
+    static IndexedHandle* GetIndexKey(IndexedHandle* out, const SharedSubjectRecord* record);
+    // The entry gets the record's key; unless the entry knows older than the record, the
+    // record takes the entry's subject, place, kind, level and stamp and turns valid.
+    static void RefreshFrom(SharedSubjectRecord* record, KnowledgeEntryBase* entry);
+    // Not valid, and older than any entry.
+    static void Clear(SharedSubjectRecord* record);
 };
 
 class RelationTable {
@@ -60,12 +69,47 @@ public:
     static constexpr int32_t kCapacity = 128;
     static constexpr uint16_t kLastGeneration = 0xfffe;
 
+    static constexpr int32_t kMemberCapacity = 32;
+    // Targets one assignment considers at most; further distinct subjects are left out.
+    static constexpr int32_t kTargetCapacity = 96;
+
+    struct Cluster {
+        EntityHandle members[kMemberCapacity];
+        uint32_t count = 0;
+    };
+
     ActorCoordinator* owner = nullptr;
     RwLock recordLock;
+    RwLock listLock;
+    RwLock clusterLock;
     SharedSubjectRecord records[kCapacity];
     std::bitset<kCapacity> occupied;
+    EntityHandle memberList[kMemberCapacity];
+    uint32_t memberCount = 0;
+    uint64_t rows[kMemberCapacity] = {};
+    Cluster clusters[kMemberCapacity];
+    uint32_t clusterCount = 0;
     uint16_t nextGeneration = 0;
     uint8_t counter = 0;
+
+    // The members' knowledge and the records agree: matching entries refresh their record,
+    // entries without one make one, and records no entry refreshed are dropped.
+    static void Sync(RelationTable* table);
+    // May the entry be shared with the group.
+    static bool IsShareable(const KnowledgeEntryBase* entry);
+    // The members that are not disabled, and which member's knowledge may go to which.
+    static void BuildAdjacency(RelationTable* table);
+    // Members connected through the adjacency rows, from each member not reached yet.
+    static void BuildClusters(RelationTable* table);
+    static void FloodCluster(uint32_t index, const uint64_t* rows, uint64_t* visited, uint64_t* cluster);
+    // Every member that may act gets the target the group's lowest-cost assignment gives it,
+    // written into its target selection as the choice key.
+    static void AssignTargets(RelationTable* table);
+    // How many members one target may take: all of them for a variant-D subject while not
+    // engaged; for class-K subjects the members left over by the other targets, shared out;
+    // else the members left over plus one, or one.
+    static int32_t SlotsForTarget(uint8_t team, const IndexedHandle& key, int32_t k, int32_t n, int32_t j,
+                                  int32_t classKCount, bool engaged);
 
     // Under the record lock: the owner set, every record freed, generations from 0.
     static void Init(RelationTable* table, ActorCoordinator* owner);

@@ -9,7 +9,9 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/object_records.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/queued_script_requests.h"
 #include "options/local_player_team.h"
@@ -102,6 +104,8 @@ void WorldEntityManager::LatePass(WorldEntityManager* m) {
             character->LateTick();
         });
         if (m->lastFrameStep > 0.0f || LatePassesWhilePaused != 0) {
+            RunCoordinatorPass(m);
+            RunBestSubjectPass(m);
             RunKnowledgeBankPass(m);
             RunKnowledgeModePass(m);
             RunCharacterPass(m);
@@ -215,6 +219,21 @@ void WorldEntityManager::RunKnowledgeModePass(WorldEntityManager* m) {
     WalkCharacters(m, &m->worldLock, [](Character* character) {
         if (character->GetMode() != 3) return;
         UnderKnowledgeLock(character, [](ActorKnowledge* knowledge) { knowledge->PhaseStepB(); });
+    });
+}
+
+void WorldEntityManager::RunCoordinatorPass(WorldEntityManager* /*m*/) {
+    const ProfileHold profile("coordinators");
+    CoordinatorRegistry::StepAll(GetCoordinatorRegistry());
+}
+
+void WorldEntityManager::RunBestSubjectPass(WorldEntityManager* m) {
+    uint8_t localTeam;
+    GetLocalPlayerTeam(&localTeam);
+    WalkCharacters(m, &m->worldLock, [localTeam](Character* character) {
+        if (!TeamRelations::Test(character->team, localTeam) || !IsFrameActive(character)) return;
+        if (character->IsOutOfAction() || character->bestSubject == nullptr) return;
+        BestSubjectChoice::Choose(character->bestSubject);
     });
 }
 

@@ -221,6 +221,10 @@ EntityHandle* WorldControllerEntity::PickAlongRay(EntityHandle* out, const Vec4&
     return out;
 }
 
+void WorldControllerEntity::UpdateSpawned() {
+    if (WorldEntity* controller = worldControllerHandle.Resolve()) controller->FrameUpdate();
+}
+
 void WorldControllerEntity::UpdatePicking(uint64_t /*a*/, uint64_t /*b*/) {
     if (WorldEntityManager* m = GetWorldEntityManager()) FrameTimeRing::Update(m);
     WorldControllerEngine* engine = GetWorldControllerEngine();

@@ -51,6 +51,10 @@ public:
     static EntityHandle* PickAlongRay(EntityHandle* out, const Vec4& origin, const Vec4& direction);
     // The per-frame update: the frame-time ring, then developer picking.
     static void UpdatePicking(uint64_t a, uint64_t b);
+    // The engine's per-frame update of the controller is its picking update.
+    void FrameUpdate() override { UpdatePicking(0, 0); }
+    // The frame's update of the spawned controller; nothing while none is spawned.
+    static void UpdateSpawned();
     static void MarkMoved(WorldControllerEntity* object, const Transform& transform, uint64_t argument);
     static void ReleaseEngineObject();
 

@@ -491,6 +491,11 @@ public:
     static void RunNearestFirstPass(WorldEntityManager* manager);
     static void RunKnowledgeBankPass(WorldEntityManager* manager);
     static void RunKnowledgeModePass(WorldEntityManager* manager);
+    // Each coordinator's frame steps (its target assignment among them), before the knowledge
+    // passes follow the new choices.
+    static void RunCoordinatorPass(WorldEntityManager* manager);
+    // The best subject of every character hostile to the local player's team that may act.
+    static void RunBestSubjectPass(WorldEntityManager* manager);
     static void RunHostileRecordPass(WorldEntityManager* manager);
     static void RebuildSpatialHash(WorldEntityManager* manager);
     // Orders two distance entries by their leading 32-bit float, ascending: -1, 0 or 1.

@@ -418,6 +418,8 @@ void FrameBegin(float) {
     }
     WarmUpRandom();
     WorldControllerEntity::EnsureSpawned();
+    // The controller lives outside the world's pool, so its update is run here, once a frame.
+    WorldControllerEntity::UpdateSpawned();
     TakeReferenceTime();
     ShowDebugFlagText();
     if (FrameRecord* record = GetCurrentFrameRecord()) {

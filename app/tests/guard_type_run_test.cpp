@@ -46,30 +46,26 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
 
     EXPECT_EQ(counts.modulesBuilt[0], kWatchers);
-    // Through their coordinator entries the guards may act, but the default data gives them
-    // nothing to start on: no knowledge record (so the group wants none of them for module
-    // 31's engage role), no herd record, no kind-50/51/52 point, no variant-D character. Every
-    // kind is asked in every frame and refuses.
+    // Through their coordinator entries the guards may act. Every kind is asked while no
+    // module but the default runs; a guard whose group gave it a target may take module 31's
+    // engage role, and then the others wait while it runs.
     for (int32_t kind : kGuardKinds) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
-        EXPECT_EQ(counts.moduleQuestions[kind], kFrames * kGuards);
-        EXPECT_EQ(counts.moduleActivations[kind], 0u);
+        EXPECT_GT(counts.moduleQuestions[kind], 0u);
+        EXPECT_LE(counts.moduleQuestions[kind], kFrames * kGuards);
+        if (kind != 31) EXPECT_EQ(counts.moduleActivations[kind], 0u);
         EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
     }
     EXPECT_EQ(counts.modulesDestroyed[0], kWatchers);
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    const std::string asked =
-        "asked: module 0: " + std::to_string(counts.moduleQuestions[0]) +
-        ", module 14: 120, module 20: 120, module 31: 120, module 33: 120, module 34: 120, "
-        "module 37: 120, module 45: 120, module 50: 120, module 52: 120, module 53: 120, "
-        "module 60: 120; activated: none";
     const std::string built =
         "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 33: 4, module 34: 4, module "
         "37: 4, module 45: 4, module 50: 4, module 52: 4, module 53: 4, module 60: 4";
     EXPECT_NE(line.find(built), std::string::npos) << line;
-    EXPECT_NE(line.find(asked), std::string::npos) << line;
+    EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)
+        << line;
 }
 
 }  // namespace

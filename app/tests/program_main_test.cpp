@@ -781,7 +781,8 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
-    EXPECT_EQ(GetCharacterTracker()->armedCount, 0u);
+    // A guard that took module 31's engage role arms itself; the others stay unarmed.
+    EXPECT_LE(GetCharacterTracker()->armedCount, 4u);
     EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
     // The data's eight watchers, family A's drifter (which the script's run test reads), then
     // two swing doors and a door marker.
@@ -824,11 +825,16 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             // Spawned at the world build, before the first frame: one update in each frame.
             EXPECT_EQ(character->updateCount, static_cast<uint32_t>(GetFrameNumber())) << character->scriptId;
 
+            // A character whose group gave it a target looks at it and may run module 31: its
+            // slots then hold their own controllers; the others keep the spawn request's.
+            const bool engaging = character->activeModule != nullptr;
             const ControllerSlots* slots = character->controllerSlots;
             ASSERT_NE(slots, nullptr);
-            EXPECT_EQ(slots->bankA[0].type, SlotController8871::kTypeHash);
-            EXPECT_EQ(slots->bankB[0].type, SlotController8871::kTypeHash);
-            EXPECT_TRUE(slots->bankB[0].FollowsBankA());
+            const bool spawnSlots = slots->bankA[0].type == SlotController8871::kTypeHash;
+            if (spawnSlots) {
+                EXPECT_EQ(slots->bankB[0].type, SlotController8871::kTypeHash);
+                EXPECT_TRUE(slots->bankB[0].FollowsBankA());
+            }
             for (int32_t i = 0; i < ControllerSlots::kSlotCount; ++i) {
                 for (const ControllerSlot* slot :
                      {&slots->bankA[i], static_cast<const ControllerSlot*>(&slots->bankB[i])}) {
@@ -838,9 +844,11 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
                     EXPECT_EQ(ControllerSlot::GetController(slot)->typeHash, slot->type) << i;
                 }
             }
-            EXPECT_EQ(slots->bankAWinner, 0);
-            EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
-            EXPECT_EQ(slots->bankBWinner, 0);
+            if (spawnSlots && !engaging) {
+                EXPECT_EQ(slots->bankAWinner, 0);
+                EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
+                EXPECT_EQ(slots->bankBWinner, 0);
+            }
 
             // The first type lists the default module alone, the second the guard's kinds beside
             // it; no request was posted, so the default module never ran.
@@ -855,8 +863,12 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             ASSERT_NE(dynamic_cast<const BehaviourModule0*>(module), nullptr) << character->scriptId;
             EXPECT_TRUE(module->runner.IsRegistered());
             EXPECT_EQ(module->runner.GetCurrent(), nullptr);
-            EXPECT_EQ(character->activeModule, nullptr);
-            EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
+            if (engaging) {
+                EXPECT_TRUE(guard);
+                EXPECT_EQ(character->activeModuleIndex, 31);
+            } else {
+                EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
+            }
 
             // Nothing asks the movement to move: it idles, and both its steps ran every frame.
             const auto* movement =
@@ -885,7 +897,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, 4) << character->scriptId;
             EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
             EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
-            EXPECT_EQ(knowledge->GetPrimaryEntry(), nullptr);
+            // The primary entry, when the group gave one, is about a hostile the watcher knows.
+            if (const KnowledgeEntryBase* primary = knowledge->GetPrimaryEntry())
+                EXPECT_EQ(primary->GetMode(), 3);
+            if (engaging) EXPECT_NE(knowledge->GetPrimaryEntry(), nullptr);
             // The type's loadout is in hand (the lamp selected), its item record starts the item
             // value at the curve's first value and the update reads the record's value each
             // frame; a plain validator, the type's cue record and cue set, and the engine's

@@ -30,6 +30,7 @@
 #include "engine/world/world_sync.h"
 #include "gameplay/requests/request_holder.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "navigation/nav_reference_record.h"
@@ -234,6 +235,11 @@ Character::~Character() {
     reactionGate = nullptr;
     ControllerSlots::Release(controllerSlots);
     controllerSlots = nullptr;
+    if (bestSubject != nullptr) {
+        bestSubject->~BestSubjectChoice();
+        MemFree(bestSubject, sizeof(BestSubjectChoice));
+        bestSubject = nullptr;
+    }
     Locomotion::Forget(this);
 }
 
@@ -256,6 +262,15 @@ void Character::AttachKnowledge(Character* character) {
         character->knowledge = character->CreateKnowledge();
     }
     if (character->knowledge != nullptr) character->knowledge->Attach(character->GetHandle());
+    TargetSelectionRecord::Init(&character->targetSelection, character);
+    if (character->bestSubject == nullptr) {
+        void* block = MemAlloc(sizeof(BestSubjectChoice));
+        if (block != nullptr) character->bestSubject = new (block) BestSubjectChoice();
+    }
+    if (character->bestSubject != nullptr) {
+        BestSubjectChoice::Reset(character->bestSubject);
+        character->bestSubject->Owner = character->GetHandle();
+    }
 }
 
 ActorKnowledge* Character::CreateKnowledge() {

@@ -46,6 +46,7 @@
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
 #include "targeting/look/target_request.h"
+#include "targeting/look/target_selection_record.h"
 #include "tasks/controller_request.h"
 #include "world/tracker/move_request.h"
 #include "world/value_binding.h"
@@ -112,6 +113,8 @@ struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
 struct PointerList64;
+struct TargetScoringParams;
+struct BestSubjectChoice;
 struct TargetSlots;
 struct SituationRecord;
 struct OptionList;
@@ -845,6 +848,12 @@ public:
     const CharacterAttachedRecord* attachedRecord = nullptr;
 
     ActorKnowledge* knowledge = nullptr;  // owned
+    // The target the group assigned the character (its focus), and the entry it would rather
+    // attend to next; the knowledge container follows both as its primary and secondary entry.
+    TargetSelectionRecord targetSelection;
+    BestSubjectChoice* bestSubject = nullptr;  // owned, made with the knowledge
+    // The weights the character scores its target candidates with; null for none.
+    static const TargetScoringParams* GetTargetScoringParams(const Character* character);
     // What the character perceives of the stimulus ring each frame.
     PerceptionState perception;
     // The id of the stimulus descriptor table the character perceives with; 0: its type's.

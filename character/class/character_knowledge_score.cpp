@@ -1,6 +1,7 @@
 #include "character/class/character.h"
 #include "engine/world/entity_state.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/candidate_scoring.h"
 
 namespace {
 
@@ -43,4 +44,9 @@ int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
 void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
                                        const IndexedHandle& newKey) {
     if (character->knowledge != nullptr) character->knowledge->ReplaceIndexKey(oldKey, newKey);
+    TargetSelectionRecord::ReplaceChoiceKey(&character->targetSelection, oldKey, newKey);
+}
+
+const TargetScoringParams* Character::GetTargetScoringParams(const Character* /*character*/) {
+    return TargetScoringParams::Standard();
 }

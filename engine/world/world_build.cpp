@@ -85,6 +85,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "boneEffectTables";
         case WorldRecordKind::ExposureVolume:
             return "exposureVolumes";
+        case WorldRecordKind::SubjectScoring:
+            return "subjectScoring";
     }
     return "";
 }
@@ -98,7 +100,7 @@ void ReadRecords(const PropertyTree& root) {
           WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
           WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
           WorldRecordKind::StimulusDescriptor, WorldRecordKind::BoneEffectTable,
-          WorldRecordKind::ExposureVolume}) {
+          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

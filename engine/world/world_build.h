@@ -41,7 +41,8 @@ enum class WorldRecordKind : int32_t {
     EventClip,
     StimulusDescriptor,
     BoneEffectTable,
-    ExposureVolume
+    ExposureVolume,
+    SubjectScoring
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

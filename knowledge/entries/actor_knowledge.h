@@ -15,8 +15,8 @@
 #include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "gameplay/indexed_handle.h"
 #include "gameplay/pointer_list64.h"
-#include "knowledge/entries/indexed_handle.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/perceived_stimulus.h"
 

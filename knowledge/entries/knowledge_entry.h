@@ -19,6 +19,7 @@
 
 class Character;
 class AwarenessState;
+class SharedSubjectRecord;
 struct ProbeQueue;
 struct DebugText;
 
@@ -127,6 +128,21 @@ public:
     GameTime* GetLastSeenStamp(GameTime* out, int32_t index) const override {
         return GetSightStamp(out, index);
     }
+    // How the subject stands to the owner: 1 allied, 2 neutral, 3 hostile or undetermined.
+    int32_t GetMode() const override { return RelationToOwner(); }
+    // The awareness tests the rest of the game reads the entry by. Tracked: in use with a known
+    // place. Listed and relevant: noticed, the level above watching. Confirmed: alerted.
+    // Engaged: confirmed and the owner may engage it. (Active stays the base answer: an active
+    // entry takes only resynchronising records, and no state here keeps an entry so.)
+    bool StateTestA() const override { return IsValid() && HasPosition(); }
+    bool StateTestE() const override { return IsValid() && Level > 0; }
+    bool StateTestG() const override { return IsValid() && Level > 0; }
+    bool StateTestD() const override { return IsValid() && Level == 2; }
+    bool StateTestB() const override { return StateTestD() && CanEngageCached(); }
+    // The subject lives and may act.
+    bool MayEngage() const override;
+    // Every entry in use may be shared with its group.
+    bool IsShareCandidate() const override { return IsValid(); }
     static constexpr GameTime kSeenRecentlyWindow = GameTime{30} << 32;
     // A remembered position this close to the subject still finds it.
     static constexpr float kNearSightingDistance = 4.0f;
@@ -142,6 +158,10 @@ public:
     void ApplyDescriptor(const TrackedRecord* descriptor);
     bool AdmitsSubject(const TrackedRecord* descriptor) const;
     bool SameAs(const KnowledgeEntry* other, bool skipPosition) const;
+    // SameAs against a group's shared record about a subject.
+    bool SameSubjectAs(const SharedSubjectRecord* record, bool skipPosition) const;
+    // The record the index key names was not refreshed in this synchronisation, or is gone.
+    bool NeedsSharedRecord() const override;
     bool SameSubjectAndPlace(const PerceptionRecord* record) const;
     void InitialiseWithRelay(const EntityHandle& owner, const TrackedRecord* descriptor, uint64_t key);
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
-#include "knowledge/entries/indexed_handle.h"
+#include "gameplay/indexed_handle.h"
 #include "knowledge/entries/perception_record.h"
 #include "world/handle_and_transform.h"
 

@@ -11,6 +11,7 @@
 #include "knowledge/entries/entity_classes.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "knowledge/relation_table.h"
 #include "navigation/timed_status.h"
 
 namespace {
@@ -325,6 +326,18 @@ bool KnowledgeEntry::SameAs(const KnowledgeEntry* other, bool skipPosition) cons
     return DistanceSquared3(Perception.lastPosition.transform.position,
                             other->Perception.lastPosition.transform.position) <=
            kSamePlaceDistance * kSamePlaceDistance;
+}
+
+bool KnowledgeEntry::SameSubjectAs(const SharedSubjectRecord* record, bool skipPosition) const {
+    if (Perception.subjectHandle != record->subject || Level != record->level) return false;
+    if (!HasPosition() || skipPosition) return true;
+    return DistanceSquared3(Perception.lastPosition.transform.position,
+                            record->position.transform.position) <= kSamePlaceDistance * kSamePlaceDistance;
+}
+
+bool KnowledgeEntry::NeedsSharedRecord() const {
+    const SharedSubjectRecord* record = IndexedHandleOps::Resolve(IndexKey);
+    return record == nullptr || (record->flags & SharedSubjectRecord::kValid) == 0;
 }
 
 bool KnowledgeEntry::SameSubjectAndPlace(const PerceptionRecord* record) const {

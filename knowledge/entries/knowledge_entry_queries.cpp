@@ -147,3 +147,8 @@ bool KnowledgeEntry::IsSubjectIdle() const {
     const Character* actor = SubjectActor();
     return actor != nullptr && actor->IsIdleState();
 }
+
+bool KnowledgeEntry::MayEngage() const {
+    const WorldEntity* subject = GetSubjectEntity();
+    return IsValid() && subject != nullptr && !subject->IsOutOfAction();
+}

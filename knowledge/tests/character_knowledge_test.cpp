@@ -18,14 +18,19 @@ namespace {
 
 class CharacterKnowledgeTest : public ::testing::Test {
 protected:
+    // Subjects of team 0 are hostile to the owner's team, as a watcher's are.
     void SetUp() override {
         owner_.clock = &clock_;
+        owner_.team = 1;
+        TeamRelations::Reset(TeamRelations::GetTable());
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 0, 1, true);
         knowledge_ = std::make_unique<CharacterKnowledge>();
         knowledge_->Attach(owner_.GetHandle());
     }
     void TearDown() override {
         knowledge_.reset();
         owner_.clock = GetEntityClock();
+        TeamRelations::Reset(TeamRelations::GetTable());
     }
     // A record of the character perceiving `subject` where it stands.
     static TrackedRecordB About(const WorldEntity& subject) {

@@ -1,6 +1,7 @@
 // The default world in a whole headless run of the program as users run it: the watchers of
 // the two hostile teams see each other, perceive each other's presence, come to know each
-// other, reach a level of awareness above the first, and take the tasks their script gives.
+// other, reach a level of awareness above the first, are given targets by their groups, take
+// a module beside the default one, and take the tasks their script and modules give.
 // Each run gives every frame the same step, so that with one worker two runs are the same run.
 
 #include <gtest/gtest.h>
@@ -73,12 +74,32 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
     EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";
 
+    // Each group shares what its members know and hands every member that knows a noticed
+    // hostile a target; the member's knowledge follows it as its primary entry.
+    const std::regex targets(
+        "coordinators: \\d+ of \\d+ given out, \\d+ members; (\\d+) target assignments "
+        "gave (\\d+) choices \\(to (\\d+) characters\\)");
+    ASSERT_TRUE(std::regex_search(output, found, targets)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 3), 0) << "some watcher holds a target";
+    const std::regex primary("primary entries taken (\\d+) times \\(by (\\d+) characters\\)");
+    ASSERT_TRUE(std::regex_search(output, found, primary)) << output;
+    EXPECT_GT(Number(found, 2), 0);
+
+    // With a primary entry a guard may take module 31's engage role.
+    const std::regex activated("activated: module 0: (\\d+), module (\\d+): (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
+    EXPECT_NE(Number(found, 2), 0);
+    EXPECT_GT(Number(found, 3), 0) << "a module other than the default one activates";
+
     // Each watcher's halt from the data's script runs as a task of the default module, which
-    // starts and ends.
-    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended");
+    // starts and ends; the engaging module hands out tasks of its own.
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
-    EXPECT_GE(Number(found, 1), kWatchers);
-    EXPECT_EQ(Number(found, 2), Number(found, 1));
+    EXPECT_GT(Number(found, 1), Number(found, 3)) << "tasks beside the halts start";
+    EXPECT_GE(Number(found, 1), Number(found, 2));
+    EXPECT_EQ(Number(found, 3), kWatchers);
+    EXPECT_EQ(Number(found, 4), kWatchers);
 
     const std::regex locomotion("locomotion: \\d+ moves asked, [0-9.]+ m moved, \\d+ movers past 1 m");
     EXPECT_TRUE(std::regex_search(output, found, locomotion)) << output;

@@ -46,17 +46,18 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
 
     // Selection runs once a frame for each. The data's script halts every watcher once: the
     // halt is a request, so selection starts the default module, whose update carries it out
-    // with one task and, the halt being over at once, ends the module in the same frame. The
-    // guards start nothing else: knowing of no one, none is wanted for module 31's engage role.
+    // with one task and, the halt being over at once, ends the module in the same frame. A guard
+    // whose group gave it a target may take module 31's engage role besides.
     const std::regex modules(
-        "modules: (\\d+) selections run; active: none: (\\d+); updates: module 0: (\\d+);");
+        "modules: (\\d+) selections run; active: ([^;]+); updates: module 0: (\\d+)[;,]");
     ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
     EXPECT_EQ(number(1), kFrames * kCharacters);
-    EXPECT_EQ(number(2), kCharacters);
     EXPECT_EQ(number(3), kCharacters);
-    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended\\)");
+    EXPECT_NE(found[2].str().find("none: "), std::string::npos) << found[2].str();
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
-    for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(number(i), kCharacters) << i;
+    EXPECT_GE(number(1), kCharacters);
+    for (size_t i = 3; i <= 4; ++i) EXPECT_EQ(number(i), kCharacters) << i;
     // The watchers' type asks for the step-aside component, which ticks in every frame.
     EXPECT_NE(output.find("slot 17: " + std::to_string(kFrames * kCharacters) + " ticked, 0 late"),
               std::string::npos)
@@ -77,7 +78,8 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     ASSERT_TRUE(std::regex_search(output, found, control)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };
     EXPECT_EQ(number(1), kCharacters);
-    EXPECT_EQ(number(2), 0);
+    // A marked target is stamped only for a watcher that follows a primary entry.
+    EXPECT_LE(number(2), number(3));
     EXPECT_EQ(number(3), kFrames * kCharacters);
     EXPECT_EQ(number(4), kCharacters);
     EXPECT_EQ(number(5), kCharacters);

@@ -94,6 +94,8 @@ TEST_F(AwarenessLevelsTest, ASuspicionCountsDownToStandingDownExceptForAVariantE
 
     CharacterVariantE variant;
     variant.clock = &clock_;
+    variant.team = kOwnerTeam;
+    variant.registryEntry = &group_->post;
     KnowledgeEntryA held;
     held.Initialise(variant.GetHandle(), nullptr, 2);
     held.Perception.subjectHandle = subject_.GetHandle();

@@ -146,6 +146,7 @@ TEST_F(StateTest, AnAlertedEntryLosesSightByItsRulesInOrder) {
         Start(&entry, 2);
         Advance(100);
         AlertAndSee(&entry);
+        entry.mode = 0;  // no threat: an owner without a group would forget a threat at once
         entry.alarmed = c.alarmed;
         entry.LastAccepted = c.newestAgo < 0 ? kInvalidTime : Now() - Units(c.newestAgo);
         entry.Perception.lastPositionStamp = Now() - Units(c.positionAgo);

@@ -1,0 +1,96 @@
+#include "engine/actors/assignment_solver.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+// The shortest-augmenting-path form of the Hungarian method for n <= m: cost(i, j) with
+// 1-based rows and columns; answers each row's column (0-based).
+template <typename Cost>
+std::vector<int32_t> SolveRowsAtMostColumns(int32_t n, int32_t m, Cost cost) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> u(static_cast<std::size_t>(n) + 1, 0.0);
+    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0.0);
+    std::vector<int32_t> p(static_cast<std::size_t>(m) + 1, 0);
+    std::vector<int32_t> way(static_cast<std::size_t>(m) + 1, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        p[0] = i;
+        int32_t j0 = 0;
+        std::vector<double> minv(static_cast<std::size_t>(m) + 1, inf);
+        std::vector<char> used(static_cast<std::size_t>(m) + 1, 0);
+        do {
+            used[j0] = 1;
+            const int32_t i0 = p[j0];
+            double delta = inf;
+            int32_t j1 = 0;
+            for (int32_t j = 1; j <= m; ++j) {
+                if (used[j]) continue;
+                const double cur = cost(i0 - 1, j - 1) - u[i0] - v[j];
+                if (cur < minv[j]) {
+                    minv[j] = cur;
+                    way[j] = j0;
+                }
+                if (minv[j] < delta) {
+                    delta = minv[j];
+                    j1 = j;
+                }
+            }
+            for (int32_t j = 0; j <= m; ++j) {
+                if (used[j]) {
+                    u[p[j]] += delta;
+                    v[j] -= delta;
+                } else {
+                    minv[j] -= delta;
+                }
+            }
+            j0 = j1;
+        } while (p[j0] != 0);
+        do {
+            const int32_t j1 = way[j0];
+            p[j0] = p[j1];
+            j0 = j1;
+        } while (j0 != 0);
+    }
+    std::vector<int32_t> column(static_cast<std::size_t>(n), -1);
+    for (int32_t j = 1; j <= m; ++j) {
+        if (p[j] != 0) column[p[j] - 1] = j - 1;
+    }
+    return column;
+}
+
+}  // namespace
+
+void AssignmentSolver::Init(AssignmentSolver* solver, const float* matrix, int32_t rows, int32_t columns,
+                            int32_t /*flags*/) {
+    solver->matrix = matrix;
+    solver->rows = rows > 0 ? rows : 0;
+    solver->columns = columns > 0 ? columns : 0;
+    solver->assigned.assign(static_cast<std::size_t>(solver->rows), -1);
+}
+
+void AssignmentSolver::Solve(AssignmentSolver* solver) {
+    const int32_t n = solver->rows;
+    const int32_t m = solver->columns;
+    solver->assigned.assign(static_cast<std::size_t>(n), -1);
+    if (n == 0 || m == 0 || solver->matrix == nullptr) return;
+    const float* a = solver->matrix;
+    if (n <= m) {
+        solver->assigned = SolveRowsAtMostColumns(n, m, [a, m](int32_t i, int32_t j) {
+            return static_cast<double>(a[static_cast<std::size_t>(i) * m + j]);
+        });
+        return;
+    }
+    // More rows than columns: assign every column a row instead.
+    const std::vector<int32_t> rowOfColumn = SolveRowsAtMostColumns(m, n, [a, m](int32_t i, int32_t j) {
+        return static_cast<double>(a[static_cast<std::size_t>(j) * m + i]);
+    });
+    for (int32_t j = 0; j < m; ++j) {
+        if (rowOfColumn[j] >= 0) solver->assigned[rowOfColumn[j]] = j;
+    }
+}
+
+int32_t AssignmentSolver::GetAssignedColumn(const AssignmentSolver* solver, int32_t row) {
+    if (row < 0 || row >= solver->rows) return -1;
+    return solver->assigned[static_cast<std::size_t>(row)];
+}

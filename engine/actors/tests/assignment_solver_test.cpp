@@ -1,0 +1,47 @@
+#include "engine/actors/assignment_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct SolverCase {
+    const char* name;
+    int32_t rows;
+    int32_t columns;
+    std::vector<float> matrix;
+    std::vector<int32_t> expected;  // each row's column
+};
+
+TEST(AssignmentSolverTest, FindsTheLowestTotalCostWhateverTheShape) {
+    const SolverCase cases[] = {
+        {"greedy would be wrong", 2, 2, {1, 2, 1, 10}, {1, 0}},
+        {"three by three", 3, 3, {4, 1, 3, 2, 0, 5, 3, 2, 2}, {1, 0, 2}},
+        {"more columns: the cheap one is shared out", 2, 3, {5, 1, 9, 5, 2, 1}, {1, 2}},
+        {"more rows: the costliest row goes without", 3, 2, {1, 5, 9, 9, 5, 1}, {0, -1, 1}},
+        {"one row, one column", 1, 1, {7}, {0}},
+    };
+    for (const SolverCase& c : cases) {
+        AssignmentSolver solver;
+        AssignmentSolver::Init(&solver, c.matrix.data(), c.rows, c.columns, 0);
+        AssignmentSolver::Solve(&solver);
+        for (int32_t row = 0; row < c.rows; ++row)
+            EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, row), c.expected[row])
+                << c.name << " row " << row;
+    }
+}
+
+TEST(AssignmentSolverTest, AnEmptyMatrixAndRowsOutOfRangeHaveNoColumn) {
+    AssignmentSolver solver;
+    AssignmentSolver::Init(&solver, nullptr, 0, 4, 0);
+    AssignmentSolver::Solve(&solver);
+    EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, 0), -1);
+    const float one[] = {3};
+    AssignmentSolver::Init(&solver, one, 1, 1, 0);
+    AssignmentSolver::Solve(&solver);
+    EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, -1), -1);
+    EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, 1), -1);
+}
+
+}  // namespace
