@@ -106,6 +106,8 @@ bool WriteScene(int32_t characters, const std::string& name) {
     return static_cast<bool>(out);
 }
 
+// The second argument, when given, is the job system's worker count (the program's default
+// otherwise), so a frame on six workers is timed beside the default.
 void RunLiveFrames(benchmark::State& state) {
     const auto characters = static_cast<int32_t>(state.range(0));
     const std::string name = "frame_bench_scene_" + std::to_string(characters);
@@ -113,8 +115,9 @@ void RunLiveFrames(benchmark::State& state) {
         state.SkipWithError("the default start-up data could not be read or the scene written");
         return;
     }
+    const std::string workers = state.range(1) > 0 ? " -workers " + std::to_string(state.range(1)) : "";
     const std::string command = std::string(GAME_PROGRAM) + " -engineframes=" + std::to_string(kLiveFrames) +
-                                " -framestep=0.0333 -startupdata=" + name;
+                                " -framestep=0.0333 -startupdata=" + name + workers;
     const std::regex run("run: (\\d+) frames in ([0-9.]+) s");
     const std::regex spawned("characters: (\\d+) spawned");
     for (auto _ : state) {
@@ -214,7 +217,8 @@ int main(int argc, char** argv) {
     for (int64_t count : counts) frames->Arg(count);
     auto* live = benchmark::RegisterBenchmark("BM_LiveFrame", RunLiveFrames);
     live->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-    for (int64_t count : {8, 32, 128}) live->Arg(count);
+    for (int64_t count : {8, 32, 128}) live->Args({count, 0});
+    for (int64_t count : {32, 128}) live->Args({count, 6});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

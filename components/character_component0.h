@@ -341,6 +341,19 @@ public:
     };
     uint8_t locked = 0;
     SteeringObject steering;
+    // What the engine's body keeps of the owner's contact with other bodies (when the current
+    // move began, the last contact, whether one touches now), its first state test and its
+    // movement value; the hit rules read them.
+    static GameTime GetFirstStamp(const CharacterComponent0* c) { return c->firstStamp; }
+    static GameTime GetContactStamp(const CharacterComponent0* c) { return c->bodyContactStamp; }
+    static bool HasContact(const CharacterComponent0* c, int32_t /*kind*/) { return c->inContact != 0; }
+    static bool TestStateA(const CharacterComponent0* c) { return c->bodyStateA != 0; }
+    static float GetMovementValue(const CharacterComponent0* c) { return c->movementValue; }
+    GameTime firstStamp = kNeverTime;
+    GameTime bodyContactStamp = kNeverTime;
+    uint8_t inContact = 0;
+    uint8_t bodyStateA = 0;
+    float movementValue = 0.0f;
     virtual bool IsHolding() const { return false; }
     virtual void OnPassedTarget(int32_t /*value*/) { ++passedTargetNotices; }
     virtual bool PassesEnd() const { return false; }

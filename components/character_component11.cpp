@@ -174,6 +174,16 @@ size_t CharacterComponent11::GetStateBlockSize() {
 bool CharacterComponent11::OnAttach(CharacterComponent11* c, Character* owner) {
     c->entity = owner;
     SupportComponentBase::Attach(&c->support, owner);
+    return AfterBaseAttach(c);
+}
+
+bool CharacterComponent11::OnAttachAlt(CharacterComponent11* c, Character* owner, int32_t argument) {
+    c->entity = owner;
+    SupportComponentBase::AttachAlt(&c->support, owner, argument);
+    return AfterBaseAttach(c);
+}
+
+bool CharacterComponent11::AfterBaseAttach(CharacterComponent11* c) {
     if (!StateRunner::Init(
             &c->runner, c,
             std::max({sizeof(SupportIdleState), sizeof(SupportSpawnState), sizeof(RunnerState)}), 0))
@@ -254,6 +264,10 @@ void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out) 
     if (support == nullptr) return;
     out->flags = 0;
     out->value = CharacterComponent11::GetWeight(support);
+}
+
+bool IsSpecialAnimState() {
+    return AnimState::IsSpecial(0);
 }
 
 void RaiseKeyedEvent(uint64_t event, const WorldEntity* entity, const WorldEntity* source) {

@@ -41,6 +41,8 @@ public:
     // The base attach, the runner's registration, the base's after-attach (which enters the
     // default state) and a sync; false when the runner could not get memory.
     static bool OnAttach(CharacterComponent11* component, Character* owner);
+    // The same through the base's second attach form, which keeps the argument.
+    static bool OnAttachAlt(CharacterComponent11* component, Character* owner, int32_t argument);
     // The weight goes back to 1 and the runner switches to the default state.
     static void EnterDefault(CharacterComponent11* component);
     static int32_t Classify(const CharacterComponent11* component);
@@ -66,6 +68,11 @@ public:
     uint8_t flagsA = 0;  // bit 1: the speed may decide between 4 and 8
     uint8_t flagsB = 0;  // bit 0: a supported owner answers 4
     float weight = 0.0f;
+
+private:
+    // What both attach forms do after the base attach: the runner's registration, the default
+    // state and a sync; false when the runner could not get memory.
+    static bool AfterBaseAttach(CharacterComponent11* component);
 };
 
 // The runner's spawn state: on entry it looks ahead along the owner's motion for a segment
@@ -80,6 +87,9 @@ SupportObject* GetSpawnedSupportObject(const CharacterComponent11* component);
 
 // Gives the weight of the entity's support component; nothing for an entity without one.
 void SupportWeightCallback(const WorldEntity* entity, SupportWeightRecord* out);
+
+// Whether the engine treats the empty state name as a special state.
+bool IsSpecialAnimState();
 
 // Raises the event about the entity with four keyed values taken from it and the source;
 // nothing without a source.

@@ -1,6 +1,7 @@
 #include "components/character_component13.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 
@@ -83,18 +85,31 @@ ActionReport DefaultReport() {
 class UseState : public RunnerState {
 public:
     CharacterComponent13* Component() const { return static_cast<CharacterComponent13*>(owner); }
+    // The reaction of an owner found nearest the player; a use under way plays none.
+    virtual bool ReactAsNearest() { return false; }
+    virtual bool CanActivate() const { return false; }
+    virtual bool CanContinue() const { return false; }
+};
+
+// The states of a use under way.
+class UseRunning : public UseState {
+public:
+    bool CanContinue() const override { return true; }
 };
 
 class UseIdle : public UseState {
 public:
     bool IsIdle() const override { return true; }
+    bool ReactAsNearest() override { return CharacterComponent13::ReactWithClipA(Component()); }
+    bool CanActivate() const override { return true; }
 };
 
-class UseEntering : public UseState {
+class UseEntering : public UseRunning {
 public:
     bool Tick() override {
         CharacterComponent13* c = Component();
         AnimActionPlayer::Update(&c->actionPlayer);
+        RealignFromNode(c);
         uint64_t current = 0;
         AnimGraph::GetCurrentStateHash(AnimationComponent::GetGraph(AnimationOf(c)), &current);
         if (current != CharacterComponent13::kEnterAction) {
@@ -114,6 +129,18 @@ public:
         return true;
     }
 
+    // An aligned enter action whose request leaves the blend open follows its node's blend.
+    static void RealignFromNode(CharacterComponent13* c) {
+        const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(&c->request);
+        if (!AnimActionPlayer::HasAlignment(&c->actionPlayer) ||
+            (blend != nullptr && blend->values[0] >= 0.0f))
+            return;
+        const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
+        if (node != nullptr)
+            AnimActionPlayer::SetBlend(&c->actionPlayer, AnimState::GetBlendRecord(node, 1.0f, 1.0f),
+                                       c->request.second, -1.0f);
+    }
+
     // The approach path runs straight from the owner to the goal point while the surface
     // gives no other.
     static void Replan(CharacterComponent13* c) {
@@ -127,7 +154,7 @@ public:
     }
 };
 
-class UseActive : public UseState {
+class UseActive : public UseRunning {
 public:
     bool Tick() override {
         CharacterComponent13* c = Component();
@@ -295,6 +322,8 @@ void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* obj
     params.mode() = 2;
     TargetParams::SetTarget(&params, &use.first);
     AnimActionPlayer::Play(&c->actionPlayer, animation, kEnterAction, &params, 3);
+    if (const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(&use))
+        AnimActionPlayer::SetBlend(&c->actionPlayer, *blend, use.second, -1.0f);
     const UseEntry* entry = GetUseEntry(c, objectK, SideA(c));
     if (entry != nullptr && entry->offset != nullptr && c->entity != nullptr) {
         const Vec4 world = Transform::TransformPoint(&objectK->world, *entry->offset);
@@ -370,6 +399,53 @@ bool CharacterComponent13::ReactWithClipA(CharacterComponent13* c) {
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(AnimationOf(c)), 255);
     Entity::PrepareAnimation(c->entity, kReactClipA, 0);
     return PlayReaction(c);
+}
+
+namespace {
+
+// The owner's veto on object use, then the current state's answer.
+const UseState* StateThatMayAnswer(const CharacterComponent13* c) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr || owner->IsBusy() || owner->IsDisabled()) return nullptr;
+    return static_cast<const UseState*>(c->runner.GetCurrent());
+}
+
+}  // namespace
+
+bool CharacterComponent13::CanActivate(const CharacterComponent13* c) {
+    const UseState* state = StateThatMayAnswer(c);
+    return state != nullptr && state->CanActivate();
+}
+
+bool CharacterComponent13::CanContinue(const CharacterComponent13* c) {
+    const UseState* state = StateThatMayAnswer(c);
+    return state != nullptr && state->CanContinue();
+}
+
+bool CharacterComponent13::ReactIfNearestToPlayer(CharacterComponent13* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    const Character* owner = c->Owner();
+    if (player == nullptr || owner == nullptr || owner->IsDisabled()) return false;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(owner);
+    if (coordinator == nullptr) return false;
+    const Character* best = nullptr;
+    float bestDistance = kReactSearchRadius;
+    bool bestTracked = false;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        const Character* member = Character::CastAny(h->Resolve());
+        if (member == nullptr || member->IsActionBlocked()) continue;
+        const Vec4 apart = member->transform.position - player->transform.position;
+        const float d = std::sqrt(Dot3(apart, apart));
+        const bool tracked = Character::IsPlayerTracked(member);
+        if ((d < bestDistance && tracked == bestTracked) || (tracked && !bestTracked)) {
+            best = member;
+            bestDistance = d;
+            bestTracked = tracked;
+        }
+    }
+    auto* state = static_cast<UseState*>(c->runner.GetCurrent());
+    return best == owner && state != nullptr && state->ReactAsNearest();
 }
 
 bool CharacterComponent13::ReactFromList(CharacterComponent13* c, const UseClipList* list) {

@@ -100,6 +100,16 @@ public:
     static bool ReactWithClipA(CharacterComponent13* component);
     static bool ReactFromList(CharacterComponent13* component, const UseClipList* list);
     static bool ReactWithClipB(CharacterComponent13* component);
+    // Of the owner's group members that may act, the one nearest the distinguished character
+    // (a member the player tracks beats any it does not) reacts when it is the owner: the
+    // current state's nearest reaction, which only UseIdle plays (the fixed clip A).
+    static bool ReactIfNearestToPlayer(CharacterComponent13* component);
+    // Whether a use may start now, and whether the one under way may go on: never while the
+    // owner is busy or disabled; else the current state answers (a new use from UseIdle, the
+    // running one from UseEntering and UseActive); false without a state.
+    static bool CanActivate(const CharacterComponent13* component);
+    static bool CanContinue(const CharacterComponent13* component);
+    static constexpr float kReactSearchRadius = 10.0f;
 
     // The owner looks at the object in use, beside it on the request's side, through its
     // controller slot 4; near a mode-3 object the nearest marker entity is kept. Released by

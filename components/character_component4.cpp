@@ -11,6 +11,7 @@
 #include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "components/character_component7.h"
 #include "components/component_frame_work.h"
 #include "components/table_parts.h"
 #include "engine/animation/anim_clip.h"
@@ -19,6 +20,7 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/surface_queries.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -27,6 +29,7 @@
 #include "engine/world/world.h"
 #include "options/volume_set.h"
 #include "world/entity_pool.h"
+#include "world/tracker/tracker_queries.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -191,8 +194,21 @@ struct Candidate {
     const MoveSequenceEntry* entry;
 };
 
+// The owner's agent passes the segment: a stop of the surface probe is a crossing the agent's
+// area mask allows, and the whole segment keeps over the surface.
+bool AgentPassesSegment(const Character* owner, const Vec4& from, const Vec4& to) {
+    Navigation::SurfaceProbeHit hit;
+    if (Navigation::ProbeSegment(from, to, &hit) &&
+        !Navigation::AcceptsCrossing(GetTimedValue16(&owner->navAgentSettings), hit.polygon))
+        return false;
+    return Navigation::CheckClipPath(from, to - from);
+}
+
 bool ClearOfVolumes(const CharacterComponent4* c, const MoveSequenceEntry& entry, const Transform& start) {
-    if (Entity::GetAnimationComponent(c->entity) == nullptr) return false;
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || owner->navAgent.index == NavAgentRecord::kUnbound ||
+        Entity::GetAnimationComponent(c->entity) == nullptr)
+        return false;
     for (int32_t i = 0; i < ClipCount(&entry); ++i) {
         const AnimClip* clip = FindClip(c, entry.clips->clips[i]);
         if (clip == nullptr) return false;
@@ -203,7 +219,8 @@ bool ClearOfVolumes(const CharacterComponent4* c, const MoveSequenceEntry& entry
         for (float m = 0.0f; m <= end; m += step) {
             const Transform at = AnimClip::SampleRootMotionEnd(clip, std::min(m, end), start);
             if (TestSegmentAgainstVolumeSet(VolumeSet::Global(), previous, at.position, kSweepRadius, nullptr,
-                                            nullptr))
+                                            nullptr) ||
+                !AgentPassesSegment(owner, previous, at.position))
                 return false;
             previous = at.position;
         }
@@ -412,6 +429,15 @@ Transform RelativeTo(const Transform& from, const Transform& to) {
     return relative;
 }
 
+// The item mode component hears of event B only while the owner knows its target.
+void NotifyItemOfEventB(const CharacterComponent4* c) {
+    const Character* owner = Character::CastAny(c->entity);
+    if (owner == nullptr || Character::GetPrimaryKnowledgeRecord(owner) == nullptr) return;
+    CharacterComponent7* item = CharacterComponentTable::GetItemModeComponent(
+        dynamic_cast<const CharacterComponentTable*>(owner->componentTable));
+    if (item != nullptr) item->NotifyEventB();
+}
+
 }  // namespace
 
 bool CharacterComponent4::PlayStep(CharacterComponent4* c) {
@@ -471,6 +497,7 @@ void CharacterComponent4::Update(CharacterComponent4* c) {
             c->stateFlags |= 0x04;
         }
         if ((c->stateFlags & 0x08) == 0 && c->eventBTime >= 0.0f && t >= c->eventBTime) {
+            NotifyItemOfEventB(c);
             ++c->eventsB;
             c->stateFlags |= 0x08;
         }

@@ -436,11 +436,22 @@ bool CharacterComponent5::IsInItemPoseState(const CharacterComponent5* c) {
     return InItemPoseState(c);
 }
 
-bool CharacterComponent5::PoseNotBlocked(const CharacterComponent5* c) {
+namespace {
+
+bool BlocksPose(const AnimState* state) {
     static constexpr uint64_t kBlockingStates[2] = {0x28874edbe610815, 0xfc71d484cf33fc6};
-    const AnimState* node =
-        AnimGraph::GetActiveState(AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity)));
-    return node == nullptr || (node->nameHash != kBlockingStates[0] && node->nameHash != kBlockingStates[1]);
+    return state != nullptr &&
+           (state->nameHash == kBlockingStates[0] || state->nameHash == kBlockingStates[1]);
+}
+
+}  // namespace
+
+bool CharacterComponent5::PoseNotBlocked(const CharacterComponent5* c) {
+    static constexpr int32_t kPoseRecordKind = 4;
+    const AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(c->entity));
+    if (BlocksPose(AnimGraph::GetActiveState(graph))) return false;
+    const AnimGraphRecord* top = AnimGraph::GetTopRecord(graph);
+    return top == nullptr || top->kind != kPoseRecordKind || !BlocksPose(top->state);
 }
 
 bool CharacterComponent5::BusyOrPlaying(const CharacterComponent5* c) {

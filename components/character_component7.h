@@ -181,6 +181,9 @@ public:
     // Signals whichever plain player plays (the placed one first); nothing while neither does.
     void SignalRelease();
     void CancelItemActions();
+    // A move sequence of the owner reached its event B while the owner knew a target; the
+    // component keeps how many times it heard so.
+    void NotifyEventB() { ++eventBNotices; }
 
     static constexpr uint64_t kItemClipFallbackA = 0x4fd78184888ea520;
     static constexpr uint64_t kItemClipFallbackB = 0x46267f2b45eb821f;
@@ -245,6 +248,7 @@ public:
     uint8_t spare = 0;
     uint8_t attached = 0;
     uint32_t carriedRequests = 0;
+    uint32_t eventBNotices = 0;
     AnimationComponent* animation = nullptr;  // the owner's, taken at attach
 
 private:

@@ -10,6 +10,7 @@
 #include "character/class/character_records.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "components/character_component7.h"
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
 #include "components/table_parts.h"
@@ -203,6 +204,13 @@ bool CharacterComponent0::ApplyActionMode(int32_t mode) {
     // Mode 0 plays the third set name, 1 the first and 2 the second.
     const uint64_t name = mode == 0 ? setNames[2] : mode == 1 ? setNames[0] : mode == 2 ? setNames[1] : 0;
     if (name != 0) AnimationComponent::SetVariant(animation, name);
+    // The item component follows: full weight in the first action mode, none otherwise.
+    const Character* owner = Owner();
+    CharacterComponent7* item = owner != nullptr
+                                    ? CharacterComponentTable::GetItemModeComponent(
+                                          dynamic_cast<const CharacterComponentTable*>(owner->componentTable))
+                                    : nullptr;
+    if (item != nullptr) item->SetBlendFactor(0.0f, mode == 1 ? kUnit : 0.0f);
     return true;
 }
 

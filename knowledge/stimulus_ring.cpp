@@ -12,6 +12,8 @@
 namespace {
 
 std::atomic<int32_t> g_posted{0};
+// Versions are drawn from one sequence, so no two rings' versions meet.
+std::atomic<uint64_t> g_versions{0};
 StimulusRing g_ring;
 
 struct TypeTable {
@@ -104,7 +106,7 @@ bool StimulusRing::Post(StimulusRing* ring, const StimulusRecord& record) {
         ring->records[ring->WriteIndex] = record;
         ring->WriteIndex = (ring->WriteIndex + 1) % ring->Capacity;
         ++ring->Count;
-        ++ring->Version;
+        ring->Version = ++g_versions;
         ++g_posted;
     }
     ring->Mutex.Unlock();
@@ -149,7 +151,7 @@ void StimulusRing::RetireConsumed(StimulusRing* ring) {
     ring->Mutex.Lock();
     const int32_t dropped = std::clamp(ring->MarkCount, 0, std::max(ring->Count, 0));
     ring->Count -= dropped;
-    if (dropped > 0) ++ring->Version;
+    if (dropped > 0) ring->Version = ++g_versions;
     if (ring->Capacity > 0) ring->ReadIndex = (ring->ReadIndex + dropped) % ring->Capacity;
     ring->MarkIndex = -1;
     ring->MarkCount = -1;
@@ -159,7 +161,7 @@ void StimulusRing::RetireConsumed(StimulusRing* ring) {
 void StimulusRing::Clear(StimulusRing* ring) {
     ring->Mutex.Lock();
     ring->ReadIndex = ring->WriteIndex = ring->Count = 0;
-    ++ring->Version;
+    ring->Version = ++g_versions;
     ring->MarkIndex = ring->MarkCount = -1;
     ring->Mutex.Unlock();
 }

@@ -89,8 +89,9 @@ struct StimulusRing {
     int32_t MarkIndex = -1;
     int32_t MarkCount = -1;
     StimulusRecord records[kCapacity] = {};
-    // Grows with every change of the live records (a post, a retirement, a clear).
-    uint64_t Version = 1;
+    // Renewed with every change of the live records (a post, a retirement, a clear), from a
+    // sequence all rings share.
+    uint64_t Version = 0;
 
     // Service 11's first handler: posts the StimulusPostRequest it is handed (nothing for null).
     static void PostAtPosition(void* context);

@@ -78,6 +78,8 @@ struct TuningRecord {
     // dropped primary item keeps.
     uint8_t dropCount;
     int32_t dropItemNumber;
+    // Bit 5: the character's event records feed no statistics.
+    uint8_t statisticsFlags;
 
     // Every field 0, the pair word 0xffff0000, the start level override -1.
     static TuningRecord* Construct(TuningRecord* record);

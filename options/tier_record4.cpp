@@ -5,7 +5,7 @@
 namespace {
 
 constinit TieredRecords::RecordSlots<TierRecord4> g_records{
-    0, TierRecord4{0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}}};
+    4, TierRecord4{0, 1.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}}};
 
 }  // namespace
 

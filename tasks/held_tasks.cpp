@@ -22,7 +22,6 @@ HeldType Held(const char* name, uint64_t parent) {
 }
 
 TaskTypeDescriptor g_task1D63{};
-TaskTypeDescriptor g_task69B1{};
 
 const bool kRegistered = [] {
     const HeldType types[] = {
@@ -32,8 +31,6 @@ const bool kRegistered = [] {
         Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
         Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
         {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
-        {&g_task69B1, "Task69B1", Task69B1::kTypeId, &Task69B1::Create, sizeof(Task69B1),
-         sizeof(Task69B1Params), MoveToTask::kTypeId},
     };
     for (const HeldType& type : types)
         TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
@@ -109,15 +106,6 @@ Task3F2DParams* Task3F2DParams::Init(Task3F2DParams* params) {
     return Reset(params);
 }
 
-Task69B1Params* Task69B1Params::Init(Task69B1Params* params) {
-    Reset(params);
-    MoveToTaskParams::Init(&params->move);
-    params->move.controllerRequest = ControllerRequest{};
-    params->move.controllerRequest.type = kMoveController;
-    Task8888Params::Init(&params->action);
-    return params;
-}
-
 Task8176Params* Task8176Params::Init(Task8176Params* params) {
     Reset(params);
     MoveToTaskParams::Init(&params->move);
@@ -145,22 +133,4 @@ TaskNode* Task1D63::Create(const void* params, void* memory) {
 
 const TaskTypeDescriptor* Task1D63::StaticType() {
     return TaskTypeRegistry::Built(&g_task1D63);
-}
-
-Task69B1::Task69B1(const Task69B1Params* record) : MoveToTask(nullptr) {
-    TaskNode::Construct(this, kTypeId);
-    Task69B1Params defaults;
-    Task69B1Params::Init(&defaults);
-    const Task69B1Params& source = record != nullptr ? *record : defaults;
-    params = source.move;
-    action = source.action;
-    actionFlag = (action.flags & Task8888Params::kEnabled) != 0 ? 1 : 0;
-}
-
-TaskNode* Task69B1::Create(const void* params, void* memory) {
-    return CreateTaskNode<Task69B1, Task69B1Params>(params, memory);
-}
-
-const TaskTypeDescriptor* Task69B1::StaticType() {
-    return TaskTypeRegistry::Built(&g_task69B1);
 }

@@ -4,7 +4,7 @@
 // written. Each has its full parameter record, so callers fill it as they will for good, and a
 // node that keeps its copy, starts, runs until its owner ends or replaces it and then ends.
 // None of them ends by itself: a caller waiting for one sees it running, never a result it did
-// not earn. Task69B1 already walks, as the move-to task it derives from.
+// not earn.
 
 #include <cstdint>
 
@@ -20,6 +20,7 @@
 #include "tasks/state_task.h"
 #include "tasks/task12c1.h"
 #include "tasks/task4dbd.h"
+#include "tasks/task69b1.h"
 #include "tasks/task8888.h"
 #include "tasks/taskd828.h"
 
@@ -126,15 +127,6 @@ struct Task3F2DParams {
     static Task3F2DParams* Init(Task3F2DParams* params);
 };
 
-struct Task69B1Params {
-    static constexpr uint64_t kTypeId = 0x69b1b89781fdbb98;
-    static constexpr uint64_t kMoveController = 0x23dfcc0b7c7bb7dd;
-    uint64_t type = kTypeId;
-    MoveToTaskParams move;
-    Task8888Params action;
-    static Task69B1Params* Init(Task69B1Params* params);
-};
-
 struct Task8176Params {
     static constexpr uint64_t kTypeId = 0x817687b50736b2fe;
     uint64_t type = kTypeId;
@@ -235,18 +227,6 @@ public:
     explicit Task1D63(const void*) : RootTask(kTypeId) {}
     static TaskNode* Create(const void* params, void* memory);
     static const TaskTypeDescriptor* StaticType();
-};
-
-// The move-to walk of its record's move; the action it carries waits for its own steps.
-class Task69B1 : public MoveToTask {
-public:
-    static constexpr uint64_t kTypeId = Task69B1Params::kTypeId;
-    explicit Task69B1(const Task69B1Params* record);
-    static TaskNode* Create(const void* params, void* memory);
-    static const TaskTypeDescriptor* StaticType();
-
-    Task8888Params action;
-    uint8_t actionFlag = 0;
 };
 
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.

@@ -5,6 +5,7 @@
 #include "engine/core/fixed_string.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
+#include "tasks/task69b1.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 
@@ -18,18 +19,35 @@ bool PushForDeveloper(Character* character, uint64_t type, const void* params, s
     return TaskControllerBase::Push(character->taskController, 0, type, params, size);
 }
 
+// The move-to command's walk to the position.
+void FillLaunchMove(MoveToTaskParams* params, Character* character, const Vec4& position) {
+    params->destination = Character::ResolveLocation(character, position);
+    params->settings.groupStateHash = LaunchGroupStateHash;
+    params->settings.intSettingB = 1;
+}
+
 class MoveToCommand : public TaskLaunchCommand {
 public:
     MoveToCommand() : TaskLaunchCommand("move to") {}
     void Execute(Character* character, WorldEntity* target, const Vec4& position) const override {
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
-        params.destination = Character::ResolveLocation(character, position);
+        FillLaunchMove(&params, character, position);
         // The developer selection names no engine object yet, so the target is not followed.
         (void)target;
-        params.settings.groupStateHash = LaunchGroupStateHash;
-        params.settings.intSettingB = 1;
         PushForDeveloper(character, MoveToTask::kTypeId, &params, sizeof(params));
+    }
+};
+
+// The same walk, acting with the default item action on the way.
+class MoveAndActCommand : public TaskLaunchCommand {
+public:
+    MoveAndActCommand() : TaskLaunchCommand("69B1") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        Task69B1Params params;
+        Task69B1Params::Init(&params);
+        FillLaunchMove(&params.move, character, position);
+        PushForDeveloper(character, Task69B1::kTypeId, &params, sizeof(params));
     }
 };
 
@@ -167,7 +185,7 @@ const MoveToCommand kMoveTo;
 const SurfaceSpotCommand k9BED;
 const PendingCommand k8176("8176");
 const PendingCommand kF192("F192");
-const PendingCommand k69B1("69B1");
+const MoveAndActCommand k69B1;
 const PlainCommand k718D("718D", Task718D::kTypeId);
 const VariantCCommand k1D63("1D63", Task1D63::kTypeId);
 const TurnCommand k5E3E;

@@ -6,6 +6,7 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/target_slots.h"
 #include "world/handle_and_transform.h"
+#include "world/position_query_cache.h"
 
 namespace {
 
@@ -69,4 +70,17 @@ void AreaRecord::UpdateTargetSlot(Character* /*character*/) {
     const bool wants = WantsTarget(c);
     if (((entry->flags & TargetSlots::kWantsTarget) != 0) == wants) return;
     entry->flags ^= TargetSlots::kWantsTarget;
+}
+
+int32_t AreaRecord::QueryTargetPosition(const EntityHandle& handle, Vec4* buffer, int32_t count) {
+    const Character* character = Character::CastAny(handle.Resolve());
+    const KnowledgeEntryBase* record =
+        character != nullptr ? Character::GetPrimaryKnowledgeRecord(character) : nullptr;
+    if (record == nullptr) return 0;
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    record->GetPosition(&known);
+    Vec4 position = known.transform.position;
+    position.w = kQueryPositionW;
+    return PositionQueryCache::Query(GetPositionQueryCache(), position, buffer, count);
 }

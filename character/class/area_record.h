@@ -19,6 +19,8 @@ public:
     static constexpr uint64_t kKeepsTargetEntryKey = 0xae5ab31d6e9d89f7;  // default true
     // Farther than this from the player, a character's primary subject leaves it wanting a target.
     static constexpr float kWantsTargetDistance = 30.0f;
+    // The fourth component of a position the record asks the query cache about.
+    static constexpr float kQueryPositionW = 1.0f;
 
     virtual ~AreaRecord() = default;
     // After the record's memory moved: nothing in it points into itself.
@@ -35,6 +37,9 @@ public:
     static bool SetOwnAreaFromObject(AreaRecord* record, const void* object);
     // Gives the target entry back to the owner's slots; nothing without an entry, owner or slots.
     static void ReleaseTargetSlot(AreaRecord* record);
+    // The positions the world's query cache holds for where the character's primary subject is
+    // known to be: up to `count` into `buffer`, 0 for no character or primary record.
+    static int32_t QueryTargetPosition(const EntityHandle& handle, Vec4* buffer, int32_t count);
 
     EntityHandle owner;
     AreaHandle ownArea{0xffffffffu, 0xffff};

@@ -1103,6 +1103,11 @@ public:
     static void ReleaseWorldEntry(Character* character);
     // The coordinator the character is registered with, or null.
     static ActorCoordinator* GetCoordinator(const Character* character);
+    // The distinguished character exists and its tracking record about this one says it
+    // tracks it now (player_tracking.h).
+    static bool IsPlayerTracked(const Character* character);
+    // A disabled character neither uses objects nor reacts; a plain one never is.
+    virtual bool IsDisabled() const { return false; }
 
     // What modules ask of the character's state; a kind of character that knows more
     // answers for itself.
@@ -1556,6 +1561,9 @@ public:
     void HandleMessage(NamedMessage* message) override;
     // The tracking pre-handler: true when it consumed the message.
     static bool HandleTrackingMessage(Character* character, NamedMessage* message);
+    // The first step of an event-record handler: statistics, the platform's event-sequence
+    // tracker and the source's secondary item hear of a record from a live source.
+    static void NoteEventRecord(Character* character, const EventMessage* record, uintptr_t a, uintptr_t b);
 
     static void SetSecondaryTarget(Character* character, const WorldEntity* entity) {
         character->secondaryTarget = EntityHandle::FromEntity(entity);

@@ -52,9 +52,17 @@ bool ActiveItem(WorldEntity* entity, const void** object, uint64_t* key) {
     return true;
 }
 
+bool Velocity(const WorldEntity* entity, Vec4* out) {
+    const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
+    if (character == nullptr) return false;
+    character->GetVelocity(out);
+    return true;
+}
+
 const bool kCharacterCastHook = RegisterCharacterCastHook(&CastToCharacter);
 const bool kCharacterHitHook = RegisterCharacterHitHook(&ProcessHit);
 const bool kCharacterLinkedPartHook = RegisterCharacterLinkedPartHook(&LinkedPart);
 const bool kCharacterActiveItemHook = RegisterCharacterActiveItemHook(&ActiveItem);
+const bool kCharacterVelocityHook = RegisterCharacterVelocityHook(&Velocity);
 
 }  // namespace

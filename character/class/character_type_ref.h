@@ -54,6 +54,7 @@ struct CharacterTypeRecord {
     uint64_t spawnCopyKey = 0;  // copy 4
     uint64_t component4Key = 0;
     uint8_t accessorByte = 0;
+    uint8_t statisticsFlag = 0;  // the records of characters of this type count in the statistics
     const void* characterRecord = nullptr;
     bool coreFlag = false;
     bool component3Flag = true;

@@ -268,8 +268,9 @@ Vec4* Character::GetSecondaryAimPoint(const Character* c, Vec4* out) {
 bool Character::IsPointWithinAimCone(const Character* c, const Vec4& point) {
     Vec4 origin{};
     c->GetAimOrigin(&origin);
-    const auto* target = static_cast<const WorldEntity*>(c->GetCurrentTarget());
-    const Transform& frame = target != nullptr ? target->transform : c->transform;
+    // The current target is an engine object: its position and facing make the frame.
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    const Transform frame = target != nullptr ? Transform{target->position, target->rotation} : c->transform;
     Vec4 d = point - origin;
     d.y = 0.0f;
     d = Normalised(d);

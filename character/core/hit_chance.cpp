@@ -13,13 +13,16 @@
 #include "character/core/spawn_flag.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "components/character_component2.h"
 #include "engine/actors/actor_capsule.h"
 #include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "gameplay/aimed_use.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -50,6 +53,24 @@ constexpr uint64_t kItemReadyBit = uint64_t{1} << 55;
 constexpr GameTime kPartnerWindow = GameTime{600} << 32;
 // A variant D farther than this from the local player gets no action factor of its own.
 constexpr float kFarFromPlayerDistance = 40.0f;
+
+// A spawned target busy at an object (slot-2 state 4) that the shooter stands in front of is
+// out of reach: the object covers it.
+constexpr int32_t kAtObjectState = 4;
+constexpr float kObjectCoverCosine = 0.5f;
+// A variant D against the player: a weak player is easier to hit, a player in its first body
+// state a little less so; a player it touches, or one that just acted, is spared.
+constexpr float kLowPlayerCondition = 0.25f;
+constexpr float kLowConditionFactor = 0.5f;
+constexpr float kPlayerStateFactor = 0.75f;
+constexpr float kPlayerStateBonus = 0.05f;
+constexpr GameTime kContactWindow = GameTime{240} << 32;
+constexpr float kRelativeSpeed = 1.0f;
+constexpr float kApproachCosine = -0.7f;
+constexpr float kSlowMovement = 0.3f;
+constexpr float kCloseToPlayer = 2.0f;
+constexpr float kPlayerActedBaseSeconds = 0.5f;
+constexpr float kPlayerActedSpreadSeconds = 1.0f;
 
 // Factors pass through here so a developer display can show them; the value is unchanged.
 float DebugTraceFactor(float value, const char* reason, char* reasons) {
@@ -170,6 +191,77 @@ float VariantDActionFactor(const Character* d, char* reasons) {
     return -1.0f;
 }
 
+const CharacterComponent0* MotionOf(const Character* c) {
+    return CharacterComponentTable::GetMotionComponent(c->GetComponentTable());
+}
+
+bool IsCoveredByObject(const Character* c, const Character* target) {
+    if (target == nullptr || !HasSpawnFlagOne(target)) return false;
+    const auto* object = static_cast<const EngineObject*>(target->GetCurrentTarget());
+    const CharacterComponentTable* table = target->GetComponentTable();
+    const auto* slot2 =
+        table != nullptr ? dynamic_cast<const CharacterComponent2*>(ComponentTable::Get(table, 2)) : nullptr;
+    if (object == nullptr || object->kind != 0 || slot2 == nullptr ||
+        slot2->ClassifyOwnerState() != kAtObjectState)
+        return false;
+    Vec4 m = c->transform.position - target->transform.position;
+    m.y = 0.0f;
+    const float length = Length3(m);
+    if (length <= 0.0f) return false;
+    const Transform facing{object->position, object->rotation};
+    return Dot3(m * (1.0f / length), Transform::Rotate(&facing, Vec4{0.0f, 0.0f, 1.0f, 0.0f})) >
+           kObjectCoverCosine;
+}
+
+Vec4 VelocityOf(const Character* c) {
+    Vec4 v{};
+    c->GetMotionVector(&v);
+    return v;
+}
+
+// The target touches (or just touched) the player, and either the action would not finish it
+// or the player is free and the target slow or closing in.
+bool IsSparedByContact(const Character* player, const Character* target, bool kill) {
+    const CharacterComponent0* motion = MotionOf(target);
+    if (motion == nullptr) return false;
+    const bool near = CharacterComponent0::HasContact(motion, 0) ||
+                      NowOf(target) - CharacterComponent0::GetContactStamp(motion) < kContactWindow;
+    if (!near) return false;
+    if (!kill) return true;
+    if (player->IsStateFlagL() || player->IsStateFlagM()) return false;
+    if (CharacterComponent0::GetMovementValue(motion) < kSlowMovement) return true;
+    const Vec4 relative = VelocityOf(player) - VelocityOf(target);
+    const Vec4 toPlayer = player->transform.position - target->transform.position;
+    const float speed = Length3(relative);
+    const float distance = Length3(toPlayer);
+    const bool approaching = speed > kRelativeSpeed && distance > 0.0f &&
+                             Dot3(relative * (1.0f / speed), toPlayer * (1.0f / distance)) < kApproachCosine;
+    return distance < kCloseToPlayer && approaching;
+}
+
+// A variant D's chance against the player's side; one random draw for how long a player that
+// acted is spared.
+float VariantDChance(const Character* c, const Character* player, const Character* target, float h) {
+    const CharacterComponent0* playerMotion = MotionOf(player);
+    if (ConditionComponent::GetCondition(&player->condition) < kLowPlayerCondition)
+        h = Clamp01(h * kLowConditionFactor + kLowConditionFactor);
+    else if (playerMotion != nullptr && CharacterComponent0::TestStateA(playerMotion))
+        h = Clamp01(h * kPlayerStateFactor + kPlayerStateBonus);
+    // Whether this action would finish the target.
+    const bool kill =
+        target != nullptr && Character::ComputeActionAmount(c, target, true, c->TestActionValue()) >=
+                                 ConditionComponent::GetLevel(&target->condition);
+    if (target != nullptr) {
+        if (Character::HasDistinguishedLookupEntry(target) && player->IsStateFlagJ()) return 0.0f;
+        if (IsSparedByContact(player, target, kill)) return 0.0f;
+    }
+    const float spared = RandomFloat01() * kPlayerActedSpreadSeconds + kPlayerActedBaseSeconds;
+    if (NowOf(player) - player->lastActionStamp < SecondsToClockTicks(spared)) return 0.0f;
+    if (kill && c->eventTracker != nullptr && !EventTracker::EvaluateTriggers(c->eventTracker, c, target))
+        return 0.0f;
+    return h;
+}
+
 }  // namespace
 
 int32_t Character::ComputeActionAmount(const Character* c, const WorldEntity* target, bool hit,
@@ -273,6 +365,10 @@ float Character::ComputeHitChance(const Character* c, const WorldEntity* target,
     if (h > 0.0f && floor > 0.0f && TeamRelations::Test(c->team, *GetLocalPlayerTeam(&playerTeam)))
         h = std::max(h, floor);
     if (primary != nullptr && (!ok || primary->StateTestF())) return 0.0f;
+    if (IsCoveredByObject(c, other)) return 0.0f;
+    const Character* player = CastAny(GetPlayerCharacter());
+    if (player != nullptr && CharacterVariantD::CastAny(const_cast<Character*>(c)) != nullptr)
+        h = VariantDChance(c, player, other, h);
     const ActionCurveRecord* curves = record->curves;
     if (curves != nullptr && curves->factors != nullptr && c->areaHandle.id >= 0 && !HasSpawnFlagOne(c))
         h *= DebugTraceFactor(curves->factors->areaScale, "area", reasons);

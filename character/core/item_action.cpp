@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
@@ -13,14 +14,19 @@
 #include "character/core/override_aim_point.h"
 #include "character/core/spawn_flag.h"
 #include "character/core/team_action_history.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component0.h"
 #include "components/table_parts.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
+#include "engine/world/sight_world.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
@@ -71,6 +77,24 @@ constexpr int32_t kAimFlagNoEquipmentNotice = 0x02;
 constexpr int32_t kAimFlagShown = 0x01;
 constexpr uint8_t kFlags1OverrideShown = 0x20;
 constexpr uint8_t kFlags1AlwaysHits = 0x40;
+// A spawned character near the player's side may miss on purpose, so the player notices it
+// before it lands a hit: distances, tracker windows and the chances of each reason.
+constexpr float kMissNearDistance = 15.0f;
+constexpr float kMissCloseDistance = 5.0f;
+constexpr float kMissApproachDistance = 8.0f;
+constexpr float kMissLowCondition = 0.5f;
+constexpr GameTime kMissQuietWindow = GameTime{2400} << 32;
+constexpr GameTime kMissLongQuietWindow = GameTime{5400} << 32;
+constexpr GameTime kMissContactWindow = GameTime{720} << 32;
+constexpr GameTime kMissFirstStampWindow = GameTime{450} << 32;
+constexpr GameTime kMissActedWindow = GameTime{600} << 32;
+constexpr float kMissWhileRunning = 0.3f;
+constexpr float kMissWhileInContact = 0.4f;
+constexpr float kMissWhileTargeted = 0.5f;
+constexpr float kMissWhileActing = 0.6f;
+constexpr float kMissWhileMarked = 0.7f;
+constexpr uint64_t kMissMarkA = 0x2755ac451e25edb8;
+constexpr uint64_t kMissMarkB = 0x1f0d05eb8a0e0f3f;
 
 const ActionRecord* ActionRecordOf(const Character* c) {
     return static_cast<const ActionRecord*>(c->GetActionRecord());
@@ -231,6 +255,63 @@ void NoteEquipment(const Character* c) {
         equipment->OnItemUsed();
 }
 
+// The player is exposed to the target: weak, or running at it while the target knows it.
+bool IsPlayerExposedTo(const Character* player, const Character* target, float distance) {
+    if (ConditionComponent::GetCondition(&player->condition) < kMissLowCondition) return true;
+    if (distance >= kMissApproachDistance || !player->IsStateFlagJ()) return false;
+    Vec4 motion{};
+    player->GetMotionVector(&motion);
+    const Vec4 toTarget = target->transform.position - player->transform.position;
+    const float speed = Length3(motion);
+    if (speed <= 0.0f || distance <= 0.0f ||
+        !(Dot3(motion * (1.0f / speed), toTarget * (1.0f / distance)) > kDodgeCosine))
+        return false;
+    if (target->knowledge == nullptr) return false;
+    RwSharedHold hold(&target->knowledge->Lock);
+    const KnowledgeEntryBase* record =
+        ActorKnowledge::FindNewestByHandle(target->knowledge, player->GetHandle());
+    return record != nullptr && record->StateTestG();
+}
+
+bool IsPlayerTargeting(const Character* player) {
+    const TargetingObject* targeting = Entity::GetTargetingObject(player);
+    return targeting != nullptr && targeting->target.IsLive();
+}
+
+// Whether a spawned character's action misses the player's side on purpose: each reason that
+// holds raises the chance, and only the last group of reasons rolls it (one draw).
+bool RollsDeliberateMiss(const Character* c, const WorldEntity* target, GameTime now) {
+    const Character* player = Character::CastAny(GetPlayerCharacter());
+    const Character* t = Character::Cast(const_cast<WorldEntity*>(target));
+    if (player == nullptr || t == nullptr || c->eventTracker == nullptr) return false;
+    const CharacterComponent0* motion = CharacterComponentTable::GetMotionComponent(t->GetComponentTable());
+    if (motion == nullptr || motion->IsLocked()) return false;
+    if (Character::HasDistinguishedLookupEntry(t) &&
+        CharacterVariantE::CastAny(const_cast<Character*>(t)) == nullptr)
+        return false;
+    const float distance = Distance3(t->transform.position, player->transform.position);
+    const bool near = distance < kMissNearDistance;
+    const GameTime quiet = EventTracker::TimeSinceB(c->eventTracker, now);
+    const bool playerTracked = Character::ResolveFallbackTrackedEntity(t) == player;
+    float chance = 0.0f;
+    Vec4 probe{};
+    t->GetProbeVelocity(&probe);
+    if (near && quiet > kMissLongQuietWindow && Length3(probe) > kDodgeSpeed) chance = kMissWhileRunning;
+    if (distance < kMissCloseDistance && quiet > kMissQuietWindow && playerTracked && t->IsStateFlagE() &&
+        t->IsIdle() && now - t->contactStamp < kMissContactWindow)
+        chance = std::max(chance, kMissWhileInContact);
+    if (!near || quiet <= kMissQuietWindow || !playerTracked || !IsPlayerExposedTo(player, t, distance))
+        return false;
+    if (now - CharacterComponent0::GetFirstStamp(motion) <= kMissFirstStampWindow ||
+        now - CharacterComponent0::GetContactStamp(motion) <= kMissQuietWindow)
+        return false;
+    if (IsPlayerTargeting(player)) chance = std::max(chance, kMissWhileTargeted);
+    if (t->IsStateFlagE() && t->IsIdle() && now - t->lastActionStamp < kMissActedWindow)
+        chance = std::max(chance, kMissWhileActing);
+    if (HasTag(player, kMissMarkA) || HasTag(player, kMissMarkB)) chance = std::max(chance, kMissWhileMarked);
+    return chance > 0.0f && RandomFloat01() < chance;
+}
+
 }  // namespace
 
 bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* option, bool aimAtBody) {
@@ -305,6 +386,8 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         }
         secondary = hit && !critical && TestActionValue();
         if (secondary) request.flags2 |= ItemActionRequest::kSecondary;
+        if (HasSpawnFlagOne(this) && RollsDeliberateMiss(this, target, now))
+            request.flags0 |= ItemActionRequest::kMissRoll;
         if (override.overrideActive != 0 && (override.aimFlags & 0x100) != 0)
             request.flags0 |= ItemActionRequest::kOverrideBit8;
         if (hit) request.flags0 |= ItemActionRequest::kHit;

@@ -2,11 +2,17 @@
 // message names, the other (re)starts the controller that follows the primary record.
 
 #include "character/class/character.h"
+#include "character/core/event_record_services.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
+#include "engine/platform/stats_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "entities/events/event_message.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "navigation/tuning_record.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -17,6 +23,20 @@ constexpr uint64_t kFollowRecordController = 0x23dfcc0b7c7bb7dd;
 constexpr uint64_t kSeekController = 0x8871e1d46b886b68;  // no primary record to follow
 constexpr int32_t kRecordedEntityKind = 2;
 constexpr float kRequestDuration = 1.0f;
+// Event-record statistics: every kind-1 record, those from a definition, and the pair and the
+// typed count that go with them; kind 2 is sampled where the character stands.
+constexpr int32_t kStatsServiceId = 9;
+constexpr uint64_t kRecordStat = 0x6ccc8ed3da909e78;
+constexpr uint64_t kDefinitionRecordStat = 0x1fe9ad1a50cfefbe;
+constexpr uint64_t kDefinitionPairA = 0x4991c02b33b0fcba;
+constexpr uint64_t kDefinitionPairB = 0x54f7b2a72aa5fca9;
+constexpr uint64_t kTypedRecordStat = 0x83a4630b30451c67;
+constexpr const char* kAreaRecordSample = "area event record";
+constexpr uint8_t kNoStatisticsBit = 0x20;    // the tuning record's statisticsFlags
+constexpr uint8_t kUncountedTypeBit = 0x40;   // statusFlags byte 8
+constexpr uint8_t kFromDefinitionBit = 0x08;  // the record's flags
+
+EventRecordServices g_eventRecordServices;
 
 WorldEntity* ArgEntity(const NamedMessage* message, int32_t index) {
     EntityHandle handle;
@@ -66,7 +86,39 @@ void FollowPrimaryRecord(Character* c, const NamedMessage* message) {
     Character::ApplyOwnLookVariant(c);
 }
 
+void CountKindOneRecord(const Character* c, const EventMessage* record) {
+    StatsService* stats = ServiceLocator::GetAs<StatsService>(kStatsServiceId);
+    if (stats == nullptr) return;
+    if (g_eventRecordServices.sendTwoKeyedEvents != nullptr)
+        g_eventRecordServices.sendTwoKeyedEvents(stats, 1);
+    StatsService::Notify(stats, 1, kRecordStat, 0);
+    if ((record->flags & kFromDefinitionBit) != 0) {
+        StatsService::Notify(stats, 1, kDefinitionRecordStat, 0);
+        StatsService::NotifyPair(stats, 1, kDefinitionPairA, kDefinitionPairB, 0);
+    }
+    const CharacterTypeRecord* type = c->typeRef.typeRecord;
+    if ((c->statusFlags[8] & kUncountedTypeBit) == 0 && type != nullptr && type->statisticsFlag != 0)
+        StatsService::Notify(stats, 1, kTypedRecordStat, 0);
+}
+
 }  // namespace
+
+bool SetEventRecordServices(const EventRecordServices& services) {
+    g_eventRecordServices = services;
+    return true;
+}
+
+const EventRecordServices& GetEventRecordServices() {
+    return g_eventRecordServices;
+}
+
+void Character::NoteEventRecord(Character* c, const EventMessage* record, uintptr_t, uintptr_t) {
+    if (record->source.Resolve() == nullptr) return;
+    if (c->tuningRecord != nullptr && (c->tuningRecord->statisticsFlags & kNoStatisticsBit) != 0) return;
+    if (record->kind == 1) CountKindOneRecord(c, record);
+    if (record->kind == 2) Stats::Record(kAreaRecordSample, 1, c->transform.position);
+    if (g_eventRecordServices.onEventRecord != nullptr) g_eventRecordServices.onEventRecord(record);
+}
 
 bool Character::HandleTrackingMessage(Character* character, NamedMessage* message) {
     if (message->id == kRecordEntityMessage) {

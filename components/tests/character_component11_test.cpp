@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "components/character_component11.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/graph_action.h"
 #include "engine/core/assert.h"
 #include "engine/memory/pool_handle.h"
 #include "engine/world/action_report.h"
@@ -43,6 +44,35 @@ TEST(SupportComponent, AttachEntersTheDefaultStateAtWeightOne) {
     EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
     delete c;
     EXPECT_EQ(SupportComponentCounts::Live(), live);
+}
+
+TEST(SupportComponent, TheSecondAttachFormKeepsItsArgumentAndStartsTheSameWay) {
+    ScopedAssertThrow assertThrow;
+    MovingCharacter owner;
+    MovingCharacter other;
+    C11* first = C11::Create(&owner);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->support.attachedAlt, 0);
+    delete first;
+    C11* c = new C11();
+    ASSERT_TRUE(C11::OnAttachAlt(c, &other, 7));
+    EXPECT_EQ(c->support.owner, &other);
+    EXPECT_EQ(c->entity, &other);
+    EXPECT_EQ(c->support.attachArgument, 7);
+    EXPECT_EQ(c->support.attachedAlt, 1);
+    EXPECT_TRUE(C11::IsInDefaultState(c));
+    EXPECT_FLOAT_EQ(C11::GetWeight(c), 1.0f);
+    delete c;
+}
+
+TEST(SupportComponent, TheSpecialStateTestAsksTheEngineAboutTheEmptyName) {
+    AnimStateNames::Reset();
+    AnimStateNames::MarkSpecial(0x5e);
+    EXPECT_FALSE(IsSpecialAnimState());
+    AnimStateNames::MarkSpecial(0);
+    EXPECT_TRUE(IsSpecialAnimState());
+    AnimStateNames::Reset();
+    EXPECT_FALSE(IsSpecialAnimState());
 }
 
 TEST(SupportComponent, TheClassificationReadsTheContactThenTheSpeed) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "character/class/character.h"
+#include "character/class/player_tracking.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component13.h"
 #include "engine/animation/animation.h"
@@ -10,6 +14,7 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 
@@ -118,6 +123,43 @@ TEST_F(UseTest, AUseEntersThenPlaysItsClipUntilItsDurationAndReturnsToIdle) {
     EXPECT_FALSE(C13::IsBusy(component));
     EXPECT_EQ(Entity::GetActionRecordCount(&character), posted + 1);
     EXPECT_EQ(C13::SpecialUseMask(component), 0u);
+}
+
+TEST_F(UseTest, TheEnterActionAlignsWithTheRequestsBlendOrElseWithItsNodes) {
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;  // far from its end: the use stays entering
+    enterNode.blendWeights[0] = 0.4f;
+    enterNode.blendWeights[1] = 0.6f;
+    ActionBlendRecord fixed;
+    fixed.values[0] = 0.3f;
+    ActionBlendRecord open;  // its first float below 0 leaves the blend to the node
+    const struct {
+        const char* what;
+        const ActionBlendRecord* blend;
+        uint32_t blendsAtStart, blendsAfterTick;
+        float first;  // the player's blend after the tick
+    } cases[] = {
+        {"no blend record: no alignment", nullptr, 0, 0, -1.0f},
+        {"a blend of its own", &fixed, 1, 1, 0.3f},
+        {"an open blend follows the node", &open, 1, 2, 0.4f},
+    };
+    for (const auto& k : cases) {
+        AnimActionPlayer::ConstructPlain(&component->actionPlayer);
+        TargetParamsPair request = Request(0);
+        request.blendRecord = k.blend;
+        request.second.position = {0, 0, 1, 1};
+        C13::Start(component, &object, request);
+        ASSERT_EQ(State(), C13::kEnteringId) << k.what;
+        EXPECT_EQ(component->actionPlayer.blendsSet, k.blendsAtStart) << k.what;
+        C13::Tick(component);
+        ASSERT_EQ(State(), C13::kEnteringId) << k.what;
+        EXPECT_EQ(component->actionPlayer.blendsSet, k.blendsAfterTick) << k.what;
+        EXPECT_FLOAT_EQ(component->actionPlayer.blendRecord.values[0], k.first) << k.what;
+        if (k.blend != nullptr) {
+            EXPECT_FLOAT_EQ(component->actionPlayer.blendAlignment.position.z, 1.0f) << k.what;
+        }
+        C13::Cancel(component);
+    }
 }
 
 TEST_F(UseTest, AUseEndsWhenItsActionStopsOrTheGraphLeavesTheEnterAction) {
@@ -343,6 +385,140 @@ TEST_F(UseTest, TheOwnerLooksAtTheObjectInUseAndFindsTheMarkerBesideAModeThreeOb
     Entity::ForgetState(&marker);
     Entity::ForgetState(&far);
     TypeRegistry::Unregister(&markerClass);
+}
+
+class GroupMember : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    bool IsDisabled() const override { return disabled; }
+    bool blocked = false;
+    bool disabled = false;
+};
+
+class VetoingOwner : public Character {
+public:
+    bool IsBusy() const override { return busy; }
+    bool IsDisabled() const override { return disabled; }
+    bool busy = false;
+    bool disabled = false;
+};
+
+TEST_F(UseTest, AUseMayStartFromIdleAndGoOnWhileUnderWayUnlessTheOwnerIsBusyOrDisabled) {
+    VetoingOwner owner;
+    owner.clock = &clock;
+    Entity::SetAnimationComponent(&owner, &animation);
+    C13* c = C13::Create(&owner);
+    ASSERT_NE(c, nullptr);
+    c->useTableKey = kTableKey;
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    const struct {
+        const char* what;
+        uint64_t state;
+        bool busy, disabled;
+        bool activates, continues;
+    } cases[] = {
+        {"idle", C13::kIdleId, false, false, true, false},
+        {"idle, busy owner", C13::kIdleId, true, false, false, false},
+        {"idle, disabled owner", C13::kIdleId, false, true, false, false},
+        {"entering", C13::kEnteringId, false, false, false, true},
+        {"entering, busy owner", C13::kEnteringId, true, false, false, false},
+        {"active", C13::kActiveId, false, false, false, true},
+        {"active, disabled owner", C13::kActiveId, false, true, false, false},
+    };
+    for (const auto& k : cases) {
+        C13::Cancel(c);
+        if (k.state != C13::kIdleId) C13::Start(c, &object, Request(C13::kSideABit));
+        if (k.state == C13::kActiveId) {
+            C13::EnterUseLoop(c);
+            StateRunner::Sync(&c->runner);
+        }
+        ASSERT_EQ(C13::GetCurrentStateId(c), k.state) << k.what;
+        owner.busy = k.busy;
+        owner.disabled = k.disabled;
+        EXPECT_EQ(C13::CanActivate(c), k.activates) << k.what;
+        EXPECT_EQ(C13::CanContinue(c), k.continues) << k.what;
+        owner.busy = owner.disabled = false;
+    }
+    delete c;
+    Entity::ForgetActionRecords(&owner);
+    Entity::ForgetState(&owner);
+}
+
+TEST_F(UseTest, OnlyTheGroupMemberNearestThePlayerReactsAndATrackedMemberComesFirst) {
+    AnimClip clipA;
+    clipA.key = C13::kReactClipA;
+    AnimClips::File(&clipA);
+    GroupMember owner;
+    owner.clock = &clock;
+    Entity::SetAnimationComponent(&owner, &animation);
+    GroupMember other;
+    Character player;
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    owner.coordinatorIndex = index;
+    const struct {
+        const char* what;
+        float ownerDistance, otherDistance;
+        bool ownerFirst, ownerTracked, otherTracked, otherBlocked, ownerDisabled, hasPlayer;
+        bool reacts;
+    } cases[] = {
+        {"owner nearest", 2, 4, true, false, false, false, false, true, true},
+        {"other nearest", 4, 2, true, false, false, false, false, true, false},
+        {"tracked owner beats a nearer other", 4, 2, true, true, false, false, false, true, true},
+        {"tracked other beats a nearer owner", 2, 4, true, false, true, false, false, true, false},
+        {"both tracked: the nearer", 2, 4, true, true, true, false, false, true, true},
+        {"a blocked other counts for nothing", 4, 2, true, false, false, true, false, true, true},
+        {"equal distance: the first found", 3, 3, true, false, false, false, false, true, true},
+        {"equal distance: the other found first", 3, 3, false, false, false, false, false, true, false},
+        {"outside the search radius", 11, 12, true, false, false, false, false, true, false},
+        {"a disabled owner", 2, 4, true, false, false, false, true, true, false},
+        {"no player", 2, 4, true, false, false, false, false, false, false},
+    };
+    for (const auto& k : cases) {
+        C13* c = C13::Create(&owner);
+        ASSERT_NE(c, nullptr);
+        coordinator.members.count = 0;
+        const Character* order[2] = {&owner, &other};
+        if (!k.ownerFirst) std::swap(order[0], order[1]);
+        for (const Character* member : order)
+            ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        owner.transform.position = {k.ownerDistance, 0, 0, 1};
+        other.transform.position = {0, 0, k.otherDistance, 1};
+        other.blocked = k.otherBlocked;
+        owner.disabled = k.ownerDisabled;
+        PlayerTracking::Reset();
+        PlayerTracking::Set(owner.GetHandle(), k.ownerTracked ? 1u : 0u, 1);
+        PlayerTracking::Set(other.GetHandle(), 1u, k.otherTracked ? 1 : 0);
+        SetPlayerCharacter(k.hasPlayer ? &player : nullptr);
+        EXPECT_EQ(C13::ReactIfNearestToPlayer(c), k.reacts) << k.what;
+        EXPECT_EQ(C13::GetCurrentStateId(c), k.reacts ? C13::kReactingId : C13::kIdleId) << k.what;
+        if (k.reacts) {
+            EXPECT_FALSE(C13::ReactIfNearestToPlayer(c)) << "a reacting owner plays no second reaction";
+        }
+        delete c;
+    }
+    SetPlayerCharacter(nullptr);
+    PlayerTracking::Reset();
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    Entity::ForgetActionRecords(&owner);
+    Entity::ForgetState(&owner);
+}
+
+TEST(PlayerTracking, AMemberIsTrackedOnlyWithTheFlagAndACountWhileThereIsAPlayer) {
+    Character player;
+    Character member;
+    SetPlayerCharacter(&player);
+    EXPECT_FALSE(Character::IsPlayerTracked(&member));
+    for (const auto& [flags, count, tracked] : {std::tuple{1u, 2, true}, std::tuple{2u, 2, false},
+                                                std::tuple{1u, 0, false}, std::tuple{3u, 1, true}}) {
+        ASSERT_TRUE(PlayerTracking::Set(member.GetHandle(), flags, count));
+        EXPECT_EQ(Character::IsPlayerTracked(&member), tracked) << flags << " " << count;
+    }
+    SetPlayerCharacter(nullptr);
+    EXPECT_FALSE(Character::IsPlayerTracked(&member));
+    PlayerTracking::Reset();
 }
 
 TEST(NearestOfType, FindsTheNearestEntitiesOfTheTypeWithinTheRadius) {

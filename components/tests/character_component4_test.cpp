@@ -9,18 +9,22 @@
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
 #include "components/character_component4.h"
+#include "components/character_component7.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/surface_queries.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "options/frame_state.h"
 #include "options/volume_set.h"
 #include "world/world_entity_manager.h"
@@ -57,8 +61,12 @@ protected:
         NameRegistry::Register(kSetKey, &set);
         component = C4::Create(&character);
         animation.graph.blocked = 1;  // each clip plays while the graph holds it
+        // The owner stands on open surface with its agent bound, so its clips' sweeps pass.
+        character.navAgent.index = 0;
+        NavMesh::AddArea({-20, -1, -20, 1}, {20, 1, 20, 1});
     }
     void TearDown() override {
+        NavMesh::Reset();
         delete component;
         NameRegistry::Reset();
         AnimClips::Reset();
@@ -342,6 +350,57 @@ TEST_F(SequenceTest, AVolumeOnTheWayRulesOutTheEntriesThatMustKeepClearOfIt) {
     EXPECT_TRUE(Choosable({0, 0, -3, 1}, C4::kRearFallback | freePath).empty());
 }
 
+TEST_F(SequenceTest, TheSweepKeepsToTheAgentsSurfaceAndCrossesOnlyWhatItsAreasAllow) {
+    clips[0].tracks[0] = AnimTrack{0x5fed8d7a1d8cf89, Vec4{0, 0, 3, 0}, Quat{}};
+    clips[0].trackCount = 1;
+    MoveSequenceEntry entry;
+    entry.clips = &one;
+    entry.timeLimit = 1.0f;  // the sweep follows the whole clip, 3 ahead
+    entry.clearanceByte = 0;
+    UseEntries({entry});
+    const struct {
+        const char* what;
+        float meshEnd;      // the surface runs from the owner to this far ahead
+        bool passThrough;   // the surface 2 ahead is a crossing of area bit 4
+        uint16_t areaMask;  // the agent's
+        bool bound;
+        float timeLimit;  // the sweep of the last clip ends here
+        bool chosen;
+    } cases[] = {
+        {"the clip keeps to the surface", 5, false, 127, true, 1.0f, true},
+        {"the clip runs off the surface", 2, false, 127, true, 1.0f, false},
+        {"the sweep ends at the last clip's time limit", 2, false, 127, true, 0.5f, true},
+        {"a crossing the agent's areas allow", 5, true, 4, true, 1.0f, true},
+        {"a crossing the agent's areas do not allow", 5, true, 3, true, 1.0f, false},
+        {"no agent", 5, false, 127, false, 1.0f, false},
+    };
+    for (const auto& k : cases) {
+        entries[0].timeLimit = k.timeLimit;
+        NavMesh::Reset();
+        NavMesh* mesh = NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, k.meshEnd, 1});
+        ASSERT_NE(mesh, nullptr);
+        if (k.passThrough) {
+            NavPolygon* crossing = NavMesh::FindPolygonAt(mesh, {0, 0, 2, 1});
+            ASSERT_NE(crossing, nullptr);
+            crossing->flags |= Navigation::kPassThroughFlag;
+            crossing->areaFlags = 4;
+        }
+        character.navAgentSettings.defaultMask = k.areaMask;
+        character.navAgent.index = k.bound ? 0 : NavAgentRecord::kUnbound;
+        EXPECT_EQ(Choosable({0, 0, 3, 1}, 0), k.chosen ? std::vector<int32_t>{0} : std::vector<int32_t>{})
+            << k.what;
+        EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), std::vector<int32_t>{0}) << k.what;
+    }
+    character.navAgentSettings.defaultMask = NavAgentSettings::kDefaultAreaMask;
+    character.navAgent.index = 0;
+    // A later step whose clip does not resolve cannot be swept.
+    const uint64_t halfMissing[2] = {0xc0, 0xdead};
+    const MoveSequenceClipList broken{2, halfMissing};
+    entries[0].clips = &broken;
+    EXPECT_TRUE(Choosable({0, 0, 3, 1}, 0).empty());
+    EXPECT_EQ(Choosable({0, 0, 3, 1}, C4::kSkipClearance), std::vector<int32_t>{0});
+}
+
 TEST_F(SequenceTest, EachStartLetsEventAFireAgain) {
     MoveSequenceEntry entry;
     entry.clips = &one;
@@ -445,6 +504,47 @@ TEST_F(SequenceTest, EventBFiresOnceOnTheFirstFrameItsTimeIsReached) {
     C4::Update(component);
     EXPECT_EQ(component->eventsB, 1u);
     component->entity = &character;
+}
+
+class TargetEntry : public KnowledgeEntryBase {};
+class TargetKnowledge : public ActorKnowledge {
+public:
+    TargetKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+TEST_F(SequenceTest, EventBReachesTheItemModeComponentOnlyWhileTheOwnerKnowsItsTarget) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CharacterComponent7* item = CharacterComponent7::Create(&character);
+    ASSERT_NE(item, nullptr);
+    ComponentTable::Set(table, CharacterComponent7::kSlot, item);
+    character.componentTable = table;
+    TargetEntry entry;
+    TargetKnowledge knowledge;
+    character.knowledge = &knowledge;
+    MoveSequenceEntry sequence;
+    sequence.clips = &one;
+    sequence.timeLimit = 0.9f;
+    sequence.eventBTime = 0.15f;
+    UseEntries({sequence});
+    struct Case {
+        bool knowsTarget;
+        uint32_t notices;
+    };
+    for (const Case& k : {Case{false, 0}, Case{true, 1}}) {
+        knowledge.primary = k.knowsTarget ? &entry : nullptr;
+        item->eventBNotices = 0;
+        ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, MoveSequenceRequest{}));
+        for (int32_t frame = 0; frame < 4; ++frame) C4::Update(component);
+        EXPECT_EQ(item->eventBNotices, k.notices) << k.knowsTarget;
+        EXPECT_EQ(component->stateFlags & 0x08, 0x08);  // event B fired either way
+        C4::Stop(component);
+    }
+    character.knowledge = nullptr;
+    character.componentTable = nullptr;
+    delete table;
 }
 
 TEST_F(SequenceTest, EventAFiresOnceAcrossATwoClipSequence) {

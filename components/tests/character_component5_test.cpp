@@ -269,6 +269,40 @@ TEST_F(HeldItemTest, ThePoseIsBlockedInTheIdleAndReleaseStatesAndAReleaseRemembe
     EXPECT_FALSE(C5::IsInItemPoseState(component));
 }
 
+TEST_F(HeldItemTest, ABlockingStateOnTheTopRecordBlocksThePoseOnlyForRecordsOfKindFour) {
+    const struct {
+        int32_t kind;
+        uint64_t topState;  // 0: the record plays no state
+        bool underneath;    // a kind-4 record with a blocking state below the top one
+        bool notBlocked;
+    } cases[] = {
+        {4, 0x28874edbe610815, false, false},
+        {4, 0xfc71d484cf33fc6, false, false},
+        {3, 0x28874edbe610815, false, true},
+        {4, 0x1234, false, true},
+        {4, 0, false, true},
+        {3, 0x1234, true, true},
+    };
+    AnimState current{};
+    current.nameHash = 0x1234;
+    animation.graph.activeState = &current;
+    AnimState top{};
+    AnimState below{};
+    below.nameHash = 0x28874edbe610815;
+    for (const auto& k : cases) {
+        animation.graph.recordCount = 0;
+        if (k.underneath) {
+            ASSERT_TRUE(AnimGraph::PushRecord(&animation.graph, {4, &below}));
+        }
+        top.nameHash = k.topState;
+        ASSERT_TRUE(AnimGraph::PushRecord(&animation.graph, {k.kind, k.topState != 0 ? &top : nullptr}));
+        EXPECT_EQ(C5::PoseNotBlocked(component), k.notBlocked) << k.kind << " " << std::hex << k.topState;
+    }
+    animation.graph.recordCount = 0;
+    EXPECT_TRUE(C5::PoseNotBlocked(component));
+    animation.graph.activeState = nullptr;
+}
+
 class BusyCharacter : public Character {
 public:
     bool IsBusy() const override { return busy; }

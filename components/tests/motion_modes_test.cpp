@@ -5,6 +5,7 @@
 
 #include "character/class/character_records.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component7.h"
 #include "components/movement_actions.h"
 #include "components/table_parts.h"
 #include "components/tests/movement_fixture.h"
@@ -262,11 +263,22 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
         int32_t mode;
         uint64_t set;
     } cases[] = {{0, 0xa3}, {1, 0xa1}, {2, 0xa2}, {3, 0x77}, {-1, 0x77}};
+    CharacterComponentTable* items = CharacterComponentTable::Create();
+    ASSERT_NE(items, nullptr);
+    CharacterComponent7* item = CharacterComponent7::Create(character);
+    ASSERT_NE(item, nullptr);
+    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
+    character->componentTable = items;
     for (const auto& k : cases) {
         animation.variantSet = 0x77;
+        item->blendInput = -5.0f;
         EXPECT_TRUE(component->ApplyActionMode(k.mode));
         EXPECT_EQ(animation.variantSet, k.set) << "mode " << k.mode;
+        // The item is told weight 1 in mode 1 and 0 in every other mode.
+        EXPECT_FLOAT_EQ(item->blendInput, k.mode == 1 ? 1.0f : 0.0f) << "mode " << k.mode;
+        EXPECT_FLOAT_EQ(item->blendTarget, k.mode == 1 ? 0.0f : 1.0f) << "mode " << k.mode;
     }
+    item->blendInput = -5.0f;
     component->hasLocomotionSets = 0;
     animation.variantSet = 0x77;
     EXPECT_FALSE(component->ApplyActionMode(1));
@@ -275,6 +287,9 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
     Entity::SetLocomotionData(character, nullptr);
     EXPECT_FALSE(component->ApplyActionMode(1));
     EXPECT_EQ(animation.variantSet, 0x77u);
+    EXPECT_FLOAT_EQ(item->blendInput, -5.0f) << "a refused mode tells the item nothing";
+    character->componentTable = nullptr;
+    delete items;
 }
 
 // An owner with a current target, and a table whose item-action object the test gives.

@@ -14,6 +14,7 @@ void Begin(AnimActionPlayer* player, AnimationComponent* animation, uint64_t act
     player->action = action;
     player->elapsed = 0.0f;
     player->lastSignal = 0;
+    player->hasAlignment = 0;
     // Without an animation component nothing can play.
     player->state = animation != nullptr ? AnimActionPlayer::kPlaying : 0;
     if (animation == nullptr) return;

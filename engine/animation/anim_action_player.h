@@ -6,6 +6,7 @@
 // started, was stopped or aborted). Its owner updates it once a frame.
 
 #include <cstdint>
+#include "engine/animation/action_blend_record.h"
 
 #include "engine/world/transform.h"
 
@@ -55,6 +56,9 @@ struct AnimActionPlayer {
     uint32_t blendsSet = 0;
     Transform blendAlignment;
     float blendTimeLimit = -1.0f;
+    // The blend the action aligns with, and whether an alignment was set since it started.
+    ActionBlendRecord blendRecord;
+    uint8_t hasAlignment = 0;
     float startTime = 0.0f;  // the normalised time the action started at
     ActionPlacementRef linkedPlacement;
     // The bound form plays a clip through a graph parameter instead of a graph state: it plays
@@ -100,6 +104,14 @@ struct AnimActionPlayer {
     static void SetBlend(AnimActionPlayer* player, const Transform& alignment, float timeLimit) {
         player->blendAlignment = alignment;
         player->blendTimeLimit = timeLimit;
+        player->hasAlignment = 1;
         ++player->blendsSet;
     }
+    // The same with the blend record the alignment follows, which the player keeps a copy of.
+    static void SetBlend(AnimActionPlayer* player, const ActionBlendRecord& record,
+                         const Transform& alignment, float timeLimit) {
+        player->blendRecord = record;
+        SetBlend(player, alignment, timeLimit);
+    }
+    static bool HasAlignment(const AnimActionPlayer* player) { return player->hasAlignment != 0; }
 };

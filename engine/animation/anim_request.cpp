@@ -1,6 +1,7 @@
 #include "engine/animation/anim_request.h"
 
 #include "engine/animation/animation.h"
+#include "engine/animation/graph_action.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/time.h"
 
@@ -225,4 +226,8 @@ uint32_t AnimGraph::RequestState(AnimGraph* graph, uint64_t state, float blendA,
     // Ids count from 1 and skip 0 when they wrap, so 0 never names a request.
     graph->requestId = graph->requestId == UINT32_MAX ? 1 : graph->requestId + 1;
     return graph->requestId;
+}
+
+bool AnimState::IsSpecial(uint64_t name) {
+    return AnimStateNames::IsSpecial(name);
 }

@@ -8,6 +8,7 @@
 
 struct BlendStack;
 
+#include "engine/animation/action_blend_record.h"
 #include "engine/animation/anim_graph_player.h"
 #include "engine/world/transform.h"
 
@@ -35,6 +36,15 @@ struct AnimState {
     uint8_t storedLayer = 2;
 
     static uint64_t GetNameHash(const AnimState* state) { return state->nameHash; }
+    // The node's blend record: its two blend floats scaled by a and b, in mode 2.
+    static ActionBlendRecord GetBlendRecord(const AnimState* state, float a, float b) {
+        ActionBlendRecord record;
+        record.values[0] = state->blendWeights[0] * a;
+        record.values[1] = state->blendWeights[1] * b;
+        return record;
+    }
+    // Whether the engine treats the state name as special (AnimStateNames).
+    static bool IsSpecial(uint64_t name);
     static float GetNormalisedTime(const AnimState* state) { return state->normalisedTime; }
     static float GetTime(const AnimState* state) { return state->playTime; }
     // Of `count` names, the values of the tracks found: bit i of the answer set when names[i]
@@ -64,6 +74,25 @@ struct AnimGraphLayer {
     AnimState* states[kMaxStates];
     int32_t count;
     float weight;
+
+    // The three blend values the layer is folded into the layers before it with: its weight
+    // for each.
+    static void GetBlendValues(const AnimGraphLayer* layer, float out[3]) {
+        out[0] = out[1] = out[2] = layer->weight;
+    }
+};
+
+// What tells a graph's users whether its two sides are swapped (a mirrored pose).
+struct AnimSideSource {
+    uint8_t swapped = 0;
+
+    static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
+};
+
+// A record on a graph's record stack: its kind and the state it plays (null for none).
+struct AnimGraphRecord {
+    int32_t kind = 0;
+    const AnimState* state = nullptr;
 };
 
 // The graph of an animation component: the full-body state it plays and whether it refuses
@@ -100,6 +129,34 @@ struct AnimGraph {
     uint64_t lastSignal = 0;  // the last signal an action playing on the graph took
     // The layered blend stack the graph folds its blend state from; null while it has none.
     const BlendStack* blendStack = nullptr;
+    AnimSideSource sideSource;
+
+    // The active state's id (its name hash); 0 without a graph or an active state.
+    static uint64_t GetActiveStateId(const AnimGraph* graph) {
+        const AnimState* state = GetActiveState(graph);
+        return state != nullptr ? state->nameHash : 0;
+    }
+    static const AnimSideSource* GetSideSource(const AnimGraph* graph) {
+        return graph != nullptr ? &graph->sideSource : nullptr;
+    }
+    // The graph's record stack, bottom first.
+    static constexpr int32_t kMaxRecords = 4;
+    AnimGraphRecord records[kMaxRecords] = {};
+    int32_t recordCount = 0;
+
+    // False when the stack is full.
+    static bool PushRecord(AnimGraph* graph, const AnimGraphRecord& record) {
+        if (graph->recordCount >= kMaxRecords) return false;
+        graph->records[graph->recordCount++] = record;
+        return true;
+    }
+    static void PopRecord(AnimGraph* graph) {
+        if (graph->recordCount > 0) --graph->recordCount;
+    }
+    // The record on top of the stack; null without a graph or a record.
+    static const AnimGraphRecord* GetTopRecord(const AnimGraph* graph) {
+        return graph != nullptr && graph->recordCount > 0 ? &graph->records[graph->recordCount - 1] : nullptr;
+    }
 
     static bool HasState(const AnimGraph* graph, uint64_t state) {
         if (graph == nullptr) return false;

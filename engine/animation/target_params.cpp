@@ -51,6 +51,7 @@ TargetParamsPair* TargetParamsPair::Init(TargetParamsPair* pair) {
     pair->wordB = 0;
     pair->mode = 2;
     std::memset(pair->options, 0, sizeof(pair->options));
+    pair->blendRecord = nullptr;
     return pair;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include "engine/animation/action_blend_record.h"
 
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
@@ -107,8 +108,10 @@ struct TargetParamsPair {
     // Byte 0: definition bit 4; byte 1: the query result's byte; byte 2: read by the movement
     // flags; byte 4: the second transform is set; byte 5: set by the candidate preparation.
     uint8_t options[8];
+    const ActionBlendRecord* blendRecord;  // the blend the action aligns with; null: none
 
     static TargetParamsPair* Init(TargetParamsPair* pair);
+    static const ActionBlendRecord* GetBlendRecord(const TargetParamsPair* pair) { return pair->blendRecord; }
     static TargetParamsPair* Assign(TargetParamsPair* destination, const TargetParamsPair* source);
     static bool HasSecondTransform(const TargetParamsPair* pair) {
         return pair->objectId != UINT32_MAX && pair->options[4] != 0;

@@ -28,8 +28,19 @@ struct SupportComponentBase {
     SupportLookupRecord record;
     uint32_t finishes = 0;
     uint32_t releases = 0;
+    // The second attach form keeps its argument and says it was the form used.
+    int32_t attachArgument = 0;
+    uint8_t attachedAlt = 0;
 
-    static void Attach(SupportComponentBase* base, const WorldEntity* owner) { base->owner = owner; }
+    static void Attach(SupportComponentBase* base, const WorldEntity* owner) {
+        base->owner = owner;
+        base->attachedAlt = 0;
+    }
+    static void AttachAlt(SupportComponentBase* base, const WorldEntity* owner, int32_t argument) {
+        base->owner = owner;
+        base->attachArgument = argument;
+        base->attachedAlt = 1;
+    }
     static const SupportContact* GetContact(const SupportComponentBase* base) { return base->contact; }
     static uint64_t GetPostureKey(const SupportComponentBase* base) { return base->postureKey; }
     // The record a state looks up with its arguments; null until the component is attached.

@@ -43,4 +43,24 @@ bool CheckClipPath(const Vec4& from, const Vec4& offset) {
     return true;
 }
 
+bool ProbeSegment(const Vec4& from, const Vec4& to, SurfaceProbeHit* hit) {
+    const Vec4 offset = to - from;
+    const float length = std::sqrt(Dot3(offset, offset));
+    const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(length / kSampleStep)));
+    for (int32_t s = 0; s <= steps; ++s) {
+        const Vec4 point = from + offset * (static_cast<float>(s) / steps);
+        const NavPolygon* polygon = NavMesh::FindPolygon(point);
+        if (polygon != nullptr && (polygon->flags & kPassThroughFlag) == 0) continue;
+        hit->point = point;
+        hit->polygon = polygon;
+        return true;
+    }
+    return false;
+}
+
+bool AcceptsCrossing(uint16_t areaMask, const NavPolygon* polygon) {
+    return polygon != nullptr && (polygon->flags & kPassThroughFlag) != 0 &&
+           (polygon->areaFlags & areaMask) != 0;
+}
+
 }  // namespace Navigation

@@ -21,4 +21,7 @@ struct StatsService {
     // False when the table is full.
     static bool SetInt(StatsService* service, uint64_t key, int32_t value);
     static void ResetStat(StatsService* service, int32_t zero, uint64_t key);
+    // Adds the value to the statistic (made at 0 first); false when the table is full.
+    static bool Notify(StatsService* service, int32_t value, uint64_t key, int32_t zero);
+    static bool NotifyPair(StatsService* service, int32_t value, uint64_t keyA, uint64_t keyB, int32_t zero);
 };

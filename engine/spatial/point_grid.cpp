@@ -73,11 +73,9 @@ uint32_t PointGrid::Query(const PointGrid* grid, const Vec4& centre, float radiu
     const auto keep = [&](uint32_t i) {
         if (found < capacity) out[found++] = i;
     };
+    // Ascending already: points are numbered in the order they are added.
     for (uint32_t k = 0; k < grid->everywhereCount; ++k) keep(grid->everywhere[k]);
-    if (!(radius >= 0.0f) || !IsFinitePlace(centre)) {
-        std::sort(out, out + found);
-        return found;
-    }
+    if (!(radius >= 0.0f) || !IsFinitePlace(centre)) return found;
     const float reach = radius + grid->maxReach + kSlackAbsolute + kSlackRelative * radius;
     const int32_t x0 = CellOf(centre.x - reach, grid->cellSize);
     const int32_t x1 = CellOf(centre.x + reach, grid->cellSize);

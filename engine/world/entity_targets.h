@@ -38,6 +38,8 @@ struct EngineObject {
     EngineObject* parent = nullptr;
     // The object's level, which decides which use record lets a character use its points.
     uint8_t level = 0;
+    // Which way the object faces (its forward axis is +z turned by it).
+    Quat rotation{};
 
     static constexpr uint8_t kPairKind = 2;
     // An object is valid once the world registered it.

@@ -69,3 +69,23 @@ float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4&
     const float ez = a.z + dz * t - p.z;
     return ex * ex + ez * ez;
 }
+
+Quat QuatMultiply(const Quat& a, const Quat& b) {
+    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Quat QuatConjugate(const Quat& q) {
+    return Quat{-q.x, -q.y, -q.z, q.w};
+}
+
+Quat QuatNormalise(const Quat& q) {
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(n > 0.0f)) return Quat{};
+    return Quat{q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
+Quat QuatAboutAxis(const Vec4& axis, float angle) {
+    const float s = std::sin(0.5f * angle);
+    return Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * angle)};
+}

@@ -23,3 +23,11 @@ float SegmentToSegmentDistance(const Vec4& a0, const Vec4& a1, const Vec4& b0, c
 // The squared distance in the ground plane (x and z) from p to the segment a-b; a segment of
 // no length is its start point.
 float HorizontalSegmentDistanceSquared(const Vec4& p, const Vec4& a, const Vec4& b);
+
+// The quaternion product a x b, which applies b first, then a.
+Quat QuatMultiply(const Quat& a, const Quat& b);
+Quat QuatConjugate(const Quat& q);
+// q scaled to unit length; the identity for a quaternion of no length.
+Quat QuatNormalise(const Quat& q);
+// The rotation of `angle` radians about the unit axis.
+Quat QuatAboutAxis(const Vec4& axis, float angle);

@@ -279,6 +279,9 @@ struct Skeleton {
     const uint64_t* boneNames;
     const Transform* boneTransforms;  // world transforms of the bones
     int32_t state = 0;                // the skeleton's state; 3 and above: it cannot act
+    // The end joint of each limb chain its set-up gives (chain i ends at limbEnds[i]).
+    const int8_t* limbEnds = nullptr;
+    int32_t limbCount = 0;
 
     static int32_t FindBone(const Skeleton* skeleton, uint64_t name);
     // Copies the bone's transform into out; false (out untouched) for a bad index.

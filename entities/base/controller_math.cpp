@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/limb_chain_slot.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial.h"
@@ -161,6 +162,11 @@ bool ReturnTrue() {
 TakenWordRecord* TakeAndClearWord(TakenWordRecord* record, uint64_t* taken) {
     *taken = record->word.exchange(0);
     return record;
+}
+
+void SubmitLimbTarget(const LimbTargetRequest& request) {
+    if (request.chainSlot != nullptr)
+        LimbChainSlot::SetTarget(request.chainSlot, request.position, request.weight);
 }
 
 LimbTargetRequest* LimbTargetRequest::Init(LimbTargetRequest* request) {

@@ -108,8 +108,10 @@ TakenWordRecord* TakeAndClearWord(TakenWordRecord* record, uint64_t* taken);
 
 // ---- shared records and their initial values ----
 
+struct LimbChainSlot;
+
 struct LimbTargetRequest {
-    uint64_t chainSlot = 0;
+    LimbChainSlot* chainSlot = nullptr;
     int32_t joint = -1;
     alignas(16) Vec4 position;
     uint8_t cleared[16] = {};
@@ -120,6 +122,10 @@ struct LimbTargetRequest {
 
     static LimbTargetRequest* Init(LimbTargetRequest* request);
 };
+
+// The request's chain slot pulls its end joint toward the position with the weight; a
+// request without a slot does nothing.
+void SubmitLimbTarget(const LimbTargetRequest& request);
 
 template <typename T>
 struct OptionalValue {

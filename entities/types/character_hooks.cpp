@@ -35,6 +35,19 @@ bool RegisterCharacterActiveItemHook(bool (*activeItem)(WorldEntity*, const void
     return true;
 }
 
+bool RegisterCharacterVelocityHook(bool (*velocity)(const WorldEntity*, Vec4*)) {
+    GetCharacterHooks().velocity = velocity;
+    return true;
+}
+
+Vec4 VelocityByHook(const WorldEntity* entity) {
+    Vec4 out{};
+    const CharacterHooks& hooks = GetCharacterHooks();
+    if (hooks.velocity != nullptr && hooks.velocity(entity, &out)) return out;
+    entity->GetMotion(&out);
+    return out;
+}
+
 bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key) {
     const CharacterHooks& hooks = GetCharacterHooks();
     return entity != nullptr && hooks.activeItem != nullptr && hooks.activeItem(entity, object, key);

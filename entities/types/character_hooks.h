@@ -22,6 +22,8 @@ struct CharacterHooks {
     // Character::GetActiveItemEntity: the object the character acts with and the item key the
     // engine gives it; false for no character or no active item.
     bool (*activeItem)(WorldEntity* character, const void** object, uint64_t* key) = nullptr;
+    // Character::GetVelocity: the character's world velocity into *out; false for no character.
+    bool (*velocity)(const WorldEntity* character, Vec4* out) = nullptr;
 };
 
 // The hooks as registered so far; registration replaces only the members it sets.
@@ -31,9 +33,12 @@ bool RegisterCharacterCastHook(WorldEntity* (*castCharacter)(WorldEntity*));
 bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*, float*));
 bool RegisterCharacterLinkedPartHook(BodyPart* (*linkedPart)(WorldEntity*));
 bool RegisterCharacterActiveItemHook(bool (*activeItem)(WorldEntity*, const void**, uint64_t*));
+bool RegisterCharacterVelocityHook(bool (*velocity)(const WorldEntity*, Vec4*));
 // The registered active item; false, and nothing written, without one.
 bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key);
 // The registered cast, or null without one.
 WorldEntity* CastCharacterByHook(WorldEntity* entity);
 // The registered linked part, or null without one.
 BodyPart* LinkedPartByHook(WorldEntity* entity);
+// A character's velocity by the registered hook; any other entity's motion vector.
+Vec4 VelocityByHook(const WorldEntity* entity);

@@ -1,6 +1,7 @@
 #include "navigation/perception/stimulus_places.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/spatial/point_grid.h"
 #include "engine/sync/sync.h"
@@ -15,7 +16,7 @@ static_assert(PointGrid::kCapacity >= StimulusRing::kCapacity);
 
 struct Places {
     RwLock lock;
-    uint64_t version = 0;
+    uint64_t version = UINT64_MAX;  // no ring's
     PointGrid grid;
 };
 
@@ -34,14 +35,14 @@ bool PerceivedAtAnyRange(uint64_t type) {
 
 // The farthest the stimulus is perceived from its point: its range before dampening (which
 // only shortens it, as the visibility classes' scales do), the vertical limit when only the
-// horizontal distance counts, and the length of a segment; no number means everywhere.
+// horizontal distance counts, and the length of a segment. A reach below 0 or no number puts
+// the stimulus everywhere.
 float ReachOf(const StimulusRecord& record) {
     const StimulusDescriptor* d = record.descriptor;
     if (d == nullptr) return 0.0f;  // irrelevant to every character without its own table
     if (PerceivedAtAnyRange(record.type)) return INFINITY;
     float reach = d->baseRange * record.intensity;
     if (record.hasExtraFactor != 0) reach *= record.extraFactor;
-    if (!(reach >= 0.0f)) return INFINITY;
     if (d->distanceMode == 1) reach += std::fabs(d->verticalLimit);
     if (record.isSegment != 0) reach += std::sqrt(DistanceSquared3(record.segmentEnd, record.point));
     return reach;
@@ -61,11 +62,6 @@ namespace StimulusPlaces {
 uint32_t QueryNear(const StimulusSnapshot& snapshot, const Vec4& origin, uint32_t* out) {
     if (snapshot.count <= 0) return 0;
     const auto count = static_cast<uint32_t>(snapshot.count);
-    // A snapshot no ring took has no version to share a grid by.
-    if (snapshot.version == 0) {
-        for (uint32_t i = 0; i < count; ++i) out[i] = i;
-        return count;
-    }
     Places& places = Shared();
     places.lock.LockShared();
     if (places.version == snapshot.version) {

@@ -13,10 +13,10 @@ struct StimulusSnapshot;
 
 namespace StimulusPlaces {
 
-// The positions in the snapshot, ascending, of the stimuli a character at origin (reading the
-// records' default descriptors) could perceive: every other one is out of its range whatever
-// the probes say. Stimuli that may be perceived from any distance are always among them.
-// Returns how many were written (at most the snapshot's count).
+// The positions in the snapshot (taken from the ring), ascending, of the stimuli a character at origin
+// (reading the records' default descriptors) could perceive: every other one is out of its range whatever the
+// probes say. Stimuli that may be perceived from any distance are always among them. Returns how many were
+// written (at most the snapshot's count).
 uint32_t QueryNear(const StimulusSnapshot& snapshot, const Vec4& origin, uint32_t* out);
 
 }  // namespace StimulusPlaces

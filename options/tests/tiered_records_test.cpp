@@ -1,8 +1,10 @@
 #include "options/tiered_records.h"
 
 #include "options/level_settings.h"
+#include "options/tier_record0.h"
 #include "options/tier_record1.h"
 #include "options/tier_record2.h"
+#include "options/tier_record4.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,25 @@ TEST(TieredRecordsTest, TheKind2RecordIsTheOneOfTierMode2) {
     TieredRecords::SetCurrentTier(2, 3);
     EXPECT_EQ(GetTierRecord2(), &record);
     SetTierRecord2(3, nullptr);
+    TieredRecords::Reset();
+}
+
+// Each kind is its own category: the tier of another mode never picks its record.
+TEST(TieredRecordsTest, TheKind0AndKind4RecordsFollowTheirOwnModes) {
+    TieredRecords::Reset();
+    const TierRecord0 zero{};
+    const TierRecord4 four{1, 2.0f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f}};
+    SetTierRecord0(1, &zero);
+    SetTierRecord4(1, &four);
+    TieredRecords::SetCurrentTier(0, 1);
+    EXPECT_EQ(GetTierRecord0(), &zero);
+    EXPECT_NE(GetTierRecord4(), &four) << "mode 0's tier is not kind 4's";
+    TieredRecords::SetCurrentTier(0, 0);
+    TieredRecords::SetCurrentTier(4, 1);
+    EXPECT_EQ(GetTierRecord4(), &four);
+    EXPECT_NE(GetTierRecord0(), &zero);
+    SetTierRecord0(1, nullptr);
+    SetTierRecord4(1, nullptr);
     TieredRecords::Reset();
 }
 

@@ -95,6 +95,7 @@ TEST_F(Task4DBDTest, TheWalkGoesToTheFollowTargetWithTheRecordsSettingsButTwoFix
     Task4DBD* task = Start();
     ASSERT_NE(task, nullptr);
     ASSERT_NE(task->followTarget, nullptr);
+    EXPECT_EQ(task->followTarget->setting.flag, 1) << "the default setting is in force";
     const MoveToTask* walk = task->MoveSubTask();
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(ObjectId::Resolve(walk->params.destinationObject), task->followTarget);

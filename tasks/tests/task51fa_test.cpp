@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/tasks/task_controller_base.h"
@@ -44,7 +45,9 @@ const bool kRegistered = [] {
 class Thrower : public CharacterVariantD {
 public:
     bool IsActionBlocked() const override { return blocked; }
+    void* GetCurrentTarget() const override { return target; }
     bool blocked = false;
+    void* target = nullptr;
 };
 
 // A variant-D character with an equip object and an event tracker, on a manual clock; the
@@ -235,6 +238,48 @@ TEST(LinkedPointTest, AFrozenPointOrAGoneEntityLeavesThePointAlone) {
     record.linkedEntity = EntityHandle{};
     LinkedPoint::Update(&record);
     EXPECT_EQ(record.point, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+}
+
+}  // namespace
+
+namespace {
+
+// A character with a current target leaves its phases to the slot-2 link component when it has
+// one, which does not start them here; without either the equip object acts.
+TEST_F(Task51FATest, ACurrentTargetWithALinkComponentStartsNeitherPhase) {
+    int32_t targetObject = 0;
+    struct Case {
+        bool target;
+        bool link;
+        bool spawned;
+        uint64_t result;  // 0: the phase started
+    };
+    const Case cases[] = {
+        {true, true, false, Task51FA::kPrepareNotStarted},
+        {true, true, true, Task51FA::kReleaseNotStarted},
+        {true, false, false, 0},
+        {false, true, false, 0},
+        {false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << c.link << c.spawned);
+        thrower_.target = c.target ? &targetObject : nullptr;
+        // The table owns what it holds: a slot set anew frees what it held.
+        ComponentTable::Set(thrower_.componentTable, 2, c.link ? CharacterComponent2::Create() : nullptr);
+        params_.alreadySpawned = c.spawned ? 1 : 0;
+        Start();
+        EXPECT_EQ(Node()->hasTarget, c.target ? 1 : 0);
+        if (c.result != 0) {
+            EXPECT_EQ(TaskNode::GetStatus(node_), kTaskFinished);
+            EXPECT_EQ(node_->resultId, c.result);
+        } else {
+            EXPECT_EQ(TaskNode::GetStatus(node_), kTaskRunning);
+        }
+        TaskControllerBase::CancelCurrent(thrower_.taskController);
+        TaskControllerBase::Update(thrower_.taskController);
+    }
+    ComponentTable::Set(thrower_.componentTable, 2, nullptr);
+    thrower_.target = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
+#include "tasks/task69b1.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
 
@@ -37,6 +38,17 @@ TEST_F(TaskLaunchItemTest, RunStartsTheCurrentCommandsTaskAndClearEndsIt) {
     EXPECT_EQ(task->mode, 0);
     item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
     EXPECT_EQ(Current(), nullptr);
+
+    item.current = 4;
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{3, 0, 4, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), Task69B1::StaticType())) << "the walk that acts on the way";
+    const auto* walk = static_cast<const Task69B1*>(Current());
+    EXPECT_EQ(LocationRef::GetPosition(walk->params.destination).z, 4.0f);
+    EXPECT_EQ(walk->params.settings.intSettingB, 1);
+    EXPECT_EQ(walk->params.controllerRequest.type, Task69B1Params::kMoveController);
+    EXPECT_EQ(walk->mode, 0);
+    item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
 }
 
 TEST_F(TaskLaunchItemTest, StepsSkipCommandsThatRefuseTheCharacter) {

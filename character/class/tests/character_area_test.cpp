@@ -12,6 +12,7 @@
 #include "navigation/area_records.h"
 #include "navigation/target_slots.h"
 #include "world/handle_and_transform.h"
+#include "world/position_query_cache.h"
 
 namespace {
 
@@ -241,6 +242,58 @@ TEST(AreaTargetEntry, ItWantsATargetWhileUnhitAndItsPrimarySubjectIsFarFromThePl
     EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, 0) << "a primary subject and no player";
     c.knowledge = nullptr;
     c.targetSlots = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The world's query cache answers for where the primary subject is known to be.
+TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
+    PositionQueryCache* cache = GetPositionQueryCache();
+    PositionQueryCache::Reset(cache);
+    const Vec4 found[3] = {{1.0f, 0.0f, 0.0f, 1.0f}, {2.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}};
+    PositionQueryCache::File(cache, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, found, 3);
+
+    Character c;
+    PlacedEntry primary;
+    primary.at = Vec4{10.1f, 0.0f, 0.0f, 0.0f};
+    PrimaryKnowledge knowledge(&primary);
+    Vec4 buffer[4] = {};
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "no knowledge";
+    c.knowledge = &knowledge;
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(EntityHandle{}, buffer, 4), 0) << "no character";
+    ASSERT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 3);
+    EXPECT_EQ(buffer[2].x, 3.0f);
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 2), 2) << "the buffer's count";
+    primary.at = Vec4{11.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "nothing filed there";
+    c.knowledge = nullptr;
+    PositionQueryCache::Reset(cache);
+}
+
+// The ring keeps the newest records: past its size the oldest place is forgotten, and the
+// newest record filed at a place is the one read.
+TEST(TargetPositionQuery, TheRingKeepsTheNewestRecords) {
+    PositionQueryCache cache;
+    const Vec4 one[1] = {{7.0f, 0.0f, 0.0f, 1.0f}};
+    const Vec4 two[1] = {{8.0f, 0.0f, 0.0f, 1.0f}};
+    PositionQueryCache::File(&cache, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, one, 1);
+    PositionQueryCache::File(&cache, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, two, 1);
+    Vec4 out[1] = {};
+    ASSERT_EQ(PositionQueryCache::Query(&cache, Vec4{}, out, 1), 1);
+    EXPECT_EQ(out[0].x, 8.0f);
+    for (int32_t i = 1; i < PositionQueryCache::kRecords; ++i)
+        PositionQueryCache::File(&cache, Vec4{100.0f * i, 0.0f, 0.0f, 1.0f}, one, 1);
+    ASSERT_EQ(PositionQueryCache::Query(&cache, Vec4{}, out, 1), 1)
+        << "the second record at the origin is kept";
+    PositionQueryCache::File(&cache, Vec4{900.0f, 0.0f, 0.0f, 1.0f}, one, 1);
+    EXPECT_EQ(PositionQueryCache::Query(&cache, Vec4{}, out, 1), 0) << "both records at the origin are gone";
+    const Vec4 many[PositionQueryCache::kResults + 4] = {};
+    PositionQueryCache::File(&cache, Vec4{}, many, PositionQueryCache::kResults + 4);
+    Vec4 wide[PositionQueryCache::kResults + 4];
+    EXPECT_EQ(PositionQueryCache::Query(&cache, Vec4{}, wide, PositionQueryCache::kResults + 4),
+              PositionQueryCache::kResults);
 }
 
 }  // namespace

@@ -572,3 +572,50 @@ TEST_F(ClaimReports, AGrantedEngagementIsHandedOverAgainAfterItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run's claims line counts what the claims did: an engagement taken and given back, a
+// claim handed on to the key's holder, a request that waits and is given up.
+TEST_F(ClaimReports, TheRunCountsFollowWhatTheClaimsDid) {
+    ResetEngagementClaimCounts();
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    EngagementClaim::Init(claim, At(0)->GetHandle());
+    entry->recentKind = 3;
+    entry->age = Units(1000);
+    entry->state = EngagementClaim::kEngagedState;
+    EngagementClaim::Update(claim, entry);  // engaged after an event: seeks a claimant
+    EngagementClaim::Update(claim, entry);  // nobody better: the owner takes the key
+    entry->state = EngagementClaim::kSearchState;
+    EngagementClaim::Update(claim, entry);  // leaving the engaged state gives it back
+    EngagementClaimCounts counts = ReadEngagementClaimCounts();
+    EXPECT_EQ(counts.made, 1u);
+    EXPECT_EQ(counts.updates, 3u);
+    EXPECT_EQ(counts.engagedEntered, 1u);
+    EXPECT_EQ(counts.keysTaken, 1u);
+    EXPECT_EQ(counts.keysReleased, 1u);
+    EXPECT_EQ(counts.handedOn + counts.pending + counts.givenUp, 0u);
+
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(2), kKey));
+    EngagementClaim::HandOver(claim, entry);  // member 2, the holder, takes it as a waiting request
+    counts = ReadEngagementClaimCounts();
+    EXPECT_EQ(counts.keysTaken, 2u);
+    EXPECT_EQ(counts.handedOn, 1u);
+    EXPECT_EQ(counts.pending, 1u);
+    ClaimOf(2)->requestStamp = GetEntityClock()->now;
+    GetEntityClock()->now += SecondsToTime(11.0);
+    EngagementClaim::Update(ClaimOf(2), &members_[2].entry);
+    counts = ReadEngagementClaimCounts();
+    EXPECT_EQ(counts.givenUp, 1u);
+    EXPECT_EQ(counts.keysReleased, 2u);
+    EXPECT_NE(
+        DescribeEngagementClaims().find("1 made, 4 updates; 1 entered the engaged state; 2 keys taken, 1 "
+                                        "handed on, 1 left pending, 1 given up, 2 keys released"),
+        std::string::npos)
+        << DescribeEngagementClaims();
+    ResetEngagementClaimCounts();
+    EXPECT_EQ(ReadEngagementClaimCounts().made, 0u);
+}
+
+}  // namespace

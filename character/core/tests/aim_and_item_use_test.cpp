@@ -21,6 +21,7 @@
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
@@ -76,6 +77,8 @@ public:
     bool IsMovementStateActive() const override { return moving; }
     bool HasFacingPoint() const override { return facing; }
     Vec4* GetAimOrigin(Vec4* out) const override { return &(*out = aimOrigin); }
+    void* GetCurrentTarget() const override { return currentTarget; }
+    void* currentTarget = nullptr;
     void* record = nullptr;
     void* item = nullptr;
     void* primaryItem = nullptr;
@@ -310,6 +313,13 @@ TEST_F(ItemUse, APointStraightAboveTheAimOriginIsInTheConeOnlyFromNinetyDegrees)
     c_.behaviourState->aimCone[0].angle = 30.0f;
     EXPECT_TRUE(Character::IsPointWithinAimCone(&c_, Vec4{1.0f, 5.0f, 10.0f, 1.0f})) << "height is ignored";
     EXPECT_FALSE(Character::IsPointWithinAimCone(&c_, Vec4{10.0f, 0.0f, 10.0f, 1.0f})) << "45 degrees off";
+    EngineObject object{};
+    object.kind = EngineObject::kWorldKind;
+    object.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    c_.currentTarget = &object;
+    EXPECT_TRUE(Character::IsPointWithinAimCone(&c_, Vec4{10.0f, 0.0f, 1.0f, 1.0f})) << "the object's facing";
+    EXPECT_FALSE(Character::IsPointWithinAimCone(&c_, Vec4{0.0f, 0.0f, 10.0f, 1.0f}));
+    c_.currentTarget = nullptr;
 }
 
 TEST_F(ItemUse, TheAimValueSpringStepsTowardItsTargetAndNotAtAllWithoutTime) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,16 +18,20 @@
 #include "character/core/team_action_history.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "components/character_component2.h"
 #include "components/table_parts.h"
 #include "engine/actors/actor_guard.h"
 #include "engine/actors/damage_multiplier.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_parts.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -192,6 +197,10 @@ TEST_F(HitChance, TheDefaultModulesOverrideDecidesChanceAndBlockAlone) {
         EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), k.chance);
         EXPECT_EQ(Character::IsTargetBlocked(&c_, &target_, nullptr), k.blocked);
     }
+    OverrideUnderDefaultModule(1, 0);
+    c_.behaviourState->optionWordB = 0x01;  // always blocked, but for the override
+    EXPECT_FALSE(Character::IsTargetBlocked(&c_, &target_, nullptr)) << "hit mode 1 decides alone";
+    c_.behaviourState->optionWordB = 0;
     BehaviourModule other{"other"};
     c_.activeModule = &other;
     EXPECT_EQ(Character::ComputeHitChance(&c_, &target_, &action_, nullptr, true), 0.3f)
@@ -373,6 +382,50 @@ TEST_F(HitChance, AShieldThatFacesTheMuzzleBlocksWhateverTheTargetsState) {
         EXPECT_EQ(Character::IsTargetBlocked(&c_, &runner, nullptr), k.blocked) << k.what;
     }
     Actor::ResetGuards();
+}
+
+// A spawned target busy at an object of kind 0 (its slot-2 state 4).
+class ObjectUser : public Runner {
+public:
+    void* GetCurrentTarget() const override { return object; }
+    void* object = nullptr;
+};
+
+TEST_F(HitChance, ASpawnedTargetAtAnObjectIsCoveredFromTheSideTheObjectFaces) {
+    ObjectUser user;
+    user.clock = &clock_;
+    user.stateWord = 1;
+    user.spawnBytes[0] = 0x02;
+    user.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&user);
+    animation->graphBPresent = 1;
+    AnimState atObject{0xc8b3ea22e304b4a2, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &atObject;
+    user.componentTable = CharacterComponentTable::Create();
+    CharacterComponent2* slot2 = CharacterComponent2::Create();
+    slot2->Start(&user, 0);
+    ComponentTable::Set(user.componentTable, 2, slot2);
+    EngineObject object{};
+    object.rotation = Quat::FromForward(Vec4{0.0f, 0.0f, -1.0f, 0.0f});  // toward the shooter
+    user.object = &object;
+    action_.chanceBase = 0.5f;
+    const auto chance = [&] { return Character::ComputeHitChance(&c_, &user, &action_, nullptr, true); };
+    EXPECT_EQ(chance(), 0.0f);
+    object.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, -1.0f, 0.0f});  // 45 degrees off
+    EXPECT_EQ(chance(), 0.0f);
+    object.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(chance(), 0.5f) << "the object faces across the line";
+    object.rotation = Quat::FromForward(Vec4{0.0f, 0.0f, -1.0f, 0.0f});
+    object.kind = EngineObject::kWorldKind;
+    EXPECT_EQ(chance(), 0.5f) << "an object of another kind";
+    object.kind = 0;
+    user.spawnBytes[0] = 0;
+    EXPECT_EQ(chance(), 0.5f) << "not spawned";
+    user.spawnBytes[0] = 0x02;
+    AnimState elsewhere{0x99f3d487cdd5e6fa, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &elsewhere;
+    EXPECT_EQ(chance(), 0.5f) << "another slot-2 state";
+    animation->graphB.activeState = nullptr;
 }
 
 TEST_F(HitChance, NoFactorAppliesWhoseConditionFails) {
@@ -1223,6 +1276,248 @@ TEST_F(ItemActionDecision, ThePerformedActionTellsTheEquipmentUnlessTheOverrideS
     EXPECT_EQ(equipment.itemUses, 1u);
     c_.control.aimOverride.aimFlags = 0;
     c_.componentTable = nullptr;
+}
+
+// ---- a variant D against the player's side ----
+
+class DShooter : public CharacterVariantD {
+public:
+    void* GetActionRecord() const override { return record; }
+    void* GetActionItem() const override { return item; }
+    void* record = nullptr;
+    void* item = nullptr;
+};
+
+class BusyPlayer : public Character {
+public:
+    bool IsStateFlagL() const override { return busy; }
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    bool busy = false;
+    Vec4 motion{};
+};
+
+class VariantDChance : public HitChance {
+protected:
+    void SetUp() override {
+        HitChance::SetUp();
+        d_.clock = &clock_;
+        d_.record = &action_;
+        d_.item = &item_;
+        d_.aimWeight = 1.0f;
+        Character::SetAimValue(&d_, 1.0f);
+        action_.chanceBase = 0.5f;
+        player_.clock = &clock_;
+        player_.transform.position = Vec4{0.0f, 0.0f, 11.0f, 1.0f};
+        player_.lastActionStamp = clock_.now - 10 * kUnit;
+        ConditionComponent::SetCondition(&player_.condition, 1.0f);
+        player_.componentTable = CharacterComponentTable::Create();
+        playerMotion_ = CharacterComponent0::Create(&player_);
+        ComponentTable::Set(player_.componentTable, 0, playerMotion_);
+        runner_.clock = &clock_;
+        runner_.stateWord = 1;
+        runner_.motion = Vec4{};
+        runner_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        ConditionComponent::SetLevel(&runner_.condition, 100);  // 40 does not finish it
+        runner_.componentTable = CharacterComponentTable::Create();
+        runnerMotion_ = CharacterComponent0::Create(&runner_);
+        ComponentTable::Set(runner_.componentTable, 0, runnerMotion_);
+        runnerMotion_->movementValue = 1.0f;
+        SetPlayerCharacter(&player_);
+    }
+    float Chance() { return Character::ComputeHitChance(&d_, &runner_, &action_, nullptr, true); }
+
+    DShooter d_;
+    BusyPlayer player_;
+    Runner runner_;
+    CharacterComponent0* playerMotion_ = nullptr;  // owned by the tables
+    CharacterComponent0* runnerMotion_ = nullptr;
+};
+
+TEST_F(VariantDChance, AWeakPlayerIsEasierToHitAndOneInItsFirstBodyStateALittleHarder) {
+    EXPECT_FLOAT_EQ(Chance(), 0.5f);
+    playerMotion_->bodyStateA = 1;
+    EXPECT_FLOAT_EQ(Chance(), 0.5f * 0.75f + 0.05f);
+    ConditionComponent::SetCondition(&player_.condition, 0.1f);
+    EXPECT_FLOAT_EQ(Chance(), 0.75f) << "the weak player's rule comes first";
+    EXPECT_FLOAT_EQ(Character::ComputeHitChance(&c_, &runner_, &action_, nullptr, true), 0.5f)
+        << "only a variant D";
+    SetPlayerCharacter(nullptr);
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "nor without a player";
+}
+
+TEST_F(VariantDChance, APlayerThatJustActedIsSparedForARandomHalfSecondToSecondAndAHalf) {
+    struct Case {
+        float secondsAgo;
+        float chance;
+    };
+    for (const Case& k : {Case{0.4f, 0.0f}, Case{1.6f, 0.5f}}) {
+        player_.lastActionStamp = clock_.now - SecondsToClockTicks(k.secondsAgo);
+        for (int32_t draw = 0; draw < 8; ++draw) EXPECT_FLOAT_EQ(Chance(), k.chance) << k.secondsAgo;
+    }
+    SeedRandom(5);
+    player_.lastActionStamp = clock_.now - SecondsToClockTicks(1.0f);
+    int32_t spared = 0;
+    for (int32_t draw = 0; draw < 40; ++draw) spared += Chance() == 0.0f ? 1 : 0;
+    EXPECT_GT(spared, 0) << "a second ago is inside some draws";
+    EXPECT_LT(spared, 40) << "and outside others";
+}
+
+TEST_F(VariantDChance, ATargetTouchingThePlayerIsSparedUnlessTheActionFinishesItAndThePlayerCannotGetAway) {
+    struct Case {
+        const char* what;
+        bool contact;
+        GameTime contactAge;
+        int32_t level;  // the target's; 40 reaches a level of 40 or less
+        bool playerBusy;
+        float movement;
+        float chance;
+    };
+    const Case cases[] = {
+        {"no contact", false, 241 * kUnit, 100, false, 0.0f, 0.5f},
+        {"touching, not finished", true, 241 * kUnit, 100, false, 1.0f, 0.0f},
+        {"touched 239 units ago", false, 239 * kUnit, 100, false, 1.0f, 0.0f},
+        {"finished, the target slow", true, 241 * kUnit, 40, false, 0.1f, 0.0f},
+        {"finished, the target quick and the player still", true, 241 * kUnit, 40, false, 1.0f, 0.5f},
+        {"finished, the player busy", true, 241 * kUnit, 40, true, 0.1f, 0.5f},
+    };
+    for (const Case& k : cases) {
+        runnerMotion_->inContact = k.contact ? 1 : 0;
+        runnerMotion_->bodyContactStamp = clock_.now - k.contactAge;
+        ConditionComponent::SetLevel(&runner_.condition, k.level);
+        player_.busy = k.playerBusy;
+        runnerMotion_->movementValue = k.movement;
+        EXPECT_FLOAT_EQ(Chance(), k.chance) << k.what;
+    }
+    player_.busy = false;
+    runnerMotion_->movementValue = 1.0f;
+    player_.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};  // toward the target a unit away
+    EXPECT_FLOAT_EQ(Chance(), 0.0f) << "the player closes in";
+    player_.motion = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "the player moves away";
+    player_.transform.position = Vec4{0.0f, 0.0f, 13.0f, 1.0f};
+    player_.motion = Vec4{0.0f, 0.0f, -3.0f, 0.0f};
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "closing in from farther than two units";
+}
+
+TEST_F(VariantDChance, AFinishingActionNeedsATriggerWhenTheShooterKeepsATracker) {
+    EventTracker tracker;
+    d_.eventTracker = &tracker;
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "not finishing";
+    ConditionComponent::SetLevel(&runner_.condition, 40);
+    EXPECT_FLOAT_EQ(Chance(), 0.0f);
+    tracker.scriptEntityB = runner_.GetHandle();
+    EXPECT_FLOAT_EQ(Chance(), 0.5f) << "the script named the target";
+    d_.eventTracker = nullptr;
+}
+
+// ---- the deliberate miss of a spawned character ----
+
+class MissTarget : public Runner {
+public:
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = tracked); }
+    bool IsStateFlagE() const override { return stateE; }
+    Vec4* GetProbeVelocity(Vec4* out) const override { return &(*out = probe); }
+    EntityHandle tracked;
+    bool stateE = false;
+    Vec4 probe{};
+};
+
+class DeliberateMiss : public ItemActionDecision {
+protected:
+    void SetUp() override {
+        ItemActionDecision::SetUp();
+        player_.clock = &clock_;
+        SetPlayerCharacter(&player_);
+        target_.clock = &clock_;
+        target_.componentTable = CharacterComponentTable::Create();
+        motion_ = CharacterComponent0::Create(&target_);
+        ComponentTable::Set(target_.componentTable, 0, motion_);
+        Arm();
+    }
+    // Every gate of the miss holds, and the player carries a mark.
+    void Arm() {
+        c_.spawnBytes[0] = 0x02;
+        tracker_.stampB = clock_.now - 6000 * kUnit;
+        c_.eventTracker = &tracker_;
+        player_.transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};  // ten from the target
+        ConditionComponent::SetCondition(&player_.condition, 0.2f);
+        Entity::ForgetState(&player_);
+        Entity::AddTag(&player_, 0x2755ac451e25edb8);
+        target_.stateWord = 1;
+        target_.motion = target_.probe = Vec4{};
+        target_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        target_.tracked = player_.GetHandle();
+        target_.stateE = target_.idle = false;
+        target_.lastActionStamp = kNeverTime;
+        motion_->firstStamp = motion_->bodyContactStamp = kNeverTime;
+        motion_->locked = 0;
+    }
+    void TearDown() override {
+        Entity::ForgetState(&player_);
+        c_.eventTracker = nullptr;
+        ItemActionDecision::TearDown();
+    }
+    int32_t Misses() {
+        SeedRandom(11);
+        int32_t misses = 0;
+        for (int32_t i = 0; i < 50; ++i) {
+            EXPECT_TRUE(c_.PerformActionOnTarget(&target_, nullptr, false));
+            misses += (component_.sink.GetRecent(0)->flags0 & ItemActionRequest::kMissRoll) != 0 ? 1 : 0;
+        }
+        return misses;
+    }
+    EventTracker tracker_;
+    Character player_;
+    MissTarget target_;
+    CharacterComponent0* motion_ = nullptr;  // owned by the table
+};
+
+TEST_F(DeliberateMiss, ASpawnedCharacterMissesOnPurposeOnlyWhenEveryGateOfTheLastGroupHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool misses;
+    };
+    const std::vector<Case> cases = {
+        {"every gate holds and the player is marked", nullptr, true},
+        {"not spawned", [this] { c_.spawnBytes[0] = 0; }, false},
+        {"no tracker", [this] { c_.eventTracker = nullptr; }, false},
+        {"the tracker stamped 2400 units ago", [this] { tracker_.stampB = clock_.now - 2400 * kUnit; },
+         false},
+        {"the player fifteen away", [this] { player_.transform.position.z = 25.0f; }, false},
+        {"the target tracks another", [this] { target_.tracked = EntityHandle{}; }, false},
+        {"the player is well", [this] { ConditionComponent::SetCondition(&player_.condition, 0.9f); }, false},
+        {"the target's move began 450 units ago", [this] { motion_->firstStamp = clock_.now - 450 * kUnit; },
+         false},
+        {"the target touched a body 2400 units ago",
+         [this] { motion_->bodyContactStamp = clock_.now - 2400 * kUnit; }, false},
+        {"the target's movement is locked", [this] { motion_->locked = 1; }, false},
+        {"no reason left", [this] { Entity::ForgetState(&player_); }, false},
+        {"only the target running",
+         [this] {
+             Entity::ForgetState(&player_);
+             target_.probe = Vec4{0.0f, 0.0f, 4.0f, 0.0f};
+         },
+         true},
+        {"only the target acting idly",
+         [this] {
+             Entity::ForgetState(&player_);
+             target_.stateE = target_.idle = true;
+             target_.lastActionStamp = clock_.now - 599 * kUnit;
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        Arm();
+        if (k.change) k.change();
+        const int32_t misses = Misses();
+        if (k.misses) {
+            EXPECT_GT(misses, 0) << k.what;
+            EXPECT_LT(misses, 50) << k.what;
+        } else {
+            EXPECT_EQ(misses, 0) << k.what;
+        }
+    }
 }
 
 }  // namespace

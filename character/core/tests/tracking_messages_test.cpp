@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "character/class/character.h"
+#include "character/core/event_record_services.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/look.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
+#include "engine/platform/stats_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "entities/events/event_message.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
+#include "navigation/tuning_record.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -127,6 +135,96 @@ TEST_F(TrackingMessages, InANetworkedSessionTheSecondArgumentBecomesTheLookAtUnl
     Character::HandleTrackingMessage(&c_, &m);
     EXPECT_FALSE(c_.lookAtHandle.IsSet()) << "a character that may act follows its own target";
     NetworkSessionFlag = 0;
+}
+
+// ---- event-record statistics ----
+
+struct Told {
+    std::vector<int32_t> keyedValues;
+    std::vector<int32_t> kinds;
+};
+Told g_told;
+
+class EventRecordStatistics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetEventRecordServices();
+        SetEventRecordServices(
+            EventRecordServices{[](StatsService*, int32_t value) { g_told.keyedValues.push_back(value); },
+                                [](const EventMessage* record) { g_told.kinds.push_back(record->kind); }});
+        g_told = Told{};
+        previous_ = ServiceLocator::GetAs<StatsService>(9);
+        ServiceLocator::Register(9, stats_.get(), sizeof(StatsService));
+        Stats::Reset();
+        c_.typeRef.typeRecord = &type_;
+    }
+    void TearDown() override {
+        ServiceLocator::Register(9, previous_, previous_ != nullptr ? sizeof(StatsService) : 0);
+        SetEventRecordServices(saved_);
+        c_.typeRef.typeRecord = nullptr;
+        c_.tuningRecord = nullptr;
+        Stats::Reset();
+    }
+    void Note(int32_t kind, uint8_t flags, const WorldEntity* source) {
+        EventMessage record(kind);
+        record.flags = flags;
+        record.source = source != nullptr ? source->GetHandle() : EntityHandle{};
+        Character::NoteEventRecord(&c_, &record, 0, 0);
+    }
+    int32_t Stat(uint64_t key) const {
+        int32_t value = 0;
+        StatsService::ReadInt(stats_.get(), key, &value);
+        return value;
+    }
+
+    EventRecordServices saved_;
+    StatsService* previous_ = nullptr;
+    std::unique_ptr<StatsService> stats_ = std::make_unique<StatsService>();
+    CharacterTypeRecord type_;
+    Character c_;
+    Character source_;
+};
+
+TEST_F(EventRecordStatistics, AKindOneRecordCountsItsStatisticsAndEveryRecordReachesTheTracker) {
+    type_.statisticsFlag = 1;
+    Note(1, 0x08, &source_);
+    EXPECT_EQ(g_told.keyedValues, std::vector<int32_t>{1});
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 1);
+    EXPECT_EQ(Stat(0x1fe9ad1a50cfefbe), 1) << "from a definition";
+    EXPECT_EQ(Stat(0x4991c02b33b0fcba), 1);
+    EXPECT_EQ(Stat(0x54f7b2a72aa5fca9), 1);
+    EXPECT_EQ(Stat(0x83a4630b30451c67), 1) << "a counted type";
+    Note(1, 0, &source_);
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 2);
+    EXPECT_EQ(Stat(0x1fe9ad1a50cfefbe), 1);
+    c_.statusFlags[8] = 0x40;
+    Note(1, 0, &source_);
+    EXPECT_EQ(Stat(0x83a4630b30451c67), 2) << "the status bit keeps the typed count";
+    c_.statusFlags[8] = 0;
+    type_.statisticsFlag = 0;
+    Note(1, 0, &source_);
+    EXPECT_EQ(Stat(0x83a4630b30451c67), 2) << "nor a type that is not counted";
+    Note(0, 0x08, &source_);
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 4) << "kind 0 counts nothing";
+    EXPECT_EQ(Stats::Count(), 0);
+    Note(2, 0, &source_);
+    EXPECT_EQ(Stats::Count(), 1) << "kind 2 is sampled";
+    EXPECT_EQ(g_told.kinds, (std::vector<int32_t>{1, 1, 1, 1, 0, 2}));
+    EXPECT_EQ(g_told.keyedValues.size(), 4u);
+}
+
+TEST_F(EventRecordStatistics, AStaleSourceOrACharacterWithoutStatisticsTellsNothing) {
+    Note(1, 0x08, nullptr);
+    TuningRecord tuning;
+    TuningRecord::Construct(&tuning);
+    tuning.statisticsFlags = 0x20;
+    c_.tuningRecord = &tuning;
+    Note(1, 0x08, &source_);
+    EXPECT_TRUE(g_told.kinds.empty());
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 0);
+    tuning.statisticsFlags = 0x10;
+    Note(1, 0, &source_);
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 1) << "another bit";
 }
 
 }  // namespace

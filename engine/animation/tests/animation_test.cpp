@@ -78,3 +78,17 @@ TEST(AnimRequestTest, AFullBodyRequestHoldsTheGraphUntilItEndsAndABlockedGraphRe
     EXPECT_EQ(AnimGraph::GetActiveState(&component.graph), nullptr);
     SetFrameDeltaTime(savedStep);
 }
+
+TEST(AnimGraphTest, TheRecordStackAnswersItsTopAndRefusesPastItsCapacity) {
+    AnimGraph graph{};
+    EXPECT_EQ(AnimGraph::GetTopRecord(&graph), nullptr);
+    EXPECT_EQ(AnimGraph::GetTopRecord(nullptr), nullptr);
+    for (int32_t kind = 1; kind <= AnimGraph::kMaxRecords; ++kind)
+        ASSERT_TRUE(AnimGraph::PushRecord(&graph, {kind, nullptr}));
+    EXPECT_FALSE(AnimGraph::PushRecord(&graph, {9, nullptr}));
+    EXPECT_EQ(AnimGraph::GetTopRecord(&graph)->kind, AnimGraph::kMaxRecords);
+    AnimGraph::PopRecord(&graph);
+    EXPECT_EQ(AnimGraph::GetTopRecord(&graph)->kind, AnimGraph::kMaxRecords - 1);
+    for (int32_t i = 0; i < AnimGraph::kMaxRecords; ++i) AnimGraph::PopRecord(&graph);
+    EXPECT_EQ(AnimGraph::GetTopRecord(&graph), nullptr);
+}

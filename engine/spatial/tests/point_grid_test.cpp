@@ -69,6 +69,19 @@ TEST(PointGridTest, PointsOnTheEdgeAndAcrossCellBordersAreKept) {
     for (const Vec4& place : places) PointGrid::Add(&grid, place, place.w);
     EXPECT_EQ(Query(grid, centre, 12.0f), (std::vector<uint32_t>{0, 1, 2, 3}))
         << "on the sphere, above it, and one that reaches it; not the one half a metre out";
+    // On the sphere and on the first edge of a cell the sphere only just reaches; and, alone,
+    // one whose reach meets a sphere of no radius. The points far off make the query walk its
+    // cells rather than test every point.
+    const auto walked = [](const Vec4& place, float reach) {
+        auto grid = std::make_unique<PointGrid>();
+        PointGrid::Clear(grid.get(), 10.0f);
+        PointGrid::Add(grid.get(), place, reach);
+        for (int32_t i = 0; i < 40; ++i)
+            PointGrid::Add(grid.get(), {1000.0f + static_cast<float>(i), 0.0f, 0.0f, 1.0f}, 0.0f);
+        return grid;
+    };
+    EXPECT_EQ(Query(*walked({10.0f, 0.0f, 30.0f, 1.0f}, 0.0f), centre, 20.0f), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(Query(*walked({11.5f, 0.0f, 10.0f, 1.0f}, 2.0f), centre, 0.0f), (std::vector<uint32_t>{0}));
 }
 
 TEST(PointGridTest, APointWithoutAPlaceMeetsEveryQueryAndAFullGridRefuses) {
@@ -79,7 +92,7 @@ TEST(PointGridTest, APointWithoutAPlaceMeetsEveryQueryAndAFullGridRefuses) {
     const float inf = std::numeric_limits<float>::infinity();
     PointGrid::Add(grid.get(), {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
     PointGrid::Add(grid.get(), {nan, 0.0f, 0.0f, 1.0f}, 0.0f);
-    PointGrid::AddEverywhere(grid.get());
+    EXPECT_TRUE(PointGrid::AddEverywhere(grid.get()));
     PointGrid::Add(grid.get(), {5000.0f, 0.0f, 5000.0f, 1.0f}, inf);
     PointGrid::Add(grid.get(), {1.0e30f, 0.0f, -1.0e30f, 1.0f}, 0.0f);
     EXPECT_EQ(Query(*grid, {900.0f, 0.0f, 900.0f, 1.0f}, 1.0f), (std::vector<uint32_t>{1, 2, 3}));

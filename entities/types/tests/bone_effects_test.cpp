@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/time.h"
@@ -252,6 +254,33 @@ TEST_F(BoneEffectTest, ABoneInsideStartsItsEffectOnceAndRefreshesItWhileInside) 
     EXPECT_EQ(list_->entries[0].stamp, clock_.now);
 }
 
+// The entry's angles turn about x first, then y, then z.
+TEST_F(BoneEffectTest, TheEntrysAnglesTurnAboutXThenYThenZ) {
+    constexpr float kQuarter = 1.5707963f;
+    const struct {
+        float angles[3];
+        Vec4 from, to;
+    } cases[] = {
+        {{0, kQuarter, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},
+        {{0, 0, kQuarter}, {1, 0, 0, 0}, {0, 1, 0, 0}},
+        {{kQuarter, kQuarter, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}},
+        {{kQuarter, 0, kQuarter}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angles[0] << " " << c.angles[1] << " " << c.angles[2]);
+        TearDown();
+        SetUp();
+        std::copy(std::begin(c.angles), std::end(c.angles), entries_[0].angles);
+        Frame(0);
+        ASSERT_NE(SlotEffect(), nullptr);
+        Transform turn{{}, SlotEffect()->transform.rotation};
+        const Vec4 got = Transform::Rotate(&turn, c.from);
+        EXPECT_NEAR(got.x, c.to.x, 1e-5f);
+        EXPECT_NEAR(got.y, c.to.y, 1e-5f);
+        EXPECT_NEAR(got.z, c.to.z, 1e-5f);
+    }
+}
+
 TEST_F(BoneEffectTest, AnEffectLingers450SecondsOutsideAndIsReleasedAfter) {
     Frame(0);
     bone_.position.y = 5.0f;  // out of the volume
@@ -291,6 +320,38 @@ TEST_F(BoneEffectTest, NothingStartsWithoutEffectComponentPoseOrTable) {
         Frame(0);
         EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
     }
+}
+
+// The run's counts follow what each step did: one message of the kind sent, and the effect
+// started, refreshed or released.
+TEST_F(BoneEffectTest, TheCountsSayWhichMessageWentOutAndWhatTheBoneEffectDid) {
+    ResetExposureCounts();
+    const auto expect = [](const ExposureCounts& want) {
+        const ExposureCounts c = GetExposureCounts();
+        EXPECT_EQ(c.volumeMessages, want.volumeMessages);
+        EXPECT_EQ(c.stateMessages, want.stateMessages);
+        EXPECT_EQ(c.sphereMessages, want.sphereMessages);
+        EXPECT_EQ(c.effectsStarted, want.effectsStarted);
+        EXPECT_EQ(c.effectsRefreshed, want.effectsRefreshed);
+        EXPECT_EQ(c.effectsReleased, want.effectsReleased);
+    };
+    Frame(0);
+    expect({1, 0, 0, 1, 0, 0});
+    Frame(1);
+    expect({2, 0, 0, 1, 1, 0});
+    bone_.position.y = 5.0f;
+    Frame(451);
+    expect({3, 0, 0, 1, 1, 1});
+    character_.hasExposure = character_.active = true;
+    character_.level = 1.0f;
+    AddSphere({0, 0, 0.5f, 1});
+    Frame(1);
+    expect({4, 1, 0, 1, 1, 1});
+    character_.level = 0.0f;
+    Frame(1);
+    expect({5, 1, 1, 1, 1, 1});
+    ResetExposureCounts();
+    expect({0, 0, 0, 0, 0, 0});
 }
 
 TEST(BoneEffectSlotsTest, RelocationMovesOnlyAListInsideTheMovedBlock) {

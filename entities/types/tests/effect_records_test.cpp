@@ -53,7 +53,7 @@ TEST_F(EffectRecordsTest, ATableUnderTheSlotTablesNameIsTheRecordSlotListsAreMad
         EffectSlotList::kTableName,
         Load(
             R"({"entries": [{"effect": "glow", "bone": "hand", "offset": [0, 0.5, -1], "angles": [0.25, 0, 2]},
-                             {"effect": "0x0000000000000042", "bone": "foot"}]})"),
+                             {"effect": "0x0000000000000042", "bone": "foot", "offset": [-10000, 0, 10000]}]})"),
         &why))
         << why;
     const EffectSlotRecord* record = GetEffectSlotRecord();
@@ -70,7 +70,7 @@ TEST_F(EffectRecordsTest, ATableUnderTheSlotTablesNameIsTheRecordSlotListsAreMad
     const BoneEffectEntry& second = record->entries[1];
     EXPECT_EQ(second.effectName, 0x42u);
     EXPECT_EQ(second.boneName, Hash("foot"));
-    EXPECT_FLOAT_EQ(second.offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(second.offset.x, -10000.0f) << "the bounds are in range";
     EXPECT_FLOAT_EQ(second.angles[1], 0.0f);
 
     EXPECT_FALSE(EffectRecords::AddBoneEffectTableFromData(
@@ -130,7 +130,10 @@ TEST_F(EffectRecordsTest, AVolumeExposesItsBoxFromItsCentreUntilTheReset) {
     EXPECT_FLOAT_EQ(point.y, 1.0f);
     EXPECT_FLOAT_EQ(point.z, 2.0f);
     EXPECT_EQ(source, nullptr) << "a volume of the level has no source object";
-    EXPECT_FALSE(VolumeService::QueryPoint(volumes, {10.5f, 0.0f, 0.0f, 1.0f}, nullptr, nullptr, nullptr, 0));
+    for (const Vec4& outside : {Vec4{10.5f, 0, 0, 1}, Vec4{1.5f, 0, 0, 1}, Vec4{4, -1.5f, 0, 1},
+                                Vec4{4, 3.5f, 0, 1}, Vec4{4, 0, -4.5f, 1}, Vec4{4, 0, 8.5f, 1}})
+        EXPECT_FALSE(VolumeService::QueryPoint(volumes, outside, nullptr, nullptr, nullptr, 0))
+            << outside.x << " " << outside.y << " " << outside.z;
     ASSERT_TRUE(EffectRecords::AddExposureVolumeFromData(
         Hash("cold"), Load(R"({"box": [20, 0, 0, 21, 1, 1], "intensity": 0})"), &why));
 
@@ -151,6 +154,8 @@ TEST_F(EffectRecordsTest, AVolumeThatCannotBeUsedAddsNothing) {
         {R"({"intensity": 1})", "its box"},
         {R"({"box": [0, 0, 0, 1, 1], "intensity": 1})", "its box"},
         {R"({"box": [0, 0, 0, 1, 0, 1], "intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 0, 1, 1], "intensity": 1})", "its box"},
+        {R"({"box": [0, 0, 0, 1, 1, 0], "intensity": 1})", "its box"},
         {R"({"box": [0, 0, 0, 1, 1, 20000], "intensity": 1})", "its box"},
         {R"({"box": [0, 0, 0, 1, 1, 1]})", "its intensity"},
         {R"({"box": [0, 0, 0, 1, 1, 1], "intensity": -0.5})", "its intensity"},

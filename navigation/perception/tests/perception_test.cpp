@@ -12,6 +12,7 @@
 #include "engine/core/services.h"
 #include "engine/data/curve.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/render/effect_visibility.h"
 #include "engine/spatial/probe_queue.h"
 #include "engine/world/messages.h"
@@ -24,6 +25,7 @@
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception.h"
 #include "navigation/perception/source_classes.h"
+#include "navigation/perception/stimulus_places.h"
 #include "options/frame_state.h"
 #include "tasks/task_controller.h"
 #include "world/tests/world_fixture.h"
@@ -326,6 +328,25 @@ TEST_F(PerceptionTest, ThePassesPerceiveExactlyWhatTheDecisionPerceivesOfEverySt
     EXPECT_GT(expected.size(), 6u) << "some on each side of the edge";
     EXPECT_LT(expected.size(), plain - 12);
 
+    // An inactive variant linked to the owner is heard at once calling from any distance.
+    InactiveVariant variant;
+    variant.team = kOtherTeam;
+    variant.linkedHandle = owner_.GetHandle();
+    variant.inactive = true;
+    StimulusDescriptor call = Descriptor(Perception::kCallType);
+    StimulusDescriptor signal = Descriptor(Perception::kSignalType);
+    for (StimulusDescriptor* d : {&call, &signal, &alarm_}) {
+        d->kind = 0;
+        StimulusTypes::Register(d);
+        StimulusRecord calling = At(d->type, 0.0f, &variant);
+        calling.point = {55.0f, 1.6f, 0.1f * static_cast<float>(posted.size()), 1.0f};
+        posted.push_back(calling);
+        Post(calling);
+    }
+    const std::vector<Vec4> withCalls = expectedPoints();
+    EXPECT_EQ(withCalls.size(), expected.size() + 3);
+    EXPECT_TRUE(same(perceivedPoints(), withCalls));
+
     // Heard only in the horizontal, within 3 m up: the height adds to how far it could be.
     mark.distanceMode = 1;
     StimulusRecord above = At(kMark, 9.9f);  // 10.3 m away, 9.9 m across
@@ -344,6 +365,29 @@ TEST_F(PerceptionTest, ThePassesPerceiveExactlyWhatTheDecisionPerceivesOfEverySt
     EXPECT_GT(perceivedCount, expected.size() + 6);
     owner_.stimulusProfileOverride = 0;
     NameRegistry::Unregister(kProfile);
+}
+
+TEST_F(PerceptionTest, TheSharedPlacesFollowTheRingFromOneVersionToTheNext) {
+    const auto near = [](const Vec4& origin) {
+        ZoneRecord zone{"places test", 0, 0};
+        ZoneScope scope;
+        ZoneScope::Begin(&scope, 1, &zone);
+        StimulusSnapshot snapshot;
+        StimulusRing::Snapshot(GetStimulusRing(), &snapshot);
+        uint32_t out[8];
+        const uint32_t found = StimulusPlaces::QueryNear(snapshot, origin, out);
+        ZoneScope::End(&scope);
+        return std::vector<uint32_t>(out, out + found);
+    };
+    EXPECT_TRUE(near({0, 1.6f, 0, 1}).empty()) << "an empty ring";
+    Post(At(kNoise, 5.0f));
+    Post(At(kNoise, 30.0f));
+    EXPECT_EQ(near({0, 1.6f, 0, 1}), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(near({30, 1.6f, 0, 1}), (std::vector<uint32_t>{1}));
+    StimulusRing::Clear(GetStimulusRing());
+    Post(At(kNoise, 30.0f));
+    EXPECT_EQ(near({0, 1.6f, 0, 1}), (std::vector<uint32_t>{})) << "the new ring's places";
+    EXPECT_EQ(near({30, 1.6f, 0, 1}), (std::vector<uint32_t>{0}));
 }
 
 TEST_F(PerceptionTest, TheConsumePassReadsTheProbesAndHandsOnWhatWasPerceived) {

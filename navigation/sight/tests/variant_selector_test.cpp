@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "navigation/sight/tests/sight_fixture.h"
@@ -150,12 +152,25 @@ TEST_F(CandidateTest, TheNearbySearchKeepsExactlyTheTargetsAWalkOverEveryTargetK
     // A target 40 m off whose body point sits 25 m toward the observer.
     Character* reaching = Add(kHostileTeam, 0.5f, 40.5f);
     ASSERT_TRUE(Entity::SetNamedPoint(reaching, kMainBodyPoint, {0.0f, 0.0f, -25.0f, 1.0f}));
-    // Listing placed it with the old point; sight reads the points of this frame's list.
+    // A target 500 m off seen through the device it operates, whose view point is near.
+    Character* operating = Add(kHostileTeam, 500.0f, 500.0f);
+    ControlledDevice device;
+    device.self = operating->GetHandle();
+    device.operatorHandle = operating->GetHandle();
+    device.hasLink = 1;
+    device.active = 1;
+    device.viewPoint = {3.0f, 1.5f, 3.0f, 1.0f};
+    operating->sight.device = &device;
+    // Listing placed it with the old point; sight reads the points of this frame's list. A
+    // handle that names nobody keeps its place in the list.
     SightTargetList::Clear();
+    SightTargetList::Add(EntityHandle{});
     SightTargetList::Add(observer->GetHandle());
     for (Character* t : targets) SightTargetList::Add(t->GetHandle());
     SightTargetList::Add(reaching->GetHandle());
+    SightTargetList::Add(operating->GetHandle());
     targets.push_back(reaching);
+    targets.push_back(operating);
 
     VariantSelector* selector = &observer->variantSelector;
     VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
@@ -170,9 +185,18 @@ TEST_F(CandidateTest, TheNearbySearchKeepsExactlyTheTargetsAWalkOverEveryTargetK
     EXPECT_GT(inSight, 8) << "the fixture keeps targets on both sides of the edge";
     EXPECT_LT(inSight, static_cast<int32_t>(targets.size()) - 16);
     EXPECT_NE(VariantSelector::FindCandidate(selector, reaching->GetHandle()), nullptr);
+    EXPECT_NE(VariantSelector::FindCandidate(selector, operating->GetHandle()), nullptr);
+    operating->sight.device = nullptr;
+
+    // A view whose reach is no number fails no range test: the walk kept every target.
+    const float last = cone_[2].distance;
+    cone_[2].distance = std::nanf("");
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+    EXPECT_GT(selector->lists[1].size, inSight) << "targets 40 m off are kept too";
+    cone_[2].distance = last;
 }
 
-// Knowledge with one entry about a subject.
+// Knowledge with entries about the subjects it is given, in order.
 class KnowingKnowledge : public RecordingKnowledge {
 public:
     class Entry : public KnowledgeEntryBase {
@@ -183,9 +207,17 @@ public:
         }
         EntityHandle subject;
     };
-    void BeginActive(Iterator* out) const override { *out = const_cast<Entry*>(&entry); }
+    void Know(std::initializer_list<const WorldEntity*> subjects) {
+        entries.clear();
+        for (const WorldEntity* subject : subjects) {
+            entries.push_back(std::make_unique<Entry>());
+            entries.back()->subject = subject->GetHandle();
+        }
+        for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i]->Next = entries[i + 1].get();
+    }
+    void BeginActive(Iterator* out) const override { *out = entries.empty() ? nullptr : entries[0].get(); }
     void EndActive(Iterator* out) const override { *out = nullptr; }
-    Entry entry;
+    std::vector<std::unique_ptr<Entry>> entries;
 };
 
 TEST_F(CandidateTest, AFarTargetIsReportedLostOnlyWhenTheObserverKnowsOfIt) {
@@ -196,18 +228,31 @@ TEST_F(CandidateTest, AFarTargetIsReportedLostOnlyWhenTheObserverKnowsOfIt) {
     Character* known = Add(kHostileTeam, 0, 500);
     Character* stranger = Add(kHostileTeam, 500, 0);
     Character* knownAlly = Add(kAlliedTeam, -500, 0);
+    Character* hidden = Add(kHostileTeam, 0, -500);
+    hidden->sight.sightFlags |= SightState::kExcluded;
     VariantSelector* selector = &observer->variantSelector;
-    for (Character* subject : {known, knownAlly}) {
-        knowledge->entry.subject = subject->GetHandle();
-        knowledge->seen.clear();
-        VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
-        const bool hostile = subject == known;
-        ASSERT_EQ(knowledge->seen.size(), hostile ? 1u : 0u) << "only a target of the list's relation";
-        if (hostile) {
-            EXPECT_EQ(knowledge->seen[0].subject, known->GetHandle());
-        }
-    }
+    // Entries about the observer, an ally, a target sight may not see, the known target twice
+    // and, last, the near target: one report, about the known one.
+    Character* near = Add(kHostileTeam, 0, 5);
+    near->transform.position.z = 50.0f;  // out of range, but listed where it stood: near
+    knowledge->Know({observer, knownAlly, hidden, known, known, near});
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+    ASSERT_EQ(knowledge->seen.size(), 2u);
+    EXPECT_EQ(knowledge->seen[0].subject, near->GetHandle()) << "reported by the walk of near targets";
+    EXPECT_EQ(knowledge->seen[1].subject, known->GetHandle());
     (void)stranger;
+
+    knowledge->seen.clear();
+    knowledge->Know({knownAlly});
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kAllied);
+    ASSERT_EQ(knowledge->seen.size(), 1u) << "the allied list reports its own";
+    EXPECT_EQ(knowledge->seen[0].subject, knownAlly->GetHandle());
+
+    // Without knowledge there is nothing to report to.
+    delete observer->knowledge;
+    observer->knowledge = nullptr;
+    VariantSelector::RefreshCandidates(selector, VariantSelector::kHostile);
+    EXPECT_EQ(selector->lists[1].size, 0);
 }
 
 class InactiveCharacter : public Character {

@@ -1,0 +1,19 @@
+#pragma once
+
+// What a character tells the platform's services about an event record it takes: the pair of
+// keyed statistics events and the record itself for the event-sequence tracker. The platform
+// registers both before main; until it does, nothing is told.
+
+#include <cstdint>
+
+class EventMessage;
+struct StatsService;
+
+struct EventRecordServices {
+    void (*sendTwoKeyedEvents)(StatsService* service, int32_t value) = nullptr;
+    void (*onEventRecord)(const EventMessage* record) = nullptr;
+};
+
+// Returns true so that a static initialiser can register.
+bool SetEventRecordServices(const EventRecordServices& services);
+const EventRecordServices& GetEventRecordServices();

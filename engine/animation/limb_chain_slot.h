@@ -1,0 +1,55 @@
+#pragma once
+
+// One limb chain of an entity's skeleton as a controller drives it: the chain's end joint
+// (from the skeleton's set-up), pulled toward a position target with a weight and given a
+// joint rotation. Changes of a frame are bracketed by BeginUpdate and EndUpdate, which applies
+// them; the last applied target and rotation stay readable.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/world/transform.h"
+
+class WorldEntity;
+
+struct LimbChainSlot {
+    WorldEntity* owner;
+    int32_t chainIndex;
+    int8_t endJoint;  // -1: the owner's skeleton has no such chain
+    uint8_t updating;
+    uint32_t refreshCount;
+    uint32_t updateCount;  // frames applied by EndUpdate
+    // What the frame asked for, applied at its end.
+    uint8_t targetPending;
+    Vec4 pendingTarget;
+    float pendingWeight;
+    uint8_t rotationPending;
+    int32_t pendingRotationJoint;
+    Quat pendingRotation;
+    // What the last applied frame gave the chain.
+    Vec4 target;
+    float targetWeight;
+    uint32_t targetCount;
+    int32_t rotationJoint;
+    Quat rotation;
+    uint32_t rotationCount;
+
+    static void Construct(LimbChainSlot* slot);
+    static void Destruct(LimbChainSlot* slot);
+    // Binds the slot to chain `chainIndex` of the owner's skeleton; the two further
+    // arguments are the engine's and are not read.
+    static void Init(LimbChainSlot* slot, WorldEntity* owner, int32_t chainIndex, int32_t zero, bool flag);
+    // The joint's world transform in the owner's pose, or null without one.
+    static const Transform* GetJointTransform(const LimbChainSlot* slot, int32_t joint);
+    static void BeginUpdate(LimbChainSlot* slot);
+    // Applies the frame's target and rotation when `apply`, else drops them.
+    static void EndUpdate(LimbChainSlot* slot, bool apply);
+    static void Refresh(LimbChainSlot* slot);
+    // The end joint pulled toward the position with the weight; outside an update, dropped.
+    static void SetTarget(LimbChainSlot* slot, const Vec4& position, float weight);
+    // The joint's rotation overridden; outside an update, dropped. The scratch and the flag
+    // are the engine's.
+    static void SetJointRotation(LimbChainSlot* slot, void* scratch, int32_t joint, const Quat& rotation,
+                                 bool flag);
+    static void Relocate(LimbChainSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+};
