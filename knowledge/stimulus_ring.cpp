@@ -104,6 +104,7 @@ bool StimulusRing::Post(StimulusRing* ring, const StimulusRecord& record) {
         ring->records[ring->WriteIndex] = record;
         ring->WriteIndex = (ring->WriteIndex + 1) % ring->Capacity;
         ++ring->Count;
+        ++ring->Version;
         ++g_posted;
     }
     ring->Mutex.Unlock();
@@ -126,6 +127,7 @@ void StimulusRing::Snapshot(StimulusRing* ring, StimulusSnapshot* out) {
     out->count = 0;
     out->records = nullptr;
     ring->Mutex.Lock();
+    out->version = ring->Version;
     const int32_t count = std::clamp(ring->Count, 0, std::min(ring->Capacity, kCapacity));
     auto* records =
         count > 0 ? static_cast<StimulusRecord*>(TempAlloc(sizeof(StimulusRecord) * count)) : nullptr;
@@ -147,6 +149,7 @@ void StimulusRing::RetireConsumed(StimulusRing* ring) {
     ring->Mutex.Lock();
     const int32_t dropped = std::clamp(ring->MarkCount, 0, std::max(ring->Count, 0));
     ring->Count -= dropped;
+    if (dropped > 0) ++ring->Version;
     if (ring->Capacity > 0) ring->ReadIndex = (ring->ReadIndex + dropped) % ring->Capacity;
     ring->MarkIndex = -1;
     ring->MarkCount = -1;
@@ -156,6 +159,7 @@ void StimulusRing::RetireConsumed(StimulusRing* ring) {
 void StimulusRing::Clear(StimulusRing* ring) {
     ring->Mutex.Lock();
     ring->ReadIndex = ring->WriteIndex = ring->Count = 0;
+    ++ring->Version;
     ring->MarkIndex = ring->MarkCount = -1;
     ring->Mutex.Unlock();
 }

@@ -59,10 +59,12 @@ struct StimulusRecord {
     static const StimulusDescriptor* ResolveSource(const StimulusRecord* record, const Character* character);
 };
 
-// A copy of the live records in ring order, in the temporary memory of the caller's zone scope.
+// A copy of the live records in ring order, in the temporary memory of the caller's zone scope,
+// and the ring's version when it was taken: two snapshots of one version hold the same records.
 struct StimulusSnapshot {
     int32_t count;
     StimulusRecord* records;
+    uint64_t version = 0;
 };
 
 // What service 11's first handler is handed: a stimulus to post at a position, with its
@@ -87,6 +89,8 @@ struct StimulusRing {
     int32_t MarkIndex = -1;
     int32_t MarkCount = -1;
     StimulusRecord records[kCapacity] = {};
+    // Grows with every change of the live records (a post, a retirement, a clear).
+    uint64_t Version = 1;
 
     // Service 11's first handler: posts the StimulusPostRequest it is handed (nothing for null).
     static void PostAtPosition(void* context);

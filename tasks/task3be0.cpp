@@ -54,26 +54,16 @@ void Task3BE0::Update() {
     TrackTarget();
 }
 
-bool Task3BE0::TrackTarget() {
+void Task3BE0::TrackTarget() {
     Character* c = OwnerCharacter();
-    if (c == nullptr) return true;
+    if (c == nullptr) return;
     KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(c);
-    if (record == nullptr) {
-        TaskNode::Finish(this, kNoTrackedRecord);
-        return false;
-    }
+    if (record == nullptr) return TaskNode::Finish(this, kNoTrackedRecord);
     WorldEntity* subject = record->GetSubjectEntity();
-    if (subject == nullptr) {
-        TaskNode::Finish(this, kNoSubject);
-        return false;
-    }
+    if (subject == nullptr) return TaskNode::Finish(this, kNoSubject);
     const PlacementRecord* indexed = Character::GetIndexedRecord(c);
-    if (indexed != nullptr && (indexed->mode == 0 || indexed->mode == 3)) {
-        c->body.linkedEntity = EntityHandle{};
-        return true;
-    }
-    c->body.linkedEntity = subject->GetHandle();
-    return true;
+    const bool unlinked = indexed != nullptr && (indexed->mode == 0 || indexed->mode == 3);
+    c->body.linkedEntity = unlinked ? EntityHandle{} : subject->GetHandle();
 }
 
 MovementTask* GetSubTaskIfMovement(const TaskNode* node) {

@@ -42,8 +42,8 @@ public:
     void OnEnd() override;
     void Update() override;
 
-    // The tracked-target step; false once it has finished the node.
-    bool TrackTarget();
+    // The tracked-target step: it may finish the node (see HasFinished).
+    void TrackTarget();
     Character* OwnerCharacter() const;
     // The node ended by Finish (status 2).
     bool HasFinished() const { return TaskNode::GetStatus(this) == kTaskFinished; }

@@ -10,6 +10,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/spatial/surface_markers.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/timed_status.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "world/handle_and_transform.h"
@@ -40,6 +41,15 @@ Vec4 ScaleEach(const Vec4& v, const Vec4& s) {
 
 bool Resolves(const LocationRef& location) {
     return LocationRef::IsValid(location);
+}
+
+// A character with a timed status wanders only where the status covers the point or finds
+// a link there.
+bool MayWanderTo(const Character* c, const LocationRef& location) {
+    if (c->timedStatus == nullptr) return true;
+    bool linked = false;
+    return TimedStatus::QueryAt(c->timedStatus, LocationRef::GetPosition(location), &linked, nullptr) ||
+           linked;
 }
 
 class SpotState : public TaskState {
@@ -271,7 +281,7 @@ bool ProbeState::Tick() {
     const SurfaceMarker* found[Task9BED::kMarkerCandidates];
     const int32_t count = SurfaceMarkers::Gather(spot, Task9BED::MarkerRadius, Task9BED::kMarkerCategory,
                                                  found, Task9BED::kMarkerCandidates);
-    const uint32_t characterMask = 0;
+    const uint32_t characterMask = c->GetClassMask();
     const Vec4 cast = probes[0].segment;
     for (int32_t i = 0; i < count; ++i) {
         const SurfaceMarker* m = found[i];
@@ -362,7 +372,7 @@ bool Task9BED::FindWanderDestination(const Character* c, LocationRef* out) {
         const float cs = std::cos(angle), sn = std::sin(angle);
         const Vec4 dir{forward.x * cs + forward.z * sn, 0.0f, -forward.x * sn + forward.z * cs, 0.0f};
         const LocationRef location = Character::ResolveLocation(c, P + ScaleEach(dir, WanderDistance));
-        if (Resolves(location)) {
+        if (Resolves(location) && MayWanderTo(c, location)) {
             *out = location;
             return true;
         }

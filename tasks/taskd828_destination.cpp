@@ -8,11 +8,13 @@
 #include "character/variants/character_variants.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_path.h"
+#include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/occupied_points.h"
 #include "engine/navigation/region_sets.h"
 #include "engine/world/entity_targets.h"
 #include "knowledge/gait_range.h"
 #include "options/frame_state.h"
+#include "tasks/straight_query.h"
 #include "tasks/taskd828.h"
 
 namespace {
@@ -234,16 +236,26 @@ LocationRef TaskD828::FindAnchorLocation(const Character* character, float dista
     // No engine carrier carries a target here, so the anchor is made from the target alone.
     const LocationRef reference = Character::ResolveLocation(character, targetEntity->transform.position);
     if (!LocationRef::IsValid(reference)) return LocationRef::Empty();
-    const Vec4 offset = targetEntity->transform.position - LocationRef::GetPosition(reference);
-    if (Length(offset) > kAnchorNear) return LocationRef::Empty();
-    const Vec4 velocity = VelocityOf(targetEntity);
+    const Vec4 from = LocationRef::GetPosition(reference);
+    if (Length(targetEntity->transform.position - from) > kAnchorNear) return LocationRef::Empty();
     const bool walking =
         Locomotion::IsUnblocked(targetEntity) && Locomotion::GetRemainingPathLength(targetEntity) != 0.0f;
-    if (!walking || !(Length(velocity) > kMovingSpeed)) return reference;
-    const float step = std::min(distance * kAnchorStep, kAnchorSpeed);
-    const Vec4 goal = LocationRef::GetPosition(reference) + Unit(velocity) * step;
-    const LocationRef ahead = Character::ResolveLocation(character, goal);
-    return LocationRef::IsValid(ahead) ? ahead : reference;
+    if (!walking) return reference;
+    // The goal: where a walking character will be a little ahead; another entity's motion stands
+    // in for it.
+    Vec4 goal = from + Unit(VelocityOf(targetEntity)) * kAnchorSpeed;
+    if (const Character* walker = Character::Cast(targetEntity)) {
+        Transform ahead;
+        goal = Character::ComputeGoalPointAndFacing(walker, &ahead, kAnchorSpeed, nullptr, nullptr)->position;
+    }
+    Vec4 move = goal - from;
+    move.w = 0.0f;
+    if (move.x == 0.0f && move.y == 0.0f && move.z == 0.0f) return reference;
+    const float limit = std::min(distance * kAnchorStep, kAnchorSpeed);
+    if (Length(move) > limit) move = Unit(move) * limit;
+    Vec4 end{};
+    if (RunStraightQuery(reference, move, 0, &end) != NavRayQueries::kReached) return reference;
+    return Character::ResolveLocation(character, end);
 }
 
 Vec4 TaskD828::PathDirection(const WorldEntity* entity) {

@@ -251,7 +251,8 @@ void TaskDDC6::OnEnd() {
 }
 
 void TaskDDC6::Update() {
-    if (!TrackTarget() || HasFinished()) return;
+    TrackTarget();
+    if (HasFinished()) return;
     Character* c = OwnerCharacter();
     if (c == nullptr) return;
     if (const auto* item = static_cast<const HeldItem*>(c->GetHeldItem())) {

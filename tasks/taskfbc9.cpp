@@ -8,16 +8,20 @@
 #include "character/core/character_definition.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/query_filter.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/placement_table.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/straight_query.h"
 #include "tasks/task8888.h"
 #include "world/combat_settings.h"
 #include "world/handle_and_transform.h"
@@ -92,13 +96,16 @@ int32_t TypeKind(const Character* c) {
     return c->typeRef.typeRecord != nullptr ? c->typeRef.typeRecord->typeCode : 0;
 }
 
-// A step of the given length from the point along the direction stays on the surface.
-bool ProbeClear(const Vec4& from, const Vec4& direction, float length) {
-    NavRayRequest ray;
-    ray.flags[0] = 1;
-    ray.start = from;
-    ray.ray = direction * length;
-    return RunSpatialQuery(nullptr, &ray) == NavRayQueries::kReached;
+// A step of the given length from the point along the direction stays on the surface, past
+// every obstacle but the character itself.
+bool ProbeClear(const Character* c, const Vec4& from, const Vec4& direction, float length) {
+    uint64_t filter = 0;
+    NavAgent::GetQueryFilter(
+        &filter, &c->navAgentSettings,
+        [](const EntityHandle& owner, const WorldEntity* obstacle) { return obstacle->GetHandle() != owner; },
+        1, c->GetHandle());
+    return RunStraightQuery(Character::ResolveLocation(c, from), direction * length, filter, nullptr) ==
+           NavRayQueries::kReached;
 }
 
 // Whether segment ab crosses segment cd in the horizontal plane.
@@ -220,7 +227,8 @@ bool TaskFBC9::IsCharacterBusy() const {
 }
 
 void TaskFBC9::Update() {
-    if (!TrackTarget() || HasFinished()) return;
+    TrackTarget();
+    if (HasFinished()) return;
     View v;
     v.character = OwnerCharacter();
     Character* c = v.character;
@@ -324,6 +332,9 @@ void TaskFBC9::Update() {
     const uint64_t containing = Locomotion::GetContainingKind(c);
     const bool inContainer = TypeKind(c) == 7 && indexedId != kNoContainerRecord &&
                              (containing == kContainerKindA || containing == kContainerKindB);
+    const CharacterLinkedObject* linked = c->GetLinkedObject();
+    v.nearObject = linked != nullptr && !Locomotion::IsUnblocked(c) && linked->kind == kNearObjectKind &&
+                   v.now - linked->stamp > kLongWait && v.distance * v.distance < NearObjectDistanceSq;
 
     MovementTask* movement = RunningMovement(order);
     const bool actionExists = GetSubTaskIfItemAction(this) != nullptr;
@@ -501,8 +512,7 @@ void TaskFBC9::ActionStep(const View& v) {
     const bool indexedActs = v.indexed == nullptr || v.indexed->allowsActions != 0;
 
     // Close in on a near object first.
-    const bool nearObject = false;
-    if (nearObject) {
+    if (v.nearObject) {
         if (v.item != nullptr) return;
         if (definitionActs && RequestAction(0)) {
             nextActionTime = v.now + kShortWait;
@@ -613,8 +623,9 @@ void TaskFBC9::UpdateWatchGroup(const View& v) {
             watchGroup = 0;
         }
     }
-    // The animation graph keeps no style value of its own here: the default key stands.
-    const uint64_t style = kStyleKey;
+    AnimationComponent* animation = Entity::GetAnimationComponent(c);
+    const AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
+    const uint64_t style = AnimGraph::LookupHash(graph, kStyleKey, kStyleKey);
     if (style != Locomotion::GetStyle(c)) Locomotion::SetStyle(c, style, -1);
 }
 
@@ -661,6 +672,12 @@ void TaskFBC9::UpdateFacing(const View& v) {
     if ((c->combat.positioningFlags & CombatInputs::kFaceSubject) != 0 && v.subject != nullptr)
         facePoint = v.subject->transform.position;
     bool update = true;
+    if (const WorldEntity* anchor = Character::GetAnchorRecord(c)) {
+        // Kept near its anchor, the character leaves its facing to the movement.
+        float anchorDistance = AnchorDistanceLimit;
+        if (c->NavTryDistanceTo(anchor->transform.position, &anchorDistance) && anchorDistance <= Base)
+            update = false;
+    }
     const uint64_t indexedId = v.indexed != nullptr ? v.indexed->id : 0;
     if (TypeKind(c) == 4 && ItemKindIs20(v.item) &&
         (indexedId == kFixedFaceRecordA || indexedId == kFixedFaceRecordB))
@@ -677,6 +694,12 @@ void TaskFBC9::UpdateFacing(const View& v) {
                 movement->SetFacingPoint(facePoint);
         } else if (update) {
             movement->SetFacingPoint(facePoint);
+        }
+        if (Entity::QueryStateLevel(c) == 0 && Character::CanTurnInPlace(c)) {
+            Quat target;
+            Quat::FromDirection(&target, faceDir, Transform::Rotate(&c->transform, kUp), Quat::kAboutUp);
+            Character::ApplyTurn(
+                c, TurnSmoother::Step(&turnState, c->transform.rotation, target, GetFrameDeltaTime(), Base));
         }
         return;
     }
@@ -743,7 +766,8 @@ int32_t TaskFBC9::ChooseDodgeDirection(const View& v) const {
     for (const int32_t candidate : candidates) {
         const Vec4 directions[4] = {toward, toward * -1.0f, perp, perp * -1.0f};
         const Vec4& d = directions[candidate];
-        if (ProbeClear(v.position, d, DodgeProbeLength) && ProbeClear(v.targetPos, d, DodgeProbeLength))
+        if (ProbeClear(v.character, v.position, d, DodgeProbeLength) &&
+            ProbeClear(v.character, v.targetPos, d, DodgeProbeLength))
             return candidate;
     }
     return -1;
@@ -784,7 +808,7 @@ bool TaskFBC9::TryStepAsideFromAlly(const View& v) {
         if (std::fabs(Dot3(offset, perp)) > AllyLateral) continue;
         const int32_t side = Dot3(offset, perp) > 0.0f ? 3 : 2;
         const Vec4 step = side == 3 ? perp * -1.0f : perp;
-        if (ProbeClear(v.position, step, DodgeProbeLength) && RequestAction(side)) return true;
+        if (ProbeClear(c, v.position, step, DodgeProbeLength) && RequestAction(side)) return true;
     }
     return false;
 }

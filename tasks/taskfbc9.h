@@ -12,6 +12,7 @@
 #include "engine/navigation/move_settings.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
+#include "engine/world/turn_smoother.h"
 #include "tasks/task3be0.h"
 
 struct ActorCoordinator;
@@ -118,6 +119,7 @@ public:
         GameTime now = 0;
         bool busy = false;
         bool targetIsActor = false;
+        bool nearObject = false;
         LocationRef destination;
         Vec4 combatPosition{};
         Vec4 position{};
@@ -154,7 +156,7 @@ public:
     void PushWalk(const View& view, float floatC, bool arrival);
 
     TaskFBC9Params params;
-    uint8_t turnState[16] = {};
+    TurnSmoother turnState;
     uint8_t watchGroup = 0;
     GameTime watchStampA = 0;
     GameTime watchStampB = 0;

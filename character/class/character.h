@@ -185,6 +185,8 @@ struct CharacterLinkedObject {
 
     EntityHandle linked[2];
     uint64_t stateWord;
+    uint64_t kind = 0;   // what the object is
+    GameTime stamp = 0;  // when the character was linked to it
 };
 
 // An object a character acts through: a flag byte whose top bit lets a request that is
@@ -533,6 +535,12 @@ public:
     // A navigable point within the radius of the point (and the height band) into *out.
     static bool FindNavPointNear(const Character* character, Vec4* out, const Vec4& point, float radius,
                                  int32_t flag, float height);
+    // The entity the character is anchored to (its anchor record); null when it has none live.
+    static const WorldEntity* GetAnchorRecord(const Character* character);
+    // Whether the character may turn on the spot now: neither busy nor out of action.
+    static bool CanTurnInPlace(const Character* character);
+    // The character's world rotation becomes the rotation, normalised.
+    static void ApplyTurn(Character* character, const Quat& rotation);
     static KnowledgeEntryBase* GetTrackedCharacterRecord(const Character* character);
     static void* GetKnowledgeRecordPart(const Character* character, const EntityHandle& handle);
     static void* GetKnowledgeRecordPartAlt(const Character* character, const EntityHandle& handle) {
@@ -706,6 +714,8 @@ public:
     // Classes carrying the class bit X, or the pose class bit, answer true.
     virtual bool CarriesClassBitX() const { return false; }
     virtual bool HasPoseClassBit() const { return false; }
+    // The marker classes the character does not take: a marker is usable when it names another.
+    virtual uint32_t GetClassMask() const { return 0; }
     // Flag 0x20 of the first flag byte on a character without the class bit X.
     static bool IsFlaggedNotClassX(const Character* character) {
         return !character->CarriesClassBitX() && (character->flags & 0x20) != 0;
@@ -1942,6 +1952,8 @@ public:
     static float defaultDirectionAngle;
     static void GetDefaultDirectionPair(Vec4 out[2]);
     static constexpr int32_t GetInvalidIndex() { return -1; }
+    // `selectionValue` while the primary part of the component table holds a selection, else 0.
+    static uint64_t GetSelectionValue(const Character* character);
     // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
     static void EvaluateSelectionSet(Character* character);
     uint8_t selectionSkip = 0;

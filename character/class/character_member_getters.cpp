@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/actors/component_table.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/world.h"
 #include "gameplay/pointer_list64.h"
@@ -24,6 +25,11 @@ int32_t Character::GetNavAgentIndex(const Character* character) {
 uint64_t Character::GetDescriptionKey(const Character* character) {
     const auto* record = static_cast<const uint64_t*>(character->GetDescriptionRecord());
     return record != nullptr ? *record : 0;
+}
+
+uint64_t Character::GetSelectionValue(const Character* character) {
+    const ComponentTable* table = character->componentTable;
+    return table != nullptr && table->primaryPart.selection != 0 ? character->selectionValue : 0;
 }
 
 PointerList64* Character::GetSharedPointerList() {

@@ -7,7 +7,9 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/use_candidates.h"
+#include "components/character_component19.h"
 #include "engine/actors/component_table.h"
+#include "engine/animation/animation.h"
 #include "engine/points/point_table.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -133,12 +135,27 @@ constexpr int32_t kRefusedCode = 18;
 constexpr int32_t kHeldCode = 20;
 constexpr int32_t kItemCode = 26;
 
-// The engine keeps no primary part whose mode could say active, so a character that is
-// neither idle nor overridden shows the mode-0 bit.
+// The animation parameter that keeps a character from a use while it is set above the
+// threshold.
+constexpr uint64_t kBlockingParameter = 0xe176e46d7db9034f;
+constexpr float kBlockingParameterThreshold = 0.5f;
+
+const TablePart* PrimaryPartOf(const Character* c) {
+    return c->componentTable != nullptr ? &c->componentTable->primaryPart : nullptr;
+}
+
+bool IsActiveMode(int32_t mode) {
+    return mode == 1 || mode == 2;
+}
+
+// Idle, overridden, else the bit of the primary part's mode; a mode outside 0 to 2 shows none.
 uint32_t StateBit(const Character* c) {
     if (c->IsIdle()) return UseDefinition::kIdleState;
     if (c->IsInOverrideState()) return UseDefinition::kOverrideState;
-    return UseDefinition::kModeZeroState;
+    const TablePart* part = PrimaryPartOf(c);
+    const int32_t mode = part != nullptr ? part->mode : 0;
+    if (mode == 0) return UseDefinition::kModeZeroState;
+    return IsActiveMode(mode) ? UseDefinition::kModeActiveState : 0;
 }
 
 int32_t Refuse(int32_t code, const char** outText) {
@@ -161,6 +178,29 @@ bool SlotReportsBusy(const Character* c, int32_t slot) {
     if (c->componentTable == nullptr) return false;
     const auto* component = dynamic_cast<const TableComponent*>(ComponentTable::Get(c->componentTable, slot));
     return component != nullptr && component->IsBusyForModules();
+}
+
+bool PrimaryPartObjects(const Character* c, const UseDefinition* definition) {
+    const TablePart* part = PrimaryPartOf(c);
+    if (part == nullptr || !IsActiveMode(part->mode) || part->active == 0) return false;
+    return definition == nullptr ||
+           (definition->kind != UseDefinition::kFreeKind && definition->admitsActivePart == 0);
+}
+
+bool BlockingParameterSet(const Character* c) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(c);
+    const AnimParameter* parameter =
+        animation != nullptr ? AnimationComponent::FindParameter(animation, kBlockingParameter) : nullptr;
+    return parameter != nullptr && parameter->setCount != 0 && parameter->value > kBlockingParameterThreshold;
+}
+
+// The use component (slot 19) refuses a use while it is not ready to engage one.
+bool UseComponentRefuses(const WorldEntity* candidate) {
+    const Character* c = Character::Cast(const_cast<WorldEntity*>(candidate));
+    const auto* use = c != nullptr
+                          ? static_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(c, 19))
+                          : nullptr;
+    return use != nullptr && !use->IsReadyToEngage();
 }
 
 }  // namespace
@@ -196,6 +236,9 @@ int32_t Character::GetUseBlockReason(const void* /*ignored*/, uint64_t useKey, c
     const bool admitsItem = definition != nullptr && definition->admitsHeldItem != 0;
     if (c->GetHeldItem() != nullptr && !admitsItem) return Refuse(kItemCode, outText);
     if (SlotReportsBusy(c, 4) || SlotReportsBusy(c, 19)) return Refuse(kStateCode, outText);
+    if (PrimaryPartObjects(c, definition) || BlockingParameterSet(c)) return Refuse(kStateCode, outText);
+    if (c->componentTable != nullptr && c->componentTable->blockingPart.active != 0)
+        return Refuse(kStateCode, outText);
     return UseBlockQuery::kNoObjection;
 }
 
@@ -207,5 +250,10 @@ bool Character::UseBlockFilter(const void* ignored, uint64_t useKey, UseBlockQue
     if (code != UseBlockQuery::kNoObjection &&
         (query->threshold == UseBlockQuery::kNoObjection || query->threshold < code))
         return false;
+    if (query->threshold == kRefusedCode && UseComponentRefuses(query->candidate)) {
+        query->text = UseBlockText(kRefusedCode);
+        query->code = kRefusedCode;
+        return false;
+    }
     return true;
 }

@@ -62,3 +62,20 @@ bool Character::FindNavPointNear(const Character* character, Vec4* out, const Ve
     *out = found;
     return true;
 }
+
+const WorldEntity* Character::GetAnchorRecord(const Character* character) {
+    return character->anchorEntity.Resolve();
+}
+
+bool Character::CanTurnInPlace(const Character* character) {
+    return !character->IsBusy() && !character->IsIncapacitated();
+}
+
+void Character::ApplyTurn(Character* character, const Quat& rotation) {
+    const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y +
+                                   rotation.z * rotation.z + rotation.w * rotation.w);
+    if (!(length > 0.0f)) return;
+    const float scale = 1.0f / length;
+    character->transform.rotation =
+        Quat{rotation.x * scale, rotation.y * scale, rotation.z * scale, rotation.w * scale};
+}

@@ -8,6 +8,15 @@
 
 #include "engine/world/entity.h"
 
+// A part the engine keeps in every table beside its slots. The primary part has a mode (0 to
+// 2) and says whether it is active and whether it holds a selection; the blocking part is
+// active while it keeps its entity from acting.
+struct TablePart {
+    int32_t mode = 0;
+    uint8_t active = 0;
+    uint8_t selection = 0;
+};
+
 class ComponentTable {
 public:
     static constexpr int32_t kMaxSlots = 128;  // the activity mask has one bit per slot
@@ -48,4 +57,6 @@ public:
 
     LogicComponent** slots = nullptr;
     int32_t slotCount = 0;
+    TablePart primaryPart;
+    TablePart blockingPart;
 };

@@ -113,6 +113,31 @@ struct AnimGraph {
         graph->knownStates[graph->knownStateCount++] = state;
         return true;
     }
+    // Values the graph's asset files under name hashes (a movement style, say), for its users.
+    static constexpr int32_t kMaxHashValues = 8;
+    uint64_t hashKeys[kMaxHashValues] = {};
+    uint64_t hashValues[kMaxHashValues] = {};
+    int32_t hashValueCount = 0;
+
+    // The value under the key; the fallback without a graph or a value.
+    static uint64_t LookupHash(const AnimGraph* graph, uint64_t key, uint64_t fallback) {
+        if (graph == nullptr) return fallback;
+        for (int32_t i = 0; i < graph->hashValueCount && i < kMaxHashValues; ++i)
+            if (graph->hashKeys[i] == key) return graph->hashValues[i];
+        return fallback;
+    }
+    // Files or replaces the value under the key; false when the graph holds no room for it.
+    static bool SetHash(AnimGraph* graph, uint64_t key, uint64_t value) {
+        for (int32_t i = 0; i < graph->hashValueCount && i < kMaxHashValues; ++i) {
+            if (graph->hashKeys[i] != key) continue;
+            graph->hashValues[i] = value;
+            return true;
+        }
+        if (graph->hashValueCount >= kMaxHashValues) return false;
+        graph->hashKeys[graph->hashValueCount] = key;
+        graph->hashValues[graph->hashValueCount++] = value;
+        return true;
+    }
     static bool IsBusy(const AnimGraph* graph) { return graph != nullptr && graph->busy != 0; }
     // Whether a new action may start: the graph is neither blocked nor between states.
     static bool AcceptsAction(const AnimGraph* graph) {

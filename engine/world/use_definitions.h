@@ -21,6 +21,11 @@ struct UseDefinition {
     uint32_t teamMask = UINT32_MAX;  // bit t: a character of team t may use it
     uint8_t admitsFlagH = 0;         // the use goes ahead while the character's state flag H holds
     uint8_t admitsHeldItem = 0;
+    // The use goes ahead while the primary part of the character's table is active in mode 1
+    // or 2; a use of kind kFreeKind always does.
+    uint8_t admitsActivePart = 0;
+    uint64_t kind = 0;
+    static constexpr uint64_t kFreeKind = 0xa19e23a3229c5733;
 };
 
 namespace UseDefinitions {

@@ -28,6 +28,7 @@
 #include "navigation/perception/dampening_volume_list.h"
 #include "navigation/perception/perception_run_counts.h"
 #include "navigation/perception/source_classes.h"
+#include "navigation/perception/stimulus_places.h"
 #include "navigation/sight/variant_selector.h"
 #include "options/tier_record4.h"
 #include "world/world_entity_manager.h"
@@ -232,6 +233,25 @@ bool HoldsEngagingItem(const Character* owner) {
            (item->definition->flags & HeldItemDefinition::kEngagesWhenUsed) != 0;
 }
 
+// Positions null: every stimulus.
+struct NearStimuli {
+    const uint32_t* positions;
+    uint32_t count;
+    uint32_t At(uint32_t n) const { return positions != nullptr ? positions[n] : n; }
+};
+
+// The stimuli of the snapshot the owner could perceive from origin. An owner with a stimulus
+// profile of its own reads other descriptors than the shared places assume: it tests them all,
+// as does one whose scope has no room for the list.
+NearStimuli FindNearStimuli(const Character* owner, const StimulusSnapshot& snapshot, const Vec4& origin) {
+    const NearStimuli all{nullptr, static_cast<uint32_t>(std::max(snapshot.count, 0))};
+    if (snapshot.count <= 0 || owner->stimulusProfileOverride != 0) return all;
+    auto* positions =
+        static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * static_cast<size_t>(snapshot.count)));
+    if (positions == nullptr) return all;
+    return {positions, StimulusPlaces::QueryNear(snapshot, origin, positions)};
+}
+
 // The class of one stimulus, submitting its two probes when it needs them.
 int32_t Classify(PerceptionState* state, const StimulusRecord* stimulus, const Vec4& origin,
                  ProbeQueue* queue, const QueryFilter* filter, StimulusProbe* entry, int32_t* submitted) {
@@ -358,7 +378,12 @@ int32_t ProbePass(PerceptionState* state, ProbeQueue* queue) {
     QueryFilter filter;
     QueryFilter::Init(&filter, owner, kProbeFilterWord, kProbeOptionsWord);
     int32_t submitted = 0;
-    for (uint32_t i = 0; i < state->entryCount; ++i) {
+    // Only the stimuli near enough are classified; the rest are out of range for sure.
+    for (uint32_t i = 0; i < state->entryCount; ++i)
+        state->entries[i] = StimulusProbe{{0, 0}, StimulusProbe::kIgnore};
+    const NearStimuli near = FindNearStimuli(owner, snapshot, origin);
+    for (uint32_t n = 0; n < near.count && state->entryCount > 0; ++n) {
+        const uint32_t i = near.At(n);
         StimulusProbe* entry = &state->entries[i];
         *entry = StimulusProbe{{0, 0}, StimulusProbe::kClear};
         entry->visibilityClass =

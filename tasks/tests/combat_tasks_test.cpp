@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
@@ -7,11 +9,17 @@
 #include "components/character_component5.h"
 #include "components/slot_components.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/data/named_ref.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/placement_table.h"
 #include "engine/world/world.h"
@@ -65,9 +73,13 @@ public:
     bool IsBusy() const override { return busy; }
     Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
     Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    CharacterLinkedObject* GetLinkedObject() const override { return linkedObject; }
+    float NavigationDistance(const Vec4& /*point*/) const override { return navDistance; }
     HeldItem* item = nullptr;
     bool busy = false;
     Vec4 motion{};
+    CharacterLinkedObject* linkedObject = nullptr;
+    float navDistance = kNoNavDistance;
 };
 
 // A character of the given class tracking a live subject through its primary record, on a
@@ -177,12 +189,19 @@ TEST_F(TrackedTaskTest, TheBaseKeepsTheBodyLinkedAndEndsWhenTheRecordOrItsSubjec
     task = Start<Task3BE0>(params);
     Step(task);
     EXPECT_EQ(task->resultId, Task3BE0::kNoTrackedRecord);
+
+    // A node whose owner is gone waits.
+    Task3BE0 orphan(&params);
+    orphan.status = kTaskRunning;
+    orphan.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&orphan), kTaskRunning);
 }
 
 // ---- the attack-slot task ----
 
 TEST_F(TrackedTaskTest, TheAttackStepIsAlwaysRefusedAndGivesTheAttackerRoleBack) {
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &character, TaskAEAA::kAttackerRole, 0));
+    Character::SetNavAgentMode(&character, Character::kDefaultNavAgentMode + 1);
     const uint32_t refusedBefore = CombatSettings::Get()->refusedSlotRequests;
     TaskAEAAParams params;
     TaskAEAAParams::Init(&params);
@@ -191,6 +210,7 @@ TEST_F(TrackedTaskTest, TheAttackStepIsAlwaysRefusedAndGivesTheAttackerRoleBack)
     EXPECT_EQ(CombatSettings::Get()->refusedSlotRequests, refusedBefore + 1);
     EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &character, TaskAEAA::kAttackerRole))
         << "the end, run at once, drops the role";
+    EXPECT_EQ(character.navAgentMode, Character::kDefaultNavAgentMode) << "and resets the agent mode";
 
     // The slot query on an ended node leaves the outputs as they were.
     TaskAEAA node(&params);
@@ -213,9 +233,13 @@ TEST_F(TrackedTaskTest, ARunningAttackStepReportsItsSlot) {
     TaskAEAA node(&params);
     node.status = kTaskRunning;
     node.slotIndex = 4;
+    node.slotLocation = LocationRef::At(Vec4{5.0f, 0.0f, 6.0f, 1.0f});
     int32_t index = -1;
     EXPECT_TRUE(node.GetAttackSlot(nullptr, &index));
     EXPECT_EQ(index, 4);
+    LocationRef location;
+    EXPECT_TRUE(node.GetAttackSlot(&location, nullptr));
+    EXPECT_EQ(LocationRef::GetPosition(location).z, 6.0f);
 }
 
 // ---- the combat positioning task ----
@@ -462,6 +486,147 @@ TEST_F(PositioningTest, TheRunningWalkTakesTheOrdersNewSettings) {
     EXPECT_EQ(LocationRef::GetPosition(destination).x, 4.0f);
 }
 
+// Facing while a walk runs: the walk is given the point to face and the character turns toward
+// the target smoothly, unless an anchor within reach leaves the facing to the walk.
+TEST_F(PositioningTest, AWalkingCharacterTurnsTowardItsTargetUnlessKeptByANearAnchor) {
+    record.at = Vec4{6.0f, 0.0f, 0.0f, 1.0f};  // to the character's side
+    subject.transform.position = record.at;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    auto* walk = static_cast<MoveToTask*>(task->subTask);
+    Step(task);
+    Vec4 facing{};
+    EXPECT_TRUE(walk->GetFacingPoint(&facing)) << "the walk faces the target";
+    const float firstYaw = 2.0f * std::asin(character.transform.rotation.y);
+    EXPECT_GT(firstYaw, 0.0f) << "turned toward +x";
+    EXPECT_LT(firstYaw, 0.5f * 1.5707964f) << "a smooth turn starts slowly";
+    for (int32_t i = 0; i < 200; ++i) Step(task);
+    EXPECT_NEAR(2.0f * std::asin(character.transform.rotation.y), 1.5707964f, 0.02f) << "and ends facing it";
+
+    // A busy character keeps its rotation.
+    Transform::InitIdentity(&character.transform);
+    character.busy = true;
+    Step(task);
+    EXPECT_EQ(character.transform.rotation.y, 0.0f);
+    character.busy = false;
+
+    // An anchor that the navigation reaches within the limit clears the walk's facing point;
+    // one beyond it, or one the navigation cannot reach, does not.
+    Character anchor;
+    character.anchorEntity = anchor.GetHandle();
+    const struct Case {
+        float navDistance;
+        bool facing;
+    } cases[] = {{TaskFBC9::Base, false}, {TaskFBC9::Base + 0.5f, true}, {kNoNavDistance, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.navDistance);
+        walk->SetFacingPoint(Vec4{1.0f, 0.0f, 1.0f, 1.0f});
+        character.navDistance = k.navDistance;
+        Step(task);
+        EXPECT_EQ(walk->GetFacingPoint(&facing), k.facing);
+    }
+    character.anchorEntity = EntityHandle{};
+}
+
+TEST_F(PositioningTest, TheStyleComesFromTheAnimationGraphAndTheEndClearsIt) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&character);
+    ASSERT_NE(animation, nullptr);
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    EXPECT_EQ(Locomotion::GetStyle(&character), TaskFBC9::kStyleKey) << "a graph without the value";
+    ASSERT_TRUE(AnimGraph::SetHash(AnimationComponent::GetGraph(animation), TaskFBC9::kStyleKey, 0x5717e));
+    Step(task);
+    EXPECT_EQ(Locomotion::GetStyle(&character), 0x5717eu);
+    TaskControllerBase::Clear(character.taskController);
+    EXPECT_EQ(Locomotion::GetStyle(&character), 0u) << "the end clears the style";
+}
+
+// A blocked character linked to an object of the near kind for long enough, with its target
+// close, asks for action 0 first.
+TEST_F(PositioningTest, ANearObjectOfItsKindGivesTheFirstAction) {
+    definition.allowsActions = 1;
+    Define();
+    character.combat.lastActionStamp = clock.now - 1000 * kUnit;
+    record.at = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    subject.transform.position = record.at;
+    CharacterLinkedObject linked{};
+    linked.kind = TaskFBC9::kNearObjectKind;
+    linked.stamp = clock.now - 1000 * kUnit;
+    character.linkedObject = &linked;
+    Locomotion::SetBlocked(&character, true);
+    const struct Case {
+        const char* name;
+        uint64_t kind;
+        GameTime sinceLinked;
+        bool acts;
+    } cases[] = {
+        {"near object", TaskFBC9::kNearObjectKind, 1000 * kUnit, true},
+        {"another kind", 0x1234, 1000 * kUnit, false},
+        {"linked too lately", TaskFBC9::kNearObjectKind, 600 * kUnit, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        linked.kind = k.kind;
+        linked.stamp = clock.now + kUnit - k.sinceLinked;
+        slot5->lastActionIndex = -1;
+        TaskFBC9* task = StartPositioning();
+        ASSERT_NE(task, nullptr);
+        task->nextActionTime = clock.now + 100 * kUnit;  // no close action or dodge meanwhile
+        Step(task);
+        EXPECT_EQ(slot5->lastActionIndex, k.acts ? 0 : -1);
+        if (k.acts) {
+            EXPECT_EQ(task->nextActionTime, clock.now + 300 * kUnit);
+        }
+        TaskControllerBase::Clear(character.taskController);
+    }
+    Locomotion::SetBlocked(&character, false);
+    character.linkedObject = nullptr;
+}
+
+// The dodge keeps to the walkable surface: the preferred direction is taken when both the
+// character's and the target's steps stay on it, else the second one, else none.
+TEST_F(PositioningTest, ADodgeTakesTheFirstDirectionBothStepsCanTake) {
+    character.transform.position = Vec4{10.0f, 0.0f, 10.0f, 1.0f};
+    character.combat.order.location = LocationRef::At(Vec4{10.0f, 0.0f, 12.0f, 1.0f});
+    record.at = Vec4{10.0f, 0.0f, 13.0f, 1.0f};
+    subject.transform.position = record.at;
+    TaskFBC9* task = StartPositioning();
+    ASSERT_NE(task, nullptr);
+    Step(task);
+    ASSERT_NE(Sub(task), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Sub(task), MoveToTask::StaticType()));
+    TaskFBC9::View view;
+    view.character = &character;
+    view.position = character.transform.position;
+    view.targetPos = record.at;
+    view.distance = 3.0f;
+    view.aHigh = 20.0f;
+    const struct Case {
+        const char* name;
+        Vec4 floorMax;
+        int32_t direction;
+    } cases[] = {
+        {"open floor: toward the target", Vec4{20.0f, 1.0f, 20.0f, 0.0f}, 0},
+        {"the target's step leaves the floor: aside", Vec4{20.0f, 1.0f, 14.0f, 0.0f}, 3},
+        {"no floor", Vec4{}, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NavMesh::Reset();
+        if (k.floorMax.x > 0.0f) {
+            ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, 0.0f, 0.0f}, k.floorMax), nullptr);
+        }
+        EXPECT_EQ(task->ChooseDodgeDirection(view), k.direction);
+    }
+    view.distance = 25.0f;
+    EXPECT_EQ(task->ChooseDodgeDirection(view), -1) << "beyond triple A's reach";
+    NavMesh::Reset();
+}
+
 TEST_F(PositioningTest, TheGroupStateIsTheEngagementHashOnlyWhileRecentAndAligned) {
     TaskFBC9* task = StartPositioning();
     ASSERT_NE(task, nullptr);
@@ -566,6 +731,11 @@ TEST_F(SelectorTest, WithoutTheAttackRoleTheSelectorEngagesAndFallsBackToASpot) 
     EXPECT_TRUE(In(task, &TaskDDC6::kSpotState));
     ASSERT_NE(task->subTask, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(task->subTask, TaskE9D1::StaticType()));
+    const TaskNode* walk = task->subTask;
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(In(task, &TaskDDC6::kSpotState)) << "the spot is waited for";
+    EXPECT_EQ(task->subTask, walk);
 }
 
 TEST_F(SelectorTest, ModeFourForcesTheStandStateUntilTheModeChanges) {
@@ -659,6 +829,33 @@ TEST_F(SelectorTest, TheRunStateKeepsPushingTheNextRunBackAndTheRunWaitsForIt) {
     Step(task);
     EXPECT_EQ(runner.nextRunTime, clock.now + TaskDDC6::kRushCooldown);
     EXPECT_FALSE(task->IsRushReady()) << "not before the next run time";
+    // From the next run time on, a target within the rush distance whose path is longer than
+    // the distance allows can be rushed.
+    NavQuery::Context* navigation = NavQuery::Global();
+    NavQuery::Reset(navigation);
+    const uint64_t from = static_cast<uint32_t>(runner.id);
+    for (const float distance : {6.0f, TaskDDC6::RushMaxDistance, TaskDDC6::RushMaxDistance + 0.5f})
+        NavQuery::SetPathDistance(navigation, from, Vec4{0.0f, 0.0f, distance, 1.0f}, 100.0f, true);
+    const GameTime nextRun = runner.nextRunTime;
+    const struct Case {
+        GameTime now;
+        float distance;
+        bool ready;
+    } cases[] = {
+        {nextRun - 1, 6.0f, false},
+        {nextRun, 6.0f, true},
+        {nextRun, TaskDDC6::RushMaxDistance, true},
+        {nextRun, TaskDDC6::RushMaxDistance + 0.5f, false},
+    };
+    const GameTime saved = clock.now;
+    for (const Case& k : cases) {
+        clock.now = k.now;
+        record.at = Vec4{0.0f, 0.0f, k.distance, 1.0f};
+        EXPECT_EQ(task->IsRushReady(), k.ready) << (k.now - nextRun) << " " << k.distance;
+    }
+    clock.now = saved;
+    record.at = Vec4{0.0f, 0.0f, 6.0f, 1.0f};
+    NavQuery::Reset(navigation);
     TaskNode::Complete(task->subTask);
     Step(task);
     EXPECT_EQ(runner.nextRunTime, clock.now + TaskDDC6::kRushCooldown);
@@ -705,7 +902,97 @@ TEST_F(TrackedTaskTest, TheEngageTaskTakesASpotWhileModeFourAndCompletesWhenTheE
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
 }
 
+// The start sets the fighting mode unless the character already has it or interacts, and takes
+// slot 2; the end of a character with an item in hand stops its walk.
+TEST_F(TrackedTaskTest, TheEngageTaskSetsItsModeAndItsEndStopsAnArmedWalker) {
+    const struct Case {
+        int32_t interactionMode;
+        int32_t modeBefore;
+        int32_t modeAfter;
+    } cases[] = {{0, 3, 2}, {1, 3, 3}, {0, 2, 2}};
+    TaskA268Params params;
+    TaskA268Params::Init(&params);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.interactionMode * 10 + k.modeBefore);
+        character.interactionModeWord = k.interactionMode;
+        character.modeCode = k.modeBefore;
+        auto* task = Start<TaskA268>(params);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(character.modeCode, k.modeAfter);
+        EXPECT_EQ(task->slotActive, 1) << "slot 2 took the plain look";
+        TaskControllerBase::Clear(character.taskController);
+    }
+    character.interactionModeWord = 0;
+
+    HeldItem item{};
+    for (const bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "armed" : "unarmed");
+        character.item = armed ? &item : nullptr;
+        Start<TaskA268>(params);
+        Locomotion::MoveToLocation(&character, LocationRef::At(Vec4{0.0f, 0.0f, 30.0f, 1.0f}),
+                                   MoveSettings{});
+        ASSERT_EQ(Locomotion::GetMoveState(&character), Locomotion::kMoving);
+        TaskControllerBase::Clear(character.taskController);
+        EXPECT_EQ(Locomotion::GetMoveState(&character) == Locomotion::kMoving, !armed);
+        Locomotion::Stop(&character, 0.0f);
+    }
+    character.item = nullptr;
+}
+
 // ---- the point action task ----
+
+// Without a point of its own the task acts at a free interaction point of its kind: it waits
+// while the list is stale and ends when the list holds no free point.
+TEST_F(TrackedTaskTest, WithoutAPointThePointTaskActsAtAFreeInteractionPoint) {
+    InteractionPoints::Reset();
+    InteractionKindDef kind;
+    kind.kind = Task3F2D::kPointKind;
+    InteractionKindTable::File(GetInteractionKindTable(), kind);
+    InteractionPoints::Place(5, Vec4{3.0f, 0.0f, 4.0f, 1.0f});
+    CharacterVariantE actor;
+    actor.clock = &clock;
+    Task3F2DParams params;
+    Task3F2DParams::Init(&params);
+    const struct Case {
+        const char* name;
+        bool stored;
+        bool withPoint;
+    } cases[] = {{"stale list", false, false}, {"no free point", true, false}, {"a free point", true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Character::ResetInteractionList(&actor, Task3F2D::kPointKind);
+        if (k.stored) {
+            InteractionCandidateList list;
+            if (k.withPoint) {
+                list.entries[0].pointId = 5;
+                list.entries[0].type = 1;
+                list.count = 1;
+            }
+            Character::StoreInteractionList(&actor, list, Task3F2D::kPointKind);
+        }
+        ASSERT_TRUE(
+            TaskControllerBase::Push(actor.taskController, 2, Task3F2D::kTypeId, &params, sizeof(params)));
+        auto* task = static_cast<Task3F2D*>(TaskControllerBase::GetCurrentState(actor.taskController));
+        ASSERT_NE(task, nullptr);
+        Step(task);
+        if (!k.stored) {
+            EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+            EXPECT_EQ(task->subTask, nullptr);
+        } else if (!k.withPoint) {
+            EXPECT_EQ(task->resultId, Task3F2D::kNoFreePoint);
+        } else {
+            ASSERT_NE(task->subTask, nullptr);
+            ASSERT_TRUE(TaskNode::IsOfType(task->subTask, TaskFC99::StaticType()));
+            const auto* act = static_cast<const TaskFC99*>(task->subTask);
+            EXPECT_EQ(act->params.target.x, 3.0f);
+            EXPECT_EQ(act->params.target.z, 4.0f);
+            EXPECT_EQ(act->params.actionKind, Task3F2D::kActionKind);
+        }
+        TaskControllerBase::Clear(actor.taskController);
+    }
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
 
 TEST_F(TrackedTaskTest, ThePointTaskTurnsFirstThenActsPacedByTheSharedStamp) {
     CharacterVariantE first;

@@ -7,6 +7,7 @@
 #include "components/character_component23.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/population.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -67,23 +68,31 @@ TEST_F(CommandTaskTest, EachCommandGoesToItsComponentOrIsRefused) {
         bool slot12;
         bool blocked;
         EngineObject* target;
-        uint64_t result;  // 0: taken
+        uint64_t result;           // 0: taken
+        bool askedSlot10 = false;  // the slot-10 component was asked (and refused)
+        bool excluded = false;
     } cases[] = {
         {"command 7", 7, true, false, nullptr, TaskFCA3::kRefused},
         {"a negative command", -1, true, false, nullptr, TaskFCA3::kRefused},
+        {"excluded", 0, true, false, nullptr, TaskFCA3::kExcluded, false, true},
         {"blocked", 0, true, true, nullptr, TaskFCA3::kBlocked},
         {"no slot-12 component", 0, false, false, nullptr, TaskFCA3::kRefused},
         {"command 1 without a mode-4 target", 1, true, false, nullptr, TaskFCA3::kRefused},
-        {"command 1, refused by slot 10", 1, true, false, &mode4, TaskFCA3::kRefused},
+        {"command 1, refused by slot 10", 1, true, false, &mode4, TaskFCA3::kRefused, true},
+        {"command 2, refused by slot 10", 2, true, false, &mode4, TaskFCA3::kRefused, true},
+        {"command 5, refused by slot 10", 5, true, false, nullptr, TaskFCA3::kRefused, true},
         {"command 0 plays", 0, true, false, nullptr, 0},
+        {"command 3 plays", 3, true, false, nullptr, 0},
+        {"command 4 plays", 4, true, false, nullptr, 0},
         {"command 6 plays", 6, true, false, nullptr, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ComponentTable::Set(character.componentTable, 12,
-                            k.slot12 ? CharacterComponent12::Create(&character) : nullptr);
+        CharacterComponent12* slot12 = k.slot12 ? CharacterComponent12::Create(&character) : nullptr;
+        ComponentTable::Set(character.componentTable, 12, slot12);
         character.blocked = k.blocked;
         character.target = k.target;
+        Population::SetExcluded(&character, k.excluded);
         TaskFCA3Params params;
         TaskFCA3Params::Init(&params, k.command);
         const uint32_t refusedBefore = slot10->refusedCommands;
@@ -94,12 +103,43 @@ TEST_F(CommandTaskTest, EachCommandGoesToItsComponentOrIsRefused) {
                 << "ended in its start";
         } else {
             EXPECT_NE(TaskControllerBase::GetCurrentState(character.taskController), nullptr);
+            EXPECT_NE(slot12->player.action, 0u) << "the slot-12 component was handed its action";
         }
-        if (k.target != nullptr) {
-            EXPECT_EQ(slot10->refusedCommands, refusedBefore + 1);
-        }
+        EXPECT_EQ(slot10->refusedCommands, refusedBefore + (k.askedSlot10 ? 1u : 0u));
         TaskControllerBase::Clear(character.taskController);
+        Population::SetExcluded(&character, false);
     }
+}
+
+// A slot-10 command reads the slot-10 component's progress: it has none, so the command is done.
+TEST_F(CommandTaskTest, ASlotTenCommandCompletesWhenItsComponentReportsNoProgress) {
+    ComponentTable::Set(character.componentTable, 10, CharacterComponent10::Create(&character));
+    CharacterComponent12* slot12 = CharacterComponent12::Create(&character);
+    ComponentTable::Set(character.componentTable, 12, slot12);
+    ASSERT_TRUE(CharacterComponent12::CommandA(slot12)) << "slot 12 busy: its progress must not count";
+    TaskFCA3Params params;
+    TaskFCA3Params::Init(&params, 5);
+    TaskFCA3 task(&params);
+    task.owner = character.GetHandle();
+    task.status = kTaskRunning;
+    task.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&task), kTaskCompleted);
+}
+
+// Without an owner both tasks wait and touch nothing.
+TEST_F(CommandTaskTest, WithoutAnOwnerNeitherTaskActs) {
+    TaskFCA3Params commandParams;
+    TaskFCA3Params::Init(&commandParams, 0);
+    TaskFCA3 command(&commandParams);
+    command.status = kTaskRunning;
+    command.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&command), kTaskRunning);
+    TaskE9D1Params spotParams;
+    TaskE9D1Params::Init(&spotParams);
+    TaskE9D1 spot(&spotParams);
+    spot.status = kTaskRunning;
+    spot.Update();
+    EXPECT_EQ(TaskNode::GetStatus(&spot), kTaskRunning);
 }
 
 TEST_F(CommandTaskTest, ACommandCompletesWhenItsActionHasStoppedAndItsEndCancelsIt) {
@@ -137,9 +177,11 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
         bool spotFree;
         bool endWalk;
         uint64_t result;  // 0: still running
+        bool emptyKnowledge = false;
     } cases[] = {
         {"view target gone", false, true, true, true, false, TaskE9D1::kViewTargetGone},
-        {"view target unknown", true, false, true, true, false, TaskE9D1::kNotKnown},
+        {"no knowledge", true, false, true, true, false, TaskE9D1::kNotKnown},
+        {"view target unknown to the knowledge", true, false, true, true, false, TaskE9D1::kNotKnown, true},
         {"no slot-23 component", true, true, false, true, false, TaskE9D1::kNoSpotComponent},
         {"spot taken by another", true, true, true, false, false, TaskE9D1::kSpotLost},
         {"walking to the spot", true, true, true, true, false, 0},
@@ -149,7 +191,7 @@ TEST_F(CommandTaskTest, TheSpotTaskEndsWithAResultThatSaysHowItEnded) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         character.combat.viewTarget = k.view ? viewed.GetHandle() : EntityHandle{};
-        character.knowledge = nullptr;
+        character.knowledge = k.emptyKnowledge ? &knowledge : nullptr;
         if (k.known) {
             knowledge.AppendEntry(&record);
             character.knowledge = &knowledge;

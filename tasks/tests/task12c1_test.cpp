@@ -10,6 +10,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/link_tasks.h"
@@ -327,6 +328,101 @@ TEST_F(ItemUseTaskTest, APendingItemWaitsForAnEquipObjectAndIsThenTakenAtOnce) {
     EXPECT_EQ(task->heldItem, 0u);
     EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
     table->equipObject = nullptr;
+}
+
+// The first state: an item to equip is taken at once unless the use comes first; a use that
+// comes first starts at once when the character may engage.
+TEST_F(ItemUseTaskTest, TheFirstStateFollowsThePendingItemAndTheUseFirstSwitch) {
+    AddLinkComponent();
+    EquipObject equip;
+    static_cast<CharacterComponentTable*>(character->componentTable)->equipObject = &equip;
+    const struct Case {
+        const char* name;
+        uint8_t useFirst;
+        uint64_t pendingItem;
+        bool ready;
+        const StateDescriptor* state;
+        uint64_t heldAfter;  // the item still pending after the start
+    } cases[] = {
+        {"plain", 0, 0, true, &Task12C1::kDecideState, 0},
+        {"plain with an item to equip", 0, 0x5150, true, &Task12C1::kDecideState, 0},
+        {"use first with an item to equip", 1, 0x5150, true, &Task12C1::kDecideState, 0x5150},
+        {"use first, ready to engage", 1, 0, true, &Task12C1::kUseState, 0},
+        {"use first, not ready", 1, 0, false, &Task12C1::kDecideState, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        character->item = nullptr;
+        if (k.ready) MakeReadyToEngage();
+        params.useFirst = k.useFirst;
+        params.pendingItem = k.pendingItem;
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        EXPECT_TRUE(task->IsInState(k.state));
+        EXPECT_EQ(task->heldItem, k.heldAfter);
+        TaskControllerBase::Clear(character->taskController);
+    }
+    character->item = nullptr;
+    static_cast<CharacterComponentTable*>(character->componentTable)->equipObject = nullptr;
+}
+
+// Closing waits while the character is busy, then completes on a stop request or decides again.
+TEST_F(ItemUseTaskTest, ClosingEndsOnAStopRequestOrGoesBackToDeciding) {
+    AddLinkComponent();
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop requested" : "no stop");
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        Enter(task, &Task12C1::kCloseState);
+        character->busy = true;
+        Step(task);
+        EXPECT_TRUE(task->IsInState(&Task12C1::kCloseState)) << "busy: it waits";
+        character->busy = false;
+        if (stop) task->flags |= Task12C1::kStopRequested;
+        Step(task);
+        if (stop) {
+            EXPECT_EQ(TaskNode::GetStatus(task), kTaskCompleted);
+        } else {
+            EXPECT_EQ(TaskNode::GetStatus(task), kTaskRunning);
+            StateRunner::Sync(&task->runner);
+            EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+        }
+        TaskControllerBase::Clear(character->taskController);
+    }
+}
+
+// The end gives both of the use's roles back to the character's coordinator.
+TEST_F(ItemUseTaskTest, TheEndGivesTheUseAndCloseRolesBack) {
+    AddLinkComponent();
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    character->coordinatorIndex = index;
+    character->registryEntry = &coordinator.post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, character->GetHandle()));
+    Start();
+    for (const uint64_t role : {Task12C1::kEndNotice, Task12C1::kCloseNotice})
+        ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, character, role, 0));
+    TaskControllerBase::Clear(character->taskController);
+    for (const uint64_t role : {Task12C1::kEndNotice, Task12C1::kCloseNotice})
+        EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, character, role)) << role;
+    character->registryEntry = nullptr;
+    character->coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// Asked to use at once while deciding, the task uses even when it may not engage yet.
+TEST_F(ItemUseTaskTest, UseAtOnceTakesTheDecisionToUse) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->IsInState(&Task12C1::kDecideState));
+    Step(task);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState)) << "nothing to use yet";
+    task->SetUseAtOnce();
+    Step(task);
+    Step(task);
+    EXPECT_TRUE(task->IsInState(&Task12C1::kUseState));
 }
 
 // The deciding rules on one character: each case changes one thing from a character that sees

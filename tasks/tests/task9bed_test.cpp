@@ -9,6 +9,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/timed_status.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task9bed.h"
@@ -35,6 +36,13 @@ public:
     PrimaryKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
     KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
     KnowledgeEntryBase* record = nullptr;
+};
+
+// A runner whose own class mask the test sets.
+class Runner : public CharacterVariantA {
+public:
+    uint32_t GetClassMask() const override { return mask; }
+    uint32_t mask = 0;
 };
 
 class SurfaceSpotTest : public ::testing::Test {
@@ -89,7 +97,7 @@ protected:
 
     EntityClock clock{};
     Character plain;
-    CharacterVariantA runner;
+    Runner runner;
     Task9BEDParams params;
 };
 
@@ -149,6 +157,7 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
         uint32_t filter;
         uint32_t markerFlags;
         Vec4 markerFacing;
+        uint32_t runnerMask = 0;
     } cases[] = {
         {"nothing hit", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -50.0f, kWallFilter, 0, Vec4{0.0f, 0.0f, 1.0f, 0.0f}},
         {"floor-like", Vec4{0.0f, 0.8f, -0.6f, 0.0f}, -2.6f, kWallFilter, 0, Vec4{0.0f, 0.0f, 1.0f, 0.0f}},
@@ -160,6 +169,8 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
          Vec4{0.0f, 0.0f, 1.0f, 0.0f}},
         {"marker turned away", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f, kWallFilter, 0,
          Vec4{1.0f, 0.0f, 0.0f, 0.0f}},
+        {"the marker names only classes the runner does not take", Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f,
+         kWallFilter, 0, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0x1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -167,12 +178,23 @@ TEST_F(SurfaceSpotTest, FloorLikeSurfacesHighSurfacesAndUnusableMarkersAreReject
         SurfaceMarkers::Clear();
         SpatialScene::AddPlane(k.normal, k.distance, SceneShapeInfo{nullptr, 0, k.filter});
         AddMarker(k.markerFlags, k.markerFacing);
+        runner.mask = k.runnerMask;
         Task9BED* task = Start(&runner);
         ASSERT_NE(task, nullptr);
         Probe(task);
         EXPECT_TRUE(task->IsInState(&Task9BED::kWanderState));
         TaskControllerBase::Clear(runner.taskController);
     }
+    // The same marker serves a runner whose mask leaves one of its classes out.
+    SpatialScene::Clear();
+    SurfaceMarkers::Clear();
+    AddWall(Vec4{0.0f, 0.0f, -1.0f, 0.0f}, -5.0f);
+    AddMarker(0);
+    runner.mask = 0x2;
+    Task9BED* task = Start(&runner);
+    ASSERT_NE(task, nullptr);
+    Probe(task);
+    EXPECT_TRUE(task->IsInState(&Task9BED::kApproachState));
 }
 
 TEST_F(SurfaceSpotTest, AProbeThatNeverFinishesGivesUpAfterItsTime) {
@@ -220,6 +242,34 @@ TEST_F(SurfaceSpotTest, TheWanderLegsFollowTheirStatus) {
             TaskControllerBase::Clear(runner.taskController);
         }
     }
+}
+
+// A timed status lets the character wander only where it covers the point: one whose linked
+// entity is gone covers nothing, so the wanderer finds no destination and lingers.
+TEST_F(SurfaceSpotTest, ATimedStatusLimitsWhereTheCharacterWanders) {
+    Character linked;
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    runner.timedStatus = &status;
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "linked entity live" : "linked entity gone");
+        status.linked = live ? linked.GetHandle() : EntityHandle{};
+        Task9BED* task = Start(&runner);
+        ASSERT_NE(task, nullptr);
+        task->EnterWanderState();
+        StateRunner::Sync(&task->runner);
+        Step(task);
+        StateRunner::Sync(&task->runner);
+        if (live) {
+            EXPECT_TRUE(task->IsInState(&Task9BED::kWanderState));
+            EXPECT_NE(task->subTask, nullptr) << "a leg to a covered point";
+        } else {
+            EXPECT_TRUE(task->IsInState(&Task9BED::kLingerState));
+            EXPECT_EQ(task->subTask, nullptr);
+        }
+        TaskControllerBase::Clear(runner.taskController);
+    }
+    runner.timedStatus = nullptr;
 }
 
 }  // namespace

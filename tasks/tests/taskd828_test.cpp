@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_path.h"
 #include "engine/navigation/occupied_points.h"
 #include "engine/navigation/region_sets.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
@@ -127,6 +132,23 @@ TEST_F(FollowTaskTest, OccupiedAndRememberedPointsRejectRingCandidates) {
     Tick();
     EXPECT_EQ(task->hasDestination, 0) << "inside the occupied point's radius";
 
+    // The same away from the world's origin: the point is matched in each axis.
+    OccupiedPoints::Reset();
+    target->transform.position = Vec4{20.0f, 0.0f, 20.0f, 1.0f};
+    follower->transform.position = Vec4{0.0f, 0.0f, 20.0f, 1.0f};
+    Tick();
+    ASSERT_EQ(task->hasDestination, 1);
+    OccupiedPoints::Add(Vec4{20.0f, 0.0f, 20.0f, 5.0f});
+    Tick();
+    EXPECT_EQ(task->hasDestination, 0) << "the occupied point at the new place";
+    OccupiedPoints::Reset();
+    OccupiedPoints::Add(Vec4{20.0f, 5.0f, 20.0f, 5.0f});
+    Tick();
+    EXPECT_EQ(task->hasDestination, 1) << "one floor up it occupies nothing here";
+    target->transform.position = centre;
+    follower->transform.position = Vec4{};
+    Tick();
+
     OccupiedPoints::Reset();
     for (int32_t i = 0; i < TaskD828::kDirections; ++i) {
         const float theta = static_cast<float>(i) * 6.28318531f / 22.0f;
@@ -217,6 +239,58 @@ TEST_F(FollowTaskTest, TheModeRisesOnlyOnceEveryGateHasPassed) {
     EXPECT_EQ(task->mode, 2);
 }
 
+TEST_F(FollowTaskTest, TheModeFallsOnlyOnceEveryGateHasPassed) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    follower->transform.position = target->transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    const GameTime entered = task->runner.GetCurrent()->entryTime;
+    const struct {
+        const char* name;
+        int64_t sinceSpeedUp;
+        int64_t sinceSlowDown;
+        int64_t inState;
+        int32_t mode;
+    } cases[] = {
+        {"speed-up at the gate", 390, 600, 400, 2},
+        {"slow-down at the gate", 400, 270, 400, 2},
+        {"move state at the gate", 400, 600, 300, 2},
+        {"every gate passed", 391, 271, 301, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        clock.now = entered + k.inState * kUnit;
+        task->mode = 2;
+        task->lastSpeedUpTime = clock.now - k.sinceSpeedUp * kUnit;
+        task->lastSlowDownTime = clock.now - k.sinceSlowDown * kUnit;
+        task->UpdateMoveMode(follower, true);
+        EXPECT_EQ(task->mode, k.mode);
+    }
+    EXPECT_EQ(task->lastSlowDownTime, clock.now) << "a fall stamps the slow-down";
+}
+
+// The per-mode values of the record for modes 0 to 2; any other mode reads the neutral values.
+TEST_F(FollowTaskTest, PerModeValuesComeFromTheRecordForModesZeroToTwo) {
+    for (int32_t m = 0; m < 3; ++m) {
+        settings.minSpeedFactor[m] = 0.6f + 0.1f * static_cast<float>(m);
+        settings.maxSpeedFactor[m] = 1.1f + 0.1f * static_cast<float>(m);
+        settings.groupStateHash[m] = 0xa0 + static_cast<uint64_t>(m);
+    }
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    const struct {
+        int32_t mode;
+        float low, high;
+        uint64_t hash;
+    } cases[] = {{-1, 1.0f, 1.0f, 0}, {0, 0.6f, 1.1f, 0xa0}, {2, 0.8f, 1.3f, 0xa2}, {3, 1.0f, 1.0f, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mode);
+        EXPECT_FLOAT_EQ(task->GetMinSpeedFactor(k.mode), k.low);
+        EXPECT_FLOAT_EQ(task->GetMaxSpeedFactor(k.mode), k.high);
+        EXPECT_EQ(task->GetModeGroupStateHash(k.mode), k.hash);
+    }
+}
+
 TEST_F(FollowTaskTest, TheEscortFactorIsStillLimitedByTheModeBounds) {
     TaskD828* task = Start(kSettingsId);
     ASSERT_NE(task, nullptr);
@@ -253,6 +327,99 @@ TEST_F(FollowTaskTest, TheFixedCurveOfAVariantBHasItsOwnCorners) {
     const FollowCurve plain = TaskD828::MakeFixedCurve(follower, false);
     EXPECT_FLOAT_EQ(plain.x[3], 59.0f);
     EXPECT_FLOAT_EQ(plain.y[3], 0.18f);
+}
+
+// The follow curves: linear between their points, flat beyond the ends, at most eight points;
+// the threshold is where the first highest point lies.
+TEST(FollowCurveTest, ACurveIsLinearBetweenItsPointsAndItsThresholdIsItsFirstPeak) {
+    FollowCurve curve;
+    curve.Add(1.0f, 0.0f);
+    curve.Add(2.0f, 1.0f);
+    curve.Add(4.0f, 1.0f);
+    curve.Add(6.0f, 0.5f);
+    const struct {
+        float at;
+        float value;
+    } cases[] = {{0.0f, 0.0f},  {1.0f, 0.0f}, {1.5f, 0.5f}, {3.0f, 1.0f},
+                 {5.0f, 0.75f}, {6.0f, 0.5f}, {9.0f, 0.5f}};
+    for (const auto& k : cases) EXPECT_FLOAT_EQ(curve.EvaluateAt(k.at), k.value) << k.at;
+    EXPECT_EQ(curve.QueryThreshold(), 2.0f);
+
+    FollowCurve falling;
+    falling.Add(1.0f, 1.0f);
+    falling.Add(2.0f, 0.5f);
+    EXPECT_EQ(falling.QueryThreshold(), 1.0f) << "a curve that starts at its peak";
+    EXPECT_EQ(FollowCurve{}.EvaluateAt(3.0f), 0.0f);
+
+    FollowCurve full;
+    for (int32_t i = 0; i < FollowCurve::kCapacity + 2; ++i) full.Add(static_cast<float>(i), 1.0f);
+    EXPECT_EQ(full.count, FollowCurve::kCapacity) << "points past the capacity are dropped";
+    EXPECT_EQ(full.x[FollowCurve::kCapacity - 1], static_cast<float>(FollowCurve::kCapacity - 1));
+}
+
+// The distance curve's seven corners for a preferred distance of 4 (a carrier starts later).
+TEST_F(FollowTaskTest, TheDistanceCurveHasItsSevenCorners) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    const FollowCurve curve = task->MakeDistanceCurve(follower, 4.0f);
+    const float x[] = {1.0f, 2.4f, 5.0f, 7.5f, 11.0f, 18.0f, 400.0f};
+    const float y[] = {0.0f, 1.0f, 1.0f, 0.85f, 0.5f, 0.2f, 0.001f};
+    ASSERT_EQ(curve.count, 7);
+    for (int32_t i = 0; i < 7; ++i) {
+        EXPECT_FLOAT_EQ(curve.x[i], x[i]) << i;
+        EXPECT_FLOAT_EQ(curve.y[i], y[i]) << i;
+    }
+    CharacterVariantB carrier;
+    const FollowCurve carried = task->MakeDistanceCurve(&carrier, 4.0f);
+    EXPECT_FLOAT_EQ(carried.x[0], 2.0f);
+    EXPECT_FLOAT_EQ(carried.x[1], 2.5f) << "the gap after the later start";
+}
+
+// A path's squared distance from a point is to its nearest segment; its first long segment
+// gives the walking direction.
+TEST(FollowPathTest, ThePathDistanceIsToTheNearestSegmentAndTheDirectionFollowsTheFirstLongOne) {
+    NavPath path;
+    path.points[0] = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    path.points[1] = Vec4{0.1f, 0.0f, 0.1f, 1.0f};
+    path.points[2] = Vec4{0.1f, 0.0f, 10.1f, 1.0f};
+    path.count = 3;
+    EXPECT_NEAR(TaskD828::SquaredDistanceToPath(&path, Vec4{3.1f, 0.0f, 5.0f, 1.0f}), 9.0f, 1e-4f);
+    EXPECT_NEAR(TaskD828::SquaredDistanceToPath(&path, Vec4{0.1f, 0.0f, 12.1f, 1.0f}), 4.0f, 1e-4f)
+        << "past the end: to the last point";
+    const Vec4 d = TaskD828::FirstLongSegmentDirection(&path);
+    EXPECT_NEAR(d.x, 0.0f, 1e-5f) << "the short first segment is passed over";
+    EXPECT_NEAR(d.z, 1.0f, 1e-5f);
+    path.count = 1;
+    EXPECT_EQ(TaskD828::SquaredDistanceToPath(&path, Vec4{}), 0.0f) << "no segment";
+    EXPECT_EQ(TaskD828::FirstLongSegmentDirection(&path).z, 0.0f);
+}
+
+// A walking target's anchor is moved ahead of it along the surface, at most the anchor step
+// and never past the surface's end.
+TEST_F(FollowTaskTest, AWalkingTargetsAnchorLiesAheadOnTheSurface) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    Tick();
+    ASSERT_EQ(task->targetEntity, target);
+    EXPECT_EQ(LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f)).z, 0.0f)
+        << "a standing target is its own anchor";
+
+    Locomotion::MoveToLocation(target, LocationRef::At(Vec4{20.0f, 0.0f, 30.0f, 1.0f}), MoveSettings{});
+    ASSERT_NE(Locomotion::GetRemainingPathLength(target), 0.0f);
+    for (const float floorEnd : {20.0f, 0.5f}) {
+        SCOPED_TRACE(floorEnd);
+        NavMesh::Reset();
+        ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, -10.0f, 0.0f}, Vec4{40.0f, 1.0f, floorEnd, 0.0f}),
+                  nullptr);
+        target->physicsBody.polygonRef = NavPolygon::GetRef(NavMesh::FindPolygon(target->transform.position));
+        const Vec4 anchor = LocationRef::GetPosition(task->FindAnchorLocation(follower, 10.0f));
+        EXPECT_NEAR(anchor.x, 20.0f, 1e-3f);
+        EXPECT_GT(anchor.z, 0.0f) << "ahead along its walk";
+        EXPECT_LE(anchor.z, std::min(floorEnd, 2.0f) + 1e-3f);
+    }
+    target->physicsBody.polygonRef = 0;
+    NavMesh::Reset();
+    Locomotion::Stop(target, 0.0f);
 }
 
 }  // namespace

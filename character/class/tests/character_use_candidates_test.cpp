@@ -6,6 +6,8 @@
 
 #include "character/class/character.h"
 #include "character/class/use_candidates.h"
+#include "components/character_component19.h"
+#include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/points/point_table.h"
@@ -353,6 +355,94 @@ TEST_F(UseBlock, TheFilterPassesCodesUpToItsThresholdAndReportsTheReason) {
     query_.threshold = -1;
     EXPECT_TRUE(Character::UseBlockFilter(nullptr, kKey, &query_));
     EXPECT_EQ(query_.code, -1);
+}
+
+// The engine's parts of the candidate's table and its animation parameters.
+class UseBlockByParts : public UseBlock {
+protected:
+    void SetUp() override {
+        UseBlock::SetUp();
+        ASSERT_TRUE(ComponentTable::Init(&table_, 32));
+        user_.componentTable = &table_;
+        definition_.key = kKey;
+        ASSERT_TRUE(UseDefinitions::Register(&definition_));
+    }
+    void TearDown() override {
+        user_.componentTable = nullptr;
+        animation_.parameterCount = 0;
+        UseBlock::TearDown();
+    }
+    ComponentTable table_;
+    UseDefinition definition_;
+};
+
+TEST_F(UseBlockByParts, ThePrimaryPartsModeAndActivityTheBlockingPartAndTheParameterRefuse) {
+    constexpr uint32_t kZero = UseDefinition::kModeZeroState, kActive = UseDefinition::kModeActiveState;
+    const struct {
+        uint32_t states;
+        int32_t mode;
+        uint8_t active, admits;
+        uint64_t kind;
+        uint8_t blocking;
+        int32_t want;
+        const char* what;
+    } cases[] = {
+        {kZero, 0, 0, 0, 0, 0, -1, "mode 0 shows the mode-0 bit"},
+        {kZero, 1, 0, 0, 0, 0, 13, "mode 1 shows the active bit"},
+        {kActive, 2, 0, 0, 0, 0, -1, "mode 2 while the part is not active"},
+        {kZero | kActive, 3, 0, 0, 0, 0, 13, "a mode past 2 shows no bit"},
+        {UseDefinition::kAnyState, 1, 1, 0, 0, 0, 13, "an active part in mode 1"},
+        {UseDefinition::kAnyState, 0, 1, 0, 0, 0, -1, "an active part in mode 0"},
+        {UseDefinition::kAnyState, 2, 1, 1, 0, 0, -1, "the definition admits the active part"},
+        {UseDefinition::kAnyState, 2, 1, 0, UseDefinition::kFreeKind, 0, -1, "a use of the free kind"},
+        {UseDefinition::kAnyState, 0, 0, 0, 0, 1, 13, "the blocking part"},
+    };
+    for (const auto& k : cases) {
+        definition_.allowedStates = k.states;
+        definition_.admitsActivePart = k.admits;
+        definition_.kind = k.kind;
+        table_.primaryPart = TablePart{k.mode, k.active, 0};
+        table_.blockingPart.active = k.blocking;
+        EXPECT_EQ(Reason(), k.want) << k.what;
+    }
+    table_.primaryPart = TablePart{2, 1, 0};
+    EXPECT_EQ(Reason(0x99), 13) << "a key without a definition admits nothing";
+
+    table_.primaryPart = TablePart{};
+    table_.blockingPart.active = 0;
+    AnimParameter* parameter = AnimationComponent::AddParameter(&animation_, 0xe176e46d7db9034f);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(Reason(), -1) << "a parameter never set";
+    AnimParameter::SetFloat(parameter, 0.5f, 0.0f, 0);
+    EXPECT_EQ(Reason(), -1) << "at the threshold";
+    AnimParameter::SetFloat(parameter, 0.75f, 0.0f, 0);
+    EXPECT_EQ(Reason(), 13) << "above it";
+}
+
+TEST_F(UseBlockByParts, OnlyThreshold18AsksTheUseComponentWhichRefusesWhileNotReady) {
+    CharacterComponent19* use = CharacterComponent19::Create(&user_);
+    ASSERT_NE(use, nullptr);
+    ComponentTable::Set(&table_, 19, use);
+    query_.threshold = 18;
+    EXPECT_TRUE(Character::UseBlockFilter(nullptr, kKey, &query_)) << "ready: the character animates";
+    EXPECT_EQ(query_.code, -1);
+
+    use->entity = nullptr;  // no owner to animate: not ready to engage
+    EXPECT_FALSE(Character::UseBlockFilter(nullptr, kKey, &query_));
+    EXPECT_EQ(query_.code, 18);
+    EXPECT_STREQ(query_.text, UseBlockText(18));
+    query_.threshold = 20;
+    EXPECT_TRUE(Character::UseBlockFilter(nullptr, kKey, &query_));
+    EXPECT_EQ(query_.code, -1);
+}
+
+TEST_F(UseBlockByParts, TheSelectionValueNeedsThePrimaryPartsSelection) {
+    user_.selectionValue = 0x77;
+    EXPECT_EQ(Character::GetSelectionValue(&user_), 0u);
+    table_.primaryPart.selection = 1;
+    EXPECT_EQ(Character::GetSelectionValue(&user_), 0x77u);
+    user_.componentTable = nullptr;
+    EXPECT_EQ(Character::GetSelectionValue(&user_), 0u);
 }
 
 }  // namespace

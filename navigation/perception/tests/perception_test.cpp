@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
@@ -231,7 +233,10 @@ TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) 
 
     EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 0) << "probes are skipped after start-up";
     ASSERT_EQ(owner_.perception.entryCount, 5u);
-    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(owner_.perception.entries[i].visibilityClass, 0);
+    // Unprobed, what is near is clear; what no character could perceive from here is ignored.
+    const int32_t unprobed[] = {0, 0, 0, StimulusProbe::kIgnore, StimulusProbe::kIgnore};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(owner_.perception.entries[i].visibilityClass, unprobed[i]) << i;
     EXPECT_EQ(queue_->used, 0u);
 
     owner_.perception.skipProbes = 0;
@@ -248,6 +253,97 @@ TEST_F(PerceptionTest, TheProbePassClassifiesAndProbesOnlyWhatCouldBePerceived) 
     owner_.perception.disabled = 1;
     EXPECT_EQ(Perception::ProbePass(&owner_.perception, queue_), 0);
     EXPECT_EQ(owner_.perception.entryCount, 0u);
+}
+
+// Stimuli around the edge of every range a character perceives at, seen through the passes
+// (which test only the stimuli near the owner) and by the decision asked of each one.
+TEST_F(PerceptionTest, ThePassesPerceiveExactlyWhatTheDecisionPerceivesOfEveryStimulus) {
+    constexpr uint64_t kMark = 0x3333;
+    StimulusDescriptor mark = Descriptor(kMark);
+    mark.kind = 0;  // the record keeps the stimulus point, which tells the stimuli apart
+    StimulusTypes::Register(&mark);
+    std::vector<StimulusRecord> posted;
+    const auto post = [&](StimulusRecord record) {
+        record.type = kMark;
+        record.descriptor = &mark;
+        posted.push_back(record);
+        Post(record);
+    };
+    // The range is 10 m from the eyes, at 1.6 m; rings inside, on and beyond it, across cells.
+    for (float distance : {9.99f, 10.0f, 10.01f, 14.0f, 40.0f}) {
+        for (int32_t d = 0; d < 6; ++d) {
+            StimulusRecord r = At(kMark, 0.0f);
+            const float angle = 1.0472f * static_cast<float>(d);
+            r.point = {distance * std::cos(angle), 1.6f, distance * std::sin(angle), 1.0f};
+            post(r);
+        }
+    }
+    StimulusRecord loud = At(kMark, 19.0f);  // twice the range with its extra factor
+    loud.hasExtraFactor = 1;
+    loud.extraFactor = 2.0f;
+    loud.point.z = 0.5f;
+    post(loud);
+    StimulusRecord line = At(kMark, 60.0f);  // its point far off, its end near
+    line.isSegment = 1;
+    line.segmentEnd = {6.0f, 1.6f, 1.0f, 1.0f};
+    post(line);
+    const size_t plain = posted.size();
+
+    // The knowledge keeps the last few records it is handed, and counts them all.
+    constexpr uint32_t kKept = ActorKnowledge::kPerceivedCapacity;
+    uint32_t perceivedCount = 0;
+    const auto perceivedPoints = [&] {
+        knowledge_->perceivedCount = 0;
+        Perception::ProbePass(&owner_.perception, queue_);
+        Perception::ConsumePass(&owner_.perception, queue_);
+        perceivedCount = knowledge_->perceivedCount;
+        std::vector<Vec4> points;
+        for (uint32_t i = perceivedCount > kKept ? perceivedCount - kKept : 0; i < perceivedCount; ++i)
+            points.push_back(knowledge_->perceived[i % kKept].point);
+        return points;
+    };
+    const auto expectedPoints = [&] {
+        std::vector<Vec4> points;
+        for (const StimulusRecord& r : posted) {
+            if (!Perceives(r, 0)) continue;
+            Vec4 point;
+            Vec4 origin;
+            Character::GetPerceptionOrigin(&owner_, &origin);
+            StimulusRecord::ClosestPoint(&r, &point, origin);
+            points.push_back(point);
+        }
+        return points;
+    };
+    const auto same = [&](const std::vector<Vec4>& heard, const std::vector<Vec4>& all) {
+        if (perceivedCount != all.size()) return false;
+        const size_t from = all.size() - heard.size();
+        for (size_t i = 0; i < heard.size(); ++i)
+            if (DistanceSquared3(heard[i], all[from + i]) != 0.0f) return false;
+        return true;
+    };
+    const std::vector<Vec4> expected = expectedPoints();
+    EXPECT_TRUE(same(perceivedPoints(), expected));
+    EXPECT_GT(expected.size(), 6u) << "some on each side of the edge";
+    EXPECT_LT(expected.size(), plain - 12);
+
+    // Heard only in the horizontal, within 3 m up: the height adds to how far it could be.
+    mark.distanceMode = 1;
+    StimulusRecord above = At(kMark, 9.9f);  // 10.3 m away, 9.9 m across
+    above.point.y = 4.5f;
+    post(above);
+    EXPECT_TRUE(same(perceivedPoints(), expectedPoints()));
+
+    // An owner with a profile of its own hears the mark from 50 m.
+    StimulusDescriptor far = mark;
+    far.baseRange = 50.0f;
+    StimulusProfileTable table{1, &far};
+    constexpr uint64_t kProfile = 0xfa5;
+    NameRegistry::Register(kProfile, &table);
+    owner_.stimulusProfileOverride = kProfile;
+    EXPECT_TRUE(same(perceivedPoints(), expectedPoints()));
+    EXPECT_GT(perceivedCount, expected.size() + 6);
+    owner_.stimulusProfileOverride = 0;
+    NameRegistry::Unregister(kProfile);
 }
 
 TEST_F(PerceptionTest, TheConsumePassReadsTheProbesAndHandsOnWhatWasPerceived) {
