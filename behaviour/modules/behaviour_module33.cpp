@@ -750,9 +750,13 @@ bool BehaviourModule33::ShouldStartTargetTask() const {
     const WorldEntityManager* manager = GetWorldEntityManager();
     PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
     if (PairTimeTable::TimeSince(pairs, player->GetHandle(), g->GetHandle(), now) > kKnownFor) return false;
-    // The distinguished character's engine event is recent: only a link that holds a
-    // property-30 item lets the task start, and no such link is kept yet.
-    if (now - player->engagement.eventStamp < kRecentEngineEvent) return false;
+    if (Character::IsMemberObjectActive(player)) return false;
+    // The distinguished character's engine event is recent: only a link to a character whose
+    // held item has a property-30 record lets the task start.
+    if (now - player->engagement.eventStamp < kRecentEngineEvent) {
+        const Character* linked = Character::CastAny(Character::GetLinkHandle(player).Resolve());
+        if (linked == nullptr || !Character::HeldItemHasProperty30(linked)) return false;
+    }
     if (hostileCount > 1 && nearestHostile < kCrowdClearance[character->IsInStateA() ? 1 : 0]) return false;
     return true;
 }

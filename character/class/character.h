@@ -18,6 +18,7 @@
 #include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
 #include "character/class/engagement_record.h"
+#include "character/class/player_member_object.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
 #include "character/variants/chance_pattern.h"
@@ -1081,6 +1082,12 @@ public:
     static void EndOverrideC(Character* character) { character->engineOverrides &= ~kOverrideC; }
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
+    static EntityHandle GetLinkHandle(const Character* character) { return character->linkedEntity; }
+    // The held item exists and carries a property record 30.
+    static bool HeldItemHasProperty30(const Character* character);
+    static bool IsMemberObjectActive(const Character* character) {
+        return character->memberObject != nullptr && character->memberObject->IsActive();
+    }
     static void RememberPosition(Character* character, const Vec4& point, float radius, GameTime duration);
     // The current top-level task when it is of the class (or derives from it), else null.
     static TaskNode* GetCurrentTaskOfTypeD(const Character* character);  // Task12C1
@@ -2696,6 +2703,8 @@ public:
     CharacterTypeRef typeRef{};
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
+    // The distinguished character's member object, not owned; null while it keeps none.
+    PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;
     CombatInputs combat;
     // The variant character linked to this one that this one last perceived and knows of.

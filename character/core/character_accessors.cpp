@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
@@ -15,6 +16,8 @@ namespace {
 // What the definition reads as while its reference names no record, so callers that read it
 // without a null test read zeros instead of faulting.
 const CharacterDefinition kNoDefinition{};
+// The property whose record makes a held item count for a link.
+constexpr int32_t kLinkPropertyCode = 30;
 
 KnowledgeEntryBase* ValidOrNull(KnowledgeEntryBase* entry) {
     return entry != nullptr && entry->IsValid() ? entry : nullptr;
@@ -30,6 +33,11 @@ const CharacterDefinition* Character::GetDefinitionRecord(const Character* chara
     const TaskController* controller = character->taskController;
     const void* record = controller != nullptr ? NamedRef::Get(&controller->definitionRef) : nullptr;
     return record != nullptr ? static_cast<const CharacterDefinition*>(record) : &kNoDefinition;
+}
+
+bool Character::HeldItemHasProperty30(const Character* character) {
+    const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
+    return item != nullptr && HeldItem::FindProperty(item, kLinkPropertyCode, 0);
 }
 
 uint8_t Character::GetDefinitionAuxOption(const Character* character) {

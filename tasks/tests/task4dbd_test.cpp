@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -214,6 +215,34 @@ TEST_F(Task4DBDTest, TheItemIsGoneOnlyAfterItWasShownAndTheEndStopsTheUse) {
     TaskControllerBase::Clear(character_.taskController);
     EXPECT_EQ(CharacterComponent13::GetCurrentStateId(component), CharacterComponent13::kIdleId);
     InteractiveEntity::Forget(&object);
+}
+
+}  // namespace
+
+namespace {
+
+// Moved memory: the follow target the node holds, and the object the follow target is bound to,
+// are followed to their new place when they lie in the moved range.
+TEST_F(Task4DBDTest, RelocatingMovesTheFollowTargetAndItsBoundObjectWithTheirMemory) {
+    Task4DBD* task = Start();
+    ASSERT_NE(task, nullptr);
+    ObjectFollowTarget* original = task->followTarget;
+    alignas(ObjectFollowTarget) unsigned char copy[sizeof(ObjectFollowTarget)];
+    std::memcpy(copy, original, sizeof(copy));
+    const ptrdiff_t delta = reinterpret_cast<char*>(copy) - reinterpret_cast<char*>(original);
+    task->Relocate(delta, original, original + 1);
+    EXPECT_EQ(static_cast<void*>(task->followTarget), static_cast<void*>(copy));
+    task->Relocate(-delta, copy, copy + sizeof(copy));
+    EXPECT_EQ(task->followTarget, original) << "and back";
+    task->Relocate(delta, copy, copy + sizeof(copy));
+    EXPECT_EQ(task->followTarget, original) << "memory it does not lie in";
+
+    EngineObject moved = object_;
+    const ptrdiff_t objectDelta = reinterpret_cast<char*>(&moved) - reinterpret_cast<char*>(&object_);
+    ObjectFollowTarget::Relocate(original, objectDelta, &object_, &object_ + 1);
+    EXPECT_EQ(original->bound, &moved);
+    ObjectFollowTarget::Relocate(original, -objectDelta, &moved, &moved + 1);
+    EXPECT_EQ(original->bound, &object_);
 }
 
 }  // namespace

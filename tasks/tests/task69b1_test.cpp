@@ -66,6 +66,10 @@ TEST_F(Task69B1Test, TheWalkRunsItsActionAndGivesItsSlotsBackAtTheEnd) {
     EXPECT_EQ(character_.slotPointers[1], Task69B1::kSlotPointerValue);
     EXPECT_EQ(character_.controllerSlots->bankA[3].type, Task69B1Params::kMoveController);
     EXPECT_EQ(character_.controllerSlots->bankB[3].type, Task69B1Params::kMoveController);
+    const Locomotion::Request* request = Locomotion::GetRequest(&character_);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->kind, 3) << "the walk asked the locomotion for its destination";
+    EXPECT_EQ(LocationRef::GetPosition(request->location).z, 20.0f);
 
     task->SetActionFlag(0);
     Tick();
@@ -123,6 +127,30 @@ TEST_F(Task69B1Test, ItEndsAsAMoveTo) {
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
     EXPECT_EQ(task->resultId, kMoveToFailed);
     EXPECT_EQ(task->subTask, action) << "no fresh action once the walk has ended";
+}
+
+}  // namespace
+
+namespace {
+
+// The action's enabled bit at the start gives the task's flag; a task pushed without a record
+// walks with the defaults, its own controller included.
+TEST_F(Task69B1Test, TheFlagFollowsTheActionsEnabledBitAndNoRecordGivesTheDefaults) {
+    params_.action.flags = 0x40;
+    Task69B1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->actionFlag, 0);
+    Tick();
+    ASSERT_NE(Action(task), nullptr);
+    EXPECT_EQ(Action(task)->params.flags & Task8888Params::kEnabled, 0) << "kept off by the flag";
+    TaskControllerBase::Clear(character_.taskController);
+
+    ASSERT_TRUE(TaskControllerBase::Push(character_.taskController, 1, Task69B1::kTypeId, nullptr, 0));
+    const auto* plain =
+        static_cast<const Task69B1*>(TaskControllerBase::GetCurrentState(character_.taskController));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->params.controllerRequest.type, Task69B1Params::kMoveController);
+    EXPECT_EQ(plain->actionFlag, 1);
 }
 
 }  // namespace

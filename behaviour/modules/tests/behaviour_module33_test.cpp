@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/actors/held_item.h"
+
 #include <cfloat>
 #include <functional>
 #include <memory>
@@ -485,6 +487,13 @@ protected:
     PairTimeTable* worldPairs_ = nullptr;  // the world's own, given back at the end
 };
 
+// A character holding an item the test describes.
+class LinkHolder : public Character {
+public:
+    void* GetHeldItem() const override { return const_cast<HeldItem*>(&item); }
+    HeldItem item{};
+};
+
 TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
     ASSERT_TRUE(Starts());
     struct Case {
@@ -493,6 +502,8 @@ TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
         std::function<void()> mend;
     };
     EventTracker::TargetSpec& first = tracker_.targetSpecs[EventTracker::kFirstSpec];
+    PlayerMemberObject member;
+    player_->memberObject = &member;
     const Case cases[] = {
         {"no linked item", [&] { owner_->linkedItemId = 0; },
          [&] { owner_->linkedItemId = Module::kLinkedItem; }},
@@ -526,6 +537,8 @@ TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
          [&] { pairs_.rows[0].stamp = clock_.now - Units(30); }},
         {"a recent engine event", [&] { player_->engagement.eventStamp = clock_.now - Units(779); },
          [&] { player_->engagement.eventStamp = kNeverTime; }},
+        {"the distinguished character's member object is active", [&] { member.active = true; },
+         [&] { member.active = false; }},
         {"the target is gone",
          [&] { tracker_.targetSpecs[EventTracker::kSecondSpec].entity = EntityHandle{}; },
          [&] { tracker_.targetSpecs[EventTracker::kSecondSpec].entity = target_->GetHandle(); }},
@@ -536,6 +549,20 @@ TEST_F(Module33TargetTest, TheSecondTargetTaskStartsOnlyWhenEveryGatePasses) {
         k.mend();
         EXPECT_TRUE(Starts()) << "mended: " << k.what;
     }
+    player_->memberObject = nullptr;
+    // After a recent engine event only a link to a character holding a property-30 item lets it
+    // start.
+    player_->engagement.eventStamp = clock_.now - Units(779);
+    LinkHolder linked;
+    linked.item.propertyCount = 1;
+    linked.item.properties[0] = 29;
+    player_->linkedEntity = linked.GetHandle();
+    EXPECT_FALSE(Starts()) << "another property";
+    linked.item.properties[0] = 30;
+    EXPECT_TRUE(Starts());
+    player_->linkedEntity = EntityHandle{};
+    EXPECT_FALSE(Starts()) << "no link";
+    player_->engagement.eventStamp = kNeverTime;
     // Two hostiles: the nearer must keep 8 m.
     Character* second = AddHostile(Vec4{10.0f, 0.0f, 7.5f, 1.0f}, false);
     EXPECT_FALSE(Starts());
