@@ -54,7 +54,9 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
         EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
         EXPECT_GT(counts.moduleQuestions[kind], 0u);
         EXPECT_LE(counts.moduleQuestions[kind], kFrames * kGuards);
-        if (kind != 31) EXPECT_EQ(counts.moduleActivations[kind], 0u);
+        if (kind != 31) {
+            EXPECT_EQ(counts.moduleActivations[kind], 0u);
+        }
         EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
     }
     EXPECT_EQ(counts.modulesDestroyed[0], kWatchers);

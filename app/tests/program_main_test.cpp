@@ -898,9 +898,12 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
             EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
             // The primary entry, when the group gave one, is about a hostile the watcher knows.
-            if (const KnowledgeEntryBase* primary = knowledge->GetPrimaryEntry())
+            if (const KnowledgeEntryBase* primary = knowledge->GetPrimaryEntry()) {
                 EXPECT_EQ(primary->GetMode(), 3);
-            if (engaging) EXPECT_NE(knowledge->GetPrimaryEntry(), nullptr);
+            }
+            if (engaging) {
+                EXPECT_NE(knowledge->GetPrimaryEntry(), nullptr);
+            }
             // The type's loadout is in hand (the lamp selected), its item record starts the item
             // value at the curve's first value and the update reads the record's value each
             // frame; a plain validator, the type's cue record and cue set, and the engine's
