@@ -29,7 +29,10 @@ struct QueryFilter {
 };
 
 struct ProbeQueue {
-    static constexpr uint32_t kCapacity = 512;
+    // Room for a full world of 128 characters at 128 probes each: a character's sight alone
+    // may add 70 a frame (five targets of up to 14 rays), and its perception and knowledge
+    // probes come on top. Ids stay below 2^15, as knowledge entries keep them signed.
+    static constexpr uint32_t kCapacity = 128 * 128;
 
     struct Probe {
         Vec4 from;

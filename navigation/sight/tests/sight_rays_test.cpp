@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "navigation/sight/tests/sight_fixture.h"
 
@@ -111,6 +112,29 @@ TEST_F(RayTest, IssuedRaysMatchTheRecordsAndABatchWithoutRoomStops) {
     ProbeQueue::Reset(batch);
     clock_->frameStepSeconds = 0.0f;
     EXPECT_EQ(VariantSelector::IssueSightRays(selector, batch), 0u);
+}
+
+// A full pool's characters all issue into the one queue of a frame: half of them watch the
+// other half, and each watcher gets its full share of five targets, as it does alone.
+TEST_F(RayTest, EveryCharacterOfAFullPoolIssuesItsFullShare) {
+    constexpr int32_t kPairs = static_cast<int32_t>(kEntityPoolCapacity) / 2;
+    std::vector<Character*> observers;
+    for (int32_t i = 0; i < kPairs; ++i) {
+        observers.push_back(Add(kObserverTeam, static_cast<float>(i % 8), static_cast<float>(i / 8)));
+        Add(kHostileTeam, static_cast<float>(i % 8), 10.0f + static_cast<float>(i / 8));
+    }
+    ProbeQueue* batch = &manager_->probeQueue;
+    uint32_t added = 0;
+    for (Character* observer : observers)
+        added += VariantSelector::IssueSightRays(&observer->variantSelector, batch);
+    EXPECT_EQ(batch->used, added);
+    for (int32_t i = 0; i < kPairs; ++i) {
+        const VariantSelector& selector = observers[i]->variantSelector;
+        ASSERT_EQ(selector.queryCount, 5) << "observer " << i;
+        EXPECT_EQ(selector.queryRecords[4].group + selector.queryRecords[4].set.RaysNeeded(),
+                  static_cast<uint32_t>(selector.queryRecords[0].group) + 5 * 6)
+            << "five hostiles of six rays each, in one run, for observer " << i;
+    }
 }
 
 // An observer whose required entry is of the ray type traces with options of its own.
