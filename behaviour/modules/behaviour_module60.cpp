@@ -1021,11 +1021,9 @@ bool BehaviourModule60::IsDirectionNavigable(const LocationRef& location, const 
     ProfiledSection section(&t_navigableProfile);
     const HerdMemberRecord* record = GetHerdRecord();
     if (!LocationRef::IsValid(location) || record == nullptr) return false;
-    NavRayRequest ray;
-    ray.flags[0] = 1;
-    ray.start = LocationRef::GetPosition(location);
-    ray.ray = Scale(direction, Field(record->tuning, 26));
-    return RunSpatialQuery(nullptr, &ray) == NavRayQueries::kReached;
+    // The straight query starts at the location's node, so a point off the surface is no pass.
+    return RunStraightQuery(location, Scale(direction, Field(record->tuning, 26)), 0, nullptr) ==
+           NavRayQueries::kReached;
 }
 
 // ---- module operations ----

@@ -8,12 +8,14 @@
 #include "engine/actors/herd.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/route_ref.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/area_service.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "tasks/held_tasks.h"
@@ -555,6 +557,32 @@ TEST_F(Module60Test, TheRouteObjectsWalkStartsAtTheLookAheadWrappedToTheRouteAnd
         StateRunner::Stop(&module_->runner);
         TaskControllerBase::CancelCurrent(animal_.taskController);
     }
+}
+
+TEST_F(Module60Test, ADirectionIsNavigableOnlyWhenTheRayOfFieldTwentySixFromTheMemberStaysOnTheFloor) {
+    tuning_.fields[26] = 4.0f;
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{0.0f, -1.0f, 0.0f, 0.0f}, Vec4{10.0f, 1.0f, 10.0f, 0.0f}), nullptr);
+    const struct {
+        const char* name;
+        Vec4 from;
+        Vec4 direction;
+        bool navigable;
+    } cases[] = {
+        {"along the floor", At(2.0f, 5.0f), Vec4{1.0f, 0.0f, 0.0f, 0.0f}, true},
+        {"off its edge within the length", At(2.0f, 5.0f), Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, false},
+        {"just short of the edge", At(6.5f, 5.0f), Vec4{0.0f, 0.0f, -1.0f, 0.0f}, true},
+        {"from a point off the floor", At(20.0f, 5.0f), Vec4{1.0f, 0.0f, 0.0f, 0.0f}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(module_->IsDirectionNavigable(LocationRef::FromPoint(k.from), k.direction), k.navigable);
+    }
+    animal_.record = nullptr;
+    EXPECT_FALSE(
+        module_->IsDirectionNavigable(LocationRef::FromPoint(At(2.0f, 5.0f)), Vec4{1.0f, 0.0f, 0.0f, 0.0f}))
+        << "no herd record";
+    NavMesh::Reset();
 }
 
 }  // namespace
