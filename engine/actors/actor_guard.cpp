@@ -1,49 +1,32 @@
 #include "engine/actors/actor_guard.h"
 
 #include <cmath>
-#include <mutex>
+
+#include "engine/actors/actor_value_table.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
-struct Entry {
-    EntityHandle actor;
+struct Guard {
     uint8_t flags;
     float halfAngleDegrees;
 };
 
-std::mutex g_lock;
-Entry g_entries[Actor::kMaxGuards];
-int32_t g_count = 0;
-
-int32_t Find(const EntityHandle& actor) {
-    for (int32_t i = 0; i < g_count; ++i)
-        if (g_entries[i].actor == actor) return i;
-    return -1;
-}
-
-bool FindGuard(const WorldEntity* actor, Entry* out) {
-    if (actor == nullptr) return false;
-    const std::lock_guard hold(g_lock);
-    const int32_t at = Find(actor->GetHandle());
-    if (at < 0) return false;
-    *out = g_entries[at];
-    return true;
-}
+ActorValueTable<Guard, Actor::kMaxGuards> g_guards;
 
 }  // namespace
 
 namespace Actor {
 
 uint8_t GetGuardFlags(const WorldEntity* actor) {
-    Entry guard{};
-    return FindGuard(actor, &guard) ? guard.flags : 0;
+    Guard guard{};
+    return g_guards.Find(actor, &guard) ? guard.flags : 0;
 }
 
 bool GuardTest(const WorldEntity* actor, const Vec4& point) {
-    Entry guard{};
-    if (!FindGuard(actor, &guard)) return false;
+    Guard guard{};
+    if (!g_guards.Find(actor, &guard)) return false;
     const Vec4 toPoint = point - actor->transform.position;
     const float length = Length3(toPoint);
     if (length <= 0.0f) return true;
@@ -52,27 +35,11 @@ bool GuardTest(const WorldEntity* actor, const Vec4& point) {
 }
 
 bool SetGuard(const WorldEntity* actor, uint8_t flags, float halfAngleDegrees) {
-    if (actor == nullptr) return false;
-    const EntityHandle handle = actor->GetHandle();
-    const std::lock_guard hold(g_lock);
-    const int32_t at = Find(handle);
-    if (flags == 0) {
-        if (at >= 0) g_entries[at] = g_entries[--g_count];
-        return true;
-    }
-    if (at >= 0) {
-        g_entries[at].flags = flags;
-        g_entries[at].halfAngleDegrees = halfAngleDegrees;
-        return true;
-    }
-    if (g_count == kMaxGuards) return false;
-    g_entries[g_count++] = Entry{handle, flags, halfAngleDegrees};
-    return true;
+    return flags == 0 ? g_guards.Drop(actor) : g_guards.Set(actor, Guard{flags, halfAngleDegrees});
 }
 
 void ResetGuards() {
-    const std::lock_guard hold(g_lock);
-    g_count = 0;
+    g_guards.Clear();
 }
 
 }  // namespace Actor

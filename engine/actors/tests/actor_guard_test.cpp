@@ -30,6 +30,12 @@ TEST(ActorGuard, AFullTableRefusesANewActorButStillChangesAKnownOne) {
     EXPECT_FALSE(Actor::SetGuard(&actors.back(), 1, 10.0f));
     EXPECT_TRUE(Actor::SetGuard(&actors[0], 3, 10.0f));
     EXPECT_EQ(Actor::GetGuardFlags(&actors[0]), 3);
+    // Forgetting the first guard moves the last one into its place and makes room for one more.
+    ASSERT_TRUE(Actor::SetGuard(&actors[0], 0, 10.0f));
+    EXPECT_EQ(Actor::GetGuardFlags(&actors[0]), 0);
+    EXPECT_EQ(Actor::GetGuardFlags(&actors[Actor::kMaxGuards - 1]), 1);
+    EXPECT_TRUE(Actor::SetGuard(&actors.back(), 2, 10.0f));
+    EXPECT_EQ(Actor::GetGuardFlags(&actors.back()), 2);
     Actor::ResetGuards();
     EXPECT_EQ(Actor::GetGuardFlags(&actors[0]), 0);
 }
