@@ -377,6 +377,7 @@ void Task12C1::Update() {
 
 void Task12C1::OnEnd() {
     StateTask::OnEnd();
+    StopRunner();  // the current state's exit runs now, while the node and its character are there
     Character* c = OwnerCharacter();
     if (c == nullptr) return;
     Character::ResetControllerSlot(c, kSlot);

@@ -225,6 +225,7 @@ void TaskD828::Update() {
 
 void TaskD828::OnEnd() {
     StateTask::OnEnd();
+    StopRunner();  // the current state's exit runs now, while the node and its character are there
     TaskNode::EndSubTask(this);
     target = EntityHandle{};
     targetEntity = nullptr;

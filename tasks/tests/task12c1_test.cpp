@@ -411,6 +411,25 @@ TEST_F(ItemUseTaskTest, TheEndGivesTheUseAndCloseRolesBack) {
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
+// The end leaves the current state: the deciding state's exit clears a scheduled use and
+// schedules the first use afresh from the time of the end. The node is held here, so it stays
+// readable after its end.
+TEST_F(ItemUseTaskTest, TheEndLeavesTheDecidingStateWithItsUseRescheduled) {
+    Task12C1 held(&params);
+    held.owner = character->GetHandle();
+    held.controller = character->taskController;
+    held.status = kTaskRunning;
+    held.OnStart();
+    ASSERT_TRUE(held.IsInState(&Task12C1::kDecideState));
+    held.ScheduleUse(true);
+    ASSERT_NE(held.flags & Task12C1::kUseScheduled, 0);
+    clock.now += 50 * kUnit;
+    held.OnEnd();
+    EXPECT_EQ(held.flags & Task12C1::kUseScheduled, 0);
+    EXPECT_GE(held.nextUseTime, clock.now) << "scheduled from the end, not from the start";
+    EXPECT_EQ(held.runner.GetCurrent(), nullptr);
+}
+
 // A node whose owner is gone starts in its deciding state and does nothing more.
 TEST_F(ItemUseTaskTest, WithoutAnOwnerTheTaskDecidesAndWaits) {
     Task12C1 orphan(&params);

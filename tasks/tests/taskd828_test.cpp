@@ -140,6 +140,26 @@ TEST_F(FollowTaskTest, ANearStandingTargetKeepsTheCharacterWaiting) {
     EXPECT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
 }
 
+// The end leaves the wait state, whose exit resets the wait stamp; its face sub-task ends with
+// the node. The node is held here, so it stays readable after its end.
+TEST_F(FollowTaskTest, TheEndLeavesTheWaitStateWithItsWaitReset) {
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    TaskD828Params params;
+    TaskD828Params::Init(&params, kSettingsId);
+    TaskD828 held(&params);
+    held.owner = follower->GetHandle();
+    held.controller = follower->taskController;
+    held.status = kTaskRunning;
+    held.OnStart();
+    ASSERT_EQ(held.GetCurrentStateId(), TaskD828::kHoldStateId);
+    ASSERT_NE(held.waitUntil, NeverStamp);
+    ASSERT_NE(held.subTask, nullptr);
+    held.OnEnd();
+    EXPECT_EQ(held.waitUntil, NeverStamp);
+    EXPECT_EQ(held.subTask, nullptr);
+    EXPECT_EQ(held.runner.GetCurrent(), nullptr);
+}
+
 // While walking, a character closing on a target that walks toward it stops within the stay
 // limit of the anchor, unless it stands in a marked region; a standing or receding target
 // gets a ring destination.
