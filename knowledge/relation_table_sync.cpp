@@ -40,7 +40,8 @@ void ForEachEntryLocked(Character* member, Visit visit) {
     knowledge->End(&end);
     for (KnowledgeEntryBase* entry = it; entry != end;) {
         KnowledgeEntryBase* next = entry->Next;
-        visit(static_cast<KnowledgeEntry*>(entry));
+        // Only full entries carry the subject records the sync reads.
+        if (auto* full = dynamic_cast<KnowledgeEntry*>(entry)) visit(full);
         entry = next;
     }
     knowledge->Lock.UnlockExclusive();

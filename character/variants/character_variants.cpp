@@ -5,6 +5,7 @@
 #include "engine/players/player_entities.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -61,6 +62,32 @@ CharacterVariantD::CharacterVariantD() {
 }
 CharacterVariantE::CharacterVariantE() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
+}
+
+namespace {
+
+// A task's exit may cast its character to its variant, so the variants end the tasks in their own
+// destructors, before the object is only a character again.
+void EndTasksWhileWhole(Character* character) {
+    if (character->taskController != nullptr) TaskControllerBase::Clear(character->taskController);
+}
+
+}  // namespace
+
+CharacterVariantA::~CharacterVariantA() {
+    EndTasksWhileWhole(this);
+}
+CharacterVariantB::~CharacterVariantB() {
+    EndTasksWhileWhole(this);
+}
+CharacterVariantC::~CharacterVariantC() {
+    EndTasksWhileWhole(this);
+}
+CharacterVariantD::~CharacterVariantD() {
+    EndTasksWhileWhole(this);
+}
+CharacterVariantE::~CharacterVariantE() {
+    EndTasksWhileWhole(this);
 }
 
 CharacterVariantA* CharacterVariantA::CastAny(WorldEntity* object) {

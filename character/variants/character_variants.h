@@ -14,6 +14,7 @@ public:
     static constexpr uint64_t kParentHash = Character::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantA();
+    ~CharacterVariantA() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantA* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantA* CastAny(WorldEntity* object);
@@ -68,6 +69,7 @@ public:
     static constexpr uint64_t kParentHash = Character::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantB();
+    ~CharacterVariantB() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantB* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantB* CastAny(WorldEntity* object);
@@ -170,6 +172,7 @@ public:
     static constexpr uint64_t kParentHash = Character::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantC();
+    ~CharacterVariantC() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantC* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantC* CastAny(WorldEntity* object);
@@ -191,6 +194,7 @@ public:
     static constexpr uint64_t kParentHash = CharacterVariantC::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0;
     CharacterVariantD();
+    ~CharacterVariantD() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantD* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantD* CastAny(WorldEntity* object);
@@ -246,6 +250,7 @@ public:
     static constexpr uint64_t kParentHash = Character::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0xe6800;
     CharacterVariantE();
+    ~CharacterVariantE() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     // Bit 1: acting at a point; bit 2: free to wander.

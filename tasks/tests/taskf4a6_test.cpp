@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
@@ -52,6 +53,7 @@ protected:
     void SetUp() override {
         clock_.now = 1000 * kUnit;
         character_.clock = &clock_;
+        character_.typeRecord = Character::StaticType();
         TaskF4A6Params::Init(&params_);
     }
     void Start() {
@@ -72,7 +74,8 @@ protected:
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{};
-    Character character_;
+    // A variant A, so that a test may give it the probing kind's record; plain otherwise.
+    CharacterVariantA character_;
     TaskF4A6Params params_;
 };
 
@@ -150,12 +153,11 @@ TEST_F(TaskF4A6Test, TheTaskHoldsSlotTwoWhileItRunsAndTheStopDropsTheCycleRole) 
     EXPECT_EQ(cycle->params.countLimit, -1);
     EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator, &character_, TaskF4A6::kCycleRole));
 
-    TaskNode* task = Task();
-    TaskNode::Finish(task->subTask, kOtherResult);
+    TaskNode::Finish(Task()->subTask, kOtherResult);
     Tick();
-    EXPECT_EQ(task->subTask, nullptr) << "the stopped cycles' last is released";
-    Tick();
+    // The other result ends the task with its last cycle.
     EXPECT_EQ(Task(), nullptr);
+    Tick();
     EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator, &character_, TaskF4A6::kCycleRole));
     EXPECT_EQ(slots->bankA[2].type, kDefaultControllerType);
     EXPECT_EQ(slots->bankB[2].type, kDefaultControllerType);
