@@ -11,12 +11,6 @@ float SpringDamperStep(float* velocity, const float* current, const float* targe
     return (offset + g) * decay + *target;
 }
 
-float CubicSpringDecay(float x) {
-    constexpr float kSquare = 0.48f;
-    constexpr float kCube = 0.235f;
-    return 1.0f / (1.0f + x + kSquare * x * x + kCube * x * x * x);
-}
-
 Vec4 CubicSpringStep(Vec4* velocity, const Vec4& offset, const Vec4& goal, float rate, float dt) {
     const float decay = CubicSpringDecay(rate * dt);
     const Vec4 pull = (offset * rate + *velocity) * dt;

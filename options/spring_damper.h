@@ -2,15 +2,12 @@
 
 // Critically damped spring steps towards a target, with the velocity kept by the caller.
 
+#include "engine/world/spring_decay.h"
 #include "engine/world/transform.h"
 
 // The new value (the caller stores it): with omega below 0 the target at once and nothing
 // changes; else one step of dt with decay exp(-omega dt).
 float SpringDamperStep(float* velocity, const float* current, const float* target, float dt, float omega);
-
-// The decay of a step x = rate dt: 1 / (1 + x + 0.48 x^2 + 0.235 x^3), the cheap rational
-// stand-in for exp(-x) that the per-frame smoothing of points uses.
-float CubicSpringDecay(float x);
 
 // One step of dt of a spring of `rate` whose value lies `offset` from `goal`: the new value,
 // with `velocity` advanced. The caller chooses the offset's fourth component.

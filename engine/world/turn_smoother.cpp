@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/world/spring_decay.h"
+
 namespace {
 
 // The angle of the rotation that takes a onto b, in [0, pi].
@@ -28,7 +30,7 @@ Quat TurnSmoother::Step(TurnSmoother* state, const Quat& current, const Quat& ta
     // The spring runs on the remaining angle toward zero; the speed is kept between steps.
     const float omega = 2.0f / smoothingSeconds;
     const float x = omega * deltaSeconds;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float decay = CubicSpringDecay(x);
     const float carried = (state->angularSpeed + omega * angle) * deltaSeconds;
     state->angularSpeed = (state->angularSpeed - omega * carried) * decay;
     const float left = std::clamp((angle + carried) * decay, 0.0f, angle);
