@@ -7,6 +7,7 @@
 
 #include "animation/animation_jobs.h"
 #include "app/app_create.h"
+#include "app/frame/frame_job.h"
 #include "app/measure/measurement_run.h"
 #include "app/memory/memory_menu.h"
 #include "app/platform/collision_group_filter.h"
@@ -802,9 +803,10 @@ void SetUpAfterWorld() {
     if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
 }
 
-// Stage 34: as many random draws as the low byte of the tick count.
+// Stage 34: as many random draws as the low byte of the run's tick count (the simulated one in
+// a fixed-step run, so that such a run draws the same numbers each time).
 void AdvanceRandomGenerator() {
-    g_state.randomSteps = static_cast<uint32_t>(GetTicks() & 0xff);
+    g_state.randomSteps = static_cast<uint32_t>(RunTickCount() & 0xff);
     for (uint32_t i = 0; i < g_state.randomSteps; ++i) RandomUInt();
 }
 

@@ -85,3 +85,7 @@ int32_t GetLastHandedViewRequest();
 void ResetFrameLoop();
 // Every frame measures `seconds` (0: its ticks again); reset by ResetFrameLoop.
 void SetFixedFrameSecondsForTests(float seconds);
+// The run's tick count. A run with a fixed frame step runs on its simulated clock: the ticks of
+// the unscaled seconds its frames have stepped so far (0 before the first frame), the same in
+// every run; any other run reads the real tick count.
+uint64_t RunTickCount();

@@ -85,12 +85,10 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == sequences;
     })) << sequences;
-    // No request hands the characters a task; only a guard whose group gave it a target may
-    // take module 31's engage role and, with it, that module's tasks.
+    // No request hands the characters a halt; only a guard whose group gave it a target may
+    // take group cover and, with it, that module's tasks.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
-        return l.text == "tasks: 0 started, 0 ended" ||
-               (l.text.rfind("tasks: ", 0) == 0 && l.text.find("TaskDDC6") != std::string::npos &&
-                l.text.find("Task1D63") == std::string::npos);
+        return l.text.rfind("tasks: ", 0) == 0 && l.text.find("Task1D63") == std::string::npos;
     }));
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_create.h"
+#include "app/frame/frame_job.h"
 #include "app/render/query_batch.h"
 #include "app/spawn_hooks.h"
 #include "debug/debug_menu_builders.h"
@@ -437,6 +438,33 @@ TEST_F(GameMainTest, LowTickByteSetsHowOftenTheRandomGeneratorAdvances) {
     };
     ASSERT_LT(position(draws[0]), 4093);
     EXPECT_EQ(position(draws[1]) - position(draws[0]), 3);
+}
+
+TEST_F(GameMainTest, AFixedStepRunAdvancesTheRandomGeneratorByItsSimulatedTicks) {
+    // Real ticks differ between the runs; the simulated clock does not, so neither do the draws.
+    struct Case {
+        GameTime stepped;  // unscaled seconds the run's frames have stepped
+        uint32_t steps;
+    };
+    for (const Case& c :
+         {Case{0, 0}, Case{kTimeUnitsPerSecond / 4, 0x80},                          // 250,000,000 ticks
+          Case{kTimeUnitsPerSecond * 3 / 2 + kTimeUnitsPerSecond / 1000, 0x3f}}) {  // 1,500,999,999
+        SCOPED_TRACE(c.stepped);
+        SetFixedFrameSecondsForTests(1.0f / 30.0f);
+        std::vector<uint32_t> draws;
+        for (uint64_t ticks : {uint64_t{0x1200}, uint64_t{0x1263}}) {
+            SetManualTicks(true, ticks);
+            frame_->realTime = c.stepped;
+            SeedRandom(99);
+            Build();
+            EXPECT_EQ(GetGameBuildState().randomSteps, c.steps);
+            draws.push_back(RandomUInt());
+            ReleaseGameBuild();
+            ResetStartRequestQueue();
+        }
+        EXPECT_EQ(draws[0], draws[1]);
+        ResetFrameLoop();
+    }
 }
 
 TEST_F(GameMainTest, TypeFilterAsksTheProviderOnlyForThreeAndFour) {

@@ -47,14 +47,14 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
 
     EXPECT_EQ(counts.modulesBuilt[0], kWatchers);
     // Through their coordinator entries the guards may act. Every kind is asked while no
-    // module but the default runs; a guard whose group gave it a target may take module 31's
-    // engage role, and then the others wait while it runs.
+    // module but the default runs; a guard whose group gave it a target may take group cover
+    // (or the engage role), and then the others wait while it runs.
     for (int32_t kind : kGuardKinds) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
         EXPECT_GT(counts.moduleQuestions[kind], 0u);
         EXPECT_LE(counts.moduleQuestions[kind], kFrames * kGuards);
-        if (kind != 31) {
+        if (kind != 14 && kind != 31) {
             EXPECT_EQ(counts.moduleActivations[kind], 0u);
         }
         EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";

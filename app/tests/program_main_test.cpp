@@ -865,7 +865,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(module->runner.GetCurrent(), nullptr);
             if (engaging) {
                 EXPECT_TRUE(guard);
-                EXPECT_EQ(character->activeModuleIndex, 31);
+                EXPECT_EQ(character->activeModuleIndex, 14) << "group cover";
             } else {
                 EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
             }

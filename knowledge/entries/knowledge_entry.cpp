@@ -429,7 +429,7 @@ float KnowledgeEntry::DistanceToOwner() const {
     return squared == kNeverDistance ? kNeverDistance : std::sqrt(squared);
 }
 
-uint8_t* KnowledgeEntry::GetTeam(uint8_t* out) const {
+uint8_t* KnowledgeEntry::GetSubjectTeam(uint8_t* out) const {
     const WorldEntity* entity = Perception.secondHandle.Resolve();
     if (entity == nullptr) entity = Perception.subjectHandle.Resolve();
     *out = entity != nullptr ? entity->team : kDefaultTeam;

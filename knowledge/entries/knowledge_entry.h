@@ -128,6 +128,9 @@ public:
     GameTime* GetLastSeenStamp(GameTime* out, int32_t index) const override {
         return GetSightStamp(out, index);
     }
+    // The team of the entity the subject stands for (the second handle's first), else the
+    // default team.
+    uint8_t* GetSubjectTeam(uint8_t* out) const override;
     // How the subject stands to the owner: 1 allied, 2 neutral, 3 hostile or undetermined.
     int32_t GetMode() const override { return RelationToOwner(); }
     // The awareness tests the rest of the game reads the entry by. Tracked: in use with a known
@@ -233,7 +236,6 @@ public:
     KnowledgeSummary* GetSummary(KnowledgeSummary* out) const;
     float DistanceToOwner() const;
     float DistanceSqToOwner() const;
-    uint8_t* GetTeam(uint8_t* out) const;
     bool GetTargetDescription(TargetDescription* out) const;
     const IndexedHandle* GetIndexKeyAddress() const { return &IndexKey; }
     OwnerWatchRecord* GetOwnerWatch() { return &OwnerWatch; }

@@ -210,7 +210,7 @@ int32_t KnowledgeEntry::RelationToOwner() const {
     const WorldEntity* owner = Owner.ResolveAndTouch();
     if (GetSubjectEntity() == nullptr || owner == nullptr) return 3;
     uint8_t team = 0;
-    GetTeam(&team);
+    GetSubjectTeam(&team);
     if (TeamRelations::AreAllied(team, owner->team)) return 1;
     return TeamRelations::Test(team, owner->team) ? 3 : 2;
 }

@@ -86,11 +86,14 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, primary)) << output;
     EXPECT_GT(Number(found, 2), 0);
 
-    // With a primary entry a guard may take module 31's engage role.
+    // With a primary entry about a hostile of its group a watcher takes the group's cover role.
     const std::regex activated("activated: module 0: (\\d+), module (\\d+): (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
     EXPECT_NE(Number(found, 2), 0);
     EXPECT_GT(Number(found, 3), 0) << "a module other than the default one activates";
+    const std::regex cover("activated: [^\\n]*module 14: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, cover)) << output;
+    EXPECT_GT(Number(found, 1), 0) << "a watcher takes group cover";
 
     // Each watcher's halt from the data's script runs as a task of the default module, which
     // starts and ends; the engaging module hands out tasks of its own.

@@ -149,6 +149,30 @@ TEST_F(EngageTest, HearingClassesAndTheRelationToTheOwner) {
     TeamRelations::Reset(table);
 }
 
+// What a group asks of a member's entry before it fights its subject: the subject's team, read
+// through the entry interface, must be hostile to the group's, and the kind one it engages.
+TEST_F(EngageTest, AGroupEngagesAnEntryAboutAHostileSubjectOfAFightingKind) {
+    KnowledgeEntry entry;
+    Start(&entry);
+    entry.Kind = 2;
+    group_->team = kOwnerTeam;
+    TeamRelations::SetHostile(TeamRelations::GetTable(), kOwnerTeam, kSubjectTeam, true);
+    const KnowledgeEntryBase* record = &entry;
+    uint8_t team = 0;
+    EXPECT_EQ(*record->GetSubjectTeam(&team), kSubjectTeam);
+    EXPECT_TRUE(ActorCoordinator::IsEngageableRecord(group_.get(), record));
+
+    WorldEntity stand;
+    stand.team = kOwnerTeam;
+    entry.Perception.secondHandle = stand.GetHandle();
+    EXPECT_EQ(*record->GetSubjectTeam(&team), kOwnerTeam) << "the entity the subject stands for counts";
+    EXPECT_FALSE(ActorCoordinator::IsEngageableRecord(group_.get(), record)) << "own team";
+    entry.Perception.secondHandle = EntityHandle{};
+
+    entry.Kind = 1;
+    EXPECT_FALSE(ActorCoordinator::IsEngageableRecord(group_.get(), record)) << "kind 1";
+}
+
 // A container that records the index keys its owner hands it.
 class KeyWatcher : public CharacterKnowledge {
 public:
