@@ -128,7 +128,7 @@ void Announce(const EngagementClaim* claim, const Character* owner, const Knowle
 
 GameTime AgeOf(const KnowledgeEntryBase* entry) {
     GameTime age = kNeverTime;
-    entry->GetDuration(&age);
+    entry->TimeSince(&age);
     return age;
 }
 
@@ -243,11 +243,17 @@ void EngagementClaim::Reset(EngagementClaim* claim) {
 }
 
 void EngagementClaim::Finish(EngagementClaim* claim, const KnowledgeEntryBase* entry) {
+    Character* owner = Character::Cast(claim->owner.ResolveAndTouch());
     if ((claim->flags & (kPending | kReleased)) == kPending && entry != nullptr &&
         entry->GetSubjectEntity() != nullptr) {
-        Announce(claim, Character::Cast(claim->owner.ResolveAndTouch()), entry);
+        Announce(claim, owner, entry);
         claim->flags |= kReleased;
     }
+    // An entry removed while engaged leaves its engaged state for good: the key goes back as it
+    // would on any other way out, or the owner would hold it with nothing left to engage.
+    if (claim->state == kEngagedState && owner != nullptr)
+        if (ActorCoordinator* coordinator = Character::GetCoordinator(owner))
+            ReleaseHeldKey(coordinator, owner);
     Reset(claim);
 }
 

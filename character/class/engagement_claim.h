@@ -44,8 +44,8 @@ struct EngagementClaim {
     static void Init(EngagementClaim* claim, const EntityHandle& handle);
     // As Init, the owner and the two state words kept.
     static void Reset(EngagementClaim* claim);
-    // A pending request that was not released is announced as given up (bit 3), then the claim
-    // starts afresh.
+    // A pending request that was not released is announced as given up (bit 3); a claim still in
+    // the engaged state gives back the key its owner holds; then the claim starts afresh.
     static void Finish(EngagementClaim* claim, const KnowledgeEntryBase* entry);
     // Announces the claim again and hands it over anew.
     static void Restart(EngagementClaim* claim, const KnowledgeEntryBase* entry);

@@ -142,6 +142,8 @@ public:
     bool StateTestG() const override { return IsValid() && Level > 0; }
     bool StateTestD() const override { return IsValid() && Level == 2; }
     bool StateTestB() const override { return StateTestD() && CanEngageCached(); }
+    // The entry's age: the time since it was made.
+    GameTime* TimeSince(GameTime* out) const override { return TimeSinceCreated(out); }
     // The subject lives and may act.
     bool MayEngage() const override;
     // Every entry in use may be shared with its group.

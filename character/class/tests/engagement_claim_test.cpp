@@ -33,7 +33,7 @@ public:
     void* GetStatusRecord() const override { return const_cast<EngagementClaim*>(&claim); }
     bool CheckRecentStimulus(int32_t kind, GameTime, bool) override { return kind == recentKind; }
     bool RecentStimulus(int32_t kind, GameTime) override { return kind == 2 && recentKind == 2; }
-    GameTime* GetDuration(GameTime* out) const override { return &(*out = age); }
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
     GameTime* GetLastSeenStamp(GameTime* out, int32_t) const override { return &(*out = seen); }
     HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
         out->transform.position = position;
@@ -237,6 +237,24 @@ TEST_F(Claims, LeavingTheEngagedStateGivesTheKeyBackAndStartsTheClaimAfresh) {
         << "bits 6 and 7 kept, and the search marked as entered from the engaged state";
     EXPECT_EQ(claim->reportFlags, 0);
     EXPECT_EQ(claim->stateStamp, kNeverTime);
+}
+
+TEST_F(Claims, AClaimFinishedInTheEngagedStateGivesTheOwnersKeyBack) {
+    struct Case {
+        int32_t state;
+        bool keptKey;
+    };
+    for (const Case c : {Case{EngagementClaim::kEngagedState, false},
+                         Case{EngagementClaim::kSearchState, true}, Case{0, true}}) {
+        EngagementClaim* claim = ClaimOf(0);
+        claim->state = c.state;
+        ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(0), kKey));
+        const uint64_t released = ReadEngagementClaimCounts().keysReleased;
+        EngagementClaim::Finish(claim, &members_[0].entry);
+        EXPECT_EQ(ActorCoordinator::HasKeyFor(group_, At(0), kKey), c.keptKey) << "state " << c.state;
+        EXPECT_EQ(ReadEngagementClaimCounts().keysReleased - released, c.keptKey ? 0u : 1u);
+        if (c.keptKey) ActorCoordinator::ReleaseKey(group_, At(0), kKey);
+    }
 }
 
 TEST_F(Claims, TheSearchStateRemembersOnlyAnEntryFromTheEngagedState) {

@@ -60,8 +60,9 @@ TEST_F(EntryClaimTest, TheEntrysClaimFollowsItsLevelTakesTheGroupKeyAndEndsWithT
     EXPECT_EQ(entry_.Claim.owner, owner_.GetHandle());
     EXPECT_EQ(entry_.Claim.flags, EngagementClaim::kFirstRequest);
 
-    // Alerted on a fresh sighting: the claim looks for a claimant, and the owner, alone in its
-    // group, takes the key on the next update.
+    // Alerted on a fresh sighting of a subject known for a while: the claim looks for a
+    // claimant, and the owner, alone in its group, takes the key on the next update.
+    Advance(1000);
     SeenNowAtLevel(2);
     entry_.Update();
     ASSERT_EQ(entry_.Level, 2);
@@ -73,11 +74,31 @@ TEST_F(EntryClaimTest, TheEntrysClaimFollowsItsLevelTakesTheGroupKeyAndEndsWithT
     EXPECT_TRUE(ActorCoordinator::HasKeyFor(group, &owner_, EngagementClaim::kKey));
     EXPECT_TRUE(EngagementClaim::IsEngaged(&entry_.Claim));
 
-    // Removing the entry finishes the claim: the grant goes, the state words stay.
+    EXPECT_EQ(entry_.Claim.reportFlags & EngagementClaim::kYoungEntry, 0) << "known for 1000 units";
+
+    // Removing the entry finishes the claim: the grant and the group's key go, the state words
+    // stay.
     knowledge_.Remove(&entry_);
     EXPECT_EQ(entry_.Claim.flags, EngagementClaim::kFirstRequest);
     EXPECT_EQ(entry_.Claim.state, 2);
+    EXPECT_FALSE(ActorCoordinator::HasKeyFor(group, &owner_, EngagementClaim::kKey));
     EXPECT_EQ(PartOf(), nullptr);
+}
+
+TEST_F(EntryClaimTest, AYoungEntrysClaimTakesTheKeyAsARequestWaitingForTheGroup) {
+    StartEntry();
+    Advance(899);
+    SeenNowAtLevel(2);
+    entry_.Update();
+    EXPECT_NE(entry_.Claim.reportFlags & EngagementClaim::kYoungEntry, 0) << "made 899 units ago";
+    EXPECT_EQ(entry_.Claim.flags & (EngagementClaim::kSeeking | EngagementClaim::kFirstRequest),
+              EngagementClaim::kSeeking);
+    Advance(1);
+    entry_.Update();
+    const ActorCoordinator* group = Character::GetCoordinator(&owner_);
+    EXPECT_TRUE(ActorCoordinator::HasKeyFor(group, &owner_, EngagementClaim::kKey));
+    EXPECT_EQ(entry_.Claim.flags & (EngagementClaim::kPending | EngagementClaim::kGranted),
+              EngagementClaim::kPending);
 }
 
 TEST_F(EntryClaimTest, AnEntryWithoutARecentSightingEngagesWithoutSeekingAndLeavingReleasesTheKey) {
