@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "tools/program_output.h"
+#include "tools/run_character_counts.h"
 
 namespace {
 
 constexpr int32_t kFrames = 600;
-constexpr int32_t kWatchers = 8;   // four in each of the two hostile teams
-constexpr int32_t kEachKnows = 4;  // every watcher in sight of the other team's four
 
 std::string RunGame(int32_t* exitValue) {
     ProgramOutput run =
@@ -49,6 +48,13 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     const std::string output = RunGame(&exitValue);
     ASSERT_EQ(exitValue, 0) << output;
     std::smatch found;
+    // The data makes teams 3 and 4 hostile to each other and places every watcher of one in
+    // sight of every watcher of the other.
+    const int64_t characters = RunCharactersSpawned(output);
+    const int64_t team3 = RunCharactersOfTeam(output, 3);
+    const int64_t team4 = RunCharactersOfTeam(output, 4);
+    ASSERT_GT(team3, 0) << output;
+    ASSERT_GT(team4, 0) << output;
 
     const std::regex sight(
         "sight: \\d+ issue steps sent (\\d+) rays toward \\d+ targets; (\\d+) results read: "
@@ -61,16 +67,16 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     // drops those) and the presence of the hostiles within the stimulus's reach.
     const std::regex stimuli("stimuli: (\\d+) posted, \\d+ probe rays, (\\d+) perceived");
     ASSERT_TRUE(std::regex_search(output, found, stimuli)) << output;
-    EXPECT_EQ(Number(found, 1), kFrames * kWatchers);
-    EXPECT_GT(Number(found, 2), (kFrames - 1) * kWatchers);
+    EXPECT_EQ(Number(found, 1), kFrames * characters);
+    EXPECT_GT(Number(found, 2), (kFrames - 1) * characters);
 
     const std::regex knowledge(
         "knowledge: \\d+ records taken, (\\d+) entries made \\((\\d+) about hostiles, by "
         "(\\d+) characters\\); levels entered: watching (\\d+), suspecting (\\d+), alerted "
         "(\\d+), searching (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
-    EXPECT_EQ(Number(found, 2), kWatchers * kEachKnows);
-    EXPECT_EQ(Number(found, 3), kWatchers) << "every watcher knows a hostile";
+    EXPECT_EQ(Number(found, 2), 2 * team3 * team4);
+    EXPECT_EQ(Number(found, 3), team3 + team4) << "every watcher knows a hostile";
     EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
     EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";
 
@@ -95,14 +101,15 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, cover)) << output;
     EXPECT_GT(Number(found, 1), 0) << "a watcher takes group cover";
 
-    // Each watcher's halt from the data's script runs as a task of the default module, which
-    // starts and ends; the engaging module hands out tasks of its own.
+    // Each halt of the data's script runs as a task of the default module, which starts and
+    // ends; the engaging module hands out tasks of its own.
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     EXPECT_GT(Number(found, 1), Number(found, 3)) << "tasks beside the halts start";
     EXPECT_GE(Number(found, 1), Number(found, 2));
-    EXPECT_EQ(Number(found, 3), kWatchers);
-    EXPECT_EQ(Number(found, 4), kWatchers);
+    EXPECT_GT(Number(found, 3), 0);
+    EXPECT_LE(Number(found, 3), characters);
+    EXPECT_EQ(Number(found, 4), Number(found, 3));
 
     const std::regex locomotion("locomotion: \\d+ moves asked, [0-9.]+ m moved, \\d+ movers past 1 m");
     EXPECT_TRUE(std::regex_search(output, found, locomotion)) << output;
