@@ -96,9 +96,10 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
 
     // Every character posts its presence where it stands each frame. The data's descriptor
     // gives it a reach: each character perceives its own (its knowledge drops those) and the
-    // presence of those within reach; a fresh perception state sends no probes.
+    // presence of those within reach; a fresh perception state sends no probes. A character on
+    // the move posts its steps besides.
     const PerceptionRunTotals stimuli = GetPerceptionRunTotals();
-    EXPECT_EQ(stimuli.posted, characters * frames);
+    EXPECT_GE(stimuli.posted, characters * frames);
     const StimulusDescriptor* presence = StimulusTypes::Find(kPresenceStimulus);
     ASSERT_NE(presence, nullptr);
     EXPECT_FLOAT_EQ(presence->baseRange, 10.0f);

@@ -1,7 +1,7 @@
 // The default world in a whole headless run of the program as users run it: the watchers of
 // the two hostile teams see each other, perceive each other's presence, come to know each
 // other, reach a level of awareness above the first, are given targets by their groups, take
-// a module beside the default one, and take the tasks their script and modules give.
+// a module beside the default one, take the tasks their script and modules give, and move.
 // Each run gives every frame the same step, so that with one worker two runs are the same run.
 
 #include <gtest/gtest.h>
@@ -64,10 +64,11 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_GT(Number(found, 3), 0);
 
     // Each watcher perceives its own presence in every frame after the first (its knowledge
-    // drops those) and the presence of the hostiles within the stimulus's reach.
+    // drops those) and the presence of the hostiles within the stimulus's reach; a watcher on
+    // the move posts its steps besides.
     const std::regex stimuli("stimuli: (\\d+) posted, \\d+ probe rays, (\\d+) perceived");
     ASSERT_TRUE(std::regex_search(output, found, stimuli)) << output;
-    EXPECT_EQ(Number(found, 1), kFrames * characters);
+    EXPECT_GE(Number(found, 1), kFrames * characters);
     EXPECT_GT(Number(found, 2), (kFrames - 1) * characters);
 
     const std::regex knowledge(
@@ -111,8 +112,14 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_LE(Number(found, 3), characters);
     EXPECT_EQ(Number(found, 4), Number(found, 3));
 
-    const std::regex locomotion("locomotion: \\d+ moves asked, [0-9.]+ m moved, \\d+ movers past 1 m");
-    EXPECT_TRUE(std::regex_search(output, found, locomotion)) << output;
+    // The guard taking cover walks to an interaction point the data places for it.
+    const std::regex move("MoveToTask (\\d+) started");
+    ASSERT_TRUE(std::regex_search(output, found, move)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    const std::regex locomotion("locomotion: (\\d+) moves asked, [0-9.]+ m moved, (\\d+) movers past 1 m");
+    ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
 }
 
 TEST(DefaultWorldRun, TwoRunsWithOneWorkerPrintTheSameSummary) {

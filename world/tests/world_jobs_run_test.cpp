@@ -41,10 +41,10 @@ TEST(WorldJobsRun, TheWorldsJobsRunEveryFrameOfAHeadlessRun) {
     EXPECT_EQ(number(1), kFrames);
     EXPECT_EQ(number(2), kFrames * characters);
     EXPECT_EQ(number(3), kFrames * ((characters + kBatchCapacity - 1) / kBatchCapacity));
-    // No character of the default data has a pending point list.
+    // The run goes on each frame; a point list a guard asks for is queued, never dropped.
     EXPECT_EQ(number(4), kFrames);
     EXPECT_EQ(number(5), 0);
-    EXPECT_EQ(number(6), 0);
+    EXPECT_EQ(number(7), 0);
     // The threat job runs each frame; with no player character it spawns nothing.
     EXPECT_GE(number(8), kFrames - 1);
     EXPECT_EQ(number(9), 0);

@@ -108,9 +108,9 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
 
 }  // namespace
 
-// No watcher asks for an interaction point, so the world's job queues no list to refresh: its
-// refresh waits for the first character that asks.
-TEST(CharacterRun, NoWatcherAsksForAnInteractionPointSoTheWorldRefreshesNoList) {
+// A guard taking cover asks for a list of interaction points; the world's job refreshes each
+// list in the run that queues it, and the data places points of every kind a guard asks for.
+TEST(CharacterRun, EachInteractionListAskedForIsRefreshedWithTheDatasPoints) {
     int32_t exitValue = -1;
     const std::string output = RunGame(&exitValue);
     ASSERT_EQ(exitValue, 0) << output;
@@ -122,7 +122,9 @@ TEST(CharacterRun, NoWatcherAsksForAnInteractionPointSoTheWorldRefreshesNoList) 
     ASSERT_TRUE(std::regex_search(output, found, interaction)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };
     EXPECT_EQ(number(1), kFrames);
-    for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(number(i), 0) << i;
+    EXPECT_EQ(number(4), 0);
+    EXPECT_EQ(number(5), number(3));
+    EXPECT_GE(number(6), number(5));
 }
 
 // Each watcher's layout is declared and created once, at spawn: the watchers carry the full
