@@ -40,10 +40,11 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(3), characters);
     EXPECT_EQ(number(4), kFrames * characters);
     // None is held at the minimal level, so every update runs every step: each registered
-    // watcher steps its index, and each standing watcher's trail holds its one point.
+    // watcher steps its index, and each standing watcher's trail holds its one point (one that
+    // walks, more).
     EXPECT_EQ(number(5), kFrames * characters);
     EXPECT_EQ(number(6), kFrames * characters);
-    EXPECT_EQ(number(7), characters);
+    EXPECT_GE(number(7), characters);
     // Both hostile teams have their watchers.
     EXPECT_GT(RunCharactersOfTeam(output, 3), 0);
     EXPECT_GT(RunCharactersOfTeam(output, 4), 0);
