@@ -39,6 +39,8 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     EXPECT_EQ(c.agent->owner, &c);
     ASSERT_NE(c.aimHelper, nullptr);
     EXPECT_EQ(c.aimHelper->character, &c);
+    EXPECT_EQ(static_cast<FamilyBEntity*>(c.aimHelper)->owner, c.GetHandle())
+        << "it takes part for its character";
     EXPECT_EQ(c.optionA, 1);
     EXPECT_EQ(c.optionB, 0);
     EXPECT_EQ(c.contactRadius, 0.0f);
