@@ -502,6 +502,36 @@ TEST_F(ClaimReports, AnEngagementWithARecentEventSeeksAClaimantWithItsReportFlag
     }
 }
 
+// A stand-in (variant C) engages after an event its bound character's entry about the subject
+// had, whatever its own entry saw; a bound character that knows nothing of the subject gives none.
+TEST_F(ClaimReports, AStandInEngagesOnTheEventsItsBoundCharactersEntryHad) {
+    CharacterVariantC standIn;
+    standIn.team = 3;
+    Character::JoinCoordinator(&standIn);
+    standIn.boundCharacter = At(1)->GetHandle();
+    ClaimEntry own;
+    own.subject = &subject_;
+    EngagementClaim* claim = &own.claim;
+    struct Case {
+        const char* name;
+        bool boundKnows;
+        int32_t boundRecentKind;
+        bool seeks;
+    };
+    for (const Case& k : {Case{"the bound character's entry had a kind-3 event", true, 3, true},
+                          Case{"its entry had none", true, 0, false},
+                          Case{"the bound character has no entry about the subject", false, 3, false}}) {
+        members_[1].entry.recentKind = k.boundRecentKind;
+        if (!k.boundKnows) members_[1].knowledge.UnlinkEntry(&members_[1].entry);
+        EngagementClaim::Init(claim, standIn.GetHandle());
+        own.state = EngagementClaim::kEngagedState;
+        EngagementClaim::Update(claim, &own);
+        EXPECT_EQ((claim->flags & EngagementClaim::kSeeking) != 0, k.seeks) << k.name;
+        if (!k.boundKnows) members_[1].knowledge.AppendEntry(&members_[1].entry);
+    }
+    Character::LeaveCoordinator(&standIn);
+}
+
 TEST_F(ClaimReports, TheLostAndSearchedSubjectAndItsMovesReachThePost) {
     ClaimEntry* entry = &members_[0].entry;
     EngagementClaim* claim = &entry->claim;
