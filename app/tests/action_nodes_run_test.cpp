@@ -1,7 +1,7 @@
 // The characters' action-node, ride and item mode components in a whole run of the program on
 // the default start-up data: every character's slots 7 and 27 are updated each frame with no
 // item mode and no node running, the data gives no pair count, so slots 28 to 31 stay empty,
-// and no character can ride.
+// and no watcher can ride.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component27.h"
 #include "components/character_component7.h"
 #include "engine/core/assert.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int32_t kFrames = 30;
-constexpr int32_t kCharacters = 8;
 
 class ActionNodesRunTest : public ::testing::Test {
 protected:
@@ -49,22 +49,23 @@ TEST_F(ActionNodesRunTest, EveryCharactersSlotsSevenAndTwentySevenAreUpdatedEach
         EXPECT_FALSE(node->IsActive());
         for (int32_t slot = 28; slot <= 31; ++slot)
             EXPECT_EQ(Character::GetComponentOfOwner(character, slot), nullptr) << slot;
-        EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr)
-            << "the default characters cannot ride";
+        if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr) {
+            EXPECT_EQ(Character::GetComponentOfOwner(character, 15), nullptr) << "the watchers cannot ride";
+        }
         const CharacterComponent7* item =
             CharacterComponentTable::GetItemModeComponent(character->GetComponentTable());
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->mode, CharacterComponent7::kNoMode);
         EXPECT_EQ(item->transitionMode, CharacterComponent7::kNoMode);
     }
-    ASSERT_EQ(characters, kCharacters);
-    const std::string line = "action nodes: " + std::to_string(kFrames * kCharacters) +
+    ASSERT_GT(characters, 0);
+    const std::string line = "action nodes: " + std::to_string(kFrames * characters) +
                              " node updates, 0 nodes started, 0 ends reported, 0 limb passes";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << ActionNodeRunCounts::Describe();
     const std::string itemLine =
-        "item modes: " + std::to_string(kFrames * kCharacters) + " updates, 0 mode changes, 0 transitions";
+        "item modes: " + std::to_string(kFrames * characters) + " updates, 0 mode changes, 0 transitions";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == itemLine; }))
         << ItemModeRunCounts::Describe();
 }

@@ -36,7 +36,7 @@ TEST_F(AimRunTest, EveryCharacterSettlesItsAimOnceAFrame) {
     int32_t characters = 0;
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
         if (Character::Cast(handle.Resolve()) != nullptr) ++characters;
-    ASSERT_EQ(characters, 8);
+    ASSERT_GT(characters, 0);
     const AimRunCounts::Counts counts = AimRunCounts::Read();
     EXPECT_EQ(counts.settleSteps, static_cast<uint64_t>(characters * kFrames));
     EXPECT_EQ(counts.actions, 0u);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "app/world_from_data.h"
-#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/world/app_questions.h"
 #include "engine/world/owner_registry.h"
@@ -62,23 +62,22 @@ TEST_F(AppStateRunTest, TheRunsQuestionsAndTheOwnerRegistry) {
     EXPECT_EQ(line.plain, 60u);
     EXPECT_EQ(line.players, 1);
     EXPECT_EQ(line.modifiers, SpawnAttachments::ModifiersMade());
-    EXPECT_GE(line.modifiers, 8u) << "one for each watcher at least";
     EXPECT_EQ(line.attachments, 0u);
     EXPECT_EQ(line.asked, 60u * 6u + line.modifiers);
     EXPECT_EQ(line.owners, 1);
 
-    // The data's eight watchers come first, then family A's drifter, two doors and a marker.
+    // Every character of the data gets its modifier; only the first watcher's is registered.
     const WorldBuildReport& report = WorldBuild::LastReport();
-    ASSERT_EQ(report.entities.size(), 12u);
+    ASSERT_FALSE(report.entities.empty());
     ASSERT_EQ(OwnerRegistry::Count(), 1);
     EXPECT_TRUE(OwnerRegistry::Contains(report.entities[0])) << "watch_1 asked for it";
-    const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);
-    for (const EntityHandle& handle : watchers) {
-        const WorldEntity* watcher = CharacterVariantA::CastAny(handle.Resolve());
-        ASSERT_NE(watcher, nullptr);
-        const auto* modifier = dynamic_cast<const OwnerRegistrationComponent*>(watcher->modifier);
+    const std::vector<Character*> characters = BuiltCharacters();
+    ASSERT_FALSE(characters.empty());
+    EXPECT_GE(line.modifiers, characters.size()) << "one for each character at least";
+    for (const Character* character : characters) {
+        const auto* modifier = dynamic_cast<const OwnerRegistrationComponent*>(character->modifier);
         ASSERT_NE(modifier, nullptr);
-        EXPECT_EQ(modifier->IsRegistered(), handle == report.entities[0]);
+        EXPECT_EQ(modifier->IsRegistered(), character->GetHandle() == report.entities[0]);
     }
 
     // The watchers leave with the build, and so does the registration.

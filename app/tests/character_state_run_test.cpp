@@ -1,5 +1,5 @@
 // What the characters keep of themselves in a whole headless run on the default start-up data,
-// read from its end-of-run line: the eight characters write snapshots with their own rotation,
+// read from its end-of-run line: the characters write snapshots with their own rotation,
 // carry their two loadout items with one selected, hand their agents over every frame, stand on
 // the level's ground and keep their reference location on the walkable area.
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr long long kFrames = 120;
-constexpr long long kCharacters = 8;
 
 class CharacterStateRunTest : public ::testing::Test {
 protected:
@@ -44,16 +44,18 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
                    &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8]) == 9;
     });
     ASSERT_NE(line, lines.end()) << "no character state line";
-    EXPECT_EQ(n[0], kCharacters);
-    EXPECT_EQ(n[1], 2 * kCharacters) << "the loadout's two items each";
-    EXPECT_EQ(n[2], kCharacters) << "the lamp selected";
-    EXPECT_EQ(n[3], kCharacters);
-    EXPECT_EQ(n[4], kFrames * kCharacters) << "one agent update a frame each";
+    const long long characters = BuiltCharacterCount();
+    ASSERT_GT(characters, 0);
+    EXPECT_EQ(n[0], characters);
+    EXPECT_EQ(n[1], 2 * characters) << "the loadout's two items each";
+    EXPECT_EQ(n[2], characters) << "the lamp selected";
+    EXPECT_EQ(n[3], characters);
+    EXPECT_EQ(n[4], kFrames * characters) << "one agent update a frame each";
     // Probes armed in a frame are cast once the batches flip: every frame but the last is read.
-    EXPECT_GE(n[5], (kFrames - 1) * kCharacters);
-    EXPECT_LE(n[5], kFrames * kCharacters);
-    EXPECT_EQ(n[6], kCharacters);
-    EXPECT_EQ(n[7], kCharacters) << "each keeps its reference on the walkable area";
+    EXPECT_GE(n[5], (kFrames - 1) * characters);
+    EXPECT_LE(n[5], kFrames * characters);
+    EXPECT_EQ(n[6], characters);
+    EXPECT_EQ(n[7], characters) << "each keeps its reference on the walkable area";
     EXPECT_EQ(n[8], 0) << "no one is defeated";
 }
 

@@ -1,6 +1,6 @@
 // The characters' per-frame upkeep in a whole headless run on the default start-up data: every
-// character's ticker steps once a frame, and after the run a watcher lists its three team mates
-// nearest first.
+// character's ticker steps once a frame, and after the run a watcher lists its team mates nearest
+// first.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "app/world_from_data.h"
 #include "character/class/character.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr long long kFrames = 90;
-constexpr long long kCharacters = 8;
 
 class CharacterUpkeepRunTest : public ::testing::Test {
 protected:
@@ -50,20 +50,34 @@ TEST_F(CharacterUpkeepRunTest, TickersStepOnceAFrameAndAWatcherListsItsTeamMates
                            &n[0], &n[1], &n[2], &n[3]) == 4;
     });
     ASSERT_NE(line, lines.end()) << "no character upkeep line";
-    EXPECT_EQ(n[0], kFrames * kCharacters) << "one ticker step a frame each";
-    EXPECT_EQ(n[1], kCharacters) << "each scanned where it stands";
-    EXPECT_EQ(n[2], kCharacters);
-    EXPECT_EQ(n[3], 3);
+    const long long characters = BuiltCharacterCount();
+    ASSERT_GT(characters, 0);
+    EXPECT_EQ(n[0], kFrames * characters) << "one ticker step a frame each";
+    EXPECT_EQ(n[1], characters) << "each scanned where it stands";
+    EXPECT_EQ(n[2], characters);
 
-    // After the run: the first watcher's allies are the three others of its team.
+    // After the run: the first watcher's allies are the others of its team. The line gives the
+    // longest list, that of the largest team.
+    const std::vector<Character*> built = BuiltCharacters();
+    const auto matesOf = [&](const Character* character) {
+        long long mates = 0;
+        for (const Character* other : built) mates += other != character && other->team == character->team;
+        return mates;
+    };
+    long long longest = 0;
+    for (const Character* character : built) longest = std::max(longest, matesOf(character));
+    EXPECT_EQ(n[3], longest);
     const WorldBuildReport& report = WorldBuild::LastReport();
     ASSERT_FALSE(report.entities.empty());
     Character* watcher = Character::CastAny(report.entities[0].Resolve());
     ASSERT_NE(watcher, nullptr);
+    const auto listed = static_cast<uint32_t>(matesOf(watcher));
+    ASSERT_GT(listed, 0u);
+    ASSERT_LE(listed, 8u);
     Character* allies[8] = {};
-    ASSERT_EQ(watcher->GetNearbyAllies(8, allies), 3u);
+    ASSERT_EQ(watcher->GetNearbyAllies(8, allies), listed);
     const Vec4& p = watcher->transform.position;
-    for (int32_t i = 0; i < 3; ++i) {
+    for (uint32_t i = 0; i < listed; ++i) {
         EXPECT_EQ(allies[i]->team, watcher->team);
         EXPECT_NE(allies[i], watcher);
         if (i > 0) {

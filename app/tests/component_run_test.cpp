@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
+#include "character/class/character.h"
 #include "components/character_component0.h"
 #include "components/character_component13.h"
 #include "components/character_component4.h"
@@ -22,7 +25,6 @@
 namespace {
 
 constexpr uint32_t kFrames = 30;
-constexpr uint32_t kCharacters = 8;  // the default data's watchers
 
 class ComponentRunTest : public ::testing::Test {
 protected:
@@ -45,21 +47,40 @@ protected:
 TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     ScopedLogCapture capture;
     ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
-    const std::string each = std::to_string(kFrames * kCharacters);
-    // The watchers' type asks for the step-aside component, which has no late step.
-    const auto ticked = [&](int slot) {
-        return "slot " + std::to_string(slot) + ": " + each + " ticked, 0 late";
+    const int64_t characters = BuiltCharacterCount();
+    ASSERT_GT(characters, 0);
+    const std::string each = std::to_string(kFrames * characters);
+    // Each component with frame work ticks once a frame in every character that holds its slot
+    // (the watchers' type asks for slot 17's step-aside component); those of slots 0, 3, 7 and 8
+    // take their late step as well.
+    const std::vector<Character*> built = BuiltCharacters();
+    const auto holders = [&](int32_t slot) {
+        int64_t count = 0;
+        for (const Character* character : built)
+            count += Character::GetComponentOfOwner(character, slot) != nullptr;
+        return count;
     };
-    const std::string line = "components: slot 0: " + each + " ticked, " + each + " late; slot 3: " + each +
-                             " ticked, " + each + " late; " + ticked(4) + "; " + ticked(5) + "; " +
-                             ticked(6) + "; slot 7: " + each + " ticked, " + each + " late; slot 8: " + each +
-                             " ticked, " + each + " late; " + ticked(12) + "; " + ticked(13) + "; " +
-                             ticked(17);
     const std::vector<LogLine> lines = capture.Lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
-        << line;
+    const auto components = std::find_if(
+        lines.begin(), lines.end(), [](const LogLine& l) { return l.text.rfind("components: ", 0) == 0; });
+    ASSERT_NE(components, lines.end());
+    std::vector<std::string> segments;
+    for (size_t from = std::strlen("components: "); from < components->text.size();) {
+        const size_t end = std::min(components->text.find("; ", from), components->text.size());
+        segments.push_back(components->text.substr(from, end - from));
+        from = end + 2;
+    }
+    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 17}) {
+        const bool late = slot == 0 || slot == 3 || slot == 7 || slot == 8;
+        const std::string ticks = std::to_string(kFrames * holders(slot));
+        const std::string segment =
+            "slot " + std::to_string(slot) + ": " + ticks + " ticked, " + (late ? ticks : "0") + " late";
+        EXPECT_GT(holders(slot), 0) << slot;
+        EXPECT_NE(std::find(segments.begin(), segments.end(), segment), segments.end())
+            << segment << " in " << components->text;
+    }
     // Every character's use component started and sat in its first state, never engaged.
-    const std::string use = "use components: " + std::to_string(kCharacters) + " started; " + each +
+    const std::string use = "use components: " + std::to_string(characters) + " started; " + each +
                             " updates: " + each + " in state 0, 0 engaged; 0 uses begun, 0 ended";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == use; }))
         << use;
@@ -68,20 +89,20 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == modes; }))
         << modes;
     // Every character's kind-11 use component waits in its idle state; no use starts.
-    const std::string objectUse = "object use: " + std::to_string(kCharacters) + " attached; " + each +
+    const std::string objectUse = "object use: " + std::to_string(characters) + " attached; " + each +
                                   " updates, " + each + " in UseIdle; 0 uses started";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == objectUse;
     })) << objectUse;
     // Every character's support component sits in its default state at full weight.
-    const std::string support = "support: " + std::to_string(kCharacters) + " components, " +
-                                std::to_string(kCharacters) + " in the default state, " +
-                                std::to_string(kCharacters) + " at weight 1";
+    const std::string support = "support: " + std::to_string(characters) + " components, " +
+                                std::to_string(characters) + " in the default state, " +
+                                std::to_string(characters) + " at weight 1";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == support; }))
         << support;
     // Every character carries a move-sequence component; nothing asks one for a sequence.
     const std::string sequences =
-        "move sequences: " + std::to_string(kCharacters) + " components, 0 sequences started";
+        "move sequences: " + std::to_string(characters) + " components, 0 sequences started";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == sequences;
     })) << sequences;

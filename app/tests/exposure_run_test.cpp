@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/core/hit_run_counts.h"
 #include "engine/core/assert.h"
@@ -60,16 +61,17 @@ protected:
 // their own message handling takes every one; no bone effect is left running at the end.
 TEST_F(ExposureRunTest, CharactersInTheWarmVolumeSendThemselvesAMessageEachFrameThatTheyHandle) {
     constexpr uint64_t kFrames = 40;
-    constexpr uint64_t kCharacters = 8;
     ScopedLogCapture capture;
     std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=40"), nullptr};
     ASSERT_EQ(ProgramMain(2, argv.data()), 0);
 
+    const auto characters = static_cast<uint64_t>(BuiltCharacterCount());
+    ASSERT_GT(characters, 0u);
     ExposureLine line;
     ASSERT_TRUE(ReadExposureLine(capture, &line));
     EXPECT_GT(line.volume, 0u);
-    EXPECT_LE(line.volume, kCharacters * kFrames) << "one volume message a character a frame at most";
-    EXPECT_LE(line.sphere, kCharacters * kFrames);
+    EXPECT_LE(line.volume, characters * kFrames) << "one volume message a character a frame at most";
+    EXPECT_LE(line.sphere, characters * kFrames);
     const ExposureCounts counts = GetExposureCounts();
     EXPECT_EQ(counts.volumeMessages, line.volume);
     EXPECT_EQ(counts.stateMessages, line.state);

@@ -1,4 +1,4 @@
-// The second character type of the default start-up data in a whole run: four of the eight
+// The second character type of the default start-up data in a whole run: the guards among the
 // watchers list the default module and modules 14, 20, 31, 33, 34, 37, 45, 50, 52, 53 and 60;
 // their tables build them all, selection asks every one of them in every frame and none starts,
 // and every module goes with its character when the game build is released.
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr uint32_t kFrames = 30;
-constexpr uint64_t kWatchers = 8;
-constexpr uint64_t kGuards = 4;
 constexpr int32_t kGuardKinds[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 
 class GuardTypeRunTest : public ::testing::Test {
@@ -41,30 +40,34 @@ std::string FindLine(const std::vector<LogLine>& lines, const std::string& prefi
 TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheReleaseDestroys) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const uint64_t characters = static_cast<uint64_t>(BuiltCharacterCount());
+    const uint64_t guards = static_cast<uint64_t>(BuiltCharactersOfType("guard"));
+    ASSERT_GT(guards, 0u);
+    ASSERT_GT(characters, guards);
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
 
-    EXPECT_EQ(counts.modulesBuilt[0], kWatchers);
+    EXPECT_EQ(counts.modulesBuilt[0], characters);
     // Through their coordinator entries the guards may act. Every kind is asked while no
     // module but the default runs; a guard whose group gave it a target may take group cover
     // (or the engage role), and then the others wait while it runs.
     for (int32_t kind : kGuardKinds) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(counts.modulesBuilt[kind], kGuards);
+        EXPECT_EQ(counts.modulesBuilt[kind], guards);
         EXPECT_GT(counts.moduleQuestions[kind], 0u);
-        EXPECT_LE(counts.moduleQuestions[kind], kFrames * kGuards);
+        EXPECT_LE(counts.moduleQuestions[kind], kFrames * guards);
         if (kind != 14 && kind != 31) {
             EXPECT_EQ(counts.moduleActivations[kind], 0u);
         }
-        EXPECT_EQ(counts.modulesDestroyed[kind], kGuards) << "destroyed with its character";
+        EXPECT_EQ(counts.modulesDestroyed[kind], guards) << "destroyed with its character";
     }
-    EXPECT_EQ(counts.modulesDestroyed[0], kWatchers);
+    EXPECT_EQ(counts.modulesDestroyed[0], characters);
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    const std::string built =
-        "built: module 0: 8, module 14: 4, module 20: 4, module 31: 4, module 33: 4, module 34: 4, module "
-        "37: 4, module 45: 4, module 50: 4, module 52: 4, module 53: 4, module 60: 4";
+    std::string built = "built: module 0: " + std::to_string(characters);
+    for (int32_t kind : kGuardKinds)
+        built += ", module " + std::to_string(kind) + ": " + std::to_string(guards);
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)
         << line;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/world_step_run.h"
 #include "behaviour/behaviour_module0.h"
 #include "character/class/character.h"
@@ -68,7 +69,8 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     const uint64_t posted = watch_.posted.size();
-    ASSERT_EQ(posted, 8u);
+    ASSERT_GT(posted, 0u);
+    ASSERT_EQ(posted, static_cast<uint64_t>(BuiltCharacterCount()));
     for (const EntityHandle& handle : watch_.posted) {
         const Character* c = Character::Cast(handle.Resolve());
         ASSERT_NE(c, nullptr);
@@ -83,16 +85,17 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
     EXPECT_EQ(counts.moduleUpdates[0], watch_.activeFrames + posted);
     EXPECT_EQ(counts.selections, kFrames * posted) << "selection ran in every frame for each";
-    EXPECT_LE(counts.moduleUpdates[31], kPostFrame * 4u) << "only the four guards, only before the request";
-    const std::string line =
-        "modules: " + std::to_string(counts.selections) +
-        " selections run; active: module 0: 8; updates: module 0: " + std::to_string(counts.moduleUpdates[0]);
+    EXPECT_LE(counts.moduleUpdates[31], kPostFrame * static_cast<uint64_t>(BuiltCharactersOfType("guard")))
+        << "only the guards, only before the request";
+    const std::string line = "modules: " + std::to_string(counts.selections) +
+                             " selections run; active: module 0: " + std::to_string(posted) +
+                             "; updates: module 0: " + std::to_string(counts.moduleUpdates[0]);
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text.rfind(line, 0) == 0;
     })) << line;
     // Each watcher's move state handed it one move-to task, still walking when the run ends.
-    const std::string tasks = "MoveToTask 8 started, 0 ended";
+    const std::string tasks = "MoveToTask " + std::to_string(posted) + " started, 0 ended";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text.rfind("tasks: ", 0) == 0 && l.text.find(tasks) != std::string::npos;
     })) << tasks;

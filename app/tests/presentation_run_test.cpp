@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int64_t kFrames = 600;
-constexpr int64_t kCharacters = 8;  // the data's watchers, all of variant A
 
 class PresentationRunTest : public ::testing::Test {
 protected:
@@ -51,26 +51,28 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
                    &n[13], postures, &n[14], &n[15], &n[16]) == 17;
     });
     ASSERT_NE(line, lines.end()) << "no presentation line";
+    const int64_t characters = BuiltCharacterCount();
+    ASSERT_GT(characters, 0);
     auto number = [&](size_t i) { return i < 14 ? n[i] : n[i - 1]; };
     // One gather a frame, every batch handed over; each watcher stands on the walkable ground,
     // so each has a goal object as well as a look.
     EXPECT_EQ(number(1), kFrames);
-    EXPECT_EQ(number(2), kFrames * kCharacters);
-    EXPECT_EQ(number(3), kFrames * kCharacters);
+    EXPECT_EQ(number(2), kFrames * characters);
+    EXPECT_EQ(number(3), kFrames * characters);
     for (size_t batch = 4; batch <= 7; ++batch) EXPECT_EQ(number(batch), kFrames) << batch;
     // The data places no sphere source and no hinged object: the batches go out empty.
     EXPECT_EQ(number(8), 0);
     EXPECT_EQ(number(9), 0);
     // No player character: every character's concealment is reset each frame.
     EXPECT_EQ(number(10), 0);
-    EXPECT_EQ(number(11), kFrames * kCharacters);
+    EXPECT_EQ(number(11), kFrames * characters);
     // Each watcher can act: mode 2 and a posture every frame.
-    EXPECT_EQ(number(12), kFrames * kCharacters);
-    EXPECT_EQ(number(13), kFrames * kCharacters);
-    EXPECT_EQ(std::string(postures), "0: " + std::to_string(kFrames * kCharacters));
+    EXPECT_EQ(number(12), kFrames * characters);
+    EXPECT_EQ(number(13), kFrames * characters);
+    EXPECT_EQ(std::string(postures), "0: " + std::to_string(kFrames * characters));
     // One situation block a frame each; variant-A watchers are nobody's allies, and none
     // senses a threat.
-    EXPECT_EQ(number(15), kFrames * kCharacters);
+    EXPECT_EQ(number(15), kFrames * characters);
     EXPECT_EQ(number(16), 0);
     EXPECT_EQ(number(17), 0);
 }

@@ -22,6 +22,7 @@
 #include "app/os_version_check.h"
 #include "app/platform/platform_texts.h"
 #include "app/startup_config.h"
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "behaviour/behaviour_module0.h"
 #include "behaviour/behaviour_module_table.h"
@@ -765,14 +766,14 @@ TEST_F(ProgramMainTest, TheDefaultDataFilesTheFollowCameraProfiles) {
     EXPECT_EQ(NameRegistry::Get(FollowCameraProfiles::kDefault), nullptr);
 }
 
-// The default data's eight watchers spawn with code 0 at the world build, enter the world's
+// The default data's watchers spawn with code 0 at the world build, enter the world's
 // pool and are all still there, alive, when the bounded run ends, each having run its update
 // once in every frame. The character tracker ran in every frame and, as none of them is after
 // an entity, left them unranked and uncounted. Activated at their spawn, each took its late
 // update in every frame, which ran its controller slots: the spawn's request holds slot 0 of
 // both banks and won the selection. Once the world is released no task node and no controller
 // is left.
-TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
+TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     ScopedLogCapture capture;
     const uint64_t trackerUpdates = GetCharacterTracker()->updateCount;
     const uint64_t lateUpdates = PositionSink::GetCount();
@@ -782,31 +783,45 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
     // A guard that took module 31's engage role arms itself; the others stay unarmed.
-    EXPECT_LE(GetCharacterTracker()->armedCount, 4u);
+    EXPECT_LE(GetCharacterTracker()->armedCount, static_cast<uint32_t>(BuiltCharactersOfType("guard")));
     EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
-    // The data's eight watchers, family A's drifter (which the script's run test reads), then
-    // two swing doors and a door marker.
+    // Every object of the data spawns with code 0: the watchers, family A's drifter (which the
+    // script's run test reads), the swing doors and their marker.
     const WorldBuildReport& report = WorldBuild::LastReport();
-    EXPECT_EQ(report.objects, 12);
-    EXPECT_EQ(report.spawned, 12);
-    ASSERT_EQ(report.codeCount, 12);
-    for (int32_t i = 0; i < report.codeCount; ++i) EXPECT_EQ(report.codes[i], 0) << i;
-    EXPECT_TRUE(
-        capture.Contains("world build: 12 of 12 objects spawned (0 filtered, 0 refused); codes: 0x0 0x0 0x0 "
-                         "0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0"));
+    ASSERT_GT(report.objects, 0);
+    EXPECT_EQ(report.spawned, report.objects);
+    ASSERT_EQ(report.codeCount, report.objects);
+    std::string codes;
+    for (int32_t i = 0; i < report.codeCount; ++i) {
+        EXPECT_EQ(report.codes[i], 0) << i;
+        codes += " 0x0";
+    }
+    EXPECT_TRUE(capture.Contains("world build: " + std::to_string(report.objects) + " of " +
+                                 std::to_string(report.objects) +
+                                 " objects spawned (0 filtered, 0 refused); codes:" + codes));
     WorldEntityManager* manager = GetWorldEntityManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(report.entities.size(), 12u);
-    const std::vector<EntityHandle> watchers(report.entities.begin(), report.entities.begin() + 8);
+    ASSERT_EQ(report.entities.size(), static_cast<size_t>(report.objects));
+    std::vector<EntityHandle> watchers;
+    for (const EntityHandle& handle : report.entities)
+        if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr) watchers.push_back(handle);
+    ASSERT_FALSE(watchers.empty());
+    const std::vector<Character*> characters = BuiltCharacters();
+    const auto hostilesOf = [&](const Character* watcher) {
+        int32_t hostiles = 0;
+        for (const Character* other : characters)
+            hostiles += other != watcher && TeamRelations::Test(watcher->team, other->team) ? 1 : 0;
+        return hostiles;
+    };
     {
         ScopedSharedLock hold(&manager->worldLock);
         const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());
         for (size_t w = 0; w < watchers.size(); ++w) {
             const EntityHandle& handle = watchers[w];
-            // Watchers 1, 2, 5 and 6 are of the second type, which lists five kinds more.
-            const bool guard = w == 0 || w == 1 || w == 4 || w == 5;
             const CharacterVariantA* character = CharacterVariantA::CastAny(handle.Resolve());
             ASSERT_NE(character, nullptr);
+            // A guard is of the second type, which lists the guard's kinds beside the default.
+            const bool guard = character->typeRef.key == WorldBuild::ParseKeyText("guard");
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
                 << character->scriptId;
             // Bound by key to the start-up data's record, whose list selection reads.
@@ -881,20 +896,20 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(MovementTrail::Recent(&movement->trail, 0)->clock, character->clock->now);
 
             // Each holds the plain character's container, ticked in every frame since its
-            // spawn; what its sight reports makes one entry about each character of the
-            // hostile team.
+            // spawn; what its sight reports makes one entry about each hostile character.
             ASSERT_NE(character->knowledge, nullptr);
             EXPECT_EQ(character->knowledge->ProfileId, CharacterKnowledge::kCharacterKindKey);
             const auto* knowledge = dynamic_cast<const CharacterKnowledge*>(character->knowledge);
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
-            EXPECT_EQ(knowledge->EntryCount(), 4) << character->scriptId;
-            // Its sight sensor holds the data's default grid, lists the four characters of
-            // the hostile team as candidates and sent sight rays towards them in the frames.
+            EXPECT_EQ(knowledge->EntryCount(), hostilesOf(character)) << character->scriptId;
+            // Its sight sensor holds the data's default grid, lists the hostile characters as
+            // candidates and sent sight rays towards them in the frames.
             const VariantSelector& sight = character->variantSelector;
             EXPECT_EQ(sight.defaultRecord, FindVariantRecord(kDefaultSightKey));
             EXPECT_NE(sight.defaultRecord, nullptr);
-            EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, 4) << character->scriptId;
+            EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, hostilesOf(character))
+                << character->scriptId;
             EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
             EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
             // The primary entry, when the group gave one, is about a hostile the watcher knows.
@@ -934,7 +949,8 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsEightCharactersThatStayInTheWorld) {
             EXPECT_EQ(look.userCount, 0);
         }
     }
-    EXPECT_EQ(PositionSink::GetCount() - lateUpdates, 8u * static_cast<uint64_t>(GetFrameNumber()));
+    EXPECT_EQ(PositionSink::GetCount() - lateUpdates,
+              characters.size() * static_cast<uint64_t>(GetFrameNumber()));
     ReleaseWorldFromStartupData();
     EXPECT_EQ(TaskControllerBase::LiveNodeCount(), nodesBefore);
     EXPECT_EQ(SlotController::LiveCount(), controllersBefore);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "engine/core/assert.h"
@@ -87,7 +88,7 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     const KnowledgeRunTotals knowledge = GetKnowledgeRunTotals();
     EXPECT_EQ(knowledge.recordsTaken + queued, sight.results);
     EXPECT_EQ(knowledge.entriesMade, entries);
-    EXPECT_EQ(knowledge.entriesMade, characters * 4) << "each knows the four of the other team";
+    EXPECT_EQ(knowledge.entriesMade, static_cast<uint64_t>(HostilePairs())) << "each knows its hostiles";
     EXPECT_EQ(knowledge.levelsEntered[0], knowledge.entriesMade);
     EXPECT_GT(knowledge.levelsEntered[2], 0u);
     EXPECT_EQ(knowledge.levelsEntered[3], knowledge.levelsEntered[2]);
@@ -95,9 +96,10 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
 
     // Every character posts its presence where it stands each frame. The data's descriptor
     // gives it a reach: each character perceives its own (its knowledge drops those) and the
-    // presence of those within reach; a fresh perception state sends no probes.
+    // presence of those within reach; a fresh perception state sends no probes. A character on
+    // the move posts its steps besides.
     const PerceptionRunTotals stimuli = GetPerceptionRunTotals();
-    EXPECT_EQ(stimuli.posted, characters * frames);
+    EXPECT_GE(stimuli.posted, characters * frames);
     const StimulusDescriptor* presence = StimulusTypes::Find(kPresenceStimulus);
     ASSERT_NE(presence, nullptr);
     EXPECT_FLOAT_EQ(presence->baseRange, 10.0f);

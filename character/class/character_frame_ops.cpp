@@ -1,12 +1,16 @@
 // The small per-frame operations the frame steps run: the blocked flag, the navigation flags,
 // the three signals, the external value, the request target and the tracked stillness.
 
+#include <atomic>
 #include <cmath>
+#include <string>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/use_candidates.h"
 #include "engine/actors/signal_board.h"
 #include "engine/core/random.h"
+#include "engine/core/run_summary.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
@@ -105,11 +109,32 @@ bool Character::RefreshBlockedFlag(Character* character) {
     return blocked;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_navigationRefreshes{0};
+std::atomic<uint64_t> g_targetsReachable{0};
+
+// "N navigation refreshes (M with the target reachable); G use gatherings wrote P point and O
+// object candidates"
+std::string DescribeReferencePoints() {
+    const UseCandidateCounts uses = ReadUseCandidateCounts();
+    return std::to_string(g_navigationRefreshes.load()) + " navigation refreshes (" +
+           std::to_string(g_targetsReachable.load()) + " with the target reachable); " +
+           std::to_string(uses.gathers) + " use gatherings wrote " + std::to_string(uses.pointEntries) +
+           " point and " + std::to_string(uses.objectEntries) + " object candidates";
+}
+
+const RunSummary::Registration kReferencePointsSummary{"reference points", &DescribeReferencePoints};
+
+}  // namespace
+
 void Character::UpdateTargetNavFlag(Character* character) {
     // No reference offset is kept yet: the character's own position is the point probed.
     const bool onNav = NavTestPoint(character, character->transform.position, 0);
     character->updateFlagsB =
         static_cast<uint8_t>((character->updateFlagsB & ~kNavProbeOk) | (onNav ? kNavProbeOk : 0));
+    g_navigationRefreshes.fetch_add(1, std::memory_order_relaxed);
+    if (onNav) g_targetsReachable.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Character::UpdatePrimaryRecordNavFlag(Character* character) {

@@ -181,7 +181,10 @@ void Character::TargetSlotsStep(uint8_t /*flag*/, int32_t /*b*/, int32_t /*c*/) 
 
 void Character::SnapshotStep(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
     RefreshStampFlags(this);
-    RefreshNavigationFlags(this);
+    // Only the two flags: the whole refresh also drops every interaction list, which would leave
+    // no list fresh for a point search in the next frame.
+    UpdateTargetNavFlag(this);
+    UpdatePrimaryRecordNavFlag(this);
     RefreshPairedComponents(this);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "components/character_component2.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/anim_request.h"
@@ -13,6 +16,8 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
 #include "tasks/link_tasks.h"
 #include "tasks/task12c1.h"
 #include "tasks/task8888.h"
@@ -25,6 +30,20 @@ constexpr GameTime kUnit = GameTime{1} << 32;
 constexpr uint64_t kCategory3State = 0x9fa0fb20cb78876d;
 constexpr uint64_t kCategory12State = 0xe70c7c0ff6b2159e;
 constexpr uint64_t kOtherResult = 0x1234;
+// Graph-B states of link categories 2, 7 (leaving the link), 8 and 11 (no pose at the object).
+constexpr uint64_t kCategory2State = 0x5b5c9f5e7d32ab2f;
+constexpr uint64_t kCategory7State = 0x70086e703def5ad3;
+constexpr uint64_t kCategory8State = 0x51f11b60815edddf;
+constexpr uint64_t kCategory11State = 0xfe57549bb16ce7a1;
+
+// The entity a placed target belongs to: it counts the task's target messages.
+class TargetOwner : public WorldEntity {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == Task12C1::kTargetMessage) ++received;
+    }
+    int32_t received = 0;
+};
 
 class UsingCharacter : public Character {
 public:
@@ -254,6 +273,7 @@ TEST_F(ItemUseTaskTest, TheRepeatResultPushesTheActionAgainAndAnyOtherEndsTheUse
     Step(task);
     EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
     EXPECT_EQ(task->resultId, kOtherResult);
+    EXPECT_EQ(task->runner.lastGoOn, 0) << "the state does not go on after the end";
 }
 
 // A character that could engage uses its item only while the task is enabled, and one whose
@@ -480,6 +500,9 @@ TEST_F(ItemUseTaskTest, TheEngageCloseAndUseRulesFollowTheirGates) {
         {"the weapon closes nearer",
          [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->weaponRecord.closeRange = 1.0f; }, true, false,
          true},
+        {"the weapon closes at the record's distance",
+         [](UsingCharacter* c, SeenRecord*, Task12C1*) { c->weaponRecord.closeRange = 2.0f; }, true, true,
+         true},
         {"the close switch off",
          [](UsingCharacter*, SeenRecord*, Task12C1*) { ItemUseSettings::Get()->closeSwitch = 0; }, true,
          false, true},
@@ -592,6 +615,8 @@ TEST_F(ItemUseTaskTest, APauseComesAfterTheNotSeenWindowAndEndsWithItsWait) {
     EXPECT_TRUE(task->ShouldPause());
     record.distance = 1.0f;
     EXPECT_FALSE(task->ShouldPause()) << "nearer than the least target distance";
+    record.distance = 1.5f;
+    EXPECT_TRUE(task->ShouldPause()) << "at the least target distance";
     record.distance = 5.0f;
     character->taskFlagByte = Character::kForbidUse;
     EXPECT_FALSE(task->ShouldPause());
@@ -608,6 +633,209 @@ TEST_F(ItemUseTaskTest, APauseComesAfterTheNotSeenWindowAndEndsWithItsWait) {
     Tick();
     Tick();
     EXPECT_TRUE(task->IsInState(&Task12C1::kDecideState));
+}
+
+// A placed target's link: none without an owner or when the target is no placed object, 1 for
+// an owned target without the link flag, 3 with it. Only a linked target's owner hears of a use,
+// and a linked target is used at once, its pause coming with the use.
+TEST_F(ItemUseTaskTest, ThePlacedTargetsLinkDecidesTheTargetMessageAndTheUseDelay) {
+    AddLinkComponent();
+    TargetOwner owner;
+    ItemUseSettings::Get()->firstUseDelay = ValueSource{2.0f, 2.0f};
+    ItemUseSettings::Get()->useGap = ValueSource{1.0f, 1.0f};
+    const struct Case {
+        const char* name;
+        uint8_t kind;
+        bool owned;
+        uint32_t useFlags;
+        uint64_t state;
+        int32_t link;
+        int32_t messages;
+    } cases[] = {
+        {"no owner", 0, false, 0x04, kCategory3State, 0, 0},
+        {"owned, no link flag", 0, true, 0x00, kCategory3State, 1, 0},
+        {"owned and linked", 0, true, 0x04, kCategory3State, 3, 1},
+        {"linked, no pose at the object", 0, true, 0x04, kCategory11State, 3, 0},
+        {"not a placed object", 1, true, 0x04, kCategory3State, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        target.kind = k.kind;
+        target.owner = k.owned ? owner.GetHandle() : EntityHandle{};
+        target.useFlags = k.useFlags;
+        owner.received = 0;
+        Play(k.state);
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->ClassifyTargetLink(), k.link);
+        task->ScheduleUse(false);
+        if (k.link == 3) {
+            EXPECT_EQ(task->nextUseTime, clock.now);
+            EXPECT_EQ(task->pauseTime, task->nextUseTime);
+        } else {
+            EXPECT_EQ(task->nextUseTime, clock.now + 2 * kUnit);
+            EXPECT_GT(task->pauseTime, task->nextUseTime + kUnit);
+        }
+        Enter(task, &Task12C1::kUseState);
+        EXPECT_EQ(owner.received, k.messages);
+        TaskControllerBase::Clear(character->taskController);
+    }
+    target = EngineObject{};
+}
+
+// The link component is moved only for a placed target and a category that allows it: none
+// while unlinked (0) or leaving the link (7); a category that is already the wanted one stays.
+TEST_F(ItemUseTaskTest, TheLinkComponentIsAdjustedOnlyFromCategoriesThatAllowIt) {
+    AddLinkComponent();
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    const struct Case {
+        uint64_t state;
+        int32_t wanted;
+        bool adjusted;
+    } cases[] = {
+        {0, 2, false},
+        {kCategory7State, 2, false},
+        {kCategory8State, 2, true},
+        {kCategory8State, 3, true},
+        {kCategory8State, 4, false},
+        {kCategory2State, 2, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.state << " wanted " << k.wanted);
+        Play(k.state);
+        EXPECT_EQ(task->AdjustComponent2(k.wanted, true), k.adjusted);
+    }
+    target.kind = 1;  // no placed target
+    Play(kCategory8State);
+    EXPECT_FALSE(task->AdjustComponent2(2, true));
+    target.kind = 0;
+}
+
+// The facing cone of a placed target: no target or a point behind the target's anchor never
+// blocks; otherwise the point must lie within the cone about the owner's forward axis, wider
+// for targets of kind 0 and 2 than for others.
+TEST_F(ItemUseTaskTest, ThePointMustLieInTheTargetsConeInFrontOfItsAnchor) {
+    TargetOwner owner;
+    target.owner = owner.GetHandle();
+    target.anchorOffset = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    const auto angled = [](float degrees) {
+        const float r = degrees * 3.14159265f / 180.0f;
+        return Vec4{5.0f * std::sin(r), 0.0f, 5.0f * std::cos(r), 1.0f};
+    };
+    EXPECT_TRUE(Task12C1::IsPointInTargetCone(character, nullptr, false, angled(90.0f), nullptr));
+    const struct Case {
+        uint8_t kind;
+        float degrees;
+        bool inside;
+    } cases[] = {
+        {0, 0.0f, true},   {0, 50.0f, true}, {0, 70.0f, false}, {2, 50.0f, true},
+        {1, 50.0f, false}, {1, 40.0f, true}, {0, 180.0f, true},  // behind the anchor
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int{k.kind} << " at " << k.degrees);
+        target.kind = k.kind;
+        Vec4 aim{1.0f, 1.0f, 1.0f, 1.0f};
+        EXPECT_EQ(Task12C1::IsPointInTargetCone(character, &target, false, angled(k.degrees), &aim),
+                  k.inside);
+        EXPECT_EQ(aim.x, character->transform.position.x) << "the character's own place aims";
+    }
+    target = EngineObject{};
+}
+
+// The end takes back the controller the task holds in slot 2.
+TEST_F(ItemUseTaskTest, TheEndResetsTheControllerInSlotTwo) {
+    AddLinkComponent();
+    ASSERT_NE(Start(), nullptr);
+    ControllerRequest face;
+    face.type = kFaceController;
+    ControllerSlots::ActivateInBothBanks(character->controllerSlots, 2, face, 1.0f);
+    ASSERT_EQ(character->controllerSlots->bankA[2].type, kFaceController);
+    TaskControllerBase::Clear(character->taskController);
+    EXPECT_NE(character->controllerSlots->bankA[2].type, kFaceController);
+}
+
+// A linked object with a part in use holds the engagement, even of a character that sees its
+// record; the item can still be used, so a character that should pause pauses.
+TEST_F(ItemUseTaskTest, ALinkedObjectWithAPartInUseHoldsTheEngagementAndThePauseComes) {
+    AddLinkComponent();
+    MakeReadyToEngage();
+    target.useFlags = 0x10;  // no facing cone
+    record.distance = 2.0f;
+    InteractiveEntity object{};
+    InteractiveEntity::Register(&object);
+    ObjectId::Make(&object);
+    link->linkedObjectId = object.id;
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->CanEngage());
+    object.use.partsActive[1] = 1;
+    EXPECT_FALSE(task->CanEngage());
+    EXPECT_TRUE(task->CanUseItemNow());
+    bool paused = false;
+    for (int32_t i = 0; i < 4 && !paused; ++i) {
+        Tick();
+        paused = task->IsInState(&Task12C1::kPauseState);
+    }
+    EXPECT_TRUE(paused) << "the use alone is no decision";
+    TaskControllerBase::Clear(character->taskController);
+    link->linkedObjectId = ObjectId::kNone;
+    InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
+}
+
+// Entering the deciding state, a calm character whose runner asks for it draws its next use
+// and pause from the two deciding ranges; otherwise the times stay those the exit scheduled.
+TEST_F(ItemUseTaskTest, ACalmCharacterAskedByItsRunnerDrawsItsDecidingTimes) {
+    AddLinkComponent();
+    ItemUseSettings::Get()->firstUseDelay = ValueSource{5.0f, 5.0f};
+    ItemUseSettings::Get()->decideRangeA = ValueSource{2.0f, 2.0f};
+    ItemUseSettings::Get()->decideRangeB = ValueSource{1.0f, 1.0f};
+    character->spawnBytes[0] = 0x02;  // calm
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->nextUseTime, clock.now + 5 * kUnit);
+    task->runnerExtraWord = 1;
+    Enter(task, &Task12C1::kDecideState);
+    EXPECT_EQ(task->nextUseTime, clock.now + 2 * kUnit);
+    EXPECT_EQ(task->pauseTime, clock.now + 3 * kUnit);
+    task->runnerExtraWord = 0;
+    Enter(task, &Task12C1::kDecideState);
+    EXPECT_EQ(task->nextUseTime, clock.now + 5 * kUnit);
+}
+
+// A calm character that may engage while using waits a short while before it decides again.
+TEST_F(ItemUseTaskTest, ACalmUserWaitsAShortWhileBeforeDecidingAgain) {
+    AddLinkComponent();
+    MakeReadyToEngage();
+    record.distance = 2.0f;
+    Play(kCategory3State);
+    character->spawnBytes[0] = 0x02;
+    Task12C1* task = Start();
+    ASSERT_NE(task, nullptr);
+    Enter(task, &Task12C1::kUseState);
+    Tick(kUnit / 16);
+    Tick(kUnit / 16);
+    EXPECT_TRUE(task->IsUsing());
+    EXPECT_EQ(task->runner.GetPendingSwitch(), nullptr);
+}
+
+// Using acts only at the object: while unlinked (0) or leaving (7) a calm user asks nothing of
+// its locomotion.
+TEST_F(ItemUseTaskTest, ACalmUserHintsItsLocomotionOnlyAtTheObject) {
+    AddLinkComponent();
+    character->spawnBytes[0] = 0x02;
+    for (const uint64_t state : {uint64_t{0}, kCategory7State, kCategory3State}) {
+        SCOPED_TRACE(testing::Message() << std::hex << state);
+        character->locomotionHints = 0;
+        Play(state);
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        Enter(task, &Task12C1::kUseState);
+        Step(task, kUnit / 16);
+        EXPECT_EQ((character->locomotionHints & 0x10) != 0, state == kCategory3State);
+        TaskControllerBase::Clear(character->taskController);
+    }
 }
 
 }  // namespace

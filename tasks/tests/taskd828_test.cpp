@@ -16,6 +16,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
@@ -520,3 +521,38 @@ TEST_F(FollowTaskTest, AWalkingTargetsAnchorLiesAheadOnTheSurface) {
 }
 
 }  // namespace
+
+// The walk toward a plain character faces nothing; toward a variant-A target it faces the
+// target and tells the walk so. Waiting near a character, the face task rechecks every 300 units.
+TEST_F(FollowTaskTest, TheWalkFacesOnlyAVariantATargetAndTheWaitRechecksEvery300Units) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<MoveToTask*>(task->subTask)->params.hasFacingPoint, 0);
+    EXPECT_EQ(static_cast<MoveToTask*>(task->subTask)->GetIntSettingB(), 0);
+    TaskControllerBase::Clear(follower->taskController);
+
+    CharacterVariantA variant;
+    variant.clock = &clock;
+    variant.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    SetPlayerCharacter(&variant);
+    task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    const auto* walk = static_cast<MoveToTask*>(task->subTask);
+    EXPECT_EQ(walk->params.hasFacingPoint, 1);
+    EXPECT_EQ(walk->params.facingPoint.x, 20.0f);
+    EXPECT_EQ(walk->GetIntSettingB(), 1);
+    TaskControllerBase::Clear(follower->taskController);
+    SetPlayerCharacter(target);
+
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task3382::StaticType()));
+    EXPECT_EQ(static_cast<Task3382*>(task->subTask)->params.recheckDelay, GameTime{300} << 32);
+}

@@ -1,7 +1,7 @@
 // The default world in a whole headless run of the program as users run it: the watchers of
 // the two hostile teams see each other, perceive each other's presence, come to know each
 // other, reach a level of awareness above the first, are given targets by their groups, take
-// a module beside the default one, and take the tasks their script and modules give.
+// a module beside the default one, take the tasks their script and modules give, and move.
 // Each run gives every frame the same step, so that with one worker two runs are the same run.
 
 #include <gtest/gtest.h>
@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "tools/program_output.h"
+#include "tools/run_character_counts.h"
 
 namespace {
 
 constexpr int32_t kFrames = 600;
-constexpr int32_t kWatchers = 8;   // four in each of the two hostile teams
-constexpr int32_t kEachKnows = 4;  // every watcher in sight of the other team's four
 
 std::string RunGame(int32_t* exitValue) {
     ProgramOutput run =
@@ -49,6 +48,13 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     const std::string output = RunGame(&exitValue);
     ASSERT_EQ(exitValue, 0) << output;
     std::smatch found;
+    // The data makes teams 3 and 4 hostile to each other and places every watcher of one in
+    // sight of every watcher of the other.
+    const int64_t characters = RunCharactersSpawned(output);
+    const int64_t team3 = RunCharactersOfTeam(output, 3);
+    const int64_t team4 = RunCharactersOfTeam(output, 4);
+    ASSERT_GT(team3, 0) << output;
+    ASSERT_GT(team4, 0) << output;
 
     const std::regex sight(
         "sight: \\d+ issue steps sent (\\d+) rays toward \\d+ targets; (\\d+) results read: "
@@ -58,19 +64,20 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_GT(Number(found, 3), 0);
 
     // Each watcher perceives its own presence in every frame after the first (its knowledge
-    // drops those) and the presence of the hostiles within the stimulus's reach.
+    // drops those) and the presence of the hostiles within the stimulus's reach; a watcher on
+    // the move posts its steps besides.
     const std::regex stimuli("stimuli: (\\d+) posted, \\d+ probe rays, (\\d+) perceived");
     ASSERT_TRUE(std::regex_search(output, found, stimuli)) << output;
-    EXPECT_EQ(Number(found, 1), kFrames * kWatchers);
-    EXPECT_GT(Number(found, 2), (kFrames - 1) * kWatchers);
+    EXPECT_GE(Number(found, 1), kFrames * characters);
+    EXPECT_GT(Number(found, 2), (kFrames - 1) * characters);
 
     const std::regex knowledge(
         "knowledge: \\d+ records taken, (\\d+) entries made \\((\\d+) about hostiles, by "
         "(\\d+) characters\\); levels entered: watching (\\d+), suspecting (\\d+), alerted "
         "(\\d+), searching (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
-    EXPECT_EQ(Number(found, 2), kWatchers * kEachKnows);
-    EXPECT_EQ(Number(found, 3), kWatchers) << "every watcher knows a hostile";
+    EXPECT_EQ(Number(found, 2), 2 * team3 * team4);
+    EXPECT_EQ(Number(found, 3), team3 + team4) << "every watcher knows a hostile";
     EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
     EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";
 
@@ -95,17 +102,24 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, cover)) << output;
     EXPECT_GT(Number(found, 1), 0) << "a watcher takes group cover";
 
-    // Each watcher's halt from the data's script runs as a task of the default module, which
-    // starts and ends; the engaging module hands out tasks of its own.
+    // Each halt of the data's script runs as a task of the default module, which starts and
+    // ends; the engaging module hands out tasks of its own.
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     EXPECT_GT(Number(found, 1), Number(found, 3)) << "tasks beside the halts start";
     EXPECT_GE(Number(found, 1), Number(found, 2));
-    EXPECT_EQ(Number(found, 3), kWatchers);
-    EXPECT_EQ(Number(found, 4), kWatchers);
+    EXPECT_GT(Number(found, 3), 0);
+    EXPECT_LE(Number(found, 3), characters);
+    EXPECT_EQ(Number(found, 4), Number(found, 3));
 
-    const std::regex locomotion("locomotion: \\d+ moves asked, [0-9.]+ m moved, \\d+ movers past 1 m");
-    EXPECT_TRUE(std::regex_search(output, found, locomotion)) << output;
+    // The guard taking cover walks to an interaction point the data places for it.
+    const std::regex move("MoveToTask (\\d+) started");
+    ASSERT_TRUE(std::regex_search(output, found, move)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    const std::regex locomotion("locomotion: (\\d+) moves asked, [0-9.]+ m moved, (\\d+) movers past 1 m");
+    ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
 }
 
 TEST(DefaultWorldRun, TwoRunsWithOneWorkerPrintTheSameSummary) {

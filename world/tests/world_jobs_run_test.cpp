@@ -4,12 +4,13 @@
 #include <string>
 
 #include "tools/program_output.h"
+#include "tools/run_character_counts.h"
 
 namespace {
 
 constexpr int32_t kFrames = 120;
-// The default data's characters.
-constexpr int32_t kCharacters = 8;
+// A state batch holds up to four characters.
+constexpr int64_t kBatchCapacity = 4;
 
 // The program as users run it, headless and bounded, with its output.
 std::string RunGame(int32_t* exitValue) {
@@ -34,14 +35,16 @@ TEST(WorldJobsRun, TheWorldsJobsRunEveryFrameOfAHeadlessRun) {
     std::smatch found;
     ASSERT_TRUE(std::regex_search(output, found, line)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };
-    // The stream takes the eight characters each frame, in two batches of four.
+    // The stream takes every character each frame, in batches of four.
+    const int64_t characters = RunCharactersSpawned(output);
+    ASSERT_GT(characters, 0) << output;
     EXPECT_EQ(number(1), kFrames);
-    EXPECT_EQ(number(2), kFrames * kCharacters);
-    EXPECT_EQ(number(3), kFrames * 2);
-    // No character of the default data has a pending point list.
+    EXPECT_EQ(number(2), kFrames * characters);
+    EXPECT_EQ(number(3), kFrames * ((characters + kBatchCapacity - 1) / kBatchCapacity));
+    // The run goes on each frame; a point list a guard asks for is queued, never dropped.
     EXPECT_EQ(number(4), kFrames);
     EXPECT_EQ(number(5), 0);
-    EXPECT_EQ(number(6), 0);
+    EXPECT_EQ(number(7), 0);
     // The threat job runs each frame; with no player character it spawns nothing.
     EXPECT_GE(number(8), kFrames - 1);
     EXPECT_EQ(number(9), 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/program_output.h"
+#include "tools/run_character_counts.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindThe
     EXPECT_GT(highWater, 0) << render;
     EXPECT_LT(highWater, 1 << 20) << render;
 
-    // The eight characters of the default data, of teams 3 and 4, all sit in set D.
+    // The characters of the default data's teams 3 and 4 sit in set D, and nothing else does.
     const std::string sets = LineFrom(output, "team entity sets: ");
-    EXPECT_EQ(NumberAfter(sets, "A "), 0) << sets;
-    EXPECT_EQ(NumberAfter(sets, "D "), 8) << sets;
-    EXPECT_EQ(NumberAfter(sets, "E "), 0) << sets;
-    EXPECT_NE(sets.find("A 0, B 0, C 0, D 8, E 0, F 0, G 0 entities"), std::string::npos) << sets;
+    const long long setD = RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4);
+    EXPECT_GT(setD, 0) << output;
+    EXPECT_NE(sets.find("A 0, B 0, C 0, D " + std::to_string(setD) + ", E 0, F 0, G 0 entities"),
+              std::string::npos)
+        << sets;
 }
 
 }  // namespace

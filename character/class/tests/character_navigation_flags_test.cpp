@@ -37,6 +37,26 @@ TEST(NavigationFlags, EachRefreshEmptiesEveryInteractionList) {
     }
 }
 
+// The frame's snapshot step refreshes the two flags only: a list a guard was just given stays
+// fresh for its point search in the next frame.
+TEST(NavigationFlags, TheSnapshotStepProbesAgainButKeepsEveryInteractionList) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.updateFlagsB = Character::kNavProbeOk;
+    c.updateFlagsC = Character::kPrimaryRecordOnNav;
+    for (int32_t kind : {0, 65, Character::kInteractionListCount - 1}) {
+        c.interactionListStamps[kind] = 77;
+        c.interactionListFrames[kind] = 5;
+    }
+    c.SnapshotStep(0, 0, 0);
+    EXPECT_EQ(c.updateFlagsB & Character::kNavProbeOk, 0) << "the target probe ran";
+    EXPECT_EQ(c.updateFlagsC & Character::kPrimaryRecordOnNav, 0) << "no primary record: cleared";
+    for (int32_t kind : {0, 65, Character::kInteractionListCount - 1}) {
+        EXPECT_EQ(c.interactionListStamps[kind], 77) << kind;
+        EXPECT_EQ(c.interactionListFrames[kind], 5) << kind;
+    }
+}
+
 TEST(EngagementTimers, ACooldownIsReadyFromItsEndUnlessItsStatusBitHoldsIt) {
     ScopedAssertThrow assertThrow;
     EntityClock clock{};
