@@ -470,3 +470,54 @@ TEST_F(OccupantTest, PhaseForwardingMovesThePlayPositionByAtMostOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, GesturesByMode) {
+    Target(carrier_.get(), 2);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xa7bc0d211247d0cu) << "other modes alternate";
+    component_->reactionLock = 1;
+    EXPECT_FALSE(component_->PlayAlternatingGesture());
+    component_->reactionLock = 0;
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu) << "a refused gesture does not advance";
+    EXPECT_TRUE(component_->PlayModeGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x478814c0c5e41175u);
+    Target(carrier_.get(), 1);
+    EXPECT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xfe5c44d8469aa7b9u);
+    EXPECT_EQ(component_->animSlotC.active, 0xb75aa3662201646au) << "reactions play on slot C";
+    Target(carrier_.get(), 3);
+    EXPECT_FALSE(component_->PlayModeGesture());
+}
+
+TEST_F(OccupantTest, BeginAlignOnACarrierTakesTheRequestAndItsValue) {
+    OccupantAlignRequest request;
+    request.word = 0x55;
+    request.secondaryWord = 1;
+    request.fallbackValue = 0.75f;
+    Target(anchor_.get(), 1);
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.requestCount, 0) << "only a carrier aligns";
+    Target(carrier_.get(), 1);
+    carrier_->transform.position = {2, 0, 0, 1};
+    SeatedEntity::RefreshModel(carrier_.get());
+    const Transform offset{{0, 0, 1, 1}, Quat{}};
+    component_->BeginAlign(&request, &offset);
+    EXPECT_EQ(policy_.state.requestWord, 0x55u);
+    EXPECT_EQ(policy_.state.flag, 1);
+    EXPECT_EQ(component_->alignFrame, static_cast<int64_t>(GetEntityClock()->frame) + 1);
+    EXPECT_EQ(component_->alignSlot.active, 0x856a82568b1f815u);
+    EXPECT_EQ(component_->alignSlot.value, 0.75f) << "no target value: the fallback";
+    ExpectVector(component_->alignSlot.alignTarget.position, 2, 0, 1);
+    request.secondaryWord = 0;
+    component_->targetValue = 0.25f;
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.active, 0x62f81c4baccf5f6fu);
+    EXPECT_EQ(component_->alignSlot.value, 0.25f);
+}
+
+}  // namespace
