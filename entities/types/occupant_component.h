@@ -135,6 +135,10 @@ struct OccupantCounts {
 OccupantCounts GetOccupantCounts();
 void ResetOccupantCounts();
 
+// Off: the lean weights read a zero load. Off: no balance transition is available.
+extern uint8_t g_occupantLeanEnabled;
+extern uint8_t g_occupantTransitionsEnabled;
+
 // The never value of the frame a seat point was last sampled in.
 constexpr int64_t kNoSeatFrame = -999999999;
 
