@@ -4,11 +4,13 @@
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/vector_math.h"
@@ -110,6 +112,7 @@ void OccupantComponent::Update() {
         requestActive = 0;
         return;
     }
+    ForwardAnimPhase();
     OccupantState* state = GetPolicyState();
     SeatedEntity* seated = SeatedEntity::Cast(live);
     if (HandleToTaggedEntity(target) != nullptr && seated != nullptr && state != nullptr) {
@@ -405,4 +408,39 @@ bool OccupantComponent::PlayReaction(uint64_t name) {
     if (state != nullptr) state->reactionName = name;
     AnimRequestSlot::Bind(&animSlotC, Entity::GetAnimationComponent(owner));
     return AnimRequestSlot::Play(&animSlotC, kReactionRequest, 0, 0.0f);
+}
+
+bool OccupantComponent::PlayAlternatingGesture() {
+    if (GetMode() == 1) return PlayReaction(0xfe5c44d8469aa7b9);
+    const bool played = PlayReaction(gestureCounter % 2 == 0 ? 0x2f642227213541f : 0xa7bc0d211247d0c);
+    if (played) ++gestureCounter;
+    return played;
+}
+
+bool OccupantComponent::PlayRandomGesture(int32_t /*a*/) {
+    const bool bit = (RandomUInt() & 1u) != 0;
+    if (GetMode() == 1) return PlayReaction(bit ? 0xf685d5ba409a21c9 : 0x9e6d6a8aa77fa0e6);
+    return PlayReaction(bit ? 0xd9cddfc1f2e4f5b3 : 0xa04b90e19ccba2bc);
+}
+
+bool OccupantComponent::PlayModeGesture() {
+    if (GetMode() == 1) return PlayReaction(0xd43acfdc02cac21c);
+    if (GetMode() == 2) return PlayReaction(0x478814c0c5e41175);
+    return false;
+}
+
+void OccupantComponent::ForwardAnimPhase() {
+    constexpr uint64_t kLinkedUseClass = 0xb7f3c49575b3d23b;
+    if (!IsForwarding() || GetMode() != 1) return;
+    const WorldEntity* live = target.Resolve();
+    if (live == nullptr || !IsOfClass(live->typeRecord, TypeRegistry::Find(kLinkedUseClass))) return;
+    const LinkComponent* link = Entity::GetLinkComponent(live);
+    const WorldEntity* linked = link != nullptr ? LinkComponent::GetEntity(link) : nullptr;
+    if (linked == nullptr) return;
+    const AnimSideSource* source = AnimGraph::GetSideSource(GraphOf(owner));
+    const uint64_t state = AnimSideSource::GetStateName(source);
+    if (state != 0xd293294766425a18 && state != 0xd7a3edaf36614e3c) return;
+    QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kQueryMessage,
+                      linked->GetHandle(), TypedValue::MakeKey(0x83b0a244831e996),
+                      TypedValue::MakeFloat(AnimSideSource::GetPlayPosition(source)));
 }

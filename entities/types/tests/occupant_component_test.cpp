@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -467,6 +469,345 @@ TEST_F(OccupantTest, PhaseForwardingMovesThePlayPositionByAtMostOneStep) {
     EXPECT_NEAR(animation_.graph.sideSource.playPosition, 0.3f, 1e-5f) << "within the dead zone";
     Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(-1.0f));
     EXPECT_EQ(component_->animSlotA.requestCount, 0) << "a negative time plays nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, GesturesByMode) {
+    Target(carrier_.get(), 2);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xa7bc0d211247d0cu) << "other modes alternate";
+    component_->reactionLock = 1;
+    EXPECT_FALSE(component_->PlayAlternatingGesture());
+    component_->reactionLock = 0;
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu) << "a refused gesture does not advance";
+    EXPECT_TRUE(component_->PlayModeGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x478814c0c5e41175u);
+    Target(carrier_.get(), 1);
+    EXPECT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xfe5c44d8469aa7b9u);
+    EXPECT_EQ(component_->animSlotC.active, 0xb75aa3662201646au) << "reactions play on slot C";
+    Target(carrier_.get(), 3);
+    EXPECT_FALSE(component_->PlayModeGesture());
+}
+
+TEST_F(OccupantTest, BeginAlignOnACarrierTakesTheRequestAndItsValue) {
+    OccupantAlignRequest request;
+    request.word = 0x55;
+    request.secondaryWord = 1;
+    request.fallbackValue = 0.75f;
+    Target(anchor_.get(), 1);
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.requestCount, 0) << "only a carrier aligns";
+    Target(carrier_.get(), 1);
+    carrier_->transform.position = {2, 0, 0, 1};
+    SeatedEntity::RefreshModel(carrier_.get());
+    const Transform offset{{0, 0, 1, 1}, Quat{}};
+    component_->BeginAlign(&request, &offset);
+    EXPECT_EQ(policy_.state.requestWord, 0x55u);
+    EXPECT_EQ(policy_.state.flag, 1);
+    EXPECT_EQ(component_->alignFrame, static_cast<int64_t>(GetEntityClock()->frame) + 1);
+    EXPECT_EQ(component_->alignSlot.active, 0x856a82568b1f815u);
+    EXPECT_EQ(component_->alignSlot.value, 0.75f) << "no target value: the fallback";
+    ExpectVector(component_->alignSlot.alignTarget.position, 2, 0, 1);
+    request.secondaryWord = 0;
+    component_->targetValue = 0.25f;
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.active, 0x62f81c4baccf5f6fu);
+    EXPECT_EQ(component_->alignSlot.value, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+// Reset on a new target, the exits, the finish message and Detach's notice and clearing.
+TEST_F(OccupantTest, LifecycleClearsAndNotifies) {
+    Target(carrier_.get(), 2);
+    EXPECT_STREQ(component_->assignedLabel, OccupantComponent::kModeLabels[1]);
+    component_->reactionPending = 1;
+    component_->animParameters.phase = 0.5f;
+    component_->smoothValue[1] = 0.4f;
+    Target(carrier_.get(), 3);
+    EXPECT_STREQ(component_->assignedLabel, OccupantComponent::kModeLabels[2]);
+    EXPECT_EQ(component_->reactionPending, 0);
+    EXPECT_EQ(component_->animParameters.phase, 0.0f);
+    component_->Init(&owner_, &policy_);
+    EXPECT_EQ(component_->smoothValue[1], 0.0f);
+    EXPECT_EQ(component_->alignFrame, -1);
+
+    // A seat chosen by key needs a seat record; without one nothing is assigned.
+    OccupantTargetRequest byKey;
+    byKey.handle = carrier_->GetHandle();
+    byKey.seatKey = 0x5;
+    component_->assignedLabel = nullptr;
+    component_->SetTarget(&byKey, 0, 0);
+    EXPECT_EQ(component_->assignedLabel, nullptr);
+    carrier_->seats.count = 1;
+    carrier_->seats.records[0].key = reinterpret_cast<const void*>(uintptr_t{5});
+    carrier_->seats.records[0].label = "seat.keyed";
+    component_->SetTarget(&byKey, 0, 0);
+    EXPECT_STREQ(component_->assignedLabel, "seat.keyed");
+
+    // Exits: a busy entry leaves only when not now; otherwise the plain exit only now.
+    auto playEntry = [&] {
+        AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+        AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    };
+    playEntry();
+    component_->entryBusy = 1;
+    component_->Exit(true);
+    EXPECT_EQ(component_->entryBusy, 1);
+    component_->Exit(false);
+    EXPECT_EQ(component_->entryBusy, 0);
+    EXPECT_EQ(component_->entrySlot.active, 0u);
+    playEntry();
+    component_->Exit(false);
+    EXPECT_NE(component_->entrySlot.active, 0u);
+    component_->Exit(true);
+    EXPECT_EQ(component_->entrySlot.active, 0u);
+    playEntry();
+    EXPECT_TRUE(component_->ClearEntrySlot());
+    EXPECT_FALSE(component_->ClearEntrySlot());
+    component_->entryBusy = 1;
+    component_->StopRequest();
+    EXPECT_EQ(component_->entryBusy, 0);
+
+    component_->PostFinishMessage();
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "not announced";
+    component_->announced = 1;
+    component_->PostFinishMessage();
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
+    GetGlobalMessageQueue()->Clear();
+
+    component_->joined = 0;
+    component_->requestWordB = 7;
+    EXPECT_TRUE(component_->Detach(false));
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "the lean's stop event, no joined notice to take back";
+    GetGlobalMessageQueue()->Clear();
+    EXPECT_FALSE(component_->HasTarget());
+    EXPECT_EQ(component_->requestWordB, 0u);
+    EXPECT_EQ(component_->targetValue, -1.0f);
+    Target(carrier_.get(), 2);
+    component_->joined = 1;
+    component_->Detach(false);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "the lean's stop event and the left message";
+}
+
+TEST_F(OccupantTest, SeatCapabilitiesNeedALiveTargetAndAByteInRange) {
+    component_->capabilities.bytes[4] = 1;
+    EXPECT_EQ(component_->GetSeatCapability(4), 0) << "no target, no record";
+    Target(carrier_.get(), 1);
+    EXPECT_EQ(component_->GetSeatCapability(4), 1);
+    EXPECT_EQ(component_->GetSeatCapability(10), 0);
+    EXPECT_EQ(component_->GetSeatCapability(-1), 0);
+    OccupantComponent::Destroy(nullptr);  // nothing to destroy
+}
+
+TEST(OccupantRecordTest, RelocationMovesOnlyPointersInTheMovedRange) {
+    char block[64];
+    char other[8];
+    void* pointers[3] = {block, block + 63, other};
+    OccupantComponent::RelocateTargetRecord(pointers, 3, 100, block, block + 64);
+    EXPECT_EQ(pointers[0], static_cast<void*>(block + 100));
+    EXPECT_EQ(pointers[1], static_cast<void*>(block + 163));
+    EXPECT_EQ(pointers[2], static_cast<void*>(other));
+    OccupantTargetRequest record;
+    record.seatKey = 4;
+    record.value = 3.0f;
+    OccupantComponent::ResetRequestRecord(&record);
+    EXPECT_EQ(record.seatKey, 0u);
+    EXPECT_EQ(record.value, -1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OccupantLeanTest, LeanWeightsRemapTheTwoComponents) {
+    struct Case {
+        float a, b;
+        float weights[5];
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, {0.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+        {0.5f, -0.5f, {0.5f, 0.75f, 0.5f, 0.25f, 0.75f}},
+        {-2.0f, 3.0f, {1.0f, 0.0f, 1.0f, 1.0f, 0.0f}},
+    };
+    OccupantComponent* component = OccupantComponent::Create();
+    for (const Case& c : cases) {
+        OccupantState state;
+        component->ComputeLeanWeights(&state, c.a, c.b);
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(state.leanWeights[i], c.weights[i], 1e-5f) << c.a << " " << i;
+    }
+    g_occupantLeanEnabled = 0;
+    OccupantState off;
+    component->ComputeLeanWeights(&off, 0.5f, -0.5f);
+    EXPECT_NEAR(off.leanWeights[0], 0.0f, 1e-6f) << "the switch off reads a zero load";
+    EXPECT_NEAR(off.leanWeights[1], 0.5f, 1e-6f);
+    g_occupantLeanEnabled = 1;
+    OccupantComponent::Destroy(component);
+}
+
+// The primary occupant of a ready seat creates the lean parameter at the unit value and springs
+// its lean toward the carrier's input, to the far side for a negative one; leaving fades it out.
+TEST_F(OccupantTest, TheLeanFollowsTheCarriersInputAndFadesOnLeaving) {
+    Target(carrier_.get(), 1);
+    carrier_->leanInput = 1.0f;
+    Frame();
+    AnimParameter* lean = AnimationComponent::FindParameter(&animation_, 0xe1e12a8e8409c0ba);
+    ASSERT_NE(lean, nullptr);
+    EXPECT_EQ(lean->value, 1.0f);
+    const float first = policy_.state.leanValue;
+    EXPECT_LT(first, 0.5f) << "a full positive input pulls the lean below its rest";
+    Frame();
+    EXPECT_LT(policy_.state.leanValue, first);
+    carrier_->leanInput = -1.0f;
+    for (int32_t i = 0; i < 20; ++i) Frame();
+    EXPECT_GT(policy_.state.leanValue, 0.5f);
+    component_->Detach(false);
+    EXPECT_EQ(lean->value, 0.0f);
+}
+
+TEST_F(OccupantTest, AnchorAvailabilityByLoadMotionAndState) {
+    Target(anchor_.get(), 1);
+    anchor_->parameters[0] = 2.0f;  // speed limit
+    anchor_->parameters[1] = 0.5f;  // first load limit
+    anchor_->parameters[2] = 0.9f;  // second load limit
+    component_->seatLoad = {0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(component_->GetAlignAvailability(), 1);
+    anchor_->motionValue = 3.0f;
+    EXPECT_EQ(component_->GetAlignAvailability(), 2);
+    anchor_->parameters[2] = 1.5f;
+    animation_.graph.sideSource.stateName = 0xa330d3327d9b48e3;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0) << "already in the anchor's idle state";
+    animation_.graph.sideSource.stateName = 0;
+    g_occupantTransitionsEnabled = 0;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0);
+    g_occupantTransitionsEnabled = 1;
+}
+
+// A finished transition hands its pending notice to the policy once.
+TEST_F(OccupantTest, AFinishedTransitionNotifiesThePolicyOnce) {
+    struct Recording : TestPolicy {
+        void SetTargetNotify(WorldEntity*, uint64_t value) override { targets.push_back(value); }
+        void CommitNotify(WorldEntity*, int32_t kind, uint64_t value) override {
+            commits.push_back({kind, value});
+        }
+        std::vector<uint64_t> targets;
+        std::vector<std::pair<int32_t, uint64_t>> commits;
+    } recording;
+    component_->Init(&owner_, &recording);
+    Target(carrier_.get(), 1);
+    component_->StartTransition(2, 0xa1, 0xb2);
+    EXPECT_EQ(recording.state.reactionName, 0xa1u);
+    EXPECT_EQ(component_->animSlotB.active, OccupantComponent::kTransitionRequest);
+    component_->UpdateAlignment();
+    EXPECT_TRUE(recording.commits.empty()) << "one request: still playing";
+    AnimRequestSlot::Play(&component_->animSlotB, 0x77, 0, 0.0f);
+    component_->UpdateAlignment();
+    EXPECT_EQ(component_->alignAnim, 0x77u);
+    ASSERT_EQ(recording.targets.size(), 1u);
+    EXPECT_EQ(recording.targets[0], 0xb2u);
+    ASSERT_EQ(recording.commits.size(), 1u);
+    EXPECT_EQ(recording.commits[0], std::make_pair(2, uint64_t{0xa1}));
+    component_->UpdateAlignment();
+    EXPECT_EQ(recording.commits.size(), 1u);
+}
+
+TEST_F(OccupantTest, PoseOverrideCopiesIntoTheParameterRecord) {
+    EXPECT_FALSE(component_->ApplyPoseOverride());
+    component_->poseOverride = {0x11, 0, {0x21, 0x22}, {5, 6}, 1, 0};
+    ASSERT_TRUE(component_->ApplyPoseOverride());
+    const OccupantAnimParameters& p = component_->animParameters;
+    EXPECT_EQ(p.firstName, 0x11u);
+    EXPECT_EQ(p.secondName, 0x11u) << "no second name: the first again";
+    EXPECT_EQ(p.words[0], 0x21u);
+    EXPECT_EQ(p.words[1], 0x22u);
+    EXPECT_EQ(p.value, 6);
+    EXPECT_EQ(p.flag, 1);
+    component_->poseOverride.secondName = 0x12;
+    component_->ApplyPoseOverride();
+    EXPECT_EQ(p.secondName, 0x12u);
+}
+
+// An entry move on a carrier probes the ground below its reference point; the hit aligns the
+// entry once, for an entry kind of index 3 at most.
+TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
+    SpatialScene::AddBox({-5, -1, -5, 1}, {5, 0, 5, 1}, {nullptr, 0, 0x20});
+    Target(carrier_.get(), 1);
+    auto beginEntry = [&](uint64_t kind) {
+        AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+        AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
+        AnimRequestSlot::SetReference(&component_->entrySlot, Transform{{1, 0.5f, 0, 1}, Quat{}});
+        component_->entrySlot.clip = 0x5;
+        component_->entryKind = kind;
+    };
+    beginEntry(0x9a46ff9baa276602);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->probe.state, 1);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->aligned, 0) << "waiting for the answer";
+    SpatialScene::FlipBatches();
+    SegmentProbe::DeliverReady();
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->aligned, 1);
+    EXPECT_EQ(component_->entrySlot.hasAlignment, 1);
+    ExpectVector(component_->entrySlot.alignTarget.position, 1, 0, 0);
+
+    Target(carrier_.get(), 1);
+    beginEntry(0x1fb174928228aa5e);  // index 4
+    component_->UpdateEntryAlignment();
+    SpatialScene::FlipBatches();
+    SegmentProbe::DeliverReady();
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->probe.state, 3);
+    EXPECT_EQ(component_->aligned, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, PoseAndLabelSubCommands) {
+    Target(carrier_.get(), 1);
+    // Holding the pose: the graph's active state on slot A at the side source's clip.
+    AnimState active{};
+    active.nameHash = 0x61;
+    animation_.graph.activeState = &active;
+    Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(0.5f), TypedValue::MakeFloat(0.2f));
+    EXPECT_EQ(component_->animSlotA.requestCount, 0) << "no clip on the side source";
+    animation_.graph.sideSource.clipKey = 0x42;
+    Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(0.5f), TypedValue::MakeFloat(0.2f));
+    EXPECT_EQ(component_->animSlotA.active, 0x61u);
+    EXPECT_EQ(component_->animSlotA.value, 0.2f);
+    EXPECT_EQ(component_->animSlotA.clip, 0x42u);
+    animation_.graph.activeState = nullptr;
+
+    // The phase moves only a source in one of the two seat states.
+    animation_.graph.sideSource.stateName = 0x1;
+    animation_.graph.sideSource.playPosition = 0.2f;
+    Query(0x83b0a244831e996, TypedValue::MakeFloat(0.9f));
+    EXPECT_EQ(animation_.graph.sideSource.playPosition, 0.2f);
+
+    // A label override names the seat; one that starts as the default label does not.
+    static const char kLabel[] = "seat.custom";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLabel));
+    EXPECT_STREQ(component_->GetSeatLabel(), "seat.custom");
+    static const char kDefaultLike[] = "seat.defaultish";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kDefaultLike));
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
+
+    // Past 600 s with no clip playing the exit test passes without the seat's leave byte.
+    animation_.graph.sideSource.clipKey = 0;
+    clock_.now += SecondsToWorldTime(601);
+    EXPECT_TRUE(Query(0xc783dfe4c05793c3).GetBool());
 }
 
 }  // namespace
