@@ -122,6 +122,17 @@ ClipHandle* AnimationComponent::FindClip(const AnimationComponent* component, Cl
     return out;
 }
 
+bool AnimationComponent::QueryClipTrack(AnimationComponent* component, uint64_t clip, uint64_t track,
+                                        float* out) {
+    if (component == nullptr) return false;
+    ++component->trackQueries;
+    const AnimClip* found = Find(clip);
+    const AnimTrack* named = found != nullptr ? AnimClip::FindTrack(found, track) : nullptr;
+    if (named == nullptr) return false;
+    *out = named->value;
+    return true;
+}
+
 namespace AnimClips {
 
 const AnimClip* Find(uint64_t key) {

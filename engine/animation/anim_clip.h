@@ -14,13 +14,14 @@ struct AnimTrack {
     uint64_t name = 0;
     Vec4 displacement;
     Quat rotation;
+    float value = 0.0f;  // the float the track reports
 
     // out := the track's displacement at normalised time t, scaled by weight; returns out.
     static Vec4* Sample(const AnimTrack* track, float t, float weight, Vec4* out, Quat* rotation = nullptr);
 };
 
 struct AnimClip {
-    static constexpr int32_t kMaxTracks = 4;
+    static constexpr int32_t kMaxTracks = 12;
 
     uint64_t key = 0;
     float duration = 0.0f;  // seconds at play rate 1
