@@ -96,9 +96,9 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     EXPECT_EQ(number(3), kFrames * characters);
     EXPECT_EQ(number(4), characters);
     EXPECT_EQ(number(5), characters);
-    // One group for each of the two teams, every watcher of theirs its member.
-    const int64_t members = RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4);
-    EXPECT_NE(output.find("coordinators: 2 of 4 given out, " + std::to_string(members) + " members"),
+    // One group for each team, every character of it its member.
+    EXPECT_NE(output.find("coordinators: " + std::to_string(RunTeamsListed(output)) + " of 4 given out, " +
+                          std::to_string(characters) + " members"),
               std::string::npos)
         << output;
     // The script's halts are the run's only requests.
