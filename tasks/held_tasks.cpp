@@ -25,7 +25,6 @@ const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
-        Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
     };
     for (const HeldType& type : types)
         TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
@@ -50,10 +49,6 @@ Task718DParams* Task718DParams::Init(Task718DParams* params, int32_t actionMode,
 }
 
 Task5E3EParams* Task5E3EParams::Init(Task5E3EParams* params) {
-    return Reset(params);
-}
-
-TaskE1F4Params* TaskE1F4Params::Init(TaskE1F4Params* params) {
     return Reset(params);
 }
 

@@ -25,6 +25,7 @@
 #include "tasks/task8176.h"
 #include "tasks/task8888.h"
 #include "tasks/taskd828.h"
+#include "tasks/taske1f4.h"
 #include "tasks/taskf192.h"
 
 // ---- parameter records, fields in their record order; Init gives the defaults ----
@@ -48,15 +49,6 @@ struct Task5E3EParams {
     EntityHandle target;
     uint8_t runAction = 0;
     static Task5E3EParams* Init(Task5E3EParams* params);
-};
-
-struct TaskE1F4Params {
-    static constexpr uint64_t kTypeId = 0xe1f44014d44a1b51;
-    uint64_t type = kTypeId;
-    Vec4 targetPoint{};
-    uint8_t option = 0;
-    uint8_t releaseMode = 0;
-    static TaskE1F4Params* Init(TaskE1F4Params* params);
 };
 
 struct TaskFC99Params {
@@ -160,12 +152,6 @@ public:
     Params params;
 };
 
-class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
-public:
-    using HeldTask::HeldTask;
-    // Where the released object goes, refreshed while its target moves.
-    void SetTargetPoint(const Vec4& point) { params.targetPoint = point; }
-};
 class Task42A7 : public HeldTask<Task42A7, StateTask, Task42A7Params> {
 public:
     using HeldTask::HeldTask;

@@ -12,6 +12,7 @@
 #include "tasks/task8176.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
+#include "tasks/taske1f4.h"
 #include "tasks/taskf192.h"
 
 namespace {
@@ -180,8 +181,9 @@ TEST_F(TaskLaunchItemTest, TheFollowCommandFollowsTheTargetsObjectAndThePrevious
 namespace {
 
 // The walk-with-interaction command walks to the position as the move-to command does; the
-// object-use command uses the usable object nearest the position until the use is released.
-TEST_F(TaskLaunchItemTest, TheInteractionWalkAndObjectUseCommandsFillTheirRecordsFromThePosition) {
+// object-use command uses the usable object nearest the position until the use is released;
+// the release command releases toward the position.
+TEST_F(TaskLaunchItemTest, TheInteractionWalkObjectUseAndReleaseCommandsFillTheirRecordsFromThePosition) {
     LaunchGroupStateHash = 0x6262;
     item.current = 2;
     ASSERT_STREQ(item.commands[item.current]->Label(), "8176");
@@ -211,6 +213,14 @@ TEST_F(TaskLaunchItemTest, TheInteractionWalkAndObjectUseCommandsFillTheirRecord
     EXPECT_EQ(use.moveMode, 0);
     item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
     ObjectId::Forget(&usable);
+
+    item.current = 9;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "E1F4");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{3, 0, 4, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), TaskE1F4::StaticType()));
+    EXPECT_EQ(static_cast<const TaskE1F4*>(Current())->params.targetPoint, (Vec4{3, 0, 4, 1}));
+    item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
 }
 
 }  // namespace
