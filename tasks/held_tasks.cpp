@@ -21,16 +21,10 @@ HeldType Held(const char* name, uint64_t parent) {
     return {&T::descriptor, name, T::kTypeId, &T::Create, sizeof(T), sizeof(Params), parent};
 }
 
-TaskTypeDescriptor g_task1D63{};
-
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
         Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
-        Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
-        Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
-        Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
-        {&g_task1D63, "Task1D63", Task1D63::kTypeId, &Task1D63::Create, sizeof(Task1D63), 0, kTaskNodeTypeId},
     };
     for (const HeldType& type : types)
         TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
@@ -58,10 +52,6 @@ Task5E3EParams* Task5E3EParams::Init(Task5E3EParams* params) {
     return Reset(params);
 }
 
-TaskE1F4Params* TaskE1F4Params::Init(TaskE1F4Params* params) {
-    return Reset(params);
-}
-
 TaskFC99Params* TaskFC99Params::Init(TaskFC99Params* params) {
     return Reset(params);
 }
@@ -78,38 +68,8 @@ Task259CParams* Task259CParams::Init(Task259CParams* params) {
     return Reset(params);
 }
 
-TaskF192Params* TaskF192Params::Init(TaskF192Params* params, uint32_t object, int32_t moveMode) {
-    Reset(params);
-    params->object = object;
-    params->moveMode = moveMode;
-    return params;
-}
-
-TaskF192Params* TaskF192Params::InitNearest(TaskF192Params* params, const WorldEntity* character,
-                                            const Vec4& point, float radius, int32_t moveMode) {
-    Init(params, ObjectId::kNone, moveMode);
-    if (Entity::TestState(character, kReleaseOnlyState)) params->useDuration = UseUntilReleased;
-    EngineObject* found[kNearestQueryCount];
-    const int32_t count = ObjectId::QueryNear(point, radius, found, kNearestQueryCount);
-    float nearest = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        if (found[i]->kind != kUsableKind) continue;
-        const float distance = EngineObject::DistanceTo(found[i], point, 0);
-        if (params->object != ObjectId::kNone && distance >= nearest) continue;
-        params->object = found[i]->id;
-        nearest = distance;
-    }
-    return params;
-}
-
 Task3F2DParams* Task3F2DParams::Init(Task3F2DParams* params) {
     return Reset(params);
-}
-
-Task8176Params* Task8176Params::Init(Task8176Params* params) {
-    Reset(params);
-    MoveToTaskParams::Init(&params->move);
-    return params;
 }
 
 Task78BBParams* Task78BBParams::Init(Task78BBParams* params, uint64_t type) {
@@ -125,12 +85,4 @@ UseInteractiveEntityTaskParams* UseInteractiveEntityTaskParams::Init(UseInteract
     params->target = target;
     params->value = value;
     return params;
-}
-
-TaskNode* Task1D63::Create(const void* params, void* memory) {
-    return CreateTaskNode<Task1D63, void>(params, memory);
-}
-
-const TaskTypeDescriptor* Task1D63::StaticType() {
-    return TaskTypeRegistry::Built(&g_task1D63);
 }

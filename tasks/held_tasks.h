@@ -19,10 +19,14 @@
 #include "tasks/movement_task.h"
 #include "tasks/state_task.h"
 #include "tasks/task12c1.h"
+#include "tasks/task1d63.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task69b1.h"
+#include "tasks/task8176.h"
 #include "tasks/task8888.h"
 #include "tasks/taskd828.h"
+#include "tasks/taske1f4.h"
+#include "tasks/taskf192.h"
 
 // ---- parameter records, fields in their record order; Init gives the defaults ----
 
@@ -45,15 +49,6 @@ struct Task5E3EParams {
     EntityHandle target;
     uint8_t runAction = 0;
     static Task5E3EParams* Init(Task5E3EParams* params);
-};
-
-struct TaskE1F4Params {
-    static constexpr uint64_t kTypeId = 0xe1f44014d44a1b51;
-    uint64_t type = kTypeId;
-    Vec4 targetPoint{};
-    uint8_t option = 0;
-    uint8_t releaseMode = 0;
-    static TaskE1F4Params* Init(TaskE1F4Params* params);
 };
 
 struct TaskFC99Params {
@@ -95,43 +90,12 @@ struct Task259CParams {
     static Task259CParams* Init(Task259CParams* params);
 };
 
-struct TaskF192Params {
-    static constexpr uint64_t kTypeId = 0xf192cc218694ae19;
-    uint64_t type = kTypeId;
-    uint32_t object = ObjectId::kNone;
-    uint64_t linkedEntityId = 0;
-    int32_t moveMode = 0;
-    uint64_t groupStateHash = 0;
-    ControllerRequest controllerRequest;
-    GameTime useDuration = 0;  // 0 or below: the object's own duration
-    static TaskF192Params* Init(TaskF192Params* params, uint32_t object = ObjectId::kNone,
-                                int32_t moveMode = 0);
-    // The nearest kind-2 object among the engine's spatial query around `point` (at most
-    // kNearestQueryCount results); a character with state bit 1 uses it until released.
-    static TaskF192Params* InitNearest(TaskF192Params* params, const WorldEntity* character,
-                                       const Vec4& point, float radius, int32_t moveMode);
-    static constexpr int32_t kNearestQueryCount = 128;
-    static constexpr uint8_t kUsableKind = 2;
-    // The entity state bit (bit 1) under which a use lasts until it is released.
-    static constexpr uint8_t kReleaseOnlyState = 1u << 1;
-};
-
-// A use duration with no time limit: the use lasts until it is released.
-inline constexpr GameTime UseUntilReleased = NeverStamp;
-
 struct Task3F2DParams {
     static constexpr uint64_t kTypeId = 0x03f2d24e6d60f8e0;
     uint64_t type = kTypeId;
     Vec4 point{};  // in the character's frame
     int32_t hasPoint = 0;
     static Task3F2DParams* Init(Task3F2DParams* params);
-};
-
-struct Task8176Params {
-    static constexpr uint64_t kTypeId = 0x817687b50736b2fe;
-    uint64_t type = kTypeId;
-    MoveToTaskParams move;
-    static Task8176Params* Init(Task8176Params* params);
 };
 
 struct Task78BBParams {
@@ -168,13 +132,6 @@ struct UseInteractiveEntityTaskParams {
 
 // ---- nodes ----
 
-// A node derived from the engine's task node itself.
-class RootTask : public TaskNode {
-public:
-    explicit RootTask(uint64_t typeId) { TaskNode::Construct(this, typeId); }
-    ~RootTask() override { TaskNode::Destroy(this); }
-};
-
 // Keeps its copy of the record (the defaults, then the given record) and runs until ended.
 template <typename Self, typename Base, typename Params>
 class HeldTask : public Base {
@@ -195,12 +152,6 @@ public:
     Params params;
 };
 
-class TaskE1F4 : public HeldTask<TaskE1F4, StateTask, TaskE1F4Params> {
-public:
-    using HeldTask::HeldTask;
-    // Where the released object goes, refreshed while its target moves.
-    void SetTargetPoint(const Vec4& point) { params.targetPoint = point; }
-};
 class Task42A7 : public HeldTask<Task42A7, StateTask, Task42A7Params> {
 public:
     using HeldTask::HeldTask;
@@ -210,23 +161,6 @@ public:
 class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
 public:
     using HeldTask::HeldTask;
-};
-class TaskF192 : public HeldTask<TaskF192, StateTask, TaskF192Params> {
-public:
-    using HeldTask::HeldTask;
-};
-class Task8176 : public HeldTask<Task8176, StateTask, Task8176Params> {
-public:
-    using HeldTask::HeldTask;
-};
-
-// Takes no record.
-class Task1D63 : public RootTask {
-public:
-    static constexpr uint64_t kTypeId = 0x1d63d2d7cbfa26b8;
-    explicit Task1D63(const void*) : RootTask(kTypeId) {}
-    static TaskNode* Create(const void* params, void* memory);
-    static const TaskTypeDescriptor* StaticType();
 };
 
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.

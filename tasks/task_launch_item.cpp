@@ -6,8 +6,10 @@
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task69b1.h"
+#include "tasks/task8176.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
+#include "tasks/taskf192.h"
 
 // The group state the launch commands hand their movement tasks.
 uint64_t LaunchGroupStateHash = 0;
@@ -175,22 +177,56 @@ public:
     }
 };
 
-// A command whose record is filled by its task's own code; until then it starts nothing.
-class PendingCommand : public TaskLaunchCommand {
+// The move-to walk to the position with its interactions on the way.
+class MoveWithInteractionCommand : public TaskLaunchCommand {
 public:
-    using TaskLaunchCommand::TaskLaunchCommand;
+    MoveWithInteractionCommand() : TaskLaunchCommand("8176") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        Task8176Params params;
+        Task8176Params::Init(&params);
+        FillLaunchMove(&params.move, character, position);
+        params.move.hasStartPoint = 0;
+        params.move.hasFacingPoint = 0;
+        PushForDeveloper(character, Task8176::kTypeId, &params, sizeof(params));
+    }
+};
+
+// Uses the usable object nearest the position until the use is released.
+class UseObjectCommand : public TaskLaunchCommand {
+public:
+    static constexpr float kSearchRadius = 5.0f;
+
+    UseObjectCommand() : TaskLaunchCommand("F192") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        TaskF192Params params;
+        TaskF192Params::InitNearest(&params, character, position, kSearchRadius, 0);
+        params.useDuration = UseUntilReleased;
+        PushForDeveloper(character, TaskF192::kTypeId, &params, sizeof(params));
+    }
+};
+
+// Plays the item action and releases the linked object toward the position.
+class ReleaseCommand : public TaskLaunchCommand {
+public:
+    ReleaseCommand() : TaskLaunchCommand("E1F4") {}
+    void Execute(Character* character, WorldEntity*, const Vec4& position) const override {
+        TaskE1F4Params params;
+        TaskE1F4Params::Init(&params);
+        params.targetPoint = position;
+        PushForDeveloper(character, TaskE1F4::kTypeId, &params, sizeof(params));
+    }
 };
 
 const MoveToCommand kMoveTo;
 const SurfaceSpotCommand k9BED;
-const PendingCommand k8176("8176");
-const PendingCommand kF192("F192");
+const MoveWithInteractionCommand k8176;
+const UseObjectCommand kF192;
 const MoveAndActCommand k69B1;
 const PlainCommand k718D("718D", Task718D::kTypeId);
 const VariantCCommand k1D63("1D63", Task1D63::kTypeId);
 const TurnCommand k5E3E;
 const ActionCommand kFC99;
-const PendingCommand kE1F4("E1F4");
+const ReleaseCommand kE1F4;
 const PlaceAndUseCommand kCB93;
 const PlainCommand k12C1("12C1", Task12C1::kTypeId);
 const FollowObjectCommand k4DBD;

@@ -718,6 +718,11 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     EngineObject pointObject{};
     pointObject.id = 41;
     ObjectId::Make(&pointObject);
+    // A usable object where the character stands, which the object-use request finds.
+    EngineObject usable{};
+    usable.kind = TaskF192Params::kUsableKind;
+    usable.position = c_.transform.position;
+    ObjectId::Make(&usable);
     struct Case {
         const char* what;
         int32_t kind;
@@ -800,6 +805,7 @@ TEST_F(DefaultModuleTest, TaskStatesPushTheirTasksAndEndTheRequestWhenTheTaskIsG
     EXPECT_EQ(TaskFC99::StaticType()->ended.load() - ended, 1u);
     EXPECT_EQ(Task(), nullptr);
     ObjectId::Forget(&pointObject);
+    ObjectId::Forget(&usable);
     PointTable::Reset(GetPointTable());
 }
 
@@ -1528,8 +1534,15 @@ TEST_F(DefaultModuleTest, MoveKindsChooseTheirDestinationAndGait) {
         c_.control.gait = 2;
         c_.control.nameId = k.kind == 5 ? (k.destinationX != 0.0f ? 0x91ace : 0x404) : 0xf011;
         c_.controlHandle = followed.GetHandle();
+        const uint64_t stops = Task1D63::StaticType()->started.load();
         Serve(k.kind);
         ASSERT_EQ(State(), 9);
+        if (k.task == Task1D63::kTypeId) {
+            // The character rests, so the stop completes as it starts.
+            EXPECT_EQ(Task1D63::StaticType()->started.load(), stops + 1);
+            EXPECT_EQ(Task(), nullptr);
+            continue;
+        }
         ASSERT_NE(Task(), nullptr);
         ASSERT_EQ(Task()->descriptor->TypeId(), k.task);
         if (k.task != MoveToTask::kTypeId) continue;

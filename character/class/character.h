@@ -2481,6 +2481,14 @@ public:
     // go of what it holds; the character counts both for the code that acts on them.
     static void OnReactionFlags39(Character* character) { ++character->flaggedReactions; }
     static void ReleaseHeld(Character* character) { ++character->heldReleaseRequests; }
+    // Starts the release of the character's linked entity toward the point (none: where it
+    // is) in the mode: the point is kept with its valid flag and the release flag set. False,
+    // changing nothing, without a linked entity.
+    static bool StartLinkedRelease(Character* character, const Vec4* point, int32_t mode);
+    Vec4 releasePoint{};
+    uint8_t releasePointValid = 0;
+    uint8_t releaseStarted = 0;
+    int32_t releaseMode = 0;
     uint64_t reactionTag = 0;  // the tag of the reaction the character plays while carried
     // The push the movement keeps in the character's frame, and whether the character refuses
     // to be bumped into a paired reaction.

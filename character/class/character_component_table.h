@@ -166,6 +166,24 @@ public:
     virtual bool IsActiveAlt(int32_t /*zero*/) const { return false; }
 };
 
+// A use of a world object: started on the object, stepped each tick while it lasts and ended
+// when the character steps away; idle while no use runs.
+struct ObjectUse {
+    static void Start(ObjectUse* use, uint32_t objectId) {
+        use->objectId = objectId;
+        use->active = 1;
+        ++use->starts;
+    }
+    static void Tick(ObjectUse* use) { ++use->ticks; }
+    static void End(ObjectUse* use) { use->active = 0; }
+    static bool IsIdle(const ObjectUse* use) { return use->active == 0; }
+
+    uint32_t objectId = 0;
+    uint8_t active = 0;
+    uint32_t starts = 0;
+    uint32_t ticks = 0;
+};
+
 class CharacterComponentTable : public ComponentTable {
 public:
     static constexpr int32_t kSlotCount = 32;
@@ -297,6 +315,11 @@ public:
         return table != nullptr ? table->timedComponent : nullptr;
     }
     TimedActionComponent* timedComponent = nullptr;  // not owned
+    // The character's use of a world object, which the use-object task drives.
+    static ObjectUse* GetObjectUse(CharacterComponentTable* table) {
+        return table != nullptr ? &table->objectUse : nullptr;
+    }
+    ObjectUse objectUse;
     ItemHandler* itemHandler = nullptr;
     CharacterComponent* readyComponent = nullptr;
     CharacterComponent* componentE = nullptr;

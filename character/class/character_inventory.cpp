@@ -217,6 +217,15 @@ bool Character::EquipFirstItemOfKind4(Character* character, int32_t flag) {
     return EquipItem(character, FindItemOfKind4(character), flag);
 }
 
+bool Character::StartLinkedRelease(Character* character, const Vec4* point, int32_t mode) {
+    if (character->GetLinkedEntity() == nullptr) return false;
+    character->releasePointValid = point != nullptr ? 1 : 0;
+    if (point != nullptr) character->releasePoint = *point;
+    character->releaseMode = mode;
+    character->releaseStarted = 1;
+    return true;
+}
+
 InventoryItem* Character::GiveItemByHash(Character* character, uint64_t id, GiveItemOptions* options) {
     Inventory* inventory = character->inventory;
     if (inventory == nullptr) return nullptr;

@@ -102,7 +102,11 @@ void TaskControllerBase::StartNode(TaskNode* node) {
 void TaskControllerBase::EndNode(TaskNode* node) {
     if (node->endRan != 0) return;
     node->endRan = 1;
-    if (node->descriptor != nullptr) node->descriptor->ended.fetch_add(1, std::memory_order_relaxed);
+    if (const TaskTypeDescriptor* descriptor = node->descriptor) {
+        descriptor->ended.fetch_add(1, std::memory_order_relaxed);
+        descriptor->lastStatus.store(TaskNode::GetStatus(node), std::memory_order_relaxed);
+        descriptor->lastResult.store(node->resultId, std::memory_order_relaxed);
+    }
     TaskControllerBase* controller = node->controller;
     EnterOperation(controller);
     node->OnEnd();

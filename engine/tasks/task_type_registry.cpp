@@ -73,6 +73,8 @@ void ResetCounts() {
     for (int32_t i = 0; i < g_registeredCount; ++i) {
         g_registered[i]->started.store(0, std::memory_order_relaxed);
         g_registered[i]->ended.store(0, std::memory_order_relaxed);
+        g_registered[i]->lastStatus.store(0, std::memory_order_relaxed);
+        g_registered[i]->lastResult.store(0, std::memory_order_relaxed);
     }
 }
 

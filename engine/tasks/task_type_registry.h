@@ -31,6 +31,10 @@ struct TaskTypeDescriptor {
     // Nodes of exactly this type the task controllers started and ended in this run.
     mutable std::atomic<uint64_t> started;
     mutable std::atomic<uint64_t> ended;
+    // How the last of them ended: its status word (1 when ended while it still ran) and its
+    // result id (0 unless it finished with one).
+    mutable std::atomic<uint32_t> lastStatus;
+    mutable std::atomic<uint64_t> lastResult;
 
     uint64_t TypeId() const { return classDescriptor.typeHash; }
     const TypeRecord* Record() const { return &classDescriptor.record; }
@@ -51,7 +55,8 @@ const TaskTypeDescriptor* Built(const TaskTypeDescriptor* descriptor);
 const TaskTypeDescriptor* Root();
 // Visits every registered type in registration order.
 void ForEach(void (*visit)(const TaskTypeDescriptor* descriptor, void* context), void* context);
-// Sets every type's started and ended counts back to 0, for a test that starts clean.
+// Sets every type's started and ended counts and last ending back to 0, for a test that
+// starts clean.
 void ResetCounts();
 
 }  // namespace TaskTypeRegistry

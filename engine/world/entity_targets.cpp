@@ -11,11 +11,13 @@ namespace {
 struct TargetState {
     EngineObject* target = nullptr;
     bool inView = false;
+    int32_t useEndNotices = 0;
 };
 
 std::mutex stateMutex;
 std::unordered_map<const WorldEntity*, TargetState> states;
 std::unordered_map<uint32_t, EngineObject*> objects;
+std::unordered_map<uint32_t, int32_t> usedObjects;
 uint32_t nextObjectId = 1;
 thread_local int32_t scopeDepth = 0;
 
@@ -27,6 +29,33 @@ float EngineObject::DistanceTo(const EngineObject* object, const Vec4& query, in
     const float dz = object->position.z - query.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
+
+uint64_t ObjectConfiguration::Get(const ObjectConfiguration* configuration, uint64_t key, uint64_t fallback) {
+    if (configuration == nullptr) return fallback;
+    for (int32_t i = 0; i < configuration->count && i < kCapacity; ++i)
+        if (configuration->keys[i] == key) return configuration->values[i];
+    return fallback;
+}
+
+namespace UsedObjects {
+
+void Note(uint32_t objectId) {
+    const std::lock_guard hold(stateMutex);
+    ++usedObjects[objectId];
+}
+
+int32_t TimesUsed(uint32_t objectId) {
+    const std::lock_guard hold(stateMutex);
+    const auto found = usedObjects.find(objectId);
+    return found == usedObjects.end() ? 0 : found->second;
+}
+
+void Reset() {
+    const std::lock_guard hold(stateMutex);
+    usedObjects.clear();
+}
+
+}  // namespace UsedObjects
 
 namespace ObjectId {
 
@@ -99,6 +128,17 @@ bool IsInView(const WorldEntity* entity) {
 void SetInView(const WorldEntity* entity, bool inView) {
     const std::lock_guard hold(stateMutex);
     states[entity].inView = inView;
+}
+
+void NotifyUseEnded(const WorldEntity* entity) {
+    const std::lock_guard hold(stateMutex);
+    ++states[entity].useEndNotices;
+}
+
+int32_t UseEndNotices(const WorldEntity* entity) {
+    const std::lock_guard hold(stateMutex);
+    const auto found = states.find(entity);
+    return found == states.end() ? 0 : found->second.useEndNotices;
 }
 
 void ForgetTargets(const WorldEntity* entity) {

@@ -40,6 +40,10 @@ struct EngineObject {
     uint8_t level = 0;
     // Which way the object faces (its forward axis is +z turned by it).
     Quat rotation{};
+    // What a use of the object reads: its named configuration values (null: it has no
+    // configuration) and how long one use lasts, in seconds.
+    const struct ObjectConfiguration* configuration = nullptr;
+    float useSeconds = 0.0f;
 
     static constexpr uint8_t kPairKind = 2;
     // An object is valid once the world registered it.
@@ -52,6 +56,25 @@ struct EngineObject {
     // Its distance operation: the straight distance from the object to `query`.
     static float DistanceTo(const EngineObject* object, const Vec4& query, int32_t zero);
 };
+
+// A usable object's named 64-bit values.
+struct ObjectConfiguration {
+    static constexpr int32_t kCapacity = 4;
+    uint64_t keys[kCapacity] = {};
+    uint64_t values[kCapacity] = {};
+    int32_t count = 0;
+    // The value under the key, or `fallback` when the configuration has none.
+    static uint64_t Get(const ObjectConfiguration* configuration, uint64_t key, uint64_t fallback);
+};
+
+// The engine's registry of the objects characters used: a character that used an object
+// through an interaction point tells it here, and later searches may read it.
+namespace UsedObjects {
+void Note(uint32_t objectId);
+// How many times the object was noted.
+int32_t TimesUsed(uint32_t objectId);
+void Reset();
+}  // namespace UsedObjects
 
 namespace ObjectId {
 constexpr uint32_t kNone = UINT32_MAX;
@@ -76,7 +99,11 @@ void SetTargetObject(const WorldEntity* entity, EngineObject* object);
 // The engine's visibility test; an entity never told otherwise is not in view.
 bool IsInView(const WorldEntity* entity);
 void SetInView(const WorldEntity* entity, bool inView);
-// Forgets both for the entity.
+// The engine's notice to an entity linked to a used object that its user stepped away, and
+// how many the entity was given.
+void NotifyUseEnded(const WorldEntity* entity);
+int32_t UseEndNotices(const WorldEntity* entity);
+// Forgets all of these for the entity.
 void ForgetTargets(const WorldEntity* entity);
 }  // namespace Entity
 

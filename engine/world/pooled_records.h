@@ -11,6 +11,8 @@ struct PooledRecord {
     int32_t generation = 0;  // 0 while the record is free
     uint64_t value64 = 0;
     uint32_t value32 = 0;
+    // The object the request names, by object id; -1 while it names none.
+    int32_t objectId = -1;
 };
 
 struct RecordPool {

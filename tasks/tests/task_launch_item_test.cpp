@@ -9,8 +9,11 @@
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task69b1.h"
+#include "tasks/task8176.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_launch_item.h"
+#include "tasks/taske1f4.h"
+#include "tasks/taskf192.h"
 
 namespace {
 
@@ -171,6 +174,53 @@ TEST_F(TaskLaunchItemTest, TheFollowCommandFollowsTheTargetsObjectAndThePrevious
     TaskControllerBase::Clear(character->taskController);
     LaunchGroupStateHash = 0;
     ObjectId::Forget(&object);
+}
+
+}  // namespace
+
+namespace {
+
+// The walk-with-interaction command walks to the position as the move-to command does; the
+// object-use command uses the usable object nearest the position until the use is released;
+// the release command releases toward the position.
+TEST_F(TaskLaunchItemTest, TheInteractionWalkObjectUseAndReleaseCommandsFillTheirRecordsFromThePosition) {
+    LaunchGroupStateHash = 0x6262;
+    item.current = 2;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "8176");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{3, 0, 4, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), Task8176::StaticType()));
+    const MoveToTaskParams& walk = static_cast<const Task8176*>(Current())->params.move;
+    EXPECT_EQ(LocationRef::GetPosition(walk.destination).z, 4.0f);
+    EXPECT_EQ(walk.destinationObject, ObjectId::kNone);
+    EXPECT_EQ(walk.settings.groupStateHash, 0x6262u);
+    EXPECT_EQ(walk.settings.intSettingB, 1);
+    EXPECT_EQ(Current()->mode, 0);
+    LaunchGroupStateHash = 0;
+
+    EngineObject usable{};
+    usable.kind = TaskF192Params::kUsableKind;
+    usable.position = Vec4{3, 0, 5, 1};
+    ObjectId::Make(&usable);
+    item.current = 3;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "F192");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{3, 0, 4, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), TaskF192::StaticType()));
+    const TaskF192Params& use = static_cast<const TaskF192*>(Current())->params;
+    EXPECT_EQ(use.object, usable.id);
+    EXPECT_EQ(use.useDuration, UseUntilReleased);
+    EXPECT_EQ(use.moveMode, 0);
+    item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
+    ObjectId::Forget(&usable);
+
+    item.current = 9;
+    ASSERT_STREQ(item.commands[item.current]->Label(), "E1F4");
+    item.OnButton(TaskLaunchItem::kRunButton, character, nullptr, Vec4{3, 0, 4, 1});
+    ASSERT_NE(Current(), nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), TaskE1F4::StaticType()));
+    EXPECT_EQ(static_cast<const TaskE1F4*>(Current())->params.targetPoint, (Vec4{3, 0, 4, 1}));
+    item.OnButton(TaskLaunchItem::kClearButton, character, nullptr, Vec4{});
 }
 
 }  // namespace

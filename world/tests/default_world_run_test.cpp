@@ -104,7 +104,7 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
 
     // Each halt of the data's script runs as a task of the default module, which starts and
     // ends; the engaging module hands out tasks of its own.
-    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     EXPECT_GT(Number(found, 1), Number(found, 3)) << "tasks beside the halts start";
     EXPECT_GE(Number(found, 1), Number(found, 2));

@@ -59,7 +59,7 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(1), kFrames * characters);
     const int64_t defaultUpdates = number(3);
     EXPECT_NE(found[2].str().find("none: "), std::string::npos) << found[2].str();
-    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(Task1D63 (\\d+) started, (\\d+) ended");
+    const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     const int64_t halts = number(3);
     EXPECT_GT(halts, 0);
@@ -102,7 +102,7 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
               std::string::npos)
         << output;
     // The script's halts are the run's only requests.
-    const std::regex halts("\\(Task1D63 (\\d+) started");
+    const std::regex halts("(?:\\(|, )Task1D63 (\\d+) started");
     ASSERT_TRUE(std::regex_search(output, found, halts)) << output;
     EXPECT_EQ(requests, number(1));
 }
