@@ -160,6 +160,34 @@ TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
     EXPECT_EQ(record_.targetSlot, -1);
 }
 
+// The target entry's refresh needs a live owner with target slots and a slot of its own.
+TEST_F(AllowedAreas, TheTargetEntryIsLeftAloneWithoutAnOwnerSlotsOrASlot) {
+    TargetSlots slots{};
+    c_.targetSlots = &slots;
+    AreaRecord::Init(&record_, &c_, nullptr);
+    TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, record_.targetSlot);
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        const char* name;
+        bool owner;
+        bool slots;
+        bool slot;
+    } cases[] = {{"no live owner", false, true, true},
+                 {"no target slots", true, false, true},
+                 {"no slot of its own", true, true, false}};
+    for (const auto& k : cases) {
+        entry->flags = 0;
+        record_.owner = k.owner ? c_.GetHandle() : EntityHandle{};
+        c_.targetSlots = k.slots ? &slots : nullptr;
+        const int32_t slot = record_.targetSlot;
+        if (!k.slot) record_.targetSlot = -1;
+        record_.UpdateTargetSlot(&c_);
+        EXPECT_EQ(entry->flags, 0) << k.name;
+        record_.targetSlot = slot;
+    }
+    record_.owner = c_.GetHandle();
+}
+
 TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
     TargetSlots slots{};
     c_.targetSlots = &slots;
