@@ -199,6 +199,19 @@ TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
     EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
     EXPECT_EQ(slots.current, other);
     EXPECT_EQ(slots.changed, 0);
+
+    // A slot past the eighth is a failed check; without a live owner or its slots nothing is
+    // released.
+    record_.targetSlot = TargetSlots::kSlotCount;
+    EXPECT_THROW(AreaRecord::ReleaseTargetSlot(&record_), std::exception);
+    record_.targetSlot = other;
+    record_.owner = EntityHandle{};
+    AreaRecord::ReleaseTargetSlot(&record_);
+    c_.targetSlots = nullptr;
+    record_.owner = c_.GetHandle();
+    AreaRecord::ReleaseTargetSlot(&record_);
+    EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
+    EXPECT_EQ(record_.targetSlot, other);
 }
 
 // A primary subject standing at a point the test sets.
@@ -265,6 +278,7 @@ TEST(AreaTargetEntry, ItWantsATargetWhileUnhitAndItsPrimarySubjectIsFarFromThePl
         EXPECT_EQ((entry->flags & TargetSlots::kWantsTarget) != 0, test.wants) << test.what;
     }
     SetPlayerCharacter(nullptr);
+    c.hitBy = EntityHandle{};
     primary.at = Vec4{1.0f, 2.0f, 3.0f + d + 0.1f, 1.0f};
     record.UpdateTargetSlot(&c);
     EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, 0) << "a primary subject and no player";
