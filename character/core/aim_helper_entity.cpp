@@ -7,12 +7,6 @@
 #include "engine/memory/memory.h"
 #include "engine/world/relocate_pointer.h"
 
-void* AimHelperEntity::operator new(size_t size) {
-    void* block = MemAlloc(size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
 void AimHelperEntity::operator delete(void* block, size_t size) {
     MemFree(block, size);
 }
@@ -33,6 +27,5 @@ void AimHelperEntity::Init(AimHelperEntity* helper, CharacterBase* character, co
 }
 
 void AimHelperEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    FamilyBEntity::Relocate(delta, oldBegin, oldEnd);
     MoveIfInside(character, delta, oldBegin, oldEnd);
 }
