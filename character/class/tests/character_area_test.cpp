@@ -160,6 +160,26 @@ TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
     EXPECT_EQ(record_.targetSlot, -1);
 }
 
+// A spawn description that turns the target entry off leaves the slots alone, and so does a
+// character without slots; either way there is no slot to release.
+TEST_F(AllowedAreas, TheTargetEntryIsTakenOnlyWhenTheDescriptionKeepsItAndSlotsExist) {
+    TargetSlots slots{};
+    SpawnParameterSet off;
+    SpawnParameterSet::Set(&off, AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(false));
+    const struct {
+        const char* name;
+        const SpawnParameterSet* description;
+        TargetSlots* slots;
+    } cases[] = {{"turned off", &off, &slots}, {"no slots", nullptr, nullptr}};
+    for (const auto& k : cases) {
+        c_.targetSlots = k.slots;
+        AreaRecord::Init(&record_, &c_, k.description);
+        EXPECT_EQ(record_.targetSlot, -1) << k.name;
+        EXPECT_EQ(slots.occupied, 0) << k.name;
+        AreaRecord::ReleaseTargetSlot(&record_);
+    }
+}
+
 // The target entry's refresh needs a live owner with target slots and a slot of its own.
 TEST_F(AllowedAreas, TheTargetEntryIsLeftAloneWithoutAnOwnerSlotsOrASlot) {
     TargetSlots slots{};
