@@ -147,8 +147,8 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     int outside = 0;
     c->owner = &outside;
     c->targetSlots = new (MemAlloc(sizeof(TargetSlots))) TargetSlots{};
-    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
     const int32_t elsewhere = TargetSlots::Add(c->targetSlots, 0x72, 16, 1, nullptr, &outside);
+    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
 
