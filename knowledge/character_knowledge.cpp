@@ -231,8 +231,40 @@ void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void*
     PointerList64::Relocate(&relevant, delta, from, to);
 }
 
+void CharacterKnowledge::QueueCommand(const IndexedHandle& key, int32_t code) {
+    if (!key.IsValid()) return;
+    commandMutex.Lock();
+    commands[commandWrite] = Command{GetOwnerClock()->now, key, code};
+    commandWrite = (commandWrite + 1) % kCommandCapacity;
+    // A full ring gives up its oldest command, so a drain never meets one twice.
+    if (commandCount == kCommandCapacity) {
+        commandRead = (commandRead + 1) % kCommandCapacity;
+    } else {
+        ++commandCount;
+    }
+    commandMutex.Unlock();
+}
+
+void CharacterKnowledge::DrainCommands() {
+    commandMutex.Lock();
+    for (int32_t i = 0; i < commandCount; ++i) {
+        const Command& command = commands[(commandRead + i) % kCommandCapacity];
+        KnowledgeEntryBase* entry = FindByIndexHandle(command.key);
+        if (entry == nullptr) continue;
+        if (command.code == 8) {
+            entry->OnCommand();
+        } else if (auto* full = dynamic_cast<KnowledgeEntry*>(entry)) {
+            full->ApplyCommand(command.code, command.queuedAt);
+        }
+    }
+    commandRead = commandWrite = commandCount = 0;
+    commandMutex.Unlock();
+}
+
 void CharacterKnowledge::Tick(Character* /*argument*/) {
     ++tickCount;
+    PreTick(nullptr, nullptr, nullptr);
+    DrainCommands();
     ProcessQueued();
     UpdateMaxDistance();
     for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) entry->Update();
