@@ -103,7 +103,7 @@ TEST_F(CharacterKnowledgeTest, QueuedCommandsReachTheirEntryAtTheNextTick) {
     const GameTime queuedAt = clock_.now;
     knowledge_->QueueCommand(IndexedHandle{}, 3);
     EXPECT_EQ(knowledge_->CommandCount(), 0) << "an invalid key is ignored";
-    knowledge_->QueueCommand(IndexedHandle{&table, 4, 7}, 3);  // names no entry: skipped
+    for (int32_t code : {3, 8}) knowledge_->QueueCommand(IndexedHandle{&table, 4, 7}, code);  // no entry
     for (int32_t code : {4, 5, 6, 7, 9}) knowledge_->QueueCommand(key, code);
     EXPECT_NE(entry->EventStamps[0], queuedAt) << "nothing happens before the tick";
 
@@ -117,23 +117,32 @@ TEST_F(CharacterKnowledgeTest, QueuedCommandsReachTheirEntryAtTheNextTick) {
     EXPECT_EQ(entry->ForgetDeadline, clock_.now + Units(600));
 
     // Searching, then standing down; a command for the level already held changes nothing.
-    // (The entry's own update may move on from there in the same tick.)
+    // (The entry's own update may move on from there in the same tick.) A drain takes only
+    // the commands queued since the last one.
+    entry->EventStamps[0] = 5;
     for (const auto& [code, level] : {std::pair{1, 3}, std::pair{2, 4}, std::pair{2, 4}}) {
         SCOPED_TRACE(code);
         const bool held = entry->Level == level;
         const uint64_t entered = GetKnowledgeRunTotals().levelsEntered[level];
+        entry->LevelSince = 0;
         knowledge_->QueueCommand(key, code);
         knowledge_->Tick(&owner_);
         EXPECT_EQ(GetKnowledgeRunTotals().levelsEntered[level], entered + (held ? 0 : 1));
-        if (!held) EXPECT_EQ(entry->LevelSince, queuedAt + Units(2));
+        EXPECT_EQ(entry->LevelSince, held ? 0 : queuedAt + Units(2));
+        EXPECT_EQ(entry->EventStamps[0], 5);
     }
 
-    // A full ring gives up its oldest command: here the one that would drop the entry.
+    // A full ring gives up its oldest command (here the one that would drop the entry) and
+    // keeps the order of the rest: the later of two event stamps stands.
     knowledge_->QueueCommand(key, 3);
-    for (int32_t i = 0; i < CharacterKnowledge::kCommandCapacity; ++i) knowledge_->QueueCommand(key, 9);
+    knowledge_->QueueCommand(key, 4);
+    for (int32_t i = 2; i < CharacterKnowledge::kCommandCapacity; ++i) knowledge_->QueueCommand(key, 9);
+    clock_.now += Units(1);
+    knowledge_->QueueCommand(key, 4);
     EXPECT_EQ(knowledge_->CommandCount(), CharacterKnowledge::kCommandCapacity);
     knowledge_->Tick(&owner_);
     EXPECT_EQ(knowledge_->EntryCount(), 1);
+    EXPECT_EQ(entry->EventStamps[0], clock_.now);
     knowledge_->QueueCommand(key, 3);
     knowledge_->Tick(&owner_);
     EXPECT_EQ(knowledge_->EntryCount(), 0) << "command 3 marks the entry to go";
