@@ -99,6 +99,8 @@ void CharacterKnowledge::Attach(const EntityHandle& owner) {
     PrimaryKey = IndexedHandle{};
     SecondaryKey = 0;
     keyCounter = 0;
+    ThreatLatched = 0;
+    ThreatStamp = kInvalidTime;
     if (entryBlock == nullptr) {
         entryBlock = MemAlloc(sizeof(KnowledgeEntryA) * kEntryCapacity);
         if (entryBlock != nullptr) {
@@ -231,6 +233,11 @@ void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void*
     PointerList64::Relocate(&relevant, delta, from, to);
 }
 
+void CharacterKnowledge::LatchThreat() {
+    ThreatStamp = GetOwnerClock()->now;
+    ThreatLatched = 1;
+}
+
 void CharacterKnowledge::QueueCommand(const IndexedHandle& key, int32_t code) {
     if (!key.IsValid()) return;
     commandMutex.Lock();
@@ -272,6 +279,11 @@ void CharacterKnowledge::Tick(Character* /*argument*/) {
         KnowledgeEntryBase* next = entry->Next;
         if (entry->ShouldRemove()) Remove(entry);
         entry = next;
+    }
+    if (AnyThreatUnlocked()) {
+        LatchThreat();
+    } else if (GetOwnerClock()->now - ThreatStamp > SecondsToTime(kThreatLatchSeconds)) {
+        ThreatLatched = 0;
     }
     RebuildRelevant();
 }

@@ -11,6 +11,7 @@
 
 #include "engine/sync/sync.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_time.h"
 
 class CharacterKnowledge : public ActorKnowledge {
 public:
@@ -67,6 +68,11 @@ public:
     int32_t CommandCount() const { return commandCount; }
     static constexpr int32_t kCommandCapacity = 8;
 
+    // Set by each tick that finds a threat, and held for the latch time after the last one.
+    void LatchThreat();
+    bool IsThreatLatched() const { return ThreatLatched != 0; }
+    static constexpr float kThreatLatchSeconds = 3.0f;
+
     // Links the entry at the end of the list.
     void AppendEntry(KnowledgeEntryBase* entry);
     // Null is ignored; the entry's links are cleared.
@@ -100,6 +106,8 @@ public:
     uint64_t reservedWord = 0;
     int32_t reservedCount = 0;
     uint64_t EventFlags = 0;
+    GameTime ThreatStamp = kInvalidTime;
+    uint8_t ThreatLatched = 0;
     IndexedHandle PrimaryKey;
     uint64_t SecondaryKey = 0;
     KnowledgeEntryBase* first = nullptr;

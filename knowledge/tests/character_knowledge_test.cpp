@@ -148,6 +148,31 @@ TEST_F(CharacterKnowledgeTest, QueuedCommandsReachTheirEntryAtTheNextTick) {
     EXPECT_EQ(knowledge_->EntryCount(), 0) << "command 3 marks the entry to go";
 }
 
+// An entry that threatens its owner while `threat` is set.
+class ThreatEntry : public KnowledgeEntryBase {
+public:
+    bool StateTestE() const override { return threat; }
+    bool OwnerTestC(const WorldEntity* /*owner*/) const override { return true; }
+    bool threat = true;
+};
+
+TEST_F(CharacterKnowledgeTest, AThreatStaysLatchedForTheLatchTimeAfterTheLastTickThatFoundOne) {
+    ThreatEntry entry;
+    knowledge_->AppendEntry(&entry);
+    knowledge_->Tick(&owner_);
+    EXPECT_TRUE(knowledge_->IsThreatLatched());
+    EXPECT_EQ(knowledge_->ThreatStamp, clock_.now);
+    entry.threat = false;
+    const GameTime latched = clock_.now;
+    for (const auto& [after, held] : {std::pair{1.0, true}, std::pair{3.0, true}, std::pair{3.01, false}}) {
+        clock_.now = latched + SecondsToTime(after);
+        knowledge_->Tick(&owner_);
+        EXPECT_EQ(knowledge_->IsThreatLatched(), held) << after;
+    }
+    EXPECT_EQ(knowledge_->ThreatStamp, latched);
+    knowledge_->UnlinkEntry(&entry);
+}
+
 TEST_F(CharacterKnowledgeTest, AKeyIsTheSubjectsIdUnlessAnEntryHasItAlready) {
     WorldEntity first;
     first.scriptId = 0x44;
