@@ -26,7 +26,6 @@ TaskTypeDescriptor g_task1D63{};
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
-        Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
         Held<TaskF192, TaskF192Params>("TaskF192", StateTask::kTypeId),
         Held<Task8176, Task8176Params>("Task8176", StateTask::kTypeId),
         Held<TaskE1F4, TaskE1F4Params>("TaskE1F4", StateTask::kTypeId),
@@ -72,10 +71,6 @@ Task42A7Params* Task42A7Params::Init(Task42A7Params* params) {
     params->settings.moveMode = 3;
     params->settings.floatSettingC = 0.0f;
     return params;
-}
-
-Task259CParams* Task259CParams::Init(Task259CParams* params) {
-    return Reset(params);
 }
 
 TaskF192Params* TaskF192Params::Init(TaskF192Params* params, uint32_t object, int32_t moveMode) {

@@ -87,14 +87,6 @@ struct Task42A7Params {
     static Task42A7Params* Init(Task42A7Params* params);
 };
 
-struct Task259CParams {
-    static constexpr uint64_t kTypeId = 0x259cefc1e29d44fd;
-    uint64_t type = kTypeId;
-    EngineObject* anchorObject = nullptr;
-    uint8_t startReversed = 0;
-    static Task259CParams* Init(Task259CParams* params);
-};
-
 struct TaskF192Params {
     static constexpr uint64_t kTypeId = 0xf192cc218694ae19;
     uint64_t type = kTypeId;
@@ -206,10 +198,6 @@ public:
     using HeldTask::HeldTask;
     // Read directly by the modules that watch the task.
     uint8_t arrived = 0;
-};
-class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
-public:
-    using HeldTask::HeldTask;
 };
 class TaskF192 : public HeldTask<TaskF192, StateTask, TaskF192Params> {
 public:

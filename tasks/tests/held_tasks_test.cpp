@@ -31,7 +31,6 @@ TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
     const HeldCase cases[] = {
         {TaskE1F4::kTypeId, sizeof(TaskE1F4Params), &TaskE1F4::StaticType},
         {Task42A7::kTypeId, sizeof(Task42A7Params), &Task42A7::StaticType},
-        {Task259C::kTypeId, sizeof(Task259CParams), &Task259C::StaticType},
         {TaskF192::kTypeId, sizeof(TaskF192Params), &TaskF192::StaticType},
         {Task3F2D::kTypeId, sizeof(Task3F2DParams), &Task3F2D::StaticType},
         {Task8176::kTypeId, sizeof(Task8176Params), &Task8176::StaticType},
