@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/route_info.h"
@@ -11,8 +13,11 @@
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
+#include "tasks/point_action_tasks.h"
 #include "tasks/task259c.h"
 #include "tasks/task_controller.h"
 
@@ -78,10 +83,11 @@ protected:
     void SetWait(int32_t node, float seconds) {
         RouteInfo::SetFloat(&info_, Task259C::kWaitKey, node, seconds);
     }
-    Task259C* Start() {
-        EXPECT_TRUE(TaskControllerBase::Push(character_.taskController, 1, Waiter::kTypeId, &params_,
-                                             sizeof(params_)));
-        TaskNode* parent = TaskControllerBase::GetCurrentState(character_.taskController);
+    Task259C* Start(Character* walker = nullptr) {
+        Character* c = walker != nullptr ? walker : &character_;
+        EXPECT_TRUE(
+            TaskControllerBase::Push(c->taskController, 1, Waiter::kTypeId, &params_, sizeof(params_)));
+        TaskNode* parent = TaskControllerBase::GetCurrentState(c->taskController);
         TaskNode* node = parent != nullptr ? parent->subTask : nullptr;
         return node != nullptr && TaskNode::IsOfType(node, Task259C::StaticType())
                    ? static_cast<Task259C*>(node)
@@ -283,6 +289,69 @@ TEST_F(Task259CTest, TheRoutesValuesHoldWhileItRunsAndTheEndGivesThemBack) {
     EXPECT_EQ(character_.slotPointers[0], 0u);
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(character_.controllerSlots));
     EXPECT_EQ(Character::GetActiveRequest(&character_), nullptr);
+}
+
+TEST_F(Task259CTest, ANodesRecordIsPlayedForItsWaitWithTheCharactersModeAndTargetAndThenGivenBack) {
+    constexpr uint64_t kRecord = 0x2590a11;
+    RouteActRecord act;
+    act.targetPoint = Vec4{5.0f, 0.0f, 6.0f, 1.0f};
+    act.followRate = 0.25f;
+    act.dwellTime = 3.0f;
+    NameRegistry::Register(kRecord, &act);
+    RouteInfo::SetU64(&info_, Task259C::kRecordKey, 2, kRecord);
+    SetWait(2, 2.0f);
+    SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    character_.modeCode = 7;
+    character_.behaviourState = BehaviourStateRecord::Create();
+    Task259C* task = Start();
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->currentNode, 2);
+    TaskNode::Complete(Leg(task));
+    Tick(task);
+    Tick(task);
+    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::PlayState");
+    EXPECT_EQ(character_.modeCode, 2);
+    ASSERT_NE(character_.behaviourState, nullptr);
+    EXPECT_FLOAT_EQ(character_.behaviourState->targetPoint.z, 6.0f);
+    EXPECT_FLOAT_EQ(character_.behaviourState->dwellTime, 3.0f);
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task9ECA::StaticType()));
+    Tick(task);
+    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::PlayState") << "one second of two";
+    Tick(task);
+    Tick(task);
+    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::MoveState");
+    EXPECT_EQ(character_.modeCode, 7) << "the mode the character had";
+    ASSERT_NE(Leg(task), nullptr) << "the next leg";
+    NameRegistry::Unregister(kRecord);
+}
+
+TEST_F(Task259CTest, AVariantEWhoseRandomDelayRanOutStepsAsideAndWalksOnWithItsDelaysRearmed) {
+    VariantRequiredEntry entry;
+    entry.randomDelayMin = entry.randomDelayMax = 3.0f;
+    entry.fixedDelaySeconds = 1.0f;
+    CharacterVariantE walker;
+    walker.clock = &clock_;
+    walker.requiredEntry = &entry;
+    SetWait(3, 1.0f);
+    SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    Task259C* task = Start(&walker);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->InMoveState());
+    Tick(task);  // the delay never set counts as run out
+    Tick(task);
+    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::IdleState");
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task3F2D::StaticType()));
+    TaskNode::Complete(task->subTask);
+    Tick(task);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState());
+    EXPECT_EQ(walker.randomDelayDeadline, clock_.now + 3 * kSecond) << "armed as the step ended";
+    EXPECT_EQ(walker.fixedDelayDeadline, clock_.now + kSecond);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState()) << "the new delay has not run out";
+    TaskControllerBase::Clear(walker.taskController);
 }
 
 }  // namespace
