@@ -201,10 +201,11 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
         float chanceB;  // field 0: 1 always picks animation B, 0 never
         uint64_t idle;
         uint64_t end;
+        float seconds;  // fields 5 and 6 (A) or 7 and 8 (B)
     };
     const Case cases[] = {
-        {0.0f, Module::kIdleAnimationA, Module::kEndAnimationA},
-        {1.0f, Module::kIdleAnimationB, Module::kEndAnimationB},
+        {0.0f, Module::kIdleAnimationA, Module::kEndAnimationA, 4.0f},
+        {1.0f, Module::kIdleAnimationB, Module::kEndAnimationB, 6.0f},
     };
     tuning_.fields[1] = 0.0f;  // never wander
     tuning_.fields[2] = 1.0f;  // otherwise animation A
@@ -213,6 +214,7 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
     for (const Case& k : cases) {
         SCOPED_TRACE(k.idle);
         tuning_.fields[0] = k.chanceB;
+        SeedRandom(7);  // a draw inside the range, so only the two fields of the idle decide its time
         animal_.driver.requests.clear();
         module_->Activate(&animal_, 0, 0);
         StateRunner::Sync(&module_->runner);
@@ -225,9 +227,11 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
         EXPECT_EQ(player->clip, k.idle);
         EXPECT_FLOAT_EQ(player->at.position.z, 4.0f) << "played where the animal stands";
         EXPECT_TRUE(animal_.driver.requests.empty()) << "only the end animation is asked for";
-        for (int32_t i = 0; i < 20 && module_->GetGrazeSubState() != Module::kDecide; ++i)
-            ASSERT_TRUE(Tick());
+        int32_t ticks = 0;
+        for (; ticks < 20 && module_->GetGrazeSubState() != Module::kDecide; ++ticks) ASSERT_TRUE(Tick());
         ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
+        EXPECT_EQ(ticks, static_cast<int32_t>(k.seconds / 0.5f))
+            << "the idle plays its drawn time, half a second a tick";
         EXPECT_EQ(player->clip, k.end);
         ASSERT_EQ(animal_.driver.requests.size(), 1u);
         EXPECT_EQ(animal_.driver.requests[0].key, k.end);
