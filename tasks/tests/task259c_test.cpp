@@ -11,8 +11,10 @@
 #include "engine/navigation/route_nodes.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_state_answers.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/pooled_records.h"
 #include "engine/world/world.h"
 #include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
@@ -76,6 +78,7 @@ protected:
         RouteRegistry::Remove(&route_);
         ResetNamedMessageListeners();
         GetGlobalMessageQueue()->Clear();
+        Entity::ResetStateAnswers();
     }
     void SetWhole(uint64_t key, int32_t value) {
         RouteInfo::SetInt(&info_, key, RouteNodes::kWholeRoute, value);
@@ -229,6 +232,11 @@ TEST_F(Task259CTest, ALegOverAwayFromItsNodeIsPushedAgainOnlyAfterItsDelayAndAtI
     Tick(task);
     EXPECT_EQ(task->targetNode, 2);
     EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::WaitState");
+    Tick(task, 4 * kSecond);
+    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::WaitState") << "four seconds of five";
+    Tick(task);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState());
 }
 
 TEST_F(Task259CTest, WithoutItsRouteTheTaskFinishesAsRouteGoneAndAnUnknownAnchorIsNeverRead) {
@@ -284,6 +292,17 @@ TEST_F(Task259CTest, TheRoutesValuesHoldWhileItRunsAndTheEndGivesThemBack) {
     EXPECT_FLOAT_EQ(leg->params.routeParamA, Task259C::kRouteParamBackward);
     EXPECT_EQ(task->GetMoveModeFor(-1), 0);
     EXPECT_EQ(task->GetMoveModeFor(3), 2);
+    // While the character's state code is 5 the walk keeps a request of its own, else none.
+    EntityStateAnswers answers;
+    answers.stateCode = 5;
+    Entity::SetStateAnswers(&character_, answers);
+    Tick(task);
+    const PooledRecord* request = Character::GetActiveRequest(&character_);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->value64, 1u);
+    Entity::SetStateAnswers(&character_, EntityStateAnswers{});
+    Tick(task);
+    EXPECT_EQ(Character::GetActiveRequest(&character_), nullptr);
     Character::StartRequest(&character_, 9, 1);
     TaskControllerBase::Clear(character_.taskController);
     EXPECT_EQ(character_.slotPointers[0], 0u);
