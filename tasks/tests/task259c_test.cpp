@@ -4,6 +4,7 @@
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/nav_graph.h"
@@ -21,6 +22,7 @@
 #include "tasks/move_to_task.h"
 #include "tasks/point_action_tasks.h"
 #include "tasks/task259c.h"
+#include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -371,6 +373,35 @@ TEST_F(Task259CTest, AVariantEWhoseRandomDelayRanOutStepsAsideAndWalksOnWithItsD
     Tick(task);
     EXPECT_TRUE(task->InMoveState()) << "the new delay has not run out";
     TaskControllerBase::Clear(walker.taskController);
+}
+
+TEST_F(Task259CTest, ARequestOfTheWalkerTurnsTheWalkIntoAFollowOfItsObjectAndThenWalksOn) {
+    character_.componentTable = CharacterBase::CreateComponentTable();
+    Character::RegisterComponents(&character_);
+    ASSERT_NE(CharacterComponentTable::GetMotionComponent(character_.GetComponentTable()), nullptr);
+    SetWait(3, 1.0f);
+    SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    Task259C* task = Start();
+    ASSERT_NE(task, nullptr);
+    EntityStateAnswers answers;
+    answers.stateCode = 5;
+    Entity::SetStateAnswers(&character_, answers);
+    Tick(task);
+    Tick(task);
+    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::BusyState");
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task4DBD::StaticType()));
+    EXPECT_EQ(static_cast<Task4DBD*>(task->subTask)->params.objectId, 1u)
+        << "the request's value names the object";
+    EXPECT_EQ(task->targetNode, -1);
+    EXPECT_EQ(task->currentNode, -1);
+    Entity::SetStateAnswers(&character_, EntityStateAnswers{});
+    if (!TaskNode::HasEnded(task->subTask)) TaskNode::Complete(task->subTask);
+    Tick(task);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState());
+    EXPECT_NE(Leg(task), nullptr) << "the walk goes on from the nearest node";
+    EXPECT_EQ(task->currentNode, 3);
 }
 
 }  // namespace
