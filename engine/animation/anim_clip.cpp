@@ -85,6 +85,17 @@ bool AnimClip::SampleRootMotion(uint32_t /*rigId*/, const AnimClip* clip, float 
     return true;
 }
 
+bool AnimClip::ComputeTrackStart(uint32_t rigId, const AnimClip* clip, uint64_t track,
+                                 const Transform& reference, Transform* out) {
+    if (clip == nullptr || (clip->rigId != 0 && clip->rigId != rigId)) return false;
+    const AnimTrack* found = FindTrack(clip, track);
+    if (found == nullptr) return false;
+    Transform local{found->startPosition, found->startRotation};
+    local.position.w = 1.0f;
+    Transform::Multiply(out, &local, &reference);
+    return true;
+}
+
 Transform AnimClip::SampleRootMotionEnd(const AnimClip* clip, float t, const Transform& start) {
     Transform end = start;
     SampleRootMotion(0, clip, t, start, 0x5fed8d7a1d8cf89, &end);

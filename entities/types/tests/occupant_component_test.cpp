@@ -610,8 +610,9 @@ TEST_F(OccupantTest, SeatCapabilitiesNeedALiveTargetAndAByteInRange) {
 }
 
 TEST(OccupantRecordTest, RelocationMovesOnlyPointersInTheMovedRange) {
-    char block[64];
-    char other[8];
+    // The moved range is the first 64 bytes; the copy lands 100 bytes on, inside the block.
+    char block[256] = {};
+    char other[8] = {};
     void* pointers[3] = {block, block + 63, other};
     OccupantComponent::RelocateTargetRecord(pointers, 3, 100, block, block + 64);
     EXPECT_EQ(pointers[0], static_cast<void*>(block + 100));
