@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/players/player_entities.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
@@ -808,6 +810,184 @@ TEST_F(OccupantTest, PoseAndLabelSubCommands) {
     animation_.graph.sideSource.clipKey = 0;
     clock_.now += SecondsToWorldTime(601);
     EXPECT_TRUE(Query(0xc783dfe4c05793c3).GetBool());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, SeatRecordsByKeyOrNumberAndTheMatchingSeats) {
+    SeatList& seats = carrier_->seats;
+    seats.count = 3;
+    seats.records[0] = SeatRecord{nullptr, 1, 1, 0, 0, 0, {0, 0}, "a", {}};
+    seats.records[1] =
+        SeatRecord{reinterpret_cast<const void*>(uintptr_t{9}), 2, 1, 1, 0x3, 0x7, {0, 0}, "b", {}};
+    seats.records[2] = SeatRecord{nullptr, 2, 0, 0, 0, 0, {1, 0}, "c", {}};
+    EXPECT_EQ(component_->FindSeatRecord(), nullptr) << "no target";
+    Target(carrier_.get(), 2);
+    EXPECT_EQ(component_->FindSeatRecord(), &seats.records[1]) << "the first of seat number 2";
+    component_->seatKey = 9;
+    component_->seatIndex = 1;
+    EXPECT_EQ(component_->FindSeatRecord(), &seats.records[1]) << "the key first";
+
+    const SeatRecord* out[4] = {};
+    const uint64_t none[2] = {0, 0};
+    int32_t n = component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, nullptr, out, 0, 4, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(out[0], &seats.records[0]);
+    n = component_->CollectMatchingSeats(carrier_.get(), 1, 0x3, none, nullptr, out, 0, 4, 0);
+    ASSERT_EQ(n, 1) << "secondary, with the mask inside the filter";
+    EXPECT_EQ(out[0], &seats.records[1]);
+    EXPECT_EQ(component_->CollectMatchingSeats(carrier_.get(), 1, 0x8, none, nullptr, out, 0, 4, 0), 0);
+    n = component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, &seats.records[2], out, 0, 4, 0);
+    EXPECT_EQ(n, 2) << "the preferred seat joins whatever it holds";
+    EXPECT_EQ(component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, &seats.records[2], out, 0, 1, 0),
+              1)
+        << "until the list is full";
+}
+
+TEST_F(OccupantTest, EnteringAndLeavingACarrier) {
+    EXPECT_FALSE(component_->IsCarrierEnterable()) << "no carrier";
+    Target(carrier_.get(), 2);
+    EXPECT_TRUE(component_->CanEnter());
+    component_->holdCountdown = 1;
+    EXPECT_FALSE(component_->CanEnter());
+    component_->holdForced = 1;
+    EXPECT_TRUE(component_->CanEnter());
+    component_->holdForced = 0;
+    component_->holdCountdown = 0;
+    carrier_->blocked = 1;
+    EXPECT_FALSE(component_->CanEnter());
+    EXPECT_FALSE(component_->CanLeave());
+    carrier_->blocked = 0;
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    EXPECT_FALSE(component_->CanLeave()) << "mid-entry, without the seat's leave byte";
+    component_->capabilities.bytes[6] = 1;
+    EXPECT_TRUE(component_->CanLeave());
+}
+
+TEST_F(OccupantTest, BeginEntryChoosesTheKindAndPlaysTheEntry) {
+    carrier_->occupancy.openMask = 0xf;
+    EntryPointTable::Add(&carrier_->entryPoints, 0x534a7a2784f0ca79, true);
+    Target(anchor_.get(), 1);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entrySlot.requestCount, 0) << "only a carrier is entered";
+    Target(carrier_.get(), 3);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entryKind, 0x534a7a2784f0ca79u);
+    EXPECT_EQ(policy_.state.entryAnimName, 0xa8518271c882477bu);
+    EXPECT_EQ(component_->entrySlot.active, 0xb55a32bf7dc8b0bu);
+    EXPECT_EQ(component_->entrySlot.clip, 0xa8518271c882477bu);
+    EXPECT_EQ(carrier_->occupancy.takenKind, 0x534a7a2784f0ca79u);
+    EXPECT_EQ(carrier_->occupancy.openMask & 0x2u, 0u) << "the kind's index closes";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "a secondary occupant sends no enter message";
+    Target(carrier_.get(), 1);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entryKind, 0xe84ffc513a095335u) << "nothing open is offered";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "enter, and the plain kind's play request";
+}
+
+TEST_F(OccupantTest, SeatPoseByModeAndTheSeatLabels) {
+    struct Case {
+        int32_t mode;
+        uint64_t key;
+        uint64_t request;
+    };
+    const Case cases[] = {{1, 0, 0x3a7d1818c5a5c421},
+                          {2, 0, 0x1df7ea5d360cc8fa},
+                          {3, 0, 0xa3af5406c03c993f},
+                          {0, 5, 0x3f366ddb34632d8},
+                          {0, 0, 0}};
+    for (const Case& c : cases) {
+        Target(carrier_.get(), 1);
+        component_->seatIndex = c.mode;
+        component_->seatKey = c.key;
+        component_->PlaySeatPose(true);
+        EXPECT_EQ(component_->animSlotA.active, c.request) << c.mode;
+        if (c.request != 0) EXPECT_EQ(component_->animSlotA.mode, 5);
+    }
+    Target(carrier_.get(), 1);
+    component_->aligned = 1;
+    component_->PlaySeatPose(false);
+    EXPECT_EQ(component_->animSlotA.active, 0u) << "not forced while aligned";
+
+    Target(carrier_.get(), 2);
+    carrier_->motionValue = 1.0f;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kLabelB) << "a moving carrier, mode 2";
+    carrier_->motionValue = 0.0f;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel) << "an idle carrier";
+    carrier_->parameters[5] = 0.1f;
+    carrier_->parameters[6] = 0.2f;
+    EXPECT_EQ(*component_->GetSeatLabelValue(), 0.1f);
+    carrier_->motionValue = 1.0f;
+    EXPECT_EQ(*component_->GetSeatLabelValue(), 0.2f);
+}
+
+TEST_F(OccupantTest, ThePlayerKindNeedsTheTargetsOffer) {
+    const ClassDescriptor* saved = PlayerEntityClass;
+    static ClassDescriptor playerClass{};
+    static const bool filed = [] {
+        TypeRegistry::Register(&playerClass, nullptr, 0x7e57d7a3000000f1, nullptr, 0, kWorldEntityTypeHash);
+        return true;
+    }();
+    ASSERT_TRUE(filed);
+    PlayerEntityClass = &playerClass;
+    const TypeRecord* ownRecord = owner_.typeRecord;
+    owner_.typeRecord = TypeRegistry::RecordOf(&playerClass);
+    EntryPointTable& table = carrier_->entryPoints;
+    carrier_->occupancy.openMask = 0x1f;
+    EntryPointTable::Add(&table, 0x538b8c566e9e4b38, true);
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0xe84ffc513a095335u)
+        << "not offered to a player";
+    EntryPointTable::Add(&table, 0x1fb174928228aa5e, true);
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0x538b8c566e9e4b38u);
+    table.count = 1;
+    table.kinds[0] = 0x1fb174928228aa5e;
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0x538b8c566e9e4b38u) << "the offer alone";
+    owner_.typeRecord = ownRecord;
+    PlayerEntityClass = saved;
+}
+
+// The seat-kind table's last row for the record's id names the wanted kind for the mode.
+TEST_F(OccupantTest, TheSeatKindTablesLastMatchingRowWins) {
+    struct Candidates : OccupantComponent {
+        int32_t CollectCandidates(const CandidateRequest*, const EntryCandidate** out) override {
+            for (int32_t i = 0; i < 4; ++i) out[i] = &list[i];
+            return 4;
+        }
+        EntryCandidate list[4] = {{0xe84ffc513a095335, Transform{{0.5f, 0, 0, 1}, Quat{}}},
+                                  {0x534a7a2784f0ca79, Transform{{1, 0, 0, 1}, Quat{}}},
+                                  {0x9a46ff9baa276602, Transform{{2, 0, 0, 1}, Quat{}}},
+                                  {0x538b8c566e9e4b38, Transform{{3, 0, 0, 1}, Quat{}}}};
+    };
+    void* block = MemAlloc(sizeof(Candidates));
+    auto* candidates = new (block) Candidates();
+    candidates->Init(&owner_, &policy_);
+    OccupantTargetRequest target;
+    target.handle = carrier_->GetHandle();
+    target.seatIndex = 1;
+    candidates->SetTarget(&target, 0, 0);
+    // {tag, id}: id 3 has two rows; the later one gives kind 1 for mode 2 and 3 for mode 3.
+    alignas(8) uint32_t record[3] = {};
+    const uint64_t tag = OccupantComponent::kSeatKindTag;
+    std::memcpy(record, &tag, sizeof(tag));
+    record[2] = 3;
+    OccupantComponent::SetSeatKindTable(&record[2]);
+    CandidateRequest request;
+    request.tableChoice = 1;
+    request.mode = 2;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[1]);
+    request.mode = 3;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[3]);
+    request.mode = 1;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[0]) << "no kind: the nearest";
+    record[0] = 0;  // another tag
+    request.mode = 3;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[0]);
+    OccupantComponent::SetSeatKindTable(nullptr);
+    candidates->~Candidates();
+    MemFree(block, sizeof(Candidates));
 }
 
 }  // namespace
