@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -378,6 +379,10 @@ TEST_F(OccupantTest, TheWantedCandidateWinsOverANearerOne) {
     candidates->SetTarget(&request, 0, 0);
     CandidateRequest plain;
     EXPECT_EQ(candidates->ChooseNearestCandidate(&plain), &candidates->near);
+    owner_.transform.position = {3, 0, 0, 1};
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&plain), &candidates->far)
+        << "nearest to where the owner stands";
+    owner_.transform.position = {0, 0, 0, 1};
     CandidateRequest wanting;
     wanting.preferred = &candidates->far;
     EXPECT_EQ(candidates->ChooseNearestCandidate(&wanting), &candidates->far);
@@ -988,6 +993,179 @@ TEST_F(OccupantTest, TheSeatKindTablesLastMatchingRowWins) {
     OccupantComponent::SetSeatKindTable(nullptr);
     candidates->~Candidates();
     MemFree(block, sizeof(Candidates));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeatEvaluatorTest, AcceptsEverySourceWithTheUnitForASeatAndFoldsByT) {
+    struct Seats : TestPolicy {
+        uint64_t GetSeatName(WorldEntity*, uint64_t clip) override { return clip == 0x5 ? 0x99 : 0; }
+    } policy;
+    SeatEvaluator evaluator(&policy, nullptr);
+    GraphNode seat{};
+    seat.name = 0x5;
+    GraphNode other{};
+    other.name = 0x6;
+    float value = -1.0f;
+    EXPECT_TRUE(evaluator.Accept(&seat, &value));
+    EXPECT_EQ(value, SeatEvaluator::kUnit);
+    EXPECT_TRUE(evaluator.Accept(&other, &value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FLOAT_EQ(evaluator.Combine(0.2f, 1.0f, 0.25f), 0.75f * 0.2f + 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OccupantSectorTest, ReactionsBySectorOfTheDirection) {
+    struct Case {
+        int32_t table, mode;
+        float angle;
+        uint64_t name;
+    };
+    const Case cases[] = {
+        {1, 1, 0.1f, 0x4cf04414d2f9d513},
+        {1, 1, 1.0f, 0xa659c8be44c8b759},
+        {1, 1, -0.1f, 0xd43acfdc02cac21c},
+        {1, 2, -1.0f, 0x3be59890177b9a7c},
+        {1, 3, 3.0f, 0x11de06a4d8155238},
+        {1, 3, -3.0f, 0x11de06a4d8155238},
+        {1, 0, 0.1f, 0},
+        {2, 1, 1.0f, 0x79c13f0223464133},
+        {2, 2, -1.0f, 0x7a6fa0863eef7d6},
+        {2, 1, 3.0f, 0x88855bcdbe44a885},
+        {2, 3, 0.1f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OccupantComponent::SectorReaction(c.table, c.mode, c.angle), c.name)
+            << c.table << " " << c.angle;
+}
+
+TEST_F(OccupantTest, ADirectionalReactionPlaysOncePerHoldTime) {
+    GetEntityClock()->now = SecondsToWorldTime(500);  // the system clock
+    Target(carrier_.get(), 1);
+    component_->PlayDirectionalReaction(Vec4{});
+    EXPECT_EQ(component_->reactionPending, 0) << "no position";
+    component_->PlayDirectionalReaction({0.2f, 0, 1, 1});
+    EXPECT_EQ(component_->reactionPending, 1);
+    EXPECT_EQ(policy_.state.reactionName, 0x4cf04414d2f9d513u);
+    EXPECT_EQ(component_->reactionTime, GetEntityClock()->now);
+    component_->PlayDirectionalReaction({1, 0, 0.2f, 1});
+    EXPECT_EQ(policy_.state.reactionName, 0x4cf04414d2f9d513u) << "within the hold time";
+    GetEntityClock()->now += SecondsToWorldTime(3);
+    component_->PlayDirectionalReaction({1, 0, 0.2f, 1});
+    EXPECT_EQ(policy_.state.reactionName, 0xa659c8be44c8b759u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, MountAccentAndForcedPoses) {
+    Target(carrier_.get(), 1);
+    AnimParameter* lean = AnimationComponent::AddParameter(&animation_, 0xe1e12a8e8409c0ba);
+    ASSERT_NE(lean, nullptr);
+    AnimParameter::SetFloat(lean, 1.0f, 0.0f, 0);
+    component_->PlayMountAccent();
+    EXPECT_EQ(component_->animSlotA.active, 0x612891b832b594c9u);
+    EXPECT_EQ(lean->value, 0.0f) << "the lean fades";
+    component_->aligned = 1;
+    component_->PlaySeatPose(true);
+    EXPECT_EQ(component_->animSlotA.active, 0x3a7d1818c5a5c421u) << "forced even while aligned";
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->aligned, 0) << "a new entry aligns afresh";
+    Target(carrier_.get(), 2);
+    component_->PlayMountAccent();
+    EXPECT_EQ(component_->animSlotA.active, 0u) << "only the primary occupant";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, UpdateCountsDownTheHoldAndSkipsAStoppedClock) {
+    Target(carrier_.get(), 1);
+    component_->holdCountdown = 2;
+    Frame();
+    EXPECT_EQ(component_->holdCountdown, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(component_->holdCountdown, 0) << "never below 0";
+    clock_.elapsed = 0;
+    Frame();
+    ExpectVector(component_->GetSeatLoad(), 0, 0, 0);
+    EXPECT_TRUE(std::isfinite(component_->smoothValue[0]));
+}
+
+TEST_F(OccupantTest, TheCarriersLoadSmoothsBothLeanComponents) {
+    Target(carrier_.get(), 1);
+    carrier_->parameters[4] = 5.0f;
+    component_->seatLoad = {0.4f, 1.0f, -0.6f, 0.0f};
+    float lean[2];
+    component_->UpdateLean2D(lean);
+    EXPECT_GT(lean[0], 0.0f);
+    EXPECT_LT(lean[1], 0.0f) << "the second component follows the load's z";
+    EXPECT_EQ(lean[1], component_->smoothValue[1]);
+}
+
+TEST_F(OccupantTest, ANewSeatLabelTellsThePolicyAndABlockedGraphRefusesReactions) {
+    struct Recording : TestPolicy {
+        void ChangeAnimSet(WorldEntity*, uint64_t from, uint64_t to) override {
+            changes.push_back({from, to});
+        }
+        std::vector<std::pair<uint64_t, uint64_t>> changes;
+    } recording;
+    component_->Init(&owner_, &recording);
+    Target(carrier_.get(), 2);
+    carrier_->motionValue = 1.0f;
+    component_->UpdateAnimSet();
+    EXPECT_TRUE(recording.changes.empty()) << "the first set is no change";
+    component_->UpdateAnimSet();
+    EXPECT_TRUE(recording.changes.empty()) << "the same label";
+    carrier_->motionValue = 0.0f;
+    component_->UpdateAnimSet();
+    ASSERT_EQ(recording.changes.size(), 1u);
+    EXPECT_EQ(recording.changes[0].second, HashName64(std::string_view(OccupantComponent::kDefaultLabel)));
+
+    animation_.graph.blocked = 1;
+    EXPECT_FALSE(component_->PlayReaction(0x5));
+    animation_.graph.blocked = 0;
+    EXPECT_FALSE(component_->PlayReaction(0));
+    EXPECT_TRUE(component_->PlayReaction(0x5));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, PoseRecordAndEntryHandleSubCommands) {
+    Target(carrier_.get(), 1);
+    Query(0xdd40269c8a2f28b7);
+    EXPECT_EQ(component_->poseOverride.firstName, 0u) << "no record, nothing";
+    OccupantPoseRecord pose{0x31, 0, {}, {}, 0, 1};
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&pose));
+    EXPECT_EQ(component_->animParameters.firstName, 0x31u);
+    EXPECT_EQ(animation_.graph.requestedState, 0x83a55d5eb7f55794u) << "the choice byte's state";
+    animation_.graph.requestedState = 0;
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&pose));
+    EXPECT_EQ(animation_.graph.requestedState, 0u) << "the same first name asks for nothing";
+    OccupantPoseRecord other{0x32, 0, {}, {}, 0, 0};
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&other));
+    EXPECT_EQ(animation_.graph.requestedState, 0xc471e78bcdd8a734u);
+
+    const TypedValue carrier = TypedValue::MakeHandle(carrier_->GetHandle());
+    EXPECT_FALSE(Query(0xeddcfafd89198696, carrier).GetBool()) << "no entry running";
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    EXPECT_TRUE(Query(0xeddcfafd89198696, carrier).GetBool());
+    EXPECT_FALSE(Query(0xeddcfafd89198696, TypedValue::MakeHandle(anchor_->GetHandle())).GetBool());
+    const EntityHandle previous = carrier_->GetHandle();
+    carrier_.reset();
+    EXPECT_TRUE(Query(0xeddcfafd89198696, TypedValue::MakeHandle(previous)).GetBool())
+        << "a stale target compares with the previous one";
 }
 
 }  // namespace
