@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/animation/anim_slots.h"
+#include "engine/animation/graph_action.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
@@ -139,6 +140,22 @@ void ResetOccupantCounts();
 extern uint8_t g_occupantLeanEnabled;
 extern uint8_t g_occupantTransitionsEnabled;
 
+// What the lean's layered weight is folded with: a source counts the unit value when the
+// policy names a seat for its clip, else 0; each fold moves t of the way to the source.
+class SeatEvaluator : public LayeredValueEvaluator {
+public:
+    static constexpr float kUnit = 1.0f;
+    SeatEvaluator(OccupantPolicy* policy, WorldEntity* owner) : policy_(policy), owner_(owner) {}
+    bool Accept(const GraphNode* node, float* value) override;
+    float Combine(float accumulated, float value, float t) override {
+        return (kUnit - t) * accumulated + t * value;
+    }
+
+private:
+    OccupantPolicy* policy_;
+    WorldEntity* owner_;
+};
+
 // The never value of the frame a seat point was last sampled in.
 constexpr int64_t kNoSeatFrame = -999999999;
 
@@ -242,6 +259,11 @@ public:
     // One of two gestures of the mode group, by one random bit.
     bool PlayRandomGesture(int32_t a);
     bool PlayModeGesture();
+    // A reaction to an event at the position, by its direction in the carrier's frame; at
+    // most one per hold time. Nothing for the zero position or without a live carrier.
+    void PlayDirectionalReaction(const Vec4& eventPosition);
+    // The reaction names of the two sector tables for a direction's angle; 0 for none.
+    static uint64_t SectorReaction(int32_t table, int32_t mode, float angle);
     // The primary occupant of a linked-use target forwards its side source's play position.
     void ForwardAnimPhase();
     // Queues the keyed event for the handle's entity; nothing when the handle is stale.
