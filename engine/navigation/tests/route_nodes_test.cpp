@@ -61,6 +61,11 @@ TEST(RouteNodesTest, APointProjectsToTheNearestPlaceAlongTheRoute) {
     EXPECT_FLOAT_EQ(RouteNodes::Project(&open, Vec4{-1.0f, 0.0f, 1.0f, 1.0f}), 0.0f)
         << "the open route has no closing side";
     EXPECT_FLOAT_EQ(RouteNodes::Project(&closed, Vec4{-1.0f, 0.0f, 1.0f, 1.0f}), 3.75f);
+    RouteRecord pair = Square(false);
+    pair.pointCount = 2;
+    EXPECT_FLOAT_EQ(RouteNodes::Length(&pair), 1.0f) << "two nodes make one segment";
+    ExpectPoint(RouteNodes::DirectionAt(&pair, 0), 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(RouteNodes::Project(&pair, Vec4{3.0f, 0.0f, 2.0f, 1.0f}), 0.75f);
     RouteRecord single = Square(false);
     single.pointCount = 1;
     EXPECT_FLOAT_EQ(RouteNodes::Project(&single, Vec4{9.0f, 0.0f, 9.0f, 1.0f}), 0.0f);
