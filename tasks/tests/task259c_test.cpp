@@ -287,6 +287,8 @@ TEST_F(Task259CTest, TheRoutesValuesHoldWhileItRunsAndTheEndGivesThemBack) {
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(character_.slotPointers[0], 0x5107u);
     EXPECT_FALSE(ControllerSlots::GetApplyFlag(character_.controllerSlots));
+    EXPECT_EQ(character_.controllerSlots->bankA[2].type, Task259C::kWalkController)
+        << "the walk's controller";
     const MoveToTask* leg = Leg(task);
     ASSERT_NE(leg, nullptr);
     EXPECT_EQ(leg->params.settings.moveMode, 2);
@@ -309,6 +311,7 @@ TEST_F(Task259CTest, TheRoutesValuesHoldWhileItRunsAndTheEndGivesThemBack) {
     TaskControllerBase::Clear(character_.taskController);
     EXPECT_EQ(character_.slotPointers[0], 0u);
     EXPECT_TRUE(ControllerSlots::GetApplyFlag(character_.controllerSlots));
+    EXPECT_NE(character_.controllerSlots->bankA[2].type, Task259C::kWalkController);
     EXPECT_EQ(Character::GetActiveRequest(&character_), nullptr);
 }
 
