@@ -144,6 +144,9 @@ TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
     c_.targetSlots = &slots;
     AreaRecord::Init(&record_, &c_, nullptr);
     ASSERT_EQ(record_.targetSlot, 0);
+    AreaRecord::Init(&record_, &c_, nullptr);
+    EXPECT_EQ(record_.targetSlot, 0) << "a second start keeps the entry it holds";
+    EXPECT_EQ(slots.occupied, 0x01);
     TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, 0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, TargetSlots::kWantsTarget);
@@ -343,6 +346,8 @@ TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
     Vec4 gathered[4] = {};
     EXPECT_EQ(entry->gather(gathered, 2, entry->context), 2);
     EXPECT_EQ(gathered[1].x, 2.0f);
+    AreaRecord::ReleaseTargetSlot(&record);
+    EXPECT_EQ(slots.occupied, 0) << "the record knows its owner from the start";
     c.targetSlots = nullptr;
     c.knowledge = nullptr;
     PositionQueryCache::Reset(cache);

@@ -169,6 +169,16 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     moved->~CharacterVariantA();
 }
 
+TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
+    Allocator* heap = HeapScope::Current();
+    const size_t before = heap->BytesInUse();
+    AimHelperEntity* helper = AimHelperEntity::Create();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_GE(heap->BytesInUse(), before + sizeof(AimHelperEntity));
+    delete helper;
+    EXPECT_EQ(heap->BytesInUse(), before);
+}
+
 TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters) {
     Character c;
     const int settings = 0;
