@@ -406,7 +406,8 @@ TEST_F(Module45Test, TheActorWalksToWhereItsOwnClipStartsInThePairFrame) {
     partner_.transform.position = at.position;
     AnimClip clip;
     clip.key = 12;
-    clip.tracks[0] = AnimTrack{0x5fed8d7a1d8cf89, Vec4{}, Quat{}, 0.0f, Vec4{0.0f, 0.0f, -1.5f, 0.0f}, Quat{}};
+    clip.tracks[0] =
+        AnimTrack{0x5fed8d7a1d8cf89, Vec4{}, Quat{}, 0.0f, Vec4{0.0f, 0.0f, -1.5f, 0.0f}, Quat{}};
     clip.trackCount = 1;
     AnimClips::File(&clip);
     AnimationComponent animation{};

@@ -911,7 +911,9 @@ TEST_F(OccupantTest, SeatPoseByModeAndTheSeatLabels) {
         component_->seatKey = c.key;
         component_->PlaySeatPose(true);
         EXPECT_EQ(component_->animSlotA.active, c.request) << c.mode;
-        if (c.request != 0) EXPECT_EQ(component_->animSlotA.mode, 5);
+        if (c.request != 0) {
+            EXPECT_EQ(component_->animSlotA.mode, 5);
+        }
     }
     Target(carrier_.get(), 1);
     component_->aligned = 1;
