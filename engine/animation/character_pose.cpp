@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -24,7 +25,6 @@ Setups& TheSetups() {
     return *setups;
 }
 
-std::atomic<uint64_t> g_placements{0};
 std::atomic<int64_t> g_live{0};
 
 bool ReadBone(const PropertyTree* bone, int32_t index, SkeletonSetup* setup) {
@@ -39,7 +39,6 @@ bool ReadBone(const PropertyTree* bone, int32_t index, SkeletonSetup* setup) {
         if (setup->names[i] == name) return false;
     setup->names[index] = name;
     setup->parents[index] = static_cast<int8_t>(parent);
-    Transform::InitIdentity(&setup->rest[index]);
     setup->rest[index].position = Vec4{offset[0], offset[1], offset[2], 1.0f};
     return true;
 }
@@ -94,6 +93,9 @@ void Reset() {
 
 }  // namespace SkeletonSetups
 
+// Freed without running a destructor: nothing in it owns anything.
+static_assert(std::is_trivially_destructible_v<CharacterPose>);
+
 CharacterPose* CharacterPose::Create(const WorldEntity* entity, uint64_t setupKey) {
     const SkeletonSetup* setup = SkeletonSetups::Find(setupKey);
     if (entity == nullptr || setup == nullptr) return nullptr;
@@ -113,7 +115,6 @@ void CharacterPose::Destroy(CharacterPose* pose, const WorldEntity* entity) {
     if (pose == nullptr) return;
     if (entity != nullptr && Entity::GetPoseComponent(entity) == &pose->component)
         Entity::SetPoseComponent(entity, nullptr);
-    pose->~CharacterPose();
     MemFree(pose, sizeof(CharacterPose));
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -127,17 +128,12 @@ void CharacterPose::Place(CharacterPose* pose, const Transform& world) {
         Transform::Multiply(&pose->bones[i], &setup.rest[i], &frame);
     }
     ++pose->placements;
-    g_placements.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CharacterPose::Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to) {
     if (pose == nullptr) return;
     if (Entity::GetPoseComponent(from) == &pose->component) Entity::SetPoseComponent(from, nullptr);
     Entity::SetPoseComponent(to, &pose->component);
-}
-
-uint64_t CharacterPose::TotalPlacements() {
-    return g_placements.load(std::memory_order_relaxed);
 }
 
 int64_t CharacterPose::LiveCount() {

@@ -51,7 +51,5 @@ struct CharacterPose {
     static void Place(CharacterPose* pose, const Transform& world);
     // The entity was moved from `from` to `to`: the pose component goes with it.
     static void Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to);
-    // Poses placed in all, since the start (the run's summary says it).
-    static uint64_t TotalPlacements();
     static int64_t LiveCount();
 };

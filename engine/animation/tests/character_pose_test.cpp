@@ -48,7 +48,7 @@ protected:
 
 // A root at the character, a spine a metre up and a hand forward of the spine.
 const char* const kThreeBones = R"({"bones": [
-    {"name": "root", "parent": -1, "offset": [0, 0, 0]},
+    {"name": "root"},
     {"name": "spine", "parent": 0, "offset": [0, 1, 0]},
     {"name": "hand", "parent": 1, "offset": [0, 0.5, 2]}]})";
 
@@ -76,12 +76,19 @@ TEST_F(CharacterPoseTest, TheDataGivesBonesWithEarlierParentsAndUniqueNames) {
     EXPECT_EQ(setup->names[2], HashName64("hand"));
     EXPECT_EQ(setup->parents[2], 1);
     EXPECT_FLOAT_EQ(setup->rest[2].position.z, 2.0f);
+    EXPECT_EQ(setup->parents[0], -1) << "a bone without a parent sits on the character";
+    EXPECT_FLOAT_EQ(setup->rest[0].rotation.w, 1.0f);
     EXPECT_EQ(SkeletonSetups::Find(kSetup + 1), nullptr);
 
-    std::string many = R"({"bones": [)";
-    for (int i = 0; i <= SkeletonSetup::kMaxBones; ++i)
-        many += std::string(i > 0 ? "," : "") + R"({"name": "b)" + std::to_string(i) + R"(", "parent": -1})";
-    many += "]}";
+    const auto bones = [](int count) {
+        std::string text = R"({"bones": [)";
+        for (int i = 0; i < count; ++i)
+            text += std::string(i > 0 ? "," : "") + R"({"name": "b)" + std::to_string(i) + R"("})";
+        return text + "]}";
+    };
+    SkeletonSetups::Reset();
+    EXPECT_TRUE(Add(bones(SkeletonSetup::kMaxBones))) << "as many bones as a set-up holds";
+    const std::string many = bones(SkeletonSetup::kMaxBones + 1);
     const struct {
         const char* what;
         std::string text;
