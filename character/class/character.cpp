@@ -314,6 +314,7 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     const WorldEntity* moved = this;
     CharacterPose::Move(
         pose, reinterpret_cast<const WorldEntity*>(reinterpret_cast<const uint8_t*>(moved) - delta), moved);
+    if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }

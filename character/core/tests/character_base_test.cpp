@@ -15,10 +15,12 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/memory/memory.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "navigation/aux_object.h"
+#include "navigation/target_slots.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     EXPECT_EQ(c.agent->owner, &c);
     ASSERT_NE(c.aimHelper, nullptr);
     EXPECT_EQ(c.aimHelper->character, &c);
+    EXPECT_EQ(static_cast<FamilyBEntity*>(c.aimHelper)->owner, c.GetHandle())
+        << "it takes part for its character";
     EXPECT_EQ(c.optionA, 1);
     EXPECT_EQ(c.optionB, 0);
     EXPECT_EQ(c.contactRadius, 0.0f);
@@ -147,6 +151,9 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     c->layoutObject->owner = c;
     int outside = 0;
     c->owner = &outside;
+    c->targetSlots = new (MemAlloc(sizeof(TargetSlots))) TargetSlots{};
+    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
+    const int32_t elsewhere = TargetSlots::Add(c->targetSlots, 0x72, 16, 1, nullptr, &outside);
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
     // A pose of the type's skeleton set-up, which the engine keeps by the entity's address.
@@ -178,6 +185,8 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(helper->character, moved);
     EXPECT_EQ(moved->layoutObject->owner, moved);
     EXPECT_EQ(moved->owner, &outside);
+    EXPECT_EQ(moved->targetSlots->entries[gathering].context, moved) << "a slot gathering for its character";
+    EXPECT_EQ(moved->targetSlots->entries[elsewhere].context, &outside);
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage);
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);
