@@ -6,6 +6,7 @@
 #include "camera/follow/follow_camera_records.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
@@ -68,6 +69,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EffectRecords::AddExposureVolumeFromData(key, record, whyRefused);
         case WorldRecordKind::SubjectScoring:
             return BestSubjectChoice::AddSettingsFromData(key, record, whyRefused);
+        case WorldRecordKind::Skeleton:
+            return SkeletonSetups::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -268,4 +271,5 @@ void ReleaseWorldFromStartupData() {
     StimulusDescriptorRecords::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
+    SkeletonSetups::Reset();
 }

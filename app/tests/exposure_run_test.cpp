@@ -11,9 +11,14 @@
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/core/hit_run_counts.h"
+#include "engine/animation/character_pose.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/name_hash.h"
 #include "engine/effects/effect_system.h"
+#include "engine/spatial/volume_service.h"
+#include "engine/world/entity_parts.h"
+#include "entities/effect_slot_list.h"
 #include "entities/types/bone_effects.h"
 
 namespace {
@@ -58,7 +63,7 @@ protected:
 };
 
 // The characters standing in the volume send themselves a volume message each frame, and
-// their own message handling takes every one; no bone effect is left running at the end.
+// their own message handling takes every one; no effect is left running once the world goes.
 TEST_F(ExposureRunTest, CharactersInTheWarmVolumeSendThemselvesAMessageEachFrameThatTheyHandle) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
@@ -80,7 +85,55 @@ TEST_F(ExposureRunTest, CharactersInTheWarmVolumeSendThemselvesAMessageEachFrame
     uint64_t handled = 0;
     ASSERT_TRUE(ReadHandledEventMessages(capture, &handled));
     EXPECT_GE(handled, line.volume + line.state + line.sphere);
+    ReleaseGameBuild();
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
+}
+
+// A character of an effect-carrying kind whose type names a skeleton is posed at its place
+// each frame; the bone the data's table names lies in the warm volume, so the character
+// starts the table's effect on it in its first frame and refreshes it in every later one.
+// The effect goes with the character when the game build is released, and so does its pose.
+TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilTheCarrierGoes) {
+    constexpr uint64_t kFrames = 40;
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
+
+    const uint64_t bone = HashName64("bone.hand_left");
+    uint64_t carriers = 0;
+    for (const Character* character : BuiltCharacters()) {
+        if (character->effectSlots == nullptr) continue;
+        ++carriers;
+        ASSERT_NE(character->pose, nullptr);
+        EXPECT_EQ(Entity::GetPoseComponent(character), &character->pose->component);
+        EXPECT_EQ(character->animationDriver.skeleton, &character->pose->skeleton);
+        ASSERT_NE(character->effectComponent, nullptr);
+        EXPECT_EQ(character->pose->placements, kFrames + 1) << "at its spawn and in every frame";
+        Transform at;
+        ASSERT_TRUE(Skeleton::GetBoneTransform(&character->pose->skeleton,
+                                               Skeleton::FindBone(&character->pose->skeleton, bone), &at));
+        EXPECT_TRUE(
+            VolumeService::QueryPoint(VolumeService::Get(), at.position, nullptr, nullptr, nullptr, 0));
+        const EffectSlotEntry& slot = character->effectSlots->entries[0];
+        const LiveEffect* effect = EffectSystem::GetRecord(EffectSystem::Get(), {slot.effect, slot.effectId});
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->owner, character->GetHandle());
+        EXPECT_EQ(effect->boneName, bone);
+        EXPECT_EQ(effect->name, HashName64("effect.bone_glow"));
+    }
+    ASSERT_EQ(carriers, 1u) << "the data's carrier";
+
+    ExposureLine line;
+    ASSERT_TRUE(ReadExposureLine(capture, &line));
+    EXPECT_EQ(line.started, carriers);
+    EXPECT_EQ(line.refreshed, carriers * (kFrames - 1));
+    EXPECT_EQ(line.released, 0u);
+    EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), static_cast<int32_t>(carriers));
+
+    const int64_t poses = CharacterPose::LiveCount();
+    EXPECT_EQ(poses, static_cast<int64_t>(carriers));
+    ReleaseGameBuild();
+    EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
+    EXPECT_EQ(CharacterPose::LiveCount(), 0);
 }
 
 }  // namespace

@@ -108,10 +108,11 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_GT(stimuli.perceived, characters * (frames - 1));
     EXPECT_TRUE(Logged(lines, "stimuli: " + DescribeStimuli())) << DescribeStimuli();
 
-    // The data raises no event and builds no route graph.
+    // The only event is the carrier's reaction to its first volume exposure message, raised
+    // around it and handled; the data builds no route graph.
     const EventRunTotals events = GetEventRunTotals();
-    EXPECT_EQ(events.raised, 0u);
-    EXPECT_EQ(events.handled, 0u);
+    EXPECT_EQ(events.raised, 1u);
+    EXPECT_EQ(events.handled, events.raised);
     EXPECT_TRUE(Logged(lines, "events: " + DescribeEvents())) << DescribeEvents();
     EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 0u);
     EXPECT_TRUE(Logged(lines, "routes: " + RouteSystem::Describe())) << RouteSystem::Describe();

@@ -43,7 +43,9 @@
 #include "character/class/character_world_hooks.h"
 #include "character/class/shared_settings.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/character_pose.h"
 #include "engine/core/name_hash.h"
+#include "engine/render/effect_component.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
@@ -128,8 +130,9 @@ void ReleaseSpawnObjects(Character* character) {
     }
     DebugFree(character->debugText, Character::kDebugTextSize);
     character->debugText = nullptr;
-    EffectSlotList::Release(character->effectSlots);
+    BoneEffectSlots::Release(character->effectSlots);
     character->effectSlots = nullptr;
+    Character::DropPose(character);
     CueBinding::Release(character->cueBinding);
     character->cueBinding = nullptr;
     delete character->lookAheadValidator;
@@ -280,6 +283,20 @@ ActorKnowledge* Character::CreateKnowledge() {
     return new (block) CharacterKnowledge(CharacterKnowledge::kCharacterKindKey);
 }
 
+void Character::DropPose(Character* character) {
+    if (character->ownedEffectComponent != nullptr) {
+        if (character->effectComponent == character->ownedEffectComponent)
+            character->effectComponent = nullptr;
+        MemFree(character->ownedEffectComponent, sizeof(EffectComponent));
+        character->ownedEffectComponent = nullptr;
+    }
+    if (character->pose == nullptr) return;
+    if (character->animationDriver.skeleton == &character->pose->skeleton)
+        character->animationDriver.skeleton = nullptr;
+    CharacterPose::Destroy(character->pose, character);
+    character->pose = nullptr;
+}
+
 void Character::OnActivated() {
     flags |= kFrameActiveFlag;
     flags2 |= kLateUpdateFlag;
@@ -293,6 +310,10 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     BoneEffectSlots::Relocate(&effectSlots, delta, oldBegin, oldEnd);
+    // The engine keeps the pose component by the entity's address.
+    const WorldEntity* moved = this;
+    CharacterPose::Move(
+        pose, reinterpret_cast<const WorldEntity*>(reinterpret_cast<const uint8_t*>(moved) - delta), moved);
     if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);

@@ -54,6 +54,7 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct CharacterPose;
 struct EventRelay;
 class EquipmentComponent;
 struct ObjectRequest;
@@ -342,6 +343,11 @@ public:
     // Registers the character's navigation agent. A character registered already, or an index
     // the registry refuses, is reported and left unregistered.
     static void RegisterNavAgent(Character* character);
+    // The pose of the type's skeleton set-up, which the animation's skeleton and the pose
+    // component are, and an effect component for effects on its bones; nothing when the type
+    // names no set-up the data holds. DropPose takes both back.
+    static void TakePose(Character* character);
+    static void DropPose(Character* character);
     // In a networked session of mode 6: the character's session-team flag; else nothing.
     static void ApplySessionTeamFlag(Character* character);
     // key 0 gives 0; a key the tier-override table lists with an entry for the current tier
@@ -453,10 +459,14 @@ public:
     uint64_t configValue = 0;
     NamedRef cueRef{};
     EffectSlotList* effectSlots = nullptr;  // owned; only characters of the effect-carrying types
-    CueBinding* cueBinding = nullptr;       // owned; made when the type names a cue set
-    ScalarSource* scalarSource = nullptr;   // not owned; whoever gives the character one keeps it
-    uint8_t parameterByte = 255;            // the spawn's byte parameter while slot 19 asks for it
-    uint8_t ownsReferenceRecord = 0;        // 1 when the spawn made referenceRecord
+    // Owned; made when the type names a skeleton set-up. The pose is the character's pose
+    // component and its animation's skeleton; the effect component starts effects on its bones.
+    CharacterPose* pose = nullptr;
+    EffectComponent* ownedEffectComponent = nullptr;
+    CueBinding* cueBinding = nullptr;      // owned; made when the type names a cue set
+    ScalarSource* scalarSource = nullptr;  // not owned; whoever gives the character one keeps it
+    uint8_t parameterByte = 255;           // the spawn's byte parameter while slot 19 asks for it
+    uint8_t ownsReferenceRecord = 0;       // 1 when the spawn made referenceRecord
     // Told once the scalar source has taken its start record.
     virtual void NotifyScalarSourceReady() {}
     // The character's loadout key: the data id its tuning record carries, else its type's.

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
 #include "engine/actors/component_table.h"
+#include "engine/animation/character_pose.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -135,7 +136,9 @@ void Character::PhaseTwoWork() {
 
 // The record and pose steps are the engine's, and the limb solver has no step of its own yet:
 // the base pose step has nothing of the character's to do.
-void Character::PoseStep() {}
+void Character::PoseStep() {
+    if (pose != nullptr) CharacterPose::Place(pose, transform);
+}
 
 void Character::PostWorldStep() {
     if (IsHeldByEngine(this)) return;

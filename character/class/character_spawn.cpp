@@ -34,6 +34,7 @@
 #include "engine/actors/channel_set.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_channels.h"
+#include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
@@ -49,6 +50,7 @@
 #include "engine/platform/session_identity.h"
 #include "engine/players/player_lookup_table.h"
 #include "engine/render/debug_markers.h"
+#include "engine/render/effect_component.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_listener.h"
 #include "engine/world/engine_state_record.h"
@@ -984,6 +986,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     if (cueBinding == nullptr && type->cueSetKey != 0)
         cueBinding = CueBinding::Create(type->cueSetKey, type->cueValue);
     if (type->eventClipKey != 0) ClipEvents::Play(GetHandle(), type->eventClipKey, type->cueSetKey);
+    TakePose(this);
     BoneEffectSlots::Create(&effectSlots, typeRecord);
     PlaceDebugMarkers(this);
     CreateOwnedSnapshot(this);
@@ -1004,6 +1007,19 @@ void Character::DescribeRespawn(const Character* character, SpawnParameterSet* o
     }
     out->behaviourRoot = character->behaviourRoot;
     out->animationComponent = Entity::GetAnimationComponent(character) != nullptr ? 1 : 0;
+}
+
+void Character::TakePose(Character* character) {
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    if (type == nullptr || type->skeletonKey == 0 || character->pose != nullptr) return;
+    character->pose = CharacterPose::Create(character, type->skeletonKey);
+    if (character->pose == nullptr) return;
+    character->animationDriver.skeleton = &character->pose->skeleton;
+    if (character->effectComponent != nullptr) return;
+    if (void* block = MemAlloc(sizeof(EffectComponent))) {
+        character->ownedEffectComponent = new (block) EffectComponent{};
+        character->effectComponent = character->ownedEffectComponent;
+    }
 }
 
 void Character::RegisterNavAgent(Character* character) {

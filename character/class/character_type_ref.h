@@ -139,6 +139,7 @@ struct CharacterTypeRecord {
     uint64_t cueSetKey = 0;
     uint64_t cueValue = 0;
     uint64_t eventClipKey = 0;  // the clip whose named events the character raises
+    uint64_t skeletonKey = 0;   // the skeleton set-up its characters are posed with; 0: none
     float scalarStartFloats[2] = {};
     int32_t scalarStartInts[3] = {};
     float scalarStartExtras[2] = {};

@@ -87,6 +87,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "exposureVolumes";
         case WorldRecordKind::SubjectScoring:
             return "subjectScoring";
+        case WorldRecordKind::Skeleton:
+            return "skeletons";
     }
     return "";
 }
@@ -100,7 +102,7 @@ void ReadRecords(const PropertyTree& root) {
           WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
           WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
           WorldRecordKind::StimulusDescriptor, WorldRecordKind::BoneEffectTable,
-          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring}) {
+          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring, WorldRecordKind::Skeleton}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -367,6 +369,22 @@ uint64_t ParseKeyText(const char* text) {
 uint64_t ReadKeyText(const PropertyTree* tree, const char* name) {
     const PropertyValue* value = tree->Find(HashName64(name));
     return value != nullptr && value->kind == PropertyKind::kText ? ParseKeyText(value->text.c_str()) : 0;
+}
+
+bool ReadNumbers(const PropertyTree* tree, const char* name, size_t count, double limit, float* out) {
+    const PropertyValue* value = tree->Find(HashName64(name));
+    if (value == nullptr) return true;
+    if (value->kind != PropertyKind::kList || value->tree == nullptr || value->tree->Count() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const PropertyValue* item = value->tree->At(i);
+        const double number = item->kind == PropertyKind::kInt     ? static_cast<double>(item->intValue)
+                              : item->kind == PropertyKind::kFloat ? item->floatValue
+                                                                   : limit * 2.0;
+        if (!(number >= -limit && number <= limit)) return false;
+        out[i] = static_cast<float>(number);
+    }
+    return true;
 }
 
 void SetRecordReader(WorldRecordReader reader) {

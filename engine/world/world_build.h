@@ -42,7 +42,8 @@ enum class WorldRecordKind : int32_t {
     StimulusDescriptor,
     BoneEffectTable,
     ExposureVolume,
-    SubjectScoring
+    SubjectScoring,
+    Skeleton
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
@@ -71,6 +72,9 @@ uint64_t ParseKeyText(const char* text);
 // The key the tree's entry `name` gives as key text; 0 when it has no such entry or the entry
 // is no text.
 uint64_t ReadKeyText(const PropertyTree* tree, const char* name);
+// `count` numbers of the tree's list entry `name` into out, each within `limit` of 0; a missing
+// entry leaves out as it is. False for an entry that is no such list.
+bool ReadNumbers(const PropertyTree* tree, const char* name, size_t count, double limit, float* out);
 
 void SetRecordReader(WorldRecordReader reader);
 // Builds from the root of the start-up data, reading the records of the further data files

@@ -215,6 +215,16 @@ void Update(EffectSlotList* list, WorldEntity* character) {
     StepBoneEffects(list, character);
 }
 
+void Release(EffectSlotList* list) {
+    if (list == nullptr) return;
+    EffectSystem* system = EffectSystem::Get();
+    for (int32_t i = 0; i < list->count; ++i) {
+        const EffectSlotEntry& slot = list->entries[i];
+        if (slot.effect != nullptr && slot.effectId != 0) EffectSystem::Release(system, HandleOf(slot), 1);
+    }
+    EffectSlotList::Release(list);
+}
+
 }  // namespace BoneEffectSlots
 
 bool PostExposureMessages(void* /*ignored*/, WorldEntity* character) {

@@ -28,6 +28,8 @@ void Create(EffectSlotList** out, const TypeRecord* type);
 void Relocate(EffectSlotList** field, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 // The exposure messages, then the bone effect step.
 void Update(EffectSlotList* list, WorldEntity* character);
+// The character goes: the effects its slots still run are released, then the list is freed.
+void Release(EffectSlotList* list);
 
 }  // namespace BoneEffectSlots
 

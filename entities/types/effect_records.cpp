@@ -29,32 +29,14 @@ std::map<uint64_t, BoneEffectTable>& Tables() {
 
 int32_t g_volumesAdded = 0;
 
-// `count` numbers of a list member into out, each within `limit` of 0; a missing member
-// leaves out as it is. False for a member that is no such list.
-bool ReadNumbers(const PropertyTree* tree, const char* name, size_t count, double limit, float* out) {
-    const PropertyValue* value = tree->Find(HashName64(name));
-    if (value == nullptr) return true;
-    if (value->kind != PropertyKind::kList || value->tree == nullptr || value->tree->Count() != count)
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        const PropertyValue* item = value->tree->At(i);
-        const double number = item->kind == PropertyKind::kInt     ? static_cast<double>(item->intValue)
-                              : item->kind == PropertyKind::kFloat ? item->floatValue
-                                                                   : limit * 2.0;
-        if (!(number >= -limit && number <= limit)) return false;
-        out[i] = static_cast<float>(number);
-    }
-    return true;
-}
-
 bool ReadEntry(const PropertyTree* fields, BoneEffectEntry* entry) {
     *entry = BoneEffectEntry{};
     entry->effectName = WorldBuild::ReadKeyText(fields, "effect");
     entry->boneName = WorldBuild::ReadKeyText(fields, "bone");
     float offset[3] = {};
     if (entry->effectName == 0 || entry->boneName == 0 ||
-        !ReadNumbers(fields, "offset", 3, kMaxCoordinate, offset) ||
-        !ReadNumbers(fields, "angles", 3, kMaxCoordinate, entry->angles))
+        !WorldBuild::ReadNumbers(fields, "offset", 3, kMaxCoordinate, offset) ||
+        !WorldBuild::ReadNumbers(fields, "angles", 3, kMaxCoordinate, entry->angles))
         return false;
     entry->offset = Vec4{offset[0], offset[1], offset[2], 0.0f};
     return true;
@@ -95,7 +77,7 @@ bool AddBoneEffectTableFromData(uint64_t key, const PropertyTree* record, const 
 bool AddExposureVolumeFromData(uint64_t /*key*/, const PropertyTree* record, const char** whyRefused) {
     float box[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
     const bool isBox = record->Find(HashName64("box")) != nullptr &&
-                       ReadNumbers(record, "box", 6, kMaxCoordinate, box) && box[3] > box[0] &&
+                       WorldBuild::ReadNumbers(record, "box", 6, kMaxCoordinate, box) && box[3] > box[0] &&
                        box[4] > box[1] && box[5] > box[2];
     if (!isBox) {
         *whyRefused = "its box is not six numbers from -10000 to 10000, each maximum above its minimum";

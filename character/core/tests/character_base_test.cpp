@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -10,8 +11,12 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/character_agent.h"
 #include "engine/actors/layout_object.h"
+#include "engine/animation/character_pose.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "navigation/aux_object.h"
@@ -151,6 +156,25 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
+    // A pose of the type's skeleton set-up, which the engine keeps by the entity's address.
+    StartupDataService service{};
+    StartupDataService::Construct(&service);
+    StartupDataService::SetKeyHash(&service,
+                                   [](const char* text, size_t length) { return HashName64(text, length); });
+    const std::string bones = R"({"bones": [{"name": "root"}]})";
+    StartupData* data = StartupDataService::Load(
+        &service, {nullptr, "skeleton.json", bones.data(), bones.size(), 8192, 64, {}, false});
+    ASSERT_NE(data, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(SkeletonSetups::AddFromData(0x5e1e, &data->root, &why));
+    CharacterTypeRecord type;
+    type.skeletonKey = 0x5e1e;
+    c->typeRef.typeRecord = &type;
+    Character::TakePose(c);
+    ASSERT_NE(c->pose, nullptr);
+    ASSERT_NE(c->effectComponent, nullptr);
+    CharacterPose* pose = c->pose;
+    const WorldEntity* oldEntity = c;
 
     auto* moved = static_cast<CharacterVariantA*>(RelocateEntity(c, sizeof(CharacterVariantA), newBlock));
 
@@ -166,7 +190,14 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage);
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);
+    EXPECT_EQ(moved->pose, pose);
+    EXPECT_EQ(Entity::GetPoseComponent(moved), &pose->component);
+    EXPECT_EQ(Entity::GetPoseComponent(oldEntity), nullptr);
+    const int64_t poses = CharacterPose::LiveCount();
     moved->~CharacterVariantA();
+    EXPECT_EQ(CharacterPose::LiveCount(), poses - 1) << "the pose goes with its character";
+    SkeletonSetups::Reset();
+    StartupDataService::Release(data);
 }
 
 TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {

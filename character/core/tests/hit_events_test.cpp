@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
@@ -7,6 +9,8 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/effects/effect_entity.h"
+#include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/engine_answers.h"
@@ -14,6 +18,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "entities/types/impact_effects.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -318,6 +323,68 @@ TEST_F(HitEvents, AReactionReportsToTheHitReportEntityAndASilentBlockedReactionP
     victim_.blockedReaction = 0;
     Character::ApplyHitResult(&victim_, &impact, &r, false, false);
     EXPECT_EQ(source_.reports, 2) << "a blocked character without a blocked reaction reacts";
+}
+
+// A hit message reaching the character spawns the impact effects of its points: an effect on
+// the struck part, its type chosen by the rate rule (the plain type after a quiet period, then
+// the rule's default type); a message for a definition nobody filed spawns nothing.
+TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule) {
+    constexpr uint64_t kSourceId = 0x1a9c7;
+    constexpr uint64_t kDefaultType = 0xd0d0;
+    ImpactRule rule{10.0f, 3, kDefaultType};
+    ImpactSourceDefinition definition{0, nullptr, 0.5f, 0.25f};
+    ResetImpactRateRecords();
+    const GameTime clockBefore = GetEntityClock()->now;
+    GetEntityClock()->now = SecondsToWorldTime(1000);  // long after any hit: a quiet period
+    NameRegistry::Register(kImpactRuleName, &rule);
+    ImpactSources::Register(ImpactSources::Table::Source, kSourceId, &definition);
+    BodyPart part;
+    part.name = 0x9a97;
+    BodyPartList parts{};
+    parts.count = 1;
+    parts.parts = &part;
+    victim_.physicsParts = &parts;
+    const auto effectTypes = [&] {
+        struct Walk {
+            EntityHandle owner;
+            std::vector<EffectEntity*> effects;
+        } walk{victim_.GetHandle(), {}};
+        ForEachEntity(
+            [](WorldEntity* entity, void* context) {
+                auto* w = static_cast<Walk*>(context);
+                if (EffectEntity* effect = EffectEntity::Cast(entity);
+                    effect != nullptr && effect->effectOwner == w->owner)
+                    w->effects.push_back(effect);
+                return true;
+            },
+            &walk);
+        std::vector<uint64_t> types;
+        for (EffectEntity* effect : walk.effects) {
+            types.push_back(effect->effectType);
+            Entity::Destroy(effect);
+        }
+        return types;
+    };
+    const auto send = [&](uint64_t definitionId) {
+        EventMessage e = Hit(HitEvent::kImpact, 1.0f);
+        e.definitionId = definitionId;
+        e.hit.pointCount = 1;
+        PartRef::Set(&e.hit.points[0].part, &part);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        return effectTypes();
+    };
+    EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kImpactEffectPlain});
+    EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kDefaultType});
+    EXPECT_EQ(GetImpactRateRecord(&victim_).impactCount, 1);
+    EXPECT_TRUE(send(kSourceId + 1).empty()) << "no definition, no effect";
+    EXPECT_EQ(GetImpactRateRecord(&victim_).impactCount, 1);
+
+    victim_.physicsParts = nullptr;
+    GetEntityClock()->now = clockBefore;
+    NameRegistry::Unregister(kImpactRuleName);
+    ImpactSources::Reset();
+    ResetImpactRateRecords();
 }
 
 TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {

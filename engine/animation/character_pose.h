@@ -1,0 +1,55 @@
+#pragma once
+
+// A character's posed skeleton as the engine keeps it here: the bones of a skeleton set-up
+// from the data, each held at its rest place in its parent's frame, placed in the world at the
+// character's transform once a frame. The pose is the character's pose component, so whatever
+// reads bones of the character's skeleton (by name, for their world transforms) reads these.
+
+#include <cstdint>
+
+#include "engine/world/entity.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/transform.h"
+#include "engine/world/world.h"
+
+class PropertyTree;
+
+struct SkeletonSetup {
+    static constexpr int32_t kMaxBones = 32;
+    int32_t boneCount = 0;
+    uint64_t names[kMaxBones] = {};
+    int8_t parents[kMaxBones] = {};  // an earlier bone, or -1 for a bone on the character itself
+    Transform rest[kMaxBones] = {};  // the bone's place in its parent's frame
+};
+
+namespace SkeletonSetups {
+
+// {"key": set-up, "bones": [{"name": key text, "parent": index of an earlier bone or -1,
+// "offset": [x, y, z]}, ...]} with one to 32 bones, each name given once.
+bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
+// The set-up filed under the key, or null.
+const SkeletonSetup* Find(uint64_t key);
+int32_t Count();
+void Reset();
+
+}  // namespace SkeletonSetups
+
+struct CharacterPose {
+    PoseComponent component;
+    Skeleton skeleton;
+    SkeletonSetup setup;  // a copy: the pose outlives the data it was made from
+    Transform bones[SkeletonSetup::kMaxBones];
+    uint64_t placements = 0;
+
+    // A pose of the set-up under the key, from the current heap, placed at the entity's
+    // transform and handed to the entity as its pose component; null when no set-up has the
+    // key or memory ran out.
+    static CharacterPose* Create(const WorldEntity* entity, uint64_t setupKey);
+    // Takes the pose back from the entity and frees it; nothing for null.
+    static void Destroy(CharacterPose* pose, const WorldEntity* entity);
+    // Every bone's world transform from the character's: each bone in its parent's frame.
+    static void Place(CharacterPose* pose, const Transform& world);
+    // The entity was moved from `from` to `to`: the pose component goes with it.
+    static void Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to);
+    static int64_t LiveCount();
+};
