@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "character/class/character.h"
+#include "engine/memory/frame_memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/world.h"
 
@@ -24,6 +25,32 @@ struct TypeTable {
 TypeTable& Types() {
     static TypeTable* table = new TypeTable;
     return *table;
+}
+
+// The frame memory's tag for the shared copies (the stage heap's, as the other frame records').
+constexpr int32_t kSharedCopyTag = 18;
+
+StimulusRecord* CopyLive(const StimulusRing* ring, StimulusRecord* records, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) records[i] = ring->records[(ring->ReadIndex + i) % ring->Capacity];
+    return records;
+}
+
+// The copy of the `count` live records that the snapshots of this frame share: the one taken
+// for an earlier snapshot of the same records, else a new one. Without frame memory the caller's
+// zone scope gets a copy of its own. The caller holds the ring's mutex.
+const StimulusRecord* SharedCopyOf(StimulusRing* ring, int32_t count) {
+    StimulusRing::SharedCopy& shared = ring->Shared;
+    const uint64_t generation = FrameMemory::Generation();
+    // One version holds the same records, so its copy serves while the frame memory stands.
+    if (shared.records != nullptr && shared.version == ring->Version && shared.frameGeneration == generation)
+        return shared.records;
+    const size_t bytes = sizeof(StimulusRecord) * static_cast<size_t>(count);
+    if (void* block = FrameAlloc(bytes, kSharedCopyTag, alignof(StimulusRecord))) {
+        shared = {CopyLive(ring, static_cast<StimulusRecord*>(block), count), ring->Version, generation};
+        return shared.records;
+    }
+    auto* own = static_cast<StimulusRecord*>(TempAlloc(bytes));
+    return own != nullptr ? CopyLive(ring, own, count) : nullptr;
 }
 
 }  // namespace
@@ -131,13 +158,9 @@ void StimulusRing::Snapshot(StimulusRing* ring, StimulusSnapshot* out) {
     ring->Mutex.Lock();
     out->version = ring->Version;
     const int32_t count = std::clamp(ring->Count, 0, std::min(ring->Capacity, kCapacity));
-    auto* records =
-        count > 0 ? static_cast<StimulusRecord*>(TempAlloc(sizeof(StimulusRecord) * count)) : nullptr;
-    if (records != nullptr) {
-        for (int32_t i = 0; i < count; ++i)
-            records[i] = ring->records[(ring->ReadIndex + i) % ring->Capacity];
-        out->count = count;
-        out->records = records;
+    if (count > 0) {
+        out->records = SharedCopyOf(ring, count);
+        out->count = out->records != nullptr ? count : 0;
     }
     // The first snapshot of the frame marks what the late pass drops; later posts wait a frame.
     if (ring->MarkCount < 0) {

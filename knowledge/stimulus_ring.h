@@ -59,11 +59,12 @@ struct StimulusRecord {
     static const StimulusDescriptor* ResolveSource(const StimulusRecord* record, const Character* character);
 };
 
-// A copy of the live records in ring order, in the temporary memory of the caller's zone scope,
-// and the ring's version when it was taken: two snapshots of one version hold the same records.
+// A copy of the live records in ring order, and the ring's version when it was taken: two
+// snapshots of one version hold the same records. The copy is shared by every snapshot of the
+// same records until the frame memory is reset; read it, never write it.
 struct StimulusSnapshot {
     int32_t count;
-    StimulusRecord* records;
+    const StimulusRecord* records;
     uint64_t version = 0;
 };
 
@@ -92,6 +93,12 @@ struct StimulusRing {
     // Renewed with every change of the live records (a post, a retirement, a clear), from a
     // sequence all rings share.
     uint64_t Version = 0;
+    // The last copy taken in frame memory, which later snapshots of the same records share.
+    struct SharedCopy {
+        const StimulusRecord* records = nullptr;
+        uint64_t version = 0;
+        uint64_t frameGeneration = 0;
+    } Shared;
 
     // Service 11's first handler: posts the StimulusPostRequest it is handed (nothing for null).
     static void PostAtPosition(void* context);
@@ -107,8 +114,10 @@ struct StimulusRing {
     static int32_t PostedCount();
     static void ResetPostedCount();
 
-    // Under the mutex copies the live records into the caller's zone scope (count 0 when there
-    // is no scope or no memory) and, unless already marked this frame, marks them.
+    // Under the mutex hands out the copy of the live records taken for an earlier snapshot of
+    // the same records in this frame's memory, or takes one (in frame memory, else in the
+    // caller's zone scope; count 0 when neither has room) and, unless already marked this
+    // frame, marks them.
     static void Snapshot(StimulusRing* ring, StimulusSnapshot* out);
     // Under the mutex drops the requests consumed this frame from the head (the marked count,
     // clamped to [0, Count]) and leaves nothing marked.

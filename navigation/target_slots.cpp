@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/world/relocate_pointer.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int
                          GatherCallback gather, void* context) {
     const int32_t index = TakeFreeSlot(slots, key);
     if (index >= 0)
-        slots->entries[index] = Entry{key, nullptr, gather, context, capacity, count, nullptr, {}};
+        slots->entries[index] = Entry{key, nullptr, gather, context, capacity, count, nullptr, {}, 0};
     return index;
 }
 
@@ -61,7 +62,7 @@ int32_t TargetSlots::Add(TargetSlots* slots, uint64_t key, int32_t capacity, int
     const int32_t index = TakeFreeSlot(slots, key);
     if (index < 0) return -1;
     Entry& entry = slots->entries[index];
-    entry = Entry{key, nullptr, nullptr, argument, capacity, count, nullptr, {}};
+    entry = Entry{key, nullptr, nullptr, argument, capacity, count, nullptr, {}, 0};
     if (fill == nullptr || capacity <= 0) return index;
     entry.targets = static_cast<TargetEntry*>(MemAlloc(sizeof(TargetEntry) * capacity));
     if (entry.targets == nullptr) return index;
@@ -101,4 +102,10 @@ void TargetSlots::ReleaseSlot(TargetSlots* slots, int32_t index) {
     if (slots->current != index) return;
     slots->current = -1;
     slots->changed = 1;
+}
+
+void TargetSlots::Relocate(TargetSlots* slots, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if ((slots->occupied & (1u << i)) != 0)
+            MoveIfInside(slots->entries[i].context, delta, oldBegin, oldEnd);
 }

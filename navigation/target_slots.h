@@ -71,4 +71,7 @@ struct TargetSlots {
     // Frees the slot at the index; when it was the current slot, none is current and the
     // slots changed.
     static void ReleaseSlot(TargetSlots* slots, int32_t index);
+    // After a block moved from [oldBegin, oldEnd): the contexts of occupied slots that point
+    // into it (a gathering slot's character) move by the delta.
+    static void Relocate(TargetSlots* slots, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 };

@@ -512,7 +512,7 @@ void SetFixedFrameSecondsForTests(float seconds) {
 uint64_t RunTickCount() {
     if (!(FixedFrameSeconds() > 0.0f)) return GetTicks();
     const auto* clock = ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
-    if (clock == nullptr || clock->realTime <= 0) return 0;
+    if (clock == nullptr || clock->realTime < 0) return 0;
     // Whole seconds and the 32-bit fraction apart, so neither product overflows.
     const auto elapsed = static_cast<uint64_t>(clock->realTime);
     const uint64_t frequency = GetTickFrequency();

@@ -440,6 +440,26 @@ TEST_F(GameMainTest, LowTickByteSetsHowOftenTheRandomGeneratorAdvances) {
     EXPECT_EQ(position(draws[1]) - position(draws[0]), 3);
 }
 
+TEST_F(GameMainTest, AFixedStepRunsTickCountIsItsSteppedTimeInTicks) {
+    SetManualTicks(true, 0x1234);
+    EXPECT_EQ(RunTickCount(), 0x1234u) << "without a fixed step: the real tick count";
+    SetFixedFrameSecondsForTests(1.0f / 30.0f);
+    struct Case {
+        GameTime stepped;
+        uint64_t ticks;
+    };
+    for (const Case& c : {Case{0, 0}, Case{-kTimeUnitsPerSecond, 0},
+                          Case{kTimeUnitsPerSecond * 3 + kTimeUnitsPerSecond / 4, 3250000000u},
+                          Case{kTimeUnitsPerSecond * 5000, 5000000000000u}}) {
+        frame_->realTime = c.stepped;
+        EXPECT_EQ(RunTickCount(), c.ticks) << c.stepped;
+    }
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    EXPECT_EQ(RunTickCount(), 0u) << "no clock yet: nothing stepped";
+    ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+    ResetFrameLoop();
+}
+
 TEST_F(GameMainTest, AFixedStepRunAdvancesTheRandomGeneratorByItsSimulatedTicks) {
     // Real ticks differ between the runs; the simulated clock does not, so neither do the draws.
     struct Case {

@@ -26,6 +26,13 @@ bool WantsTarget(const Character* character) {
     return squared > AreaRecord::kWantsTargetDistance * AreaRecord::kWantsTargetDistance;
 }
 
+// The target entry's slot asks for the positions near what its character's primary subject is
+// known by.
+int32_t GatherTargetPositions(void* items, int32_t capacity, void* context) {
+    const auto* character = static_cast<const Character*>(context);
+    return AreaRecord::QueryTargetPosition(character->GetHandle(), static_cast<Vec4*>(items), capacity);
+}
+
 }  // namespace
 
 void AreaRecord::Init(AreaRecord* record, Character* character, const SpawnParameterSet* description) {
@@ -36,7 +43,7 @@ void AreaRecord::Init(AreaRecord* record, Character* character, const SpawnParam
     if (!keeps || slots == nullptr) return;
     // Slots that hold the entry already keep it rather than take it twice.
     int32_t index = TargetSlots::Find(slots, kTargetEntryKey);
-    if (index < 0) index = TargetSlots::Add(slots, kTargetEntryKey, 16, 1, nullptr, nullptr);
+    if (index < 0) index = TargetSlots::Add(slots, kTargetEntryKey, 16, 1, &GatherTargetPositions, character);
     if (index < 0) return;
     record->targetSlot = index;
     if (TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(slots, index))

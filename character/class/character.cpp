@@ -293,6 +293,7 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
     BoneEffectSlots::Relocate(&effectSlots, delta, oldBegin, oldEnd);
+    if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }

@@ -27,6 +27,7 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/movement_corrections.h"
+#include "components/occupant_holder.h"
 #include "components/table_parts.h"
 #include "engine/actors/anchor_records.h"
 #include "engine/actors/attachment_record.h"
@@ -891,6 +892,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     // The spine's component registration runs with the base's step, as before.
     if (componentTable == nullptr) componentTable = CreateComponentTable();
     if (componentTable != nullptr) RegisterComponents(this);
+    if (componentTable != nullptr) OccupantHolder::AttachFromSpawn(this, params);
     if (componentTable != nullptr) RegisterActionNodePairs(this);
     if (tuning.dataIdFlag != 0) WorldEntityManager::RememberKind(manager, kindId);
     Entity::SetEntityOption(this, SpawnParameterSet::GetBool(params, kEntityOptionKey, false));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "character/core/character_base.h"
 #include "engine/memory/memory.h"
 
 void* AimHelperEntity::operator new(size_t size) {
@@ -25,11 +26,13 @@ AimHelperEntity* AimHelperEntity::Create() {
 void AimHelperEntity::Init(AimHelperEntity* helper, CharacterBase* character, const void* settings,
                            const SpawnParameterSet* /*params*/) {
     helper->character = character;
+    helper->AttachToOwner(character->GetHandle(), 0, 0);
     helper->settings = settings;
     helper->active = 1;
 }
 
 void AimHelperEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    FamilyBEntity::Relocate(delta, oldBegin, oldEnd);
     const auto at = reinterpret_cast<uintptr_t>(character);
     if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
         character = reinterpret_cast<CharacterBase*>(at + delta);

@@ -102,6 +102,12 @@ float Closest(const Capsule& own, const Capsule& other, Vec4* onOwn, Vec4* onOth
     return Distance3(*onOwn, *onOther);
 }
 
+// Farther apart than the reach and both lengths: the bodies cannot come within the reach.
+bool OutOfReach(const Capsule& own, const Capsule& other, float reach, float ownLength) {
+    const float bound = reach + ownLength + Distance3(other.a, other.b);
+    return bound * bound < DistanceSquared3(own.a, other.a);
+}
+
 Vec4 Horizontal(const Vec4& v) {
     return Vec4{v.x, 0.0f, v.z, 0.0f};
 }
@@ -125,6 +131,8 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
     Capsule own;
     Actor::GetCapsuleAt(character, desired, &own.a, &own.b);
     const float ownLength = Distance3(own.a, own.b);
+    // The own capsule moves only with a push, so it is placed again only after one.
+    bool ownPlaced = false;
     bool touchedAhead = false;
     const bool ownIsCarrier = CharacterVariantB::CastAny(character) != nullptr;
     const HeldItem* ownItem = HeldOf(character);
@@ -141,8 +149,6 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
             continue;
         WorldEntity* actor = Entity::CastToActor(handles[i].Resolve());
         if (actor == nullptr) continue;
-        if (includeTypeX == 0 && CharacterVariantB::IsTypeX(actor)) continue;
-        if (ownIsCarrier && CarrierIgnores(actor)) continue;
 
         Capsule other;
         float radius = kDefaultActorRadius;
@@ -154,6 +160,16 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
         } else {
             other.a = other.b = actor->transform.position;
         }
+        if (!ownPlaced) {
+            Actor::GetCapsuleAt(character, result, &own.a, &own.b);
+            ownPlaced = true;
+        }
+        // A character out of reach is passed over before its item and type rules are asked
+        // (only an item it holds may widen the reach of a neighbour that is no character).
+        if (otherCharacter != nullptr && OutOfReach(own, other, radius + ownRadius + kReachMargin, ownLength))
+            continue;
+        if (includeTypeX == 0 && CharacterVariantB::IsTypeX(actor)) continue;
+        if (ownIsCarrier && CarrierIgnores(actor)) continue;
         const bool otherDead = VitalsComponent::GetPoints(&actor->vitals) <= 0;
         const HeldItem* otherItem = HeldOf(actor);
         if (!ItemsKeepApart(character, actor, ownItem, otherItem, otherDead)) continue;
@@ -170,10 +186,8 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
             radius = std::fmax(0.0f, (use != nullptr ? use->recordRadius : 0.0f) - ownRadius);
         }
 
-        Actor::GetCapsuleAt(character, result, &own.a, &own.b);
         const float reach = radius + ownRadius + kReachMargin;
-        const float bound = reach + ownLength + Distance3(other.a, other.b);
-        if (bound * bound < DistanceSquared3(own.a, other.a)) continue;
+        if (OutOfReach(own, other, reach, ownLength)) continue;
         Vec4 onOwn, onOther;
         const float d = Closest(own, other, &onOwn, &onOther);
         if (!(d < reach)) continue;
@@ -184,6 +198,7 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
         const Vec4 push =
             Transform::InverseRotate(&character->transform, direction * ((reach - d) * neighbourScale));
         result = result + push;
+        ownPlaced = false;
         const Vec4 towardNeighbour = Transform::InverseRotate(&character->transform, direction * -1.0f);
         if (Dot3(towardNeighbour, movement) > kAheadCosine) touchedAhead = true;
         character->OnNeighbourContact(actor, onOwn, onOther);

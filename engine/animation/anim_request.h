@@ -85,8 +85,21 @@ struct AnimGraphLayer {
 // What tells a graph's users whether its two sides are swapped (a mirrored pose).
 struct AnimSideSource {
     uint8_t swapped = 0;
+    // The state the source plays, its clip (0 for none) and its play position.
+    uint64_t stateName = 0;
+    uint64_t clipKey = 0;
+    float playPosition = 0.0f;
 
     static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
+    static uint64_t GetStateName(const AnimSideSource* source) {
+        return source != nullptr ? source->stateName : 0;
+    }
+    static uint64_t GetClipKey(const AnimSideSource* source) {
+        return source != nullptr ? source->clipKey : 0;
+    }
+    static float GetPlayPosition(const AnimSideSource* source) {
+        return source != nullptr ? source->playPosition : 0.0f;
+    }
 };
 
 // A record on a graph's record stack: its kind and the state it plays (null for none).
@@ -137,6 +150,9 @@ struct AnimGraph {
         return state != nullptr ? state->nameHash : 0;
     }
     static const AnimSideSource* GetSideSource(const AnimGraph* graph) {
+        return graph != nullptr ? &graph->sideSource : nullptr;
+    }
+    static AnimSideSource* GetSideSource(AnimGraph* graph) {
         return graph != nullptr ? &graph->sideSource : nullptr;
     }
     // The graph's record stack, bottom first.

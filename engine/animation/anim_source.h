@@ -12,6 +12,7 @@ struct AnimSource {
     float normalisedTime = 0.0f;
     float rate = 1.0f;
     uint32_t timeSets = 0;
+    uint8_t mirrored = 0;  // the clip plays mirrored (its sides swapped)
 
     static void SetTime(AnimSource* source, float time) {
         source->normalisedTime = time;

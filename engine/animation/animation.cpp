@@ -74,6 +74,16 @@ AnimParameter* AnimationComponent::AddClipParameter(AnimationComponent* componen
     return parameter;
 }
 
+AnimParameter* AnimationComponent::EnsureParameter(AnimationComponent* component, uint64_t name, int32_t kind,
+                                                   int32_t capacity) {
+    if (AnimParameter* found = FindParameter(component, name)) return found;
+    AnimParameter* parameter = AddClipParameter(component, name);
+    if (parameter == nullptr) return nullptr;
+    parameter->kind = kind;
+    parameter->capacity = capacity;
+    return parameter;
+}
+
 void AnimParameter::SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode) {
     if (parameter == nullptr) return;
     parameter->value = value;

@@ -66,6 +66,8 @@ struct AnimParameter {
     const void* object;  // an object parameter's object
     float current;
     AnimParamTransition transition;
+    int32_t kind = 0;      // the kind it was made as (1 a value, 2 a blend), 0 when not said
+    int32_t capacity = 0;  // the clips it may hold, 0 when not said
 
     static void SetFloat(AnimParameter* parameter, float value, float blendTime, int32_t mode);
     static void SetObject(AnimParameter* parameter, const void* object) { parameter->object = object; }
@@ -283,6 +285,10 @@ struct AnimationComponent {
     // As AddParameter, for a clip parameter: its object is the source of its slot, so a clip
     // started on it plays there.
     static AnimParameter* AddClipParameter(AnimationComponent* component, uint64_t name);
+    // The clip parameter of that name, made of the kind (and capacity, when not 0) when the
+    // graph lacks it; null when the component is null or full.
+    static AnimParameter* EnsureParameter(AnimationComponent* component, uint64_t name, int32_t kind,
+                                          int32_t capacity);
 
     // The graph, or null for a null component.
     static AnimGraph* GetGraph(AnimationComponent* component) {

@@ -16,7 +16,7 @@ const Skeleton* SkeletonOf(const WorldEntity* owner) {
 
 void LimbChainSlot::Construct(LimbChainSlot* slot) {
     new (slot) LimbChainSlot{};
-    slot->endJoint = -1;
+    slot->rootJoint = slot->middleJoint = slot->endJoint = -1;
     slot->rotationJoint = -1;
     slot->pendingRotationJoint = -1;
 }
@@ -32,7 +32,11 @@ void LimbChainSlot::Init(LimbChainSlot* slot, WorldEntity* owner, int32_t chainI
     const Skeleton* skeleton = SkeletonOf(owner);
     const bool hasChain = skeleton != nullptr && skeleton->limbEnds != nullptr && chainIndex >= 0 &&
                           chainIndex < skeleton->limbCount;
-    slot->endJoint = hasChain ? skeleton->limbEnds[chainIndex] : static_cast<int8_t>(-1);
+    const int8_t none = -1;
+    slot->endJoint = hasChain ? skeleton->limbEnds[chainIndex] : none;
+    slot->rootJoint = hasChain && skeleton->limbRoots != nullptr ? skeleton->limbRoots[chainIndex] : none;
+    slot->middleJoint =
+        hasChain && skeleton->limbMiddles != nullptr ? skeleton->limbMiddles[chainIndex] : none;
 }
 
 const Transform* LimbChainSlot::GetJointTransform(const LimbChainSlot* slot, int32_t joint) {

@@ -15,7 +15,10 @@ class WorldEntity;
 struct LimbChainSlot {
     WorldEntity* owner;
     int32_t chainIndex;
-    int8_t endJoint;  // -1: the owner's skeleton has no such chain
+    // The chain's root, middle and end joints; -1 where the owner's skeleton gives none.
+    int8_t rootJoint;
+    int8_t middleJoint;
+    int8_t endJoint;
     uint8_t updating;
     uint32_t refreshCount;
     uint32_t updateCount;  // frames applied by EndUpdate
@@ -44,6 +47,8 @@ struct LimbChainSlot {
     static void BeginUpdate(LimbChainSlot* slot);
     // Applies the frame's target and rotation when `apply`, else drops them.
     static void EndUpdate(LimbChainSlot* slot, bool apply);
+    // Closes the frame's update and drops what it asked for.
+    static void Discard(LimbChainSlot* slot) { EndUpdate(slot, false); }
     static void Refresh(LimbChainSlot* slot);
     // The end joint pulled toward the position with the weight; outside an update, dropped.
     static void SetTarget(LimbChainSlot* slot, const Vec4& position, float weight);

@@ -20,6 +20,7 @@ std::mutex g_lock;
 Chunk* g_chunks = nullptr;  // the chunk being carved first
 size_t g_used = 0;
 size_t g_limit = 0;
+uint64_t g_generation = 0;
 
 Chunk* NewChunk(size_t size, Chunk* next) {
     auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(kChunkAlignment, size));
@@ -61,6 +62,12 @@ void FrameMemory::Reset() {
     const std::lock_guard<std::mutex> hold(g_lock);
     for (Chunk* chunk = g_chunks; chunk != nullptr; chunk = chunk->next) chunk->used = 0;
     g_used = 0;
+    ++g_generation;
+}
+
+uint64_t FrameMemory::Generation() {
+    const std::lock_guard<std::mutex> hold(g_lock);
+    return g_generation;
 }
 
 size_t FrameMemory::Used() {

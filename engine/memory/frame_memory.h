@@ -14,6 +14,8 @@ namespace FrameMemory {
 void Reset();
 // Bytes handed out since the last reset.
 size_t Used();
+// Renewed by every reset: a block taken at one generation lives while it stands.
+uint64_t Generation();
 // Tests: FrameAlloc refuses once this many bytes were handed out (0: no limit).
 void SetLimitForTests(size_t bytes);
 }  // namespace FrameMemory

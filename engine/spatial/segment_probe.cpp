@@ -37,6 +37,7 @@ SegmentProbeResult Trace(const Vec4& from, const Vec4& to) {
     result.point = from + (to - from) * hit.fraction;
     result.values[0] = hit.fraction;
     result.values[1] = static_cast<float>(hit.surfaceKind);
+    result.normal = hit.normal;
     return result;
 }
 

@@ -9,12 +9,13 @@
 
 #include "engine/world/transform.h"
 
-// Whether the segment met a surface, where, and the probe's two values: the fraction along the
-// segment and the surface kind met.
+// Whether the segment met a surface, where, the probe's two values (the fraction along the
+// segment and the surface kind met) and the surface's normal there.
 struct SegmentProbeResult {
     uint8_t hit;
     Vec4 point;
     float values[2];
+    Vec4 normal;
 };
 
 struct SegmentProbeSettings {

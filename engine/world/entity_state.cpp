@@ -51,6 +51,7 @@ struct HeldState {
     Entity::EffectSourceRecord effectSource{};
     uint8_t hasSourceValue = 0;
     float sourceValue = 0.0f;
+    float scale = 1.0f;
     uint8_t hasEnginePoint = 0;
     Vec4 enginePoint{};
     int32_t engineCount = 0;
@@ -270,6 +271,15 @@ void SetSourceValue(const WorldEntity* entity, float value) {
     HeldState& state = HeldFor(entity);
     state.hasSourceValue = 1;
     state.sourceValue = value;
+}
+
+float GetScale(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? 1.0f : s->scale; });
+}
+
+void SetScale(const WorldEntity* entity, float scale) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).scale = scale;
 }
 
 bool GetEnginePoint(const WorldEntity* entity, Vec4* out) {

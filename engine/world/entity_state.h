@@ -78,6 +78,9 @@ void SetEffectSource(const WorldEntity* entity, const EffectSourceRecord& source
 // The value of the entity's source object; false while it has none.
 bool GetSourceValue(const WorldEntity* entity, float* out);
 void SetSourceValue(const WorldEntity* entity, float value);
+// The entity's uniform scale (1 until set).
+float GetScale(const WorldEntity* entity);
+void SetScale(const WorldEntity* entity, float scale);
 // The point the engine aims at on the entity; false while the engine's test for it fails.
 bool GetEnginePoint(const WorldEntity* entity, Vec4* out);
 void SetEnginePoint(const WorldEntity* entity, const Vec4& point);

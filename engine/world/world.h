@@ -282,6 +282,9 @@ struct Skeleton {
     // The end joint of each limb chain its set-up gives (chain i ends at limbEnds[i]).
     const int8_t* limbEnds = nullptr;
     int32_t limbCount = 0;
+    // The root and middle joint of each chain; null when the set-up gives only the ends.
+    const int8_t* limbRoots = nullptr;
+    const int8_t* limbMiddles = nullptr;
 
     static int32_t FindBone(const Skeleton* skeleton, uint64_t name);
     // Copies the bone's transform into out; false (out untouched) for a bad index.

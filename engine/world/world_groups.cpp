@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -82,3 +83,36 @@ void ForEachInWorldList(WorldGroupIterator* iterator, WorldGroup group,
         if (!visit(entity, context)) return;
     }
 }
+
+namespace {
+
+struct HeldUseTable {
+    std::mutex mutex;
+    std::unordered_map<const WorldEntity*, HeldObjectUse> uses;
+};
+// Never destroyed: entities that end during the program's exit still forget theirs.
+HeldUseTable& HeldUses() {
+    static HeldUseTable* const table = new HeldUseTable;
+    return *table;
+}
+
+}  // namespace
+
+namespace Entity {
+
+HeldObjectUse GetHeldObjectUse(const WorldEntity* entity) {
+    const std::lock_guard guard(HeldUses().mutex);
+    const auto found = HeldUses().uses.find(entity);
+    return found != HeldUses().uses.end() ? found->second : HeldObjectUse{};
+}
+
+void SetHeldObjectUse(const WorldEntity* entity, const HeldObjectUse& use) {
+    const std::lock_guard guard(HeldUses().mutex);
+    if (!use.user.IsSet() && use.kind == 0) {
+        HeldUses().uses.erase(entity);
+        return;
+    }
+    HeldUses().uses[entity] = use;
+}
+
+}  // namespace Entity

@@ -16,8 +16,21 @@ enum class WorldGroup : int32_t {
     DelayedResponses,
     Effects,       // the end spawns of timed effect emitters
     TypedObjects,  // objects the developer overlay draws by their type
+    HeldObjects,   // objects a character holds or uses, each with its user and kind
 };
-constexpr int32_t kWorldGroupCount = 7;
+constexpr int32_t kWorldGroupCount = 8;
+
+// What a held object is to its user: the entity that holds it and the kind of object it is.
+struct HeldObjectUse {
+    EntityHandle user;
+    uint64_t kind = 0;
+};
+
+namespace Entity {
+// The entity's use as a held object; an empty user and kind 0 while it has none.
+HeldObjectUse GetHeldObjectUse(const WorldEntity* entity);
+void SetHeldObjectUse(const WorldEntity* entity, const HeldObjectUse& use);
+}  // namespace Entity
 
 // The walk's own record; callers pass one built on the stack, or null.
 struct WorldGroupIterator {

@@ -127,6 +127,16 @@ void WriteDeferredHit(const DeferredHitRecord* result, const HandleFieldRef* ref
     field->normal = result->normal;
 }
 
+bool SetParameterClip(AnimParameter* parameter, uint64_t clip, float time, bool mirror) {
+    AnimSource* source = GetAnimSource(parameter);
+    if (source == nullptr || clip == 0) return false;
+    AnimPlaySettings settings;
+    AnimPlaySettings::Init(&settings, 1.0f, 0.0f, time);
+    PlayAnimParameter(parameter, clip, settings);
+    source->mirrored = mirror ? 1 : 0;
+    return true;
+}
+
 bool ProbeHasHits(const ProbeQuery* query, uint32_t ray, uint32_t n) {
     if ((query->status & ProbeQuery::kSubmittedBit) == 0 || !ProbeQuery::IsReady(query)) return false;
     if ((query->status & ProbeQuery::kResultsBit) == 0 || ray >= query->rayCount) return false;

@@ -98,6 +98,11 @@ float RootYawCatchUp(float* followerAngle, WorldEntity* entity, const Vec4& targ
 
 bool ReturnTrue();
 
+struct AnimParameter;
+// Has the parameter's source play the clip from the play position, mirrored or not; false
+// (nothing played) without a source or a clip.
+bool SetParameterClip(AnimParameter* parameter, uint64_t clip, float time, bool mirror);
+
 // The record an atomic take hands over: the word after its first 16 bytes.
 struct TakenWordRecord {
     uint64_t header[2];

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "engine/memory/frame_memory.h"
+#include "engine/memory/zone_scope.h"
 #include "knowledge/stimulus_ring.h"
 
 namespace {
@@ -62,6 +66,56 @@ TEST(StimulusRingTest, TheEngineHandlerPostsWhatItIsHandedAndOnlyHeldStimuliCoun
     EXPECT_EQ(StimulusRing::PostedCount(), StimulusRing::kCapacity);
     StimulusRing::Clear(ring);
     StimulusRing::ResetPostedCount();
+}
+
+// Snapshots of the same records in one frame share one copy; a change of the records, a
+// reset of the frame memory or a frame memory that has no room each give a copy of the records
+// as they are now.
+TEST(StimulusRingTest, SnapshotsShareOneCopyOnlyWhileTheRecordsAndTheFrameMemoryStand) {
+    auto ring = std::make_unique<StimulusRing>();
+    ZoneRecord zone{"ring test", 0, 0};
+    ZoneScope scope;
+    ZoneScope::Begin(&scope, 1, &zone);
+    const auto take = [&ring] {
+        StimulusSnapshot snapshot;
+        StimulusRing::Snapshot(ring.get(), &snapshot);
+        return snapshot;
+    };
+    const auto types = [](const StimulusSnapshot& s) {
+        std::vector<uint64_t> out;
+        for (int32_t i = 0; i < s.count; ++i) out.push_back(s.records[i].type);
+        return out;
+    };
+    FrameMemory::Reset();
+    StimulusRecord record{};
+    record.type = 1;
+    StimulusRing::Post(ring.get(), record);
+    const StimulusSnapshot first = take();
+    EXPECT_EQ(take().records, first.records) << "the same records, one copy";
+
+    record.type = 2;
+    StimulusRing::Post(ring.get(), record);
+    EXPECT_EQ(types(take()), (std::vector<uint64_t>{1, 2})) << "a post";
+    ring->MarkCount = 1;
+    StimulusRing::RetireConsumed(ring.get());
+    EXPECT_EQ(types(take()), (std::vector<uint64_t>{2})) << "a retirement";
+    StimulusRing::Clear(ring.get());
+    record.type = 3;
+    StimulusRing::Post(ring.get(), record);
+    EXPECT_EQ(types(take()), (std::vector<uint64_t>{3})) << "as many records at the same place";
+
+    // The next frame's blocks take the memory the last copy stood in.
+    FrameMemory::Reset();
+    std::memset(FrameAlloc(4096, 0, 16), 0xff, 4096);
+    EXPECT_EQ(types(take()), (std::vector<uint64_t>{3})) << "after a reset";
+
+    FrameMemory::Reset();
+    FrameMemory::SetLimitForTests(1);
+    EXPECT_EQ(types(take()), (std::vector<uint64_t>{3})) << "without frame memory";
+    ZoneScope::End(&scope);
+    EXPECT_EQ(take().count, 0) << "neither frame memory nor a scope";
+    FrameMemory::SetLimitForTests(0);
+    FrameMemory::Reset();
 }
 
 }  // namespace

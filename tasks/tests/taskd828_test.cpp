@@ -556,3 +556,51 @@ TEST_F(FollowTaskTest, TheWalkFacesOnlyAVariantATargetAndTheWaitRechecksEvery300
     ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task3382::StaticType()));
     EXPECT_EQ(static_cast<Task3382*>(task->subTask)->params.recheckDelay, GameTime{300} << 32);
 }
+
+// The curve keeps its first eight points; its threshold is the x of its first highest point.
+TEST_F(FollowTaskTest, TheCurveHoldsEightPointsAndItsThresholdIsTheFirstPeak) {
+    FollowCurve curve;
+    for (int32_t i = 0; i < FollowCurve::kCapacity + 2; ++i)
+        curve.Add(static_cast<float>(i), i == 3 ? 9.0f : 1.0f);
+    EXPECT_EQ(curve.count, FollowCurve::kCapacity);
+    EXPECT_EQ(curve.x[FollowCurve::kCapacity - 1], 7.0f);
+    EXPECT_EQ(curve.QueryThreshold(), 3.0f);
+    FollowCurve flat;
+    flat.Add(1.0f, 5.0f);
+    flat.Add(2.0f, 5.0f);
+    EXPECT_EQ(flat.QueryThreshold(), 1.0f) << "a tie keeps the first";
+}
+
+// The squared distance to a path: 0 for no path or one of fewer than two points, the nearest
+// of all segments (the last too), and a segment of one repeated point measures to that point.
+TEST_F(FollowTaskTest, TheDistanceToAPathMeasuresEverySegment) {
+    NavPath path;
+    EXPECT_EQ(TaskD828::SquaredDistanceToPath(nullptr, Vec4{}), 0.0f);
+    path.count = 1;
+    path.points[0] = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(TaskD828::SquaredDistanceToPath(&path, Vec4{}), 0.0f);
+    path.count = 2;
+    path.points[1] = path.points[0];
+    EXPECT_FLOAT_EQ(TaskD828::SquaredDistanceToPath(&path, Vec4{}), 25.0f);
+    path.count = 3;
+    path.points[1] = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    path.points[2] = Vec4{10.0f, 0.0f, 10.0f, 1.0f};
+    EXPECT_FLOAT_EQ(TaskD828::SquaredDistanceToPath(&path, Vec4{12.0f, 0.0f, 8.0f, 1.0f}), 4.0f);
+}
+
+// A point counts as in a cylinder above it from half a metre below to two metres above.
+TEST_F(FollowTaskTest, ThePointCylinderReachesFromBelowToAboveThePoint) {
+    const Vec4 at{0.0f, 1.0f, 0.0f, 1.0f};
+    const struct {
+        Vec4 point;
+        bool inside;
+    } cases[] = {
+        {Vec4{0.0f, 2.5f, 0.0f, 1.0f}, true},  {Vec4{0.0f, 0.7f, 0.0f, 1.0f}, true},
+        {Vec4{0.0f, 0.4f, 0.0f, 1.0f}, false}, {Vec4{0.0f, 3.1f, 0.0f, 1.0f}, false},
+        {Vec4{0.8f, 1.0f, 0.0f, 1.0f}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.point.y);
+        EXPECT_EQ(TaskD828::AnyPointInCylinder(&k.point, 1, at), k.inside);
+    }
+}

@@ -34,12 +34,15 @@ public:
     int32_t second = 0;
 };
 
+// The engine files kinds A (carriers) and C (anchors) itself; the test's objects derive from them.
+constexpr uint64_t kDerivedFromA = 0x7e57d7a3000000a1;
 constexpr uint64_t kDerivedFromB = 0x7e57d7a3000000b1;
+constexpr uint64_t kDerivedFromC = 0x7e57d7a3000000c1;
 ClassDescriptor g_kinds[4];
 [[maybe_unused]] const bool kRegistered = [] {
-    const uint64_t types[4][2] = {{kTypedObjectKindA, kWorldEntityTypeHash},
+    const uint64_t types[4][2] = {{kDerivedFromA, kTypedObjectKindA},
                                   {kTypedObjectKindB, kWorldEntityTypeHash},
-                                  {kTypedObjectKindC, kWorldEntityTypeHash},
+                                  {kDerivedFromC, kTypedObjectKindC},
                                   {kDerivedFromB, kTypedObjectKindB}};
     for (int32_t i = 0; i < 4; ++i)
         TypeRegistry::Register(
@@ -84,9 +87,9 @@ protected:
 };
 
 TEST_F(PhaseFiveViewsTest, TheTypedWalkDrawsEachObjectByItsKind) {
-    Drawn* a = Make(kTypedObjectKindA);
+    Drawn* a = Make(kDerivedFromA);
     Drawn* b = Make(kTypedObjectKindB);
-    Drawn* c = Make(kTypedObjectKindC);
+    Drawn* c = Make(kDerivedFromC);
     Drawn* derived = Make(kDerivedFromB);
     ASSERT_NE(derived, nullptr);
     DrawTypedWorldObjects(0);

@@ -268,6 +268,20 @@ TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
     EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 2), 2) << "the buffer's count";
     primary.at = Vec4{11.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "nothing filed there";
+
+    // The character's target entry gathers through the same query.
+    TargetSlots slots{};
+    c.targetSlots = &slots;
+    AreaRecord record;
+    AreaRecord::Init(&record, &c, nullptr);
+    const TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, record.targetSlot);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->gather, nullptr);
+    primary.at = Vec4{10.1f, 0.0f, 0.0f, 0.0f};
+    Vec4 gathered[4] = {};
+    EXPECT_EQ(entry->gather(gathered, 2, entry->context), 2);
+    EXPECT_EQ(gathered[1].x, 2.0f);
+    c.targetSlots = nullptr;
     c.knowledge = nullptr;
     PositionQueryCache::Reset(cache);
 }

@@ -121,6 +121,14 @@ TEST_F(Claims, AKeyHolderCanAlwaysClaimAndAnyoneCanWhileNobodyHoldsIt) {
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(1))) << "a busy holder";
     At(1)->busy = false;
 
+    // With room for two holders, a member whose knowledge set is flagged may claim past the
+    // holder; an unflagged one still may not.
+    ASSERT_TRUE(ActorCoordinator::SetRoleLimit(group_, kKey, 2));
+    EXPECT_FALSE(EngagementClaim::CanClaim(claim, At(2))) << "room, but someone else holds it";
+    members_[2].knowledge.Flags |= ActorKnowledge::kFlagA;
+    EXPECT_TRUE(EngagementClaim::CanClaim(claim, At(2))) << "room, and a flagged knowledge set";
+    members_[2].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+
     Character stranger;
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, &stranger)) << "no coordinator entry";
     EXPECT_FALSE(EngagementClaim::CanClaim(claim, nullptr));
@@ -502,6 +510,72 @@ TEST_F(ClaimReports, AnEngagementWithARecentEventSeeksAClaimantWithItsReportFlag
     }
 }
 
+// A subject using its own held item as the first user is reported armed, unless the item's
+// definition carries flag bit 55.
+TEST_F(ClaimReports, AnArmedSubjectIsReportedWithTheEngagement) {
+    ClaimEntry* entry = &members_[0].entry;
+    EngagementClaim* claim = &entry->claim;
+    MemberCharacter armed;
+    armed.team = 4;
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    item.holder = item.user = armed.GetHandle();
+    armed.item = &item;
+    entry->subject = &armed;
+    entry->recentKind = 3;
+    entry->age = Units(1000);
+    struct Case {
+        const char* name;
+        uint64_t flagWord;
+        bool secondUserOnly;
+        uint8_t armedBit;
+    };
+    for (const Case& k : {Case{"its own first use", 0, false, 0x10},
+                          Case{"a definition with flag bit 55", uint64_t{1} << 55, false, 0},
+                          Case{"another character is the first user", 0, true, 0}}) {
+        definition.flagWord = k.flagWord;
+        item.user = k.secondUserOnly ? At(1)->GetHandle() : armed.GetHandle();
+        EngagementClaim::Init(claim, At(0)->GetHandle());
+        entry->state = EngagementClaim::kEngagedState;
+        EngagementClaim::Update(claim, entry);
+        EXPECT_EQ(claim->reportFlags & 0x10, k.armedBit) << k.name;
+        entry->state = 0;
+        EngagementClaim::Update(claim, entry);
+    }
+    entry->subject = &subject_;
+}
+
+// A stand-in (variant C) engages after an event its bound character's entry about the subject
+// had, whatever its own entry saw; a bound character that knows nothing of the subject gives none.
+TEST_F(ClaimReports, AStandInEngagesOnTheEventsItsBoundCharactersEntryHad) {
+    CharacterVariantC standIn;
+    standIn.team = 3;
+    Character::JoinCoordinator(&standIn);
+    standIn.boundCharacter = At(1)->GetHandle();
+    ClaimEntry own;
+    own.subject = &subject_;
+    EngagementClaim* claim = &own.claim;
+    struct Case {
+        const char* name;
+        bool boundKnows;
+        int32_t boundRecentKind;
+        bool seeks;
+    };
+    for (const Case& k : {Case{"the bound character's entry had a kind-3 event", true, 3, true},
+                          Case{"its entry had none", true, 0, false},
+                          Case{"the bound character has no entry about the subject", false, 3, false}}) {
+        members_[1].entry.recentKind = k.boundRecentKind;
+        if (!k.boundKnows) members_[1].knowledge.UnlinkEntry(&members_[1].entry);
+        EngagementClaim::Init(claim, standIn.GetHandle());
+        own.state = EngagementClaim::kEngagedState;
+        EngagementClaim::Update(claim, &own);
+        EXPECT_EQ((claim->flags & EngagementClaim::kSeeking) != 0, k.seeks) << k.name;
+        if (!k.boundKnows) members_[1].knowledge.AppendEntry(&members_[1].entry);
+    }
+    Character::LeaveCoordinator(&standIn);
+}
+
 TEST_F(ClaimReports, TheLostAndSearchedSubjectAndItsMovesReachThePost) {
     ClaimEntry* entry = &members_[0].entry;
     EngagementClaim* claim = &entry->claim;
@@ -588,6 +662,16 @@ TEST_F(ClaimReports, ASeekingClaimWithNoBetterMemberIsHandedOver) {
     EngagementClaim::Update(claim, entry);
     EXPECT_TRUE(ActorCoordinator::HasKeyFor(group_, At(0), kKey)) << "a member that has not confirmed it";
     members_[1].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+
+    // Nobody better, but another member holds the key: the owner may not claim, hands nothing
+    // on and keeps seeking.
+    ActorCoordinator::ReleaseKey(group_, At(0), kKey);
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(group_, At(2), kKey));
+    claim->flags = EngagementClaim::kSeeking | EngagementClaim::kFirstRequest;
+    EngagementClaim::Update(claim, entry);
+    EXPECT_NE(claim->flags & EngagementClaim::kSeeking, 0);
+    EXPECT_EQ(ClaimOf(2)->flags & (EngagementClaim::kGranted | EngagementClaim::kPending), 0)
+        << "the holder was offered nothing";
 }
 
 TEST_F(ClaimReports, AGrantedClaimIsAnnouncedOnlyWhileNoRivalIsAbout) {
@@ -629,6 +713,42 @@ TEST_F(ClaimReports, AGrantedEngagementIsHandedOverAgainAfterItsWindow) {
     EngagementClaim::Update(claim, entry);
     EXPECT_EQ(Post()->engagement.requests, 1u);
     members_[0].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+}
+
+// Past the window the grant is handed over again only for a flagged owner or, for a stand-in,
+// a flagged bound character.
+TEST_F(ClaimReports, OnlyAFlaggedOwnerOrBoundCharacterHandsAGrantOverAgain) {
+    CharacterVariantC standIn;
+    standIn.team = 3;
+    Character::JoinCoordinator(&standIn);
+    standIn.boundCharacter = At(1)->GetHandle();
+    ClaimEntry own;
+    own.subject = &subject_;
+    struct Case {
+        const char* name;
+        bool byStandIn;
+        bool boundFlagged;
+        uint64_t requests;
+    };
+    for (const Case& k :
+         {Case{"an unflagged owner", false, false, 0}, Case{"an unflagged bound character", true, false, 0},
+          Case{"a flagged bound character", true, true, 1}}) {
+        ClaimEntry* entry = k.byStandIn ? &own : &members_[0].entry;
+        EngagementClaim* claim = &entry->claim;
+        EngagementClaim::Init(claim, k.byStandIn ? standIn.GetHandle() : At(0)->GetHandle());
+        if (k.boundFlagged) members_[1].knowledge.Flags |= ActorKnowledge::kFlagA;
+        entry->state = EngagementClaim::kEngagedState;
+        EngagementClaim::Update(claim, entry);
+        claim->flags = EngagementClaim::kGranted;
+        GetEntityClock()->now += Units(301);
+        const uint64_t before = Post()->engagement.requests;
+        EngagementClaim::Update(claim, entry);
+        EXPECT_EQ(Post()->engagement.requests - before, k.requests) << k.name;
+        members_[1].knowledge.Flags &= static_cast<uint8_t>(~ActorKnowledge::kFlagA);
+        entry->state = 0;
+        EngagementClaim::Update(claim, entry);
+    }
+    Character::LeaveCoordinator(&standIn);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "engine/actors/character_agent.h"
 #include "engine/actors/layout_object.h"
 #include "engine/core/assert.h"
+#include "engine/memory/memory.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "navigation/aux_object.h"
+#include "navigation/target_slots.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     EXPECT_EQ(c.agent->owner, &c);
     ASSERT_NE(c.aimHelper, nullptr);
     EXPECT_EQ(c.aimHelper->character, &c);
+    EXPECT_EQ(static_cast<FamilyBEntity*>(c.aimHelper)->owner, c.GetHandle())
+        << "it takes part for its character";
     EXPECT_EQ(c.optionA, 1);
     EXPECT_EQ(c.optionB, 0);
     EXPECT_EQ(c.contactRadius, 0.0f);
@@ -142,6 +146,9 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     c->layoutObject->owner = c;
     int outside = 0;
     c->owner = &outside;
+    c->targetSlots = new (MemAlloc(sizeof(TargetSlots))) TargetSlots{};
+    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
+    const int32_t elsewhere = TargetSlots::Add(c->targetSlots, 0x72, 16, 1, nullptr, &outside);
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
 
@@ -154,6 +161,8 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(helper->character, moved);
     EXPECT_EQ(moved->layoutObject->owner, moved);
     EXPECT_EQ(moved->owner, &outside);
+    EXPECT_EQ(moved->targetSlots->entries[gathering].context, moved) << "a slot gathering for its character";
+    EXPECT_EQ(moved->targetSlots->entries[elsewhere].context, &outside);
     EXPECT_EQ(moved->navAgent.extra.storage, moved->navAgent.extra.inlineStorage);
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);

@@ -76,6 +76,21 @@ TEST_F(SeparationTest, ANeighbourAheadIsReportedAndPushesBack) {
     EXPECT_EQ(ahead, 1);
 }
 
+TEST_F(SeparationTest, APushCarriesTheCharacterIntoTheNextNeighboursReach) {
+    // The first neighbour pushes out along -x by 0.55; the second stands 2.5 behind, out of
+    // reach before that push and 0.1 inside it after.
+    Neighbour behind;
+    MoverRegistry::Add(&other_, kActiveCapsule);
+    MoverRegistry::Add(&behind, kActiveCapsule);
+    other_.transform.position = Vec4{1.5f, 0.0f, 0.0f, 1.0f};
+    behind.transform.position = Vec4{-2.5f, 0.0f, 0.0f, 1.0f};
+    uint8_t ahead = 0;
+    const Vec4 pushed = Separate(&ahead);
+    EXPECT_FLOAT_EQ(pushed.x, (1.5f - reach_) + (reach_ - (2.5f + (1.5f - reach_))));
+    EXPECT_EQ(self_.contacts, 2);
+    EXPECT_EQ(self_.lastNeighbour, &behind);
+}
+
 TEST_F(SeparationTest, SkippedEntriesNeverPush) {
     other_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
     uint8_t ahead = 0;

@@ -245,18 +245,15 @@ struct TypedEntity {
     WorldEntity entity;
 };
 
+// Only an address the finder hands back; the linked class itself is the engine's anchor class.
 ClassDescriptor g_linkedClass{};
-const bool g_linkedClassRegistered = [] {
-    TypeRegistry::Register(&g_linkedClass, nullptr, 0xedfbc65f2e40d9d1, nullptr, 0, kWorldEntityTypeHash);
-    return true;
-}();
 
 uint32_t BitOf(uint64_t typeHash) {
     return TypeRegistry::RecordOf(TypeRegistry::Find(typeHash))->bitIndex;
 }
 
 TEST_F(AppStateOperationsTest, EntityModifiersByTypeInRuleOrder) {
-    ASSERT_TRUE(g_linkedClassRegistered);
+    ASSERT_NE(TypeRegistry::Find(0xedfbc65f2e40d9d1), nullptr);
     const uint32_t prop = BitOf(0x7aba5786dc9b78ca);
     const uint32_t linked = BitOf(0xedfbc65f2e40d9d1);
     const uint32_t other = BitOf(kWorldEntityTypeHash);

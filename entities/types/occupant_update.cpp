@@ -1,0 +1,408 @@
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/animation/animation.h"
+#include "engine/core/run_summary.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/zone_scope.h"
+#include "engine/spatial/segment_probe.h"
+#include "engine/world/carrier_seating.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/vector_math.h"
+#include "engine/world/world.h"
+#include "entities/types/occupant_component.h"
+#include "options/frame_state.h"
+#include "options/spring_damper.h"
+
+uint8_t g_occupantLeanEnabled = 1;
+uint8_t g_occupantTransitionsEnabled = 1;
+
+namespace {
+
+std::atomic<uint64_t> g_updates{0};
+std::atomic<uint64_t> g_seatLoadsMeasured{0};
+std::atomic<uint64_t> g_entered{0};
+std::atomic<uint64_t> g_joined{0};
+
+constexpr uint64_t kLeanParameter = 0xe1e12a8e8409c0ba;
+constexpr uint64_t kLeanEvent = 0x32b40d6718b798da;
+constexpr uint64_t kLeanPhaseKey = 0xff4d966bc22ed3b8;
+constexpr uint64_t kLeanStopKey = 0xf531f89544a910a2;
+constexpr uint64_t kReactionRequest = 0xb75aa3662201646a;
+constexpr uint64_t kAnimSetState = 0x69ed6598f0d4b59d;
+constexpr uint64_t kCarrierIdleState = 0x4b69ac027f5e9bcf;
+constexpr uint64_t kAnchorIdleState = 0xa330d3327d9b48e3;
+constexpr uint64_t kPlayerOwnerType = 0x333dc56ddffd8ea0;
+constexpr uint64_t kTransitionKindTwo = 0x541119134fd259;
+constexpr uint64_t kTransitionKindOne = 0x7d6ce172e098998c;
+
+// The lean's unit value U, its negative side N, the far remap M and its rest L.
+constexpr float kLeanUnit = 1.0f;
+constexpr float kLeanNegative = -1.0f;
+constexpr float kLeanFar = 2.0f;
+constexpr float kLeanRest = 0.5f;
+constexpr float kLeanExponentLow = 0.5f;
+constexpr float kLeanExponentHigh = 3.0f;
+constexpr float kLeanPhaseSpan = 1.0f;
+constexpr float kLeanFadeRate = 0.25f;
+constexpr float kPoseSpringRate = 6.0f;
+constexpr float kInteractionSpringRate = 3.0f;
+// The carrier's motion value above which the fast flag is wanted.
+constexpr float kFastMotionValue = 4.0f;
+constexpr float kAnchorLoadFactor = 1.0f;
+// Where on the owner the seat load is measured, in the owner's frame.
+const Vec4 kSeatLoadOffset{0.0f, 0.9f, 0.0f, 0.0f};
+// The ground probe's start above the entry's reference point, and its reach.
+const Vec4 kProbeLift{0.0f, 1.0f, 0.0f, 0.0f};
+const Vec4 kProbeReach{0.0f, -3.0f, 0.0f, 0.0f};
+constexpr GameTime kReactionHold = SecondsToWorldTime(2);
+
+float StepSeconds(const WorldEntity* entity) {
+    const EntityClock* clock =
+        entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
+    return static_cast<float>(TimeToSeconds(clock->elapsed));
+}
+
+GameTime NowOf(const WorldEntity* entity) {
+    return entity != nullptr && entity->clock != nullptr ? entity->clock->now : GetEntityClock()->now;
+}
+
+int64_t FrameNumber() {
+    return static_cast<int64_t>(GetEntityClock()->frame);
+}
+
+AnimGraph* GraphOf(const WorldEntity* owner) {
+    return AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner));
+}
+
+std::string DescribeOccupants() {
+    const OccupantCounts c = GetOccupantCounts();
+    return std::to_string(c.updates) + " updates, " + std::to_string(c.seatLoadsMeasured) +
+           " seat loads measured, " + std::to_string(c.entered) + " entered, " + std::to_string(c.joined) +
+           " joined";
+}
+
+const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants};
+
+}  // namespace
+
+OccupantCounts GetOccupantCounts() {
+    return {g_updates.load(), g_seatLoadsMeasured.load(), g_entered.load(), g_joined.load()};
+}
+
+void ResetOccupantCounts() {
+    g_updates = 0;
+    g_seatLoadsMeasured = 0;
+    g_entered = 0;
+    g_joined = 0;
+}
+
+void OccupantComponent::Update() {
+    g_updates.fetch_add(1, std::memory_order_relaxed);
+    UpdateEntryAlignment();
+    WorldEntity* live = target.Resolve();
+    if (live == nullptr || live->IsInactive()) {
+        seatLoad = Vec4{};
+        if (AnimRequestSlot::HasRequests(&animSlotA)) AnimRequestSlot::Clear(&animSlotA);
+        requestActive = 0;
+        return;
+    }
+    OccupantState* state = GetPolicyState();
+    SeatedEntity* seated = SeatedEntity::Cast(live);
+    if (HandleToTaggedEntity(target) != nullptr && seated != nullptr && state != nullptr) {
+        ApplyPoseOverride();
+        if (requestActive != 0) PlaySeatPose(false);
+        state->mode = GetMode();
+        seatLoad = ComputeSeatLoad(live);
+        UpdateAnimSet();
+        AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+        AnimRequestSlot::Bind(&animSlotA, animation);
+        AnimRequestSlot::Bind(&animSlotC, animation);
+        AnimRequestSlot::Bind(&alignSlot, animation);
+        if (AnimRequestSlot::HasActive(&animSlotA)) {
+            Transform seat;
+            AnimRequestSlot::SetReference(&animSlotA, *GetSeatTransform(&seat, live));
+        }
+        const GameTime now = NowOf(owner);
+        const bool wanted =
+            suppressUntil < now && seated->motionFlag != 0 && seated->motionValue > kFastMotionValue;
+        if (wanted != (state->fast != 0) && now - fastToggleTime > kFastToggleGap) {
+            state->fast = wanted ? 1 : 0;
+            fastToggleTime = now;
+        }
+        UpdateLean(false);
+        const EntityHandle self = EntityHandle::FromEntity(owner);
+        if (GetMode() == 1 && GetSeatCapability(4) != 0 && announced == 0) {
+            QueueNamedMessage(self, GetGlobalMessageQueue(), kEnteredMessage, target,
+                              TypedValue::MakeKey(owner->scriptId), TypedValue::MakeBool(false),
+                              TypedValue::MakeBool(true));
+            announcedTarget = target;
+            announced = 1;
+            g_entered.fetch_add(1, std::memory_order_relaxed);
+        }
+        if ((GetMode() == 2 || GetMode() == 3) && GetSeatCapability(0) != 0 &&
+            !SeatedEntity::HasOccupant(seated, owner)) {
+            QueueNamedMessage(self, GetGlobalMessageQueue(), kJoinedMessage, target,
+                              TypedValue::MakeKey(owner->scriptId));
+            if (joined == 0) {
+                TypedValue side;
+                const uint8_t sideByte = GetMode() == 2 ? 0 : 1;
+                TypedValue::Assign(&side, &sideByte, 1, 2);
+                EventQueue::PostNamed(GetGlobalMessageQueue(), kJoinedEvent, side,
+                                      TypedValue::MakeKey(owner->scriptId),
+                                      TypedValue::MakeKey(live->scriptId));
+                g_joined.fetch_add(1, std::memory_order_relaxed);
+            }
+            joined = 1;
+        }
+        float lean[2];
+        UpdateLean2D(lean);
+        ComputeLeanWeights(state, lean[0], lean[1]);
+        const float rest = kLeanRest;
+        state->smoothedLean = SpringDamperStep(&poseSpringVelocity, &state->smoothedLean, &rest,
+                                               StepSeconds(owner), kPoseSpringRate);
+        UpdateAlignment();
+        const GameTime systemNow = NowOf(nullptr);
+        if (systemNow - reactionTime > kReactionHold && reactionPending != 0) reactionPending = 0;
+        if (holdCountdown > 0) --holdCountdown;
+        return;
+    }
+    if (HandleToAnchor(target) != nullptr && seated != nullptr) {
+        seatLoad = ComputeSeatLoad(live);
+        UpdateAlignment();
+        const float scale = seated->parameters[3];
+        // A record without a scale would divide by zero: that frame keeps its smoothing.
+        if (scale == 0.0f || state == nullptr) return;
+        const Vec4 v = GetSeatLoad() * (kAnchorLoadFactor / scale);
+        const float goal[2] = {v.x, v.z};
+        float current[2] = {smoothValue[0], smoothValue[1]};
+        SpringStep2D(smoothVelocity, smoothValue, current, goal, StepSeconds(owner), seated->parameters[4]);
+        ComputeLeanWeights(state, smoothValue[0], smoothValue[1]);
+    }
+}
+
+Vec4 OccupantComponent::ComputeSeatLoad(const WorldEntity* seatTarget) {
+    const Vec4 p = owner->transform.position + Transform::Rotate(&owner->transform, kSeatLoadOffset);
+    const BodyPart* body = GetNamedPointRecord(seatTarget);
+    if (body == nullptr) return Vec4{};
+    Vec4 linear;
+    Vec4 angular;
+    BodyPart::GetMotion(body, &linear, &angular);
+    const Vec4 v = linear + Cross3(angular, p - BodyPart::GetPose(body)->position);
+    Vec4 load{};
+    const int64_t frame = FrameNumber();
+    const float dt = StepSeconds(owner);
+    if (frame == lastSeatFrame + 1 && dt > 0.0f) {
+        const float u = dt * kSeatLoadUnit;
+        Transform seat;
+        GetSeatTransform(&seat, seatTarget);
+        load = Transform::InverseRotate(&seat, v - lastSeatPointVelocity + Vec4{0.0f, u, 0.0f, 0.0f}) *
+               (1.0f / u);
+        load.w = 0.0f;
+        g_seatLoadsMeasured.fetch_add(1, std::memory_order_relaxed);
+    }
+    lastSeatPointVelocity = v;
+    lastSeatFrame = frame;
+    return load;
+}
+
+void OccupantComponent::SpringStep2D(float velocity[2], float out[2], const float current[2],
+                                     const float goal[2], float dt, float rate) {
+    for (int32_t i = 0; i < 2; ++i) out[i] = SpringDamperStep(&velocity[i], &current[i], &goal[i], dt, rate);
+}
+
+void OccupantComponent::ComputeLeanWeights(OccupantState* state, float a, float b) const {
+    if (g_occupantLeanEnabled == 0) a = b = 0.0f;
+    state->leanWeights[0] = RemapClamped(0.0f, kLeanUnit, 0.0f, kLeanUnit, std::fabs(a));
+    state->leanWeights[1] = RemapClamped(kLeanNegative, kLeanUnit, 0.0f, kLeanUnit, a);
+    state->leanWeights[2] = RemapClamped(0.0f, kLeanUnit, 0.0f, kLeanUnit, std::fabs(b));
+    state->leanWeights[3] = RemapClamped(kLeanNegative, kLeanUnit, 0.0f, kLeanUnit, b);
+    state->leanWeights[4] = RemapClamped(0.0f, kLeanFar, kLeanUnit, 0.0f, std::fabs(a));
+}
+
+void OccupantComponent::UpdateLean2D(float out[2]) {
+    WorldEntity* carrier = HandleToTaggedEntity(target);
+    if (carrier != nullptr) {
+        const SeatedEntity* seated = SeatedEntity::Cast(carrier);
+        const Vec4 load = GetSeatLoad();
+        const float goal[2] = {load.x, load.z};
+        const float current[2] = {smoothValue[0], smoothValue[1]};
+        SpringStep2D(smoothVelocity, smoothValue, current, goal, StepSeconds(owner), seated->parameters[4]);
+    }
+    out[0] = smoothValue[0];
+    out[1] = smoothValue[1];
+}
+
+void OccupantComponent::UpdateLean(bool stop) {
+    AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    AnimParameter* lean =
+        animation != nullptr ? AnimationComponent::FindParameter(animation, kLeanParameter) : nullptr;
+    const bool active =
+        ((GetMode() == 1 && IsSeatReady()) || (GetMode() == 2 && GetSeatCapability(5) != 0)) &&
+        policy != nullptr && policy->IsOccupying(owner);
+    WorldEntity* carrier = HandleToTaggedEntity(target);
+    const EntityHandle carrierHandle = carrier != nullptr ? target : EntityHandle{};
+    if (!stop && active) {
+        OccupantState* state = GetPolicyState();
+        if (state == nullptr) return;
+        const OccupantTuning* leanTuning = GetTuning();
+        if (lean == nullptr) {
+            if (animation == nullptr) return;
+            lean = AnimationComponent::AddParameter(animation, kLeanParameter);
+            if (lean == nullptr) return;
+            AnimParameter::SetFloat(lean, kLeanUnit, kLeanFadeRate, 0);
+            state->leanValue = 0.5f;
+            leanVelocity = 0.0f;
+        }
+        const float x = carrier != nullptr ? SeatedEntity::Cast(carrier)->leanInput : 0.0f;
+        const float e = std::clamp(leanTuning->values[4], kLeanExponentLow, kLeanExponentHigh);
+        const float o = std::pow(std::fabs(x), e);
+        const float k = x < 0.0f ? kLeanNegative : kLeanUnit;
+        const float goal = kLeanRest - o * k * kLeanRest;
+        const float rate = state->flag != 0 ? leanTuning->values[1] : leanTuning->values[0];
+        state->leanValue =
+            SpringDamperStep(&leanVelocity, &state->leanValue, &goal, StepSeconds(owner), rate);
+        const float phase = std::fmod(
+            RemapClamped(0.0f, kLeanUnit, 0.0f, kLeanPhaseSpan, state->leanValue) + kLeanRest, kLeanUnit);
+        PostKeyedEvent(carrierHandle, kLeanEvent, kLeanPhaseKey, TypedValue::MakeFloat(phase));
+        return;
+    }
+    if (!stop && (lean == nullptr || lean->value == 0.0f)) return;
+    PostKeyedEvent(carrierHandle, kLeanEvent, kLeanStopKey, TypedValue::MakeBool(true));
+    if (lean != nullptr) AnimParameter::SetFloat(lean, 0.0f, kLeanFadeRate, 0);
+}
+
+void OccupantComponent::PostKeyedEvent(const EntityHandle& handle, uint64_t eventName, uint64_t key,
+                                       const TypedValue& value) {
+    if (handle.Resolve() == nullptr || key == 0) return;
+    QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kKeyedEventMessage, handle,
+                      TypedValue::MakeKey(eventName), TypedValue::MakeKey(key), value);
+}
+
+void OccupantComponent::UpdateAnimSet() {
+    const char* label = GetSeatLabel();
+    const uint64_t name = HashName64(std::string_view(label));
+    if (animSetName != name && animSetName != 0 && policy != nullptr)
+        policy->ChangeAnimSet(owner, animSetName, name);
+    animSetName = name;
+    AnimGraph* graph = GraphOf(owner);
+    if (graph != nullptr && AnimGraph::HasState(graph, kAnimSetState) &&
+        graph->requestedState != kAnimSetState)
+        AnimGraph::RequestState(graph, kAnimSetState, 0.0f, 0.0f, 0);
+}
+
+void OccupantComponent::UpdateAlignment() {
+    AnimRequestSlot::Bind(&animSlotB, Entity::GetAnimationComponent(owner));
+    if (animSlotB.requestCount > 1) {
+        alignAnim = animSlotB.active;
+        AnimRequestSlot::Clear(&animSlotB);
+        if (pendingNotify.set != 0 && policy != nullptr) {
+            if (pendingNotify.b != 0) policy->SetTargetNotify(owner, pendingNotify.b);
+            policy->CommitNotify(owner, pendingNotify.kind, pendingNotify.a);
+        }
+        pendingNotify = {};
+    }
+    const AnimGraph* graph = GraphOf(owner);
+    if (alignAnim != 0 && AnimGraph::GetActiveStateId(graph) == alignAnim) return;
+    const int32_t avail = GetAlignAvailability();
+    if (avail == 0) return;
+    // The transition's names come from evaluating the named definitions of the availability;
+    // the engine here keeps no evaluable definitions, so no transition starts.
+}
+
+int32_t OccupantComponent::GetAlignAvailability() const {
+    if (g_occupantTransitionsEnabled == 0) return 0;
+    const AnimGraph* graph = GraphOf(owner);
+    const uint64_t n = AnimSideSource::GetStateName(AnimGraph::GetSideSource(graph));
+    const float length = Length3(GetSeatLoad());
+    if (const WorldEntity* carrier = HandleToTaggedEntity(target)) {
+        const SeatedEntity* seated = SeatedEntity::Cast(carrier);
+        if (seated->blocked != 0) return 0;
+        if (AnimGraphRequests::Accepts(graph, kTransitionRequest)) {
+            if (seated->motionValue > seated->parameters[0] && length > seated->parameters[2]) return 2;
+            if (length > seated->parameters[1] && n != kCarrierIdleState) return 1;
+        }
+    }
+    if (const WorldEntity* anchor = HandleToAnchor(target)) {
+        const SeatedEntity* seated = SeatedEntity::Cast(anchor);
+        const ClassDescriptor* player = TypeRegistry::Find(kPlayerOwnerType);
+        if (player != nullptr && player->typeHash == kPlayerOwnerType && owner->typeRecord == &player->record)
+            return 0;
+        if (seated->motionValue > seated->parameters[0] && length > seated->parameters[2]) return 2;
+        if (length > seated->parameters[1] && n != kAnchorIdleState) return 1;
+    }
+    return 0;
+}
+
+void OccupantComponent::StartTransition(int32_t kind, uint64_t a, uint64_t b) {
+    OccupantState* state = GetPolicyState();
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kTransitionEvent,
+                          TypedValue::MakeKey(kind == 2 ? kTransitionKindTwo : kTransitionKindOne),
+                          TypedValue::MakeKey(owner->scriptId), TypedValue::MakeKey(a));
+    const bool carrier = HandleToTaggedEntity(target) != nullptr;
+    const bool anchor = HandleToAnchor(target) != nullptr;
+    if (!carrier && !anchor) return;
+    target.ResolveAndTouch();
+    if (state != nullptr) state->reactionName = a;
+    AnimRequestSlot::Bind(&animSlotB, Entity::GetAnimationComponent(owner));
+    AnimRequestSlot::Play(&animSlotB, kTransitionRequest, 0, kLeanNegative);
+    pendingNotify.set = 1;
+    pendingNotify.a = a;
+    pendingNotify.b = b;
+    pendingNotify.kind = kind;
+}
+
+bool OccupantComponent::ApplyPoseOverride() {
+    if (poseOverride.firstName == 0) return false;
+    OccupantAnimParameters* parameters = GetAnimParameters();
+    parameters->firstName = poseOverride.firstName;
+    parameters->secondName = poseOverride.secondName != 0 ? poseOverride.secondName : poseOverride.firstName;
+    parameters->flag = poseOverride.flag;
+    parameters->words[0] = poseOverride.words[0];
+    parameters->words[1] = poseOverride.words[1];
+    parameters->value = poseOverride.values[1];
+    return true;
+}
+
+void OccupantComponent::UpdateEntryAlignment() {
+    AnimRequestSlot::Bind(&entrySlot, Entity::GetAnimationComponent(owner));
+    if (aligned != 0 || HandleToTaggedEntity(target) == nullptr || !AnimRequestSlot::HasActive(&entrySlot) ||
+        entrySlot.clip == 0)
+        return;
+    std::unique_lock<std::mutex> lock(probe.mutex);
+    if (probe.state == 0 || probe.state == 2) {
+        probe.owner = EntityHandle::FromEntity(owner);
+        probe.state = 0;
+        probe.start = entrySlot.reference.position + kProbeLift;
+        probe.offset = kProbeReach;
+        probe.hitPoint = Vec4{};
+        lock.unlock();
+        StartGroundProbe();
+        return;
+    }
+    if (probe.state != 3) return;
+    OccupantState* state = GetPolicyState();
+    if (state == nullptr || EntryKindIndex(entryKind) > 3) return;
+    Transform alignment;
+    alignment.position = probe.hitPoint;
+    const WorldEntity* carrier = target.Resolve();
+    const Quat& reference = entrySlot.reference.rotation;
+    alignment.rotation = EntryKindIndex(entryKind) == 2
+                             ? QuatMultiply(carrier->transform.rotation, reference)
+                             : QuatMultiply(reference, carrier->transform.rotation);
+    AnimAlignSlot::SetAlignment(&entrySlot, alignment, 2, 0.0f, 0.0f);
+    aligned = 1;
+}
+
+bool OccupantComponent::PlayReaction(uint64_t name) {
+    if (name == 0 || reactionLock == 1) return false;
+    const AnimGraph* graph = GraphOf(owner);
+    if (graph != nullptr && AnimGraph::IsBlocked(graph)) return false;
+    OccupantState* state = GetPolicyState();
+    if (state != nullptr) state->reactionName = name;
+    AnimRequestSlot::Bind(&animSlotC, Entity::GetAnimationComponent(owner));
+    return AnimRequestSlot::Play(&animSlotC, kReactionRequest, 0, 0.0f);
+}
