@@ -12,7 +12,6 @@ struct PendingType {
 };
 
 TaskTypeDescriptor g_Task5230{};
-TaskTypeDescriptor g_TaskECC2{};
 TaskTypeDescriptor g_Task612E{};
 TaskTypeDescriptor g_Task934B{};
 
@@ -20,7 +19,6 @@ TaskTypeDescriptor g_Task934B{};
 // the others so that every type of the table exists.
 const PendingType kPendingTypes[] = {
     {&g_Task5230, "Task5230", Task5230::kTypeId, kTaskNodeTypeId},
-    {&g_TaskECC2, "TaskECC2", TaskECC2::kTypeId, StateTask::kTypeId},
     {&g_Task612E, "Task612E", Task612E::kTypeId, StateTask::kTypeId},
     {&g_Task934B, "Task934B", Task934B::kTypeId, StateTask::kTypeId},
 };
@@ -35,10 +33,6 @@ const bool kRegistered = [] {
 
 const TaskTypeDescriptor* Task5230::StaticType() {
     return TaskTypeRegistry::Built(&g_Task5230);
-}
-
-const TaskTypeDescriptor* TaskECC2::StaticType() {
-    return TaskTypeRegistry::Built(&g_TaskECC2);
 }
 
 const TaskTypeDescriptor* Task612E::StaticType() {

@@ -15,16 +15,12 @@
 #include "tasks/task51fa.h"
 #include "tasks/task9bed.h"
 #include "tasks/taskaeaa.h"
+#include "tasks/taskecc2.h"
 #include "tasks/taskf4a6.h"
 #include "tasks/taskfbc9.h"
 class Task5230 {
 public:
     static constexpr uint64_t kTypeId = 0x5230bfecd8a0e84b;
-    static const TaskTypeDescriptor* StaticType();
-};
-class TaskECC2 {
-public:
-    static constexpr uint64_t kTypeId = 0xecc2d5fd9e6cf63c;
     static const TaskTypeDescriptor* StaticType();
 };
 class Task612E {

@@ -37,6 +37,7 @@ struct State {
     int32_t stateLevel = 0;
     float moved = 0.0f;  // how far its steps have carried it
     uint64_t style = 0;
+    bool moveModeFlag = false;
 };
 
 // What the run's steps did, under the lock.
@@ -410,6 +411,15 @@ void SetStateSince(WorldEntity* entity, GameTime since) {
 void SetRadius(WorldEntity* entity, float radius) {
     const std::lock_guard hold(g_mutex);
     StateOf(entity).radius = radius;
+}
+
+void SetMoveModeFlag(WorldEntity* entity, bool on) {
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).moveModeFlag = on;
+}
+
+bool GetMoveModeFlag(const WorldEntity* entity) {
+    return Read(entity, [](const State& s) { return s.moveModeFlag; });
 }
 
 void SetBlocked(WorldEntity* entity, bool blocked) {

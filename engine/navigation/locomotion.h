@@ -46,6 +46,10 @@ bool EndedShort(const WorldEntity* entity);
 const float* GetRadius(const WorldEntity* entity);
 float GetRemainingPathLength(const WorldEntity* entity);
 int32_t GetCurrentMoveMode(const WorldEntity* entity);
+// The flag a keep-near task sets when the character should walk in its own move mode rather
+// than the engine's.
+void SetMoveModeFlag(WorldEntity* entity, bool on);
+bool GetMoveModeFlag(const WorldEntity* entity);
 // The object the character stands in, with its state word, or null; the kind of it.
 WorldEntity* GetContainingObject(const WorldEntity* entity);
 uint64_t GetContainingKind(const WorldEntity* entity);

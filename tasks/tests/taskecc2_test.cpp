@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/tasks/task_controller_base.h"
+#include "tasks/held_tasks.h"
+#include "tasks/task_controller.h"
+#include "tasks/taskecc2.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+// A character whose fallback tracked entity the test names.
+class Keeper : public Character {
+public:
+    WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+    WorldEntity* tracked = nullptr;
+};
+
+Vec4 BlockPoint(const TypedValue& value) {
+    Vec4 point{};
+    if (const void* block = value.GetOwnedBlock()) std::memcpy(&point, block, sizeof(point));
+    return point;
+}
+
+void ExpectNear(const Vec4& a, const Vec4& b, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+// A character at (10, 0, 10) turned a quarter about +y (its forward points along world +x),
+// and a target entity facing world +z.
+class TaskECC2Test : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock_.now = 1000 * kUnit;
+        character_.clock = &clock_;
+        character_.transform.position = Vec4{10.0f, 0.0f, 10.0f, 1.0f};
+        character_.transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+        target_.transform.position = Vec4{14.0f, 0.0f, 10.0f, 1.0f};
+        TaskECC2Params::Init(&params_);
+    }
+    void TearDown() override { TaskControllerBase::Clear(character_.taskController); }
+    TaskECC2* Start() {
+        EXPECT_TRUE(TaskControllerBase::Push(character_.taskController, 1, TaskECC2::kTypeId, &params_,
+                                             sizeof(params_)));
+        TaskNode* node = TaskControllerBase::GetCurrentState(character_.taskController);
+        return node != nullptr && TaskNode::IsOfType(node, TaskECC2::StaticType())
+                   ? static_cast<TaskECC2*>(node)
+                   : nullptr;
+    }
+    void Tick() {
+        clock_.now += kUnit;
+        TaskControllerBase::Update(character_.taskController);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    Keeper character_;
+    Character target_;
+    Character tracked_;
+    TaskECC2Params params_;
+};
+
+TEST_F(TaskECC2Test, TheRecordKeepsItsScriptLayout) {
+    EXPECT_EQ(offsetof(TaskECC2Params, target), 8u);
+    EXPECT_LT(offsetof(TaskECC2Params, target), offsetof(TaskECC2Params, goalPoint));
+    EXPECT_LT(offsetof(TaskECC2Params, goalPoint), offsetof(TaskECC2Params, offset));
+    EXPECT_LT(offsetof(TaskECC2Params, offset), offsetof(TaskECC2Params, radius));
+    EXPECT_EQ(offsetof(TaskECC2Params, margin), offsetof(TaskECC2Params, radius) + 4);
+    EXPECT_EQ(offsetof(TaskECC2Params, flags), offsetof(TaskECC2Params, margin) + 4);
+    EXPECT_GT(offsetof(TaskECC2Params, lookMode), offsetof(TaskECC2Params, flags));
+    TaskECC2Params record;
+    record.goalPoint = Vec4{1, 2, 3, 1};
+    record.flags = 0x07;
+    record.radius = 2.0f;
+    record.margin = 0.2f;
+    TaskECC2::ResetGoal(&record);
+    EXPECT_EQ(record.goalPoint, Vec4{});
+    EXPECT_EQ(record.flags, 0x05) << "only the move-mode-on bit is reset";
+    EXPECT_EQ(record.radius, 6.0f);
+    EXPECT_EQ(record.margin, 1.0f);
+}
+
+// The goal, in the character's frame: the target's position with a segment along the offset,
+// the target's forward axis or nothing; without a target the goal point and the offset or the
+// character's own place, at the goal's height.
+TEST_F(TaskECC2Test, TheGoalFollowsTheTargetAndFallsBackToTheGoalPoint) {
+    const struct {
+        const char* what;
+        bool target;
+        Vec4 offset;
+        uint8_t flags;
+        Vec4 goal0;
+        Vec4 goal1;
+    } cases[] = {
+        // Target 4 m along world +x: straight ahead in the character's frame (+z). Its forward
+        // (world +z) is the character's -x.
+        {"the target's forward axis", true, Vec4{}, 0, Vec4{0, 0, 4, 1}, Vec4{-2, 0, 4, 1}},
+        {"the offset, flattened", true, Vec4{3, 5, 0, 0}, 0, Vec4{0, 0, 4, 1}, Vec4{2, 0, 4, 1}},
+        {"no offset", true, Vec4{3, 5, 0, 0}, TaskECC2Params::kNoOffset, Vec4{0, 0, 4, 1}, Vec4{0, 0, 4, 1}},
+        {"no target, the offset", false, Vec4{1, 3, 0, 0}, 0, Vec4{2, 1, 2, 1}, Vec4{3, 1, 2, 1}},
+        {"no target, no offset", false, Vec4{1, 3, 0, 0}, TaskECC2Params::kNoOffset, Vec4{2, 1, 2, 1},
+         Vec4{0, 1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        params_.target = c.target ? target_.GetHandle() : EntityHandle{};
+        params_.goalPoint = Vec4{2, 1, 2, 1};
+        params_.offset = c.offset;
+        params_.flags = c.flags;
+        Vec4 goal0;
+        Vec4 goal1;
+        TaskECC2::ComputeGoal(&character_, params_, &goal0, &goal1);
+        SCOPED_TRACE(c.what);
+        ExpectNear(goal0, c.goal0, "goal0");
+        ExpectNear(goal1, c.goal1, "goal1");
+    }
+}
+
+TEST_F(TaskECC2Test, TheRepliesGiveTheWidenedRadiusAndTheGoalInTheWorld) {
+    params_.radius = 3.0f;
+    params_.target = target_.GetHandle();
+    TaskECC2* task = Start();
+    ASSERT_NE(task, nullptr);
+    TypedValue reply;
+    TaskNode::SendMessage(task, &reply, TaskECC2::kRadiusQuery);
+    EXPECT_EQ(reply.tag, ValueTag::Float);
+    EXPECT_FLOAT_EQ(EventArg::GetFloat(reply, 0.0f), 3.0f + TaskECC2::ReplyRadiusExtra);
+    TaskNode::SendMessage(task, &reply, TaskECC2::kGoalQuery);
+    EXPECT_EQ(reply.tag, ValueTag::OwnedBlock);
+    ExpectNear(BlockPoint(reply), target_.transform.position, "the target's place");
+
+    // A target gone: the goal point, taken in the character's frame, goes through the same turn.
+    task->params.target = EntityHandle{};
+    task->params.goalPoint = Vec4{0, 0, 2, 1};
+    TaskNode::SendMessage(task, &reply, TaskECC2::kGoalQuery);
+    ExpectNear(BlockPoint(reply), Vec4{12, 0, 10, 1}, "two metres ahead of the character");
+}
+
+// Outside the radius the character turns toward its tracked entity unless the look mode says
+// not to; inside it gets its move-mode flag. The stop message completes the task at the next
+// update, and the end sets hint bit 0x80.
+TEST_F(TaskECC2Test, OutsideTheRadiusItTurnsTowardTheTrackedEntityAndTheStopCompletesIt) {
+    character_.tracked = &tracked_;
+    params_.target = target_.GetHandle();
+    params_.radius = 2.0f;  // the target stands 4 m away
+    TaskECC2* task = Start();
+    ASSERT_NE(task, nullptr);
+    Tick();
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task5E3E::StaticType()));
+    const auto* turn = static_cast<const Task5E3E*>(task->subTask);
+    EXPECT_EQ(turn->params.mode, Task5E3EParams::kTurnToEntity);
+    EXPECT_EQ(turn->params.target, tracked_.GetHandle());
+    character_.locomotionHints = 0;
+    TaskControllerBase::Clear(character_.taskController);
+    EXPECT_NE(character_.locomotionHints & TaskECC2::kHintBit, 0) << "the end sets the hint";
+
+    params_.lookMode = 1;
+    task = Start();
+    Tick();
+    EXPECT_EQ(task->subTask, nullptr) << "look mode 1 turns nothing";
+    TaskControllerBase::Clear(character_.taskController);
+
+    params_.lookMode = 0;
+    params_.radius = 6.0f;
+    params_.flags = TaskECC2Params::kMoveModeOn;
+    task = Start();
+    Tick();
+    EXPECT_EQ(task->subTask, nullptr) << "inside the radius";
+    EXPECT_FALSE(Locomotion::GetMoveModeFlag(&character_)) << "not moving already counts as the move mode";
+    TypedValue reply;
+    TaskNode::SendMessage(task, &reply, TaskECC2::kStopMessage);
+    EXPECT_NE(TaskControllerBase::GetCurrentState(character_.taskController), nullptr);
+    Tick();
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(character_.taskController), nullptr);
+    EXPECT_EQ(TaskECC2::StaticType()->lastStatus.load(), kTaskCompleted);
+}
+
+// Which move mode a moving character inside the radius is given: off wins over on; otherwise
+// on, or recently near the goal (beyond its start along the segment) while away from the goal
+// point.
+TEST_F(TaskECC2Test, MoveModeOffWinsAndRecentNearnessTurnsTheMoveModeOn) {
+    Locomotion::SetMoveState(&character_, Locomotion::kMoving);  // a move in mode 1
+    const struct {
+        const char* what;
+        uint8_t flags;
+        Vec4 goalPoint;
+        bool expected;
+    } cases[] = {
+        {"both bits", TaskECC2Params::kMoveModeOff | TaskECC2Params::kMoveModeOn, Vec4{0, 0, 3, 1}, false},
+        {"on", TaskECC2Params::kMoveModeOn, Vec4{0, 0, 3, 1}, true},
+        // The segment from the goal point (1 m ahead) runs back past the character.
+        {"recently near", 0, Vec4{0, 0, 1, 1}, true},
+        {"near but at the goal point", 0, Vec4{0, 0, 0.2f, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Locomotion::SetMoveModeFlag(&character_, false);
+        params_.flags = c.flags;
+        params_.goalPoint = c.goalPoint;
+        params_.offset = Vec4{0, 0, -4, 0};
+        TaskECC2* task = Start();
+        ASSERT_NE(task, nullptr);
+        Tick();
+        EXPECT_EQ(Locomotion::GetMoveModeFlag(&character_), c.expected);
+        TaskControllerBase::Clear(character_.taskController);
+    }
+    Locomotion::Forget(&character_);
+}
+
+TEST(TaskECC2SegmentTest, TheDistanceToASegmentClampsToItsEnds) {
+    const Vec4 p{0, 0, 0, 1};
+    const Vec4 q{4, 0, 0, 1};
+    EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{2, 0, 3, 1}, p, q), 3.0f);
+    EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{-3, 0, 4, 1}, p, q), 5.0f);
+    EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{7, 4, 0, 1}, p, q), 5.0f);
+    EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{3, 4, 0, 1}, p, p), 5.0f) << "a point";
+}
+
+}  // namespace
