@@ -5,6 +5,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/nav_graph.h"
@@ -24,6 +25,7 @@
 #include "tasks/task259c.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
+#include "tasks/use_interactive_entity_task.h"
 
 namespace {
 
@@ -405,6 +407,43 @@ TEST_F(Task259CTest, ARequestOfTheWalkerTurnsTheWalkIntoAFollowOfItsObjectAndThe
     EXPECT_TRUE(task->InMoveState());
     EXPECT_NE(Leg(task), nullptr) << "the walk goes on from the nearest node";
     EXPECT_EQ(task->currentNode, 3);
+}
+
+TEST_F(Task259CTest, ANodesUsableEntityIsAStopWhereTheWalkerUsesItBetweenTheNodesEvents) {
+    InteractiveEntity entity;
+    entity.world.position = route_.points[2];
+    const uint32_t id = InteractiveEntity::Register(&entity);
+    ASSERT_TRUE(InteractiveEntity::IsUsableBy(&entity, &character_));
+    RouteInfo::SetU64(&info_, Task259C::kEntityKey, 2, id);
+    RouteInfo::SetU64(&info_, Task259C::kArriveEventKey, 2, kArriveBase + 2);
+    RouteInfo::SetU64(&info_, Task259C::kLeaveEventKey, 2, kLeaveBase + 2);
+    SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    std::vector<uint64_t> heard;
+    for (uint64_t event : {kArriveBase + 2, kLeaveBase + 2})
+        RegisterNamedMessageListener(
+            event,
+            [](void* context, NamedMessage* m) {
+                static_cast<std::vector<uint64_t>*>(context)->push_back(m->id);
+            },
+            &heard);
+    Task259C* task = Start();
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->currentNode, 2) << "no wait, but an entity to use";
+    TaskNode::Complete(Leg(task));
+    Tick(task);
+    Tick(task);
+    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::UseState");
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, UseInteractiveEntityTask::StaticType()));
+    // The use goes on as long as its task runs; once it ends the walk goes on.
+    if (!TaskNode::HasEnded(task->subTask)) TaskNode::Complete(task->subTask);
+    Tick(task);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState());
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(heard, (std::vector<uint64_t>{kArriveBase + 2, kLeaveBase + 2}));
+    TaskControllerBase::Clear(character_.taskController);
+    InteractiveEntity::Forget(&entity);
 }
 
 }  // namespace
