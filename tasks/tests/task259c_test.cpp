@@ -5,6 +5,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/nav_graph.h"
@@ -24,6 +25,7 @@
 #include "tasks/task259c.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
+#include "tasks/use_interactive_entity_task.h"
 
 namespace {
 
@@ -101,6 +103,10 @@ protected:
     void Tick(Task259C* task, GameTime step = kSecond) {
         clock_.now += step;
         task->Update();
+    }
+    static const char* StateName(const Task259C* task) {
+        const StateDescriptor* state = task->runner.GetCurrentDescriptor();
+        return state != nullptr ? state->name : "no state";
     }
     static MoveToTask* Leg(const Task259C* task) {
         TaskNode* sub = task->subTask;
@@ -233,9 +239,9 @@ TEST_F(Task259CTest, ALegOverAwayFromItsNodeIsPushedAgainOnlyAfterItsDelayAndAtI
     Tick(task);
     Tick(task);
     EXPECT_EQ(task->targetNode, 2);
-    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::WaitState");
+    EXPECT_STREQ(StateName(task), "Task259C::WaitState");
     Tick(task, 4 * kSecond);
-    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::WaitState") << "four seconds of five";
+    EXPECT_STREQ(StateName(task), "Task259C::WaitState") << "four seconds of five";
     Tick(task);
     Tick(task);
     EXPECT_TRUE(task->InMoveState());
@@ -333,7 +339,7 @@ TEST_F(Task259CTest, ANodesRecordIsPlayedForItsWaitWithTheCharactersModeAndTarge
     TaskNode::Complete(Leg(task));
     Tick(task);
     Tick(task);
-    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::PlayState");
+    ASSERT_STREQ(StateName(task), "Task259C::PlayState");
     EXPECT_EQ(character_.modeCode, 2);
     ASSERT_NE(character_.behaviourState, nullptr);
     EXPECT_FLOAT_EQ(character_.behaviourState->targetPoint.z, 6.0f);
@@ -341,10 +347,10 @@ TEST_F(Task259CTest, ANodesRecordIsPlayedForItsWaitWithTheCharactersModeAndTarge
     ASSERT_NE(task->subTask, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task9ECA::StaticType()));
     Tick(task);
-    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::PlayState") << "one second of two";
+    EXPECT_STREQ(StateName(task), "Task259C::PlayState") << "one second of two";
     Tick(task);
     Tick(task);
-    EXPECT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::MoveState");
+    EXPECT_STREQ(StateName(task), "Task259C::MoveState");
     EXPECT_EQ(character_.modeCode, 7) << "the mode the character had";
     ASSERT_NE(Leg(task), nullptr) << "the next leg";
     NameRegistry::Unregister(kRecord);
@@ -364,7 +370,7 @@ TEST_F(Task259CTest, AVariantEWhoseRandomDelayRanOutStepsAsideAndWalksOnWithItsD
     ASSERT_TRUE(task->InMoveState());
     Tick(task);  // the delay never set counts as run out
     Tick(task);
-    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::IdleState");
+    ASSERT_STREQ(StateName(task), "Task259C::IdleState");
     ASSERT_NE(task->subTask, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task3F2D::StaticType()));
     TaskNode::Complete(task->subTask);
@@ -384,6 +390,15 @@ TEST_F(Task259CTest, ARequestOfTheWalkerTurnsTheWalkIntoAFollowOfItsObjectAndThe
     ASSERT_NE(CharacterComponentTable::GetMotionComponent(character_.GetComponentTable()), nullptr);
     SetWait(3, 1.0f);
     SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    // The request the walk keeps while the state code is 5 names object 1.
+    EngineObject object{};
+    object.kind = EngineObject::kWorldKind;
+    object.id = 1;
+    object.position = Vec4{6.0f, 0.0f, 1.0f, 1.0f};
+    ObjectId::Forget(&anchor_);  // the anchor may hold id 1 itself
+    ObjectId::Make(&object);
+    ObjectId::Make(&anchor_);
+    ASSERT_NE(anchor_.id, 1u);
     Task259C* task = Start();
     ASSERT_NE(task, nullptr);
     EntityStateAnswers answers;
@@ -391,7 +406,7 @@ TEST_F(Task259CTest, ARequestOfTheWalkerTurnsTheWalkIntoAFollowOfItsObjectAndThe
     Entity::SetStateAnswers(&character_, answers);
     Tick(task);
     Tick(task);
-    ASSERT_STREQ(task->runner.GetCurrentDescriptor()->name, "Task259C::BusyState");
+    ASSERT_STREQ(StateName(task), "Task259C::BusyState");
     ASSERT_NE(task->subTask, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(task->subTask, Task4DBD::StaticType()));
     EXPECT_EQ(static_cast<Task4DBD*>(task->subTask)->params.objectId, 1u)
@@ -399,12 +414,56 @@ TEST_F(Task259CTest, ARequestOfTheWalkerTurnsTheWalkIntoAFollowOfItsObjectAndThe
     EXPECT_EQ(task->targetNode, -1);
     EXPECT_EQ(task->currentNode, -1);
     Entity::SetStateAnswers(&character_, EntityStateAnswers{});
-    if (!TaskNode::HasEnded(task->subTask)) TaskNode::Complete(task->subTask);
+    auto* follow = static_cast<Task4DBD*>(task->subTask);
+    if (!TaskNode::HasEnded(follow)) TaskNode::Complete(follow);
     Tick(task);
+    // Ending, the follow is handed the route's point half a node past the object.
+    ASSERT_NE(follow->followTarget, nullptr);
+    EXPECT_NEAR(LocationRef::GetPosition(follow->followTarget->target).x, 8.0f, 1.0e-4f);
+    EXPECT_NEAR(LocationRef::GetPosition(follow->followTarget->target).z, 0.0f, 1.0e-4f);
     Tick(task);
     EXPECT_TRUE(task->InMoveState());
     EXPECT_NE(Leg(task), nullptr) << "the walk goes on from the nearest node";
     EXPECT_EQ(task->currentNode, 3);
+    TaskControllerBase::Clear(character_.taskController);
+    ObjectId::Forget(&object);
+}
+
+TEST_F(Task259CTest, ANodesUsableEntityIsAStopWhereTheWalkerUsesItBetweenTheNodesEvents) {
+    InteractiveEntity entity;
+    entity.world.position = route_.points[2];
+    const uint32_t id = InteractiveEntity::Register(&entity);
+    ASSERT_TRUE(InteractiveEntity::IsUsableBy(&entity, &character_));
+    RouteInfo::SetU64(&info_, Task259C::kEntityKey, 2, id);
+    RouteInfo::SetU64(&info_, Task259C::kArriveEventKey, 2, kArriveBase + 2);
+    RouteInfo::SetU64(&info_, Task259C::kLeaveEventKey, 2, kLeaveBase + 2);
+    SetWhole(Task259C::kEndModeKey, Task259C::kTurnBack);
+    std::vector<uint64_t> heard;
+    for (uint64_t event : {kArriveBase + 2, kLeaveBase + 2})
+        RegisterNamedMessageListener(
+            event,
+            [](void* context, NamedMessage* m) {
+                static_cast<std::vector<uint64_t>*>(context)->push_back(m->id);
+            },
+            &heard);
+    Task259C* task = Start();
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->currentNode, 2) << "no wait, but an entity to use";
+    TaskNode::Complete(Leg(task));
+    Tick(task);
+    Tick(task);
+    ASSERT_STREQ(StateName(task), "Task259C::UseState");
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, UseInteractiveEntityTask::StaticType()));
+    // The use goes on as long as its task runs; once it ends the walk goes on.
+    if (!TaskNode::HasEnded(task->subTask)) TaskNode::Complete(task->subTask);
+    Tick(task);
+    Tick(task);
+    EXPECT_TRUE(task->InMoveState());
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(heard, (std::vector<uint64_t>{kArriveBase + 2, kLeaveBase + 2}));
+    TaskControllerBase::Clear(character_.taskController);
+    InteractiveEntity::Forget(&entity);
 }
 
 }  // namespace
