@@ -51,7 +51,7 @@ int32_t CommandIndex(const TaskLaunchItem& item, const char* label) {
     return -1;
 }
 
-// Once the data's script has halted every character (each halt is a stop task of the default
+// Once the data's script has halted its characters (each halt is a stop task of the default
 // module, which would replace a launched task), runs each command on a character of its own
 // that has no task, the follow command with the next character as its target, each at a
 // point beside it.
@@ -62,7 +62,9 @@ void LaunchStep() {
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
         if (Character* c = Character::Cast(handle.Resolve()); c != nullptr && c->taskController != nullptr)
             characters.push_back(c);
-    if (characters.empty() || Task1D63::StaticType()->ended.load() < characters.size()) return;
+    // Characters the script does not halt (the carrier) take no stop task.
+    const uint64_t halts = Task1D63::StaticType()->started.load();
+    if (characters.empty() || halts == 0 || Task1D63::StaticType()->ended.load() < halts) return;
     run.launched = true;
     std::vector<Character*> idle;
     for (Character* c : characters)
