@@ -99,6 +99,8 @@ void CharacterKnowledge::Attach(const EntityHandle& owner) {
     PrimaryKey = IndexedHandle{};
     SecondaryKey = 0;
     keyCounter = 0;
+    ThreatLatched = 0;
+    ThreatStamp = kInvalidTime;
     if (entryBlock == nullptr) {
         entryBlock = MemAlloc(sizeof(KnowledgeEntryA) * kEntryCapacity);
         if (entryBlock != nullptr) {
@@ -231,8 +233,45 @@ void CharacterKnowledge::Relocate(ptrdiff_t delta, const void* from, const void*
     PointerList64::Relocate(&relevant, delta, from, to);
 }
 
+void CharacterKnowledge::LatchThreat() {
+    ThreatStamp = GetOwnerClock()->now;
+    ThreatLatched = 1;
+}
+
+void CharacterKnowledge::QueueCommand(const IndexedHandle& key, int32_t code) {
+    if (!key.IsValid()) return;
+    commandMutex.Lock();
+    commands[commandWrite] = Command{GetOwnerClock()->now, key, code};
+    commandWrite = (commandWrite + 1) % kCommandCapacity;
+    // A full ring gives up its oldest command, so a drain never meets one twice.
+    if (commandCount == kCommandCapacity) {
+        commandRead = (commandRead + 1) % kCommandCapacity;
+    } else {
+        ++commandCount;
+    }
+    commandMutex.Unlock();
+}
+
+void CharacterKnowledge::DrainCommands() {
+    commandMutex.Lock();
+    for (int32_t i = 0; i < commandCount; ++i) {
+        const Command& command = commands[(commandRead + i) % kCommandCapacity];
+        KnowledgeEntryBase* entry = FindByIndexHandle(command.key);
+        if (entry == nullptr) continue;
+        if (command.code == 8) {
+            entry->OnCommand();
+        } else if (auto* full = dynamic_cast<KnowledgeEntry*>(entry)) {
+            full->ApplyCommand(command.code, command.queuedAt);
+        }
+    }
+    commandRead = commandWrite = commandCount = 0;
+    commandMutex.Unlock();
+}
+
 void CharacterKnowledge::Tick(Character* /*argument*/) {
     ++tickCount;
+    PreTick(nullptr, nullptr, nullptr);
+    DrainCommands();
     ProcessQueued();
     UpdateMaxDistance();
     for (KnowledgeEntryBase* entry = first; entry != nullptr; entry = entry->Next) entry->Update();
@@ -240,6 +279,11 @@ void CharacterKnowledge::Tick(Character* /*argument*/) {
         KnowledgeEntryBase* next = entry->Next;
         if (entry->ShouldRemove()) Remove(entry);
         entry = next;
+    }
+    if (AnyThreatUnlocked()) {
+        LatchThreat();
+    } else if (GetOwnerClock()->now - ThreatStamp > SecondsToTime(kThreatLatchSeconds)) {
+        ThreatLatched = 0;
     }
     RebuildRelevant();
 }

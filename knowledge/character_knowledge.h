@@ -11,6 +11,7 @@
 
 #include "engine/sync/sync.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_time.h"
 
 class CharacterKnowledge : public ActorKnowledge {
 public:
@@ -61,6 +62,17 @@ public:
     uint64_t MakeKey(const WorldEntity* subject);
     int32_t QueuedCount() const { return queuedCount; }
 
+    // A command for the entry with the index key, carried out at the start of the next tick;
+    // an invalid key is ignored. The ring holds eight: a ninth replaces the oldest.
+    void QueueCommand(const IndexedHandle& key, int32_t code) override;
+    int32_t CommandCount() const { return commandCount; }
+    static constexpr int32_t kCommandCapacity = 8;
+
+    // Set by each tick that finds a threat, and held for the latch time after the last one.
+    void LatchThreat();
+    bool IsThreatLatched() const { return ThreatLatched != 0; }
+    static constexpr float kThreatLatchSeconds = 3.0f;
+
     // Links the entry at the end of the list.
     void AppendEntry(KnowledgeEntryBase* entry);
     // Null is ignored; the entry's links are cleared.
@@ -94,6 +106,8 @@ public:
     uint64_t reservedWord = 0;
     int32_t reservedCount = 0;
     uint64_t EventFlags = 0;
+    GameTime ThreatStamp = kInvalidTime;
+    uint8_t ThreatLatched = 0;
     IndexedHandle PrimaryKey;
     uint64_t SecondaryKey = 0;
     KnowledgeEntryBase* first = nullptr;
@@ -105,6 +119,8 @@ private:
     KnowledgeEntryBase* FreeEntry() const;
     // UpdatePrimary under a lock the caller holds.
     void FollowFocus();
+    // Every queued command to its entry (one no longer there is skipped); the ring empties.
+    void DrainCommands();
     bool SwitchRefused(const Character* owner, const IndexedHandle& key, KnowledgeEntryBase* from,
                        KnowledgeEntryBase* to) const;
 
@@ -114,4 +130,15 @@ private:
     Mutex queueMutex;
     Mutex keyMutex;
     uint32_t keyCounter = 0;
+
+    struct Command {
+        GameTime queuedAt = -1;
+        IndexedHandle key;
+        int32_t code = -1;
+    };
+    Command commands[kCommandCapacity];
+    int32_t commandRead = 0;
+    int32_t commandWrite = 0;
+    int32_t commandCount = 0;
+    Mutex commandMutex;
 };

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "engine/actors/assignment_solver.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "gameplay/indexed_handle.h"
@@ -91,6 +92,8 @@ public:
     uint32_t clusterCount = 0;
     uint16_t nextGeneration = 0;
     uint8_t counter = 0;
+    // The group's last assignment: while nobody's costs change, it stands without a new solve.
+    AssignmentMemo lastAssignment;
 
     // The members' knowledge and the records agree: matching entries refresh their record,
     // entries without one make one, and records no entry refreshed are dropped.

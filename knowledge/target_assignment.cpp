@@ -163,7 +163,7 @@ void RelationTable::AssignTargets(RelationTable* table) {
                 expanded[static_cast<size_t>(l) * columns + s] = cost(l, slots[s]);
         }
         AssignmentSolver::Init(&solver, expanded.data(), n, columns, 0);
-        AssignmentSolver::Solve(&solver);
+        AssignmentSolver::SolveRemembered(&solver, &table->lastAssignment);
         for (int32_t l = 0; l < n; ++l) {
             Character* member = live[l];
             if (member == nullptr) continue;

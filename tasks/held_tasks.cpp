@@ -24,7 +24,6 @@ HeldType Held(const char* name, uint64_t parent) {
 const bool kRegistered = [] {
     const HeldType types[] = {
         Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
-        Held<Task259C, Task259CParams>("Task259C", StateTask::kTypeId),
     };
     for (const HeldType& type : types)
         TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
@@ -62,10 +61,6 @@ Task42A7Params* Task42A7Params::Init(Task42A7Params* params) {
     params->settings.moveMode = 3;
     params->settings.floatSettingC = 0.0f;
     return params;
-}
-
-Task259CParams* Task259CParams::Init(Task259CParams* params) {
-    return Reset(params);
 }
 
 Task3F2DParams* Task3F2DParams::Init(Task3F2DParams* params) {

@@ -82,14 +82,6 @@ struct Task42A7Params {
     static Task42A7Params* Init(Task42A7Params* params);
 };
 
-struct Task259CParams {
-    static constexpr uint64_t kTypeId = 0x259cefc1e29d44fd;
-    uint64_t type = kTypeId;
-    EngineObject* anchorObject = nullptr;
-    uint8_t startReversed = 0;
-    static Task259CParams* Init(Task259CParams* params);
-};
-
 struct Task3F2DParams {
     static constexpr uint64_t kTypeId = 0x03f2d24e6d60f8e0;
     uint64_t type = kTypeId;
@@ -157,10 +149,6 @@ public:
     using HeldTask::HeldTask;
     // Read directly by the modules that watch the task.
     uint8_t arrived = 0;
-};
-class Task259C : public HeldTask<Task259C, StateTask, Task259CParams> {
-public:
-    using HeldTask::HeldTask;
 };
 
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.

@@ -5,6 +5,7 @@
 // the whole program read their per-character counts from it rather than from a fixed number.
 
 #include <cstdint>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -13,6 +14,17 @@ inline int64_t RunCharactersSpawned(const std::string& output) {
     static const std::regex line("characters: (\\d+) spawned, ");
     std::smatch found;
     return std::regex_search(output, found, line) ? std::stoll(found[1].str()) : -1;
+}
+
+// The teams the line lists, each with the characters of it in the world at the run's end.
+inline int64_t RunTeamsListed(const std::string& output) {
+    static const std::regex line("characters: \\d+ spawned, \\d+ in the world \\(([^)]*)\\)");
+    static const std::regex entry("team \\d+: \\d+");
+    std::smatch found;
+    if (!std::regex_search(output, found, line)) return 0;
+    const std::string breakdown = found[1].str();
+    return std::distance(std::sregex_iterator(breakdown.begin(), breakdown.end(), entry),
+                         std::sregex_iterator());
 }
 
 // The characters of that team in the world at the run's end (0 when the line lists none).

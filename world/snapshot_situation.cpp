@@ -544,9 +544,10 @@ void WriteAllies(const Character* c, CharacterSnapshot* s, bool special) {
                    [&](WorldEntity* entity) {
                        const CharacterSnapshot* other = GetAttachedSnapshot(entity);
                        if (other == nullptr || entity->scriptId == c->scriptId) return true;
-                       if ((other->flags & CharacterSnapshot::kOutOfUseFlag) != 0 || !IsAllyClass(entity))
-                           return true;
+                       // The team and the flags first: they turn most entities away without a cast.
                        if (other->team != c->team && !TeamRelations::AreAllied(c->team, other->team))
+                           return true;
+                       if ((other->flags & CharacterSnapshot::kOutOfUseFlag) != 0 || !IsAllyClass(entity))
                            return true;
                        if (s->allyCount >= s->listCapacity) return false;
                        AddAlly(s, other->transform.position, from, false);

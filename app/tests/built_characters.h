@@ -30,6 +30,18 @@ inline int64_t BuiltCharactersOfType(const char* key) {
     return count;
 }
 
+// How many of them have a hostile among the others.
+inline int64_t CharactersWithHostiles() {
+    const std::vector<Character*> characters = BuiltCharacters();
+    int64_t count = 0;
+    for (const Character* a : characters) {
+        bool any = false;
+        for (const Character* b : characters) any = any || (a != b && TeamRelations::Test(a->team, b->team));
+        count += any ? 1 : 0;
+    }
+    return count;
+}
+
 // Ordered pairs (a, b) of them in which a's team is hostile to b's: what each can come to know
 // about the others when all stand in sight of each other.
 inline int64_t HostilePairs() {

@@ -54,7 +54,6 @@ TEST_F(CharacterUpkeepRunTest, TickersStepOnceAFrameAndAWatcherListsItsTeamMates
     ASSERT_GT(characters, 0);
     EXPECT_EQ(n[0], kFrames * characters) << "one ticker step a frame each";
     EXPECT_EQ(n[1], characters) << "each scanned where it stands";
-    EXPECT_EQ(n[2], characters);
 
     // After the run: the first watcher's allies are the others of its team. The line gives the
     // longest list, that of the largest team.
@@ -65,7 +64,12 @@ TEST_F(CharacterUpkeepRunTest, TickersStepOnceAFrameAndAWatcherListsItsTeamMates
         return mates;
     };
     long long longest = 0;
-    for (const Character* character : built) longest = std::max(longest, matesOf(character));
+    long long withMates = 0;
+    for (const Character* character : built) {
+        longest = std::max(longest, matesOf(character));
+        withMates += matesOf(character) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(n[2], withMates) << "each that has team mates lists them";
     EXPECT_EQ(n[3], longest);
     const WorldBuildReport& report = WorldBuild::LastReport();
     ASSERT_FALSE(report.entities.empty());

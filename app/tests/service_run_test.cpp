@@ -59,10 +59,11 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     const auto frames = static_cast<uint64_t>(RunSummary::Frames());
     ASSERT_EQ(frames, static_cast<uint64_t>(kFrames));
 
-    // Every character looks every frame once game time passes (the first frame's step is 0),
-    // and every target it sent rays toward is read back and reported at one level.
+    // Every character with a hostile to look for looks every frame once game time passes (the
+    // first frame's step is 0), and every target it sent rays toward is read back and reported
+    // at one level.
     const SightRunTotals sight = GetSightRunTotals();
-    EXPECT_EQ(sight.issues, characters * (frames - 1));
+    EXPECT_EQ(sight.issues, static_cast<uint64_t>(CharactersWithHostiles()) * (frames - 1));
     EXPECT_GT(sight.targets, sight.issues);
     EXPECT_GE(sight.rays, 2 * sight.targets) << "each target gets a ray and its follower at least";
     EXPECT_EQ(sight.results, sight.targets);

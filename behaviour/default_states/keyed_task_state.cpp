@@ -2,7 +2,8 @@
 
 #include "character/character_fwd.h"
 #include "character/class/character_records.h"
-#include "tasks/held_tasks.h"
+#include "engine/world/entity_targets.h"
+#include "tasks/task259c.h"
 
 namespace DefaultModuleStates {
 namespace {

@@ -10,12 +10,14 @@
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component2.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/entity_clips.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/navigation/point_projection.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/volume_sets.h"
 #include "engine/tasks/task_node.h"
@@ -45,6 +47,8 @@ constexpr float kArrivalDistance = 0.5f;
 constexpr float kPoseQueryValue = 0.25f;
 constexpr float kPointRange = 1.0f;
 constexpr float kMoveBlend = 0.2f;
+// The root track whose start places the actor for its own pair clip.
+constexpr uint64_t kRootTrack = 0x5fed8d7a1d8cf89;
 constexpr int32_t kPairBits = 32;
 // The sweep that tells whether a pair clip has room to play.
 constexpr float kSweepLength = 1.0f;
@@ -347,10 +351,13 @@ public:
             return goOn = true;
         }
         if (TaskNode::GetStatus(task) == kTaskFinished) return goOn = false;
-        Vec4 destination{};
-        InteractionRecord::GetPoint(partnerPoint, &destination);
-        const bool actorFar = Length(Sub(PositionOf(actor), destination)) > kArrivalDistance;
-        const bool partnerFar = Length(Sub(PositionOf(partner), destination)) > kArrivalDistance;
+        Vec4 point{};
+        InteractionRecord::GetPoint(partnerPoint, &point);
+        LocationRef destination;
+        static_cast<const MoveToTask*>(task)->GetDestination(&destination);
+        const bool actorFar =
+            Length(Sub(PositionOf(actor), LocationRef::GetPosition(destination))) > kArrivalDistance;
+        const bool partnerFar = Length(Sub(PositionOf(partner), point)) > kArrivalDistance;
         if ((ModuleSteps::IsRunning(task) && actorFar) || partnerFar) return goOn = true;
         Transform at;
         if (!Module::ComputePairTransform(partner->GetHandle(), &at)) return goOn = false;
@@ -748,10 +755,18 @@ bool BehaviourModule45::MoveToPartnerPoint(Character* actor, const Character* pa
         const Vec4 toPoint = Normal(Sub(at.position, PositionOf(partner)));
         Quat::FromDirection(&at.rotation, toPoint, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
     }
-    // The own clip starts where the pair transform stands: clips here carry no root motion.
+    // The actor walks to where its own clip starts relative to the pair transform, dropped onto
+    // the walkable surface; a clip without a root track starts on the transform itself.
+    const AnimationComponent* animation = Entity::GetAnimationComponent(actor);
+    const AnimClip* clip = AnimationComponent::GetResource(animation, pairEntry.ownAnimation);
+    Transform start = at;
+    AnimClip::ComputeTrackStart(AnimationComponent::GetRigId(animation), clip, kRootTrack, at, &start);
+    ProjectedPoint projected;
+    Navigation::ProjectPointForCharacter(actor, &projected, start.position, Navigation::kProjectOntoSurface);
+    const Vec4 destination = projected.surface == kNoPosition ? projected.position : projected.surface;
     MoveToTaskParams params;
     MoveToTaskParams::Init(&params);
-    params.destination = LocationRef::At(at.position);
+    params.destination = LocationRef::At(destination);
     params.limitA = kMoveBlend;
     const bool pushed = ModuleSteps::PushTask(actor, MoveToTaskParams::kTypeId, params);
     Character::SetInteractionRecord(actor, *point, false);

@@ -47,6 +47,7 @@
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task259c.h"
 #include "tasks/task_controller.h"
 
 namespace {

@@ -2414,6 +2414,8 @@ public:
 
     // The gate for item use; a plain character keeps none.
     virtual bool ActionGateA() const { return true; }
+    // Whether an interaction waits to begin; route walkers then let the equip object hold.
+    virtual bool HasPendingInteraction() const { return false; }
     // The record that blocks the character's actions, or null; a plain character keeps none.
     virtual const void* GetBlockingRecord() const { return nullptr; }
     // True while something vetoes equipping; a plain character keeps no veto.

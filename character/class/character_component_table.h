@@ -72,8 +72,12 @@ public:
         pendingItem = 0;
         phase = 0;
     }
-    // A move-to task that asks for it tells the object when it starts; nothing by default.
-    virtual void OnMoveStarted() {}
+    // A move-to task that asks for it tells the object when it starts, and a walker that
+    // stops to act tells it it holds; the stand-in counts both.
+    virtual void OnMoveStarted() { ++movesStarted; }
+    virtual void OnMoveHeld() { ++movesHeld; }
+    uint32_t movesStarted = 0;
+    uint32_t movesHeld = 0;
     // The equip the item-use task drives: the item to take, a start that takes it (the
     // stand-in has it in hand at once, phase 1), and the blend the next change uses.
     static void SetItem(EquipObject* equip, uint64_t item) { equip->pendingItem = item; }

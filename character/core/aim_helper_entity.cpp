@@ -5,12 +5,7 @@
 
 #include "character/core/character_base.h"
 #include "engine/memory/memory.h"
-
-void* AimHelperEntity::operator new(size_t size) {
-    void* block = MemAlloc(size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
+#include "engine/world/relocate_pointer.h"
 
 void AimHelperEntity::operator delete(void* block, size_t size) {
     MemFree(block, size);
@@ -32,8 +27,5 @@ void AimHelperEntity::Init(AimHelperEntity* helper, CharacterBase* character, co
 }
 
 void AimHelperEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
-    FamilyBEntity::Relocate(delta, oldBegin, oldEnd);
-    const auto at = reinterpret_cast<uintptr_t>(character);
-    if (at >= reinterpret_cast<uintptr_t>(oldBegin) && at < reinterpret_cast<uintptr_t>(oldEnd))
-        character = reinterpret_cast<CharacterBase*>(at + delta);
+    MoveIfInside(character, delta, oldBegin, oldEnd);
 }

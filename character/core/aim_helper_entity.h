@@ -15,7 +15,8 @@ struct SpawnParameterSet;
 
 class AimHelperEntity : public FamilyBEntity {
 public:
-    static void* operator new(size_t size);
+    // Made only through Create, which allocates it from the current heap.
+    static void* operator new(size_t size) = delete;
     static void* operator new(size_t, void* place) { return place; }
     static void operator delete(void* block, size_t size);
     static void operator delete(void*, void*) {}

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_response_set.h"
+#include "components/occupant_holder.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/focus_source.h"
@@ -687,8 +688,14 @@ bool ServeInventory(Character* c, NamedMessage* m) {
 
 bool ServeCharacterOperation(Character* c, NamedMessage* m) {
     switch (m->id) {
-        case 0x13d1ee6fce570290:
         case 0x250783950333313a:
+            // The occupant's query: its holder answers, then the character's own handling.
+            if (auto* holder =
+                    dynamic_cast<OccupantHolder*>(Character::GetComponentOfOwner(c, OccupantHolder::kSlot)))
+                holder->HandleOwnerMessage(m);
+            c->OnGroupMessage(m);
+            return true;
+        case 0x13d1ee6fce570290:
         case 0x837ba8157f063208:
             c->OnGroupMessage(m);
             return true;

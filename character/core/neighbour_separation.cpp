@@ -139,15 +139,14 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
 
     ProfileRecord zone{"SeparateFromNeighbours", 0, 0, 0};
     ProfileScope::Begin(&zone);
-    MoverEntry entries[MoverRegistry::kCapacity];
-    EntityHandle handles[MoverRegistry::kCapacity];
-    const int32_t count = MoverRegistry::Snapshot(entries, handles, MoverRegistry::kCapacity);
+    MoverView entries[MoverRegistry::kCapacity];
+    const int32_t count = MoverRegistry::Snapshot(entries, MoverRegistry::kCapacity);
     for (int32_t i = 0; i < count; ++i) {
-        const MoverEntry& entry = entries[i];
+        const MoverView& entry = entries[i];
         if ((entry.flags & MoverEntry::kActive) == 0 || (entry.flags & MoverEntry::kExcluded) != 0 ||
             entry.entityId == character->id)
             continue;
-        WorldEntity* actor = Entity::CastToActor(handles[i].Resolve());
+        WorldEntity* actor = Entity::CastToActor(entry.Handle().Resolve());
         if (actor == nullptr) continue;
 
         Capsule other;

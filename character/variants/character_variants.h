@@ -242,6 +242,11 @@ struct VariantRequiredEntry {
     // the two characters are within the smaller of their contact radii.
     float shareRadius = 0.0f;
     float contactRadius = 0.0f;
+    // The variant's delays, in seconds; a negative value (or guard) turns its test off.
+    float fixedDelaySeconds = -1.0f;
+    float fixedDelayGuard = -1.0f;
+    float randomDelayMin = -1.0f;
+    float randomDelayMax = -1.0f;
 };
 
 class CharacterVariantE : public Character {
@@ -261,5 +266,17 @@ public:
     // Adds the variant's slot-22 action component to the table every character has.
     void OnComponentsRegistered() override;
 
+    // The delays and the readiness countdown on the character's clock. Without a required
+    // entry the delays are off: scheduling leaves them and their tests answer false.
+    void ScheduleFixedDelay();
+    bool IsFixedDelayElapsed() const;
+    // Answers the span added, in clock units, before its fraction is dropped.
+    float ScheduleRandomDelay();
+    bool IsRandomDelayElapsed() const;
+    bool IsReady() const { return readinessCountdown <= 0.0f; }
+
     VariantRequiredEntry* requiredEntry = nullptr;
+    GameTime fixedDelayDeadline = kNeverTime;
+    GameTime randomDelayDeadline = kNeverTime;
+    float readinessCountdown = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "engine/actors/assignment_solver.h"
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -88,6 +89,23 @@ void AssignmentSolver::Solve(AssignmentSolver* solver) {
     for (int32_t j = 0; j < m; ++j) {
         if (rowOfColumn[j] >= 0) solver->assigned[rowOfColumn[j]] = j;
     }
+}
+
+void AssignmentSolver::SolveRemembered(AssignmentSolver* solver, AssignmentMemo* memo) {
+    if (memo == nullptr || solver->matrix == nullptr) return Solve(solver);
+    const std::size_t cells =
+        static_cast<std::size_t>(solver->rows) * static_cast<std::size_t>(solver->columns);
+    const std::lock_guard<std::mutex> hold(memo->lock);
+    // As many rows and cells: as many columns too.
+    if (memo->rows == solver->rows && memo->matrix.size() == cells &&
+        std::memcmp(memo->matrix.data(), solver->matrix, cells * sizeof(float)) == 0) {
+        solver->assigned = memo->assigned;
+        return;
+    }
+    Solve(solver);
+    memo->matrix.assign(solver->matrix, solver->matrix + cells);
+    memo->rows = solver->rows;
+    memo->assigned = solver->assigned;
 }
 
 int32_t AssignmentSolver::GetAssignedColumn(const AssignmentSolver* solver, int32_t row) {

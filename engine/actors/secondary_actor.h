@@ -42,6 +42,10 @@ public:
 
     // Its busy tests: the busy object's answer and the count of requests still pending.
     static bool IsBusy(const SecondaryActor* actor) { return actor->busy != 0; }
+    // It may act now: nothing steers its body and it is not busy.
+    static bool MayActNow(const SecondaryActor* actor) {
+        return !actor->status.PassesStateTest() && !IsBusy(actor) && actor->pendingCount == 0;
+    }
     static int32_t GetPendingCount(const SecondaryActor* actor) { return actor->pendingCount; }
 
     // Its crossing probe: how many door planes its motion crossed, and the direction of the

@@ -85,6 +85,17 @@ bool AnimClip::SampleRootMotion(uint32_t /*rigId*/, const AnimClip* clip, float 
     return true;
 }
 
+bool AnimClip::ComputeTrackStart(uint32_t rigId, const AnimClip* clip, uint64_t track,
+                                 const Transform& reference, Transform* out) {
+    if (clip == nullptr || (clip->rigId != 0 && clip->rigId != rigId)) return false;
+    const AnimTrack* found = FindTrack(clip, track);
+    if (found == nullptr) return false;
+    Transform local{found->startPosition, found->startRotation};
+    local.position.w = 1.0f;
+    Transform::Multiply(out, &local, &reference);
+    return true;
+}
+
 Transform AnimClip::SampleRootMotionEnd(const AnimClip* clip, float t, const Transform& start) {
     Transform end = start;
     SampleRootMotion(0, clip, t, start, 0x5fed8d7a1d8cf89, &end);
@@ -120,6 +131,17 @@ ClipHandle* AnimationComponent::FindClip(const AnimationComponent* component, Cl
     if (component == nullptr || Find(key) == nullptr) return nullptr;
     out->key = key;
     return out;
+}
+
+bool AnimationComponent::QueryClipTrack(AnimationComponent* component, uint64_t clip, uint64_t track,
+                                        float* out) {
+    if (component == nullptr) return false;
+    ++component->trackQueries;
+    const AnimClip* found = Find(clip);
+    const AnimTrack* named = found != nullptr ? AnimClip::FindTrack(found, track) : nullptr;
+    if (named == nullptr) return false;
+    *out = named->value;
+    return true;
 }
 
 namespace AnimClips {

@@ -14,13 +14,18 @@ struct AnimTrack {
     uint64_t name = 0;
     Vec4 displacement;
     Quat rotation;
+    float value = 0.0f;  // the float the track reports
+    // Where the track stands at the clip's start, in the frame the clip is played at (a pair
+    // clip's shared reference). Samples move from the track's start, so they do not read it.
+    Vec4 startPosition{};
+    Quat startRotation{};
 
     // out := the track's displacement at normalised time t, scaled by weight; returns out.
     static Vec4* Sample(const AnimTrack* track, float t, float weight, Vec4* out, Quat* rotation = nullptr);
 };
 
 struct AnimClip {
-    static constexpr int32_t kMaxTracks = 4;
+    static constexpr int32_t kMaxTracks = 12;
 
     uint64_t key = 0;
     float duration = 0.0f;  // seconds at play rate 1
@@ -67,6 +72,10 @@ struct AnimClip {
     // in start's frame. False without a clip or that track (out kept).
     static bool SampleRootMotion(uint32_t rigId, const AnimClip* clip, float t, const Transform& start,
                                  uint64_t track, Transform* out);
+    // out := where the track stands at the clip's start when the clip is played at `reference`;
+    // false, out kept, without a clip, for a rig it was not authored on, or without that track.
+    static bool ComputeTrackStart(uint32_t rigId, const AnimClip* clip, uint64_t track,
+                                  const Transform& reference, Transform* out);
     // The root-motion end of the clip's track 0x5fed8d7a1d8cf89 from start; start itself when
     // the clip has no such track.
     static Transform SampleRootMotionEnd(const AnimClip* clip, float t, const Transform& start);

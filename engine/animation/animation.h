@@ -316,6 +316,10 @@ struct AnimationComponent {
     // out := a handle of the component's clip under the key; null when the component has no
     // clip of that key (or for a null component).
     static ClipHandle* FindClip(const AnimationComponent* component, ClipHandle* out, uint64_t key);
+    // *out := the float the filed clip's track reports; false (out kept) without a component,
+    // the clip or the track. Each call is counted.
+    static bool QueryClipTrack(AnimationComponent* component, uint64_t clip, uint64_t track, float* out);
+    uint32_t trackQueries;
 };
 
 namespace Entity {

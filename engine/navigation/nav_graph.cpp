@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/navigation/route_ref.h"
+
 namespace NavGraph {
 
 struct Graph {
@@ -12,6 +14,7 @@ struct Graph {
     // Route nodes by id - 1, with the key each was filed under.
     std::vector<std::pair<uint64_t, const RouteNode*>> routeNodes;
     std::map<uint64_t, uint32_t> routeIds;
+    std::map<const EngineObject*, uint32_t> objectRoutes;
 };
 
 namespace {
@@ -63,6 +66,26 @@ uint32_t FileRouteNode(Graph* graph, uint64_t key, const RouteNode* node) {
     return id;
 }
 
+void FileRouteObject(Graph* graph, const EngineObject* object, const RouteRecord* route) {
+    std::lock_guard<std::mutex> hold(graph->lock);
+    if (route == nullptr) {
+        graph->objectRoutes.erase(object);
+        return;
+    }
+    graph->objectRoutes[object] = route->id;
+}
+
+RouteRecord* FindNode(const Graph* graph, const EngineObject* object, int32_t /*flags*/) {
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::mutex> hold(graph->lock);
+        const auto found = graph->objectRoutes.find(object);
+        if (found == graph->objectRoutes.end()) return nullptr;
+        id = found->second;
+    }
+    return RouteRegistry::FindById(id);
+}
+
 const RouteNode* FindRouteNode(const Graph* graph, uint64_t key, int32_t /*flags*/) {
     std::lock_guard<std::mutex> hold(graph->lock);
     const auto found = graph->routeIds.find(key);
@@ -95,6 +118,7 @@ void Clear(Graph* graph) {
     graph->nodes.clear();
     graph->routeNodes.clear();
     graph->routeIds.clear();
+    graph->objectRoutes.clear();
 }
 
 struct RouteGraph {

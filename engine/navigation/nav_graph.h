@@ -8,6 +8,8 @@
 #include "engine/navigation/node_ref.h"
 
 class NavPath;
+struct EngineObject;
+struct RouteRecord;
 struct GuideRoute;
 struct RouteNode;
 
@@ -24,6 +26,11 @@ NavPath* FindNode(const Graph* graph, uint64_t key, int32_t flags);
 // Route nodes are filed beside the paths: each gets a node id (1, 2, ...) that references
 // carry; filing a key again replaces its node.
 uint32_t FileRouteNode(Graph* graph, uint64_t key, const RouteNode* node);
+// Routes carried by world objects: filing an object names the registered route (by id) it
+// carries; a route removed from the registry is found no more. Null filing forgets the object.
+void FileRouteObject(Graph* graph, const EngineObject* object, const RouteRecord* route);
+// The route the object carries while both are known, or null. `flags` as above.
+RouteRecord* FindNode(const Graph* graph, const EngineObject* object, int32_t flags);
 // The route node filed under the key, or null.
 const RouteNode* FindRouteNode(const Graph* graph, uint64_t key, int32_t flags);
 // The node a reference names (by node id, else by key), or null.

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int32_t kMaxObstacles = 16;
+constexpr float kReachRounding = 1.0e-4f;
 
 std::mutex g_lock;
 uint64_t g_count = 0;
@@ -92,8 +93,10 @@ int32_t RunSpatialQuery(const NavRegion* region, NavRayRequest* request) {
     const NavPolygon* endNode = NavMesh::FindPolygonAt(start->mesh, end);
     request->endNode = const_cast<NavPolygon*>(endNode);
     request->endPoint = ToLocal(frame, end);
+    // The measure across carries rounding: a ray across open floor at an angle falls short of
+    // its whole length by a few millionths of a metre, which is no stop.
     const float shortBy = std::sqrt(lengthSq) * (1.0f - part);
-    if (shortBy > std::max(request->tolerance, 0.0f)) return NavRayQueries::kStopped;
+    if (shortBy > std::max(request->tolerance, kReachRounding)) return NavRayQueries::kStopped;
     request->endRegion = const_cast<NavRegion*>(region);
     return NavRayQueries::kReached;
 }

@@ -45,6 +45,10 @@ struct RouteRecord {
     int32_t pointCount = 0;
     Vec4 points[kMaxPoints];
     const RouteData* data = nullptr;  // null while the route is not available
+    // A closed route joins its last point to its first. Its keyed values, per point and for
+    // the whole route (route_nodes.h), are level data; null: every value reads as absent.
+    uint8_t closed = 0;
+    const struct RouteInfo* info = nullptr;
 
     // The point at a position along the route, clamped to its ends.
     static Vec4 PointAt(const RouteRecord* route, float position);

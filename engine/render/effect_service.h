@@ -47,6 +47,14 @@ struct EffectService {
     // The point the effects are heard and seen from; name lookups measure from it too.
     Vec4 referencePoint;
     uint8_t worldMode;  // the engine's world mode byte
+    // A notice from the game (a code and a value), counted; the last one kept.
+    int32_t lastNotice[2];
+    uint32_t notices;
+    static void Notify(EffectService* service, int32_t code, int32_t value) {
+        service->lastNotice[0] = code;
+        service->lastNotice[1] = value;
+        ++service->notices;
+    }
     static void Init(EffectService* service, const EffectServiceSetUpRecord& record);
     CuePlayLog cues;
     static bool IsReady(const EffectService* service);

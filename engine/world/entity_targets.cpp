@@ -76,6 +76,14 @@ EngineObject* Resolve(uint32_t id) {
     return found == objects.end() ? nullptr : found->second;
 }
 
+bool IsLive(const EngineObject* object) {
+    if (object == nullptr) return false;
+    const std::lock_guard hold(stateMutex);
+    for (const auto& [id, registered] : objects)
+        if (registered == object) return true;
+    return false;
+}
+
 int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t capacity) {
     const std::lock_guard hold(stateMutex);
     int32_t count = 0;

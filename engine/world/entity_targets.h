@@ -82,6 +82,9 @@ constexpr uint32_t kNone = UINT32_MAX;
 uint32_t Make(EngineObject* object);
 // The registered object with that id, or null.
 EngineObject* Resolve(uint32_t id);
+// Whether a registered object lives at that address; the pointer itself is never read, so a
+// pointer from outside may be checked before use.
+bool IsLive(const EngineObject* object);
 // The engine's spatial query over registered objects: up to `capacity` of those within
 // `radius` of `centre` (any kind, in no set order) written to `out`; answers how many.
 int32_t QueryNear(const Vec4& centre, float radius, EngineObject** out, int32_t capacity);

@@ -52,14 +52,11 @@ void Remove(const WorldEntity* entity) {
     --r.count;
 }
 
-int32_t Snapshot(MoverEntry* entries, EntityHandle* handles, int32_t capacity) {
+int32_t Snapshot(MoverView* views, int32_t capacity) {
     Registry& r = State();
     std::lock_guard<std::mutex> lock(r.mutex);
     const int32_t n = r.count < capacity ? r.count : capacity;
-    for (int32_t i = 0; i < n; ++i) {
-        entries[i] = r.entries[i];
-        handles[i] = EntityHandle{r.entries[i].slot, r.entries[i].entityId};
-    }
+    for (int32_t i = 0; i < n; ++i) views[i] = {r.entries[i].flags, r.entries[i].entityId, r.entries[i].slot};
     return n;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine's registry of movers: one 64-byte entry for each entity that moves by itself and
-// takes up room, with its flags and entity id. A snapshot copies the entries with a handle of
-// each, so a walk over it holds no lock.
+// takes up room, with its flags and entity id. A snapshot copies what a walk reads of each
+// entry, so the walk holds no lock.
 
 #include <cstdint>
 
@@ -20,6 +20,15 @@ struct MoverEntry {
 };
 static_assert(sizeof(MoverEntry) == 64);
 
+// An entry as a snapshot holds it: plain data, so a walk's array of them costs no fill.
+struct MoverView {
+    uint8_t flags;
+    int32_t entityId;
+    HandleSlot* slot;
+
+    EntityHandle Handle() const { return EntityHandle{slot, entityId}; }
+};
+
 namespace MoverRegistry {
 
 constexpr int32_t kCapacity = 256;
@@ -27,8 +36,8 @@ constexpr int32_t kCapacity = 256;
 // Files the entity with the flags (again: its flags change); false when the registry is full.
 bool Add(const WorldEntity* entity, uint8_t flags);
 void Remove(const WorldEntity* entity);
-// Copies up to `capacity` entries and a handle of each entity; returns how many.
-int32_t Snapshot(MoverEntry* entries, EntityHandle* handles, int32_t capacity);
+// Copies up to `capacity` entries in registry order; returns how many.
+int32_t Snapshot(MoverView* views, int32_t capacity);
 int32_t Count();
 void Reset();
 

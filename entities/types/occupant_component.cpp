@@ -242,7 +242,8 @@ void OccupantComponent::RelocateTargetRecord(void** pointers, int32_t count, ptr
     const auto end = reinterpret_cast<uintptr_t>(oldEnd);
     for (int32_t i = 0; i < count; ++i) {
         const auto at = reinterpret_cast<uintptr_t>(pointers[i]);
-        if (at >= begin && at < end) pointers[i] = static_cast<char*>(pointers[i]) + delta;
+        if (at >= begin && at < end)
+            pointers[i] = reinterpret_cast<void*>(at + static_cast<uintptr_t>(delta));
     }
 }
 

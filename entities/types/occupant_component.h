@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/animation/anim_slots.h"
+#include "engine/animation/graph_action.h"
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/messages.h"
@@ -117,6 +118,14 @@ struct CandidateRequest {
     uint8_t hasRange = 1;
 };
 
+// An alignment request: its word, its secondary word, its fallback value and its notify word.
+struct OccupantAlignRequest {
+    uint64_t word = 0;
+    uint64_t secondaryWord = 0;
+    float fallbackValue = 0.0f;
+    int32_t notifyWord = 0;
+};
+
 // What the occupants did in this run: "N updates, N seat loads measured, N entered, N joined".
 struct OccupantCounts {
     uint64_t updates;
@@ -126,6 +135,26 @@ struct OccupantCounts {
 };
 OccupantCounts GetOccupantCounts();
 void ResetOccupantCounts();
+
+// Off: the lean weights read a zero load. Off: no balance transition is available.
+extern uint8_t g_occupantLeanEnabled;
+extern uint8_t g_occupantTransitionsEnabled;
+
+// What the lean's layered weight is folded with: a source counts the unit value when the
+// policy names a seat for its clip, else 0; each fold moves t of the way to the source.
+class SeatEvaluator : public LayeredValueEvaluator {
+public:
+    static constexpr float kUnit = 1.0f;
+    SeatEvaluator(OccupantPolicy* policy, WorldEntity* owner) : policy_(policy), owner_(owner) {}
+    bool Accept(const GraphNode* node, float* value) override;
+    float Combine(float accumulated, float value, float t) override {
+        return (kUnit - t) * accumulated + t * value;
+    }
+
+private:
+    OccupantPolicy* policy_;
+    WorldEntity* owner_;
+};
 
 // The never value of the frame a seat point was last sampled in.
 constexpr int64_t kNoSeatFrame = -999999999;
@@ -225,6 +254,18 @@ public:
     bool ApplyPoseOverride();
     void UpdateEntryAlignment();
     bool PlayReaction(uint64_t name);
+    // Gestures on slot C: mode 1 one fixed gesture, other modes two that alternate on success.
+    bool PlayAlternatingGesture();
+    // One of two gestures of the mode group, by one random bit.
+    bool PlayRandomGesture(int32_t a);
+    bool PlayModeGesture();
+    // A reaction to an event at the position, by its direction in the carrier's frame; at
+    // most one per hold time. Nothing for the zero position or without a live carrier.
+    void PlayDirectionalReaction(const Vec4& eventPosition);
+    // The reaction names of the two sector tables for a direction's angle; 0 for none.
+    static uint64_t SectorReaction(int32_t table, int32_t mode, float angle);
+    // The primary occupant of a linked-use target forwards its side source's play position.
+    void ForwardAnimPhase();
     // Queues the keyed event for the handle's entity; nothing when the handle is stale.
     void PostKeyedEvent(const EntityHandle& handle, uint64_t eventName, uint64_t key,
                         const TypedValue& value);
@@ -249,6 +290,14 @@ public:
     bool CanEnter() const { return (IsCarrierEnterable() && holdCountdown == 0) || holdForced != 0; }
     bool CanLeave() const;
     void BeginEntry(uint64_t preferred);
+    // The request's alignment onto the seat (offset by `offset` when given) and its notices.
+    void BeginAlign(const OccupantAlignRequest* request, const Transform* offset);
+    void PlayMountAccent();
+    // The carrier's seat-parameter value for the current label; null without a live carrier.
+    const float* GetSeatLabelValue() const;
+    bool IsEntryDone() const;
+    // The policy's seat name for the owner's current clip; 0 without a side source or clip.
+    uint64_t GetPolicySeatName() const;
     static BodyPart* GetNamedPointRecord(const WorldEntity* entity);
     static Transform* GetNamedPointTransform(Transform* out, const WorldEntity* entity);
     static WorldEntity* HandleToTaggedEntity(const EntityHandle& handle);
@@ -328,6 +377,7 @@ public:
     char labelOverride[32] = {};
     const char* assignedLabel = nullptr;
     uint8_t reactionLock = 0;
+    uint32_t gestureCounter = 0;
 
 protected:
     OccupantComponent();

@@ -345,3 +345,67 @@ Transform* OccupantComponent::GetSeatTransform(Transform* out, const WorldEntity
     }
     return GetNamedPointTransform(out, seatTarget);
 }
+
+void OccupantComponent::BeginAlign(const OccupantAlignRequest* request, const Transform* offset) {
+    AnimAlignSlot::Clear(&alignSlot);
+    WorldEntity* carrier = HandleToTaggedEntity(target);
+    if (request == nullptr || carrier == nullptr) return;
+    if (OccupantState* state = GetPolicyState()) {
+        state->requestWord = request->word;
+        state->flag = request->secondaryWord != 0 ? 1 : 0;
+    }
+    alignFrame = static_cast<int64_t>(GetEntityClock()->frame) + 1;
+    Transform seat;
+    GetSeatTransform(&seat, carrier);
+    if (offset != nullptr) Transform::Multiply(&seat, offset, &seat);
+    AnimAlignSlot::SetAlignment(&alignSlot, seat, 2, kEntryAlignA, kEntryAlignB);
+    const float value = targetValue >= 0.0f ? targetValue : request->fallbackValue;
+    AnimRequestSlot::Bind(&alignSlot, Entity::GetAnimationComponent(owner));
+    AnimRequestSlot::Play(&alignSlot, request->secondaryWord != 0 ? 0x856a82568b1f815 : 0x62f81c4baccf5f6f, 0,
+                          value);
+    const EntityHandle self = EntityHandle::FromEntity(owner);
+    QueueNamedMessage(self, GetGlobalMessageQueue(), 0x47fd1e6b232aa240, target,
+                      TypedValue::MakePointer(request, ValueTag::Record));
+    if (request->notifyWord == 1) {
+        TypedValue out;
+        SendNamedMessage(&out, target, 0x2d8c53e14dfa6b1a, self,
+                         TypedValue::MakePointer(request, ValueTag::Record));
+    }
+}
+
+void OccupantComponent::PlayMountAccent() {
+    constexpr float kAccentTime = 0.4f;
+    constexpr float kAccentFadeRate = 0.3f;
+    WorldEntity* carrier = HandleToTaggedEntity(target);
+    if (carrier == nullptr || GetMode() != 1) return;
+    Transform seat;
+    GetSeatTransform(&seat, carrier);
+    AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    AnimRequestSlot::Bind(&animSlotA, animation);
+    if (AnimRequestSlot::Play(&animSlotA, 0x612891b832b594c9, 0, kAccentTime))
+        AnimRequestSlot::SetReference(&animSlotA, seat);
+    AnimParameter* lean =
+        animation != nullptr ? AnimationComponent::FindParameter(animation, 0xe1e12a8e8409c0ba) : nullptr;
+    if (lean != nullptr) AnimParameter::SetFloat(lean, 0.0f, kAccentFadeRate, 0);
+}
+
+const float* OccupantComponent::GetSeatLabelValue() const {
+    const SeatedEntity* carrier = SeatedEntity::Cast(HandleToTaggedEntity(GetTargetHandle()));
+    if (carrier == nullptr) return nullptr;
+    const char* label = GetSeatLabel();
+    const bool second = std::strncmp(label, kLabelB, 6) == 0 || std::strncmp(label, kLabelA, 7) == 0;
+    return &carrier->parameters[second ? 6 : 5];
+}
+
+bool OccupantComponent::IsEntryDone() const {
+    constexpr float kEntryDonePhase = 0.9f;
+    return entrySlot.phase >= kEntryDonePhase || entrySlot.requestCount > 1;
+}
+
+uint64_t OccupantComponent::GetPolicySeatName() const {
+    const AnimSideSource* source =
+        AnimGraph::GetSideSource(AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner)));
+    const uint64_t clip = AnimSideSource::GetClipKey(source);
+    if (clip == 0 || policy == nullptr) return 0;
+    return policy->GetSeatName(owner, clip);
+}

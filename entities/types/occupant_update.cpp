@@ -4,11 +4,13 @@
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/vector_math.h"
@@ -110,6 +112,7 @@ void OccupantComponent::Update() {
         requestActive = 0;
         return;
     }
+    ForwardAnimPhase();
     OccupantState* state = GetPolicyState();
     SeatedEntity* seated = SeatedEntity::Cast(live);
     if (HandleToTaggedEntity(target) != nullptr && seated != nullptr && state != nullptr) {
@@ -165,7 +168,7 @@ void OccupantComponent::Update() {
         state->smoothedLean = SpringDamperStep(&poseSpringVelocity, &state->smoothedLean, &rest,
                                                StepSeconds(owner), kPoseSpringRate);
         UpdateAlignment();
-        const GameTime systemNow = NowOf(nullptr);
+        const GameTime systemNow = NowOf(GetSystemEntity());
         if (systemNow - reactionTime > kReactionHold && reactionPending != 0) reactionPending = 0;
         if (holdCountdown > 0) --holdCountdown;
         return;
@@ -267,6 +270,9 @@ void OccupantComponent::UpdateLean(bool stop) {
             SpringDamperStep(&leanVelocity, &state->leanValue, &goal, StepSeconds(owner), rate);
         const float phase = std::fmod(
             RemapClamped(0.0f, kLeanUnit, 0.0f, kLeanPhaseSpan, state->leanValue) + kLeanRest, kLeanUnit);
+        SeatEvaluator evaluator(policy, owner);
+        const float w = EvaluateLayeredValue(&evaluator, GraphOf(owner), 0.0f);
+        state->layeredWeight = w * w;
         PostKeyedEvent(carrierHandle, kLeanEvent, kLeanPhaseKey, TypedValue::MakeFloat(phase));
         return;
     }
@@ -405,4 +411,91 @@ bool OccupantComponent::PlayReaction(uint64_t name) {
     if (state != nullptr) state->reactionName = name;
     AnimRequestSlot::Bind(&animSlotC, Entity::GetAnimationComponent(owner));
     return AnimRequestSlot::Play(&animSlotC, kReactionRequest, 0, 0.0f);
+}
+
+bool SeatEvaluator::Accept(const GraphNode* node, float* value) {
+    const bool seated =
+        policy_ != nullptr && node != nullptr && policy_->GetSeatName(owner_, node->name) != 0;
+    *value = seated ? kUnit : 0.0f;
+    return true;
+}
+
+bool OccupantComponent::PlayAlternatingGesture() {
+    if (GetMode() == 1) return PlayReaction(0xfe5c44d8469aa7b9);
+    const bool played = PlayReaction(gestureCounter % 2 == 0 ? 0x2f642227213541f : 0xa7bc0d211247d0c);
+    if (played) ++gestureCounter;
+    return played;
+}
+
+bool OccupantComponent::PlayRandomGesture(int32_t /*a*/) {
+    const bool bit = (RandomUInt() & 1u) != 0;
+    if (GetMode() == 1) return PlayReaction(bit ? 0xf685d5ba409a21c9 : 0x9e6d6a8aa77fa0e6);
+    return PlayReaction(bit ? 0xd9cddfc1f2e4f5b3 : 0xa04b90e19ccba2bc);
+}
+
+bool OccupantComponent::PlayModeGesture() {
+    if (GetMode() == 1) return PlayReaction(0xd43acfdc02cac21c);
+    if (GetMode() == 2) return PlayReaction(0x478814c0c5e41175);
+    return false;
+}
+
+void OccupantComponent::ForwardAnimPhase() {
+    constexpr uint64_t kLinkedUseClass = 0xb7f3c49575b3d23b;
+    if (!IsForwarding() || GetMode() != 1) return;
+    const WorldEntity* live = target.Resolve();
+    if (live == nullptr || !IsOfClass(live->typeRecord, TypeRegistry::Find(kLinkedUseClass))) return;
+    const LinkComponent* link = Entity::GetLinkComponent(live);
+    const WorldEntity* linked = link != nullptr ? LinkComponent::GetEntity(link) : nullptr;
+    if (linked == nullptr) return;
+    const AnimSideSource* source = AnimGraph::GetSideSource(GraphOf(owner));
+    const uint64_t state = AnimSideSource::GetStateName(source);
+    if (state != 0xd293294766425a18 && state != 0xd7a3edaf36614e3c) return;
+    QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kQueryMessage,
+                      linked->GetHandle(), TypedValue::MakeKey(0x83b0a244831e996),
+                      TypedValue::MakeFloat(AnimSideSource::GetPlayPosition(source)));
+}
+
+uint64_t OccupantComponent::SectorReaction(int32_t table, int32_t mode, float a) {
+    // Sectors of the signed angle: the positive side first, then the negative one.
+    constexpr float kT1 = 0.7853982f, kT2 = 2.3561945f, kT3 = -0.7853982f, kT4 = -2.3561945f;
+    constexpr uint64_t kTableOne[3][5] = {
+        {0x4cf04414d2f9d513, 0xa659c8be44c8b759, 0xd43acfdc02cac21c, 0xdef840e9c2fc0afa, 0x5e7d21ef23a7c8b3},
+        {0x478814c0c5e41175, 0x7ad8d12429037ff3, 0xbe73decd030f9dce, 0x3be59890177b9a7c, 0x2fb0edf4a91bb645},
+        {0x69340749b1e60c6c, 0xf3025b518c26a9f6, 0x3dea2fee7a0f76d9, 0xc3f7dde1354dbc4b, 0x11de06a4d8155238}};
+    constexpr uint64_t kTableTwo[2][3] = {{0x79c13f0223464133, 0x507b08c541cca7bc, 0x88855bcdbe44a885},
+                                          {0x156a36035b99b09d, 0x7a6fa0863eef7d6, 0x5dd3cf758afe9a07}};
+    if (table == 1) {
+        if (mode < 1 || mode > 3) return 0;
+        int32_t column = 4;
+        if (a >= 0.0f && a < kT1)
+            column = 0;
+        else if (a >= kT1 && a < kT2)
+            column = 1;
+        else if (a < 0.0f && a > kT3)
+            column = 2;
+        else if (a > kT4 && a <= kT3)
+            column = 3;
+        return kTableOne[mode - 1][column];
+    }
+    if (mode < 1 || mode > 2) return 0;
+    int32_t column = 2;
+    if (a >= 0.0f && a < kT2)
+        column = 0;
+    else if (a < 0.0f && a > kT4)
+        column = 1;
+    return kTableTwo[mode - 1][column];
+}
+
+void OccupantComponent::PlayDirectionalReaction(const Vec4& eventPosition) {
+    if (eventPosition.x == 0.0f && eventPosition.y == 0.0f && eventPosition.z == 0.0f) return;
+    const WorldEntity* carrier = HandleToTaggedEntity(target);
+    if (carrier == nullptr) return;
+    const Vec4 direction =
+        Transform::InverseRotate(&carrier->transform, eventPosition - carrier->transform.position);
+    const uint64_t name = SectorReaction(1, GetMode(), std::atan2(direction.x, direction.z));
+    const GameTime systemNow = NowOf(GetSystemEntity());
+    if (systemNow - reactionTime <= kReactionHold || !PlayReaction(name)) return;
+    reactionPending = 1;
+    reactionDirection = direction;
+    reactionTime = systemNow;
 }

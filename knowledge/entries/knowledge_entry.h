@@ -188,6 +188,12 @@ public:
     bool RequestLevel(int32_t level, bool allowFromLevel2,
                       std::source_location loc = std::source_location::current());
     void Rekey(const EntityHandle& owner, uint64_t key);
+    // What a command the container queued does to the entry, given the time it was queued:
+    // 1 and 2 move it to searching and standing down (unless there already), 3 marks it to go
+    // at the tick's removal step, 4 and 5 set the first and second event stamps, 6 stamps the
+    // command, 7 puts its forget deadline 600 units ahead. Other codes change nothing.
+    void ApplyCommand(int32_t code, GameTime queuedAt,
+                      std::source_location loc = std::source_location::current());
     void LogReceived(const TrackedRecord* descriptor);
     void LogHead(const TrackedRecord* descriptor);
     void LogPosition(GameTime first, GameTime second, bool reported, const std::source_location& loc);

@@ -543,6 +543,35 @@ bool KnowledgeEntry::RequestLevel(int32_t level, bool allowFromLevel2, std::sour
     return true;
 }
 
+void KnowledgeEntry::ApplyCommand(int32_t code, GameTime queuedAt, std::source_location loc) {
+    switch (code) {
+        case 1:
+        case 2: {
+            const int32_t level = code == 1 ? 3 : 4;
+            if (Level == level) return;
+            LevelSince = std::max(LevelSince, queuedAt);
+            SwitchToLevel(level, loc);
+            SyncRunner();
+            return;
+        }
+        case 3:
+            Flags1 |= kF1Command3;
+            return;
+        case 4:
+        case 5:
+            EventStamps[code - 4] = queuedAt;
+            return;
+        case 6:
+            CommandStamp = Now();
+            return;
+        case 7:
+            ForgetDeadline = Now() + kForgetDelay;
+            return;
+        default:
+            return;
+    }
+}
+
 // ---- history hooks ----
 
 void KnowledgeEntry::LogReceived(const TrackedRecord* d) {

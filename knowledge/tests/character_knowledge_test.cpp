@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "character/class/character.h"
@@ -84,6 +85,92 @@ TEST_F(CharacterKnowledgeTest, PerceivedRecordsWaitForTheTickAndMakeOneEntryPerS
     // A full queue drops what comes after.
     for (int32_t i = 0; i < CharacterKnowledge::kQueueCapacity + 3; ++i) knowledge_->Perceive(&record);
     EXPECT_EQ(knowledge_->QueuedCount(), CharacterKnowledge::kQueueCapacity);
+}
+
+// Commands wait for the tick and reach the entry their index key names; the ring keeps the
+// newest eight.
+TEST_F(CharacterKnowledgeTest, QueuedCommandsReachTheirEntryAtTheNextTick) {
+    WorldEntity subject;
+    const TrackedRecordB record = About(subject);
+    knowledge_->Perceive(&record);
+    knowledge_->Tick(&owner_);
+    KnowledgeEntry* entry = EntryAbout(subject);
+    ASSERT_NE(entry, nullptr);
+    int32_t table = 0;
+    const IndexedHandle key{&table, 3, 7};
+    entry->SetIndexKey(key);
+
+    const GameTime queuedAt = clock_.now;
+    knowledge_->QueueCommand(IndexedHandle{}, 3);
+    EXPECT_EQ(knowledge_->CommandCount(), 0) << "an invalid key is ignored";
+    for (int32_t code : {3, 8}) knowledge_->QueueCommand(IndexedHandle{&table, 4, 7}, code);  // no entry
+    for (int32_t code : {4, 5, 6, 7, 9}) knowledge_->QueueCommand(key, code);
+    EXPECT_NE(entry->EventStamps[0], queuedAt) << "nothing happens before the tick";
+
+    clock_.now += Units(2);
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(knowledge_->CommandCount(), 0);
+    ASSERT_EQ(knowledge_->EntryCount(), 1);
+    EXPECT_EQ(entry->EventStamps[0], queuedAt) << "the event stamps take the time queued";
+    EXPECT_EQ(entry->EventStamps[1], queuedAt);
+    EXPECT_EQ(entry->CommandStamp, clock_.now) << "the command stamp takes the tick's time";
+    EXPECT_EQ(entry->ForgetDeadline, clock_.now + Units(600));
+
+    // Searching, then standing down; a command for the level already held changes nothing.
+    // (The entry's own update may move on from there in the same tick.) A drain takes only
+    // the commands queued since the last one.
+    entry->EventStamps[0] = 5;
+    for (const auto& [code, level] : {std::pair{1, 3}, std::pair{2, 4}, std::pair{2, 4}}) {
+        SCOPED_TRACE(code);
+        const bool held = entry->Level == level;
+        const uint64_t entered = GetKnowledgeRunTotals().levelsEntered[level];
+        entry->LevelSince = 0;
+        knowledge_->QueueCommand(key, code);
+        knowledge_->Tick(&owner_);
+        EXPECT_EQ(GetKnowledgeRunTotals().levelsEntered[level], entered + (held ? 0 : 1));
+        EXPECT_EQ(entry->LevelSince, held ? 0 : queuedAt + Units(2));
+        EXPECT_EQ(entry->EventStamps[0], 5);
+    }
+
+    // A full ring gives up its oldest command (here the one that would drop the entry) and
+    // keeps the order of the rest: the later of two event stamps stands.
+    knowledge_->QueueCommand(key, 3);
+    knowledge_->QueueCommand(key, 4);
+    for (int32_t i = 2; i < CharacterKnowledge::kCommandCapacity; ++i) knowledge_->QueueCommand(key, 9);
+    clock_.now += Units(1);
+    knowledge_->QueueCommand(key, 4);
+    EXPECT_EQ(knowledge_->CommandCount(), CharacterKnowledge::kCommandCapacity);
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(knowledge_->EntryCount(), 1);
+    EXPECT_EQ(entry->EventStamps[0], clock_.now);
+    knowledge_->QueueCommand(key, 3);
+    knowledge_->Tick(&owner_);
+    EXPECT_EQ(knowledge_->EntryCount(), 0) << "command 3 marks the entry to go";
+}
+
+// An entry that threatens its owner while `threat` is set.
+class ThreatEntry : public KnowledgeEntryBase {
+public:
+    bool StateTestE() const override { return threat; }
+    bool OwnerTestC(const WorldEntity* /*owner*/) const override { return true; }
+    bool threat = true;
+};
+
+TEST_F(CharacterKnowledgeTest, AThreatStaysLatchedForTheLatchTimeAfterTheLastTickThatFoundOne) {
+    ThreatEntry entry;
+    knowledge_->AppendEntry(&entry);
+    knowledge_->Tick(&owner_);
+    EXPECT_TRUE(knowledge_->IsThreatLatched());
+    EXPECT_EQ(knowledge_->ThreatStamp, clock_.now);
+    entry.threat = false;
+    const GameTime latched = clock_.now;
+    for (const auto& [after, held] : {std::pair{1.0, true}, std::pair{3.0, true}, std::pair{3.01, false}}) {
+        clock_.now = latched + SecondsToTime(after);
+        knowledge_->Tick(&owner_);
+        EXPECT_EQ(knowledge_->IsThreatLatched(), held) << after;
+    }
+    EXPECT_EQ(knowledge_->ThreatStamp, latched);
+    knowledge_->UnlinkEntry(&entry);
 }
 
 TEST_F(CharacterKnowledgeTest, AKeyIsTheSubjectsIdUnlessAnEntryHasItAlready) {

@@ -30,7 +30,6 @@ struct HeldCase {
 TEST_F(HeldTasksTest, EachTypeStartsRunsAndEndsOnlyWhenEnded) {
     const HeldCase cases[] = {
         {Task42A7::kTypeId, sizeof(Task42A7Params), &Task42A7::StaticType},
-        {Task259C::kTypeId, sizeof(Task259CParams), &Task259C::StaticType},
         {Task3F2D::kTypeId, sizeof(Task3F2DParams), &Task3F2D::StaticType},
     };
     alignas(16) unsigned char record[4096] = {};

@@ -16,6 +16,8 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -603,4 +605,22 @@ TEST_F(FollowTaskTest, ThePointCylinderReachesFromBelowToAboveThePoint) {
         SCOPED_TRACE(k.point.y);
         EXPECT_EQ(TaskD828::AnyPointInCylinder(&k.point, 1, at), k.inside);
     }
+}
+
+// Without a record id the character's request names the record and, for the follow request,
+// the character to follow; the other request kind follows the distinguished character.
+TEST_F(FollowTaskTest, TheFollowRequestNamesTheRecordAndTheCharacterToFollow) {
+    MovingCharacter leader;
+    leader.clock = &clock;
+    leader.transform.position = Vec4{-20.0f, 0.0f, 0.0f, 1.0f};
+    follower->requestSlot = CreateRequestHolder<ActionRequestHolder>(follower->GetHandle());
+    TypedPayloadA9a0 payload{};
+    TypedPayloadA9a0::Construct(&payload, leader.GetHandle(), 0, 0, 0, 0);
+    payload.definition.id = kOtherSettingsId;
+    RequestHolder::Assign(follower->requestSlot, &payload);
+    TaskD828* task = Start(0);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->targetEntity, &leader);
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), 7.0f);
+    TaskControllerBase::Clear(follower->taskController);
 }

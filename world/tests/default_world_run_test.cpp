@@ -74,12 +74,15 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     const std::regex knowledge(
         "knowledge: \\d+ records taken, (\\d+) entries made \\((\\d+) about hostiles, by "
         "(\\d+) characters\\); levels entered: watching (\\d+), suspecting (\\d+), alerted "
-        "(\\d+), searching (\\d+)");
+        "(\\d+), searching (\\d+), standing down (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
     EXPECT_EQ(Number(found, 2), 2 * team3 * team4);
     EXPECT_EQ(Number(found, 3), team3 + team4) << "every watcher knows a hostile";
     EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
     EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";
+    // A guard of the engaging group that gives up on its subject marks it for every member (a
+    // command to each one's knowledge): their entries about it stand down.
+    EXPECT_GT(Number(found, 8), 0);
 
     // Each group shares what its members know and hands every member that knows a noticed
     // hostile a target; the member's knowledge follows it as its primary entry.

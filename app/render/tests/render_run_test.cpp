@@ -59,9 +59,10 @@ TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindThe
     EXPECT_GT(highWater, 0) << render;
     EXPECT_LT(highWater, 1 << 20) << render;
 
-    // The characters of the default data's teams 3 and 4 sit in set D, and nothing else does.
+    // The characters of teams 3, 4 and 5 sit in set D, and nothing else does.
     const std::string sets = LineFrom(output, "team entity sets: ");
-    const long long setD = RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4);
+    const long long setD =
+        RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4) + RunCharactersOfTeam(output, 5);
     EXPECT_GT(setD, 0) << output;
     EXPECT_NE(sets.find("A 0, B 0, C 0, D " + std::to_string(setD) + ", E 0, F 0, G 0 entities"),
               std::string::npos)

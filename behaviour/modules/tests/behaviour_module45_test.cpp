@@ -7,6 +7,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module45.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
@@ -27,6 +28,7 @@
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/events/event_post.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "world/interaction_lists.h"
 
@@ -390,6 +392,48 @@ TEST_F(Module45Test, WithAReadyPartnerBothWalkToItsPointAndStartTheirClipsTogeth
     StateRunner::Stop(&module_->runner);
     TypedValue value;
     EXPECT_FALSE(LockedKeyVector::TryGetValue(actor_.GetNamedValues(), &key, &value));
+}
+
+TEST_F(Module45Test, TheActorWalksToWhereItsOwnClipStartsInThePairFrame) {
+    // The partner's point faces +x; the own clip's root starts 1.5 m behind the point.
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{4.0f, 0.0f, 2.0f, 1.0f};
+    Quat::FromDirection(&at.rotation, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+                        Quat::kAboutUp);
+    InteractionPoints::PlaceOnObject(8, at, 0, 0);
+    ASSERT_TRUE(InteractionPoints::Find(8, &partner_.interaction));
+    partner_.transform.position = at.position;
+    AnimClip clip;
+    clip.key = 12;
+    clip.tracks[0] =
+        AnimTrack{0x5fed8d7a1d8cf89, Vec4{}, Quat{}, 0.0f, Vec4{0.0f, 0.0f, -1.5f, 0.0f}, Quat{}};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&actor_, &animation);
+    SetEntries({Entry(3, 11, 12, 9.0f)});
+    actor_.partnerHandle = partner_.GetHandle();
+    partner_.acceptsPair = true;
+    actor_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kPartnerState);
+
+    EXPECT_TRUE(Tick()) << "the walk starts";
+    const auto* walk = static_cast<const MoveToTask*>(ModuleSteps::CurrentTask(&actor_));
+    ASSERT_NE(walk, nullptr);
+    LocationRef destination;
+    walk->GetDestination(&destination);
+    const Vec4 expected{2.5f, 0.0f, 2.0f, 1.0f};
+    EXPECT_NEAR(Length3(LocationRef::GetPosition(destination) - expected), 0.0f, 1.0e-4f);
+    // Standing on the point is not where the clip starts; the start is.
+    actor_.transform.position = at.position;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(EntityClips::GetCurrent(&actor_), 0u);
+    actor_.transform.position = expected;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(EntityClips::GetCurrent(&actor_), 12u);
+    Entity::SetAnimationComponent(&actor_, nullptr);
+    AnimClips::Remove(12);
 }
 
 TEST_F(Module45Test, APartnerThatGoesAwayEndsTheWalk) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "behaviour/behaviour_module_registry.h"
@@ -200,10 +201,11 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
         float chanceB;  // field 0: 1 always picks animation B, 0 never
         uint64_t idle;
         uint64_t end;
+        float seconds;  // fields 5 and 6 (A) or 7 and 8 (B)
     };
     const Case cases[] = {
-        {0.0f, Module::kIdleAnimationA, Module::kEndAnimationA},
-        {1.0f, Module::kIdleAnimationB, Module::kEndAnimationB},
+        {0.0f, Module::kIdleAnimationA, Module::kEndAnimationA, 4.0f},
+        {1.0f, Module::kIdleAnimationB, Module::kEndAnimationB, 6.0f},
     };
     tuning_.fields[1] = 0.0f;  // never wander
     tuning_.fields[2] = 1.0f;  // otherwise animation A
@@ -212,6 +214,7 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
     for (const Case& k : cases) {
         SCOPED_TRACE(k.idle);
         tuning_.fields[0] = k.chanceB;
+        SeedRandom(7);  // a draw inside the range, so only the two fields of the idle decide its time
         animal_.driver.requests.clear();
         module_->Activate(&animal_, 0, 0);
         StateRunner::Sync(&module_->runner);
@@ -224,9 +227,11 @@ TEST_F(Module60Test, AnIdleAnimationEndsWithItsEndAnimationAskedOfTheCharactersA
         EXPECT_EQ(player->clip, k.idle);
         EXPECT_FLOAT_EQ(player->at.position.z, 4.0f) << "played where the animal stands";
         EXPECT_TRUE(animal_.driver.requests.empty()) << "only the end animation is asked for";
-        for (int32_t i = 0; i < 20 && module_->GetGrazeSubState() != Module::kDecide; ++i)
-            ASSERT_TRUE(Tick());
+        int32_t ticks = 0;
+        for (; ticks < 20 && module_->GetGrazeSubState() != Module::kDecide; ++ticks) ASSERT_TRUE(Tick());
         ASSERT_EQ(module_->GetGrazeSubState(), Module::kDecide);
+        EXPECT_EQ(ticks, static_cast<int32_t>(k.seconds / 0.5f))
+            << "the idle plays its drawn time, half a second a tick";
         EXPECT_EQ(player->clip, k.end);
         ASSERT_EQ(animal_.driver.requests.size(), 1u);
         EXPECT_EQ(animal_.driver.requests[0].key, k.end);
@@ -304,6 +309,69 @@ TEST_F(Module60Test, TheAlarmMessageGoesOncePerFlightAndTheCalmOneOnlyAfterIt) {
     Module::SwitchToGraze(module_);
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(heard.empty());
+}
+
+// The flight heads for a point beyond where the flight direction leaves the alarm's origin;
+// the steering settles on it, mixed with the herd terms by their weights.
+TEST_F(Module60Test, TheFlightSteersAwayFromTheAlarmTurnedAsideStraightAheadOrAlongTheMatesInView) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{-100.0f, -1.0f, -100.0f, 0.0f}, Vec4{100.0f, 1.0f, 100.0f, 0.0f}),
+              nullptr);
+    tuning_.fields[21] = 4.0f;  // the point lies this far past the flight's anchor
+    tuning_.fields[26] = 4.0f;  // the navigable test's ray
+    tuning_.fields[39] = 1.0f;
+    tuning_.fields[41] = 1.0f;  // the flight direction's weight
+    route_.fields[0] = 0.0f;    // the fan probes the direction itself
+    route_.fields[7] = -1.0f;
+    route_.fields[8] = -1.0f;
+    const Vec4 origin = At(17.0f, 0.0f);  // the distinguished character, looking along +x
+    const auto unit = [](const Vec4& v) {
+        const float length = std::sqrt(v.x * v.x + v.z * v.z);
+        return Vec4{v.x / length, 0.0f, v.z / length, 0.0f};
+    };
+    const auto headingFor = [&](const Vec4& flee) {
+        const Vec4 point = origin + flee * (tuning_.fields[17] + tuning_.fields[21]);
+        return unit(point - records_[0].position);
+    };
+    const float s = std::sqrt(0.5f);
+    const Vec4 turned{s, 0.0f, -s, 0.0f};  // straight ahead of the view: turned 45 degrees aside
+    const Vec4 mates = unit(Vec4{1.0f, 0.0f, 0.0f, 0.0f} + unit(Vec4{7.0f, 0.0f, 2.0f, 0.0f}) +
+                            unit(Vec4{8.0f, 0.0f, 4.0f, 0.0f}));
+    struct Case {
+        const char* name;
+        Vec4 threat;       // the record's threat position: ahead of the view, the mates in view count
+        float mateWeight;  // field 43, the weight of the mates' mean velocity
+        Vec4 expected;
+    } cases[] = {
+        {"ahead of the view", Vec4{}, 0.0f, headingFor(turned)},
+        {"with the mates' velocity", Vec4{}, 0.5f, unit(headingFor(turned) + Vec4{0.0f, 0.0f, 1.0f, 0.0f})},
+        {"mates in the view cone", At(30.0f, 0.0f), 0.0f, headingFor(mates)},
+    };
+    records_[1].position = At(24.0f, 2.0f);
+    records_[2].position = At(25.0f, 4.0f);
+    records_[3].position = At(40.0f, 0.0f);  // beyond the flee radius
+    for (int32_t i = 1; i < 4; ++i) records_[i].velocity = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    PlacePlayer(origin.x, origin.z);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        records_[0].threatPosition = k.threat;
+        records_[0].herdState = HerdMemberRecord::kGrazing;
+        tuning_.fields[43] = k.mateWeight;
+        module_->Activate(&animal_, 0, 0);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_TRUE(Tick());
+        ASSERT_TRUE(module_->InState(Module::kFleeState));
+        for (int32_t i = 0; i < 30; ++i) ASSERT_TRUE(Tick());
+        auto* steer = static_cast<Task78BB*>(TaskControllerBase::GetCurrentState(animal_.taskController));
+        ASSERT_NE(steer, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+        const Vec4 heading = unit(steer->params.targetPosition);
+        EXPECT_NEAR(heading.x, k.expected.x, 0.01f);
+        EXPECT_NEAR(heading.z, k.expected.z, 0.01f);
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::Clear(animal_.taskController);
+    }
+    NavMesh::Reset();
 }
 
 TEST_F(Module60Test, TheFanProbesOnlyItsFirstDirectionAtCountZeroAndNoneWhenNegative) {

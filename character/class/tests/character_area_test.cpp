@@ -144,6 +144,9 @@ TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
     c_.targetSlots = &slots;
     AreaRecord::Init(&record_, &c_, nullptr);
     ASSERT_EQ(record_.targetSlot, 0);
+    AreaRecord::Init(&record_, &c_, nullptr);
+    EXPECT_EQ(record_.targetSlot, 0) << "a second start keeps the entry it holds";
+    EXPECT_EQ(slots.occupied, 0x01);
     TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, 0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, TargetSlots::kWantsTarget);
@@ -160,6 +163,54 @@ TEST_F(AllowedAreas, TheTargetEntryWantsATargetAndIsGivenBackOnRelease) {
     EXPECT_EQ(record_.targetSlot, -1);
 }
 
+// A spawn description that turns the target entry off leaves the slots alone, and so does a
+// character without slots; either way there is no slot to release.
+TEST_F(AllowedAreas, TheTargetEntryIsTakenOnlyWhenTheDescriptionKeepsItAndSlotsExist) {
+    TargetSlots slots{};
+    SpawnParameterSet off;
+    SpawnParameterSet::Set(&off, AreaRecord::kKeepsTargetEntryKey, TypedValue::MakeBool(false));
+    const struct {
+        const char* name;
+        const SpawnParameterSet* description;
+        TargetSlots* slots;
+    } cases[] = {{"turned off", &off, &slots}, {"no slots", nullptr, nullptr}};
+    for (const auto& k : cases) {
+        c_.targetSlots = k.slots;
+        AreaRecord::Init(&record_, &c_, k.description);
+        EXPECT_EQ(record_.targetSlot, -1) << k.name;
+        EXPECT_EQ(slots.occupied, 0) << k.name;
+        AreaRecord::ReleaseTargetSlot(&record_);
+    }
+}
+
+// The target entry's refresh needs a live owner with target slots and a slot of its own.
+TEST_F(AllowedAreas, TheTargetEntryIsLeftAloneWithoutAnOwnerSlotsOrASlot) {
+    TargetSlots slots{};
+    c_.targetSlots = &slots;
+    AreaRecord::Init(&record_, &c_, nullptr);
+    TargetSlots::Entry* entry = TargetSlots::GetOccupiedEntry(&slots, record_.targetSlot);
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        const char* name;
+        bool owner;
+        bool slots;
+        bool slot;
+    } cases[] = {{"no live owner", false, true, true},
+                 {"no target slots", true, false, true},
+                 {"no slot of its own", true, true, false}};
+    for (const auto& k : cases) {
+        entry->flags = 0;
+        record_.owner = k.owner ? c_.GetHandle() : EntityHandle{};
+        c_.targetSlots = k.slots ? &slots : nullptr;
+        const int32_t slot = record_.targetSlot;
+        if (!k.slot) record_.targetSlot = -1;
+        record_.UpdateTargetSlot(&c_);
+        EXPECT_EQ(entry->flags, 0) << k.name;
+        record_.targetSlot = slot;
+    }
+    record_.owner = c_.GetHandle();
+}
+
 TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
     TargetSlots slots{};
     c_.targetSlots = &slots;
@@ -171,6 +222,19 @@ TEST_F(AllowedAreas, ReleasingWithoutATargetSlotLeavesTheSlotsAlone) {
     EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
     EXPECT_EQ(slots.current, other);
     EXPECT_EQ(slots.changed, 0);
+
+    // A slot past the eighth is a failed check; without a live owner or its slots nothing is
+    // released.
+    record_.targetSlot = TargetSlots::kSlotCount;
+    EXPECT_THROW(AreaRecord::ReleaseTargetSlot(&record_), std::exception);
+    record_.targetSlot = other;
+    record_.owner = EntityHandle{};
+    AreaRecord::ReleaseTargetSlot(&record_);
+    c_.targetSlots = nullptr;
+    record_.owner = c_.GetHandle();
+    AreaRecord::ReleaseTargetSlot(&record_);
+    EXPECT_NE(TargetSlots::GetOccupiedEntry(&slots, other), nullptr);
+    EXPECT_EQ(record_.targetSlot, other);
 }
 
 // A primary subject standing at a point the test sets.
@@ -237,6 +301,7 @@ TEST(AreaTargetEntry, ItWantsATargetWhileUnhitAndItsPrimarySubjectIsFarFromThePl
         EXPECT_EQ((entry->flags & TargetSlots::kWantsTarget) != 0, test.wants) << test.what;
     }
     SetPlayerCharacter(nullptr);
+    c.hitBy = EntityHandle{};
     primary.at = Vec4{1.0f, 2.0f, 3.0f + d + 0.1f, 1.0f};
     record.UpdateTargetSlot(&c);
     EXPECT_EQ(entry->flags & TargetSlots::kWantsTarget, 0) << "a primary subject and no player";
@@ -281,6 +346,8 @@ TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
     Vec4 gathered[4] = {};
     EXPECT_EQ(entry->gather(gathered, 2, entry->context), 2);
     EXPECT_EQ(gathered[1].x, 2.0f);
+    AreaRecord::ReleaseTargetSlot(&record);
+    EXPECT_EQ(slots.occupied, 0) << "the record knows its owner from the start";
     c.targetSlots = nullptr;
     c.knowledge = nullptr;
     PositionQueryCache::Reset(cache);

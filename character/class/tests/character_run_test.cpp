@@ -96,9 +96,9 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
     EXPECT_EQ(number(3), kFrames * characters);
     EXPECT_EQ(number(4), characters);
     EXPECT_EQ(number(5), characters);
-    // One group for each of the two teams, every watcher of theirs its member.
-    const int64_t members = RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4);
-    EXPECT_NE(output.find("coordinators: 2 of 4 given out, " + std::to_string(members) + " members"),
+    // One group for each team, every character of it its member.
+    EXPECT_NE(output.find("coordinators: " + std::to_string(RunTeamsListed(output)) + " of 4 given out, " +
+                          std::to_string(characters) + " members"),
               std::string::npos)
         << output;
     // The script's halts are the run's only requests.
@@ -170,9 +170,9 @@ TEST(CharacterRun, EveryUpdateComputesTheBlendStateAndThePlayRate) {
 }
 
 // Every physics step corrects the place each watcher is about to take against its neighbours'
-// capsules and the nearest player, and every update scores its screen presence. The data
-// stands no two watchers within reach and names no player, so nothing is pushed or kept clear,
-// no player contact is tested, and no watcher is in view.
+// capsules and the nearest player, and every update scores its screen presence. The data names
+// no player, so nothing is kept clear of one, no player contact is tested, and no watcher is in
+// view; a watcher that walks may come near another and be pushed.
 TEST(CharacterRun, EveryFrameCorrectsThePlaceAgainstNeighboursAndScoresScreenPresence) {
     int32_t exitValue = -1;
     const std::string output = RunGame(&exitValue);
@@ -180,11 +180,12 @@ TEST(CharacterRun, EveryFrameCorrectsThePlaceAgainstNeighboursAndScoresScreenPre
     const int64_t characters = RunCharactersSpawned(output);
     ASSERT_GT(characters, 0) << output;
     const std::string updates = std::to_string(kFrames * characters);
-    EXPECT_NE(output.find("movement corrections: " + updates +
-                          " separations (0 pushed, 0 touching ahead), 0 kept clear of a player; 0 player "
-                          "contact tests, 0 contacts, 0 pushed out"),
-              std::string::npos)
-        << output;
+    const std::regex corrections("movement corrections: " + updates +
+                                 " separations \\((\\d+) pushed, \\d+ touching ahead\\), 0 kept clear of a "
+                                 "player; 0 player contact tests, 0 contacts, 0 pushed out");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, corrections)) << output;
+    EXPECT_LE(std::stoll(found[1].str()), kFrames * characters);
     EXPECT_NE(output.find("screen presence: " + updates + " scored, 0 in view"), std::string::npos) << output;
 }
 
@@ -198,11 +199,15 @@ TEST(CharacterRun, EveryUpdateRefreshesTheNavigationFlagsAndFindsTheTargetReacha
     const int64_t characters = RunCharactersSpawned(output);
     ASSERT_GT(characters, 0) << output;
     const std::string updates = std::to_string(kFrames * characters);
-    EXPECT_NE(
-        output.find("reference points: " + updates + " navigation refreshes (" + updates +
-                    " with the target reachable); 0 use gatherings wrote 0 point and 0 object candidates"),
-        std::string::npos)
-        << output;
+    // A watcher on the move may stand off the ground for a moment; most find the target.
+    const std::regex refreshes(
+        "reference points: " + updates +
+        " navigation refreshes \\((\\d+) with the target reachable\\); 0 use gatherings "
+        "wrote 0 point and 0 object candidates");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, refreshes)) << output;
+    EXPECT_GT(std::stoll(found[1].str()), kFrames * characters / 2);
+    EXPECT_LE(std::stoll(found[1].str()), kFrames * characters);
 }
 
 // Each knowledge entry carries a claim that its update runs. The data's watchers are alerted by

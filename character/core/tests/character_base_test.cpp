@@ -147,8 +147,8 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     int outside = 0;
     c->owner = &outside;
     c->targetSlots = new (MemAlloc(sizeof(TargetSlots))) TargetSlots{};
-    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
     const int32_t elsewhere = TargetSlots::Add(c->targetSlots, 0x72, 16, 1, nullptr, &outside);
+    const int32_t gathering = TargetSlots::Add(c->targetSlots, 0x71, 16, 1, nullptr, c);
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
 
@@ -167,6 +167,16 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     EXPECT_EQ(CharacterComponentTable::GetSlot0(moved->GetComponentTable())->entity, moved);
     EXPECT_EQ(moved->GetHandle().Resolve(), moved);
     moved->~CharacterVariantA();
+}
+
+TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
+    Allocator* heap = HeapScope::Current();
+    const size_t before = heap->BytesInUse();
+    AimHelperEntity* helper = AimHelperEntity::Create();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_GE(heap->BytesInUse(), before + sizeof(AimHelperEntity));
+    delete helper;
+    EXPECT_EQ(heap->BytesInUse(), before);
 }
 
 TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters) {

@@ -44,4 +44,33 @@ TEST(AssignmentSolverTest, AnEmptyMatrixAndRowsOutOfRangeHaveNoColumn) {
     EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, 1), -1);
 }
 
+// Each matrix in turn through one memo: the answer is always the matrix's own, whether the memo
+// answers it or a new solve does.
+TEST(AssignmentSolverTest, ARememberedAnswerServesOnlyTheSameMatrix) {
+    const SolverCase cases[] = {
+        {"first", 2, 2, {1, 2, 1, 10}, {1, 0}},
+        {"the same again", 2, 2, {1, 2, 1, 10}, {1, 0}},
+        {"one cost changed", 2, 2, {1, 2, 1, 0.5f}, {0, 1}},
+        {"as many cells in another shape", 1, 4, {1, 2, 1, 0.5f}, {3}},
+        {"and back", 2, 2, {1, 2, 1, 0.5f}, {0, 1}},
+        {"more rows than columns", 4, 1, {1, 2, 1, 0.5f}, {-1, -1, -1, 0}},
+    };
+    AssignmentMemo memo;
+    for (const SolverCase& c : cases) {
+        AssignmentSolver solver;
+        AssignmentSolver::Init(&solver, c.matrix.data(), c.rows, c.columns, 0);
+        AssignmentSolver::SolveRemembered(&solver, &memo);
+        for (int32_t row = 0; row < c.rows; ++row)
+            EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, row), c.expected[row])
+                << c.name << " row " << row;
+    }
+    AssignmentSolver solver;
+    AssignmentSolver::Init(&solver, nullptr, 2, 2, 0);
+    AssignmentSolver::SolveRemembered(&solver, &memo);
+    EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, 0), -1) << "no matrix";
+    AssignmentSolver::Init(&solver, cases[0].matrix.data(), 2, 2, 0);
+    AssignmentSolver::SolveRemembered(&solver, nullptr);
+    EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, 0), 1) << "no memo";
+}
+
 }  // namespace

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
+#include "engine/players/player_entities.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
@@ -374,6 +379,10 @@ TEST_F(OccupantTest, TheWantedCandidateWinsOverANearerOne) {
     candidates->SetTarget(&request, 0, 0);
     CandidateRequest plain;
     EXPECT_EQ(candidates->ChooseNearestCandidate(&plain), &candidates->near);
+    owner_.transform.position = {3, 0, 0, 1};
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&plain), &candidates->far)
+        << "nearest to where the owner stands";
+    owner_.transform.position = {0, 0, 0, 1};
     CandidateRequest wanting;
     wanting.preferred = &candidates->far;
     EXPECT_EQ(candidates->ChooseNearestCandidate(&wanting), &candidates->far);
@@ -467,6 +476,699 @@ TEST_F(OccupantTest, PhaseForwardingMovesThePlayPositionByAtMostOneStep) {
     EXPECT_NEAR(animation_.graph.sideSource.playPosition, 0.3f, 1e-5f) << "within the dead zone";
     Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(-1.0f));
     EXPECT_EQ(component_->animSlotA.requestCount, 0) << "a negative time plays nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, GesturesByMode) {
+    Target(carrier_.get(), 2);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu);
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xa7bc0d211247d0cu) << "other modes alternate";
+    component_->reactionLock = 1;
+    EXPECT_FALSE(component_->PlayAlternatingGesture());
+    component_->reactionLock = 0;
+    ASSERT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x2f642227213541fu) << "a refused gesture does not advance";
+    EXPECT_TRUE(component_->PlayModeGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0x478814c0c5e41175u);
+    Target(carrier_.get(), 1);
+    EXPECT_TRUE(component_->PlayAlternatingGesture());
+    EXPECT_EQ(policy_.state.reactionName, 0xfe5c44d8469aa7b9u);
+    EXPECT_EQ(component_->animSlotC.active, 0xb75aa3662201646au) << "reactions play on slot C";
+    Target(carrier_.get(), 3);
+    EXPECT_FALSE(component_->PlayModeGesture());
+}
+
+TEST_F(OccupantTest, BeginAlignOnACarrierTakesTheRequestAndItsValue) {
+    OccupantAlignRequest request;
+    request.word = 0x55;
+    request.secondaryWord = 1;
+    request.fallbackValue = 0.75f;
+    Target(anchor_.get(), 1);
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.requestCount, 0) << "only a carrier aligns";
+    Target(carrier_.get(), 1);
+    carrier_->transform.position = {2, 0, 0, 1};
+    SeatedEntity::RefreshModel(carrier_.get());
+    const Transform offset{{0, 0, 1, 1}, Quat{}};
+    component_->BeginAlign(&request, &offset);
+    EXPECT_EQ(policy_.state.requestWord, 0x55u);
+    EXPECT_EQ(policy_.state.flag, 1);
+    EXPECT_EQ(component_->alignFrame, static_cast<int64_t>(GetEntityClock()->frame) + 1);
+    EXPECT_EQ(component_->alignSlot.active, 0x856a82568b1f815u);
+    EXPECT_EQ(component_->alignSlot.value, 0.75f) << "no target value: the fallback";
+    ExpectVector(component_->alignSlot.alignTarget.position, 2, 0, 1);
+    request.secondaryWord = 0;
+    component_->targetValue = 0.25f;
+    component_->BeginAlign(&request, nullptr);
+    EXPECT_EQ(component_->alignSlot.active, 0x62f81c4baccf5f6fu);
+    EXPECT_EQ(component_->alignSlot.value, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+// Reset on a new target, the exits, the finish message and Detach's notice and clearing.
+TEST_F(OccupantTest, LifecycleClearsAndNotifies) {
+    Target(carrier_.get(), 2);
+    EXPECT_STREQ(component_->assignedLabel, OccupantComponent::kModeLabels[1]);
+    component_->reactionPending = 1;
+    component_->animParameters.phase = 0.5f;
+    component_->smoothValue[1] = 0.4f;
+    Target(carrier_.get(), 3);
+    EXPECT_STREQ(component_->assignedLabel, OccupantComponent::kModeLabels[2]);
+    EXPECT_EQ(component_->reactionPending, 0);
+    EXPECT_EQ(component_->animParameters.phase, 0.0f);
+    component_->Init(&owner_, &policy_);
+    EXPECT_EQ(component_->smoothValue[1], 0.0f);
+    EXPECT_EQ(component_->alignFrame, -1);
+
+    // A seat chosen by key needs a seat record; without one nothing is assigned.
+    OccupantTargetRequest byKey;
+    byKey.handle = carrier_->GetHandle();
+    byKey.seatKey = 0x5;
+    component_->assignedLabel = nullptr;
+    component_->SetTarget(&byKey, 0, 0);
+    EXPECT_EQ(component_->assignedLabel, nullptr);
+    carrier_->seats.count = 1;
+    carrier_->seats.records[0].key = reinterpret_cast<const void*>(uintptr_t{5});
+    carrier_->seats.records[0].label = "seat.keyed";
+    component_->SetTarget(&byKey, 0, 0);
+    EXPECT_STREQ(component_->assignedLabel, "seat.keyed");
+
+    // Exits: a busy entry leaves only when not now; otherwise the plain exit only now.
+    auto playEntry = [&] {
+        AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+        AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    };
+    playEntry();
+    component_->entryBusy = 1;
+    component_->Exit(true);
+    EXPECT_EQ(component_->entryBusy, 1);
+    component_->Exit(false);
+    EXPECT_EQ(component_->entryBusy, 0);
+    EXPECT_EQ(component_->entrySlot.active, 0u);
+    playEntry();
+    component_->Exit(false);
+    EXPECT_NE(component_->entrySlot.active, 0u);
+    component_->Exit(true);
+    EXPECT_EQ(component_->entrySlot.active, 0u);
+    playEntry();
+    EXPECT_TRUE(component_->ClearEntrySlot());
+    EXPECT_FALSE(component_->ClearEntrySlot());
+    component_->entryBusy = 1;
+    component_->StopRequest();
+    EXPECT_EQ(component_->entryBusy, 0);
+
+    component_->PostFinishMessage();
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "not announced";
+    component_->announced = 1;
+    component_->PostFinishMessage();
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
+    GetGlobalMessageQueue()->Clear();
+
+    component_->joined = 0;
+    component_->requestWordB = 7;
+    EXPECT_TRUE(component_->Detach(false));
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "the lean's stop event, no joined notice to take back";
+    GetGlobalMessageQueue()->Clear();
+    EXPECT_FALSE(component_->HasTarget());
+    EXPECT_EQ(component_->requestWordB, 0u);
+    EXPECT_EQ(component_->targetValue, -1.0f);
+    Target(carrier_.get(), 2);
+    component_->joined = 1;
+    component_->Detach(false);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "the lean's stop event and the left message";
+}
+
+TEST_F(OccupantTest, SeatCapabilitiesNeedALiveTargetAndAByteInRange) {
+    component_->capabilities.bytes[4] = 1;
+    EXPECT_EQ(component_->GetSeatCapability(4), 0) << "no target, no record";
+    Target(carrier_.get(), 1);
+    EXPECT_EQ(component_->GetSeatCapability(4), 1);
+    EXPECT_EQ(component_->GetSeatCapability(10), 0);
+    EXPECT_EQ(component_->GetSeatCapability(-1), 0);
+    OccupantComponent::Destroy(nullptr);  // nothing to destroy
+}
+
+TEST(OccupantRecordTest, RelocationMovesOnlyPointersInTheMovedRange) {
+    // The moved range is the first 64 bytes; the copy lands 100 bytes on, inside the block.
+    char block[256] = {};
+    char other[8] = {};
+    void* pointers[3] = {block, block + 63, other};
+    OccupantComponent::RelocateTargetRecord(pointers, 3, 100, block, block + 64);
+    EXPECT_EQ(pointers[0], static_cast<void*>(block + 100));
+    EXPECT_EQ(pointers[1], static_cast<void*>(block + 163));
+    EXPECT_EQ(pointers[2], static_cast<void*>(other));
+    OccupantTargetRequest record;
+    record.seatKey = 4;
+    record.value = 3.0f;
+    OccupantComponent::ResetRequestRecord(&record);
+    EXPECT_EQ(record.seatKey, 0u);
+    EXPECT_EQ(record.value, -1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OccupantLeanTest, LeanWeightsRemapTheTwoComponents) {
+    struct Case {
+        float a, b;
+        float weights[5];
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, {0.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+        {0.5f, -0.5f, {0.5f, 0.75f, 0.5f, 0.25f, 0.75f}},
+        {-2.0f, 3.0f, {1.0f, 0.0f, 1.0f, 1.0f, 0.0f}},
+    };
+    OccupantComponent* component = OccupantComponent::Create();
+    for (const Case& c : cases) {
+        OccupantState state;
+        component->ComputeLeanWeights(&state, c.a, c.b);
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(state.leanWeights[i], c.weights[i], 1e-5f) << c.a << " " << i;
+    }
+    g_occupantLeanEnabled = 0;
+    OccupantState off;
+    component->ComputeLeanWeights(&off, 0.5f, -0.5f);
+    EXPECT_NEAR(off.leanWeights[0], 0.0f, 1e-6f) << "the switch off reads a zero load";
+    EXPECT_NEAR(off.leanWeights[1], 0.5f, 1e-6f);
+    g_occupantLeanEnabled = 1;
+    OccupantComponent::Destroy(component);
+}
+
+// The primary occupant of a ready seat creates the lean parameter at the unit value and springs
+// its lean toward the carrier's input, to the far side for a negative one; leaving fades it out.
+TEST_F(OccupantTest, TheLeanFollowsTheCarriersInputAndFadesOnLeaving) {
+    Target(carrier_.get(), 1);
+    carrier_->leanInput = 1.0f;
+    Frame();
+    AnimParameter* lean = AnimationComponent::FindParameter(&animation_, 0xe1e12a8e8409c0ba);
+    ASSERT_NE(lean, nullptr);
+    EXPECT_EQ(lean->value, 1.0f);
+    const float first = policy_.state.leanValue;
+    EXPECT_LT(first, 0.5f) << "a full positive input pulls the lean below its rest";
+    Frame();
+    EXPECT_LT(policy_.state.leanValue, first);
+    carrier_->leanInput = -1.0f;
+    for (int32_t i = 0; i < 20; ++i) Frame();
+    EXPECT_GT(policy_.state.leanValue, 0.5f);
+    component_->Detach(false);
+    EXPECT_EQ(lean->value, 0.0f);
+}
+
+TEST_F(OccupantTest, AnchorAvailabilityByLoadMotionAndState) {
+    Target(anchor_.get(), 1);
+    anchor_->parameters[0] = 2.0f;  // speed limit
+    anchor_->parameters[1] = 0.5f;  // first load limit
+    anchor_->parameters[2] = 0.9f;  // second load limit
+    component_->seatLoad = {0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(component_->GetAlignAvailability(), 1);
+    anchor_->motionValue = 3.0f;
+    EXPECT_EQ(component_->GetAlignAvailability(), 2);
+    anchor_->parameters[2] = 1.5f;
+    animation_.graph.sideSource.stateName = 0xa330d3327d9b48e3;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0) << "already in the anchor's idle state";
+    animation_.graph.sideSource.stateName = 0;
+    g_occupantTransitionsEnabled = 0;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0);
+    g_occupantTransitionsEnabled = 1;
+}
+
+// A finished transition hands its pending notice to the policy once.
+TEST_F(OccupantTest, AFinishedTransitionNotifiesThePolicyOnce) {
+    struct Recording : TestPolicy {
+        void SetTargetNotify(WorldEntity*, uint64_t value) override { targets.push_back(value); }
+        void CommitNotify(WorldEntity*, int32_t kind, uint64_t value) override {
+            commits.push_back({kind, value});
+        }
+        std::vector<uint64_t> targets;
+        std::vector<std::pair<int32_t, uint64_t>> commits;
+    } recording;
+    component_->Init(&owner_, &recording);
+    Target(carrier_.get(), 1);
+    component_->StartTransition(2, 0xa1, 0xb2);
+    EXPECT_EQ(recording.state.reactionName, 0xa1u);
+    EXPECT_EQ(component_->animSlotB.active, OccupantComponent::kTransitionRequest);
+    component_->UpdateAlignment();
+    EXPECT_TRUE(recording.commits.empty()) << "one request: still playing";
+    AnimRequestSlot::Play(&component_->animSlotB, 0x77, 0, 0.0f);
+    component_->UpdateAlignment();
+    EXPECT_EQ(component_->alignAnim, 0x77u);
+    ASSERT_EQ(recording.targets.size(), 1u);
+    EXPECT_EQ(recording.targets[0], 0xb2u);
+    ASSERT_EQ(recording.commits.size(), 1u);
+    EXPECT_EQ(recording.commits[0], std::make_pair(2, uint64_t{0xa1}));
+    component_->UpdateAlignment();
+    EXPECT_EQ(recording.commits.size(), 1u);
+}
+
+TEST_F(OccupantTest, PoseOverrideCopiesIntoTheParameterRecord) {
+    EXPECT_FALSE(component_->ApplyPoseOverride());
+    component_->poseOverride = {0x11, 0, {0x21, 0x22}, {5, 6}, 1, 0};
+    ASSERT_TRUE(component_->ApplyPoseOverride());
+    const OccupantAnimParameters& p = component_->animParameters;
+    EXPECT_EQ(p.firstName, 0x11u);
+    EXPECT_EQ(p.secondName, 0x11u) << "no second name: the first again";
+    EXPECT_EQ(p.words[0], 0x21u);
+    EXPECT_EQ(p.words[1], 0x22u);
+    EXPECT_EQ(p.value, 6);
+    EXPECT_EQ(p.flag, 1);
+    component_->poseOverride.secondName = 0x12;
+    component_->ApplyPoseOverride();
+    EXPECT_EQ(p.secondName, 0x12u);
+}
+
+// An entry move on a carrier probes the ground below its reference point; the hit aligns the
+// entry once, for an entry kind of index 3 at most.
+TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
+    SpatialScene::AddBox({-5, -1, -5, 1}, {5, 0, 5, 1}, {nullptr, 0, 0x20});
+    Target(carrier_.get(), 1);
+    auto beginEntry = [&](uint64_t kind) {
+        AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+        AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
+        AnimRequestSlot::SetReference(&component_->entrySlot, Transform{{1, 0.5f, 0, 1}, Quat{}});
+        component_->entrySlot.clip = 0x5;
+        component_->entryKind = kind;
+    };
+    beginEntry(0x9a46ff9baa276602);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->probe.state, 1);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->aligned, 0) << "waiting for the answer";
+    SpatialScene::FlipBatches();
+    SegmentProbe::DeliverReady();
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->aligned, 1);
+    EXPECT_EQ(component_->entrySlot.hasAlignment, 1);
+    ExpectVector(component_->entrySlot.alignTarget.position, 1, 0, 0);
+
+    Target(carrier_.get(), 1);
+    beginEntry(0x1fb174928228aa5e);  // index 4
+    component_->UpdateEntryAlignment();
+    SpatialScene::FlipBatches();
+    SegmentProbe::DeliverReady();
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->probe.state, 3);
+    EXPECT_EQ(component_->aligned, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, PoseAndLabelSubCommands) {
+    Target(carrier_.get(), 1);
+    // Holding the pose: the graph's active state on slot A at the side source's clip.
+    AnimState active{};
+    active.nameHash = 0x61;
+    animation_.graph.activeState = &active;
+    Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(0.5f), TypedValue::MakeFloat(0.2f));
+    EXPECT_EQ(component_->animSlotA.requestCount, 0) << "no clip on the side source";
+    animation_.graph.sideSource.clipKey = 0x42;
+    Query(0x2366d0ee7dbe17ce, TypedValue::MakeFloat(0.5f), TypedValue::MakeFloat(0.2f));
+    EXPECT_EQ(component_->animSlotA.active, 0x61u);
+    EXPECT_EQ(component_->animSlotA.value, 0.2f);
+    EXPECT_EQ(component_->animSlotA.clip, 0x42u);
+    animation_.graph.activeState = nullptr;
+
+    // The phase moves only a source in one of the two seat states.
+    animation_.graph.sideSource.stateName = 0x1;
+    animation_.graph.sideSource.playPosition = 0.2f;
+    Query(0x83b0a244831e996, TypedValue::MakeFloat(0.9f));
+    EXPECT_EQ(animation_.graph.sideSource.playPosition, 0.2f);
+
+    // A label override names the seat; one that starts as the default label does not.
+    static const char kLabel[] = "seat.custom";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLabel));
+    EXPECT_STREQ(component_->GetSeatLabel(), "seat.custom");
+    static const char kDefaultLike[] = "seat.defaultish";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kDefaultLike));
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
+
+    // Past 600 s with no clip playing the exit test passes without the seat's leave byte.
+    animation_.graph.sideSource.clipKey = 0;
+    clock_.now += SecondsToWorldTime(601);
+    EXPECT_TRUE(Query(0xc783dfe4c05793c3).GetBool());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, SeatRecordsByKeyOrNumberAndTheMatchingSeats) {
+    SeatList& seats = carrier_->seats;
+    seats.count = 3;
+    seats.records[0] = SeatRecord{nullptr, 1, 1, 0, 0, 0, {0, 0}, "a", {}};
+    seats.records[1] =
+        SeatRecord{reinterpret_cast<const void*>(uintptr_t{9}), 2, 1, 1, 0x3, 0x7, {0, 0}, "b", {}};
+    seats.records[2] = SeatRecord{nullptr, 2, 0, 0, 0, 0, {1, 0}, "c", {}};
+    EXPECT_EQ(component_->FindSeatRecord(), nullptr) << "no target";
+    Target(carrier_.get(), 2);
+    EXPECT_EQ(component_->FindSeatRecord(), &seats.records[1]) << "the first of seat number 2";
+    component_->seatKey = 9;
+    component_->seatIndex = 1;
+    EXPECT_EQ(component_->FindSeatRecord(), &seats.records[1]) << "the key first";
+
+    const SeatRecord* out[4] = {};
+    const uint64_t none[2] = {0, 0};
+    int32_t n = component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, nullptr, out, 0, 4, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(out[0], &seats.records[0]);
+    n = component_->CollectMatchingSeats(carrier_.get(), 1, 0x3, none, nullptr, out, 0, 4, 0);
+    ASSERT_EQ(n, 1) << "secondary, with the mask inside the filter";
+    EXPECT_EQ(out[0], &seats.records[1]);
+    EXPECT_EQ(component_->CollectMatchingSeats(carrier_.get(), 1, 0x8, none, nullptr, out, 0, 4, 0), 0);
+    n = component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, &seats.records[2], out, 0, 4, 0);
+    EXPECT_EQ(n, 2) << "the preferred seat joins whatever it holds";
+    EXPECT_EQ(component_->CollectMatchingSeats(carrier_.get(), 0, 0, none, &seats.records[2], out, 0, 1, 0),
+              1)
+        << "until the list is full";
+}
+
+TEST_F(OccupantTest, EnteringAndLeavingACarrier) {
+    EXPECT_FALSE(component_->IsCarrierEnterable()) << "no carrier";
+    Target(carrier_.get(), 2);
+    EXPECT_TRUE(component_->CanEnter());
+    component_->holdCountdown = 1;
+    EXPECT_FALSE(component_->CanEnter());
+    component_->holdForced = 1;
+    EXPECT_TRUE(component_->CanEnter());
+    component_->holdForced = 0;
+    component_->holdCountdown = 0;
+    carrier_->blocked = 1;
+    EXPECT_FALSE(component_->CanEnter());
+    EXPECT_FALSE(component_->CanLeave());
+    carrier_->blocked = 0;
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    EXPECT_FALSE(component_->CanLeave()) << "mid-entry, without the seat's leave byte";
+    component_->capabilities.bytes[6] = 1;
+    EXPECT_TRUE(component_->CanLeave());
+}
+
+TEST_F(OccupantTest, BeginEntryChoosesTheKindAndPlaysTheEntry) {
+    carrier_->occupancy.openMask = 0xf;
+    EntryPointTable::Add(&carrier_->entryPoints, 0x534a7a2784f0ca79, true);
+    Target(anchor_.get(), 1);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entrySlot.requestCount, 0) << "only a carrier is entered";
+    Target(carrier_.get(), 3);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entryKind, 0x534a7a2784f0ca79u);
+    EXPECT_EQ(policy_.state.entryAnimName, 0xa8518271c882477bu);
+    EXPECT_EQ(component_->entrySlot.active, 0xb55a32bf7dc8b0bu);
+    EXPECT_EQ(component_->entrySlot.clip, 0xa8518271c882477bu);
+    EXPECT_EQ(carrier_->occupancy.takenKind, 0x534a7a2784f0ca79u);
+    EXPECT_EQ(carrier_->occupancy.openMask & 0x2u, 0u) << "the kind's index closes";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "a secondary occupant sends no enter message";
+    Target(carrier_.get(), 1);
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->entryKind, 0xe84ffc513a095335u) << "nothing open is offered";
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "enter, and the plain kind's play request";
+}
+
+TEST_F(OccupantTest, SeatPoseByModeAndTheSeatLabels) {
+    struct Case {
+        int32_t mode;
+        uint64_t key;
+        uint64_t request;
+    };
+    const Case cases[] = {{1, 0, 0x3a7d1818c5a5c421},
+                          {2, 0, 0x1df7ea5d360cc8fa},
+                          {3, 0, 0xa3af5406c03c993f},
+                          {0, 5, 0x3f366ddb34632d8},
+                          {0, 0, 0}};
+    for (const Case& c : cases) {
+        Target(carrier_.get(), 1);
+        component_->seatIndex = c.mode;
+        component_->seatKey = c.key;
+        component_->PlaySeatPose(true);
+        EXPECT_EQ(component_->animSlotA.active, c.request) << c.mode;
+        if (c.request != 0) {
+            EXPECT_EQ(component_->animSlotA.mode, 5);
+        }
+    }
+    Target(carrier_.get(), 1);
+    component_->aligned = 1;
+    component_->PlaySeatPose(false);
+    EXPECT_EQ(component_->animSlotA.active, 0u) << "not forced while aligned";
+
+    Target(carrier_.get(), 2);
+    carrier_->motionValue = 1.0f;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kLabelB) << "a moving carrier, mode 2";
+    carrier_->motionValue = 0.0f;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel) << "an idle carrier";
+    carrier_->parameters[5] = 0.1f;
+    carrier_->parameters[6] = 0.2f;
+    EXPECT_EQ(*component_->GetSeatLabelValue(), 0.1f);
+    carrier_->motionValue = 1.0f;
+    EXPECT_EQ(*component_->GetSeatLabelValue(), 0.2f);
+}
+
+TEST_F(OccupantTest, ThePlayerKindNeedsTheTargetsOffer) {
+    const ClassDescriptor* saved = PlayerEntityClass;
+    static ClassDescriptor playerClass{};
+    static const bool filed = [] {
+        TypeRegistry::Register(&playerClass, nullptr, 0x7e57d7a3000000f1, nullptr, 0, kWorldEntityTypeHash);
+        return true;
+    }();
+    ASSERT_TRUE(filed);
+    PlayerEntityClass = &playerClass;
+    const TypeRecord* ownRecord = owner_.typeRecord;
+    owner_.typeRecord = TypeRegistry::RecordOf(&playerClass);
+    EntryPointTable& table = carrier_->entryPoints;
+    carrier_->occupancy.openMask = 0x1f;
+    EntryPointTable::Add(&table, 0x538b8c566e9e4b38, true);
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0xe84ffc513a095335u)
+        << "not offered to a player";
+    EntryPointTable::Add(&table, 0x1fb174928228aa5e, true);
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0x538b8c566e9e4b38u);
+    table.count = 1;
+    table.kinds[0] = 0x1fb174928228aa5e;
+    EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), 0x538b8c566e9e4b38u) << "the offer alone";
+    owner_.typeRecord = ownRecord;
+    PlayerEntityClass = saved;
+}
+
+// The seat-kind table's last row for the record's id names the wanted kind for the mode.
+TEST_F(OccupantTest, TheSeatKindTablesLastMatchingRowWins) {
+    struct Candidates : OccupantComponent {
+        int32_t CollectCandidates(const CandidateRequest*, const EntryCandidate** out) override {
+            for (int32_t i = 0; i < 4; ++i) out[i] = &list[i];
+            return 4;
+        }
+        EntryCandidate list[4] = {{0xe84ffc513a095335, Transform{{0.5f, 0, 0, 1}, Quat{}}},
+                                  {0x534a7a2784f0ca79, Transform{{1, 0, 0, 1}, Quat{}}},
+                                  {0x9a46ff9baa276602, Transform{{2, 0, 0, 1}, Quat{}}},
+                                  {0x538b8c566e9e4b38, Transform{{3, 0, 0, 1}, Quat{}}}};
+    };
+    void* block = MemAlloc(sizeof(Candidates));
+    auto* candidates = new (block) Candidates();
+    candidates->Init(&owner_, &policy_);
+    OccupantTargetRequest target;
+    target.handle = carrier_->GetHandle();
+    target.seatIndex = 1;
+    candidates->SetTarget(&target, 0, 0);
+    // {tag, id}: id 3 has two rows; the later one gives kind 1 for mode 2 and 3 for mode 3.
+    alignas(8) uint32_t record[3] = {};
+    const uint64_t tag = OccupantComponent::kSeatKindTag;
+    std::memcpy(record, &tag, sizeof(tag));
+    record[2] = 3;
+    OccupantComponent::SetSeatKindTable(&record[2]);
+    CandidateRequest request;
+    request.tableChoice = 1;
+    request.mode = 2;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[1]);
+    request.mode = 3;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[3]);
+    request.mode = 1;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[0]) << "no kind: the nearest";
+    record[0] = 0;  // another tag
+    request.mode = 3;
+    EXPECT_EQ(candidates->ChooseNearestCandidate(&request), &candidates->list[0]);
+    OccupantComponent::SetSeatKindTable(nullptr);
+    candidates->~Candidates();
+    MemFree(block, sizeof(Candidates));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeatEvaluatorTest, AcceptsEverySourceWithTheUnitForASeatAndFoldsByT) {
+    struct Seats : TestPolicy {
+        uint64_t GetSeatName(WorldEntity*, uint64_t clip) override { return clip == 0x5 ? 0x99 : 0; }
+    } policy;
+    SeatEvaluator evaluator(&policy, nullptr);
+    GraphNode seat{};
+    seat.name = 0x5;
+    GraphNode other{};
+    other.name = 0x6;
+    float value = -1.0f;
+    EXPECT_TRUE(evaluator.Accept(&seat, &value));
+    EXPECT_EQ(value, SeatEvaluator::kUnit);
+    EXPECT_TRUE(evaluator.Accept(&other, &value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FLOAT_EQ(evaluator.Combine(0.2f, 1.0f, 0.25f), 0.75f * 0.2f + 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OccupantSectorTest, ReactionsBySectorOfTheDirection) {
+    struct Case {
+        int32_t table, mode;
+        float angle;
+        uint64_t name;
+    };
+    const Case cases[] = {
+        {1, 1, 0.1f, 0x4cf04414d2f9d513},
+        {1, 1, 1.0f, 0xa659c8be44c8b759},
+        {1, 1, -0.1f, 0xd43acfdc02cac21c},
+        {1, 2, -1.0f, 0x3be59890177b9a7c},
+        {1, 3, 3.0f, 0x11de06a4d8155238},
+        {1, 3, -3.0f, 0x11de06a4d8155238},
+        {1, 0, 0.1f, 0},
+        {2, 1, 1.0f, 0x79c13f0223464133},
+        {2, 2, -1.0f, 0x7a6fa0863eef7d6},
+        {2, 1, 3.0f, 0x88855bcdbe44a885},
+        {2, 3, 0.1f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OccupantComponent::SectorReaction(c.table, c.mode, c.angle), c.name)
+            << c.table << " " << c.angle;
+}
+
+TEST_F(OccupantTest, ADirectionalReactionPlaysOncePerHoldTime) {
+    GetEntityClock()->now = SecondsToWorldTime(500);  // the system clock
+    Target(carrier_.get(), 1);
+    component_->PlayDirectionalReaction(Vec4{});
+    EXPECT_EQ(component_->reactionPending, 0) << "no position";
+    component_->PlayDirectionalReaction({0.2f, 0, 1, 1});
+    EXPECT_EQ(component_->reactionPending, 1);
+    EXPECT_EQ(policy_.state.reactionName, 0x4cf04414d2f9d513u);
+    EXPECT_EQ(component_->reactionTime, GetEntityClock()->now);
+    component_->PlayDirectionalReaction({1, 0, 0.2f, 1});
+    EXPECT_EQ(policy_.state.reactionName, 0x4cf04414d2f9d513u) << "within the hold time";
+    GetEntityClock()->now += SecondsToWorldTime(3);
+    component_->PlayDirectionalReaction({1, 0, 0.2f, 1});
+    EXPECT_EQ(policy_.state.reactionName, 0xa659c8be44c8b759u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, MountAccentAndForcedPoses) {
+    Target(carrier_.get(), 1);
+    AnimParameter* lean = AnimationComponent::AddParameter(&animation_, 0xe1e12a8e8409c0ba);
+    ASSERT_NE(lean, nullptr);
+    AnimParameter::SetFloat(lean, 1.0f, 0.0f, 0);
+    component_->PlayMountAccent();
+    EXPECT_EQ(component_->animSlotA.active, 0x612891b832b594c9u);
+    EXPECT_EQ(lean->value, 0.0f) << "the lean fades";
+    component_->aligned = 1;
+    component_->PlaySeatPose(true);
+    EXPECT_EQ(component_->animSlotA.active, 0x3a7d1818c5a5c421u) << "forced even while aligned";
+    component_->BeginEntry(0);
+    EXPECT_EQ(component_->aligned, 0) << "a new entry aligns afresh";
+    Target(carrier_.get(), 2);
+    component_->PlayMountAccent();
+    EXPECT_EQ(component_->animSlotA.active, 0u) << "only the primary occupant";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, UpdateCountsDownTheHoldAndSkipsAStoppedClock) {
+    Target(carrier_.get(), 1);
+    component_->holdCountdown = 2;
+    Frame();
+    EXPECT_EQ(component_->holdCountdown, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(component_->holdCountdown, 0) << "never below 0";
+    clock_.elapsed = 0;
+    Frame();
+    ExpectVector(component_->GetSeatLoad(), 0, 0, 0);
+    EXPECT_TRUE(std::isfinite(component_->smoothValue[0]));
+}
+
+TEST_F(OccupantTest, TheCarriersLoadSmoothsBothLeanComponents) {
+    Target(carrier_.get(), 1);
+    carrier_->parameters[4] = 5.0f;
+    component_->seatLoad = {0.4f, 1.0f, -0.6f, 0.0f};
+    float lean[2];
+    component_->UpdateLean2D(lean);
+    EXPECT_GT(lean[0], 0.0f);
+    EXPECT_LT(lean[1], 0.0f) << "the second component follows the load's z";
+    EXPECT_EQ(lean[1], component_->smoothValue[1]);
+}
+
+TEST_F(OccupantTest, ANewSeatLabelTellsThePolicyAndABlockedGraphRefusesReactions) {
+    struct Recording : TestPolicy {
+        void ChangeAnimSet(WorldEntity*, uint64_t from, uint64_t to) override {
+            changes.push_back({from, to});
+        }
+        std::vector<std::pair<uint64_t, uint64_t>> changes;
+    } recording;
+    component_->Init(&owner_, &recording);
+    Target(carrier_.get(), 2);
+    carrier_->motionValue = 1.0f;
+    component_->UpdateAnimSet();
+    EXPECT_TRUE(recording.changes.empty()) << "the first set is no change";
+    component_->UpdateAnimSet();
+    EXPECT_TRUE(recording.changes.empty()) << "the same label";
+    carrier_->motionValue = 0.0f;
+    component_->UpdateAnimSet();
+    ASSERT_EQ(recording.changes.size(), 1u);
+    EXPECT_EQ(recording.changes[0].second, HashName64(std::string_view(OccupantComponent::kDefaultLabel)));
+
+    animation_.graph.blocked = 1;
+    EXPECT_FALSE(component_->PlayReaction(0x5));
+    animation_.graph.blocked = 0;
+    EXPECT_FALSE(component_->PlayReaction(0));
+    EXPECT_TRUE(component_->PlayReaction(0x5));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, PoseRecordAndEntryHandleSubCommands) {
+    Target(carrier_.get(), 1);
+    Query(0xdd40269c8a2f28b7);
+    EXPECT_EQ(component_->poseOverride.firstName, 0u) << "no record, nothing";
+    OccupantPoseRecord pose{0x31, 0, {}, {}, 0, 1};
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&pose));
+    EXPECT_EQ(component_->animParameters.firstName, 0x31u);
+    EXPECT_EQ(animation_.graph.requestedState, 0x83a55d5eb7f55794u) << "the choice byte's state";
+    animation_.graph.requestedState = 0;
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&pose));
+    EXPECT_EQ(animation_.graph.requestedState, 0u) << "the same first name asks for nothing";
+    OccupantPoseRecord other{0x32, 0, {}, {}, 0, 0};
+    Query(0xdd40269c8a2f28b7, TypedValue::MakePointer(&other));
+    EXPECT_EQ(animation_.graph.requestedState, 0xc471e78bcdd8a734u);
+
+    const TypedValue carrier = TypedValue::MakeHandle(carrier_->GetHandle());
+    EXPECT_FALSE(Query(0xeddcfafd89198696, carrier).GetBool()) << "no entry running";
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0x9, 0, 0.0f);
+    EXPECT_TRUE(Query(0xeddcfafd89198696, carrier).GetBool());
+    EXPECT_FALSE(Query(0xeddcfafd89198696, TypedValue::MakeHandle(anchor_->GetHandle())).GetBool());
+    const EntityHandle previous = carrier_->GetHandle();
+    carrier_.reset();
+    EXPECT_TRUE(Query(0xeddcfafd89198696, TypedValue::MakeHandle(previous)).GetBool())
+        << "a stale target compares with the previous one";
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "components/occupant_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
+#include "engine/actors/component_table.h"
+#include "engine/core/assert.h"
+#include "engine/core/time.h"
+#include "engine/world/carrier_seating.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+
+namespace {
+
+constexpr uint64_t kAnchorScriptId = 0x7e57d7a3000501;
+
+// A watcher whose spawn data names an anchor that appears only after its first frame.
+class OccupantHolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedClock_ = *GetEntityClock();
+        clock_.now = SecondsToWorldTime(10);
+        clock_.elapsed = SecondsToTime(0.1);
+        rider_.clock = &clock_;
+        rider_.componentTable = CharacterComponentTable::Create();
+        SpawnParameterSet::Set(&params_, OccupantHolder::kTargetKey, TypedValue::MakeKey(kAnchorScriptId));
+    }
+    void TearDown() override {
+        delete anchor_;
+        *GetEntityClock() = savedClock_;
+        GetGlobalMessageQueue()->Clear();
+    }
+    OccupantHolder* Holder() const {
+        return dynamic_cast<OccupantHolder*>(
+            ComponentTable::Get(rider_.componentTable, OccupantHolder::kSlot));
+    }
+    void Frame() {
+        ++GetEntityClock()->frame;
+        ComponentTable::Tick(rider_.componentTable, &rider_);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock savedClock_{};
+    EntityClock clock_{};
+    CharacterVariantA rider_;
+    SpawnParameterSet params_{};
+    SeatAnchorEntity* anchor_ = nullptr;
+};
+
+TEST_F(OccupantHolderTest, OnlyACharacterWhoseDataNamesATargetGetsAHolder) {
+    SpawnParameterSet none{};
+    OccupantHolder::AttachFromSpawn(&rider_, &none);
+    EXPECT_EQ(Holder(), nullptr);
+    SpawnParameterSet::Set(&params_, OccupantHolder::kModeKey, TypedValue::MakeInt(2));
+    OccupantHolder::AttachFromSpawn(&rider_, &params_);
+    ASSERT_NE(Holder(), nullptr);
+    EXPECT_EQ(Holder()->targetScriptId, kAnchorScriptId);
+    EXPECT_EQ(Holder()->mode, 2);
+}
+
+// The holder creates its occupant at its start, looks for the target until it appears, then
+// sets it and runs the occupant every frame; the character's query message reaches it.
+TEST_F(OccupantHolderTest, TheOccupantFindsItsTargetOnceItExistsAndAnswersThroughItsCharacter) {
+    OccupantHolder::AttachFromSpawn(&rider_, &params_);
+    Frame();
+    OccupantHolder* holder = Holder();
+    ASSERT_NE(holder->occupant, nullptr);
+    EXPECT_EQ(holder->occupant->owner, &rider_);
+    EXPECT_FALSE(holder->occupant->HasTarget());
+
+    anchor_ = new SeatAnchorEntity();
+    anchor_->scriptId = kAnchorScriptId;
+    Transform identity;
+    Transform::InitIdentity(&identity);
+    SeatedEntity::SetNamedPoint(anchor_, SeatAnchorEntity::kNamedPoint, identity);
+    Frame();
+    EXPECT_EQ(holder->occupant->GetTargetHandle(), anchor_->GetHandle());
+    EXPECT_EQ(holder->occupant->GetMode(), 1);
+    EXPECT_EQ(holder->policy.state.occupied, 1);
+    Frame();
+    EXPECT_NEAR(holder->occupant->GetSeatLoad().y, 1.0f, 1e-4f)
+        << "measured from the second frame on the anchor";
+
+    TypedValue out;
+    SendNamedMessage(&out, rider_.GetHandle(), OccupantComponent::kQueryMessage, EntityHandle{},
+                     TypedValue::MakeKey(0xffc82743aae8550b));
+    EXPECT_EQ(out.tag, ValueTag::Bool);
+    EXPECT_TRUE(out.GetBool()) << "the primary occupant";
+}
+
+}  // namespace
