@@ -15,7 +15,6 @@
 #include "tasks/state_task.h"
 
 class Character;
-struct MoveToTaskParams;
 
 struct TaskECC2Params {
     static constexpr uint64_t kTypeId = 0xecc2d5fd9e6cf63c;
@@ -61,8 +60,6 @@ public:
     static constexpr float kPointSegment = 1.0e-8f;   // squared: shorter segments are points
     static constexpr Vec4 kGoalTolerance{0.01f, 0.01f, 0.01f, 0.0f};
     static constexpr uint8_t kHintBit = 0x80;
-    // The move-to type the prepared move carries.
-    static constexpr uint64_t kPreparedMoveType = 0x91aaf91fc7515743;
     static constexpr float StopBlend = 0.2f;
 
     explicit TaskECC2(const TaskECC2Params* record);

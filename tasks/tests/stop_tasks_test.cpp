@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -194,6 +196,32 @@ TEST_F(ReleaseTaskTest, TheReleaseWaitsForTheActionAndTheClipsEventAndThenComple
     table->actionState = nullptr;
 }
 
+// A character that is not ready, or whose link vetoes acting, has its driver's action reset
+// at the start.
+TEST_F(ReleaseTaskTest, AnUnreadyOrVetoedCharacterHasItsActionReset) {
+    struct Gated : Character {
+        bool IsReadyToAct() const override { return ready; }
+        bool IsVetoedByLink() const override { return vetoed; }
+        bool ready = true;
+        bool vetoed = false;
+    };
+    for (const auto& [ready, vetoed, resets] :
+         {std::tuple{true, false, 0u}, {false, false, 1u}, {true, true, 1u}}) {
+        SCOPED_TRACE(testing::Message() << ready << vetoed);
+        Gated character;
+        character.clock = &clock_;
+        character.ready = ready;
+        character.vetoed = vetoed;
+        auto* table = new DriverTable;  // the character owns it
+        ASSERT_TRUE(ComponentTable::Init(table, CharacterComponentTable::kSlotCount));
+        character.componentTable = table;
+        ASSERT_TRUE(TaskControllerBase::Push(character.taskController, 0, TaskE1F4::kTypeId, &params_,
+                                             sizeof(params_)));
+        EXPECT_EQ(table->driver.resets, resets);
+        TaskControllerBase::Clear(character.taskController);
+    }
+}
+
 // A character that may not act holds every state.
 TEST_F(ReleaseTaskTest, ABlockedCharacterHoldsTheTaskWhereItIs) {
     struct Blocked : Character {
@@ -209,10 +237,12 @@ TEST_F(ReleaseTaskTest, ABlockedCharacterHoldsTheTaskWhereItIs) {
     }
     EXPECT_NE(TaskControllerBase::GetCurrentState(blocked.taskController), nullptr);
     blocked.blocked = false;
-    for (int32_t tick = 0; tick < 2; ++tick) {
-        clock_.now += kUnit;
-        TaskControllerBase::Update(blocked.taskController);
-    }
+    // Still in the play state: one tick to leave it, one for the watch to see nothing plays.
+    clock_.now += kUnit;
+    TaskControllerBase::Update(blocked.taskController);
+    EXPECT_NE(TaskControllerBase::GetCurrentState(blocked.taskController), nullptr);
+    clock_.now += kUnit;
+    TaskControllerBase::Update(blocked.taskController);
     EXPECT_EQ(TaskControllerBase::GetCurrentState(blocked.taskController), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/world/motion_mode.h"
 #include "engine/world/pooled_records.h"
 #include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task8176.h"
@@ -167,6 +168,25 @@ TEST_F(Task8176Test, ARequestedObjectWithAPointBesideItInterruptsTheWalkUntilThe
         EXPECT_EQ(UsedObjects::TimesUsed(object_.id), followEnd == kTaskCompleted ? 1 : 0);
         TaskControllerBase::Clear(character_.taskController);
     }
+}
+
+// A follow replaced by another task no longer holds the walk back.
+TEST_F(Task8176Test, AnInteractionWhoseFollowWasReplacedResumesTheWalk) {
+    Task8176* task = Start();
+    ASSERT_NE(task, nullptr);
+    RequestObject(object_.id);
+    Tick();
+    Tick();
+    ASSERT_TRUE(task->subTask != nullptr && TaskNode::IsOfType(task->subTask, Task4DBD::StaticType()));
+    RequestObject(ObjectId::kNone);
+    Task3F2DParams other;
+    Task3F2DParams::Init(&other);
+    TaskNode::PushSubTask(task, Task3F2DParams::kTypeId, &other);
+    Tick();
+    Tick();
+    ASSERT_NE(task->subTask, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    EXPECT_EQ(UsedObjects::TimesUsed(object_.id), 0);
 }
 
 // No interaction without an idle object use, a resolvable object or a point of the kind close
