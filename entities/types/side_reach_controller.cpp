@@ -71,7 +71,8 @@ constexpr float kSideLimit = 0.2f;
 constexpr float kMinForward = -0.8f;
 constexpr float kMaxLateral = 1.2f;
 constexpr float kAltForwardBand[2] = {-0.8f, 0.8f};
-constexpr float kAltLateralBand[2] = {0.1f, 1.0f};
+// The surface above lies over the owner: its lateral cosine is near 0.
+constexpr float kAltLateralBand[2] = {-0.5f, 1.0f};
 constexpr float kAltTimeSpan = 2.0f;  // s
 constexpr float kHoldLimit = 0.3f;
 constexpr float kAltHoldLimit = 0.2f;

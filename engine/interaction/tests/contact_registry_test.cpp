@@ -4,6 +4,7 @@
 
 #include "engine/animation/anim_request.h"
 #include "engine/interaction/interaction_tracker.h"
+#include "engine/world/entity.h"
 
 namespace {
 
@@ -28,6 +29,24 @@ TEST(ContactRegistryTest, AKindIsGrantedOnceUntilReleasedOrRevoked) {
     ContactRegistry::Release(&registry, second);
     EXPECT_FALSE(ContactRegistry::IsHeld(&registry, 1));
     EXPECT_FALSE(ContactRegistry::Validate(&registry, ContactGrant{}));
+
+    const ContactGrant zero = ContactRegistry::Request(&registry, 0, 0xc);
+    EXPECT_EQ(zero.index, 0) << "kind 0 is a kind too";
+    EXPECT_TRUE(ContactRegistry::Validate(&registry, ContactRegistry::Request(&registry, 3, 0xc)));
+    ContactRegistry::Revoke(nullptr, 1);
+    ContactRegistry::Revoke(&registry, ContactRegistry::kKinds);
+    EXPECT_TRUE(ContactRegistry::Validate(&registry, zero)) << "revoking nothing changes nothing";
+    EXPECT_EQ(g_engineReachVeto, 0) << "no veto until the engine sets one";
+}
+
+TEST(ContactRegistryTest, AnEntityHoldsItsRegistryUntilItIsTakenAway) {
+    WorldEntity entity;
+    ContactRegistry registry;
+    EXPECT_EQ(Entity::GetContactRegistry(&entity), nullptr);
+    Entity::SetContactRegistry(&entity, &registry);
+    EXPECT_EQ(Entity::GetContactRegistry(&entity), &registry);
+    Entity::SetContactRegistry(&entity, nullptr);
+    EXPECT_EQ(Entity::GetContactRegistry(&entity), nullptr);
 }
 
 TEST(InteractionTrackerTest, ATrackerStartsAndReportsOnlyTheInteractionItIsBoundTo) {

@@ -9,7 +9,9 @@
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/random.h"
+#include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/render/effect_service.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -24,6 +26,9 @@ public:
         *mode = 1;
     }
     void OnStarted() override { ++startedCalls; }
+    uint64_t GetValueA() override { return 7; }
+    uint64_t GetValueB() override { return 8; }
+    void FillRequest(InstanceRequest* request) override { request->values[1] = 0x99; }
 
     bool refresh = false;
     int32_t next = 0;
@@ -103,7 +108,8 @@ TEST_F(PlayerInstanceTest, TheVariantCountsTheNumberedTracksInARow) {
 }
 
 TEST_F(PlayerInstanceTest, PlayVariantAsksTheClipsTrackOnlyForANewClipOrARefresh) {
-    const AnimClip* strong = FileClip(0x201, PlayerInstanceController::kWeightTrack, {1, 2, 3}, 0.8f);
+    // Variant 1 is asked for by its number, 2.
+    const AnimClip* strong = FileClip(0x201, PlayerInstanceController::kWeightTrack, {2}, 0.8f);
     const AnimClip* weak = FileClip(0x202, PlayerInstanceController::kWeightTrack, {1, 2, 3}, 0.2f);
     controller_->next = 1;
     EXPECT_TRUE(controller_->PlayVariant(strong, Transform{}, 0.0f, 0.0f)) << "variant 1 and no instance";
@@ -127,6 +133,11 @@ TEST_F(PlayerInstanceTest, PlayVariantAsksTheClipsTrackOnlyForANewClipOrARefresh
     EXPECT_FALSE(controller_->PlayVariant(strong, Transform{}, 0.0f, 0.0f)) << "the instance has the variant";
     controller_->next = PlayerInstanceController::kNoVariant;
     EXPECT_FALSE(controller_->PlayVariant(weak, Transform{}, 0.0f, 0.0f));
+    EXPECT_EQ(controller_->variant, PlayerInstanceController::kNoVariant);
+
+    controller_->next = 1;
+    owner_.reset();
+    EXPECT_FALSE(controller_->PlayVariant(strong, Transform{}, 0.0f, 0.0f)) << "the owner is gone";
     EXPECT_EQ(controller_->variant, PlayerInstanceController::kNoVariant);
 }
 
@@ -154,6 +165,23 @@ TEST_F(PlayerInstanceTest, StartAndStopAnInstance) {
     int32_t value = 0;
     EXPECT_TRUE(controller_->GetInstanceValue(&value));
     EXPECT_EQ(value, 42);
+    EXPECT_EQ(instance->ownerValues[1], 0x99u) << "the request as the controller filled it";
+    instance->frame[0] = {1, 0, 0, 0};
+    instance->frame[1] = {0, 2, 0, 0};
+    Vec4 frame[2];
+    ASSERT_TRUE(controller_->GetInstanceFrame(frame));
+    EXPECT_EQ(frame[0].x, 1.0f);
+    EXPECT_EQ(frame[1].y, 2.0f);
+
+    // The owner's transforms for the instance type and its two values flow into the instance.
+    const Transform keyed[3] = {{{1, 0, 0, 1}, Quat{}}, {{2, 0, 0, 1}, Quat{}}, {{3, 0, 0, 1}, Quat{}}};
+    Entity::SetKeyedTransforms(owner_.get(), PlayerInstanceController::kTypeKey, keyed);
+    controller_->SyncOwner();
+    EXPECT_EQ(instance->syncs, 1u);
+    EXPECT_EQ(instance->ownerTransforms[2].position.x, 3.0f);
+    EXPECT_EQ(instance->ownerValues[0], 7u);
+    EXPECT_EQ(instance->ownerValues[1], 8u);
+    EXPECT_EQ(instance->owner.Resolve(), owner_.get());
 
     const EntityHandle handle = controller_->instance;
     controller_->Stop();
@@ -172,6 +200,9 @@ TEST_F(PlayerInstanceTest, StartAndStopAnInstance) {
     EXPECT_FALSE(Clock::GetBoundSource(GetEntityClock()).IsSet());
     EXPECT_EQ(controller_->started, 0);
     EXPECT_FALSE(controller_->GetOriginIfStarted(&origin));
+    EXPECT_FALSE(controller_->GetInstanceFrame(frame));
+    EXPECT_EQ(frame[0].x, 0.0f);
+    EXPECT_EQ(frame[1].z, 1.0f) << "the default frame";
 
     controller_->startTime = -1;
     controller_->Start(nullptr);
@@ -195,6 +226,18 @@ TEST_F(PlayerInstanceTest, UpdateFollowsTheVariantAndTheOwner) {
     ASSERT_NE(Instance(), nullptr);
     EXPECT_EQ(Instance()->variant, 4);
     EXPECT_EQ(PlayerContext::LiveInstances(Context()), 1) << "the old one was stopped";
+
+    // A clock value away from 1 is told to the effect service.
+    EffectService effects{};
+    void* const held = ServiceLocator::Get(11);
+    const size_t heldSize = ServiceLocator::GetSize(11);
+    ServiceLocator::Register(11, &effects, sizeof(effects));
+    Clock::SetNamedValue(GetEntityClock(), PlayerInstanceController::kClockValue, 10, 0.5f);
+    controller_->Update(nullptr);
+    ServiceLocator::Register(11, held, heldSize);
+    EXPECT_EQ(effects.notices, 1u);
+    EXPECT_EQ(effects.lastNotice[0], 59);
+    EXPECT_EQ(effects.lastNotice[1], 1);
 
     g_playerInstanceSuspended = 1;
     controller_->Update(nullptr);

@@ -170,6 +170,43 @@ TEST_F(SideReachTest, TheSideBesideAWallEngagesAndItsHandGoesOntoThePlane) {
     EXPECT_EQ(Parameter(SideReachController::kParamB0)->kind, 2);
     EXPECT_EQ(Parameter(SideReachController::kParamA1)->kind, 1);
     EXPECT_GT(Parameter(SideReachController::kParamB0)->current, 0.01f);
+
+    // While a side is engaged the policy's choice of set is kept.
+    policy_.choose = true;
+    Frame();
+    ASSERT_EQ(controller_->engaged[0], 1);
+    EXPECT_EQ(ClipOf(SideReachController::kParamA0), 0x88c74dbda43e3133u);
+
+    // The other side is idle: it scores nothing even with a contact it could reach.
+    controller_->contact[1] = controller_->contact[0];
+    controller_->contact[1].position.x = -controller_->contact[0].position.x;
+    const SideReachController::Score idle = controller_->SideReachScore(1);
+    EXPECT_FALSE(idle.ok);
+    EXPECT_EQ(idle.score, 0.0f);
+    EXPECT_EQ(idle.clip, 0.0f);
+}
+
+// The rays see only shapes their filter shares a bit with.
+TEST_F(SideReachTest, AWallOutsideTheRayFilterIsNotSeen) {
+    SpatialScene::AddBox({0.8f, 0, -5, 1}, {1.0f, 3, 200, 1}, {nullptr, 0, 0x1});
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(controller_->engaged[0], 0);
+}
+
+// A wall the side ray reaches but the hand's own ray does not: the side engages, and its
+// reach weight falls as the clip plays on.
+TEST_F(SideReachTest, AHandThatFindsNoWallLetsItsReachWeightFall) {
+    SpatialScene::AddBox({-1.0f, 0, -5, 1}, {-0.95f, 3, 200, 1}, {nullptr, 0, 0x2});
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    Frame();
+    ASSERT_EQ(controller_->engaged[1], 1);
+    Frame();
+    Frame();
+    EXPECT_GT(controller_->clipTime[1], 0.0f);
+    EXPECT_LT(controller_->reachWeight[1], 1.0f);
 }
 
 // The owner walks past its contact: the side lets go of it and its grant, and engages again
@@ -263,26 +300,38 @@ TEST_F(SideReachTest, AlternateModeNeverEngagesSide1) {
     AddCeiling();
     policy_.choose = true;
     controller_->Activate(1.0f, 0.0f);
+    int32_t engagedFrames = 0;
     for (int32_t i = 0; i < 40; ++i) {
         Frame();
         EXPECT_EQ(controller_->engaged[1], 0) << "frame " << i;
+        engagedFrames += controller_->engaged[0];
     }
+    EXPECT_GT(engagedFrames, 3) << "side 0 holds the surface above while it passes over";
     EXPECT_EQ(controller_->alternateMode, 1);
     EXPECT_GE(controller_->engageStamp0, SecondsToWorldTime(100)) << "side 0 engaged in the alternate mode";
     EXPECT_EQ(ClipOf(SideReachController::kParamA0), 0xcccad0be5291cbe8u);
 }
 
+// The side flag and the policy's choice are taken while no side is engaged and kept while one
+// is: the set's keys follow them, not the graph's flag or the policy of later frames.
 TEST_F(SideReachTest, BetweenTwoWallsWithoutACeilingBothSidesEngage) {
     AddWall(0);
     AddWall(1);
     policy_.choose = true;
+    animation_->graph.sideSource.swapped = 1;
     controller_->Activate(1.0f, 0.0f);
     Frame();
     Frame();
     EXPECT_EQ(controller_->alternateMode, 0);
     EXPECT_EQ(controller_->engaged[0], 1);
     EXPECT_EQ(controller_->engaged[1], 1);
-    EXPECT_EQ(ClipOf(SideReachController::kParamA0), 0x356aded9530faa97u) << "the chosen set";
+    EXPECT_EQ(ClipOf(SideReachController::kParamA0), 0x356ae4d9530fb4c9u) << "the chosen set, sides swapped";
+    animation_->graph.sideSource.swapped = 0;
+    policy_.choose = false;
+    Frame();
+    ASSERT_EQ(controller_->engaged[0], 1);
+    EXPECT_EQ(controller_->sideFlag, 1);
+    EXPECT_EQ(ClipOf(SideReachController::kParamA0), 0x356ae4d9530fb4c9u);
 }
 
 TEST_F(SideReachTest, ModeOneSelectsItsSetWhateverThePolicy) {
@@ -357,6 +406,10 @@ TEST_F(SideReachTest, AnArmWithoutLengthScoresZero) {
     const SideReachController::Score none = controller_->SideReachScore(0);
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.score, 0.0f);
+    skeleton_.limbRoots = skeleton_.limbMiddles = nullptr;
+    controller_->Init(owner_.get(), &policy_);
+    controller_->engaged[0] = 1;
+    EXPECT_FALSE(controller_->SideReachScore(0).ok) << "a chain whose set-up gives only its end";
 }
 
 // While the owner uses an object ahead, the segment probe writes its hit into the controller
@@ -371,8 +424,13 @@ TEST_F(SideReachTest, TheTrackerPhasePullsTheHandToAFreshDeferredHitOnly) {
     Entity::SetActiveInteraction(owner_.get(), &interaction);
     InteractionTracker::Bind(&controller_->tracker, &interaction);
     controller_->Activate(1.0f, 0.0f);
+    interaction.progress = 0.95f;
     Frame();
     Frame();
+    EXPECT_EQ(controller_->tracker.startCount, 0u) << "past its exit the tracker is not started";
+    interaction.progress = 0.6f;
+    Frame();
+    EXPECT_EQ(controller_->tracker.startCount, 1u);
     EXPECT_EQ(controller_->forwardHit.valid, 1);
     Frame();
     ASSERT_NE(controller_->deferredHit[0].word, SideReachController::kEmptyHit)
@@ -382,18 +440,38 @@ TEST_F(SideReachTest, TheTrackerPhasePullsTheHandToAFreshDeferredHitOnly) {
 
     struct Case {
         uint64_t age;
+        float facing;  // the normal's z: -1 faces the owner
         uint8_t pulled;
     };
-    for (const Case& c : {Case{4, 0}, Case{3, 1}}) {
+    for (const Case& c : {Case{4, -1.0f, 0}, Case{3, 1.0f, 0}, Case{3, -1.0f, 1}}) {
         controller_->pullPoint.valid = 0;
         const uint32_t before = Slot(0).targetCount;
         SpatialScene::Clear();  // no new answers: the kept hit alone counts
         controller_->deferredHit[0].word = clock_.frame + 1 - c.age;
+        controller_->deferredHit[0].normal.z = c.facing;
         Frame();
         EXPECT_EQ(controller_->pullPoint.valid, c.pulled) << c.age;
         EXPECT_EQ(Slot(0).targetCount - before, c.pulled) << c.age;
     }
     EXPECT_NEAR(Slot(0).target.z, 0.55f, 1e-4f) << "a little off the surface";
+}
+
+// A later answer facing the owner from farther than the aligned distance marks the deferred
+// hit aligned; the tracker then does not start on progress alone.
+TEST_F(SideReachTest, AnAlignedDeferredHitKeepsTheTrackerFromStarting) {
+    SpatialScene::AddBox({-2, 0, 0.6f, 1}, {2, 3, 0.8f, 1}, {nullptr, 0, 0x2});
+    walk_ = {};
+    owner_->motion = {};
+    ActiveInteraction interaction;
+    interaction.progress = 0.6f;
+    Entity::SetActiveInteraction(owner_.get(), &interaction);
+    InteractionTracker::Bind(&controller_->tracker, &interaction);
+    controller_->deferredHit[1] = DeferredHitRecord{clock_.frame, {0, 1, 0.6f, 1}, {0, 0, -1, 0}};
+    controller_->Activate(1.0f, 0.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(controller_->deferredAligned, 1);
+    EXPECT_EQ(controller_->tracker.startCount, 0u);
 }
 
 TEST_F(SideReachTest, RelocateMovesWhatLiesInTheMovedBlock) {
