@@ -145,6 +145,11 @@ void SetKeyedTransforms(const WorldEntity* entity, uint64_t key, const Transform
     for (int32_t i = 0; i < 3; ++i) kept[i] = transforms[i];
 }
 
+void ForgetKeyedTransforms(const WorldEntity* entity) {
+    const std::lock_guard guard(Keyed().mutex);
+    std::erase_if(Keyed().transforms, [entity](const auto& kept) { return kept.first.first == entity; });
+}
+
 }  // namespace Entity
 
 namespace Clock {

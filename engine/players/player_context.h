@@ -110,6 +110,8 @@ namespace Entity {
 // The three transforms the entity keeps for the key (an instance type), or null.
 const Transform* GetKeyedTransforms(const WorldEntity* entity, uint64_t key);
 void SetKeyedTransforms(const WorldEntity* entity, uint64_t key, const Transform transforms[3]);
+// Drops every keyed set the entity holds (its destructor calls it).
+void ForgetKeyedTransforms(const WorldEntity* entity);
 }  // namespace Entity
 
 // The context of the local player of that index, or null beyond the last.

@@ -7,7 +7,10 @@
 #include "engine/animation/entity_layout.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/animation/motion_record.h"
+#include "engine/interaction/contact_registry.h"
+#include "engine/interaction/interaction_tracker.h"
 #include "engine/interaction/support_object.h"
+#include "engine/players/player_context.h"
 #include "engine/players/player_entities.h"
 #include "engine/render/debug_markers.h"
 #include "engine/render/text_target.h"
@@ -17,6 +20,7 @@
 #include "engine/world/relocate_pointer.h"
 #include "engine/world/spawn_attachments.h"
 #include "engine/world/world.h"
+#include "engine/world/world_groups.h"
 
 #include <atomic>
 #include <climits>
@@ -473,6 +477,10 @@ WorldEntity::~WorldEntity() {
     SupportObject::ReleaseAll(this);
     PlayerEntities::Forget(this);
     EntityLayout::Forget(this);
+    Entity::SetContactRegistry(this, nullptr);
+    Entity::SetActiveInteraction(this, nullptr);
+    Entity::SetHeldObjectUse(this, HeldObjectUse{});
+    Entity::ForgetKeyedTransforms(this);
     // An entity destroyed without the engine's removal still gives back its modifier.
     SpawnAttachments::Release(this);
 }

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/interaction/contact_registry.h"
+#include "engine/interaction/interaction_tracker.h"
+#include "engine/players/player_context.h"
+#include "engine/world/world_groups.h"
 
 namespace {
 
@@ -113,6 +117,28 @@ TEST(EntityTest, IdsAreDistinctAndNeverZero) {
             EXPECT_NE(many[i].id, many[i - 1].id);
         }
     }
+}
+
+// What the engine keeps beside an entity by its address goes with it, so an entity built
+// later at the same address finds none of it.
+TEST(EntityTest, DestructionForgetsTheTablesKeyedByTheEntity) {
+    alignas(Plain) unsigned char memory[sizeof(Plain)];
+    ContactRegistry registry{};
+    ActiveInteraction interaction{};
+    const Transform kept[3] = {};
+    Plain* first = new (memory) Plain;
+    Entity::SetContactRegistry(first, &registry);
+    Entity::SetActiveInteraction(first, &interaction);
+    Entity::SetHeldObjectUse(first, HeldObjectUse{first->GetHandle(), 7});
+    Entity::SetKeyedTransforms(first, 0x51, kept);
+    ASSERT_EQ(Entity::GetContactRegistry(first), &registry);
+    first->~Plain();
+    Plain* second = new (memory) Plain;
+    EXPECT_EQ(Entity::GetContactRegistry(second), nullptr);
+    EXPECT_EQ(Entity::GetActiveInteraction(second), nullptr);
+    EXPECT_EQ(Entity::GetHeldObjectUse(second).kind, 0u);
+    EXPECT_EQ(Entity::GetKeyedTransforms(second, 0x51), nullptr);
+    second->~Plain();
 }
 
 TEST(EntityTest, RelocateRepointsSlotAndInnerPointers) {
