@@ -16,6 +16,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/memory/memory.h"
+#include "engine/render/effect_component.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -208,6 +209,65 @@ TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
     EXPECT_GE(heap->BytesInUse(), before + sizeof(AimHelperEntity));
     delete helper;
     EXPECT_EQ(heap->BytesInUse(), before);
+}
+
+// A character is posed only when its type names a skeleton set-up the data holds; then it also
+// gets an effect component, unless it has one already. Taking a pose twice keeps the first;
+// dropping it gives back everything taking it made, and dropping again does nothing.
+TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDropPoseTakesBack) {
+    StartupDataService service{};
+    StartupDataService::Construct(&service);
+    StartupDataService::SetKeyHash(&service,
+                                   [](const char* text, size_t length) { return HashName64(text, length); });
+    const std::string bones = R"({"bones": [{"name": "root"}]})";
+    StartupData* data = StartupDataService::Load(
+        &service, {nullptr, "skeleton.json", bones.data(), bones.size(), 8192, 64, {}, false});
+    ASSERT_NE(data, nullptr);
+    const char* why = nullptr;
+    ASSERT_TRUE(SkeletonSetups::AddFromData(0x5e1e, &data->root, &why));
+    EffectComponent own{};
+    const struct {
+        const char* what;
+        bool typed;
+        uint64_t key;
+        bool hasComponent;
+        bool posed;
+    } cases[] = {
+        {"no type", false, 0x5e1e, false, false},
+        {"a type without a set-up", true, 0, false, false},
+        {"a set-up the data lacks", true, 0x5e1f, false, false},
+        {"a known set-up", true, 0x5e1e, false, true},
+        {"a known set-up, a component of its own", true, 0x5e1e, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Character c;
+        CharacterTypeRecord type;
+        type.skeletonKey = k.key;
+        c.typeRef.typeRecord = k.typed ? &type : nullptr;
+        c.effectComponent = k.hasComponent ? &own : nullptr;
+        Character::TakePose(&c);
+        EXPECT_EQ(c.pose != nullptr, k.posed);
+        EXPECT_EQ(c.animationDriver.skeleton, k.posed ? &c.pose->skeleton : nullptr);
+        EXPECT_EQ(Entity::GetPoseComponent(&c), k.posed ? &c.pose->component : nullptr);
+        EXPECT_EQ(c.ownedEffectComponent != nullptr, k.posed && !k.hasComponent);
+        EXPECT_EQ(c.effectComponent, k.hasComponent ? &own : c.ownedEffectComponent);
+        CharacterPose* first = c.pose;
+        Character::TakePose(&c);
+        EXPECT_EQ(c.pose, first) << "a second call keeps the first pose";
+
+        Character::DropPose(&c);
+        EXPECT_EQ(c.pose, nullptr);
+        EXPECT_EQ(c.animationDriver.skeleton, nullptr);
+        EXPECT_EQ(Entity::GetPoseComponent(&c), nullptr);
+        EXPECT_EQ(c.ownedEffectComponent, nullptr);
+        EXPECT_EQ(c.effectComponent, k.hasComponent ? &own : nullptr) << "only its own component goes";
+        Character::DropPose(&c);
+        c.effectComponent = nullptr;
+        Entity::ForgetParts(&c);
+    }
+    SkeletonSetups::Reset();
+    StartupDataService::Release(data);
 }
 
 TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters) {

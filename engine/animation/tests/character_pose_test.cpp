@@ -46,9 +46,10 @@ protected:
     StartupData* data_ = nullptr;
 };
 
-// A root at the character, a spine a metre up and a hand forward of the spine.
+// A root half a metre above the character, a spine a metre above it and a hand forward of the
+// spine.
 const char* const kThreeBones = R"({"bones": [
-    {"name": "root"},
+    {"name": "root", "offset": [0, 0.5, 0]},
     {"name": "spine", "parent": 0, "offset": [0, 1, 0]},
     {"name": "hand", "parent": 1, "offset": [0, 0.5, 2]}]})";
 
@@ -101,6 +102,7 @@ TEST_F(CharacterPoseTest, TheDataGivesBonesWithEarlierParentsAndUniqueNames) {
         {"a parent below -1", R"({"bones": [{"name": "a", "parent": -2}]})"},
         {"a name given twice", R"({"bones": [{"name": "a"}, {"name": "a", "parent": 0}]})"},
         {"no name", R"({"bones": [{"parent": -1}]})"},
+        {"a bone that is no object", R"({"bones": [1]})"},
         {"an offset of two numbers", R"({"bones": [{"name": "a", "offset": [1, 2]}]})"},
         {"an offset far away", R"({"bones": [{"name": "a", "offset": [0, 0, 101]}]})"},
     };
@@ -124,22 +126,23 @@ TEST_F(CharacterPoseTest, BonesFollowTheEntitysTransformThroughTheirParents) {
     EXPECT_EQ(CharacterPose::LiveCount(), live + 1);
     ASSERT_EQ(Entity::GetPoseComponent(&entity), &pose->component);
     EXPECT_EQ(pose->component.skeleton, &pose->skeleton);
-    ExpectNear(BonePosition(&entity, "hand"), Vec4{10.0f, 1.5f, 7.0f});
+    ExpectNear(BonePosition(&entity, "hand"), Vec4{10.0f, 2.0f, 7.0f});
     EXPECT_EQ(Skeleton::FindBone(&pose->skeleton, HashName64("foot")), -1);
+    EXPECT_EQ(pose->bones[3].position, Vec4{}) << "no bone past the set-up's count is placed";
 
     // A quarter turn about y takes +z to +x.
     Transform turned;
     turned.position = Vec4{-3.0f, 2.0f, 0.0f, 1.0f};
     turned.rotation = QuatAboutAxis(Vec4{0.0f, 1.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> / 2.0f);
     CharacterPose::Place(pose, turned);
-    ExpectNear(BonePosition(&entity, "spine"), Vec4{-3.0f, 3.0f, 0.0f});
-    ExpectNear(BonePosition(&entity, "hand"), Vec4{-1.0f, 3.5f, 0.0f});
+    ExpectNear(BonePosition(&entity, "spine"), Vec4{-3.0f, 3.5f, 0.0f});
+    ExpectNear(BonePosition(&entity, "hand"), Vec4{-1.0f, 4.0f, 0.0f});
     EXPECT_EQ(pose->placements, 2u);
 
     // The data may go; the pose keeps its copy of the set-up.
     SkeletonSetups::Reset();
     CharacterPose::Place(pose, entity.transform);
-    ExpectNear(BonePosition(&entity, "hand"), Vec4{10.0f, 1.5f, 7.0f});
+    ExpectNear(BonePosition(&entity, "hand"), Vec4{10.0f, 2.0f, 7.0f});
 
     // Moved entities take their pose component along; the old address holds none.
     WorldEntity moved;
@@ -147,9 +150,21 @@ TEST_F(CharacterPoseTest, BonesFollowTheEntitysTransformThroughTheirParents) {
     EXPECT_EQ(Entity::GetPoseComponent(&entity), nullptr);
     EXPECT_EQ(Entity::GetPoseComponent(&moved), &pose->component);
 
+    // A pose destroyed after its entity took another pose component leaves that one alone.
+    PoseComponent other;
+    Entity::SetPoseComponent(&moved, &other);
     CharacterPose::Destroy(pose, &moved);
-    EXPECT_EQ(Entity::GetPoseComponent(&moved), nullptr);
+    EXPECT_EQ(Entity::GetPoseComponent(&moved), &other);
     EXPECT_EQ(CharacterPose::LiveCount(), live);
+    CharacterPose::Destroy(nullptr, &moved);
+    EXPECT_EQ(Entity::GetPoseComponent(&moved), &other);
+    EXPECT_EQ(CharacterPose::LiveCount(), live);
+    // Otherwise the entity's pose component goes with the pose.
+    ASSERT_TRUE(Add(kThreeBones));
+    CharacterPose* second = CharacterPose::Create(&entity, kSetup);
+    ASSERT_NE(second, nullptr);
+    CharacterPose::Destroy(second, &entity);
+    EXPECT_EQ(Entity::GetPoseComponent(&entity), nullptr);
     Entity::ForgetParts(&entity);
     Entity::ForgetParts(&moved);
 }
