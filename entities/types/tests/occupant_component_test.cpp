@@ -1172,3 +1172,46 @@ TEST_F(OccupantTest, PoseRecordAndEntryHandleSubCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OccupantTest, APendingSeatPoseIsRetriedByTheUpdate) {
+    Target(carrier_.get(), 1);
+    Frame();
+    EXPECT_EQ(component_->animSlotA.active, 0u) << "nothing pending, nothing played";
+    component_->requestActive = 1;
+    Frame();
+    EXPECT_EQ(component_->animSlotA.active, 0x3a7d1818c5a5c421u);
+    EXPECT_EQ(component_->requestActive, 0);
+}
+
+TEST_F(OccupantTest, TheAnchorsLeanWeightsTakeTheSmoothedXAndZ) {
+    Target(anchor_.get(), 1);
+    anchor_->parameters[4] = -1.0f;  // snap to the load
+    PhysicsBody body{};
+    anchor_->part.physics = &body;
+    Frame();
+    BodyPart::SetVelocities(&anchor_->part, {0.0f, 0, -0.1f, 0}, {});
+    Frame();
+    anchor_->part.physics = nullptr;
+    EXPECT_EQ(component_->smoothValue[0], 0.0f);
+    EXPECT_LT(component_->smoothValue[1], 0.0f);
+    EXPECT_EQ(policy_.state.leanWeights[0], 0.0f) << "x is still";
+    EXPECT_GT(policy_.state.leanWeights[2], 0.0f) << "z moved";
+}
+
+TEST_F(OccupantTest, AnEntryWithoutAClipProbesNothingAndASeatSetAsksForItsState) {
+    Target(carrier_.get(), 1);
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(component_->probe.state, 0);
+
+    component_->UpdateAnimSet();
+    EXPECT_EQ(animation_.graph.requestedState, 0u) << "the graph has no seat-set state";
+    AnimGraph::AddKnownState(&animation_.graph, 0x69ed6598f0d4b59d);
+    component_->UpdateAnimSet();
+    EXPECT_EQ(animation_.graph.requestedState, 0x69ed6598f0d4b59du);
+}
+
+}  // namespace
