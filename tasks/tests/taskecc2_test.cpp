@@ -105,6 +105,8 @@ TEST_F(TaskECC2Test, TheGoalFollowsTheTargetAndFallsBackToTheGoalPoint) {
         // (world +z) is the character's -x.
         {"the target's forward axis", true, Vec4{}, 0, Vec4{0, 0, 4, 1}, Vec4{-2, 0, 4, 1}},
         {"the offset, flattened", true, Vec4{3, 5, 0, 0}, 0, Vec4{0, 0, 4, 1}, Vec4{2, 0, 4, 1}},
+        {"an offset straight ahead", true, Vec4{0, 0, 3, 0}, 0, Vec4{0, 0, 4, 1}, Vec4{0, 0, 6, 1}},
+        {"an offset straight up", true, Vec4{0, 3, 0, 0}, 0, Vec4{0, 0, 4, 1}, Vec4{0, 0, 4, 1}},
         {"no offset", true, Vec4{3, 5, 0, 0}, TaskECC2Params::kNoOffset, Vec4{0, 0, 4, 1}, Vec4{0, 0, 4, 1}},
         {"no target, the offset", false, Vec4{1, 3, 0, 0}, 0, Vec4{2, 1, 2, 1}, Vec4{3, 1, 2, 1}},
         {"no target, no offset", false, Vec4{1, 3, 0, 0}, TaskECC2Params::kNoOffset, Vec4{2, 1, 2, 1},
