@@ -123,6 +123,13 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
+
+    // The carrier in the warm volume reacts to its first exposure with an event it raises and
+    // handles.
+    const std::regex events("events: (\\d+) raised \\(\\d+ queued\\), (\\d+) handled");
+    ASSERT_TRUE(std::regex_search(output, found, events)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 2), 0);
 }
 
 TEST(DefaultWorldRun, TwoRunsWithOneWorkerPrintTheSameSummary) {
