@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/nearest_rays.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/interaction/contact_registry.h"
@@ -124,14 +125,7 @@ void BM_SideRaysOneByOne(benchmark::State& state) {
         rays.emplace_back(at + Vec4{0, 1, 0.2f, 0}, at + Vec4{0, 1, 1, 0});
         rays.emplace_back(at + Vec4{0, 1.9f, 0.3f, 0}, at + Vec4{0, 2.6f, 0.3f, 0});
     }
-    for (auto _ : state) {
-        int32_t hits = 0;
-        for (const auto& [from, to] : rays) {
-            ProbeHit hit;
-            hits += SpatialScene::CastNearest(from, to, 0x2, nullptr, &hit) ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(CastNearestOneByOne(rays));
 }
 BENCHMARK(BM_SideRaysOneByOne);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/nearest_rays.h"
 #include "engine/animation/animation.h"
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
@@ -95,14 +96,7 @@ void BM_ContactRaysOneByOne(benchmark::State& state) {
             rays.emplace_back(bone.position,
                               bone.position + Vec4{0, 0, SurfaceContactController::kRayLength, 0});
     }
-    for (auto _ : state) {
-        int32_t hits = 0;
-        for (const auto& [from, to] : rays) {
-            ProbeHit hit;
-            hits += SpatialScene::CastNearest(from, to, 0x2, nullptr, &hit) ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(hits);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(CastNearestOneByOne(rays));
 }
 BENCHMARK(BM_ContactRaysOneByOne);
 
