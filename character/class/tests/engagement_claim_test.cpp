@@ -404,6 +404,12 @@ protected:
         return n;
     }
     EventPost* Post() { return Character::GetRegistryEntry(At(0)); }
+    // A stand-in of team 3 in the group, bound to the second member.
+    void JoinStandIn(CharacterVariantC* standIn) {
+        standIn->team = 3;
+        Character::JoinCoordinator(standIn);
+        standIn->boundCharacter = At(1)->GetHandle();
+    }
 };
 
 TEST_F(ClaimReports, AnAnnouncementSpawnsAMarkerOnlyForATeamsFirstNoticeOncePerCooldown) {
@@ -550,9 +556,7 @@ TEST_F(ClaimReports, AnArmedSubjectIsReportedWithTheEngagement) {
 // had, whatever its own entry saw; a bound character that knows nothing of the subject gives none.
 TEST_F(ClaimReports, AStandInEngagesOnTheEventsItsBoundCharactersEntryHad) {
     CharacterVariantC standIn;
-    standIn.team = 3;
-    Character::JoinCoordinator(&standIn);
-    standIn.boundCharacter = At(1)->GetHandle();
+    JoinStandIn(&standIn);
     ClaimEntry own;
     own.subject = &subject_;
     EngagementClaim* claim = &own.claim;
@@ -719,9 +723,7 @@ TEST_F(ClaimReports, AGrantedEngagementIsHandedOverAgainAfterItsWindow) {
 // a flagged bound character.
 TEST_F(ClaimReports, OnlyAFlaggedOwnerOrBoundCharacterHandsAGrantOverAgain) {
     CharacterVariantC standIn;
-    standIn.team = 3;
-    Character::JoinCoordinator(&standIn);
-    standIn.boundCharacter = At(1)->GetHandle();
+    JoinStandIn(&standIn);
     ClaimEntry own;
     own.subject = &subject_;
     struct Case {

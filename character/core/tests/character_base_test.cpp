@@ -33,6 +33,34 @@ SpawnParameterSet MakeParams(bool optionA, bool optionB, int32_t refusedCode) {
     return params;
 }
 
+// A one-bone skeleton set-up read from data and filed under a key, for the life of a test.
+class OneBoneSetup {
+public:
+    explicit OneBoneSetup(uint64_t key) {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(
+            &service_, [](const char* text, size_t length) { return HashName64(text, length); });
+        const std::string bones = R"({"bones": [{"name": "root"}]})";
+        data_ = StartupDataService::Load(
+            &service_, {nullptr, "skeleton.json", bones.data(), bones.size(), 8192, 64, {}, false});
+        const char* why = nullptr;
+        filed_ = data_ != nullptr && SkeletonSetups::AddFromData(key, &data_->root, &why);
+    }
+    ~OneBoneSetup() {
+        SkeletonSetups::Reset();
+        if (data_ != nullptr) StartupDataService::Release(data_);
+    }
+    OneBoneSetup(const OneBoneSetup&) = delete;
+    OneBoneSetup& operator=(const OneBoneSetup&) = delete;
+    // The data was read and the set-up filed.
+    bool Filed() const { return filed_; }
+
+private:
+    StartupDataService service_{};
+    StartupData* data_ = nullptr;
+    bool filed_ = false;
+};
+
 TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     ScopedAssertThrow assertThrow;
     CharacterVariantA c;
@@ -158,16 +186,8 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     CharacterAgent* agent = c->agent;
     AimHelperEntity* helper = c->aimHelper;
     // A pose of the type's skeleton set-up, which the engine keeps by the entity's address.
-    StartupDataService service{};
-    StartupDataService::Construct(&service);
-    StartupDataService::SetKeyHash(&service,
-                                   [](const char* text, size_t length) { return HashName64(text, length); });
-    const std::string bones = R"({"bones": [{"name": "root"}]})";
-    StartupData* data = StartupDataService::Load(
-        &service, {nullptr, "skeleton.json", bones.data(), bones.size(), 8192, 64, {}, false});
-    ASSERT_NE(data, nullptr);
-    const char* why = nullptr;
-    ASSERT_TRUE(SkeletonSetups::AddFromData(0x5e1e, &data->root, &why));
+    const OneBoneSetup setup(0x5e1e);
+    ASSERT_TRUE(setup.Filed());
     CharacterTypeRecord type;
     type.skeletonKey = 0x5e1e;
     c->typeRef.typeRecord = &type;
@@ -197,8 +217,6 @@ TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {
     const int64_t poses = CharacterPose::LiveCount();
     moved->~CharacterVariantA();
     EXPECT_EQ(CharacterPose::LiveCount(), poses - 1) << "the pose goes with its character";
-    SkeletonSetups::Reset();
-    StartupDataService::Release(data);
 }
 
 TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
@@ -215,16 +233,8 @@ TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
 // gets an effect component, unless it has one already. Taking a pose twice keeps the first;
 // dropping it gives back everything taking it made, and dropping again does nothing.
 TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDropPoseTakesBack) {
-    StartupDataService service{};
-    StartupDataService::Construct(&service);
-    StartupDataService::SetKeyHash(&service,
-                                   [](const char* text, size_t length) { return HashName64(text, length); });
-    const std::string bones = R"({"bones": [{"name": "root"}]})";
-    StartupData* data = StartupDataService::Load(
-        &service, {nullptr, "skeleton.json", bones.data(), bones.size(), 8192, 64, {}, false});
-    ASSERT_NE(data, nullptr);
-    const char* why = nullptr;
-    ASSERT_TRUE(SkeletonSetups::AddFromData(0x5e1e, &data->root, &why));
+    const OneBoneSetup setup(0x5e1e);
+    ASSERT_TRUE(setup.Filed());
     EffectComponent own{};
     const struct {
         const char* what;
@@ -266,8 +276,6 @@ TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDrop
         c.effectComponent = nullptr;
         Entity::ForgetParts(&c);
     }
-    SkeletonSetups::Reset();
-    StartupDataService::Release(data);
 }
 
 TEST(CharacterBaseAuxObject, TheObjectIsBoundToItsCharacterSettingsAndParameters) {
