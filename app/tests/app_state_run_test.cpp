@@ -52,8 +52,7 @@ bool ReadAnswerLine(const ScopedLogCapture& capture, AnswerLine* out) {
 // service 0, and the first watcher's spawn asks for its owner to be registered.
 TEST_F(AppStateRunTest, TheRunsQuestionsAndTheOwnerRegistry) {
     ScopedLogCapture capture;
-    std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=60"), nullptr};
-    ASSERT_EQ(ProgramMain(2, argv.data()), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=60"}), 0);
 
     AnswerLine line;
     ASSERT_TRUE(ReadAnswerLine(capture, &line));

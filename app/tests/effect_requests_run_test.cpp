@@ -4,7 +4,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <vector>
 
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
@@ -47,8 +46,7 @@ protected:
 TEST_F(EffectRequestsRunTest, TheSlotsAreUpdatedEveryFrameAndNoEffectOutlivesTheRun) {
     const uint64_t before = GetEntityRequestSlots()->updates;
     ScopedLogCapture capture;
-    std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=40"), nullptr};
-    ASSERT_EQ(ProgramMain(2, argv.data()), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
 
     RequestLine line;
     ASSERT_TRUE(ReadRequestLine(capture, &line));

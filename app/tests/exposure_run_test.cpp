@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
@@ -67,8 +66,7 @@ protected:
 TEST_F(ExposureRunTest, CharactersInTheWarmVolumeSendThemselvesAMessageEachFrameThatTheyHandle) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
-    std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=40"), nullptr};
-    ASSERT_EQ(ProgramMain(2, argv.data()), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
 
     const auto characters = static_cast<uint64_t>(BuiltCharacterCount());
     ASSERT_GT(characters, 0u);

@@ -4,7 +4,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <vector>
 
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
@@ -48,8 +47,7 @@ protected:
 // under their built names.
 TEST_F(NamedEventsRunTest, ClipEventsPlayTheirCuesAndTheThrottleHoldsTheRepeats) {
     ScopedLogCapture capture;
-    std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=60"), nullptr};
-    ASSERT_EQ(ProgramMain(2, argv.data()), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=60"}), 0);
 
     NamedEventLine line;
     ASSERT_TRUE(ReadNamedEventLine(capture, &line));

@@ -5,7 +5,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <vector>
 
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
@@ -41,8 +40,7 @@ protected:
 TEST_F(OccupantRunTest, TheWatcherOnTheAnchorMeasuresItsSeatLoadEveryFrame) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
-    std::vector<char*> argv = {const_cast<char*>("game"), const_cast<char*>("-engineframes=40"), nullptr};
-    ASSERT_EQ(ProgramMain(2, argv.data()), 0);
+    ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
 
     OccupantCounts line{};
     ASSERT_TRUE(ReadOccupantLine(capture, &line));
