@@ -17,15 +17,10 @@ constexpr NameHash ContinueNameHash(NameHash key, std::string_view suffix) {
 // The key of the numbered member of a family: the base continued over the number's digits.
 constexpr NameHash NameHashWithNumber(NameHash base, uint32_t number) {
     char digits[10] = {};
-    int32_t count = 0;
+    int32_t first = 10;
     do {
-        digits[count++] = static_cast<char>('0' + number % 10);
+        digits[--first] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number != 0);
-    NameHash hash = base;
-    while (count > 0) {
-        hash ^= static_cast<NameHash>(static_cast<int64_t>(static_cast<int8_t>(digits[--count])));
-        hash *= kNameHashPrime;
-    }
-    return hash;
+    return ContinueNameHash(base, std::string_view(digits + first, static_cast<size_t>(10 - first)));
 }
