@@ -5,6 +5,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/spatial/box_clip.h"
+
 namespace {
 
 enum class ShapeKind : uint8_t { Sphere, Box, Plane };
@@ -29,16 +31,6 @@ int32_t AddShape(const Shape& shape) {
     return g_shapeCount++;
 }
 
-float Component(const Vec4& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
-Vec4 AxisNormal(int32_t axis, float sign) {
-    Vec4 n{};
-    (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
-    return n;
-}
-
 Vec4 Normalised(const Vec4& v) {
     const float length = std::sqrt(Dot3(v, v));
     return length > 0.0f ? v * (1.0f / length) : v;
@@ -60,37 +52,7 @@ bool HitSphere(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* nor
 }
 
 bool HitBox(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {
-    float enter = -1.0f;
-    float exit = 2.0f;
-    int32_t enterAxis = -1;
-    float enterSign = 0.0f;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const float origin = Component(o, axis);
-        const float step = Component(d, axis);
-        const float lo = Component(s.a, axis);
-        const float hi = Component(s.b, axis);
-        if (step == 0.0f) {
-            if (origin < lo || origin > hi) return false;
-            continue;
-        }
-        float t0 = (lo - origin) / step;
-        float t1 = (hi - origin) / step;
-        float sign = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            sign = 1.0f;
-        }
-        if (t0 > enter) {
-            enter = t0;
-            enterAxis = axis;
-            enterSign = sign;
-        }
-        exit = std::min(exit, t1);
-    }
-    if (enterAxis < 0 || enter < 0.0f || enter > exit || enter > 1.0f) return false;
-    *t = enter;
-    *normal = AxisNormal(enterAxis, enterSign);
-    return true;
+    return BoxClip::SegmentEnters(s.a, s.b, o, d, true, t, normal);
 }
 
 bool HitPlane(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* normal) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/spatial/box_clip.h"
+
 namespace {
 
 struct Shape {
@@ -32,47 +34,12 @@ int32_t Add(const Shape& shape) {
     return level.count++;
 }
 
-float Component(const Vec4& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // The slab test of the segment against the box grown by the radius: the entry fraction and the
 // face it entered through; false when it misses or starts inside.
 bool CastBox(const Shape& box, const Vec4& start, const Vec4& delta, float radius, float* fraction,
              Vec4* normal) {
-    float enter = 0.0f;
-    float leave = 1.0f;
-    int32_t enterAxis = -1;
-    float enterSign = 0.0f;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const float s = Component(start, axis);
-        const float d = Component(delta, axis);
-        const float lo = Component(box.a, axis) - radius;
-        const float hi = Component(box.b, axis) + radius;
-        if (std::fabs(d) < 1.0e-12f) {
-            if (s < lo || s > hi) return false;
-            continue;
-        }
-        float t0 = (lo - s) / d;
-        float t1 = (hi - s) / d;
-        float sign = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            sign = 1.0f;
-        }
-        if (t0 > enter) {
-            enter = t0;
-            enterAxis = axis;
-            enterSign = sign;
-        }
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    if (enterAxis < 0) return false;
-    *fraction = enter;
-    *normal = Vec4{enterAxis == 0 ? enterSign : 0.0f, enterAxis == 1 ? enterSign : 0.0f,
-                   enterAxis == 2 ? enterSign : 0.0f, 0.0f};
-    return true;
+    const Vec4 grow{radius, radius, radius, 0.0f};
+    return BoxClip::SegmentEnters(box.a - grow, box.b + grow, start, delta, false, fraction, normal);
 }
 
 bool CastPlane(const Shape& plane, const Vec4& start, const Vec4& delta, float radius, float* fraction) {

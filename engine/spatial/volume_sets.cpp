@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/spatial/box_clip.h"
+
 namespace {
 
 struct Entry {
@@ -20,47 +22,27 @@ Store& TheStore() {
     return store;
 }
 
-float Axis(const Vec4& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 bool Holds(const VolumeBox& box, const Vec4& p) {
     for (int32_t axis = 0; axis < 3; ++axis)
-        if (Axis(p, axis) < Axis(box.minimum, axis) || Axis(p, axis) > Axis(box.maximum, axis)) return false;
+        if (BoxClip::AxisOf(p, axis) < BoxClip::AxisOf(box.minimum, axis) ||
+            BoxClip::AxisOf(p, axis) > BoxClip::AxisOf(box.maximum, axis))
+            return false;
     return true;
 }
 
 float DistanceSquared(const VolumeBox& box, const Vec4& p) {
     float sum = 0.0f;
     for (int32_t axis = 0; axis < 3; ++axis) {
-        const float v = Axis(p, axis);
-        const float d = std::max({Axis(box.minimum, axis) - v, 0.0f, v - Axis(box.maximum, axis)});
+        const float v = BoxClip::AxisOf(p, axis);
+        const float d =
+            std::max({BoxClip::AxisOf(box.minimum, axis) - v, 0.0f, v - BoxClip::AxisOf(box.maximum, axis)});
         sum += d * d;
     }
     return sum;
 }
 
-// The slab test: the part of the segment inside every axis's slab is not empty.
 bool Crosses(const VolumeBox& box, const Vec4& a, const Vec4& b) {
-    float enter = 0.0f;
-    float leave = 1.0f;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const float start = Axis(a, axis);
-        const float step = Axis(b, axis) - start;
-        const float low = Axis(box.minimum, axis);
-        const float high = Axis(box.maximum, axis);
-        if (step == 0.0f) {
-            if (start < low || start > high) return false;
-            continue;
-        }
-        float t0 = (low - start) / step;
-        float t1 = (high - start) / step;
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    return true;
+    return BoxClip::SegmentMeets(box.minimum, box.maximum, a, b - a);
 }
 
 }  // namespace
