@@ -26,6 +26,14 @@ TEST(BoxClipTest, SegmentsAgainstTheUnitBox) {
         {"starts inside", {0, 0, 0, 0}, {5, 0, 0, 0}, true, false, 0, {}},
         {"diagonal miss past a corner", {2, 0, 0, 0}, {0, 4, 0, 0}, false, false, 0, {}},
         {"ends on the face", {3, 0, 0, 0}, {-2, 0, 0, 0}, true, true, 1.0f, {1, 0, 0, 0}},
+        {"skewed, the x face entered last",
+         {3, 0.5f, 0.25f, 0},
+         {-6, -0.2f, 0.1f, 0},
+         true,
+         true,
+         1.0f / 3.0f,
+         {1, 0, 0, 0}},
+        {"parallel in a face's plane", {-1, -3, 0, 0}, {0, 6, 0, 0}, true, true, 1.0f / 3.0f, {0, -1, 0, 0}},
     };
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.name);
