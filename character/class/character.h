@@ -706,6 +706,8 @@ public:
     // The may-act gate under the name the natives and hit reactions give it: true while the
     // character cannot act, which keeps it out of acting and out of the natives' queries.
     virtual bool IsIncapacitated() const { return IsOutOfAction(); }
+    // The stance the movement limits its turns by: 0, 1 or 2; -1 for a character without one.
+    virtual int32_t GetStanceKind() const { return -1; }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.
