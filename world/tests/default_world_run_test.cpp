@@ -134,6 +134,13 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
 
+    // The engaging guard's item-action task holds its trigger, the validator the spawn built:
+    // no tick is blocked for want of one.
+    const std::regex itemActions("item actions: (\\d+) ticks, \\d+ with nothing blocking([^\\n]*)");
+    ASSERT_TRUE(std::regex_search(output, found, itemActions)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_EQ(found[2].str().find("f56994867a3a6ee3"), std::string::npos) << found[0];
+
     // The carrier in the warm volume reacts to its first exposure with an event it raises and
     // handles.
     const std::regex events("events: (\\d+) raised \\(\\d+ queued\\), (\\d+) handled");
