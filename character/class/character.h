@@ -1388,8 +1388,9 @@ public:
     // Hands a replaced knowledge index key to the character's knowledge.
     static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
                                        const IndexedHandle& newKey);
-    // The knowledge kind of the handle's entity: 1 for an entity that is no character, 2 for a
-    // character.
+    // The knowledge kind of the handle's entity: 1 for an entity that is no character; for a
+    // character 12 while it is itself alarmed (an entry of its own at the alerted level or
+    // above), else 2.
     static int32_t DeriveKindFromHandle(const EntityHandle& handle);
     // True when the character's own held item, or the distinguished character's, is held by
     // this character, has a definition and is engaged (shared, used past its threshold, of the
