@@ -296,6 +296,7 @@ void Character::DropPose(Character* character) {
     if (character->pose == nullptr) return;
     if (character->animationDriver.skeleton == &character->pose->skeleton)
         character->animationDriver.skeleton = nullptr;
+    if (character->physicsParts == &character->pose->partList) character->physicsParts = nullptr;
     CharacterPose::Destroy(character->pose, character);
     character->pose = nullptr;
 }

@@ -460,7 +460,8 @@ public:
     NamedRef cueRef{};
     EffectSlotList* effectSlots = nullptr;  // owned; only characters of the effect-carrying types
     // Owned; made when the type names a skeleton set-up. The pose is the character's pose
-    // component and its animation's skeleton; the effect component starts effects on its bones.
+    // component, its animation's skeleton and, unless it has its own, its body parts; the
+    // effect component starts effects on its bones.
     CharacterPose* pose = nullptr;
     EffectComponent* ownedEffectComponent = nullptr;
     CueBinding* cueBinding = nullptr;      // owned; made when the type names a cue set

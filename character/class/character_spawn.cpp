@@ -1018,6 +1018,7 @@ void Character::TakePose(Character* character) {
     character->pose = CharacterPose::Create(character, type->skeletonKey);
     if (character->pose == nullptr) return;
     character->animationDriver.skeleton = &character->pose->skeleton;
+    if (character->physicsParts == nullptr) character->physicsParts = &character->pose->partList;
     if (character->effectComponent != nullptr) return;
     if (void* block = MemAlloc(sizeof(EffectComponent))) {
         character->ownedEffectComponent = new (block) EffectComponent{};
