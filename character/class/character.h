@@ -2101,6 +2101,12 @@ public:
         (void)slot, (void)request;
         return true;
     }
+    // Whether the character roams on its own; a tour of interaction points then neither runs
+    // out of time nor of visits.
+    virtual bool IsRoaming() const { return false; }
+    // Whether a body of `radius` at the point would meet a shape of the world other than the
+    // character itself.
+    static bool IsPointBlocked(const Character* character, const Vec4& point, float radius);
     // What a use task asks of its character: whether it may use interactive entities at all,
     // whether its own use condition holds, and whether something interrupted it.
     virtual bool CanUseInteractiveEntities() const { return true; }
@@ -2434,8 +2440,8 @@ public:
     virtual const void* GetBlockingRecord() const { return nullptr; }
     // True while something vetoes equipping; a plain character keeps no veto.
     virtual bool TestEquipVeto() const { return false; }
-    // Makes the first item of the inventory the current one (flag 1: at once), stamping the
-    // change; nothing without an inventory item.
+    // Equip state 1 makes the first item of the inventory the current one, state 0 leaves the
+    // character holding none; a change is stamped. Nothing changes without an inventory.
     static void EquipSuitableItem(Character* character, int32_t flag);
     // The id of the current item; 0 without one.
     static uint64_t* GetCurrentItemId(const Character* character, uint64_t* out);
