@@ -54,8 +54,10 @@ bool Draw(WorldEntityManager* manager, Drawn* out) {
     const uint32_t words = pool->occupancy.wordCount;
     auto* roster = FrameArray<AllyRoster>(1);
     auto* records = FrameArray<const EntityPoolRecord*>(pool->inUse);
+    auto* interactions = FrameArray<const InteractionRecord*>(pool->inUse);
     auto* occupancy = FrameArray<uint64_t>(words);
-    if (roster == nullptr || records == nullptr || occupancy == nullptr) return false;
+    if (roster == nullptr || records == nullptr || interactions == nullptr || occupancy == nullptr)
+        return false;
     if (words > 0) std::memcpy(occupancy, pool->occupancy.words, sizeof(uint64_t) * words);
     int32_t count = 0;
     const auto capacity = static_cast<int32_t>(pool->inUse);
@@ -63,9 +65,18 @@ bool Draw(WorldEntityManager* manager, Drawn* out) {
     for (EntityPoolIterator::InitUnfiltered(&it, pool); !it.AtEnd() && count < capacity;
          EntityPoolIterator::NextSetBit(&it)) {
         const EntityPoolRecord* record = EntityPoolIterator::Record(&it);
-        if (IsAllyClass(record->handle.Resolve())) records[count++] = record;
+        if (!IsAllyClass(record->handle.Resolve())) continue;
+        // A second record of one handle resolves to the same entity, so it is listed here too.
+        interactions[count] = &record->interaction;
+        for (int32_t earlier = 0; earlier < count; ++earlier) {
+            if (records[earlier]->handle == record->handle) {
+                interactions[count] = interactions[earlier];
+                break;
+            }
+        }
+        records[count++] = record;
     }
-    *roster = AllyRoster{count, records};
+    *roster = AllyRoster{count, records, interactions};
     out->roster = roster;
     out->occupancy = occupancy;
     out->wordCount = words;

@@ -8,12 +8,16 @@
 #include <cstdint>
 
 struct EntityPoolRecord;
+struct InteractionRecord;
 struct WorldEntity;
 class WorldEntityManager;
 
 struct AllyRoster {
     int32_t count;
     const EntityPoolRecord** records;
+    // Of each record's entity, the interaction record the manager's lookup by handle finds: that
+    // of the first record in pool order with the same handle.
+    const InteractionRecord** interactions;
 
     // The list for the manager's pool as it stands; the caller holds the world lock. Null when
     // the frame memory cannot hold a list: the caller then walks the pool itself.

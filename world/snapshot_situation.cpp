@@ -538,15 +538,15 @@ void WriteAllies(const Character* c, CharacterSnapshot* s, bool special) {
     if (manager == nullptr || s->allyPositions == nullptr) return;
     const Vec4 from = c->transform.position;
     // Every test reads only, so an entity of the ally classes may be tested for them first.
-    auto visitAlly = [&](WorldEntity* entity) {
+    auto visitAlly = [&](WorldEntity* entity, const InteractionRecord* record) {
         const CharacterSnapshot* other = GetAttachedSnapshot(entity);
         if (other == nullptr || entity->scriptId == c->scriptId) return true;
         if (other->team != c->team && !TeamRelations::AreAllied(c->team, other->team)) return true;
         if ((other->flags & CharacterSnapshot::kOutOfUseFlag) != 0) return true;
         if (s->allyCount >= s->listCapacity) return false;
         AddAlly(s, other->transform.position, from, false);
-        const InteractionRecord* record =
-            WorldEntityManager::GetEntityInteractionRecord(manager, entity->GetHandle());
+        if (record == nullptr)
+            record = WorldEntityManager::GetEntityInteractionRecord(manager, entity->GetHandle());
         Vec4 point;
         if (record != nullptr && InteractionRecord::IsValid(record) &&
             InteractionRecord::GetPoint(record, &point) && s->allyPoints != nullptr)
@@ -561,11 +561,12 @@ void WriteAllies(const Character* c, CharacterSnapshot* s, bool special) {
                 const EntityPoolRecord* record = roster->records[i];
                 if (!EntityPoolIterator::Passes(record, EntityFilter::Default)) continue;
                 WorldEntity* entity = record->handle.ResolveAndTouch();
-                if (entity != nullptr && !visitAlly(entity)) break;
+                if (entity != nullptr && !visitAlly(entity, roster->interactions[i])) break;
             }
         } else {
-            WalkEntityPool(&manager->entityPool, nullptr, EntityFilter::Default,
-                           [&](WorldEntity* entity) { return !IsAllyClass(entity) || visitAlly(entity); });
+            WalkEntityPool(&manager->entityPool, nullptr, EntityFilter::Default, [&](WorldEntity* entity) {
+                return !IsAllyClass(entity) || visitAlly(entity, nullptr);
+            });
         }
     }
     const WorldEntity* player = GetPlayerCharacter();

@@ -739,7 +739,15 @@ protected:
         CharacterSnapshot* s =
             GiveSnapshot(ally.get(), static_cast<uint8_t>(3 + RandomUInt() % 3), RandomRange(-40.0f, 40.0f));
         if (RandomUInt() % 7 == 0) s->flags = CharacterSnapshot::kOutOfUseFlag;
-        return Enter(std::move(ally));
+        Character* entered = Enter(std::move(ally));
+        // Every third one stands at an interaction point, which its ally list takes too.
+        const auto point = static_cast<uint16_t>(RandomUInt() % 64);
+        if (point % 3 == 0) {
+            InteractionPoints::Place(point, Vec4{static_cast<float>(point), 1.0f, 0.0f, 1.0f});
+            EntityPoolRecord* record = WorldEntityManager::FindRecordOfHandle(manager_, entered->GetHandle());
+            if (record != nullptr) InteractionPoints::Find(point, &record->interaction);
+        }
+        return entered;
     }
 
     Written WriteOnce() {
