@@ -57,6 +57,7 @@
 #include "tasks/task_types.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
+#include "world/probe_request.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -899,6 +900,9 @@ constexpr float kRampCap = 10.0f;
 constexpr float kProximityReach = 10.0f;
 constexpr float kTrackCostCeiling = 1000.0f;
 constexpr int32_t kTrackCapacity = 64;
+constexpr uint32_t kPartnerApartFlags = (1u << 10) | (1u << 30);
+constexpr uint8_t kUnpairedItemKind = 20;
+constexpr float kProbeSideOffset = 0.5f;
 
 bool IsUnreachableDistance(float d) {
     return d < 0.0f || d == kUnreachablePathDistance;
@@ -930,6 +934,38 @@ bool OwnerFlagsClear(const Character* owner, int32_t definitionByte, int32_t typ
     if (definition != nullptr && definition->flagBytes[definitionByte] != 0) return false;
     const CharacterTypeRecord* type = owner->typeRef.typeRecord;
     return type == nullptr || !type->flags[typeFlag - 1];
+}
+
+// The partner of `player` among an item's four users: a player among the first two pairs with
+// the first of the last two (unless the item keeps them apart), one among the last two with the
+// first of the first two (unless the item is of kind 20).
+const WorldEntity* PartnerUser(const HeldItem* item, const Character* player) {
+    if (item == nullptr) return nullptr;
+    const WorldEntity* users[HeldItem::kEntityRecordCount];
+    for (int32_t i = 0; i < HeldItem::kEntityRecordCount; ++i) users[i] = item->entityRecords[i].entity.Resolve();
+    if (users[0] == player || users[1] == player) {
+        const uint32_t flags = item->definition != nullptr ? item->definition->flags : 0;
+        if ((flags & kPartnerApartFlags) != 0) return nullptr;
+        return users[2] != nullptr ? users[2] : users[3];
+    }
+    if (users[2] == player || users[3] == player) {
+        if (item->kind == kUnpairedItemKind) return nullptr;
+        return users[0] != nullptr ? users[0] : users[1];
+    }
+    return nullptr;
+}
+
+// Both probes from the candidate to either side of the linked character must be clear.
+bool ProbesBesideClear(const Character* candidate, const Character* linked) {
+    const Vec4 from = ProbeOf(candidate);
+    const Vec4 side = Transform::Rotate(&linked->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const float reach = Character::GetRadius(linked) + kProbeSideOffset;
+    for (const float sign : {1.0f, -1.0f}) {
+        RequestRecord264 request;
+        RequestRecord264::Init(&request, from, linked->transform.position + side * (sign * reach), 0);
+        if (SubmitProbeRequest(&request) != 0) return false;
+    }
+    return true;
 }
 
 float RampLimit(float remembered) {
@@ -1001,6 +1037,13 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr) return;
 
+    // The partners of the player through its own held item and its linked character's.
+    const Character* playerLinked = Character::CastAny(player->linkedEntity.Resolve());
+    const WorldEntity* partners[2] = {
+        PartnerUser(static_cast<const HeldItem*>(player->GetHeldItem()), player),
+        playerLinked != nullptr ? PartnerUser(static_cast<const HeldItem*>(playerLinked->GetHeldItem()), player)
+                                : nullptr};
+
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return;
     ScopedSharedLock worldLock(&manager->worldLock);
@@ -1050,8 +1093,9 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
               dPE < kPursuitRadius) ||
              (now - e->engagement.aimStamp < Units(570) &&
               e->engagement.targetHandle == player->GetHandle() && dPE < kTrackedWatchRadius));
+        const bool itemLinked = e == partners[0] || e == partners[1];
         if (linkedCharacter == nullptr) {
-            if (e->IsBusy() || pursued) continue;
+            if (itemLinked || e->IsBusy() || pursued) continue;
             if (e == remembered && now - e->engagement.engagementStamp > Units(450)) continue;
             int32_t near = 0;
             bool fighter = false;
@@ -1121,7 +1165,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
                 now - e->engagement.secondNoticeStamp > Units(1080))
                 continue;
         }
-        if (linkedCharacter == nullptr || !(e->IsBusy() || pursued)) {
+        if (linkedCharacter == nullptr || !(itemLinked || e->IsBusy() || pursued)) {
             if (dPE < kNearPlayerDistance && dPE < dOE * kNearFactor &&
                 Dot3(NormalisedOrZero(position - p, kMinimumMotion),
                      NormalisedOrZero(position - ownerPosition, kMinimumMotion)) > kBaseFraction)
@@ -1133,6 +1177,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
             if (dOE > dRem && dOE < kTrackedMidRange && dOE < RampLimit(dRem)) continue;
             if (e != linkedCharacter || !OwnerFlagsClear(o, 6, 9)) continue;
         }
+        if (linkedCharacter != nullptr && !ProbesBesideClear(e, linkedCharacter)) continue;
         const float cost = std::max(0.0f, kProximityReach - dPE) + q;
         if (cost < best) {
             best = cost;

@@ -1093,6 +1093,8 @@ public:
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
     static EntityHandle GetLinkHandle(const Character* character) { return character->linkedEntity; }
+    // The radius of the character's body, what probes beside it keep clear of.
+    static float GetRadius(const Character* character) { return character->bodyRadius; }
     // The held item exists and carries a property record 30.
     static bool HeldItemHasProperty30(const Character* character);
     static bool IsMemberObjectActive(const Character* character) {
@@ -2723,6 +2725,7 @@ public:
     CharacterTypeRef typeRef{};
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
+    float bodyRadius = 0.35f;
     // The distinguished character's member object, not owned; null while it keeps none.
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;

@@ -33,6 +33,7 @@
 #include "engine/render/debug_draw.h"
 #include "engine/render/view_prediction.h"
 #include "engine/spatial/ballistic_registry.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_now.h"
@@ -1608,6 +1609,60 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
     tracker.tracked.Clear();
     module.ChooseTrackedCharacter(owner);
     EXPECT_FALSE(tracker.tracked.IsLive());
+}
+
+// A related character that shares an item with the player is not tracked unless the item
+// keeps its users apart; with a linked character both probes beside it must be clear.
+TEST_F(Module34OpportunityTest, ItemPartnersOfThePlayerAndBlockedProbesAreNotTracked) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    auto* link = AddRelated<ItemHolder>(0.0f);
+    link->team = kOwnerTeam;
+    link->transform.position = Vec4{0.0f, 0.0f, 12.0f, 1.0f};
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    link->item = &item;
+    player_->linkedEntity = link->GetHandle();
+    const struct {
+        const char* what;
+        int32_t playerSlot;
+        int32_t targetSlot;
+        uint32_t flags;
+        uint8_t kind;
+        bool tracked;
+    } cases[] = {
+        {"the player first, the target its partner among the last two", 0, 2, 0, 0, false},
+        {"the partner is the first of the last two", 1, 3, 0, 0, false},
+        {"an item that keeps its users apart", 0, 2, 1u << 30, 0, true},
+        {"the player among the last two, the target first", 3, 0, 0, 0, false},
+        {"an item of kind 20 pairs nobody with the last two", 3, 0, 0, 20, true},
+        {"the target is not the player's partner", 0, 1, 0, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (ItemEntityRecord& user : item.entityRecords) user.entity = EntityHandle{};
+        item.entityRecords[k.playerSlot].entity = player_->GetHandle();
+        item.entityRecords[k.targetSlot].entity = target_->GetHandle();
+        definition.flags = k.flags;
+        item.kind = k.kind;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve(), k.tracked ? target_ : nullptr);
+    }
+
+    for (ItemEntityRecord& user : item.entityRecords) user.entity = EntityHandle{};
+    module.linkedCharacter = link;
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), target_) << "both probes beside the linked character are clear";
+    SpatialScene::AddSphere(Vec4{0.6f, 0.0f, 9.0f, 1.0f}, 0.3f, SceneShapeInfo{nullptr, 0, 1});
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), nullptr) << "one probe meets a shape";
+    SpatialScene::Clear();
+    player_->linkedEntity = EntityHandle{};
 }
 
 // ---- holding and taking points ----
