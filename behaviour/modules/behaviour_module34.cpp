@@ -56,6 +56,8 @@
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 #include "world/attached_state.h"
+#include "engine/render/camera.h"
+#include "engine/world/vector_math.h"
 #include "world/entity_pool.h"
 #include "world/probe_request.h"
 #include "world/world_entity_manager.h"
@@ -1207,6 +1209,14 @@ constexpr float kPatienceScale = 4.0f;
 constexpr float kPatienceExponent = 1.0f;
 constexpr int32_t kPatienceCap = 10;
 constexpr float kArrivalRadius = 0.75f;
+// The view test of the hold state: where the aim shapes sit below the aim points, and how
+// near the view line one must come to count as seen.
+constexpr Vec4 kAimOffsets[3] = {{0.0f, -0.3f, 0.0f, 0.0f}, {0.0f, 0.9f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f, 0.0f}};
+constexpr float kViewMinimumLength = 1e-4f;
+constexpr float kViewBackFactor = 1.0f;
+constexpr float kViewForwardFactor = 100.0f;
+constexpr float kAimRadius = 0.6f;
+constexpr uint32_t kSecondAimFlag = 0x10;
 constexpr float kMinimumSquaredMove = 1.0f;
 constexpr float kMoveGain = 1.5f;
 constexpr float kModeTwoMoveGain = 1.2f;
@@ -1834,6 +1844,41 @@ bool BehaviourModule34::ReturnToHold() {
     return true;
 }
 
+namespace {
+
+// The distance from a point shape to the view line (the origin alone when the line has no
+// direction).
+float PointToViewDistance(const Vec4& q, const Vec4& origin, const Vec4& direction) {
+    const float lengthSq = Dot3(direction, direction);
+    if (lengthSq < kViewMinimumLength) return Distance3(q, origin);
+    const Vec4 along = direction * (Dot3(q - origin, direction) / lengthSq);
+    return Distance3(q, origin + along);
+}
+
+float ShapeToViewDistance(const Vec4& a, const Vec4& b, const Vec4& origin, const Vec4& direction) {
+    if (a == b) return PointToViewDistance(a, origin, direction);
+    return SegmentToSegmentDistance(a, b, origin - direction * kViewBackFactor,
+                                    origin + direction * kViewForwardFactor);
+}
+
+}  // namespace
+
+// Whether the player's view line passes near the aim shapes of the owner's direct target.
+bool BehaviourModule34::IsTargetInView(const Character* o, const EngineObject* target, const Camera* view) {
+    Vec4 q{};
+    o->GetObjectAimPoint(target, &q);
+    const Vec4 origin = view->position;
+    const Vec4 direction = view->forward;
+    if (target->aimCount <= 1)
+        return ShapeToViewDistance(q - kAimOffsets[0], q - kAimOffsets[1], origin, direction) < kAimRadius;
+    if ((target->flagWord & kSecondAimFlag) != 0) {
+        Vec4 q2{};
+        o->GetObjectAimPointB(target, &q2);
+        if (PointToViewDistance(q2 - kAimOffsets[2], origin, direction) < kAimRadius) return true;
+    }
+    return target->aimCount <= 3 && PointToViewDistance(q, origin, direction) < kAimRadius;
+}
+
 // The hold state: an item action where the held point is in reach of a point user, a point
 // task elsewhere; it leaves only for a better point.
 void HoldPointState::Enter(const void* /*argument*/) {
@@ -1898,14 +1943,15 @@ bool HoldPointState::Tick() {
             before = false;
         }
     }
+    const bool seen = m->IsSeenHolding(o);
     uint8_t engage = 0;
     uint8_t point = 0;
     m->GetHoldFlags(o, &engage, &point);
-    m->itemNoAimStamp = now;
+    (seen ? m->itemAimStamp : m->itemNoAimStamp) = now;
 
     auto* itemTask = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(o));
     if (itemTask != nullptr && TaskNode::GetStatus(itemTask) != kTaskFinished)
-        m->KeepItemActionOptions(o, itemTask, engage, point);
+        m->KeepItemActionOptions(o, itemTask, engage, point, seen);
     TaskNode* current = CurrentTaskOf(o);
     TaskNode* pointTask =
         current != nullptr && TaskNode::IsOfType(current, TaskF4A6::StaticType()) ? current : nullptr;
@@ -1954,8 +2000,26 @@ bool BehaviourModule34::IsTaskStateOlderThanB(const Task12C1* task, GameTime dur
            TaskNode::Now(task) - task->CurrentState()->entryTime > duration;
 }
 
-void BehaviourModule34::KeepItemActionOptions(Character* o, Task12C1* task, uint8_t engage, uint8_t point) {
-    if (Now() - itemAimStamp > Units(180)) {
+bool BehaviourModule34::IsSeenHolding(const Character* o) const {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    const Camera* view = GetMainViewRecord(0);
+    if (player == nullptr || player->engagement.alertState == 0 || !o->IsInStateA() || view == nullptr ||
+        view->active == 0 || Distance3(o->transform.position, player->transform.position) >= kMidRange)
+        return false;
+    const auto* target = static_cast<const EngineObject*>(o->GetCurrentTarget());
+    return target != nullptr && target->kind == 0 && IsTargetInView(o, target, view);
+}
+
+void BehaviourModule34::KeepItemActionOptions(Character* o, Task12C1* task, uint8_t engage, uint8_t point,
+                                              bool seen) {
+    if (seen) {
+        // Seen at work the owner stops; a use that has gone on long enough moves on.
+        task->params.enabled = 0;
+        task->params.allowPause = 0;
+        if (Now() - itemNoAimStamp > Units(90) &&
+            (IsTaskStateOlderThanA(task, Units(360)) || IsTaskStateOlderThanB(task, Units(210))))
+            Task12C1::PostNamedState(task);
+    } else if (Now() - itemAimStamp > Units(180)) {
         if (engage == 0 && point == 0) {
             task->params.enabled = 0;
             task->params.allowPause = 0;

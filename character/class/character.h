@@ -1146,6 +1146,10 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Where the character aims at the object, and its second aim point on it; an object
+    // offers its own position unless a character knows better.
+    virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
+    virtual Vec4* GetObjectAimPointB(const EngineObject* object, Vec4* out) const;
     // ---- what the group engagement modules ask (character_engagement.cpp) ----
     // An item the character holds in its second hand; a plain character holds none.
     virtual HeldItem* GetSecondaryHeldItem() const { return nullptr; }

@@ -2291,6 +2291,59 @@ TEST_F(Module34ItemActionTest, AShortWaitKeepsItsOptionsOffAndWaitingAloneIsTold
     EXPECT_EQ(user->notices, 1) << "only while waiting";
 }
 
+// The player's view line meets the aim shapes of the owner's direct target: one aim point
+// gives a segment below it, more give points (the second only when flagged, the first only up
+// to three).
+TEST_F(Module34ItemActionTest, ThePlayerSeesTheHolderThroughTheAimShapesOfItsTarget) {
+    EngineObject object{};
+    object.position = Vec4{20.0f, 1.0f, 5.0f, 1.0f};
+    Camera view{1, Vec4{20.0f, 1.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.7f, 100.0f};
+    const struct {
+        int32_t aimCount;
+        uint32_t flags;
+        float viewX;
+        bool seen;
+    } shapes[] = {{1, 0, 20.0f, true},  {1, 0, 20.5f, true},  {1, 0, 20.7f, false}, {2, 0, 20.0f, true},
+                  {4, 0, 20.0f, false}, {4, 0x10, 20.0f, true}, {3, 0x10, 20.5f, true}};
+    for (const auto& k : shapes) {
+        SCOPED_TRACE(testing::Message() << k.aimCount << " aims, flags " << k.flags << ", view at " << k.viewX);
+        object.aimCount = k.aimCount;
+        object.flagWord = k.flags;
+        view.position.x = k.viewX;
+        EXPECT_EQ(BehaviourModule34::IsTargetInView(user, &object, &view), k.seen);
+    }
+
+    // Seen at work, the holder turns both options off, and a use older than 360 moves on once
+    // the player has looked for more than 90.
+    ASSERT_NE(task, nullptr);
+    object.aimCount = 1;
+    user->target = &object;
+    player_->transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    player_->engagement.alertState = 1;
+    *Camera::Get(0) = Camera{1, Vec4{20.0f, 1.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.7f, 100.0f};
+    EnterTaskState(&Task12C1::kUseState);
+    task->params.enabled = task->params.allowPause = 7;
+    clock_.now += Units(361);
+    second_.itemNoAimStamp = clock_.now;
+    Tick();
+    EXPECT_EQ(task->params.enabled, 0);
+    EXPECT_EQ(task->params.allowPause, 0);
+    EXPECT_EQ(second_.itemAimStamp, clock_.now);
+    EXPECT_EQ(task->namedStatePosts, 0u) << "looked at only now";
+    second_.itemNoAimStamp = clock_.now - Units(91);
+    Tick();
+    EXPECT_EQ(task->namedStatePosts, 1u);
+
+    player_->engagement.alertState = 0;  // not alert: not seen
+    task->params.allowPause = 7;
+    clock_.now += Units(181);
+    Tick();
+    EXPECT_EQ(second_.itemNoAimStamp, clock_.now);
+    EXPECT_EQ(task->params.allowPause, 1) << "unseen, the engage flag again";
+    Camera::Get(0)->active = 0;
+    user->target = nullptr;
+}
+
 // The side is read around the player wherever it stands, and the shown text is one of the
 // side callout's own.
 TEST_F(Module34CalloutTest, TheSideIsReadAroundThePlayerAndItsTextIsTheCalloutsOwn) {
