@@ -32,6 +32,7 @@
 #include "events/event_service.h"
 #include "events/family_b_entity.h"
 #include "events/participant_lookup.h"
+#include "navigation/object_reaction.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
@@ -1372,6 +1373,8 @@ protected:
         if (record == nullptr) return false;
         if (IsRunning(CurrentTask(character))) return true;
         if ((flags & 0x01) != 0) {
+            // The object the record is about reacts to having been looked at.
+            ObjectReaction::Trigger(ObjectReactions::Find(record->GetSubjectEntity()), 1);
             SwitchTo(BehaviourModule20::kAwaitLeadState);
             return true;
         }
