@@ -28,9 +28,12 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/data/curve.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/path_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/spatial/line_tests.h"
@@ -39,6 +42,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
@@ -56,8 +60,6 @@
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 #include "world/attached_state.h"
-#include "engine/render/camera.h"
-#include "engine/world/vector_math.h"
 #include "world/entity_pool.h"
 #include "world/probe_request.h"
 #include "world/world_entity_manager.h"
@@ -479,6 +481,11 @@ Vec4 MotionOf(const Character* character) {
 }
 
 // v / |v|, or zero when shorter than `minimum`.
+// A character faces along the z axis of its rotation; y is up.
+Vec4 FacingOf(const Transform& transform) {
+    return Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
 Vec4 NormalisedOrZero(const Vec4& v, float minimum) {
     const float length = Length3(v);
     return length < minimum || length <= 0.0f ? Vec4{} : v * (1.0f / length);
@@ -944,7 +951,8 @@ bool OwnerFlagsClear(const Character* owner, int32_t definitionByte, int32_t typ
 const WorldEntity* PartnerUser(const HeldItem* item, const Character* player) {
     if (item == nullptr) return nullptr;
     const WorldEntity* users[HeldItem::kEntityRecordCount];
-    for (int32_t i = 0; i < HeldItem::kEntityRecordCount; ++i) users[i] = item->entityRecords[i].entity.Resolve();
+    for (int32_t i = 0; i < HeldItem::kEntityRecordCount; ++i)
+        users[i] = item->entityRecords[i].entity.Resolve();
     if (users[0] == player || users[1] == player) {
         const uint32_t flags = item->definition != nullptr ? item->definition->flags : 0;
         if ((flags & kPartnerApartFlags) != 0) return nullptr;
@@ -1043,8 +1051,9 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     const Character* playerLinked = Character::CastAny(player->linkedEntity.Resolve());
     const WorldEntity* partners[2] = {
         PartnerUser(static_cast<const HeldItem*>(player->GetHeldItem()), player),
-        playerLinked != nullptr ? PartnerUser(static_cast<const HeldItem*>(playerLinked->GetHeldItem()), player)
-                                : nullptr};
+        playerLinked != nullptr
+            ? PartnerUser(static_cast<const HeldItem*>(playerLinked->GetHeldItem()), player)
+            : nullptr};
 
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return;
@@ -1211,7 +1220,8 @@ constexpr int32_t kPatienceCap = 10;
 constexpr float kArrivalRadius = 0.75f;
 // The view test of the hold state: where the aim shapes sit below the aim points, and how
 // near the view line one must come to count as seen.
-constexpr Vec4 kAimOffsets[3] = {{0.0f, -0.3f, 0.0f, 0.0f}, {0.0f, 0.9f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f, 0.0f}};
+constexpr Vec4 kAimOffsets[3] = {
+    {0.0f, -0.3f, 0.0f, 0.0f}, {0.0f, 0.9f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f, 0.0f}};
 constexpr float kViewMinimumLength = 1e-4f;
 constexpr float kViewBackFactor = 1.0f;
 constexpr float kViewForwardFactor = 100.0f;
@@ -1449,7 +1459,7 @@ bool BehaviourModule34::ShouldTakePoint(const Character* o, const Vec4& start, b
         if (nearestRelatedDistance > kTake[19]) return true;
         Vec4 toAim = o->GetAimTransform().position - o->transform.position;
         toAim.y = 0.0f;
-        Vec4 forward = Transform::Forward(&o->transform);
+        Vec4 forward = FacingOf(o->transform);
         forward.y = 0.0f;
         return Dot3(NormalisedOrZero(toAim, kMinimumMotion), NormalisedOrZero(forward, kMinimumMotion)) >
                kFacingCosine;
@@ -1707,6 +1717,62 @@ bool EquipForFollow(Character* o, const Character* e, const Character* linked, c
     return false;
 }
 
+// Beside a linked character the owner follows from one of four places behind it on its
+// navigation section: angles (radians, turned from straight behind) and distances.
+constexpr float kFollowSampleAngles[4] = {0.0f, 0.6f, -0.6f, 3.14159265f};
+constexpr float kFollowSampleDistances[4] = {2.0f, 2.5f, 2.5f, 3.0f};
+constexpr uint64_t kFollowSampleQuery = 17;
+constexpr CurvePoint kFollowCurvePoints[] = {{0.0f, 0.0f}, {4.0f, 4.0f}, {10.0f, 20.0f}};
+constexpr Curve kFollowCurve{kFollowCurvePoints, 3};
+constexpr float kDirectionThreshold = 0.5f;
+
+Vec4 TurnAboutUp(const Vec4& v, float angle) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return Vec4{v.x * c + v.z * s, 0.0f, v.z * c - v.x * s, 0.0f};
+}
+
+// The place behind the linked character that the navigation surface reaches clear of shapes
+// with the owner's width, the one the follow curve rates nearest; false when none does.
+bool ChooseFollowPlace(const Character* o, const Character* e, Vec4* out) {
+    const LocationRef& at = e->navigationLocation;
+    if (LocationRef::GetSection(at) == nullptr) return false;
+    const Vec4 anchor = LocationRef::GetPosition(at);
+    const Vec4 forward = FacingOf(e->transform);
+    const Vec4 back = NormalisedOrZero(Vec4{-forward.x, 0.0f, -forward.z, 0.0f}, kShortDirection);
+    bool found = false;
+    float best = FLT_MAX;
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec4 sample = anchor + TurnAboutUp(back, kFollowSampleAngles[i]) * kFollowSampleDistances[i];
+        NavRayRequest request;
+        NavRayRequest::Init(&request);
+        request.flags[0] = 1;
+        request.startNode = reinterpret_cast<uintptr_t>(LocationRef::FindBaseNode(&at));
+        request.queryFilter = kFollowSampleQuery;
+        request.start = anchor;
+        request.ray = sample - anchor;
+        request.reach = Character::GetRadius(o);
+        if (RunSpatialQuery(LocationRef::GetRegion(&at), &request) != NavRayQueries::kReached) continue;
+        const float rated = Curve::Evaluate(HorizontalDistance(o->transform.position, sample), &kFollowCurve);
+        if (rated < best) {
+            best = rated;
+            *out = sample;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The way the followed character moves along its section, when it moves far enough to tell.
+bool SectionDirectionOf(const Character* e, Vec4* out) {
+    if (LocationRef::GetSection(e->navigationLocation) == nullptr) return false;
+    const Vec4 motion = MotionOf(e);
+    const Vec4 flat{motion.x, 0.0f, motion.z, 0.0f};
+    if (Length3(flat) <= kDirectionThreshold) return false;
+    *out = flat;
+    return true;
+}
+
 }  // namespace
 
 uint8_t BehaviourModule34::calloutTexts = 0;
@@ -1720,24 +1786,36 @@ void BehaviourModule34::FollowTracked(Character* o) {
     const Character* player = Character::Cast(GetPlayerCharacter());
     EquipForFollow(o, e, linkedCharacter, player);
     LocationRef destination;
+    Vec4 direction{};
+    bool hasDirection = false;
     if (e == nullptr) {
         destination.position = ProbeOf(o);
         if (EventTracker::IsHoldOffActive(tracker, Now())) return;
     } else {
         destination.position = ProbeOf(e);
-        if (e == linkedCharacter && o->GetInterrupt() != nullptr) interruptStamp = Now();
+        if (e == linkedCharacter) {
+            if (o->GetInterrupt() != nullptr) interruptStamp = Now();
+            Vec4 place{};
+            if (ChooseFollowPlace(o, e, &place)) destination.position = place;
+        }
         if (Distance3(o->transform.position, e->transform.position) < kCloseDistance &&
             EventTracker::IsHoldOffActive(tracker, Now()))
             return;
+        hasDirection = SectionDirectionOf(e, &direction);
     }
     if (x == nullptr || (TaskNode::GetStatus(x) & 2) != 0) {
         MoveToTaskParams params;
         InitFollowMove(&params, destination, linkedCharacter != nullptr ? 2 : 1, kFollowRequestSeconds);
         params.arrivalRadius = kFollowLimit;
+        if (hasDirection) {
+            params.settings.direction = direction;
+            params.settings.hasDirection = 1;
+        }
         TaskControllerBase::Push(o->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
         return;
     }
     x->SetDestination(destination, 3);
+    if (hasDirection) x->SetDirection(direction);
     if (player == nullptr) return;
     RaiseMoveCallout(o, player);
     if (e != nullptr) RaiseSideCallout(o, player, e);
@@ -1751,7 +1829,7 @@ bool BehaviourModule34::MayCallOut(const Character* o, const Character* player) 
     if (!Character::IsEntityKnownWithin(o, player, kKnownSeconds) || playerDistance >= kCalloutReach)
         return false;
     if (playerDistance < kCalloutRange || Character::HasDistinguishedLookupEntry(o)) return true;
-    return Dot3(HorizontalDirection(Vec4{}, Transform::Forward(&o->transform)),
+    return Dot3(HorizontalDirection(Vec4{}, FacingOf(o->transform)),
                 NormalisedOrZero(player->transform.position - o->transform.position, kShortDirection)) >
            kCalloutFacingCosine;
 }

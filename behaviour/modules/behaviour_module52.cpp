@@ -409,7 +409,8 @@ bool LinkState::Tick() {
                 Character::RequestFaceDefault(character, kFacingTime);
                 return true;
             }
-            if (character->eventTracker != nullptr) EventTracker::ForgetLink(character->eventTracker, module->linkHandle);
+            if (character->eventTracker != nullptr)
+                EventTracker::ForgetLink(character->eventTracker, module->linkHandle);
         }
     }
     module->linkHandle = EntityHandle{};

@@ -26,6 +26,7 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
 #include "engine/render/camera.h"
@@ -2303,10 +2304,11 @@ TEST_F(Module34ItemActionTest, ThePlayerSeesTheHolderThroughTheAimShapesOfItsTar
         uint32_t flags;
         float viewX;
         bool seen;
-    } shapes[] = {{1, 0, 20.0f, true},  {1, 0, 20.5f, true},  {1, 0, 20.7f, false}, {2, 0, 20.0f, true},
+    } shapes[] = {{1, 0, 20.0f, true},  {1, 0, 20.5f, true},    {1, 0, 20.7f, false},  {2, 0, 20.0f, true},
                   {4, 0, 20.0f, false}, {4, 0x10, 20.0f, true}, {3, 0x10, 20.5f, true}};
     for (const auto& k : shapes) {
-        SCOPED_TRACE(testing::Message() << k.aimCount << " aims, flags " << k.flags << ", view at " << k.viewX);
+        SCOPED_TRACE(testing::Message()
+                     << k.aimCount << " aims, flags " << k.flags << ", view at " << k.viewX);
         object.aimCount = k.aimCount;
         object.flagWord = k.flags;
         view.position.x = k.viewX;
@@ -2397,6 +2399,76 @@ TEST_F(Module34CalloutTest, TheFollowCallsOutAboutTheCharacterItFollows) {
 
 // Following, the owner takes up its kind-2 item when it holds no ready one; beside a linked
 // character whose item cannot be aimed it empties its hand instead.
+// Past the callout range, without a lookup entry, the owner calls out only while it faces the
+// player: it faces along the z axis of its rotation.
+TEST_F(Module34CalloutTest, PastTheCalloutRangeTheOwnerCallsOutOnlyFacingThePlayer) {
+    second_.playerDistance = 20.0f;
+    ASSERT_TRUE(Character::IsEntityKnownWithin(owner, player_, 5.0f));
+    const struct {
+        Vec4 facing;
+        bool calls;
+    } cases[] = {{{-1.0f, 0.0f, 0.0f, 0.0f}, true},
+                 {{1.0f, 0.0f, 0.0f, 0.0f}, false},
+                 {{0.0f, 0.0f, 1.0f, 0.0f}, false}};
+    for (const auto& k : cases) {
+        owner->transform.rotation = Quat::FromForward(k.facing);
+        EXPECT_EQ(second_.MayCallOut(owner, player_), k.calls) << k.facing.x << " " << k.facing.z;
+    }
+    owner->transform.rotation = Quat{};
+}
+
+// A character moving at the velocity the test gives it.
+class MovingCharacter : public Character {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    Vec4 motion{};
+};
+
+// Following a linked character on its navigation section, the owner walks to the clear place
+// behind it that the follow curve rates nearest, and along the way it moves once it moves.
+TEST_F(Module34CalloutTest, TheFollowOfALinkedCharacterTakesTheNearestClearPlaceBehindIt) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{-50.0f, -1.0f, -50.0f, 0.0f}, Vec4{50.0f, 1.0f, 50.0f, 0.0f}), nullptr);
+    auto* linked = AddRelated<MovingCharacter>(10.0f);
+    linked->transform.position = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+    linked->navigationLocation = LocationRef::FromPoint(linked->transform.position);
+    secondTracker_.tracked = linked->GetHandle();
+    second_.linkedCharacter = linked;
+    const auto followedTo = [&]() {
+        TaskControllerBase::CancelCurrent(owner->taskController);
+        second_.FollowTracked(owner);
+        auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(owner->taskController));
+        EXPECT_NE(move, nullptr);
+        LocationRef at;
+        if (move != nullptr) move->GetDestination(&at);
+        return move != nullptr ? LocationRef::GetPosition(at) : kNoPosition;
+    };
+    Vec4 at = followedTo();
+    EXPECT_NEAR(at.x, 10.0f, 1e-4f) << "straight behind, the nearest";
+    EXPECT_NEAR(at.z, 2.0f, 1e-4f);
+    SpatialScene::AddSphere(Vec4{10.0f, 0.0f, 3.0f, 1.0f}, 0.2f, SceneShapeInfo{nullptr, 0, 1});
+    at = followedTo();
+    EXPECT_LT(at.x, 10.0f) << "the first of the two turned places, the straight one blocked";
+    EXPECT_LT(at.z, 2.0f);
+    SpatialScene::Clear();
+
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(owner->taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.hasDirection, 0) << "standing still gives no direction";
+    linked->motion = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    second_.FollowTracked(owner);
+    EXPECT_EQ(move->params.settings.hasDirection, 1);
+    EXPECT_EQ(move->params.settings.direction.z, 2.0f);
+
+    linked->navigationLocation = LocationRef{};  // off every section: its own probe position
+    at = followedTo();
+    EXPECT_EQ(at.z, 4.0f);
+    NavMesh::Reset();
+}
+
 TEST_F(Module34CalloutTest, TheFollowTakesUpItsKindTwoItemOrEmptiesTheHandBesideALinkedCharacter) {
     CharacterComponentTable* table = TableOf(owner);
     ItemHandler handler;

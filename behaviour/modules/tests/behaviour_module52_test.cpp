@@ -269,7 +269,8 @@ TEST_F(EscortTest, AFailedLinkIsForgottenAndLeavingItLetsGoOfItsOwner) {
         action.finishes = 0;
         module_->linkHandle = link.GetHandle();
         Enter(Module::kSeekState);
-        EXPECT_EQ(attachment->owner.IsLive(), !k.owned) << "the owner record goes only when it names the escort";
+        EXPECT_EQ(attachment->owner.IsLive(), !k.owned)
+            << "the owner record goes only when it names the escort";
         EXPECT_EQ(action.finishes, k.flagB ? 1u : 0u);
         EXPECT_EQ(module_->linkHandle.slot, nullptr);
         EXPECT_EQ(module_->linkHandle.id, link.GetHandle().id) << "the id word is kept";
