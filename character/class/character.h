@@ -1096,6 +1096,8 @@ public:
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
     static EntityHandle GetLinkHandle(const Character* character) { return character->linkedEntity; }
+    // The radius of the character's body, what probes beside it keep clear of.
+    static float GetRadius(const Character* character) { return character->bodyRadius; }
     // The held item exists and carries a property record 30.
     static bool HeldItemHasProperty30(const Character* character);
     static bool IsMemberObjectActive(const Character* character) {
@@ -1147,6 +1149,10 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Where the character aims at the object, and its second aim point on it; an object
+    // offers its own position unless a character knows better.
+    virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
+    virtual Vec4* GetObjectAimPointB(const EngineObject* object, Vec4* out) const;
     // ---- what the group engagement modules ask (character_engagement.cpp) ----
     // An item the character holds in its second hand; a plain character holds none.
     virtual HeldItem* GetSecondaryHeldItem() const { return nullptr; }
@@ -2733,6 +2739,7 @@ public:
     CharacterTypeRef typeRef{};
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
+    float bodyRadius = 0.35f;
     // The distinguished character's member object, not owned; null while it keeps none.
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;
