@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
@@ -12,6 +13,7 @@
 #include "engine/world/placement_table.h"
 #include "navigation/inventory.h"
 #include "world/tests/population_fixture.h"
+#include "world/tracker/character_tracker.h"
 
 namespace {
 
@@ -110,6 +112,54 @@ TEST_F(ActivityRecordTest, WithoutARecordOnlyTheCharactersObjectChanges) {
     Character::ReleaseIndexedRecord(&c_, true);  // nothing left to release
     EXPECT_EQ(c_.indexedRecordIndex, -1);
     EXPECT_EQ(ActivityTable::Allocate(), 0) << "the freed entry is handed out again";
+}
+
+// Within the object's reach of a tracked character, entering binds the character in the
+// tracker; leaving lets go of its own binding.
+TEST_F(ActivityRecordTest, ACharacterNearItsTrackedCharacterIsBoundOnEnteringAndLetGoOnLeaving) {
+    struct Tracking : Character {
+        WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+        WorldEntity* tracked = nullptr;
+    };
+    Tracking t;
+    Character target;
+    WorldEntity thing;
+    t.clock = &clock_;
+    t.indexedRecordIndex = ActivityTable::Allocate();
+    CharacterSnapshot snapshot;
+    t.attachedState = &snapshot;
+    CharacterTracker* tracker = GetCharacterTracker();
+    tracker->boundObjectHandle.Clear();
+    first_.reach = 5.0f;
+    struct Case {
+        const char* name;
+        WorldEntity* tracked;
+        float distance;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"at the reach", &target, 5.0f, true},
+        {"beyond the reach", &target, 5.5f, false},
+        {"the tracked entity is no character", &thing, 1.0f, false},
+        {"nothing tracked", nullptr, 1.0f, false},
+    };
+    for (const Case& k : cases) {
+        Character::SetIndexedRecordObject(&t, nullptr);
+        tracker->boundObjectHandle.Clear();
+        t.tracked = k.tracked;
+        t.targetDistance = k.distance;
+        Character::SetIndexedRecordObject(&t, &a_);
+        EXPECT_EQ(tracker->boundObjectHandle == t.GetHandle(), k.bound) << k.name;
+    }
+    t.tracked = &target;
+    t.targetDistance = 1.0f;
+    Character::SetIndexedRecordObject(&t, nullptr);
+    Character::SetIndexedRecordObject(&t, &a_);
+    ASSERT_TRUE(tracker->boundObjectHandle == t.GetHandle());
+    Character::SetIndexedRecordObject(&t, &b_);  // b_ keeps no reach
+    EXPECT_FALSE(tracker->boundObjectHandle.IsLive()) << "leaving let go of the character's binding";
+    tracker->boundObjectHandle.Clear();
+    t.attachedState = nullptr;
 }
 
 TEST_F(ActivityRecordTest, AnActivityKeyMustNameAGroupAndDiffer) {

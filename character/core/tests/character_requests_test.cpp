@@ -185,6 +185,12 @@ TEST(CharacterRequests, AStartedRequestTellsTheCharacterFirst) {
     EXPECT_EQ(c.toldValue, 0x91u);
     EXPECT_EQ(c.toldKind, 6);
     Character::ReleaseActiveRequest(&c);
+    // With the pool full no record is made: the handle stays empty.
+    while (PooledRecords::Create(0x1) != nullptr) {
+    }
+    Character::StartRequest(&c, 0x92, 7);
+    EXPECT_EQ(c.activeRequest.pool, nullptr);
+    EXPECT_EQ(Character::GetActiveRequest(&c), nullptr);
     PooledRecords::Reset();
 }
 
