@@ -15,9 +15,13 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "gameplay/pair_link_object.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
+#include "navigation/timed_status.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task612e.h"
@@ -40,8 +44,22 @@ public:
     }
     Vec4 velocity{};
 };
-using Lead = Moving<Character>;
+using Lead = Moving<CharacterVariantA>;
 using Mate = Moving<CharacterVariantC>;
+
+class Knowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* primary = nullptr;
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+class StatedEntry : public KnowledgeEntryBase {
+public:
+    int32_t GetStateValue() const override { return value; }
+    int32_t value = 0;
+};
 
 // A pair group: the role-1 member at the origin facing +z with a slot-4 component, the role-2
 // variant 6 m along +x sharing a link object; both hold an item, one tick a clock unit.
@@ -195,6 +213,60 @@ TEST_F(Task612ETest, PerformingCompletesOnceTheSeededActionsProgressPassesTheMar
     EXPECT_EQ(LastStatus(), kTaskCompleted);
     AnimClips::Remove(clip.key);
     Entity::SetAnimationComponent(lead_, nullptr);
+}
+
+// The action mode: 1 for a variant-A member or 5 for any other while it has a secondary record
+// or the role-1 member searches; else 5 or 2 by whether its primary record's subject is
+// engaged; 0 knowing nothing.
+TEST_F(Task612ETest, TheActionModeFollowsWhatTheMemberKnowsAndWhetherTheLeadSearches) {
+    Knowledge knowledge;
+    StatedEntry entry;
+    TimedStatus search;
+    TimedStatus::Init(&search);
+    TimedStatus::Stamp(&search, time_.now, false);
+    const struct {
+        const char* what;
+        bool lead, secondary, searching;
+        int32_t primary;  // the primary record's state value; -1: none
+        int32_t mode;
+    } cases[] = {
+        {"lead with a secondary record", true, true, false, -1, 1},
+        {"mate with a secondary record", false, true, false, -1, 5},
+        {"lead searching", true, false, true, 2, 1},
+        {"mate while the lead searches", false, false, true, -1, 5},
+        {"mate engaged", false, false, false, 2, 5},
+        {"mate watching", false, false, false, 0, 2},
+        {"mate knowing nothing", false, false, false, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Character* who = c.lead ? static_cast<Character*>(lead_) : static_cast<Character*>(mate_);
+        knowledge.secondary = c.secondary ? &entry : nullptr;
+        knowledge.primary = c.primary >= 0 ? &entry : nullptr;
+        entry.value = c.primary;
+        who->knowledge = &knowledge;
+        lead_->timedStatus = c.searching ? &search : nullptr;
+        Start(who);
+        EXPECT_EQ(Entity::GetMotionMode(who), c.mode);
+        TaskControllerBase::Clear(who->taskController);
+        who->knowledge = nullptr;
+    }
+    lead_->timedStatus = nullptr;
+}
+
+// A variant-A member linked to the variant settles once the variant's group and link object
+// agree on the linked state.
+TEST_F(Task612ETest, ALeadLinkedToTheVariantSettlesOnceTheVariantsGroupAndLinkAgree) {
+    lead_->linkedEntity = mate_->GetHandle();
+    link_.linkState = 0;  // the new group stands in the linked state
+    Task612E* lead = Start(lead_);
+    lead->EnterState5();
+    Tick(lead_, 3);
+    EXPECT_EQ(State(lead_), "Task612E::SettleState");
+    link_.linkState = PairLinkObject::kLinked;
+    Tick(lead_);
+    EXPECT_EQ(Current(lead_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
 }
 
 TEST_F(Task612ETest, EndingResults) {
