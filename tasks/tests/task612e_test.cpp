@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "character/class/character_component_table.h"
@@ -7,12 +8,16 @@
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component4.h"
+#include "components/character_component8.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/data/service_records.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/motion_mode.h"
@@ -42,7 +47,13 @@ public:
         *out = velocity;
         return out;
     }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = hasProbe ? probe : this->transform.position;
+        return out;
+    }
     Vec4 velocity{};
+    bool hasProbe = false;
+    Vec4 probe{};
 };
 using Lead = Moving<CharacterVariantA>;
 using Mate = Moving<CharacterVariantC>;
@@ -384,6 +395,77 @@ TEST_F(Task612EUseTest, TheUseStepUsesTheEntityBesideThePartnerAndCompletesWithT
     EXPECT_EQ(LastStatus(), kTaskCompleted);
 }
 
+// An entity that needs its user to come to it keeps the use running: the look stays on the use
+// point while the partner stands still, and the meeting completes once the link object's flag
+// says the opposite of the agreed group and link state and the animation holds nothing back.
+TEST_F(Task612EUseTest, WhileTheUseRunsTheLookStaysOnThePointUntilTheLinkSettles) {
+    entity_.hasUserEntryB = 0;
+    entity_.hasUserEntry = 1;
+    entity_.userEntry.mode = 1;
+    ComponentTable::Set(mate_->componentTable, 8, new CharacterComponent8);  // the table owns it
+    link_.linkState = 0;
+    link_.releasedState = 0;
+    ActionStateObject busy;
+    busy.ready = 0;
+    Task612E* task = StartUse();
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_FALSE(TaskNode::HasEnded(task->subTask));
+    // The user is still on its way to the entity at each step.
+    const auto step = [this] {
+        Locomotion::SetMoveState(mate_, Locomotion::kMoving);
+        Tick(mate_);
+    };
+    Character::ResetControllerSlot(mate_, 1);
+    lead_->velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    step();
+    ASSERT_EQ(Current(mate_), task);
+    EXPECT_EQ(mate_->controllerSlots->bankA[1].type, kDefaultControllerType) << "not while the partner moves";
+    lead_->velocity = Vec4{};
+    step();
+    EXPECT_EQ(mate_->controllerSlots->bankA[1].type, Task612E::kLookController) << "renewed";
+
+    link_.releasedState = 1;
+    mate_->GetComponentTable()->actionState = &busy;
+    step();
+    EXPECT_EQ(Current(mate_), task) << "the animation holds it";
+    mate_->GetComponentTable()->actionState = nullptr;
+    link_.linkState = PairLinkObject::kLinked;
+    step();
+    EXPECT_EQ(Current(mate_), task) << "group and link disagree";
+    link_.linkState = 0;
+    step();
+    EXPECT_EQ(Current(mate_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
+}
+
+// The placement starts from the partner's named point when it has one, and faces along the
+// direction to the character, turned no further than the limit from the partner's facing.
+TEST_F(Task612EUseTest, ThePlacementStartsAtThePartnersNamedPointWithinTheTurnLimit) {
+    ParameterSet points;
+    ParameterSet::Set(&points, Task612E::kPlacementPoint, Vec4{0.0f, 0.0f, 0.4f, 1.0f}, Vec4{9, 9, 9, 1});
+    Entity::SetPointParameterSet(lead_, &points);
+    Task612E* task = Start(mate_);
+    Transform placement;
+    ASSERT_TRUE(task->ComputePlacement(mate_, lead_, false, &placement));
+    EXPECT_EQ(placement.position.z, 0.4f);
+    const Vec4 facing = Transform::Rotate(&placement, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, std::sin(Task612E::PlacementTurn * 3.14159265f / 180.0f), 1e-3f)
+        << "the character stands 90 degrees off the partner's facing";
+    EXPECT_NEAR(facing.z, std::cos(Task612E::PlacementTurn * 3.14159265f / 180.0f), 1e-3f);
+    Entity::SetPointParameterSet(lead_, nullptr);
+}
+
+TEST_F(Task612EUseTest, TheAnimationFlagIsTheMotionObjectsRootMotion) {
+    Task612E* task = Start(mate_);
+    EXPECT_FALSE(task->QueryAnimationFlag()) << "no motion object";
+    MotionObject motion;
+    mate_->GetComponentTable()->motionObject = &motion;
+    EXPECT_FALSE(task->QueryAnimationFlag());
+    motion.rootMotion = 1;
+    EXPECT_TRUE(task->QueryAnimationFlag());
+    mate_->GetComponentTable()->motionObject = nullptr;
+}
+
 TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
     const struct {
         const char* name;
@@ -396,6 +478,18 @@ TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
         {"no entity by the partner", [](Task612EUseTest* t) { t->entity_.position.z = 9.0f; },
          Task612E::kNoPartnerEntity},
         {"no data record", [](Task612EUseTest*) { ServiceRecords::Reset(); }, Task612E::kNoEntityRecord},
+        {"the entity by the partner's probe, none by the use point",
+         [](Task612EUseTest* t) {
+             t->entity_.position.z = 3.0f;
+             t->lead_->hasProbe = true;
+             t->lead_->probe = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
+         },
+         Task612E::kNoEntityAtPoint},
+        {"the use point itself blocked",
+         [](Task612EUseTest*) {
+             SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0.1f, {nullptr, 0, 1});
+         },
+         Task612E::kPointBlocked},
         {"blocked all round",
          [](Task612EUseTest*) {
              SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 3.0f, {nullptr, 0, 1});
