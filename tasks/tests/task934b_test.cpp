@@ -7,17 +7,37 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/motion_mode.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/point_action_tasks.h"
 #include "tasks/task934b.h"
 #include "tasks/task_controller.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
 constexpr GameTime kUnit = GameTime{1} << 32;
 constexpr int32_t kKind = 74;
 constexpr uint16_t kPoint = 6;
+
+// A primary record that knows where its subject stands.
+class KnownEntry : public KnowledgeEntryBase {
+public:
+    bool HasPosition() const override { return true; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = Vec4{7.0f, 0.0f, 3.0f, 1.0f};
+        return out;
+    }
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
 
 // A variant-E character at the origin with two free interaction points of the toured kind
 // 5 m ahead and 5 m aside, one tick a clock unit.
@@ -198,6 +218,28 @@ TEST_F(Task934BTest, WhileRoamingTheTimeNeverRunsOutAndTheVisitsAreRestored) {
     actor_.activityFlags = 0;
     Tick(41);
     EXPECT_EQ(Current(), nullptr) << "the time runs again once it stops roaming";
+}
+
+// The start refreshes the variant's approach toward what its primary record knows, and keeps
+// its action mode in interaction mode 1.
+TEST_F(Task934BTest, TheStartRefreshesTheApproachAndSetsTheActionModeOutsideInteractionModeOne) {
+    KnownEntry entry;
+    PrimaryKnowledge knowledge;
+    knowledge.primary = &entry;
+    actor_.knowledge = &knowledge;
+    Entity::SetMotionMode(&actor_, 3, -1.0f);
+    actor_.interactionModeWord = Task934B::kKeepModeInteraction;
+    Start();
+    EXPECT_EQ(LocationRef::GetPosition(actor_.approach).x, 7.0f);
+    EXPECT_EQ(Entity::GetMotionMode(&actor_), 3) << "interaction mode 1 keeps the mode";
+    TaskControllerBase::Clear(actor_.taskController);
+
+    knowledge.primary = nullptr;
+    actor_.interactionModeWord = -1;
+    Start();
+    EXPECT_FALSE(LocationRef::IsValid(actor_.approach)) << "nothing known, no approach";
+    EXPECT_EQ(Entity::GetMotionMode(&actor_), Task934B::kActionMode);
+    actor_.knowledge = nullptr;
 }
 
 }  // namespace
