@@ -167,6 +167,7 @@ TEST_F(Task612ETest, AFailedWalkIsRetriedACompletedOneWaitsForTheStillPartnerAnd
     lead_->transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
     Tick(mate_);
     EXPECT_EQ(LocationRef::GetPosition(mate->MoveSubTask()->params.destination).z, 2.0f) << "renewed";
+    EXPECT_EQ(mate->MoveSubTask()->params.settings.moveMode, 1) << "the renewal keeps the move mode";
 
     TaskNode::Finish(mate->subTask, kMoveToFailed);
     Tick(mate_);
@@ -365,7 +366,9 @@ public:
 TEST_F(Task612EUseTest, TheFirstEntryMatchingCodeGroupAndAngleGivesTheInteraction) {
     Task612E* task = Start(mate_);
     EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "128 and 16 match anything";
-    entries_[0] = {0xaa, 0, 0x1, 0x4 | 0x8};
+    entries_[0] = {0xaa, 0, 0x1, 0x4};
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "the partner is on the other side";
+    entries_[0] = {0xaa, 0, 0x1, 0x8};
     EXPECT_EQ(task->ChooseInteraction(), 0xaau);
     entries_[0] = {0xaa, 0, 0x2, Task612EInteraction::kAnyAngle};
     EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "another code";
@@ -424,6 +427,11 @@ TEST_F(Task612EUseTest, WhileTheUseRunsTheLookStaysOnThePointUntilTheLinkSettles
     step();
     EXPECT_EQ(mate_->controllerSlots->bankA[1].type, Task612E::kLookController) << "renewed";
 
+    const EntityHandle linkHandle = mate_->linkObjectHandle;
+    mate_->linkObjectHandle = EntityHandle{};
+    step();
+    EXPECT_EQ(Current(mate_), task) << "without a link object only the use's end completes it";
+    mate_->linkObjectHandle = linkHandle;
     link_.releasedState = 1;
     mate_->GetComponentTable()->actionState = &busy;
     step();
