@@ -130,6 +130,7 @@ TEST_F(Task934BTest, EachVisitWalksToAFreePointAndActsThereUntilTheVisitsAreUsed
     EXPECT_EQ(State(), "Task934B::WalkState");
     Tick();
     EXPECT_EQ(task->visitsLeft, 0);
+    EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, kPoint + 1) << "not the point it stands at";
     TaskNode::Finish(task->subTask, kMoveToFailed);
     Tick(2);
     TaskNode::Complete(task->subTask);
@@ -157,6 +158,34 @@ TEST_F(Task934BTest, WithoutTheActOnArrivalAWalkEndsTheVisitAtOnceAndStartActing
     EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task3F2D::StaticType())) << "entered to act";
 }
 
+// A walk under way holds the walk state, past 150 units too for a character that does not roam.
+TEST_F(Task934BTest, ARunningWalkHoldsTheWalkState) {
+    params_.minDuration = params_.maxDuration = 400.0f;
+    Task934B* task = Start();
+    Tick();
+    const TaskNode* walk = task->subTask;
+    ASSERT_NE(walk, nullptr);
+    Tick(160);
+    EXPECT_EQ(State(), "Task934B::WalkState");
+    EXPECT_EQ(task->subTask, walk) << "150 units on, a walker that does not roam walks on";
+}
+
+// A record pushed without fields tours with the defaults; a range whose maximum lies below its
+// minimum tours the minimum.
+TEST_F(Task934BTest, TheDefaultsAndAnUpsideDownVisitRange) {
+    ASSERT_TRUE(TaskControllerBase::Push(actor_.taskController, 0, Task934B::kTypeId, nullptr, 0));
+    Task934B* task = Current();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->params.pointKind, 74);
+    EXPECT_EQ(task->params.maxDuration, 60.0f);
+    EXPECT_GE(task->visits, 1);
+    EXPECT_LE(task->visits, 2);
+    TaskControllerBase::Clear(actor_.taskController);
+    params_.minVisits = 3;
+    params_.maxVisits = 1;
+    EXPECT_EQ(Start()->visits, 3);
+}
+
 TEST_F(Task934BTest, NoVisitsCompleteAtOnceAndTheVisitCountAndDurationAreDrawnInTheirRanges) {
     params_.minVisits = params_.maxVisits = 0;
     Start();
@@ -182,6 +211,11 @@ TEST_F(Task934BTest, NoVisitsCompleteAtOnceAndTheVisitCountAndDurationAreDrawnIn
 
 TEST_F(Task934BTest, AStaleListWaitsUntilTheTimeIsUpAndACurrentListWithoutAFreePointFinishes) {
     Character::ResetInteractionList(&actor_, kKind);
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = kPoint;
+    held.type = 1;
+    Character::SetInteractionRecord(&actor_, held, false);
     Task934B* task = Start();
     Tick(40);
     EXPECT_EQ(task->subTask, nullptr) << "waits for the list";
@@ -189,6 +223,8 @@ TEST_F(Task934BTest, AStaleListWaitsUntilTheTimeIsUpAndACurrentListWithoutAFreeP
     Tick();
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(LastStatus(), kTaskCompleted) << "time is up after 40 s";
+    EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, kPoint) << "a point it never took stays";
+    EXPECT_EQ(actor_.controllerSlots->bankA[2].type, kDefaultControllerType) << "the end resets slot 2";
 
     StoreList(false);
     Start();
