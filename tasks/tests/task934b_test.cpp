@@ -183,7 +183,10 @@ TEST_F(Task934BTest, TheDefaultsAndAnUpsideDownVisitRange) {
     TaskControllerBase::Clear(actor_.taskController);
     params_.minVisits = 3;
     params_.maxVisits = 1;
-    EXPECT_EQ(Start()->visits, 3);
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(Start()->visits, 3);
+        TaskControllerBase::Clear(actor_.taskController);
+    }
 }
 
 TEST_F(Task934BTest, NoVisitsCompleteAtOnceAndTheVisitCountAndDurationAreDrawnInTheirRanges) {
