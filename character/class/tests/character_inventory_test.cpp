@@ -424,3 +424,30 @@ TEST_F(CharacterInventory, TheActiveItemIsTheLinkedEntityElseTheSelectedItemAndC
     EXPECT_EQ(active.item, nullptr) << "no inventory";
     EXPECT_FALSE(ActiveItemByHook(&linked, &object, &key)) << "no character";
 }
+
+namespace {
+
+// Equip state 1 takes the first inventory item, state 0 leaves the character holding none;
+// each change is stamped, and nothing changes without an inventory or, for state 1, an item.
+TEST(EquipSuitableItemTest, StateOneTakesTheFirstItemStateZeroHoldsNone) {
+    EntityClock clock{};
+    clock.now = 50;
+    Character character;
+    character.clock = &clock;
+    character.currentItemId = 5;
+    Character::EquipSuitableItem(&character, 0);
+    EXPECT_EQ(character.currentItemId, 5u) << "no inventory";
+    character.inventory = new Inventory;
+    Character::EquipSuitableItem(&character, 1);
+    EXPECT_EQ(character.currentItemId, 5u) << "no item to take";
+    Inventory::AddNewItem(character.inventory, 9, false);
+    Character::EquipSuitableItem(&character, 1);
+    EXPECT_EQ(character.currentItemId, 9u);
+    EXPECT_EQ(character.itemStamp, 50);
+    clock.now = 60;
+    Character::EquipSuitableItem(&character, 0);
+    EXPECT_EQ(character.currentItemId, 0u);
+    EXPECT_EQ(character.itemStamp, 60);
+}
+
+}  // namespace
