@@ -15,12 +15,15 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/path_job.h"
+#include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "navigation/nav_agent.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 
@@ -168,15 +171,17 @@ public:
                                        c->request.second, -1.0f);
     }
 
-    // The approach path runs straight from the owner to the goal point while the surface
-    // gives no other.
+    // The approach path: the path service's way from the owner's agent to the goal point, or
+    // an empty path when it finds none.
     static void Replan(CharacterComponent13* c) {
-        if (ResolveObject(c->usedObjectId) == nullptr || c->entity == nullptr) return;
-        const Transform& at = c->entity->transform;
-        c->path.count = 0;
-        c->path.points[c->path.count++] = at.position;
-        c->path.points[c->path.count++] = Transform::TransformPoint(&at, c->goalPoint);
-        c->path.flags = PathObject::kProducedFlag;
+        Character* owner = c->Owner();
+        const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+        if (agent == nullptr || ResolveObject(c->usedObjectId) == nullptr) return;
+        const Vec4 goal = Transform::TransformPoint(&owner->transform, c->goalPoint);
+        const PathQuery query = BuildPathQuery(agent->index, LocationRef::FromPoint(goal));
+        PathObject result;
+        PathService::FindPath(PathService::Get(), query.agentId, &query.request, query.goal, &result);
+        c->path = result;  // with its flags: a produced path is ready
         ++c->replans;
     }
 };

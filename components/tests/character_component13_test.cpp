@@ -11,6 +11,10 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
@@ -50,11 +54,19 @@ protected:
         NameRegistry::RegisterInGroup(C13::kUseGroup, kTableKey, &table);
         NameRegistry::RegisterInGroup(C13::kUseGroup, 0xe, &entry);
         NameRegistry::RegisterInGroup(C13::kUseGroup, 0x2f, &list);
+        // Walkable ground under the owner's agent, for the approach path.
+        NavMesh::AddArea({-10, -1, -10, 0}, {10, 1, 10, 0});
+        NavRegions::Add({{-10, -1, -10, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+        character.navAgent.index = NavAgentRegistry::Register(1, character.GetHandle(), {}, 1, 0, 0);
         component = C13::Create(&character);
         ASSERT_NE(component, nullptr);
         component->useTableKey = kTableKey;
     }
     void TearDown() override {
+        NavMesh::Reset();
+        NavRegions::Reset();
+        NavAgentRegistry::Reset();
+        PathService::Reset(PathService::Get());
         delete component;
         InteractiveEntity::Forget(&object);
         NameRegistry::Reset();
@@ -102,9 +114,12 @@ TEST_F(UseTest, AUseEntersThenPlaysItsClipUntilItsDurationAndReturnsToIdle) {
     EXPECT_EQ(animation.graph.requestedState, C13::kEnterAction);
     EXPECT_EQ(C13::SpecialUseMask(component), 0x20000000u);  // a mode-3 object being entered
 
-    // The path is planned while it has at most one point, once.
+    // The path is planned while it has at most one point, once: the service's way to the goal.
     C13::Tick(component);
     EXPECT_EQ(component->replans, 1u);
+    ASSERT_EQ(component->path.count, 2);
+    EXPECT_FLOAT_EQ(component->path.points[1].z, 2.0f);
+    EXPECT_NE(component->path.flags & PathObject::kProducedFlag, 0);
     C13::Tick(component);
     EXPECT_EQ(component->replans, 1u);
     ASSERT_EQ(State(), C13::kEnteringId);
@@ -747,6 +762,24 @@ TEST_F(UseTest, TheForwardedQueriesFollowTheStateAndCancelStopsTheAction) {
     ASSERT_TRUE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
     C13::Reset(component);
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
+}
+
+TEST_F(UseTest, AGoalTheServiceCannotReachIsPlannedAgainEachUpdateAndNoAgentPlansNothing) {
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    object.usePoint = {0, 0, 40, 1};  // off the walkable ground
+    C13::Start(component, &object, Request(C13::kSideABit));
+    C13::Tick(component);
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 2u);
+    EXPECT_EQ(component->path.count, 0);
+    C13::Cancel(component);
+    character.navAgent.index = NavAgentRecord::kUnbound;
+    object.usePoint = {0, 0, 2, 1};
+    component->replans = 0;
+    C13::Start(component, &object, Request(C13::kSideABit));
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 0u);
 }
 
 }  // namespace

@@ -449,6 +449,8 @@ protected:
     void SetUp() override {
         savedClass = ControlledObjectClass;
         ControlledObjectClass = Character::Descriptor();
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(1.0f / 30.0f);
         clock.now = GameTime{100} << 32;
         carrier.clock = &clock;
         carrier.componentTable = CharacterComponentTable::Create();
@@ -464,6 +466,7 @@ protected:
         delete carrier.componentTable;  // with the movement it holds
         carrier.componentTable = nullptr;
         ControlledObjectClass = savedClass;
+        SetFrameDeltaTime(savedStep);
     }
     LocomotionStartTarget Start(const LocomotionStartRecord* record = nullptr, float frameSpeed = 0.0f) {
         LocomotionStartTarget out;
@@ -472,6 +475,7 @@ protected:
     }
 
     const ClassDescriptor* savedClass = nullptr;
+    float savedStep = 0.0f;
     EntityClock clock{};
     CharacterVariantB carrier;
     Character rider;
