@@ -322,6 +322,10 @@ Character* CharacterComponent13::Owner() const {
     return Character::CastAny(entity);
 }
 
+void CharacterComponent13::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    runner.Relocate(delta, oldBegin, oldEnd);
+}
+
 void CharacterComponent13::FrameWork() {
     ComponentFrameWork::Note(13);
     Tick(this);
@@ -457,6 +461,31 @@ void CharacterComponent13::Cancel(CharacterComponent13* c) {
     if (UseState* state = CurrentUseState(c)) state->CancelUse();
     c->path.count = 0;
     SwitchAndSync(c, &kUseIdle);
+}
+
+float CharacterComponent13::NavigationHeight(const CharacterComponent13* c) {
+    Character* owner = c->Owner();
+    const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+    return agent != nullptr ? agent->position.y + kNavHeightOffset : 0.0f;
+}
+
+void CharacterComponent13::FillUseQuery(const CharacterComponent13* c, const InteractiveEntity* object,
+                                        PresentationRecord* out) {
+    out->firstValue = 3.0f;
+    out->secondValue = 15.0f;
+    out->thirdValue = 30.0f;
+    out->checkBytes[0] = 1;
+    if (object == nullptr || object->kind != kUseObjectKind || object->mode == 3) return;
+    const float h = NavigationHeight(c);
+    Vec4 point;
+    InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
+    out->transform.position = IntoFrame(object->world, point);
+}
+
+void CharacterComponent13::FillUseQueryPriority(const CharacterComponent13* c,
+                                                const InteractiveEntity* object, PresentationRecord* out) {
+    (void)object;
+    out->kind = c->actionPriority;
 }
 
 bool CharacterComponent13::QueryA(const CharacterComponent13* c) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -780,6 +781,56 @@ TEST_F(UseTest, AGoalTheServiceCannotReachIsPlannedAgainEachUpdateAndNoAgentPlan
     C13::Start(component, &object, Request(C13::kSideABit));
     C13::Tick(component);
     EXPECT_EQ(component->replans, 0u);
+}
+
+TEST_F(UseTest, TheUseQueryCarriesItsLimitsAndTheUsePointInTheObjectsFrameExceptForModeThree) {
+    object.world.position = {1, 0, 1, 1};
+    Quat::FromDirection(&object.world.rotation, Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Quat::kAboutUp);
+    const struct {
+        uint8_t kind;
+        int32_t mode;
+        bool point;
+    } cases[] = {{11, 1, true}, {11, 2, true}, {11, 3, false}, {4, 1, false}};
+    for (const auto& k : cases) {
+        object.kind = k.kind;
+        object.mode = k.mode;
+        PresentationRecord record;
+        record.transform.position = {9, 9, 9, 1};
+        C13::FillUseQuery(component, &object, &record);
+        EXPECT_FLOAT_EQ(record.firstValue, 3.0f);
+        EXPECT_FLOAT_EQ(record.secondValue, 15.0f);
+        EXPECT_FLOAT_EQ(record.thirdValue, 30.0f);
+        EXPECT_EQ(record.checkBytes[0], 1);
+        // The use point (0, 0, 2) lies behind an object at (1, 0, 1) facing +x, on its side of -x.
+        const Vec4 expected = k.point ? Vec4{-1, 0, -1, 0} : Vec4{9, 9, 9, 1};
+        EXPECT_NEAR(record.transform.position.x, expected.x, 1e-5f) << int(k.kind) << " mode " << k.mode;
+        EXPECT_NEAR(record.transform.position.z, expected.z, 1e-5f) << int(k.kind) << " mode " << k.mode;
+    }
+    object.kind = 11;
+    object.mode = 3;
+    component->actionPriority = 6;
+    PresentationRecord prioritised;
+    C13::FillUseQueryPriority(component, &object, &prioritised);
+    EXPECT_EQ(prioritised.kind, 6);
+    // The navigation height is the agent's own, raised by the offset; none without an agent.
+    character.navAgent.position = {0, 2, 0, 1};
+    EXPECT_FLOAT_EQ(C13::NavigationHeight(component), 2.0f + C13::kNavHeightOffset);
+    character.navAgent.index = NavAgentRecord::kUnbound;
+    EXPECT_FLOAT_EQ(C13::NavigationHeight(component), 0.0f);
+}
+
+// The copy driver: the component's block moves and its runner follows it.
+TEST_F(UseTest, RelocationMovesTheRunnerWithTheComponent) {
+    alignas(C13) uint8_t moved[sizeof(C13)];
+    std::memcpy(moved, static_cast<void*>(component), sizeof(C13));
+    auto* copy = reinterpret_cast<C13*>(moved);
+    const ptrdiff_t delta = moved - reinterpret_cast<uint8_t*>(component);
+    copy->Relocate(delta, component, reinterpret_cast<uint8_t*>(component) + sizeof(C13));
+    EXPECT_EQ(copy->runner.owner, copy);
+    EXPECT_EQ(C13::GetCurrentStateId(copy), C13::kIdleId);
+    // Back again, so the original is the one registered and destroyed.
+    component->Relocate(-delta, moved, moved + sizeof(C13));
+    EXPECT_EQ(component->runner.owner, component);
 }
 
 }  // namespace
