@@ -292,7 +292,14 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     // Bit 1: acting at a point; bit 2: free to wander.
+    static constexpr uint8_t kFreeToWander = 0x04;
     uint8_t activityFlags = 0;
+    // A variant free to wander roams.
+    bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }
+    // The approach: where the variant heads for toward its primary record's subject, the empty
+    // location while the record knows no position; refreshed on demand.
+    static void RefreshApproach(CharacterVariantE* character);
+    LocationRef approach;
     // The required entry; a variant without one is a failed check.
     static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
                                                   std::source_location loc = std::source_location::current());
