@@ -19,6 +19,7 @@
 #include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
+#include "engine/world/approach_transform.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -480,6 +481,22 @@ void CharacterComponent13::FillUseQuery(const CharacterComponent13* c, const Int
     Vec4 point;
     InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
     out->transform.position = IntoFrame(object->world, point);
+}
+
+bool CharacterComponent13::BuildDefaultRequest(const CharacterComponent13* c, InteractiveEntity* object,
+                                               TargetParamsPair* out) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr || Kind11(object) == nullptr) return false;
+    TargetParamsPair::Init(out);
+    const float h = NavigationHeight(c);
+    Vec4 point;
+    InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
+    out->standBlock = Entity::ComputeApproachTransform(owner, point, 1);
+    out->timeStamp = NowOf(owner);
+    out->objectId = InteractiveEntity::Register(object);
+    out->requestMade = 1;
+    out->ownerVector = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    return true;
 }
 
 void CharacterComponent13::FillUseQueryPriority(const CharacterComponent13* c,

@@ -117,6 +117,11 @@ public:
     // The height the owner's agent walks at: its current height raised by kNavHeightOffset (the
     // agent keeps no preferred height); 0 without an agent.
     static float NavigationHeight(const CharacterComponent13* component);
+    // out := the default request for using the kind-11 object: standing at its use point (at
+    // the owner's navigation height) facing it, stamped now; false without an owner or for an
+    // object of another kind.
+    static bool BuildDefaultRequest(const CharacterComponent13* component, InteractiveEntity* object,
+                                    TargetParamsPair* out);
     static constexpr float kNavHeightOffset = 0.5f;
     static bool QueryA(const CharacterComponent13* component);
     static bool QueryB(const CharacterComponent13* component);

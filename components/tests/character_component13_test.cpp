@@ -833,4 +833,25 @@ TEST_F(UseTest, RelocationMovesTheRunnerWithTheComponent) {
     EXPECT_EQ(component->runner.owner, component);
 }
 
+TEST_F(UseTest, TheDefaultRequestStandsAtTheUsePointFacingItStampedNow) {
+    character.transform.position = {0, 0, -2, 1};
+    object.mode = 1;
+    TargetParamsPair out;
+    ASSERT_TRUE(C13::BuildDefaultRequest(component, &object, &out));
+    EXPECT_FLOAT_EQ(out.standBlock.position.z, 2.0f);
+    const Vec4 facing = Transform::Rotate(&out.standBlock, Vec4{0, 0, 1, 0});
+    EXPECT_NEAR(facing.z, 1.0f, 1e-5f) << "facing from the owner toward the use point";
+    EXPECT_EQ(out.timeStamp, clock.now);
+    EXPECT_EQ(out.requestMade, 1);
+    EXPECT_EQ(InteractiveEntity::FromId(out.objectId), &object);
+    EXPECT_FLOAT_EQ(out.ownerVector.z, 1.0f);
+    EXPECT_EQ(out.resourceKey, 0u) << "otherwise the defaults";
+    object.kind = 4;
+    TargetParamsPair untouched;
+    TargetParamsPair::Init(&untouched);
+    EXPECT_FALSE(C13::BuildDefaultRequest(component, &object, &untouched));
+    EXPECT_EQ(untouched.requestMade, 0);
+    object.kind = 11;
+}
+
 }  // namespace
