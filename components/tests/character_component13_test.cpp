@@ -92,6 +92,14 @@ protected:
         animation.graph.blocked = 1;
     }
     uint64_t State() const { return C13::GetCurrentStateId(component); }
+    // A component of its own for another owner, on the fixture's clock and animation.
+    C13* UseFor(Character* owner) {
+        owner->clock = &clock;
+        Entity::SetAnimationComponent(owner, &animation);
+        C13* use = C13::Create(owner);
+        if (use != nullptr) use->useTableKey = kTableKey;
+        return use;
+    }
 
     float savedStep = 0.0f;
     EntityClock clock{};
@@ -458,11 +466,8 @@ public:
 
 TEST_F(UseTest, AUseMayStartFromIdleAndGoOnWhileUnderWayUnlessTheOwnerIsBusyOrDisabled) {
     VetoingOwner owner;
-    owner.clock = &clock;
-    Entity::SetAnimationComponent(&owner, &animation);
-    C13* c = C13::Create(&owner);
+    C13* c = UseFor(&owner);
     ASSERT_NE(c, nullptr);
-    c->useTableKey = kTableKey;
     GraphInEnterAction();
     enterNode.normalisedTime = 0.1f;
     const struct {
@@ -703,9 +708,7 @@ public:
 
 TEST_F(UseTest, AStartWithoutAClipReportsTheGraphsNodeAtTheOwnersOverridePriority) {
     OverridingCharacter owner;
-    owner.clock = &clock;
-    Entity::SetAnimationComponent(&owner, &animation);
-    C13* use = C13::Create(&owner);
+    C13* use = UseFor(&owner);
     ASSERT_NE(use, nullptr);
     TargetParamsPair none = Request(0);
     none.resourceKey = 0;

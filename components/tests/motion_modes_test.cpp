@@ -45,6 +45,14 @@ protected:
         for (float z = 0.0f; z <= 4.0f; z += 0.25f) NavMesh::FindPolygon({0, 0, z, 1})->kind = kind;
     }
     uint64_t ControllerInSlot4() const { return character->controllerSlots->bankA[4].type; }
+    // The owner's table with an item component in its slot; the test deletes the table.
+    CharacterComponent7* GiveItemComponent(CharacterComponentTable** table) {
+        *table = CharacterComponentTable::Create();
+        CharacterComponent7* item = *table != nullptr ? CharacterComponent7::Create(character) : nullptr;
+        if (item != nullptr) ComponentTable::Set(*table, CharacterComponent7::kSlot, item);
+        character->componentTable = *table;
+        return item;
+    }
 
     MotionModeTable table;
     MovementSettings settings;
@@ -277,12 +285,9 @@ TEST_F(MotionModesTest, TheOwnersKindNamesItsSetsAndAllThreeMustBeKnown) {
 }
 
 TEST_F(MotionModesTest, TheItemIsToldEachLateStepWhetherTheDataHoldsTheFirstSetName) {
-    CharacterComponentTable* items = CharacterComponentTable::Create();
-    ASSERT_NE(items, nullptr);
-    CharacterComponent7* item = CharacterComponent7::Create(character);
+    CharacterComponentTable* items = nullptr;
+    CharacterComponent7* item = GiveItemComponent(&items);
     ASSERT_NE(item, nullptr);
-    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
-    character->componentTable = items;
     item->blendInput = -5.0f;
     CharacterComponent0::LateTick(component);
     EXPECT_FLOAT_EQ(item->blendInput, 0.0f) << "the data does not hold name A";
@@ -300,12 +305,9 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
         int32_t mode;
         uint64_t set;
     } cases[] = {{0, setNames[2]}, {1, setNames[0]}, {2, setNames[1]}, {3, 0x77}, {-1, 0x77}};
-    CharacterComponentTable* items = CharacterComponentTable::Create();
-    ASSERT_NE(items, nullptr);
-    CharacterComponent7* item = CharacterComponent7::Create(character);
+    CharacterComponentTable* items = nullptr;
+    CharacterComponent7* item = GiveItemComponent(&items);
     ASSERT_NE(item, nullptr);
-    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
-    character->componentTable = items;
     for (const auto& k : cases) {
         animation.variantSet = 0x77;
         item->blendInput = -5.0f;

@@ -193,14 +193,24 @@ public:
     ModeParameters parameters;
 };
 
-TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirection) {
-    delete component;
+// The fixture's movement replaced by one with mode parameters, held by the owner's table
+// (which the test deletes, with the component).
+ModeParameterMovement* ReplaceWithModeParameters(C0** component, MovingCharacter* character,
+                                                 CharacterComponentTable** table) {
+    delete *component;
     auto* moving = new ModeParameterMovement;
-    component = moving;
-    ASSERT_TRUE(C0::OnAttach(moving, character));
-    CharacterComponentTable* table = CharacterComponentTable::Create();
-    ComponentTable::Set(table, 0, moving);
-    character->componentTable = table;
+    *component = moving;
+    if (!C0::OnAttach(moving, character)) return nullptr;
+    *table = CharacterComponentTable::Create();
+    ComponentTable::Set(*table, 0, moving);
+    character->componentTable = *table;
+    return moving;
+}
+
+TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirection) {
+    CharacterComponentTable* table = nullptr;
+    ModeParameterMovement* moving = ReplaceWithModeParameters(&component, character, &table);
+    ASSERT_NE(moving, nullptr);
     MoveLink link;
     MoveLink::Init(&link, character);
     // The owner went along +z, then from the move's start along +x.
@@ -234,13 +244,9 @@ TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirec
 }
 
 TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
-    delete component;
-    auto* moving = new ModeParameterMovement;
-    component = moving;
-    ASSERT_TRUE(C0::OnAttach(moving, character));
-    CharacterComponentTable* table = CharacterComponentTable::Create();
-    ComponentTable::Set(table, 0, moving);
-    character->componentTable = table;
+    CharacterComponentTable* table = nullptr;
+    ModeParameterMovement* moving = ReplaceWithModeParameters(&component, character, &table);
+    ASSERT_NE(moving, nullptr);
     for (uint64_t key = 1; key <= 14; ++key)
         moving->parameters.entries[moving->parameters.count++] = {key, 1.0f};
     moving->parameters.entries[0] = {MoveLink::kBoostKey, 2.0f};
