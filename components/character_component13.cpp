@@ -15,12 +15,16 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/path_job.h"
+#include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
+#include "engine/world/approach_transform.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "navigation/nav_agent.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
 
@@ -168,15 +172,17 @@ public:
                                        c->request.second, -1.0f);
     }
 
-    // The approach path runs straight from the owner to the goal point while the surface
-    // gives no other.
+    // The approach path: the path service's way from the owner's agent to the goal point, or
+    // an empty path when it finds none.
     static void Replan(CharacterComponent13* c) {
-        if (ResolveObject(c->usedObjectId) == nullptr || c->entity == nullptr) return;
-        const Transform& at = c->entity->transform;
-        c->path.count = 0;
-        c->path.points[c->path.count++] = at.position;
-        c->path.points[c->path.count++] = Transform::TransformPoint(&at, c->goalPoint);
-        c->path.flags = PathObject::kProducedFlag;
+        Character* owner = c->Owner();
+        const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+        if (agent == nullptr || ResolveObject(c->usedObjectId) == nullptr) return;
+        const Vec4 goal = Transform::TransformPoint(&owner->transform, c->goalPoint);
+        const PathQuery query = BuildPathQuery(agent->index, LocationRef::FromPoint(goal));
+        PathObject result;
+        PathService::FindPath(PathService::Get(), query.agentId, &query.request, query.goal, &result);
+        c->path = result;  // with its flags: a produced path is ready
         ++c->replans;
     }
 };
@@ -317,6 +323,10 @@ Character* CharacterComponent13::Owner() const {
     return Character::CastAny(entity);
 }
 
+void CharacterComponent13::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    runner.Relocate(delta, oldBegin, oldEnd);
+}
+
 void CharacterComponent13::FrameWork() {
     ComponentFrameWork::Note(13);
     Tick(this);
@@ -452,6 +462,47 @@ void CharacterComponent13::Cancel(CharacterComponent13* c) {
     if (UseState* state = CurrentUseState(c)) state->CancelUse();
     c->path.count = 0;
     SwitchAndSync(c, &kUseIdle);
+}
+
+float CharacterComponent13::NavigationHeight(const CharacterComponent13* c) {
+    Character* owner = c->Owner();
+    const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+    return agent != nullptr ? agent->position.y + kNavHeightOffset : 0.0f;
+}
+
+void CharacterComponent13::FillUseQuery(const CharacterComponent13* c, const InteractiveEntity* object,
+                                        PresentationRecord* out) {
+    out->firstValue = 3.0f;
+    out->secondValue = 15.0f;
+    out->thirdValue = 30.0f;
+    out->checkBytes[0] = 1;
+    if (object == nullptr || object->kind != kUseObjectKind || object->mode == 3) return;
+    const float h = NavigationHeight(c);
+    Vec4 point;
+    InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
+    out->transform.position = IntoFrame(object->world, point);
+}
+
+bool CharacterComponent13::BuildDefaultRequest(const CharacterComponent13* c, InteractiveEntity* object,
+                                               TargetParamsPair* out) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr || Kind11(object) == nullptr) return false;
+    TargetParamsPair::Init(out);
+    const float h = NavigationHeight(c);
+    Vec4 point;
+    InteractiveEntity::GetUsePoint(object, &point, Vec4{h, h, h, h});
+    out->standBlock = Entity::ComputeApproachTransform(owner, point, 1);
+    out->timeStamp = NowOf(owner);
+    out->objectId = InteractiveEntity::Register(object);
+    out->requestMade = 1;
+    out->ownerVector = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    return true;
+}
+
+void CharacterComponent13::FillUseQueryPriority(const CharacterComponent13* c,
+                                                const InteractiveEntity* object, PresentationRecord* out) {
+    (void)object;
+    out->kind = c->actionPriority;
 }
 
 bool CharacterComponent13::QueryA(const CharacterComponent13* c) {

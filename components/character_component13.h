@@ -6,11 +6,13 @@
 // use clip chosen from the owner's use table for a bounded time (UseActive). Short reactions
 // run in UseReacting; UseIdle waits. Each finished action is reported to the owner.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "character/class/character_component_table.h"
 #include "character/core/interactive_entity.h"
 #include "engine/animation/anim_action_player.h"
+#include "engine/animation/presentation_record.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/game_time.h"
 #include "engine/navigation/path_object.h"
@@ -83,6 +85,9 @@ public:
     static bool OnAttach(CharacterComponent13* component, Character* owner);
 
     void FrameWork() override;
+    // After the engine moved the component: its runner follows (the runner's pointers into
+    // [oldBegin, oldEnd) move by delta).
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     static void Tick(CharacterComponent13* component);
     // Begins a use of the object with the request (its clip key and flag byte); see the
     // states. A request for the special use starts only while the special use holds.
@@ -102,6 +107,22 @@ public:
     static void Reset(CharacterComponent13* component);
     // Forwarded to the current state: whether its action plays, whether the enter action is
     // ending, and a post of its action with the player's id; false or nothing without a state.
+    // The use query the link planning reads: the limits 3, 15 and 30 and the check byte; for a
+    // kind-11 object of use mode 1 or 2 also its use point at the owner's navigation height,
+    // in the object's frame. The priority form hands on the use's action priority.
+    static void FillUseQuery(const CharacterComponent13* component, const InteractiveEntity* object,
+                             PresentationRecord* out);
+    static void FillUseQueryPriority(const CharacterComponent13* component, const InteractiveEntity* object,
+                                     PresentationRecord* out);
+    // The height the owner's agent walks at: its current height raised by kNavHeightOffset (the
+    // agent keeps no preferred height); 0 without an agent.
+    static float NavigationHeight(const CharacterComponent13* component);
+    // out := the default request for using the kind-11 object: standing at its use point (at
+    // the owner's navigation height) facing it, stamped now; false without an owner or for an
+    // object of another kind.
+    static bool BuildDefaultRequest(const CharacterComponent13* component, InteractiveEntity* object,
+                                    TargetParamsPair* out);
+    static constexpr float kNavHeightOffset = 0.5f;
     static bool QueryA(const CharacterComponent13* component);
     static bool QueryB(const CharacterComponent13* component);
     static void Notify(CharacterComponent13* component);

@@ -1,24 +1,7 @@
 #include "components/ride_interaction.h"
 
 #include "character/variants/character_variants.h"
-
-namespace {
-
-// Where a user stands to use a point: at the point, facing from the owner toward it.
-Transform StandTransform(const WorldEntity* owner, const Vec4& point) {
-    Transform stand;
-    Transform::InitIdentity(&stand);
-    stand.position = point;
-    stand.position.w = 1.0f;
-    if (owner == nullptr) return stand;
-    Vec4 toward = point - owner->transform.position;
-    toward.y = 0.0f;
-    toward.w = 0.0f;
-    if (Dot3(toward, toward) > 1.0e-6f) stand.rotation = Quat::FromForward(toward);
-    return stand;
-}
-
-}  // namespace
+#include "engine/world/approach_transform.h"
 
 void RideInteraction::OnUse(const CarrierInteractive* interactive) {
     if (interactive == nullptr) return;
@@ -37,7 +20,7 @@ void RideInteraction::OnUse(const CarrierInteractive* interactive) {
 bool RideInteraction::DescribeUse(const CarrierInteractive* interactive, RideUseRequest* out) const {
     if (interactive == nullptr || interactive->kind != CarrierInteractive::kRideKind) return false;
     out->key = interactive->key;
-    out->stand = StandTransform(owner, interactive->usePoint);
+    out->stand = Entity::ComputeApproachTransform(owner, interactive->usePoint, 1);
     out->flags[0] = 1;
     out->flags[1] = 0;
     out->flags[2] = 0;
@@ -48,6 +31,6 @@ bool RideInteraction::DescribeUse(const CarrierInteractive* interactive, RideUse
 }
 
 bool RideInteraction::DescribeApproach(const Vec4& target, Transform* out) const {
-    *out = StandTransform(owner, target);
+    *out = Entity::ComputeApproachTransform(owner, target, 1);
     return true;
 }

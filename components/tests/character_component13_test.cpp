@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/navigation/path_service.h"
 #include "engine/spatial/spatial_index.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
@@ -50,11 +55,19 @@ protected:
         NameRegistry::RegisterInGroup(C13::kUseGroup, kTableKey, &table);
         NameRegistry::RegisterInGroup(C13::kUseGroup, 0xe, &entry);
         NameRegistry::RegisterInGroup(C13::kUseGroup, 0x2f, &list);
+        // Walkable ground under the owner's agent, for the approach path.
+        NavMesh::AddArea({-10, -1, -10, 0}, {10, 1, 10, 0});
+        NavRegions::Add({{-10, -1, -10, 0}, {10, 1, 10, 0}, nullptr, NavRegions::kAllObjects});
+        character.navAgent.index = NavAgentRegistry::Register(1, character.GetHandle(), {}, 1, 0, 0);
         component = C13::Create(&character);
         ASSERT_NE(component, nullptr);
         component->useTableKey = kTableKey;
     }
     void TearDown() override {
+        NavMesh::Reset();
+        NavRegions::Reset();
+        NavAgentRegistry::Reset();
+        PathService::Reset(PathService::Get());
         delete component;
         InteractiveEntity::Forget(&object);
         NameRegistry::Reset();
@@ -79,6 +92,14 @@ protected:
         animation.graph.blocked = 1;
     }
     uint64_t State() const { return C13::GetCurrentStateId(component); }
+    // A component of its own for another owner, on the fixture's clock and animation.
+    C13* UseFor(Character* owner) {
+        owner->clock = &clock;
+        Entity::SetAnimationComponent(owner, &animation);
+        C13* use = C13::Create(owner);
+        if (use != nullptr) use->useTableKey = kTableKey;
+        return use;
+    }
 
     float savedStep = 0.0f;
     EntityClock clock{};
@@ -102,9 +123,12 @@ TEST_F(UseTest, AUseEntersThenPlaysItsClipUntilItsDurationAndReturnsToIdle) {
     EXPECT_EQ(animation.graph.requestedState, C13::kEnterAction);
     EXPECT_EQ(C13::SpecialUseMask(component), 0x20000000u);  // a mode-3 object being entered
 
-    // The path is planned while it has at most one point, once.
+    // The path is planned while it has at most one point, once: the service's way to the goal.
     C13::Tick(component);
     EXPECT_EQ(component->replans, 1u);
+    ASSERT_EQ(component->path.count, 2);
+    EXPECT_FLOAT_EQ(component->path.points[1].z, 2.0f);
+    EXPECT_NE(component->path.flags & PathObject::kProducedFlag, 0);
     C13::Tick(component);
     EXPECT_EQ(component->replans, 1u);
     ASSERT_EQ(State(), C13::kEnteringId);
@@ -442,11 +466,8 @@ public:
 
 TEST_F(UseTest, AUseMayStartFromIdleAndGoOnWhileUnderWayUnlessTheOwnerIsBusyOrDisabled) {
     VetoingOwner owner;
-    owner.clock = &clock;
-    Entity::SetAnimationComponent(&owner, &animation);
-    C13* c = C13::Create(&owner);
+    C13* c = UseFor(&owner);
     ASSERT_NE(c, nullptr);
-    c->useTableKey = kTableKey;
     GraphInEnterAction();
     enterNode.normalisedTime = 0.1f;
     const struct {
@@ -687,9 +708,7 @@ public:
 
 TEST_F(UseTest, AStartWithoutAClipReportsTheGraphsNodeAtTheOwnersOverridePriority) {
     OverridingCharacter owner;
-    owner.clock = &clock;
-    Entity::SetAnimationComponent(&owner, &animation);
-    C13* use = C13::Create(&owner);
+    C13* use = UseFor(&owner);
     ASSERT_NE(use, nullptr);
     TargetParamsPair none = Request(0);
     none.resourceKey = 0;
@@ -747,6 +766,95 @@ TEST_F(UseTest, TheForwardedQueriesFollowTheStateAndCancelStopsTheAction) {
     ASSERT_TRUE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
     C13::Reset(component);
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
+}
+
+TEST_F(UseTest, AGoalTheServiceCannotReachIsPlannedAgainEachUpdateAndNoAgentPlansNothing) {
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    object.usePoint = {0, 0, 40, 1};  // off the walkable ground
+    C13::Start(component, &object, Request(C13::kSideABit));
+    C13::Tick(component);
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 2u);
+    EXPECT_EQ(component->path.count, 0);
+    C13::Cancel(component);
+    character.navAgent.index = NavAgentRecord::kUnbound;
+    object.usePoint = {0, 0, 2, 1};
+    component->replans = 0;
+    C13::Start(component, &object, Request(C13::kSideABit));
+    C13::Tick(component);
+    EXPECT_EQ(component->replans, 0u);
+}
+
+TEST_F(UseTest, TheUseQueryCarriesItsLimitsAndTheUsePointInTheObjectsFrameExceptForModeThree) {
+    object.world.position = {1, 0, 1, 1};
+    Quat::FromDirection(&object.world.rotation, Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Quat::kAboutUp);
+    const struct {
+        uint8_t kind;
+        int32_t mode;
+        bool point;
+    } cases[] = {{11, 1, true}, {11, 2, true}, {11, 3, false}, {4, 1, false}};
+    for (const auto& k : cases) {
+        object.kind = k.kind;
+        object.mode = k.mode;
+        PresentationRecord record;
+        record.transform.position = {9, 9, 9, 1};
+        C13::FillUseQuery(component, &object, &record);
+        EXPECT_FLOAT_EQ(record.firstValue, 3.0f);
+        EXPECT_FLOAT_EQ(record.secondValue, 15.0f);
+        EXPECT_FLOAT_EQ(record.thirdValue, 30.0f);
+        EXPECT_EQ(record.checkBytes[0], 1);
+        // The use point (0, 0, 2) lies behind an object at (1, 0, 1) facing +x, on its side of -x.
+        const Vec4 expected = k.point ? Vec4{-1, 0, -1, 0} : Vec4{9, 9, 9, 1};
+        EXPECT_NEAR(record.transform.position.x, expected.x, 1e-5f) << int(k.kind) << " mode " << k.mode;
+        EXPECT_NEAR(record.transform.position.z, expected.z, 1e-5f) << int(k.kind) << " mode " << k.mode;
+    }
+    object.kind = 11;
+    object.mode = 3;
+    component->actionPriority = 6;
+    PresentationRecord prioritised;
+    C13::FillUseQueryPriority(component, &object, &prioritised);
+    EXPECT_EQ(prioritised.kind, 6);
+    // The navigation height is the agent's own, raised by the offset; none without an agent.
+    character.navAgent.position = {0, 2, 0, 1};
+    EXPECT_FLOAT_EQ(C13::NavigationHeight(component), 2.0f + C13::kNavHeightOffset);
+    character.navAgent.index = NavAgentRecord::kUnbound;
+    EXPECT_FLOAT_EQ(C13::NavigationHeight(component), 0.0f);
+}
+
+// The copy driver: the component's block moves and its runner follows it.
+TEST_F(UseTest, RelocationMovesTheRunnerWithTheComponent) {
+    alignas(C13) uint8_t moved[sizeof(C13)];
+    std::memcpy(moved, static_cast<void*>(component), sizeof(C13));
+    auto* copy = reinterpret_cast<C13*>(moved);
+    const ptrdiff_t delta = moved - reinterpret_cast<uint8_t*>(component);
+    copy->Relocate(delta, component, reinterpret_cast<uint8_t*>(component) + sizeof(C13));
+    EXPECT_EQ(copy->runner.owner, copy);
+    EXPECT_EQ(C13::GetCurrentStateId(copy), C13::kIdleId);
+    // Back again, so the original is the one registered and destroyed.
+    component->Relocate(-delta, moved, moved + sizeof(C13));
+    EXPECT_EQ(component->runner.owner, component);
+}
+
+TEST_F(UseTest, TheDefaultRequestStandsAtTheUsePointFacingItStampedNow) {
+    character.transform.position = {0, 0, -2, 1};
+    object.mode = 1;
+    TargetParamsPair out;
+    ASSERT_TRUE(C13::BuildDefaultRequest(component, &object, &out));
+    EXPECT_FLOAT_EQ(out.standBlock.position.z, 2.0f);
+    const Vec4 facing = Transform::Rotate(&out.standBlock, Vec4{0, 0, 1, 0});
+    EXPECT_NEAR(facing.z, 1.0f, 1e-5f) << "facing from the owner toward the use point";
+    EXPECT_EQ(out.timeStamp, clock.now);
+    EXPECT_EQ(out.requestMade, 1);
+    EXPECT_EQ(InteractiveEntity::FromId(out.objectId), &object);
+    EXPECT_FLOAT_EQ(out.ownerVector.z, 1.0f);
+    EXPECT_EQ(out.resourceKey, 0u) << "otherwise the defaults";
+    object.kind = 4;
+    TargetParamsPair untouched;
+    TargetParamsPair::Init(&untouched);
+    EXPECT_FALSE(C13::BuildDefaultRequest(component, &object, &untouched));
+    EXPECT_EQ(untouched.requestMade, 0);
+    object.kind = 11;
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ protected:
         for (float z = 0.0f; z <= 4.0f; z += 0.25f) NavMesh::FindPolygon({0, 0, z, 1})->kind = kind;
     }
     uint64_t ControllerInSlot4() const { return character->controllerSlots->bankA[4].type; }
+    // The owner's table with an item component in its slot; the test deletes the table.
+    CharacterComponent7* GiveItemComponent(CharacterComponentTable** table) {
+        *table = CharacterComponentTable::Create();
+        CharacterComponent7* item = *table != nullptr ? CharacterComponent7::Create(character) : nullptr;
+        if (item != nullptr) ComponentTable::Set(*table, CharacterComponent7::kSlot, item);
+        character->componentTable = *table;
+        return item;
+    }
 
     MotionModeTable table;
     MovementSettings settings;
@@ -277,12 +285,9 @@ TEST_F(MotionModesTest, TheOwnersKindNamesItsSetsAndAllThreeMustBeKnown) {
 }
 
 TEST_F(MotionModesTest, TheItemIsToldEachLateStepWhetherTheDataHoldsTheFirstSetName) {
-    CharacterComponentTable* items = CharacterComponentTable::Create();
-    ASSERT_NE(items, nullptr);
-    CharacterComponent7* item = CharacterComponent7::Create(character);
+    CharacterComponentTable* items = nullptr;
+    CharacterComponent7* item = GiveItemComponent(&items);
     ASSERT_NE(item, nullptr);
-    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
-    character->componentTable = items;
     item->blendInput = -5.0f;
     CharacterComponent0::LateTick(component);
     EXPECT_FLOAT_EQ(item->blendInput, 0.0f) << "the data does not hold name A";
@@ -300,12 +305,9 @@ TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
         int32_t mode;
         uint64_t set;
     } cases[] = {{0, setNames[2]}, {1, setNames[0]}, {2, setNames[1]}, {3, 0x77}, {-1, 0x77}};
-    CharacterComponentTable* items = CharacterComponentTable::Create();
-    ASSERT_NE(items, nullptr);
-    CharacterComponent7* item = CharacterComponent7::Create(character);
+    CharacterComponentTable* items = nullptr;
+    CharacterComponent7* item = GiveItemComponent(&items);
     ASSERT_NE(item, nullptr);
-    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
-    character->componentTable = items;
     for (const auto& k : cases) {
         animation.variantSet = 0x77;
         item->blendInput = -5.0f;
@@ -515,11 +517,19 @@ protected:
 
 TEST_F(ClipActionTest, AClipActionIsRefusedAndTheRunnerStaysWhereItWas) {
     ClipActionSpec spec;
+    // Off the origin, on a surface that holds the clip's motion of 2 along +z and no more.
+    character->transform.position = {1, 0, 1, 1};
+    ASSERT_NE(NavMesh::AddArea({-2, -1, -2, 1}, {2, 1, 3.5f, 1}), nullptr);
     gated->gateOpen = false;
     EXPECT_FALSE(C0::RequestClipAction(gated, kClip, spec, false));  // the gate refuses
     gated->gateOpen = true;
     EXPECT_FALSE(C0::RequestClipAction(gated, 0xdead, spec, false));  // no such clip
-    EXPECT_FALSE(C0::RequestClipAction(gated, kClip, spec, false));   // its motion leaves the surface
+    EXPECT_FALSE(gated->runner.HasPendingSwitch());
+    EXPECT_TRUE(C0::RequestClipAction(gated, kClip, spec, false)) << "from where the owner stands";
+    StateRunner::Sync(&gated->runner);
+    C0::EnterIdleAndSync(gated);
+    NavMesh::Reset();
+    EXPECT_FALSE(C0::RequestClipAction(gated, kClip, spec, false));  // its motion leaves the surface
     EXPECT_FALSE(gated->runner.HasPendingSwitch());
     EXPECT_TRUE(gated->IsInState(MovementStates::kIdle.nameHash));
 }
@@ -585,6 +595,29 @@ TEST_F(MotionModesTest, AnActionMayStartOnlyWhileStandingWithTheSecondGraphFree)
     EXPECT_FALSE(component->MayStartAction(false));
     component->activeMode.isExplicit = 0;
     EXPECT_FALSE(component->MayStartAction(false)) << "a move runs";
+    // A move on an explicit mode is no standing owner even once its request is done.
+    component->requestStatus = C0::kStatusSucceeded;
+    EXPECT_TRUE(component->MayStartAction(false));
+    component->activeMode.isExplicit = 1;
+    EXPECT_FALSE(component->MayStartAction(false));
+    component->activeMode.isExplicit = 0;
+}
+
+TEST_F(MotionModesTest, AFullSecondGraphOrNoKnownNamesLeaveTheRouteUsableAsItIs) {
+    auto* gated = new GatedMovement;
+    ASSERT_TRUE(C0::OnAttach(gated, character));
+    gated->actionMode = 1;
+    gated->setNames[0] = 0xa1;
+    data.knownNames[0] = 0xbeef;  // past the count: no name
+    EXPECT_FALSE(gated->IsRouteUsable());
+    EXPECT_EQ(gated->routeService, 0u);
+    animation.graphBPresent = 1;
+    animation.graphB.layerLimit = 2;
+    animation.graphB.layerMask = 0x3;  // layers 0 and 1 taken: the first free one is the limit
+    EXPECT_TRUE(gated->IsRouteUsable());
+    animation.graphB.layerMask = 0x1;
+    EXPECT_FALSE(gated->IsRouteUsable());
+    delete gated;
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ TEST_F(MoveLinkTest, TheMoveTargetsSpeedStopAndNearnessFollowTheRequest) {
     component->stride.rateValid = 1;
     component->stride.clipBDistance = 0.75f;
     EXPECT_FLOAT_EQ(Target().stopRate, 0.75f);
+    component->endMode = 0;
+    EXPECT_FLOAT_EQ(Target().stopRate, -1.0f) << "only an arrival on a stride";
+    component->endMode = 1;
 
     // Near while the path's end lies within the stop distance of the target's last point.
     EXPECT_EQ(Target().near, 1);
@@ -288,6 +291,8 @@ TEST_F(MoveLinkTest, TheFootEffectorsMoveTowardsTheFootTargetsOnlyWhileTheBlendI
     component->stride.footTargets[3] = Vec4{0.0f, 0.0f, 0.0f, 0.0f};  // second foot's velocity
     component->stride.footBlend = 0.0f;
     EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "the blend is off";
+    component->stride.footBlend = kMinDistance;
+    EXPECT_EQ(MoveLink::BlendFootTargets(&link, &pose), &pose) << "a blend must be above the least distance";
 
     component->stride.footBlend = 0.25f;
     const Pose* blended = MoveLink::BlendFootTargets(&link, &pose);
@@ -395,7 +400,10 @@ TEST_F(MoveLinkTest, TheTurnLimitFollowsTheFastFlagAndTheStance) {
 TEST_F(MoveLinkTest, TheSlowDownReadsTheModesCurveBelowItsLastKeyWhileARequestRuns) {
     const CurvePoint points[2] = {{0.0f, 0.2f}, {4.0f, 1.0f}};
     Curve curve{points, 2};
+    for (uint64_t name : component->setRefs)
+        NameRegistry::RegisterTagged(kCurveGroup, name, &curve, kCurveRecordTag);
     component->requestFlagC = 1;
+    component->remainingDistance = 2.0f;
     LocomotionRequest idle;
     MoveLink::FillLocomotion(&link, &idle);
     EXPECT_FLOAT_EQ(idle.slowDown, kLowUnit) << "no request runs";
@@ -420,6 +428,7 @@ TEST_F(MoveLinkTest, TheSlowDownReadsTheModesCurveBelowItsLastKeyWhileARequestRu
     MoveLink::FillLocomotion(&link, &untagged);
     EXPECT_FLOAT_EQ(untagged.slowDown, kLowUnit);
     NameRegistry::RegisterTagged(kCurveGroup, name, nullptr, 0);
+    for (uint64_t filed : component->setRefs) NameRegistry::RegisterTagged(kCurveGroup, filed, nullptr, 0);
 }
 
 // A guide whose hit a test sets.
@@ -449,6 +458,8 @@ protected:
     void SetUp() override {
         savedClass = ControlledObjectClass;
         ControlledObjectClass = Character::Descriptor();
+        savedStep = GetFrameDeltaTime();
+        SetFrameDeltaTime(1.0f / 30.0f);
         clock.now = GameTime{100} << 32;
         carrier.clock = &clock;
         carrier.componentTable = CharacterComponentTable::Create();
@@ -464,6 +475,7 @@ protected:
         delete carrier.componentTable;  // with the movement it holds
         carrier.componentTable = nullptr;
         ControlledObjectClass = savedClass;
+        SetFrameDeltaTime(savedStep);
     }
     LocomotionStartTarget Start(const LocomotionStartRecord* record = nullptr, float frameSpeed = 0.0f) {
         LocomotionStartTarget out;
@@ -472,6 +484,7 @@ protected:
     }
 
     const ClassDescriptor* savedClass = nullptr;
+    float savedStep = 0.0f;
     EntityClock clock{};
     CharacterVariantB carrier;
     Character rider;
@@ -587,6 +600,19 @@ TEST_F(CarrierStartTest, ALongGuideTurnsTheStartAtALimitedRateTowardsTheGuidesHi
     EXPECT_FLOAT_EQ(hit.reach, 2.5f);
     MoveLinkTuning::gGuideTurnRate = 1.0e6f;  // no limit: straight at the hit
     EXPECT_NEAR(Start().target.x, -1.0f, 1e-4f);
+    MoveLinkTuning::gGuideTurnRate = saved;
+}
+
+TEST_F(CarrierStartTest, TheStartTurnsTheShortWayAcrossTheBackwardHeading) {
+    // Facing back and a little right; the guide points back and a little left: a small turn.
+    Quat::FromDirection(&carrier.transform.rotation, Vec4{0.1f, 0.0f, -1.0f, 0.0f}, Vec4{0, 1, 0, 0},
+                        Quat::kAboutUp);
+    carrier.guideRecord.guideTo = Vec4{-0.4f, 0.0f, -4.0f, 1.0f};
+    const float saved = MoveLinkTuning::gGuideTurnRate;
+    MoveLinkTuning::gGuideTurnRate = 30.0f / movement->FrameStepSeconds();  // 30 degrees this frame
+    const LocomotionStartTarget out = Start();
+    EXPECT_NEAR(out.target.x, -0.0995f, 1e-3f) << "reached within the frame's turn";
+    EXPECT_NEAR(out.target.z, -0.995f, 1e-3f);
     MoveLinkTuning::gGuideTurnRate = saved;
 }
 

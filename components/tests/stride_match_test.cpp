@@ -193,14 +193,24 @@ public:
     ModeParameters parameters;
 };
 
-TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirection) {
-    delete component;
+// The fixture's movement replaced by one with mode parameters, held by the owner's table
+// (which the test deletes, with the component).
+ModeParameterMovement* ReplaceWithModeParameters(C0** component, MovingCharacter* character,
+                                                 CharacterComponentTable** table) {
+    delete *component;
     auto* moving = new ModeParameterMovement;
-    component = moving;
-    ASSERT_TRUE(C0::OnAttach(moving, character));
-    CharacterComponentTable* table = CharacterComponentTable::Create();
-    ComponentTable::Set(table, 0, moving);
-    character->componentTable = table;
+    *component = moving;
+    if (!C0::OnAttach(moving, character)) return nullptr;
+    *table = CharacterComponentTable::Create();
+    ComponentTable::Set(*table, 0, moving);
+    character->componentTable = *table;
+    return moving;
+}
+
+TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirection) {
+    CharacterComponentTable* table = nullptr;
+    ModeParameterMovement* moving = ReplaceWithModeParameters(&component, character, &table);
+    ASSERT_NE(moving, nullptr);
     MoveLink link;
     MoveLink::Init(&link, character);
     // The owner went along +z, then from the move's start along +x.
@@ -234,17 +244,15 @@ TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirec
 }
 
 TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
-    delete component;
-    auto* moving = new ModeParameterMovement;
-    component = moving;
-    ASSERT_TRUE(C0::OnAttach(moving, character));
-    CharacterComponentTable* table = CharacterComponentTable::Create();
-    ComponentTable::Set(table, 0, moving);
-    character->componentTable = table;
+    CharacterComponentTable* table = nullptr;
+    ModeParameterMovement* moving = ReplaceWithModeParameters(&component, character, &table);
+    ASSERT_NE(moving, nullptr);
     for (uint64_t key = 1; key <= 14; ++key)
         moving->parameters.entries[moving->parameters.count++] = {key, 1.0f};
     moving->parameters.entries[0] = {MoveLink::kBoostKey, 2.0f};
     moving->parameters.entries[1] = {3, 5.0f};  // a key met twice keeps its last value
+    moving->parameters.entries[3] = {0, 9.0f};  // an empty entry is no key
+    moving->parameters.entries[moving->parameters.count++] = {15, 1.0f};
 
     MoveLink link;
     MoveLink::Init(&link, character);
@@ -252,7 +260,10 @@ TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
     MoveLink::FillLocomotion(&link, &request);
     EXPECT_EQ(request.keyCount, LocomotionRequest::kMaxKeys);
     EXPECT_EQ(request.kind, MoveLink::kRequestKind);
-    for (int32_t i = 0; i < request.keyCount; ++i) EXPECT_NE(request.keys[i].key, MoveLink::kBoostKey);
+    for (int32_t i = 0; i < request.keyCount; ++i) {
+        EXPECT_NE(request.keys[i].key, MoveLink::kBoostKey);
+        EXPECT_NE(request.keys[i].key, 0u);
+    }
 
     link.boost = 1;
     link.boostFactor = 3.0f;
@@ -344,6 +355,22 @@ TEST_F(StrideTest, APhaseMoreThanHalfACycleAwayIsReachedTheOtherWay) {
     EXPECT_NEAR(component->stride.predictedPhase, 0.75f, 1e-5f);
     // 0.125 - 0.75 is -0.625: the way round is +0.375.
     EXPECT_NEAR(component->stride.playRate, ExpectedRate(1.0f, 5.75f, 0.375f), 1e-4f);
+}
+
+TEST_F(StrideTest, APhaseZeroMatchIsAPhaseAndExactlyHalfACycleAwayIsNotTurnedRound) {
+    component->strideClipWeight = 0.0f;   // the feet match the reference at phase 0
+    component->remainingDistance = 4.5f;  // three strides: arriving at phase 0 too
+    C0::UpdateStrideMatch(component);
+    EXPECT_EQ(component->stride.rateValid, 1);
+    EXPECT_FLOAT_EQ(component->stride.bestPhase, 0.0f);
+    // Arriving at phase 0 for a phase of 0.5: half a cycle ahead, taken as it is.
+    component->stride = StrideMatchBlock{};
+    component->strideClipWeight = 0.5f;
+    component->activeMode.mode = 0;  // a walk: its floor leaves the target as it is
+    C0::UpdateStrideMatch(component);
+    ASSERT_FLOAT_EQ(component->stride.bestPhase, 0.5f);
+    ASSERT_FLOAT_EQ(component->stride.predictedPhase, 0.0f);
+    EXPECT_NEAR(component->stride.playRate, ExpectedRate(1.0f, 3.0f, 0.5f), 1e-4f);
 }
 
 TEST_F(StrideTest, ADriftingArrivalPhaseChoosesAgain) {

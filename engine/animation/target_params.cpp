@@ -52,6 +52,10 @@ TargetParamsPair* TargetParamsPair::Init(TargetParamsPair* pair) {
     pair->mode = 2;
     std::memset(pair->options, 0, sizeof(pair->options));
     pair->blendRecord = nullptr;
+    Transform::InitIdentity(&pair->standBlock);
+    pair->ownerVector = Vec4{};
+    pair->timeStamp = 0;
+    pair->requestMade = 0;
     return pair;
 }
 

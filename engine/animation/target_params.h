@@ -109,6 +109,12 @@ struct TargetParamsPair {
     // flags; byte 4: the second transform is set; byte 5: set by the candidate preparation.
     uint8_t options[8];
     const ActionBlendRecord* blendRecord;  // the blend the action aligns with; null: none
+    // A use request's stand block (where its user stands), its owner's forward axis and the
+    // clock when it was made, with the flag that says it was.
+    Transform standBlock;
+    Vec4 ownerVector;
+    GameTime timeStamp;
+    uint8_t requestMade;
 
     static TargetParamsPair* Init(TargetParamsPair* pair);
     static const ActionBlendRecord* GetBlendRecord(const TargetParamsPair* pair) { return pair->blendRecord; }
