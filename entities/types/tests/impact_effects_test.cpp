@@ -9,7 +9,9 @@
 #include "engine/effects/effect_system.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/part_ref.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 
@@ -224,6 +226,52 @@ TEST_F(ImpactEffectsTest, TheNoEffectTypeEndsTheHitAfterTheRule) {
     HitOnce();
     EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), kNoImpactEffect);
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+}
+
+// A source whose named values name a secondary effect traces one ray from the hit's origin
+// along its forward direction: where it lands an effect of that type is spawned (owned by no
+// one) and returned, with the two debug lines when the switch is on. A ray that meets nothing
+// spawns none, and the entries' count is returned as without the value.
+TEST_F(ImpactEffectsTest, ASecondaryEffectLandsWhereTheRayFromTheHitsOriginMeetsTheLevel) {
+    constexpr uint64_t kSecondaryType = 0x5ec0;
+    const ImpactNamedValue values[] = {{0x77, 1}, {kSecondaryEffectKey, kSecondaryType}};
+    const ImpactNamedValueList list{2, values};
+    definition_.namedValues = &list;
+    hit_.origin.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};  // identity rotation: forward is +y
+    int shape = 0;
+    SpatialScene::Clear();
+    SpatialScene::AddSphere(Vec4{0.0f, 7.0f, 0.0f, 1.0f}, 1.0f, {&shape, 1, 0xffffffffu});
+    DebugDraw::Reset();
+    ImpactDebugLines = 1;
+    const ImpactCounts before = GetImpactCounts();
+
+    const uint64_t result = SpawnImpactEffects(&owner_, &hit_, false);
+    ASSERT_NE(result, 1u) << "the entry count: the ray met nothing";
+    auto* effect = reinterpret_cast<WorldEntity*>(result);
+    ASSERT_NE(EffectEntity::Cast(effect), nullptr);
+    EXPECT_EQ(EffectEntity::Cast(effect)->effectType, kSecondaryType);
+    EXPECT_NEAR(effect->transform.position.y, 6.0f, 1e-3f) << "the sphere's near side";
+    EXPECT_EQ(GetImpactCounts().secondary, before.secondary + 1);
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff00ffffu);
+    EXPECT_NEAR(DebugDraw::LineAt(0).to.y, 6.0f, 1e-3f);
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff0000ffu);
+    Entity::Destroy(effect);
+
+    ImpactDebugLines = 0;
+    DebugDraw::Reset();
+    Advance(100);
+    auto* again = reinterpret_cast<WorldEntity*>(SpawnImpactEffects(&owner_, &hit_, false));
+    ASSERT_NE(EffectEntity::Cast(again), nullptr);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "no lines with the switch off";
+    Entity::Destroy(again);
+    TakeEffectTypes(&owner_);
+
+    SpatialScene::Clear();
+    Advance(100);
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), 1u) << "a ray that meets nothing: the entry count";
+    EXPECT_EQ(GetImpactCounts().secondary, before.secondary + 2);
+    definition_.namedValues = nullptr;
 }
 
 }  // namespace
