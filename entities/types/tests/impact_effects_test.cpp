@@ -94,12 +94,42 @@ protected:
 };
 
 TEST_F(ImpactEffectsTest, TheRateRuleGivesTheKindTypeAfterAQuietPeriodAndPastTheLimit) {
+    const ImpactCounts before = GetImpactCounts();
     std::vector<uint64_t> types;
     for (int i = 0; i < 6; ++i) types.push_back(HitOnce());
     const std::vector<uint64_t> expected = {kImpactEffectPlain, kDefaultType,       kDefaultType,
                                             kDefaultType,       kImpactEffectPlain, kDefaultType};
     EXPECT_EQ(types, expected);
     EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 1);
+    const ImpactCounts after = GetImpactCounts();
+    EXPECT_EQ(after.ruled - before.ruled, 6u);
+    EXPECT_EQ(after.ownType - before.ownType, 2u);
+    EXPECT_EQ(after.placed - before.placed, 6u);
+    EXPECT_EQ(after.woundRequests, before.woundRequests) << "referenced parts without a name get no wounds";
+}
+
+// The effect keeps where on its part the impact struck: the point in the part's own frame.
+TEST_F(ImpactEffectsTest, ThePlacedEffectKeepsTheImpactsPlaceOnItsPart) {
+    part_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    hit_.impacts[0].position = Vec4{2.0f, 1.0f, 0.5f, 1.0f};
+    SpawnImpactEffects(&owner_, &hit_, false);
+    struct Found {
+        EntityHandle owner;
+        EffectEntity* effect = nullptr;
+    } found{owner_.GetHandle()};
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            auto* f = static_cast<Found*>(context);
+            if (EffectEntity* effect = EffectEntity::Cast(entity);
+                effect != nullptr && effect->effectOwner == f->owner)
+                f->effect = effect;
+            return true;
+        },
+        &found);
+    ASSERT_NE(found.effect, nullptr);
+    const TypedValue* offset = EffectEntity::GetParameter(found.effect, kImpactOffsetKey);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->GetVector(), (Vec4{0.0f, 1.0f, 0.5f, 0.0f}));
 }
 
 TEST_F(ImpactEffectsTest, TheWindowRunsFromTheLastResetNotFromTheLastHit) {
@@ -168,6 +198,7 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         {true, 150.0f, ImpactHitRecord::kWoundDepthFlag, 256 | 8},
         {true, 50.0f, 0, 64 | 4},
     };
+    EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0);
     for (const auto& c : cases) {
         owner_.outOfAction = c.outOfAction;
         hit_.amount = c.amount;
@@ -185,8 +216,13 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         EXPECT_FLOAT_EQ(outer->value, 0.5f);
         EXPECT_EQ(outer->link.id, inner->id);
         EXPECT_EQ(GetImpactRateRecord(&owner_).woundSlot.id, outer->id);
+        EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0) << "an owner whose state does not say woundable";
     }
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+    owner_.stateFlags |= 0x01;
+    SpawnImpactEffects(&owner_, &hit_, false);
+    EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 1);
+    owner_.stateFlags &= ~uint64_t{0x01};
 }
 
 TEST_F(ImpactEffectsTest, TheInnerWoundRunsInFromTheOriginOrAlongAPiercingHit) {
