@@ -398,7 +398,8 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
 TEST_F(HitEvents, ARecordIsAimedOnFromItsInstigatorAlongItsFirstPointWithTheBitOfItsKind) {
     struct {
         DirectedEventTable head{1, 0};
-        DirectedEventEntry entries[1] = {{1u << HitEvent::kImpact, 0, 0x5eed, 200.0f, 9.8f}};
+        DirectedEventEntry entries[1] = {
+            {(1u << HitEvent::kDirect) | (1u << HitEvent::kImpact) | (1u << 31), 0, 0x5eed, 200.0f, 9.8f}};
     } table;
     NameRegistry::Register(EntityRequestSlots::kEventTableRecord, &table);
     WorldEntity ahead;
@@ -420,7 +421,10 @@ TEST_F(HitEvents, ARecordIsAimedOnFromItsInstigatorAlongItsFirstPointWithTheBitO
         int32_t probes;
     } cases[] = {
         {"an impact toward the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, 2.0f, 0.0f}, false, 1},
-        {"a kind the table does not answer", HitEvent::kDirect, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"a direct hit toward the entity", HitEvent::kDirect, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 1},
+        {"the last kind a mask has a bit for", 31, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 1},
+        {"a kind past the mask's bits", 32, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"a kind the table does not answer", HitEvent::kArea, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
         {"aimed away from the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, -1.0f, 0.0f}, false, 0},
         {"no point", HitEvent::kImpact, 0, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
         {"a point without a direction", HitEvent::kImpact, 1, {}, false, 0},
