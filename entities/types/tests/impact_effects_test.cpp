@@ -199,6 +199,7 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         {true, 50.0f, 0, 64 | 4},
     };
     EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0);
+    const ImpactCounts before = GetImpactCounts();
     for (const auto& c : cases) {
         owner_.outOfAction = c.outOfAction;
         hit_.amount = c.amount;
@@ -219,6 +220,8 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0) << "an owner whose state does not say woundable";
     }
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+    EXPECT_EQ(GetImpactCounts().woundRequests - before.woundRequests, 6u) << "two for each hit";
+    EXPECT_EQ(GetImpactCounts().placed, before.placed);
     owner_.stateFlags |= 0x01;
     SpawnImpactEffects(&owner_, &hit_, false);
     EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 1);
@@ -278,6 +281,7 @@ TEST_F(ImpactEffectsTest, ASecondaryEffectLandsWhereTheRayFromTheHitsOriginMeets
     SpatialScene::Clear();
     SpatialScene::AddSphere(Vec4{0.0f, 7.0f, 0.0f, 1.0f}, 1.0f, {&shape, 1, 0xffffffffu});
     DebugDraw::Reset();
+    EXPECT_EQ(ImpactDebugLines, 0) << "the developer switch starts off";
     ImpactDebugLines = 1;
     const ImpactCounts before = GetImpactCounts();
 
