@@ -24,6 +24,7 @@
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "options/frame_state.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -348,27 +349,6 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
     parts.count = 1;
     parts.parts = &part;
     victim_.physicsParts = &parts;
-    const auto effectTypes = [&] {
-        struct Walk {
-            EntityHandle owner;
-            std::vector<EffectEntity*> effects;
-        } walk{victim_.GetHandle(), {}};
-        ForEachEntity(
-            [](WorldEntity* entity, void* context) {
-                auto* w = static_cast<Walk*>(context);
-                if (EffectEntity* effect = EffectEntity::Cast(entity);
-                    effect != nullptr && effect->effectOwner == w->owner)
-                    w->effects.push_back(effect);
-                return true;
-            },
-            &walk);
-        std::vector<uint64_t> types;
-        for (EffectEntity* effect : walk.effects) {
-            types.push_back(effect->effectType);
-            Entity::Destroy(effect);
-        }
-        return types;
-    };
     const auto send = [&](uint64_t definitionId) {
         EventMessage e = Hit(HitEvent::kImpact, 1.0f);
         e.definitionId = definitionId;
@@ -376,7 +356,7 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
         PartRef::Set(&e.hit.points[0].part, &part);
         NamedMessage m = Carrying(e);
         Character::HandleEventMessage(&victim_, &m);
-        return effectTypes();
+        return TakeEffectTypes(&victim_);
     };
     EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kImpactEffectPlain});
     EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kDefaultType});

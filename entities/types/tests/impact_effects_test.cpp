@@ -14,6 +14,7 @@
 #include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -26,29 +27,6 @@ public:
     bool IsOutOfAction() const override { return outOfAction; }
     bool outOfAction = false;
 };
-
-// The effect types spawned for the owner since the last call, oldest first; the effects are
-// destroyed.
-std::vector<uint64_t> TakeEffectTypes(const WorldEntity* owner) {
-    struct Walk {
-        EntityHandle owner;
-        std::vector<EffectEntity*> effects;
-    } walk{owner->GetHandle(), {}};
-    ForEachEntity(
-        [](WorldEntity* entity, void* context) {
-            auto* w = static_cast<Walk*>(context);
-            EffectEntity* effect = EffectEntity::Cast(entity);
-            if (effect != nullptr && effect->effectOwner == w->owner) w->effects.push_back(effect);
-            return true;
-        },
-        &walk);
-    std::vector<uint64_t> types;
-    for (EffectEntity* effect : walk.effects) {
-        types.push_back(effect->effectType);
-        Entity::Destroy(effect);
-    }
-    return types;
-}
 
 class ImpactEffectsTest : public ::testing::Test {
 protected:
@@ -113,21 +91,9 @@ TEST_F(ImpactEffectsTest, ThePlacedEffectKeepsTheImpactsPlaceOnItsPart) {
     part_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
     hit_.impacts[0].position = Vec4{2.0f, 1.0f, 0.5f, 1.0f};
     SpawnImpactEffects(&owner_, &hit_, false);
-    struct Found {
-        EntityHandle owner;
-        EffectEntity* effect = nullptr;
-    } found{owner_.GetHandle()};
-    ForEachEntity(
-        [](WorldEntity* entity, void* context) {
-            auto* f = static_cast<Found*>(context);
-            if (EffectEntity* effect = EffectEntity::Cast(entity);
-                effect != nullptr && effect->effectOwner == f->owner)
-                f->effect = effect;
-            return true;
-        },
-        &found);
-    ASSERT_NE(found.effect, nullptr);
-    const TypedValue* offset = EffectEntity::GetParameter(found.effect, kImpactOffsetKey);
+    const std::vector<EffectEntity*> effects = EffectsOwnedBy(&owner_);
+    ASSERT_EQ(effects.size(), 1u);
+    const TypedValue* offset = EffectEntity::GetParameter(effects[0], kImpactOffsetKey);
     ASSERT_NE(offset, nullptr);
     EXPECT_EQ(offset->GetVector(), (Vec4{0.0f, 1.0f, 0.5f, 0.0f}));
 }
