@@ -1,7 +1,8 @@
 // What each character keeps of itself every frame, for a full pool of 128: its ground probes
 // armed and read against the level's ground, its navigation agent handed over, and its
-// snapshot written. Beside them the standard peers: the agent updates kept in an
-// std::unordered_map, and the snapshots copied whole with std::memcpy.
+// snapshot written, and its volume contact tested. Beside them the standard peers: the agent
+// updates kept in an std::unordered_map, the snapshots copied whole with std::memcpy, and the
+// volume contacts as sphere tests over an std::vector.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "engine/spatial/static_level.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "options/sphere_volumes.h"
 
 namespace {
 
@@ -167,6 +169,44 @@ void BM_TargetPosition128StdVectorDistances(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TargetPosition128StdVectorDistances);
+
+// The volume contact of every character against eight tracker volumes beside the floor.
+void BM_VolumeContact128(benchmark::State& state) {
+    StateWorld world;
+    SphereVolumeSet::Clear(GetSphereVolumeSet());
+    for (int32_t v = 0; v < 8; ++v) {
+        SphereVolume volume;
+        SphereVolume::Init(&volume, {static_cast<float>(v) * 4.0f, 0, -3, 1}, Quat{}, kNeverTime, nullptr, 0);
+        SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 1);
+    }
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) Character::UpdateVolumeContact(world.character(i));
+    }
+    benchmark::DoNotOptimize(world.character(0)->volumeContactStamp);
+    SphereVolumeSet::Clear(GetSphereVolumeSet());
+}
+BENCHMARK(BM_VolumeContact128);
+
+// The peer: each character's position against the same eight spheres, kept in a std::vector.
+void BM_VolumeContact128StdVectorSpheres(benchmark::State& state) {
+    StateWorld world;
+    std::vector<Vec4> spheres;
+    for (int32_t v = 0; v < 8; ++v) spheres.push_back({static_cast<float>(v) * 4.0f, 0, -3, 1});
+    std::vector<uint8_t> touched(kCharacters);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            const Vec4 p = world.character(i)->transform.position;
+            uint8_t hit = 0;
+            for (const Vec4& sphere : spheres) {
+                const Vec4 d = p - sphere;
+                if (Dot3(d, d) < (sphere.w + 0.5f) * (sphere.w + 0.5f)) hit = 1;
+            }
+            touched[static_cast<size_t>(i)] = hit;
+        }
+        benchmark::DoNotOptimize(touched.data());
+    }
+}
+BENCHMARK(BM_VolumeContact128StdVectorSpheres);
 
 }  // namespace
 

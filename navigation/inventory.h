@@ -20,6 +20,8 @@ public:
 
     // Items of the listening type are offered the character's messages.
     virtual void OnMessage(NamedMessage* message, int32_t flags) { (void)message, (void)flags; }
+    // Brings the item up to date with its holder.
+    virtual void Refresh() { ++refreshes; }
 
     uint64_t id;
     uint64_t typeName;
@@ -32,7 +34,8 @@ public:
     uint8_t restricted = 0;
     float cooldown = 0.0f;  // seconds between two uses; 0: none
     uint32_t uses = 0;      // uses begun
-    uint64_t lootOf = 0;    // the loot definition it was handed out from; 0 none
+    uint32_t refreshes = 0;
+    uint64_t lootOf = 0;  // the loot definition it was handed out from; 0 none
     // The animation key the item plays with, its copy, the key last applied to its animation,
     // and how often one was applied.
     uint64_t animationKey = 0;

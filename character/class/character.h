@@ -1722,6 +1722,15 @@ public:
     GameTime lastItemUseStamp = kNeverTime;
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
+    // The use state of the item the character uses on its target; 0 without one.
+    static int32_t GetUsedItemState(const Character* character);
+    // The live entity the character was linked with last, while the link is recent (always in
+    // a networked game); null otherwise.
+    static WorldEntity* GetRecentLinkedEntity(const Character* character);
+    // Every inventory item is refreshed, in order.
+    static void RefreshInventoryItems(Character* character);
+    EntityHandle recentLink{};
+    GameTime recentLinkStamp = kNeverTime;
     // The first item of kind 4 whose state is neither 2 nor 3, nor the ready state, or null.
     static InventoryItem* FindReadyItemOfKind4(const Character* character);
     // Hands the item to the equipment component, which assigns and activates it; false when
@@ -3106,6 +3115,12 @@ public:
     // hit flags and material; nothing while probe 0 has no result.
     static void ReadGroundProbes(Character* character);
     static bool CanArmGroundProbes(const Character* character);
+    // The engine's placement of the character, then fresh probes: an interrupting placement
+    // also stops the task, marks the placement and sends the default module back to default.
+    static void PlaceAndResetProbes(Character* character, const Vec4& position, const Quat& rotation,
+                                    bool interrupt, int32_t mode);
+    static void BasePlace(Character* character, const Vec4& position, const Quat& rotation, bool interrupt,
+                          int32_t mode);
     static void ClearGroundContact(Character* character);
     virtual uint64_t GetProbeCollisionMask() const;
     Vec4 groundContactPoint{};

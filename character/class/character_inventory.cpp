@@ -10,7 +10,9 @@
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_loader.h"
+#include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/name_key_table.h"
 #include "navigation/inventory.h"
@@ -338,4 +340,17 @@ bool Character::TryUseEquippedItem(Character* character, bool force) {
 
 void Character::RemoveInventoryItem(Character* character, InventoryItem* item) {
     if (character->inventory != nullptr) RemoveItem(character->inventory, item);
+}
+
+int32_t Character::GetUsedItemState(const Character* character) {
+    return ItemUsers::GetUseState(static_cast<const WorldEntity*>(character->GetUseTargetItem()));
+}
+
+WorldEntity* Character::GetRecentLinkedEntity(const Character* character) {
+    // 40 clock units and the low part of a 41st.
+    constexpr GameTime kRecentLinkWindow = 0x2800003fff;
+    WorldEntity* linked = character->recentLink.ResolveAndTouch();
+    if (linked == nullptr || IsNetworkedSession()) return linked;
+    const GameTime stamp = character->recentLinkStamp;
+    return stamp != kNeverTime && NowOf(character) - stamp <= kRecentLinkWindow ? linked : nullptr;
 }

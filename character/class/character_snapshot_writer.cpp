@@ -13,13 +13,16 @@
 #include "character/class/character_area.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/events/event_post.h"
 #include "options/local_player_team.h"
 
 namespace {
@@ -37,6 +40,9 @@ constexpr int32_t kActionValueWord = 1;
 constexpr int32_t kActionFloatWord = 5;
 constexpr int32_t kNoActionValue = 10;
 constexpr float kNoActionFloat = 0.0f;
+// The coordinator key of bit 3.5, and the type flag whose absence sets bit 4.2.
+constexpr uint64_t kSnapshotKey = 0x3452d12a5fdb629e;
+constexpr uint16_t kTypeFlagBit14 = 0x4000;
 
 void SetBit(CharacterSnapshot* s, int32_t byte, int32_t bit, bool on) {
     CharacterSnapshot::SetFlag(s, byte, bit, on);
@@ -184,6 +190,11 @@ void WriteFlags(const Character* c, CharacterSnapshot* s) {
     // Set first, so that a character without an area record counts as outside its area.
     SetBit(s, 3, 4, true);
     if (c->areaRecord != nullptr) SetBit(s, 3, 4, IsCharacterOutsideAssignedArea(c));
+    const EventPost* entry = Character::GetRegistryEntry(c);
+    if (entry != nullptr && entry->owner != nullptr)
+        SetBit(s, 3, 5, ActorCoordinator::HasRole(entry->owner, c, kSnapshotKey));
+    const CharacterProfileRecord* profile = CharacterTypeRef::GetRecord(&c->typeRef);
+    SetBit(s, 4, 2, profile == nullptr || (profile->flags & kTypeFlagBit14) == 0);
     SetBit(s, 4, 5, Character::PassesScreenSizeTest(c, 0));
     SetBit(s, 4, 6, Character::PassesScreenSizeTest(c, 1));
     SetBit(s, 4, 7, c->IsStateBlockF());

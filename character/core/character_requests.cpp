@@ -8,6 +8,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/pooled_records.h"
+#include "navigation/inventory.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -131,4 +132,11 @@ bool Character::UseNearbyObjectOfKind(Character* character, uint32_t kind, float
     InteractiveEntity::BeginUse(object, character);
     ++character->usesBegun;
     return true;
+}
+
+void Character::RefreshInventoryItems(Character* character) {
+    Inventory* inventory = character->inventory;
+    if (inventory == nullptr) return;
+    for (int32_t i = 0; i < Inventory::GetItemCount(inventory); ++i)
+        Inventory::GetItem(inventory, i)->Refresh();
 }

@@ -3,9 +3,10 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
-#include "engine/actors/held_item.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/item_definitions.h"
+#include "engine/world/item_users.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -40,7 +41,7 @@ constexpr float kReachFactor = 1.5f;
 constexpr int32_t kUnstampedUseState = 17;
 constexpr uint8_t kUnstampedCategoryA = 16;
 constexpr uint8_t kUnstampedCategoryB = 18;
-constexpr uint64_t kUnstampedDefinitionBit = uint64_t{1} << 55;
+constexpr uint32_t kUnstampedDefinitionBit = 55;
 
 // A shape of one point at its placement: the volume test then grows it by its margin.
 class OnePointShape : public PointShape {
@@ -185,19 +186,18 @@ void Character::UpdateVolumeContact(Character* c) {
 
 void Character::StampItemEvents(Character* c) {
     const GameTime now = NowOf(c);
-    const auto* item = static_cast<const HeldItem*>(c->GetUseItem());
-    const HeldItemDefinition* definition = item != nullptr ? item->definition : nullptr;
-    if (definition != nullptr) {
-        const UseState* use = HeldItem::GetUseState(item, c);
-        const bool stamped = (use == nullptr || UseState::GetPhase(use) != kUnstampedUseState) &&
-                             (definition->flagWord & kUnstampedDefinitionBit) == 0 &&
-                             definition->category != kUnstampedCategoryA &&
-                             definition->category != kUnstampedCategoryB;
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    if (item != nullptr) {
+        const ItemEntityDefinition definition = ItemDefinitions::Get(item);
+        const bool stamped = ItemUsers::GetUseState(item) != kUnstampedUseState &&
+                             !definition.HasFlag(kUnstampedDefinitionBit) &&
+                             definition.category != kUnstampedCategoryA &&
+                             definition.category != kUnstampedCategoryB;
         if (stamped) {
             c->lastItemUseStamp = now;
-            if (HeldItem::GetUserA(item) == c) {
+            if (ItemUsers::GetPrimaryUser(item) == c) {
                 c->lastOwnUseStamp = now;
-                c->lastItemHolder = item->holder;
+                c->lastItemHolder = ItemUsers::GetHolderHandle(item);
             }
         }
     }

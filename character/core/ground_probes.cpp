@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module0.h"
 #include "character/class/character.h"
 #include "engine/core/time.h"
 #include "engine/navigation/point_list.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_now.h"
+#include "tasks/task_controller.h"
 
 uint8_t g_probeSwitch = 0;
 
@@ -26,7 +29,8 @@ constexpr uint64_t kProbeMask = 0x100000000000400;
 constexpr int32_t kTypeTwentyFour = 24;
 // Bit 4 of the entity's state flags: the character stands still for its probes.
 constexpr uint64_t kStillState = 0x10;
-constexpr uint8_t kProbesArmedFlag = 0x08;  // probeFlags
+constexpr uint8_t kProbesArmedFlag = 0x08;       // probeFlags
+constexpr uint8_t kInterruptedPlacement = 0x01;  // placementFlags
 // The triangle probes in the heading frame: one ahead, two behind to either side.
 const Vec4 kTriangleOffsets[3] = {
     {0.0f, 0.0f, 0.4f, 0.0f}, {-0.35f, 0.0f, -0.25f, 0.0f}, {0.35f, 0.0f, -0.25f, 0.0f}};
@@ -159,4 +163,30 @@ void Character::ReadGroundProbes(Character* character) {
     if (character->IsSequenceOverridden()) return;
     character->groundMaterialId = main->hitObject != nullptr ? main->hitMaterialId : 0;
     character->SetGroundMaterial(main->hitObject);
+}
+
+void Character::BasePlace(Character* character, const Vec4& position, const Quat& rotation,
+                          bool /*interrupt*/, int32_t /*mode*/) {
+    Transform::SetPosition(&character->transform, position);
+    character->transform.rotation = rotation;
+}
+
+void Character::PlaceAndResetProbes(Character* character, const Vec4& position, const Quat& rotation,
+                                    bool interrupt, int32_t mode) {
+    if (interrupt) {
+        if (character->taskController != nullptr)
+            TaskControllerBase::CancelCurrent(character->taskController);
+        character->placementFlags |= kInterruptedPlacement;
+    }
+    BasePlace(character, position, rotation, interrupt, mode);
+    uint64_t module = 0;
+    if (interrupt && *GetActiveModuleId(character, &module) == kDefaultModuleId)
+        BehaviourModule0::ReturnToDefault(static_cast<BehaviourModule0*>(GetActiveModule(character)),
+                                          character);
+    ResetAllInteractionLists(character);
+    PointList* list = character->lookAheadPoints;
+    if (list != nullptr) PointList::ResetAll(list);
+    for (int32_t i = kMainProbe; i <= kLastGroundProbe; ++i)
+        if (ProbePoint* point = PointList::GetPoint(list, i)) ProbePoint::Reset(point);
+    character->OnPlaced();
 }

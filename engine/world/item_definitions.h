@@ -10,6 +10,7 @@
 struct ItemEntityDefinition {
     uint64_t flags = 0;
     uint64_t recordKinds = 0;  // bit k: the definition carries a kind record of kind k (0 to 63)
+    uint8_t category = 0;
 
     bool HasFlag(uint32_t bit) const { return bit < 64 && (flags >> bit & 1) != 0; }
     bool HasKindRecord(uint32_t kind) const { return kind < 64 && (recordKinds >> kind & 1) != 0; }

@@ -8,6 +8,8 @@ namespace {
 struct Users {
     EntityHandle primary;
     EntityHandle secondary;
+    int32_t useState = 0;
+    EntityHandle holder;
 };
 
 std::mutex g_usersLock;
@@ -26,7 +28,24 @@ Users Find(const WorldEntity* item) {
 
 void ItemUsers::Set(const WorldEntity* item, const EntityHandle& primary, const EntityHandle& secondary) {
     std::lock_guard<std::mutex> hold(g_usersLock);
-    AllUsers()[item] = Users{primary, secondary};
+    Users& users = AllUsers()[item];
+    users.primary = primary;
+    users.secondary = secondary;
+}
+
+void ItemUsers::SetUse(const WorldEntity* item, int32_t useState, const EntityHandle& holder) {
+    std::lock_guard<std::mutex> hold(g_usersLock);
+    Users& users = AllUsers()[item];
+    users.useState = useState;
+    users.holder = holder;
+}
+
+int32_t ItemUsers::GetUseState(const WorldEntity* item) {
+    return item != nullptr ? Find(item).useState : 0;
+}
+
+EntityHandle ItemUsers::GetHolderHandle(const WorldEntity* item) {
+    return item != nullptr ? Find(item).holder : EntityHandle{};
 }
 
 WorldEntity* ItemUsers::GetPrimaryUser(const WorldEntity* item) {

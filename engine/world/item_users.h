@@ -7,6 +7,10 @@
 
 namespace ItemUsers {
 void Set(const WorldEntity* item, const EntityHandle& primary, const EntityHandle& secondary);
+// What the item is doing now (0: nothing) and the entity that holds it.
+void SetUse(const WorldEntity* item, int32_t useState, const EntityHandle& holder);
+int32_t GetUseState(const WorldEntity* item);
+EntityHandle GetHolderHandle(const WorldEntity* item);
 // The live users of the item, or null.
 WorldEntity* GetPrimaryUser(const WorldEntity* item);
 WorldEntity* GetSecondaryUser(const WorldEntity* item);

@@ -12,6 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/world/item_users.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/world_build.h"
 #include "entities/types/character_hooks.h"
@@ -362,6 +363,43 @@ TEST_F(CharacterInventory, ALinkedReleaseKeepsWhetherItHadAPoint) {
     EXPECT_EQ(c_.releasePointValid, 0);
     c_.linkedEntity = EntityHandle{};
     EXPECT_FALSE(Character::StartLinkedRelease(&c_, nullptr, 2));
+}
+
+TEST_F(CharacterInventory, TheRecentLinkHoldsFortyUnitsAndTheUsedItemGivesItsState) {
+    struct Targeting : Character {
+        void* GetUseTargetItem() const override { return item; }
+        WorldEntity* item = nullptr;
+    };
+    Targeting c;
+    EntityClock clock{};
+    clock.now = GameTime{500} << 32;
+    c.clock = &clock;
+    WorldEntity linked;
+    EXPECT_EQ(Character::GetRecentLinkedEntity(&c), nullptr) << "no link";
+    c.recentLink = linked.GetHandle();
+    EXPECT_EQ(Character::GetRecentLinkedEntity(&c), nullptr) << "a link never stamped";
+    struct Case {
+        GameTime age;
+        bool recent;
+    };
+    for (const Case& k :
+         {Case{GameTime{40} << 32, true}, Case{0x2800003fff, true}, Case{0x2800004000, false}}) {
+        c.recentLinkStamp = clock.now - k.age;
+        EXPECT_EQ(Character::GetRecentLinkedEntity(&c) == &linked, k.recent) << std::hex << k.age;
+    }
+    EXPECT_EQ(Character::GetUsedItemState(&c), 0) << "no item";
+    WorldEntity item;
+    c.item = &item;
+    ItemUsers::SetUse(&item, 7, EntityHandle{});
+    EXPECT_EQ(Character::GetUsedItemState(&c), 7);
+    ItemUsers::Forget(&item);
+}
+
+TEST_F(CharacterInventory, EveryInventoryItemIsRefreshed) {
+    Carry({10, 20});
+    Character::RefreshInventoryItems(&c_);
+    EXPECT_EQ(Inventory::GetItem(c_.inventory, 0)->refreshes, 1u);
+    EXPECT_EQ(Inventory::GetItem(c_.inventory, 1)->refreshes, 1u);
 }
 
 TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {

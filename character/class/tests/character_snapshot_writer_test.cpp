@@ -8,10 +8,13 @@
 #include "character/class/area_record.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/tests/failing_heap.h"
 #include "engine/core/assert.h"
 #include "engine/world/location_ref.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/events/event_post.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -169,6 +172,34 @@ TEST(CharacterSnapshotWriter, TheCharacterWritesItsOwnRotationIndicesAndFlags) {
           Bit{2, 0, true}, Bit{3, 0, true}, Bit{0, 0, false}, Bit{0, 7, true}})
         EXPECT_EQ(CharacterSnapshot::GetFlag(&s, b.byte, b.bit), b.set) << b.byte << "." << b.bit;
     EXPECT_EQ(s.baseFlagsB & 0x04, 0x04) << "bit 0 of pathFlags";
+}
+
+TEST(CharacterSnapshotWriter, TheCoordinatorsKeyAndTheTypesFlagWriteTheirBits) {
+    Character c;
+    CharacterSnapshot s;
+    CharacterSnapshot::SetFlag(&s, 3, 5, true);
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 5)) << "unchanged without a coordinator entry";
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 4, 2)) << "no type flag record: bit 14 is clear";
+    ActorCoordinator coordinator;
+    EventPost post;
+    post.owner = &coordinator;
+    c.registryEntry = &post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c.GetHandle()));
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 3, 5)) << "the coordinator holds no key for it";
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &c, 0x3452d12a5fdb629e, 0));
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 5));
+    CharacterProfileRecord profile{0x4000, 0, 0, {}, 0};
+    c.typeRef.profile = &profile;
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 4, 2));
+    profile.flags = 0x2000;
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 4, 2));
+    c.typeRef.profile = nullptr;
+    c.registryEntry = nullptr;
 }
 
 TEST(CharacterSnapshotWriter, AnObjectOfAnotherClassTakesOnlyTheBaseStages) {

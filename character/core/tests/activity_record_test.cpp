@@ -207,6 +207,10 @@ TEST_F(ActivityRecordTest, TheEquipModeSelectsItsKindsItem) {
         EXPECT_EQ(equipment.GetState(), c.state) << c.mode;
         EXPECT_EQ(equipment.assignedItem, c.assigned) << c.mode;
         EXPECT_EQ(equipment.lastImmediate, 0) << c.mode;
+        if (c.mode <= 3) {
+            EXPECT_EQ(equipment.lastKeepPending, 1) << c.mode;
+            EXPECT_EQ(equipment.lastFlags, 0) << c.mode;
+        }
     }
     Inventory::Release(c_.inventory);
     c_.inventory = nullptr;

@@ -70,7 +70,9 @@ TEST_F(UsedObjects, ADelayedOrderIsStoredAndOneHeldStillIsWarnedOfOnce) {
     Character::SetUsedObject(&c_, {&object_, 5, 1, 2, 1});
     EXPECT_EQ(c_.usedObject, object_.id);
     EXPECT_EQ(c_.usedObjectDelay, 5u);
+    EXPECT_EQ(c_.usedObjectArgs[0], 1);
     EXPECT_EQ(c_.usedObjectArgs[1], 2);
+    EXPECT_EQ(c_.usedObjectArgs[2], 1);
     EXPECT_EQ(Warnings(capture), 0);
 
     Character::SetUsedObject(&c_, {&object_, 0, 0, 0, 0});
@@ -135,6 +137,8 @@ TEST(CharacterRequests, MayUseAnObjectByItsKindThenByUseControlAndItsOwnTest) {
     c.probeFlags = 0;
     c.target = &door;
     EXPECT_FALSE(Character::MayUseInteractive(&c, &door, nullptr)) << "its current target";
+    c.target = &seat;
+    EXPECT_TRUE(Character::MayUseInteractive(&c, &seat, nullptr)) << "only a kind-1 target is refused";
 }
 
 TEST(CharacterRequests, TheNearestAcceptingObjectOfTheKindIsUsed) {

@@ -4,9 +4,10 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
-#include "engine/actors/held_item.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_definitions.h"
+#include "engine/world/item_users.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
@@ -346,6 +347,7 @@ TEST(ChooseCandidate, TheSmallestReachWithinTheLimitWinsAndOnATieTheLaterOne) {
         {"the limit is at most 10", {10.5f, 8.0f}, false},
         {"at the cap of 10", {10.0f, 8.0f}, true},
         {"a preferred reach of 0 leaves no limit", {0.0f, 0.0f}, false},
+        {"a candidate right at the target", {0.0f, 2.0f}, true},
     };
     for (const Case& k : cases) {
         index = 99;
@@ -375,6 +377,8 @@ TEST(EngagementBehind, AnEntityBehindTheFacingCountsOnlyWhileTheFallbackIsHostil
     EXPECT_TRUE(Character::IsBehindEntity(&entity, &c));
     entity.transform.position = {0, 0, 3, 1};
     EXPECT_FALSE(Character::IsBehindEntity(&entity, &c)) << "in front";
+    c.transform.position = {0, 0, 5, 1};
+    EXPECT_TRUE(Character::IsBehindEntity(&entity, &c)) << "in front of the origin, behind the character";
     EXPECT_FALSE(Character::IsBehindEntity(nullptr, &c));
     TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, false);
 }
@@ -433,23 +437,21 @@ public:
     bool IsUsingItem() const override { return using_; }
     bool IsBusyState() const override { return busy; }
     bool IsHoldingItem() const override { return holding; }
-    HeldItem* item = nullptr;
+    WorldEntity* item = nullptr;
     bool using_ = false;
     bool busy = false;
     bool holding = false;
 };
 
-TEST_F(EnteredCharacters, AUseIsStampedUnlessTheItemsStateCategoryOrBitExcludeIt) {
-    HeldItemDefinition definition{};
-    HeldItem item{};
-    item.definition = &definition;
-    ItemStamper& c = *Spawn<ItemStamper>();
+TEST(ItemEvents, AUseIsStampedUnlessTheItemsStateCategoryOrBitExcludeIt) {
+    WorldEntity item;
+    WorldEntity holder;
+    ItemStamper c;
     c.item = &item;
-    item.user = c.GetHandle();
-    item.holder = EntityHandle{nullptr, 0x42};
+    ItemUsers::Set(&item, c.GetHandle(), EntityHandle{});
     struct Case {
         const char* name;
-        uint8_t phase;
+        int32_t useState;
         uint8_t category;
         uint64_t bits;
         bool stamped;
@@ -462,26 +464,28 @@ TEST_F(EnteredCharacters, AUseIsStampedUnlessTheItemsStateCategoryOrBitExcludeIt
         {"definition bit 55", 3, 0, uint64_t{1} << 55, false},
     };
     for (const Case& k : cases) {
-        item.hasUseState = 1;
-        item.useState.phase = k.phase;
+        ItemUsers::SetUse(&item, k.useState, holder.GetHandle());
+        ItemEntityDefinition definition;
         definition.category = k.category;
-        definition.flagWord = k.bits;
+        definition.flags = k.bits;
+        ItemDefinitions::Set(&item, definition);
         c.lastItemUseStamp = c.lastOwnUseStamp = kNeverTime;
         c.lastItemHolder = EntityHandle{};
         Character::StampItemEvents(&c);
         EXPECT_EQ(c.lastItemUseStamp == NowOf(&c), k.stamped) << k.name;
         EXPECT_EQ(c.lastOwnUseStamp == NowOf(&c), k.stamped) << k.name << ": the primary user's own use";
-        EXPECT_EQ(c.lastItemHolder.id, k.stamped ? 0x42 : 0) << k.name;
+        EXPECT_EQ(c.lastItemHolder == holder.GetHandle(), k.stamped) << k.name;
     }
     // Another character's item: the use is stamped but not as the character's own.
-    item.user = EntityHandle{};
-    definition.category = 0;
-    definition.flagWord = 0;
+    ItemDefinitions::Set(&item, ItemEntityDefinition{});
+    ItemUsers::Set(&item, EntityHandle{}, c.GetHandle());
     c.lastOwnUseStamp = kNeverTime;
     c.lastItemUseStamp = kNeverTime;
     Character::StampItemEvents(&c);
     EXPECT_EQ(c.lastItemUseStamp, NowOf(&c));
     EXPECT_EQ(c.lastOwnUseStamp, kNeverTime);
+    ItemUsers::Forget(&item);
+    ItemDefinitions::Forget(&item);
 }
 
 TEST(ItemEvents, TheCharactersItemStatesStampTheirOwnTimes) {

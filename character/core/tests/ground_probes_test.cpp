@@ -9,6 +9,9 @@
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
+#include "engine/tasks/task_controller_base.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -236,6 +239,40 @@ TEST_F(GroundProbes, TheTriangleNormalNeedsAllThreeHitsAndTheSequenceKeepsTheMat
     EXPECT_NEAR(c_.groundNormal.y, 1.0f, 1e-6f);
     EXPECT_EQ(c_.groundMaterialId, 0x77u) << "an overridden sequence keeps the material";
     EXPECT_EQ(c_.material, nullptr);
+}
+
+TEST_F(GroundProbes, APlacementResetsEveryPointAndAnInterruptingOneStopsTheTask) {
+    struct Placed : ProbingCharacter {
+        void OnPlaced() override { ++placed; }
+        int32_t placed = 0;
+    };
+    Placed c;
+    c.lookAheadPoints = &list_;
+    c.triangle = true;
+    auto pushTask = [&] {
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        TaskControllerBase::Clear(c.taskController);
+        return TaskControllerBase::Push(c.taskController, 1, MoveToTaskParams::kTypeId, &params,
+                                        sizeof(params));
+    };
+    const Quat turned{0, 0.7071068f, 0, 0.7071068f};
+    for (bool interrupt : {false, true}) {
+        Character::ArmGroundProbes(&c);
+        Point(4)->flags = ProbePoint::kArmed;
+        c.placementFlags = 0;
+        ASSERT_TRUE(pushTask());
+        Character::PlaceAndResetProbes(&c, {3, 0, 4, 1}, turned, interrupt, 0);
+        for (int32_t i = 0; i < PointList::kCount; ++i) EXPECT_EQ(Point(i)->flags, 0) << i;
+        EXPECT_EQ(c.transform.position.x, 3.0f);
+        EXPECT_EQ(c.transform.position.w, 1.0f);
+        EXPECT_EQ(c.transform.rotation.y, turned.y);
+        EXPECT_EQ(c.placementFlags & 0x01, interrupt ? 0x01 : 0) << interrupt;
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(c.taskController) == nullptr, interrupt) << interrupt;
+    }
+    EXPECT_EQ(c.placed, 2);
+    TaskControllerBase::Clear(c.taskController);
+    c.lookAheadPoints = nullptr;
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST(NavigationAgentRecord, AQueryTakesTheModeHashAndOnlyLooseOrForcedOnesAreWid
         {0x4bb8c35635185c96, 0, 0, 0, false}, {kModeNine, 0, 0, 1, true},
         {0xe6521211ff049fe3, 0, 0, 0, true},  {0xe6521211ff049fe3, 0, 0, 1, false},
         {0x4bb8c35635185c96, 8, 0, 0, true},  {0x4bb8c35635185c96, 4, 0, 0, false},
-        {0x4bb8c35635185c96, 4, 1, 0, true},
+        {0x4bb8c35635185c96, 4, 1, 0, true},  {0x4bb8c35635185c96, 0, 1, 0, false},
     };
     for (const Case& k : cases) {
         PathQuery in;
@@ -322,6 +322,9 @@ TEST(NavigationAgentRecord, TheEngineAsksTheAgentsCharacterWhileItBuildsAPathQue
     const PathQuery query = BuildPathQuery(index, LocationRef::At({1, 0, 1, 1}));
     EXPECT_EQ(query.modeHash, kModeNine);
     EXPECT_EQ(query.widths[0], 3.5f) << "mode 9 is a loose mode";
+    WorldEntity notACharacter;  // an agent of another kind keeps the engine's defaults
+    const int32_t other = NavAgentRegistry::Register(2, notACharacter.GetHandle(), {}, 1, 0, 0);
+    EXPECT_EQ(BuildPathQuery(other, LocationRef::At({1, 0, 1, 1})).modeHash, 0u);
     NavAgentRegistry::Reset();
 }
 

@@ -318,6 +318,14 @@ TEST_F(TargetReference, TheItemsSmoothingRateDrivesTheOffsetAndANegativeOneHolds
     EXPECT_EQ(offsetAfter(-1.0f).z, 0.0f);
     const Vec4 still = offsetAfter(0.0f);
     EXPECT_NEAR(still.x, 0.25f, 1e-5f) << "a zero rate springs nowhere";
+    // Its own motion carries on: a rate term of 1 over half a second moves it by 0.5.
+    item.values[0] = {205, 0, {0, 0, 0, 0}};
+    c_->referenceOffset = {0.25f, 0, 0, 0};
+    c_->referenceOffsetRate = {1, 0, 0, 0};
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceOffset.x, 0.75f, 1e-5f);
+    EXPECT_NEAR(c_->referenceOffsetRate.x, 1.0f, 1e-5f);
     // A quick rate over half a second brings it all but onto the goal: the lead of (1, -1).
     const Vec4 quick = offsetAfter(50.0f);
     EXPECT_NEAR(quick.x, 1.0f, 1e-3f);
