@@ -756,6 +756,7 @@ TEST_F(UseTest, TheForwardedQueriesFollowTheStateAndCancelStopsTheAction) {
     ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
     EXPECT_EQ(Entity::GetActionRecordCount(&character), posted + 1);
     EXPECT_EQ(report.playerId, component->actionPlayer.id);
+    EXPECT_EQ(report.action, 0u);
     C13::Cancel(component);
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&component->actionPlayer)) << "cancelled, the action stops";
     EXPECT_EQ(State(), C13::kIdleId);
@@ -855,6 +856,22 @@ TEST_F(UseTest, TheDefaultRequestStandsAtTheUsePointFacingItStampedNow) {
     EXPECT_FALSE(C13::BuildDefaultRequest(component, &object, &untouched));
     EXPECT_EQ(untouched.requestMade, 0);
     object.kind = 11;
+}
+
+TEST_F(UseTest, TheFourTransitionsSwitchAtTheNextSync) {
+    const struct {
+        void (*enter)(C13*);
+        uint64_t id;
+    } cases[] = {{&C13::EnterEntering, C13::kEnteringId},
+                 {&C13::EnterActive, C13::kActiveId},
+                 {&C13::EnterReacting, C13::kReactingId},
+                 {&C13::EnterIdle, C13::kIdleId}};
+    for (const auto& k : cases) {
+        k.enter(component);
+        StateRunner::Sync(&component->runner);
+        EXPECT_EQ(State(), k.id);
+    }
+    EXPECT_EQ(C13::Of(nullptr), nullptr);
 }
 
 }  // namespace
