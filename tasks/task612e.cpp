@@ -292,13 +292,18 @@ public:
     }
 };
 
-class WaitState : public TaskState {
+// The wait and the settling both begin by stopping the character.
+class StoppingState : public TaskState {
 public:
     void OnEntry(const void* argument) override {
         TaskState::OnEntry(argument);
         if (Character* character = NodeOf(this)->OwnerCharacter())
             Locomotion::Stop(character, Task612E::StopBlend);
     }
+};
+
+class WaitState : public StoppingState {
+public:
     bool Tick() override {
         Task612E* node = NodeOf(this);
         const WorldEntity* partner = node->partner.Resolve();
@@ -310,13 +315,8 @@ public:
     }
 };
 
-class SettleState : public TaskState {
+class SettleState : public StoppingState {
 public:
-    void OnEntry(const void* argument) override {
-        TaskState::OnEntry(argument);
-        if (Character* character = NodeOf(this)->OwnerCharacter())
-            Locomotion::Stop(character, Task612E::StopBlend);
-    }
     bool Tick() override {
         Task612E* node = NodeOf(this);
         if (PartnerLinkAgrees(node->OwnerCharacter())) {
