@@ -118,6 +118,8 @@ public:
     static bool EvaluateTriggers(const EventTracker* tracker, const Character* character,
                                  const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
+    // Whether the owner stood inside its interaction object's outline at the last test.
+    static uint8_t GetTrackFlag(const EventTracker* tracker) { return tracker->insideOutline; }
     // A link whose use failed is forgotten: the tracker no longer offers it.
     static void ForgetLink(EventTracker* tracker, const EntityHandle& link) { tracker->forgottenLink = link; }
     static bool IsLinkForgotten(const EventTracker* tracker, const EntityHandle& link) {
@@ -193,6 +195,7 @@ public:
     GameTime triggerStamp = kNeverTime;
     GameTime linkLostStamp = kNeverTime;
     EntityHandle forgottenLink;
+    uint8_t insideOutline = 0;
     int32_t itemPreference = 0;
     GameTime itemPreferenceStamp = kNeverTime;
     int32_t itemUseCount = 0;
