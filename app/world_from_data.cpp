@@ -71,6 +71,10 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return BestSubjectChoice::AddSettingsFromData(key, record, whyRefused);
         case WorldRecordKind::Skeleton:
             return SkeletonSetups::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::ImpactRule:
+            return EffectRecords::AddImpactRuleFromData(key, record, whyRefused);
+        case WorldRecordKind::ImpactSource:
+            return EffectRecords::AddImpactSourceFromData(key, record, whyRefused);
     }
     return false;
 }

@@ -25,9 +25,11 @@
 // The per-character cost is the difference of two frame times over the difference of their N.
 //
 // BM_LiveFrame runs the program itself on the default start-up data with its scene repeated
-// (8 characters a copy, each copy 60 m along x with its own walkable box) for 8, 32 and 128
-// characters, every frame a fixed step, and times its frames as the run's own line reports
-// them: the live world's cost, beside the idle pool's of BM_Frame.
+// (8 watchers a copy, each copy 60 m along x with its own walkable box) for 8, 32 and 128
+// watchers, every frame a fixed step, and times its frames as the run's own line reports
+// them: the live world's cost, beside the idle pool's of BM_Frame. The scene's other
+// characters come with each copy, up to the pool's room: the `characters` counter says how
+// many the run spawned, and the cost per character divides by it.
 //
 // `--alternate=W,X,...` instead runs, in one process, rounds of frames at each of those worker
 // counts in turn (0: every processor but the caller's) and prints the 10th percentile and the
@@ -125,14 +127,14 @@ void RunLiveFrames(benchmark::State& state) {
         std::smatch frames;
         std::smatch count;
         if (output.exitValue != 0 || !std::regex_search(output.output, frames, run) ||
-            !std::regex_search(output.output, count, spawned) || std::stoi(count[1].str()) != characters) {
+            !std::regex_search(output.output, count, spawned) || std::stoi(count[1].str()) < characters) {
             state.SkipWithError("the program did not run the scene with every character and exit with 0");
             break;
         }
         state.SetIterationTime(std::stod(frames[2].str()) / std::stod(frames[1].str()));
+        state.counters["characters"] = std::stoi(count[1].str());
     }
     std::remove((DataDirectory() + name + ".json").c_str());
-    state.counters["characters"] = characters;
 }
 
 // Takes every `<name>N,M,...` out of the command line; the rest goes to the benchmark library.

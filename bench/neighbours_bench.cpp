@@ -11,6 +11,7 @@
 #include "character/class/character.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/blend_stack.h"
+#include "engine/memory/frame_memory.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/mover_registry.h"
 
@@ -55,9 +56,11 @@ void ReportPerCharacter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-// Every character pushed out of its neighbours among the 128 movers.
+// Every character pushed out of its neighbours among the 128 movers. The argument 0 has each
+// walk resolve every registry entry itself, 1 has the walks read the frame's shared list.
 void BM_SeparateFromNeighbours(benchmark::State& state) {
     Crowd crowd;
+    FrameMemory::SetLimitForTests(state.range(0) == 0 ? 1 : 0);
     for (auto _ : state) {
         for (auto& c : crowd.characters) {
             Vec4 out;
@@ -67,9 +70,10 @@ void BM_SeparateFromNeighbours(benchmark::State& state) {
             benchmark::DoNotOptimize(out);
         }
     }
+    FrameMemory::SetLimitForTests(0);
     ReportPerCharacter(state);
 }
-BENCHMARK(BM_SeparateFromNeighbours);
+BENCHMARK(BM_SeparateFromNeighbours)->Arg(0)->Arg(1);
 
 // The peer: the same pushes as a plain all-pairs loop over a std::vector of points, without
 // the registry snapshot, the capsules or the item rules.

@@ -1,5 +1,6 @@
 // The characters' presentation with a full pool: phase 2's gather, the situation writer of 128
-// characters that each sense 64 others, and the threat sort beside std::sort.
+// characters that each sense 64 others, the ally lists of 32 and 128 characters beside a plain
+// filter of a std::vector, and the threat sort beside std::sort.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "bench/bench_world.h"
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "character/variants/character_variants.h"
+#include "engine/memory/frame_memory.h"
 #include "engine/navigation/nav_mesh.h"
 #include "entities/hinged_object.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -112,6 +115,74 @@ void BM_WriteSnapshotSituation128Sensing64(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_WriteSnapshotSituation128Sensing64);
+
+// N characters in the pool, every other one an ally-class character of the writers' team: each
+// writes its situation, whose ally list takes the others of its team. The second argument 0 has
+// every ally walk go over the whole pool, 1 has them read the frame's shared list.
+void BM_WriteSituationAllies(benchmark::State& state) {
+    const auto count = static_cast<int32_t>(state.range(0));
+    BenchWorld world;
+    std::vector<std::unique_ptr<Character>> characters;
+    std::deque<CharacterSnapshot> snapshots;
+    std::deque<SnapshotLists> lists;
+    for (int32_t i = 0; i < count; ++i) {
+        characters.push_back(i % 2 == 0 ? std::make_unique<CharacterVariantC>()
+                                        : std::make_unique<Character>());
+        Character* c = characters.back().get();
+        c->scriptId = 0x4000 + static_cast<uint64_t>(i);
+        c->team = static_cast<uint8_t>(3 + i % 4 / 2);
+        c->transform.position = {static_cast<float>(i), 0.0f, 0.0f, 1.0f};
+        CharacterSnapshot* s = &snapshots.emplace_back();
+        s->team = c->team;
+        s->transform = c->transform;
+        s->listCapacity = SnapshotLists::kCapacity;
+        s->threats = lists.emplace_back().threats;
+        s->allyPositions = lists.back().allyPositions;
+        s->allyPoints = lists.back().allyPoints;
+        c->attachedState = s;
+        WorldEntityManager::EnterEntity(world.manager(), c);
+    }
+    WorldEntityManager::Update(world.manager());
+    FrameMemory::SetLimitForTests(state.range(1) == 0 ? 1 : 0);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < count; ++i) WriteSnapshotSituation(characters[i].get(), &snapshots[i]);
+        benchmark::DoNotOptimize(snapshots.front().allyCount);
+    }
+    FrameMemory::SetLimitForTests(0);
+    for (const auto& c : characters) c->attachedState = nullptr;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_WriteSituationAllies)->Args({32, 0})->Args({32, 1})->Args({128, 0})->Args({128, 1});
+
+// The peer: each of N characters filters a std::vector of {team, class, position} for the others
+// of its team and its class, and keeps the nearest distance.
+void BM_PlainAllyFilter(benchmark::State& state) {
+    struct Member {
+        uint8_t team;
+        bool allyClass;
+        Vec4 position;
+    };
+    const auto count = static_cast<int32_t>(state.range(0));
+    std::vector<Member> members;
+    for (int32_t i = 0; i < count; ++i)
+        members.push_back(
+            {static_cast<uint8_t>(3 + i % 4 / 2), i % 2 == 0, {static_cast<float>(i), 0, 0, 1}});
+    std::vector<Vec4> allies(static_cast<size_t>(count));
+    for (auto _ : state) {
+        for (const Member& own : members) {
+            int32_t n = 0;
+            float nearest = 1e30f;
+            for (const Member& other : members) {
+                if (&other == &own || other.team != own.team || !other.allyClass) continue;
+                allies[static_cast<size_t>(n++)] = other.position;
+                nearest = std::min(nearest, Distance3(other.position, own.position));
+            }
+            benchmark::DoNotOptimize(nearest);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PlainAllyFilter)->Arg(32)->Arg(128);
 
 std::vector<ThreatRecord> ShuffledThreats(int32_t count) {
     std::vector<ThreatRecord> records(static_cast<size_t>(count));

@@ -162,7 +162,7 @@ bool CharacterComponent0::OnAttach(CharacterComponent0* c, Character* owner) {
     PathFollowState::Clear(&c->path);
     c->values.count = 0;
     c->routeUsable = 0;
-    c->hasLocomotionSets = Entity::GetLocomotionData(owner) != nullptr ? 1 : 0;
+    c->hasLocomotionSets = BuildSetNames(c) ? 1 : 0;
     std::fill(std::begin(c->modeOverride), std::end(c->modeOverride), 0);
     std::fill(std::begin(c->modeResolved), std::end(c->modeResolved), 0);
     c->modeTimestamp = kNeverTime;
@@ -191,6 +191,11 @@ Character* CharacterComponent0::Owner() const {
 
 Vec4 CharacterComponent0::OwnerForward() const {
     return entity != nullptr ? Rotate(entity->transform.rotation, kForward) : kForward;
+}
+
+Vec4 CharacterComponent0::FacingDirection() const {
+    const bool moveWaits = pendingRequest.kind == MovementRequest::kMove && orientOnly == 0;
+    return IsSteering() || moveWaits ? steerDirection : OwnerForward();
 }
 
 Vec4 CharacterComponent0::OwnerPosition() const {
@@ -465,6 +470,7 @@ void CharacterComponent0::LateFrameWork() {
 void CharacterComponent0::LateTick(CharacterComponent0* c) {
     Character* owner = c->Owner();
     if (owner != nullptr && owner->IsIncapacitated()) return;
+    UpdateItemAim(c);
     if (MovementState* state = c->CurrentState()) {
         state->LateTick();
         StateRunner::Sync(&c->runner);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "character/class/character_component_table.h"
 #include "components/movement_request.h"
@@ -42,6 +43,7 @@ constexpr float kUnitTolerance = 1.0e-3f;
 constexpr float kEpsilon = 1.0e-6f;
 constexpr float kAngleScale = 57.2957795f;  // radians to degrees, the records' angle unit
 constexpr float kAngleToRadians = 1.0f / kAngleScale;
+constexpr float kPi = 3.14159265f;
 constexpr float kClockToSeconds = 1.0f / 4294967296.0f;
 constexpr int64_t kSecondsToClock = int64_t{1} << 32;
 constexpr float kMinSpeedScale = 0.1f;
@@ -61,7 +63,12 @@ constexpr float kStartMaxAngle = 45.0f;
 // The built-in response-curve name of each mode and the group every curve is named in.
 constexpr uint64_t kModeCurveNames[3] = {0x5b7f0c3a61d24e81, 0x5b7f0d3a61d25034, 0x5b7f0e3a61d251e7};
 constexpr uint64_t kCurveGroup = 0x75f42619fa6a9f36;
+// The tag a curve is filed with in that group.
+constexpr uint64_t kCurveRecordTag = 0x1b0c4bd1f6a5e9a3;
 constexpr uint64_t kDefaultCurveName = 0xfb4d68e6cdf25b3e;
+// The name constants the owner's kind continues into its three locomotion-set names: A for
+// an item action that is ready, B for one that is armed, C for none.
+constexpr std::string_view kSetNameConstants[3] = {"/sets/ready", "/sets/armed", "/sets/plain"};
 // The animation-set name selected when a mode has no entry.
 constexpr uint64_t kNoSetName = 0x5fdd00774fcfd349;
 // The key of the value the owner's locomotion data supplies.
@@ -215,6 +222,12 @@ public:
     // The action mode the owner's item action calls for (0, 1 or 2), and selecting its set.
     virtual int32_t ChooseActionMode(bool checkTarget);
     virtual bool ApplyActionMode(int32_t mode);
+    // The owner's three locomotion-set names from its kind into setNames; true when the name
+    // registry knows all three.
+    static bool BuildSetNames(CharacterComponent0* component);
+    // Tells the item component the current state's aim and whether the owner's locomotion data
+    // holds the first set name.
+    static void UpdateItemAim(CharacterComponent0* component);
     // The travel gates other code asks before handing the component a route.
     virtual bool RouteGate(RouteGateRecord* out);
     // The path of the variant-B carrier that carries the owner, or null when none does.
@@ -355,6 +368,9 @@ public:
     uint8_t bodyStateA = 0;
     float movementValue = 0.0f;
     virtual bool IsHolding() const { return false; }
+    // steerDirection while steering or while a move waits that turns more than in place, else
+    // the owner's forward.
+    virtual Vec4 FacingDirection() const;
     virtual void OnPassedTarget(int32_t /*value*/) { ++passedTargetNotices; }
     virtual bool PassesEnd() const { return false; }
     virtual bool IsAlternativeVariant(int32_t /*mode*/) const { return false; }

@@ -54,6 +54,14 @@ Vec4 IntoFrame(const Transform& frame, const Vec4& point) {
     return Transform::InverseRotate(&frame, point - frame.position);
 }
 
+// Where the owner stands for the use: the goal point it walked to, turned as the object is.
+Transform StandTransform(const CharacterComponent13* c, const InteractiveEntity* objectK) {
+    Transform stand;
+    if (c->entity != nullptr) stand.position = Transform::TransformPoint(&c->entity->transform, c->goalPoint);
+    if (objectK != nullptr) stand.rotation = objectK->world.rotation;
+    return stand;
+}
+
 InteractiveEntity* Kind11(InteractiveEntity* object) {
     return object != nullptr && object->kind == kUseObjectKind ? object : nullptr;
 }
@@ -89,12 +97,25 @@ public:
     virtual bool ReactAsNearest() { return false; }
     virtual bool CanActivate() const { return false; }
     virtual bool CanContinue() const { return false; }
+    // What Cancel and Reset let the state do before the component returns to UseIdle.
+    virtual void CancelUse() {}
+    virtual void LeaveUse() {}
+    // The playing test, the enter-ending test and the post with the player's id.
+    virtual bool IsPlaying() const { return false; }
+    virtual bool IsEnterEnding() const { return false; }
+    virtual void PostWithPlayerId() {}
+    // A state whose action plays stops it when cancelled or left.
+    void StopAction() { AnimActionPlayer::Stop(&Component()->actionPlayer); }
+    bool ActionPlays() const { return AnimActionPlayer::IsPlaying(&Component()->actionPlayer); }
 };
 
 // The states of a use under way.
 class UseRunning : public UseState {
 public:
     bool CanContinue() const override { return true; }
+    void CancelUse() override { StopAction(); }
+    void LeaveUse() override { StopAction(); }
+    bool IsPlaying() const override { return ActionPlays(); }
 };
 
 class UseIdle : public UseState {
@@ -119,16 +140,20 @@ public:
         if (c->approachInfo.mode == 1 && c->approachInfo.reference != 0 &&
             (c->path.count <= 1 || ReadyCount(&c->path) < c->path.count))
             Replan(c);
-        if (AnimActionPlayer::IsPlaying(&c->actionPlayer)) {
-            const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
-            if (node != nullptr && node->clipDuration > 0.0f) {
-                float remaining = 1.0f - node->normalisedTime;
-                remaining = remaining < 0.0f ? 0.0f : remaining > 1.0f ? 1.0f : remaining;
-                if (CharacterComponent13::kUseEndLeadTime < node->clipDuration * remaining) return true;
-            }
-        }
+        if (!IsEnterEnding()) return true;
         CharacterComponent13::EnterUseLoop(c);
         return true;
+    }
+
+    // The enter action has stopped, or what is left of its clip is within the lead time.
+    bool IsEnterEnding() const override {
+        const CharacterComponent13* c = Component();
+        if (!AnimActionPlayer::IsPlaying(&c->actionPlayer)) return true;
+        const AnimState* node = AnimActionPlayer::GetActiveNode(&c->actionPlayer);
+        if (node == nullptr || !(node->clipDuration > 0.0f)) return true;
+        float remaining = 1.0f - node->normalisedTime;
+        remaining = remaining < 0.0f ? 0.0f : remaining > 1.0f ? 1.0f : remaining;
+        return !(CharacterComponent13::kUseEndLeadTime < node->clipDuration * remaining);
     }
 
     // An aligned enter action whose request leaves the blend open follows its node's blend.
@@ -158,6 +183,13 @@ public:
 
 class UseActive : public UseRunning {
 public:
+    void PostWithPlayerId() override {
+        CharacterComponent13* c = Component();
+        ActionReport report;
+        ActionReport::SetAction(&report, c->actionPlayer.id, 0);
+        report.priority = 3;
+        Entity::PostActionRecord(c->entity, report);
+    }
     bool Tick() override {
         CharacterComponent13* c = Component();
         AnimActionPlayer::Update(&c->actionPlayer);
@@ -170,6 +202,9 @@ public:
 
 class UseReacting : public UseState {
 public:
+    void CancelUse() override { StopAction(); }
+    void LeaveUse() override { StopAction(); }
+    bool IsPlaying() const override { return ActionPlays(); }
     bool Tick() override {
         CharacterComponent13* c = Component();
         AnimActionPlayer::Update(&c->actionPlayer);
@@ -308,13 +343,13 @@ void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* obj
     const uint8_t flags = use.options[kUseFlagsByte];
     const bool needsSpecial = (flags & kNeedsSpecialBit) != 0;
     if (clipKey == 0 || (needsSpecial && !IsLinkedRecordSpecial(c))) {
-        PostCurrentAction(c);
+        PostActiveNodeAction(c);
         SwitchAndSync(c, &kUseIdle);
         return;
     }
     if (FindClip(c, clipKey) == nullptr) return;
     AnimationComponent* animation = AnimationOf(c);
-    c->actionPriority = 3;
+    c->actionPriority = Entity::GetActionPriority(c->entity);
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(animation), 255);
     Entity::PrepareAnimation(c->entity, clipKey, 0);
     TargetParams params;
@@ -346,22 +381,53 @@ void CharacterComponent13::EnterUseLoop(CharacterComponent13* c) {
         Finish(c);
         return;
     }
+    const Transform stand = StandTransform(c, objectK);
     const UseClipRecord& record = list->records[RandomUInt() % static_cast<uint32_t>(list->count)];
     Entity::PrepareAnimation(c->entity, record.clipKey, 0);
     TargetParams params;
     TargetParams::Init(&params);
+    TargetParams::SetTarget(&params, &stand);
     params.blendIn = kActionBlendTime;
     params.blendOut = kActionBlendTime;
     params.mode() = 2;
     AnimActionPlayer::Play(&c->actionPlayer, AnimationOf(c),
                            record.variant != 0 ? kUseActionVariant : kUseAction, &params, 1);
+    // The use clip aligns to where the owner stands, with its own blend when it has one.
+    const ActionBlendRecord* blend = record.blend;
+    AnimationComponent::SetVariant(AnimationOf(c), record.variant != 0 ? kUseSetVariant : kUseSet);
+    AnimActionPlayer::ClearTarget(&c->actionPlayer);
+    AnimActionPlayer::SetTarget(&c->actionPlayer, stand, blend != nullptr ? blend->values[0] : 0.0f,
+                                blend != nullptr ? blend->values[1] : 1.0f,
+                                blend != nullptr ? blend->mode : 2);
     c->useDuration = record.useTime;
+    if (record.source != nullptr) {
+        c->pendingSource = *record.source;
+        c->hasPendingSource = 1;
+    }
     StateRunner::SwitchTo(&c->runner, &kUseActive);
 }
 
 void CharacterComponent13::PostCurrentAction(CharacterComponent13* c) {
     ActionReport report = DefaultReport();
-    if (c->actionPlayer.state != 0) ActionReport::SetAction(&report, c->actionPlayer.id, 0);
+    if (c->actionPlayer.state != 0) {
+        ActionReport::SetAction(&report, c->actionPlayer.id, 0);
+    } else {
+        const AnimGraph* graph = AnimationComponent::GetGraph(AnimationOf(c));
+        if (graph != nullptr && !AnimGraph::IsBusy(graph))
+            ActionReport::SetFromGraphNode(&report, AnimGraph::GetActiveState(graph));
+    }
+    if (c->hasPendingSource != 0) ActionReport::SetSource(&report, c->pendingSource);
+    Entity::PostActionRecord(c->entity, report);
+}
+
+void CharacterComponent13::PostActiveNodeAction(CharacterComponent13* c) {
+    const AnimState* node = AnimGraph::GetActiveState(AnimationComponent::GetGraph(AnimationOf(c)));
+    if (node == nullptr) return;
+    ActionReport report = DefaultReport();
+    ActionReport::SetFromGraphNode(&report, node);
+    const Character* owner = c->Owner();
+    if (owner != nullptr && owner->GetOverridePriority() != Character::kNoOverridePriority)
+        report.priority = owner->GetOverridePriority();
     Entity::PostActionRecord(c->entity, report);
 }
 
@@ -369,13 +435,37 @@ void CharacterComponent13::Finish(CharacterComponent13* c) {
     PostCurrentAction(c);
     c->usedObjectId = UINT32_MAX;
     AnimActionPlayer::Stop(&c->actionPlayer);
+    c->hasPendingSource = 0;
     c->path.count = 0;
     SwitchAndSync(c, &kUseIdle);
 }
 
+namespace {
+
+UseState* CurrentUseState(const CharacterComponent13* c) {
+    return static_cast<UseState*>(c->runner.GetCurrent());
+}
+
+}  // namespace
+
 void CharacterComponent13::Cancel(CharacterComponent13* c) {
+    if (UseState* state = CurrentUseState(c)) state->CancelUse();
     c->path.count = 0;
     SwitchAndSync(c, &kUseIdle);
+}
+
+bool CharacterComponent13::QueryA(const CharacterComponent13* c) {
+    const UseState* state = CurrentUseState(c);
+    return state != nullptr && state->IsPlaying();
+}
+
+bool CharacterComponent13::QueryB(const CharacterComponent13* c) {
+    const UseState* state = CurrentUseState(c);
+    return state != nullptr && state->IsEnterEnding();
+}
+
+void CharacterComponent13::Notify(CharacterComponent13* c) {
+    if (UseState* state = CurrentUseState(c)) state->PostWithPlayerId();
 }
 
 void CharacterComponent13::EnterEntering(CharacterComponent13* c) {
@@ -392,6 +482,7 @@ void CharacterComponent13::EnterReacting(CharacterComponent13* c) {
 }
 
 void CharacterComponent13::Reset(CharacterComponent13* c) {
+    if (UseState* state = CurrentUseState(c)) state->LeaveUse();
     c->actionPriority = 3;
     c->path.count = 0;
     SwitchAndSync(c, &kUseIdle);

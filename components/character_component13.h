@@ -15,6 +15,7 @@
 #include "engine/core/game_time.h"
 #include "engine/navigation/path_object.h"
 #include "engine/tick/state_runner.h"
+#include "engine/world/action_report.h"
 #include "engine/world/location_ref.h"
 
 class Character;
@@ -41,7 +42,9 @@ struct UseEntry {
 struct UseClipRecord {
     uint64_t clipKey;
     uint32_t variant;
+    const ActionBlendRecord* blend = nullptr;  // the alignment it plays with; null: the default
     float useTime;
+    const ActionSource* source = nullptr;  // merged into the record of the use's end; may be null
 };
 struct UseClipList {
     const UseClipRecord* records;
@@ -88,6 +91,8 @@ public:
     static void EnterUseLoop(CharacterComponent13* component);
     static void Finish(CharacterComponent13* component);
     static void PostCurrentAction(CharacterComponent13* component);
+    // A start with no clip reports what the owner's graph plays, at its override priority.
+    static void PostActiveNodeAction(CharacterComponent13* component);
     static void Cancel(CharacterComponent13* component);
     // The four transitions: the runner switches at its next sync.
     static void EnterEntering(CharacterComponent13* component);
@@ -95,6 +100,14 @@ public:
     static void EnterIdle(CharacterComponent13* component);
     static void EnterReacting(CharacterComponent13* component);
     static void Reset(CharacterComponent13* component);
+    // Forwarded to the current state: whether its action plays, whether the enter action is
+    // ending, and a post of its action with the player's id; false or nothing without a state.
+    static bool QueryA(const CharacterComponent13* component);
+    static bool QueryB(const CharacterComponent13* component);
+    static void Notify(CharacterComponent13* component);
+    // The locomotion set a use loop selects for its clip's variant.
+    static constexpr uint64_t kUseSetVariant = 0xc4f01cbac4ec666;
+    static constexpr uint64_t kUseSet = 0x3d8512ea93d32ddd;
     // The three reactions: a fixed clip, a random clip of the owner's list, a second fixed
     // clip; true when started.
     static bool ReactWithClipA(CharacterComponent13* component);
@@ -176,6 +189,9 @@ public:
     GameTime lastMode1UseTime = kNeverTime;
     GameTime lastMode3UseTime = kNeverTime;
     int32_t actionPriority = 3;
+    // The chosen use clip's source, merged into the record posted at the use's end.
+    uint8_t hasPendingSource = 0;
+    ActionSource pendingSource;
     PathObject path;
     uint64_t useTableKey = 0;    // the owner definition's use table, read at attach
     uint32_t replans = 0;        // approach paths planned

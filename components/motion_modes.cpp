@@ -23,8 +23,10 @@
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/kind_names.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/motion_settings.h"
+#include "engine/world/name_key_table.h"
 #include "navigation/tuning_record.h"
 
 float Movement::gGateTimeA = 0.5f;
@@ -197,10 +199,32 @@ int32_t CharacterComponent0::ChooseActionMode(bool checkTarget) {
     return forTarget != nullptr && forTarget->ReportsFlag() ? 1 : 2;
 }
 
+bool CharacterComponent0::BuildSetNames(CharacterComponent0* c) {
+    bool known = true;
+    for (int32_t i = 0; i < 3; ++i) {
+        c->setNames[i] = Entity::NameFor(c->entity, kSetNameConstants[i]);
+        known = known && c->setNames[i] != 0 && NameRegistry::Find(c->setNames[i]) != nullptr;
+    }
+    return known;
+}
+
+void CharacterComponent0::UpdateItemAim(CharacterComponent0* c) {
+    const Character* owner = c->Owner();
+    CharacterComponent7* item = owner != nullptr
+                                    ? CharacterComponentTable::GetItemModeComponent(
+                                          dynamic_cast<const CharacterComponentTable*>(owner->componentTable))
+                                    : nullptr;
+    if (item == nullptr) return;
+    const bool has = LocomotionData::HasName(Entity::GetLocomotionData(c->entity), c->setNames[0]);
+    const MovementState* state = c->CurrentState();
+    item->SetBlendFactor(state != nullptr ? state->AimValue(0, !has) : 0.0f, has ? kUnit : 0.0f);
+}
+
 bool CharacterComponent0::ApplyActionMode(int32_t mode) {
     AnimationComponent* animation = Entity::GetAnimationComponent(entity);
     if (animation == nullptr || Entity::GetLocomotionData(entity) == nullptr || hasLocomotionSets == 0)
         return false;
+    BuildSetNames(this);
     // Mode 0 plays the third set name, 1 the first and 2 the second.
     const uint64_t name = mode == 0 ? setNames[2] : mode == 1 ? setNames[0] : mode == 2 ? setNames[1] : 0;
     if (name != 0) AnimationComponent::SetVariant(animation, name);

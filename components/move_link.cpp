@@ -8,15 +8,22 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component0.h"
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/pose.h"
+#include "engine/data/curve.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/registry_entries.h"
 #include "entities/base/class_registry.h"
 
 float MoveLinkTuning::gBoostScale = 1.5f;
 float MoveLinkTuning::gTargetSpring = 8.0f;
 float MoveLinkTuning::gPassScale = 0.5f;
+float MoveLinkTuning::gGuideMin = 0.5f;
+float MoveLinkTuning::gGuideTurnRate = 180.0f;
 
 using namespace Movement;
 
@@ -67,6 +74,50 @@ void MoveLink::Init(MoveLink* link, WorldEntity* owner) {
     link->owner = owner;
 }
 
+namespace {
+
+// A variant-B carrier with a controlled occupant in slot 0 and no travel path of its own
+// starts off by the start target, which its guide steers.
+bool StartsUnderRider(const CharacterVariantB* carrier) {
+    return carrier != nullptr && CharacterVariantB::GetOccupantOfTypeX(carrier, 0) != nullptr &&
+           carrier->path.count == 0;
+}
+
+// The direction the owner moved in the window [from, from + span] of its trail, from the
+// window's first sample to its last; false with fewer than two samples or no horizontal motion.
+bool ProbeMotion(const MovementTrail* trail, GameTime from, GameTime span, Vec4* out) {
+    if (from == kNeverTime) return false;
+    const TrailSample* first = nullptr;
+    const TrailSample* last = nullptr;
+    for (int32_t age = trail->count - 1; age >= 0; --age) {
+        const TrailSample* sample = MovementTrail::Recent(trail, age);
+        if (sample == nullptr || sample->clock < from || sample->clock - from > span) continue;
+        if (first == nullptr) first = sample;
+        last = sample;
+    }
+    if (first == nullptr || last == first) return false;
+    const Vec4 moved = last->transform.position - first->transform.position;
+    const Vec4 flat{moved.x, 0.0f, moved.z, 0.0f};
+    if (Length3(flat) <= kEpsilon) return false;
+    *out = NormalizeOr(flat, kForward);
+    return true;
+}
+
+// The slow-down of an arrival: the mode's curve at the remaining distance while a request runs
+// and the distance lies below the curve's last key, else the lowest value.
+float SlowDown(const CharacterComponent0* c) {
+    const int32_t mode = c->activeMode.mode;
+    if (!c->IsRunning() || mode < 0 || mode > 3) return kLowUnit;
+    const RegistryEntry entry = NameRegistry::FindIn(c->setRefs[mode], kCurveGroup, 0);
+    if (!RegistryRecord::CheckKind(entry, kCurveRecordTag)) return kLowUnit;
+    const auto* curve = static_cast<const Curve*>(entry.record);
+    const float distance = std::max(c->remainingDistance, 0.0f);
+    if (curve->count < 1 || !(distance < curve->points[curve->count - 1].x)) return kLowUnit;
+    return Curve::Evaluate(distance, curve);
+}
+
+}  // namespace
+
 CharacterComponent0* MoveLink::GetMovementComponent(const MoveLink* link) {
     const Character* owner = Character::CastAny(link->owner);
     return owner != nullptr ? CharacterComponentTable::GetMotionComponent(owner->GetComponentTable())
@@ -94,6 +145,14 @@ void MoveLink::FillLocomotion(const MoveLink* link, LocomotionRequest* out) {
             }
             LocomotionRequest::Put(out, entry.key, value);
         }
+        Vec4 probed;
+        if (parameters->probeTime >= 0.0f &&
+            ProbeMotion(&c->trail, c->modeTimestamp,
+                        static_cast<GameTime>(parameters->probeTime * static_cast<float>(kSecondsToClock)),
+                        &probed)) {
+            out->direction = probed;
+            out->directionValid = 0;
+        }
     }
     if (!boostSeen && link->boost != 0)
         LocomotionRequest::Put(out, kBoostKey, kLowUnit * MoveLinkTuning::gBoostScale * link->boostFactor);
@@ -102,13 +161,30 @@ void MoveLink::FillLocomotion(const MoveLink* link, LocomotionRequest* out) {
     if (c->IsInState(MovementStates::kMove.nameHash)) {
         out->clip = CharacterComponent0::GetLocomotionClip(c, c->activeMode);
         out->target = c->requestedMode.isExplicit != 0 ? c->desiredDirection : Vec4{};
-        out->provider = LocomotionRequest::kMoveTargetProvider;
+        const AnimPlayback* playback =
+            AnimationComponent::GetPlayback(Entity::GetAnimationComponent(link->owner));
+        out->animValue = playback != nullptr ? playback->weight : 0.0f;
+        const CharacterVariantB* carrier = CharacterVariantB::CastAny(link->owner);
+        if (StartsUnderRider(carrier)) {
+            out->provider = LocomotionRequest::kStartTargetProvider;
+            if (carrier->guideRecord.passesEngineTest != 0)
+                out->animValue = carrier->guideRecord.carrierValue;
+        } else {
+            out->provider = LocomotionRequest::kMoveTargetProvider;
+        }
         out->footFlag = c->stride.footBlend > kMinDistance ? 1 : 0;
     }
     out->kind = kRequestKind;
     out->rate = c->stride.rateValid != 0 ? c->stride.playRate : kUnit;
-    if (link->owner != nullptr && (link->owner->flags & kFastStateFlag) != 0) out->turnLimit = 150.0f;
-    if (c->requestFlagC != 0) out->slowDown = kLowUnit;
+    const int32_t stance = c->Owner()->GetStanceKind();
+    if ((link->owner->flags & kFastStateFlag) != 0 || stance == 2) {
+        out->turnLimit = 150.0f;
+    } else if (stance == 1) {
+        out->turnLimit = 90.0f;
+    } else if (stance == 0) {
+        out->turnLimit = 45.0f;
+    }
+    if (c->requestFlagC != 0) out->slowDown = SlowDown(c);
     if (c->IsMoving()) out->brake = 0.1f;
     if (c->speedFlag != 0) out->weight = 1.0f;
 }
@@ -251,6 +327,72 @@ void MoveLink::ProvideMoveTarget(LocomotionMoveTarget* out, WorldEntity* agent, 
         out->direction = c->ReferenceVector();
         out->directionValid = 1;
     }
+}
+
+namespace {
+
+// The horizontal direction that turns from `from` towards `to` by at most `maxDegrees`.
+Vec4 TurnTowards(const Vec4& from, const Vec4& to, float maxDegrees) {
+    const float a = std::atan2(from.x, from.z);
+    float delta = std::atan2(to.x, to.z) - a;
+    if (delta > kPi) delta -= 2.0f * kPi;
+    if (delta < -kPi) delta += 2.0f * kPi;
+    const float limit = std::max(maxDegrees, 0.0f) * kAngleToRadians;
+    const float h = a + std::clamp(delta, -limit, limit);
+    return Vec4{std::sin(h), 0.0f, std::cos(h), 0.0f};
+}
+
+}  // namespace
+
+void MoveLink::ProvideStartTarget(LocomotionStartTarget* out, WorldEntity* owner,
+                                  const LocomotionStartRecord* record, float frameSpeed) {
+    *out = LocomotionStartTarget{};
+    CharacterVariantB* carrier = CharacterVariantB::CastAny(owner);
+    const CharacterComponent0* c =
+        carrier != nullptr ? CharacterComponentTable::GetMotionComponent(carrier->GetComponentTable())
+                           : nullptr;
+    if (c == nullptr || c->IsHolding()) return;
+    out->start = 1;
+    out->facing = c->FacingDirection();
+    out->target = c->requestedMode.isExplicit != 0 ? c->desiredDirection : Vec4{};
+    CarrierGuideRecord& guide = carrier->guideRecord;
+    out->kindFlags = guide.kindFlags;
+    std::copy(std::begin(guide.distances), std::end(guide.distances), out->distances);
+    std::copy(std::begin(guide.angles), std::end(guide.angles), out->angles);
+    out->guideFrom = guide.guideFrom;
+    out->guideTo = guide.guideTo;
+    std::copy(std::begin(guide.values), std::end(guide.values), out->values);
+    if ((carrier->carrierFlags & CharacterVariantB::kBrakeLatchFlag) != 0) {
+        out->target = Vec4{};
+        return;
+    }
+    const Vec4 segment = guide.guideTo - guide.guideFrom;
+    const Vec4 flat{segment.x, 0.0f, segment.z, 0.0f};
+    const Vec4 direction = guide.aligned != 0 ? Vec4{} : NormalizeOr(flat, Vec4{});
+    out->target = direction;
+    const Vec4 position = carrier->transform.position;
+    if (guide.aligned == 0 && Length3(flat) > MoveLinkTuning::gGuideMin) {
+        // Towards the guide's hit when it has one, else along the guide; turned at a limited rate.
+        Vec4 aim = direction;
+        float reach[2] = {};
+        Vec4 point;
+        if (guide.guide != nullptr && guide.guide->Refine(position, direction, &point, reach)) {
+            out->placement = point;
+            out->reach = std::max(reach[0], reach[1]);
+            aim = NormalizeOr(Vec4{point.x - position.x, 0.0f, point.z - position.z, 0.0f}, direction);
+        }
+        const Vec4 forward = Transform::Rotate(&carrier->transform, kForward);
+        out->target = TurnTowards(forward, aim, MoveLinkTuning::gGuideTurnRate * c->FrameStepSeconds());
+    } else if (guide.hasHeading != 0) {
+        const Vec4 forward = Transform::Rotate(&carrier->transform, kForward);
+        out->heading = guide.headingFixed != 0
+                           ? guide.storedHeading
+                           : NormalizeOr(Vec4{forward.x, 0.0f, forward.z, 0.0f}, kForward);
+        out->headingFixed = guide.headingFixed;
+    }
+    if (guide.headingFixed == 0 && record != nullptr &&
+        guide.remainingDistance <= frameSpeed * kClockToSeconds)
+        guide.givenDirection = NormalizeOr(record->direction, out->heading);
 }
 
 float MoveLink::LimitSpeedAtCorner(const MoveLink* link, float speed, const LocomotionSpeedQuery& query) {

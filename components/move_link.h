@@ -50,6 +50,11 @@ public:
     // The move target the locomotion asks for while its agent moves along the route path;
     // the empty target in every other case. recordValue > 0 is the locomotion's own speed.
     static void ProvideMoveTarget(LocomotionMoveTarget* out, WorldEntity* agent, float recordValue);
+    // The start target the locomotion asks for while a variant-B carrier under a rider starts
+    // off: where it faces and which way its guide sends it. The empty target for any other owner
+    // or while the owner's movement holds.
+    static void ProvideStartTarget(LocomotionStartTarget* out, WorldEntity* owner,
+                                   const LocomotionStartRecord* record, float frameSpeed);
     // The speed capped by what the query allows at the route's next corner.
     static float LimitSpeedAtCorner(const MoveLink* link, float speed, const LocomotionSpeedQuery& query);
     // The pose with its two foot effectors moved towards the stride block's foot targets by
@@ -80,6 +85,8 @@ Vec4 DesiredTarget(const Character* character, bool flag, uint8_t* mode);
 
 namespace MoveLinkTuning {
 extern float gBoostScale;
-extern float gTargetSpring;  // < 0: no smoothing
-extern float gPassScale;     // the move target's scale for a two-point pass-through
+extern float gTargetSpring;   // < 0: no smoothing
+extern float gPassScale;      // the move target's scale for a two-point pass-through
+extern float gGuideMin;       // the guide length past which the guide object refines it
+extern float gGuideTurnRate;  // degrees a second the start direction turns towards the guide's point
 }  // namespace MoveLinkTuning

@@ -36,6 +36,8 @@ public:
     // The direction the state regards as forward.
     virtual Vec4 ReferenceVector() const;
     virtual float SpeedValue() const { return 0.0f; }
+    // The aim the item component is told each frame; no state of the movement aims.
+    virtual float AimValue(int32_t /*index*/, bool /*noSetName*/) const { return 0.0f; }
     // A moving state's route path and how often its heading left the owner's path; null and
     // -1 in the others.
     virtual const PathObject* RoutePath() const { return nullptr; }

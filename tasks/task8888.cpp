@@ -23,6 +23,7 @@
 #include "targeting/look/slot_controller.h"
 #include "tasks/character_reads.h"
 #include "tasks/controller_slots.h"
+#include "tasks/item_action_run_counts.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -570,6 +571,7 @@ bool Task8888::Act() {
     }
     const bool usePrimary = (params.flags & Task8888Params::kUsePrimaryRecord) != 0;
     lastReason = GetBlockReason(character, Character::GetItemUseStatus(character, usePrimary));
+    ItemActionRunCounts::NoteReason(lastReason);
 
     bool lookAheadFlag = false;
     const bool mayFinish = !Character::TestLookAheadPoints(character, &lookAheadFlag) &&

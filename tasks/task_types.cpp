@@ -12,15 +12,11 @@ struct PendingType {
 };
 
 TaskTypeDescriptor g_Task5230{};
-TaskTypeDescriptor g_Task612E{};
-TaskTypeDescriptor g_Task934B{};
 
 // Task5230 belongs to another subsystem and has no class here; its registration is made with
 // the others so that every type of the table exists.
 const PendingType kPendingTypes[] = {
     {&g_Task5230, "Task5230", Task5230::kTypeId, kTaskNodeTypeId},
-    {&g_Task612E, "Task612E", Task612E::kTypeId, StateTask::kTypeId},
-    {&g_Task934B, "Task934B", Task934B::kTypeId, StateTask::kTypeId},
 };
 
 const bool kRegistered = [] {
@@ -33,12 +29,4 @@ const bool kRegistered = [] {
 
 const TaskTypeDescriptor* Task5230::StaticType() {
     return TaskTypeRegistry::Built(&g_Task5230);
-}
-
-const TaskTypeDescriptor* Task612E::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task612E);
-}
-
-const TaskTypeDescriptor* Task934B::StaticType() {
-    return TaskTypeRegistry::Built(&g_Task934B);
 }

@@ -13,6 +13,8 @@
 #include "tasks/link_tasks.h"
 #include "tasks/task3be0.h"
 #include "tasks/task51fa.h"
+#include "tasks/task612e.h"
+#include "tasks/task934b.h"
 #include "tasks/task9bed.h"
 #include "tasks/taskaeaa.h"
 #include "tasks/taskecc2.h"
@@ -21,23 +23,5 @@
 class Task5230 {
 public:
     static constexpr uint64_t kTypeId = 0x5230bfecd8a0e84b;
-    static const TaskTypeDescriptor* StaticType();
-};
-class Task612E {
-public:
-    static constexpr uint64_t kTypeId = 0x612e04e473137246;
-    static const TaskTypeDescriptor* StaticType();
-};
-// Its record holds the type and nothing else.
-struct Task612EParams {
-    uint64_t type = Task612E::kTypeId;
-    static Task612EParams* Init(Task612EParams* params) {
-        params->type = Task612E::kTypeId;
-        return params;
-    }
-};
-class Task934B {
-public:
-    static constexpr uint64_t kTypeId = 0x934b13132ef31d07;
     static const TaskTypeDescriptor* StaticType();
 };

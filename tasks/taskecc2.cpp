@@ -133,12 +133,16 @@ void TaskECC2::ResetGoal(TaskECC2Params* record) {
     record->margin = TaskECC2Params::kDefaultMargin;
 }
 
-float TaskECC2::DistanceToSegment(const Vec4& point, const Vec4& p, const Vec4& q) {
+Vec4 TaskECC2::NearestOnSegment(const Vec4& point, const Vec4& p, const Vec4& q) {
     const Vec4 pq = q - p;
     const float lengthSq = Dot3(pq, pq);
-    if (lengthSq < kPointSegment) return Distance3(point, p);
+    if (lengthSq < kPointSegment) return p;
     const float t = std::clamp(Dot3(point - p, pq) / lengthSq, 0.0f, 1.0f);
-    return Distance3(point, p + pq * t);
+    return p + pq * t;
+}
+
+float TaskECC2::DistanceToSegment(const Vec4& point, const Vec4& p, const Vec4& q) {
+    return Distance3(point, NearestOnSegment(point, p, q));
 }
 
 void TaskECC2::ComputeGoal(const Character* character, const TaskECC2Params& record, Vec4* goal0,
@@ -172,7 +176,8 @@ bool TaskECC2::ReachTest(const Character* character, const TaskECC2Params& recor
                                ? Distance3(kOrigin, goal0)
                                : DistanceToSegment(kOrigin, goal0, goal1);
     if (distance > record.radius - record.margin) *needsMove = 1;
-    return false;
+    // Only well outside the radius does the character walk back; just outside it, it turns.
+    return distance > record.radius + record.margin;
 }
 
 // The reach test reports through needsMove alone, so no move is started from here: what the
@@ -202,8 +207,27 @@ bool TaskECC2::Step(TaskECC2* node) {
                    (now - node->lastNearTime < kRecentNearWindow &&
                     !VectorsNearlyEqual(node->params.goalPoint, kOrigin, AlongThreshold));
     }
+    MoveToTaskParams move;
+    MoveToTaskParams::Init(&move, MoveToTaskParams::kTypeId);
     uint8_t needsMove = 0;
-    ReachTest(character, node->params, &needsMove, false);
+    if (ReachTest(character, node->params, &needsMove, false)) {
+        // The walk heads for the goal segment's point nearest the character.
+        Vec4 goal = Transform::Rotate(&character->transform, NearestOnSegment(kOrigin, goal0, goal1)) +
+                    character->transform.position;
+        goal.w = 1.0f;
+        move.destination = Character::ResolveLocation(character, goal);
+        if (moveMode) {
+            move.settings.moveMode = 1;
+            move.limitA = StopBlend;
+            move.limitB = StopBlend;
+        }
+        TaskNode* sub = node->subTask;
+        if (sub != nullptr && TaskNode::IsOfType(sub, MoveToTask::StaticType()) && !TaskNode::HasEnded(sub))
+            static_cast<MoveToTask*>(sub)->SetDestination(move.destination, move.settings.moveMode);
+        else
+            TaskNode::PushSubTask(node, MoveToTaskParams::kTypeId, &move);
+        return true;
+    }
     if (needsMove != 0) {
         if (node->params.lookMode == 1) return false;
         Task5E3EParams turn;

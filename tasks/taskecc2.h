@@ -78,14 +78,16 @@ public:
     static void ComputeGoal(const Character* character, const TaskECC2Params& record, Vec4* goal0,
                             Vec4* goal1);
     // needsMove := 1 when the character stands farther than radius - margin from the goal
-    // segment; untouched for an excluded character. Reports only through needsMove.
+    // segment; untouched for an excluded character. True when it stands farther than
+    // radius + margin: then it must walk back.
     static bool ReachTest(const Character* character, const TaskECC2Params& record, uint8_t* needsMove,
                           bool draw);
-    // One tick's goal work; true when it started a move (never here: see the source).
+    // One tick's goal work; true when it started or redirected a walk to the goal.
     static bool Step(TaskECC2* node);
     // Puts the record's goal back to its defaults.
     static void ResetGoal(TaskECC2Params* record);
     static float DistanceToSegment(const Vec4& point, const Vec4& p, const Vec4& q);
+    static Vec4 NearestOnSegment(const Vec4& point, const Vec4& p, const Vec4& q);
 
     Character* OwnerCharacter() const;
 

@@ -40,6 +40,7 @@
 #include "options/frame_state.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "world/ally_roster.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
 #include "world/presentation_run_counts.h"
@@ -520,10 +521,6 @@ void WriteEngaged(const Character* c, CharacterSnapshot* s) {
 
 // ---- step 11: the allies ----
 
-bool IsAllyClass(WorldEntity* entity) {
-    return CharacterVariantC::Cast(entity) != nullptr || CharacterVariantE::CastAny(entity) != nullptr;
-}
-
 void AddAlly(CharacterSnapshot* s, const Vec4& position, const Vec4& from, bool isPlayer) {
     const int32_t index = s->allyCount++;
     s->allyPositions[index] = position;
@@ -540,25 +537,38 @@ void WriteAllies(const Character* c, CharacterSnapshot* s, bool special) {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr || s->allyPositions == nullptr) return;
     const Vec4 from = c->transform.position;
-    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::Default,
-                   [&](WorldEntity* entity) {
-                       const CharacterSnapshot* other = GetAttachedSnapshot(entity);
-                       if (other == nullptr || entity->scriptId == c->scriptId) return true;
-                       // The team and the flags first: they turn most entities away without a cast.
-                       if (other->team != c->team && !TeamRelations::AreAllied(c->team, other->team))
-                           return true;
-                       if ((other->flags & CharacterSnapshot::kOutOfUseFlag) != 0 || !IsAllyClass(entity))
-                           return true;
-                       if (s->allyCount >= s->listCapacity) return false;
-                       AddAlly(s, other->transform.position, from, false);
-                       const InteractionRecord* record =
-                           WorldEntityManager::GetEntityInteractionRecord(manager, entity->GetHandle());
-                       Vec4 point;
-                       if (record != nullptr && InteractionRecord::IsValid(record) &&
-                           InteractionRecord::GetPoint(record, &point) && s->allyPoints != nullptr)
-                           s->allyPoints[s->allyPointCount++] = point;
-                       return true;
-                   });
+    // Every test reads only, so an entity of the ally classes may be tested for them first.
+    auto visitAlly = [&](WorldEntity* entity, const InteractionRecord* record) {
+        const CharacterSnapshot* other = GetAttachedSnapshot(entity);
+        if (other == nullptr || entity->scriptId == c->scriptId) return true;
+        if (other->team != c->team && !TeamRelations::AreAllied(c->team, other->team)) return true;
+        if ((other->flags & CharacterSnapshot::kOutOfUseFlag) != 0) return true;
+        if (s->allyCount >= s->listCapacity) return false;
+        AddAlly(s, other->transform.position, from, false);
+        if (record == nullptr)
+            record = WorldEntityManager::GetEntityInteractionRecord(manager, entity->GetHandle());
+        Vec4 point;
+        if (record != nullptr && InteractionRecord::IsValid(record) &&
+            InteractionRecord::GetPoint(record, &point) && s->allyPoints != nullptr)
+            s->allyPoints[s->allyPointCount++] = point;
+        return true;
+    };
+    {
+        const ScopedSharedLock hold(&manager->worldLock);
+        if (const AllyRoster* roster = AllyRoster::Current(manager)) {
+            // The records the walk would pass, in its order, and their entities touched as it does.
+            for (int32_t i = 0; i < roster->count; ++i) {
+                const EntityPoolRecord* record = roster->records[i];
+                if (!EntityPoolIterator::Passes(record, EntityFilter::Default)) continue;
+                WorldEntity* entity = record->handle.ResolveAndTouch();
+                if (entity != nullptr && !visitAlly(entity, roster->interactions[i])) break;
+            }
+        } else {
+            WalkEntityPool(&manager->entityPool, nullptr, EntityFilter::Default, [&](WorldEntity* entity) {
+                return !IsAllyClass(entity) || visitAlly(entity, nullptr);
+            });
+        }
+    }
     const WorldEntity* player = GetPlayerCharacter();
     if (special && player != nullptr && s->allyCount < s->listCapacity)
         AddAlly(s, player->transform.position, from, true);

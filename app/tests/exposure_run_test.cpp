@@ -127,8 +127,7 @@ TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilThe
     EXPECT_EQ(line.released, 0u);
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), static_cast<int32_t>(carriers));
 
-    const int64_t poses = CharacterPose::LiveCount();
-    EXPECT_EQ(poses, static_cast<int64_t>(carriers));
+    EXPECT_EQ(CharacterPose::LiveCount(), BuiltCharacterCount()) << "every type of the data names a skeleton";
     ReleaseGameBuild();
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
     EXPECT_EQ(CharacterPose::LiveCount(), 0);

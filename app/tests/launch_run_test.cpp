@@ -11,6 +11,7 @@
 
 #include "app/tests/world_step_run.h"
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/world_build.h"
 #include "tasks/move_to_task.h"
@@ -33,6 +34,8 @@ struct Launch {
     const char* command;
     const TaskTypeDescriptor* (*type)();
     bool withTarget = false;
+    // The stop command accepts only third-variant characters: it takes the carrier.
+    bool variantC = false;
     Character* character = nullptr;
     bool started = false;
     uint64_t endedBefore = 0;
@@ -53,8 +56,8 @@ int32_t CommandIndex(const TaskLaunchItem& item, const char* label) {
 
 // Once the data's script has halted its characters (each halt is a stop task of the default
 // module, which would replace a launched task), runs each command on a character of its own
-// that has no task, the follow command with the next character as its target, each at a
-// point beside it.
+// that has no task (the stop command on the third-variant carrier, the others on watchers),
+// the follow command with the next watcher as its target, each at a point beside it.
 void LaunchStep() {
     LaunchRun& run = *g_run;
     if (run.launched) return;
@@ -62,17 +65,27 @@ void LaunchStep() {
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
         if (Character* c = Character::Cast(handle.Resolve()); c != nullptr && c->taskController != nullptr)
             characters.push_back(c);
-    // Characters the script does not halt (the carrier) take no stop task.
+    // The script halts every watcher; the carrier takes no stop task.
+    uint64_t watchers = 0;
+    for (Character* c : characters)
+        if (CharacterVariantC::CastAny(c) == nullptr) ++watchers;
     const uint64_t halts = Task1D63::StaticType()->started.load();
-    if (characters.empty() || halts == 0 || Task1D63::StaticType()->ended.load() < halts) return;
+    if (watchers == 0 || halts < watchers || Task1D63::StaticType()->ended.load() < halts) return;
     run.launched = true;
     std::vector<Character*> idle;
-    for (Character* c : characters)
-        if (TaskControllerBase::GetCurrentState(c->taskController) == nullptr) idle.push_back(c);
+    Character* carrier = nullptr;
+    for (Character* c : characters) {
+        if (TaskControllerBase::GetCurrentState(c->taskController) != nullptr) continue;
+        if (CharacterVariantC::CastAny(c) != nullptr)
+            carrier = c;
+        else
+            idle.push_back(c);
+    }
     size_t next = 0;
     for (Launch& launch : run.launches) {
-        if (next >= idle.size()) return;
-        Character* c = idle[next++];
+        if (!launch.variantC && next >= idle.size()) return;
+        Character* c = launch.variantC ? carrier : idle[next++];
+        if (c == nullptr) continue;
         launch.character = c;
         WorldEntity* target = launch.withTarget && next < idle.size() ? idle[next] : nullptr;
         const TaskTypeDescriptor* type = launch.type();
@@ -92,7 +105,7 @@ protected:
         run_.launches = {
             {"4DBD", &Task4DBD::StaticType, true}, {"F192", &TaskF192::StaticType},
             {"8176", &Task8176::StaticType},       {"69B1", &Task69B1::StaticType},
-            {"E1F4", &TaskE1F4::StaticType},       {"1D63", &Task1D63::StaticType},
+            {"E1F4", &TaskE1F4::StaticType},       {"1D63", &Task1D63::StaticType, false, true},
         };
         g_run = &run_;
         StepEachWorldUpdate(&LaunchStep);
@@ -117,6 +130,7 @@ TEST_F(LaunchRunTest, EachCommandsTaskStartsOnASpawnedCharacterAndEndsWithItsRes
         {kTaskCompleted, 0},                        // the walk arrives
         {kTaskCompleted, 0},                        // the walk arrives, acting on the way
         {kTaskCompleted, 0},                        // nothing plays: the watch ends at once
+        {kTaskCompleted, 0},                        // the carrier stands at rest
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Launch& launch = run_.launches[i];
@@ -128,12 +142,7 @@ TEST_F(LaunchRunTest, EachCommandsTaskStartsOnASpawnedCharacterAndEndsWithItsRes
         EXPECT_EQ(type->lastStatus.load(), expected[i].status);
         EXPECT_EQ(type->lastResult.load(), expected[i].result);
     }
-    // The stop command is for third-variant characters, which the data has none of; the stop
-    // task still runs for every watcher through the script's halts, each at rest.
-    const Launch& stop = run_.launches.back();
-    EXPECT_FALSE(stop.started);
-    EXPECT_GE(Task1D63::StaticType()->ended.load(), 1u);
-    EXPECT_EQ(Task1D63::StaticType()->lastStatus.load(), kTaskCompleted);
+    EXPECT_NE(CharacterVariantC::CastAny(run_.launches.back().character), nullptr);
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ void ReleaseSpawnObjects(Character* character) {
     Character::DropPose(character);
     CueBinding::Release(character->cueBinding);
     character->cueBinding = nullptr;
+    if (character->lookAheadValidator != nullptr &&
+        character->handleRecord == &character->lookAheadValidator->record)
+        character->handleRecord = nullptr;
     delete character->lookAheadValidator;
     character->lookAheadValidator = nullptr;
     if (character->ownsReferenceRecord != 0) FreeOwned(&character->referenceRecord);
@@ -293,6 +296,7 @@ void Character::DropPose(Character* character) {
     if (character->pose == nullptr) return;
     if (character->animationDriver.skeleton == &character->pose->skeleton)
         character->animationDriver.skeleton = nullptr;
+    if (character->physicsParts == &character->pose->partList) character->physicsParts = nullptr;
     CharacterPose::Destroy(character->pose, character);
     character->pose = nullptr;
 }

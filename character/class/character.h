@@ -460,7 +460,8 @@ public:
     NamedRef cueRef{};
     EffectSlotList* effectSlots = nullptr;  // owned; only characters of the effect-carrying types
     // Owned; made when the type names a skeleton set-up. The pose is the character's pose
-    // component and its animation's skeleton; the effect component starts effects on its bones.
+    // component, its animation's skeleton and, unless it has its own, its body parts; the
+    // effect component starts effects on its bones.
     CharacterPose* pose = nullptr;
     EffectComponent* ownedEffectComponent = nullptr;
     CueBinding* cueBinding = nullptr;      // owned; made when the type names a cue set
@@ -706,6 +707,8 @@ public:
     // The may-act gate under the name the natives and hit reactions give it: true while the
     // character cannot act, which keeps it out of acting and out of the natives' queries.
     virtual bool IsIncapacitated() const { return IsOutOfAction(); }
+    // The stance the movement limits its turns by: 0, 1 or 2; -1 for a character without one.
+    virtual int32_t GetStanceKind() const { return -1; }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.
@@ -1402,8 +1405,9 @@ public:
     // Hands a replaced knowledge index key to the character's knowledge.
     static void NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,
                                        const IndexedHandle& newKey);
-    // The knowledge kind of the handle's entity: 1 for an entity that is no character, 2 for a
-    // character.
+    // The knowledge kind of the handle's entity: 1 for an entity that is no character; for a
+    // character 12 while it is itself alarmed (an entry of its own at the alerted level or
+    // above), else 2.
     static int32_t DeriveKindFromHandle(const EntityHandle& handle);
     // True when the character's own held item, or the distinguished character's, is held by
     // this character, has a definition and is engaged (shared, used past its threshold, of the
@@ -2113,6 +2117,12 @@ public:
         (void)slot, (void)request;
         return true;
     }
+    // Whether the character roams on its own; a tour of interaction points then neither runs
+    // out of time nor of visits.
+    virtual bool IsRoaming() const { return false; }
+    // Whether a body of `radius` at the point would meet a shape of the world other than the
+    // character itself.
+    static bool IsPointBlocked(const Character* character, const Vec4& point, float radius);
     // What a use task asks of its character: whether it may use interactive entities at all,
     // whether its own use condition holds, and whether something interrupted it.
     virtual bool CanUseInteractiveEntities() const { return true; }
@@ -2446,8 +2456,8 @@ public:
     virtual const void* GetBlockingRecord() const { return nullptr; }
     // True while something vetoes equipping; a plain character keeps no veto.
     virtual bool TestEquipVeto() const { return false; }
-    // Makes the first item of the inventory the current one (flag 1: at once), stamping the
-    // change; nothing without an inventory item.
+    // Equip state 1 makes the first item of the inventory the current one, state 0 leaves the
+    // character holding none; a change is stamped. Nothing changes without an inventory.
     static void EquipSuitableItem(Character* character, int32_t flag);
     // The id of the current item; 0 without one.
     static uint64_t* GetCurrentItemId(const Character* character, uint64_t* out);

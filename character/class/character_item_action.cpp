@@ -23,11 +23,12 @@ uint64_t LocationIdOf(const WorldEntity* entity) {
 }  // namespace
 
 void Character::EquipSuitableItem(Character* character, int32_t flag) {
-    (void)flag;
     if (character->inventory == nullptr) return;
-    const InventoryItem* item = Inventory::GetItem(character->inventory, 0);
-    if (item == nullptr || item->id == character->currentItemId) return;
-    character->currentItemId = item->id;
+    const InventoryItem* item = flag != 0 ? Inventory::GetItem(character->inventory, 0) : nullptr;
+    if (flag != 0 && item == nullptr) return;
+    const uint64_t wanted = item != nullptr ? item->id : 0;
+    if (wanted == character->currentItemId) return;
+    character->currentItemId = wanted;
     character->itemStamp = NowOf(character);
 }
 

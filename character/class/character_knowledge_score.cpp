@@ -7,6 +7,18 @@ namespace {
 
 // Scales the summed knowledge values into the score the rankings compare.
 constexpr float kKnowledgeScoreFactor = 1.0f;
+// The alerted level; searching and standing down lie above it.
+constexpr int32_t kAlertedLevel = 2;
+
+// An actor is alarmed while any entry of its own knowledge has reached the alerted level. Its
+// primary entry alone would not do: entries are first kinded before anyone has taken a primary.
+bool IsAlarmedActor(const Character* actor) {
+    const ActorKnowledge* knowledge = actor->knowledge;
+    if (knowledge == nullptr) return false;
+    for (KnowledgeEntryBase* entry = knowledge->Begin(); entry != knowledge->End(); entry = entry->Next)
+        if (entry->Level >= kAlertedLevel) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -38,7 +50,9 @@ bool Character::IsTrackedTaggedEntityNearPoint(const Character* character, const
 }
 
 int32_t Character::DeriveKindFromHandle(const EntityHandle& handle) {
-    return Cast(handle.Resolve()) != nullptr ? 2 : 1;
+    const Character* actor = Cast(handle.Resolve());
+    if (actor == nullptr) return 1;
+    return IsAlarmedActor(actor) ? 12 : 2;
 }
 
 void Character::NotifyIndexKeyReplaced(Character* character, const IndexedHandle& oldKey,

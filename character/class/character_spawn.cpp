@@ -653,6 +653,9 @@ void CreateValueModule(Character* character, const ItemRecord* item) {
     } else if (CastToEntityTypeC(character) == nullptr && CastToSwingDoorEntity(character) == nullptr) {
         character->lookAheadValidator = new LookAheadValidator;
     }
+    // The validator is built on the character's trigger: the item-action tasks hold it down.
+    if (character->lookAheadValidator != nullptr && character->handleRecord == nullptr)
+        character->handleRecord = &character->lookAheadValidator->record;
 }
 
 // An inventory entity that shares the character's script id serves it.
@@ -1015,6 +1018,7 @@ void Character::TakePose(Character* character) {
     character->pose = CharacterPose::Create(character, type->skeletonKey);
     if (character->pose == nullptr) return;
     character->animationDriver.skeleton = &character->pose->skeleton;
+    if (character->physicsParts == nullptr) character->physicsParts = &character->pose->partList;
     if (character->effectComponent != nullptr) return;
     if (void* block = MemAlloc(sizeof(EffectComponent))) {
         character->ownedEffectComponent = new (block) EffectComponent{};

@@ -10,6 +10,7 @@
 #include "components/character_component6.h"
 #include "engine/actors/component_table.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
@@ -168,4 +169,8 @@ int32_t Character::CollectPresentBoneNames(const WorldEntity* entity, uint64_t* 
         if (bone >= 0 && bone < kBoneLimit) outNames[count++] = list->names[i];
     }
     return count;
+}
+
+bool Character::IsPointBlocked(const Character* character, const Vec4& point, float radius) {
+    return SpatialScene::OverlapsSphere(point, radius, 0xffffffffu, character);
 }

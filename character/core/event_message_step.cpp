@@ -18,6 +18,7 @@
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -39,6 +40,18 @@ constexpr uint64_t kAwardTableName = 0xe9567600eca8e4b5;
 constexpr uint64_t kReactionEvent = 0x5bf1311fdb600c78;
 constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr uint64_t kAwardMessage = 0x2197c021644c2fab;
+
+// The record as an event aimed onward: from where it came, along its first point's direction,
+// with one type bit for its kind. A record with no such direction aims nowhere.
+void BroadcastDirectedEvent(const EventMessage* e) {
+    if (e->hit.pointCount == 0 || e->kind < 0 || e->kind > 31) return;
+    const Vec4 direction = e->hit.points[0].direction;
+    const float length = Length3(direction);
+    if (!(length > 0.0f)) return;
+    const DirectedEvent event{e->instigator.transform.position, direction * (1.0f / length),
+                              e->source.Resolve(), 1u << static_cast<uint32_t>(e->kind)};
+    EntityRequestSlots::BroadcastEvent(GetEntityRequestSlots(), event);
+}
 
 const char* const kKindTexts[] = {"direct", "impact", "area",   "volume",  "state", "kind 5", "kind 6",
                                   "swing",  "reset",  "kind 9", "kind 10", "plain", "kind 12"};
@@ -234,6 +247,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     ImpactHitRecord impact;
     ImpactHitRecord::FromEventMessage(&impact, e);
     SpawnImpactEffects(c, &impact, false);
+    BroadcastDirectedEvent(e);
     WorldEntity* s = e->source.Resolve();
     const bool awarded = Award(c, e, direct, s, &h);
     if (blocked && e->kind != HitEvent::kImpact) {

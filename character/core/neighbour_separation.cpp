@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "character/core/direction_math.h"
+#include "character/core/mover_roster.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/actor_capsule.h"
 #include "engine/actors/held_item.h"
@@ -139,21 +140,11 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
 
     ProfileRecord zone{"SeparateFromNeighbours", 0, 0, 0};
     ProfileScope::Begin(&zone);
-    MoverView entries[MoverRegistry::kCapacity];
-    const int32_t count = MoverRegistry::Snapshot(entries, MoverRegistry::kCapacity);
-    for (int32_t i = 0; i < count; ++i) {
-        const MoverView& entry = entries[i];
-        if ((entry.flags & MoverEntry::kActive) == 0 || (entry.flags & MoverEntry::kExcluded) != 0 ||
-            entry.entityId == character->id)
-            continue;
-        WorldEntity* actor = Entity::CastToActor(entry.Handle().Resolve());
-        if (actor == nullptr) continue;
-
+    auto visit = [&](const MoverView& entry, WorldEntity* actor, const Character* otherCharacter) {
         Capsule other;
         float radius = kDefaultActorRadius;
-        const Character* otherCharacter = Character::CastAny(actor);
         if (otherCharacter != nullptr) {
-            if ((entry.flags & MoverEntry::kCapsule) == 0) continue;
+            if ((entry.flags & MoverEntry::kCapsule) == 0) return;
             radius = otherCharacter->GetDefaultReach();
             Actor::GetCapsuleAtStored(actor, &other.a, &other.b);
         } else {
@@ -166,30 +157,30 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
         // A character out of reach is passed over before its item and type rules are asked
         // (only an item it holds may widen the reach of a neighbour that is no character).
         if (otherCharacter != nullptr && OutOfReach(own, other, radius + ownRadius + kReachMargin, ownLength))
-            continue;
-        if (includeTypeX == 0 && CharacterVariantB::IsTypeX(actor)) continue;
-        if (ownIsCarrier && CarrierIgnores(actor)) continue;
+            return;
+        if (includeTypeX == 0 && CharacterVariantB::IsTypeX(actor)) return;
+        if (ownIsCarrier && CarrierIgnores(actor)) return;
         const bool otherDead = VitalsComponent::GetPoints(&actor->vitals) <= 0;
         const HeldItem* otherItem = HeldOf(actor);
-        if (!ItemsKeepApart(character, actor, ownItem, otherItem, otherDead)) continue;
+        if (!ItemsKeepApart(character, actor, ownItem, otherItem, otherDead)) return;
         float neighbourScale = scale;
         if (otherItem != nullptr && HeldItem::GetUseState(otherItem, actor) != nullptr &&
             !HasDefinitionBit(otherItem, kFreeUseBit))
             neighbourScale = kFullPushScale;
         if (otherItem != nullptr && HeldItem::GetHolder(otherItem) == character &&
             !HasDefinitionBit(otherItem, kFreeUseBit)) {
-            if (otherCharacter != nullptr) continue;
+            if (otherCharacter != nullptr) return;
             const UseState* use = HeldItem::GetUseState(otherItem, actor);
             const uint32_t useFlags = use != nullptr ? use->recordFlags : 0;
-            if ((useFlags & kUseNoRadiusFlag) != 0) continue;
+            if ((useFlags & kUseNoRadiusFlag) != 0) return;
             radius = std::fmax(0.0f, (use != nullptr ? use->recordRadius : 0.0f) - ownRadius);
         }
 
         const float reach = radius + ownRadius + kReachMargin;
-        if (OutOfReach(own, other, reach, ownLength)) continue;
+        if (OutOfReach(own, other, reach, ownLength)) return;
         Vec4 onOwn, onOther;
         const float d = Closest(own, other, &onOwn, &onOther);
-        if (!(d < reach)) continue;
+        if (!(d < reach)) return;
         Vec4 direction = Normalise(Horizontal(onOwn - onOther), Vec4{});
         if (Dot3(direction, direction) == 0.0f)
             direction =
@@ -201,6 +192,25 @@ Vec4* CharacterBase::SeparateFromNeighbours(CharacterBase* character, Vec4* out,
         const Vec4 towardNeighbour = Transform::InverseRotate(&character->transform, direction * -1.0f);
         if (Dot3(towardNeighbour, movement) > kAheadCosine) touchedAhead = true;
         character->OnNeighbourContact(actor, onOwn, onOther);
+    };
+    auto visitable = [&](const MoverView& entry) {
+        return (entry.flags & MoverEntry::kActive) != 0 && (entry.flags & MoverEntry::kExcluded) == 0 &&
+               entry.entityId != character->id;
+    };
+    if (const MoverRoster* roster = MoverRoster::Current()) {
+        for (int32_t i = 0; i < roster->count; ++i) {
+            const MoverRosterEntry& entry = roster->entries[i];
+            if (visitable(entry.view) && entry.actor != nullptr)
+                visit(entry.view, entry.actor, entry.character);
+        }
+    } else {
+        MoverView entries[MoverRegistry::kCapacity];
+        const int32_t count = MoverRegistry::Snapshot(entries, MoverRegistry::kCapacity);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!visitable(entries[i])) continue;
+            WorldEntity* actor = Entity::CastToActor(entries[i].Handle().Resolve());
+            if (actor != nullptr) visit(entries[i], actor, Character::CastAny(actor));
+        }
     }
     ProfileScope::End(&zone);
     if (outTouchedAhead != nullptr) *outTouchedAhead = touchedAhead ? 1 : 0;

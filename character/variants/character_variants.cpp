@@ -6,7 +6,9 @@
 #include "engine/players/player_entities.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/task_controller.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
@@ -89,6 +91,18 @@ CharacterVariantD::~CharacterVariantD() {
 }
 CharacterVariantE::~CharacterVariantE() {
     EndTasksWhileWhole(this);
+}
+
+void CharacterVariantE::RefreshApproach(CharacterVariantE* character) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (primary == nullptr || !primary->HasPosition()) {
+        character->approach = LocationRef::Empty();
+        return;
+    }
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    primary->GetPosition(&known);
+    character->approach = Character::ResolveLocation(character, known.transform.position);
 }
 
 void CharacterVariantE::ScheduleFixedDelay() {

@@ -63,6 +63,35 @@ struct RideSide {
 };
 class CarrierSeatController;
 
+// The object that refines a carrier's guide direction against the world: a hit gives the
+// placement point and two reach values.
+class CarrierGuide {
+public:
+    virtual ~CarrierGuide() = default;
+    virtual bool Refine(const Vec4& from, const Vec4& direction, Vec4* point, float reach[2]) const = 0;
+};
+
+// Where a carrier under a rider is steered to when it starts off: read by the locomotion's
+// start-target provider, which writes back only the direction it was last given.
+struct CarrierGuideRecord {
+    uint32_t kindFlags = 0;
+    float distances[2] = {};
+    float angles[2] = {};
+    Vec4 guideFrom;
+    Vec4 guideTo;
+    const CarrierGuide* guide = nullptr;  // not owned; may be missing
+    Vec4 storedHeading;
+    uint8_t hasHeading = 0;
+    uint8_t headingFixed = 0;
+    uint8_t aligned = 0;  // the guide segment already points where the carrier faces
+    float remainingDistance = -1.0f;
+    float values[2] = {};
+    // The engine's test of the record, and the carrier value the locomotion then animates by.
+    uint8_t passesEngineTest = 0;
+    float carrierValue = 0.0f;
+    Vec4 givenDirection;
+};
+
 class CharacterVariantB : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0xf07b7be1af8da426;
@@ -127,6 +156,10 @@ public:
     // What the carrier does as a rider leaves it: the leave name, blend and mode are kept.
     static void StopForRider(CharacterVariantB* carrier, uint64_t name, float blend, uint8_t mode);
     static void StampClockTime(CharacterVariantB* carrier);
+    // Bit 2 of the carrier flags: the brake latch, which also clears the start target.
+    static constexpr uint8_t kBrakeLatchFlag = 1u << 2;
+    CarrierGuideRecord guideRecord;
+    uint8_t carrierFlags = 0;
 
     static constexpr uint64_t kOccupantReleasedMessage = 0xb26b6f830e82b002;
     Transform seatAnchors[2];                         // local to the carrier
@@ -259,7 +292,14 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     // Bit 1: acting at a point; bit 2: free to wander.
+    static constexpr uint8_t kFreeToWander = 0x04;
     uint8_t activityFlags = 0;
+    // A variant free to wander roams.
+    bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }
+    // The approach: where the variant heads for toward its primary record's subject, the empty
+    // location while the record knows no position; refreshed on demand.
+    static void RefreshApproach(CharacterVariantE* character);
+    LocationRef approach;
     // The required entry; a variant without one is a failed check.
     static VariantRequiredEntry* GetRequiredEntry(CharacterVariantE* character,
                                                   std::source_location loc = std::source_location::current());

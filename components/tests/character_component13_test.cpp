@@ -45,7 +45,7 @@ protected:
         // The use table: mode 3 side A names entry E, whose second list holds one clip.
         table = {{0xa1, 0xb1, 0xa2, 0xb2, 0xe}};
         entry = {0x1f, 0x2f, nullptr};
-        records[0] = {0xc1, 0, 0.5f};
+        records[0] = {0xc1, 0, nullptr, 0.5f};
         list = {records, 1};
         NameRegistry::RegisterInGroup(C13::kUseGroup, kTableKey, &table);
         NameRegistry::RegisterInGroup(C13::kUseGroup, 0xe, &entry);
@@ -611,6 +611,142 @@ TEST(NearestOfType, FindsTheNearestEntitiesOfTheTypeWithinTheRadius) {
     for (const auto& p : placed) Entity::ForgetState(p.entity);
     TypeRegistry::Unregister(&kind);
     TypeRegistry::Unregister(&other);
+}
+
+TEST_F(UseTest, TheUseLoopStandsAtTheGoalFacingTheObjectInItsClipsSetAndBlend) {
+    Quat::FromDirection(&object.world.rotation, Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}, Quat::kAboutUp);
+    ActionBlendRecord blend;
+    blend.values[0] = 0.25f;
+    blend.values[1] = 0.75f;
+    blend.mode = 4;
+    const struct {
+        uint32_t variant;
+        const ActionBlendRecord* blend;
+        uint64_t set;
+        float a, b;
+        uint8_t mode;
+    } cases[] = {{0, nullptr, C13::kUseSet, 0.0f, 1.0f, 2},
+                 {1, &blend, C13::kUseSetVariant, 0.25f, 0.75f, 4}};
+    for (const auto& k : cases) {
+        records[0].variant = k.variant;
+        records[0].blend = k.blend;
+        GraphInEnterAction();
+        C13::Start(component, &object, Request(C13::kSideABit));
+        enterNode.normalisedTime = 0.95f;
+        C13::Tick(component);
+        ASSERT_EQ(State(), C13::kActiveId);
+        const AnimActionPlayer& player = component->actionPlayer;
+        EXPECT_EQ(player.hasTarget, 1);
+        EXPECT_FLOAT_EQ(player.target.position.z, 2.0f) << "the goal point, the object's use point";
+        EXPECT_FLOAT_EQ(player.target.rotation.y, object.world.rotation.y);
+        EXPECT_EQ(animation.variantSet, k.set);
+        EXPECT_FLOAT_EQ(player.targetBlend[0], k.a);
+        EXPECT_FLOAT_EQ(player.targetBlend[1], k.b);
+        EXPECT_EQ(player.targetMode, k.mode);
+        C13::Cancel(component);
+    }
+}
+
+TEST_F(UseTest, TheRecordAtTheUsesEndCarriesTheClipsSourceOnce) {
+    const ActionSource source{5, {0.1f, 0.2f, 0.3f}};
+    records[0].source = &source;
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    enterNode.normalisedTime = 0.95f;
+    C13::Tick(component);
+    ASSERT_EQ(State(), C13::kActiveId);
+    C13::Finish(component);
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
+    EXPECT_EQ(report.priority, 5);
+    EXPECT_FLOAT_EQ(report.values[2], 0.3f);
+    EXPECT_FLOAT_EQ(report.values[3], 1.0f);
+    // The next record is the default again, taken from the graph's node while nothing plays.
+    AnimActionPlayer::ConstructPlain(&component->actionPlayer);
+    enterNode.value = 42;
+    animation.graph.busy = 0;
+    C13::PostCurrentAction(component);
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
+    EXPECT_EQ(report.priority, 3);
+    EXPECT_EQ(report.playerId, 42u);
+    EXPECT_EQ(report.action, C13::kEnterAction);
+    // A busy graph names no node.
+    animation.graph.busy = 1;
+    C13::PostCurrentAction(component);
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
+    EXPECT_EQ(report.action, 0u);
+    animation.graph.busy = 0;
+}
+
+// A character whose override priority a test sets.
+class OverridingCharacter : public Character {
+public:
+    int32_t GetOverridePriority() const override { return priority; }
+    int32_t priority = kNoOverridePriority;
+};
+
+TEST_F(UseTest, AStartWithoutAClipReportsTheGraphsNodeAtTheOwnersOverridePriority) {
+    OverridingCharacter owner;
+    owner.clock = &clock;
+    Entity::SetAnimationComponent(&owner, &animation);
+    C13* use = C13::Create(&owner);
+    ASSERT_NE(use, nullptr);
+    TargetParamsPair none = Request(0);
+    none.resourceKey = 0;
+    C13::Start(use, &object, none);
+    EXPECT_EQ(Entity::GetActionRecordCount(&owner), 0u) << "the graph plays nothing";
+    GraphInEnterAction();
+    enterNode.value = 7;
+    const struct {
+        int32_t priority;
+        int32_t posted;
+    } cases[] = {{Character::kNoOverridePriority, 3}, {6, 6}};
+    for (const auto& k : cases) {
+        owner.priority = k.priority;
+        C13::Start(use, &object, none);
+        ActionReport report;
+        ASSERT_TRUE(Entity::GetLastActionRecord(&owner, &report));
+        EXPECT_EQ(report.priority, k.posted);
+        EXPECT_EQ(report.playerId, 7u);
+        EXPECT_EQ(C13::GetCurrentStateId(use), C13::kIdleId);
+    }
+    // A use that starts takes the priority the owner's actions run at.
+    C13::Start(use, &object, Request(C13::kSideABit));
+    EXPECT_EQ(use->actionPriority, 6);
+    delete use;
+    Entity::ForgetActionRecords(&owner);
+    Entity::ForgetState(&owner);
+}
+
+TEST_F(UseTest, TheForwardedQueriesFollowTheStateAndCancelStopsTheAction) {
+    EXPECT_FALSE(C13::QueryA(component)) << "UseIdle plays nothing";
+    EXPECT_FALSE(C13::QueryB(component));
+    GraphInEnterAction();
+    enterNode.normalisedTime = 0.1f;
+    C13::Start(component, &object, Request(C13::kSideABit));
+    ASSERT_EQ(State(), C13::kEnteringId);
+    EXPECT_TRUE(C13::QueryA(component));
+    EXPECT_FALSE(C13::QueryB(component)) << "far from the enter clip's end";
+    enterNode.normalisedTime = 0.9f;
+    EXPECT_TRUE(C13::QueryB(component));
+    C13::Tick(component);
+    ASSERT_EQ(State(), C13::kActiveId);
+    const uint32_t posted = Entity::GetActionRecordCount(&character);
+    C13::Notify(component);
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&character, &report));
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), posted + 1);
+    EXPECT_EQ(report.playerId, component->actionPlayer.id);
+    C13::Cancel(component);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&component->actionPlayer)) << "cancelled, the action stops";
+    EXPECT_EQ(State(), C13::kIdleId);
+    C13::Notify(component);
+    EXPECT_EQ(Entity::GetActionRecordCount(&character), posted + 1) << "UseIdle posts nothing";
+    // Reset lets a running use stop its action too.
+    C13::Start(component, &object, Request(C13::kSideABit));
+    ASSERT_TRUE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
+    C13::Reset(component);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&component->actionPlayer));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "components/table_parts.h"
 #include "components/tests/movement_fixture.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/kind_names.h"
+#include "engine/world/name_key_table.h"
 #include "tasks/controller_slots.h"
 
 namespace {
@@ -254,15 +256,50 @@ TEST_F(MotionModesTest, ARouteIsUsableForEveryActionModeButTheThreeWithSetNamesM
     delete gated;
 }
 
+TEST_F(MotionModesTest, TheOwnersKindNamesItsSetsAndAllThreeMustBeKnown) {
+    EXPECT_EQ(component->hasLocomotionSets, 1);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(component->setNames[i], setNames[i]) << i;
+    EXPECT_NE(setNames[0], setNames[1]);
+    EXPECT_NE(setNames[1], setNames[2]);
+    // One name the registry does not know: no sets.
+    NameRegistry::RegisterTable(setNames[1], nullptr);
+    CharacterComponent0* partial = CharacterComponent0::Create(character);
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->hasLocomotionSets, 0);
+    delete partial;
+    // A kind with no key names nothing.
+    KindNames::Reset();
+    CharacterComponent0* unnamed = CharacterComponent0::Create(character);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->hasLocomotionSets, 0);
+    EXPECT_EQ(unnamed->setNames[0], 0u);
+    delete unnamed;
+}
+
+TEST_F(MotionModesTest, TheItemIsToldEachLateStepWhetherTheDataHoldsTheFirstSetName) {
+    CharacterComponentTable* items = CharacterComponentTable::Create();
+    ASSERT_NE(items, nullptr);
+    CharacterComponent7* item = CharacterComponent7::Create(character);
+    ASSERT_NE(item, nullptr);
+    ComponentTable::Set(items, CharacterComponent7::kSlot, item);
+    character->componentTable = items;
+    item->blendInput = -5.0f;
+    CharacterComponent0::LateTick(component);
+    EXPECT_FLOAT_EQ(item->blendInput, 0.0f) << "the data does not hold name A";
+    data.knownNames[data.knownNameCount++] = setNames[0];
+    CharacterComponent0::LateTick(component);
+    EXPECT_FLOAT_EQ(item->blendInput, 1.0f);
+    EXPECT_FLOAT_EQ(item->blendTarget, 0.0f) << "no state aims";
+    character->componentTable = nullptr;
+    delete items;
+}
+
 TEST_F(MotionModesTest, EachActionModeSelectsItsOwnSetName) {
     component->hasLocomotionSets = 1;
-    component->setNames[0] = 0xa1;
-    component->setNames[1] = 0xa2;
-    component->setNames[2] = 0xa3;
     const struct {
         int32_t mode;
         uint64_t set;
-    } cases[] = {{0, 0xa3}, {1, 0xa1}, {2, 0xa2}, {3, 0x77}, {-1, 0x77}};
+    } cases[] = {{0, setNames[2]}, {1, setNames[0]}, {2, setNames[1]}, {3, 0x77}, {-1, 0x77}};
     CharacterComponentTable* items = CharacterComponentTable::Create();
     ASSERT_NE(items, nullptr);
     CharacterComponent7* item = CharacterComponent7::Create(character);

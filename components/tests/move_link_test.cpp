@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "character/variants/character_variants.h"
 #include "components/move_link.h"
 #include "components/tests/movement_fixture.h"
 #include "engine/animation/pose.h"
+#include "engine/data/curve.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/players/player_entities.h"
+#include "engine/world/registry_entries.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ public:
     const CharacterTargetRecord* GetTargetRecord() const override { return hasRecord ? &record : nullptr; }
     const CharacterStopRecord* GetStopRecord() const override { return hasStop ? &stop : nullptr; }
     bool IsBusy() const override { return busy; }
+    int32_t GetStanceKind() const override { return stance; }
     Vec4* GetTargetPointValue(Vec4* out) const override {
         *out = targetPoint;
         return out;
@@ -26,6 +31,7 @@ public:
     bool hasRecord = false;
     bool hasStop = false;
     bool busy = false;
+    int32_t stance = -1;
     CharacterTargetRecord record;
     CharacterStopRecord stop;
     Vec4 targetPoint{1.0f, 0.0f, 0.0f, 0.0f};
@@ -366,6 +372,245 @@ TEST_F(MoveLinkTest, TheSmoothedDirectionFollowsTheWantedPointWithoutOvershoot) 
     }
     EXPECT_NEAR(link.smoothedDirection.x, 1.0f, 1e-3f);
     EXPECT_NEAR(Length3(link.smoothedDirection), 1.0f, 1e-5f);
+}
+
+TEST_F(MoveLinkTest, TheTurnLimitFollowsTheFastFlagAndTheStance) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    const struct {
+        bool fast;
+        int32_t stance;
+        float limit;  // 0: unchanged
+    } cases[] = {{false, -1, 0.0f}, {false, 0, 45.0f},  {false, 1, 90.0f}, {false, 2, 150.0f},
+                 {true, 0, 150.0f}, {true, -1, 150.0f}, {false, 3, 0.0f}};
+    for (const auto& k : cases) {
+        character->flags = k.fast ? static_cast<uint8_t>(character->flags | (1u << 6))
+                                  : static_cast<uint8_t>(character->flags & ~(1u << 6));
+        targeting->stance = k.stance;
+        LocomotionRequest request;
+        MoveLink::FillLocomotion(&link, &request);
+        EXPECT_FLOAT_EQ(request.turnLimit, k.limit) << k.fast << " stance " << k.stance;
+    }
+}
+
+TEST_F(MoveLinkTest, TheSlowDownReadsTheModesCurveBelowItsLastKeyWhileARequestRuns) {
+    const CurvePoint points[2] = {{0.0f, 0.2f}, {4.0f, 1.0f}};
+    Curve curve{points, 2};
+    component->requestFlagC = 1;
+    LocomotionRequest idle;
+    MoveLink::FillLocomotion(&link, &idle);
+    EXPECT_FLOAT_EQ(idle.slowDown, kLowUnit) << "no request runs";
+    StartMove({{0, 0, 0, 1}, {0, 0, 6, 1}});
+    component->requestFlagC = 1;
+    ASSERT_TRUE(component->IsRunning());
+    const uint64_t name = component->setRefs[component->activeMode.mode];
+    NameRegistry::RegisterTagged(kCurveGroup, name, &curve, kCurveRecordTag);
+    const struct {
+        float remaining;
+        float slowDown;
+    } cases[] = {{2.0f, 0.6f}, {-1.0f, 0.2f}, {4.0f, kLowUnit}, {5.0f, kLowUnit}};
+    for (const auto& k : cases) {
+        component->remainingDistance = k.remaining;
+        LocomotionRequest request;
+        MoveLink::FillLocomotion(&link, &request);
+        EXPECT_FLOAT_EQ(request.slowDown, k.slowDown) << k.remaining;
+    }
+    NameRegistry::RegisterTagged(kCurveGroup, name, &curve, 0x1234);  // a record of another kind
+    component->remainingDistance = 2.0f;
+    LocomotionRequest untagged;
+    MoveLink::FillLocomotion(&link, &untagged);
+    EXPECT_FLOAT_EQ(untagged.slowDown, kLowUnit);
+    NameRegistry::RegisterTagged(kCurveGroup, name, nullptr, 0);
+}
+
+// A guide whose hit a test sets.
+class FixedGuide : public CarrierGuide {
+public:
+    bool Refine(const Vec4& /*from*/, const Vec4& /*direction*/, Vec4* point, float reach[2]) const override {
+        if (!hit) return false;
+        *point = hitPoint;
+        reach[0] = 1.5f;
+        reach[1] = 2.5f;
+        return true;
+    }
+    bool hit = false;
+    Vec4 hitPoint;
+};
+
+// A holding movement, for the carrier that must not start off.
+class HoldingMovement : public CharacterComponent0 {
+public:
+    bool IsHolding() const override { return holding; }
+    bool holding = false;
+};
+
+// A variant-B carrier with its own movement component and a controlled occupant in slot 0.
+class CarrierStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedClass = ControlledObjectClass;
+        ControlledObjectClass = Character::Descriptor();
+        clock.now = GameTime{100} << 32;
+        carrier.clock = &clock;
+        carrier.componentTable = CharacterComponentTable::Create();
+        movement = new HoldingMovement;
+        ASSERT_TRUE(CharacterComponent0::OnAttach(movement, &carrier));
+        ComponentTable::Set(carrier.componentTable, 0, movement);
+        carrier.occupants[0] = rider.GetHandle();
+        MoveLink::Init(&link, &carrier);
+        carrier.guideRecord.guideFrom = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        carrier.guideRecord.guideTo = Vec4{4.0f, 0.0f, 0.0f, 1.0f};  // along +x; the carrier faces +z
+    }
+    void TearDown() override {
+        delete carrier.componentTable;  // with the movement it holds
+        carrier.componentTable = nullptr;
+        ControlledObjectClass = savedClass;
+    }
+    LocomotionStartTarget Start(const LocomotionStartRecord* record = nullptr, float frameSpeed = 0.0f) {
+        LocomotionStartTarget out;
+        MoveLink::ProvideStartTarget(&out, &carrier, record, frameSpeed);
+        return out;
+    }
+
+    const ClassDescriptor* savedClass = nullptr;
+    EntityClock clock{};
+    CharacterVariantB carrier;
+    Character rider;
+    HoldingMovement* movement = nullptr;
+    MoveLink link;
+};
+
+TEST_F(CarrierStartTest, ACarrierUnderARiderWithNoPathOfItsOwnAsksForTheStartTarget) {
+    AnimationComponent animation{};
+    animation.playback.weight = 0.75f;
+    Entity::SetAnimationComponent(&carrier, &animation);
+    LocomotionSetEntry entry{};
+    entry.words[LocomotionSetEntry::kClipWord] = 0x7001;
+    entry.usable = 1;
+    entry.clipBlend = -1.0f;
+    LocomotionData data{};
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        data.modes[mode].entries[0] = &entry;
+        data.modes[mode].count = 1;
+    }
+    Entity::SetLocomotionData(&carrier, &data);
+    // The carrier moves along a path it was given; afterwards it holds none of its own.
+    carrier.path.points[carrier.path.count++] = Vec4{0, 0, 0, 1};
+    carrier.path.points[carrier.path.count++] = Vec4{0, 0, 6, 1};
+    carrier.path.flags = PathObject::kProducedFlag;
+    MovementRequest move;
+    move.kind = MovementRequest::kMove;
+    move.mode = 1;
+    move.direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    move.followOwnerPath = 1;
+    CharacterComponent0::SubmitRequest(movement, move);
+    CharacterComponent0::Tick(movement);
+    CharacterComponent0::LateTick(movement);
+    ASSERT_TRUE(movement->IsInState(MovementStates::kMove.nameHash));
+    const struct {
+        bool rider, ownPath, engineTest;
+        uint8_t provider;
+        float animValue;
+    } cases[] = {
+        {true, false, false, LocomotionRequest::kStartTargetProvider, 0.75f},
+        {true, false, true, LocomotionRequest::kStartTargetProvider, 3.0f},
+        {false, false, true, LocomotionRequest::kMoveTargetProvider, 0.75f},
+        {true, true, true, LocomotionRequest::kMoveTargetProvider, 0.75f},
+    };
+    carrier.guideRecord.carrierValue = 3.0f;
+    for (const auto& k : cases) {
+        carrier.occupants[0] = k.rider ? rider.GetHandle() : EntityHandle{};
+        carrier.path.count = k.ownPath ? 2 : 0;
+        carrier.guideRecord.passesEngineTest = k.engineTest ? 1 : 0;
+        LocomotionRequest request;
+        MoveLink::FillLocomotion(&link, &request);
+        EXPECT_EQ(request.provider, k.provider) << k.rider << k.ownPath << k.engineTest;
+        EXPECT_FLOAT_EQ(request.animValue, k.animValue) << k.rider << k.ownPath << k.engineTest;
+    }
+    carrier.path.count = 0;
+    Entity::SetLocomotionData(&carrier, nullptr);
+    Entity::ForgetState(&carrier);
+}
+
+TEST_F(CarrierStartTest, TheStartTargetIsEmptyForOtherOwnersAndWhileTheMovementHolds) {
+    Character plain;
+    LocomotionStartTarget other;
+    MoveLink::ProvideStartTarget(&other, &plain, nullptr, 0.0f);
+    EXPECT_EQ(other.start, 0);
+    EXPECT_FLOAT_EQ(other.scale, 1.0f);
+    EXPECT_EQ(other.stamps[0], -1);
+    movement->holding = true;
+    EXPECT_EQ(Start().start, 0);
+    movement->holding = false;
+    const LocomotionStartTarget out = Start();
+    EXPECT_EQ(out.start, 1);
+    EXPECT_FLOAT_EQ(out.guideTo.x, 4.0f) << "the guide is copied";
+}
+
+TEST_F(CarrierStartTest, TheGuideSetsTheTargetUnlessTheBrakeLatchOrAlignmentClearsIt) {
+    carrier.guideRecord.kindFlags = 0x5;
+    carrier.guideRecord.values[1] = 7.0f;
+    carrier.carrierFlags = CharacterVariantB::kBrakeLatchFlag;
+    movement->requestedMode.isExplicit = 1;
+    movement->desiredDirection = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+    LocomotionStartTarget latched = Start();
+    EXPECT_EQ(latched.kindFlags, 0x5u);
+    EXPECT_FLOAT_EQ(latched.values[1], 7.0f);
+    EXPECT_FLOAT_EQ(Length3(latched.target), 0.0f);
+    carrier.carrierFlags = 0;
+    carrier.guideRecord.aligned = 1;
+    EXPECT_FLOAT_EQ(Length3(Start().target), 0.0f) << "an aligned guide gives no direction";
+    carrier.guideRecord.aligned = 0;
+    // A short guide is taken as it is.
+    carrier.guideRecord.guideTo = Vec4{0.3f, 0.0f, 0.0f, 1.0f};
+    const LocomotionStartTarget shortGuide = Start();
+    EXPECT_FLOAT_EQ(shortGuide.target.x, 1.0f);
+    EXPECT_FLOAT_EQ(shortGuide.target.z, 0.0f);
+}
+
+TEST_F(CarrierStartTest, ALongGuideTurnsTheStartAtALimitedRateTowardsTheGuidesHit) {
+    FixedGuide guide;
+    carrier.guideRecord.guide = &guide;
+    // Facing +z, the guide along +x: a quarter turn, limited to the frame's share.
+    const float step = movement->FrameStepSeconds();
+    ASSERT_GT(step, 0.0f);
+    const float saved = MoveLinkTuning::gGuideTurnRate;
+    MoveLinkTuning::gGuideTurnRate = 30.0f / step;  // 30 degrees this frame
+    const LocomotionStartTarget missed = Start();
+    EXPECT_NEAR(missed.target.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(missed.target.z, std::sqrt(3.0f) / 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(missed.reach, 0.0f);
+    guide.hit = true;
+    guide.hitPoint = Vec4{-2.0f, 0.0f, 0.0f, 1.0f};  // the hit lies the other way: turn left
+    const LocomotionStartTarget hit = Start();
+    EXPECT_NEAR(hit.target.x, -0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(hit.placement.x, -2.0f);
+    EXPECT_FLOAT_EQ(hit.reach, 2.5f);
+    MoveLinkTuning::gGuideTurnRate = 1.0e6f;  // no limit: straight at the hit
+    EXPECT_NEAR(Start().target.x, -1.0f, 1e-4f);
+    MoveLinkTuning::gGuideTurnRate = saved;
+}
+
+TEST_F(CarrierStartTest, AStoredHeadingAndTheGivenDirectionFollowTheFixedFlag) {
+    carrier.guideRecord.guideTo = carrier.guideRecord.guideFrom;  // no guide length
+    carrier.guideRecord.hasHeading = 1;
+    carrier.guideRecord.storedHeading = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    carrier.guideRecord.headingFixed = 1;
+    carrier.guideRecord.remainingDistance = 0.0f;
+    const LocomotionStartRecord record{Vec4{0.0f, 0.0f, -3.0f, 0.0f}};
+    const LocomotionStartTarget fixed = Start(&record, 1.0f);
+    EXPECT_FLOAT_EQ(fixed.heading.x, 1.0f);
+    EXPECT_EQ(fixed.headingFixed, 1);
+    EXPECT_FLOAT_EQ(Length3(carrier.guideRecord.givenDirection), 0.0f)
+        << "a fixed heading takes no direction";
+    carrier.guideRecord.headingFixed = 0;
+    const LocomotionStartTarget loose = Start(&record, 1.0f);
+    EXPECT_FLOAT_EQ(loose.heading.z, 1.0f) << "the carrier's own forward";
+    EXPECT_FLOAT_EQ(carrier.guideRecord.givenDirection.z, -1.0f);
+    // Still far from the end: the direction is not handed on.
+    carrier.guideRecord.givenDirection = Vec4{};
+    carrier.guideRecord.remainingDistance = 5.0f;
+    Start(&record, 1.0f);
+    EXPECT_FLOAT_EQ(Length3(carrier.guideRecord.givenDirection), 0.0f);
 }
 
 }  // namespace

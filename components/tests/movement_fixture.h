@@ -17,8 +17,10 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/kind_names.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/motion_settings.h"
+#include "engine/world/name_key_table.h"
 
 class MovingCharacter : public Character {
 public:
@@ -51,6 +53,12 @@ protected:
         }
         data.defaultClip = 0x7000;
         Entity::SetLocomotionData(character, &data);
+        // The owner's kind names its three locomotion sets, and the registry knows them.
+        ASSERT_TRUE(KindNames::SetKey(Character::kTypeHash, kKindKey));
+        for (int32_t i = 0; i < 3; ++i) {
+            setNames[i] = Entity::NameFor(character, Movement::kSetNameConstants[i]);
+            NameRegistry::RegisterTable(setNames[i], &setTable);
+        }
         SupportObject::Reset();
         NavMesh::Reset();
         component = CharacterComponent0::Create(character);
@@ -58,6 +66,8 @@ protected:
     }
     void TearDown() override {
         delete component;
+        for (uint64_t name : setNames) NameRegistry::RegisterTable(name, nullptr);
+        KindNames::Reset();
         Entity::SetLocomotionData(character, nullptr);
         Entity::SetMovementSettings(character, nullptr);
         Entity::SetMotionModeTable(character, nullptr);
@@ -92,7 +102,10 @@ protected:
         Frame();
     }
 
+    static constexpr uint64_t kKindKey = 0x6b1d0c2f9e8a7354;
     float savedStep = 0.0f;
+    NameKeyTable setTable{0, nullptr, nullptr};
+    uint64_t setNames[3] = {};
     EntityClock clock{};
     AnimationComponent animation{};
     LocomotionSetEntry entries[3]{};

@@ -23,6 +23,7 @@ TEST(StridePhases, PhasesWrapTheShorterWayAndPhasesBehindCountDouble) {
     EXPECT_NEAR(C0::PhaseDistance(0.4f, 0.2f), 0.4f, 1e-6f);  // behind: double
     EXPECT_NEAR(C0::PhaseDistance(0.2f, 0.4f), 0.2f, 1e-6f);
     EXPECT_FLOAT_EQ(C0::PhaseDistance(-1.0f, 0.2f), kFarDistance);
+    EXPECT_NEAR(C0::PhaseDistance(0.0f, 0.25f), 0.25f, 1e-6f) << "phase 0 is a phase";
     EXPECT_NEAR(C0::PhaseAdd(0.3f, -1.6f), 0.7f, 1e-6f);
     EXPECT_NEAR(C0::PhaseAdd(0.7f, 0.6f), 0.3f, 1e-6f);
     EXPECT_FLOAT_EQ(C0::PhaseAdd(-1.0e30f, 0.0f), 0.0f);  // ends for any value
@@ -138,6 +139,7 @@ TEST_F(StrideTest, AWalkInPlaceNodeThatStepsTooFastBlocksTheEnd) {
     node.nameHash = 0x1234;
     EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 0);
     EXPECT_FALSE(C0::StepWithinLimits(&node, &reference, 1.0f, -1.0f));
+    EXPECT_FALSE(C0::StepWithinLimits(nullptr, &reference, 1.0f, -1.0f)) << "no limit refuses any node";
     EXPECT_TRUE(C0::StepWithinLimits(nullptr, &reference, 1.0f, 0.0f));
     // A clip without a root track, or of no length, cannot step too fast.
     AnimClip rootless = reference;
@@ -160,6 +162,10 @@ TEST_F(StrideTest, WalkInPlaceNodesOfEveryLayerCountOnceEach) {
     animation.graphB.layers[0] = &first;
     animation.graphB.layers[1] = &other;
     animation.graphB.layerCount = 2;
+    EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 3);
+    // A layer's states past its count are not its own.
+    AnimState stale = node;
+    other.states[1] = &stale;
     EXPECT_EQ(C0::CountBlockingSteps(component, 1.0f), 3);
     animation.graphB.layerCount = 0;
     animation.graphB.activeState = nullptr;
@@ -186,6 +192,46 @@ public:
     const ModeParameters* GetModeParameters() const override { return &parameters; }
     ModeParameters parameters;
 };
+
+TEST_F(StrideTest, AProbeOfTheOwnersMotionSinceTheMoveBeganGivesTheRequestsDirection) {
+    delete component;
+    auto* moving = new ModeParameterMovement;
+    component = moving;
+    ASSERT_TRUE(C0::OnAttach(moving, character));
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ComponentTable::Set(table, 0, moving);
+    character->componentTable = table;
+    MoveLink link;
+    MoveLink::Init(&link, character);
+    // The owner went along +z, then from the move's start along +x.
+    const GameTime start = GameTime{200} << 32;
+    const GameTime second = GameTime{1} << 32;
+    const float xs[] = {0.0f, 0.0f, 1.0f, 2.0f, 2.0f};
+    const float zs[] = {-2.0f, 0.0f, 0.0f, 0.0f, 5.0f};
+    for (int32_t i = 0; i < 5; ++i) {
+        TrailSample sample;
+        sample.transform.position = Vec4{xs[i], 0.0f, zs[i], 1.0f};
+        sample.clock = start + (i - 1) * second;
+        MovementTrail::Push(&moving->trail, sample);
+    }
+    moving->modeTimestamp = start;
+    const struct {
+        float probeTime;
+        GameTime stamp;
+        bool probed;
+    } cases[] = {{2.0f, start, true}, {-1.0f, start, false}, {0.0f, start, false}, {2.0f, kNeverTime, false}};
+    for (const auto& k : cases) {
+        moving->parameters.probeTime = k.probeTime;
+        moving->modeTimestamp = k.stamp;
+        LocomotionRequest request;
+        MoveLink::FillLocomotion(&link, &request);
+        EXPECT_EQ(request.directionValid, k.probed ? 0 : 1) << k.probeTime;
+        EXPECT_FLOAT_EQ(request.direction.x, k.probed ? 1.0f : 0.0f) << k.probeTime;
+    }
+    character->componentTable = nullptr;
+    delete table;  // the table owns the component now
+    component = nullptr;
+}
 
 TEST_F(StrideTest, TheLocomotionRequestKeepsAtMostTwelveKeysAndTheBoostRules) {
     delete component;
@@ -350,6 +396,52 @@ TEST_F(StrideTest, StridesAreMatchedOnlyForAnArrivalOnALongEnoughPathAtSpeed) {
     }
     character->velocity = {0, 0, 0.5f, 0};
     EXPECT_TRUE(C0::StrideEligible(component)) << "at half a unit a second";
+    component->path.path.points[1] = {0, 0, kStrideMinPath, 1};
+    EXPECT_TRUE(C0::StrideEligible(component)) << "a path of exactly the least length";
+}
+
+TEST_F(StrideTest, AMissingClipOrAReferenceOfNoLengthLeavesTheRateAsItWas) {
+    component->stride.playRate = 1.2f;
+    AnimClips::Remove(kStrideClip);
+    C0::UpdateStrideMatch(component);
+    EXPECT_EQ(component->stride.rateValid, 0);
+    EXPECT_FLOAT_EQ(component->stride.playRate, 1.2f) << "without the stride clip";
+    AnimClips::File(&stride);
+    reference.duration = 0.0f;
+    C0::UpdateStrideMatch(component);
+    EXPECT_EQ(component->stride.rateValid, 0);
+    EXPECT_FLOAT_EQ(component->stride.playRate, 1.2f) << "a reference clip of no length";
+}
+
+TEST_F(StrideTest, ANewStrideClipOrADriftFromPhaseZeroChoosesThePhaseAgain) {
+    C0::UpdateStrideMatch(component);
+    StrideMatchBlock& s = component->stride;
+    ASSERT_FLOAT_EQ(s.bestPhase, 0.5f);
+    // The stride clip changed: chosen again though a phase is set and nothing drifted.
+    s.bestPhase = 0.9f;
+    s.previousPhase = s.predictedPhase;
+    s.cachedB = nullptr;
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(s.bestPhase, 0.5f);
+    // A phase chosen at 0 drifts like any other: a third of a cycle away is too far.
+    s.bestPhase = 0.9f;
+    s.previousPhase = 0.0f;
+    C0::UpdateStrideMatch(component);
+    EXPECT_FLOAT_EQ(s.bestPhase, 0.5f);
+}
+
+TEST_F(StrideTest, OnlyTheRunningModesKeepTheRateAboveTheirHigherFloor) {
+    // Arriving at phase 0.1 for a phase of 0.5: the rate wants about 0.78.
+    const float root = 3.1f / (0.4f + 3.1f);
+    for (int32_t mode : {0, 1, 2}) {
+        component->activeMode.mode = mode;
+        component->stride = StrideMatchBlock{};
+        for (int32_t frame = 0; frame < 120; ++frame) {
+            component->remainingDistance = 3.1f * 1.5f;
+            C0::UpdateStrideMatch(component);
+        }
+        EXPECT_NEAR(component->stride.playRate, mode == 0 ? root * root : kRateMinRun, 1e-3f) << mode;
+    }
 }
 
 TEST_F(StrideTest, ATracksSampleGivesItsPositionAndItsVelocityOverTheHalfWindow) {

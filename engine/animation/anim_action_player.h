@@ -65,6 +65,8 @@ struct AnimActionPlayer {
     // until the clip's length has run, and its parameter carries the clip's transition.
     uint64_t boundParameter = 0;
     float boundDuration = 0.0f;
+    float targetBlend[2] = {-1.0f, -1.0f};
+    uint8_t targetMode = 0;
 
     static void ConstructPlain(AnimActionPlayer* player) { *player = AnimActionPlayer{}; }
     static void ConstructBound(AnimActionPlayer* player, uint64_t parameter) {
@@ -95,6 +97,13 @@ struct AnimActionPlayer {
     static void SetTarget(AnimActionPlayer* player, const Transform& target) {
         player->target = target;
         player->hasTarget = 1;
+    }
+    // The same with the blend the action aligns to the target with: two floats and a mode.
+    static void SetTarget(AnimActionPlayer* player, const Transform& target, float a, float b, uint8_t mode) {
+        SetTarget(player, target);
+        player->targetBlend[0] = a;
+        player->targetBlend[1] = b;
+        player->targetMode = mode;
     }
     // The alignment blend the action follows to its target; counted, as the stand-in aligns
     // nothing.

@@ -105,6 +105,9 @@ CharacterPose* CharacterPose::Create(const WorldEntity* entity, uint64_t setupKe
     pose->setup = *setup;
     pose->skeleton = Skeleton{pose->setup.boneCount, pose->setup.names, pose->bones};
     pose->component.skeleton = &pose->skeleton;
+    for (int32_t i = 0; i < pose->setup.boneCount; ++i) pose->parts[i].name = pose->setup.names[i];
+    pose->partList.count = pose->setup.boneCount;
+    pose->partList.parts = pose->parts;
     Place(pose, entity->transform);
     Entity::SetPoseComponent(entity, &pose->component);
     g_live.fetch_add(1, std::memory_order_relaxed);
@@ -126,6 +129,7 @@ void CharacterPose::Place(CharacterPose* pose, const Transform& world) {
         // Parents come first, so a parent's world transform is already this frame's.
         const Transform& frame = parent < 0 ? world : pose->bones[parent];
         Transform::Multiply(&pose->bones[i], &setup.rest[i], &frame);
+        pose->parts[i].transform = pose->bones[i];
     }
     ++pose->placements;
 }

@@ -4,6 +4,8 @@
 // from the data, each held at its rest place in its parent's frame, placed in the world at the
 // character's transform once a frame. The pose is the character's pose component, so whatever
 // reads bones of the character's skeleton (by name, for their world transforms) reads these.
+// Each bone is also a body part of the same name at the same place: what strikes the
+// character strikes one of these.
 
 #include <cstdint>
 
@@ -39,6 +41,8 @@ struct CharacterPose {
     Skeleton skeleton;
     SkeletonSetup setup;  // a copy: the pose outlives the data it was made from
     Transform bones[SkeletonSetup::kMaxBones];
+    BodyPart parts[SkeletonSetup::kMaxBones];  // one for each bone, named as it
+    BodyPartList partList{};
     uint64_t placements = 0;
 
     // A pose of the set-up under the key, from the current heap, placed at the entity's
@@ -47,7 +51,8 @@ struct CharacterPose {
     static CharacterPose* Create(const WorldEntity* entity, uint64_t setupKey);
     // Takes the pose back from the entity and frees it; nothing for null.
     static void Destroy(CharacterPose* pose, const WorldEntity* entity);
-    // Every bone's world transform from the character's: each bone in its parent's frame.
+    // Every bone's world transform from the character's: each bone in its parent's frame, and
+    // its body part where the bone is.
     static void Place(CharacterPose* pose, const Transform& world);
     // The entity was moved from `from` to `to`: the pose component goes with it.
     static void Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to);

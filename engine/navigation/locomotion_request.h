@@ -69,6 +69,41 @@ struct LocomotionMoveTarget {
     uint8_t directionValid = 0;
 };
 
+// The range record a start target carries; the engine's default is the full circle.
+struct LocomotionRange {
+    float low = 0.0f;
+    float high = 360.0f;
+};
+
+// What the start-target provider answers the locomotion for an owner that starts off carrying a
+// rider: whether it starts, where it faces, the direction to start in and what its guide says.
+// Empty: no target, the default rotation and vector, the default range, time stamps -1, scale 1.
+struct LocomotionStartTarget {
+    uint8_t start = 0;
+    Vec4 facing;
+    Vec4 target;
+    Quat rotation;
+    Vec4 vector;
+    LocomotionRange range;
+    int64_t stamps[2] = {-1, -1};
+    float scale = 1.0f;
+    uint32_t kindFlags = 0;
+    float distances[2] = {};
+    float angles[2] = {};
+    Vec4 guideFrom;
+    Vec4 guideTo;
+    float values[2] = {};
+    Vec4 placement;
+    float reach = 0.0f;
+    Vec4 heading;
+    uint8_t headingFixed = 0;
+};
+
+// What the locomotion hands the start-target provider: the direction it takes.
+struct LocomotionStartRecord {
+    Vec4 direction;
+};
+
 // The locomotion's answer to how fast its agent may pass a point given in the agent's frame;
 // below 0 when it has none.
 class LocomotionSpeedQuery {

@@ -187,6 +187,29 @@ int32_t SweepSphereAll(const Vec4& start, const Vec4& end, float radius, uint32_
     return kept;
 }
 
+bool OverlapsSphere(const Vec4& centre, float radius, uint32_t filter, const WorldEntity* ignored) {
+    const std::lock_guard guard(g_lock);
+    for (int32_t i = 0; i < g_shapeCount; ++i) {
+        const Shape& shape = g_shapes[i];
+        if ((shape.info.filter & filter) == 0 || (ignored != nullptr && shape.info.entity == ignored))
+            continue;
+        float distance = 0.0f;
+        if (shape.kind == ShapeKind::Sphere) {
+            distance = Distance3(centre, shape.a) - shape.value;
+        } else if (shape.kind == ShapeKind::Plane) {
+            distance = Dot3(shape.a, centre) - shape.value;
+        } else {
+            Vec4 nearest = centre;
+            nearest.x = std::clamp(centre.x, shape.a.x, shape.b.x);
+            nearest.y = std::clamp(centre.y, shape.a.y, shape.b.y);
+            nearest.z = std::clamp(centre.z, shape.a.z, shape.b.z);
+            distance = Distance3(centre, nearest);
+        }
+        if (distance <= radius) return true;
+    }
+    return false;
+}
+
 void Clear() {
     const std::lock_guard guard(g_lock);
     g_shapeCount = 0;

@@ -68,6 +68,9 @@ int32_t ShapeCount();
 // Flips the query batches: every probe submitted before it becomes readable.
 void FlipBatches();
 uint64_t BatchNumber();
+// Whether a sphere at `centre` touches (or lies inside) a shape the filter sees, shapes of
+// `ignored` aside; a plane counts its whole back side as solid.
+bool OverlapsSphere(const Vec4& centre, float radius, uint32_t filter, const WorldEntity* ignored);
 // An empty scene; the batch number stays, so probes in flight keep their order.
 void Clear();
 // Casts one ray now: the nearest hit whose object is not `ignored` into *out; false when

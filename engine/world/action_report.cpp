@@ -1,5 +1,7 @@
 #include "engine/world/action_report.h"
 
+#include "engine/animation/anim_request.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -23,7 +25,18 @@ PostedTable& Table() {
 
 }  // namespace
 
+void ActionReport::SetFromGraphNode(ActionReport* record, const AnimState* node) {
+    if (node == nullptr) return;
+    record->playerId = static_cast<uint32_t>(node->value);
+    record->action = node->nameHash;
+}
+
 namespace Entity {
+
+int32_t GetActionPriority(const WorldEntity* entity) {
+    ActionReport last;
+    return GetLastActionRecord(entity, &last) ? last.priority : 3;
+}
 
 void PostActionRecord(const WorldEntity* entity, const ActionReport& record, std::source_location /*loc*/) {
     if (entity == nullptr) return;

@@ -9,6 +9,15 @@
 
 #include "engine/world/entity.h"
 
+struct AnimState;
+
+// Where an action came from, as a use clip names it: the priority and the first three values a
+// record carries.
+struct ActionSource {
+    int32_t priority = 3;
+    float values[3] = {-1.0f, -1.0f, -1.0f};
+};
+
 struct ActionReport {
     int32_t priority = 3;
     float values[4] = {-1.0f, -1.0f, -1.0f, 1.0f};
@@ -21,6 +30,13 @@ struct ActionReport {
         record->playerId = playerId;
         record->action = action;
     }
+    static void SetSource(ActionReport* record, const ActionSource& source) {
+        record->priority = source.priority;
+        for (int32_t i = 0; i < 3; ++i) record->values[i] = source.values[i];
+    }
+    // The action a graph node plays: its name, with the node's value as the id; nothing for
+    // no node.
+    static void SetFromGraphNode(ActionReport* record, const AnimState* node);
 };
 
 namespace Entity {
@@ -33,6 +49,8 @@ uint32_t GetActionRecordCount(const WorldEntity* entity);
 // The engine's check of the entity's action record against *kind: false while the entity has
 // none; otherwise true, with *kind set to the priority of the last record.
 bool CheckActionRecord(const WorldEntity* entity, int32_t* kind);
+// The priority the entity's actions run at: that of its last posted record, 3 while none was.
+int32_t GetActionPriority(const WorldEntity* entity);
 void ForgetActionRecords(const WorldEntity* entity);
 
 }  // namespace Entity

@@ -15,6 +15,7 @@
 #include "engine/render/debug_markers.h"
 #include "engine/render/text_target.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/handle_slot_changes.h"
 #include "engine/world/keyed_registrations.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/relocate_pointer.h"
@@ -56,8 +57,11 @@ HandleSlot* SlotAt(SlotTable& table, uint32_t index) {
     return &table.chunks[index / kSlotChunk][index % kSlotChunk];
 }
 
+std::atomic<uint64_t> g_slotChanges{0};
+
 void ReleaseLocked(SlotTable& table, HandleSlot* slot) {
     slot->entity.store(nullptr, std::memory_order_release);
+    g_slotChanges.fetch_add(1, std::memory_order_release);
     // Find the slot's index to chain it: chunks are few, so a scan is cheap.
     for (uint32_t c = 0; c < table.chunks.size(); ++c) {
         HandleSlot* chunk = table.chunks[c];
@@ -101,6 +105,7 @@ HandleSlot* HandleSlot::Acquire(WorldEntity* entity) {
     t_pendingBlock = {};
     // Release: a handle that reads the entity here also reads the id it was built with.
     slot->entity.store(entity, std::memory_order_release);
+    g_slotChanges.fetch_add(1, std::memory_order_release);
     return slot;
 }
 
@@ -109,6 +114,10 @@ void HandleSlot::Release(HandleSlot* slot) {
     SlotTable& table = Slots();
     std::lock_guard<std::mutex> hold(table.mutex);
     ReleaseLocked(table, slot);
+}
+
+uint64_t HandleSlotChanges() {
+    return g_slotChanges.load(std::memory_order_acquire);
 }
 
 bool HandleSlot::ReleaseFrom(HandleSlot* slot, const WorldEntity* entity) {
@@ -505,8 +514,10 @@ void WorldEntity::HandleMessage(NamedMessage* /*message*/) {}
 void WorldEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
     // The slot must find the entity at its new address, or every handle would dangle.
     if (handleSlot != nullptr &&
-        IsInsideBlock(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd))
+        IsInsideBlock(handleSlot->entity.load(std::memory_order_relaxed), oldBegin, oldEnd)) {
         handleSlot->entity.store(this, std::memory_order_release);
+        g_slotChanges.fetch_add(1, std::memory_order_release);
+    }
     MoveIfInside(attachedState, delta, oldBegin, oldEnd);
     MoveIfInside(owner, delta, oldBegin, oldEnd);
     MoveIfInside(linkRecord, delta, oldBegin, oldEnd);

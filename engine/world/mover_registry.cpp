@@ -8,6 +8,7 @@ struct Registry {
     std::mutex mutex;
     MoverEntry entries[MoverRegistry::kCapacity];
     int32_t count = 0;
+    uint64_t version = 0;
 };
 
 Registry& State() {
@@ -39,6 +40,7 @@ bool Add(const WorldEntity* entity, uint8_t flags) {
     entry.flags = flags;
     entry.entityId = entity->id;
     entry.slot = entity->handleSlot;
+    ++r.version;
     return true;
 }
 
@@ -50,11 +52,13 @@ void Remove(const WorldEntity* entity) {
     if (index < 0) return;
     for (int32_t i = index + 1; i < r.count; ++i) r.entries[i - 1] = r.entries[i];
     --r.count;
+    ++r.version;
 }
 
-int32_t Snapshot(MoverView* views, int32_t capacity) {
+int32_t Snapshot(MoverView* views, int32_t capacity, uint64_t* version) {
     Registry& r = State();
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (version != nullptr) *version = r.version;
     const int32_t n = r.count < capacity ? r.count : capacity;
     for (int32_t i = 0; i < n; ++i) views[i] = {r.entries[i].flags, r.entries[i].entityId, r.entries[i].slot};
     return n;
@@ -66,10 +70,17 @@ int32_t Count() {
     return r.count;
 }
 
+uint64_t Version() {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.version;
+}
+
 void Reset() {
     Registry& r = State();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.count = 0;
+    ++r.version;
 }
 
 }  // namespace MoverRegistry

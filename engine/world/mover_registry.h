@@ -36,9 +36,12 @@ constexpr int32_t kCapacity = 256;
 // Files the entity with the flags (again: its flags change); false when the registry is full.
 bool Add(const WorldEntity* entity, uint8_t flags);
 void Remove(const WorldEntity* entity);
-// Copies up to `capacity` entries in registry order; returns how many.
-int32_t Snapshot(MoverView* views, int32_t capacity);
+// Copies up to `capacity` entries in registry order; returns how many. With `version`, also
+// the version the copy was taken at.
+int32_t Snapshot(MoverView* views, int32_t capacity, uint64_t* version = nullptr);
 int32_t Count();
+// Renewed by every add, remove and reset: a snapshot taken at one version stays the registry's.
+uint64_t Version();
 void Reset();
 
 }  // namespace MoverRegistry

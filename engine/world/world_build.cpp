@@ -89,6 +89,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "subjectScoring";
         case WorldRecordKind::Skeleton:
             return "skeletons";
+        case WorldRecordKind::ImpactRule:
+            return "impactRules";
+        case WorldRecordKind::ImpactSource:
+            return "impactSources";
     }
     return "";
 }
@@ -102,7 +106,8 @@ void ReadRecords(const PropertyTree& root) {
           WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
           WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
           WorldRecordKind::StimulusDescriptor, WorldRecordKind::BoneEffectTable,
-          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring, WorldRecordKind::Skeleton}) {
+          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring, WorldRecordKind::Skeleton,
+          WorldRecordKind::ImpactRule, WorldRecordKind::ImpactSource}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -43,7 +43,9 @@ enum class WorldRecordKind : int32_t {
     BoneEffectTable,
     ExposureVolume,
     SubjectScoring,
-    Skeleton
+    Skeleton,
+    ImpactRule,
+    ImpactSource
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -1,9 +1,12 @@
 #include "entities/types/impact_effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <string>
 
+#include "engine/core/run_summary.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/impact_sources.h"
@@ -39,6 +42,15 @@ struct RateSlot {
     EntityHandle owner;
     ImpactRateRecord record;
 };
+
+struct Counters {
+    std::atomic<uint64_t> ruled{0}, ownType{0}, placed{0}, woundRequests{0}, secondary{0};
+};
+Counters g_counts;
+
+void Count(std::atomic<uint64_t>* counter) {
+    counter->fetch_add(1, std::memory_order_relaxed);
+}
 
 constexpr int32_t kRateCapacity = 256;
 std::mutex g_rateLock;
@@ -127,7 +139,9 @@ void SpawnAttachedEffect(WorldEntity* owner, const ImpactEntry& entry, const Bod
                          const Vec4& direction) {
     const Transform placement{entry.position, Quat::FromForward(direction)};
     EffectEntity* effect = EffectEntity::Spawn(type, owner->GetHandle(), 0, placement);
-    if (effect == nullptr || effect->acceptsDirection == 0) return;
+    if (effect == nullptr) return;
+    Count(&g_counts.placed);
+    if (effect->acceptsDirection == 0) return;
     const Vec4 local = Transform::InverseRotate(&part->transform, entry.position - part->transform.position);
     EffectEntity::SetParameter(effect, kImpactOffsetKey, TypedValue::MakeVector(local));
 }
@@ -158,6 +172,7 @@ void SubmitWoundRequests(WorldEntity* owner, const ImpactHitRecord* hit, const I
     inner.recordFlags = kCreatedRecordFlag;
     EffectHandle innerHandle;
     EffectSystem::SubmitRequest(system, &innerHandle, inner);
+    Count(&g_counts.woundRequests);
 
     EffectRequest outer{};
     outer.kind = kOuterWoundRequest;
@@ -168,6 +183,7 @@ void SubmitWoundRequests(WorldEntity* owner, const ImpactHitRecord* hit, const I
     outer.link = innerHandle;
     outer.flags = severity | depth;
     EffectSystem::SubmitRequest(system, &rate->woundSlot, outer);
+    Count(&g_counts.woundRequests);
 }
 
 // One ray from the hit's origin; an effect entity where it lands, or null.
@@ -184,9 +200,21 @@ WorldEntity* SpawnSecondaryEffect(const ImpactHitRecord* hit, uint64_t effectTyp
         DebugDraw::DrawLine(DebugDrawStyle{0xff00ffff, seconds}, start, found.point);
         DebugDraw::DrawLine(DebugDrawStyle{0xff0000ff, seconds}, found.point, found.point + direction);
     }
-    return EffectEntity::Spawn(effectType, EntityHandle{}, 0,
-                               Transform{found.point, Quat::FromForward(direction)});
+    EffectEntity* effect = EffectEntity::Spawn(effectType, EntityHandle{}, 0,
+                                               Transform{found.point, Quat::FromForward(direction)});
+    if (effect != nullptr) Count(&g_counts.secondary);
+    return effect;
 }
+
+std::string DescribeImpacts() {
+    const ImpactCounts c = GetImpactCounts();
+    return std::to_string(c.ruled) + " hits took effects (" + std::to_string(c.ownType) +
+           " of their kind's own type), " + std::to_string(c.placed) + " effects placed on struck parts, " +
+           std::to_string(c.woundRequests) + " wound requests, " + std::to_string(c.secondary) +
+           " secondary effects";
+}
+
+const RunSummary::Registration kImpactSummary{"impacts", &DescribeImpacts};
 
 }  // namespace
 
@@ -206,6 +234,8 @@ uint64_t SpawnImpactEffects(WorldEntity* owner, const ImpactHitRecord* hit, bool
     ImpactRateRecord* rate = RateOf(owner);
     const uint64_t type = ApplyRateRule(rate, *rule, kindType);
     if (type == kNoImpactEffect) return type;
+    Count(&g_counts.ruled);
+    if (type == kindType) Count(&g_counts.ownType);
 
     // The record says how many entries it holds, but never more than it has room for.
     const int32_t count = std::clamp(hit->impactCount, 0, ImpactHitRecord::kMaxImpacts);
@@ -244,6 +274,20 @@ void ImpactHitRecord::FromEventMessage(ImpactHitRecord* out, const EventMessage*
     out->sourceKey = event->hitCategory;
     out->flags = event->flags;
     out->event = event;
+}
+
+ImpactCounts GetImpactCounts() {
+    return ImpactCounts{g_counts.ruled.load(std::memory_order_relaxed),
+                        g_counts.ownType.load(std::memory_order_relaxed),
+                        g_counts.placed.load(std::memory_order_relaxed),
+                        g_counts.woundRequests.load(std::memory_order_relaxed),
+                        g_counts.secondary.load(std::memory_order_relaxed)};
+}
+
+void ResetImpactCounts() {
+    for (std::atomic<uint64_t>* counter :
+         {&g_counts.ruled, &g_counts.ownType, &g_counts.placed, &g_counts.woundRequests, &g_counts.secondary})
+        counter->store(0, std::memory_order_relaxed);
 }
 
 ImpactRateRecord GetImpactRateRecord(const WorldEntity* owner) {

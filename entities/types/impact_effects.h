@@ -77,6 +77,19 @@ extern uint8_t ImpactDebugLines;
 // secondary effect entity, as the step that ended it gives.
 uint64_t SpawnImpactEffects(WorldEntity* owner, const ImpactHitRecord* hit, bool suppress);
 
+// What the impact effects did since the last reset: hits the rate rule chose a type for (and
+// how many of them got the kind's own type), effect entities placed on struck parts, wound
+// requests submitted and secondary effects spawned.
+struct ImpactCounts {
+    uint64_t ruled;
+    uint64_t ownType;
+    uint64_t placed;
+    uint64_t woundRequests;
+    uint64_t secondary;
+};
+ImpactCounts GetImpactCounts();
+void ResetImpactCounts();
+
 // The owner's rate record (all zero for an owner hit never).
 ImpactRateRecord GetImpactRateRecord(const WorldEntity* owner);
 void ResetImpactRateRecords();

@@ -624,7 +624,7 @@ TEST_F(OptionStepTest, StartingTheOptionsActionReportsEachFailureAndRecordsTheTa
          OptionStep::kNoTaskController},
         {"a type without a factory",
          [](OptionStepTest* t, Task3382Params*, Task5E3EParams*) {
-             t->definition.actionType = Task612E::kTypeId;
+             t->definition.actionType = Task5230::kTypeId;
          },
          OptionStep::kActionRefused},
         {"a task that ends as it starts",

@@ -87,7 +87,7 @@ TEST(TaskTypesTest, TypesWithoutTheirCodeAreRegisteredWithTheirAncestry) {
 
     alignas(TaskControllerBase) unsigned char block[sizeof(TaskControllerBase)] = {};
     TaskControllerBase* controller = TaskControllerBase::Construct(block);
-    EXPECT_FALSE(TaskControllerBase::Push(controller, 1, Task612E::kTypeId, nullptr, 0));
+    EXPECT_FALSE(TaskControllerBase::Push(controller, 1, Task5230::kTypeId, nullptr, 0));
     EXPECT_EQ(TaskControllerBase::GetCurrentState(controller), nullptr);
     controller->~TaskControllerBase();
 }

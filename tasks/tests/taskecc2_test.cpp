@@ -8,6 +8,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_controller_base.h"
 #include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskecc2.h"
 
@@ -146,13 +147,13 @@ TEST_F(TaskECC2Test, TheRepliesGiveTheWidenedRadiusAndTheGoalInTheWorld) {
     ExpectNear(BlockPoint(reply), Vec4{12, 0, 10, 1}, "two metres ahead of the character");
 }
 
-// Outside the radius the character turns toward its tracked entity unless the look mode says
-// not to; inside it gets its move-mode flag. The stop message completes the task at the next
-// update, and the end sets hint bit 0x80.
+// Just outside the radius the character turns toward its tracked entity unless the look mode
+// says not to; inside it gets its move-mode flag. The stop message completes the task at the
+// next update, and the end sets hint bit 0x80.
 TEST_F(TaskECC2Test, OutsideTheRadiusItTurnsTowardTheTrackedEntityAndTheStopCompletesIt) {
     character_.tracked = &tracked_;
     params_.target = target_.GetHandle();
-    params_.radius = 2.0f;  // the target stands 4 m away
+    params_.radius = 3.5f;  // the target stands 4 m away: past radius - margin, within radius + margin
     TaskECC2* task = Start();
     ASSERT_NE(task, nullptr);
     Tick();
@@ -184,6 +185,38 @@ TEST_F(TaskECC2Test, OutsideTheRadiusItTurnsTowardTheTrackedEntityAndTheStopComp
     Tick();
     EXPECT_EQ(TaskControllerBase::GetCurrentState(character_.taskController), nullptr);
     EXPECT_EQ(TaskECC2::StaticType()->lastStatus.load(), kTaskCompleted);
+}
+
+// Farther than radius + margin the character walks to the goal and follows it; a running walk
+// takes the moved goal; once the walk is over near the goal the hold state stops the character.
+TEST_F(TaskECC2Test, WellOutsideTheRadiusItWalksToTheGoalAndHoldsOnceTheWalkIsOver) {
+    params_.target = target_.GetHandle();
+    params_.flags = TaskECC2Params::kNoOffset | TaskECC2Params::kMoveModeOn;
+    params_.radius = 2.0f;  // the target stands 4 m away, past 2 + 1
+    TaskECC2* task = Start();
+    ASSERT_NE(task, nullptr);
+    Tick();
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    const auto* walk = static_cast<const MoveToTask*>(task->subTask);
+    ExpectNear(LocationRef::GetPosition(walk->params.destination), target_.transform.position,
+               "to the target");
+    EXPECT_EQ(walk->params.limitA, TaskECC2::StopBlend) << "the move mode sets the limits";
+    Tick();
+    EXPECT_STREQ(task->statusText, "TaskECC2::FollowState");
+
+    target_.transform.position = Vec4{18.0f, 0.0f, 10.0f, 1.0f};
+    Tick();
+    ASSERT_EQ(task->subTask, walk) << "the same walk";
+    ExpectNear(LocationRef::GetPosition(walk->params.destination), target_.transform.position, "redirected");
+
+    TaskNode::Complete(task->subTask);
+    character_.transform.position = Vec4{17.5f, 0.0f, 10.0f, 1.0f};
+    Locomotion::SetMoveState(&character_, Locomotion::kMoving);
+    Tick();
+    Tick();
+    EXPECT_STREQ(task->statusText, "TaskECC2::HoldState");
+    EXPECT_NE(Locomotion::GetMoveState(&character_), Locomotion::kMoving) << "leaving the follow stops";
 }
 
 // Which move mode a moving character inside the radius is given: off wins over on; otherwise

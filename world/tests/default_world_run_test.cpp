@@ -96,6 +96,16 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, primary)) << output;
     EXPECT_GT(Number(found, 2), 0);
 
+    // Entries about a watcher that is itself alarmed stay alerted, so an engaged claim on one
+    // takes its key and gives it back.
+    const std::regex claims(
+        "claims: \\d+ made, \\d+ updates; (\\d+) entered the engaged state; (\\d+) keys taken, "
+        "\\d+ handed on, \\d+ left pending, \\d+ given up, (\\d+) keys released");
+    ASSERT_TRUE(std::regex_search(output, found, claims)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_GT(Number(found, 2), 0) << "an engaged claim takes a key";
+    EXPECT_GT(Number(found, 3), 0);
+
     // With a primary entry about a hostile of its group a watcher takes the group's cover role.
     const std::regex activated("activated: module 0: (\\d+), module (\\d+): (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
@@ -123,6 +133,13 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
+
+    // The engaging guard's item-action task holds its trigger, the validator the spawn built:
+    // no tick is blocked for want of one.
+    const std::regex itemActions("item actions: (\\d+) ticks, \\d+ with nothing blocking([^\\n]*)");
+    ASSERT_TRUE(std::regex_search(output, found, itemActions)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_EQ(found[2].str().find("f56994867a3a6ee3"), std::string::npos) << found[0];
 
     // The carrier in the warm volume reacts to its first exposure with an event it raises and
     // handles.

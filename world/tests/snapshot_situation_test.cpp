@@ -14,7 +14,9 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/acting_registry.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
+#include "engine/memory/frame_memory.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/platform/session.h"
 #include "engine/render/camera.h"
@@ -30,6 +32,7 @@
 #include "knowledge/knowledge_tables.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task_controller.h"
+#include "world/ally_roster.h"
 #include "world/presentation_run_counts.h"
 #include "world/tests/population_fixture.h"
 #include "world/tests/sensed_knowledge.h"
@@ -711,3 +714,96 @@ TEST(SortThreatRecordsTest, OrdersAnyCountByDistance) {
 }
 
 }  // namespace
+
+// Every ally walk of a frame reads one shared list of the pool's ally-class records; across a
+// seeded scene that changes between the writes (teams, flags, entries, removals) the lists it
+// writes must be the ones a walk of the whole pool writes.
+class SharedAllyListTest : public SnapshotSituationTest {
+protected:
+    struct Written {
+        int32_t allyCount;
+        int32_t pointCount;
+        float nearest;
+        std::vector<Vec4> positions;
+        std::vector<Vec4> points;
+
+        bool operator==(const Written&) const = default;
+    };
+
+    Character* AddAlly() {
+        const uint32_t kind = RandomUInt() % 3;
+        std::unique_ptr<Character> ally = kind == 0   ? std::make_unique<CharacterVariantC>()
+                                          : kind == 1 ? std::make_unique<CharacterVariantE>()
+                                                      : std::make_unique<Character>();
+        ally->scriptId = 5000 + RandomUInt() % 4096;
+        CharacterSnapshot* s =
+            GiveSnapshot(ally.get(), static_cast<uint8_t>(3 + RandomUInt() % 3), RandomRange(-40.0f, 40.0f));
+        if (RandomUInt() % 7 == 0) s->flags = CharacterSnapshot::kOutOfUseFlag;
+        Character* entered = Enter(std::move(ally));
+        // Every third one stands at an interaction point, which its ally list takes too.
+        const auto point = static_cast<uint16_t>(RandomUInt() % 64);
+        if (point % 3 == 0) {
+            InteractionPoints::Place(point, Vec4{static_cast<float>(point), 1.0f, 0.0f, 1.0f});
+            EntityPoolRecord* record = WorldEntityManager::FindRecordOfHandle(manager_, entered->GetHandle());
+            if (record != nullptr) InteractionPoints::Find(point, &record->interaction);
+        }
+        return entered;
+    }
+
+    Written WriteOnce() {
+        Write();
+        Written w{snapshot_.allyCount, snapshot_.allyPointCount, snapshot_.nearestAllyDistance, {}, {}};
+        w.positions.assign(lists_.allyPositions, lists_.allyPositions + snapshot_.allyCount);
+        w.points.assign(lists_.allyPoints, lists_.allyPoints + snapshot_.allyPointCount);
+        return w;
+    }
+
+    // The scene from the seed, written to after each of its changes.
+    std::vector<Written> RunScene() {
+        SeedRandom(0x5eed);
+        std::vector<Character*> allies;
+        for (int32_t i = 0; i < 60; ++i) allies.push_back(AddAlly());
+        Settle();
+        std::vector<Written> written;
+        for (int32_t round = 0; round < 6; ++round) {
+            writer_.team = static_cast<uint8_t>(3 + round % 3);
+            written.push_back(WriteOnce());
+            Character* changed = allies[RandomUInt() % allies.size()];
+            auto* s = static_cast<CharacterSnapshot*>(changed->attachedState);
+            s->team = static_cast<uint8_t>(3 + RandomUInt() % 3);
+            s->flags ^= CharacterSnapshot::kOutOfUseFlag;
+            s->transform.position.x += 1.0f;
+            written.push_back(WriteOnce());
+            allies.push_back(AddAlly());  // pending until settled: no walk passes it yet
+            written.push_back(WriteOnce());
+            Settle();
+            written.push_back(WriteOnce());
+            const size_t gone = RandomUInt() % allies.size();
+            WorldEntityManager::RemoveEntity(manager_, allies[gone]);
+            allies.erase(allies.begin() + static_cast<std::ptrdiff_t>(gone));
+            written.push_back(WriteOnce());
+        }
+        return written;
+    }
+};
+
+TEST_F(SharedAllyListTest, WritesWhatAWalkOfTheWholePoolWrites) {
+    FrameMemory::SetLimitForTests(1);  // no list can be had: every write walks the pool
+    EXPECT_EQ(AllyRoster::Current(manager_), nullptr);
+    const std::vector<Written> walked = RunScene();
+    FrameMemory::SetLimitForTests(0);
+    TearDown();
+    delete writer_.knowledge;  // SetUp gives the writer a new one
+    SetUp();
+    const std::vector<Written> shared = RunScene();
+    EXPECT_NE(AllyRoster::Current(manager_), nullptr);
+
+    ASSERT_EQ(shared.size(), walked.size());
+    int32_t listed = 0;
+    for (size_t i = 0; i < walked.size(); ++i) {
+        EXPECT_TRUE(shared[i] == walked[i])
+            << "write " << i << ": " << shared[i].allyCount << " allies beside " << walked[i].allyCount;
+        listed += walked[i].allyCount;
+    }
+    EXPECT_GT(listed, 100) << "the scene lists allies";
+}

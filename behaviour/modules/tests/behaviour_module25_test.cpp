@@ -257,7 +257,7 @@ TEST_F(Module25Test, EndingOutOfTheLinkedStateTakesTheItemUpAgain) {
 }
 
 // Activation enters the move state; only the first state's own switch reaches the first
-// state, which goes on only while the pair's task runs.
+// state, which pushes the pair's task and goes on only while it runs.
 TEST_F(Module25Test, OnlyItsSwitchReachesTheFirstState) {
     module_.Activate(second_, 0, 0);
     StateRunner::Sync(&module_.runner);
@@ -265,7 +265,9 @@ TEST_F(Module25Test, OnlyItsSwitchReachesTheFirstState) {
     BehaviourModule25::SwitchToFirstState(&module_);
     StateRunner::Sync(&module_.runner);
     EXPECT_EQ(module_.runner.current->descriptor, &BehaviourModule25::kFirstState);
-    EXPECT_FALSE(StateRunner::TickCurrent(&module_.runner)) << "no pair task runs";
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_.runner)) << "the pair task runs";
+    TaskControllerBase::Clear(second_->taskController);
+    EXPECT_FALSE(StateRunner::TickCurrent(&module_.runner)) << "the pair task is over";
     EXPECT_FALSE(module_.Update(second_));
 }
 

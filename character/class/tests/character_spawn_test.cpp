@@ -927,6 +927,7 @@ TEST_F(SpawnItemsTest, TheTypesItemsLoadoutAndCuesReachTheCharacterAndGoWithIt) 
     ASSERT_NE(c->lookAheadValidator, nullptr);
     EXPECT_EQ(dynamic_cast<ExtendedLookAheadValidator*>(c->lookAheadValidator), nullptr);
     EXPECT_EQ(c->lookAheadValidator->owner, c->GetHandle());
+    EXPECT_EQ(c->handleRecord, &c->lookAheadValidator->record) << "the validator is the character's trigger";
     EXPECT_EQ(c->moduleValueTarget, c->lookAheadValidator->GetValue());
     EXPECT_FLOAT_EQ(c->itemValue, 0.25f);
 
@@ -972,6 +973,7 @@ TEST_F(SpawnItemsTest, TheItemRecordDecidesTheValidatorTheItemValueAndWhetherThe
         if (k.code != 0) {
             EXPECT_NE(GetLastSpawnErrorText()[0], '\0');
             EXPECT_EQ(c->lookAheadValidator, nullptr);
+            EXPECT_EQ(c->handleRecord, nullptr);
             continue;
         }
         ASSERT_NE(c->lookAheadValidator, nullptr);

@@ -230,24 +230,28 @@ TEST(CharacterBaseAimHelper, TheHelperComesFromTheCurrentHeapAndGoesBackToIt) {
 }
 
 // A character is posed only when its type names a skeleton set-up the data holds; then it also
-// gets an effect component, unless it has one already. Taking a pose twice keeps the first;
-// dropping it gives back everything taking it made, and dropping again does nothing.
+// gets an effect component and the pose's body parts, unless it has its own. Taking a pose
+// twice keeps the first; dropping it gives back everything taking it made, and dropping again
+// does nothing.
 TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDropPoseTakesBack) {
     const OneBoneSetup setup(0x5e1e);
     ASSERT_TRUE(setup.Filed());
     EffectComponent own{};
+    BodyPartList ownParts{};
     const struct {
         const char* what;
         bool typed;
         uint64_t key;
         bool hasComponent;
+        bool hasParts;
         bool posed;
     } cases[] = {
-        {"no type", false, 0x5e1e, false, false},
-        {"a type without a set-up", true, 0, false, false},
-        {"a set-up the data lacks", true, 0x5e1f, false, false},
-        {"a known set-up", true, 0x5e1e, false, true},
-        {"a known set-up, a component of its own", true, 0x5e1e, true, true},
+        {"no type", false, 0x5e1e, false, false, false},
+        {"a type without a set-up", true, 0, false, false, false},
+        {"a set-up the data lacks", true, 0x5e1f, false, false, false},
+        {"a known set-up", true, 0x5e1e, false, false, true},
+        {"a known set-up, a component of its own", true, 0x5e1e, true, false, true},
+        {"a known set-up, body parts of its own", true, 0x5e1e, false, true, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -256,12 +260,14 @@ TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDrop
         type.skeletonKey = k.key;
         c.typeRef.typeRecord = k.typed ? &type : nullptr;
         c.effectComponent = k.hasComponent ? &own : nullptr;
+        c.physicsParts = k.hasParts ? &ownParts : nullptr;
         Character::TakePose(&c);
         EXPECT_EQ(c.pose != nullptr, k.posed);
         EXPECT_EQ(c.animationDriver.skeleton, k.posed ? &c.pose->skeleton : nullptr);
         EXPECT_EQ(Entity::GetPoseComponent(&c), k.posed ? &c.pose->component : nullptr);
         EXPECT_EQ(c.ownedEffectComponent != nullptr, k.posed && !k.hasComponent);
         EXPECT_EQ(c.effectComponent, k.hasComponent ? &own : c.ownedEffectComponent);
+        EXPECT_EQ(c.physicsParts, k.hasParts ? &ownParts : k.posed ? &c.pose->partList : nullptr);
         CharacterPose* first = c.pose;
         Character::TakePose(&c);
         EXPECT_EQ(c.pose, first) << "a second call keeps the first pose";
@@ -272,8 +278,10 @@ TEST(CharacterBasePose, ATypesKnownSetUpGivesThePoseAndAnEffectComponentThatDrop
         EXPECT_EQ(Entity::GetPoseComponent(&c), nullptr);
         EXPECT_EQ(c.ownedEffectComponent, nullptr);
         EXPECT_EQ(c.effectComponent, k.hasComponent ? &own : nullptr) << "only its own component goes";
+        EXPECT_EQ(c.physicsParts, k.hasParts ? &ownParts : nullptr) << "only the pose's parts go";
         Character::DropPose(&c);
         c.effectComponent = nullptr;
+        c.physicsParts = nullptr;
         Entity::ForgetParts(&c);
     }
 }

@@ -7,17 +7,21 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/engine_answers.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "options/frame_state.h"
 
@@ -385,6 +389,58 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
     NameRegistry::Unregister(kImpactRuleName);
     ImpactSources::Reset();
     ResetImpactRateRecords();
+}
+
+// Every record the character takes is aimed onward as a directed event: from the instigator's
+// place along its first point's direction, with the bit of its kind. A reacting entity in that
+// cone, whose kind the event table answers, is probed; a record of another kind, without a
+// point or direction, or from that entity itself, probes nothing.
+TEST_F(HitEvents, ARecordIsAimedOnFromItsInstigatorAlongItsFirstPointWithTheBitOfItsKind) {
+    struct {
+        DirectedEventTable head{1, 0};
+        DirectedEventEntry entries[1] = {{1u << HitEvent::kImpact, 0, 0x5eed, 200.0f, 9.8f}};
+    } table;
+    NameRegistry::Register(EntityRequestSlots::kEventTableRecord, &table);
+    WorldEntity ahead;
+    ahead.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    ahead.flags = kDirectedEventFlag;
+    ahead.scriptId = 0xa4ead;
+    ParameterSet points;
+    ParameterSet::Set(&points, EntityRequestSlots::kEventPoints[0], {0.0f, 1.5f, 10.0f, 1.0f}, {});
+    Entity::SetPointParameterSet(&ahead, &points);
+    SetPlayerCharacter(&ahead);
+    SegmentProbe::DiscardPending();
+
+    const struct {
+        const char* what;
+        int32_t kind;
+        uint32_t points;
+        Vec4 direction;
+        bool fromAhead;
+        int32_t probes;
+    } cases[] = {
+        {"an impact toward the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, 2.0f, 0.0f}, false, 1},
+        {"a kind the table does not answer", HitEvent::kDirect, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"aimed away from the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, -1.0f, 0.0f}, false, 0},
+        {"no point", HitEvent::kImpact, 0, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"a point without a direction", HitEvent::kImpact, 1, {}, false, 0},
+        {"from the entity itself", HitEvent::kImpact, 1, {0.0f, 0.0f, 1.0f, 0.0f}, true, 0},
+    };
+    for (const auto& k : cases) {
+        EventMessage e = Hit(k.kind, 1.0f);
+        if (k.fromAhead) e.source = ahead.GetHandle();
+        e.instigator.transform.position = Vec4{0.0f, 1.5f, 0.0f, 1.0f};
+        e.hit.pointCount = k.points;
+        e.hit.points[0].direction = k.direction;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(SegmentProbe::PendingCount(), k.probes) << k.what;
+        SegmentProbe::DiscardPending();
+    }
+
+    SetPlayerCharacter(nullptr);
+    Entity::SetPointParameterSet(&ahead, nullptr);
+    NameRegistry::Unregister(EntityRequestSlots::kEventTableRecord);
 }
 
 TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
 #include "character/core/character_base_snapshot.h"
+#include "character/core/mover_roster.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
+#include "engine/core/random.h"
+#include "engine/memory/frame_memory.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/mover_registry.h"
 
@@ -310,6 +316,74 @@ TEST(CarrierSeparation, ACarrierKeepsClearOnlyOfCarriersWithoutATypeXOccupant) {
     EXPECT_EQ(walkerSeparate(0), Vec4{}) << "type X left out";
     EXPECT_LT(walkerSeparate(1).z, 0.0f) << "type X included";
     MoverRegistry::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Every separation walk of a frame reads one shared list of the registry's movers. Over a
+// seeded crowd that moves by its pushes, changes its entries and loses an entity, what the
+// walks answer must be what resolving every entry on each call answers.
+struct Separated {
+    Vec4 pushed;
+    uint8_t ahead;
+    int contacts;
+
+    bool operator==(const Separated&) const = default;
+};
+
+std::vector<Separated> SeparateCrowd() {
+    MoverRegistry::Reset();
+    SeedRandom(0xc0ffee);
+    std::vector<std::unique_ptr<Neighbour>> crowd;
+    for (int32_t i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<Neighbour>());
+        crowd.back()->transform.position = Vec4{RandomRange(0.0f, 9.0f), 0.0f, RandomRange(0.0f, 9.0f), 1.0f};
+        MoverRegistry::Add(crowd.back().get(), kActiveCapsule);
+    }
+    PlainActor post;
+    post.transform.position = Vec4{4.5f, 0.0f, 4.5f, 1.0f};
+    MoverRegistry::Add(&post, MoverEntry::kActive);
+    std::vector<Separated> answers;
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        for (const auto& walker : crowd) {
+            Separated s{};
+            const int before = walker->contacts;
+            CharacterBase::SeparateFromNeighbours(walker.get(), &s.pushed, Vec4{},
+                                                  Vec4{0.0f, 0.0f, 0.2f, 0.0f}, nullptr, &s.ahead, 0, 1);
+            s.contacts = walker->contacts - before;
+            walker->transform.position = walker->transform.position + s.pushed;
+            answers.push_back(s);
+        }
+        // Between the frames: an entry leaves, one is excluded, and one entity goes for another
+        // in its memory that the registry does not know.
+        MoverRegistry::Remove(crowd[frame].get());
+        MoverRegistry::Add(crowd[frame + 10].get(), kActiveCapsule | MoverEntry::kExcluded);
+        Neighbour* replaced = crowd[frame + 20].get();
+        const Vec4 at = replaced->transform.position;
+        std::destroy_at(replaced);
+        std::construct_at(replaced);
+        replaced->transform.position = at;
+    }
+    MoverRegistry::Reset();
+    return answers;
+}
+
+TEST(SharedMoverList, AnswersAsResolvingEveryEntryOnEachCallDoes) {
+    FrameMemory::SetLimitForTests(1);  // no list can be had: every walk resolves the registry
+    const std::vector<Separated> resolved = SeparateCrowd();
+    EXPECT_EQ(MoverRoster::Current(), nullptr);
+    FrameMemory::SetLimitForTests(0);
+    const std::vector<Separated> shared = SeparateCrowd();
+
+    ASSERT_EQ(shared.size(), resolved.size());
+    int contacts = 0;
+    for (size_t i = 0; i < resolved.size(); ++i) {
+        EXPECT_TRUE(shared[i] == resolved[i]) << "walk " << i;
+        contacts += resolved[i].contacts;
+    }
+    EXPECT_GT(contacts, 100) << "the crowd touches";
 }
 
 }  // namespace

@@ -138,6 +138,15 @@ TEST_F(CharacterPoseTest, BonesFollowTheEntitysTransformThroughTheirParents) {
     ExpectNear(BonePosition(&entity, "spine"), Vec4{-3.0f, 3.5f, 0.0f});
     ExpectNear(BonePosition(&entity, "hand"), Vec4{-1.0f, 4.0f, 0.0f});
     EXPECT_EQ(pose->placements, 2u);
+    // Each bone is a body part of its name, where the bone is.
+    ASSERT_EQ(pose->partList.count, 3);
+    EXPECT_EQ(pose->partList.parts, pose->parts);
+    const int32_t hand = BodyPartList::FindByName(&pose->partList, HashName64("hand"));
+    ASSERT_EQ(hand, 2);
+    ExpectNear(pose->parts[hand].transform.position, Vec4{-1.0f, 4.0f, 0.0f});
+    EXPECT_FLOAT_EQ(pose->parts[hand].transform.rotation.y, pose->bones[hand].rotation.y);
+    EXPECT_NE(pose->bones[hand].rotation.y, 0.0f);
+    EXPECT_EQ(BodyPartList::FindByName(&pose->partList, HashName64("foot")), -1);
 
     // The data may go; the pose keeps its copy of the set-up.
     SkeletonSetups::Reset();

@@ -125,3 +125,35 @@ TEST_F(ProbeQueryTest, ABegunQueryTakesItsRayFilterFromTheFirstWordAndRecordsThe
 }
 
 }  // namespace
+
+// A sphere touching or inside each kind of shape overlaps it; a shape the filter does not see,
+// or one of the ignored entity, does not count.
+TEST(SpatialOverlapTest, ASphereOverlapsTheShapesItTouchesOrLiesInsideSeenByTheFilter) {
+    SpatialScene::Clear();
+    WorldEntity* const own = reinterpret_cast<WorldEntity*>(0x40);
+    SpatialScene::AddSphere({0, 0, 0, 1}, 1.0f, {nullptr, 0, 0x1});
+    SpatialScene::AddBox({5, 0, 0, 1}, {6, 1, 1, 1}, {nullptr, 0, 0x2});
+    SpatialScene::AddPlane({0, 1, 0, 0}, -10.0f, {nullptr, 0, 0x4});
+    SpatialScene::AddSphere({0, 0, 20, 1}, 1.0f, {nullptr, 0, 0x1, own});
+    const struct {
+        Vec4 centre;
+        float radius;
+        uint32_t filter;
+        bool overlaps;
+    } cases[] = {
+        {{0, 0, 0, 1}, 0.1f, 0x1, true},     // inside the sphere
+        {{1.5f, 0, 0, 1}, 0.5f, 0x1, true},  // touching it
+        {{1.6f, 0, 0, 1}, 0.5f, 0x1, false},
+        {{0, 0, 0, 1}, 0.1f, 0x2, false},  // the filter sees only the box
+        {{5.5f, 0.5f, 0.5f, 1}, 0.1f, 0x2, true},
+        {{4.5f, 0.5f, 0.5f, 1}, 0.4f, 0x2, false},
+        {{0, -10.5f, 0, 1}, 0.1f, 0x4, true},  // behind the plane
+        {{0, -9.5f, 0, 1}, 0.4f, 0x4, false},
+        {{0, 0, 20, 1}, 0.1f, 0x1, false},  // the ignored entity's sphere
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpatialScene::OverlapsSphere(c.centre, c.radius, c.filter, own), c.overlaps)
+            << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+    EXPECT_TRUE(SpatialScene::OverlapsSphere({0, 0, 20, 1}, 0.1f, 0x1, nullptr));
+    SpatialScene::Clear();
+}

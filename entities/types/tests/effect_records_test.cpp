@@ -6,8 +6,11 @@
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/effects/impact_sources.h"
 #include "engine/spatial/volume_service.h"
+#include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
+#include "entities/types/impact_effects.h"
 
 namespace {
 
@@ -177,6 +180,112 @@ TEST_F(EffectRecordsTest, AVolumeThatCannotBeUsedAddsNothing) {
     EXPECT_FALSE(EffectRecords::AddExposureVolumeFromData(
         Hash("v"), Load(R"({"box": [0, 0, 0, 1, 1, 1], "intensity": 1})"), &why));
     EXPECT_STREQ(why, "the volume service holds no more volumes");
+}
+
+// The rule is filed in the name registry under its key, where the impact effects look it
+// up, and each source definition in the table it names; the reset unfiles what the data
+// filed and leaves a definition filed by anyone else.
+TEST_F(EffectRecordsTest, ImpactRulesAndSourceDefinitionsAreFiledWhereHitsFindThemUntilTheReset) {
+    const char* why = "";
+    ASSERT_TRUE(EffectRecords::AddImpactRuleFromData(
+        kImpactRuleName, Load(R"({"window": 2.5, "limit": 3, "defaultType": "effect.dust"})"), &why))
+        << why;
+    const auto* rule = static_cast<const ImpactRule*>(NameRegistry::Get(kImpactRuleName));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_FLOAT_EQ(rule->window, 2.5f);
+    EXPECT_EQ(rule->limit, 3);
+    EXPECT_EQ(rule->defaultType, Hash("effect.dust"));
+
+    ASSERT_TRUE(EffectRecords::AddImpactSourceFromData(
+        Hash("shot"), Load(R"({"firstValue": 0.5, "secondValue": -2, "values": [["0x10", "spark"]]})"), &why))
+        << why;
+    ASSERT_TRUE(EffectRecords::AddImpactSourceFromData(Hash("thrown"),
+                                                       Load(R"({"table": "item", "noEffects": true})"), &why))
+        << why;
+    ASSERT_TRUE(EffectRecords::AddImpactSourceFromData(Hash("shot"), Load(R"({"table": "other"})"), &why))
+        << "the same id in another table";
+    const ImpactSourceDefinition* shot = ImpactSources::Find(ImpactSources::Table::Source, Hash("shot"));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->noEffects, 0);
+    EXPECT_FLOAT_EQ(shot->firstValue, 0.5f);
+    EXPECT_FLOAT_EQ(shot->secondValue, -2.0f);
+    ASSERT_NE(shot->namedValues, nullptr);
+    EXPECT_EQ(ImpactSources::FindValue(shot, 0x10), Hash("spark"));
+    EXPECT_EQ(ImpactSources::Find(ImpactSources::Table::Item, Hash("shot")), nullptr);
+    const ImpactSourceDefinition* thrown = ImpactSources::Find(ImpactSources::Table::Item, Hash("thrown"));
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(thrown->noEffects, 1);
+    EXPECT_EQ(thrown->namedValues, nullptr) << "no values: no named-value list";
+    EXPECT_FLOAT_EQ(thrown->firstValue, 0.0f);
+    const ImpactSourceDefinition* other = ImpactSources::Find(ImpactSources::Table::Other, Hash("shot"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, shot);
+
+    const ImpactSourceDefinition kept{0, nullptr, 1.0f, 1.0f};
+    ImpactSources::Register(ImpactSources::Table::Source, Hash("kept"), &kept);
+    EffectRecords::Reset();
+    EXPECT_EQ(NameRegistry::Get(kImpactRuleName), nullptr);
+    EXPECT_EQ(ImpactSources::Find(ImpactSources::Table::Source, Hash("shot")), nullptr);
+    EXPECT_EQ(ImpactSources::Find(ImpactSources::Table::Item, Hash("thrown")), nullptr);
+    EXPECT_EQ(ImpactSources::Find(ImpactSources::Table::Other, Hash("shot")), nullptr);
+    EXPECT_EQ(ImpactSources::Find(ImpactSources::Table::Source, Hash("kept")), &kept);
+    ImpactSources::Register(ImpactSources::Table::Source, Hash("kept"), nullptr);
+}
+
+TEST_F(EffectRecordsTest, AnImpactRecordThatCannotBeUsedFilesNothing) {
+    const char* rules[] = {
+        R"({"limit": 3, "defaultType": "d"})",
+        R"({"window": 0, "limit": 3, "defaultType": "d"})",
+        R"({"window": 3601, "limit": 3, "defaultType": "d"})",
+        R"({"window": 1, "defaultType": "d"})",
+        R"({"window": 1, "limit": -1, "defaultType": "d"})",
+        R"({"window": 1, "limit": 1.5, "defaultType": "d"})",
+        R"({"window": 1, "limit": 1001, "defaultType": "d"})",
+        R"({"window": 1, "limit": 3})",
+        R"({"window": "long", "limit": 3, "defaultType": "d"})",
+    };
+    for (const char* text : rules) {
+        const char* why = "";
+        EXPECT_FALSE(EffectRecords::AddImpactRuleFromData(kImpactRuleName, Load(text), &why)) << text;
+        EXPECT_EQ(std::string(why).rfind("it is not a window", 0), 0u) << text << ": " << why;
+        EXPECT_EQ(NameRegistry::Get(kImpactRuleName), nullptr) << text;
+    }
+    const char* sources[] = {
+        R"({"table": "weapon"})",
+        R"({"table": 2})",
+        R"({"firstValue": 1001})",
+        R"({"secondValue": "much"})",
+        R"({"values": ["0x10", "a"]})",
+        R"({"values": [["0x10"]]})",
+        R"({"values": [["0x10", 3]]})",
+        R"({"values": [["", "a"]]})",
+        R"({"values": 4})",
+    };
+    for (const char* text : sources) {
+        const char* why = "";
+        EXPECT_FALSE(EffectRecords::AddImpactSourceFromData(Hash("s"), Load(text), &why)) << text;
+        EXPECT_EQ(std::string(why).rfind("its table", 0), 0u) << text << ": " << why;
+        for (auto table :
+             {ImpactSources::Table::Source, ImpactSources::Table::Item, ImpactSources::Table::Other})
+            EXPECT_EQ(ImpactSources::Find(table, Hash("s")), nullptr) << text;
+    }
+    std::string many = R"({"values": [)";
+    for (int32_t i = 1; i <= 17; ++i)
+        many += (i > 1 ? ", " : "") + std::string(R"([")") + std::to_string(i) + R"(", "v"])";
+    many += "]}";
+    const char* why = "";
+    EXPECT_FALSE(EffectRecords::AddImpactSourceFromData(Hash("s"), Load(many), &why)) << "17 named values";
+
+    ASSERT_TRUE(EffectRecords::AddImpactRuleFromData(
+        kImpactRuleName, Load(R"({"window": 1, "limit": 0, "defaultType": "d"})"), &why));
+    EXPECT_FALSE(EffectRecords::AddImpactRuleFromData(
+        kImpactRuleName, Load(R"({"window": 2, "limit": 0, "defaultType": "d"})"), &why));
+    EXPECT_STREQ(why, "a rule with this key was read before");
+    EXPECT_FLOAT_EQ(static_cast<const ImpactRule*>(NameRegistry::Get(kImpactRuleName))->window, 1.0f);
+    ASSERT_TRUE(EffectRecords::AddImpactSourceFromData(Hash("s"), Load(R"({"firstValue": 1})"), &why));
+    EXPECT_FALSE(EffectRecords::AddImpactSourceFromData(Hash("s"), Load(R"({"firstValue": 2})"), &why));
+    EXPECT_STREQ(why, "a source with this key was read before in its table");
+    EXPECT_FLOAT_EQ(ImpactSources::Find(ImpactSources::Table::Source, Hash("s"))->firstValue, 1.0f);
 }
 
 }  // namespace

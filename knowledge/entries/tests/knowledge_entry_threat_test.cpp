@@ -8,6 +8,7 @@
 #include "engine/spatial/spatial.h"
 #include "engine/world/messages.h"
 #include "engine/world/sight_world.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tests/knowledge_fixture.h"
 #include "targeting/damage/debug_text.h"
 
@@ -220,6 +221,65 @@ TEST_F(ThreatTest, PostUpdateTurnsAKindOneEntryIntoAThreeAndReportsModeThreeLeve
     UnregisterNamedMessageListener(KnowledgeEntry::kLevelChangedEvent, RecordLevel, nullptr);
     EXPECT_EQ(postedLevels, std::vector<int32_t>{2});
     EXPECT_EQ(entry.Level, 3);
+}
+
+// The entries of an actor's own knowledge, chained from `head`.
+class ChainedKnowledge : public ActorKnowledge {
+public:
+    ChainedKnowledge() : ActorKnowledge(0) {}
+    void Begin(Iterator* out) const override { *out = head; }
+    void End(Iterator* out) const override { *out = nullptr; }
+    using ActorKnowledge::Begin;
+    using ActorKnowledge::End;
+    KnowledgeEntryBase* head = nullptr;
+};
+
+TEST_F(ThreatTest, PostUpdateKindsAnActorByWhetherItIsItselfAlarmed) {
+    KnowledgeEntryBase first;
+    KnowledgeEntryBase second;
+    first.Next = &second;
+    ChainedKnowledge own;
+    own.head = &first;
+    struct Case {
+        const char* name;
+        WorldEntity* subject;
+        ActorKnowledge* knowledge;
+        int32_t firstLevel;
+        int32_t secondLevel;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"no actor", &subject_, nullptr, 0, 0, 1},
+        {"an actor that knows nothing", &characterSubject_, nullptr, 0, 0, 2},
+        {"an actor watching and suspecting", &characterSubject_, &own, 0, 1, 2},
+        {"an actor alerted", &characterSubject_, &own, 2, 0, 12},
+        {"an actor searching through its second entry", &characterSubject_, &own, 1, 3, 12},
+    };
+    for (const Case& c : cases) {
+        characterSubject_.knowledge = c.knowledge;
+        first.Level = c.firstLevel;
+        second.Level = c.secondLevel;
+        ThreatEntry entry;
+        StartAbout(&entry, c.subject, 1);
+        entry.Kind = 0;
+        entry.PostUpdate();
+        EXPECT_EQ(entry.Kind, c.kind) << c.name;
+    }
+
+    // An entry about an alarmed actor follows it back to the heard kind once it calms down.
+    characterSubject_.knowledge = &own;
+    first.Level = 2;
+    second.Level = 0;
+    ThreatEntry entry;
+    StartAbout(&entry, &characterSubject_, 1);
+    entry.Kind = 0;
+    entry.PostUpdate();
+    entry.PostUpdate();
+    EXPECT_EQ(entry.Kind, 12);
+    first.Level = 1;
+    entry.PostUpdate();
+    EXPECT_EQ(entry.Kind, 2);
+    characterSubject_.knowledge = nullptr;
 }
 
 TEST_F(ThreatTest, LevelQueriesFollowTheRunnerAndSettersKeepTheirBits) {

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "character/class/character_component_table.h"
+#include "character/core/character_group_registry.h"
+#include "character/core/interactive_entity.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component4.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/core/name_hash_append.h"
+#include "engine/data/service_records.h"
+#include "engine/spatial/spatial.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
+#include "gameplay/pair_link_object.h"
+#include "navigation/inventory.h"
+#include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task612e.h"
+#include "tasks/task_controller.h"
+#include "tasks/use_interactive_entity_task.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kItem = 0x17e1;
+
+// A character whose speed the test sets.
+template <typename Base>
+class Moving : public Base {
+public:
+    Vec4* GetVelocity(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Vec4 velocity{};
+};
+using Lead = Moving<Character>;
+using Mate = Moving<CharacterVariantC>;
+
+// A pair group: the role-1 member at the origin facing +z with a slot-4 component, the role-2
+// variant 6 m along +x sharing a link object; both hold an item, one tick a clock unit.
+class Task612ETest : public PopulationFixture {
+public:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        lead_ = Spawn<Lead>(0.0f);
+        mate_ = Spawn<Mate>(6.0f);
+        lead_->scriptId = 1;
+        mate_->scriptId = 2;
+        for (Character* c : {static_cast<Character*>(lead_), static_cast<Character*>(mate_)}) {
+            c->clock = &time_;
+            if (c->componentTable == nullptr) c->componentTable = CharacterComponentTable::Create();
+            c->inventory = new Inventory;
+            Inventory::AddNewItem(c->inventory, kItem, true);
+            c->currentItemId = kItem;
+        }
+        ComponentTable::Set(lead_->componentTable, 4, new CharacterComponent4);
+        CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, Task612E::kPairGroupKind, lead_, 1));
+        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, Task612E::kPairGroupKind, mate_, 2));
+        link_.id = 7612;
+        mate_->linkObjectHandle = link_.GetHandle();
+        time_.now = 1000 * kUnit;
+        TaskTypeRegistry::ResetCounts();
+    }
+    void TearDown() override {
+        for (Character* c : {static_cast<Character*>(lead_), static_cast<Character*>(mate_)})
+            TaskControllerBase::Clear(c->taskController);
+        SpatialScene::Clear();
+        PopulationFixture::TearDown();
+    }
+    Task612E* Start(Character* c) {
+        EXPECT_TRUE(TaskControllerBase::Push(c->taskController, 0, Task612E::kTypeId, nullptr, 0));
+        return Current(c);
+    }
+    static Task612E* Current(const Character* c) {
+        TaskNode* node = TaskControllerBase::GetCurrentState(c->taskController);
+        return node != nullptr && TaskNode::IsOfType(node, Task612E::StaticType())
+                   ? static_cast<Task612E*>(node)
+                   : nullptr;
+    }
+    void Tick(Character* c, int32_t count = 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            time_.now += kUnit;
+            TaskControllerBase::Update(c->taskController);
+        }
+    }
+    static std::string State(const Character* c) {
+        const Task612E* task = Current(c);
+        return task != nullptr ? task->statusText : "";
+    }
+    static uint32_t LastStatus() { return Task612E::StaticType()->lastStatus.load(); }
+    static uint64_t LastResult() { return Task612E::StaticType()->lastResult.load(); }
+
+    EntityClock time_{};
+    Lead* lead_ = nullptr;
+    Mate* mate_ = nullptr;
+    PairLinkObject link_;
+};
+
+TEST_F(Task612ETest, TheRoleOneMemberPerformsAndKeepsItsItemTheRoleTwoMemberUnequipsAndWalks) {
+    Task612E* lead = Start(lead_);
+    ASSERT_NE(lead, nullptr);
+    EXPECT_EQ(lead->isFirst, 1);
+    EXPECT_EQ(lead->partner.Resolve(), mate_);
+    EXPECT_EQ(State(lead_), "Task612E::PerformState");
+    EXPECT_EQ(lead_->currentItemId, kItem);
+    EXPECT_EQ(lead->subTask, nullptr);
+
+    Task612E* mate = Start(mate_);
+    ASSERT_NE(mate, nullptr);
+    EXPECT_EQ(mate->isFirst, 0);
+    EXPECT_EQ(mate->partner.Resolve(), lead_);
+    EXPECT_EQ(State(mate_), "Task612E::MoveState");
+    EXPECT_EQ(mate_->currentItemId, 0u) << "the walker lays its item down";
+    ASSERT_NE(mate->MoveSubTask(), nullptr);
+    const MoveToTaskParams& walk = mate->MoveSubTask()->params;
+    EXPECT_EQ(LocationRef::GetPosition(walk.destination).x, 0.0f);
+    EXPECT_EQ(walk.settings.moveMode, 1);
+    EXPECT_EQ(walk.settings.intSettingB, 0) << "6 m is not near";
+    EXPECT_EQ(walk.settings.floatSettingC, Task612E::WalkFloatC);
+    EXPECT_EQ(walk.limitB, Task612E::StopBlend);
+    EXPECT_EQ(walk.controllerRequest.type, Task612E::kWalkController);
+    EXPECT_EQ(GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread(), 0);
+}
+
+// The walk is renewed while the walker is still away; a walk that ended with a result starts
+// again, one that completed leads to the wait, which settles once the partner stands still.
+TEST_F(Task612ETest, AFailedWalkIsRetriedACompletedOneWaitsForTheStillPartnerAndSettles) {
+    Task612E* mate = Start(mate_);
+    ASSERT_NE(mate->MoveSubTask(), nullptr);
+    lead_->transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    Tick(mate_);
+    EXPECT_EQ(LocationRef::GetPosition(mate->MoveSubTask()->params.destination).z, 2.0f) << "renewed";
+
+    TaskNode::Finish(mate->subTask, kMoveToFailed);
+    Tick(mate_);
+    ASSERT_NE(mate->MoveSubTask(), nullptr);
+    EXPECT_FALSE(TaskNode::HasEnded(mate->MoveSubTask())) << "a fresh walk";
+    EXPECT_EQ(State(mate_), "Task612E::MoveState");
+
+    TaskNode::Complete(mate->subTask);
+    lead_->velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Tick(mate_, 2);
+    EXPECT_EQ(State(mate_), "Task612E::WaitState");
+    EXPECT_EQ(mate->subTask, nullptr);
+    lead_->velocity = Vec4{};
+    Tick(mate_, 2);
+    EXPECT_EQ(State(mate_), "Task612E::SettleState");
+    Tick(mate_, 1500);
+    ASSERT_NE(Current(mate_), nullptr) << "1500 units are allowed";
+    Tick(mate_);
+    EXPECT_EQ(Current(mate_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskFinished);
+    EXPECT_EQ(LastResult(), Task612E::kSettleTimeout);
+}
+
+TEST_F(Task612ETest, AWalkThatArrivedOrRanPastItsTimeWaitsAndAnActionBlockedPartnerHoldsTheWait) {
+    Task612E* mate = Start(mate_);
+    Tick(mate_, 901);
+    EXPECT_EQ(State(mate_), "Task612E::MoveState") << "900 units of renewal";
+    Tick(mate_);
+    EXPECT_EQ(State(mate_), "Task612E::WaitState");
+
+    TaskControllerBase::Clear(mate_->taskController);
+    mate = Start(mate_);
+    mate_->transform.position = Vec4{0.4f, 0.0f, 0.0f, 1.0f};
+    Tick(mate_, 2);
+    EXPECT_EQ(State(mate_), "Task612E::WaitState") << "within the slack";
+    (void)mate;
+}
+
+TEST_F(Task612ETest, PerformingCompletesOnceTheSeededActionsProgressPassesTheMark) {
+    Task612E* lead = Start(lead_);
+    lead->actionSeed = 0x5eed;
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(lead_, &animation);
+    AnimClip clip;
+    clip.key = ContinueNameHash(0x5eed, Task612E::kFirstSeedText);
+    clip.tracks[0].name = Task612E::kProgressTrack;
+    clip.tracks[0].value = Task612E::PerformDone;
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    Tick(lead_, 3);
+    EXPECT_NE(Current(lead_), nullptr) << "at the mark is not past it";
+    clip.tracks[0].value = 0.95f;
+    Tick(lead_);
+    EXPECT_EQ(Current(lead_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
+    AnimClips::Remove(clip.key);
+    Entity::SetAnimationComponent(lead_, nullptr);
+}
+
+TEST_F(Task612ETest, EndingResults) {
+    const struct {
+        const char* name;
+        std::function<void(Task612ETest*)> arrange;
+        bool lead;
+        uint64_t result;
+    } cases[] = {
+        {"no slot-4 component",
+         [](Task612ETest* t) { ComponentTable::Set(t->lead_->componentTable, 4, nullptr); }, true,
+         Task612E::kNoActionComponent},
+        {"no partner", [](Task612ETest*) { CharacterGroupRegistry::Clear(GetCharacterGroupRegistry()); },
+         false, Task612E::kPartnerGone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(this);
+        Character* who = c.lead ? static_cast<Character*>(lead_) : static_cast<Character*>(mate_);
+        Start(who);
+        Tick(who, 2);
+        EXPECT_EQ(Current(who), nullptr);
+        EXPECT_EQ(LastStatus(), kTaskFinished);
+        EXPECT_EQ(LastResult(), c.result);
+    }
+}
+
+// The role-2 member's end writes the link object's flag when the group's and the link's
+// state agree on bit 1; the role-1 member's end writes nothing.
+TEST_F(Task612ETest, TheWalkersEndFlagsTheLinkObjectWhereItsStateAgreesWithTheGroups) {
+    const struct {
+        uint8_t group, link;
+        uint8_t flag;
+    } cases[] = {{3, 3, 0}, {0, 0, 1}, {3, 0, 7}, {0, 2, 7}};
+    for (const auto& c : cases) {
+        CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), mate_, c.group);
+        link_.linkState = c.link;
+        link_.releasedState = 7;
+        Start(lead_);
+        TaskControllerBase::Clear(lead_->taskController);
+        EXPECT_EQ(link_.releasedState, 7) << "the performer leaves the flag";
+        Start(mate_);
+        TaskControllerBase::Clear(mate_->taskController);
+        EXPECT_EQ(link_.releasedState, c.flag) << int(c.group) << " " << int(c.link);
+    }
+}
+
+// An entity beside the partner that the data service knows, with the interaction table filed.
+class Task612EUseTest : public Task612ETest {
+public:
+    void SetUp() override {
+        Task612ETest::SetUp();
+        entity_.position = Vec4{0.0f, 0.0f, 0.5f, 1.0f};
+        entity_.kind = EngineObject::kPairKind;
+        entity_.hasUserEntryB = 1;  // its users need no more to start
+        InteractiveEntity::Register(&entity_);
+        ServiceRecords::Register(entity_.id, &record_);
+        table_ = {2, entries_};
+        NameRegistry::Register(Task612E::kInteractionTableId, &table_);
+        CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), mate_, 0);
+    }
+    void TearDown() override {
+        NameRegistry::Unregister(Task612E::kInteractionTableId);
+        ServiceRecords::Reset();
+        InteractiveEntity::Forget(&entity_);
+        Task612ETest::TearDown();
+    }
+    // The walker's task, moved on to its use state.
+    Task612E* StartUse() {
+        Task612E* task = Start(mate_);
+        task->EnterState1();
+        StateRunner::Sync(&task->runner);
+        return task;
+    }
+
+    InteractiveEntity entity_;
+    ServiceRecord record_{1, nullptr};
+    Task612EInteraction entries_[2] = {
+        {0xaa, 1, 0x4, 0x8}, {0xbb, 0, Task612EInteraction::kAnyCode, Task612EInteraction::kAnyAngle}};
+    Task612EInteractionTable table_{};
+};
+
+// The walker 6 m to the lead's side faces +z: the partner is 90 degrees off, class 4 or 8 by
+// the side; its state code 0 is code bit 1.
+TEST_F(Task612EUseTest, TheFirstEntryMatchingCodeGroupAndAngleGivesTheInteraction) {
+    Task612E* task = Start(mate_);
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "128 and 16 match anything";
+    entries_[0] = {0xaa, 0, 0x1, 0x4 | 0x8};
+    EXPECT_EQ(task->ChooseInteraction(), 0xaau);
+    entries_[0] = {0xaa, 0, 0x2, Task612EInteraction::kAnyAngle};
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "another code";
+    entries_[0] = {0xaa, 0, Task612EInteraction::kAnyCode, 0x1 | 0x2};
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "front and back only";
+    entries_[0] = {0xaa, 1, Task612EInteraction::kAnyCode, Task612EInteraction::kAnyAngle};
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "for a linked group";
+    CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), mate_, Task612E::kLinkedState);
+    EXPECT_EQ(task->ChooseInteraction(), 0xaau);
+    entries_[1].groupFlag = 1;
+    CharacterGroupRegistry::SetGroupStateOf(GetCharacterGroupRegistry(), mate_, 0);
+    EXPECT_EQ(task->ChooseInteraction(), 0u) << "no entry";
+}
+
+// The entity beside the partner takes its user at once (its single entry), so the use task
+// completes as it starts; the meeting then completes with no use running.
+TEST_F(Task612EUseTest, TheUseStepUsesTheEntityBesideThePartnerAndCompletesWithTheUse) {
+    const TaskTypeDescriptor* use = UseInteractiveEntityTask::StaticType();
+    Task612E* task = StartUse();
+    EXPECT_EQ(State(mate_), "Task612E::UseState");
+    EXPECT_EQ(use->started.load(), 1u);
+    EXPECT_EQ(use->lastStatus.load(), kTaskCompleted) << "it found its target";
+    EXPECT_EQ(mate_->controllerSlots->bankA[1].type, Task612E::kLookController);
+    EXPECT_EQ(task->usePoint.x, 0.0f) << "the partner's own position without a named point";
+    Tick(mate_);
+    EXPECT_EQ(Current(mate_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
+}
+
+TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
+    const struct {
+        const char* name;
+        std::function<void(Task612EUseTest*)> arrange;
+        uint64_t result;
+    } cases[] = {
+        {"no table", [](Task612EUseTest*) { NameRegistry::Unregister(Task612E::kInteractionTableId); },
+         Task612E::kNoInteraction},
+        {"no entry", [](Task612EUseTest* t) { t->table_.count = 0; }, Task612E::kNoInteraction},
+        {"no entity by the partner", [](Task612EUseTest* t) { t->entity_.position.z = 9.0f; },
+         Task612E::kNoPartnerEntity},
+        {"no data record", [](Task612EUseTest*) { ServiceRecords::Reset(); }, Task612E::kNoEntityRecord},
+        {"blocked all round",
+         [](Task612EUseTest*) {
+             SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 3.0f, {nullptr, 0, 1});
+         },
+         Task612E::kNoPlacement},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(this);
+        StartUse();
+        Tick(mate_);
+        EXPECT_EQ(Current(mate_), nullptr);
+        EXPECT_EQ(LastStatus(), kTaskFinished);
+        EXPECT_EQ(LastResult(), c.result);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
