@@ -31,6 +31,7 @@
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
 
 namespace {
 
@@ -279,6 +280,32 @@ TEST_F(EscortTest, AFailedLinkIsForgottenAndLeavingItLetsGoOfItsOwner) {
     escort_.eventTracker = nullptr;
     SpawnAttachments::SetAttachment(&link, nullptr);
     delete attachment;
+}
+
+// The id the event tracker stored this session goes to the running approach and to every new
+// one; with its flag set it sends the escort seeking.
+TEST_F(EscortTest, TheSessionsStoredIdGoesToTheApproachAndItsFlagSendsTheEscortSeeking) {
+    EventTracker tracker;
+    escort_.eventTracker = &tracker;
+    escort_.navigationProjected = 1;
+    module_->Activate(&escort_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(module_->InState(Module::kApproachState));
+    EventTracker::StoreId(&tracker, 0x5e55, 0);
+    EXPECT_TRUE(Tick());
+    auto* approach = static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(escort_.taskController));
+    ASSERT_NE(approach, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(approach, TaskD828::StaticType()));
+    EXPECT_EQ(approach->params.recordId, 0x5e55u) << "a new approach takes the id";
+    EventTracker::StoreId(&tracker, 0x5e56, 0);
+    EXPECT_TRUE(module_->Update(&escort_));
+    EXPECT_EQ(approach->params.recordId, 0x5e56u) << "the evaluation hands the running one the id";
+    EXPECT_TRUE(module_->InState(Module::kApproachState));
+    EventTracker::StoreId(&tracker, 0x5e56, 1);
+    module_->Update(&escort_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kSeekState)) << "the flag sends it seeking";
+    escort_.eventTracker = nullptr;
 }
 
 // While its use runs, the character announces itself once, and only when it is ready.
