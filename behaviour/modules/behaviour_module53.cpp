@@ -263,10 +263,9 @@ public:
 };
 class GuideEngageState : public GuideState {
 public:
-    // Entering, a switch back to the walk waits for the runner's next update.
-    void Enter(const void* /*argument*/) override { BehaviourModule53::EngageTick(Module(), false); }
+    void Enter(const void* /*argument*/) override { BehaviourModule53::EngageTick(Module()); }
     bool Tick() override {
-        BehaviourModule53::EngageTick(Module(), true);
+        BehaviourModule53::EngageTick(Module());
         return true;
     }
     void Exit() override { ModuleSteps::CancelTask(Guide()); }
@@ -1383,7 +1382,6 @@ bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
     uint64_t stored = 0;
     if (SessionId(guide, &stored) && EventTracker::GetStoredFlag(guide->eventTracker) != 0) {
         SwitchToEngageState(module);
-        StateRunner::Sync(&module->runner);
         return true;
     }
     if (task == nullptr || !IsValidTarget(module)) return true;
@@ -1428,7 +1426,6 @@ bool BehaviourModule53::AtPointTick(BehaviourModule53* module, GameTime entered)
     if (SessionId(guide, &stored) &&
         (EventTracker::GetStoredFlag(guide->eventTracker) != 0 || Now(module) - entered > kEngageAfterWait)) {
         SwitchToEngageState(module);
-        StateRunner::Sync(&module->runner);
         return true;
     }
     if (!IsValidTarget(module)) return true;
@@ -1509,12 +1506,11 @@ bool BehaviourModule53::SessionId(const Character* guide, uint64_t* id) {
 }
 
 // The guide engages for the id its event tracker stored this session, and walks on without one.
-void BehaviourModule53::EngageTick(BehaviourModule53* module, bool sync) {
+void BehaviourModule53::EngageTick(BehaviourModule53* module) {
     Character* guide = module->owner;
     uint64_t stored = 0;
     if (!SessionId(guide, &stored)) {
         SwitchToWalkState(module);
-        if (sync) StateRunner::Sync(&module->runner);
         return;
     }
     TaskNode* task = ModuleSteps::CurrentTask(guide);

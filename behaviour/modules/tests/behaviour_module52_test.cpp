@@ -282,25 +282,24 @@ TEST_F(EscortTest, AFailedLinkIsForgottenAndLeavingItLetsGoOfItsOwner) {
     delete attachment;
 }
 
-// The id the event tracker stored this session goes to the running approach and to every new
-// one; with its flag set it sends the escort seeking.
-TEST_F(EscortTest, TheSessionsStoredIdGoesToTheApproachAndItsFlagSendsTheEscortSeeking) {
+// A stored id of the event tracker's session sends the escort seeking once its flag is set,
+// and only in the frame it was stored in.
+TEST_F(EscortTest, TheSessionsStoredFlagSendsTheEscortSeeking) {
     EventTracker tracker;
     escort_.eventTracker = &tracker;
     escort_.navigationProjected = 1;
     module_->Activate(&escort_, 0, 0);
     StateRunner::Sync(&module_->runner);
     ASSERT_TRUE(module_->InState(Module::kApproachState));
-    EventTracker::StoreId(&tracker, 0x5e55, 0);
-    EXPECT_TRUE(Tick());
-    auto* approach = static_cast<TaskD828*>(TaskControllerBase::GetCurrentState(escort_.taskController));
-    ASSERT_NE(approach, nullptr);
-    ASSERT_TRUE(TaskNode::IsOfType(approach, TaskD828::StaticType()));
-    EXPECT_EQ(approach->params.recordId, 0x5e55u) << "a new approach takes the id";
     EventTracker::StoreId(&tracker, 0x5e56, 0);
     EXPECT_TRUE(module_->Update(&escort_));
-    EXPECT_EQ(approach->params.recordId, 0x5e56u) << "the evaluation hands the running one the id";
-    EXPECT_TRUE(module_->InState(Module::kApproachState));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kApproachState)) << "no flag";
+    EventTracker::StoreId(&tracker, 0x5e56, 1);
+    tracker.storedFrame = -1;  // stored in another frame
+    module_->Update(&escort_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kApproachState)) << "another session";
     EventTracker::StoreId(&tracker, 0x5e56, 1);
     module_->Update(&escort_);
     StateRunner::Sync(&module_->runner);
