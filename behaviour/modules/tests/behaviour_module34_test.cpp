@@ -1880,6 +1880,10 @@ TEST_F(Module34PointTest, TheMoveToAnObjectPointSettlesOnTheOwnersOwnAndFacesOnT
     EXPECT_EQ(move->params.settings.modeValue, 2) << "the player behind";
     EXPECT_EQ(move->params.settings.engineKey, 0x848f51275bcbfdc2u);
     walker->facingKey = 0x848f51275bcbfdc2;
+    move->params.settings.engineKey = 0;
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0u) << "tracked and already facing: nothing changes";
+    move->params.settings.engineKey = 0x848f51275bcbfdc2;
     secondTracker_.insideOutline = 0;
     Character::SetBusy(walker, true);
     EXPECT_TRUE(second_.FaceOnTheWay(walker, move)) << "busy: faces first";
@@ -1973,9 +1977,11 @@ TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBu
     TaskNode* task = Current();
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->descriptor, MoveToTask::StaticType());
+    tracker_.playerStamp = kNeverTime;
     EXPECT_TRUE(module.runner.GetCurrent()->Tick());
     StateRunner::Sync(&module.runner);
     EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kApproachPlayerState);
+    EXPECT_EQ(tracker_.playerStamp, clock_.now) << "the approach stamps the tracker";
     TaskControllerBase::CancelCurrent(owner_->taskController);
     module.runner.GetCurrent()->Tick();
     StateRunner::Sync(&module.runner);
