@@ -8,6 +8,7 @@
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
+#include "options/game_clock.h"
 
 class Character;
 class WorldEntity;
@@ -118,6 +119,22 @@ public:
     static bool EvaluateTriggers(const EventTracker* tracker, const Character* character,
                                  const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
+    // An id a script stored, with its flag: it counts only in the frame it was stored in.
+    static void StoreId(EventTracker* tracker, uint64_t id, uint8_t flag) {
+        tracker->storedId = id;
+        tracker->storedFlag = flag;
+        tracker->storedFrame = static_cast<int64_t>(GetFrameCounter());
+    }
+    static bool IsCurrentSession(const EventTracker* tracker) {
+        return tracker->storedFrame == static_cast<int64_t>(GetFrameCounter());
+    }
+    static uint64_t* GetStoredId(const EventTracker* tracker, uint64_t* out) {
+        *out = tracker->storedId;
+        return out;
+    }
+    static uint8_t GetStoredFlag(const EventTracker* tracker) { return tracker->storedFlag; }
+    // Whether the owner stood inside its interaction object's outline at the last test.
+    static uint8_t GetTrackFlag(const EventTracker* tracker) { return tracker->insideOutline; }
     // A link whose use failed is forgotten: the tracker no longer offers it.
     static void ForgetLink(EventTracker* tracker, const EntityHandle& link) { tracker->forgottenLink = link; }
     static bool IsLinkForgotten(const EventTracker* tracker, const EntityHandle& link) {
@@ -193,6 +210,10 @@ public:
     GameTime triggerStamp = kNeverTime;
     GameTime linkLostStamp = kNeverTime;
     EntityHandle forgottenLink;
+    uint8_t insideOutline = 0;
+    int64_t storedFrame = -1;
+    uint64_t storedId = 0;
+    uint8_t storedFlag = 0;
     int32_t itemPreference = 0;
     GameTime itemPreferenceStamp = kNeverTime;
     int32_t itemUseCount = 0;

@@ -14,6 +14,7 @@
 #include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/tick/tick_scheduler.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
         EXPECT_EQ(counts.modulesDestroyed[kind], guards) << "destroyed with its character";
     }
     EXPECT_EQ(counts.modulesDestroyed[0], characters);
+    EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
     std::string built = "built: module 0: " + std::to_string(characters);

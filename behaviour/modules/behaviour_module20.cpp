@@ -2196,7 +2196,7 @@ bool BehaviourModule20::PushLookTask() {
     RaiseEquipment(character);
     if ((flagsA & kTargetOfType4) != 0) {
         const Vec4 forward = Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
-        const float reach = kLookOriginOffset;
+        const float reach = Character::GetRadius(character) + kLookOriginOffset;
         const Vec4 origin = Vec4{character->transform.position.x + forward.x * reach,
                                  character->transform.position.y + forward.y * reach,
                                  character->transform.position.z + forward.z * reach, 1.0f};

@@ -51,6 +51,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
 #include "knowledge/path_measures.h"
+#include "knowledge/player_side.h"
 #include "navigation/inventory.h"
 #include "options/frame_state.h"
 #include "options/level_settings.h"
@@ -1218,6 +1219,13 @@ constexpr float kPatienceScale = 4.0f;
 constexpr float kPatienceExponent = 1.0f;
 constexpr int32_t kPatienceCap = 10;
 constexpr float kArrivalRadius = 0.75f;
+// Settling at a point on the owner itself: between these speeds, for a random while.
+constexpr float kSettleSpeed = 1.5f;
+constexpr float kHoldBase = 2.0f;
+// Facing on the way to an object point.
+constexpr float kTrackedFaceDistance = 2.0f;
+constexpr float kPlainFaceDistance = 1.0f;
+constexpr uint64_t kUnitMoveKey = 0x91aaf91fc7515743;
 // The view test of the hold state: where the aim shapes sit below the aim points, and how
 // near the view line one must come to count as seen.
 constexpr Vec4 kAimOffsets[3] = {
@@ -2147,8 +2155,9 @@ bool MoveToPointState::PushPointTask() {
     InteractionRecord::GetTransform(held, &at);
     if (InteractionRecord::GetKind(held) == 0 && held->objectId != 0) {
         params.move.destinationObject = held->objectId;
-        if (EngineObject* object = InteractionRecord::GetObject(held);
-            object != nullptr && o->eventTracker != nullptr &&
+        EngineObject* object = InteractionRecord::GetObject(held);
+        params.move.settings.modeValue = GetSideOfLocalPlayer(o, object);
+        if (object != nullptr && o->eventTracker != nullptr &&
             EventTracker::ApplyToTarget(o->eventTracker, o, object))
             params.move.settings.engineKey = kFaceKey;
     }
@@ -2182,6 +2191,11 @@ bool MoveToPointState::Tick() {
         return m->ReturnToHold();
     }
     if (m->EndDetour(o, x)) return m->ReturnToHold();
+    if (pointAccepted != 0 && m->SettlesAtOwnPoint(o)) {
+        m->holdDeadline = now + SecondsToClockTicks(RandomFloat01() * kBaseFraction + kHoldBase);
+        m->holdCheckStamp = now;
+        return m->ReturnToHold();
+    }
     if (pointAccepted != 0 && !m->ShouldTakePoint(o, startPosition, false, true)) {
         pointAccepted = 0;
         m->pointRetryStamp = now + kRetryDelay;
@@ -2213,6 +2227,7 @@ bool MoveToPointState::Tick() {
     if (current != nullptr && TaskNode::IsOfType(current, Task69B1::StaticType()) &&
         TaskNode::GetStatus(current) <= kTaskRunning)
         TaskNode::SetOptionFlag(current, o->modeCode != 3 && m->mode != 2);
+    if (m->FaceOnTheWay(o, x)) repushRequested = 1;
 
     const int32_t k = m->GetPointKind(o, 1);
     InteractionRecord c;
@@ -2239,14 +2254,64 @@ bool MoveToPointState::Tick() {
     if (!switchTo) return true;
     Character::SetInteractionRecord(o, c, 0);
     m->stateFlags &= static_cast<uint8_t>(~BehaviourModule34::kPointInReach);
-    Transform at;
-    InteractionRecord::GetTransform(&c, &at);
-    LocationRef destination;
-    destination.position = at.position;
-    x->SetDestination(destination, 3);
+    uint64_t gait = 0;
+    if (EngineObject* object = InteractionRecord::GetObject(&c)) {
+        x->SetDestinationFromObject(object, 3);
+        x->SetModeValue(GetSideOfLocalPlayer(o, object));
+        if (o->eventTracker != nullptr && EventTracker::ApplyToTarget(o->eventTracker, o, object))
+            gait = kFaceKey;
+    } else {
+        Transform at;
+        InteractionRecord::GetTransform(&c, &at);
+        LocationRef destination;
+        destination.position = at.position;
+        x->SetDestination(destination, 3);
+    }
+    x->SetMoveSet(gait);
     x->SetLimitB(kSharedRequestSeconds);
     x->SetLimitA(kSharedRequestSeconds);
     blockedTicks = 0;
+    return true;
+}
+
+bool BehaviourModule34::SettlesAtOwnPoint(const Character* o) const {
+    const InteractionRecord* held = HeldPointOf(const_cast<Character*>(o));
+    if (InteractionRecord::GetKind(held) != 0 || mode != 0 || Now() - holdCheckStamp <= Units(1500) ||
+        Character::IsAligning(o) || o->GetCurrentTarget() != nullptr)
+        return false;
+    const EngineObject* own = Character::GetEngineObject(o);
+    if (own == nullptr || InteractionRecord::GetObject(held) != own) return false;
+    const float speed = HorizontalSpeedOf(o);
+    Vec4 at{};
+    return speed > kBaseFraction && speed < kSettleSpeed && PointPosition(held, &at) &&
+           Distance3(o->transform.position, at) < kArrivalRadius && IsProbeAreaFree();
+}
+
+bool BehaviourModule34::FaceOnTheWay(Character* o, MoveToTask* x) {
+    const InteractionRecord* held = HeldPointOf(o);
+    if (!InteractionRecord::IsValid(held) || InteractionRecord::GetKind(held) != 0) return false;
+    EngineObject* object = InteractionRecord::GetObject(held);
+    x->SetModeValue(GetSideOfLocalPlayer(o, object));
+    Vec4 at{};
+    PointPosition(held, &at);
+    const float d = Distance3(o->transform.position, at);
+    const bool tracked = o->eventTracker != nullptr && EventTracker::GetTrackFlag(o->eventTracker) != 0;
+    const bool facing = Character::GetFacingKey(o) == kFaceKey;
+    const bool blockFacing = !Character::HasTargetBlock(o) || Character::GetTargetBlockKey(o) == kFaceKey;
+    uint64_t moveSet = 0;
+    if (tracked) {
+        const bool blockOther = !Character::HasTargetBlock(o) || Character::GetTargetBlockKey(o) != kFaceKey;
+        if (facing || !blockOther || d < kTrackedFaceDistance) return false;
+        moveSet = kFaceKey;
+    } else {
+        if (!facing || !blockFacing || d < kPlainFaceDistance) return false;
+        moveSet = kUnitMoveKey;
+    }
+    if (!Character::IsOtherwiseBusy(o)) {
+        x->SetMoveSet(moveSet);
+        return false;
+    }
+    Character::RequestFaceDefault(o, SecondsToClockTicks(kSharedRequestSeconds));
     return true;
 }
 

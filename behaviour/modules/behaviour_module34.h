@@ -166,6 +166,12 @@ public:
     // The owner seen at its item action: the player, alert and near, looks along the owner's
     // direct target.
     bool IsSeenHolding(const Character* owner) const;
+    // The move to a point on the owner itself settles there, slow and near, with the probe
+    // area free.
+    bool SettlesAtOwnPoint(const Character* owner) const;
+    // The move set on the way to an object point; true when the owner, busy, must face first
+    // and the move be handed out again.
+    bool FaceOnTheWay(Character* owner, MoveToTask* task);
     static bool IsTargetInView(const Character* owner, const EngineObject* target, const Camera* view);
     void KeepItemActionOptions(Character* owner, Task12C1* task, uint8_t engage, uint8_t point, bool seen);
     void RequestStop() { stateFlags |= kStopRequested; }

@@ -120,6 +120,15 @@ uint64_t KeyArgument(const NamedMessage* message, int32_t index, uint64_t fallba
 
 namespace {
 
+// The id the character's event tracker stored this session, 0 without one.
+uint64_t SessionRecordId(const Character* character) {
+    const EventTracker* tracker = character->eventTracker;
+    uint64_t stored = 0;
+    if (tracker != nullptr && EventTracker::IsCurrentSession(tracker))
+        EventTracker::GetStoredId(tracker, &stored);
+    return stored;
+}
+
 // While the character's flag B holds, its item action ends with the state that used it.
 void FinishItemAction(Character* character) {
     if (!Character::GetFlagB(character)) return;
@@ -240,7 +249,7 @@ public:
         TaskD828* previous = GetCurrentTaskD828(character);
         if (previous == nullptr || (TaskNode::GetStatus(previous) & 2) != 0) {
             TaskD828Params params;
-            TaskD828Params::Init(&params);
+            TaskD828Params::Init(&params, SessionRecordId(character));
             PushTask(character, TaskD828Params::kTypeId, params);
         }
         const Character* player = Distinguished();
@@ -538,6 +547,14 @@ bool BehaviourModule52::Update(Character* character) {
         }
         if (!(InState(kGraphHoldState) && GraphBusy()) && !InState(kSeekState) &&
             Distance3(character->transform.position, player->transform.position) > payload->amount)
+            SwitchToState(this, kSeekState);
+    }
+    if (const EventTracker* tracker = character->eventTracker;
+        tracker != nullptr && EventTracker::IsCurrentSession(tracker)) {
+        uint64_t stored = 0;
+        EventTracker::GetStoredId(tracker, &stored);
+        if (TaskD828* approach = GetCurrentTaskD828(character)) TaskD828::SetRecordId(approach, stored);
+        if (EventTracker::GetStoredFlag(tracker) != 0 && !InState(kSeekState))
             SwitchToState(this, kSeekState);
     }
     if (const OverrideSource* source = Character::GetOverrideSource(character)) {

@@ -39,6 +39,7 @@
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ constexpr uint64_t kArrivalEvent = 0x92f1ef566a21c523;
 constexpr float kLastPointReach = 1.0f;
 // The idle at a point faces the followed entity this long.
 constexpr GameTime kFacingIdleTime = GameTime{1200} << 32;
+// The wait at a point after which a stored id engages the guide without its flag.
+constexpr GameTime kEngageAfterWait = GameTime{600} << 32;
 constexpr Vec4 kForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr float kFacingThreshold = 1.0e-3f;
 constexpr float kMissingFloat = -1.0f;
@@ -1376,6 +1379,11 @@ bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
         if (!StartLeg(module)) return true;
         task = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(guide));
     }
+    uint64_t stored = 0;
+    if (SessionId(guide, &stored) && EventTracker::GetStoredFlag(guide->eventTracker) != 0) {
+        SwitchToEngageState(module);
+        return true;
+    }
     if (task == nullptr || !IsValidTarget(module)) return true;
     const bool proceed = CanProceed(module);
     if (proceed) {
@@ -1409,10 +1417,15 @@ bool BehaviourModule53::WalkTick(BehaviourModule53* module) {
 }
 
 bool BehaviourModule53::AtPointTick(BehaviourModule53* module, GameTime entered) {
-    (void)entered;
     Character* guide = module->owner;
     if (module->targetPointIndex != module->arrivedPointIndex) {
         SwitchToWalkState(module);
+        return true;
+    }
+    uint64_t stored = 0;
+    if (SessionId(guide, &stored) &&
+        (EventTracker::GetStoredFlag(guide->eventTracker) != 0 || Now(module) - entered > kEngageAfterWait)) {
+        SwitchToEngageState(module);
         return true;
     }
     if (!IsValidTarget(module)) return true;
@@ -1486,10 +1499,30 @@ void BehaviourModule53::PushIdleTask(BehaviourModule53* module, const Task3382Pa
                                  sizeof params);
 }
 
+bool BehaviourModule53::SessionId(const Character* guide, uint64_t* id) {
+    const EventTracker* tracker = guide->eventTracker;
+    if (tracker == nullptr || !EventTracker::IsCurrentSession(tracker)) return false;
+    return *EventTracker::GetStoredId(tracker, id) != 0;
+}
+
+// The guide engages for the id its event tracker stored this session, and walks on without one.
 void BehaviourModule53::EngageTick(BehaviourModule53* module) {
-    // The guide engages only for a stored id of its event tracker's session; the tracker keeps
-    // none yet, so the engagement gives way to the walk at once.
-    SwitchToWalkState(module);
+    Character* guide = module->owner;
+    uint64_t stored = 0;
+    if (!SessionId(guide, &stored)) {
+        SwitchToWalkState(module);
+        return;
+    }
+    TaskNode* task = ModuleSteps::CurrentTask(guide);
+    if (task != nullptr && TaskNode::IsOfType(task, TaskD828::StaticType()) &&
+        (TaskNode::GetStatus(task) & 2) == 0) {
+        TaskD828::SetRecordId(static_cast<TaskD828*>(task), stored);
+        return;
+    }
+    TaskD828Params params;
+    TaskD828Params::Init(&params, stored);
+    if (guide->taskController != nullptr)
+        TaskControllerBase::Push(guide->taskController, 2, TaskD828Params::kTypeId, &params, sizeof params);
 }
 
 uint8_t BehaviourModule53::facingToggle = 0;

@@ -184,6 +184,8 @@ public:
     // The idle sequence at the arrived point.
     static bool AtPointTick(BehaviourModule53* module, GameTime entered);
     static void EngageTick(BehaviourModule53* module);
+    // The id the guide's event tracker stored this session, when it holds one.
+    static bool SessionId(const Character* guide, uint64_t* id);
     static void StartFacingIdle(BehaviourModule53* module);
     static void PushIdleTask(BehaviourModule53* module, const Task3382Params& params);
     // Marks the guide's request done once.

@@ -1097,6 +1097,16 @@ public:
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
     static EntityHandle GetLinkHandle(const Character* character) { return character->linkedEntity; }
+    // The character's own object in the world (what points on the character name), the key
+    // it faces with and the target block it holds, as the engine keeps them.
+    static EngineObject* GetEngineObject(const Character* character);
+    static uint64_t GetFacingKey(const Character* character) { return character->facingKey; }
+    static bool HasTargetBlock(const Character* character) { return character->hasTargetBlock != 0; }
+    static uint64_t GetTargetBlockKey(const Character* character) { return character->targetBlockKey; }
+    // Busy with something besides its move: an item action or its own busy state.
+    static bool IsOtherwiseBusy(const Character* character) {
+        return IsItemActionActive(character) || character->IsBusy();
+    }
     // The radius of the character's body, what probes beside it keep clear of.
     static float GetRadius(const Character* character) { return character->bodyRadius; }
     // The held item exists and carries a property record 30.
@@ -2771,6 +2781,9 @@ public:
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
     float bodyRadius = 0.35f;
+    uint64_t facingKey = 0;
+    uint8_t hasTargetBlock = 0;
+    uint64_t targetBlockKey = 0;
     // The distinguished character's member object, not owned; null while it keeps none.
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;

@@ -94,3 +94,7 @@ Vec4* Character::GetObjectAimPointB(const EngineObject* object, Vec4* out) const
     *out = object->position;
     return out;
 }
+
+EngineObject* Character::GetEngineObject(const Character* character) {
+    return ObjectId::FindOwnedBy(character->GetHandle());
+}

@@ -29,6 +29,7 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
+#include "engine/platform/session.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/debug_draw.h"
@@ -47,6 +48,7 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
+#include "knowledge/player_side.h"
 #include "navigation/inventory.h"
 #include "options/level_settings.h"
 #include "options/tier_record2.h"
@@ -1018,6 +1020,32 @@ TEST_F(Module34Test, TheCounterRatiosAndThePlayersDistanceChooseTheMode) {
     TableOf(player_)->counter = nullptr;
 }
 
+// A live contact, or the tracker's stamp F less than 150 old, calms whatever the ratios say.
+TEST_F(Module34Test, ARecentContactCalmsTheModeUntilItIs150Old) {
+    CounterComponent own;
+    CounterComponent players;
+    own.count = players.count = 10;
+    own.value = 5;
+    players.value = 6;
+    TableOf(owner_)->counter = &own;
+    TableOf(player_)->counter = &players;
+    owner_->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    player_->transform.position = Vec4{31.0f, 0.0f, 0.0f, 1.0f};  // pressing otherwise
+    for (const int64_t age : {149, 150}) {
+        SCOPED_TRACE(age);
+        tracker_.stampF = clock_.now - Units(age);
+        module_.relatedFlags = BehaviourModule34::kRelatedKnowsPlayer;
+        module_.freeRelatedCount = 1;
+        module_.stateFlags = 0;
+        module_.mode = 0;
+        EXPECT_TRUE(module_.ChooseMode(owner_));
+        EXPECT_EQ(module_.mode, age < 150 ? 0 : 1);
+    }
+    tracker_.stampF = kNeverTime;
+    TableOf(owner_)->counter = nullptr;
+    TableOf(player_)->counter = nullptr;
+}
+
 TEST_F(Module34Test, ActivationSizesTheCounterByTheTypeAndTheTier) {
     CounterComponent counter;
     TableOf(owner_)->counter = &counter;
@@ -1783,6 +1811,102 @@ TEST_F(Module34PointTest, TheMoveStatePushesItsTaskAndARefusalBlocksTakingFor390
 
 // A move task that finished stamps the point's cells and gives the point up; one that
 // completed goes back to holding without either.
+// An owner walking at the speed the test gives it, with a primary knowledge record.
+class WalkingOwner : public CharacterVariantD {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = Vec4{speed, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    float speed = 1.0f;
+};
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// On the way to a point on the owner's own object the move settles when slow and near, with
+// the probe area free. On the way to an object point the move reads the player's side and the
+// owner's facing picks the move set.
+TEST_F(Module34PointTest, TheMoveToAnObjectPointSettlesOnTheOwnersOwnAndFacesOnTheWay) {
+    auto* walker = AddOwner<WalkingOwner>(10.0f, &secondTracker_, &second_);
+    EngineObject object{};
+    object.position = Vec4{10.2f, 0.0f, 0.0f, 1.0f};
+    object.owner = walker->GetHandle();
+    ObjectId::Make(&object);
+    InteractionPoints::PlaceOnObject(11, Transform{object.position, Quat{}}, 0, object.id);
+    AlertedEntry entry;
+    PrimaryKnowledge knowledge;
+    knowledge.primary = &entry;
+    walker->knowledge = &knowledge;
+    LocalPlayerRecord local{};
+    local.position = Vec4{10.2f, 0.0f, 5.0f, 1.0f};  // in front of the object
+    SetLocalPlayerRecord(&local);
+    HoldPoint(11, 0, walker);
+    second_.mode = 0;
+    second_.playerDistance = 10.0f;
+    second_.holdCheckStamp = clock_.now - Units(1501);
+    const struct {
+        const char* what;
+        float speed;
+        bool settles;
+    } speeds[] = {{"too slow", 0.5f, false}, {"too fast", 1.5f, false}, {"settling", 1.0f, true}};
+    for (const auto& k : speeds) {
+        SCOPED_TRACE(k.what);
+        walker->speed = k.speed;
+        EXPECT_EQ(second_.SettlesAtOwnPoint(walker), k.settles);
+    }
+    second_.holdCheckStamp = clock_.now - Units(1500);
+    EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "checked 1500 ago";
+    second_.holdCheckStamp = clock_.now - Units(1501);
+    walker->transform.position = Vec4{11.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "beyond the arrival radius";
+
+    StateRunner::SwitchTo(&second_.runner, &BehaviourModule34::kMoveToPointState);
+    StateRunner::Sync(&second_.runner);
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(walker->taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.modeValue, 1) << "the player in front";
+
+    // Tracked, an owner not yet facing turns to the facing move set; a busy one faces first and
+    // the move is handed out again.
+    local.position = Vec4{10.2f, 0.0f, -5.0f, 1.0f};
+    walker->transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    secondTracker_.insideOutline = 1;
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.modeValue, 2) << "the player behind";
+    EXPECT_EQ(move->params.settings.engineKey, 0x848f51275bcbfdc2u);
+    walker->facingKey = 0x848f51275bcbfdc2;
+    move->params.settings.engineKey = 0;
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0u) << "tracked and already facing: nothing changes";
+    move->params.settings.engineKey = 0x848f51275bcbfdc2;
+    secondTracker_.insideOutline = 0;
+    Character::SetBusy(walker, true);
+    EXPECT_TRUE(second_.FaceOnTheWay(walker, move)) << "busy: faces first";
+    Character::SetBusy(walker, false);
+    walker->hasTargetBlock = 1;
+    walker->targetBlockKey = 1;
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0x848f51275bcbfdc2u) << "a target block of another key";
+    walker->hasTargetBlock = 0;
+    walker->transform.position = Vec4{9.5f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0x848f51275bcbfdc2u) << "nearer than the plain distance";
+    walker->transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(second_.FaceOnTheWay(walker, move));
+    EXPECT_EQ(move->params.settings.engineKey, 0x91aaf91fc7515743u)
+        << "facing, untracked: the unit's move set";
+    SetLocalPlayerRecord(nullptr);
+    EXPECT_EQ(GetSideOfLocalPlayer(walker, &object), 0) << "no local player";
+    TaskControllerBase::CancelCurrent(walker->taskController);
+    walker->knowledge = nullptr;
+    ObjectId::Forget(&object);
+}
+
 TEST_F(Module34PointTest, AFinishedMoveStampsAndReleasesTheFinishedWithSuccessOneDoesNot) {
     for (const uint32_t status : {kTaskFinished, kTaskCompleted}) {
         SCOPED_TRACE(status);
@@ -1853,9 +1977,11 @@ TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBu
     TaskNode* task = Current();
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->descriptor, MoveToTask::StaticType());
+    tracker_.playerStamp = kNeverTime;
     EXPECT_TRUE(module.runner.GetCurrent()->Tick());
     StateRunner::Sync(&module.runner);
     EXPECT_EQ(module.CurrentState(), &BehaviourModule34::kApproachPlayerState);
+    EXPECT_EQ(tracker_.playerStamp, clock_.now) << "the approach stamps the tracker";
     TaskControllerBase::CancelCurrent(owner_->taskController);
     module.runner.GetCurrent()->Tick();
     StateRunner::Sync(&module.runner);

@@ -31,6 +31,7 @@
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
 
 namespace {
 
@@ -279,6 +280,31 @@ TEST_F(EscortTest, AFailedLinkIsForgottenAndLeavingItLetsGoOfItsOwner) {
     escort_.eventTracker = nullptr;
     SpawnAttachments::SetAttachment(&link, nullptr);
     delete attachment;
+}
+
+// A stored id of the event tracker's session sends the escort seeking once its flag is set,
+// and only in the frame it was stored in.
+TEST_F(EscortTest, TheSessionsStoredFlagSendsTheEscortSeeking) {
+    EventTracker tracker;
+    escort_.eventTracker = &tracker;
+    escort_.navigationProjected = 1;
+    module_->Activate(&escort_, 0, 0);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(module_->InState(Module::kApproachState));
+    EventTracker::StoreId(&tracker, 0x5e56, 0);
+    EXPECT_TRUE(module_->Update(&escort_));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kApproachState)) << "no flag";
+    EventTracker::StoreId(&tracker, 0x5e56, 1);
+    tracker.storedFrame = -1;  // stored in another frame
+    module_->Update(&escort_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kApproachState)) << "another session";
+    EventTracker::StoreId(&tracker, 0x5e56, 1);
+    module_->Update(&escort_);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kSeekState)) << "the flag sends it seeking";
+    escort_.eventTracker = nullptr;
 }
 
 // While its use runs, the character announces itself once, and only when it is ready.

@@ -17,6 +17,7 @@
 #include "engine/navigation/guide_route.h"
 #include "engine/navigation/nav_graph.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/messages.h"
@@ -29,6 +30,7 @@
 #include "targeting/look/target_request.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskd828.h"
 
 namespace {
 
@@ -753,4 +755,31 @@ TEST_F(RouteGuideTest, NearTheLastPointTheWalkMarksTheRequestDone) {
     guide_.transform.position = module_->points[last].position;
     EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
+}
+
+// A stored id of the event tracker's session engages the guide at a point once its flag is set
+// or the wait there passes 600 s; the engagement approaches and walks on without an id.
+TEST_F(RouteGuideTest, AStoredIdOfTheSessionEngagesTheGuideAtAPoint) {
+    EventTracker tracker;
+    guide_.eventTracker = &tracker;
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    module_->arrivedPointIndex = module_->targetPointIndex;
+    Module::SwitchToAtPointState(module_);
+    StateRunner::Sync(&module_->runner);
+    EventTracker::StoreId(&tracker, 0x77, 0);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_EQ(module_->runner.GetCurrentDescriptor(), Module::AtPointState()) << "no flag, a short wait";
+    const uint64_t approaches = TaskD828::StaticType()->started.load();
+    Advance(601.0);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::EngageState());
+    EXPECT_EQ(TaskD828::StaticType()->started.load(), approaches + 1) << "the engagement approaches";
+    EventTracker::StoreId(&tracker, 0, 0);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_NE(module_->runner.GetCurrentDescriptor(), Module::EngageState()) << "no id: back to the walk";
+    guide_.eventTracker = nullptr;
 }
