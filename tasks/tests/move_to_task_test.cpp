@@ -524,7 +524,6 @@ protected:
         ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, walker_, 1, &group));
         group->id = walker_->scriptId;
         group->value = 0x1;
-        link_.handleSlot = HandleSlot::Acquire(&link_);
         link_.linkState = PairLinkObject::kLinked;
         link_.ends[0] = head_->GetHandle();
         link_.ends[1] = walker_->GetHandle();
@@ -534,7 +533,6 @@ protected:
     }
     void TearDown() override {
         TaskControllerBase::Clear(walker_->taskController);
-        HandleSlot::Release(link_.handleSlot);
         PopulationFixture::TearDown();
     }
     MoveToTask* Task() {
