@@ -383,14 +383,12 @@ public:
                                               8,       {},           false};
         data_ = StartupDataService::Load(&service_, params);
         entity.id = 31;
-        entity.handleSlot = HandleSlot::Acquire(&entity);
         record_ = NamedEntityRecord{data_ != nullptr ? &data_->root : nullptr, entity.GetHandle()};
         filed_ = ServiceRecord{firstWord, &record_};
         ServiceRecords::Register(kName, &filed_);
     }
     ~NamedBench() {
         ServiceRecords::Unregister(kName);
-        HandleSlot::Release(entity.handleSlot);
         StartupDataService::Release(data_);
     }
 

@@ -16,13 +16,7 @@ constexpr uint64_t kScout = 0x685cb05372a4a120;
 class CoordinatorRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int32_t i = 0; i < 3; ++i) {
-            members_[i].id = 100 + i;
-            members_[i].handleSlot = HandleSlot::Acquire(&members_[i]);
-        }
-    }
-    void TearDown() override {
-        for (WorldEntity& member : members_) HandleSlot::Release(member.handleSlot);
+        for (int32_t i = 0; i < 3; ++i) members_[i].id = 100 + i;
     }
 
     ScopedAssertThrow assertThrow_;

@@ -41,7 +41,6 @@ protected:
         settings->evadeConeAngle = 90.0f;
         settings->evadeHeightLimit = 2.0f;
         host_.id = 7001;
-        host_.handleSlot = HandleSlot::Acquire(&host_);
         host_.transform.position = Point(0.0f, 0.0f, 0.0f);
         player_.hostHandle = host_.GetHandle();
         SetPlayerCharacter(&player_);
@@ -60,7 +59,6 @@ protected:
         InteractionKindTable::Reset(GetInteractionKindTable());
         ObjectId::Forget(&object_);
         SharedSettingsRecord::Reset(GetSharedSettingsRecord());
-        HandleSlot::Release(host_.handleSlot);
     }
     void PlacePoint(uint16_t id, float x, float z) {
         Transform transform;

@@ -15,7 +15,6 @@ public:
 TEST(PointEvalRequestTest, ARequestCarriesItsHolderAndIsNullWithoutMemory) {
     WorldEntity owner;
     owner.id = 12;
-    owner.handleSlot = HandleSlot::Acquire(&owner);
     const PointEvalHolder holder{EntityHandle::FromEntity(&owner), 0x11, 0x22};
     const AttachedState* snapshot = reinterpret_cast<const AttachedState*>(&holder);
     const int data = 5;
@@ -34,7 +33,6 @@ TEST(PointEvalRequestTest, ARequestCarriesItsHolderAndIsNullWithoutMemory) {
     HeapScope::Push(&refusing);
     EXPECT_EQ(CreatePointEvalRequest(&holder, snapshot, 0, nullptr), nullptr);
     HeapScope::Pop();
-    HandleSlot::Release(owner.handleSlot);
 }
 
 }  // namespace

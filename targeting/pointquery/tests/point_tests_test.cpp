@@ -90,13 +90,10 @@ protected:
     // A resolvable handle to the entity.
     EntityHandle Bind(WorldEntity* entity, int32_t id) {
         entity->id = id;
-        entity->handleSlot = HandleSlot::Acquire(entity);
-        slots_.push_back(entity->handleSlot);
         return EntityHandle::FromEntity(entity);
     }
 
     std::unique_ptr<CandidateSet> set_;
-    std::vector<HandleSlot*> slots_;
 };
 
 TEST_F(PointTestsTest, EveryTestIsFiledOnceUnderItsHash) {
@@ -590,8 +587,6 @@ TEST_F(PointTestsTest, EachTestScoresItsCandidates) {
         const std::vector<float> scores = c.run();
         ASSERT_EQ(scores.size(), c.expected.size());
         for (size_t i = 0; i < scores.size(); ++i) EXPECT_NEAR(scores[i], c.expected[i], 1e-4f) << i;
-        for (HandleSlot* slot : slots_) HandleSlot::Release(slot);
-        slots_.clear();
         Zones::Reset();
         GetAreaPool()->occupancy = 0;
         PointObjects::Reset();

@@ -140,7 +140,6 @@ TEST_F(PositionTestTest, TheTypeSetsTheSwitchesAndNothingElse) {
     WorldEntity tracked;
     tracked.id = 5;
     tracked.definitionName = 0x63e53b8a2c809f5b;
-    tracked.handleSlot = HandleSlot::Acquire(&tracked);
     *GlobalTrackedEntityHandle() = EntityHandle::FromEntity(&tracked);
     EXPECT_TRUE(Prepare(19).trackedKind);
     EXPECT_TRUE(Prepare(20).trackedKind);
