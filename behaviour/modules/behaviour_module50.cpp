@@ -105,6 +105,11 @@ Character* BoundOf(const Character* character) {
     return Character::GetBoundCharacter(character);
 }
 
+// A character or a follow point faces along the z axis of its rotation; y is up.
+Vec4 FacingOf(const Transform* transform) {
+    return Transform::Rotate(transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
 Vec4 Horizontal(const Vec4& v) {
     return Vec4{v.x, 0.0f, v.z, 0.0f};
 }
@@ -202,11 +207,11 @@ Transform BehaviourModule50::ComputeFollowPoint(const Character* character, floa
     if (target == nullptr) return character->transform;
     const Vec4 toTarget = Horizontal(target->transform.position - character->transform.position);
     const float length = Length3(toTarget);
-    const Vec4 d = length > kEpsilon ? toTarget * (1.0f / length) : Transform::Forward(&character->transform);
+    const Vec4 d = length > kEpsilon ? toTarget * (1.0f / length) : FacingOf(&character->transform);
     const bool wide = GetPlayMode() == 3 || (character->flags & kWideFollowFlag) != 0;
     float side = wide ? kWideSideDistance : kSideDistance;
     float forward = wide ? kWideForwardDistance : kForwardDistance;
-    Vec4 heading = Horizontal(Transform::Forward(&target->transform));
+    Vec4 heading = Horizontal(FacingOf(&target->transform));
     if (CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr) {
         side = 0.0f;
         forward = kVariantForward;
@@ -232,14 +237,14 @@ ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character,
         nextAimToggle = now + SecondsToTime(RandomFloat01() * kToggleSpread + kToggleBase);
         moduleFlags ^= kAimAtKnowledge;
     }
-    Vec4 aim = point + Transform::Forward(&target->transform) * kLookAhead;
+    Vec4 aim = point + FacingOf(&target->transform) * kLookAhead;
     if ((moduleFlags & kAimAtKnowledge) != 0) {
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
         HandleAndTransform at;
         HandleAndTransform::Init(&at);
         if (record != nullptr) record->GetPosition(&at);
         if (record != nullptr && Dot3(at.transform.position - character->transform.position,
-                                      Transform::Forward(&character->transform)) > 0.0f) {
+                                      FacingOf(&character->transform)) > 0.0f) {
             aim = at.transform.position;
         } else {
             moduleFlags &= static_cast<uint8_t>(~kAimAtKnowledge);
@@ -409,7 +414,7 @@ public:
         const bool moving = IsRunning(move);
         const bool linked = Character::IsLinkReady(character);
         const Transform point = module->ComputeFollowPoint(character, nullptr);
-        const Vec4 dir = Transform::Forward(&point);
+        const Vec4 dir = FacingOf(&point);
         if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
@@ -474,7 +479,7 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     velocity = Horizontal(velocity);
     const float speed = Length3(velocity);
     const Vec4 motion =
-        speed > kEpsilon ? velocity * (1.0f / speed) : Horizontal(Transform::Forward(&target->transform));
+        speed > kEpsilon ? velocity * (1.0f / speed) : Horizontal(FacingOf(&target->transform));
     const Vec4 offset = Horizontal(point - target->transform.position);
     const Vec4 across = offset - motion * Dot3(offset, motion);
     const float acrossDistance = Length3(across);
@@ -648,9 +653,9 @@ public:
             SwitchTo(Module::kStateA);
             return true;
         }
-        const Vec4 dir = Transform::Forward(&point);
+        const Vec4 dir = FacingOf(&point);
         Character::RequestFaceDirection(character, dir, kFaceTime);
-        if (Dot3(dir, Transform::Forward(&character->transform)) > kAlignmentLimit) SwitchTo(Module::kStateF);
+        if (Dot3(dir, FacingOf(&character->transform)) > kAlignmentLimit) SwitchTo(Module::kStateF);
         return true;
     }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -318,4 +320,18 @@ TEST_F(CompanionTest, AWaitingCueIsPlayedOnActivation) {
     EXPECT_EQ(player.last.level, 1);
     EXPECT_FALSE(module_->InState(Module::kStateC)) << "no primary record";
     companion_.cuePlayer = nullptr;
+}
+
+// The companion aims ahead of its request target along the way the target faces (its z axis),
+// level with the point.
+TEST_F(CompanionTest, TheAimRequestLooksAheadOfTheTargetAlongItsFacing) {
+    bound_.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 point{2.0f, 0.5f, 3.0f, 1.0f};
+    const ControllerRequest request = module_->BuildAimRequest(&companion_, point);
+    ASSERT_EQ(request.hasParams, 1);
+    Vec4 aim{};
+    std::memcpy(&aim, request.params, sizeof aim);
+    EXPECT_NEAR(aim.x, 6.0f, 1e-4f);
+    EXPECT_NEAR(aim.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(aim.z, 3.0f, 1e-4f);
 }
