@@ -12,7 +12,8 @@ struct EngineStateRecord {
     int32_t startWord = 0;
     int32_t mode = 0;
     uint8_t option = 0;
-    uint8_t flag = 0;  // the engine's flag call
+    uint8_t flag = 0;            // the engine's flag call
+    uint8_t occupantActive = 0;  // the entity rides a live target (its occupant updated on one)
 };
 
 namespace Entity {
