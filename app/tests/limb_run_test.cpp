@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/tests/built_characters.h"
 #include "app/tests/world_step_run.h"
 #include "engine/core/log.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/spatial/spatial.h"
 #include "entities/types/limb_controller_set.h"
 
 namespace {
@@ -114,6 +119,54 @@ TEST_F(LimbRunTest, ALimbFacingAWallIsPlacedEveryFrameAndAWalkAlongAWallEngagesA
     EXPECT_GE(line.sideEngagements, 1u);
     EXPECT_GT(line.reachTargets, 0u) << "and its hand was given targets on it";
     EXPECT_GE(line.reachTargets, watch.reachTargets);
+}
+
+// The probe scene holds each good wall of the data while the world stands: a box that is not
+// six numbers, each maximum above its minimum, is named and left out, and so are walls that are
+// no list; the world's release clears the scene.
+int32_t g_shapesSeen = -1;
+
+class WallDataTest : public WorldStepRunTest {
+protected:
+    void SetUp() override {
+        WorldStepRunTest::SetUp();
+        char pattern[] = "/tmp/wall-data-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataDir_ = pattern;
+        g_shapesSeen = -1;
+        StepEachWorldUpdate([] { g_shapesSeen = SpatialScene::ShapeCount(); });
+    }
+    void TearDown() override {
+        WorldStepRunTest::TearDown();
+        std::filesystem::remove_all(dataDir_);
+    }
+    // A run of the data with the walls; the scene's shapes are read while its world stands.
+    int32_t Run(const std::string& walls) {
+        ResetProgramForTests();
+        std::ofstream(dataDir_ + "/walls.json") << R"({"world": {"walls": )" << walls << "}}";
+        const int32_t code =
+            RunProgram({"game", "-engineframes=2", "-datapath=" + dataDir_, "-startupdata=walls"});
+        EndProgramRunForTests();
+        return code;
+    }
+    std::string dataDir_;
+};
+
+TEST_F(WallDataTest, GoodWallsFillTheProbeSceneAndBadOnesAreNamed) {
+    {
+        ScopedLogCapture capture;
+        ASSERT_EQ(Run(R"([[0, 0, 0, 1, 2, 1], [1, 2, 3], [0, 0, 0, -1, 1, 1], "wall", [5, 0, 5, 6, 3, 6]])"),
+                  0);
+        EXPECT_EQ(g_shapesSeen, 2);
+        for (const int32_t item : {1, 2, 3})
+            EXPECT_TRUE(capture.Contains("item " + std::to_string(item) + " of \"world.walls\"")) << item;
+        EXPECT_FALSE(capture.Contains("item 0 of \"world.walls\""));
+    }
+    EXPECT_EQ(SpatialScene::ShapeCount(), 0) << "the world's release cleared the scene";
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run("5"), 0);
+    EXPECT_EQ(g_shapesSeen, 0);
+    EXPECT_TRUE(capture.Contains("\"world.walls\" is not a list; it is ignored"));
 }
 
 }  // namespace

@@ -186,6 +186,13 @@ void SetEntityFlag(const WorldEntity* entity, bool on) {
     if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->flag = on ? 1 : 0;
 }
 
+void SwitchEngineState(const WorldEntity* entity, int32_t state, float /*blend*/) {
+    EngineStateRecord* record = GetEngineStateRecord(entity);
+    if (record == nullptr) return;
+    record->state = state;
+    ++record->stateSwitches;
+}
+
 void* GetMoverRecord(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->mover; });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
@@ -425,9 +426,14 @@ bool OccupantComponent::ApplyPoseOverride() {
 
 void OccupantComponent::UpdateEntryAlignment() {
     AnimRequestSlot::Bind(&entrySlot, Entity::GetAnimationComponent(owner));
+    EngineStateRecord* engineState = Entity::GetEngineStateRecord(owner);
+    if (AnimRequestSlot::HasActive(&entrySlot) && engineState != nullptr && engineState->askedState != 0 &&
+        engineState->askedState != engineState->state)
+        Entity::SwitchEngineState(owner, engineState->askedState, -1.0f);
     if (aligned != 0 || HandleToTaggedEntity(target) == nullptr || !AnimRequestSlot::HasActive(&entrySlot) ||
         entrySlot.clip == 0)
         return;
+    if (!AnimClip::IsAlignWindowOpen(AnimClips::Find(entrySlot.clip), entrySlot.phase)) return;
     std::unique_lock<std::mutex> lock(probe.mutex);
     if (probe.state == 0 || probe.state == 2) {
         probe.owner = EntityHandle::FromEntity(owner);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_definitions.h"
@@ -754,14 +755,30 @@ TEST_F(OccupantTest, PoseOverrideCopiesIntoTheParameterRecord) {
 TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
     SpatialScene::AddBox({-5, -1, -5, 1}, {5, 0, 5, 1}, {nullptr, 0, 0x20});
     Target(carrier_.get(), 1);
+    AnimClip clip;
+    clip.key = 0x5;
+    clip.alignWindow[0] = 0.2f;
+    clip.alignWindow[1] = 0.6f;
+    AnimClips::File(&clip);
     auto beginEntry = [&](uint64_t kind) {
         AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
         AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
         AnimRequestSlot::SetReference(&component_->entrySlot, Transform{{1, 0.5f, 0, 1}, Quat{}});
         component_->entrySlot.clip = 0x5;
+        component_->entrySlot.phase = 0.3f;
         component_->entryKind = kind;
     };
     beginEntry(0x9a46ff9baa276602);
+    // Outside the clip's alignment window, or for a clip the engine does not hold, nothing is
+    // probed yet.
+    for (const auto& [key, phase] : {std::pair<uint64_t, float>{0x5, 0.1f}, {0x5, 0.7f}, {0x6, 0.3f}}) {
+        component_->entrySlot.clip = key;
+        component_->entrySlot.phase = phase;
+        component_->UpdateEntryAlignment();
+        EXPECT_EQ(component_->probe.state, 0) << key << " at " << phase;
+    }
+    component_->entrySlot.clip = 0x5;
+    component_->entrySlot.phase = 0.3f;
     component_->UpdateEntryAlignment();
     EXPECT_EQ(component_->probe.state, 1);
     component_->UpdateEntryAlignment();
@@ -781,6 +798,28 @@ TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
     component_->UpdateEntryAlignment();
     EXPECT_EQ(component_->probe.state, 3);
     EXPECT_EQ(component_->aligned, 0);
+    AnimClips::Remove(0x5);
+}
+
+// While an entry plays, the owner's state object is switched to the state the engine asks for,
+// once; without an entry, an asked state, or when already in it, nothing is switched.
+TEST_F(OccupantTest, AnEntrySwitchesTheOwnersStateObjectToTheAskedState) {
+    EngineStateRecord* record = Entity::CreateEngineStateRecord(&owner_);
+    ASSERT_NE(record, nullptr);
+    record->askedState = 4;
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->stateSwitches, 0u) << "no entry";
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->state, 4);
+    EXPECT_EQ(record->stateSwitches, 1u);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->stateSwitches, 1u) << "already in it";
+    record->askedState = 0;
+    record->state = 2;
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->state, 2) << "nothing asked";
 }
 
 }  // namespace
@@ -1307,6 +1346,7 @@ TEST_F(OccupantTest, AnInteractionHoldingItsKeysTakesTheLeanToRest) {
         EXPECT_GT(lean[0], 0.0f);
         EXPECT_LT(lean[0], 0.5f) << "toward rest, not toward the load";
         EXPECT_GT(lean[1], -0.5f);
+        EXPECT_EQ(lean[0], component_->smoothValue[0]);
         EXPECT_EQ(lean[1], component_->smoothValue[1]);
     }
     Entity::SetActiveInteraction(&owner_, nullptr);
@@ -1360,9 +1400,11 @@ TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
     ASSERT_EQ(firstOne.calls.size(), 1u) << "availability 1";
     const std::vector<TypedValue>& given = firstOne.calls[0];
     ASSERT_EQ(given.size(), 3u);
-    Vec4 load;
-    std::memcpy(&load, given[0].payload, 12);
-    ExpectVector(load, 0.3f, 0.0f, -0.2f);
+    float load[3];
+    std::memcpy(load, given[0].payload, sizeof load);
+    EXPECT_NEAR(load[0], 0.3f, 1e-4f);
+    EXPECT_EQ(load[1], 0.0f) << "the horizontal load only";
+    EXPECT_NEAR(load[2], -0.2f, 1e-4f);
     int32_t mode = 0;
     std::memcpy(&mode, given[1].payload, 4);
     EXPECT_EQ(mode, 3);
