@@ -288,6 +288,10 @@ TEST(ControllerMathTest, AFieldInTheBlockAttachedToTheEntityIsItsOwn) {
     HandleFieldRef ref;
     EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), &attached->hit), std::exception) << "not attached";
     Entity::SetAttachedBlock(entity.get(), attached.get(), sizeof(Attached));
+    HandleFieldRef::Make(&ref, entity.get(), attached.get());
+    EXPECT_EQ(ref.handle, entity->GetHandle()) << "the block's first byte is inside it";
+    const auto* end = reinterpret_cast<const uint8_t*>(attached.get()) + sizeof(Attached);
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), end), std::exception) << "just past it";
     HandleFieldRef::Make(&ref, entity.get(), &attached->hit);
     EXPECT_EQ(ref.handle, entity->GetHandle());
     const DeferredHitRecord hit{7, {1, 2, 3, 1}, {0, 0, 1, 0}};
