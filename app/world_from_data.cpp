@@ -17,6 +17,7 @@
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/point_list.h"
+#include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
@@ -32,6 +33,8 @@ namespace {
 
 // The collision bits of the level's ground, which ground probes cast for, and its material.
 constexpr uint64_t kGroundCollisionBits = 0x400;
+// What the limbs' rays take as a surface (their filter word shares this bit).
+constexpr uint32_t kWallFilterBits = 0x2;
 constexpr uint64_t kGroundMaterial = 0x5e1d9a0c7b3f2461;
 
 bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* record,
@@ -165,6 +168,31 @@ void ApplyWalkableBoxes(const PropertyTree& root) {
     }
 }
 
+// The world's walls: boxes of the probe scene that the characters' rays find (their limbs
+// reach for them), of the same six numbers as a walkable box. A box that is not is named and
+// left out.
+void ApplyWalls(const PropertyTree& root) {
+    const PropertyTree* world = root.GetTree(HashName64("world"));
+    const PropertyValue* list = world != nullptr ? world->Find(HashName64("walls")) : nullptr;
+    if (list == nullptr) return;
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) {
+        LogToChannel(1, "start-up data: \"world.walls\" is not a list; it is ignored");
+        return;
+    }
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        Vec4 min;
+        Vec4 max;
+        if (!ReadBox(list->tree->At(i), &min, &max) ||
+            SpatialScene::AddBox(min, max, {nullptr, 0, kWallFilterBits}) < 0) {
+            LogToChannel(
+                1,
+                "start-up data: item %zu of \"world.walls\" is not a box of six numbers from -10000 to "
+                "10000, each maximum above its minimum, or the probe scene is full; it is ignored",
+                i);
+        }
+    }
+}
+
 // The world's interaction kinds ({"kind", "classMask"}) and its points, each [id, kind, x, y,
 // z]; an item that is not of that shape, or outside the kind and point ranges, is named and
 // left out.
@@ -245,6 +273,7 @@ void BuildWorldFromStartupData(const StartupData* data, StartupData* const* more
     if (data == nullptr) return;
     ApplyTeamRelations(data->root);
     ApplyWalkableBoxes(data->root);
+    ApplyWalls(data->root);
     ApplyInteractions(data->root);
     std::vector<const PropertyTree*> moreRoots;
     for (int32_t i = 0; i < moreCount; ++i)
@@ -260,6 +289,8 @@ void ReleaseWorldFromStartupData() {
     NavigationService::Reset();
     NavRegions::Reset();
     StaticLevel::Clear();
+    // The walls are all the probe scene holds in a run.
+    SpatialScene::Clear();
     // The run's counts of agent updates and ground casts start with its world.
     NavAgentRegistry::ResetSubmissionCount();
     PointList::ResetCastCount();

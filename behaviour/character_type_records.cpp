@@ -96,6 +96,7 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     record.cueValue = static_cast<uint64_t>(data->GetInt(HashName64("cueValue"), 0));
     record.eventClipKey = WorldBuild::ReadKeyText(data, "eventClip");
     record.skeletonKey = WorldBuild::ReadKeyText(data, "skeleton");
+    record.limbControllers = data->GetBool(HashName64("limbControllers"), false);
     record.stepAside = data->GetBool(HashName64("stepAside"), false);
     const TypeModuleList list{modules.data(), static_cast<uint32_t>(modules.size())};
     record.modules = &list;

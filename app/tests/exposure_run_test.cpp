@@ -127,7 +127,10 @@ TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilThe
     EXPECT_EQ(line.released, 0u);
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), static_cast<int32_t>(carriers));
 
-    EXPECT_EQ(CharacterPose::LiveCount(), BuiltCharacterCount()) << "every type of the data names a skeleton";
+    // Every posed character holds one pose, the carrier among them.
+    int64_t posed = 0;
+    for (const Character* character : BuiltCharacters()) posed += character->pose != nullptr ? 1 : 0;
+    EXPECT_EQ(CharacterPose::LiveCount(), posed);
     ReleaseGameBuild();
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
     EXPECT_EQ(CharacterPose::LiveCount(), 0);

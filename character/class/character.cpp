@@ -50,6 +50,7 @@
 #include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
 #include "entities/types/bone_effects.h"
+#include "entities/types/limb_controller_set.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
 #include "options/frame_state.h"
@@ -284,6 +285,8 @@ ActorKnowledge* Character::CreateKnowledge() {
 }
 
 void Character::DropPose(Character* character) {
+    LimbControllerSet::Destroy(character->limbControllers);
+    character->limbControllers = nullptr;
     if (character->ownedEffectComponent != nullptr) {
         if (character->effectComponent == character->ownedEffectComponent)
             character->effectComponent = nullptr;
@@ -315,6 +318,7 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
     const WorldEntity* moved = this;
     CharacterPose::Move(
         pose, reinterpret_cast<const WorldEntity*>(reinterpret_cast<const uint8_t*>(moved) - delta), moved);
+    LimbControllerSet::Relocate(limbControllers, delta, oldBegin, oldEnd);
     if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);

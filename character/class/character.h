@@ -55,6 +55,7 @@
 
 class ActorKnowledge;
 struct CharacterPose;
+struct LimbControllerSet;
 struct EventRelay;
 class EquipmentComponent;
 struct ObjectRequest;
@@ -465,6 +466,9 @@ public:
     // effect component starts effects on its bones.
     CharacterPose* pose = nullptr;
     EffectComponent* ownedEffectComponent = nullptr;
+    // Owned; made with the pose when the type asks for limb controllers and the pose gives two
+    // limb chains.
+    LimbControllerSet* limbControllers = nullptr;
     CueBinding* cueBinding = nullptr;      // owned; made when the type names a cue set
     ScalarSource* scalarSource = nullptr;  // not owned; whoever gives the character one keeps it
     uint8_t parameterByte = 255;           // the spawn's byte parameter while slot 19 asks for it

@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "character/core/hit_result.h"
 #include "components/character_component2.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/spatial/part_ref.h"
 #include "entities/types/character_hooks.h"
 #include "navigation/inventory.h"
@@ -52,10 +53,13 @@ bool ActiveItem(WorldEntity* entity, const void** object, uint64_t* key) {
     return true;
 }
 
+// The character's velocity; while its movement body reports none, what its locomotion's last
+// step carried it by, so a walking character is seen to move.
 bool Velocity(const WorldEntity* entity, Vec4* out) {
     const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
     if (character == nullptr) return false;
     character->GetVelocity(out);
+    if (Dot3(*out, *out) == 0.0f) *out = Locomotion::GetStepVelocity(entity);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/types/bone_effects.h"
+#include "entities/types/limb_controller_set.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/stimulus_ring.h"
 #include "navigation/nav_agent.h"
@@ -138,6 +139,7 @@ void Character::PhaseTwoWork() {
 // the base pose step has nothing of the character's to do.
 void Character::PoseStep() {
     if (pose != nullptr) CharacterPose::Place(pose, transform);
+    LimbControllerSet::Update(limbControllers);
 }
 
 void Character::PostWorldStep() {

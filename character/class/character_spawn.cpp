@@ -63,6 +63,7 @@
 #include "entities/door_casts.h"
 #include "entities/effect_slot_list.h"
 #include "entities/types/bone_effects.h"
+#include "entities/types/limb_controller_set.h"
 #include "gameplay/requests/request_holder.h"
 #include "navigation/inventory.h"
 #include "navigation/nav_reference_record.h"
@@ -1019,6 +1020,7 @@ void Character::TakePose(Character* character) {
     if (character->pose == nullptr) return;
     character->animationDriver.skeleton = &character->pose->skeleton;
     if (character->physicsParts == nullptr) character->physicsParts = &character->pose->partList;
+    if (type->limbControllers) character->limbControllers = LimbControllerSet::Create(character);
     if (character->effectComponent != nullptr) return;
     if (void* block = MemAlloc(sizeof(EffectComponent))) {
         character->ownedEffectComponent = new (block) EffectComponent{};

@@ -140,6 +140,8 @@ struct CharacterTypeRecord {
     uint64_t cueValue = 0;
     uint64_t eventClipKey = 0;  // the clip whose named events the character raises
     uint64_t skeletonKey = 0;   // the skeleton set-up its characters are posed with; 0: none
+    // Its posed characters get a surface contact and a side reach controller on their limbs.
+    bool limbControllers = false;
     float scalarStartFloats[2] = {};
     int32_t scalarStartInts[3] = {};
     float scalarStartExtras[2] = {};

@@ -53,8 +53,14 @@ struct AnimClip {
     Transform alignment;
     uint8_t hasAlignment = 0;
     float blendBound = -1.0f;
+    // The span of normalised time in which the clip may be aligned to its target.
+    float alignWindow[2] = {0.0f, 1.0f};
 
     static float GetDuration(const AnimClip* clip) { return clip->duration; }
+    // Whether the alignment window is open at normalised time t; false without a clip.
+    static bool IsAlignWindowOpen(const AnimClip* clip, float t) {
+        return clip != nullptr && t >= clip->alignWindow[0] && t <= clip->alignWindow[1];
+    }
     // The track of that name, or null (also without a track list).
     static const AnimTrack* FindTrack(const AnimClip* clip, uint64_t name);
     // out := the start relative to the end transform's frame; false when the clip has none for

@@ -43,6 +43,39 @@ bool ReadBone(const PropertyTree* bone, int32_t index, SkeletonSetup* setup) {
     return true;
 }
 
+int8_t BoneIndexOf(const SkeletonSetup& setup, uint64_t name) {
+    for (int32_t i = 0; i < setup.boneCount; ++i)
+        if (name != 0 && setup.names[i] == name) return static_cast<int8_t>(i);
+    return -1;
+}
+
+// Each chain is three names of bones the set-up has, root first; a chain that is not is refused.
+bool ReadLimbs(const PropertyTree* data, SkeletonSetup* setup) {
+    const PropertyValue* limbs = data->Find(HashName64("limbs"));
+    if (limbs == nullptr) return true;
+    if (limbs->kind != PropertyKind::kList || limbs->tree == nullptr ||
+        limbs->tree->Count() > SkeletonSetup::kMaxLimbs)
+        return false;
+    for (size_t i = 0; i < limbs->tree->Count(); ++i) {
+        const PropertyValue* chain = limbs->tree->At(i);
+        if (chain->kind != PropertyKind::kList || chain->tree == nullptr || chain->tree->Count() != 3)
+            return false;
+        int8_t joints[3];
+        for (size_t j = 0; j < 3; ++j) {
+            const PropertyValue* name = chain->tree->At(j);
+            joints[j] = name->kind == PropertyKind::kText
+                            ? BoneIndexOf(*setup, WorldBuild::ParseKeyText(name->text.c_str()))
+                            : -1;
+            if (joints[j] < 0) return false;
+        }
+        setup->limbRoots[i] = joints[0];
+        setup->limbMiddles[i] = joints[1];
+        setup->limbEnds[i] = joints[2];
+        ++setup->limbCount;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace SkeletonSetups {
@@ -65,6 +98,10 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
             return false;
         }
         ++setup.boneCount;
+    }
+    if (!ReadLimbs(data, &setup)) {
+        *whyRefused = "its \"limbs\" is not a list of up to two chains of three of its bones' names";
+        return false;
     }
     Setups& setups = TheSetups();
     const std::lock_guard hold(setups.lock);
@@ -104,6 +141,12 @@ CharacterPose* CharacterPose::Create(const WorldEntity* entity, uint64_t setupKe
     auto* pose = new (block) CharacterPose;
     pose->setup = *setup;
     pose->skeleton = Skeleton{pose->setup.boneCount, pose->setup.names, pose->bones};
+    if (pose->setup.limbCount > 0) {
+        pose->skeleton.limbEnds = pose->setup.limbEnds;
+        pose->skeleton.limbCount = pose->setup.limbCount;
+        pose->skeleton.limbRoots = pose->setup.limbRoots;
+        pose->skeleton.limbMiddles = pose->setup.limbMiddles;
+    }
     pose->component.skeleton = &pose->skeleton;
     for (int32_t i = 0; i < pose->setup.boneCount; ++i) pose->parts[i].name = pose->setup.names[i];
     pose->partList.count = pose->setup.boneCount;

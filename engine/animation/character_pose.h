@@ -18,16 +18,24 @@ class PropertyTree;
 
 struct SkeletonSetup {
     static constexpr int32_t kMaxBones = 32;
+    static constexpr int32_t kMaxLimbs = 2;
     int32_t boneCount = 0;
     uint64_t names[kMaxBones] = {};
     int8_t parents[kMaxBones] = {};  // an earlier bone, or -1 for a bone on the character itself
     Transform rest[kMaxBones] = {};  // the bone's place in its parent's frame
+    // The limb chains controllers drive: chain i runs from limbRoots[i] through limbMiddles[i]
+    // to limbEnds[i].
+    int32_t limbCount = 0;
+    int8_t limbRoots[kMaxLimbs] = {};
+    int8_t limbMiddles[kMaxLimbs] = {};
+    int8_t limbEnds[kMaxLimbs] = {};
 };
 
 namespace SkeletonSetups {
 
 // {"key": set-up, "bones": [{"name": key text, "parent": index of an earlier bone or -1,
-// "offset": [x, y, z]}, ...]} with one to 32 bones, each name given once.
+// "offset": [x, y, z]}, ...]} with one to 32 bones, each name given once, and "limbs": up to two
+// chains [root, middle, end], each three names of its bones (none by default).
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 // The set-up filed under the key, or null.
 const SkeletonSetup* Find(uint64_t key);

@@ -35,7 +35,8 @@ struct State {
     bool stateFlagE = false;
     uint8_t turnActionFlag = 0;
     int32_t stateLevel = 0;
-    float moved = 0.0f;  // how far its steps have carried it
+    float moved = 0.0f;   // how far its steps have carried it
+    Vec4 stepVelocity{};  // what its last step carried it by, a second
     uint64_t style = 0;
     bool moveModeFlag = false;
 };
@@ -323,6 +324,7 @@ void ProjectOntoRoute(const WorldEntity* entity, const Vec4* /*direction*/, cons
 void Step(WorldEntity* entity, float dt) {
     const std::lock_guard hold(g_mutex);
     State& state = StateOf(entity);
+    state.stepVelocity = Vec4{};
     if (state.blocked) {
         if (state.moveState == kMoving) Enter(state, entity, kFailed);
         return;
@@ -337,6 +339,8 @@ void Step(WorldEntity* entity, float dt) {
     const float stepLength = speed * dt;
     if (distance <= arrival || distance <= stepLength) {
         if (distance > arrival) {
+            if (dt > 0.0f) state.stepVelocity = (goal - position) * (1.0f / dt);
+            state.stepVelocity.w = 0.0f;
             position = Vec4{goal.x, goal.y, goal.z, position.w};
             CountMoved(state, distance);
         }
@@ -346,11 +350,16 @@ void Step(WorldEntity* entity, float dt) {
     }
     const Vec4 direction = (goal - position) * (1.0f / distance);
     position = position + direction * stepLength;
+    state.stepVelocity = Vec4{direction.x * speed, direction.y * speed, direction.z * speed, 0.0f};
     CountMoved(state, stepLength);
     if (state.request.kind == 2 && state.request.route != nullptr && state.request.route->pointCount > 1) {
         const float total = state.request.routeEnd - state.request.routeStart;
         state.routePosition += total * (stepLength / (distance + stepLength));
     }
+}
+
+Vec4 GetStepVelocity(const WorldEntity* entity) {
+    return Read(entity, [](const State& state) { return state.stepVelocity; });
 }
 
 void TurnTo(WorldEntity* entity, const Vec4& direction, int32_t /*index*/, std::source_location) {

@@ -102,6 +102,9 @@ void ResetRunTotals();
 
 // Carries the character toward its goal for dt seconds at the speed of its move mode.
 void Step(WorldEntity* entity, float dt);
+// What the character's last step carried it by, per second: zero when the step found it
+// standing, blocked or arrived already.
+Vec4 GetStepVelocity(const WorldEntity* entity);
 // Drops what is kept for the entity.
 void Forget(const WorldEntity* entity);
 

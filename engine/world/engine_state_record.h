@@ -12,7 +12,13 @@ struct EngineStateRecord {
     int32_t startWord = 0;
     int32_t mode = 0;
     uint8_t option = 0;
-    uint8_t flag = 0;  // the engine's flag call
+    uint8_t flag = 0;            // the engine's flag call
+    uint8_t occupantActive = 0;  // the entity rides a live target (its occupant updated on one)
+    // The state the engine asks the entity's state object for (0: none), the one it is in, and
+    // how many switches were made.
+    int32_t askedState = 0;
+    int32_t state = 0;
+    uint32_t stateSwitches = 0;
 };
 
 namespace Entity {
@@ -25,5 +31,8 @@ EngineStateRecord* CreateEngineStateRecord(const WorldEntity* entity);
 void SetEntityOption(const WorldEntity* entity, bool on);
 void SetEntityMode(const WorldEntity* entity, int32_t mode);
 void SetEntityFlag(const WorldEntity* entity, bool on);
+// Puts the entity's state object in the state, blended over `blend` (-1: the engine's own);
+// nothing for an entity without a record.
+void SwitchEngineState(const WorldEntity* entity, int32_t state, float blend);
 
 }  // namespace Entity

@@ -52,6 +52,7 @@ struct HeldState {
     uint8_t hasSourceValue = 0;
     float sourceValue = 0.0f;
     float scale = 1.0f;
+    Entity::AttachedBlock attached{};
     uint8_t hasEnginePoint = 0;
     Vec4 enginePoint{};
     int32_t engineCount = 0;
@@ -185,6 +186,13 @@ void SetEntityFlag(const WorldEntity* entity, bool on) {
     if (EngineStateRecord* record = GetEngineStateRecord(entity)) record->flag = on ? 1 : 0;
 }
 
+void SwitchEngineState(const WorldEntity* entity, int32_t state, float /*blend*/) {
+    EngineStateRecord* record = GetEngineStateRecord(entity);
+    if (record == nullptr) return;
+    record->state = state;
+    ++record->stateSwitches;
+}
+
 void* GetMoverRecord(const WorldEntity* entity) {
     return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->mover; });
 }
@@ -280,6 +288,15 @@ float GetScale(const WorldEntity* entity) {
 void SetScale(const WorldEntity* entity, float scale) {
     const std::lock_guard guard(Held().mutex);
     HeldFor(entity).scale = scale;
+}
+
+AttachedBlock GetAttachedBlock(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? AttachedBlock{} : s->attached; });
+}
+
+void SetAttachedBlock(const WorldEntity* entity, const void* begin, uint64_t size) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).attached = begin != nullptr ? AttachedBlock{begin, size} : AttachedBlock{};
 }
 
 bool GetEnginePoint(const WorldEntity* entity, Vec4* out) {

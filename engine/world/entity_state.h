@@ -81,6 +81,15 @@ void SetSourceValue(const WorldEntity* entity, float value);
 // The entity's uniform scale (1 until set).
 float GetScale(const WorldEntity* entity);
 void SetScale(const WorldEntity* entity, float scale);
+// A block the engine laid out as part of the entity's memory (a controller built for it), so
+// fields inside it are addressed from the entity as its own are; null and 0 until set, and a
+// null block clears it.
+struct AttachedBlock {
+    const void* begin = nullptr;
+    uint64_t size = 0;
+};
+AttachedBlock GetAttachedBlock(const WorldEntity* entity);
+void SetAttachedBlock(const WorldEntity* entity, const void* begin, uint64_t size);
 // The point the engine aims at on the entity; false while the engine's test for it fails.
 bool GetEnginePoint(const WorldEntity* entity, Vec4* out);
 void SetEnginePoint(const WorldEntity* entity, const Vec4& point);

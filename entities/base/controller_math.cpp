@@ -100,19 +100,33 @@ DebugDrawParams* MakeTaggedValue(DebugDrawParams* out, const GameTime* duration)
     return out;
 }
 
+namespace {
+
+// Whether `size` bytes at the address lie in the entity's block or in the block the engine
+// attached to it.
+bool InsideEntity(const WorldEntity* entity, uintptr_t at, uint64_t size) {
+    const auto begin = reinterpret_cast<uintptr_t>(entity);
+    const uint64_t own = entity->handleSlot != nullptr ? entity->handleSlot->blockSize : 0;
+    // A block of unknown size is at least the entity root.
+    const uint64_t extent = std::max<uint64_t>(own, sizeof(WorldEntity));
+    if (at >= begin && at - begin + size <= extent) return true;
+    const Entity::AttachedBlock attached = Entity::GetAttachedBlock(entity);
+    const auto attachedBegin = reinterpret_cast<uintptr_t>(attached.begin);
+    return attached.begin != nullptr && at >= attachedBegin && at - attachedBegin + size <= attached.size;
+}
+
+}  // namespace
+
 HandleFieldRef* HandleFieldRef::Make(HandleFieldRef* out, const WorldEntity* entity, const void* field) {
     const auto at = reinterpret_cast<uintptr_t>(field);
     if (entity == nullptr) {
         *out = {EntityHandle{}, static_cast<int64_t>(at)};
         return out;
     }
-    const auto begin = reinterpret_cast<uintptr_t>(entity);
-    const uint64_t size = entity->handleSlot != nullptr ? entity->handleSlot->blockSize : 0;
-    // A block of unknown size is at least the entity root.
-    const uint64_t extent = std::max<uint64_t>(size, sizeof(WorldEntity));
-    if (!Check(at >= begin && at - begin < extent, "field inside the entity's block",
+    if (!Check(InsideEntity(entity, at, 1), "field inside the entity's block",
                "a field reference outside the entity it names"))
         return out;
+    const auto begin = reinterpret_cast<uintptr_t>(entity);
     *out = {entity->GetHandle(), static_cast<int64_t>(at - begin)};
     return out;
 }
@@ -120,8 +134,11 @@ HandleFieldRef* HandleFieldRef::Make(HandleFieldRef* out, const WorldEntity* ent
 void WriteDeferredHit(const DeferredHitRecord* result, const HandleFieldRef* reference) {
     WorldEntity* entity = reference->handle.ResolveAndTouch();
     if (entity == nullptr || result == nullptr) return;
-    auto* field =
-        reinterpret_cast<DeferredHitRecord*>(reinterpret_cast<uint8_t*>(entity) + reference->offset);
+    // By address value: the field may lie in the block attached to the entity. A block that
+    // went since the reference was made is not written.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(entity) + static_cast<uintptr_t>(reference->offset);
+    if (!InsideEntity(entity, at, sizeof(DeferredHitRecord))) return;
+    auto* field = reinterpret_cast<DeferredHitRecord*>(at);
     field->word = result->word;
     field->position = result->position;
     field->normal = result->normal;

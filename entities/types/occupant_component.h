@@ -311,6 +311,9 @@ public:
     static constexpr const char* kDefaultLabel = "seat.default";
     static constexpr const char* kLabelA = "seat.net";
     static constexpr const char* kLabelB = "seat.side";
+    // The networked-game kind whose seats take label A, and the carrier's entry parameter.
+    static constexpr int32_t kNetworkedLabelKind = 3;
+    static constexpr uint64_t kEntryParameter = 0x86447a78daee11cd;
 
     WorldEntity* owner = nullptr;
     OccupantPolicy* policy = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/carrier_seating.h"
 #include "engine/world/entity_parts.h"
@@ -242,6 +243,7 @@ int32_t OccupantComponent::CollectMatchingSeats(const WorldEntity* seatTarget, u
 }
 
 const char* OccupantComponent::GetSeatLabel() const {
+    if (SessionMode == kNetworkedLabelKind) return kLabelA;
     if (labelOverride[0] != '\0' && std::strncmp(labelOverride, kDefaultLabel, 8) != 0) return labelOverride;
     const WorldEntity* carrier = HandleToTaggedEntity(GetTargetHandle());
     if (!AnimRequestSlot::HasActive(&entrySlot) && entrySlot.requestCount != 1 && carrier != nullptr &&
@@ -253,7 +255,13 @@ const char* OccupantComponent::GetSeatLabel() const {
 bool OccupantComponent::IsCarrierEnterable() const {
     const WorldEntity* carrier = HandleToTaggedEntity(target);
     if (carrier == nullptr) return false;
-    return SeatedEntity::Cast(carrier)->blocked == 0;
+    // A carrier whose entry parameter stands at 0 is open; else, outside a networked game,
+    // its blocking test closes it.
+    AnimationComponent* animation = Entity::GetAnimationComponent(carrier);
+    const AnimParameter* entry =
+        animation != nullptr ? AnimationComponent::FindParameter(animation, kEntryParameter) : nullptr;
+    if (entry != nullptr && entry->value == 0.0f) return true;
+    return IsNetworkedSession() || SeatedEntity::Cast(carrier)->blocked == 0;
 }
 
 bool OccupantComponent::CanLeave() const {

@@ -3,13 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
+#include "engine/data/named_definitions.h"
+#include "engine/interaction/interaction_tracker.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -46,6 +51,17 @@ constexpr float kLeanUnit = 1.0f;
 constexpr float kLeanNegative = -1.0f;
 constexpr float kLeanFar = 2.0f;
 constexpr float kLeanRest = 0.5f;
+// An interaction holding either key takes the 2D lean to rest at this rate.
+constexpr uint64_t kLeanRestKeyA = 0xa16033777c7f574f;
+constexpr uint64_t kLeanRestKeyB = 0x2738401fe1ed1213;
+constexpr float kLeanRestRate = 6.0f;
+// The definitions that name a balance transition and its follow-up, by availability.
+constexpr uint64_t kFirstDefinitionTwo = 0x1ecff8ab8ae2a3d8;
+constexpr uint64_t kFirstDefinitionOne = 0xcd06d453555945bf;
+constexpr uint64_t kSecondDefinitionTwo = 0x679b571df971cee3;
+constexpr uint64_t kSecondDefinitionOne = 0xfce8fd5b81964d4e;
+// The networked-game kind whose directional reactions play their follow-up.
+constexpr int32_t kNetworkedReplayKind = 3;
 constexpr float kLeanExponentLow = 0.5f;
 constexpr float kLeanExponentHigh = 3.0f;
 constexpr float kLeanPhaseSpan = 1.0f;
@@ -112,6 +128,7 @@ void OccupantComponent::Update() {
         requestActive = 0;
         return;
     }
+    if (EngineStateRecord* record = Entity::GetEngineStateRecord(owner)) record->occupantActive = 1;
     ForwardAnimPhase();
     OccupantState* state = GetPolicyState();
     SeatedEntity* seated = SeatedEntity::Cast(live);
@@ -169,7 +186,13 @@ void OccupantComponent::Update() {
                                                StepSeconds(owner), kPoseSpringRate);
         UpdateAlignment();
         const GameTime systemNow = NowOf(GetSystemEntity());
-        if (systemNow - reactionTime > kReactionHold && reactionPending != 0) reactionPending = 0;
+        if (systemNow - reactionTime > kReactionHold && reactionPending != 0) {
+            reactionPending = 0;
+            // In a networked game of kind 3 the reaction's follow-up plays from the second table.
+            if (SessionMode == kNetworkedReplayKind)
+                PlayReaction(
+                    SectorReaction(2, GetMode(), std::atan2(reactionDirection.x, reactionDirection.z)));
+        }
         if (holdCountdown > 0) --holdCountdown;
         return;
     }
@@ -227,6 +250,17 @@ void OccupantComponent::ComputeLeanWeights(OccupantState* state, float a, float 
 }
 
 void OccupantComponent::UpdateLean2D(float out[2]) {
+    const ActiveInteraction* interaction = Entity::GetActiveInteraction(owner);
+    // An interaction that holds either key takes the lean back to rest.
+    if (interaction != nullptr && (ActiveInteraction::LookupKey(interaction, kLeanRestKeyA) != -1 ||
+                                   ActiveInteraction::LookupKey(interaction, kLeanRestKeyB) != -1)) {
+        const float rest[2] = {0.0f, 0.0f};
+        const float current[2] = {smoothValue[0], smoothValue[1]};
+        SpringStep2D(smoothVelocity, smoothValue, current, rest, StepSeconds(owner), kLeanRestRate);
+        out[0] = smoothValue[0];
+        out[1] = smoothValue[1];
+        return;
+    }
     WorldEntity* carrier = HandleToTaggedEntity(target);
     if (carrier != nullptr) {
         const SeatedEntity* seated = SeatedEntity::Cast(carrier);
@@ -315,8 +349,25 @@ void OccupantComponent::UpdateAlignment() {
     if (alignAnim != 0 && AnimGraph::GetActiveStateId(graph) == alignAnim) return;
     const int32_t avail = GetAlignAvailability();
     if (avail == 0) return;
-    // The transition's names come from evaluating the named definitions of the availability;
-    // the engine here keeps no evaluable definitions, so no transition starts.
+    Vec4 m = GetSeatLoad();
+    m.y = m.w = 0.0f;  // the horizontal load only
+    const NamedDefinition* first =
+        NamedDefinition::Find(avail == 2 ? kFirstDefinitionTwo : kFirstDefinitionOne);
+    uint64_t a = 0;
+    bool haveFirst = false;
+    if (first != nullptr) {
+        const TypedValue values[3] = {TypedValue::MakeVector(m), TypedValue::MakeInt(GetMode()),
+                                      TypedValue::MakeBool(HandleToAnchor(target) != nullptr)};
+        haveFirst = NamedDefinition::Evaluate(first, values, 3, &a);
+    }
+    const NamedDefinition* second =
+        NamedDefinition::Find(avail == 2 ? kSecondDefinitionTwo : kSecondDefinitionOne);
+    uint64_t b = 0;
+    if (second != nullptr) {
+        const TypedValue values[1] = {TypedValue::MakeVector(m)};
+        if (!NamedDefinition::Evaluate(second, values, 1, &b)) b = 0;
+    }
+    if (haveFirst) StartTransition(avail, a, b);
 }
 
 int32_t OccupantComponent::GetAlignAvailability() const {
@@ -375,9 +426,14 @@ bool OccupantComponent::ApplyPoseOverride() {
 
 void OccupantComponent::UpdateEntryAlignment() {
     AnimRequestSlot::Bind(&entrySlot, Entity::GetAnimationComponent(owner));
+    EngineStateRecord* engineState = Entity::GetEngineStateRecord(owner);
+    if (AnimRequestSlot::HasActive(&entrySlot) && engineState != nullptr && engineState->askedState != 0 &&
+        engineState->askedState != engineState->state)
+        Entity::SwitchEngineState(owner, engineState->askedState, -1.0f);
     if (aligned != 0 || HandleToTaggedEntity(target) == nullptr || !AnimRequestSlot::HasActive(&entrySlot) ||
         entrySlot.clip == 0)
         return;
+    if (!AnimClip::IsAlignWindowOpen(AnimClips::Find(entrySlot.clip), entrySlot.phase)) return;
     std::unique_lock<std::mutex> lock(probe.mutex);
     if (probe.state == 0 || probe.state == 2) {
         probe.owner = EntityHandle::FromEntity(owner);

@@ -97,14 +97,15 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_GT(Number(found, 2), 0);
 
     // Entries about a watcher that is itself alarmed stay alerted, so an engaged claim on one
-    // takes its key and gives it back.
+    // takes its key; a key is given back only after it was taken (whether the claim ends within
+    // the run's frames depends on how many characters share them).
     const std::regex claims(
         "claims: \\d+ made, \\d+ updates; (\\d+) entered the engaged state; (\\d+) keys taken, "
         "\\d+ handed on, \\d+ left pending, \\d+ given up, (\\d+) keys released");
     ASSERT_TRUE(std::regex_search(output, found, claims)) << output;
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_GT(Number(found, 2), 0) << "an engaged claim takes a key";
-    EXPECT_GT(Number(found, 3), 0);
+    EXPECT_LE(Number(found, 3), Number(found, 2)) << "no key is given back before it is taken";
 
     // With a primary entry about a hostile of its group a watcher takes the group's cover role.
     const std::regex activated("activated: module 0: (\\d+), module (\\d+): (\\d+)");

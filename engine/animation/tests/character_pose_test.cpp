@@ -105,12 +105,47 @@ TEST_F(CharacterPoseTest, TheDataGivesBonesWithEarlierParentsAndUniqueNames) {
         {"a bone that is no object", R"({"bones": [1]})"},
         {"an offset of two numbers", R"({"bones": [{"name": "a", "offset": [1, 2]}]})"},
         {"an offset far away", R"({"bones": [{"name": "a", "offset": [0, 0, 101]}]})"},
+        {"limbs that are no list", R"({"bones": [{"name": "a"}], "limbs": 1})"},
+        {"a limb of two bones", R"({"bones": [{"name": "a"}, {"name": "b"}], "limbs": [["a", "b"]]})"},
+        {"a limb naming no bone of the set-up",
+         R"({"bones": [{"name": "a"}, {"name": "b"}], "limbs": [["a", "b", "c"]]})"},
+        {"a limb of numbers", R"({"bones": [{"name": "a"}], "limbs": [[0, 0, 0]]})"},
+        {"three limbs",
+         R"({"bones": [{"name": "a"}], "limbs": [["a", "a", "a"], ["a", "a", "a"], ["a", "a", "a"]]})"},
     };
     for (const auto& c : refused) {
         SkeletonSetups::Reset();
         EXPECT_FALSE(Add(c.text)) << c.what;
         EXPECT_EQ(SkeletonSetups::Count(), 0) << c.what;
     }
+}
+
+// The limbs name their bones root first; the pose's skeleton gives each chain's three joints,
+// and a set-up without limbs gives the skeleton none.
+TEST_F(CharacterPoseTest, TheLimbsOfTheDataAreTheSkeletonsChains) {
+    ASSERT_TRUE(
+        Add(R"({"bones": [{"name": "root"}, {"name": "arm", "parent": 0}, {"name": "hand", "parent": 1},
+        {"name": "arm2", "parent": 0}, {"name": "hand2", "parent": 3}],
+        "limbs": [["root", "arm", "hand"], ["root", "arm2", "hand2"]]})"));
+    WorldEntity entity;
+    CharacterPose* pose = CharacterPose::Create(&entity, kSetup);
+    ASSERT_NE(pose, nullptr);
+    const Skeleton& skeleton = pose->skeleton;
+    ASSERT_EQ(skeleton.limbCount, 2);
+    EXPECT_EQ(skeleton.limbRoots[1], 0);
+    EXPECT_EQ(skeleton.limbMiddles[1], 3);
+    EXPECT_EQ(skeleton.limbEnds[1], 4);
+    EXPECT_EQ(skeleton.limbMiddles[0], 1);
+    EXPECT_EQ(skeleton.limbEnds[0], 2);
+    CharacterPose::Destroy(pose, &entity);
+
+    SkeletonSetups::Reset();
+    ASSERT_TRUE(Add(kThreeBones));
+    pose = CharacterPose::Create(&entity, kSetup);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->skeleton.limbCount, 0);
+    EXPECT_EQ(pose->skeleton.limbEnds, nullptr);
+    CharacterPose::Destroy(pose, &entity);
 }
 
 // The pose is the entity's pose component; each placement puts every bone in its parent's

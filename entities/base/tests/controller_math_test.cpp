@@ -275,6 +275,38 @@ TEST(ControllerMathTest, AFieldReferenceWritesOnlyWhileItsEntityLives) {
     WriteDeferredHit(&hit, &ref);  // the entity is gone: nothing is written, nothing is read
 }
 
+// A block the engine attached to the entity counts as its memory: a field in it is referenced
+// from the entity and written while the block stays attached; once it is taken back, nothing.
+TEST(ControllerMathTest, AFieldInTheBlockAttachedToTheEntityIsItsOwn) {
+    ScopedAssertThrow assertThrow;
+    auto entity = std::make_unique<FieldEntity>();
+    struct Attached {
+        uint64_t before;
+        DeferredHitRecord hit;
+    };
+    auto attached = std::make_unique<Attached>();
+    HandleFieldRef ref;
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), &attached->hit), std::exception) << "not attached";
+    Entity::SetAttachedBlock(entity.get(), attached.get(), sizeof(Attached));
+    HandleFieldRef::Make(&ref, entity.get(), attached.get());
+    EXPECT_EQ(ref.handle, entity->GetHandle()) << "the block's first byte is inside it";
+    const auto* end = reinterpret_cast<const uint8_t*>(attached.get()) + sizeof(Attached);
+    EXPECT_THROW(HandleFieldRef::Make(&ref, entity.get(), end), std::exception) << "just past it";
+    HandleFieldRef::Make(&ref, entity.get(), &attached->hit);
+    EXPECT_EQ(ref.handle, entity->GetHandle());
+    const DeferredHitRecord hit{7, {1, 2, 3, 1}, {0, 0, 1, 0}};
+    WriteDeferredHit(&hit, &ref);
+    EXPECT_EQ(attached->hit.word, 7u);
+    EXPECT_EQ(attached->hit.normal, hit.normal);
+    EXPECT_EQ(attached->before, 0u);
+
+    Entity::SetAttachedBlock(entity.get(), nullptr, 0);
+    attached->hit = {};
+    WriteDeferredHit(&hit, &ref);
+    EXPECT_EQ(attached->hit.word, 0u) << "a block taken back is not written";
+    EXPECT_EQ(Entity::GetAttachedBlock(entity.get()).begin, nullptr);
+}
+
 TEST(ControllerMathTest, ProbeHitsNeedEveryCondition) {
     SpatialScene::Clear();
     SpatialScene::AddSphere({0, 0, 5, 1}, 1.0f, {nullptr, 0, 1});

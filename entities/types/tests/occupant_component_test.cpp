@@ -9,14 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/data/named_definitions.h"
+#include "engine/interaction/interaction_tracker.h"
 #include "engine/memory/memory.h"
+#include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/engine_state_record.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -750,14 +755,30 @@ TEST_F(OccupantTest, PoseOverrideCopiesIntoTheParameterRecord) {
 TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
     SpatialScene::AddBox({-5, -1, -5, 1}, {5, 0, 5, 1}, {nullptr, 0, 0x20});
     Target(carrier_.get(), 1);
+    AnimClip clip;
+    clip.key = 0x5;
+    clip.alignWindow[0] = 0.2f;
+    clip.alignWindow[1] = 0.6f;
+    AnimClips::File(&clip);
     auto beginEntry = [&](uint64_t kind) {
         AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
         AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
         AnimRequestSlot::SetReference(&component_->entrySlot, Transform{{1, 0.5f, 0, 1}, Quat{}});
         component_->entrySlot.clip = 0x5;
+        component_->entrySlot.phase = 0.3f;
         component_->entryKind = kind;
     };
     beginEntry(0x9a46ff9baa276602);
+    // Outside the clip's alignment window, or for a clip the engine does not hold, nothing is
+    // probed yet.
+    for (const auto& [key, phase] : {std::pair<uint64_t, float>{0x5, 0.1f}, {0x5, 0.7f}, {0x6, 0.3f}}) {
+        component_->entrySlot.clip = key;
+        component_->entrySlot.phase = phase;
+        component_->UpdateEntryAlignment();
+        EXPECT_EQ(component_->probe.state, 0) << key << " at " << phase;
+    }
+    component_->entrySlot.clip = 0x5;
+    component_->entrySlot.phase = 0.3f;
     component_->UpdateEntryAlignment();
     EXPECT_EQ(component_->probe.state, 1);
     component_->UpdateEntryAlignment();
@@ -777,6 +798,28 @@ TEST_F(OccupantTest, EntryAlignmentProbesTheGroundThenAlignsOnce) {
     component_->UpdateEntryAlignment();
     EXPECT_EQ(component_->probe.state, 3);
     EXPECT_EQ(component_->aligned, 0);
+    AnimClips::Remove(0x5);
+}
+
+// While an entry plays, the owner's state object is switched to the state the engine asks for,
+// once; without an entry, an asked state, or when already in it, nothing is switched.
+TEST_F(OccupantTest, AnEntrySwitchesTheOwnersStateObjectToTheAskedState) {
+    EngineStateRecord* record = Entity::CreateEngineStateRecord(&owner_);
+    ASSERT_NE(record, nullptr);
+    record->askedState = 4;
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->stateSwitches, 0u) << "no entry";
+    AnimRequestSlot::Bind(&component_->entrySlot, &animation_);
+    AnimRequestSlot::Play(&component_->entrySlot, 0xb55a32bf7dc8b0b, 0, 0.0f);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->state, 4);
+    EXPECT_EQ(record->stateSwitches, 1u);
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->stateSwitches, 1u) << "already in it";
+    record->askedState = 0;
+    record->state = 2;
+    component_->UpdateEntryAlignment();
+    EXPECT_EQ(record->state, 2) << "nothing asked";
 }
 
 }  // namespace
@@ -1212,6 +1255,181 @@ TEST_F(OccupantTest, AnEntryWithoutAClipProbesNothingAndASeatSetAsksForItsState)
     AnimGraph::AddKnownState(&animation_.graph, 0x69ed6598f0d4b59d);
     component_->UpdateAnimSet();
     EXPECT_EQ(animation_.graph.requestedState, 0x69ed6598f0d4b59du);
+}
+
+}  // namespace
+
+namespace {
+
+// A carrier whose entry parameter stands at 0 is open even while blocked; one whose parameter
+// is set (or that has none) is closed by its block, except in a networked game.
+TEST_F(OccupantTest, TheEntryParameterAndANetworkedGameOpenABlockedCarrier) {
+    AnimationComponent carrierAnimation{};
+    Entity::SetAnimationComponent(carrier_.get(), &carrierAnimation);
+    Target(carrier_.get(), 1);
+    carrier_->blocked = 1;
+    EXPECT_FALSE(component_->IsCarrierEnterable()) << "no entry parameter";
+    AnimParameter* entry =
+        AnimationComponent::AddParameter(&carrierAnimation, OccupantComponent::kEntryParameter);
+    ASSERT_NE(entry, nullptr);
+    AnimParameter::SetFloat(entry, 0.0f, 0.0f, 0);
+    EXPECT_TRUE(component_->IsCarrierEnterable()) << "the parameter at 0";
+    AnimParameter::SetFloat(entry, 1.0f, 0.0f, 0);
+    EXPECT_FALSE(component_->IsCarrierEnterable());
+    NetworkSessionFlag = 1;
+    EXPECT_TRUE(component_->IsCarrierEnterable()) << "a networked game ignores the block";
+    NetworkSessionFlag = 0;
+    carrier_->blocked = 0;
+    EXPECT_TRUE(component_->IsCarrierEnterable());
+    Entity::SetAnimationComponent(carrier_.get(), nullptr);
+}
+
+// In a networked game of kind 3 the seat takes label A whatever the mode or an override, and
+// a directional reaction's hold ends with its follow-up from the second sector table; in any
+// other kind the hold ends with nothing played.
+TEST_F(OccupantTest, ANetworkedGameOfKind3TakesLabelAAndPlaysTheReactionsFollowUp) {
+    const int32_t savedMode = SessionMode;
+    Target(carrier_.get(), 2);
+    SessionMode = 3;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kLabelA);
+    SessionMode = savedMode;
+    EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
+
+    Target(carrier_.get(), 1);
+    GetEntityClock()->now = SecondsToWorldTime(500);
+    component_->reactionPending = 1;
+    component_->reactionTime = SecondsToWorldTime(400);
+    component_->reactionDirection = {0, 0, -1, 0};  // from behind: the table's last column
+    policy_.state.reactionName = 0;
+    Frame();
+    EXPECT_EQ(component_->reactionPending, 0);
+    EXPECT_EQ(policy_.state.reactionName, 0u) << "not a networked game of kind 3";
+    component_->reactionPending = 1;
+    SessionMode = 3;
+    Frame();
+    SessionMode = savedMode;
+    EXPECT_EQ(component_->reactionPending, 0);
+    EXPECT_EQ(policy_.state.reactionName, 0x88855bcdbe44a885u);
+    const struct {
+        Vec4 direction;
+        uint64_t reaction;
+    } sectors[] = {{{0.2f, 0, 1, 0}, 0x79c13f0223464133u}, {{-0.2f, 0, 1, 0}, 0x507b08c541cca7bcu}};
+    for (const auto& sector : sectors) {
+        component_->reactionPending = 1;
+        component_->reactionDirection = sector.direction;
+        SessionMode = 3;
+        Frame();
+        SessionMode = savedMode;
+        EXPECT_EQ(policy_.state.reactionName, sector.reaction);
+    }
+}
+
+// An interaction that holds either of the two keys takes the 2D lean back to rest, whatever
+// the carrier's load; one holding neither leaves the load to drive it.
+TEST_F(OccupantTest, AnInteractionHoldingItsKeysTakesTheLeanToRest) {
+    Target(carrier_.get(), 1);
+    carrier_->parameters[4] = 5.0f;
+    component_->seatLoad = {0.4f, 1.0f, -0.6f, 0.0f};
+    ActiveInteraction interaction;
+    interaction.keys[0] = 0x1234;
+    interaction.keyCount = 1;
+    Entity::SetActiveInteraction(&owner_, &interaction);
+    float lean[2];
+    component_->UpdateLean2D(lean);
+    EXPECT_GT(lean[0], 0.0f) << "keys of no interest";
+    for (const uint64_t key : {0xa16033777c7f574fu, 0x2738401fe1ed1213u}) {
+        component_->smoothValue[0] = 0.5f;
+        component_->smoothValue[1] = -0.5f;
+        component_->smoothVelocity[0] = component_->smoothVelocity[1] = 0.0f;
+        interaction.keys[0] = key;
+        component_->UpdateLean2D(lean);
+        EXPECT_GT(lean[0], 0.0f);
+        EXPECT_LT(lean[0], 0.5f) << "toward rest, not toward the load";
+        EXPECT_GT(lean[1], -0.5f);
+        EXPECT_EQ(lean[0], component_->smoothValue[0]);
+        EXPECT_EQ(lean[1], component_->smoothValue[1]);
+    }
+    Entity::SetActiveInteraction(&owner_, nullptr);
+}
+
+// The owner's engine record says it rides a live target once its update found one.
+TEST_F(OccupantTest, TheOwnersRecordIsMarkedWhileItsTargetLives) {
+    EngineStateRecord* record = Entity::CreateEngineStateRecord(&owner_);
+    ASSERT_NE(record, nullptr);
+    Frame();
+    EXPECT_EQ(record->occupantActive, 0) << "no target";
+    Target(anchor_.get(), 1);
+    Frame();
+    EXPECT_EQ(record->occupantActive, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What a filed definition was given, and what it answers.
+struct RecordingDefinition : NamedDefinition {
+    RecordingDefinition(uint64_t answer) : answer(answer) {
+        evaluate = [](const NamedDefinition* d, const TypedValue* values, int32_t count, uint64_t* out) {
+            auto* self = const_cast<RecordingDefinition*>(static_cast<const RecordingDefinition*>(d));
+            self->calls.push_back(std::vector<TypedValue>(values, values + count));
+            *out = self->answer;
+            return self->answer != 0;
+        };
+    }
+    uint64_t answer;
+    std::vector<std::vector<TypedValue>> calls;
+};
+
+// The availability names the definitions the transition comes from: the first is given the
+// horizontal load, the mode and whether the target is an anchor, the second the load; the
+// first's answer starts the transition with the second's, and without a first nothing starts.
+TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
+    RecordingDefinition firstOne(0x43b66b1ff38472);
+    RecordingDefinition secondOne(0x5b);
+    RecordingDefinition firstTwo(0);
+    NamedDefinition::File(0xcd06d453555945bf, &firstOne);
+    NamedDefinition::File(0xfce8fd5b81964d4e, &secondOne);
+    NamedDefinition::File(0x1ecff8ab8ae2a3d8, &firstTwo);
+    Target(anchor_.get(), 3);
+    anchor_->parameters[0] = 2.0f;  // speed limit
+    anchor_->parameters[1] = 0.5f;  // first load limit
+    anchor_->parameters[2] = 0.9f;  // second load limit
+    component_->seatLoad = {0.3f, 1.0f, -0.2f, 0.0f};
+    component_->UpdateAlignment();
+    ASSERT_EQ(firstOne.calls.size(), 1u) << "availability 1";
+    const std::vector<TypedValue>& given = firstOne.calls[0];
+    ASSERT_EQ(given.size(), 3u);
+    float load[3];
+    std::memcpy(load, given[0].payload, sizeof load);
+    EXPECT_NEAR(load[0], 0.3f, 1e-4f);
+    EXPECT_EQ(load[1], 0.0f) << "the horizontal load only";
+    EXPECT_NEAR(load[2], -0.2f, 1e-4f);
+    int32_t mode = 0;
+    std::memcpy(&mode, given[1].payload, 4);
+    EXPECT_EQ(mode, 3);
+    EXPECT_EQ(given[2].payload[0], 1) << "an anchor";
+    ASSERT_EQ(secondOne.calls.size(), 1u);
+    EXPECT_EQ(secondOne.calls[0].size(), 1u);
+    EXPECT_EQ(policy_.state.reactionName, 0x43b66b1ff38472u);
+    EXPECT_EQ(component_->animSlotB.active, OccupantComponent::kTransitionRequest);
+    EXPECT_EQ(component_->pendingNotify.a, 0x43b66b1ff38472u);
+    EXPECT_EQ(component_->pendingNotify.b, 0x5bu);
+    EXPECT_EQ(component_->pendingNotify.kind, 1);
+
+    AnimRequestSlot::Clear(&component_->animSlotB);
+    component_->pendingNotify = {};
+    policy_.state.reactionName = 0;
+    anchor_->motionValue = 3.0f;  // availability 2: its first definition answers nothing
+    component_->UpdateAlignment();
+    EXPECT_EQ(firstTwo.calls.size(), 1u);
+    EXPECT_EQ(policy_.state.reactionName, 0u) << "no transition";
+    EXPECT_EQ(component_->pendingNotify.set, 0);
+    NamedDefinition::File(0x1ecff8ab8ae2a3d8, nullptr);
+    component_->UpdateAlignment();
+    EXPECT_EQ(firstTwo.calls.size(), 1u) << "unfiled";
+    NamedDefinition::File(0xcd06d453555945bf, nullptr);
+    NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "engine/data/named_definitions.h"
+
+#include "engine/world/registry_entries.h"
+
+namespace {
+
+// Definitions share the registry's default group; their type keeps them apart.
+constexpr uint64_t kDefinitionGroup = 0;
+
+}  // namespace
+
+void NamedDefinition::File(uint64_t name, NamedDefinition* definition) {
+    NameRegistry::RegisterTagged(kDefinitionGroup, name, definition, kNamedDefinitionType);
+}
+
+const NamedDefinition* NamedDefinition::Find(uint64_t name) {
+    const RegistryEntry entry = NameRegistry::FindIn(name, kDefinitionGroup, 0);
+    if (!RegistryRecord::CheckKind(entry, kNamedDefinitionType)) return nullptr;
+    return static_cast<const NamedDefinition*>(entry.record);
+}
