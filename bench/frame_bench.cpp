@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
     auto* live = benchmark::RegisterBenchmark("BM_LiveFrame", RunLiveFrames);
     live->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
     for (int64_t count : {8, 32, 128}) live->Args({count, 0});
-    for (int64_t count : {32, 128}) live->Args({count, 6});
+    for (int64_t count : {32, 128})
+        for (int64_t workers : {1, 2, 4, 6}) live->Args({count, workers});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -106,7 +106,14 @@ public:
 class ItemActionComponent : public TableComponent {
 public:
     bool IsActive() const override { return active != 0; }
+    // Ends the action in hand: the component is idle afterwards.
+    void Finish() {
+        active = 0;
+        actionObject = nullptr;
+        ++finishes;
+    }
 
     uint8_t active = 0;
     void* actionObject = nullptr;  // the action in hand, not owned
+    uint32_t finishes = 0;
 };

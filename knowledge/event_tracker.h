@@ -118,6 +118,12 @@ public:
     static bool EvaluateTriggers(const EventTracker* tracker, const Character* character,
                                  const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
+    // A link whose use failed is forgotten: the tracker no longer offers it.
+    static void ForgetLink(EventTracker* tracker, const EntityHandle& link) { tracker->forgottenLink = link; }
+    static bool IsLinkForgotten(const EventTracker* tracker, const EntityHandle& link) {
+        return link.slot != nullptr && tracker->forgottenLink.slot == link.slot &&
+               tracker->forgottenLink.id == link.id;
+    }
     static void ClearTrackedEntity(EventTracker* tracker) { tracker->tracked.Clear(); }
     // Tracks the entity from now; the reassignment stamp says when.
     static void SetTrackedEntity(EventTracker* tracker, const EntityHandle& handle, GameTime now) {
@@ -186,6 +192,7 @@ public:
     GameTime contactStamp = kNeverTime;
     GameTime triggerStamp = kNeverTime;
     GameTime linkLostStamp = kNeverTime;
+    EntityHandle forgottenLink;
     int32_t itemPreference = 0;
     GameTime itemPreferenceStamp = kNeverTime;
     int32_t itemUseCount = 0;

@@ -65,8 +65,9 @@ float SpeedSquared(const WorldEntity* entity) {
     return Dot3(velocity, velocity);
 }
 
+// A character faces along its +z axis turned by its rotation.
 Vec4 FacingOf(const WorldEntity* entity) {
-    return Transform::Forward(&entity->transform);
+    return Transform::Rotate(&entity->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
 }
 
 Vec4 Horizontal(const Vec4& v) {
@@ -514,9 +515,10 @@ bool Task612E::ComputePlacement(Character* character, const WorldEntity* partner
     if (ParameterSet::TryGet(points, kPlacementPoint, &index) &&
         ParameterSet::GetVector(points, index, values))
         base = values[0];
-    const Vec4 facing = Normalised(Horizontal(FacingOf(partnerEntity)));
+    Vec4 facing = Normalised(Horizontal(FacingOf(partnerEntity)));
     Vec4 dir = Normalised(Horizontal(character->transform.position - partnerEntity->transform.position));
     if (Length3(dir) == 0.0f) dir = facing;
+    if (Length3(facing) == 0.0f) facing = dir;  // a partner facing straight up or down limits nothing
     const float deviation = SignedAngle(facing, dir);
     if (std::fabs(deviation) > PlacementTurn)
         dir = TurnAboutUp(facing, deviation > 0.0f ? PlacementTurn : -PlacementTurn);

@@ -24,6 +24,7 @@
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 #include "entities/types/impact_effects.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -46,23 +47,6 @@ bool ReadImpactLine(const ScopedLogCapture& capture, ImpactLine* out) {
         }
     }
     return found;
-}
-
-std::vector<EffectEntity*> EffectsOwnedBy(const WorldEntity* owner) {
-    struct Walk {
-        EntityHandle owner;
-        std::vector<EffectEntity*> effects;
-    } walk{owner->GetHandle(), {}};
-    ForEachEntity(
-        [](WorldEntity* entity, void* context) {
-            auto* w = static_cast<Walk*>(context);
-            if (EffectEntity* effect = EffectEntity::Cast(entity);
-                effect != nullptr && effect->effectOwner == w->owner)
-                w->effects.push_back(effect);
-            return true;
-        },
-        &walk);
-    return walk.effects;
 }
 
 class ImpactRunTest : public ::testing::Test {

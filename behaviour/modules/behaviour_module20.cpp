@@ -41,6 +41,7 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/object_reaction.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
@@ -1372,6 +1373,8 @@ protected:
         if (record == nullptr) return false;
         if (IsRunning(CurrentTask(character))) return true;
         if ((flags & 0x01) != 0) {
+            // The object the record is about reacts to having been looked at.
+            ObjectReaction::Trigger(ObjectReactions::Find(record->GetSubjectEntity()), 1);
             SwitchTo(BehaviourModule20::kAwaitLeadState);
             return true;
         }

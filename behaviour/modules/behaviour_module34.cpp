@@ -28,9 +28,12 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/data/curve.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/navigation/nav_ray_query.h"
 #include "engine/navigation/path_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/ballistic_registry.h"
 #include "engine/spatial/line_tests.h"
@@ -39,6 +42,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
@@ -57,6 +61,7 @@
 #include "tasks/task_types.h"
 #include "world/attached_state.h"
 #include "world/entity_pool.h"
+#include "world/probe_request.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -476,6 +481,11 @@ Vec4 MotionOf(const Character* character) {
 }
 
 // v / |v|, or zero when shorter than `minimum`.
+// A character faces along the z axis of its rotation; y is up.
+Vec4 FacingOf(const Transform& transform) {
+    return Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
 Vec4 NormalisedOrZero(const Vec4& v, float minimum) {
     const float length = Length3(v);
     return length < minimum || length <= 0.0f ? Vec4{} : v * (1.0f / length);
@@ -899,6 +909,9 @@ constexpr float kRampCap = 10.0f;
 constexpr float kProximityReach = 10.0f;
 constexpr float kTrackCostCeiling = 1000.0f;
 constexpr int32_t kTrackCapacity = 64;
+constexpr uint32_t kPartnerApartFlags = (1u << 10) | (1u << 30);
+constexpr uint8_t kUnpairedItemKind = 20;
+constexpr float kProbeSideOffset = 0.5f;
 
 bool IsUnreachableDistance(float d) {
     return d < 0.0f || d == kUnreachablePathDistance;
@@ -930,6 +943,39 @@ bool OwnerFlagsClear(const Character* owner, int32_t definitionByte, int32_t typ
     if (definition != nullptr && definition->flagBytes[definitionByte] != 0) return false;
     const CharacterTypeRecord* type = owner->typeRef.typeRecord;
     return type == nullptr || !type->flags[typeFlag - 1];
+}
+
+// The partner of `player` among an item's four users: a player among the first two pairs with
+// the first of the last two (unless the item keeps them apart), one among the last two with the
+// first of the first two (unless the item is of kind 20).
+const WorldEntity* PartnerUser(const HeldItem* item, const Character* player) {
+    if (item == nullptr) return nullptr;
+    const WorldEntity* users[HeldItem::kEntityRecordCount];
+    for (int32_t i = 0; i < HeldItem::kEntityRecordCount; ++i)
+        users[i] = item->entityRecords[i].entity.Resolve();
+    if (users[0] == player || users[1] == player) {
+        const uint32_t flags = item->definition != nullptr ? item->definition->flags : 0;
+        if ((flags & kPartnerApartFlags) != 0) return nullptr;
+        return users[2] != nullptr ? users[2] : users[3];
+    }
+    if (users[2] == player || users[3] == player) {
+        if (item->kind == kUnpairedItemKind) return nullptr;
+        return users[0] != nullptr ? users[0] : users[1];
+    }
+    return nullptr;
+}
+
+// Both probes from the candidate to either side of the linked character must be clear.
+bool ProbesBesideClear(const Character* candidate, const Character* linked) {
+    const Vec4 from = ProbeOf(candidate);
+    const Vec4 side = Transform::Rotate(&linked->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const float reach = Character::GetRadius(linked) + kProbeSideOffset;
+    for (const float sign : {1.0f, -1.0f}) {
+        RequestRecord264 request;
+        RequestRecord264::Init(&request, from, linked->transform.position + side * (sign * reach), 0);
+        if (SubmitProbeRequest(&request) != 0) return false;
+    }
+    return true;
 }
 
 float RampLimit(float remembered) {
@@ -1001,6 +1047,14 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
     Character* player = Character::Cast(GetPlayerCharacter());
     if (player == nullptr) return;
 
+    // The partners of the player through its own held item and its linked character's.
+    const Character* playerLinked = Character::CastAny(player->linkedEntity.Resolve());
+    const WorldEntity* partners[2] = {
+        PartnerUser(static_cast<const HeldItem*>(player->GetHeldItem()), player),
+        playerLinked != nullptr
+            ? PartnerUser(static_cast<const HeldItem*>(playerLinked->GetHeldItem()), player)
+            : nullptr};
+
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr) return;
     ScopedSharedLock worldLock(&manager->worldLock);
@@ -1050,8 +1104,9 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
               dPE < kPursuitRadius) ||
              (now - e->engagement.aimStamp < Units(570) &&
               e->engagement.targetHandle == player->GetHandle() && dPE < kTrackedWatchRadius));
+        const bool itemLinked = e == partners[0] || e == partners[1];
         if (linkedCharacter == nullptr) {
-            if (e->IsBusy() || pursued) continue;
+            if (itemLinked || e->IsBusy() || pursued) continue;
             if (e == remembered && now - e->engagement.engagementStamp > Units(450)) continue;
             int32_t near = 0;
             bool fighter = false;
@@ -1121,7 +1176,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
                 now - e->engagement.secondNoticeStamp > Units(1080))
                 continue;
         }
-        if (linkedCharacter == nullptr || !(e->IsBusy() || pursued)) {
+        if (linkedCharacter == nullptr || !(itemLinked || e->IsBusy() || pursued)) {
             if (dPE < kNearPlayerDistance && dPE < dOE * kNearFactor &&
                 Dot3(NormalisedOrZero(position - p, kMinimumMotion),
                      NormalisedOrZero(position - ownerPosition, kMinimumMotion)) > kBaseFraction)
@@ -1133,6 +1188,7 @@ void BehaviourModule34::ChooseTrackedCharacter(Character* o) {
             if (dOE > dRem && dOE < kTrackedMidRange && dOE < RampLimit(dRem)) continue;
             if (e != linkedCharacter || !OwnerFlagsClear(o, 6, 9)) continue;
         }
+        if (linkedCharacter != nullptr && !ProbesBesideClear(e, linkedCharacter)) continue;
         const float cost = std::max(0.0f, kProximityReach - dPE) + q;
         if (cost < best) {
             best = cost;
@@ -1162,6 +1218,15 @@ constexpr float kPatienceScale = 4.0f;
 constexpr float kPatienceExponent = 1.0f;
 constexpr int32_t kPatienceCap = 10;
 constexpr float kArrivalRadius = 0.75f;
+// The view test of the hold state: where the aim shapes sit below the aim points, and how
+// near the view line one must come to count as seen.
+constexpr Vec4 kAimOffsets[3] = {
+    {0.0f, -0.3f, 0.0f, 0.0f}, {0.0f, 0.9f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f, 0.0f}};
+constexpr float kViewMinimumLength = 1e-4f;
+constexpr float kViewBackFactor = 1.0f;
+constexpr float kViewForwardFactor = 100.0f;
+constexpr float kAimRadius = 0.6f;
+constexpr uint32_t kSecondAimFlag = 0x10;
 constexpr float kMinimumSquaredMove = 1.0f;
 constexpr float kMoveGain = 1.5f;
 constexpr float kModeTwoMoveGain = 1.2f;
@@ -1394,7 +1459,7 @@ bool BehaviourModule34::ShouldTakePoint(const Character* o, const Vec4& start, b
         if (nearestRelatedDistance > kTake[19]) return true;
         Vec4 toAim = o->GetAimTransform().position - o->transform.position;
         toAim.y = 0.0f;
-        Vec4 forward = Transform::Forward(&o->transform);
+        Vec4 forward = FacingOf(o->transform);
         forward.y = 0.0f;
         return Dot3(NormalisedOrZero(toAim, kMinimumMotion), NormalisedOrZero(forward, kMinimumMotion)) >
                kFacingCosine;
@@ -1652,6 +1717,62 @@ bool EquipForFollow(Character* o, const Character* e, const Character* linked, c
     return false;
 }
 
+// Beside a linked character the owner follows from one of four places behind it on its
+// navigation section: angles (radians, turned from straight behind) and distances.
+constexpr float kFollowSampleAngles[4] = {0.0f, 0.6f, -0.6f, 3.14159265f};
+constexpr float kFollowSampleDistances[4] = {2.0f, 2.5f, 2.5f, 3.0f};
+constexpr uint64_t kFollowSampleQuery = 17;
+constexpr CurvePoint kFollowCurvePoints[] = {{0.0f, 0.0f}, {4.0f, 4.0f}, {10.0f, 20.0f}};
+constexpr Curve kFollowCurve{kFollowCurvePoints, 3};
+constexpr float kDirectionThreshold = 0.5f;
+
+Vec4 TurnAboutUp(const Vec4& v, float angle) {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return Vec4{v.x * c + v.z * s, 0.0f, v.z * c - v.x * s, 0.0f};
+}
+
+// The place behind the linked character that the navigation surface reaches clear of shapes
+// with the owner's width, the one the follow curve rates nearest; false when none does.
+bool ChooseFollowPlace(const Character* o, const Character* e, Vec4* out) {
+    const LocationRef& at = e->navigationLocation;
+    if (LocationRef::GetSection(at) == nullptr) return false;
+    const Vec4 anchor = LocationRef::GetPosition(at);
+    const Vec4 forward = FacingOf(e->transform);
+    const Vec4 back = NormalisedOrZero(Vec4{-forward.x, 0.0f, -forward.z, 0.0f}, kShortDirection);
+    bool found = false;
+    float best = FLT_MAX;
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec4 sample = anchor + TurnAboutUp(back, kFollowSampleAngles[i]) * kFollowSampleDistances[i];
+        NavRayRequest request;
+        NavRayRequest::Init(&request);
+        request.flags[0] = 1;
+        request.startNode = reinterpret_cast<uintptr_t>(LocationRef::FindBaseNode(&at));
+        request.queryFilter = kFollowSampleQuery;
+        request.start = anchor;
+        request.ray = sample - anchor;
+        request.reach = Character::GetRadius(o);
+        if (RunSpatialQuery(LocationRef::GetRegion(&at), &request) != NavRayQueries::kReached) continue;
+        const float rated = Curve::Evaluate(HorizontalDistance(o->transform.position, sample), &kFollowCurve);
+        if (rated < best) {
+            best = rated;
+            *out = sample;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The way the followed character moves along its section, when it moves far enough to tell.
+bool SectionDirectionOf(const Character* e, Vec4* out) {
+    if (LocationRef::GetSection(e->navigationLocation) == nullptr) return false;
+    const Vec4 motion = MotionOf(e);
+    const Vec4 flat{motion.x, 0.0f, motion.z, 0.0f};
+    if (Length3(flat) <= kDirectionThreshold) return false;
+    *out = flat;
+    return true;
+}
+
 }  // namespace
 
 uint8_t BehaviourModule34::calloutTexts = 0;
@@ -1665,24 +1786,36 @@ void BehaviourModule34::FollowTracked(Character* o) {
     const Character* player = Character::Cast(GetPlayerCharacter());
     EquipForFollow(o, e, linkedCharacter, player);
     LocationRef destination;
+    Vec4 direction{};
+    bool hasDirection = false;
     if (e == nullptr) {
         destination.position = ProbeOf(o);
         if (EventTracker::IsHoldOffActive(tracker, Now())) return;
     } else {
         destination.position = ProbeOf(e);
-        if (e == linkedCharacter && o->GetInterrupt() != nullptr) interruptStamp = Now();
+        if (e == linkedCharacter) {
+            if (o->GetInterrupt() != nullptr) interruptStamp = Now();
+            Vec4 place{};
+            if (ChooseFollowPlace(o, e, &place)) destination.position = place;
+        }
         if (Distance3(o->transform.position, e->transform.position) < kCloseDistance &&
             EventTracker::IsHoldOffActive(tracker, Now()))
             return;
+        hasDirection = SectionDirectionOf(e, &direction);
     }
     if (x == nullptr || (TaskNode::GetStatus(x) & 2) != 0) {
         MoveToTaskParams params;
         InitFollowMove(&params, destination, linkedCharacter != nullptr ? 2 : 1, kFollowRequestSeconds);
         params.arrivalRadius = kFollowLimit;
+        if (hasDirection) {
+            params.settings.direction = direction;
+            params.settings.hasDirection = 1;
+        }
         TaskControllerBase::Push(o->taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
         return;
     }
     x->SetDestination(destination, 3);
+    if (hasDirection) x->SetDirection(direction);
     if (player == nullptr) return;
     RaiseMoveCallout(o, player);
     if (e != nullptr) RaiseSideCallout(o, player, e);
@@ -1696,7 +1829,7 @@ bool BehaviourModule34::MayCallOut(const Character* o, const Character* player) 
     if (!Character::IsEntityKnownWithin(o, player, kKnownSeconds) || playerDistance >= kCalloutReach)
         return false;
     if (playerDistance < kCalloutRange || Character::HasDistinguishedLookupEntry(o)) return true;
-    return Dot3(HorizontalDirection(Vec4{}, Transform::Forward(&o->transform)),
+    return Dot3(HorizontalDirection(Vec4{}, FacingOf(o->transform)),
                 NormalisedOrZero(player->transform.position - o->transform.position, kShortDirection)) >
            kCalloutFacingCosine;
 }
@@ -1789,6 +1922,41 @@ bool BehaviourModule34::ReturnToHold() {
     return true;
 }
 
+namespace {
+
+// The distance from a point shape to the view line (the origin alone when the line has no
+// direction).
+float PointToViewDistance(const Vec4& q, const Vec4& origin, const Vec4& direction) {
+    const float lengthSq = Dot3(direction, direction);
+    if (lengthSq < kViewMinimumLength) return Distance3(q, origin);
+    const Vec4 along = direction * (Dot3(q - origin, direction) / lengthSq);
+    return Distance3(q, origin + along);
+}
+
+float ShapeToViewDistance(const Vec4& a, const Vec4& b, const Vec4& origin, const Vec4& direction) {
+    if (a == b) return PointToViewDistance(a, origin, direction);
+    return SegmentToSegmentDistance(a, b, origin - direction * kViewBackFactor,
+                                    origin + direction * kViewForwardFactor);
+}
+
+}  // namespace
+
+// Whether the player's view line passes near the aim shapes of the owner's direct target.
+bool BehaviourModule34::IsTargetInView(const Character* o, const EngineObject* target, const Camera* view) {
+    Vec4 q{};
+    o->GetObjectAimPoint(target, &q);
+    const Vec4 origin = view->position;
+    const Vec4 direction = view->forward;
+    if (target->aimCount <= 1)
+        return ShapeToViewDistance(q - kAimOffsets[0], q - kAimOffsets[1], origin, direction) < kAimRadius;
+    if ((target->flagWord & kSecondAimFlag) != 0) {
+        Vec4 q2{};
+        o->GetObjectAimPointB(target, &q2);
+        if (PointToViewDistance(q2 - kAimOffsets[2], origin, direction) < kAimRadius) return true;
+    }
+    return target->aimCount <= 3 && PointToViewDistance(q, origin, direction) < kAimRadius;
+}
+
 // The hold state: an item action where the held point is in reach of a point user, a point
 // task elsewhere; it leaves only for a better point.
 void HoldPointState::Enter(const void* /*argument*/) {
@@ -1853,14 +2021,15 @@ bool HoldPointState::Tick() {
             before = false;
         }
     }
+    const bool seen = m->IsSeenHolding(o);
     uint8_t engage = 0;
     uint8_t point = 0;
     m->GetHoldFlags(o, &engage, &point);
-    m->itemNoAimStamp = now;
+    (seen ? m->itemAimStamp : m->itemNoAimStamp) = now;
 
     auto* itemTask = static_cast<Task12C1*>(Character::GetCurrentTaskOfTypeD(o));
     if (itemTask != nullptr && TaskNode::GetStatus(itemTask) != kTaskFinished)
-        m->KeepItemActionOptions(o, itemTask, engage, point);
+        m->KeepItemActionOptions(o, itemTask, engage, point, seen);
     TaskNode* current = CurrentTaskOf(o);
     TaskNode* pointTask =
         current != nullptr && TaskNode::IsOfType(current, TaskF4A6::StaticType()) ? current : nullptr;
@@ -1909,8 +2078,26 @@ bool BehaviourModule34::IsTaskStateOlderThanB(const Task12C1* task, GameTime dur
            TaskNode::Now(task) - task->CurrentState()->entryTime > duration;
 }
 
-void BehaviourModule34::KeepItemActionOptions(Character* o, Task12C1* task, uint8_t engage, uint8_t point) {
-    if (Now() - itemAimStamp > Units(180)) {
+bool BehaviourModule34::IsSeenHolding(const Character* o) const {
+    const Character* player = Character::Cast(GetPlayerCharacter());
+    const Camera* view = GetMainViewRecord(0);
+    if (player == nullptr || player->engagement.alertState == 0 || !o->IsInStateA() || view == nullptr ||
+        view->active == 0 || Distance3(o->transform.position, player->transform.position) >= kMidRange)
+        return false;
+    const auto* target = static_cast<const EngineObject*>(o->GetCurrentTarget());
+    return target != nullptr && target->kind == 0 && IsTargetInView(o, target, view);
+}
+
+void BehaviourModule34::KeepItemActionOptions(Character* o, Task12C1* task, uint8_t engage, uint8_t point,
+                                              bool seen) {
+    if (seen) {
+        // Seen at work the owner stops; a use that has gone on long enough moves on.
+        task->params.enabled = 0;
+        task->params.allowPause = 0;
+        if (Now() - itemNoAimStamp > Units(90) &&
+            (IsTaskStateOlderThanA(task, Units(360)) || IsTaskStateOlderThanB(task, Units(210))))
+            Task12C1::PostNamedState(task);
+    } else if (Now() - itemAimStamp > Units(180)) {
         if (engage == 0 && point == 0) {
             task->params.enabled = 0;
             task->params.allowPause = 0;

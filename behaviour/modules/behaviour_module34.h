@@ -13,6 +13,8 @@
 #include "engine/world/transform.h"
 
 class EventTracker;
+struct Camera;
+struct EngineObject;
 class MoveToTask;
 class Task12C1;
 struct BallisticEntry;
@@ -161,7 +163,11 @@ public:
     // The hold state's care of the running item action while the player does not look: its
     // options follow the hold flags, a long use without either is asked to move on, and an
     // owner waiting without free related characters says so once.
-    void KeepItemActionOptions(Character* owner, Task12C1* task, uint8_t engage, uint8_t point);
+    // The owner seen at its item action: the player, alert and near, looks along the owner's
+    // direct target.
+    bool IsSeenHolding(const Character* owner) const;
+    static bool IsTargetInView(const Character* owner, const EngineObject* target, const Camera* view);
+    void KeepItemActionOptions(Character* owner, Task12C1* task, uint8_t engage, uint8_t point, bool seen);
     void RequestStop() { stateFlags |= kStopRequested; }
     void EnterModeTwo(Character* owner, uint8_t flag);
     const char* GetModeName() const;

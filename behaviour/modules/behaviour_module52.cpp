@@ -10,6 +10,7 @@
 #include "character/class/item_handler.h"
 #include "character/class/override_source.h"
 #include "character/class/typed_objects.h"
+#include "components/table_parts.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/animation/animation.h"
@@ -118,6 +119,14 @@ uint64_t KeyArgument(const NamedMessage* message, int32_t index, uint64_t fallba
 // ---- the states ----
 
 namespace {
+
+// While the character's flag B holds, its item action ends with the state that used it.
+void FinishItemAction(Character* character) {
+    if (!Character::GetFlagB(character)) return;
+    const CharacterComponentTable* table = character->GetComponentTable();
+    if (ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr)
+        action->Finish();
+}
 
 class EscortState : public RunnerState {
 public:
@@ -327,7 +336,10 @@ void MarkerActionState::StartMarkerAction() {
 class UseObjectState : public EscortState {
 public:
     bool Tick() override;
-    void Exit() override { CancelTask(C()); }
+    void Exit() override {
+        CancelTask(C());
+        FinishItemAction(C());
+    }
     uint8_t announced = 0;
 };
 
@@ -371,11 +383,7 @@ class LinkState : public EscortState {
 public:
     void Enter(const void* /*argument*/) override { M()->SpawnLinkObject(); }
     bool Tick() override;
-    void Exit() override {
-        Module* module = M();
-        CancelTask(C());
-        module->linkHandle = EntityHandle{};
-    }
+    void Exit() override { M()->LeaveLink(); }
 };
 
 bool LinkState::Tick() {
@@ -401,6 +409,8 @@ bool LinkState::Tick() {
                 Character::RequestFaceDefault(character, kFacingTime);
                 return true;
             }
+            if (character->eventTracker != nullptr)
+                EventTracker::ForgetLink(character->eventTracker, module->linkHandle);
         }
     }
     module->linkHandle = EntityHandle{};
@@ -629,6 +639,18 @@ bool BehaviourModule52::HistoryWithin(const Vec4& point, float distance) const {
     for (int32_t i = 0; i < historyCount; ++i)
         if (DistanceSquared3(positionHistory[i], point) > distance * distance) return false;
     return true;
+}
+
+void BehaviourModule52::LeaveLink() {
+    CancelTask(owner);
+    FinishItemAction(owner);
+    if (WorldEntity* link = linkHandle.ResolveAndTouch()) {
+        AttachmentObject* attachment = SpawnAttachments::GetAttachment(link);
+        const EntityHandle mine = owner->GetHandle();
+        if (attachment != nullptr && attachment->owner.slot == mine.slot && attachment->owner.id == mine.id)
+            attachment->owner = EntityHandle{};
+    }
+    linkHandle.slot = nullptr;  // the id stays, as the link's last name
 }
 
 void BehaviourModule52::ReleaseLink() {

@@ -111,6 +111,8 @@ public:
     // False below ten entries; else whether every entry lies within `distance` of the point.
     bool HistoryWithin(const Vec4& point, float distance) const;
     void ReleaseLink();
+    // Leaving the link: the task ends, and a link still owned by this character is let go.
+    void LeaveLink();
     void PlayLinkReaction(float value, uint64_t reaction);
     // The record of the marker action with the key, else the default one; a list without the
     // default names itself in one log line and gives none.

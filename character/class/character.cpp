@@ -135,9 +135,6 @@ void ReleaseSpawnObjects(Character* character) {
     Character::DropPose(character);
     CueBinding::Release(character->cueBinding);
     character->cueBinding = nullptr;
-    if (character->lookAheadValidator != nullptr &&
-        character->handleRecord == &character->lookAheadValidator->record)
-        character->handleRecord = nullptr;
     delete character->lookAheadValidator;
     character->lookAheadValidator = nullptr;
     if (character->ownsReferenceRecord != 0) FreeOwned(&character->referenceRecord);

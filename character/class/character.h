@@ -127,6 +127,7 @@ struct ChannelSet;
 struct AttachmentRecord;
 class PropertyTree;
 struct InteractiveEntity;
+struct PathQuery;
 class SequenceObject;
 class BlockedState;
 struct SequenceComponent;
@@ -1096,6 +1097,8 @@ public:
     // The linked entity is live.
     static bool IsLinkReady(const Character* character) { return character->linkedEntity.IsLive(); }
     static EntityHandle GetLinkHandle(const Character* character) { return character->linkedEntity; }
+    // The radius of the character's body, what probes beside it keep clear of.
+    static float GetRadius(const Character* character) { return character->bodyRadius; }
     // The held item exists and carries a property record 30.
     static bool HeldItemHasProperty30(const Character* character);
     static bool IsMemberObjectActive(const Character* character) {
@@ -1147,6 +1150,10 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Where the character aims at the object, and its second aim point on it; an object
+    // offers its own position unless a character knows better.
+    virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
+    virtual Vec4* GetObjectAimPointB(const EngineObject* object, Vec4* out) const;
     // ---- what the group engagement modules ask (character_engagement.cpp) ----
     // An item the character holds in its second hand; a plain character holds none.
     virtual HeldItem* GetSecondaryHeldItem() const { return nullptr; }
@@ -1634,6 +1641,18 @@ public:
     uint64_t activityKey = 0;
     int32_t equipMode = kEquipNone;
     uint8_t itemStateFlags = 0;  // bit 3: the item override
+    // The held-item tests; each is false without a held item.
+    static bool HeldItemHasProperty188(const Character* character);
+    static bool HeldItemFlag4(const Character* character);
+    static bool IsHeldItemUsePhaseActive(const Character* character);
+    static bool IsHeldItemUsePhaseIdle(const Character* character);
+    static bool IsItemOverrideOrForcedHolder(const Character* character);
+    // Writes the override bit and switches the primary item to its override or normal operation.
+    static void SetItemOverride(Character* character, bool on);
+    // How far the character reaches with its held item, by its role as the item's user.
+    virtual Vec4* GetHeldItemReach(Vec4* out) const;
+    // Without a held item, the engine is told the item went missing.
+    virtual void OnHeldItemMissing();
     ActivityParameters activityParameters{};
     static void SetNotifyEntity(Character* character, const WorldEntity* entity) {
         character->notifyHandle = EntityHandle::FromEntity(entity);
@@ -2574,6 +2593,15 @@ public:
     // An object that is not registered, or refuses the character, is warned of and changes
     // nothing; an order still held is warned of and replaced.
     static void SetUsedObject(Character* character, const UsedObjectOrder& order);
+    // Whether the character may use the object now: kind 0 not with the full spawn parts,
+    // kind 1 not its current target, kind 9 while its use is not restricted; otherwise the
+    // use control (while restricted) and the object's own use test decide.
+    static bool MayUseInteractive(const Character* character, const InteractiveEntity* object,
+                                  const void* context);
+    // Begins using the nearest object of the kind that accepts the character; false when none.
+    static bool UseNearbyObjectOfKind(Character* character, uint32_t kind, float time);
+    // The engine's use control over the character; held unless the class takes it away.
+    virtual bool HasUseControl() const { return true; }
     uint32_t usedObject = 0;  // the object id of the order held; 0: none
     uint32_t usedObjectDelay = 0;
     uint8_t usedObjectArgs[3] = {};
@@ -2733,6 +2761,7 @@ public:
     CharacterTypeRef typeRef{};
     EngagementRecord engagement{};
     EntityHandle linkedEntity;
+    float bodyRadius = 0.35f;
     // The distinguished character's member object, not owned; null while it keeps none.
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;
@@ -3057,8 +3086,17 @@ public:
     virtual bool IsFacedByHostileCarrier(bool wide) const { return (void)wide, false; }
     // When the movement component last changed what it does; never without one.
     virtual GameTime GetMovementChangeStamp() const { return kNeverTime; }
+    // The first tracker volume that the tracker's answer shape, then the character's own
+    // sphere, touches: its sphere and now.
+    static void UpdateVolumeContact(Character* character);
+    // Stamps the uses of the carried item and the character's item states.
+    static void StampItemEvents(Character* character);
     GameTime volumeContactStamp = kNeverTime;
     Vec4 volumeContact{};
+    GameTime lastOwnUseStamp = kNeverTime;
+    GameTime lastFlagAStamp = kNeverTime;
+    GameTime lastFlagBStamp = kNeverTime;
+    EntityHandle lastItemHolder{};
 
     // ---- ground probes (character/core/ground_probes.cpp) ----
     // Arms probe 0 (and the triangle probes 1 to 3 when the class uses them) from where the
@@ -3188,6 +3226,23 @@ public:
     // Starts a path job toward the primary record's location (start false only gates); a
     // pending job is taken first, so no path object is left behind.
     static void RequestPathToPrimaryTarget(Character* character, bool start);
+    // The surface point nearest `point` (true, *outObject its node); unanswered, the point as
+    // given (false, *outObject null). Mode 1 then keeps the result inside the navigation query's
+    // area. The Local form gives the result in the character's frame.
+    static bool PlacePointNear(const Character* character, Vec4* out, const void** outObject,
+                               const Vec4& point, float margin, int32_t mode, int32_t ignored);
+    static bool PlacePointNearWorld(const Character* character, Vec4* out, const Vec4& point, float margin,
+                                    int32_t mode, int32_t ignored);
+    static bool PlacePointNearLocal(const Character* character, Vec4* out, const Vec4& point, float margin,
+                                    int32_t mode, int32_t ignored);
+    // What the character adds to a path query the engine builds for its agent: its mode hash
+    // (and the cleared word after it).
+    static void FillNavRequestMode(const Character* character, PathQuery* request);
+    // Both widths of `out` 3.5 for the mode-9 and the loose mode's hash, or when the flags
+    // force it; other requests are left alone.
+    static void WidenNavRequest(uint32_t flags, const PathQuery* request, PathQuery* out);
+    // One developer line: the first text when the mode has a hash, else the second.
+    static void DrawNavModeDebugLine(const Character* character, const char* text);
     int64_t agentStamp = 0;
     PathObject* pendingPath = nullptr;  // owned while a path job fills it (tag 19)
     float pathProgress = 0.0f;
@@ -3563,6 +3618,8 @@ extern uint8_t g_engageSwitch;
 extern uint8_t g_probeSwitch;
 extern uint8_t g_navGroupStatusSwitch;
 extern uint8_t g_navStrictMode;
+// While positive, a path query flagged with bit 2 is widened whatever its mode.
+extern int32_t g_navWideningCount;
 
 // A point and its distance key, as the nearest-point cut sorts them.
 struct DistanceKeyEntry {

@@ -3,6 +3,7 @@
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "engine/world/entity_exclusion.h"
+#include "engine/world/entity_targets.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
@@ -82,4 +83,14 @@ void Character::EquipPreferredItem(Character* character) {
     InventoryItem* preferred = EventTracker::GetPreferredItem(character->eventTracker, character);
     if (preferred == nullptr || preferred == character->GetCurrentItem()) return;
     EquipItem(character, preferred, 0);
+}
+
+Vec4* Character::GetObjectAimPoint(const EngineObject* object, Vec4* out) const {
+    *out = object->position;
+    return out;
+}
+
+Vec4* Character::GetObjectAimPointB(const EngineObject* object, Vec4* out) const {
+    *out = object->position;
+    return out;
 }

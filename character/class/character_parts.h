@@ -46,10 +46,12 @@ struct CueSlot {
     uint8_t stateB = 0;
 };
 
-// The character's navigation query: its mode word and origin.
+// The character's navigation query: its mode word and origin, and the radius of the area
+// around the origin that its queries keep to (0: no area).
 struct NavigationQuery {
     int32_t mode = 0;
     Vec4 origin;
+    float radius = 0.0f;
 };
 
 // One interaction point kind's candidates, best first as the refresh delivered them, with a

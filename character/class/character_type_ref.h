@@ -145,6 +145,7 @@ struct CharacterTypeRecord {
     float scalarStartExtras[2] = {};
     // Non-zero: the type's navigation mode decides its mode hash whatever overrides hold.
     uint8_t navModeByte = 0;
+    uint32_t flagWord = 0;  // bit 0x1000: no lateral approach offset
     // The type's eight item actions, hand 0's in entries 0 to 3 and hand 1's in 4 to 7; an
     // entry without a definition has no action.
     ItemActionEntry itemActions[kItemActionEntries] = {};

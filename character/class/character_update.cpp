@@ -247,6 +247,7 @@ void Character::FullUpdate(GameTime now) {
     UpdateCoordinatorRole(this);
     UpdateTargetPosition(this);
     UpdateReferenceLocation(this);
+    UpdateVolumeContact(this);
     StampIf(IsVetoedByLink(), &linkVetoStamp, &linkClearStamp, now);
     const LocalPlayerRecord* local = GetLocalPlayerRecord();
     if (local != nullptr && (local->flags & kScreenSizeStatusBit) != 0 && PassesScreenSizeTest(this, 0))

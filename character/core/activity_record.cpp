@@ -7,9 +7,12 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/table_parts.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/game_time.h"
 #include "engine/world/activity_postings.h"
+#include "engine/world/app_questions.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_component.h"
 #include "engine/world/name_key_table.h"
 #include "navigation/inventory.h"
 #include "world/tracker/character_tracker.h"
@@ -21,6 +24,40 @@ constexpr uint64_t kActivityNamespace = 0x89c3b07b545891f;
 constexpr uint64_t kLeaveEvent = 0xf9f4f5e3415d8a14;
 constexpr uint64_t kEnterEvent = 0x657681080dd90790;
 constexpr int32_t kNoRecord = -1;
+constexpr uint8_t kItemOverrideFlag = 0x08;  // itemStateFlags
+constexpr int32_t kProperty188 = 188;
+constexpr int32_t kReachProperty = 240;
+constexpr uint64_t kPrimaryUserReach = 0x63e65c7ba6f672ee;
+constexpr uint64_t kSecondaryUserReach = 0xd49353466aeb391a;
+constexpr uint32_t kItemFlag4 = 0x10;  // the definition's item flags
+constexpr uint32_t kSharedReachFlag = 0x10;
+constexpr uint64_t kForcedHolderBitA = uint64_t{1} << 32;
+constexpr uint64_t kForcedHolderBitB = uint64_t{1} << 51;
+constexpr uint64_t kOwnReachBit = uint64_t{1} << 55;
+constexpr uint8_t kReachItemKind = 20;
+// Use phases 5 to 10 are the active ones; 0, 2, 6 and 8 the idle ones.
+constexpr int32_t kFirstActivePhase = 5;
+constexpr int32_t kLastActivePhase = 10;
+constexpr uint32_t kIdlePhaseMask = 325;
+// The reach a secondary user of a shared-reach item keeps without a reach property.
+constexpr Vec4 kDefaultItemReach{1.0f, 1.0f, 1.0f, 0.0f};
+
+const HeldItem* HeldItemOf(const Character* c) {
+    return static_cast<const HeldItem*>(c->GetHeldItem());
+}
+
+const UseState* HeldUseState(const Character* c) {
+    const HeldItem* item = HeldItemOf(c);
+    return item != nullptr ? HeldItem::GetUseState(item, c) : nullptr;
+}
+
+uint64_t DefinitionBits(const HeldItem* item) {
+    return item != nullptr && item->definition != nullptr ? item->definition->flagWord : 0;
+}
+
+Vec4 Splat(float value) {
+    return Vec4{value, value, value, 0.0f};
+}
 
 uint64_t ScriptIdOf(const WorldEntity* entity) {
     return entity != nullptr ? entity->scriptId : 0;
@@ -173,4 +210,71 @@ EquipmentComponent* Character::SelectEquipItem(Character* character, int32_t slo
     equipment->SetState(1, false, true, 0.0f, 0);
     equipment->AssignItem(item->id);
     return equipment;
+}
+
+bool Character::HeldItemHasProperty188(const Character* character) {
+    const HeldItem* item = HeldItemOf(character);
+    return item != nullptr && HeldItem::FindProperty(item, kProperty188, 0);
+}
+
+bool Character::HeldItemFlag4(const Character* character) {
+    const HeldItem* item = HeldItemOf(character);
+    return item != nullptr && item->definition != nullptr && (item->definition->flags & kItemFlag4) != 0;
+}
+
+bool Character::IsHeldItemUsePhaseActive(const Character* character) {
+    const UseState* use = HeldUseState(character);
+    if (use == nullptr) return false;
+    const int32_t phase = UseState::GetPhase(use);
+    return phase >= kFirstActivePhase && phase <= kLastActivePhase;
+}
+
+bool Character::IsHeldItemUsePhaseIdle(const Character* character) {
+    const UseState* use = HeldUseState(character);
+    if (use == nullptr) return false;
+    const int32_t phase = UseState::GetPhase(use);
+    return phase < 32 && ((kIdlePhaseMask >> phase) & 1u) != 0;
+}
+
+bool Character::IsItemOverrideOrForcedHolder(const Character* character) {
+    if ((character->itemStateFlags & kItemOverrideFlag) != 0) return true;
+    if ((DefinitionBits(HeldItemOf(character)) & (kForcedHolderBitA | kForcedHolderBitB)) != 0) return true;
+    const AppFrameAnswers& answers = AppQuestions::FrameAnswers();
+    for (int32_t i = 0; i < answers.playerCount && i < AppFrameAnswers::kMaxPlayers; ++i) {
+        const WorldEntity* player = answers.players[i].Resolve();
+        const auto* item = player != nullptr ? static_cast<const HeldItem*>(player->GetHeldItem()) : nullptr;
+        if (item != nullptr && (DefinitionBits(item) & kForcedHolderBitB) != 0 &&
+            HeldItem::GetHolder(item) == character)
+            return true;
+    }
+    return false;
+}
+
+void Character::SetItemOverride(Character* character, bool on) {
+    character->itemStateFlags = on ? static_cast<uint8_t>(character->itemStateFlags | kItemOverrideFlag)
+                                   : static_cast<uint8_t>(character->itemStateFlags & ~kItemOverrideFlag);
+    ItemComponent* component =
+        Entity::GetItemComponent(static_cast<const WorldEntity*>(character->GetPrimaryItem()));
+    if (component != nullptr) ItemComponent::SetOverride(component, on, -1, 0);
+}
+
+Vec4* Character::GetHeldItemReach(Vec4* out) const {
+    const HeldItem* item = HeldItemOf(this);
+    const bool primary = item != nullptr && HeldItem::GetUserA(item) == this;
+    const bool secondary = item != nullptr && !primary && HeldItem::GetUserB(item) == this;
+    const uint64_t role = primary ? kPrimaryUserReach : secondary ? kSecondaryUserReach : 0;
+    Vec4 value;
+    if (HeldItem::FindPropertyValue(item, kReachProperty, role, &value))
+        return &(*out = HeldItem::PropertyToVector(value));
+    if (secondary && item->definition != nullptr && (item->definition->flags & kSharedReachFlag) != 0)
+        return &(*out = kDefaultItemReach);
+    const bool kind20 = item != nullptr && item->kind == kReachItemKind;
+    if (!kind20 && (!primary || (DefinitionBits(item) & kOwnReachBit) != 0))
+        return &(*out = Splat(GetDefaultReach()));
+    // The collision radius: the radius of the body the ground probe casts.
+    return &(*out = Splat(GetProbeRadius()));
+}
+
+void Character::OnHeldItemMissing() {
+    if (GetHeldItem() == nullptr) HeldItems::HandleMissingItem(this);
 }

@@ -12,6 +12,16 @@
 
 namespace {
 
+// Bit 1 of the first flag byte: the character's full spawn parts.
+constexpr uint8_t kFullPartsFlag = 0x02;
+// Bit 4 of probeFlags: the character's use of objects is restricted.
+constexpr uint8_t kRestrictedUse = 0x10;
+constexpr uint8_t kPlainKind = 0;
+constexpr uint8_t kTargetKind = 1;
+constexpr uint8_t kFreeKind = 9;
+// How far around the character an object to use is looked for.
+constexpr float kNearbySearchRadius = 3.0f;
+
 const char* NameOf(const InteractiveEntity* object) {
     if (object == nullptr) return "(no object)";
     const char* name = InteractiveEntity::GetDisplayName(object);
@@ -100,4 +110,25 @@ void Character::SetUsedObject(Character* character, const UsedObjectOrder& order
 void Character::NotifyNearbyObjects(Character* character) {
     character->nearbyScanStamp = NowOf(character);
     character->nearbyScanPosition = character->transform.position;
+}
+
+bool Character::MayUseInteractive(const Character* character, const InteractiveEntity* object,
+                                  const void* /*context*/) {
+    if (object == nullptr) return false;
+    const bool restricted = (character->probeFlags & kRestrictedUse) != 0;
+    if (object->kind == kPlainKind && (character->flags & kFullPartsFlag) != 0) return false;
+    if (object->kind == kTargetKind && character->GetCurrentTarget() == object) return false;
+    if (object->kind == kFreeKind && !restricted) return true;
+    if (restricted && !character->HasUseControl()) return false;
+    return InteractiveEntity::IsUsableBy(object, character);
+}
+
+bool Character::UseNearbyObjectOfKind(Character* character, uint32_t kind, float /*time*/) {
+    if (kind > UINT8_MAX) return false;
+    InteractiveEntity* object = InteractiveEntity::FindNearest(
+        character->transform.position, static_cast<uint8_t>(kind), kNearbySearchRadius);
+    if (object == nullptr || !InteractiveEntity::AcceptsUser(object, character)) return false;
+    InteractiveEntity::BeginUse(object, character);
+    ++character->usesBegun;
+    return true;
 }

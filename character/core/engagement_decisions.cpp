@@ -3,12 +3,15 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/actors/held_item.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
+#include "options/sphere_volumes.h"
+#include "world/tracker/character_tracker.h"
 
 uint8_t g_engageSwitch = 0;
 
@@ -32,6 +35,26 @@ constexpr int32_t kMemberWalkLimit = 32;
 constexpr int32_t kSoloFlagByte = 5;
 // A candidate within this share of the preferred one's reach may be chosen instead.
 constexpr float kReachFactor = 1.5f;
+// The carried item's use state and categories that leave its uses unstamped, and the
+// definition bit with the same effect.
+constexpr int32_t kUnstampedUseState = 17;
+constexpr uint8_t kUnstampedCategoryA = 16;
+constexpr uint8_t kUnstampedCategoryB = 18;
+constexpr uint64_t kUnstampedDefinitionBit = uint64_t{1} << 55;
+
+// A shape of one point at its placement: the volume test then grows it by its margin.
+class OnePointShape : public PointShape {
+public:
+    uint32_t GetPointCount() const override { return 1; }
+    Vec4 GetPoint(uint32_t /*index*/) const override { return Vec4{}; }
+};
+
+bool TouchesVolume(const Vec4& centre, float radius, Vec4* sphere) {
+    const OnePointShape point;
+    Transform at{};
+    at.position = centre;
+    return TestShapeAgainstVolumes(&point, at, radius, nullptr, sphere);
+}
 
 bool Within(const Character* c, GameTime stamp, GameTime span) {
     return stamp != kNeverTime && NowOf(c) - stamp < span;
@@ -145,4 +168,40 @@ bool Character::IsBehindEntity(const WorldEntity* entity, const Character* chara
     const Vec4 toEntity = entity->transform.position - character->transform.position;
     // The facing axis is +z turned by the character's rotation.
     return Dot3(toEntity, Transform::Rotate(&character->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f})) < 0.0f;
+}
+
+void Character::UpdateVolumeContact(Character* c) {
+    CharacterTracker::RegionRecord region;
+    if (!CharacterTracker::QueryRegion(GetCharacterTracker(), {c->GetHandle(), c->transform.position},
+                                       &region))
+        return;
+    Vec4 sphere{};
+    if (!TouchesVolume(region.shapeCentre, region.shapeRadius, &sphere) &&
+        !TouchesVolume(c->transform.position, c->GetDefaultReach(), &sphere))
+        return;
+    c->volumeContact = sphere;
+    c->volumeContactStamp = NowOf(c);
+}
+
+void Character::StampItemEvents(Character* c) {
+    const GameTime now = NowOf(c);
+    const auto* item = static_cast<const HeldItem*>(c->GetUseItem());
+    const HeldItemDefinition* definition = item != nullptr ? item->definition : nullptr;
+    if (definition != nullptr) {
+        const UseState* use = HeldItem::GetUseState(item, c);
+        const bool stamped = (use == nullptr || UseState::GetPhase(use) != kUnstampedUseState) &&
+                             (definition->flagWord & kUnstampedDefinitionBit) == 0 &&
+                             definition->category != kUnstampedCategoryA &&
+                             definition->category != kUnstampedCategoryB;
+        if (stamped) {
+            c->lastItemUseStamp = now;
+            if (HeldItem::GetUserA(item) == c) {
+                c->lastOwnUseStamp = now;
+                c->lastItemHolder = item->holder;
+            }
+        }
+    }
+    if (c->IsUsingItem()) c->lastFlagAStamp = now;
+    if (c->IsBusyState()) c->lastOwnUseStamp = now;
+    if (c->IsHoldingItem()) c->lastFlagBStamp = now;
 }

@@ -81,6 +81,22 @@ InteractiveEntity* InteractiveEntity::FromObject(const EngineObject* object) {
     return nullptr;
 }
 
+InteractiveEntity* InteractiveEntity::FindNearest(const Vec4& point, uint8_t kind, float radius) {
+    Registry& registry = Entities();
+    const std::lock_guard guard(registry.mutex);
+    const InteractiveEntity* nearest = nullptr;
+    float best = radius * radius;
+    for (const InteractiveEntity* entity : registry.entities) {
+        if (entity->kind != kind) continue;
+        const Vec4 d = entity->position - point;
+        const float squared = Dot3(d, d);
+        if (squared > best || (nearest != nullptr && squared == best)) continue;
+        best = squared;
+        nearest = entity;
+    }
+    return const_cast<InteractiveEntity*>(nearest);
+}
+
 InteractiveEntity* InteractiveEntity::FromId(uint32_t id) {
     return FromObject(ObjectId::Resolve(id));
 }

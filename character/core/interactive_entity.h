@@ -109,6 +109,9 @@ struct InteractiveEntity : EngineObject {
     static void Forget(InteractiveEntity* entity);
     // The interactive entity the object or id names, or null for any other object.
     static InteractiveEntity* FromObject(const EngineObject* object);
+    // The registered object of `kind` nearest `point` within `radius` (the first of equally
+    // near ones), or null.
+    static InteractiveEntity* FindNearest(const Vec4& point, uint8_t kind, float radius);
     static InteractiveEntity* FromId(uint32_t id);
 
     // The checked casts by kind: the entity when it is non-null and of that kind, else null.

@@ -2,6 +2,8 @@
 // parameters to the navigation service, its group's flags, and the path job toward its
 // primary target with the taking of its result.
 
+#include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "character/class/character.h"
@@ -10,6 +12,7 @@
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/path_job.h"
+#include "engine/render/debug_draw.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 #include "options/sphere_volumes.h"
@@ -17,6 +20,7 @@
 int32_t g_navModeOverrideCount = 0;
 uint8_t g_navGroupStatusSwitch = 0;
 uint8_t g_navStrictMode = 0;
+int32_t g_navWideningCount = 0;
 
 namespace {
 
@@ -49,6 +53,18 @@ constexpr uint32_t kStatusClearedBits = (1u << 11) | (1u << 16) | (1u << 20);
 constexpr HeapTag kPathObjectTag{19, 0};
 constexpr uint32_t kTeamRulePathFlags = 17;
 constexpr uint32_t kPlainPathFlags = 1;
+// Point placement: how far across the surface query looks, the area filter, and the share of
+// the area's radius below which a margin keeps a point that far inside the area's edge.
+constexpr float kPlaceRadius = 2.0f;
+constexpr uint16_t kPlaceFilter = 127;
+constexpr float kAreaInset = 0.5f;
+constexpr int32_t kKeepInsideMode = 1;
+// Path queries: the flag bits that force widening, and the width they get.
+constexpr uint32_t kForceWidening = 0x08;
+constexpr uint32_t kWidenWhileCounted = 0x04;
+constexpr float kWideWidth = 3.5f;
+constexpr uint32_t kModeLineColour = 0xff40c0ff;
+const char* const kModeTexts[2] = {"navigation mode set", "navigation mode none"};
 
 bool ModeTableApplies(const Character* c) {
     const CharacterTypeRecord* type = c->typeRef.typeRecord;
@@ -63,6 +79,30 @@ bool IsOffVolume(const Character* c) {
     point.w = 0.0f;  // the position itself, no sphere around it
     return !FindNearestVolume(GetGlobalVolumeOwner(), point, nullptr, nullptr);
 }
+
+// Moves a point outside the navigation query's area back in along the line from its centre.
+void KeepInsideArea(const Character* c, Vec4* point, float margin) {
+    const NavigationQuery& area = c->navigationQuery;
+    if (!(area.radius > 0.0f)) return;
+    Vec4 d = *point - area.origin;
+    d.w = 0.0f;
+    const float length = std::sqrt(Dot3(d, d));
+    if (length <= area.radius) return;
+    const float keep = margin < area.radius * kAreaInset ? area.radius - margin : margin;
+    const float w = point->w;
+    *point = area.origin + d * (keep / length);
+    point->w = w;
+}
+
+// The engine asks while it builds a path query for an agent that a character owns.
+void FillCharacterPathQuery(const EntityHandle& owner, PathQuery* query) {
+    const Character* character = Character::Cast(owner.Resolve());
+    if (character == nullptr) return;
+    Character::FillNavRequestMode(character, query);
+    Character::WidenNavRequest(query->flags, query, query);
+}
+
+const bool g_pathQueryFillerSet = (SetPathQueryFiller(&FillCharacterPathQuery), true);
 
 void FreePathObject(PathObject* path) {
     path->~PathObject();
@@ -177,4 +217,53 @@ void Character::TakePendingNavResult(Character* character) {
         character->pathRemaining = path->length;
     }
     FreePathObject(path);
+}
+
+bool Character::PlacePointNear(const Character* character, Vec4* out, const void** outObject,
+                               const Vec4& point, float margin, int32_t mode, int32_t /*ignored*/) {
+    LocationRef placed;
+    LocationRef::FindNearest(&placed, point, 1, 0.0f, Vec4{}, kPlaceRadius, margin, kPlaceFilter);
+    const bool answered = LocationRef::IsValid(placed);
+    // Without an answer there is no spatial context here to project the point: it stays as given.
+    Vec4 result = answered ? placed.position : point;
+    if (outObject != nullptr) *outObject = answered ? LocationRef::GetPolygon(&placed, nullptr) : nullptr;
+    if (mode == kKeepInsideMode) KeepInsideArea(character, &result, margin);
+    *out = result;
+    return answered;
+}
+
+bool Character::PlacePointNearWorld(const Character* character, Vec4* out, const Vec4& point, float margin,
+                                    int32_t mode, int32_t ignored) {
+    return PlacePointNear(character, out, nullptr, point, margin, mode, ignored);
+}
+
+bool Character::PlacePointNearLocal(const Character* character, Vec4* out, const Vec4& point, float margin,
+                                    int32_t mode, int32_t ignored) {
+    Vec4 world;
+    const bool answered = PlacePointNear(character, &world, nullptr, point, margin, mode, ignored);
+    *out = Transform::InverseRotate(&character->transform, world - character->transform.position);
+    return answered;
+}
+
+void Character::FillNavRequestMode(const Character* character, PathQuery* request) {
+    GetNavModeHash(character, &request->modeHash, &request->modeSecond);
+}
+
+void Character::WidenNavRequest(uint32_t flags, const PathQuery* request, PathQuery* out) {
+    const bool forced =
+        (flags & kForceWidening) != 0 || ((flags & kWidenWhileCounted) != 0 && g_navWideningCount > 0);
+    const bool loose =
+        request->modeHash == kModeNineHash || (request->modeHash == kNoTeamRuleHash && g_navStrictMode == 0);
+    if (!forced && !loose) return;
+    out->widths[0] = kWideWidth;
+    out->widths[1] = kWideWidth;
+}
+
+void Character::DrawNavModeDebugLine(const Character* character, const char* text) {
+    uint64_t hash = 0;
+    uint64_t second = 0;
+    GetNavModeHash(character, &hash, &second);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s: %s", text != nullptr ? text : "", kModeTexts[hash != 0 ? 0 : 1]);
+    DebugDraw::Text(character->transform.position, line, kModeLineColour);
 }

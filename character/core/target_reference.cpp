@@ -8,9 +8,11 @@
 
 #include "character/class/character.h"
 #include "engine/actors/attached_children.h"
+#include "engine/actors/held_item.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/path_network.h"
+#include "engine/world/activity_postings.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -36,6 +38,13 @@ constexpr GameTime kSeenRecently = GameTime{60} << 32;
 constexpr uint64_t kForcingKey = 0x17e35e014a95764d;
 constexpr uint64_t kPathKindType = 0xb850664a71845585;
 constexpr uint64_t kKeepSnappedKey = 0x150d50340ed615b9;
+constexpr GameTime kMovementChangeBlend = GameTime{300} << 32;
+// The carried item's approach and smoothing properties, the kind whose approach keeps a floor,
+// and the type flag that drops the lateral term.
+constexpr int32_t kApproachProperty = 204;
+constexpr int32_t kSmoothingProperty = 205;
+constexpr uint8_t kFloorItemKind = 20;
+constexpr uint32_t kNoLateralTypeFlag = 0x1000;
 
 // The tuning of both steps.
 constexpr float kContainmentTolerance = 0.05f;
@@ -56,6 +65,7 @@ constexpr float kCostMargin = 1.0f;
 constexpr float kLateralLimit = 6.0f;
 constexpr float kDefaultSmoothing = 4.0f;
 constexpr float kStandOffDistance = 3.0f;
+constexpr float kItemApproachFloor = 0.5f;
 
 float DistanceSq(const Vec4& a, const Vec4& b) {
     const Vec4 d = a - b;
@@ -101,6 +111,16 @@ LocationRef RecordLocation(const KnowledgeEntryBase* record) {
     HandleAndTransform::Init(&known);
     record->GetPosition(&known);
     return LocationAt(known.transform.position);
+}
+
+bool Within(const Character* c, GameTime stamp, GameTime span) {
+    return stamp != kNeverTime && NowOf(c) - stamp < span;
+}
+
+// A half-float property of the carried item, or `fallback` without the item or the property.
+float ItemProperty(const HeldItem* item, int32_t code, float fallback) {
+    Vec4 value;
+    return HeldItem::FindPropertyValue(item, code, 0, &value) ? value.x : fallback;
 }
 
 void SetBit(uint8_t* byte, uint8_t bit, bool on) {
@@ -214,6 +234,10 @@ bool PlaceOnPath(ReferenceState* s) {
     if (chosen == nullptr) return false;
     const float length = NavPath::GetLength(chosen->path);
     float t = NavPath::ProjectDistance(chosen->path, target);
+    if (Within(c, c->GetMovementChangeStamp(), kMovementChangeBlend)) {
+        const float own = NavPath::ProjectDistance(chosen->path, c->transform.position);
+        t += (own - t) * kBlendFactor;
+    }
     t = length >= kEndMarginLimit ? std::clamp(t, kEndMargin, length - kEndMargin) : length * kBlendFactor;
     const Vec4 point = EvaluatePath(chosen->path, t);
     LocationRef snapped;
@@ -296,6 +320,8 @@ void TakeInteractionPoint(Character* c, const InteractionRecord& found) {
 // character). Returns the goal offset from the raw reference.
 Vec4 OffsetGoal(ReferenceState* s, float z) {
     Character* c = s->c;
+    const auto* item = static_cast<const HeldItem*>(c->GetHeldItem());
+    if (!(ItemProperty(item, kApproachProperty, 1.0f) > 0.0f)) return Vec4{};
     Vec4 velocity{};
     if (const WorldEntity* subject = s->record->GetSubjectEntity()) subject->GetMotion(&velocity);
     if (z > 0.0f) {
@@ -309,9 +335,14 @@ Vec4 OffsetGoal(ReferenceState* s, float z) {
     const Vec4 axis = distance > 0.0f ? line * (1.0f / distance) : Vec4{};
     const float radial = Dot3(velocity, axis);
     Vec4 lateral = velocity - axis * radial;
-    const float fade = std::clamp((distance - kBaseDistance) / (kLateralLimit - kBaseDistance), 0.0f, 1.0f);
-    lateral = lateral * fade;
-    const float clampedRadial = std::clamp(radial, 0.0f, std::max(0.0f, distance - kStandOffDistance));
+    const ActivityObject* activity = ActivityObjects::Find(Character::GetIndexedRecordObject(c));
+    if (activity == nullptr || activity->lateral == 0)
+        lateral =
+            lateral * std::clamp((distance - kBaseDistance) / (kLateralLimit - kBaseDistance), 0.0f, 1.0f);
+    const CharacterTypeRecord* type = c->typeRef.typeRecord;
+    if (type != nullptr && (type->flagWord & kNoLateralTypeFlag) != 0) lateral = Vec4{};
+    const float floor = item != nullptr && item->kind == kFloorItemKind ? kItemApproachFloor : 0.0f;
+    const float clampedRadial = std::clamp(radial, floor, std::max(floor, distance - kStandOffDistance));
     const Vec4 move = axis * clampedRadial + lateral;
     LocationRef goal;
     if (!MoveOnMesh(c->referenceLocation, move, &goal)) {
@@ -324,12 +355,14 @@ Vec4 OffsetGoal(ReferenceState* s, float z) {
 
 void Spring(ReferenceState* s, const Vec4& goal) {
     Character* c = s->c;
-    const float k = kDefaultSmoothing;
+    const float k =
+        ItemProperty(static_cast<const HeldItem*>(c->GetHeldItem()), kSmoothingProperty, kDefaultSmoothing);
     if (k < 0.0f) {
         c->referenceOffset = s->previousOffset;
         return;
     }
-    const float dt = TimeToSeconds(GetFrameTime());
+    // The frame's step, not the clock's reading: the spring advances by one frame.
+    const float dt = static_cast<float>(TimeToSeconds(ClockOf(c)->elapsed));
     const float e = std::exp(-k * dt);
     const Vec4 d = s->previousOffset - goal;
     const Vec4 step = (d * k + s->previousRate) * dt;

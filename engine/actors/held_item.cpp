@@ -1,5 +1,6 @@
 #include "engine/actors/held_item.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -33,8 +34,34 @@ float HalfToFloat(uint16_t half) {
     return std::bit_cast<float>(bits);
 }
 
+bool HeldItem::FindPropertyValue(const HeldItem* item, int32_t code, uint64_t key, Vec4* out) {
+    if (item == nullptr) return false;
+    for (int32_t i = 0; i < item->valueCount && i < kMaxProperties; ++i) {
+        if (item->values[i].code != code || item->values[i].key != key) continue;
+        *out = item->values[i].value;
+        return true;
+    }
+    return false;
+}
+
 bool HeldItem::FindProperty(const HeldItem* item, int32_t code, uint64_t /*key*/) {
     for (int32_t i = 0; i < item->propertyCount && i < kMaxProperties; ++i)
         if (item->properties[i] == code) return true;
     return false;
+}
+
+namespace {
+std::atomic<int64_t> g_missingItems{0};
+}  // namespace
+
+void HeldItems::HandleMissingItem(const WorldEntity* /*entity*/) {
+    g_missingItems.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t HeldItems::MissingItemsHandled() {
+    return g_missingItems.load(std::memory_order_relaxed);
+}
+
+void HeldItems::ResetMissingItems() {
+    g_missingItems.store(0, std::memory_order_relaxed);
 }

@@ -88,6 +88,15 @@ struct HeldItem {
     static constexpr int32_t kMaxProperties = 4;
     int32_t properties[kMaxProperties] = {};
     int32_t propertyCount = 0;
+    // Properties that carry a value: a half float reads as the value's first lane, a vector
+    // property is the whole value; `key` selects among several values of one code (0: unkeyed).
+    struct PropertyValue {
+        int32_t code = 0;
+        uint64_t key = 0;
+        Vec4 value{};
+    };
+    PropertyValue values[kMaxProperties] = {};
+    int32_t valueCount = 0;
 
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
@@ -123,9 +132,22 @@ struct HeldItem {
     }
     // Whether the item has the property (the key names the property table; one table here).
     static bool FindProperty(const HeldItem* item, int32_t code, uint64_t key);
+    // The value of property `code` under `key`; false, and *out untouched, when the item has
+    // none (a null item has none).
+    static bool FindPropertyValue(const HeldItem* item, int32_t code, uint64_t key, Vec4* out);
+    // A property value as the reach vector it stands for.
+    static Vec4 PropertyToVector(const Vec4& value) { return Vec4{value.x, value.y, value.z, 0.0f}; }
     // The record the item keeps for `entity`, or null (null too for a null entity).
     static const ItemEntityRecord* GetRecordFor(const HeldItem* item, const WorldEntity* entity);
 };
+
+namespace HeldItems {
+// The engine's handling of an entity whose held item went missing: it is counted, for the
+// entity's owner to restore.
+void HandleMissingItem(const WorldEntity* entity);
+int64_t MissingItemsHandled();
+void ResetMissingItems();
+}  // namespace HeldItems
 
 // A binary16 value widened to float: normal values, zeros, infinities and NaNs as IEEE 754
 // reads them; a subnormal half reads as 2^-15 x (1 + mantissa / 1024).

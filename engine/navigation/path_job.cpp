@@ -5,6 +5,7 @@
 
 #include "engine/jobs/jobs.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/agent_registry.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct PathJob {
 };
 
 std::atomic<int64_t> g_started{0};
+std::atomic<PathQueryFiller> g_filler{nullptr};
 
 void RunPathJob(uint64_t argument) {
     auto* job = reinterpret_cast<PathJob*>(argument);
@@ -31,7 +33,13 @@ PathQuery BuildPathQuery(int32_t agentId, const NavLocation& goal) {
     query.agentId = agentId;
     query.goal = goal;
     query.usable = agentId >= 0 && LocationRef::IsValid(goal) ? 1 : 0;
+    if (const PathQueryFiller filler = g_filler.load(std::memory_order_acquire))
+        filler(NavAgentRegistry::OwnerOf(agentId), &query);
     return query;
+}
+
+void SetPathQueryFiller(PathQueryFiller filler) {
+    g_filler.store(filler, std::memory_order_release);
 }
 
 JobCounter* StartPathJob(const PathQuery& query, PathObject* path, const EntityHandle& owner) {

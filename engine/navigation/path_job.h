@@ -20,11 +20,19 @@ struct PathQuery {
     NavLocation goal;
     uint32_t flags = 0;
     uint64_t modeHash = 0;
+    uint64_t modeSecond = 0;
     float tolerances[2] = {};
+    // How wide a way the search keeps clear on either side; 0: the agent's own width.
+    float widths[2] = {};
     uint8_t usable = 0;  // set when the agent is registered and the goal lies on the surface
 };
 
-// The query from the agent to the goal.
+// What the owner of an agent adds to a query while the engine builds it: registered once by
+// the game; without one the query keeps the engine's defaults.
+using PathQueryFiller = void (*)(const EntityHandle& owner, PathQuery* query);
+void SetPathQueryFiller(PathQueryFiller filler);
+
+// The query from the agent to the goal, with what the agent's owner fills in.
 PathQuery BuildPathQuery(int32_t agentId, const NavLocation& goal);
 // Starts the search; the returned counter reaches zero once `path` is filled. Null when the
 // job could not be started (the path object is left as it was).

@@ -46,6 +46,8 @@ struct ActivityObject {
     ActivityTable* enterTarget = nullptr;
     ActivityTable* leaveTarget = nullptr;
     float reach = -1.0f;
+    // Set: a character keeps its lateral approach offset however near it stands.
+    uint8_t lateral = 0;
     uint64_t lastEvent = 0;
     uint32_t events = 0;
 };

@@ -44,6 +44,10 @@ struct EngineObject {
     // configuration) and how long one use lasts, in seconds.
     const struct ObjectConfiguration* configuration = nullptr;
     float useSeconds = 0.0f;
+    // As a direct target (kind 0): how many aim points it offers, and its flag word (bit 4:
+    // it offers a second aim point).
+    int32_t aimCount = 0;
+    uint32_t flagWord = 0;
 
     static constexpr uint8_t kPairKind = 2;
     // An object is valid once the world registered it.

@@ -77,8 +77,16 @@ public:
     // Binds the component to the item's entity (null unbinds it); false when the table is full.
     static bool Attach(const WorldEntity* item, ItemComponent* component);
     static void ResetAttachmentsForTests();
+    // The item's override operation (on) or its normal one (off), with its two values.
+    static void SetOverride(ItemComponent* component, bool on, int32_t a, int32_t b) {
+        component->overridden = on ? 1 : 0;
+        component->overrideValues[0] = a;
+        component->overrideValues[1] = b;
+    }
 
     ActionSink sink;
+    uint8_t overridden = 0;
+    int32_t overrideValues[2] = {};
     const ItemCooldownRecord* cooldownRecord = nullptr;  // not owned; may be null
     int64_t performed = 0;
     int64_t lastSequence = 0;

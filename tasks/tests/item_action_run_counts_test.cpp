@@ -36,7 +36,13 @@ TEST_F(ItemActionRunCountsTest, ReasonsPastTheListAreCountedTogetherAndNoneIsLos
     uint64_t counted = 0;
     for (const ItemActionRunCounts::ReasonCount& r : ItemActionRunCounts::ReadReasons()) counted += r.count;
     EXPECT_EQ(counted, kDistinct + 1);
-    EXPECT_EQ(ItemActionRunCounts::ReadReasons().front().reason, 1u);
+    const std::vector<ItemActionRunCounts::ReasonCount> reasons = ItemActionRunCounts::ReadReasons();
+    EXPECT_EQ(reasons.front().reason, 1u);
+    // The list keeps the first 48; the rest are counted as reason 0.
+    ASSERT_EQ(reasons.size(), 49u);
+    EXPECT_EQ(reasons[47].reason, 48u);
+    EXPECT_EQ(reasons.back().reason, 0u);
+    EXPECT_EQ(reasons.back().count, kDistinct - 48 + 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "character/class/character_component_table.h"
@@ -7,17 +8,25 @@
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component4.h"
+#include "components/character_component8.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/data/service_records.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
 #include "gameplay/pair_link_object.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
+#include "navigation/timed_status.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task612e.h"
@@ -38,10 +47,30 @@ public:
         *out = velocity;
         return out;
     }
+    Vec4* GetProbePosition(Vec4* out) const override {
+        *out = hasProbe ? probe : this->transform.position;
+        return out;
+    }
     Vec4 velocity{};
+    bool hasProbe = false;
+    Vec4 probe{};
 };
-using Lead = Moving<Character>;
+using Lead = Moving<CharacterVariantA>;
 using Mate = Moving<CharacterVariantC>;
+
+class Knowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* GetSecondaryEntry() const override { return secondary; }
+    KnowledgeEntryBase* primary = nullptr;
+    KnowledgeEntryBase* secondary = nullptr;
+};
+
+class StatedEntry : public KnowledgeEntryBase {
+public:
+    int32_t GetStateValue() const override { return value; }
+    int32_t value = 0;
+};
 
 // A pair group: the role-1 member at the origin facing +z with a slot-4 component, the role-2
 // variant 6 m along +x sharing a link object; both hold an item, one tick a clock unit.
@@ -138,6 +167,7 @@ TEST_F(Task612ETest, AFailedWalkIsRetriedACompletedOneWaitsForTheStillPartnerAnd
     lead_->transform.position = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
     Tick(mate_);
     EXPECT_EQ(LocationRef::GetPosition(mate->MoveSubTask()->params.destination).z, 2.0f) << "renewed";
+    EXPECT_EQ(mate->MoveSubTask()->params.settings.moveMode, 1) << "the renewal keeps the move mode";
 
     TaskNode::Finish(mate->subTask, kMoveToFailed);
     Tick(mate_);
@@ -195,6 +225,60 @@ TEST_F(Task612ETest, PerformingCompletesOnceTheSeededActionsProgressPassesTheMar
     EXPECT_EQ(LastStatus(), kTaskCompleted);
     AnimClips::Remove(clip.key);
     Entity::SetAnimationComponent(lead_, nullptr);
+}
+
+// The action mode: 1 for a variant-A member or 5 for any other while it has a secondary record
+// or the role-1 member searches; else 5 or 2 by whether its primary record's subject is
+// engaged; 0 knowing nothing.
+TEST_F(Task612ETest, TheActionModeFollowsWhatTheMemberKnowsAndWhetherTheLeadSearches) {
+    Knowledge knowledge;
+    StatedEntry entry;
+    TimedStatus search;
+    TimedStatus::Init(&search);
+    TimedStatus::Stamp(&search, time_.now, false);
+    const struct {
+        const char* what;
+        bool lead, secondary, searching;
+        int32_t primary;  // the primary record's state value; -1: none
+        int32_t mode;
+    } cases[] = {
+        {"lead with a secondary record", true, true, false, -1, 1},
+        {"mate with a secondary record", false, true, false, -1, 5},
+        {"lead searching", true, false, true, 2, 1},
+        {"mate while the lead searches", false, false, true, -1, 5},
+        {"mate engaged", false, false, false, 2, 5},
+        {"mate watching", false, false, false, 0, 2},
+        {"mate knowing nothing", false, false, false, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Character* who = c.lead ? static_cast<Character*>(lead_) : static_cast<Character*>(mate_);
+        knowledge.secondary = c.secondary ? &entry : nullptr;
+        knowledge.primary = c.primary >= 0 ? &entry : nullptr;
+        entry.value = c.primary;
+        who->knowledge = &knowledge;
+        lead_->timedStatus = c.searching ? &search : nullptr;
+        Start(who);
+        EXPECT_EQ(Entity::GetMotionMode(who), c.mode);
+        TaskControllerBase::Clear(who->taskController);
+        who->knowledge = nullptr;
+    }
+    lead_->timedStatus = nullptr;
+}
+
+// A variant-A member linked to the variant settles once the variant's group and link object
+// agree on the linked state.
+TEST_F(Task612ETest, ALeadLinkedToTheVariantSettlesOnceTheVariantsGroupAndLinkAgree) {
+    lead_->linkedEntity = mate_->GetHandle();
+    link_.linkState = 0;  // the new group stands in the linked state
+    Task612E* lead = Start(lead_);
+    lead->EnterState5();
+    Tick(lead_, 3);
+    EXPECT_EQ(State(lead_), "Task612E::SettleState");
+    link_.linkState = PairLinkObject::kLinked;
+    Tick(lead_);
+    EXPECT_EQ(Current(lead_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
 }
 
 TEST_F(Task612ETest, EndingResults) {
@@ -282,7 +366,9 @@ public:
 TEST_F(Task612EUseTest, TheFirstEntryMatchingCodeGroupAndAngleGivesTheInteraction) {
     Task612E* task = Start(mate_);
     EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "128 and 16 match anything";
-    entries_[0] = {0xaa, 0, 0x1, 0x4 | 0x8};
+    entries_[0] = {0xaa, 0, 0x1, 0x4};
+    EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "the partner is on the other side";
+    entries_[0] = {0xaa, 0, 0x1, 0x8};
     EXPECT_EQ(task->ChooseInteraction(), 0xaau);
     entries_[0] = {0xaa, 0, 0x2, Task612EInteraction::kAnyAngle};
     EXPECT_EQ(task->ChooseInteraction(), 0xbbu) << "another code";
@@ -312,6 +398,82 @@ TEST_F(Task612EUseTest, TheUseStepUsesTheEntityBesideThePartnerAndCompletesWithT
     EXPECT_EQ(LastStatus(), kTaskCompleted);
 }
 
+// An entity that needs its user to come to it keeps the use running: the look stays on the use
+// point while the partner stands still, and the meeting completes once the link object's flag
+// says the opposite of the agreed group and link state and the animation holds nothing back.
+TEST_F(Task612EUseTest, WhileTheUseRunsTheLookStaysOnThePointUntilTheLinkSettles) {
+    entity_.hasUserEntryB = 0;
+    entity_.hasUserEntry = 1;
+    entity_.userEntry.mode = 1;
+    ComponentTable::Set(mate_->componentTable, 8, new CharacterComponent8);  // the table owns it
+    link_.linkState = 0;
+    link_.releasedState = 0;
+    ActionStateObject busy;
+    busy.ready = 0;
+    Task612E* task = StartUse();
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_FALSE(TaskNode::HasEnded(task->subTask));
+    // The user is still on its way to the entity at each step.
+    const auto step = [this] {
+        Locomotion::SetMoveState(mate_, Locomotion::kMoving);
+        Tick(mate_);
+    };
+    Character::ResetControllerSlot(mate_, 1);
+    lead_->velocity = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    step();
+    ASSERT_EQ(Current(mate_), task);
+    EXPECT_EQ(mate_->controllerSlots->bankA[1].type, kDefaultControllerType) << "not while the partner moves";
+    lead_->velocity = Vec4{};
+    step();
+    EXPECT_EQ(mate_->controllerSlots->bankA[1].type, Task612E::kLookController) << "renewed";
+
+    const EntityHandle linkHandle = mate_->linkObjectHandle;
+    mate_->linkObjectHandle = EntityHandle{};
+    step();
+    EXPECT_EQ(Current(mate_), task) << "without a link object only the use's end completes it";
+    mate_->linkObjectHandle = linkHandle;
+    link_.releasedState = 1;
+    mate_->GetComponentTable()->actionState = &busy;
+    step();
+    EXPECT_EQ(Current(mate_), task) << "the animation holds it";
+    mate_->GetComponentTable()->actionState = nullptr;
+    link_.linkState = PairLinkObject::kLinked;
+    step();
+    EXPECT_EQ(Current(mate_), task) << "group and link disagree";
+    link_.linkState = 0;
+    step();
+    EXPECT_EQ(Current(mate_), nullptr);
+    EXPECT_EQ(LastStatus(), kTaskCompleted);
+}
+
+// The placement starts from the partner's named point when it has one, and faces along the
+// direction to the character, turned no further than the limit from the partner's facing.
+TEST_F(Task612EUseTest, ThePlacementStartsAtThePartnersNamedPointWithinTheTurnLimit) {
+    ParameterSet points;
+    ParameterSet::Set(&points, Task612E::kPlacementPoint, Vec4{0.0f, 0.0f, 0.4f, 1.0f}, Vec4{9, 9, 9, 1});
+    Entity::SetPointParameterSet(lead_, &points);
+    Task612E* task = Start(mate_);
+    Transform placement;
+    ASSERT_TRUE(task->ComputePlacement(mate_, lead_, false, &placement));
+    EXPECT_EQ(placement.position.z, 0.4f);
+    const Vec4 facing = Transform::Rotate(&placement, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, std::sin(Task612E::PlacementTurn * 3.14159265f / 180.0f), 1e-3f)
+        << "the character stands 90 degrees off the partner's facing";
+    EXPECT_NEAR(facing.z, std::cos(Task612E::PlacementTurn * 3.14159265f / 180.0f), 1e-3f);
+    Entity::SetPointParameterSet(lead_, nullptr);
+}
+
+TEST_F(Task612EUseTest, TheAnimationFlagIsTheMotionObjectsRootMotion) {
+    Task612E* task = Start(mate_);
+    EXPECT_FALSE(task->QueryAnimationFlag()) << "no motion object";
+    MotionObject motion;
+    mate_->GetComponentTable()->motionObject = &motion;
+    EXPECT_FALSE(task->QueryAnimationFlag());
+    motion.rootMotion = 1;
+    EXPECT_TRUE(task->QueryAnimationFlag());
+    mate_->GetComponentTable()->motionObject = nullptr;
+}
+
 TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
     const struct {
         const char* name;
@@ -324,6 +486,18 @@ TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
         {"no entity by the partner", [](Task612EUseTest* t) { t->entity_.position.z = 9.0f; },
          Task612E::kNoPartnerEntity},
         {"no data record", [](Task612EUseTest*) { ServiceRecords::Reset(); }, Task612E::kNoEntityRecord},
+        {"the entity by the partner's probe, none by the use point",
+         [](Task612EUseTest* t) {
+             t->entity_.position.z = 3.0f;
+             t->lead_->hasProbe = true;
+             t->lead_->probe = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
+         },
+         Task612E::kNoEntityAtPoint},
+        {"the use point itself blocked",
+         [](Task612EUseTest*) {
+             SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0.1f, {nullptr, 0, 1});
+         },
+         Task612E::kPointBlocked},
         {"blocked all round",
          [](Task612EUseTest*) {
              SpatialScene::AddSphere(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 3.0f, {nullptr, 0, 1});

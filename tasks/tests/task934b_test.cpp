@@ -7,17 +7,37 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/motion_mode.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/point_action_tasks.h"
 #include "tasks/task934b.h"
 #include "tasks/task_controller.h"
+#include "world/handle_and_transform.h"
 
 namespace {
 
 constexpr GameTime kUnit = GameTime{1} << 32;
 constexpr int32_t kKind = 74;
 constexpr uint16_t kPoint = 6;
+
+// A primary record that knows where its subject stands.
+class KnownEntry : public KnowledgeEntryBase {
+public:
+    bool HasPosition() const override { return true; }
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = Vec4{7.0f, 0.0f, 3.0f, 1.0f};
+        return out;
+    }
+};
+
+class PrimaryKnowledge : public CharacterKnowledge {
+public:
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
 
 // A variant-E character at the origin with two free interaction points of the toured kind
 // 5 m ahead and 5 m aside, one tick a clock unit.
@@ -110,6 +130,7 @@ TEST_F(Task934BTest, EachVisitWalksToAFreePointAndActsThereUntilTheVisitsAreUsed
     EXPECT_EQ(State(), "Task934B::WalkState");
     Tick();
     EXPECT_EQ(task->visitsLeft, 0);
+    EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, kPoint + 1) << "not the point it stands at";
     TaskNode::Finish(task->subTask, kMoveToFailed);
     Tick(2);
     TaskNode::Complete(task->subTask);
@@ -137,6 +158,37 @@ TEST_F(Task934BTest, WithoutTheActOnArrivalAWalkEndsTheVisitAtOnceAndStartActing
     EXPECT_TRUE(TaskNode::IsOfType(task->subTask, Task3F2D::StaticType())) << "entered to act";
 }
 
+// A walk under way holds the walk state, past 150 units too for a character that does not roam.
+TEST_F(Task934BTest, ARunningWalkHoldsTheWalkState) {
+    params_.minDuration = params_.maxDuration = 400.0f;
+    Task934B* task = Start();
+    Tick();
+    const TaskNode* walk = task->subTask;
+    ASSERT_NE(walk, nullptr);
+    Tick(160);
+    EXPECT_EQ(State(), "Task934B::WalkState");
+    EXPECT_EQ(task->subTask, walk) << "150 units on, a walker that does not roam walks on";
+}
+
+// A record pushed without fields tours with the defaults; a range whose maximum lies below its
+// minimum tours the minimum.
+TEST_F(Task934BTest, TheDefaultsAndAnUpsideDownVisitRange) {
+    ASSERT_TRUE(TaskControllerBase::Push(actor_.taskController, 0, Task934B::kTypeId, nullptr, 0));
+    Task934B* task = Current();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->params.pointKind, 74);
+    EXPECT_EQ(task->params.maxDuration, 60.0f);
+    EXPECT_GE(task->visits, 1);
+    EXPECT_LE(task->visits, 2);
+    TaskControllerBase::Clear(actor_.taskController);
+    params_.minVisits = 3;
+    params_.maxVisits = 1;
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(Start()->visits, 3);
+        TaskControllerBase::Clear(actor_.taskController);
+    }
+}
+
 TEST_F(Task934BTest, NoVisitsCompleteAtOnceAndTheVisitCountAndDurationAreDrawnInTheirRanges) {
     params_.minVisits = params_.maxVisits = 0;
     Start();
@@ -162,6 +214,11 @@ TEST_F(Task934BTest, NoVisitsCompleteAtOnceAndTheVisitCountAndDurationAreDrawnIn
 
 TEST_F(Task934BTest, AStaleListWaitsUntilTheTimeIsUpAndACurrentListWithoutAFreePointFinishes) {
     Character::ResetInteractionList(&actor_, kKind);
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = kPoint;
+    held.type = 1;
+    Character::SetInteractionRecord(&actor_, held, false);
     Task934B* task = Start();
     Tick(40);
     EXPECT_EQ(task->subTask, nullptr) << "waits for the list";
@@ -169,6 +226,8 @@ TEST_F(Task934BTest, AStaleListWaitsUntilTheTimeIsUpAndACurrentListWithoutAFreeP
     Tick();
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(LastStatus(), kTaskCompleted) << "time is up after 40 s";
+    EXPECT_EQ(Character::GetInteractionRecord(&actor_)->pointId, kPoint) << "a point it never took stays";
+    EXPECT_EQ(actor_.controllerSlots->bankA[2].type, kDefaultControllerType) << "the end resets slot 2";
 
     StoreList(false);
     Start();
@@ -198,6 +257,28 @@ TEST_F(Task934BTest, WhileRoamingTheTimeNeverRunsOutAndTheVisitsAreRestored) {
     actor_.activityFlags = 0;
     Tick(41);
     EXPECT_EQ(Current(), nullptr) << "the time runs again once it stops roaming";
+}
+
+// The start refreshes the variant's approach toward what its primary record knows, and keeps
+// its action mode in interaction mode 1.
+TEST_F(Task934BTest, TheStartRefreshesTheApproachAndSetsTheActionModeOutsideInteractionModeOne) {
+    KnownEntry entry;
+    PrimaryKnowledge knowledge;
+    knowledge.primary = &entry;
+    actor_.knowledge = &knowledge;
+    Entity::SetMotionMode(&actor_, 3, -1.0f);
+    actor_.interactionModeWord = Task934B::kKeepModeInteraction;
+    Start();
+    EXPECT_EQ(LocationRef::GetPosition(actor_.approach).x, 7.0f);
+    EXPECT_EQ(Entity::GetMotionMode(&actor_), 3) << "interaction mode 1 keeps the mode";
+    TaskControllerBase::Clear(actor_.taskController);
+
+    knowledge.primary = nullptr;
+    actor_.interactionModeWord = -1;
+    Start();
+    EXPECT_FALSE(LocationRef::IsValid(actor_.approach)) << "nothing known, no approach";
+    EXPECT_EQ(Entity::GetMotionMode(&actor_), Task934B::kActionMode);
+    actor_.knowledge = nullptr;
 }
 
 }  // namespace

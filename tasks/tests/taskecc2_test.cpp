@@ -222,6 +222,25 @@ TEST_F(TaskECC2Test, WellOutsideTheRadiusItWalksToTheGoalAndHoldsOnceTheWalkIsOv
 // Which move mode a moving character inside the radius is given: off wins over on; otherwise
 // on, or recently near the goal (beyond its start along the segment) while away from the goal
 // point.
+// A blocked character faces the goal through its focus point, in world space; an unblocked one
+// gets hint bit 0x80 instead.
+TEST_F(TaskECC2Test, ABlockedCharacterFocusesOnTheGoalAnUnblockedOneTakesTheHint) {
+    params_.target = target_.GetHandle();
+    params_.radius = 6.0f;
+    Locomotion::SetBlocked(&character_, true);
+    TaskECC2* task = Start();
+    ASSERT_NE(task, nullptr);
+    character_.locomotionHints = 0;
+    Tick();
+    ExpectNear(character_.focusPoint, target_.transform.position, "the focus");
+    EXPECT_EQ(character_.locomotionHints & TaskECC2::kHintBit, 0);
+    Locomotion::SetBlocked(&character_, false);
+    character_.focusPoint = Vec4{};
+    Tick();
+    EXPECT_NE(character_.locomotionHints & TaskECC2::kHintBit, 0);
+    EXPECT_EQ(character_.focusPoint.x, 0.0f) << "no focus while unblocked";
+}
+
 TEST_F(TaskECC2Test, MoveModeOffWinsAndRecentNearnessTurnsTheMoveModeOn) {
     Locomotion::SetMoveState(&character_, Locomotion::kMoving);  // a move in mode 1
     const struct {

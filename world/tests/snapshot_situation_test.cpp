@@ -227,6 +227,28 @@ TEST_F(SnapshotSituationTest, OnlyVariantCOrEAlliesOfTheTeamCount) {
     SetPlayerCharacter(nullptr);
 }
 
+TEST_F(SnapshotSituationTest, TheAllyWalkPassesOverItsOwnAndSnapshotlessEntitiesAndStopsWhenFull) {
+    writer_.scriptId = 77;
+    Enter(std::make_unique<CharacterVariantC>());  // no snapshot
+    auto own = std::make_unique<CharacterVariantC>();
+    own->scriptId = writer_.scriptId;
+    GiveSnapshot(own.get(), 3, 9.0f);
+    Enter(std::move(own));
+    for (float x : {1.0f, 2.0f, 3.0f}) {
+        auto ally = std::make_unique<CharacterVariantC>();
+        ally->scriptId = 100 + static_cast<uint64_t>(x);
+        GiveSnapshot(ally.get(), 3, x);
+        Enter(std::move(ally));
+    }
+    Settle();
+    snapshot_.listCapacity = 2;
+    Write();
+    ASSERT_EQ(snapshot_.allyCount, 2);
+    EXPECT_EQ(lists_.allyPositions[0].x, 1.0f);
+    EXPECT_EQ(lists_.allyPositions[1].x, 2.0f);
+    EXPECT_EQ(snapshot_.nearestAllyDistance, 1.0f);
+}
+
 TEST_F(SnapshotSituationTest, TheEngagedObjectOpensByKindAndAnUnknownKindIsReportedNotFatal) {
     struct Targeting : Character {
         void* GetCurrentTarget() const override { return target; }
@@ -730,14 +752,15 @@ protected:
         bool operator==(const Written&) const = default;
     };
 
-    Character* AddAlly() {
-        const uint32_t kind = RandomUInt() % 3;
+    // An ally of a drawn class and team, or with `team` a variant-C one of that team.
+    Character* AddAlly(int32_t team = -1) {
+        const uint32_t kind = team >= 0 ? 0 : RandomUInt() % 3;
         std::unique_ptr<Character> ally = kind == 0   ? std::make_unique<CharacterVariantC>()
                                           : kind == 1 ? std::make_unique<CharacterVariantE>()
                                                       : std::make_unique<Character>();
         ally->scriptId = 5000 + RandomUInt() % 4096;
-        CharacterSnapshot* s =
-            GiveSnapshot(ally.get(), static_cast<uint8_t>(3 + RandomUInt() % 3), RandomRange(-40.0f, 40.0f));
+        const auto snapshotTeam = static_cast<uint8_t>(team >= 0 ? team : 3 + RandomUInt() % 3);
+        CharacterSnapshot* s = GiveSnapshot(ally.get(), snapshotTeam, RandomRange(-40.0f, 40.0f));
         if (RandomUInt() % 7 == 0) s->flags = CharacterSnapshot::kOutOfUseFlag;
         Character* entered = Enter(std::move(ally));
         // Every third one stands at an interaction point, which its ally list takes too.
@@ -763,6 +786,8 @@ protected:
         SeedRandom(0x5eed);
         std::vector<Character*> allies;
         for (int32_t i = 0; i < 60; ++i) allies.push_back(AddAlly());
+        // One the walk's filter leaves out for as long as it sleeps.
+        AddAlly(3)->poolFlags |= kDistanceManagedFlag | kDormantFlag;
         Settle();
         std::vector<Written> written;
         for (int32_t round = 0; round < 6; ++round) {
@@ -774,7 +799,7 @@ protected:
             s->flags ^= CharacterSnapshot::kOutOfUseFlag;
             s->transform.position.x += 1.0f;
             written.push_back(WriteOnce());
-            allies.push_back(AddAlly());  // pending until settled: no walk passes it yet
+            allies.push_back(AddAlly(writer_.team));  // pending until settled: no walk passes it yet
             written.push_back(WriteOnce());
             Settle();
             written.push_back(WriteOnce());
@@ -806,4 +831,32 @@ TEST_F(SharedAllyListTest, WritesWhatAWalkOfTheWholePoolWrites) {
         listed += walked[i].allyCount;
     }
     EXPECT_GT(listed, 100) << "the scene lists allies";
+}
+
+TEST_F(SharedAllyListTest, IsDrawnOnceAndAgainOnlyWhenThePoolTheSlotsOrTheFrameMemoryChange) {
+    FrameMemory::Reset();  // the list is carved from the start of the frame memory
+    SeedRandom(7);
+    for (int32_t i = 0; i < 8; ++i) AddAlly();
+    Settle();
+    const AllyRoster* first = AllyRoster::Current(manager_);
+    ASSERT_NE(first, nullptr);
+    const int32_t listed = first->count;
+    EXPECT_EQ(AllyRoster::Current(manager_), first) << "nothing changed";
+
+    EnterRecord(&writer_);  // the writer is no ally: only the occupancy changed
+    const AllyRoster* entered = AllyRoster::Current(manager_);
+    EXPECT_NE(entered, first);
+    EXPECT_EQ(entered->count, listed);
+
+    auto newcomer = std::make_unique<CharacterVariantC>();  // a slot taken, nothing entered
+    EXPECT_NE(AllyRoster::Current(manager_), entered);
+
+    // After a reset the list's memory serves other blocks: the list is drawn anew.
+    FrameMemory::Reset();
+    void* reused = FrameAlloc(4096, 18, 16);
+    ASSERT_NE(reused, nullptr);
+    std::memset(reused, 0x5a, 4096);
+    const AllyRoster* renewed = AllyRoster::Current(manager_);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_EQ(renewed->count, listed);
 }

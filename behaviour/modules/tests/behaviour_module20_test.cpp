@@ -26,6 +26,7 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "entities/types/typed_object_entity.h"
 #include "events/delayed_event.h"
 #include "events/family_b_entity.h"
 #include "gameplay/requests/request_holder.h"
@@ -35,6 +36,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/event_tracker.h"
+#include "navigation/object_reaction.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
 #include "tasks/controller_slots.h"
@@ -1136,6 +1138,10 @@ public:
     }
     bool IsResolved(int32_t /*zero*/) const override { return resolved; }
     bool StateTestB() const override { return engaged; }
+    WorldEntity* GetSubjectEntity() const override {
+        return subject != nullptr ? subject : KnowledgeEntryBase::GetSubjectEntity();
+    }
+    WorldEntity* subject = nullptr;
     float x = 0.0f;
     bool resolved = true;
     bool engaged = false;
@@ -1299,6 +1305,52 @@ TEST_F(InvestigationStatesTest, TheStartWalksToTheRecordThenLooksThenAwaitsTheLe
     knowledge_[0]->secondary = nullptr;
     EXPECT_FALSE(Tick()) << "no record, no start";
     SetPlayerCharacter(nullptr);
+}
+
+// Once the look is over, the object the record is about sets off its reaction for state 1,
+// spawned where the object stands; a state without a reaction, an unknown state or an object
+// that is gone sets off nothing.
+TEST_F(InvestigationStatesTest, TheStartsLookSetsOffTheReactionOfTheRecordsObject) {
+    TypeRegistry::Build();
+    ObjectReactions::Reset();
+    Character object;
+    object.transform.position = Vec4{12.0f, 0.0f, 3.0f, 1.0f};
+    record_.subject = &object;
+    const ObjectReactionDefinition definition{0x5eac7, {0, 0x5eac71, 0, 0}};
+    const auto reactionOf = [&](const EntityHandle& handle) {
+        ObjectReaction made;
+        made.object = handle;
+        made.definition = &definition;
+        return made;
+    };
+    ASSERT_TRUE(ObjectReactions::Attach(reactionOf(object.GetHandle())));
+    Enter(Module::kStartState);
+    CancelTask();
+    EXPECT_TRUE(Tick()) << "the look starts";
+    ObjectReaction* reaction = ObjectReactions::Find(&object);
+    ASSERT_NE(reaction, nullptr);
+    EXPECT_FALSE(reaction->triggered);
+    CancelTask();
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(reaction->triggered);
+    EXPECT_EQ(reaction->triggeredState, 1);
+    auto* spawned = TypedObjectEntity::Cast(reaction->spawned.Resolve());
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->description.recordKey, 0x5eac71u);
+    EXPECT_EQ(spawned->transform.position.z, 3.0f);
+    spawned->Remove();
+    delete spawned;
+
+    for (const int32_t state : {0, 2, 4, -1}) {
+        ObjectReaction other = reactionOf(object.GetHandle());
+        EXPECT_EQ(ObjectReaction::Trigger(&other, state), nullptr) << state;
+        EXPECT_FALSE(other.triggered);
+    }
+    ObjectReaction gone = reactionOf(EntityHandle{});
+    EXPECT_EQ(ObjectReaction::Trigger(&gone, 1), nullptr);
+    EXPECT_EQ(ObjectReaction::Trigger(nullptr, 1), nullptr) << "an object without a record";
+    record_.subject = nullptr;
+    ObjectReactions::Reset();
 }
 
 // The hold notes an unavailable contact once, holds 300 units, then waits, unless the character

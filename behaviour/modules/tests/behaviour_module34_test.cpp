@@ -26,6 +26,7 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/navigation/path_object.h"
 #include "engine/render/camera.h"
@@ -33,6 +34,7 @@
 #include "engine/render/debug_draw.h"
 #include "engine/render/view_prediction.h"
 #include "engine/spatial/ballistic_registry.h"
+#include "engine/spatial/spatial.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/entity_now.h"
@@ -1610,6 +1612,60 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
     EXPECT_FALSE(tracker.tracked.IsLive());
 }
 
+// A related character that shares an item with the player is not tracked unless the item
+// keeps its users apart; with a linked character both probes beside it must be clear.
+TEST_F(Module34OpportunityTest, ItemPartnersOfThePlayerAndBlockedProbesAreNotTracked) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    auto* link = AddRelated<ItemHolder>(0.0f);
+    link->team = kOwnerTeam;
+    link->transform.position = Vec4{0.0f, 0.0f, 12.0f, 1.0f};
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    link->item = &item;
+    player_->linkedEntity = link->GetHandle();
+    const struct {
+        const char* what;
+        int32_t playerSlot;
+        int32_t targetSlot;
+        uint32_t flags;
+        uint8_t kind;
+        bool tracked;
+    } cases[] = {
+        {"the player first, the target its partner among the last two", 0, 2, 0, 0, false},
+        {"the partner is the first of the last two", 1, 3, 0, 0, false},
+        {"an item that keeps its users apart", 0, 2, 1u << 30, 0, true},
+        {"the player among the last two, the target first", 3, 0, 0, 0, false},
+        {"an item of kind 20 pairs nobody with the last two", 3, 0, 0, 20, true},
+        {"the target is not the player's partner", 0, 1, 0, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (ItemEntityRecord& user : item.entityRecords) user.entity = EntityHandle{};
+        item.entityRecords[k.playerSlot].entity = player_->GetHandle();
+        item.entityRecords[k.targetSlot].entity = target_->GetHandle();
+        definition.flags = k.flags;
+        item.kind = k.kind;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve(), k.tracked ? target_ : nullptr);
+    }
+
+    for (ItemEntityRecord& user : item.entityRecords) user.entity = EntityHandle{};
+    module.linkedCharacter = link;
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), target_) << "both probes beside the linked character are clear";
+    SpatialScene::AddSphere(Vec4{0.6f, 0.0f, 9.0f, 1.0f}, 0.3f, SceneShapeInfo{nullptr, 0, 1});
+    module.ChooseTrackedCharacter(owner);
+    EXPECT_EQ(tracker.tracked.Resolve(), nullptr) << "one probe meets a shape";
+    SpatialScene::Clear();
+    player_->linkedEntity = EntityHandle{};
+}
+
 // ---- holding and taking points ----
 
 // The owner holds point 7 beside it; a better point 8 waits further off. Both are kind 25, the
@@ -2236,6 +2292,60 @@ TEST_F(Module34ItemActionTest, AShortWaitKeepsItsOptionsOffAndWaitingAloneIsTold
     EXPECT_EQ(user->notices, 1) << "only while waiting";
 }
 
+// The player's view line meets the aim shapes of the owner's direct target: one aim point
+// gives a segment below it, more give points (the second only when flagged, the first only up
+// to three).
+TEST_F(Module34ItemActionTest, ThePlayerSeesTheHolderThroughTheAimShapesOfItsTarget) {
+    EngineObject object{};
+    object.position = Vec4{20.0f, 1.0f, 5.0f, 1.0f};
+    Camera view{1, Vec4{20.0f, 1.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.7f, 100.0f};
+    const struct {
+        int32_t aimCount;
+        uint32_t flags;
+        float viewX;
+        bool seen;
+    } shapes[] = {{1, 0, 20.0f, true},  {1, 0, 20.5f, true},    {1, 0, 20.7f, false},  {2, 0, 20.0f, true},
+                  {4, 0, 20.0f, false}, {4, 0x10, 20.0f, true}, {3, 0x10, 20.5f, true}};
+    for (const auto& k : shapes) {
+        SCOPED_TRACE(testing::Message()
+                     << k.aimCount << " aims, flags " << k.flags << ", view at " << k.viewX);
+        object.aimCount = k.aimCount;
+        object.flagWord = k.flags;
+        view.position.x = k.viewX;
+        EXPECT_EQ(BehaviourModule34::IsTargetInView(user, &object, &view), k.seen);
+    }
+
+    // Seen at work, the holder turns both options off, and a use older than 360 moves on once
+    // the player has looked for more than 90.
+    ASSERT_NE(task, nullptr);
+    object.aimCount = 1;
+    user->target = &object;
+    player_->transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    player_->engagement.alertState = 1;
+    *Camera::Get(0) = Camera{1, Vec4{20.0f, 1.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.7f, 100.0f};
+    EnterTaskState(&Task12C1::kUseState);
+    task->params.enabled = task->params.allowPause = 7;
+    clock_.now += Units(361);
+    second_.itemNoAimStamp = clock_.now;
+    Tick();
+    EXPECT_EQ(task->params.enabled, 0);
+    EXPECT_EQ(task->params.allowPause, 0);
+    EXPECT_EQ(second_.itemAimStamp, clock_.now);
+    EXPECT_EQ(task->namedStatePosts, 0u) << "looked at only now";
+    second_.itemNoAimStamp = clock_.now - Units(91);
+    Tick();
+    EXPECT_EQ(task->namedStatePosts, 1u);
+
+    player_->engagement.alertState = 0;  // not alert: not seen
+    task->params.allowPause = 7;
+    clock_.now += Units(181);
+    Tick();
+    EXPECT_EQ(second_.itemNoAimStamp, clock_.now);
+    EXPECT_EQ(task->params.allowPause, 1) << "unseen, the engage flag again";
+    Camera::Get(0)->active = 0;
+    user->target = nullptr;
+}
+
 // The side is read around the player wherever it stands, and the shown text is one of the
 // side callout's own.
 TEST_F(Module34CalloutTest, TheSideIsReadAroundThePlayerAndItsTextIsTheCalloutsOwn) {
@@ -2289,6 +2399,76 @@ TEST_F(Module34CalloutTest, TheFollowCallsOutAboutTheCharacterItFollows) {
 
 // Following, the owner takes up its kind-2 item when it holds no ready one; beside a linked
 // character whose item cannot be aimed it empties its hand instead.
+// Past the callout range, without a lookup entry, the owner calls out only while it faces the
+// player: it faces along the z axis of its rotation.
+TEST_F(Module34CalloutTest, PastTheCalloutRangeTheOwnerCallsOutOnlyFacingThePlayer) {
+    second_.playerDistance = 20.0f;
+    ASSERT_TRUE(Character::IsEntityKnownWithin(owner, player_, 5.0f));
+    const struct {
+        Vec4 facing;
+        bool calls;
+    } cases[] = {{{-1.0f, 0.0f, 0.0f, 0.0f}, true},
+                 {{1.0f, 0.0f, 0.0f, 0.0f}, false},
+                 {{0.0f, 0.0f, 1.0f, 0.0f}, false}};
+    for (const auto& k : cases) {
+        owner->transform.rotation = Quat::FromForward(k.facing);
+        EXPECT_EQ(second_.MayCallOut(owner, player_), k.calls) << k.facing.x << " " << k.facing.z;
+    }
+    owner->transform.rotation = Quat{};
+}
+
+// A character moving at the velocity the test gives it.
+class MovingCharacter : public Character {
+public:
+    Vec4* GetMotionVector(Vec4* out) const override {
+        *out = motion;
+        return out;
+    }
+    Vec4 motion{};
+};
+
+// Following a linked character on its navigation section, the owner walks to the clear place
+// behind it that the follow curve rates nearest, and along the way it moves once it moves.
+TEST_F(Module34CalloutTest, TheFollowOfALinkedCharacterTakesTheNearestClearPlaceBehindIt) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{-50.0f, -1.0f, -50.0f, 0.0f}, Vec4{50.0f, 1.0f, 50.0f, 0.0f}), nullptr);
+    auto* linked = AddRelated<MovingCharacter>(10.0f);
+    linked->transform.position = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+    linked->navigationLocation = LocationRef::FromPoint(linked->transform.position);
+    secondTracker_.tracked = linked->GetHandle();
+    second_.linkedCharacter = linked;
+    const auto followedTo = [&]() {
+        TaskControllerBase::CancelCurrent(owner->taskController);
+        second_.FollowTracked(owner);
+        auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(owner->taskController));
+        EXPECT_NE(move, nullptr);
+        LocationRef at;
+        if (move != nullptr) move->GetDestination(&at);
+        return move != nullptr ? LocationRef::GetPosition(at) : kNoPosition;
+    };
+    Vec4 at = followedTo();
+    EXPECT_NEAR(at.x, 10.0f, 1e-4f) << "straight behind, the nearest";
+    EXPECT_NEAR(at.z, 2.0f, 1e-4f);
+    SpatialScene::AddSphere(Vec4{10.0f, 0.0f, 3.0f, 1.0f}, 0.2f, SceneShapeInfo{nullptr, 0, 1});
+    at = followedTo();
+    EXPECT_LT(at.x, 10.0f) << "the first of the two turned places, the straight one blocked";
+    EXPECT_LT(at.z, 2.0f);
+    SpatialScene::Clear();
+
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(owner->taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.hasDirection, 0) << "standing still gives no direction";
+    linked->motion = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    second_.FollowTracked(owner);
+    EXPECT_EQ(move->params.settings.hasDirection, 1);
+    EXPECT_EQ(move->params.settings.direction.z, 2.0f);
+
+    linked->navigationLocation = LocationRef{};  // off every section: its own probe position
+    at = followedTo();
+    EXPECT_EQ(at.z, 4.0f);
+    NavMesh::Reset();
+}
+
 TEST_F(Module34CalloutTest, TheFollowTakesUpItsKindTwoItemOrEmptiesTheHandBesideALinkedCharacter) {
     CharacterComponentTable* table = TableOf(owner);
     ItemHandler handler;

@@ -6,7 +6,9 @@
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module52.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/typed_objects.h"
+#include "components/table_parts.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/core/assert.h"
@@ -24,6 +26,7 @@
 #include "entities/types/typed_object_entity.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/event_tracker.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -215,6 +218,65 @@ TEST_F(EscortTest, ALinkWhoseAttachmentNamesAnotherEntityIsReplacedAndTheSeekRes
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->linkHandle, link.GetHandle());
     EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "its task runs";
+    SpawnAttachments::SetAttachment(&link, nullptr);
+    delete attachment;
+}
+
+class ItemActionTable : public CharacterComponentTable {
+public:
+    ItemActionComponent* GetItemActionComponent() const override { return action; }
+    ItemActionComponent* action = nullptr;
+};
+
+// A failed use of the link makes the tracker forget it; leaving the link lets go of a link
+// the escort owns (keeping its id) and, under flag B, ends the item action.
+TEST_F(EscortTest, AFailedLinkIsForgottenAndLeavingItLetsGoOfItsOwner) {
+    Character link;
+    auto* attachment = new AttachmentObject;
+    ASSERT_NE(attachment, nullptr);
+    attachment->owner = escort_.GetHandle();
+    SpawnAttachments::SetAttachment(&link, attachment);
+    EventTracker tracker;
+    escort_.eventTracker = &tracker;
+    ItemActionComponent action;
+    ItemActionTable table;
+    table.action = &action;
+    escort_.componentTable = &table;
+
+    module_->linkHandle = link.GetHandle();
+    Enter(Module::kLinkState);
+    module_->linkHandle = link.GetHandle();
+    TaskNode::Finish(PushMove(), 1);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(EventTracker::IsLinkForgotten(&tracker, link.GetHandle()));
+    EXPECT_FALSE(module_->linkHandle.IsLive());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+    module_->runner.ClearPendingSwitch();
+
+    const struct {
+        const char* what;
+        bool owned;
+        bool flagB;
+    } cases[] = {{"owned, flag B", true, true}, {"owned by another", false, false}};
+    Character someone;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        module_->linkHandle = link.GetHandle();
+        Enter(Module::kLinkState);
+        attachment->owner = k.owned ? escort_.GetHandle() : someone.GetHandle();
+        escort_.flagWordB = k.flagB ? Character::kFlagB : 0;
+        action.active = 1;
+        action.finishes = 0;
+        module_->linkHandle = link.GetHandle();
+        Enter(Module::kSeekState);
+        EXPECT_EQ(attachment->owner.IsLive(), !k.owned)
+            << "the owner record goes only when it names the escort";
+        EXPECT_EQ(action.finishes, k.flagB ? 1u : 0u);
+        EXPECT_EQ(module_->linkHandle.slot, nullptr);
+        EXPECT_EQ(module_->linkHandle.id, link.GetHandle().id) << "the id word is kept";
+    }
+    escort_.componentTable = nullptr;
+    escort_.eventTracker = nullptr;
     SpawnAttachments::SetAttachment(&link, nullptr);
     delete attachment;
 }

@@ -240,6 +240,34 @@ TEST_F(CharacterLoadout, ApplyingKeepsLoadoutItemsRemovesOthersAndReequipsOnlyWh
     }
 }
 
+TEST_F(CharacterLoadout, TheConfigFlagSkipsTheLoadoutAndAnEmptyHandIsPutAway) {
+    Carry({9});
+    StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    });
+    auto load = [&](const char* text) {
+        const StartupDataLoadParams params = {nullptr, "config.json", text, std::strlen(text), 8192, 16,
+                                              {},      false};
+        return StartupDataService::Load(&service, params);
+    };
+    StartupData* skip = load(R"({"0xec2f5e28f67d2ff1": true})");
+    StartupData* other = load(R"({"0x1": true})");
+    c_.configRecord = &skip->root;
+    Character::ApplyLoadout(&c_);
+    EXPECT_EQ(Ids(), std::vector<uint64_t>{9}) << "the config skips the loadout";
+    c_.configRecord = &other->root;
+    loadout_.entries[0] = loadout_.entries[1] = loadout_.entries[2] = nullptr;
+    equipment_.equippedItem = 1;
+    Character::ApplyLoadout(&c_);
+    EXPECT_EQ(Ids(), std::vector<uint64_t>{}) << "a config without the flag: the stranger goes";
+    EXPECT_EQ(equipment_.GetState(), 0) << "the selected went and no carried item is left";
+    EXPECT_EQ(equipment_.lastKeepPending, 1);
+    c_.configRecord = nullptr;
+    StartupDataService::Release(skip);
+    StartupDataService::Release(other);
+}
+
 TEST_F(CharacterLoadout, SetLoadoutIdAppliesOnlyANewId) {
     Carry({7});
     Character::SetLoadoutId(&c_, kLoadoutKey);
@@ -279,6 +307,61 @@ TEST_F(CharacterInventory, TheEquippedPrimaryItemIsThePrimaryOnlyWhileItemOneIsI
     EXPECT_FALSE(Character::HasItemOfKindFourOrAbove(&c_));
     EXPECT_EQ(Character::FindUsableItem(&c_), nullptr);
     c_.inventory = new Inventory;
+}
+
+TEST_F(CharacterInventory, TheFirstSlotCountsForTheUsableAndNamedItems) {
+    Carry({10, 20});
+    Inventory::GetItem(c_.inventory, 0)->usableModes = 0x02;
+    Inventory::GetItem(c_.inventory, 1)->usableModes = 0x02;
+    EXPECT_EQ(Character::FindUsableItem(&c_)->id, 10u);
+    EXPECT_TRUE(Character::HasItemNamed(&c_, 10));
+}
+
+TEST_F(CharacterInventory, ReplacingIntoAnEmptyHandIsFreshAndTakesItemNumberOne) {
+    equipment_.equippedItem = 0;
+    InventoryItem* made = Character::GiveItemByHash(&c_, 30, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(equipment_.GetState(), 1) << "no held item: fresh";
+    EXPECT_EQ(equipment_.stateChanges, 1u);
+    EXPECT_EQ(equipment_.lastKeepPending, 1);
+}
+
+TEST_F(CharacterInventory, AUseIsRefusedWhileBlockedAndTheCooldownCountsFromTheLastUse) {
+    struct Blocked : Character {
+        bool IsUseBlocked() const override { return blocked; }
+        bool blocked = true;
+    };
+    Blocked c;
+    c.inventory = new Inventory;
+    Inventory::AddNewItem(c.inventory, 10, false);
+    Inventory::SelectItem(c.inventory, 0);
+    InventoryItem* item = Inventory::GetItem(c.inventory, 0);
+    item->cooldown = 5.0f;
+    EntityClock clock{};
+    clock.now = GameTime{100} << 32;
+    c.clock = &clock;
+    EXPECT_FALSE(Character::TryUseEquippedItem(&c, true)) << "a blocked use, even forced";
+    c.blocked = false;
+    EXPECT_TRUE(Character::TryUseEquippedItem(&c, false));
+    clock.now += GameTime{3} << 32;
+    EXPECT_FALSE(Character::TryUseEquippedItem(&c, false)) << "3 of the 5 seconds";
+    clock.now += GameTime{2} << 32;
+    EXPECT_TRUE(Character::TryUseEquippedItem(&c, false)) << "5 seconds after the last use";
+    EXPECT_EQ(item->uses, 2u);
+    Inventory::Release(c.inventory);
+    c.inventory = nullptr;
+}
+
+TEST_F(CharacterInventory, ALinkedReleaseKeepsWhetherItHadAPoint) {
+    WorldEntity linked;
+    c_.linkedEntity = linked.GetHandle();
+    const Vec4 point{1, 2, 3, 1};
+    ASSERT_TRUE(Character::StartLinkedRelease(&c_, &point, 2));
+    EXPECT_EQ(c_.releasePointValid, 1);
+    ASSERT_TRUE(Character::StartLinkedRelease(&c_, nullptr, 2));
+    EXPECT_EQ(c_.releasePointValid, 0);
+    c_.linkedEntity = EntityHandle{};
+    EXPECT_FALSE(Character::StartLinkedRelease(&c_, nullptr, 2));
 }
 
 TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
@@ -341,3 +424,30 @@ TEST_F(CharacterInventory, TheActiveItemIsTheLinkedEntityElseTheSelectedItemAndC
     EXPECT_EQ(active.item, nullptr) << "no inventory";
     EXPECT_FALSE(ActiveItemByHook(&linked, &object, &key)) << "no character";
 }
+
+namespace {
+
+// Equip state 1 takes the first inventory item, state 0 leaves the character holding none;
+// each change is stamped, and nothing changes without an inventory or, for state 1, an item.
+TEST(EquipSuitableItemTest, StateOneTakesTheFirstItemStateZeroHoldsNone) {
+    EntityClock clock{};
+    clock.now = 50;
+    Character character;
+    character.clock = &clock;
+    character.currentItemId = 5;
+    Character::EquipSuitableItem(&character, 0);
+    EXPECT_EQ(character.currentItemId, 5u) << "no inventory";
+    character.inventory = new Inventory;
+    Character::EquipSuitableItem(&character, 1);
+    EXPECT_EQ(character.currentItemId, 5u) << "no item to take";
+    Inventory::AddNewItem(character.inventory, 9, false);
+    Character::EquipSuitableItem(&character, 1);
+    EXPECT_EQ(character.currentItemId, 9u);
+    EXPECT_EQ(character.itemStamp, 50);
+    clock.now = 60;
+    Character::EquipSuitableItem(&character, 0);
+    EXPECT_EQ(character.currentItemId, 0u);
+    EXPECT_EQ(character.itemStamp, 60);
+}
+
+}  // namespace

@@ -2,13 +2,18 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
 #include "components/table_parts.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_component.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/placement_table.h"
 #include "navigation/inventory.h"
+#include "world/tests/population_fixture.h"
+#include "world/tracker/character_tracker.h"
 
 namespace {
 
@@ -109,6 +114,54 @@ TEST_F(ActivityRecordTest, WithoutARecordOnlyTheCharactersObjectChanges) {
     EXPECT_EQ(ActivityTable::Allocate(), 0) << "the freed entry is handed out again";
 }
 
+// Within the object's reach of a tracked character, entering binds the character in the
+// tracker; leaving lets go of its own binding.
+TEST_F(ActivityRecordTest, ACharacterNearItsTrackedCharacterIsBoundOnEnteringAndLetGoOnLeaving) {
+    struct Tracking : Character {
+        WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+        WorldEntity* tracked = nullptr;
+    };
+    Tracking t;
+    Character target;
+    WorldEntity thing;
+    t.clock = &clock_;
+    t.indexedRecordIndex = ActivityTable::Allocate();
+    CharacterSnapshot snapshot;
+    t.attachedState = &snapshot;
+    CharacterTracker* tracker = GetCharacterTracker();
+    tracker->boundObjectHandle.Clear();
+    first_.reach = 5.0f;
+    struct Case {
+        const char* name;
+        WorldEntity* tracked;
+        float distance;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"at the reach", &target, 5.0f, true},
+        {"beyond the reach", &target, 5.5f, false},
+        {"the tracked entity is no character", &thing, 1.0f, false},
+        {"nothing tracked", nullptr, 1.0f, false},
+    };
+    for (const Case& k : cases) {
+        Character::SetIndexedRecordObject(&t, nullptr);
+        tracker->boundObjectHandle.Clear();
+        t.tracked = k.tracked;
+        t.targetDistance = k.distance;
+        Character::SetIndexedRecordObject(&t, &a_);
+        EXPECT_EQ(tracker->boundObjectHandle == t.GetHandle(), k.bound) << k.name;
+    }
+    t.tracked = &target;
+    t.targetDistance = 1.0f;
+    Character::SetIndexedRecordObject(&t, nullptr);
+    Character::SetIndexedRecordObject(&t, &a_);
+    ASSERT_TRUE(tracker->boundObjectHandle == t.GetHandle());
+    Character::SetIndexedRecordObject(&t, &b_);  // b_ keeps no reach
+    EXPECT_FALSE(tracker->boundObjectHandle.IsLive()) << "leaving let go of the character's binding";
+    tracker->boundObjectHandle.Clear();
+    t.attachedState = nullptr;
+}
+
 TEST_F(ActivityRecordTest, AnActivityKeyMustNameAGroupAndDiffer) {
     static const uint64_t keys[] = {0x10, 0x20};
     static const int group = 0;
@@ -158,6 +211,130 @@ TEST_F(ActivityRecordTest, TheEquipModeSelectsItsKindsItem) {
     Inventory::Release(c_.inventory);
     c_.inventory = nullptr;
     c_.componentTable = nullptr;
+}
+
+// A character holding the item the test gives it, with a reach of its own.
+class Holder : public Character {
+public:
+    void* GetHeldItem() const override { return item; }
+    void* GetPrimaryItem() const override { return primary; }
+    float GetDefaultReach() const override { return 2.0f; }
+    HeldItem* item = nullptr;
+    WorldEntity* primary = nullptr;
+};
+
+class HeldItemTests : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        c_ = Spawn<Holder>();
+        item_.definition = &definition_;
+        c_->item = &item_;
+    }
+    Holder* c_ = nullptr;
+    HeldItemDefinition definition_{};
+    HeldItem item_{};
+};
+
+TEST_F(HeldItemTests, TheTestsReadTheItemsPropertiesFlagsAndUsePhase) {
+    EXPECT_FALSE(Character::HeldItemHasProperty188(c_));
+    item_.properties[0] = 188;
+    item_.propertyCount = 1;
+    EXPECT_TRUE(Character::HeldItemHasProperty188(c_));
+    EXPECT_FALSE(Character::HeldItemFlag4(c_));
+    definition_.flags = 0x10;
+    EXPECT_TRUE(Character::HeldItemFlag4(c_));
+    item_.user = c_->GetHandle();
+    item_.hasUseState = 1;
+    struct Case {
+        uint8_t phase;
+        bool active;
+        bool idle;
+    };
+    const Case phases[] = {{0, false, true}, {2, false, true}, {4, false, false}, {5, true, false},
+                           {6, true, true},  {8, true, true},  {10, true, false}, {11, false, false}};
+    for (const Case& k : phases) {
+        item_.useState.phase = k.phase;
+        EXPECT_EQ(Character::IsHeldItemUsePhaseActive(c_), k.active) << int(k.phase);
+        EXPECT_EQ(Character::IsHeldItemUsePhaseIdle(c_), k.idle) << int(k.phase);
+    }
+    item_.user = EntityHandle{};  // the use state is another character's
+    EXPECT_FALSE(Character::IsHeldItemUsePhaseIdle(c_));
+    c_->item = nullptr;
+    EXPECT_FALSE(Character::HeldItemHasProperty188(c_));
+    EXPECT_FALSE(Character::HeldItemFlag4(c_));
+    EXPECT_FALSE(Character::IsHeldItemUsePhaseActive(c_));
+}
+
+TEST_F(HeldItemTests, TheOverrideBitOrAForcingDefinitionMakesAForcedHolder) {
+    EXPECT_FALSE(Character::IsItemOverrideOrForcedHolder(c_));
+    for (uint64_t bit : {uint64_t{1} << 32, uint64_t{1} << 51}) {
+        definition_.flagWord = bit;
+        EXPECT_TRUE(Character::IsItemOverrideOrForcedHolder(c_)) << std::hex << bit;
+    }
+    definition_.flagWord = uint64_t{1} << 33;
+    EXPECT_FALSE(Character::IsItemOverrideOrForcedHolder(c_));
+    WorldEntity entity;
+    ItemComponent component;
+    ItemComponent::Attach(&entity, &component);
+    c_->primary = &entity;
+    Character::SetItemOverride(c_, true);
+    EXPECT_EQ(c_->itemStateFlags & 0x08, 0x08);
+    EXPECT_TRUE(Character::IsItemOverrideOrForcedHolder(c_));
+    EXPECT_EQ(component.overridden, 1);
+    EXPECT_EQ(component.overrideValues[0], -1);
+    EXPECT_EQ(component.overrideValues[1], 0);
+    Character::SetItemOverride(c_, false);
+    EXPECT_EQ(c_->itemStateFlags & 0x08, 0);
+    EXPECT_EQ(component.overridden, 0) << "back to the normal operation";
+    c_->primary = nullptr;
+    Character::SetItemOverride(c_, true);  // no primary item: only the bit
+    EXPECT_EQ(c_->itemStateFlags & 0x08, 0x08);
+    ItemComponent::ResetAttachmentsForTests();
+}
+
+TEST_F(HeldItemTests, TheReachFollowsTheCharactersRoleAsTheItemsUser) {
+    constexpr uint64_t kPrimaryKey = 0x63e65c7ba6f672ee;
+    constexpr uint64_t kSecondaryKey = 0xd49353466aeb391a;
+    item_.values[0] = {240, kPrimaryKey, {1, 2, 3, 9}};
+    item_.values[1] = {240, kSecondaryKey, {4, 5, 6, 9}};
+    item_.valueCount = 2;
+    auto reach = [&] {
+        Vec4 out{};
+        return *c_->GetHeldItemReach(&out);
+    };
+    item_.user = c_->GetHandle();
+    EXPECT_EQ(reach(), (Vec4{1, 2, 3, 0})) << "the primary user's property";
+    item_.user = EntityHandle{};
+    item_.secondUser = c_->GetHandle();
+    EXPECT_EQ(reach(), (Vec4{4, 5, 6, 0})) << "the secondary user's property";
+    item_.valueCount = 0;
+    EXPECT_EQ(reach().x, 2.0f) << "a secondary user without the property: the character's reach";
+    definition_.flags = 0x10;
+    EXPECT_EQ(reach(), (Vec4{1, 1, 1, 0})) << "the default reach of a shared-reach item";
+    definition_.flags = 0;
+    item_.secondUser = EntityHandle{};
+    item_.user = c_->GetHandle();
+    EXPECT_NEAR(reach().x, 0.3f, 1e-6f) << "its own item: the collision radius";
+    definition_.flagWord = uint64_t{1} << 55;
+    EXPECT_EQ(reach().x, 2.0f) << "an item whose definition leaves it the character's reach";
+    definition_.flagWord = 0;
+    item_.user = EntityHandle{};
+    EXPECT_EQ(reach().x, 2.0f) << "nobody's item";
+    item_.kind = 20;
+    EXPECT_NEAR(reach().x, 0.3f, 1e-6f) << "a kind-20 item: the collision radius";
+    c_->item = nullptr;
+    EXPECT_EQ(reach().x, 2.0f);
+}
+
+TEST_F(HeldItemTests, OnlyAMissingItemIsHandedToTheEngine) {
+    HeldItems::ResetMissingItems();
+    c_->OnHeldItemMissing();
+    EXPECT_EQ(HeldItems::MissingItemsHandled(), 0);
+    c_->item = nullptr;
+    c_->OnHeldItemMissing();
+    EXPECT_EQ(HeldItems::MissingItemsHandled(), 1);
+    HeldItems::ResetMissingItems();
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "character/core/interactive_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/pooled_records.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -86,6 +89,140 @@ TEST_F(UsedObjects, ARefusedOrUnregisteredObjectIsWarnedOfAndChangesNothing) {
     EXPECT_EQ(Warnings(capture), 3);
     EXPECT_EQ(c_.usedObject, 0u);
     EXPECT_EQ(c_.usesBegun, 0u);
+}
+
+TEST(CharacterRequests, MayUseAnObjectByItsKindThenByUseControlAndItsOwnTest) {
+    struct Controlled : Character {
+        bool HasUseControl() const override { return control; }
+        void* GetCurrentTarget() const override { return target; }
+        bool control = true;
+        void* target = nullptr;
+    };
+    Controlled c;
+    c.physicsBody.extents = {0.5f, 1.0f, 0.5f, 0};
+    InteractiveEntity seat;  // kind 0, reachable where the character stands
+    seat.acceptsUsers = 1;
+    seat.usePoint = {0, 0, 0, 1};
+    InteractiveEntity free;
+    free.kind = 9;
+    InteractiveEntity door;
+    door.kind = 1;
+    struct Case {
+        const char* name;
+        const InteractiveEntity* object;
+        uint8_t fullParts;
+        uint8_t restricted;
+        bool control;
+        bool may;
+    };
+    const Case cases[] = {
+        {"a usable seat", &seat, 0, 0, true, true},
+        {"not with the full spawn parts", &seat, 0x02, 0, true, false},
+        {"restricted, with use control", &seat, 0, 0x10, true, true},
+        {"restricted, without use control", &seat, 0, 0x10, false, false},
+        {"use control only counts while restricted", &seat, 0, 0, false, true},
+        {"kind 9 while unrestricted", &free, 0, 0, false, true},
+        {"kind 9 restricted asks its own test", &free, 0, 0x10, true, false},
+        {"no object", nullptr, 0, 0, true, false},
+    };
+    for (const Case& k : cases) {
+        c.flags = k.fullParts;
+        c.probeFlags = k.restricted;
+        c.control = k.control;
+        EXPECT_EQ(Character::MayUseInteractive(&c, k.object, nullptr), k.may) << k.name;
+    }
+    c.flags = 0;
+    c.probeFlags = 0;
+    c.target = &door;
+    EXPECT_FALSE(Character::MayUseInteractive(&c, &door, nullptr)) << "its current target";
+}
+
+TEST(CharacterRequests, TheNearestAcceptingObjectOfTheKindIsUsed) {
+    ObjectId::Reset();
+    Character c;
+    c.transform.position = {0, 0, 0, 1};
+    InteractiveEntity near;
+    InteractiveEntity nearer;
+    InteractiveEntity otherKind;
+    InteractiveEntity beyond;
+    for (InteractiveEntity* object : {&near, &nearer, &otherKind, &beyond}) {
+        object->kind = 2;
+        object->acceptsUsers = 1;
+        InteractiveEntity::Register(object);
+    }
+    near.position = {2, 0, 0, 1};
+    nearer.position = {0, 0, 1, 1};
+    otherKind.position = {0.5f, 0, 0, 1};
+    otherKind.kind = 3;
+    beyond.position = {3.5f, 0, 0, 1};
+    EXPECT_TRUE(Character::UseNearbyObjectOfKind(&c, 2, 0.2f));
+    EXPECT_EQ(nearer.use.usesBegun, 1);
+    EXPECT_EQ(nearer.use.user, &c);
+    EXPECT_EQ(near.use.usesBegun + otherKind.use.usesBegun, 0);
+    EXPECT_EQ(c.usesBegun, 1u);
+    nearer.acceptsUsers = 0;
+    EXPECT_FALSE(Character::UseNearbyObjectOfKind(&c, 2, 0.2f)) << "the nearest refuses: none is used";
+    EXPECT_EQ(near.use.usesBegun, 0);
+    c.transform.position = {7.5f, 0, 0, 1};
+    EXPECT_FALSE(Character::UseNearbyObjectOfKind(&c, 2, 0.2f)) << "none within the search radius";
+    EXPECT_FALSE(Character::UseNearbyObjectOfKind(&c, 0x102, 0.2f)) << "no kind that wide";
+    for (InteractiveEntity* object : {&near, &nearer, &otherKind, &beyond}) InteractiveEntity::Forget(object);
+    ObjectId::Reset();
+}
+
+TEST(CharacterRequests, AStartedRequestTellsTheCharacterFirst) {
+    struct Told : Character {
+        void OnStartRequest(uint64_t value, int32_t kind) override {
+            toldValue = value;
+            toldKind = kind;
+        }
+        uint64_t toldValue = 0;
+        int32_t toldKind = 0;
+    };
+    PooledRecords::Reset();
+    Told c;
+    Character::StartRequest(&c, 0x91, 6);
+    EXPECT_EQ(c.toldValue, 0x91u);
+    EXPECT_EQ(c.toldKind, 6);
+    Character::ReleaseActiveRequest(&c);
+    // With the pool full no record is made: the handle stays empty.
+    while (PooledRecords::Create(0x1) != nullptr) {
+    }
+    Character::StartRequest(&c, 0x92, 7);
+    EXPECT_EQ(c.activeRequest.pool, nullptr);
+    EXPECT_EQ(Character::GetActiveRequest(&c), nullptr);
+    PooledRecords::Reset();
+}
+
+TEST_F(UsedObjects, AnOrderAtOnceClearsTheStoredBytesAndInterruptsOnlyWhenAsked) {
+    auto pushTask = [&] {
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        TaskControllerBase::Clear(c_.taskController);
+        return TaskControllerBase::Push(c_.taskController, 1, MoveToTaskParams::kTypeId, &params,
+                                        sizeof(params));
+    };
+    Character::SetUsedObject(&c_, {&object_, 5, 1, 2, 1});
+    EXPECT_EQ(c_.GetTopSlotPointer(), nullptr) << "a stored order is no slot pointer";
+    ASSERT_TRUE(pushTask());
+    Character::SetUsedObject(&c_, {&object_, 0, 0, 0, 0});
+    EXPECT_EQ(c_.usedObjectArgs[0], 0);
+    EXPECT_EQ(c_.usedObjectArgs[1], 0);
+    EXPECT_EQ(c_.usedObjectArgs[2], 0);
+    EXPECT_NE(TaskControllerBase::GetCurrentState(c_.taskController), nullptr) << "no interrupt asked";
+    Character::SetUsedObject(&c_, {&object_, 0, 0, 0, 1});
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(c_.taskController), nullptr) << "interrupted";
+    EXPECT_EQ(c_.usesBegun, 2u);
+    TaskControllerBase::Clear(c_.taskController);
+}
+
+TEST_F(UsedObjects, AnUnregisteredObjectIsNamedInItsWarning) {
+    ScopedLogCapture capture;
+    InteractiveEntity unknown;
+    unknown.displayName = "crate 7";
+    Character::SetUsedObject(&c_, {&unknown, 0, 0, 0, 0});
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_NE(capture.Lines()[0].text.find("crate 7"), std::string::npos) << capture.Lines()[0].text;
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "engine/actors/held_item.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "options/sphere_volumes.h"
 #include "tasks/task_controller.h"
+#include "world/tests/population_fixture.h"
 
 namespace {
 
@@ -374,6 +377,129 @@ TEST(EngagementBehind, AnEntityBehindTheFacingCountsOnlyWhileTheFallbackIsHostil
     EXPECT_FALSE(Character::IsBehindEntity(&entity, &c)) << "in front";
     EXPECT_FALSE(Character::IsBehindEntity(nullptr, &c));
     TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, false);
+}
+
+// A character whose reach the test sets, entered in the world so the tracker answers for it.
+class Reaching : public Character {
+public:
+    float GetDefaultReach() const override { return reach; }
+    float reach = 0.1f;
+};
+
+// Characters entered in the world, and one tracker volume of radius 1 at (5, 0, 5).
+class EnteredCharacters : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        SphereVolumeSet::Clear(GetSphereVolumeSet());
+        SphereVolume volume;
+        SphereVolume::Init(&volume, {5, 0, 5, 1}, Quat{}, kNeverTime, nullptr, 7);
+        SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 1);
+    }
+    void TearDown() override {
+        SphereVolumeSet::Clear(GetSphereVolumeSet());
+        PopulationFixture::TearDown();
+    }
+};
+
+TEST_F(EnteredCharacters, TheTrackersShapeThenTheCharactersOwnTouchATrackerVolume) {
+    Reaching* c = Spawn<Reaching>();
+    struct Case {
+        const char* name;
+        Vec4 at;
+        float reach;
+        bool touched;
+    };
+    const Case cases[] = {
+        {"the answer's sphere reaches the volume", {6.4f, 0, 5, 1}, 0.1f, true},
+        {"out of the answer's reach", {7.0f, 0, 5, 1}, 0.1f, false},
+        {"the character's own reach is wider", {7.0f, 0, 5, 1}, 1.5f, true},
+    };
+    for (const Case& k : cases) {
+        c->transform.position = k.at;
+        c->reach = k.reach;
+        c->volumeContactStamp = kNeverTime;
+        c->volumeContact = Vec4{};
+        Character::UpdateVolumeContact(c);
+        EXPECT_EQ(c->volumeContactStamp == NowOf(c), k.touched) << k.name;
+        EXPECT_EQ(c->volumeContact.x, k.touched ? 5.0f : 0.0f) << k.name;
+        EXPECT_EQ(c->volumeContact.w, k.touched ? 1.0f : 0.0f) << k.name << ": the volume's sphere";
+    }
+}
+
+class ItemStamper : public Character {
+public:
+    void* GetUseItem() const override { return item; }
+    bool IsUsingItem() const override { return using_; }
+    bool IsBusyState() const override { return busy; }
+    bool IsHoldingItem() const override { return holding; }
+    HeldItem* item = nullptr;
+    bool using_ = false;
+    bool busy = false;
+    bool holding = false;
+};
+
+TEST_F(EnteredCharacters, AUseIsStampedUnlessTheItemsStateCategoryOrBitExcludeIt) {
+    HeldItemDefinition definition{};
+    HeldItem item{};
+    item.definition = &definition;
+    ItemStamper& c = *Spawn<ItemStamper>();
+    c.item = &item;
+    item.user = c.GetHandle();
+    item.holder = EntityHandle{nullptr, 0x42};
+    struct Case {
+        const char* name;
+        uint8_t phase;
+        uint8_t category;
+        uint64_t bits;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"an ordinary use", 3, 0, 0, true},
+        {"use state 17", 17, 0, 0, false},
+        {"category 16", 3, 16, 0, false},
+        {"category 18", 3, 18, 0, false},
+        {"definition bit 55", 3, 0, uint64_t{1} << 55, false},
+    };
+    for (const Case& k : cases) {
+        item.hasUseState = 1;
+        item.useState.phase = k.phase;
+        definition.category = k.category;
+        definition.flagWord = k.bits;
+        c.lastItemUseStamp = c.lastOwnUseStamp = kNeverTime;
+        c.lastItemHolder = EntityHandle{};
+        Character::StampItemEvents(&c);
+        EXPECT_EQ(c.lastItemUseStamp == NowOf(&c), k.stamped) << k.name;
+        EXPECT_EQ(c.lastOwnUseStamp == NowOf(&c), k.stamped) << k.name << ": the primary user's own use";
+        EXPECT_EQ(c.lastItemHolder.id, k.stamped ? 0x42 : 0) << k.name;
+    }
+    // Another character's item: the use is stamped but not as the character's own.
+    item.user = EntityHandle{};
+    definition.category = 0;
+    definition.flagWord = 0;
+    c.lastOwnUseStamp = kNeverTime;
+    c.lastItemUseStamp = kNeverTime;
+    Character::StampItemEvents(&c);
+    EXPECT_EQ(c.lastItemUseStamp, NowOf(&c));
+    EXPECT_EQ(c.lastOwnUseStamp, kNeverTime);
+}
+
+TEST(ItemEvents, TheCharactersItemStatesStampTheirOwnTimes) {
+    ItemStamper c;
+    struct Case {
+        bool using_, busy, holding;
+    };
+    for (const Case& k : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        c.using_ = k.using_;
+        c.busy = k.busy;
+        c.holding = k.holding;
+        c.lastFlagAStamp = c.lastOwnUseStamp = c.lastFlagBStamp = kNeverTime;
+        Character::StampItemEvents(&c);
+        EXPECT_EQ(c.lastFlagAStamp == NowOf(&c), k.using_);
+        EXPECT_EQ(c.lastOwnUseStamp == NowOf(&c), k.busy);
+        EXPECT_EQ(c.lastFlagBStamp == NowOf(&c), k.holding);
+        EXPECT_EQ(c.lastItemUseStamp, kNeverTime) << "no carried item";
+    }
 }
 
 }  // namespace

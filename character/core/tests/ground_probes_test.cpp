@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
 #include "engine/core/time.h"
@@ -19,10 +20,16 @@ public:
     int32_t ApplyGroundContact() override { return accepts ? 1 : 0; }
     void SetGroundMaterial(const void* ground) override { material = ground; }
     bool IsCarried() const override { return carried; }
+    bool IsActionAllowed() const override { return actionAllowed; }
+    bool IsSequenceOverridden() const override { return sequenceOverridden; }
+    EntityHandle* GetHitReportHandle(EntityHandle* out) const override { return &(*out = report); }
 
     bool triangle = false;
     bool accepts = true;
     bool carried = false;
+    bool actionAllowed = true;
+    bool sequenceOverridden = false;
+    EntityHandle report{};
     Vec4 velocity{};
     const void* material = reinterpret_cast<const void*>(1);
 };
@@ -170,6 +177,65 @@ TEST_F(GroundProbes, NoResultYetChangesNothingAndAMissClearsTheFlags) {
     SpatialScene::FlipBatches();
     Character::ReadGroundProbes(&c_);  // the level is empty: no hit
     EXPECT_EQ(c_.groundHitFlags, 0u);
+}
+
+class NoProbingModule : public BehaviourModule {
+public:
+    bool AllowsGroundProbes() const override { return false; }
+};
+
+TEST_F(GroundProbes, EachSkipConditionKeepsTheProbesDown) {
+    NoProbingModule module;
+    Character reporter;  // a live entity the hit report names
+    struct Case {
+        const char* name;
+        bool withModule;
+        bool actionAllowed;
+        bool report;
+        bool arms;
+    };
+    const Case cases[] = {
+        {"nothing skips", false, true, false, true},
+        {"a module that forbids probing while action is allowed", true, true, false, false},
+        {"the module's word counts only while action is allowed", true, false, false, true},
+        {"a live hit report", false, true, true, false},
+    };
+    for (const Case& k : cases) {
+        c_.activeModule = k.withModule ? &module : nullptr;
+        c_.actionAllowed = k.actionAllowed;
+        c_.report = k.report ? reporter.GetHandle() : EntityHandle{};
+        EXPECT_EQ(Character::CanArmGroundProbes(&c_), k.arms) << k.name;
+    }
+    c_.activeModule = nullptr;
+    c_.report = EntityHandle{};
+}
+
+TEST_F(GroundProbes, ASkippedFrameResetsTheGroundProbesButNotTheLookAheadPoints) {
+    c_.triangle = true;
+    Character::ArmGroundProbes(&c_);
+    Point(4)->flags = ProbePoint::kArmed;
+    c_.carried = true;
+    Character::ArmGroundProbes(&c_);
+    for (int32_t i = 0; i <= 3; ++i) EXPECT_EQ(Point(i)->flags, 0) << i;
+    EXPECT_EQ(Point(4)->flags, ProbePoint::kArmed) << "a look-ahead point is not a ground probe";
+}
+
+TEST_F(GroundProbes, TheTriangleNormalNeedsAllThreeHitsAndTheSequenceKeepsTheMaterial) {
+    c_.triangle = true;
+    StaticLevel::AddPlane({0, 1, 0, 0}, -0.2f, {0x400, 0x400, 0x9, &c_});
+    ArmCastAndRead();
+    EXPECT_EQ(c_.material, &c_);
+    // Read again with probe 2's hit gone: the two others and its stale hit position must not
+    // tilt the normal.
+    Point(2)->flags = static_cast<uint8_t>(Point(2)->flags & ~ProbePoint::kHit);
+    Point(2)->hitPosition = {0, 5, 0, 1};
+    c_.sequenceOverridden = true;
+    c_.groundMaterialId = 0x77;
+    c_.material = nullptr;
+    Character::ReadGroundProbes(&c_);
+    EXPECT_NEAR(c_.groundNormal.y, 1.0f, 1e-6f);
+    EXPECT_EQ(c_.groundMaterialId, 0x77u) << "an overridden sequence keeps the material";
+    EXPECT_EQ(c_.material, nullptr);
 }
 
 }  // namespace

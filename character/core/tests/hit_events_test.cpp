@@ -24,6 +24,7 @@
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "options/frame_state.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -348,27 +349,6 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
     parts.count = 1;
     parts.parts = &part;
     victim_.physicsParts = &parts;
-    const auto effectTypes = [&] {
-        struct Walk {
-            EntityHandle owner;
-            std::vector<EffectEntity*> effects;
-        } walk{victim_.GetHandle(), {}};
-        ForEachEntity(
-            [](WorldEntity* entity, void* context) {
-                auto* w = static_cast<Walk*>(context);
-                if (EffectEntity* effect = EffectEntity::Cast(entity);
-                    effect != nullptr && effect->effectOwner == w->owner)
-                    w->effects.push_back(effect);
-                return true;
-            },
-            &walk);
-        std::vector<uint64_t> types;
-        for (EffectEntity* effect : walk.effects) {
-            types.push_back(effect->effectType);
-            Entity::Destroy(effect);
-        }
-        return types;
-    };
     const auto send = [&](uint64_t definitionId) {
         EventMessage e = Hit(HitEvent::kImpact, 1.0f);
         e.definitionId = definitionId;
@@ -376,7 +356,7 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
         PartRef::Set(&e.hit.points[0].part, &part);
         NamedMessage m = Carrying(e);
         Character::HandleEventMessage(&victim_, &m);
-        return effectTypes();
+        return TakeEffectTypes(&victim_);
     };
     EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kImpactEffectPlain});
     EXPECT_EQ(send(kSourceId), std::vector<uint64_t>{kDefaultType});
@@ -398,7 +378,8 @@ TEST_F(HitEvents, AHitMessageSpawnsAnImpactEffectOnTheStruckPartUnderTheRateRule
 TEST_F(HitEvents, ARecordIsAimedOnFromItsInstigatorAlongItsFirstPointWithTheBitOfItsKind) {
     struct {
         DirectedEventTable head{1, 0};
-        DirectedEventEntry entries[1] = {{1u << HitEvent::kImpact, 0, 0x5eed, 200.0f, 9.8f}};
+        DirectedEventEntry entries[1] = {
+            {(1u << HitEvent::kDirect) | (1u << HitEvent::kImpact) | (1u << 31), 0, 0x5eed, 200.0f, 9.8f}};
     } table;
     NameRegistry::Register(EntityRequestSlots::kEventTableRecord, &table);
     WorldEntity ahead;
@@ -420,7 +401,10 @@ TEST_F(HitEvents, ARecordIsAimedOnFromItsInstigatorAlongItsFirstPointWithTheBitO
         int32_t probes;
     } cases[] = {
         {"an impact toward the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, 2.0f, 0.0f}, false, 1},
-        {"a kind the table does not answer", HitEvent::kDirect, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"a direct hit toward the entity", HitEvent::kDirect, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 1},
+        {"the last kind a mask has a bit for", 31, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 1},
+        {"a kind past the mask's bits", 32, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
+        {"a kind the table does not answer", HitEvent::kArea, 1, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
         {"aimed away from the entity", HitEvent::kImpact, 1, {0.0f, 0.0f, -1.0f, 0.0f}, false, 0},
         {"no point", HitEvent::kImpact, 0, {0.0f, 0.0f, 1.0f, 0.0f}, false, 0},
         {"a point without a direction", HitEvent::kImpact, 1, {}, false, 0},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 
 #include "character/class/character.h"
@@ -8,8 +9,13 @@
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/agent_registry.h"
+#include "engine/navigation/path_job.h"
 #include "engine/navigation/path_object.h"
+#include "engine/render/debug_draw.h"
+#include "navigation/nav_agent.h"
 #include "navigation/timed_status.h"
+#include "options/sphere_volumes.h"
+#include "world/shared_entries.h"
 
 namespace {
 
@@ -93,6 +99,26 @@ TEST(NavigationAgentRecord, TheAgentUpdateSubmitsOnlyForARegisteredAgentAndFollo
     EXPECT_EQ(submitted.world.position.x, 3.0f);
     EXPECT_EQ(submitted.physicsBody, &c.physicsBody);
     EXPECT_EQ(c.agentStamp, NavAgentRegistry::GetAgentStamp(c.navAgent.index));
+    // A newer slot stamp lets go of the world entry; the same stamp keeps it.
+    auto entry = std::make_unique<SharedWorldEntry>();
+    c.worldEntry = entry.get();
+    Character::UpdateNavAgent(&c);
+    EXPECT_EQ(c.worldEntry, entry.get());
+    c.agentStamp -= 1;
+    Character::UpdateNavAgent(&c);
+    EXPECT_EQ(c.worldEntry, nullptr);
+    // Mode 9 says whether the character stands off every volume.
+    Character::SetNavAgentMode(&c, 9);
+    Character::UpdateNavAgent(&c);
+    ASSERT_TRUE(NavAgentRegistry::GetSubmitted(c.navAgent.index, &submitted));
+    EXPECT_EQ(submitted.offVolume, 1);
+    SphereVolume volume;
+    SphereVolume::Init(&volume, {3, 0, 4, 2}, Quat{}, kNeverTime, nullptr, 0);
+    SphereVolumeSet::Add(GetSphereVolumeSet(), volume, 1);
+    Character::UpdateNavAgent(&c);
+    ASSERT_TRUE(NavAgentRegistry::GetSubmitted(c.navAgent.index, &submitted));
+    EXPECT_EQ(submitted.offVolume, 0);
+    SphereVolumeSet::Clear(GetSphereVolumeSet());
     NavAgentRegistry::Reset();
 }
 
@@ -200,6 +226,116 @@ TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGrou
     CharacterGroupRegistry::RemoveCharacter(registry, &walker);
     CharacterGroupRegistry::RemoveCharacter(registry, &head);
     NavAgentRegistry::Reset();
+}
+
+// A floor from (0, 0) to (20, 20), and a character on it whose queries keep to 5 units of (10, 10).
+class PointPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NavigationService::Reset();
+        NavigationService::AddWalkableArea({0, -1, 0, 0}, {20, 1, 20, 0});
+        c_.transform.position = {10, 0, 10, 1};
+        c_.navigationQuery.origin = {10, 0, 10, 1};
+        c_.navigationQuery.radius = 5.0f;
+    }
+    void TearDown() override { NavigationService::Reset(); }
+    Character c_;
+};
+
+TEST_F(PointPlacement, TheSurfaceAnswersAndModeOneKeepsThePointInsideTheArea) {
+    struct Case {
+        Vec4 point;
+        float margin;
+        int32_t mode;
+        bool answered;
+        float x;
+    };
+    const Case cases[] = {
+        {{12, 0.5f, 10, 1}, 1.0f, 1, true, 12.0f},  // on the surface and inside: unchanged
+        {{18, 0.5f, 10, 1}, 1.0f, 0, true, 18.0f},  // mode 0 keeps no area
+        {{18, 0.5f, 10, 1}, 1.0f, 1, true, 14.0f},  // a small margin: that far inside the edge
+        {{18, 0.5f, 10, 1}, 3.0f, 1, true, 13.0f},  // a margin past the inset: at the margin
+        {{40, 0, 10, 1}, 1.0f, 0, false, 40.0f},    // off the surface: as given, unanswered
+        {{40, 0, 10, 1}, 1.0f, 1, false, 14.0f},
+    };
+    for (const Case& k : cases) {
+        Vec4 out{};
+        const void* object = &c_;
+        EXPECT_EQ(Character::PlacePointNear(&c_, &out, &object, k.point, k.margin, k.mode, 0), k.answered)
+            << k.point.x << " " << k.mode;
+        EXPECT_NEAR(out.x, k.x, 1e-4f) << k.point.x << " " << k.mode;
+        EXPECT_NEAR(out.z, 10.0f, 1e-4f);
+        EXPECT_EQ(object != nullptr, k.answered) << "the answering node, or none";
+    }
+    // The point's height comes from the surface; the local form is in the character's frame.
+    Vec4 out{};
+    EXPECT_TRUE(Character::PlacePointNearWorld(&c_, &out, {12, 0.5f, 10, 1}, 1.0f, 0, 0));
+    EXPECT_NEAR(out.y, 0.0f, 1e-4f);
+    EXPECT_TRUE(Character::PlacePointNearLocal(&c_, &out, {12, 0.5f, 13, 1}, 1.0f, 0, 0));
+    EXPECT_NEAR(out.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(out.z, 3.0f, 1e-4f);
+    c_.navigationQuery.radius = 0.0f;
+    Character::PlacePointNear(&c_, &out, nullptr, {40, 0, 10, 1}, 1.0f, 1, 0);
+    EXPECT_EQ(out.x, 40.0f) << "a query without an area keeps the point";
+}
+
+TEST(NavigationAgentRecord, AQueryTakesTheModeHashAndOnlyLooseOrForcedOnesAreWidened) {
+    TeamRuled c;
+    PathQuery query;
+    query.modeSecond = 7;
+    Character::SetNavAgentMode(&c, 2);
+    Character::FillNavRequestMode(&c, &query);
+    EXPECT_EQ(query.modeHash, 0x4bb8c35635185c96u);
+    EXPECT_EQ(query.modeSecond, 0u);
+    struct Case {
+        uint64_t hash;
+        uint32_t flags;
+        int32_t counted;
+        uint8_t strict;
+        bool widened;
+    };
+    const Case cases[] = {
+        {0x4bb8c35635185c96, 0, 0, 0, false}, {kModeNine, 0, 0, 1, true},
+        {0xe6521211ff049fe3, 0, 0, 0, true},  {0xe6521211ff049fe3, 0, 0, 1, false},
+        {0x4bb8c35635185c96, 8, 0, 0, true},  {0x4bb8c35635185c96, 4, 0, 0, false},
+        {0x4bb8c35635185c96, 4, 1, 0, true},
+    };
+    for (const Case& k : cases) {
+        PathQuery in;
+        in.modeHash = k.hash;
+        PathQuery out;
+        g_navWideningCount = k.counted;
+        g_navStrictMode = k.strict;
+        Character::WidenNavRequest(k.flags, &in, &out);
+        EXPECT_EQ(out.widths[0], k.widened ? 3.5f : 0.0f) << std::hex << k.hash << " " << k.flags;
+        EXPECT_EQ(out.widths[1], out.widths[0]);
+    }
+    g_navWideningCount = 0;
+    g_navStrictMode = 0;
+}
+
+TEST(NavigationAgentRecord, TheEngineAsksTheAgentsCharacterWhileItBuildsAPathQuery) {
+    NavAgentRegistry::Reset();
+    TeamRuled c;
+    Character::SetNavAgentMode(&c, 9);
+    const int32_t index = NavAgentRegistry::Register(1, c.GetHandle(), {}, 1, 0, 0);
+    const PathQuery query = BuildPathQuery(index, LocationRef::At({1, 0, 1, 1}));
+    EXPECT_EQ(query.modeHash, kModeNine);
+    EXPECT_EQ(query.widths[0], 3.5f) << "mode 9 is a loose mode";
+    NavAgentRegistry::Reset();
+}
+
+TEST(NavigationAgentRecord, TheModeLineSaysWhetherTheModeHasAHash) {
+    DebugDraw::Clear();
+    Character c;
+    Character::SetNavAgentMode(&c, 0);
+    Character::DrawNavModeDebugLine(&c, "agent");
+    Character::SetNavAgentMode(&c, 10);
+    Character::DrawNavModeDebugLine(&c, "agent");
+    ASSERT_EQ(DebugDraw::TextCount(), 2u);
+    EXPECT_STREQ(DebugDraw::TextAt(0).text, "agent: navigation mode set");
+    EXPECT_STREQ(DebugDraw::TextAt(1).text, "agent: navigation mode none");
+    DebugDraw::Clear();
 }
 
 }  // namespace

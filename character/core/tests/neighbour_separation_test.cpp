@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -384,6 +385,39 @@ TEST(SharedMoverList, AnswersAsResolvingEveryEntryOnEachCallDoes) {
         contacts += resolved[i].contacts;
     }
     EXPECT_GT(contacts, 100) << "the crowd touches";
+}
+
+TEST(SharedMoverList, IsDrawnOnceAndAgainOnlyWhenTheRegistryTheSlotsOrTheFrameMemoryChange) {
+    FrameMemory::Reset();  // the list is carved from the start of the frame memory
+    MoverRegistry::Reset();
+    Neighbour a, b;
+    MoverRegistry::Add(&a, kActiveCapsule);
+    const MoverRoster* first = MoverRoster::Current();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MoverRoster::Current(), first) << "nothing changed";
+
+    MoverRegistry::Add(&b, kActiveCapsule);
+    const MoverRoster* added = MoverRoster::Current();
+    ASSERT_EQ(added->count, 2);
+    EXPECT_EQ(added->entries[1].actor, &b);
+    EXPECT_EQ(added->entries[1].character, &b);
+
+    {
+        Neighbour passing;  // a slot taken and given back, the registry untouched
+    }
+    const MoverRoster* afterSlots = MoverRoster::Current();
+    EXPECT_NE(afterSlots, added);
+
+    // After a reset the list's memory serves other blocks: the list is drawn anew.
+    FrameMemory::Reset();
+    void* reused = FrameAlloc(4096, 18, 16);
+    ASSERT_NE(reused, nullptr);
+    std::memset(reused, 0x5a, 4096);
+    const MoverRoster* renewed = MoverRoster::Current();
+    ASSERT_NE(renewed, nullptr);
+    ASSERT_EQ(renewed->count, 2);
+    EXPECT_EQ(renewed->entries[0].actor, &a);
+    MoverRegistry::Reset();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "engine/core/random.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/path_job.h"
 #include "engine/platform/session.h"
 #include "engine/render/camera.h"
 #include "engine/world/blocked_state.h"
@@ -23,6 +25,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "navigation/nav_agent.h"
 #include "options/tier_record1.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
@@ -334,6 +337,45 @@ TEST_F(StateQueries, ThePrimaryTargetGateStopsAtEachReasonAndTheStateAgeOf600Pas
         record_.subject = subject_.GetHandle();
         definition_.pursues = 1;
     }
+}
+
+// The path request toward the primary target rides on the gate above: this fixture passes it.
+TEST_F(StateQueries, APathRequestStartsAJobOnlyWhenAskedAndTakesAPendingOneFirst) {
+    NavigationService::Reset();
+    NavAgentRegistry::Reset();
+    ResetPathJobs();
+    NavigationService::AddWalkableArea({-5, -1, -5, 0}, {5, 1, 5, 0});
+    c_.navAgent.index = NavAgentRegistry::Register(1, c_.GetHandle(), {}, 1, 0, 0);
+    c_.pathFlags = 0x01;
+    Character::RequestPathToPrimaryTarget(&c_, false);
+    EXPECT_EQ(PathJobsStarted(), 0) << "only gated";
+    EXPECT_EQ(c_.pathFlags & 0x01, 0x01) << "the gate passes: the ready bit stays";
+    EXPECT_EQ(c_.pendingPath, nullptr);
+    c_.pathFlags = 0;
+    Character::RequestPathToPrimaryTarget(&c_, true);
+    EXPECT_EQ(PathJobsStarted(), 1);
+    ASSERT_NE(c_.pendingPath, nullptr);
+    EXPECT_NE(c_.pendingNavQuery, nullptr);
+    Character::RequestPathToPrimaryTarget(&c_, true);
+    EXPECT_EQ(PathJobsStarted(), 2);
+    EXPECT_EQ(c_.pathFlags & 0x01, 0x01) << "the first request's path was taken before the second began";
+    Character::TakePendingNavResult(&c_);
+    EXPECT_EQ(c_.pendingPath, nullptr);
+    EXPECT_EQ(c_.pendingNavQuery, nullptr);
+    EXPECT_EQ(c_.pathFlags & 0x01, 0x01);
+
+    // A goal off the surface is no usable query; a failed gate clears the ready bit too.
+    NavigationService::Reset();
+    Character::RequestPathToPrimaryTarget(&c_, true);
+    EXPECT_EQ(PathJobsStarted(), 2);
+    EXPECT_EQ(c_.pathFlags & 0x01, 0);
+    c_.pathFlags = 0x01;
+    c_.registryEntry = nullptr;
+    Character::RequestPathToPrimaryTarget(&c_, false);
+    EXPECT_EQ(c_.pathFlags & 0x01, 0);
+    c_.registryEntry = &entry_;
+    NavAgentRegistry::Reset();
+    ResetPathJobs();
 }
 
 TEST_F(StateQueries, EngagementWithTheLocalPlayerFollowsTheHitPartnerAndIdleAges) {

@@ -4,7 +4,12 @@
 #include <memory>
 
 #include "character/class/character.h"
+#include "character/class/character_type_ref.h"
+#include "engine/actors/held_item.h"
 #include "engine/navigation/path_network.h"
+#include "engine/world/activity_postings.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/placement_table.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
@@ -27,7 +32,9 @@ public:
     }
     Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
     bool IsKnown() const override { return true; }
+    GameTime* GetLastSeenStamp(GameTime* out, int32_t /*index*/) const override { return &(*out = seen); }
     EntityHandle subject;
+    GameTime seen = kNeverTime;
     Vec4 known{};
     Vec4 motion{};
 };
@@ -45,8 +52,12 @@ public:
     float NavigationDistance(const Vec4& point) const override {
         return travel >= 0.0f ? travel : Character::NavigationDistance(point);
     }
+    void* GetHeldItem() const override { return held; }
+    GameTime GetMovementChangeStamp() const override { return changed; }
     float blend = 0.0f;
     float travel = -1.0f;  // the surface's own answer unless set
+    HeldItem* held = nullptr;
+    GameTime changed = kNeverTime;
 };
 
 class TargetReference : public PursuitFixture {
@@ -106,6 +117,7 @@ TEST_F(TargetReference, WithoutALiveSubjectOnlyAPositionedRecordGivesADistance) 
     c_->savedTargetValid = 1;
     record_.subject = EntityHandle{};
     record_.Kind = 7;
+    c_->travel = 7.5f;  // a way there that kind 7 never asks for
     Character::UpdateTargetPosition(c_);
     EXPECT_EQ(c_->targetDistance, FLT_MAX);
     EXPECT_EQ(c_->savedTargetValid, 0);
@@ -220,6 +232,136 @@ TEST_F(TargetReference, ATargetFarFromItsSurfaceOnAPathTakesItsReferenceFromTheP
     EXPECT_EQ(c_->pathOwnerId, 0u);
     EXPECT_FALSE(LocationRef::IsValid(c_->referenceLocation))
         << "the raised state's place fails validation: last frame's (none) stays";
+}
+
+TEST_F(TargetReference, ARecentMovementChangeBlendsThePathPointTowardTheCharacter) {
+    FollowTarget();
+    NavPath longPath;
+    longPath.count = 2;
+    longPath.points[0] = {4, 0, 4, 1};
+    longPath.points[1] = {16, 0, 4, 1};
+    longPath.flags = NavPath::kUsable;
+    PathNetwork::Register(0x78, &longPath);
+    target_->path.count = 2;
+    StateOf(target_)->location.position.y = 3.0f;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->pathTransform.position.x, 10.0f, 1e-4f) << "the point nearest the target";
+    c_->changed = NowOf(c_);
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->pathTransform.position.x, 7.0f, 1e-4f) << "half way toward the character's point";
+    c_->changed = NowOf(c_) - (GameTime{300} << 32);
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->pathTransform.position.x, 10.0f, 1e-4f) << "a change 300 units old no longer counts";
+}
+
+// The carried item, the activity object and the type decide how the published reference leads.
+TEST_F(TargetReference, TheItemTheActivityAndTheTypeShapeTheLead) {
+    FollowTarget();
+    record_.motion = {1, 0, -1, 0};
+    c_->blend = 1.0f;
+    HeldItem item{};
+    c_->held = &item;
+    CharacterTypeRecord type;
+    c_->typeRef.typeRecord = &type;
+    ActivityObject activity{};
+    int64_t object = 0;
+    ActivityObjects::Register(&object, &activity);
+    c_->indexedRecordIndex = ActivityTable::Allocate();
+    Character::SetIndexedRecordObject(c_, &object);
+    auto lead = [&](const Vec4& standing) {
+        c_->transform.position = standing;
+        c_->referenceLocation = LocationRef{};
+        Character::UpdateReferenceLocation(c_);
+        return c_->publishedReference.position - c_->referenceLocation.position;
+    };
+    auto expectLead = [](const Vec4& got, float x, float z, const char* what) {
+        EXPECT_NEAR(got.x, x, 1e-3f) << what;
+        EXPECT_NEAR(got.z, z, 1e-3f) << what;
+    };
+    expectLead(lead({2, 0, 2, 1}), 1.0f, -1.0f, "an item without the property leads as no item");
+    expectLead(lead({12, 0, 16, 1}), 0.5f, 0.0f, "4 units off: half the lateral term");
+    activity.lateral = 1;
+    expectLead(lead({12, 0, 16, 1}), 1.0f, 0.0f, "the activity keeps the whole lateral term");
+    item.kind = 20;
+    expectLead(lead({12, 0, 16, 1}), 1.0f, 0.5f, "a kind-20 item approaches at least its floor");
+    type.flagWord = 0x1000;
+    expectLead(lead({2, 0, 2, 1}), -0.3536f, -0.3536f, "the type drops the lateral term, the floor stays");
+    item.kind = 0;
+    item.values[0] = {204, 0, {-1, 0, 0, 0}};
+    item.valueCount = 1;
+    type.flagWord = 0;
+    expectLead(lead({2, 0, 2, 1}), 0.0f, 0.0f, "an approach property not above 0: no lead");
+    ActivityObjects::Reset();
+    PlacementTable::ResetRecords();
+}
+
+TEST_F(TargetReference, TheItemsSmoothingRateDrivesTheOffsetAndANegativeOneHoldsIt) {
+    FollowTarget();
+    record_.motion = {1, 0, -1, 0};
+    c_->blend = 1.0f;
+    HeldItem item{};
+    c_->held = &item;
+    auto* const ownClock = c_->clock;
+    EntityClock clock = *ClockOf(c_);
+    clock.elapsed = GameTime{1} << 31;  // a frame of half a second
+    c_->clock = &clock;
+    auto offsetAfter = [&](float rate) {
+        item.values[0] = {205, 0, {rate, 0, 0, 0}};
+        item.valueCount = 1;
+        c_->referenceOffset = {0.25f, 0, 0, 0};
+        c_->referenceOffsetRate = {};
+        c_->referenceLocation = LocationRef{};
+        Character::UpdateReferenceLocation(c_);
+        return c_->referenceOffset;
+    };
+    EXPECT_EQ(offsetAfter(-1.0f).x, 0.25f) << "held where it was";
+    EXPECT_EQ(offsetAfter(-1.0f).z, 0.0f);
+    const Vec4 still = offsetAfter(0.0f);
+    EXPECT_NEAR(still.x, 0.25f, 1e-5f) << "a zero rate springs nowhere";
+    // A quick rate over half a second brings it all but onto the goal: the lead of (1, -1).
+    const Vec4 quick = offsetAfter(50.0f);
+    EXPECT_NEAR(quick.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(quick.z, -1.0f, 1e-3f);
+    c_->clock = ownClock;
+}
+
+TEST_F(TargetReference, WithOptionCopyAOnlyARecentSightingGivesTheLivePlacement) {
+    Character::BusyFlags2(c_) |= 0x02;
+    struct Case {
+        const char* name;
+        GameTime age;
+        float x;
+    };
+    const Case cases[] = {
+        {"seen 10 units ago: where it stands", GameTime{10} << 32, 10.0f},
+        {"seen 60 units ago: where the record last knew it", GameTime{60} << 32, 12.0f},
+    };
+    for (const Case& k : cases) {
+        record_.seen = NowOf(c_) - k.age;
+        Character::UpdateTargetPosition(c_);
+        EXPECT_EQ(c_->targetLocation.position.x, k.x) << k.name;
+    }
+    record_.seen = kNeverTime;
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetLocation.position.x, 12.0f) << "never seen";
+    Character::BusyFlags2(c_) &= ~0x02;
+    Character::UpdateTargetPosition(c_);
+    EXPECT_EQ(c_->targetLocation.position.x, 10.0f) << "without the option a known record is live";
+}
+
+TEST_F(TargetReference, APathTargetOffTheNavigationDataTakesNoPath) {
+    FollowTarget();
+    NavPath path;
+    path.count = 2;
+    path.points[0] = {4, 0, 4, 1};
+    path.points[1] = {16, 0, 4, 1};
+    path.flags = NavPath::kUsable;
+    PathNetwork::Register(0x79, &path);
+    target_->path.count = 2;
+    StateOf(target_)->location = LocationRef::At({40, 3, 40, 1});
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0) << "no polygon under the target: not far from a surface";
+    EXPECT_EQ(c_->pathOwnerId, 0u);
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ TEST_F(CharacterPoseTest, BonesFollowTheEntitysTransformThroughTheirParents) {
     ExpectNear(pose->parts[hand].transform.position, Vec4{-1.0f, 4.0f, 0.0f});
     EXPECT_FLOAT_EQ(pose->parts[hand].transform.rotation.y, pose->bones[hand].rotation.y);
     EXPECT_NE(pose->bones[hand].rotation.y, 0.0f);
+    EXPECT_EQ(BodyPartList::FindByName(&pose->partList, HashName64("root")), 0);
     EXPECT_EQ(BodyPartList::FindByName(&pose->partList, HashName64("foot")), -1);
 
     // The data may go; the pose keeps its copy of the set-up.

@@ -147,6 +147,9 @@ TEST(SpatialOverlapTest, ASphereOverlapsTheShapesItTouchesOrLiesInsideSeenByTheF
         {{0, 0, 0, 1}, 0.1f, 0x2, false},  // the filter sees only the box
         {{5.5f, 0.5f, 0.5f, 1}, 0.1f, 0x2, true},
         {{4.5f, 0.5f, 0.5f, 1}, 0.4f, 0x2, false},
+        {{5.5f, 3.0f, 0.5f, 1}, 0.5f, 0x2, false},  // above the box
+        {{5.5f, 0.5f, 2.0f, 1}, 0.5f, 0x2, false},  // beside it
+        {{5.5f, 0.5f, 1.4f, 1}, 0.5f, 0x2, true},
         {{0, -10.5f, 0, 1}, 0.1f, 0x4, true},  // behind the plane
         {{0, -9.5f, 0, 1}, 0.4f, 0x4, false},
         {{0, 0, 20, 1}, 0.1f, 0x1, false},  // the ignored entity's sphere

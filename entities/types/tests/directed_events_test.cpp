@@ -18,6 +18,7 @@
 #include "engine/world/world.h"
 #include "entities/base/world_walk_hook.h"
 #include "entities/types/entity_request_slots.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -41,23 +42,6 @@ struct EventTable {
     DirectedEventEntry entries[2] = {{0x4, 0, 0x0ddba11, 200.0f, 9.8f},
                                      {0x2, 0, kSpawnArgument, 200.0f, 9.8f}};
 };
-
-// The effects spawned at the entity since the last call; they are destroyed.
-std::vector<EffectEntity*> TakeEffects(const WorldEntity* owner) {
-    struct Walk {
-        EntityHandle owner;
-        std::vector<EffectEntity*> effects;
-    } walk{owner->GetHandle(), {}};
-    ForEachEntity(
-        [](WorldEntity* entity, void* context) {
-            auto* w = static_cast<Walk*>(context);
-            EffectEntity* effect = EffectEntity::Cast(entity);
-            if (effect != nullptr && effect->effectOwner == w->owner) w->effects.push_back(effect);
-            return true;
-        },
-        &walk);
-    return walk.effects;
-}
 
 int32_t CountEffects() {
     int32_t count = 0;
@@ -97,7 +81,7 @@ public:
             Entity::SetAnimationComponent(target_, nullptr);
         }
         for (auto& entity : entities_) {
-            for (EffectEntity* effect : TakeEffects(entity.get())) Entity::Destroy(effect);
+            for (EffectEntity* effect : EffectsOwnedBy(entity.get())) Entity::Destroy(effect);
             Entity::SetPointParameterSet(entity.get(), nullptr);
             Entity::ForgetReactionState(entity.get());
         }
@@ -142,10 +126,10 @@ TEST_F(DirectedEventTest, AHitSpawnsTheEntrysEffectAtTheTargetWithTheFlightDista
     Shield({0, 1.5f, 10, 1}, 9);
     Broadcast();
     EXPECT_EQ(SegmentProbe::PendingCount(), 1);
-    EXPECT_TRUE(TakeEffects(target_).empty()) << "the answer comes with the next frame";
+    EXPECT_TRUE(EffectsOwnedBy(target_).empty()) << "the answer comes with the next frame";
 
     FrameEnd();
-    const std::vector<EffectEntity*> effects = TakeEffects(target_);
+    const std::vector<EffectEntity*> effects = EffectsOwnedBy(target_);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0]->effectType, kSpawnArgument) << "the first entry sharing a bit with the type";
     // Launched from origin + offset x direction, (0, 1.5, 0.5); the sphere's near side is at z 9.7.
@@ -157,7 +141,7 @@ TEST_F(DirectedEventTest, AHitSpawnsTheEntrysEffectAtTheTargetWithTheFlightDista
     event_.typeMask = 0x6;  // both entries answer: the first one is taken
     Broadcast();
     FrameEnd();
-    const std::vector<EffectEntity*> first = TakeEffects(target_);
+    const std::vector<EffectEntity*> first = EffectsOwnedBy(target_);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0]->effectType, 0x0ddba11u);
 }
@@ -218,7 +202,7 @@ TEST_F(DirectedEventTest, TheProbeGoesToTheNamedPointTheFlightMeetsBest) {
     SpatialScene::AddSphere({0, 1.3f, 10, 1}, 0.2f, {&shape_, 6, kEvery});
     Broadcast();
     FrameEnd();
-    const std::vector<EffectEntity*> effects = TakeEffects(target_);
+    const std::vector<EffectEntity*> effects = EffectsOwnedBy(target_);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_FLOAT_EQ(FloatOf(effects[0], EntityRequestSlots::kEventSecondValueKey), 6.0f);
 }
@@ -226,7 +210,7 @@ TEST_F(DirectedEventTest, TheProbeGoesToTheNamedPointTheFlightMeetsBest) {
 TEST_F(DirectedEventTest, AMissOrATargetGoneByTheAnswerSpawnsNothing) {
     Broadcast();  // nothing in the scene to hit
     FrameEnd();
-    EXPECT_TRUE(TakeEffects(target_).empty());
+    EXPECT_TRUE(EffectsOwnedBy(target_).empty());
 
     Shield({0, 1.5f, 10, 1}, 9);
     Broadcast();
@@ -269,7 +253,7 @@ TEST_F(DirectedEventTest, TheTargetReactsWhenTheHitIsNearItsBoneAndTheBoneFacesT
     Broadcast();
     FrameEnd();
     EXPECT_EQ(reaction.triggers, 1u);
-    EXPECT_EQ(TakeEffects(target_).size(), 4u) << "every hit still spawns its effect";
+    EXPECT_EQ(EffectsOwnedBy(target_).size(), 4u) << "every hit still spawns its effect";
 }
 
 TEST_F(DirectedEventTest, EveryReactingEntityOfThePoolIsTested) {

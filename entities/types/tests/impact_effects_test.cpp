@@ -9,9 +9,12 @@
 #include "engine/effects/effect_system.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/part_ref.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
+#include "tools/owned_effects.h"
 
 namespace {
 
@@ -24,29 +27,6 @@ public:
     bool IsOutOfAction() const override { return outOfAction; }
     bool outOfAction = false;
 };
-
-// The effect types spawned for the owner since the last call, oldest first; the effects are
-// destroyed.
-std::vector<uint64_t> TakeEffectTypes(const WorldEntity* owner) {
-    struct Walk {
-        EntityHandle owner;
-        std::vector<EffectEntity*> effects;
-    } walk{owner->GetHandle(), {}};
-    ForEachEntity(
-        [](WorldEntity* entity, void* context) {
-            auto* w = static_cast<Walk*>(context);
-            EffectEntity* effect = EffectEntity::Cast(entity);
-            if (effect != nullptr && effect->effectOwner == w->owner) w->effects.push_back(effect);
-            return true;
-        },
-        &walk);
-    std::vector<uint64_t> types;
-    for (EffectEntity* effect : walk.effects) {
-        types.push_back(effect->effectType);
-        Entity::Destroy(effect);
-    }
-    return types;
-}
 
 class ImpactEffectsTest : public ::testing::Test {
 protected:
@@ -92,12 +72,30 @@ protected:
 };
 
 TEST_F(ImpactEffectsTest, TheRateRuleGivesTheKindTypeAfterAQuietPeriodAndPastTheLimit) {
+    const ImpactCounts before = GetImpactCounts();
     std::vector<uint64_t> types;
     for (int i = 0; i < 6; ++i) types.push_back(HitOnce());
     const std::vector<uint64_t> expected = {kImpactEffectPlain, kDefaultType,       kDefaultType,
                                             kDefaultType,       kImpactEffectPlain, kDefaultType};
     EXPECT_EQ(types, expected);
     EXPECT_EQ(GetImpactRateRecord(&owner_).impactCount, 1);
+    const ImpactCounts after = GetImpactCounts();
+    EXPECT_EQ(after.ruled - before.ruled, 6u);
+    EXPECT_EQ(after.ownType - before.ownType, 2u);
+    EXPECT_EQ(after.placed - before.placed, 6u);
+    EXPECT_EQ(after.woundRequests, before.woundRequests) << "referenced parts without a name get no wounds";
+}
+
+// The effect keeps where on its part the impact struck: the point in the part's own frame.
+TEST_F(ImpactEffectsTest, ThePlacedEffectKeepsTheImpactsPlaceOnItsPart) {
+    part_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    hit_.impacts[0].position = Vec4{2.0f, 1.0f, 0.5f, 1.0f};
+    SpawnImpactEffects(&owner_, &hit_, false);
+    const std::vector<EffectEntity*> effects = EffectsOwnedBy(&owner_);
+    ASSERT_EQ(effects.size(), 1u);
+    const TypedValue* offset = EffectEntity::GetParameter(effects[0], kImpactOffsetKey);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->GetVector(), (Vec4{0.0f, 1.0f, 0.5f, 0.0f}));
 }
 
 TEST_F(ImpactEffectsTest, TheWindowRunsFromTheLastResetNotFromTheLastHit) {
@@ -166,6 +164,8 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         {true, 150.0f, ImpactHitRecord::kWoundDepthFlag, 256 | 8},
         {true, 50.0f, 0, 64 | 4},
     };
+    EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0);
+    const ImpactCounts before = GetImpactCounts();
     for (const auto& c : cases) {
         owner_.outOfAction = c.outOfAction;
         hit_.amount = c.amount;
@@ -183,8 +183,15 @@ TEST_F(ImpactEffectsTest, WoundRequestsCarryTheSeverityAndDepthFlags) {
         EXPECT_FLOAT_EQ(outer->value, 0.5f);
         EXPECT_EQ(outer->link.id, inner->id);
         EXPECT_EQ(GetImpactRateRecord(&owner_).woundSlot.id, outer->id);
+        EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 0) << "an owner whose state does not say woundable";
     }
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+    EXPECT_EQ(GetImpactCounts().woundRequests - before.woundRequests, 6u) << "two for each hit";
+    EXPECT_EQ(GetImpactCounts().placed, before.placed);
+    owner_.stateFlags |= 0x01;
+    SpawnImpactEffects(&owner_, &hit_, false);
+    EXPECT_EQ(GetImpactRateRecord(&owner_).woundMark, 1);
+    owner_.stateFlags &= ~uint64_t{0x01};
 }
 
 TEST_F(ImpactEffectsTest, TheInnerWoundRunsInFromTheOriginOrAlongAPiercingHit) {
@@ -224,6 +231,53 @@ TEST_F(ImpactEffectsTest, TheNoEffectTypeEndsTheHitAfterTheRule) {
     HitOnce();
     EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), kNoImpactEffect);
     EXPECT_TRUE(TakeEffectTypes(&owner_).empty());
+}
+
+// A source whose named values name a secondary effect traces one ray from the hit's origin
+// along its forward direction: where it lands an effect of that type is spawned (owned by no
+// one) and returned, with the two debug lines when the switch is on. A ray that meets nothing
+// spawns none, and the entries' count is returned as without the value.
+TEST_F(ImpactEffectsTest, ASecondaryEffectLandsWhereTheRayFromTheHitsOriginMeetsTheLevel) {
+    constexpr uint64_t kSecondaryType = 0x5ec0;
+    const ImpactNamedValue values[] = {{0x77, 1}, {kSecondaryEffectKey, kSecondaryType}};
+    const ImpactNamedValueList list{2, values};
+    definition_.namedValues = &list;
+    hit_.origin.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};  // identity rotation: forward is +y
+    int shape = 0;
+    SpatialScene::Clear();
+    SpatialScene::AddSphere(Vec4{0.0f, 7.0f, 0.0f, 1.0f}, 1.0f, {&shape, 1, 0xffffffffu});
+    DebugDraw::Reset();
+    EXPECT_EQ(ImpactDebugLines, 0) << "the developer switch starts off";
+    ImpactDebugLines = 1;
+    const ImpactCounts before = GetImpactCounts();
+
+    const uint64_t result = SpawnImpactEffects(&owner_, &hit_, false);
+    ASSERT_NE(result, 1u) << "the entry count: the ray met nothing";
+    auto* effect = reinterpret_cast<WorldEntity*>(result);
+    ASSERT_NE(EffectEntity::Cast(effect), nullptr);
+    EXPECT_EQ(EffectEntity::Cast(effect)->effectType, kSecondaryType);
+    EXPECT_NEAR(effect->transform.position.y, 6.0f, 1e-3f) << "the sphere's near side";
+    EXPECT_EQ(GetImpactCounts().secondary, before.secondary + 1);
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff00ffffu);
+    EXPECT_NEAR(DebugDraw::LineAt(0).to.y, 6.0f, 1e-3f);
+    EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff0000ffu);
+    Entity::Destroy(effect);
+
+    ImpactDebugLines = 0;
+    DebugDraw::Reset();
+    Advance(100);
+    auto* again = reinterpret_cast<WorldEntity*>(SpawnImpactEffects(&owner_, &hit_, false));
+    ASSERT_NE(EffectEntity::Cast(again), nullptr);
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "no lines with the switch off";
+    Entity::Destroy(again);
+    TakeEffectTypes(&owner_);
+
+    SpatialScene::Clear();
+    Advance(100);
+    EXPECT_EQ(SpawnImpactEffects(&owner_, &hit_, false), 1u) << "a ray that meets nothing: the entry count";
+    EXPECT_EQ(GetImpactCounts().secondary, before.secondary + 2);
+    definition_.namedValues = nullptr;
 }
 
 }  // namespace
