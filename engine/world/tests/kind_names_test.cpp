@@ -39,6 +39,10 @@ TEST_F(KindNamesTest, AnEntityTakesTheKeyOfTheFirstFiledClassItIsOf) {
     EXPECT_EQ(Entity::GetKind(&carrier), 0u);
     EXPECT_EQ(Entity::GetKind(&anchor), 0xbu);
     EXPECT_TRUE(KindNames::SetKey(SeatCarrierEntity::kTypeHash, 0)) << "removing what is not filed";
+    // The last kind removed is gone too, though its entry is still in the table's storage.
+    ASSERT_TRUE(KindNames::SetKey(SeatAnchorEntity::kTypeHash, 0));
+    EXPECT_EQ(Entity::GetKind(&anchor), 0u);
+    ASSERT_TRUE(KindNames::SetKey(SeatAnchorEntity::kTypeHash, 0xb));
 
     // The root filed after the anchor: the anchor keeps its own key, the carrier takes the root's.
     ASSERT_TRUE(KindNames::SetKey(WorldEntity::Descriptor()->typeHash, 0xd));
