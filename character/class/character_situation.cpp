@@ -14,6 +14,8 @@
 
 void Character::WriteSnapshot(AttachedState* snapshot) const {
     CharacterBase::WriteSnapshot(snapshot);
+    // Other characters' situation writers read the team beside the base stage's transform.
+    if (CharacterSnapshot* own = CharacterSnapshot::Cast(snapshot)) own->team = team;
     WriteSnapshotSituation(this, snapshot);
     // An attached object of another class takes only the stages below.
     if (CharacterSnapshot* own = CharacterSnapshot::Cast(snapshot)) WriteCharacterSnapshotMembers(this, own);

@@ -105,7 +105,6 @@ public:
     // How present the snapshot's state makes its character on screen (1: plainly).
     float presence = 1.0f;
 
-    Transform transform;
     uint8_t team = 0;
     uint8_t valid = 1;
     uint16_t flags = 0;

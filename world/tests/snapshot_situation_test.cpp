@@ -735,6 +735,29 @@ TEST(SortThreatRecordsTest, OrdersAnyCountByDistance) {
     }
 }
 
+TEST_F(SnapshotSituationTest, AWrittenSnapshotCarriesItsCharactersTeamAndPositionToOtherReaders) {
+    auto* first = EnterAt<CharacterVariantC>(20.0f);
+    Character* second = EnterAt(2.0f);
+    first->team = second->team = 5;
+    first->scriptId = 0x21;
+    second->scriptId = 0x22;
+    Settle();
+    for (Character* c : {static_cast<Character*>(first), second}) Character::CreateOwnedSnapshot(c);
+    ASSERT_NE(first->ownedSnapshot, nullptr);
+    ASSERT_NE(second->ownedSnapshot, nullptr);
+    Character::WriteFrameSnapshot(first);
+    Character::WriteFrameSnapshot(second);
+
+    // The team queries read each snapshot's team.
+    EXPECT_EQ(WorldEntityManager::CountObjectsInGroup(manager_, 5), 2);
+    EXPECT_EQ(WorldEntityManager::CountObjectsInGroup(manager_, 0), 0);
+    // The second character's ally list holds the first where it stands.
+    const CharacterSnapshot* s = second->ownedSnapshot;
+    ASSERT_EQ(s->allyCount, 1);
+    EXPECT_FLOAT_EQ(s->allyPositions[0].x, 20.0f);
+    EXPECT_FLOAT_EQ(s->nearestAllyDistance, 18.0f);
+}
+
 }  // namespace
 
 // Every ally walk of a frame reads one shared list of the pool's ally-class records; across a
