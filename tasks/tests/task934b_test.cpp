@@ -296,6 +296,8 @@ TEST_F(Task934BTest, TheDrawingShowsTheTimeTheVisitsAndTheThreeRadii) {
     ASSERT_EQ(DebugDraw::TextCount(), 2u);
     EXPECT_STREQ(DebugDraw::TextAt(0).text, "5.0 / 40.0 s");
     EXPECT_STREQ(DebugDraw::TextAt(1).text, "2 visits, 1 done");
+    EXPECT_GT(DebugDraw::TextAt(1).position.y, DebugDraw::TextAt(0).position.y) << "one line over the other";
+    EXPECT_GT(DebugDraw::TextAt(0).position.y, 0.0f) << "over the character";
     ASSERT_EQ(DebugDraw::SphereCount(), 3u);
     const DebugSphere near = DebugDraw::SphereAt(0);
     const DebugSphere far = DebugDraw::SphereAt(1);
