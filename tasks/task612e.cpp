@@ -15,6 +15,7 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/data/service_records.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
@@ -66,9 +67,15 @@ float SpeedSquared(const WorldEntity* entity) {
 }
 
 // A character faces along its +z axis turned by its rotation.
-Vec4 FacingOf(const WorldEntity* entity) {
-    return Transform::Rotate(&entity->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+Vec4 FacingOf(const Transform& transform) {
+    return Transform::Rotate(&transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
 }
+Vec4 FacingOf(const WorldEntity* entity) {
+    return FacingOf(entity->transform);
+}
+
+// The size of the goal's debug sphere, in metres.
+constexpr float kDebugMarkerRadius = 0.25f;
 
 Vec4 Horizontal(const Vec4& v) {
     return Vec4{v.x, 0.0f, v.z, 0.0f};
@@ -558,4 +565,14 @@ void Task612E::PushPartnerWalk() {
     walk.controllerRequest = ControllerRequest{0, kWalkController, {}};
     TaskNode::EndSubTask(this);
     TaskNode::PushSubTask(this, MoveToTaskParams::kTypeId, &walk);
+}
+
+void Task612E::DrawDebug() const {
+    const Character* character = OwnerCharacter();
+    if (actionSeed == 0 || character == nullptr) return;
+    Transform goal = character->transform;
+    if (isFirst == 0) goal.position = goal.position + approachOffset;
+    goal.rotation = goalRotation;
+    DebugDraw::Sphere(goal.position, kDebugMarkerRadius, kDebugColourRed);
+    DebugDraw::Line(goal.position, goal.position + FacingOf(goal), kDebugColourRed);
 }

@@ -111,8 +111,9 @@ public:
     void EnterState3();
     void EnterState4();
     void EnterState5();
-    // Draws nothing headless; the goal transform is what a drawing shows.
-    void DrawDebug() const {}
+    // While an action is seeded: the goal transform (this member's place, facing the goal
+    // rotation) as a sphere and a facing line.
+    void DrawDebug() const;
     static bool ReportsNothing() { return false; }
     // The character's motion object's flag: whether its motion comes from its animation.
     bool QueryAnimationFlag() const;

@@ -1,12 +1,14 @@
 #include "tasks/task934b.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/motion_mode.h"
 #include "tasks/action_tasks.h"
 #include "tasks/held_tasks.h"
@@ -14,6 +16,10 @@
 #include "tasks/point_action_tasks.h"
 
 namespace {
+
+// The debug text lines stand this far apart over the character; the location's circle colour.
+constexpr Vec4 kDebugTextRise{0.0f, 0.25f, 0.0f, 0.0f};
+constexpr uint32_t kLocationColour = 0xffff00ffu;
 
 TaskTypeDescriptor g_task934B{};
 const bool kRegistered = [] {
@@ -227,4 +233,20 @@ void Task934B::Update() {
     }
     if (TaskNode::HasEnded(this)) return;
     StateTask::Update();
+}
+
+void Task934B::DrawDebug() const {
+    const Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    const Vec4 at = character->transform.position;
+    char line[DebugDrawnText::kCapacity];
+    std::snprintf(line, sizeof(line), "%.1f / %.1f s", TimeToSeconds(TaskNode::Now(this) - startTime),
+                  static_cast<double>(duration));
+    DebugDraw::Text(at + kDebugTextRise, line, kDebugColourWhite);
+    std::snprintf(line, sizeof(line), "%d visits, %d done", visits, visits - visitsLeft);
+    DebugDraw::Text(at + kDebugTextRise + kDebugTextRise, line, kDebugColourWhite);
+    DebugDraw::Sphere(at, params.nearRadius, kDebugColourYellow);
+    DebugDraw::Sphere(at, params.farRadius, kDebugColourGreen);
+    if (LocationRef::IsValid(params.location))
+        DebugDraw::Sphere(LocationRef::GetPosition(params.location), params.locationRadius, kLocationColour);
 }

@@ -61,9 +61,9 @@ public:
     size_t GetStateBlockSize() const override;
     void EnterWalkState();
     void EnterActState(uint8_t act);
-    // Draws nothing headless: the time and visit counts and the three radii are what a
-    // drawing shows.
-    void DrawDebug() const {}
+    // The tour's time and visit counts as two text lines over the character, its near and far
+    // radii around it and the location's radius around the location.
+    void DrawDebug() const;
 
     Character* OwnerCharacter() const;
     MoveToTask* MoveSubTask() const;

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_actions.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -54,6 +55,13 @@ Vec4 AxisTowardCharacter(const WorldEntity* target, const Character* character) 
         bestDot = dot;
     }
     return bestDot < 0.0f ? best * -1.0f : best;
+}
+
+// A point of the character's frame in the world.
+Vec4 InWorld(const Character* character, const Vec4& local) {
+    Vec4 world = Transform::Rotate(&character->transform, local) + character->transform.position;
+    world.w = 1.0f;
+    return world;
 }
 
 // The direction that stretches the goal into a segment, in the character's frame as the
@@ -167,7 +175,6 @@ void TaskECC2::ComputeGoal(const Character* character, const TaskECC2Params& rec
 
 bool TaskECC2::ReachTest(const Character* character, const TaskECC2Params& record, uint8_t* needsMove,
                          bool draw) {
-    (void)draw;  // no debug-draw service here: the goal is not drawn
     if (Entity::IsExcluded(character)) return false;
     Vec4 goal0;
     Vec4 goal1;
@@ -175,7 +182,14 @@ bool TaskECC2::ReachTest(const Character* character, const TaskECC2Params& recor
     const float distance = VectorsNearlyEqual(goal0, goal1, kGoalTolerance)
                                ? Distance3(kOrigin, goal0)
                                : DistanceToSegment(kOrigin, goal0, goal1);
-    if (distance > record.radius - record.margin) *needsMove = 1;
+    if (distance > record.radius - record.margin) {
+        *needsMove = 1;
+    } else if (draw) {
+        const Vec4 world0 = InWorld(character, goal0);
+        DebugDraw::Sphere(world0, record.radius, kDebugColourGreen);
+        if (!VectorsNearlyEqual(goal0, goal1, kGoalTolerance))
+            DebugDraw::Line(world0, InWorld(character, goal1), kDebugColourGreen);
+    }
     // Only well outside the radius does the character walk back; just outside it, it turns.
     return distance > record.radius + record.margin;
 }
@@ -274,8 +288,7 @@ void TaskECC2::OnMessage(NamedMessage* message) {
     Vec4 goal0;
     Vec4 goal1;
     ComputeGoal(character, params, &goal0, &goal1);
-    Vec4 world = Transform::Rotate(&character->transform, goal0) + character->transform.position;
-    world.w = 1.0f;
+    Vec4 world = InWorld(character, goal0);
     message->result = TypedValue::MakeOwnedBlock(&world);
 }
 

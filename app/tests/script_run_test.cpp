@@ -13,12 +13,14 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/script/startup_script.h"
+#include "engine/tasks/task_type_registry.h"
 #include "families/entity/family_a_run_counts.h"
 
 namespace {
 
 constexpr uint32_t kFrames = 30;
 constexpr uint64_t kQueueHaltCommand = 0xd80dc4c05d01069e;
+constexpr uint64_t kPushTask = 0xae1c925d426af0af;
 
 class ScriptRunTest : public ::testing::Test {
 protected:
@@ -78,6 +80,30 @@ TEST_F(ScriptRunTest, TheDefaultScriptsCallsAreMadeAndTheFamilyAEntityIsSteppedI
                                " updated and 0 left asleep; 0 round-robin steps; " + std::to_string(queued) +
                                " commands queued; 1 group sets in use";
     EXPECT_TRUE(capture.Contains(family)) << family;
+}
+
+// The script pushes the keep-near task on one watcher: the controller takes it, and it is
+// still running at the end.
+TEST_F(ScriptRunTest, TheDefaultScriptsPushedTaskRunsToTheEnd) {
+    constexpr uint32_t kPushRunFrames = 110;
+    ScopedLogCapture capture;
+    TaskTypeRegistry::ResetCounts();
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kPushRunFrames)}), 0);
+    uint32_t pushes = 0;
+    for (const StartupScript::Call& call : StartupScript::Calls())
+        if (call.native == kPushTask && call.frame + 30 < kPushRunFrames) ++pushes;
+    ASSERT_EQ(pushes, 1u) << "the default data pushes one task early enough to watch it";
+
+    NativeLine natives;
+    ASSERT_TRUE(ReadNativeLine(capture, &natives));
+    EXPECT_EQ(natives.reported, 0u) << "the push was taken";
+    bool seen = false;
+    for (const LogLine& line : capture.Lines()) {
+        if (line.text.rfind("tasks: ", 0) != 0) continue;
+        seen = true;
+        EXPECT_NE(line.text.find("TaskECC2 1 started, 0 ended"), std::string::npos) << line.text;
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // state back, order it to move, follow, aim and act on entities, reset its request holder and
 // controller slots, raise target requests and set the focus of its scoring record.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/behaviour_state_record.h"
@@ -30,6 +32,7 @@
 #include "targeting/scoring_record.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
+#include "tasks/taskecc2.h"
 
 namespace {
 
@@ -325,11 +328,46 @@ uint64_t* IssueEntityAction(uint64_t* out, uint64_t passed, const uint64_t* valu
                                        character, caller.threadId, caller.programIndex, record)));
 }
 
-// The task parameters a script order gives: the type and the target's world transform.
+// The task parameters a script order gives a type without a record of its own here: the type
+// and the target's world transform.
 struct ScriptTaskParams {
     uint64_t typeId;
     Transform target;
 };
+
+// A type whose record is not the generic one: its declared record, filled for the character
+// from the target's world transform (null: none).
+struct ScriptTaskRecord {
+    uint64_t typeId;
+    size_t size;
+    void (*fill)(void* record, const Character* character, const Transform* target);
+};
+
+// The keep-near record holds its goal point in the character's frame.
+void FillKeepNearRecord(void* record, const Character* character, const Transform* target) {
+    TaskECC2Params* params = TaskECC2Params::Init(static_cast<TaskECC2Params*>(record));
+    if (target == nullptr) return;
+    params->goalPoint = Transform::InverseRotate(&character->transform,
+                                                 WorldPositionOf(target) - character->transform.position);
+    params->goalPoint.w = 1.0f;
+}
+
+constexpr ScriptTaskRecord kScriptTaskRecords[] = {
+    {TaskECC2Params::kTypeId, sizeof(TaskECC2Params), &FillKeepNearRecord},
+};
+
+// The record for `typeId` into `storage` (at least `capacity` bytes); its size.
+size_t BuildScriptTaskRecord(uint64_t typeId, const Character* character, const Transform* object,
+                             void* storage, size_t capacity) {
+    for (const ScriptTaskRecord& entry : kScriptTaskRecords) {
+        if (entry.typeId != typeId || entry.size > capacity) continue;
+        entry.fill(storage, character, object);
+        return entry.size;
+    }
+    ScriptTaskParams* params = new (storage) ScriptTaskParams{typeId, {}};
+    if (object != nullptr) Transform::GetWorld(object, &params->target);
+    return sizeof(ScriptTaskParams);
+}
 
 bool PushTaskFromArgs(ScriptArgReader* reader, bool wait) {
     (void)wait;  // the pushing natives here never wait
@@ -341,9 +379,10 @@ bool PushTaskFromArgs(ScriptArgReader* reader, bool wait) {
         ScriptArgReader::ReportError(reader, kTaskArguments);
         return false;
     }
-    ScriptTaskParams params{typeId, {}};
-    if (object != nullptr) Transform::GetWorld(object, &params.target);
-    if (TaskControllerBase::Push(character->taskController, kScriptTaskMode, typeId, &params, sizeof(params)))
+    alignas(16) unsigned char storage[256];
+    static_assert(sizeof(TaskECC2Params) <= sizeof(storage) && sizeof(ScriptTaskParams) <= sizeof(storage));
+    const size_t size = BuildScriptTaskRecord(typeId, character, object, storage, sizeof(storage));
+    if (TaskControllerBase::Push(character->taskController, kScriptTaskMode, typeId, storage, size))
         return true;
     ScriptArgReader::ReportError(reader, kTaskRefused, character->GetDebugName(),
                                  static_cast<unsigned long long>(typeId));

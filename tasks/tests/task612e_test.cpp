@@ -15,6 +15,7 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/data/service_records.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_parts.h"
@@ -515,6 +516,39 @@ TEST_F(Task612EUseTest, EachUseStepFailureFinishesWithItsResult) {
         TearDown();
         SetUp();
     }
+}
+
+// Nothing is drawn before an action is seeded; then the goal transform, the partner's
+// approach offset added for the second member, facing along the goal rotation.
+TEST_F(Task612ETest, TheDrawingShowsTheSeededGoalTransform) {
+    Task612E* mate = Start(mate_);
+    ASSERT_NE(mate, nullptr);
+    DebugDraw::Clear();
+    mate->DrawDebug();
+    EXPECT_EQ(DebugDraw::SphereCount() + DebugDraw::LineCount(), 0u);
+
+    mate->actionSeed = 0x5eed;
+    mate->approachOffset = Vec4{0.0f, 0.0f, 2.0f, 0.0f};
+    mate->goalRotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};  // a quarter about +y: facing +x
+    const Vec4 at = mate_->transform.position;
+    mate->DrawDebug();
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    const DebugSphere goal = DebugDraw::SphereAt(0);
+    EXPECT_EQ(goal.colour, 0xff0000ffu);
+    EXPECT_NEAR(goal.centre.x, at.x, 1e-4f);
+    EXPECT_NEAR(goal.centre.z, at.z + 2.0f, 1e-4f);
+    const DebugLine facing = DebugDraw::LineAt(0);
+    EXPECT_EQ(facing.colour, 0xff0000ffu);
+    EXPECT_NEAR(facing.to.x - facing.from.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(facing.to.z - facing.from.z, 0.0f, 1e-4f);
+
+    // The first member draws at its own place.
+    mate->isFirst = 1;
+    DebugDraw::Clear();
+    mate->DrawDebug();
+    EXPECT_NEAR(DebugDraw::SphereAt(0).centre.z, at.z, 1e-4f);
+    DebugDraw::Clear();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/motion_mode.h"
 #include "knowledge/character_knowledge.h"
@@ -279,6 +280,38 @@ TEST_F(Task934BTest, TheStartRefreshesTheApproachAndSetsTheActionModeOutsideInte
     EXPECT_FALSE(LocationRef::IsValid(actor_.approach)) << "nothing known, no approach";
     EXPECT_EQ(Entity::GetMotionMode(&actor_), Task934B::kActionMode);
     actor_.knowledge = nullptr;
+}
+
+// The drawing: the elapsed and total time, the visits and those done, the near and far circles
+// around the character and the location's circle.
+TEST_F(Task934BTest, TheDrawingShowsTheTimeTheVisitsAndTheThreeRadii) {
+    params_.locationRadius = 3.0f;
+    Task934B* task = Start();
+    ASSERT_NE(task, nullptr);
+    Tick(5);
+    task->visitsLeft = 1;
+    actor_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    DebugDraw::Clear();
+    task->DrawDebug();
+    ASSERT_EQ(DebugDraw::TextCount(), 2u);
+    EXPECT_STREQ(DebugDraw::TextAt(0).text, "5.0 / 40.0 s");
+    EXPECT_STREQ(DebugDraw::TextAt(1).text, "2 visits, 1 done");
+    EXPECT_GT(DebugDraw::TextAt(1).position.y, DebugDraw::TextAt(0).position.y) << "one line over the other";
+    EXPECT_GT(DebugDraw::TextAt(0).position.y, 0.0f) << "over the character";
+    ASSERT_EQ(DebugDraw::SphereCount(), 3u);
+    const DebugSphere near = DebugDraw::SphereAt(0);
+    const DebugSphere far = DebugDraw::SphereAt(1);
+    const DebugSphere location = DebugDraw::SphereAt(2);
+    EXPECT_EQ(near.radius, 8.0f);
+    EXPECT_EQ(near.colour, 0xff00ffffu);
+    EXPECT_EQ(near.centre.x, 2.0f);
+    EXPECT_EQ(far.radius, 15.0f);
+    EXPECT_EQ(far.colour, 0xff00ff00u);
+    EXPECT_EQ(location.radius, 3.0f);
+    EXPECT_EQ(location.colour, 0xffff00ffu);
+    EXPECT_EQ(location.centre.x, 1.0f);
+    EXPECT_EQ(location.centre.z, 1.0f);
+    DebugDraw::Clear();
 }
 
 }  // namespace

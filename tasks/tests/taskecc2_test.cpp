@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -277,6 +278,38 @@ TEST(TaskECC2SegmentTest, TheDistanceToASegmentClampsToItsEnds) {
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{-3, 0, 4, 1}, p, q), 5.0f);
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{7, 4, 0, 1}, p, q), 5.0f);
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{3, 4, 0, 1}, p, p), 5.0f) << "a point";
+}
+
+// Asked to draw, a character within the radius sees the goal drawn in the world: a circle of
+// the radius at goal0 and the goal segment; outside the radius, or not asked, nothing.
+TEST_F(TaskECC2Test, TheReachTestDrawsTheGoalOnlyWhenAskedAndWithinTheRadius) {
+    params_.target = target_.GetHandle();  // 4 m ahead, its forward axis the segment
+    const struct {
+        const char* what;
+        float radius;
+        bool draw;
+        size_t spheres;
+        size_t lines;
+    } cases[] = {
+        {"within, drawn", 6.0f, true, 1, 1},
+        {"within, not asked", 6.0f, false, 0, 0},
+        {"outside", 2.0f, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        params_.radius = c.radius;
+        DebugDraw::Clear();
+        uint8_t needsMove = 0;
+        TaskECC2::ReachTest(&character_, params_, &needsMove, c.draw);
+        ASSERT_EQ(DebugDraw::SphereCount(), c.spheres);
+        ASSERT_EQ(DebugDraw::LineCount(), c.lines);
+        if (c.spheres == 0) continue;
+        EXPECT_EQ(DebugDraw::SphereAt(0).radius, c.radius);
+        ExpectNear(DebugDraw::SphereAt(0).centre, target_.transform.position, "goal0 in the world");
+        ExpectNear(DebugDraw::LineAt(0).to, Vec4{14.0f, 0.0f, 12.0f, 1.0f},
+                   "goal1 along the target's forward");
+    }
+    DebugDraw::Clear();
 }
 
 }  // namespace

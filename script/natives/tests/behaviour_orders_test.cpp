@@ -21,6 +21,9 @@
 #include "script/natives/native_frame.h"
 #include "script/natives/tests/natives_world_fixture.h"
 #include "targeting/scoring_record.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task_controller.h"
+#include "tasks/taskecc2.h"
 
 namespace {
 
@@ -318,6 +321,31 @@ TEST_F(BehaviourOrdersTest, TheScoringPointIsCopiedOnlyIntoAnExistingRecordAndAT
         ScriptHarness::Call(kPushTask, {Id(), Id(), 0x51faf47de841adef, At(1, 0, 1)});
     EXPECT_EQ(call.result, 0u);
     EXPECT_EQ(call.reports.size(), 1u);
+}
+
+TEST_F(BehaviourOrdersTest, APushedTaskGetsTheRecordItsTypeDeclares) {
+    character_->taskController = TaskController::Create(character_);
+    character_->transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    const ScriptCallRecord keepNear = ScriptHarness::Call(kPushTask, {Id(), TaskECC2::kTypeId, At(3, 0, 2)});
+    EXPECT_EQ(keepNear.result, 1u);
+    EXPECT_TRUE(keepNear.reports.empty());
+    TaskNode* head = TaskControllerBase::GetCurrentState(character_->taskController);
+    ASSERT_NE(head, nullptr);
+    ASSERT_EQ(head->descriptor->TypeId(), TaskECC2::kTypeId);
+    const TaskECC2Params& params = static_cast<TaskECC2*>(head)->params;
+    // The goal point is held in the character's frame: the character stands at x = 1, turned
+    // a quarter about +y, so it faces world +x and world +z is its -x.
+    EXPECT_NEAR(params.goalPoint.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(params.goalPoint.z, 2.0f, 1e-4f);
+    EXPECT_EQ(params.radius, TaskECC2Params::kDefaultRadius);
+    EXPECT_EQ(params.margin, TaskECC2Params::kDefaultMargin);
+
+    // A type whose record this native cannot make is refused, and the running task stays.
+    const ScriptCallRecord move =
+        ScriptHarness::Call(kPushTask, {Id(), MoveToTaskParams::kTypeId, At(3, 0, 2)});
+    EXPECT_EQ(move.result, 0u);
+    EXPECT_EQ(move.reports.size(), 1u);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(character_->taskController), head);
 }
 
 }  // namespace
