@@ -13,6 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/render/volume_system.h"
+#include "world/ally_roster.h"
 #include "world/presentation_run_counts.h"
 
 namespace {
@@ -70,11 +71,20 @@ TEST_F(PresentationRunTest, EveryFrameGathersThePresentationAndEveryCharacterPre
     EXPECT_EQ(number(12), kFrames * characters);
     EXPECT_EQ(number(13), kFrames * characters);
     EXPECT_EQ(std::string(postures), "0: " + std::to_string(kFrames * characters));
-    // One situation block a frame each; variant-A watchers are nobody's allies, and none
-    // senses a threat.
+    // One situation block a frame each, and none senses a threat. Each lists every other
+    // character of the ally classes on its own or an allied team (variant-A watchers are of
+    // none), from that character's snapshot.
     EXPECT_EQ(number(15), kFrames * characters);
     EXPECT_EQ(number(16), 0);
-    EXPECT_EQ(number(17), 0);
+    const std::vector<Character*> built = BuiltCharacters();
+    int64_t allies = 0;
+    for (const Character* c : built)
+        for (Character* other : built)
+            if (other != c && IsAllyClass(other) &&
+                (other->team == c->team || TeamRelations::AreAllied(c->team, other->team)))
+                ++allies;
+    EXPECT_GT(allies, 0) << "the carrier is an ally of its team's reach characters";
+    EXPECT_EQ(number(17), kFrames * allies);
 }
 
 }  // namespace
