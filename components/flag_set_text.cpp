@@ -43,9 +43,7 @@ char* Describe(uint64_t set, uint64_t mask) {
     if (text == nullptr) return nullptr;
     text[0] = '\0';
     int32_t used = 0;
-    const RegistryEntry entry = NameRegistry::FindIn(set, kFlagSetKind, 0);
-    const auto* names =
-        RegistryRecord::CheckKind(entry, kNamesTag) ? static_cast<const Names*>(entry.record) : nullptr;
+    const auto* names = RegistryRecord::As<Names>(NameRegistry::FindIn(set, kFlagSetKind, 0), kNamesTag);
     const int32_t named = names != nullptr ? names->count : 0;
     for (int32_t bit = 0; bit < named && bit < 64; ++bit) {
         const uint64_t flag = 1ull << bit;

@@ -955,10 +955,8 @@ constexpr uint64_t kPartialTableTag = HashName64("PartialReactionTableRecord");
 
 const PartialReactionTable* PartialReactionTable::Find(uint64_t tableId) {
     if (tableId == 0) return nullptr;
-    const RegistryEntry entry = NameRegistry::FindIn(tableId, kPartialTableGroup, 0);
-    return RegistryRecord::CheckKind(entry, kPartialTableTag)
-               ? static_cast<const PartialReactionTable*>(entry.record)
-               : nullptr;
+    return RegistryRecord::As<PartialReactionTable>(NameRegistry::FindIn(tableId, kPartialTableGroup, 0),
+                                                    kPartialTableTag);
 }
 
 void PartialReactionTable::Register(uint64_t tableId, const PartialReactionTable* table) {

@@ -282,9 +282,9 @@ void ReportMissingClip(const CharacterComponent3* component, const HitReactionDe
 
 const HitReactionSet* HitReactionTable::FindSet(uint64_t tableId, uint64_t key) {
     if (tableId == 0 || key == 0) return nullptr;
-    const RegistryEntry entry = NameRegistry::FindIn(tableId, kHitReactionTableGroup, 0);
-    if (!RegistryRecord::CheckKind(entry, kHitReactionTableTag)) return nullptr;
-    const auto* table = static_cast<const HitReactionTable*>(entry.record);
+    const auto* table = RegistryRecord::As<HitReactionTable>(
+        NameRegistry::FindIn(tableId, kHitReactionTableGroup, 0), kHitReactionTableTag);
+    if (table == nullptr) return nullptr;
     int32_t low = 0;
     int32_t high = table->count - 1;
     while (low <= high) {

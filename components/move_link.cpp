@@ -108,9 +108,9 @@ bool ProbeMotion(const MovementTrail* trail, GameTime from, GameTime span, Vec4*
 float SlowDown(const CharacterComponent0* c) {
     const int32_t mode = c->activeMode.mode;
     if (!c->IsRunning() || mode < 0 || mode > 3) return kLowUnit;
-    const RegistryEntry entry = NameRegistry::FindIn(c->setRefs[mode], kCurveGroup, 0);
-    if (!RegistryRecord::CheckKind(entry, kCurveRecordTag)) return kLowUnit;
-    const auto* curve = static_cast<const Curve*>(entry.record);
+    const auto* curve =
+        RegistryRecord::As<Curve>(NameRegistry::FindIn(c->setRefs[mode], kCurveGroup, 0), kCurveRecordTag);
+    if (curve == nullptr) return kLowUnit;
     const float distance = std::max(c->remainingDistance, 0.0f);
     if (curve->count < 1 || !(distance < curve->points[curve->count - 1].x)) return kLowUnit;
     return Curve::Evaluate(distance, curve);

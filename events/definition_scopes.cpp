@@ -80,8 +80,8 @@ void RebuildAliasIndex() {
     if (list == nullptr || list->records == nullptr) return;
     for (int32_t i = 0; i < list->count; ++i) {
         const RegistryEntry& entry = list->records[i];
-        if (!RegistryRecord::CheckKind(entry, kAliasRecordKind)) continue;
-        const auto* record = static_cast<const AliasRecord*>(entry.record);
+        const auto* record = RegistryRecord::As<AliasRecord>(entry, kAliasRecordKind);
+        if (record == nullptr) continue;
         const PooledHashNode* found = PooledHashMap::Find(aliases, record->key);
         if (found != aliases->sentinel && static_cast<const PooledWordNode*>(found)->value != 0) continue;
         if (found == aliases->sentinel && PooledHashMap::IsFull(aliases)) continue;
@@ -179,9 +179,7 @@ void RemoveScope(uint64_t key) {
 }  // namespace ScopeKeys
 
 const ResponseDefinition* FindResponseDefinition(uint64_t key) {
-    const RegistryEntry entry = ScopeKeys::FindDefinition(key);
-    if (!RegistryRecord::CheckKind(entry, kResponseDefinitionTag)) return nullptr;
-    return static_cast<const ResponseDefinition*>(entry.record);
+    return RegistryRecord::As<ResponseDefinition>(ScopeKeys::FindDefinition(key), kResponseDefinitionTag);
 }
 
 uint64_t* FindSingleDetail(uint64_t* out, uint64_t key, const ResponseDefinition** outDefinition,

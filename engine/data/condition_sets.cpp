@@ -14,7 +14,6 @@ void ConditionSet::File(uint64_t name, ConditionSet* set) {
 }
 
 const ConditionSet* ConditionSet::Find(uint64_t name) {
-    const RegistryEntry entry = NameRegistry::FindIn(name, kConditionGroup, 0);
-    if (!RegistryRecord::CheckKind(entry, kConditionSetType)) return nullptr;
-    return static_cast<const ConditionSet*>(entry.record);
+    return RegistryRecord::As<ConditionSet>(NameRegistry::FindIn(name, kConditionGroup, 0),
+                                            kConditionSetType);
 }

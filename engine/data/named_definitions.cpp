@@ -14,7 +14,6 @@ void NamedDefinition::File(uint64_t name, NamedDefinition* definition) {
 }
 
 const NamedDefinition* NamedDefinition::Find(uint64_t name) {
-    const RegistryEntry entry = NameRegistry::FindIn(name, kDefinitionGroup, 0);
-    if (!RegistryRecord::CheckKind(entry, kNamedDefinitionType)) return nullptr;
-    return static_cast<const NamedDefinition*>(entry.record);
+    return RegistryRecord::As<NamedDefinition>(NameRegistry::FindIn(name, kDefinitionGroup, 0),
+                                               kNamedDefinitionType);
 }

@@ -22,6 +22,11 @@ namespace RegistryRecord {
 inline bool CheckKind(const RegistryEntry& entry, uint64_t typeTag) {
     return entry.record != nullptr && entry.typeTag == typeTag;
 }
+// The entry's record as a T when it was filed with the type tag; null otherwise.
+template <typename T>
+const T* As(const RegistryEntry& entry, uint64_t typeTag) {
+    return CheckKind(entry, typeTag) ? static_cast<const T*>(entry.record) : nullptr;
+}
 }  // namespace RegistryRecord
 
 namespace NameRegistry {

@@ -44,10 +44,8 @@ void ClearState(FamilyAGroupSet* set) {
 // The definition filed under the key with the definitions' tag, or null (also for a record of
 // another kind filed there).
 const FamilyAGroupDefinition* FindDefinition(uint64_t key, uint64_t group) {
-    const RegistryEntry entry = NameRegistry::FindIn(key, group, 0);
-    return RegistryRecord::CheckKind(entry, kFamilyAGroupDefinitionTag)
-               ? static_cast<const FamilyAGroupDefinition*>(entry.record)
-               : nullptr;
+    return RegistryRecord::As<FamilyAGroupDefinition>(NameRegistry::FindIn(key, group, 0),
+                                                      kFamilyAGroupDefinitionTag);
 }
 
 // The class anchors are: the engine's actors, the player's character among them.

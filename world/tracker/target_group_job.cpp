@@ -169,11 +169,9 @@ float GroupReach(WorldEntityManager* manager) {
 
 float Spacing(uint32_t n) {
     if (n == 0) return 0.0f;
-    const RegistryEntry entry = NameRegistry::FindIn(kSpacingListKey, kSpacingListGroup, 0);
-    if (RegistryRecord::CheckKind(entry, kKeyedFloatListTag)) {
-        const auto* list = static_cast<const KeyedFloatList*>(entry.record);
-        if (list->count >= static_cast<int32_t>(n)) return list->values[n - 1];
-    }
+    const auto* list = RegistryRecord::As<KeyedFloatList>(
+        NameRegistry::FindIn(kSpacingListKey, kSpacingListGroup, 0), kKeyedFloatListTag);
+    if (list != nullptr && list->count >= static_cast<int32_t>(n)) return list->values[n - 1];
     return SpacingFullAngle / static_cast<float>(n);
 }
 
