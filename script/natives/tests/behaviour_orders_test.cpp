@@ -324,7 +324,7 @@ TEST_F(BehaviourOrdersTest, TheScoringPointIsCopiedOnlyIntoAnExistingRecordAndAT
 }
 
 TEST_F(BehaviourOrdersTest, APushedTaskGetsTheRecordItsTypeDeclares) {
-    character_->taskController = TaskController::Create(character_);
+    ASSERT_NE(character_->taskController, nullptr) << "a character makes its task controller as it is built";
     character_->transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};
     const ScriptCallRecord keepNear = ScriptHarness::Call(kPushTask, {Id(), TaskECC2::kTypeId, At(3, 0, 2)});
     EXPECT_EQ(keepNear.result, 1u);
