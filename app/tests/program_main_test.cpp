@@ -779,7 +779,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     const uint64_t lateUpdates = PositionSink::GetCount();
     const int64_t nodesBefore = TaskControllerBase::LiveNodeCount();
     const int64_t controllersBefore = SlotController::LiveCount();
-    ASSERT_EQ(Run({"game", "-engineframes=600"}), 0);
+    ASSERT_EQ(Run({"game", "-engineframes=600", "-framestep=0.0333"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
     // A guard that took module 31's engage role arms itself; the others stay unarmed.
@@ -879,8 +879,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_TRUE(module->runner.IsRegistered());
             EXPECT_EQ(module->runner.GetCurrent(), nullptr);
             if (engaging) {
+                // Group cover first; a guard that then takes the engage role runs module 31.
                 EXPECT_TRUE(guard);
-                EXPECT_EQ(character->activeModuleIndex, 14) << "group cover";
+                EXPECT_TRUE(character->activeModuleIndex == 14 || character->activeModuleIndex == 31)
+                    << character->activeModuleIndex;
             } else {
                 EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
             }
