@@ -63,7 +63,7 @@ void GetProjectionValues(const CameraView* camera, float* a, float* b) {
 bool IsPointInViewPyramid(float a, float b, const Transform& camera, const Vec4& point) {
     const Vec4 f = Transform::Forward(&camera);
     const Vec4 r = Transform::Rotate(&camera, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
-    const Vec4 u = Transform::Rotate(&camera, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    const Vec4 u = Transform::Rotate(&camera, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
     const float side = 1.0f / std::sqrt(1.0f + b * b);
     const float vertical = 1.0f / std::sqrt(a * a + b * b);
     const Vec4 normals[4] = {(f - r * b) * side, (f + r * b) * side, (f * a + u * b) * vertical,

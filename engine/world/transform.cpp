@@ -64,7 +64,7 @@ Vec4 Transform::InverseRotate(const Transform* transform, const Vec4& vector) {
 }
 
 Vec4 Transform::Forward(const Transform* transform) {
-    return Rotate(transform, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+    return Rotate(transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
 }
 
 namespace {

@@ -94,7 +94,7 @@ struct Transform {
     static Vec4 Rotate(const Transform* transform, const Vec4& vector);
     // The local point moved into world space.
     static Vec4 TransformPoint(const Transform* transform, const Vec4& point);
-    // Unit forward (+y) of the transform's rotation.
+    // Unit forward (+z) of the transform's rotation, the axis FromDirection turns.
     static Vec4 Forward(const Transform* transform);
     // False for a position with an infinite or NaN coordinate, or one not strictly inside
     // the per-axis bound; otherwise whether the rotation is normalised.

@@ -510,7 +510,7 @@ TEST_F(Module34Test, NearThePlayerModeTwoGivesUpWhenHoldingOrSeenOutOfView) {
     owner_->transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};  // 3.75 on the detour: inside the break radius
     module_.Activate(owner_, 0, 0);
     CameraView camera{};
-    CameraView::FromTransform(&camera, Vec4{3.0f, -20.0f, 0.0f, 1.0f}, Quat{});
+    CameraView::FromTransform(&camera, Vec4{3.0f, 0.0f, -20.0f, 1.0f}, Quat{});
     const struct {
         const char* what;
         const StateDescriptor* state;

@@ -16,8 +16,8 @@ protected:
         SetPlayerCharacter(player_);
         subject_ = EnterAt(10.0f);
         subject_->lookupEntry = 1;
-        // A camera behind the subject, looking at it along +y.
-        CameraView::FromTransform(&camera_, Vec4{10.0f, -20.0f, 0.0f, 1.0f}, Quat{});
+        // A camera behind the subject, looking at it along +z.
+        CameraView::FromTransform(&camera_, Vec4{10.0f, 0.0f, -20.0f, 1.0f}, Quat{});
     }
     void TearDown() override {
         View::SetCamera(0, nullptr);

@@ -6,7 +6,7 @@
 
 namespace {
 
-// A camera at the origin looking along +y, 90 degrees wide and 90 high.
+// A camera at the origin looking along +z (up +y), 90 degrees wide and 90 high.
 CameraView SquareCamera() {
     CameraView view;
     CameraView::InitDefault(&view);
@@ -40,13 +40,13 @@ TEST(ViewPyramid, OpensByTheLensToEachSideAndKeepsItsSidePlanes) {
         Vec4 point;
         bool inside;
     } cases[] = {
-        {"straight ahead", {0.0f, 10.0f, 0.0f, 1.0f}, true},
-        {"behind", {0.0f, -10.0f, 0.0f, 1.0f}, false},
-        {"on the right side plane", {10.0f, 10.0f, 0.0f, 1.0f}, true},
-        {"past the right side", {10.5f, 10.0f, 0.0f, 1.0f}, false},
-        {"past the left side", {-10.5f, 10.0f, 0.0f, 1.0f}, false},
-        {"above the top", {0.0f, 10.0f, 10.5f, 1.0f}, false},
-        {"below the bottom", {0.0f, 10.0f, -10.5f, 1.0f}, false},
+        {"straight ahead", {0.0f, 0.0f, 10.0f, 1.0f}, true},
+        {"behind", {0.0f, 0.0f, -10.0f, 1.0f}, false},
+        {"on the right side plane", {10.0f, 0.0f, 10.0f, 1.0f}, true},
+        {"past the right side", {10.5f, 0.0f, 10.0f, 1.0f}, false},
+        {"past the left side", {-10.5f, 0.0f, 10.0f, 1.0f}, false},
+        {"above the top", {0.0f, 10.5f, 10.0f, 1.0f}, false},
+        {"below the bottom", {0.0f, -10.5f, 10.0f, 1.0f}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -56,15 +56,15 @@ TEST(ViewPyramid, OpensByTheLensToEachSideAndKeepsItsSidePlanes) {
     CameraView wide = SquareCamera();
     wide.aspect = 2.0f;
     ViewPrediction::GetProjectionValues(&wide, &a, &b);
-    EXPECT_TRUE(ViewPrediction::IsPointInViewPyramid(a, b, wide.transform, Vec4{15.0f, 10.0f, 0.0f, 1.0f}));
-    EXPECT_FALSE(ViewPrediction::IsPointInViewPyramid(a, b, wide.transform, Vec4{0.0f, 10.0f, 15.0f, 1.0f}));
+    EXPECT_TRUE(ViewPrediction::IsPointInViewPyramid(a, b, wide.transform, Vec4{15.0f, 0.0f, 10.0f, 1.0f}));
+    EXPECT_FALSE(ViewPrediction::IsPointInViewPyramid(a, b, wide.transform, Vec4{0.0f, 15.0f, 10.0f, 1.0f}));
 }
 
 TEST_F(ViewPredictionTest, AStillCameraNeverChangesWhatItSees) {
     float time = 0.0f;
-    EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, 10.0f, 0.0f, 1.0f}, &time));
+    EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, 0.0f, 10.0f, 1.0f}, &time));
     EXPECT_EQ(time, ViewPrediction::kNoChange);
-    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, -10.0f, 0.0f, 1.0f}, &time));
+    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, 0.0f, -10.0f, 1.0f}, &time));
     EXPECT_EQ(time, ViewPrediction::kNoChange);
 }
 
@@ -72,7 +72,7 @@ TEST_F(ViewPredictionTest, TheCamerasMotionCarriesAPointOutOfViewOrIntoIt) {
     // The prediction steps the camera by the negated displacement, to the left here, slowing
     // each step, so a point just inside the right edge leaves the view.
     View::SetCameraMotion(0, CameraMotion{Vec4{1.0f, 0.0f, 0.0f, 0.0f}, Quat{}});
-    const Vec4 nearRightEdge{9.0f, 10.0f, 0.0f, 1.0f};
+    const Vec4 nearRightEdge{9.0f, 0.0f, 10.0f, 1.0f};
     float time = -1.0f;
     EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(nearRightEdge, &time));
     EXPECT_GT(time, 0.0f);
@@ -80,11 +80,11 @@ TEST_F(ViewPredictionTest, TheCamerasMotionCarriesAPointOutOfViewOrIntoIt) {
     const float leaves = time;
 
     // A point just past the left edge comes into view as the camera moves left.
-    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{-11.0f, 10.0f, 0.0f, 1.0f}, &time));
+    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{-11.0f, 0.0f, 10.0f, 1.0f}, &time));
     EXPECT_LT(time, ViewPrediction::kNoChange);
 
     // The same motion is nearer to the edge a little later: a point nearer the edge leaves sooner.
-    EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(Vec4{9.8f, 10.0f, 0.0f, 1.0f}, &time));
+    EXPECT_TRUE(ViewPrediction::PredictVisibilityChange(Vec4{9.8f, 0.0f, 10.0f, 1.0f}, &time));
     EXPECT_LT(time, leaves);
 
     // Asking moved nothing.
@@ -95,11 +95,11 @@ TEST_F(ViewPredictionTest, ATurnSweepsTheViewAcrossAPoint) {
     // A turn step of 0.2 radians about the up axis: the prediction turns the camera the other
     // way, toward +x, so the edge on the left passes its point long before the right one's.
     const float half = 0.1f;
-    View::SetCameraMotion(0, CameraMotion{Vec4{}, Quat{0.0f, 0.0f, std::sin(half), std::cos(half)}});
+    View::SetCameraMotion(0, CameraMotion{Vec4{}, Quat{0.0f, -std::sin(half), 0.0f, std::cos(half)}});
     float timeLeft = 0.0f;
     float timeRight = 0.0f;
-    const bool left = ViewPrediction::PredictVisibilityChange(Vec4{-9.0f, 10.0f, 0.0f, 1.0f}, &timeLeft);
-    const bool right = ViewPrediction::PredictVisibilityChange(Vec4{9.0f, 10.0f, 0.0f, 1.0f}, &timeRight);
+    const bool left = ViewPrediction::PredictVisibilityChange(Vec4{-9.0f, 0.0f, 10.0f, 1.0f}, &timeLeft);
+    const bool right = ViewPrediction::PredictVisibilityChange(Vec4{9.0f, 0.0f, 10.0f, 1.0f}, &timeRight);
     EXPECT_TRUE(left);
     EXPECT_TRUE(right);
     EXPECT_LT(timeLeft, timeRight);
@@ -108,7 +108,7 @@ TEST_F(ViewPredictionTest, ATurnSweepsTheViewAcrossAPoint) {
 TEST(ViewPredictionWithoutCamera, AnswersNotSeenAndLeavesTheTime) {
     View::SetCamera(0, nullptr);
     float time = 7.0f;
-    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, 10.0f, 0.0f, 1.0f}, &time));
+    EXPECT_FALSE(ViewPrediction::PredictVisibilityChange(Vec4{0.0f, 0.0f, 10.0f, 1.0f}, &time));
     EXPECT_EQ(time, 7.0f);
 }
 

@@ -242,10 +242,10 @@ TEST_F(ImpactEffectsTest, ASecondaryEffectLandsWhereTheRayFromTheHitsOriginMeets
     const ImpactNamedValue values[] = {{0x77, 1}, {kSecondaryEffectKey, kSecondaryType}};
     const ImpactNamedValueList list{2, values};
     definition_.namedValues = &list;
-    hit_.origin.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};  // identity rotation: forward is +y
+    hit_.origin.position = Vec4{0.0f, 1.0f, 0.0f, 1.0f};  // identity rotation: forward is +z
     int shape = 0;
     SpatialScene::Clear();
-    SpatialScene::AddSphere(Vec4{0.0f, 7.0f, 0.0f, 1.0f}, 1.0f, {&shape, 1, 0xffffffffu});
+    SpatialScene::AddSphere(Vec4{0.0f, 1.0f, 7.0f, 1.0f}, 1.0f, {&shape, 1, 0xffffffffu});
     DebugDraw::Reset();
     EXPECT_EQ(ImpactDebugLines, 0) << "the developer switch starts off";
     ImpactDebugLines = 1;
@@ -256,11 +256,11 @@ TEST_F(ImpactEffectsTest, ASecondaryEffectLandsWhereTheRayFromTheHitsOriginMeets
     auto* effect = reinterpret_cast<WorldEntity*>(result);
     ASSERT_NE(EffectEntity::Cast(effect), nullptr);
     EXPECT_EQ(EffectEntity::Cast(effect)->effectType, kSecondaryType);
-    EXPECT_NEAR(effect->transform.position.y, 6.0f, 1e-3f) << "the sphere's near side";
+    EXPECT_NEAR(effect->transform.position.z, 6.0f, 1e-3f) << "the sphere's near side";
     EXPECT_EQ(GetImpactCounts().secondary, before.secondary + 1);
     ASSERT_EQ(DebugDraw::LineCount(), 2u);
     EXPECT_EQ(DebugDraw::LineAt(0).colour, 0xff00ffffu);
-    EXPECT_NEAR(DebugDraw::LineAt(0).to.y, 6.0f, 1e-3f);
+    EXPECT_NEAR(DebugDraw::LineAt(0).to.z, 6.0f, 1e-3f);
     EXPECT_EQ(DebugDraw::LineAt(1).colour, 0xff0000ffu);
     Entity::Destroy(effect);
 

@@ -137,7 +137,7 @@ TEST_F(MovementNativesTest, TurnsAreKeptInTheCharactersFrame) {
     EXPECT_EQ(Control().moveSettings.groupStateHash, 7u);
 
     ScriptHarness::Call(kTurn, {Id(), values_.Vector({0, 0, 0, 0}), 0, 0, 0, 0});
-    EXPECT_NEAR(Control().vectorArg4.y, 1.0f, 1e-5f);  // no direction: the character's own forward axis
+    EXPECT_NEAR(Control().vectorArg4.z, 1.0f, 1e-5f);  // no direction: the character's own forward axis
     EXPECT_EQ(ScriptHarness::Call(kTurn, {kMissing}).result, 0u);
 }
 
