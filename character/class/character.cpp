@@ -364,3 +364,9 @@ bool Character::NavTryDistanceTo(const Vec4& point, float* out) const {
     *out = distance;
     return true;
 }
+
+Vec4* Character::GetMotionVector(Vec4* out) const {
+    *out = Transform::InverseRotate(&transform, Locomotion::GetStepVelocity(this));
+    out->w = 0.0f;
+    return out;
+}

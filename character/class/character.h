@@ -3298,6 +3298,9 @@ public:
     virtual bool ActionGate() const { return false; }
     virtual bool IsSelectable() const { return false; }
     virtual Vec4* GetVelocity(Vec4* out) const { return GetMotionVector(out); }
+    // The character's motion per second in its own frame: what its locomotion's last step
+    // carried it by, turned out of its world rotation; zero while it stands.
+    Vec4* GetMotionVector(Vec4* out) const override;
     // Whether the character emits signals at all; it may scale the strength.
     virtual bool GetSignalScale(float* scale, int32_t mode) const {
         (void)scale, (void)mode;

@@ -53,13 +53,13 @@ bool ActiveItem(WorldEntity* entity, const void** object, uint64_t* key) {
     return true;
 }
 
-// The character's velocity; while its movement body reports none, what its locomotion's last
-// step carried it by, so a walking character is seen to move.
+// The character's velocity in the world: its own-frame velocity turned by its rotation.
 bool Velocity(const WorldEntity* entity, Vec4* out) {
     const Character* character = Character::Cast(const_cast<WorldEntity*>(entity));
     if (character == nullptr) return false;
-    character->GetVelocity(out);
-    if (Dot3(*out, *out) == 0.0f) *out = Locomotion::GetStepVelocity(entity);
+    Vec4 local;
+    character->GetVelocity(&local);
+    *out = Transform::Rotate(&entity->transform, local);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/world.h"
 
 #include "knowledge/character_knowledge.h"
@@ -264,3 +265,31 @@ TEST_F(CharacterQueries, MarkerBonePositionIsZeroUntilTheSkeletonHasTheBone) {
 }
 
 }  // namespace
+
+// A character turned a quarter about the vertical walks along world +x: its motion vector,
+// in its own frame, points along its forward axis at the walk's speed, the world velocity the
+// entity layer reads is the step's own, and once it arrives both are zero.
+TEST_F(CharacterQueries, TheMotionVectorIsTheLocomotionStepInTheCharactersOwnFrame) {
+    Character c;
+    c.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c.transform.rotation = Quat{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    Vec4 motion{1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(*c.GetMotionVector(&motion), Vec4{}) << "standing";
+
+    MoveSettings walk;
+    walk.moveMode = 0;
+    Locomotion::MoveTowards(&c, Vec4{3.0f, 0.0f, 0.0f, 1.0f}, walk);
+    Locomotion::Step(&c, 0.5f);
+    c.GetVelocity(&motion);
+    EXPECT_NEAR(motion.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(motion.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(motion.z, 1.5f, 1e-5f) << "forward, at the walk's speed";
+    EXPECT_EQ(motion.w, 0.0f);
+    const Vec4 world = Transform::Rotate(&c.transform, motion);
+    EXPECT_NEAR(world.x, Locomotion::GetStepVelocity(&c).x, 1e-5f);
+    EXPECT_NEAR(world.z, 0.0f, 1e-5f);
+
+    for (int i = 0; i < 4; ++i) Locomotion::Step(&c, 0.5f);
+    EXPECT_EQ(*c.GetMotionVector(&motion), Vec4{}) << "arrived";
+    Locomotion::Forget(&c);
+}
