@@ -1,11 +1,17 @@
 #include "components/cooldown_stamps.h"
 
-void CooldownStamps::Lock(CooldownStamps* table, std::source_location /*loc*/) {
-    table->lock.lock();
+void CooldownStamps::Init(CooldownStamps* table) {
+    table->lockName = kLockName;
+    table->lockKind = kLockKind;
+    for (GameTime& stamp : table->stamps) stamp = kNeverTime;
 }
 
-void CooldownStamps::Unlock(CooldownStamps* table, std::source_location /*loc*/) {
-    table->lock.unlock();
+void CooldownStamps::Lock(CooldownStamps* table, std::source_location loc) {
+    table->lock.LockExclusive(loc);
+}
+
+void CooldownStamps::Unlock(CooldownStamps* table, std::source_location loc) {
+    table->lock.UnlockExclusive(loc);
 }
 
 GameTime CooldownStamps::ElapsedSince(const CooldownStamps* table, int32_t slot, GameTime now) {
@@ -19,7 +25,7 @@ void CooldownStamps::Stamp(CooldownStamps* table, int32_t slot, GameTime now) {
 }
 
 void CooldownStamps::Reset(CooldownStamps* table) {
-    const std::lock_guard<std::mutex> hold(table->lock);
+    const RwExclusiveHold hold(&table->lock);
     for (GameTime& stamp : table->stamps) stamp = kNeverTime;
 }
 

@@ -5,18 +5,25 @@
 // one step for all characters.
 
 #include <cstdint>
-#include <mutex>
 #include <source_location>
 
 #include "engine/core/game_time.h"
+#include "engine/sync/sync.h"
 
 struct CooldownStamps {
     static constexpr int32_t kSlotCount = 2;
+    static constexpr uint64_t kLockName = 0x9d791972a98ab20f;
+    static constexpr int32_t kLockKind = 29;
 
-    std::mutex lock;
+    SharedMutex lock;
+    uint64_t lockName = kLockName;
+    int32_t lockKind = kLockKind;
     GameTime stamps[kSlotCount] = {kNeverTime, kNeverTime};
 
-    // The caller holds the lock (Lock / Unlock).
+    // Writes the start-up values: the lock's name and kind, both stamps never.
+    static void Init(CooldownStamps* table);
+
+    // The lock, taken exclusive; the caller holds it around a test and its stamp.
     static void Lock(CooldownStamps* table, std::source_location loc = std::source_location::current());
     static void Unlock(CooldownStamps* table, std::source_location loc = std::source_location::current());
     // now minus the slot's stamp; a never stamp gives the span since never, so every

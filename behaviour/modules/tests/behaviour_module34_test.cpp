@@ -167,8 +167,7 @@ public:
     uint16_t inRangePoint = InteractionRecord::kNoPoint;
 };
 
-// A task that, when it ends, has another thread ask whether the shared cooldown table is
-// locked: the thread that holds the lock may not ask it itself.
+// A task that, when it ends, asks whether its thread holds the shared cooldown table's lock.
 int32_t g_cooldownLockedAtEnd = -1;
 class CooldownProbeTask : public TaskNode {
 public:
@@ -176,13 +175,7 @@ public:
     explicit CooldownProbeTask(const void*) { TaskNode::Construct(this, kTypeId); }
     ~CooldownProbeTask() override { TaskNode::Destroy(this); }
     void OnEnd() override {
-        std::thread probe([] {
-            std::mutex& lock = GetCooldownStamps()->lock;
-            const bool free = lock.try_lock();
-            if (free) lock.unlock();
-            g_cooldownLockedAtEnd = free ? 0 : 1;
-        });
-        probe.join();
+        g_cooldownLockedAtEnd = GetCooldownStamps()->lock.IsHeldExclusiveByThisThread() ? 1 : 0;
         TaskNode::OnEnd();
     }
 };

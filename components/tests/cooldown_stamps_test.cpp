@@ -1,0 +1,56 @@
+#include "components/cooldown_stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+
+TEST(CooldownStampsTest, InitNamesTheLockAndLeavesBothStampsAtNever) {
+    CooldownStamps table;
+    table.lockName = 0;
+    table.lockKind = 0;
+    table.stamps[1] = 5;
+    CooldownStamps::Init(&table);
+    EXPECT_EQ(table.lockName, 0x9d791972a98ab20fu);
+    EXPECT_EQ(table.lockKind, 29);
+    EXPECT_EQ(table.stamps[0], kNeverTime);
+    EXPECT_EQ(table.stamps[1], kNeverTime);
+
+    const GameTime now = 3000 * kUnit;
+    EXPECT_EQ(CooldownStamps::ElapsedSince(&table, 0, now), now - kNeverTime);
+    CooldownStamps::Stamp(&table, 1, now - 900 * kUnit);
+    EXPECT_EQ(CooldownStamps::ElapsedSince(&table, 1, now), 900 * kUnit);
+    EXPECT_EQ(CooldownStamps::ElapsedSince(&table, 0, now), now - kNeverTime) << "the other stamp";
+}
+
+// Many threads run the callers' pattern at one time: take the lock, test the elapsed time,
+// stamp on a pass. The lock makes the decision happen once.
+TEST(CooldownStampsTest, UnderTheLockOnlyOneCallerPassesATest) {
+    CooldownStamps table;
+    const GameTime now = 10000 * kUnit;
+    std::atomic<int> passed{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                CooldownStamps::Lock(&table);
+                if (CooldownStamps::ElapsedSince(&table, 0, now) > 1500 * kUnit) {
+                    CooldownStamps::Stamp(&table, 0, now);
+                    ++passed;
+                }
+                CooldownStamps::Unlock(&table);
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(passed.load(), 1);
+    CooldownStamps::Reset(&table);
+    EXPECT_EQ(table.stamps[0], kNeverTime);
+}
+
+}  // namespace
