@@ -76,23 +76,24 @@ bool HitShape(const Shape& s, const Vec4& o, const Vec4& d, float* t, Vec4* norm
     return false;
 }
 
-// The ray's hits against the scene, nearest first, at most kMaxHitsPerRay.
+// The ray's hits against the scene, nearest first, at most kMaxHitsPerRay. Each hit goes in
+// after those at the same fraction, so shapes hit at one fraction keep the order they were
+// added in; only the kept hits are ever written, as a ray is cast many times a frame.
 uint32_t CastRay(const Vec4& start, const Vec4& end, uint32_t filter, ProbeHit* out) {
     const Vec4 d = end - start;
-    ProbeHit found[SpatialScene::kCapacity];
-    uint32_t count = 0;
+    uint32_t kept = 0;
     for (int32_t i = 0; i < g_shapeCount; ++i) {
         const Shape& shape = g_shapes[i];
         float t = 0.0f;
         Vec4 normal{};
         if ((shape.info.filter & filter) == 0 || !HitShape(shape, start, d, &t, &normal)) continue;
-        found[count++] = {normal, shape.info.object, shape.info.surfaceKind, t, start + d * t};
+        uint32_t at = kept;
+        while (at > 0 && t < out[at - 1].fraction) --at;
+        if (at == ProbeQuery::kMaxHitsPerRay) continue;
+        if (kept < ProbeQuery::kMaxHitsPerRay) ++kept;
+        for (uint32_t j = kept - 1; j > at; --j) out[j] = out[j - 1];
+        out[at] = {normal, shape.info.object, shape.info.surfaceKind, t, start + d * t};
     }
-    // Stable, so shapes hit at the same fraction keep the order they were added in.
-    std::stable_sort(found, found + count,
-                     [](const ProbeHit& a, const ProbeHit& b) { return a.fraction < b.fraction; });
-    const uint32_t kept = std::min(count, ProbeQuery::kMaxHitsPerRay);
-    std::copy(found, found + kept, out);
     return kept;
 }
 

@@ -339,6 +339,9 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
         WorldEntity* target = Entity::GetVisibilityComponent(entity);
         const uint8_t flags = target->sight.sightFlags;
         if ((flags & SightState::kExcluded) != 0 || (flags & SightState::kPerceivable) == 0) continue;
+        // The profile and the point only read the world: a target of the other list is passed
+        // over before they are worked out.
+        if (RelationOf(selector, target) != relation) continue;
         const SightProfile* profile = SelectForTarget(selector, target, false);
         if (profile == nullptr) continue;
         float range =
@@ -347,7 +350,6 @@ void VariantSelector::RefreshCandidates(VariantSelector* selector, int32_t relat
         Vec4 point;
         const bool hasPoint = GetTargetPoint(target, owner, &point, 0, false);
         const float d = hasPoint ? DistanceSquared3(view.position, point) : kSightNoLimit;
-        if (RelationOf(selector, target) != relation) continue;
         const EntityHandle handle = target->GetHandle();
         if (!hasPoint || d > range * range || suppressed) {
             ReportLost(owner, handle);

@@ -103,6 +103,32 @@ TEST_F(ProbeQueryTest, KeepsAtMostTheHitCapacityPerRay) {
         EXPECT_EQ(ProbeQuery::Hit(&query_, 0, i)->object, &objects[i]);
 }
 
+// Shapes added farthest first, two of them at one fraction: the kept hits are the nearest, in
+// order, the pair in the order it was added; the nearest cast passes over the ignored object.
+TEST_F(ProbeQueryTest, KeepsTheNearestHitsInOrderWhateverOrderTheShapesCameIn) {
+    int objects[12];
+    for (int i = 11; i >= 0; --i) {
+        const float x = 1.0f + static_cast<float>(i);
+        SpatialScene::AddBox({x, -1, -1, 1}, {x + 0.5f, 1, 1, 1}, {&objects[i], 0, 1});
+    }
+    int twin = 0;
+    SpatialScene::AddBox({3, -2, -2, 1}, {3.5f, 2, 2, 1}, {&twin, 0, 1});  // enters where objects[2] does
+    SubmitAlongX(1);
+    SpatialScene::FlipBatches();
+    ProbeQuery::Poll(&query_);
+    ASSERT_EQ(ProbeQuery::HitCount(&query_, 0), ProbeQuery::kMaxHitsPerRay);
+    const void* expected[] = {&objects[0], &objects[1], &objects[2], &twin,
+                              &objects[3], &objects[4], &objects[5], &objects[6]};
+    for (uint32_t i = 0; i < ProbeQuery::kMaxHitsPerRay; ++i)
+        EXPECT_EQ(ProbeQuery::Hit(&query_, 0, i)->object, expected[i]) << "hit " << i;
+
+    ProbeHit nearest{};
+    ASSERT_TRUE(SpatialScene::CastNearest({0, 0, 0, 1}, {20, 0, 0, 1}, 1, &objects[0], &nearest));
+    EXPECT_EQ(nearest.object, &objects[1]);
+    EXPECT_FLOAT_EQ(nearest.fraction, 0.1f);
+    EXPECT_FLOAT_EQ(nearest.point.x, 2.0f);
+}
+
 }  // namespace
 
 namespace {
