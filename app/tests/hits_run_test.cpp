@@ -1,6 +1,6 @@
 // The characters' hits and facts in a whole run of the program on the default start-up data:
-// every character refreshes its facts once a frame, and nothing in the data hits anyone, so
-// no hit reaction is chosen.
+// every character refreshes its facts once a frame, the line says what the hit path did, and
+// a hit sent to a character of the run shows in the next line.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
+#include "character/core/hit_event_fields.h"
 #include "character/core/hit_run_counts.h"
 #include "components/character_component3.h"
 #include "engine/core/assert.h"
@@ -17,11 +19,25 @@
 #include "engine/core/run_summary.h"
 #include "engine/spatial/volume_service.h"
 #include "engine/world/world_build.h"
+#include "entities/events/event_message.h"
 #include "entities/types/bone_effects.h"
 
 namespace {
 
 constexpr int32_t kFrames = 60;
+
+// The part of the line after the event messages.
+std::string HitPath(const HitRunCounts::Counts& c) {
+    return std::to_string(c.hitsTaken) + " hits taken, " + std::to_string(c.pointsApplied) +
+           " points applied, " + std::to_string(c.reactions) + " reactions started, " +
+           std::to_string(c.alliesAlerted) + " allies alerted, " + std::to_string(c.eventFacts) +
+           " event facts written, " + std::to_string(c.downs) + " characters down";
+}
+
+bool HasLine(const ScopedLogCapture& capture, const std::string& text) {
+    const std::vector<LogLine> lines = capture.Lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; });
+}
 
 class HitsRunTest : public ::testing::Test {
 protected:
@@ -63,8 +79,10 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
     // The only event messages are those the characters sent themselves; none is a hit.
     const ExposureCounts exposure = GetExposureCounts();
     const uint64_t sent = exposure.volumeMessages + exposure.stateMessages + exposure.sphereMessages;
+    const HitRunCounts::Counts counts = HitRunCounts::Read();
+    EXPECT_EQ(counts.eventMessages, sent) << "every event message of the run is an exposure message";
     EXPECT_NE(
-        line.find("fact refreshes wrote; " + std::to_string(sent) + " event messages, 0 characters down"),
+        line.find("fact refreshes wrote; " + std::to_string(sent) + " event messages, " + HitPath(counts)),
         std::string::npos)
         << line;
     const std::vector<LogLine> lines = capture.Lines();
@@ -76,6 +94,41 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
                                   " started; 0 hits, 0 reactions chosen, 0 full-body started";
     EXPECT_TRUE(
         std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == reactions; }));
+}
+
+// A direct hit from one character of the run on another is taken: it applies its points,
+// writes the event facts, and the next summary counts it beside what the run did.
+TEST_F(HitsRunTest, AHitOnACharacterOfTheRunShowsInTheNextLine) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=20"}), 0);
+    const HitRunCounts::Counts before = HitRunCounts::Read();
+    ASSERT_TRUE(HasLine(capture, "hits: " + DescribeHits()));
+    const std::vector<Character*> characters = BuiltCharacters();
+    ASSERT_GE(characters.size(), 2u);
+    Character* target = characters[0];
+    Character* source = characters[1];
+    target->hitCooldown = 0.0f;
+    target->statusFlags[0] &= static_cast<uint8_t>(~0x04);  // allied hits count too
+    const int32_t points = VitalsComponent::GetPoints(&target->vitals);
+    ASSERT_GT(points, 10);
+    EventMessage hit(HitEvent::kDirect);
+    hit.source = source->GetHandle();
+    hit.hit.amount = 10.0f;
+    SendEventMessage(&hit, target);
+    const int32_t taken = points - VitalsComponent::GetPoints(&target->vitals);
+    EXPECT_GT(taken, 0);
+
+    HitRunCounts::Counts after = before;
+    after.eventMessages += 1;
+    after.hitsTaken += 1;
+    after.pointsApplied += static_cast<uint64_t>(taken);
+    after.eventFacts += 1;
+    const HitRunCounts::Counts now = HitRunCounts::Read();
+    after.reactions = now.reactions;
+    after.alliesAlerted = now.alliesAlerted;
+    EXPECT_NE(DescribeHits().find(" event messages, " + HitPath(after)), std::string::npos) << DescribeHits();
+    RunSummary::Write(RunSummary::Now());
+    EXPECT_TRUE(HasLine(capture, "hits: " + DescribeHits()));
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ void WriteEventFacts(Character* c, const EventMessage* e, const EventMessage* di
     const bool skipHook = direct != nullptr && (HitEvent::EventFlags(direct) & HitEvent::kSkipHook) != 0;
     LockedKeyVector::InsertOrAssign(&c->factTable, &out, &kSkipHookFact, TypedValue::MakeBool(skipHook));
     c->ownLock.Unlock();
+    HitRunCounts::NoteEventFacts();
 }
 
 void PostDealt(Character* c, const EventMessage* e, int32_t dealt) {
@@ -271,6 +272,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         c->ApplyEventHit(e, &h, evaluate, awarded);
     } else {
         VitalsComponent::ApplyDamage(&c->vitals, h.amount, 0, 0, direct != nullptr);
+        HitRunCounts::NotePointsApplied(pointsBefore - VitalsComponent::GetPoints(&c->vitals));
         Character::ApplyHitResultWithoutDamage(c, e, &h);
     }
     const bool down = pointsBefore > 0 && VitalsComponent::GetPoints(&c->vitals) == 0;

@@ -3,6 +3,7 @@
 // allies' alert).
 
 #include <cmath>
+#include <cstdio>
 
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
@@ -10,10 +11,12 @@
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
+#include "character/core/hit_run_counts.h"
 #include "character/core/hit_working_copy.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component5.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -37,6 +40,7 @@ constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
 constexpr float kAlertRadius = 20.0f;
+constexpr int32_t kAllyAlertMode = 4;
 constexpr float kDefaultReactionGapSeconds = 0.5f;
 constexpr GameTime kDefaultResponseWindow = GameTime{5} << 32;
 
@@ -85,6 +89,13 @@ float ProtectedAmount(const Character* c, const WorldEntity* source, float amoun
     return d < minimum ? static_cast<float>(points - minimum) : amount;
 }
 
+// One statistics sample per applied hit: what it dealt, keyed by the team it came from.
+void RecordHitSample(const Character* c, float amount, uint8_t sourceTeam) {
+    char key[StatsSample::kKeyLength];
+    std::snprintf(key, sizeof(key), "hit taken from team %u", static_cast<unsigned>(sourceTeam));
+    Stats::Record(key, static_cast<int32_t>(std::trunc(amount)), c->transform.position);
+}
+
 GameTime ReactionGap() {
     return SecondsToTime(kDefaultReactionGapSeconds);
 }
@@ -106,7 +117,10 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
     if (!(e->kind == HitEvent::kDirect && (cause == kNoReactionCauseA || cause == kNoReactionCauseB)))
         started = Character::ReactToHit(c, e, nullptr) != 0;
     (void)r;
-    if (started) c->lastReactionStamp = NowOf(c);
+    if (started) {
+        c->lastReactionStamp = NowOf(c);
+        HitRunCounts::NoteReaction();
+    }
     EntityHandle report;
     if (WorldEntity* target = c->GetHitReportHandle(&report)->ResolveAndTouch()) {
         TypedValue out;
@@ -135,6 +149,7 @@ void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r
         f = static_cast<float>(points > 0 ? points - 1 : 0);
     if (f > 0.0f) {
         c->ApplyDamage(f, e->kind == HitEvent::kArea, 0, e->kind == HitEvent::kDirect);
+        HitRunCounts::NotePointsApplied(points - VitalsComponent::GetPoints(&c->vitals));
         const float after = VitalsComponent::GetLevel(&c->vitals);
         if (HitResponseSet::Apply(c->hitResponses, c, e, before, after))
             c->lastResponseStamp = c->lastHitStamp;
@@ -155,6 +170,8 @@ void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* 
         return;
     WorldEntity* source = e->source.Resolve();
     if (IgnoresAllied(c, source, e->kind)) return;
+    if (e->kind == HitEvent::kDirect || e->kind == HitEvent::kImpact || e->kind == HitEvent::kArea)
+        HitRunCounts::NoteHitTaken();
     HitResult local;
     HitWorkingCopy data;
     FillWorkingCopy(e, &data);
@@ -180,6 +197,7 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     const bool allied = TeamRelations::AreAllied(sourceTeam, c->team) && e->kind != HitEvent::kImpact;
     const bool marked = WorldEntity::IsMarked(source);
     const GameTime now = NowOf(c);
+    RecordHitSample(c, r->amount, sourceTeam);
     if (e->kind == HitEvent::kDirect) {
         if (c->longPauseFlag == 0 && now - c->lastHitStamp > kLongPause) c->longPauseFlag = 1;
         c->lastHitStamp = now;
@@ -193,6 +211,12 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
         }
     }
     if (e->kind != HitEvent::kImpact && marked) c->statusFlags[8] |= kMarkedHitFlag;
+    if (!allied && e->kind != HitEvent::kImpact && r->amount > 0.0f && c->knowledge != nullptr) {
+        LastHitRecord* last = c->knowledge->GetLastHitRecord();
+        last->stamp = now;
+        last->source = e->source;
+        last->team = sourceTeam;
+    }
     if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
         ApplyToVitalsAndResponses(c, e, r, before, state);
     if (c->IsActionBlocked()) {
@@ -245,14 +269,22 @@ bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* 
 }
 
 void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
-    if (attacker == nullptr || CharacterVariantE::Cast(c) != nullptr || c->GetUseItem() != nullptr) return;
+    if (attacker == nullptr || CharacterVariantE::CastAny(c) != nullptr || c->GetUseItem() != nullptr) return;
     const ActorCoordinator* coordinator = Character::GetCoordinator(c);
     if (coordinator == nullptr) return;
+    if (ActorCoordinator::AnyMemberHasEntry(coordinator, c->team, attacker->team)) return;
     const GameTime now = NowOf(c);
+    Character* listed[MemberHandleSet::kBucketSize];
+    int32_t count = 0;
     for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
-         h != MemberHandleSet::End(&coordinator->members); ++h) {
+         h != MemberHandleSet::End(&coordinator->members) && count < MemberHandleSet::kBucketSize; ++h) {
         Character* member = Character::Cast(h->ResolveAndTouch());
         if (member == nullptr || member == c || member->IsActionBlocked() || member->knowledge == nullptr)
+            continue;
+        // A member already alert to the attacker needs no word of it.
+        const KnowledgeEntryBase* aboutAttacker =
+            ActorKnowledge::FindNewestByHandle(member->knowledge, attacker->GetHandle());
+        if (aboutAttacker != nullptr && (aboutAttacker->IsAlerted() || aboutAttacker->IsAlertable()))
             continue;
         const KnowledgeEntryBase* aboutVictim =
             ActorKnowledge::FindNewestByHandle(member->knowledge, c->GetHandle());
@@ -261,7 +293,19 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
         aboutVictim->GetNewestStamp(&stamp);
         if (stamp == kNeverTime || now - stamp >= kAlertRecordAge) continue;
         if (Distance3(member->transform.position, c->transform.position) >= kAlertRadius) continue;
-        member->allyAlertHandle = c->GetHandle();
+        listed[count++] = member;
+    }
+    TargetRecordOptions options;
+    TargetRecordOptions::Init(&options);
+    options.setMarkFlag = 0;
+    options.stampTarget = 0;
+    options.word = kAllyAlertMode;
+    TargetExtraRecord extra;
+    extra.pointA = &attacker->transform.position;
+    extra.pointB = &c->transform.position;
+    for (int32_t i = 0; i < count; ++i) {
+        if (Character::SubmitTargetRecord(listed[i], attacker->GetHandle(), 3, &options, &extra))
+            HitRunCounts::NoteAllyAlerted();
     }
 }
 

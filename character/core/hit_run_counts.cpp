@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 #include "character/class/character.h"
 #include "engine/core/run_summary.h"
@@ -12,6 +13,19 @@ namespace {
 std::atomic<uint64_t> g_factWrites{0};
 std::atomic<uint64_t> g_eventMessages{0};
 std::atomic<uint64_t> g_downs{0};
+std::atomic<uint64_t> g_hitsTaken{0};
+std::atomic<uint64_t> g_pointsApplied{0};
+std::atomic<uint64_t> g_reactions{0};
+std::atomic<uint64_t> g_alliesAlerted{0};
+std::atomic<uint64_t> g_eventFacts{0};
+
+void Add(std::atomic<uint64_t>* count, uint64_t n) {
+    count->fetch_add(n, std::memory_order_relaxed);
+}
+
+uint64_t Load(const std::atomic<uint64_t>& count) {
+    return count.load(std::memory_order_relaxed);
+}
 
 constexpr int32_t kMostCharacters = 256;
 
@@ -30,15 +44,35 @@ void NoteEventMessage(bool down) {
     if (down) g_downs.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteHitTaken() {
+    Add(&g_hitsTaken, 1);
+}
+
+void NotePointsApplied(int32_t points) {
+    if (points > 0) Add(&g_pointsApplied, static_cast<uint64_t>(points));
+}
+
+void NoteReaction() {
+    Add(&g_reactions, 1);
+}
+
+void NoteAllyAlerted() {
+    Add(&g_alliesAlerted, 1);
+}
+
+void NoteEventFacts() {
+    Add(&g_eventFacts, 1);
+}
+
 Counts Read() {
-    return Counts{g_factWrites.load(std::memory_order_relaxed),
-                  g_eventMessages.load(std::memory_order_relaxed), g_downs.load(std::memory_order_relaxed)};
+    return Counts{Load(g_factWrites),    Load(g_eventMessages), Load(g_downs),         Load(g_hitsTaken),
+                  Load(g_pointsApplied), Load(g_reactions),     Load(g_alliesAlerted), Load(g_eventFacts)};
 }
 
 void Reset() {
-    g_factWrites.store(0, std::memory_order_relaxed);
-    g_eventMessages.store(0, std::memory_order_relaxed);
-    g_downs.store(0, std::memory_order_relaxed);
+    for (std::atomic<uint64_t>* count : {&g_factWrites, &g_eventMessages, &g_downs, &g_hitsTaken,
+                                         &g_pointsApplied, &g_reactions, &g_alliesAlerted, &g_eventFacts})
+        count->store(0, std::memory_order_relaxed);
 }
 
 }  // namespace HitRunCounts
@@ -60,6 +94,9 @@ std::string DescribeHits() {
     const HitRunCounts::Counts counts = HitRunCounts::Read();
     return std::to_string(characters) + " characters at fact frame " + std::to_string(lowest) + " of frame " +
            std::to_string(now) + ", " + std::to_string(counts.factWrites) + " fact refreshes wrote; " +
-           std::to_string(counts.eventMessages) + " event messages, " + std::to_string(counts.downs) +
-           " characters down";
+           std::to_string(counts.eventMessages) + " event messages, " + std::to_string(counts.hitsTaken) +
+           " hits taken, " + std::to_string(counts.pointsApplied) + " points applied, " +
+           std::to_string(counts.reactions) + " reactions started, " + std::to_string(counts.alliesAlerted) +
+           " allies alerted, " + std::to_string(counts.eventFacts) + " event facts written, " +
+           std::to_string(counts.downs) + " characters down";
 }

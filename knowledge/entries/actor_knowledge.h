@@ -40,6 +40,13 @@ struct KnowledgeSourceRecord {
     EntityHandle handle;
 };
 
+// Who hit the owner last, when, and from which team; the owner's hit steps write it.
+struct LastHitRecord {
+    uint8_t team = 0;
+    GameTime stamp = 0;
+    EntityHandle source;
+};
+
 class ActorKnowledge {
 public:
     using Iterator = KnowledgeEntryBase*;
@@ -68,6 +75,7 @@ public:
     // ---- the operations of the table ----
     virtual KnowledgeTimes* GetTimes(KnowledgeTimes* out);
     virtual KnowledgeSourceRecord* GetLastSource() { return &lastSource; }
+    virtual LastHitRecord* GetLastHitRecord() { return &lastHit; }
     // Once, right after the character made the container.
     virtual void Attach(const EntityHandle& owner) { SetOwner(owner); }
     virtual void Relocate(ptrdiff_t /*delta*/, const void* /*from*/, const void* /*to*/) {}
@@ -239,6 +247,7 @@ public:
 
 protected:
     KnowledgeSourceRecord lastSource;
+    LastHitRecord lastHit;
     KnowledgeTimes times{};
     PointerList64 relevant{};
     // The newest valid entry about `handle` within the active range walk.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
+#include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
@@ -23,6 +26,9 @@
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "options/frame_state.h"
 #include "tools/owned_effects.h"
 
@@ -328,6 +334,64 @@ TEST_F(HitEvents, AReactionReportsToTheHitReportEntityAndASilentBlockedReactionP
     victim_.blockedReaction = 0;
     Character::ApplyHitResult(&victim_, &impact, &r, false, false);
     EXPECT_EQ(source_.reports, 2) << "a blocked character without a blocked reaction reacts";
+}
+
+// The allies told of an attack: members of the victim's group who saw it within the last 300
+// units and stand within reach get a record of the attacker; a member whose sight of the
+// victim is 300 units old, one out of reach and one who may not act are passed over.
+TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
+    struct Member {
+        GameTime seenAgo;
+        float distance;
+        bool blocked;
+        bool told;
+    };
+    const Member members[] = {
+        {299 * kUnit, 5.0f, false, true},
+        {300 * kUnit, 5.0f, false, false},
+        {10 * kUnit, 50.0f, false, false},
+        {10 * kUnit, 5.0f, true, false},
+    };
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    std::vector<std::unique_ptr<Victim>> built;
+    std::vector<EntityClock> clocks(std::size(members));
+    for (size_t i = 0; i < std::size(members); ++i) {
+        auto member = std::make_unique<Victim>();
+        member->team = victim_.team;
+        member->blocked = members[i].blocked;
+        member->transform.position = victim_.transform.position + Vec4{members[i].distance, 0, 0, 0};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        clocks[i].now = clock_.now - members[i].seenAgo;
+        member->clock = &clocks[i];
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
+        clocks[i].now = clock_.now;
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        built.push_back(std::move(member));
+    }
+    HitRunCounts::Reset();
+    Character::AlertCoordinatedAllies(&victim_, &source_);
+    uint64_t told = 0;
+    for (size_t i = 0; i < built.size(); ++i) {
+        built[i]->knowledge->ProcessQueued();
+        const KnowledgeEntryBase* about =
+            ActorKnowledge::FindNewestByHandle(built[i]->knowledge, source_.GetHandle());
+        EXPECT_EQ(about != nullptr, members[i].told) << "member " << i;
+        if (members[i].told) ++told;
+    }
+    EXPECT_EQ(HitRunCounts::Read().alliesAlerted, told);
+    for (auto& member : built) {
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 // A hit message reaching the character spawns the impact effects of its points: an effect on
