@@ -23,7 +23,7 @@ class IssueLoopTest : public WorldFixture, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        // Enough workers that a full pool is cut into several slices.
+        // With workers running, as in the program.
         JobSystem::Stop();
         JobSystemStartRecord record = {};
         record.workerCount = kWorkers;
@@ -38,8 +38,7 @@ protected:
     static constexpr int32_t kWorkers = 4;
 };
 
-// The loop visits every acting character once, whether the characters fit one slice (run
-// inline, with no kick) or fill several that other workers may take.
+// The loop visits every acting character once, from one to a full pool.
 TEST_P(IssueLoopTest, EveryActingCharacterIsIssuedForExactlyOnce) {
     const int32_t count = GetParam();
     std::vector<CountingCharacter*> entered;
