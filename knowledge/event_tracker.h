@@ -116,6 +116,24 @@ public:
     // A reason to trigger now, by the character's clock: a script stamped the trigger less than
     // 150 units ago, or named the other party (the chance and companion reasons are not kept by
     // this tracker).
+    // The item use the target is linked to: among the items of the two item types that list the
+    // target as a user, the best free place for the owner to go to. *outHandle stays empty
+    // when none is found; else the item, its chosen place, the place's point, the item's foot
+    // point and whether the place is raised are written.
+    struct ItemUsePoint {
+        EntityHandle item;
+        LocationRef location;
+        Vec4 point{};
+        Vec4 footPoint{};
+        uint8_t raised = 0;
+    };
+    static constexpr uint64_t kFirstItemType = 0xe11aca4625d26fa9;
+    static constexpr uint64_t kSecondItemType = 0xf9236d1e24832c9a;
+    static void FindItemUsePoint(const EventTracker* tracker, const Character* owner,
+                                 const WorldEntity* target, ItemUsePoint* out);
+    // The item type of the entity the handle names: 1 for the first item type, 2 for the
+    // second, 0 for anything else or a handle that names nothing.
+    static void SetItemType(EventTracker* tracker, const EntityHandle& handle);
     static bool EvaluateTriggers(const EventTracker* tracker, const Character* character,
                                  const WorldEntity* other);
     static void StampLinkLost(EventTracker* tracker, GameTime now) { tracker->linkLostStamp = now; }
@@ -211,6 +229,7 @@ public:
     GameTime linkLostStamp = kNeverTime;
     EntityHandle forgottenLink;
     uint8_t insideOutline = 0;
+    uint8_t itemType = 0;
     int64_t storedFrame = -1;
     uint64_t storedId = 0;
     uint8_t storedFlag = 0;

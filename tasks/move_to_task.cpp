@@ -550,6 +550,15 @@ int32_t MoveToTask::EffectiveMoveMode() const {
     return current < params.settings.moveMode ? current : params.settings.moveMode;
 }
 
+void MoveToTask::Stop(MoveToTask* task, int32_t mode) {
+    if (TaskNode::HasEnded(task)) return;
+    if (mode == 0) {
+        TaskNode::Complete(task);
+    } else {
+        TaskNode::Finish(task, kMoveToEndedShort);
+    }
+}
+
 float MoveToTask::DistanceToDestination(const Character* character) const {
     const EngineObject* object = GetDestinationObject();
     const Vec4 d = object != nullptr ? object->position : LocationRef::GetPosition(params.destination);

@@ -139,6 +139,10 @@ public:
     float QueryMovementValue(uint8_t* outFlag) const;
     float DistanceToDestination(const Character* character) const;
     int32_t EffectiveMoveMode() const;
+    // Whether the walk ends by its arrival test (the arrival radius) rather than at the point.
+    bool ReportsArrivalTest() const { return params.useArrivalRadius != 0; }
+    // Ends the walk where the character stands: mode 0 as done, any other as failed.
+    static void Stop(MoveToTask* task, int32_t mode);
 
     MoveToTaskParams params;
     int32_t effectiveMoveMode = 0;

@@ -18,6 +18,7 @@
 #include "character/core/character_definition.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/interactive_entity.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
@@ -1397,6 +1398,7 @@ bool BehaviourModule34::IsPointInUseRange(const Character* o) const {
 bool BehaviourModule34::IsProbeAreaFree() const {
     if (mode != 0 || playerDistance > kProbeRange || owner == nullptr || Character::IsItemActionActive(owner))
         return false;
+    if (owner->lookAheadValidator != nullptr && owner->lookAheadValidator->flag != 0) return false;
     const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(owner);
     if (primary == nullptr || !IsRecentFor(primary, 105)) return false;
     if (owner->modeCode == 3) return false;

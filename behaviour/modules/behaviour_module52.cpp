@@ -13,12 +13,16 @@
 #include "components/table_parts.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
+#include "engine/actors/facing_request.h"
 #include "engine/animation/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/marker_registry.h"
 #include "engine/data/named_ref.h"
 #include "engine/interaction/interaction.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/navigation/point_projection.h"
+#include "engine/points/point_status_table.h"
 #include "engine/spatial/restricted_areas.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -32,6 +36,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
+#include "options/game_clock.h"
 #include "targeting/look/target_request.h"
 #include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
@@ -63,6 +68,9 @@ constexpr float kPointMoveValue = 1.0f;
 constexpr uint32_t kPointMoveFlags = 257;
 constexpr uint32_t kLookValue = 0x40000;
 constexpr GameTime kFacingTime = GameTime{2} << 32;
+constexpr float kReachMargin = 0.5f;
+// How far a character without a payload area is taken to stand from it.
+constexpr float kFarFromArea = 1.0e6f;
 // The object placed beside a link: how far apart the link's place and its second point must
 // stand, how far short of the second point it goes and how much lower, and its records.
 constexpr float kLinkSpawnMinimum = 0.5f;
@@ -74,6 +82,11 @@ constexpr float kLinkTargetSpread = 2.0f;
 constexpr float kLinkTargetBase = 3.0f;
 constexpr int32_t kLinkTargetPriority = 5;
 constexpr TargetLimits kLinkTargetLimits{30.0f, 0.0f, 180.0f};
+// At a marker the escort looks at the marker linked beside its point.
+constexpr GameTime kMarkerLookTime = GameTime{300} << 32;
+constexpr int32_t kMarkerLookPriority = 3;
+constexpr TargetLimits kMarkerLookLimits{30.0f, 0.0f, 180.0f};
+constexpr int32_t kPointListCapacity = 256;
 
 GameTime NowOf(const Module* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
@@ -129,6 +142,22 @@ uint64_t SessionRecordId(const Character* character) {
     return stored;
 }
 
+// A point the character's navigation can stand it on, within its radius and a margin.
+bool IsReachable(const Character* character, const Vec4& point) {
+    ProjectedPoint projected;
+    Navigation::ProjectPointForCharacter(character, &projected, point, Navigation::kProjectOntoSurface);
+    return Navigation::IsPointUsable(character, &projected, Character::GetRadius(character) + kReachMargin);
+}
+
+// The item action or the activity component still works for the character.
+bool ItemOrActionActive(const Character* character) {
+    const CharacterComponentTable* table = character->GetComponentTable();
+    if (table == nullptr) return false;
+    const ItemActionComponent* action = table->GetItemActionComponent();
+    const ActivityComponent* activity = CharacterComponentTable::GetActivityComponent(table);
+    return (action != nullptr && action->IsActive()) || (activity != nullptr && activity->IsActive());
+}
+
 // While the character's flag B holds, its item action ends with the state that used it.
 void FinishItemAction(Character* character) {
     if (!Character::GetFlagB(character)) return;
@@ -165,6 +194,10 @@ public:
 
 private:
     void LookForPoint();
+    // The tracker's link near the distinguished character: the walk toward it starts and the
+    // link is kept; false when the tracker offers none.
+    bool FollowTrackedLink();
+    void WalkTowards(const Vec4& target);
     void StopNearTheArea();
 };
 
@@ -176,6 +209,17 @@ void SeekState::Enter(const void* /*argument*/) {
     earliest = Now();
     EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kSeekEvent,
                           TypedValue::MakeKey(character->scriptId, ValueTag::EntityId));
+    const EscortRecord* record = module->GetEscortRecord();
+    if (record != nullptr && Distinguished() != nullptr && module->IsHeadingFor(Module::kDelayedSeekTarget))
+        earliest += SecondsToTime(record->seekDelay);
+    // A switch asked on entry is applied within the same sync: the session's fresh seek is
+    // asked once, so the entry does not chase itself for the rest of the session's frame.
+    const EventTracker* tracker = character->eventTracker;
+    const uint64_t frame = GetFrameCounter();
+    if (tracker != nullptr && EventTracker::IsCurrentSession(tracker) && module->sessionSeekFrame != frame) {
+        module->sessionSeekFrame = frame;
+        Module::SwitchToState(module, Module::kSeekState);
+    }
 }
 
 bool SeekState::Tick() {
@@ -209,6 +253,7 @@ bool SeekState::Tick() {
 }
 
 void SeekState::LookForPoint() {
+    if (FollowTrackedLink()) return;
     Character* character = C();
     InteractionRecord point;
     InteractionRecord::Init(&point);
@@ -219,23 +264,49 @@ void SeekState::LookForPoint() {
         return;
     }
     Character::SetInteractionRecord(character, point, false);
+    Vec4 target{};
+    InteractionRecord::GetPoint(&point, &target);
+    if (Module::movesTurnedOff == 0 && IsReachable(character, target)) WalkTowards(target);
+    handedOver = 1;
+}
+
+bool SeekState::FollowTrackedLink() {
+    Module* module = M();
+    Character* character = C();
+    const Character* distinguished = Distinguished();
+    const EventTracker* tracker = character->eventTracker;
+    if (tracker == nullptr || distinguished == nullptr || character->lastAlertStamp != kNeverTime)
+        return false;
+    EventTracker::ItemUsePoint link;
+    EventTracker::FindItemUsePoint(tracker, character, distinguished, &link);
+    if (link.item.Resolve() == nullptr) return false;
+    if (Module::movesTurnedOff == 0) WalkTowards(link.point);
+    module->linkHandle = link.item;
+    module->linkPoints[0] = link.point;
+    module->linkPoints[1] = link.footPoint;
+    module->linkLocation = link.location;
+    module->linkSecondApplies = link.raised;
+    handedOver = 1;
+    return true;
+}
+
+void SeekState::WalkTowards(const Vec4& target) {
     TaskFC99Params params;
     TaskFC99Params::Init(&params);
-    InteractionRecord::GetPoint(&point, &params.target);
+    params.target = target;
     params.options &= static_cast<uint8_t>(~0x01);
     params.requestValue = kLookValue;
-    PushTask(character, TaskFC99Params::kTypeId, params);
-    handedOver = 1;
+    PushTask(C(), TaskFC99Params::kTypeId, params);
 }
 
 void SeekState::StopNearTheArea() {
     Character* character = C();
     auto* move = static_cast<MoveToTask*>(Character::GetCurrentMoveToTask(character));
     const EscortRecord* record = M()->GetEscortRecord();
-    if (move == nullptr || record == nullptr ||
+    if (move == nullptr || !move->ReportsArrivalTest() || record == nullptr ||
         !InteractionRecord::IsValid(Character::GetInteractionRecord(character)))
         return;
-    (void)move;
+    if (record->stopDistance > M()->DistanceToPayloadArea()) MoveToTask::Stop(move, 0);
 }
 
 // Approaches the distinguished character with a TaskD828 and re-enters once the character has
@@ -271,12 +342,12 @@ public:
     bool Tick() override {
         Module* module = M();
         Character* character = C();
+        module->StampPoint();
         TaskNode* task = CurrentTask(character);
         const uint32_t status = task != nullptr ? TaskNode::GetStatus(task) : kTaskFinished;
         if ((status & 2) == 0) return true;
         if (status == kTaskCompleted) {
-            Character::RequestFaceDefault(character, kFacingTime);
-            if (!character->IsBusy()) Module::SwitchToState(module, Module::kApproachState);
+            module->FaceOrApproach();
             return true;
         }
         Module::SwitchToState(module, Module::kSeekState);
@@ -303,14 +374,21 @@ private:
 bool MarkerActionState::Tick() {
     Module* module = M();
     Character* character = C();
+    const GameTime now = Now();
+    if (const InteractionRecord* held = Character::GetInteractionRecord(character);
+        held != nullptr && InteractionRecord::IsValid(held)) {
+        module->LookAtLinkedMarker(*held);
+        module->StampPointGroups(*held, now);
+    }
+    character->pointUseStamp = now;
     TaskNode* task = CurrentTask(character);
-    if (task != nullptr && TaskNode::IsOfType(task, TaskTypeRegistry::Find(Task42A7Params::kTypeId))) {
+    if (task != nullptr && TaskNode::IsOfType(task, Task42A7::StaticType())) {
         const uint32_t status = TaskNode::GetStatus(task);
         if (status == kTaskFinished) {
             Module::SwitchToState(module, Module::kSeekState);
             return true;
         }
-        if ((status & 2) == 0) return true;
+        if ((status & 2) == 0 && static_cast<const Task42A7*>(task)->arrived == 0) return true;
     }
     if (started != 0) {
         if (!ActionPlayer::IsBusy(GetActionPlayer(character)))
@@ -335,10 +413,12 @@ void MarkerActionState::StartMarkerAction() {
     request.values[1] = record->values[1];
     if (ActionPlayer* player = GetActionPlayer(character)) ActionPlayer::Start(player, request);
     const InteractionRecord* point = Character::GetInteractionRecord(character);
-    EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kMarkerActionEvent,
-                          TypedValue::MakeKey(character->scriptId, ValueTag::EntityId),
-                          TypedValue::MakeKey(module->markerValue, ValueTag::EntityId),
-                          TypedValue::MakeKey(point != nullptr ? point->objectId : 0, ValueTag::EntityId));
+    EventQueue::PostNamed(
+        GetGlobalMessageQueue(), Module::kMarkerActionEvent,
+        TypedValue::MakeKey(character->scriptId, ValueTag::EntityId),
+        TypedValue::MakeKey(module->markerValue, ValueTag::EntityId),
+        TypedValue::MakeKey(point != nullptr ? InteractionPoints::GetGroupKey(point->pointId) : 0,
+                            ValueTag::EntityId));
 }
 
 // Uses an interactive object and announces itself once the use is over.
@@ -369,8 +449,9 @@ bool UseObjectState::Tick() {
         Module::SwitchToState(module, Module::kSeekState);
         return true;
     }
-    if (ActionPlayer::IsBusy(GetActionPlayer(character))) return true;
     const GameTime now = Now();
+    module->StampHeldPointUse(now);
+    if (ItemOrActionActive(character)) return true;
     if (module->lastAnnounceStamp != kNeverTime &&
         now - module->lastAnnounceStamp <= Module::kAnnounceInterval)
         return true;
@@ -383,6 +464,9 @@ bool UseObjectState::Tick() {
         announced = 1;
         return true;
     }
+    // A link id the escort was told of holds it while the character still keeps that id.
+    if (module->linkIdArgument != 0 && Character::FindRegisteredId(character, module->linkIdArgument) != -1)
+        return true;
     Module::SwitchToState(module, Module::kApproachState);
     return true;
 }
@@ -415,7 +499,7 @@ bool LinkState::Tick() {
                 return true;
             }
             if (status == kTaskCompleted) {
-                Character::RequestFaceDefault(character, kFacingTime);
+                module->FaceOrApproach();
                 return true;
             }
             if (character->eventTracker != nullptr)
@@ -581,6 +665,70 @@ uint64_t BehaviourModule52::OnSwitchRequest(Character* /*character*/, const char
                                             const char* /*second*/) {
     flags |= kStopRequested;
     return 0;
+}
+
+bool BehaviourModule52::IsHeadingFor(uint64_t stateName) const {
+    if (const StateDescriptor* next = runner.GetPendingSwitch()) return next->nameHash == stateName;
+    return runner.GetCurrentNameHash() == stateName;
+}
+
+const NavRegion* BehaviourModule52::GetPayloadArea() const {
+    const TypedPayload6a94* payload = PayloadOf(owner);
+    if (payload == nullptr || payload->data == nullptr) return nullptr;
+    // The payload names its area by address: only a region the navigation service holds is
+    // taken as one, so an unrelated record is never read as a region.
+    for (int32_t id = 1; id <= NavRegions::kCapacity; ++id)
+        if (const NavRegion* region = NavRegion::FromId(id); region == payload->data) return region;
+    return nullptr;
+}
+
+float BehaviourModule52::DistanceToPayloadArea() const {
+    const NavRegion* area = GetPayloadArea();
+    if (area == nullptr) return kFarFromArea;
+    const Vec4 local = NavRegions::ToBodyFrame(area->body, owner->transform.position);
+    const Vec4 nearest{std::clamp(local.x, area->min.x, area->max.x),
+                       std::clamp(local.y, area->min.y, area->max.y),
+                       std::clamp(local.z, area->min.z, area->max.z), local.w};
+    return Distance3(local, nearest);
+}
+
+Vec4 BehaviourModule52::KeepInPayloadArea(const Vec4& destination) const {
+    const NavRegion* area = GetPayloadArea();
+    if (area == nullptr ||
+        !NavRegions::Contains(area, NavRegions::ToBodyFrame(area->body, owner->transform.position), 0.0f))
+        return destination;
+    const Vec4 local = NavRegions::ToBodyFrame(area->body, destination);
+    const Vec4 kept{std::clamp(local.x, area->min.x, area->max.x),
+                    std::clamp(local.y, area->min.y, area->max.y),
+                    std::clamp(local.z, area->min.z, area->max.z), 1.0f};
+    return area->body != nullptr ? Transform::TransformPoint(&area->body->frame, kept) : kept;
+}
+
+void BehaviourModule52::StampPoint() {
+    const CharacterComponentTable* table = owner->GetComponentTable();
+    const ItemActionComponent* action = table != nullptr ? table->GetItemActionComponent() : nullptr;
+    if (action == nullptr || !action->IsActive()) return;
+    const GameTime now = NowOf(this);
+    owner->engagement.itemActionStamp = now;
+    StampHeldPointUse(now);
+}
+
+void BehaviourModule52::StampHeldPointUse(GameTime now) {
+    const InteractionRecord* held = Character::GetInteractionRecord(owner);
+    if (held != nullptr && InteractionRecord::IsValid(held))
+        PointStatusTable::StampUse(GetPointStatusTable(), held->pointId, now);
+}
+
+void BehaviourModule52::FaceOrApproach() {
+    FacingRequestRecord request;
+    FacingRequestRecord::Init(&request, FacingRequestRecord::kPlainKind);
+    TestFacingRequest(owner, &request);
+    if (request.kind != FacingRequestRecord::kPlainKind) {
+        SwitchToState(this, kApproachState);
+        return;
+    }
+    Character::RequestFaceDefault(owner, kFacingTime);
+    if (!Character::IsOtherwiseBusy(owner)) SwitchToState(this, kApproachState);
 }
 
 bool BehaviourModule52::GraphBusy() const {
@@ -775,6 +923,41 @@ TypedObjectEntity* BehaviourModule52::SpawnLinkObject() {
     return placed;
 }
 
+bool BehaviourModule52::GetLinkedMarkerPosition(const InteractionRecord& point, Vec4* out) const {
+    const MarkerObject* marker = MarkerRegistry::Find(GetMarkerRegistry(), point.objectId);
+    uint64_t secondKey = 0;
+    if (marker == nullptr || !MarkerObject::FindProperty(marker, kSecondMarkerKey, &secondKey)) return false;
+    const MarkerObject* second = MarkerRegistry::Find(GetMarkerRegistry(), secondKey);
+    if (second == nullptr) return false;
+    *out = MarkerObject::GetTransform(second)->position;
+    return true;
+}
+
+void BehaviourModule52::LookAtLinkedMarker(const InteractionRecord& point) {
+    const MarkerActionRecord* record = FindMarkerRecord(markerValue);
+    Vec4 at{};
+    Vec4 linked{};
+    if (record == nullptr || !InteractionRecord::GetPoint(&point, &at) ||
+        Distance3(owner->transform.position, at) >= record->reach || !GetLinkedMarkerPosition(point, &linked))
+        return;
+    TargetRequest::SetPoint(&owner->targetRequest, owner, linked, &kMarkerLookTime, kMarkerLookPriority,
+                            &kMarkerLookLimits, 1);
+}
+
+void BehaviourModule52::StampPointGroups(const InteractionRecord& point, GameTime now) {
+    uint64_t groups[kPointListCapacity];
+    const int32_t groupCount = InteractionPoints::ListGroups(point.pointId, groups, kPointListCapacity);
+    for (int32_t g = 0; g < groupCount; ++g) {
+        uint16_t members[kPointListCapacity];
+        const int32_t count = InteractionPoints::ListGroupMembers(groups[g], members, kPointListCapacity);
+        for (int32_t i = 0; i < count; ++i) {
+            InteractionRecord member;
+            if (InteractionPoints::Find(members[i], &member))
+                PointStatusTable::StampUse(GetPointStatusTable(), members[i], now);
+        }
+    }
+}
+
 bool BehaviourModule52::GoToMarker(const InteractionRecord& point) {
     const MarkerObject* marker = MarkerRegistry::Find(GetMarkerRegistry(), point.objectId);
     if (marker == nullptr) return false;
@@ -855,7 +1038,7 @@ bool BehaviourModule52::GoToKind45Point() {
     InteractionRecord::GetTransform(&point, &at);
     MoveToTaskParams params;
     MoveToTaskParams::Init(&params);
-    params.destination = LocationRef::At(at.position);
+    params.destination = LocationRef::At(KeepInPayloadArea(at.position));
     params.settings.intSettingA = 1;
     PushTask(owner, MoveToTaskParams::kTypeId, params);
     return true;

@@ -19,6 +19,7 @@ struct NamedMessage;
 struct TypedPayload6a94;
 struct InteractionRecord;
 class TypedObjectEntity;
+struct NavRegion;
 
 // The record the payload's named reference names: how often the history takes a position and
 // how near a point the walk stops.
@@ -53,6 +54,8 @@ public:
     static constexpr uint64_t kAnnounceMessage = 0x45a2242edaf35b1d;
     static constexpr uint64_t kEscortingMessage = 0xba4edaad22c87523;
     static constexpr uint64_t kSeekEvent = 0x1d609dd424504f48;
+    // Entering the seek on the way to this state waits the escort record's delay first.
+    static constexpr uint64_t kDelayedSeekTarget = 0xa1302bec9753abb4;
     static constexpr uint64_t kMarkerActionEvent = 0xae4fa5b1cf110a50;
     static constexpr uint64_t kDefaultReaction = 0xf170dca7466d11c1;
     static constexpr uint64_t kNegativeReaction = 0x784a7089a57078e0;
@@ -78,6 +81,9 @@ public:
     static constexpr int32_t kLinkState = 6;
     static constexpr int32_t kStateCount = 7;
 
+    // The developer's switch that keeps the seek from walking anywhere.
+    inline static uint8_t movesTurnedOff = 0;
+
     BehaviourModule52();
     ~BehaviourModule52() override = default;
     BehaviourModule52(const BehaviourModule52&) = delete;
@@ -94,6 +100,8 @@ public:
     static const struct StateDescriptor* GetStateDescriptor(int32_t state);
     static void SwitchToState(BehaviourModule52* module, int32_t state);
     bool InState(int32_t state) const;
+    // Whether the runner's next state (its current one while no switch waits) has the name.
+    bool IsHeadingFor(uint64_t stateName) const;
     // True unless the current state works at a point, a marker, an object or the link.
     bool IsFree() const;
 
@@ -101,6 +109,19 @@ public:
     static TypedPayload6a94* PayloadOf(const Character* character);
     const EscortRecord* GetEscortRecord() const;
     bool ShouldApproach() const;
+    // The navigation region the payload names as its area, or null.
+    const NavRegion* GetPayloadArea() const;
+    // From the character to the payload's area (0 inside it); far away without an area.
+    float DistanceToPayloadArea() const;
+    // A destination inside the payload's area while the character stands in it: the nearest
+    // point of the area to it; else the destination as it is.
+    Vec4 KeepInPayloadArea(const Vec4& destination) const;
+    // While the item action acts, the character and its held point were used now.
+    void StampPoint();
+    void StampHeldPointUse(GameTime now);
+    // After a walk or a link's use: the facing the controller wants; a controller that wants
+    // another kind, or a character nothing else keeps busy, sends the escort to approach.
+    void FaceOrApproach();
     // The animation graph of the character counts sub-graphs: the module holds meanwhile.
     bool GraphBusy() const;
     void UpdateEquipMode();
@@ -119,6 +140,12 @@ public:
     static const MarkerActionRecord* FindMarkerRecord(uint64_t key);
     // Walks to the held kind-7 point's marker; false when the marker gives no action value.
     bool GoToMarker(const InteractionRecord& point);
+    // The position of the marker the point's marker names beside it; false without one.
+    bool GetLinkedMarkerPosition(const InteractionRecord& point, Vec4* out) const;
+    // Within the marker action's reach of the point, the escort looks at the linked marker.
+    void LookAtLinkedMarker(const InteractionRecord& point);
+    // Every placed point of every group the point belongs to was used now.
+    static void StampPointGroups(const InteractionRecord& point, GameTime now);
     void UseHeldPoint();
     // Places the object of the link's record beside the link, uses it and looks at the link;
     // null, nothing placed, without a live link and location or with its points too close.
@@ -144,6 +171,7 @@ public:
     uint8_t linkReactionPositive = 1;
     EntityHandle spawnedObjectHandle;
     uint8_t announcePending = 0;
+    uint64_t sessionSeekFrame = ~uint64_t{0};  // the frame whose tracker session last re-entered the seek
     // How many announcements and seeks the module made, for the run's summary.
     uint32_t announcements = 0;
 };

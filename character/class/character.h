@@ -2528,7 +2528,17 @@ public:
     HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
     EntityHandle hostHandle;               // weak: the host entity of an occupant
     uint64_t currentItemId = 0;
-    GameTime itemStamp = NeverStamp;  // when the current item last changed
+    GameTime itemStamp = NeverStamp;      // when the current item last changed
+    GameTime pointUseStamp = NeverStamp;  // when the character last worked at an interaction point
+    // The ids the character keeps registered (a link it waits on among them): FindRegisteredId
+    // answers an id's index, -1 for one it does not keep.
+    static constexpr int32_t kRegisteredIdCapacity = 8;
+    uint64_t registeredIds[kRegisteredIdCapacity] = {};
+    int32_t registeredIdCount = 0;
+    // False when the list is full; an id kept already is not kept twice.
+    static bool RegisterId(Character* character, uint64_t id);
+    static void UnregisterId(Character* character, uint64_t id);
+    static int32_t FindRegisteredId(const Character* character, uint64_t id);
     int32_t actionRequest = 0;
     GameTime lastActionStamp = NeverStamp;
     EventPost* registryEntry = nullptr;  // the joined coordinator's event post

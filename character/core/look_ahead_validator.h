@@ -44,6 +44,9 @@ public:
     uint8_t hasAimPoint = 0;
     Vec4 aimPoint{};
     int32_t commitCount = 0;
+    // The validator's flag byte: while set, the point it validates must not be disturbed, so
+    // a guard does not settle into its probe area.
+    uint8_t flag = 0;
 };
 
 // The larger form, for items whose definition asks for it: it also keeps the points it has

@@ -20,9 +20,14 @@ class ActionPlayer {
 public:
     // Starts the action, replacing one that plays; false for the empty type.
     static bool Start(ActionPlayer* player, const ActionPlayRequest& request);
-    static void Stop(ActionPlayer* player) { player->playing = 0; }
+    // An entity without a player has nothing to stop.
+    static void Stop(ActionPlayer* player) {
+        if (player != nullptr) player->playing = 0;
+    }
     // The action played to its end.
-    static void Finish(ActionPlayer* player) { player->playing = 0; }
+    static void Finish(ActionPlayer* player) {
+        if (player != nullptr) player->playing = 0;
+    }
     static bool IsBusy(const ActionPlayer* player) { return player != nullptr && player->playing != 0; }
 
     ActionPlayRequest last{};

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/world/entity_targets.h"
 
@@ -36,6 +37,8 @@ std::map<uint16_t, const void*> g_users;
 std::mutex g_pointLock;
 // Ordered by point id, so searches visit points in id order.
 std::map<uint16_t, PlacedPoint> g_points;
+// Each point's groups in joining order.
+std::map<uint16_t, std::vector<uint64_t>> g_groups;
 
 InteractionRecord RecordOf(uint16_t pointId, const PlacedPoint& point) {
     InteractionRecord record;
@@ -169,10 +172,51 @@ int32_t MarkOfKind(uint8_t kind, uint64_t* set) {
     return count;
 }
 
+void JoinGroup(uint16_t pointId, uint64_t groupKey) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    std::vector<uint64_t>& groups = g_groups[pointId];
+    for (const uint64_t key : groups)
+        if (key == groupKey) return;
+    groups.push_back(groupKey);
+}
+
+uint64_t GetGroupKey(uint16_t pointId) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_groups.find(pointId);
+    return found != g_groups.end() && !found->second.empty() ? found->second.front() : 0;
+}
+
+int32_t ListGroups(uint16_t pointId, uint64_t* out, int32_t capacity) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    const auto found = g_groups.find(pointId);
+    if (found == g_groups.end()) return 0;
+    int32_t count = 0;
+    for (const uint64_t key : found->second) {
+        if (count >= capacity) break;
+        out[count++] = key;
+    }
+    return count;
+}
+
+int32_t ListGroupMembers(uint64_t groupKey, uint16_t* out, int32_t capacity) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    int32_t count = 0;
+    for (const auto& [id, groups] : g_groups) {
+        if (count >= capacity) break;
+        for (const uint64_t key : groups) {
+            if (key != groupKey) continue;
+            out[count++] = id;
+            break;
+        }
+    }
+    return count;
+}
+
 void Reset() {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     g_points.clear();
     g_users.clear();
+    g_groups.clear();
 }
 
 }  // namespace InteractionPoints

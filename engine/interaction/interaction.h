@@ -71,6 +71,14 @@ bool Find(uint16_t pointId, InteractionRecord* out);
 void SetFlags(uint16_t pointId, uint32_t flags);
 // The score a search gives the placed point (0 until set); records of it carry it as weight.
 void SetScore(uint16_t pointId, float score);
+// Points gather in groups named by a 64-bit key; a point may belong to several. The first
+// group a point joined is its group key (0 while it has none).
+void JoinGroup(uint16_t pointId, uint64_t groupKey);
+uint64_t GetGroupKey(uint16_t pointId);
+// The groups the point belongs to, in the order it joined them, up to `capacity`; the count.
+int32_t ListGroups(uint16_t pointId, uint64_t* out, int32_t capacity);
+// The group's points in point-id order, up to `capacity`; the count.
+int32_t ListGroupMembers(uint64_t groupKey, uint16_t* out, int32_t capacity);
 void Reset();
 }  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

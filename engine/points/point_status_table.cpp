@@ -25,6 +25,13 @@ void PointStatusTable::Write(PointStatusTable* table, uint16_t index, const Poin
     table->lock.UnlockExclusive();
 }
 
+void PointStatusTable::StampUse(PointStatusTable* table, uint16_t index, int64_t now) {
+    if (index >= PointTable::kCount) return;
+    table->lock.LockExclusive();
+    table->records[index].lastUse = now;
+    table->lock.UnlockExclusive();
+}
+
 void PointStatusTable::Reset(PointStatusTable* table) {
     table->lock.LockExclusive();
     for (PointStatus& record : table->records) {

@@ -28,6 +28,8 @@ struct PointStatusTable {
     // A copy of the index's record read under the shared lock; false for a bad index.
     static bool Read(PointStatusTable* table, uint16_t index, PointStatus* out);
     static void Write(PointStatusTable* table, uint16_t index, const PointStatus& status);
+    // The point was used at `now`: only its last-use stamp changes; nothing for a bad index.
+    static void StampUse(PointStatusTable* table, uint16_t index, int64_t now);
     static void Reset(PointStatusTable* table);
 };
 

@@ -16,6 +16,7 @@
 #include "character/class/item_handler.h"
 #include "character/class/player_status.h"
 #include "character/core/interactive_entity.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "components/counter_component.h"
@@ -1852,6 +1853,13 @@ TEST_F(Module34PointTest, TheMoveToAnObjectPointSettlesOnTheOwnersOwnAndFacesOnT
         walker->speed = k.speed;
         EXPECT_EQ(second_.SettlesAtOwnPoint(walker), k.settles);
     }
+    LookAheadValidator validator;
+    walker->lookAheadValidator = &validator;
+    validator.flag = 1;
+    EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "the point validator's flag is set";
+    validator.flag = 0;
+    EXPECT_TRUE(second_.SettlesAtOwnPoint(walker));
+    walker->lookAheadValidator = nullptr;
     second_.holdCheckStamp = clock_.now - Units(1500);
     EXPECT_FALSE(second_.SettlesAtOwnPoint(walker)) << "checked 1500 ago";
     second_.holdCheckStamp = clock_.now - Units(1501);

@@ -11,9 +11,12 @@
 #include "components/table_parts.h"
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
+#include "engine/actors/facing_request.h"
 #include "engine/core/assert.h"
 #include "engine/data/marker_registry.h"
 #include "engine/interaction/interaction.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/points/point_status_table.h"
 #include "engine/spatial/restricted_areas.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -476,4 +479,230 @@ TEST_F(EscortTest, TheLinkStatePlacesItsObjectBesideTheLinkAndUsesIt) {
     module_->linkHandle = EntityHandle{};
     module_->linkPoints[1] = Vec4{4.0f, 0.0f, 5.0f, 1.0f};
     EXPECT_EQ(module_->SpawnLinkObject(), nullptr) << "no live link";
+}
+
+namespace {
+
+int32_t CountPostedSeeks() {
+    int32_t heard = 0;
+    RegisterNamedMessageListener(
+        Module::kSeekEvent, [](void* context, NamedMessage*) { ++*static_cast<int32_t*>(context); }, &heard);
+    GetGlobalMessageQueue()->Pump();
+    ResetNamedMessageListeners();
+    return heard;
+}
+
+}  // namespace
+
+// The tracker's session sends the seek through its entry once more, and only once in the
+// session's frame: a second entry in that frame does not ask again.
+TEST_F(EscortTest, ATrackerSessionEntersTheSeekOnceMore) {
+    GetGlobalMessageQueue()->Clear();
+    Enter(Module::kSeekState);
+    EXPECT_EQ(CountPostedSeeks(), 1) << "no tracker";
+    EventTracker tracker;
+    escort_.eventTracker = &tracker;
+    Enter(Module::kSeekState);
+    EXPECT_EQ(CountPostedSeeks(), 1) << "no session";
+    EventTracker::StoreId(&tracker, 0x5e56, 0);
+    Enter(Module::kSeekState);
+    EXPECT_EQ(CountPostedSeeks(), 2) << "entered, then entered afresh";
+    Enter(Module::kSeekState);
+    EXPECT_EQ(CountPostedSeeks(), 1) << "the session's frame asked already";
+    escort_.eventTracker = nullptr;
+}
+
+// After its walk the escort faces and gives way to the approach once nothing else keeps it; a
+// controller that wants another kind of facing sends it to approach without the face request.
+// While the item action acts, the character and its held point are stamped as used.
+TEST_F(EscortTest, AFinishedWalkFacesOrApproachesByWhatTheControllerWants) {
+    ItemActionComponent action;
+    ItemActionTable table;
+    table.action = &action;
+    escort_.componentTable = &table;
+    InteractionPoints::Place(40, Vec4{4.0f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = 40;
+    Character::SetInteractionRecord(&escort_, held, false);
+    PointStatusTable::Reset(GetPointStatusTable());
+    const struct {
+        const char* what;
+        int32_t wantedKind;
+        uint8_t acting;
+        bool faces;
+        bool approaches;
+    } cases[] = {
+        {"free", 0, 0, true, true},
+        {"its item action acts", 0, 1, true, false},
+        {"another kind wanted", 5, 0, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        clock_.now += GameTime{10} << 32;
+        SetWantedFacingKind(&escort_, k.wantedKind);
+        action.active = k.acting;
+        escort_.faceRequest = Character::FaceRequest{};
+        escort_.engagement.itemActionStamp = kNeverTime;
+        Enter(Module::kPointMoveState);
+        TaskNode::Complete(PushMove());
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(escort_.faceRequest.kind != Character::FaceRequest::kNone, k.faces);
+        EXPECT_EQ(module_->runner.GetPendingSwitch() == Module::GetStateDescriptor(Module::kApproachState),
+                  k.approaches);
+        PointStatus status{};
+        ASSERT_TRUE(PointStatusTable::Read(GetPointStatusTable(), 40, &status));
+        EXPECT_EQ(escort_.engagement.itemActionStamp == clock_.now, k.acting != 0);
+        EXPECT_EQ(status.lastUse == clock_.now, k.acting != 0);
+        module_->runner.ClearPendingSwitch();
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+    ResetWantedFacingKinds();
+    Character::SetInteractionRecord(&escort_, InteractionRecord{}, false);
+    InteractionPoints::Reset();
+    PointStatusTable::Reset(GetPointStatusTable());
+    escort_.componentTable = nullptr;
+}
+
+// At its marker the escort stamps every placed point of the groups its point belongs to, and
+// within the marker action's reach it looks at the marker linked beside the point.
+TEST_F(EscortTest, TheMarkerStateStampsThePointsGroupsAndLooksAtTheLinkedMarker) {
+    PointStatusTable::Reset(GetPointStatusTable());
+    constexpr uint64_t kGroupA = 0xa;
+    constexpr uint64_t kGroupB = 0xb;
+    for (const uint16_t id : {1, 2, 3}) InteractionPoints::Place(id, Vec4{4.0f, 0.0f, 0.0f, 1.0f});
+    InteractionPoints::JoinGroup(1, kGroupA);
+    InteractionPoints::JoinGroup(2, kGroupA);
+    InteractionPoints::JoinGroup(2, kGroupB);
+    InteractionPoints::JoinGroup(3, kGroupB);
+    InteractionPoints::JoinGroup(4, kGroupA);  // never placed
+    InteractionPoints::JoinGroup(5, 0xc);
+    InteractionPoints::Place(5, Vec4{});
+    MarkerObject marker;
+    marker.key = 0x77;
+    MarkerObject linked;
+    linked.key = 0x78;
+    linked.transform.position = Vec4{9.0f, 1.0f, 2.0f, 1.0f};
+    MarkerObject::SetProperty(&marker, Module::kSecondMarkerKey, linked.key);
+    ASSERT_TRUE(MarkerRegistry::Register(GetMarkerRegistry(), &marker));
+    ASSERT_TRUE(MarkerRegistry::Register(GetMarkerRegistry(), &linked));
+    MarkerActionRecord fallback{Module::kDefaultMarkerRecord, 2.0f, {1.0f, 2.0f}};
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, &fallback);
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = 2;
+    held.objectId = 0x77;
+    Character::SetInteractionRecord(&escort_, held, false);
+
+    const struct {
+        float x;
+        bool looks;
+    } cases[] = {{3.0f, true}, {2.0f, false}};  // the point stands 1 and 2 away; the reach is 2
+    for (const auto& k : cases) {
+        clock_.now += GameTime{5} << 32;
+        escort_.transform.position = Vec4{k.x, 0.0f, 0.0f, 1.0f};
+        escort_.targetRequest = TargetRequest{};
+        Enter(Module::kMarkerActionState);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(escort_.pointUseStamp, clock_.now);
+        for (const uint16_t id : {1, 2, 3, 4, 5}) {
+            PointStatus status{};
+            ASSERT_TRUE(PointStatusTable::Read(GetPointStatusTable(), id, &status));
+            EXPECT_EQ(status.lastUse == clock_.now, id <= 3) << id;
+        }
+        EXPECT_EQ(escort_.targetRequest.kind == TargetKind::LocalPoint, k.looks) << k.x;
+        if (k.looks) {
+            EXPECT_EQ(escort_.targetRequest.priority, 3);
+            EXPECT_FLOAT_EQ(escort_.targetRequest.localPoint.x, 9.0f - k.x) << "the linked marker";
+            EXPECT_FLOAT_EQ(escort_.targetRequest.localPoint.z, 2.0f);
+        }
+    }
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, nullptr);
+    Character::SetInteractionRecord(&escort_, InteractionRecord{}, false);
+    MarkerRegistry::Reset(GetMarkerRegistry());
+    InteractionPoints::Reset();
+    PointStatusTable::Reset(GetPointStatusTable());
+}
+
+// The use over and announced, the escort waits while its item action or activity still acts
+// and while it keeps the link id it was told of; then it approaches.
+TEST_F(EscortTest, TheFinishedUseWaitsForItsActionsAndTheLinkIdItKeeps) {
+    ItemActionComponent action;
+    ItemActionTable table;
+    table.action = &action;
+    escort_.componentTable = &table;
+    module_->lastAnnounceStamp = kNeverTime;
+    Enter(Module::kUseObjectState);
+    TaskNode::Complete(PushMove());
+    action.active = 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->lastAnnounceStamp, kNeverTime) << "the item action still acts";
+    action.active = 0;
+    EXPECT_TRUE(Tick());
+    ASSERT_EQ(module_->lastAnnounceStamp, clock_.now);
+    clock_.now += (GameTime{300} << 32) + 1;
+    module_->linkIdArgument = 0x51;
+    ASSERT_TRUE(Character::RegisterId(&escort_, 0x51));
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "the link id is still kept";
+    Character::UnregisterId(&escort_, 0x51);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
+    escort_.componentTable = nullptr;
+}
+
+// A walk that ends by its arrival test stops once the escort stands within the record's stop
+// distance of the payload's area; the area also keeps the walk's destination inside it.
+TEST_F(EscortTest, TheSeekStopsAWalkNearThePayloadsArea) {
+    NavRegions::Reset();
+    const NavRegion* area = NavRegions::Add(
+        {{0.0f, -1.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 2.0f, 0.0f}, nullptr, NavRegions::kAllObjects});
+    ASSERT_NE(area, nullptr);
+    EscortRecord record{1.0f, 2.0f, 0.0f};
+    constexpr uint64_t kRecordName = 0x5c0;
+    NameRegistry::Register(kRecordName, &record);
+    TypedPayload6a94 payload{};
+    TypedPayload6a94::Construct(&payload, 0, const_cast<NavRegion*>(area), kEscortDistance, nullptr, 1, 0,
+                                kRecordName, 0);
+    RequestHolder::Assign(escort_.requestSlot, &payload);
+    ASSERT_NE(module_->GetEscortRecord(), nullptr);
+    InteractionPoints::Place(41, Vec4{8.0f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = 41;
+    Character::SetInteractionRecord(&escort_, held, false);
+
+    const struct {
+        float x;
+        uint8_t arrivalTest;
+        bool stops;
+    } cases[] = {{3.5f, 1, true}, {4.5f, 1, false}, {3.5f, 0, false}};
+    for (const auto& k : cases) {
+        escort_.transform.position = Vec4{k.x, 0.0f, 1.0f, 1.0f};
+        Enter(Module::kSeekState);
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.destination = LocationRef::At(Vec4{8.0f, 0.0f, 0.0f, 1.0f});
+        params.useArrivalRadius = k.arrivalTest;
+        TaskControllerBase::Push(escort_.taskController, 2, MoveToTaskParams::kTypeId, &params,
+                                 sizeof params);
+        TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
+        ASSERT_NE(walk, nullptr);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(TaskNode::GetStatus(walk) == kTaskCompleted, k.stops) << k.x;
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+
+    // Inside the area a destination outside it is drawn to its edge; outside, it stays.
+    escort_.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    const Vec4 kept = module_->KeepInPayloadArea(Vec4{8.0f, 0.0f, -3.0f, 1.0f});
+    EXPECT_FLOAT_EQ(kept.x, 2.0f);
+    EXPECT_FLOAT_EQ(kept.z, 0.0f);
+    escort_.transform.position = Vec4{5.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_FLOAT_EQ(module_->KeepInPayloadArea(Vec4{8.0f, 0.0f, -3.0f, 1.0f}).x, 8.0f);
+
+    Character::SetInteractionRecord(&escort_, InteractionRecord{}, false);
+    InteractionPoints::Reset();
+    NameRegistry::Unregister(kRecordName);
+    NavRegions::Reset();
 }
