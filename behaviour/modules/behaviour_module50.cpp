@@ -24,6 +24,7 @@
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
+#include "gameplay/pair_link_object.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
@@ -170,7 +171,9 @@ bool BehaviourModule50::IsBoundToRequestTarget(const Character* character) {
 bool BehaviourModule50::IsBoundCharacterBusy(const Character* character) const {
     if (CharacterVariantA::CastAny(const_cast<Character*>(character)) == nullptr) return false;
     const Character* bound = BoundOf(character);
-    return bound != nullptr && bound->IsBusy();
+    if (bound == nullptr) return false;
+    const CharacterComponentC* component = CharacterComponentTable::GetComponentC(bound->GetComponentTable());
+    return bound->IsBusy() || (component != nullptr && component->IsBusy(0));
 }
 
 bool BehaviourModule50::IsSettledNearPoint(const Character* character, const Vec4& point) const {
@@ -180,19 +183,29 @@ bool BehaviourModule50::IsSettledNearPoint(const Character* character, const Vec
         (character->flags & kWideFollowFlag) == 0)
         return false;
     const Character* bound = BoundOf(character);
-    if (bound == nullptr || !bound->IsActBlocked()) return false;
+    if (bound == nullptr || !(Character::PassesEngineCheckA(bound) || bound->IsActBlocked())) return false;
     return DistanceSquared3(point, character->transform.position) < kSettleRadius * kSettleRadius;
 }
 
 bool BehaviourModule50::IsWithinFollowRange(const Character* character, const Vec4& point, bool strict,
                                             float range) const {
-    const Character* bound = BoundOf(character);
+    const Character* bound = nullptr;
+    if (CharacterVariantA::CastAny(const_cast<Character*>(character)) != nullptr) {
+        bound = BoundOf(character);
+    } else if (const CharacterVariantC* follower =
+                   CharacterVariantC::CastAny(const_cast<Character*>(character))) {
+        if (Character::PassesEngineCheckA(follower) ||
+            IsLinkedPairApart(PairLinkObject::Resolve(follower->linkObjectHandle)))
+            return false;
+    }
     if (bound != nullptr) {
         Vec4 goal{};
         Character::GetMoveGoal(bound, &goal);
         if (strict && DistanceSquared3(goal, bound->transform.position) <= kStillRadius * kStillRadius)
             return false;
-        if (!strict && bound->IsActBlocked()) return false;
+        if (!strict && (Character::PassesEngineCheckA(bound) || Character::IsOtherwiseBusy(bound) ||
+                        bound->IsActBlocked()))
+            return false;
         if (DistanceSquared3(character->transform.position, bound->transform.position) < range * range)
             return true;
     }
@@ -222,7 +235,17 @@ Transform BehaviourModule50::ComputeFollowPoint(const Character* character, floa
     // The side vector: the heading turned a quarter about the up axis; the follower keeps to
     // the side it stands on.
     const Vec4 s{heading.z, 0.0f, -heading.x, 0.0f};
-    const float sign = Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
+    // A follower whose partner's link holds while the target moves fast keeps to the positive
+    // side; otherwise it keeps to the side it stands on.
+    const Character* partner = CharacterVariantA::CastAny(const_cast<Character*>(character)) != nullptr
+                                   ? BoundOf(character)
+                                   : character;
+    const CharacterVariantC* linkedPartner = CharacterVariantC::CastAny(const_cast<Character*>(partner));
+    const PairLinkObject* link =
+        linkedPartner != nullptr ? PairLinkObject::Resolve(linkedPartner->linkObjectHandle) : nullptr;
+    const bool linkedFast = link != nullptr && link->linkState == PairLinkObject::kLinked &&
+                            HorizontalSpeedSq(target) > kSpeedLimitSq;
+    const float sign = linkedFast ? 1.0f : Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
     Transform out = target->transform;
     out.position = target->transform.position + heading * forward + s * (sign * side);
     out.position.w = 1.0f;
@@ -613,10 +636,15 @@ public:
         SendCues(character);
         return true;
     }
+    // The bound character learns who approaches it: its navigation keeps the companion.
     void Exit() override {
         Character* character = C();
         CancelTask(character);
-        if (Character* bound = BoundOf(character)) bound->touched = 1;
+        Character* bound = CharacterVariantA::CastAny(character) != nullptr ? BoundOf(character) : nullptr;
+        if (bound == nullptr) return;
+        bound->touched = 1;
+        if (Character::GetNavigationAgent(bound) != nullptr)
+            bound->navAgent.companion = character->GetHandle();
     }
 
     uint8_t cueASent = 0;
@@ -779,7 +807,8 @@ TypedObjectEntity* BehaviourModule50::PlaceAndUseObject(Character* character, co
     UseInteractiveEntityTaskParams::Init(&params, placed->object.id, 0);
     params.request = PlainRequest(kDefaultAimType);
     PushTask(character, UseInteractiveEntityTaskParams::kTypeId, params);
-    if (Character* bound = BoundOf(character)) {
+    Character* bound = CharacterVariantA::CastAny(character) != nullptr ? BoundOf(character) : nullptr;
+    if (bound != nullptr) {
         bound->touched = 1;
         if (Character::GetNavigationAgent(bound) != nullptr) bound->navAgent.companion = EntityHandle{};
     }
