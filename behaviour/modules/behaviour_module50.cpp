@@ -61,6 +61,7 @@ constexpr float kMinimumMove = 0.5f;
 constexpr float kArrivalValue = 0.5f;
 constexpr float kSpeedLimitSq = 1.0f;
 constexpr float kRunDistance = 10.0f;
+constexpr float kRepathDistance = 6.0f;
 constexpr float kMaximumStep = 4.0f;
 constexpr float kMinimumStep = 0.2f;
 constexpr float kCloseValue = 0.75f;
@@ -441,8 +442,7 @@ public:
         if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
-            move->SetDestination(LocationRef::At(point.position), 3);
-            move->SetDirection(dir);
+            KeepFollowMoveCurrent(move, point.position, dir);
         } else {
             PushFollowMove(point.position, dir);
         }
@@ -450,6 +450,25 @@ public:
     }
 
 private:
+    // The running walk takes the new aim and destination; a variant-A companion walks at gait 1
+    // (in play mode 3 only while the destination is far), and the pace follows a fast target.
+    void KeepFollowMoveCurrent(MoveToTask* move, const Vec4& at, const Vec4& dir) {
+        Module* module = M();
+        Character* character = C();
+        move->ApplyControllerRequest(module->BuildAimRequest(character, at));
+        move->SetDestination(LocationRef::At(at), 3);
+        move->SetDirection(dir);
+        if (CharacterVariantA::CastAny(character) != nullptr &&
+            (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRepathDistance))
+            move->SetMoveMode(1);
+        const WorldEntity* target = Module::GetRequestTarget(character);
+        if (target == nullptr) return;
+        const uint8_t fast = HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
+        if (move->params.settings.flagA != fast) {
+            move->params.settings.flagA = fast;
+            move->changed = 1;
+        }
+    }
     void PushFollowMove(const Vec4& at, const Vec4& dir) {
         Module* module = M();
         Character* character = C();
@@ -466,6 +485,8 @@ private:
         const bool run = CharacterVariantA::CastAny(character) != nullptr &&
                          (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRunDistance);
         params.settings.flagB = run ? 1 : 0;
+        CharacterGroupRegistry::GetGroupStateHash(GetCharacterGroupRegistry(),
+                                                  &params.settings.groupStateHash, character);
         PushTask(character, MoveToTaskParams::kTypeId, params);
     }
 };
@@ -551,6 +572,7 @@ bool CatchUpState::Tick() {
         const Vec4 destination = character->transform.position + m * (step / length);
         const ControllerRequest aim = module->BuildAimRequest(character, point.position);
         if (steer != nullptr && IsRunning(steer)) {
+            steer->ApplyControllerRequest(aim);
             steer->SetTargetPosition(m);
             return true;
         }
@@ -559,6 +581,8 @@ bool CatchUpState::Tick() {
         params.controllerRequest = aim;
         params.settings.floatSetting = kArrivalValue;
         params.facingPoint = destination;
+        CharacterGroupRegistry::GetGroupStateHash(GetCharacterGroupRegistry(),
+                                                  &params.settings.groupStateHash, character);
         PushTask(character, Task78BBParams::kTypeId, params);
         character->engagementFlags |= kEngagedFlag;
         ++module->engagedPhases;

@@ -437,3 +437,43 @@ TEST_F(CompanionTest, LeavingTheApproachRegistersTheCompanionWithItsBoundCharact
     EXPECT_EQ(bound_.touched.load(), 1);
     bound_.navAgent.index = NavAgentRecord::kUnbound;
 }
+
+// While its walk runs, the following companion keeps it current: the new destination, gait 1
+// for a variant-A companion, and the pace flag of a fast target.
+TEST_F(CompanionTest, TheRunningFollowWalkTakesTheGaitAndThePaceOfAFastTarget) {
+    class MovingTarget : public Character {
+    public:
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+        Vec4 velocity{};
+    };
+    MovingTarget target;
+    target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    target.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    TypedPayloadA9a0 payload{};
+    TypedPayloadA9a0::Construct(&payload, target.GetHandle(), 0, 0, 0, 0);
+    RequestHolder::Assign(companion_.requestSlot, &payload);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(Vec4{30.0f, 0.0f, 0.0f, 1.0f});
+    params.settings.moveMode = 0;
+    TaskControllerBase::Push(companion_.taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    for (const float speed : {0.5f, 3.0f}) {
+        SCOPED_TRACE(speed);
+        target.velocity = Vec4{speed, 0.0f, 0.0f, 0.0f};
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), move);
+        EXPECT_EQ(move->params.settings.moveMode, 1);
+        EXPECT_EQ(move->params.settings.flagA, speed > 1.0f ? 1 : 0);
+        LocationRef at;
+        move->GetDestination(&at);
+        EXPECT_LT(LocationRef::GetPosition(at).x, 5.0f) << "the follow point beside the target";
+    }
+}
