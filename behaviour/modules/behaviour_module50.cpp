@@ -103,6 +103,13 @@ ControllerRequest PlainRequest(uint64_t type) {
     return request;
 }
 
+// The path distance the navigation query measures to the point (unreachable: the largest
+// float). The character's own point form answers no distance at all for a plain character,
+// which would read as "already there" and keep every follow walk from starting.
+float NavDistance(const Character* character, const Vec4& point) {
+    return Character::NavDistanceTo(character, LocationRef::At(point));
+}
+
 Character* BoundOf(const Character* character) {
     return Character::GetBoundCharacter(character);
 }
@@ -459,7 +466,7 @@ private:
         move->SetDestination(LocationRef::At(at), 3);
         move->SetDirection(dir);
         if (CharacterVariantA::CastAny(character) != nullptr &&
-            (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRepathDistance))
+            (GetPlayMode() != 3 || NavDistance(character, at) > kRepathDistance))
             move->SetMoveMode(1);
         const WorldEntity* target = Module::GetRequestTarget(character);
         if (target == nullptr) return;
@@ -472,7 +479,7 @@ private:
     void PushFollowMove(const Vec4& at, const Vec4& dir) {
         Module* module = M();
         Character* character = C();
-        if (Character::NavDistanceTo(character, at, 0) < kMinimumMove) return;
+        if (NavDistance(character, at) < kMinimumMove) return;
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
         params.destination = LocationRef::At(at);
@@ -483,7 +490,7 @@ private:
         const WorldEntity* target = Module::GetRequestTarget(character);
         params.settings.flagA = target != nullptr && HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
         const bool run = CharacterVariantA::CastAny(character) != nullptr &&
-                         (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRunDistance);
+                         (GetPlayMode() != 3 || NavDistance(character, at) > kRunDistance);
         params.settings.flagB = run ? 1 : 0;
         CharacterGroupRegistry::GetGroupStateHash(GetCharacterGroupRegistry(),
                                                   &params.settings.groupStateHash, character);

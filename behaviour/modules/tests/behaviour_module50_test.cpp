@@ -31,6 +31,7 @@
 #include "navigation/timed_status.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -476,4 +477,34 @@ TEST_F(CompanionTest, TheRunningFollowWalkTakesTheGaitAndThePaceOfAFastTarget) {
         move->GetDestination(&at);
         EXPECT_LT(LocationRef::GetPosition(at).x, 5.0f) << "the follow point beside the target";
     }
+}
+
+// A quiet play mode gives mode code 5 on activation; play mode 3 gives 2 and marks it applied.
+TEST_F(CompanionTest, ActivationInAQuietOrAppliedPlayModeTakesItsModeCode) {
+    Group();
+    const struct {
+        int32_t play;
+        int32_t code;
+        bool applied;
+    } cases[] = {{4, 5, false}, {3, 2, true}, {2, 0, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.play);
+        SetPlayMode(k.play);
+        module_->Activate(&companion_, 0, 0);
+        EXPECT_EQ(companion_.modeCode, k.code);
+        EXPECT_EQ((module_->moduleFlags & Module::kModeApplied) != 0, k.applied);
+    }
+}
+
+// A new follow walk carries the pace flag only for a fast target.
+TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    bound_.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    EXPECT_TRUE(Tick());
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagA, 0) << "the target stands still";
+    EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
 }

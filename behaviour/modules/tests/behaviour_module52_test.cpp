@@ -12,6 +12,7 @@
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/actors/facing_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/marker_registry.h"
 #include "engine/interaction/interaction.h"
@@ -21,6 +22,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/attachment_object.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/spawn_attachments.h"
@@ -860,4 +862,35 @@ TEST_F(EscortTest, ASecondMarkerTurnsTheMarkerTransformTowardIt) {
     EXPECT_NEAR(facing.z, 1.0f, 1e-4f) << "from the point toward the second marker";
     MarkerRegistry::Reset(GetMarkerRegistry());
     InteractionPoints::Reset();
+}
+
+// The graph hold lasts while the animation graph counts sub-graphs; then the escort, away from
+// the distinguished character and without a tracker, approaches it.
+TEST_F(EscortTest, TheGraphHoldLastsWhileTheGraphIsBusy) {
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&escort_, &animation);
+    animation.subGraphCount = 1;
+    Enter(Module::kGraphHoldState);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    animation.subGraphCount = 0;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
+    module_->runner.ClearPendingSwitch();
+    Entity::SetAnimationComponent(&escort_, nullptr);
+}
+
+// A failed marker walk sends the escort seeking again instead of starting the action.
+TEST_F(EscortTest, AFailedMarkerWalkSeeksAgain) {
+    Enter(Module::kMarkerActionState);
+    Task42A7Params params;
+    Task42A7Params::Init(&params);
+    TaskControllerBase::Push(escort_.taskController, 2, Task42A7Params::kTypeId, &params, sizeof params);
+    TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
+    ASSERT_NE(walk, nullptr);
+    walk->status = kTaskFinished;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+    module_->runner.ClearPendingSwitch();
+    TaskControllerBase::CancelCurrent(escort_.taskController);
 }
