@@ -24,6 +24,7 @@
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
+#include "gameplay/pair_link_object.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
@@ -60,6 +61,7 @@ constexpr float kMinimumMove = 0.5f;
 constexpr float kArrivalValue = 0.5f;
 constexpr float kSpeedLimitSq = 1.0f;
 constexpr float kRunDistance = 10.0f;
+constexpr float kRepathDistance = 6.0f;
 constexpr float kMaximumStep = 4.0f;
 constexpr float kMinimumStep = 0.2f;
 constexpr float kCloseValue = 0.75f;
@@ -99,6 +101,13 @@ ControllerRequest PlainRequest(uint64_t type) {
     ControllerRequest request;
     request.type = type;
     return request;
+}
+
+// The path distance the navigation query measures to the point (unreachable: the largest
+// float). The character's own point form answers no distance at all for a plain character,
+// which would read as "already there" and keep every follow walk from starting.
+float NavDistance(const Character* character, const Vec4& point) {
+    return Character::NavDistanceTo(character, LocationRef::At(point));
 }
 
 Character* BoundOf(const Character* character) {
@@ -170,7 +179,9 @@ bool BehaviourModule50::IsBoundToRequestTarget(const Character* character) {
 bool BehaviourModule50::IsBoundCharacterBusy(const Character* character) const {
     if (CharacterVariantA::CastAny(const_cast<Character*>(character)) == nullptr) return false;
     const Character* bound = BoundOf(character);
-    return bound != nullptr && bound->IsBusy();
+    if (bound == nullptr) return false;
+    const CharacterComponentC* component = CharacterComponentTable::GetComponentC(bound->GetComponentTable());
+    return bound->IsBusy() || (component != nullptr && component->IsBusy(0));
 }
 
 bool BehaviourModule50::IsSettledNearPoint(const Character* character, const Vec4& point) const {
@@ -180,19 +191,29 @@ bool BehaviourModule50::IsSettledNearPoint(const Character* character, const Vec
         (character->flags & kWideFollowFlag) == 0)
         return false;
     const Character* bound = BoundOf(character);
-    if (bound == nullptr || !bound->IsActBlocked()) return false;
+    if (bound == nullptr || !(Character::PassesEngineCheckA(bound) || bound->IsActBlocked())) return false;
     return DistanceSquared3(point, character->transform.position) < kSettleRadius * kSettleRadius;
 }
 
 bool BehaviourModule50::IsWithinFollowRange(const Character* character, const Vec4& point, bool strict,
                                             float range) const {
-    const Character* bound = BoundOf(character);
+    const Character* bound = nullptr;
+    if (CharacterVariantA::CastAny(const_cast<Character*>(character)) != nullptr) {
+        bound = BoundOf(character);
+    } else if (const CharacterVariantC* follower =
+                   CharacterVariantC::CastAny(const_cast<Character*>(character))) {
+        if (Character::PassesEngineCheckA(follower) ||
+            IsLinkedPairApart(PairLinkObject::Resolve(follower->linkObjectHandle)))
+            return false;
+    }
     if (bound != nullptr) {
         Vec4 goal{};
         Character::GetMoveGoal(bound, &goal);
         if (strict && DistanceSquared3(goal, bound->transform.position) <= kStillRadius * kStillRadius)
             return false;
-        if (!strict && bound->IsActBlocked()) return false;
+        if (!strict && (Character::PassesEngineCheckA(bound) || Character::IsOtherwiseBusy(bound) ||
+                        bound->IsActBlocked()))
+            return false;
         if (DistanceSquared3(character->transform.position, bound->transform.position) < range * range)
             return true;
     }
@@ -222,7 +243,17 @@ Transform BehaviourModule50::ComputeFollowPoint(const Character* character, floa
     // The side vector: the heading turned a quarter about the up axis; the follower keeps to
     // the side it stands on.
     const Vec4 s{heading.z, 0.0f, -heading.x, 0.0f};
-    const float sign = Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
+    // A follower whose partner's link holds while the target moves fast keeps to the positive
+    // side; otherwise it keeps to the side it stands on.
+    const Character* partner = CharacterVariantA::CastAny(const_cast<Character*>(character)) != nullptr
+                                   ? BoundOf(character)
+                                   : character;
+    const CharacterVariantC* linkedPartner = CharacterVariantC::CastAny(const_cast<Character*>(partner));
+    const PairLinkObject* link =
+        linkedPartner != nullptr ? PairLinkObject::Resolve(linkedPartner->linkObjectHandle) : nullptr;
+    const bool linkedFast = link != nullptr && link->linkState == PairLinkObject::kLinked &&
+                            HorizontalSpeedSq(target) > kSpeedLimitSq;
+    const float sign = linkedFast ? 1.0f : Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
     Transform out = target->transform;
     out.position = target->transform.position + heading * forward + s * (sign * side);
     out.position.w = 1.0f;
@@ -418,8 +449,7 @@ public:
         if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
-            move->SetDestination(LocationRef::At(point.position), 3);
-            move->SetDirection(dir);
+            KeepFollowMoveCurrent(move, point.position, dir);
         } else {
             PushFollowMove(point.position, dir);
         }
@@ -427,10 +457,29 @@ public:
     }
 
 private:
+    // The running walk takes the new aim and destination; a variant-A companion walks at gait 1
+    // (in play mode 3 only while the destination is far), and the pace follows a fast target.
+    void KeepFollowMoveCurrent(MoveToTask* move, const Vec4& at, const Vec4& dir) {
+        Module* module = M();
+        Character* character = C();
+        move->ApplyControllerRequest(module->BuildAimRequest(character, at));
+        move->SetDestination(LocationRef::At(at), 3);
+        move->SetDirection(dir);
+        if (CharacterVariantA::CastAny(character) != nullptr &&
+            (GetPlayMode() != 3 || NavDistance(character, at) > kRepathDistance))
+            move->SetMoveMode(1);
+        const WorldEntity* target = Module::GetRequestTarget(character);
+        if (target == nullptr) return;
+        const uint8_t fast = HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
+        if (move->params.settings.flagA != fast) {
+            move->params.settings.flagA = fast;
+            move->changed = 1;
+        }
+    }
     void PushFollowMove(const Vec4& at, const Vec4& dir) {
         Module* module = M();
         Character* character = C();
-        if (Character::NavDistanceTo(character, at, 0) < kMinimumMove) return;
+        if (NavDistance(character, at) < kMinimumMove) return;
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
         params.destination = LocationRef::At(at);
@@ -441,8 +490,10 @@ private:
         const WorldEntity* target = Module::GetRequestTarget(character);
         params.settings.flagA = target != nullptr && HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
         const bool run = CharacterVariantA::CastAny(character) != nullptr &&
-                         (GetPlayMode() != 3 || Character::NavDistanceTo(character, at, 0) > kRunDistance);
+                         (GetPlayMode() != 3 || NavDistance(character, at) > kRunDistance);
         params.settings.flagB = run ? 1 : 0;
+        CharacterGroupRegistry::GetGroupStateHash(GetCharacterGroupRegistry(),
+                                                  &params.settings.groupStateHash, character);
         PushTask(character, MoveToTaskParams::kTypeId, params);
     }
 };
@@ -528,6 +579,7 @@ bool CatchUpState::Tick() {
         const Vec4 destination = character->transform.position + m * (step / length);
         const ControllerRequest aim = module->BuildAimRequest(character, point.position);
         if (steer != nullptr && IsRunning(steer)) {
+            steer->ApplyControllerRequest(aim);
             steer->SetTargetPosition(m);
             return true;
         }
@@ -536,6 +588,8 @@ bool CatchUpState::Tick() {
         params.controllerRequest = aim;
         params.settings.floatSetting = kArrivalValue;
         params.facingPoint = destination;
+        CharacterGroupRegistry::GetGroupStateHash(GetCharacterGroupRegistry(),
+                                                  &params.settings.groupStateHash, character);
         PushTask(character, Task78BBParams::kTypeId, params);
         character->engagementFlags |= kEngagedFlag;
         ++module->engagedPhases;
@@ -613,10 +667,15 @@ public:
         SendCues(character);
         return true;
     }
+    // The bound character learns who approaches it: its navigation keeps the companion.
     void Exit() override {
         Character* character = C();
         CancelTask(character);
-        if (Character* bound = BoundOf(character)) bound->touched = 1;
+        Character* bound = CharacterVariantA::CastAny(character) != nullptr ? BoundOf(character) : nullptr;
+        if (bound == nullptr) return;
+        bound->touched = 1;
+        if (Character::GetNavigationAgent(bound) != nullptr)
+            bound->navAgent.companion = character->GetHandle();
     }
 
     uint8_t cueASent = 0;
@@ -779,7 +838,8 @@ TypedObjectEntity* BehaviourModule50::PlaceAndUseObject(Character* character, co
     UseInteractiveEntityTaskParams::Init(&params, placed->object.id, 0);
     params.request = PlainRequest(kDefaultAimType);
     PushTask(character, UseInteractiveEntityTaskParams::kTypeId, params);
-    if (Character* bound = BoundOf(character)) {
+    Character* bound = CharacterVariantA::CastAny(character) != nullptr ? BoundOf(character) : nullptr;
+    if (bound != nullptr) {
         bound->touched = 1;
         if (Character::GetNavigationAgent(bound) != nullptr) bound->navAgent.companion = EntityHandle{};
     }

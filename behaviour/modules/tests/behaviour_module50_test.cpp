@@ -25,11 +25,13 @@
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
 #include "entities/types/typed_object_entity.h"
+#include "gameplay/pair_link_object.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "navigation/timed_status.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -334,4 +336,175 @@ TEST_F(CompanionTest, TheAimRequestLooksAheadOfTheTargetAlongItsFacing) {
     EXPECT_NEAR(aim.x, 6.0f, 1e-4f);
     EXPECT_NEAR(aim.y, 0.5f, 1e-4f);
     EXPECT_NEAR(aim.z, 3.0f, 1e-4f);
+}
+
+// What the bound character is doing decides the follow range, the settle test and the busy
+// test; a variant-C follower stopped by its engine check is never within range.
+TEST_F(CompanionTest, TheBoundCharactersStateDecidesTheRangeSettleAndBusyTests) {
+    bound_.transform.position = Vec4{10.2f, 0.0f, 0.0f, 1.0f};
+    const Vec4 far{40.0f, 0.0f, 0.0f, 1.0f};
+    CharacterComponentC component;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    table->componentC = &component;
+    bound_.componentTable = table;
+    companion_.flags |= 0x02;
+    const struct {
+        const char* what;
+        uint8_t checkA;
+        bool busy;
+        uint8_t componentBusy;
+        bool inRange;
+        bool settled;
+        bool boundBusy;
+    } cases[] = {
+        {"free", 0, false, 0, true, false, false},
+        {"its engine check passes", 1, false, 0, false, true, false},
+        {"busy", 0, true, 0, false, false, true},
+        {"its component C is busy", 0, false, 1, true, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        bound_.engineCheckA = k.checkA;
+        Character::SetBusy(&bound_, k.busy);
+        component.busy = k.componentBusy;
+        EXPECT_EQ(module_->IsWithinFollowRange(&companion_, far, false, 1.0f), k.inRange);
+        EXPECT_EQ(module_->IsSettledNearPoint(&companion_, companion_.transform.position), k.settled);
+        EXPECT_EQ(module_->IsBoundCharacterBusy(&companion_), k.boundBusy);
+    }
+    Character::SetBusy(&bound_, false);
+    bound_.engineCheckA = 0;
+    // Strict, a bound character standing at its own move goal does not count.
+    EXPECT_FALSE(module_->IsWithinFollowRange(&companion_, far, true, 1.0f));
+    table->componentC = nullptr;  // the table stays the bound character's
+
+    CharacterVariantC follower;
+    follower.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 beside{1.2f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(module_->IsWithinFollowRange(&follower, beside, false, 1.0f));
+    follower.engineCheckA = 1;
+    EXPECT_FALSE(module_->IsWithinFollowRange(&follower, beside, false, 1.0f));
+}
+
+// The companion keeps to the side of the target it stands on, unless its partner's link holds
+// while the target moves fast: then it keeps to the positive side.
+TEST_F(CompanionTest, ALinkedPartnerOfAFastTargetKeepsTheCompanionOnThePositiveSide) {
+    class MovingTarget : public Character {
+    public:
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+        Vec4 velocity{};
+    };
+    MovingTarget target;
+    target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    target.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    TypedPayloadA9a0 payload{};
+    TypedPayloadA9a0::Construct(&payload, target.GetHandle(), 0, 0, 0, 0);
+    RequestHolder::Assign(companion_.requestSlot, &payload);
+    CharacterVariantC partner;
+    PairLinkObject link;
+    partner.linkObjectHandle = link.GetHandle();
+    companion_.boundCharacter = partner.GetHandle();
+    companion_.transform.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t linkState;
+        float speed;
+        float x;
+    } cases[] = {
+        {"its own side", 0, 3.0f, -1.5f},
+        {"linked, the target slow", PairLinkObject::kLinked, 0.5f, -1.5f},
+        {"linked, the target fast", PairLinkObject::kLinked, 3.0f, 1.5f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        link.linkState = k.linkState;
+        target.velocity = Vec4{0.0f, 0.0f, k.speed, 0.0f};
+        EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).position.x, k.x, 1e-4f);
+    }
+}
+
+// Leaving the approach of its bound character, a variant-A companion leaves its handle with the
+// bound character's navigation.
+TEST_F(CompanionTest, LeavingTheApproachRegistersTheCompanionWithItsBoundCharacter) {
+    bound_.navAgent.index = 0;
+    bound_.navAgent.companion = EntityHandle{};
+    bound_.touched = 0;
+    Enter(Module::kStateD);
+    Enter(Module::kStateA);
+    EXPECT_EQ(bound_.navAgent.companion, companion_.GetHandle());
+    EXPECT_EQ(bound_.touched.load(), 1);
+    bound_.navAgent.index = NavAgentRecord::kUnbound;
+}
+
+// While its walk runs, the following companion keeps it current: the new destination, gait 1
+// for a variant-A companion, and the pace flag of a fast target.
+TEST_F(CompanionTest, TheRunningFollowWalkTakesTheGaitAndThePaceOfAFastTarget) {
+    class MovingTarget : public Character {
+    public:
+        Vec4* GetVelocity(Vec4* out) const override {
+            *out = velocity;
+            return out;
+        }
+        Vec4 velocity{};
+    };
+    MovingTarget target;
+    target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    target.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    TypedPayloadA9a0 payload{};
+    TypedPayloadA9a0::Construct(&payload, target.GetHandle(), 0, 0, 0, 0);
+    RequestHolder::Assign(companion_.requestSlot, &payload);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(Vec4{30.0f, 0.0f, 0.0f, 1.0f});
+    params.settings.moveMode = 0;
+    TaskControllerBase::Push(companion_.taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    for (const float speed : {0.5f, 3.0f}) {
+        SCOPED_TRACE(speed);
+        target.velocity = Vec4{speed, 0.0f, 0.0f, 0.0f};
+        EXPECT_TRUE(Tick());
+        ASSERT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), move);
+        EXPECT_EQ(move->params.settings.moveMode, 1);
+        EXPECT_EQ(move->params.settings.flagA, speed > 1.0f ? 1 : 0);
+        LocationRef at;
+        move->GetDestination(&at);
+        EXPECT_LT(LocationRef::GetPosition(at).x, 5.0f) << "the follow point beside the target";
+    }
+}
+
+// A quiet play mode gives mode code 5 on activation; play mode 3 gives 2 and marks it applied.
+TEST_F(CompanionTest, ActivationInAQuietOrAppliedPlayModeTakesItsModeCode) {
+    Group();
+    const struct {
+        int32_t play;
+        int32_t code;
+        bool applied;
+    } cases[] = {{4, 5, false}, {3, 2, true}, {2, 0, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.play);
+        SetPlayMode(k.play);
+        module_->Activate(&companion_, 0, 0);
+        EXPECT_EQ(companion_.modeCode, k.code);
+        EXPECT_EQ((module_->moduleFlags & Module::kModeApplied) != 0, k.applied);
+    }
+}
+
+// A new follow walk carries the pace flag only for a fast target.
+TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    bound_.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    EXPECT_TRUE(Tick());
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagA, 0) << "the target stands still";
+    EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
 }

@@ -12,6 +12,7 @@
 #include "engine/actors/action_player.h"
 #include "engine/actors/character_status.h"
 #include "engine/actors/facing_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/marker_registry.h"
 #include "engine/interaction/interaction.h"
@@ -21,6 +22,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/attachment_object.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/spawn_attachments.h"
@@ -705,4 +707,190 @@ TEST_F(EscortTest, TheSeekStopsAWalkNearThePayloadsArea) {
     InteractionPoints::Reset();
     NameRegistry::Unregister(kRecordName);
     NavRegions::Reset();
+}
+
+// Once it has handed a walk over, the seek goes on by what the walk left: a failed walk seeks
+// again; a done one goes to the link before the held point, and without either approaches.
+TEST_F(EscortTest, AHandedOverSeekGoesOnByWhatItsWalkLeft) {
+    Character link;
+    InteractionPoints::Place(42, Vec4{4.0f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = 42;
+    const struct {
+        const char* what;
+        uint32_t status;
+        bool linked;
+        bool holds;
+        int32_t next;  // -1: no switch
+    } cases[] = {
+        {"running", 1, true, true, -1},
+        {"failed", kTaskFinished, true, true, Module::kSeekState},
+        {"done, with a link", kTaskCompleted, true, true, Module::kLinkState},
+        {"done, with nothing", kTaskCompleted, false, false, Module::kApproachState},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        escort_.navigationProjected = 0;
+        Enter(Module::kSeekState);
+        EXPECT_TRUE(Tick());  // no walk and no point: handed over without a task
+        module_->linkHandle = k.linked ? link.GetHandle() : EntityHandle{};
+        Character::SetInteractionRecord(&escort_, k.holds ? held : InteractionRecord{}, false);
+        PushMove()->status = k.status;
+        EXPECT_TRUE(Tick());
+        if (k.next < 0) {
+            EXPECT_FALSE(module_->runner.HasPendingSwitch());
+        } else {
+            EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(k.next));
+        }
+        module_->runner.ClearPendingSwitch();
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+    module_->linkHandle = EntityHandle{};
+    Character::SetInteractionRecord(&escort_, InteractionRecord{}, false);
+    InteractionPoints::Reset();
+}
+
+// At its marker the escort starts the marker's action once, with the record's values, tells
+// of it, and gives way to the approach once the player is done.
+TEST_F(EscortTest, TheMarkerActionStartsOnceAndGivesWayWhenItsPlayerIsDone) {
+    ActionPlayer player;
+    SetActionPlayer(&escort_, &player);
+    MarkerActionRecord fallback{Module::kDefaultMarkerRecord, 2.0f, {1.5f, 2.5f}};
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, &fallback);
+    module_->markerValue = 0x99;
+    uint64_t told = 0;
+    RegisterNamedMessageListener(
+        Module::kMarkerActionEvent,
+        [](void* context, NamedMessage* message) {
+            EventArg::GetInt(message->Arg(1), static_cast<uint64_t*>(context), 0);
+        },
+        &told);
+    GetGlobalMessageQueue()->Clear();
+    Enter(Module::kMarkerActionState);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(player.starts, 1u);
+    EXPECT_EQ(player.last.type, 0x99u);
+    EXPECT_FLOAT_EQ(player.last.values[1], 2.5f);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(told, 0x99u) << "the marker value goes with the event";
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(player.starts, 1u);
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "the action plays";
+    ActionPlayer::Finish(&player);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
+    module_->runner.ClearPendingSwitch();
+    SetActionPlayer(&escort_, nullptr);
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, nullptr);
+}
+
+// The announcement carries the values 1, 1 and 1.
+TEST_F(EscortTest, TheAnnouncementCarriesThreeOnes) {
+    struct Heard {
+        int32_t count = 0;
+        uint64_t values[3] = {};
+    } heard;
+    RegisterNamedMessageListener(
+        Module::kAnnounceMessage,
+        [](void* context, NamedMessage* message) {
+            auto* h = static_cast<Heard*>(context);
+            h->count = message->argCount;
+            for (int32_t i = 0; i < 3; ++i) EventArg::GetInt(message->Arg(i), &h->values[i], 0);
+        },
+        &heard);
+    module_->lastAnnounceStamp = kNeverTime;
+    Enter(Module::kUseObjectState);
+    TaskNode::Complete(PushMove());
+    EXPECT_TRUE(Tick());
+    EXPECT_GE(heard.count, 3);
+    for (const uint64_t value : heard.values) EXPECT_EQ(value, 1u);
+}
+
+// A linked escort that has come up to the distinguished character, with its walk ending beside
+// it, starts seeking again; an unlinked one keeps approaching.
+TEST_F(EscortTest, ALinkedEscortBesideTheDistinguishedCharacterSeeksAgain) {
+    Character link;
+    escort_.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        escort_.linkedEntity = linked ? link.GetHandle() : EntityHandle{};
+        Enter(Module::kApproachState);
+        EXPECT_TRUE(module_->Update(&escort_));
+        StateRunner::Sync(&module_->runner);
+        EXPECT_EQ(module_->InState(Module::kSeekState), linked);
+    }
+    escort_.linkedEntity = EntityHandle{};
+}
+
+// The whole history counts, its oldest entry too; a walk to a point that still runs holds the
+// point state.
+TEST_F(EscortTest, TheOldestHistoryEntryCountsAndARunningWalkHoldsThePoint) {
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    module_->PushHistory(Vec4{9.0f, 0.0f, 0.0f, 1.0f});
+    for (int32_t i = 0; i < 9; ++i) module_->PushHistory(at);
+    EXPECT_FALSE(module_->HistoryWithin(at, 1.0f));
+
+    Enter(Module::kPointMoveState);
+    PushMove()->status = 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    EXPECT_EQ(escort_.faceRequest.kind, Character::FaceRequest::kNone);
+}
+
+// A marker that names a second marker turns the action's transform at the point toward it.
+TEST_F(EscortTest, ASecondMarkerTurnsTheMarkerTransformTowardIt) {
+    MarkerObject marker;
+    marker.key = 0x77;
+    MarkerObject::SetProperty(&marker, Module::kMarkerValueKey, 0x99);
+    MarkerObject second;
+    second.key = 0x78;
+    second.transform.position = Vec4{4.0f, 0.0f, 7.0f, 1.0f};
+    MarkerObject::SetProperty(&marker, Module::kSecondMarkerKey, second.key);
+    ASSERT_TRUE(MarkerRegistry::Register(GetMarkerRegistry(), &marker));
+    ASSERT_TRUE(MarkerRegistry::Register(GetMarkerRegistry(), &second));
+    InteractionPoints::Place(43, Vec4{4.0f, 0.0f, 3.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 43;
+    point.objectId = 0x77;
+    ASSERT_TRUE(module_->GoToMarker(point));
+    EXPECT_FLOAT_EQ(module_->markerTransform.position.x, 4.0f);
+    EXPECT_FLOAT_EQ(module_->markerTransform.position.z, 3.0f);
+    const Vec4 facing = Transform::Rotate(&module_->markerTransform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(facing.z, 1.0f, 1e-4f) << "from the point toward the second marker";
+    MarkerRegistry::Reset(GetMarkerRegistry());
+    InteractionPoints::Reset();
+}
+
+// The graph hold lasts while the animation graph counts sub-graphs; then the escort, away from
+// the distinguished character and without a tracker, approaches it.
+TEST_F(EscortTest, TheGraphHoldLastsWhileTheGraphIsBusy) {
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(&escort_, &animation);
+    animation.subGraphCount = 1;
+    Enter(Module::kGraphHoldState);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    animation.subGraphCount = 0;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kApproachState));
+    module_->runner.ClearPendingSwitch();
+    Entity::SetAnimationComponent(&escort_, nullptr);
+}
+
+// A failed marker walk sends the escort seeking again instead of starting the action.
+TEST_F(EscortTest, AFailedMarkerWalkSeeksAgain) {
+    Enter(Module::kMarkerActionState);
+    Task42A7Params params;
+    Task42A7Params::Init(&params);
+    TaskControllerBase::Push(escort_.taskController, 2, Task42A7Params::kTypeId, &params, sizeof params);
+    TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
+    ASSERT_NE(walk, nullptr);
+    walk->status = kTaskFinished;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+    module_->runner.ClearPendingSwitch();
+    TaskControllerBase::CancelCurrent(escort_.taskController);
 }

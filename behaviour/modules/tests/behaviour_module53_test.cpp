@@ -783,3 +783,21 @@ TEST_F(RouteGuideTest, AStoredIdOfTheSessionEngagesTheGuideAtAPoint) {
     EXPECT_NE(module_->runner.GetCurrentDescriptor(), Module::EngageState()) << "no id: back to the walk";
     guide_.eventTracker = nullptr;
 }
+
+// At a point of the route only the last one marks the request done.
+TEST_F(RouteGuideTest, AtAPointOnlyTheLastMarksTheRequestDone) {
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    ASSERT_GT(module_->pointCount, 1);
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last);
+        module_->targetPointIndex = last ? module_->pointCount - 1 : 0;
+        module_->arrivedPointIndex = module_->targetPointIndex;
+        Module::SwitchToAtPointState(module_);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_EQ(module_->runner.GetCurrentDescriptor(), Module::AtPointState());
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        EXPECT_EQ(RequestHolder::IsDone(guide_.requestSlot), last);
+    }
+}
