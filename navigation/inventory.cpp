@@ -98,7 +98,8 @@ void Inventory::SelectItemByName(Inventory* inventory, uint64_t id) {
 }
 
 bool Inventory::AddNewItem(Inventory* inventory, uint64_t id, bool select) {
-    auto* item = new InventoryItem(id);
+    // A carried item is of the type its id names: its type's data is filed under that id.
+    auto* item = new InventoryItem(id, id);
     if (item == nullptr) return false;
     item->kind = 4;
     if (!AddItem(inventory, item)) return false;

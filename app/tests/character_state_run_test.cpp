@@ -47,8 +47,8 @@ TEST_F(CharacterStateRunTest, EveryCharacterWritesItsSnapshotCarriesItsLoadoutAn
     const long long characters = BuiltCharacterCount();
     ASSERT_GT(characters, 0);
     EXPECT_EQ(n[0], characters);
-    EXPECT_EQ(n[1], 2 * characters) << "the loadout's two items each";
-    EXPECT_EQ(n[2], characters) << "the lamp selected";
+    EXPECT_EQ(n[1], 3 * characters) << "the loadout's three items each";
+    EXPECT_EQ(n[2], characters) << "the sling selected";
     EXPECT_EQ(n[3], characters);
     EXPECT_EQ(n[4], kFrames * characters) << "one agent update a frame each";
     // Probes armed in a frame are cast once the batches flip: every frame but the last is read.

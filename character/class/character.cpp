@@ -233,6 +233,7 @@ Character::~Character() {
     knowledge = nullptr;
     delete taskController;
     taskController = nullptr;
+    ReleasePrimaryItem(this);
     DestroyRequestHolder(requestSlot);
     requestSlot = nullptr;
     DestroyRequestHolder(reactionGate);

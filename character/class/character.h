@@ -97,6 +97,7 @@ class BehaviourModuleTable;
 class BehaviourModule;
 struct EventPost;
 struct HandleRecord;
+class ItemEntity;
 struct EffectComponent;
 struct BehaviourStateRecord;
 struct EngineObject;
@@ -1249,6 +1250,10 @@ public:
     virtual bool IsSlowed() const { return false; }
     // The inventory item whose id is the current item id, or null.
     virtual InventoryItem* GetCurrentItem() const;
+    // The action item: the current item when it is one the character carries to use (kind 4);
+    // the action record: the one filed for the action item's id. Null when there is none.
+    void* GetActionItem() const override;
+    void* GetActionRecord() const override;
     // A count the engine keeps for the character; module 34 takes the variant point kinds
     // while it is not 0.
     uint32_t engineCounterA = 0;
@@ -2527,6 +2532,18 @@ public:
 
     HandleRecord* handleRecord = nullptr;  // the trigger object, kept by whoever set it
     EntityHandle hostHandle;               // weak: the host entity of an occupant
+    // The entity of the item the character carries to use on targets (its primary item),
+    // owned; null while it carries none with an action.
+    ItemEntity* primaryItem = nullptr;
+    void* GetPrimaryItem() const override;
+    // Made after the starting items for the first carried item with an action record; its
+    // trigger follows the character's trigger, and its use is an action on the subject of the
+    // primary knowledge record.
+    static void MakePrimaryItem(Character* character);
+    // Each frame after the tasks: the item is usable while it has cooled down, and it fires
+    // while the character's trigger is held and the item is the action item.
+    static void UpdatePrimaryItem(Character* character, GameTime now);
+    static void ReleasePrimaryItem(Character* character);
     uint64_t currentItemId = 0;
     GameTime itemStamp = NeverStamp;      // when the current item last changed
     GameTime pointUseStamp = NeverStamp;  // when the character last worked at an interaction point

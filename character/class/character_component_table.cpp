@@ -10,6 +10,7 @@
 
 CharacterComponentTable::~CharacterComponentTable() {
     delete equipment;
+    delete itemAction;
 }
 
 CharacterComponentTable* CharacterComponentTable::Create() {

@@ -233,7 +233,9 @@ public:
     // The item-action object that acts for the item (a held-item record), or null when the
     // table's item-action object acts for another item or there is none.
     static ControlComponent* GetItemActionFor(const CharacterComponentTable* table, const void* item);
-    virtual ItemActionComponent* GetItemActionComponent() const { return nullptr; }
+    // The item-action component, owned by the table like the equipment component.
+    virtual ItemActionComponent* GetItemActionComponent() const { return itemAction; }
+    ItemActionComponent* itemAction = nullptr;
     virtual ActionDriver* GetActionDriver() const { return nullptr; }
     virtual EquipObject* GetEquipObject() const { return equipObject; }
     // The table's second object, whose activity hit reactions read; null while it has none.

@@ -39,10 +39,13 @@ void Character::RegisterComponents(Character* character) {
     SetSlot(character, 27, MakeComponent27(character));
     SetSlot(character, 20, CharacterComponent20::Create(character));
     SetSlot(character, 24, EngineComponent24::Create(character));
-    // The equipment component is the table's by role, not by slot.
-    if (CharacterComponentTable* table = character->GetComponentTable();
-        table != nullptr && table->equipment == nullptr)
-        table->equipment = ComponentBase::Create<EquipmentComponent>(character);
+    // The equipment and item-action components are the table's by role, not by slot.
+    if (CharacterComponentTable* table = character->GetComponentTable(); table != nullptr) {
+        if (table->equipment == nullptr)
+            table->equipment = ComponentBase::Create<EquipmentComponent>(character);
+        if (table->itemAction == nullptr)
+            table->itemAction = ComponentBase::Create<ItemActionComponent>(character);
+    }
     character->OnComponentsRegistered();
 }
 

@@ -1,5 +1,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_records.h"
+#include "character/core/action_record.h"
 #include "components/counter_component.h"
 #include "components/table_parts.h"
 #include "engine/actors/held_item.h"
@@ -81,6 +83,16 @@ bool Character::EquipItem(Character* character, InventoryItem* item, int32_t fla
 InventoryItem* Character::GetCurrentItem() const {
     if (inventory == nullptr || currentItemId == 0) return nullptr;
     return Inventory::GetItem(inventory, Inventory::FindIndexByName(inventory, currentItemId));
+}
+
+void* Character::GetActionItem() const {
+    InventoryItem* item = GetCurrentItem();
+    return item != nullptr && item->kind == kCarriedKind ? item : nullptr;
+}
+
+void* Character::GetActionRecord() const {
+    const auto* item = static_cast<const InventoryItem*>(GetActionItem());
+    return item != nullptr ? const_cast<ActionRecord*>(ItemRecords::FindActionOfItem(item->id)) : nullptr;
 }
 
 void Character::OnCounterChanged(Character* character) {

@@ -14,6 +14,7 @@
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/character_type_ref.h"
+#include "character/core/action_record.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
@@ -35,9 +36,6 @@ constexpr float kApproachEpsilon = 1.0e-8f;
 constexpr float kApproachFactor = 1.0f;
 // How recently the distinguished character must have known a character for bit 0.0.
 constexpr float kKnownWithinSeconds = 2.0f;
-// The action record's words the snapshot copies: the one after the first and the sixth.
-constexpr int32_t kActionValueWord = 1;
-constexpr int32_t kActionFloatWord = 5;
 constexpr int32_t kNoActionValue = 10;
 constexpr float kNoActionFloat = 0.0f;
 // The coordinator key of bit 3.5, and the type flag whose absence sets bit 4.2.
@@ -124,8 +122,9 @@ void WriteIndices(const Character* c, CharacterSnapshot* s) {
     s->coordinatorIndex = c->coordinatorIndex;
     s->activeModuleIndex = Character::GetActiveModuleIndex(c);
     s->reportedModuleIndex = c->reportedModuleIndex;
-    const auto* action = static_cast<const uint32_t*>(c->GetActionRecord());
-    s->actionValue = action != nullptr ? static_cast<int32_t>(action[kActionValueWord]) : kNoActionValue;
+    // The value after the record's 64-bit first word, and its sixth 32-bit word.
+    const auto* action = static_cast<const ActionRecord*>(c->GetActionRecord());
+    s->actionValue = action != nullptr ? action->actionValue : kNoActionValue;
     const CharacterComponent19* use = UsePointComponentOf(c);
     s->componentValue = use != nullptr ? use->GetUseCode() : 0;
     const KnowledgeEntryBase* secondary = Character::GetSecondaryKnowledgeRecord(c);
@@ -142,9 +141,7 @@ void WriteIndices(const Character* c, CharacterSnapshot* s) {
     s->indexedRecordObject = Character::GetIndexedRecord(c);
     s->targetDistance = c->targetDistance;
     s->rootBonePosition = c->transform.position;
-    float actionFloat = kNoActionFloat;
-    if (action != nullptr) std::memcpy(&actionFloat, &action[kActionFloatWord], sizeof(actionFloat));
-    s->actionFloat = actionFloat;
+    s->actionFloat = action != nullptr ? action->actionFloat : kNoActionFloat;
     const Character::ItemState& item = c->itemState;
     std::memcpy(s->itemState.flags, item.flags, sizeof(item.flags));
     for (int32_t i = 0; i < 3; ++i) s->itemState.vectors[i] = item.vectors[i];

@@ -951,6 +951,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     BindStartRecords(this);
     GiveStartingItems(this);
     StartInventory(this);
+    MakePrimaryItem(this);
     const ItemRecord* item = GetItemRecord();
     if (item != nullptr && item->definition == nullptr) return Refuse(out, this, kNoItemDefinitionText);
     CreateValueModule(this, item);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "character/core/action_record.h"
+#include "character/core/item_data.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/keyed_record_store.h"
@@ -18,6 +20,19 @@ struct StoredItemRecord {
     std::vector<float> values;
 };
 
+// An action record with the curve set it points at; the curves point into the point lists.
+struct StoredAction {
+    ActionRecord record;
+    ActionCurveEntry curves;
+    std::vector<CurvePoint> pointsA;
+    std::vector<CurvePoint> pointsB;
+    float cooldown = 0.0f;
+    uint64_t hitDefinition = 0;
+};
+
+constexpr double kDefaultUseCooldown = 1.0;
+constexpr double kAmountLimit = 10000.0;
+
 // Cue records are also named in the cue group, so named references to them resolve.
 struct StoredCue {
     CueRecord record;
@@ -28,6 +43,7 @@ struct Stores {
     KeyedRecordStore<LoadoutRecord> loadouts;
     KeyedRecordStore<StoredItemRecord> itemRecords;
     KeyedRecordStore<StoredCue> cues;
+    KeyedRecordStore<StoredAction> actions;  // by item id
 };
 
 Stores& TheStores() {
@@ -49,6 +65,68 @@ bool ReadNumber(const PropertyValue* value, float* out) {
     if (value->kind != PropertyKind::kInt) return false;
     *out = static_cast<float>(value->intValue);
     return true;
+}
+
+// A curve's points: a list of [x, y] pairs with x ascending.
+bool ReadCurvePoints(const PropertyValue* list, std::vector<CurvePoint>* out) {
+    if (list->kind != PropertyKind::kList || list->tree == nullptr) return false;
+    for (size_t i = 0; i < list->tree->Count(); ++i) {
+        const PropertyValue* pair = list->tree->At(i);
+        if (pair->kind != PropertyKind::kList || pair->tree == nullptr || pair->tree->Count() != 2)
+            return false;
+        CurvePoint point{};
+        if (!ReadNumber(pair->tree->At(0), &point.x) || !ReadNumber(pair->tree->At(1), &point.y))
+            return false;
+        if (!out->empty() && !(point.x > out->back().x)) return false;
+        out->push_back(point);
+    }
+    return true;
+}
+
+bool ReadAction(const PropertyTree* data, StoredAction* out, const char** whyRefused) {
+    const int64_t value = data->GetInt(HashName64("value"), 0);
+    if (value < INT32_MIN || value > INT32_MAX) {
+        *whyRefused = "its action's \"value\" is no 32-bit whole number";
+        return false;
+    }
+    out->record.actionValue = static_cast<int32_t>(value);
+    const PropertyValue* curveA = data->Find(HashName64("curveA"));
+    const PropertyValue* curveB = data->Find(HashName64("curveB"));
+    if ((curveA != nullptr && !ReadCurvePoints(curveA, &out->pointsA)) ||
+        (curveB != nullptr && !ReadCurvePoints(curveB, &out->pointsB))) {
+        *whyRefused = "its action's curve is not a list of [x, y] points with x ascending";
+        return false;
+    }
+    const double fixedTime = data->GetFloat(HashName64("fixedTime"), 0.0);
+    if (!(fixedTime >= 0.0 && fixedTime <= 3600.0)) {
+        *whyRefused = "its action's \"fixedTime\" is not 0 to 3600 seconds";
+        return false;
+    }
+    out->curves.weightFixedTime = static_cast<float>(fixedTime);
+    const double amount = data->GetFloat(HashName64("amount"), 0.0);
+    const double cooldown = data->GetFloat(HashName64("cooldown"), kDefaultUseCooldown);
+    if (!(amount >= 0.0 && amount <= kAmountLimit) || !(cooldown >= 0.0 && cooldown <= 3600.0)) {
+        *whyRefused = "its action's \"amount\" (0 to 10000) or \"cooldown\" (0 to 3600 s) is out of range";
+        return false;
+    }
+    out->record.baseAmount = static_cast<float>(amount);
+    out->cooldown = static_cast<float>(cooldown);
+    out->hitDefinition = WorldBuild::ReadKeyText(data, "source");
+    return true;
+}
+
+// The curves point into the filed record's own lists, so they are set once it is in place.
+void FileAction(Stores* s, uint64_t itemId, StoredAction&& read) {
+    StoredAction& filed = s->actions.FindOrAdd(itemId);
+    filed = std::move(read);
+    filed.record.itemId = itemId;
+    filed.curves.weightCurveA = {filed.pointsA.data(), static_cast<int32_t>(filed.pointsA.size())};
+    filed.curves.weightCurveB = {filed.pointsB.data(), static_cast<int32_t>(filed.pointsB.size())};
+    filed.record.curveSet = &filed.curves;
+    // An item used for an action has data for its type (its type is its id).
+    ItemData data{};
+    data.typeName = itemId;
+    Item::FileData(data);
 }
 
 void RebuildDefinitions(Stores* s) {
@@ -88,7 +166,17 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
         static_cast<float>(data->GetFloat(HashName64("interval"), 0.0)),
         static_cast<uint8_t>(data->GetBool(HashName64("restricted"), false) ? 1 : 0)};
     definition.sequenceSetIndex = static_cast<int32_t>(setIndex);
+    StoredAction action{};
+    const PropertyValue* actionData = data->Find(HashName64("action"));
+    if (actionData != nullptr && (actionData->kind != PropertyKind::kTree || actionData->tree == nullptr)) {
+        *whyRefused = "its \"action\" is not an object";
+        return false;
+    }
+    if (actionData != nullptr && !ReadAction(actionData->tree, &action, whyRefused)) return false;
+    definition.useCooldown = action.cooldown;
+    definition.hitDefinition = action.hitDefinition;
     Stores& s = TheStores();
+    if (actionData != nullptr) FileAction(&s, itemId, std::move(action));
     s.definitions.FindOrAdd(key) = definition;
     RebuildDefinitions(&s);
     return true;
@@ -179,6 +267,11 @@ const ItemDefinitionRecord* FindDefinition(uint64_t key) {
     return static_cast<const ItemDefinitionRecord*>(FindIn(TheStores().definitions, key));
 }
 
+const ActionRecord* FindActionOfItem(uint64_t itemId) {
+    const StoredAction* found = TheStores().actions.Find(itemId);
+    return found != nullptr ? &found->record : nullptr;
+}
+
 const LoadoutRecord* FindLoadout(uint64_t key) {
     return static_cast<const LoadoutRecord*>(FindIn(TheStores().loadouts, key));
 }
@@ -200,6 +293,8 @@ void Reset() {
     Stores& s = TheStores();
     s.cues.ForEach([](uint64_t key, const StoredCue&) { NameRegistry::Unregister(key); });
     s.cues.Clear();
+    s.actions.ForEach([](uint64_t itemId, const StoredAction&) { Item::UnfileData(itemId); });
+    s.actions.Clear();
     s.itemRecords.Clear();
     s.loadouts.Clear();
     s.definitions.Clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class PropertyTree;
+struct ActionRecord;
 
 // An item definition begins with the item's 64-bit id. An extended one asks for the larger
 // validator; the interval is how long a tracked subject may stay still.
@@ -20,6 +21,10 @@ struct ItemDefinitionRecord {
     uint64_t attachPreset = 0;
     // Which of its type's move-sequence sets a character holding the item moves by.
     int32_t sequenceSetIndex = 0;
+    // An item used for an action: the seconds between two uses, and the definition its hits
+    // name (0: none).
+    float useCooldown = 0.0f;
+    uint64_t hitDefinition = 0;
 };
 
 // A curve of item values; the first value starts the character's item value.
@@ -50,7 +55,10 @@ constexpr uint64_t kCueRecordGroup = 0x68fd12194ecb345e;
 
 namespace ItemRecords {
 // Records of the start-up data's lists: "items" {"itemId", "extended", "interval", and
-// optionally "sequenceSet", the index of the move-sequence set};
+// optionally "sequenceSet", the index of the move-sequence set, and "action", the record of
+// the action the item is used for: {"value", "amount", "curveA" and "curveB" (lists of [x, y]
+// points, x ascending), "fixedTime", "cooldown", "source" (a key)}, filed by the item's id,
+// with data for the item's type};
 // "loadouts" {"items": up to three item keys}; "itemRecords" {"value", "definition" (an item
 // key), "curve" (numbers), "count"}; "cues" {"cueId"}. Keys are key texts. False, with the
 // reason, for a record not of that form or naming an item that is not filed.
@@ -62,6 +70,8 @@ bool AddCueFromData(uint64_t key, const PropertyTree* data, const char** whyRefu
 const ItemDefinitionRecord* FindDefinition(uint64_t key);
 // The definition of the item whose id is `itemId`, or null.
 const ItemDefinitionRecord* FindDefinitionOfItem(uint64_t itemId);
+// The action record filed for the item whose id is `itemId`, or null.
+const ActionRecord* FindActionOfItem(uint64_t itemId);
 const LoadoutRecord* FindLoadout(uint64_t key);
 const ItemRecord* FindItemRecord(uint64_t key);
 const CueRecord* FindCue(uint64_t key);

@@ -211,6 +211,8 @@ void Character::LateUpdate(Character* c, bool force) {
         ExpireLocalTarget(c, now);
         if (force || c->WantsModuleReselection()) RunModuleSelection(c);
         if (c->taskController != nullptr) TaskControllerBase::SecondFrameStep(c->taskController);
+        // The item fires while the tasks hold the trigger down.
+        Character::UpdatePrimaryItem(c, now);
     }
 
     if (c->lookAheadValidator != nullptr && c->IsActionAllowed()) c->lookAheadValidator->FrameStep();

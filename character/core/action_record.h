@@ -5,6 +5,7 @@
 // degrees of the cone in which a subject moving across the view counts as crossing, and the
 // curves of the knowledge weight), and what the hit chance, the amount and the item action read.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/data/curve.h"
@@ -56,6 +57,13 @@ struct ActionRecord {
     static constexpr int32_t kTargetClassMode = 3;
     static constexpr int32_t kGuaranteedAmountMode = 8;
 
+    // The id of the item the record is filed for: the current item id without an action item.
+    uint64_t itemId = 0;
+    // The value the character's snapshot publishes, and the float beside it.
+    int32_t actionValue = 0;
+    int32_t wordA = 0;
+    int32_t wordB = 0;
+    float actionFloat = 0.0f;
     const ActionCurveEntry* curveSet = nullptr;
     // The amount one use of the action is worth before its factors.
     float baseAmount = 0.0f;
@@ -85,3 +93,7 @@ struct ActionRecord {
 
     static float GetBaseAmount(const ActionRecord* record) { return record->baseAmount; }
 };
+
+// The snapshot writer and the current item id read the record's first words by place.
+static_assert(offsetof(ActionRecord, actionValue) == 8 && offsetof(ActionRecord, actionFloat) == 20 &&
+              offsetof(ActionRecord, curveSet) == 24);

@@ -37,6 +37,15 @@ bool FileData(const ItemData& data) {
     return true;
 }
 
+void UnfileData(uint64_t typeName) {
+    std::lock_guard lock(g_mutex);
+    for (int32_t i = 0; i < g_count; ++i) {
+        if (g_records[i].typeName != typeName) continue;
+        g_records[i] = g_records[--g_count];
+        return;
+    }
+}
+
 float GetMaxRange(const InventoryItem* item) {
     const ItemData* data = GetData(item);
     return data != nullptr ? data->maxRange : -1.0f;

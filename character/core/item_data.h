@@ -33,6 +33,8 @@ namespace Item {
 const ItemData* GetData(const InventoryItem* item);
 // Files the record under its type name, replacing one filed before; false when the table is full.
 bool FileData(const ItemData& data);
+// Takes out the record filed under the type name; nothing when there is none.
+void UnfileData(uint64_t typeName);
 void ResetDataForTests();
 // The reach of the item's type; negative (no limit) without data.
 float GetMaxRange(const InventoryItem* item);

@@ -1,5 +1,7 @@
 #include "engine/world/item_component.h"
 
+#include "engine/world/item_entity.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -15,6 +17,7 @@ struct Attachment {
 std::mutex g_attachmentLock;
 Attachment g_attachments[kAttachmentCapacity];
 std::atomic<int64_t> g_sequence{0};
+std::atomic<ItemComponent::HitDelivery> g_hitDelivery{nullptr};
 
 }  // namespace
 
@@ -29,10 +32,20 @@ const ItemActionRequest* ActionSink::GetRecent(int32_t back) const {
     return &kept[(submitted - 1 - back) % kKept];
 }
 
+ItemComponent::HitDelivery ItemComponent::SetHitDelivery(HitDelivery delivery) {
+    return g_hitDelivery.exchange(delivery);
+}
+
 void ItemComponent::PerformAction(ItemComponent* component, const ItemActionRequest* request) {
     component->lastPerformed = *request;
     ++component->performed;
     component->lastSequence = ++g_sequence;
+    if ((request->flags0 & ItemActionRequest::kHit) == 0) return;
+    if (!request->hitEntity.IsLive() && !request->target.IsLive()) return;
+    const HitDelivery delivery = g_hitDelivery.load();
+    if (delivery == nullptr) return;
+    ++component->hitsDelivered;
+    delivery(component, request);
 }
 
 bool ItemComponent::Attach(const WorldEntity* item, ItemComponent* component) {
@@ -61,6 +74,7 @@ namespace Entity {
 
 ItemComponent* GetItemComponent(const WorldEntity* item) {
     if (item == nullptr) return nullptr;
+    if (ItemEntity* entity = ItemEntity::Cast(const_cast<WorldEntity*>(item))) return &entity->component;
     const std::lock_guard<std::mutex> hold(g_attachmentLock);
     for (const Attachment& a : g_attachments)
         if (a.item == item) return a.component;

@@ -1,12 +1,15 @@
 #pragma once
 
 // The engine side of a usable item: the request a use hands it, the sink that sees each
-// request first, and the component that performs it. The stand-in keeps what it received so
-// callers and tests can read it; a component is found by the entity of its item.
+// request first, and the component that performs it, with the item's trigger. A performed
+// hit is handed to the delivery the game registers, which tells the struck entity. The
+// stand-in keeps what it received so callers and tests can read it; a component is found by
+// the entity of its item. The component also says what loot the item came from.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/item_trigger.h"
 #include "engine/world/transform.h"
 
 struct ItemActionRequest {
@@ -71,7 +74,13 @@ struct ItemCooldownRecord {
 
 class ItemComponent {
 public:
-    // Performs the use the request describes.
+    // Tells the struck entity of a performed hit; the game registers it at start-up. Returns
+    // the delivery it replaces.
+    using HitDelivery = void (*)(const ItemComponent* component, const ItemActionRequest* request);
+    static HitDelivery SetHitDelivery(HitDelivery delivery);
+
+    // Performs the use the request describes: a hit (flags0 kHit) on a live target or hit
+    // entity goes to the hit delivery.
     static void PerformAction(ItemComponent* component, const ItemActionRequest* request);
     static ActionSink* GetActionSink(ItemComponent* component) { return &component->sink; }
     // Binds the component to the item's entity (null unbinds it); false when the table is full.
@@ -84,6 +93,18 @@ public:
         component->overrideValues[1] = b;
     }
 
+    static bool IsLootOf(const ItemComponent* component, uint64_t lootId) {
+        return lootId != 0 && component->lootOf == lootId;
+    }
+    static void SetDropValue(ItemComponent* component, int32_t value) { component->dropValue = value; }
+
+    uint64_t itemId = 0;
+    uint64_t lootOf = 0;  // the loot definition it was handed out from; 0 none
+    int32_t dropValue = 0;
+    // The definition the item's hits name (0: none), and the hits handed on.
+    uint64_t hitDefinition = 0;
+    int64_t hitsDelivered = 0;
+    ItemTrigger trigger;
     ActionSink sink;
     uint8_t overridden = 0;
     int32_t overrideValues[2] = {};
@@ -100,6 +121,6 @@ inline const ItemCooldownRecord* GetCooldownRecord(const ItemComponent* componen
 }  // namespace Item
 
 namespace Entity {
-// The item component bound to the entity, or null.
+// The item component of an item entity, else the one bound to the entity, or null.
 ItemComponent* GetItemComponent(const WorldEntity* item);
 }  // namespace Entity

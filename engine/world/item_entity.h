@@ -1,13 +1,14 @@
 #pragma once
 
-// Items out in the world and the containers loot is left in. An item entity carries its item's
-// id, kind, state, cooldown and uses beside its object part (placed, held, bound, released) and
-// its item component (the loot it came from, its drop value); a request makes one where it
-// says. A loot container keeps what the defeated character left it.
+// Items out in the world or carried, and the containers loot is left in. An item entity carries
+// its item's id, kind, state, cooldown and uses beside its object part (placed, held, bound,
+// released) and its item component (its use, its trigger, the loot it came from, its drop
+// value); a request makes one where it says. A loot container keeps what the defeated character left it.
 
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/item_component.h"
 #include "engine/world/transform.h"
 
 class ItemEntity;
@@ -29,17 +30,6 @@ struct ItemObject {
     static WorldEntity* GetHolder(const ItemObject* object) { return object->holder.Resolve(); }
     // Lets the item go into the world: it is no longer held; `value` is the push it leaves with.
     static void Release(ItemEntity* item, float value);
-};
-
-struct ItemComponent {
-    uint64_t itemId = 0;
-    uint64_t lootOf = 0;  // the loot definition it was handed out from; 0 none
-    int32_t dropValue = 0;
-
-    static bool IsLootOf(const ItemComponent* component, uint64_t lootId) {
-        return lootId != 0 && component->lootOf == lootId;
-    }
-    static void SetDropValue(ItemComponent* component, int32_t value) { component->dropValue = value; }
 };
 
 // What an item request says of the item to make: two default values, its preset, type, count,

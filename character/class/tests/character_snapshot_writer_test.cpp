@@ -10,6 +10,7 @@
 #include "character/class/character_snapshot.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/tests/failing_heap.h"
+#include "character/core/action_record.h"
 #include "engine/core/assert.h"
 #include "engine/world/location_ref.h"
 #include "knowledge/actor_coordinator.h"
@@ -287,7 +288,7 @@ public:
     bool IsStateFlagQ() const override { return (on & 0x080) != 0; }
     void* GetActionRecord() const override { return action; }
     uint32_t on = 0;
-    uint32_t* action = nullptr;
+    ActionRecord* action = nullptr;
 };
 
 TEST(CharacterSnapshotWriter, EachStateTestLandsOnItsOwnBit) {
@@ -338,12 +339,14 @@ TEST(CharacterSnapshotWriter, EachStateTestLandsOnItsOwnBit) {
     EXPECT_EQ(s.baseFlagsB & 0x1c, 0);
 }
 
-TEST(CharacterSnapshotWriter, TheActionRecordGivesItsSecondWordAndItsSixthAsAFloat) {
+TEST(CharacterSnapshotWriter, TheActionRecordGivesTheValueAfterItsItemIdAndItsSixthWordAsAFloat) {
     Flagged c;
-    uint32_t action[6] = {1, 7, 2, 3, 4, 0};
-    const float value = 2.5f;
-    std::memcpy(&action[5], &value, sizeof(value));
-    c.action = action;
+    ActionRecord action;
+    action.itemId = 0x0000000100000009;  // a low word that would pass for the value
+    action.actionValue = 7;
+    action.wordA = 2;
+    action.actionFloat = 2.5f;
+    c.action = &action;
     CharacterSnapshot s;
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.actionValue, 7);

@@ -280,7 +280,8 @@ TEST_F(LateUpdate, ACrossingStampsOnlyWhenItBeginsWellAfterTheLastEnded) {
     knowledge.primary = &record;
     c_.knowledge = &knowledge;
     ActionCurveEntry cone{10.0f, 80.0f};
-    ActionRecord action{&cone};
+    ActionRecord action;
+    action.curveSet = &cone;
     c_.action = &action;
 
     // Moving away along the line of sight is not crossing; moving across it at 45 degrees is.

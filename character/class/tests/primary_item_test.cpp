@@ -1,0 +1,139 @@
+// A character carrying an item with an action gets the item's entity as its primary item; the
+// item's trigger follows the character's trigger, fires an action once per cooldown and keeps
+// the item unusable while it cools down.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "character/class/character.h"
+#include "character/class/item_records.h"
+#include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "engine/world/item_component.h"
+#include "engine/world/item_entity.h"
+#include "engine/world/item_users.h"
+#include "engine/world/world_build.h"
+#include "gameplay/handle_record.h"
+#include "navigation/inventory.h"
+
+namespace {
+
+class Shooter : public Character {
+public:
+    bool PerformActionOnTarget(WorldEntity* /*target*/, const uint64_t* /*option*/,
+                               bool /*aimAtBody*/) override {
+        ++shots;
+        return performs;
+    }
+    int32_t shots = 0;
+    bool performs = true;
+};
+
+void FileItem(const char* json) {
+    static StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    });
+    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
+    StartupData* data = StartupDataService::Load(&service, params);
+    ASSERT_NE(data, nullptr);
+    const char* why = "";
+    EXPECT_TRUE(ItemRecords::AddDefinitionFromData(HashName64("item.used"), &data->root, &why)) << why;
+    StartupDataService::Release(data);
+}
+
+class PrimaryItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileItem(R"({"itemId": "sling", "action": {"cooldown": 2, "source": "source.shot"}})");
+        sling_ = WorldBuild::ParseKeyText("sling");
+        clock_.now = 0;
+        c_.clock = &clock_;
+        c_.inventory = new Inventory;
+        c_.handleRecord = &trigger_;
+    }
+    void TearDown() override {
+        Character::ReleasePrimaryItem(&c_);
+        Inventory::Release(c_.inventory);
+        c_.inventory = nullptr;
+        c_.handleRecord = nullptr;
+        ItemRecords::Reset();
+    }
+    // One frame: the character's trigger as the tasks left it, then the item's update.
+    void Frame(bool held, float seconds) {
+        clock_.now += SecondsToClockTicks(seconds);
+        trigger_.active = held ? 1 : 0;
+        Character::UpdatePrimaryItem(&c_, clock_.now);
+    }
+    InventoryItem* Sling() const { return Inventory::GetItem(c_.inventory, 1); }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    HandleRecord trigger_;
+    Shooter c_;
+    uint64_t sling_ = 0;
+};
+
+TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
+    Inventory::AddNewItem(c_.inventory, WorldBuild::ParseKeyText("lamp"), false);
+    Character::MakePrimaryItem(&c_);
+    EXPECT_EQ(c_.GetPrimaryItem(), nullptr) << "the lamp is used for no action";
+    Inventory::AddNewItem(c_.inventory, sling_, false);
+    Character::MakePrimaryItem(&c_);
+    auto* entity = static_cast<ItemEntity*>(c_.GetPrimaryItem());
+    ASSERT_NE(entity, nullptr);
+    ItemComponent* component = Entity::GetItemComponent(entity);
+    ASSERT_EQ(component, &entity->component);
+    EXPECT_EQ(component->itemId, sling_);
+    EXPECT_EQ(component->hitDefinition, WorldBuild::ParseKeyText("source.shot"));
+    EXPECT_EQ(ItemUsers::GetPrimaryUser(entity), &c_);
+    EXPECT_TRUE(Item::IsUsable(Sling(), false));
+    Character::MakePrimaryItem(&c_);
+    EXPECT_EQ(c_.GetPrimaryItem(), entity) << "made once";
+
+    const EntityHandle handle = entity->GetHandle();
+    Character::ReleasePrimaryItem(&c_);
+    EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
+    EXPECT_FALSE(handle.IsLive());
+}
+
+TEST_F(PrimaryItemTest, TheItemFiresWhileTheTriggerIsHeldOncePerCooldownAndOnlyAsTheActionItem) {
+    Inventory::AddNewItem(c_.inventory, WorldBuild::ParseKeyText("lamp"), false);
+    Inventory::AddNewItem(c_.inventory, sling_, false);
+    Character::MakePrimaryItem(&c_);
+    c_.currentItemId = sling_;
+
+    Frame(false, 0.1f);
+    EXPECT_EQ(c_.shots, 0) << "the trigger is not held";
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 1);
+    EXPECT_FALSE(Item::IsUsable(Sling(), false)) << "cooling down";
+    Frame(true, 1.0f);
+    EXPECT_EQ(c_.shots, 1) << "not usable, so the trigger is not held";
+    Frame(true, 1.0f);
+    EXPECT_TRUE(Item::IsUsable(Sling(), false)) << "two seconds after the shot";
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 2);
+
+    // An action the character does not perform leaves the item usable for the next frame.
+    Frame(false, 2.5f);
+    EXPECT_TRUE(Item::IsUsable(Sling(), false));
+    c_.performs = false;
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 3);
+    EXPECT_TRUE(Item::IsUsable(Sling(), false));
+    c_.performs = true;
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 4);
+
+    // With the lamp in hand the sling is not the action item: its trigger stays up.
+    c_.currentItemId = WorldBuild::ParseKeyText("lamp");
+    Frame(true, 2.5f);
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 4);
+}
+
+}  // namespace
