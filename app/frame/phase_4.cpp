@@ -16,6 +16,7 @@
 #include "engine/startup/engine_main.h"
 #include "engine/world/entity_state.h"
 #include "entities/appstate/app_state.h"
+#include "entities/types/local_player_instance.h"
 #include "events/event_service.h"
 #include "gameplay/timed_requests.h"
 #include "options/frame_state.h"
@@ -115,7 +116,9 @@ void ApplyOptionsAndStartLateWork(bool lateWorkAsync, bool stepping) {
 
 void RunPlayerAndEventLateSteps(const AppState* app, bool lateWorkAsync, bool stepping) {
     for (int32_t i = 0; i < FrameViewCount(); ++i) {
-        if (GetViewPlayerRecord(i) != nullptr) TracePlaceholderStep("4.playerStep");
+        if (GetViewPlayerRecord(i) == nullptr) continue;
+        TraceFrameStep("4.playerStep");
+        LocalPlayerInstances::Step(static_cast<uint32_t>(i));
     }
     if (!lateWorkAsync) {
         if (app == nullptr || app->skipViewDistanceUpdate == 0) TracePlaceholderStep("4.viewDistances");

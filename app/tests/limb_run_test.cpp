@@ -121,6 +121,17 @@ TEST_F(LimbRunTest, ALimbFacingAWallIsPlacedEveryFrameAndAWalkAlongAWallEngagesA
     EXPECT_GE(line.reachTargets, watch.reachTargets);
 }
 
+// In the default run, with no help from the test, the data's script walks the character that
+// has its wall on its side along it, and that side engages and places the hand.
+TEST_F(LimbRunTest, TheDefaultDataWalksACharacterAlongItsWallAndASideEngages) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=600"}), 0);
+    LimbCounts line{};
+    ASSERT_TRUE(ReadLimbLine(capture, &line));
+    EXPECT_GE(line.sideEngagements, 1u);
+    EXPECT_GT(line.reachTargets, 0u);
+}
+
 // The probe scene holds each good wall of the data while the world stands: a box that is not
 // six numbers, each maximum above its minimum, is named and left out, and so are walls that are
 // no list; the world's release clears the scene.

@@ -231,3 +231,14 @@ uint32_t AnimGraph::RequestState(AnimGraph* graph, uint64_t state, float blendA,
 bool AnimState::IsSpecial(uint64_t name) {
     return AnimStateNames::IsSpecial(name);
 }
+
+bool AnimGraph::SetNodeRecord(AnimGraph* graph, uint64_t node, const TargetParams* params) {
+    if (graph == nullptr || node == 0) return false;
+    AnimSideSource& source = graph->sideSource;
+    source.stateName = node;
+    source.clipKey = 0;
+    source.playPosition = params != nullptr ? params->startTime : 0.0f;
+    source.nodeBlendIn = params != nullptr ? params->blendIn : 0.0f;
+    ++source.nodeStarts;
+    return true;
+}

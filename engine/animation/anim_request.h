@@ -89,6 +89,10 @@ struct AnimSideSource {
     uint64_t stateName = 0;
     uint64_t clipKey = 0;
     float playPosition = 0.0f;
+    // The blend-in of the node last started on the source (AnimGraph::SetNodeRecord), and how
+    // many were started.
+    float nodeBlendIn = 0.0f;
+    uint32_t nodeStarts = 0;
 
     static bool IsSwapped(const AnimSideSource* source) { return source != nullptr && source->swapped != 0; }
     static uint64_t GetStateName(const AnimSideSource* source) {
@@ -155,6 +159,10 @@ struct AnimGraph {
     static AnimSideSource* GetSideSource(AnimGraph* graph) {
         return graph != nullptr ? &graph->sideSource : nullptr;
     }
+    // Starts the node on the graph's side source with the request's parameters: the source
+    // plays it from the parameters' start time, blending in over their blend-in. False
+    // without a graph or a node.
+    static bool SetNodeRecord(AnimGraph* graph, uint64_t node, const TargetParams* params);
     // The graph's record stack, bottom first.
     static constexpr int32_t kMaxRecords = 4;
     AnimGraphRecord records[kMaxRecords] = {};

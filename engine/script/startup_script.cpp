@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "engine/core/log.h"
@@ -12,6 +13,7 @@
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
 #include "engine/script/script_values.h"
+#include "engine/world/transform.h"
 #include "engine/world/world_build.h"
 
 namespace {
@@ -50,6 +52,37 @@ bool ReadArgument(const PropertyValue& item, uint64_t* out) {
     }
 }
 
+// A list of three numbers, as a point.
+bool ReadPoint(const PropertyValue& item, uint32_t index, StartupScript::Call::Point* out) {
+    if (item.kind != PropertyKind::kList || item.tree->Count() != 3) return false;
+    out->index = index;
+    for (size_t i = 0; i < 3; ++i) {
+        const PropertyValue* number = item.tree->At(i);
+        if (number->kind == PropertyKind::kInt) {
+            out->position[i] = static_cast<float>(number->intValue);
+        } else if (number->kind == PropertyKind::kFloat) {
+            out->position[i] = static_cast<float>(number->floatValue);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The point's transform as a value object the script side holds; 0 when memory ran out.
+uint64_t BoxPoint(const StartupScript::Call::Point& point) {
+    void* box = ScriptValues::AllocateBox(sizeof(Transform));
+    if (box == nullptr) return 0;
+    auto* transform = new (box) Transform;
+    Transform::InitIdentity(transform);
+    transform->position = Vec4{point.position[0], point.position[1], point.position[2], 1.0f};
+    if (!ScriptValues::Adopt(box, ScriptValueKind::Box, sizeof(Transform))) {
+        ScriptValues::FreeBox(box, sizeof(Transform));
+        return 0;
+    }
+    return reinterpret_cast<uintptr_t>(box);
+}
+
 // One item of the list; false (with the reason) when it is no call.
 bool ReadCall(const PropertyValue* item, StartupScript::Call* call, const char** why) {
     const PropertyTree* tree = item != nullptr && item->kind == PropertyKind::kTree ? item->tree : nullptr;
@@ -72,8 +105,11 @@ bool ReadCall(const PropertyValue* item, StartupScript::Call* call, const char**
     }
     for (size_t i = 0; i < arguments->tree->Count(); ++i) {
         uint64_t value = 0;
-        if (!ReadArgument(*arguments->tree->At(i), &value)) {
-            *why = "an argument is no number, flag or text";
+        StartupScript::Call::Point point{};
+        if (ReadPoint(*arguments->tree->At(i), static_cast<uint32_t>(i), &point)) {
+            call->points.push_back(point);
+        } else if (!ReadArgument(*arguments->tree->At(i), &value)) {
+            *why = "an argument is no number, flag, text or point of three numbers";
             return false;
         }
         call->arguments.push_back(value);
@@ -131,10 +167,16 @@ void RunFrame(int64_t frame) {
         ScriptCallContext context{};
         uint64_t slot = 0;
         context.result = &slot;
-        const bool found = CallScriptNative(call.native, &slot, call.arguments.size(),
-                                            call.arguments.empty() ? nullptr : call.arguments.data(),
+        std::vector<uint64_t> arguments = call.arguments;
+        for (const Call::Point& point : call.points) arguments[point.index] = BoxPoint(point);
+        const bool found = CallScriptNative(call.native, &slot, arguments.size(),
+                                            arguments.empty() ? nullptr : arguments.data(),
                                             ScriptCallContext::ToValue(&context));
         for (const ScriptAdoptedValue& value : context.adopted) ScriptValues::Release(value.object);
+        for (const Call::Point& point : call.points)
+            if (arguments[point.index] != 0)
+                ScriptValues::Release(
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(arguments[point.index])));
         ++state.counts.made;
         if (!found) ++state.counts.unknown;
         state.counts.reported += context.reports.size();

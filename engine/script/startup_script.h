@@ -4,7 +4,9 @@
 // each made in the frame it names, in list order, as a script would make them:
 //   "script": [{"frame": 30, "native": "0xfd75b7c78938b668", "arguments": [101, 0.5, "name"]}]
 // An integer argument passes as itself (an entity is named by its script id), a fraction as
-// its float bits and a text as its key (ParseKeyText).
+// its float bits and a text as its key (ParseKeyText). A list of three numbers is a point: it
+// passes as a transform the script side holds for the call (that position, no rotation), so
+// natives that take a vector or a transform can be called from data.
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,12 @@ struct Call {
     int64_t frame;
     uint64_t native;
     std::vector<uint64_t> arguments;
+    // Per point argument: its index and its position (x, y, z).
+    struct Point {
+        uint32_t index;
+        float position[3];
+    };
+    std::vector<Point> points;
 };
 
 struct Counts {

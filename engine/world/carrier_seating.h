@@ -95,7 +95,8 @@ public:
     uint8_t motionFlag = 0;
     float motionValue = 0.0f;
     float leanInput = 0.0f;
-    uint8_t blocked = 0;  // the carrier's blocking test
+    uint8_t blocked = 0;             // the carrier's blocking test
+    const char* seatName = nullptr;  // the name of the entity's seat object; null for none
     // Carrier: speed limit, two load limits, -, spring rate, two seat-label values.
     // Anchor: speed limit, two load limits, scale, spring rate.
     float parameters[kParameterCount] = {};

@@ -9,7 +9,10 @@
 #include "engine/world/probe_offset.h"
 #include "engine/world/sub_graph_binding.h"
 
+#include "engine/animation/anim_query.h"
+#include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
+#include "engine/world/entity_attachment.h"
 
 #include <memory>
 #include <mutex>
@@ -388,8 +391,14 @@ uint64_t GetBoundSubGraph(const WorldEntity* entity, uint64_t parameter) {
 }
 
 void ForgetState(const WorldEntity* entity) {
-    const std::lock_guard guard(Held().mutex);
-    Held().states.erase(entity);
+    {
+        const std::lock_guard guard(Held().mutex);
+        const auto found = Held().states.find(entity);
+        if (found != Held().states.end()) AnimSurfaces::Forget(found->second.animation);
+        Held().states.erase(entity);
+    }
+    ForgetAttachment(entity);
+    ForgetAnimQueries(entity);
 }
 
 }  // namespace Entity

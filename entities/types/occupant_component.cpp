@@ -6,11 +6,13 @@
 #include <new>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/memory/memory.h"
 #include "engine/players/player_entities.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/entity_attachment.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -84,6 +86,7 @@ void OccupantComponent::Destroy(OccupantComponent* component) {
         std::lock_guard<std::mutex> table(g_probeRecordsMutex);
         std::erase(g_probeRecords, &component->probe);
     }
+    AnimQueryObject::Release(Entity::GetAnimQueryObject(component->owner), component->animTicket);
     component->~OccupantComponent();
     MemFree(component, sizeof(OccupantComponent));
 }
@@ -141,9 +144,11 @@ void OccupantComponent::SetTarget(const OccupantTargetRequest* request, int32_t 
     Reset();
     const WorldEntity* live = target.Resolve();
     if (live != nullptr && !live->IsInactive()) targetKind = live->definitionName;
-    if (Entity::GetAnimationComponent(owner) != nullptr) {
+    if (AnimQueryObject* queries = Entity::GetAnimQueryObject(owner)) {
+        // The new target's query replaces the last one, so the object never fills up.
+        AnimQueryObject::Release(queries, animTicket);
         std::memcpy(animQuery, kQueryWords, sizeof(animQuery));
-        animTicket.word = static_cast<uint32_t>(animTicket.word) + 1;
+        animTicket = AnimQueryObject::Submit(queries, animQuery);
     }
     targetTime = NowOf(owner);
     const char* label = nullptr;
@@ -175,9 +180,9 @@ bool OccupantComponent::Detach(bool /*flag*/) {
         HandleToTaggedEntity(target) != nullptr ? SeatedEntity::Cast(live) : nullptr;
     if (PlayerEntities::HasPlayerClass(owner) && carrier != nullptr) answer = carrier->blocked == 0;
     if (!answer && owner != nullptr) {
-        // The owner's attachment goes back to the identity.
-        owner->ResetAttachment(0);
-        answer = true;
+        Transform identity;
+        Transform::InitIdentity(&identity);
+        answer = Entity::SetAttachmentTransform(owner, identity);
     }
     target.Clear();
     requestWord = 0;
@@ -229,6 +234,34 @@ void OccupantComponent::PostFinishMessage() {
     if (announced == 0 || owner == nullptr) return;
     if (IsOfClass(owner->typeRecord, TypeRegistry::Find(kNoFinishFlagClass))) return;
     QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kEnteredMessage, target);
+}
+
+void OccupantComponent::Requery(int32_t word, uint64_t filter) {
+    AnimQueryObject* queries = Entity::GetAnimQueryObject(owner);
+    if (queries == nullptr) return;
+    AnimQueryObject::Release(queries, animTicket);
+    animQuery[word] = filter;
+    animTicket = AnimQueryObject::Submit(queries, animQuery);
+}
+
+void OccupantComponent::RequeryAnimation(uint64_t filter) {
+    Requery(kQueryTwinFilterWord, filter);
+}
+
+const AnimQueryResult* OccupantComponent::GetQueryResult() const {
+    return AnimQueryObject::GetResult(Entity::GetAnimQueryObject(owner), animTicket);
+}
+
+uint64_t OccupantComponent::QueryAlignSlot() {
+    AnimRequestSlot::Bind(&alignSlot, Entity::GetAnimationComponent(owner));
+    return alignSlot.active;
+}
+
+bool OccupantComponent::RequestTargetResource(uint64_t source, int32_t a) {
+    const uint64_t resource = GetTargetResource(source, a);
+    if (resource == 0 || owner == nullptr) return false;
+    Entity::PrepareAnimation(owner, resource, a);
+    return true;
 }
 
 void OccupantComponent::ResetRequestRecord(OccupantTargetRequest* record) {
@@ -309,6 +342,10 @@ void OccupantComponent::StopOperation() {
 
 const SeatCapabilities* OccupantComponent::GetSeatCapabilities() const {
     return IsTargetLive() ? &capabilities : nullptr;
+}
+
+uint64_t OccupantComponent::GetTargetResource(uint64_t source, int32_t /*a*/) {
+    return source;
 }
 
 bool OccupantComponent::IsSeatReady() const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/animation/anim_query.h"
 #include "engine/animation/anim_slots.h"
 #include "engine/animation/graph_action.h"
 #include "engine/core/game_time.h"
@@ -156,6 +157,29 @@ private:
     WorldEntity* owner_;
 };
 
+// What the lean event and its like carry to the carrier: the event's name and up to five
+// keyed values, owned by the message that carries it.
+class KeyedEventRecord : public OwnedRecord {
+public:
+    static constexpr int32_t kCapacity = 5;
+    struct Pair {
+        uint64_t key = 0;
+        TypedValue value;
+    };
+    uint64_t eventName = 0;
+    int32_t count = 0;
+    Pair pairs[kCapacity];
+
+    // A new record from the current heap; null when memory ran out.
+    static KeyedEventRecord* Create(uint64_t eventName);
+    // Adds the pair unless its key is 0 or the record is full.
+    static bool Insert(KeyedEventRecord* record, uint64_t key, const TypedValue& value);
+    // The value under the key, or null.
+    static const TypedValue* Find(const KeyedEventRecord* record, uint64_t key);
+    OwnedRecord* Clone() const override;
+    void Release() override;
+};
+
 // The never value of the frame a seat point was last sampled in.
 constexpr int64_t kNoSeatFrame = -999999999;
 
@@ -207,6 +231,9 @@ public:
     virtual bool IsSeatReady() const;
     virtual void Cancel();
     virtual Transform* GetSeatTransform(Transform* out, const WorldEntity* target);
+    // The component's resource operation: the resource of the source it asks the owner's
+    // animation resources for (the source itself here; 0 names none).
+    virtual uint64_t GetTargetResource(uint64_t source, int32_t a);
 
     // ---- lifecycle ----
     void Reset();
@@ -229,6 +256,20 @@ public:
     bool ClearEntrySlot();
     void StopRequest();
     void PostFinishMessage();
+    // The owner's animation query object asked again with the query's twin filter word set
+    // (0 or kQueryTwinFilter): the old ticket is released, the new one kept. Nothing without
+    // the object.
+    void RequeryAnimation(uint64_t filter);
+    // The query object's answer for the ticket; null without the object or a held query.
+    const AnimQueryResult* GetQueryResult() const;
+    // The alignment slot's query, bound to the owner's animation component: its active request.
+    uint64_t QueryAlignSlot();
+    // The nearest point of the owner's surface under the key (searching the areas and the
+    // world when the owner carries none), `steps` search steps out from the origin.
+    Transform* FindOwnerSurfacePoint(Transform* out, uint64_t key, const Transform& origin, int32_t steps);
+    // Asks the resource operation for a resource of the source; when it names one, the owner's
+    // animation resources request it. False when it names none.
+    bool RequestTargetResource(uint64_t source, int32_t a);
     static void ResetRequestRecord(OccupantTargetRequest* record);
     // Pointers of a record that lay in [oldBegin, oldEnd) move by delta.
     static void RelocateTargetRecord(void** pointers, int32_t count, ptrdiff_t delta, const void* oldBegin,
@@ -266,9 +307,10 @@ public:
     static uint64_t SectorReaction(int32_t table, int32_t mode, float angle);
     // The primary occupant of a linked-use target forwards its side source's play position.
     void ForwardAnimPhase();
-    // Queues the keyed event for the handle's entity; nothing when the handle is stale.
-    void PostKeyedEvent(const EntityHandle& handle, uint64_t eventName, uint64_t key,
-                        const TypedValue& value);
+    // Queues the keyed event, with every pair whose key is not 0, for the handle's entity;
+    // nothing when the handle is stale.
+    void PostKeyedEvent(const EntityHandle& handle, uint64_t eventName, const KeyedEventRecord::Pair* pairs,
+                        int32_t count);
 
     // ---- messages ----
     void HandleMessage(NamedMessage* message);
@@ -303,6 +345,33 @@ public:
     static WorldEntity* HandleToTaggedEntity(const EntityHandle& handle);
     static WorldEntity* HandleToAnchor(const EntityHandle& handle);
     static uint64_t GetNamedPointName(const WorldEntity* entity);
+    // The name hash of the seat object behind the handle, formatted with `a` and the owner's
+    // name; 0, said in a line, without a seat object or a name.
+    uint64_t MakeSeatName(const EntityHandle& handle, int32_t a) const;
+    // The point of a surface nearest the origin within `steps` steps of it: the surface under
+    // the key of `surface`, else (with `search`) of the areas near the origin, else of the
+    // first flagged entity of the world that carries one. With `flatten` the point keeps the
+    // origin's height along its up axis. Not found: the origin, found 0.
+    static Transform* FindNearestSurfacePoint(Transform* out, const AnimationComponent* surface, uint64_t key,
+                                              const Transform& origin, int32_t steps, bool flatten,
+                                              bool search, uint8_t* found);
+    // The world walk of FindNearestSurfacePoint: the first live entity of the world's pool
+    // (walked under the world lock, shared) that `match` accepts for the key. The world
+    // registers it; null until then.
+    using SurfaceOwnerWalk = const WorldEntity* (*)(bool (*match)(const WorldEntity*, uint64_t),
+                                                    uint64_t key);
+    // Answers the walk it replaces.
+    static SurfaceOwnerWalk SetSurfaceOwnerWalk(SurfaceOwnerWalk walk);
+    static constexpr uint64_t kSurfaceQueryKind = 0x5fed8d7a1d8cf89;
+    // The entity flag of an entity whose surfaces the world walk may use.
+    static constexpr uint8_t kSurfaceOwnerFlag = 0x02;
+    // The query's two filter words: the first one the update sets, the twin's the second.
+    static constexpr int32_t kQueryFirstFilterWord = 5;
+    static constexpr int32_t kQueryTwinFilterWord = 6;
+    static constexpr uint64_t kQueryFirstFilter = 0x43391a0572202ed4;
+    static constexpr uint64_t kQueryTwinFilter = 0xa0b610205f2c6e01;
+    // The range within which a player's entry move reaches its seat.
+    static constexpr float kEntryReach = 4.0f;
     // The seat-kind source: a tagged record whose first word is an id.
     static void SetSeatKindTable(const uint32_t* record);
     static constexpr uint64_t kSeatKindTag = 0xe5dfb8878d567150;
@@ -340,10 +409,7 @@ public:
     uint8_t holdCountdown = 0;
     uint8_t holdForced = 0;
     uint64_t animQuery[8] = {};
-    struct {
-        uint64_t word = 0xffffffff;
-        int32_t value = 0;
-    } animTicket;
+    AnimQueryTicket animTicket;
     float leanVelocity = 0.0f;
     float smoothVelocity[2] = {};
     float smoothValue[2] = {};
@@ -384,4 +450,10 @@ public:
 
 protected:
     OccupantComponent();
+
+private:
+    // Sets the query's filter word and asks the query object again.
+    void Requery(int32_t word, uint64_t filter);
+    // Whether a player's entry move reaches the seat and the way to it is walkable.
+    bool CanReachSeat(const WorldEntity* entryTarget, uint64_t animation) const;
 };

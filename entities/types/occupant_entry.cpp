@@ -1,12 +1,22 @@
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "engine/animation/anim_reach.h"
+#include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/name_hash.h"
+#include "engine/memory/profile_scope.h"
+#include "engine/navigation/path_service.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
+#include "engine/spatial/part_ref.h"
 #include "engine/world/carrier_seating.h"
+#include "engine/world/entity_attachment.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -54,6 +64,15 @@ constexpr uint32_t kSeatKindRows[7][3] = {{1, 0, 1}, {2, 1, 0}, {3, 2, 2}, {4, 3
                                           {5, 9, 3}, {6, 0, 0}, {3, 1, 3}};
 constexpr uint32_t kNoSeatKind = 9;
 constexpr uint64_t kCandidateKinds[4] = {kKindPlain, kKindSide, kKindHigh, kKindPlayer};
+
+std::atomic<OccupantComponent::SurfaceOwnerWalk> g_surfaceOwnerWalk{nullptr};
+
+// An entity of the world walk that may lend its surface: flagged, and its animation
+// component carries one under the key.
+bool LendsSurface(const WorldEntity* entity, uint64_t key) {
+    return entity != nullptr && (entity->flags & OccupantComponent::kSurfaceOwnerFlag) != 0 &&
+           AnimSurfaces::Find(Entity::GetAnimationComponent(entity), key) != nullptr;
+}
 
 std::mutex g_seatKindMutex;
 const uint32_t* g_seatKindRecord = nullptr;
@@ -158,8 +177,7 @@ uint64_t OccupantComponent::ChooseEntryKind(const WorldEntity* entryTarget, uint
         if (d == 0 || !EntryPointTable::Offers(table, d)) continue;
         if (player && d == kKindPlayer && !offersPlayer) continue;
         if (!OccupancyRecord::IsOpen(&seated->occupancy, EntryKindIndex(d))) continue;
-        // A player's entry also asks whether the seat can be reached with the entry's move;
-        // every seat of a carrier stands within reach here.
+        if (player && !CanReachSeat(entryTarget, EntryAnimName(GetMode(), d))) continue;
         accepted[count++] = d;
     }
     const uint64_t taken = seated != nullptr ? seated->occupancy.takenKind : 0;
@@ -167,6 +185,24 @@ uint64_t OccupantComponent::ChooseEntryKind(const WorldEntity* entryTarget, uint
         if (EntryPointTable::IsFree(table, accepted[i]) && accepted[i] != taken) return accepted[i];
     if (count > 0) return accepted[0];
     return player && offersPlayer ? kKindPlayer : kKindPlain;
+}
+
+bool OccupantComponent::CanReachSeat(const WorldEntity* entryTarget, uint64_t animation) const {
+    if (entryTarget == nullptr || owner == nullptr) return false;
+    Transform seat;
+    const_cast<OccupantComponent*>(this)->GetSeatTransform(&seat, entryTarget);
+    if (!AnimReach::CanReach(owner, animation, seat, kEntryReach)) return false;
+    int32_t agent = -1;
+    owner->GetNavAgentId(&agent);
+    PathRequest request;
+    PathObject path;
+    // One record per thread: occupants of characters update on several workers at once.
+    thread_local ProfileRecord profile{"OccupantComponent::CanReachSeat", 0, 0, 0};
+    ProfileScope::Begin(&profile);
+    const bool found = PathService::FindPath(PathService::Get(), agent, &request,
+                                             LocationRef::FromPoint(seat.position), &path) == 0;
+    ProfileScope::End(&profile);
+    return found;
 }
 
 const EntryCandidate* OccupantComponent::ChooseNearestCandidate(const CandidateRequest* request) {
@@ -314,6 +350,13 @@ void OccupantComponent::PlaySeatPose(bool force) {
     if (!force && (IsAlignedNow() || alignSlot.requestCount == 1)) return;
     uint64_t request = 0;
     if (HasClass(live, kLinkedUseClass)) {
+        const OccupantAnimParameters* held = GetAnimParameters();
+        if (AnimGraph::GetActiveStateId(AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner))) ==
+                kSeatPoseState &&
+            held->firstName == poseOverride.firstName) {
+            const bool sameSecond = held->secondName == poseOverride.secondName;
+            if ((sameSecond && held->secondName != 0) || (!sameSecond && poseOverride.firstName != 0)) return;
+        }
         if (!ApplyPoseOverride()) {
             requestActive = 1;
             return;
@@ -340,6 +383,9 @@ void OccupantComponent::PlaySeatPose(bool force) {
     GetSeatTransform(&seat, live);
     AnimRequestSlot::Bind(&animSlotA, Entity::GetAnimationComponent(owner));
     if (AnimRequestSlot::Play(&animSlotA, request, 5, 0.0f)) AnimRequestSlot::SetReference(&animSlotA, seat);
+    PartRef part;
+    PartRef::Set(&part, GetNamedPointRecord(live));
+    Entity::SetPartReference(owner, part.value);
     requestActive = 0;
     alignFrame = static_cast<int64_t>(GetEntityClock()->frame) + 1;
 }
@@ -416,4 +462,56 @@ uint64_t OccupantComponent::GetPolicySeatName() const {
     const uint64_t clip = AnimSideSource::GetClipKey(source);
     if (clip == 0 || policy == nullptr) return 0;
     return policy->GetSeatName(owner, clip);
+}
+
+uint64_t OccupantComponent::MakeSeatName(const EntityHandle& handle, int32_t a) const {
+    const SeatedEntity* seated = SeatedEntity::Cast(handle.Resolve());
+    const char* ownerText = owner != nullptr ? owner->GetDebugName() : "";
+    if (seated == nullptr || seated->seatName == nullptr || seated->seatName[0] == '\0') {
+        LogToChannel(3, "seat name: %s has no named seat object; 0", ownerText);
+        return 0;
+    }
+    const std::string name = std::string(seated->seatName) + "." + std::to_string(a) + "." + ownerText;
+    return HashName64(std::string_view(name));
+}
+
+OccupantComponent::SurfaceOwnerWalk OccupantComponent::SetSurfaceOwnerWalk(SurfaceOwnerWalk walk) {
+    return g_surfaceOwnerWalk.exchange(walk);
+}
+
+Transform* OccupantComponent::FindNearestSurfacePoint(Transform* out, const AnimationComponent* surface,
+                                                      uint64_t key, const Transform& origin, int32_t steps,
+                                                      bool flatten, bool search, uint8_t* found) {
+    const AnimSurface* data = surface != nullptr ? AnimSurfaces::Find(surface, key) : nullptr;
+    if (surface == nullptr && search) data = AnimSurfaces::FindInArea(key, origin.position);
+    if (surface == nullptr && data == nullptr) {
+        const SurfaceOwnerWalk walk = g_surfaceOwnerWalk.load();
+        const WorldEntity* lender = walk != nullptr ? walk(&LendsSurface, key) : nullptr;
+        if (lender != nullptr) data = AnimSurfaces::Find(Entity::GetAnimationComponent(lender), key);
+    }
+    const float radius = data != nullptr ? static_cast<float>(steps) * data->stepLength : 0.0f;
+    Transform point;
+    if (!AnimSurfaces::FindNearestPoint(data, origin, radius, kSurfaceQueryKind, &point)) {
+        *out = origin;
+        if (found != nullptr) *found = 0;
+        return out;
+    }
+    if (flatten) {
+        const Vec4 up = Transform::Rotate(&origin, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+        const Vec4 offset = point.position - origin.position;
+        const float along = offset.x * up.x + offset.y * up.y + offset.z * up.z;
+        point.position = point.position - up * along;
+        point.position.w = 1.0f;
+    }
+    Transform identity;
+    Transform::InitIdentity(&identity);
+    Transform::Multiply(out, &point, &identity);
+    if (found != nullptr) *found = 1;
+    return out;
+}
+
+Transform* OccupantComponent::FindOwnerSurfacePoint(Transform* out, uint64_t key, const Transform& origin,
+                                                    int32_t steps) {
+    return FindNearestSurfacePoint(out, Entity::GetAnimationComponent(owner), key, origin, steps, false, true,
+                                   nullptr);
 }

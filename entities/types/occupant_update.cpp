@@ -1,10 +1,12 @@
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/target_params.h"
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/data/named_definitions.h"
@@ -15,6 +17,7 @@
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/carrier_seating.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_attachment.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -55,6 +58,10 @@ constexpr float kLeanRest = 0.5f;
 constexpr uint64_t kLeanRestKeyA = 0xa16033777c7f574f;
 constexpr uint64_t kLeanRestKeyB = 0x2738401fe1ed1213;
 constexpr float kLeanRestRate = 6.0f;
+// The nodes the lean starts on an empty side source (mode 2, other modes), blending in.
+constexpr uint64_t kLeanNodeSide = 0xee165f2ecef4b095;
+constexpr uint64_t kLeanNodeMain = 0x71382eaad1bef4b8;
+constexpr float kLeanNodeBlendIn = 0.25f;
 // The definitions that name a balance transition and its follow-up, by availability.
 constexpr uint64_t kFirstDefinitionTwo = 0x1ecff8ab8ae2a3d8;
 constexpr uint64_t kFirstDefinitionOne = 0xcd06d453555945bf;
@@ -154,6 +161,7 @@ void OccupantComponent::Update() {
             fastToggleTime = now;
         }
         UpdateLean(false);
+        Requery(kQueryFirstFilterWord, GetSeatCapability(3) != 0 ? 0 : kQueryFirstFilter);
         const EntityHandle self = EntityHandle::FromEntity(owner);
         if (GetMode() == 1 && GetSeatCapability(4) != 0 && announced == 0) {
             QueueNamedMessage(self, GetGlobalMessageQueue(), kEnteredMessage, target,
@@ -193,6 +201,10 @@ void OccupantComponent::Update() {
                 PlayReaction(
                     SectorReaction(2, GetMode(), std::atan2(reactionDirection.x, reactionDirection.z)));
         }
+        Transform held;
+        Transform::InitIdentity(&held);
+        if (const BodyPart* body = GetNamedPointRecord(live)) held = *BodyPart::GetPose(body);
+        Entity::SetAttachmentTransform(owner, held);
         if (holdCountdown > 0) --holdCountdown;
         return;
     }
@@ -307,19 +319,67 @@ void OccupantComponent::UpdateLean(bool stop) {
         SeatEvaluator evaluator(policy, owner);
         const float w = EvaluateLayeredValue(&evaluator, GraphOf(owner), 0.0f);
         state->layeredWeight = w * w;
-        PostKeyedEvent(carrierHandle, kLeanEvent, kLeanPhaseKey, TypedValue::MakeFloat(phase));
+        const KeyedEventRecord::Pair phasePair{kLeanPhaseKey, TypedValue::MakeFloat(phase)};
+        PostKeyedEvent(carrierHandle, kLeanEvent, &phasePair, 1);
+        // A side source that plays nothing starts the lean's node.
+        AnimGraph* graph = GraphOf(owner);
+        if (graph != nullptr && AnimSideSource::GetStateName(AnimGraph::GetSideSource(graph)) == 0) {
+            TargetParams params;
+            TargetParams::Init(&params);
+            params.blendIn = kLeanNodeBlendIn;
+            AnimGraph::SetNodeRecord(graph, GetMode() == 2 ? kLeanNodeSide : kLeanNodeMain, &params);
+        }
         return;
     }
     if (!stop && (lean == nullptr || lean->value == 0.0f)) return;
-    PostKeyedEvent(carrierHandle, kLeanEvent, kLeanStopKey, TypedValue::MakeBool(true));
+    const KeyedEventRecord::Pair stopPair{kLeanStopKey, TypedValue::MakeBool(true)};
+    PostKeyedEvent(carrierHandle, kLeanEvent, &stopPair, 1);
     if (lean != nullptr) AnimParameter::SetFloat(lean, 0.0f, kLeanFadeRate, 0);
 }
 
-void OccupantComponent::PostKeyedEvent(const EntityHandle& handle, uint64_t eventName, uint64_t key,
-                                       const TypedValue& value) {
-    if (handle.Resolve() == nullptr || key == 0) return;
+KeyedEventRecord* KeyedEventRecord::Create(uint64_t eventName) {
+    void* block = MemAlloc(sizeof(KeyedEventRecord));
+    if (block == nullptr) return nullptr;
+    auto* record = new (block) KeyedEventRecord;
+    record->eventName = eventName;
+    return record;
+}
+
+bool KeyedEventRecord::Insert(KeyedEventRecord* record, uint64_t key, const TypedValue& value) {
+    if (key == 0 || record->count >= kCapacity) return false;
+    record->pairs[record->count++] = Pair{key, value};
+    return true;
+}
+
+const TypedValue* KeyedEventRecord::Find(const KeyedEventRecord* record, uint64_t key) {
+    for (int32_t i = 0; record != nullptr && i < record->count; ++i)
+        if (record->pairs[i].key == key) return &record->pairs[i].value;
+    return nullptr;
+}
+
+OwnedRecord* KeyedEventRecord::Clone() const {
+    KeyedEventRecord* copy = Create(eventName);
+    if (copy == nullptr) return nullptr;
+    for (int32_t i = 0; i < count; ++i) Insert(copy, pairs[i].key, pairs[i].value);
+    return copy;
+}
+
+void KeyedEventRecord::Release() {
+    this->~KeyedEventRecord();
+    MemFree(this, sizeof(KeyedEventRecord));
+}
+
+void OccupantComponent::PostKeyedEvent(const EntityHandle& handle, uint64_t eventName,
+                                       const KeyedEventRecord::Pair* pairs, int32_t count) {
+    if (handle.Resolve() == nullptr) return;
+    KeyedEventRecord record;
+    record.eventName = eventName;
+    for (int32_t i = 0; i < count; ++i) KeyedEventRecord::Insert(&record, pairs[i].key, pairs[i].value);
+    // The message carries its own copy and frees it with itself, whoever takes it or none.
+    TypedValue value;
+    TypedValue::Assign(&value, &record);
     QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kKeyedEventMessage, handle,
-                      TypedValue::MakeKey(eventName), TypedValue::MakeKey(key), value);
+                      value);
 }
 
 void OccupantComponent::UpdateAnimSet() {
@@ -328,6 +388,15 @@ void OccupantComponent::UpdateAnimSet() {
     if (animSetName != name && animSetName != 0 && policy != nullptr)
         policy->ChangeAnimSet(owner, animSetName, name);
     animSetName = name;
+    // The clip set of the owner's seat name under the label, asked for while the owner's
+    // animation resources lack it.
+    char text[96];
+    std::snprintf(text, sizeof(text), "%016llx.%s", static_cast<unsigned long long>(GetPolicySeatName()),
+                  label);
+    const uint64_t clipSet = HashName64(std::string_view(text));
+    AnimationComponent* animation = Entity::GetAnimationComponent(owner);
+    if (animation == nullptr || AnimationComponent::GetResource(animation, clipSet) != nullptr) return;
+    Entity::PrepareAnimation(owner, clipSet, 0);
     AnimGraph* graph = GraphOf(owner);
     if (graph != nullptr && AnimGraph::HasState(graph, kAnimSetState) &&
         graph->requestedState != kAnimSetState)

@@ -204,7 +204,7 @@ TEST_F(FramePhasesTest, PhasesReportTheirStepsAndJobsInOrder) {
                           "4.gameOptions",
                           "4.unlockState",
                           "start LateWorkCounter",
-                          "4.playerStep (placeholder)",
+                          "4.playerStep",
                           "4.viewDistances (placeholder)",
                           "4.timedStep (placeholder)",
                           "4.engineSteps",

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int64_t kFrames = 600;
+// The data's script also walks one character from this frame on, after the halts.
+constexpr int64_t kWalkFrame = 45;
 
 std::string RunGame(int32_t* exitValue) {
     ProgramOutput run =
@@ -51,8 +53,9 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
 
     // Selection runs once a frame for each. The data's script halts watchers once each: the
     // halt is a request, so selection starts the default module, whose update carries it out
-    // with one task and, the halt being over at once, ends the module in the same frame. A guard
-    // whose group gave it a target may take module 31's engage role besides.
+    // with one task and, the halt being over at once, ends the module in the same frame. The
+    // script's walk is a request too, which keeps the default module updating while it lasts.
+    // A guard whose group gave it a target may take module 31's engage role besides.
     const std::regex modules(
         "modules: (\\d+) selections run; active: ([^;]+); updates: module 0: (\\d+)[;,]");
     ASSERT_TRUE(std::regex_search(output, found, modules)) << output;
@@ -65,7 +68,8 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_GT(halts, 0);
     EXPECT_LE(halts, characters);
     EXPECT_EQ(number(4), halts);
-    EXPECT_EQ(defaultUpdates, halts);
+    EXPECT_GT(defaultUpdates, halts) << "the walk updates the default module";
+    EXPECT_LE(defaultUpdates, halts + kFrames - kWalkFrame);
     EXPECT_GE(number(1), halts);
     // The watchers' type asks for the step-aside component, which ticks in every frame.
     const std::regex stepAside("slot 17: (\\d+) ticked, 0 late");
@@ -101,10 +105,10 @@ TEST(CharacterRun, TheWatchersRefreshTheirGateBitsAndMayActThroughTheirCoordinat
                           std::to_string(characters) + " members"),
               std::string::npos)
         << output;
-    // The script's halts are the run's only requests.
+    // The script's halts and its one walk are the run's only requests.
     const std::regex halts("(?:\\(|, )Task1D63 (\\d+) started");
     ASSERT_TRUE(std::regex_search(output, found, halts)) << output;
-    EXPECT_EQ(requests, number(1));
+    EXPECT_EQ(requests, number(1) + 1);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include "engine/data/data_loader.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
+#include "engine/script/script_values.h"
+#include "engine/world/transform.h"
 
 namespace {
 
 constexpr uint64_t kRecordingNative = 0x5c1d000000000201;
 constexpr uint64_t kReportingNative = 0x5c1d000000000202;
+constexpr uint64_t kPointNative = 0x5c1d000000000203;
 constexpr uint64_t kUnfiledNative = 0x5c1d0000000002ff;
 
 std::vector<std::vector<uint64_t>> g_calls;
@@ -35,7 +38,29 @@ uint64_t* ReportMissingEntity(uint64_t* out, uint64_t passed, const uint64_t* va
     return ScriptArgReader::Answer(&reader, out, 0);
 }
 
+// What a native reads of a point argument: as a vector and as a transform.
+struct PointRead {
+    Vec4 vector;
+    Transform transform;
+    size_t liveValues;
+};
+std::vector<PointRead> g_points;
+
+uint64_t* ReadPointArgument(uint64_t* out, uint64_t passed, const uint64_t* values, uint64_t context) {
+    ScriptArgReader reader{};
+    ScriptArgReader::Open(&reader, passed, values, context, 1);
+    PointRead read{};
+    ScriptArgReader::ReadVector(&reader, &read.vector, ScriptArgPeek);
+    if (const auto* transform =
+            static_cast<const Transform*>(ScriptArgReader::ReadObjectValue(&reader, ScriptArgAdvance)))
+        read.transform = *transform;
+    read.liveValues = ScriptValues::Count();
+    g_points.push_back(read);
+    return ScriptArgReader::Answer(&reader, out, 0);
+}
+
 const ScriptNativeRegistration kRecording{kRecordingNative, &RecordArguments};
+const ScriptNativeRegistration kPointReading{kPointNative, &ReadPointArgument};
 const ScriptNativeRegistration kReporting{kReportingNative, &ReportMissingEntity};
 
 uint64_t Hash(const char* text, size_t length) {
@@ -87,6 +112,34 @@ TEST_F(StartupScriptTest, ArgumentsPassAsScriptValuesAndCallsRunInTheirFrameInLi
     EXPECT_EQ(StartupScript::Read().unknown, 0u);
 }
 
+// A point passes as a transform the script side holds for the one call: the native reads its
+// position as a vector or a transform with no rotation, and the value is gone after the call.
+TEST_F(StartupScriptTest, APointArgumentIsATransformHeldForTheCall) {
+    g_points.clear();
+    ASSERT_EQ(Load(R"({"script": [{"frame": 1, "native": "0x5c1d000000000203", "arguments": [[-13, 0.5, 2]]},
+                                  {"frame": 1, "native": "0x5c1d000000000201", "arguments": [4, [1, 2, 3]]}]})"),
+              2);
+    const size_t before = ScriptValues::Count();
+    StartupScript::RunFrame(1);
+    ASSERT_EQ(g_points.size(), 1u);
+    const PointRead& read = g_points[0];
+    EXPECT_EQ(read.vector.x, -13.0f);
+    EXPECT_EQ(read.vector.y, 0.5f);
+    EXPECT_EQ(read.vector.z, 2.0f);
+    EXPECT_EQ(read.transform.position.w, 1.0f);
+    EXPECT_EQ(read.transform.position.x, -13.0f);
+    EXPECT_EQ(read.transform.rotation.w, 1.0f);
+    EXPECT_EQ(read.transform.rotation.y, 0.0f);
+    EXPECT_EQ(read.liveValues, before + 1);
+    EXPECT_EQ(ScriptValues::Count(), before) << "the point is released after its call";
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0][0], 4u) << "other arguments keep their places";
+    EXPECT_NE(g_calls[0][1], 0u);
+    StartupScript::RunFrame(1);  // a second call holds a point of its own again
+    ASSERT_EQ(g_points.size(), 2u);
+    EXPECT_EQ(g_points[1].vector.x, -13.0f);
+}
+
 TEST_F(StartupScriptTest, UnknownNativesAndReportedErrorsAreCountedAndSaid) {
     ScopedLogCapture capture;
     Load(R"({"script": [{"frame": 0, "native": "0x5c1d0000000002ff"},
@@ -121,7 +174,10 @@ TEST_F(StartupScriptTest, AnItemThatIsNoCallIsLeftOutWithItsReason) {
         {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": 4})", "not a list of at most 10"},
         {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [1,2,3,4,5,6,7,8,9,10,11]})",
          "not a list of at most 10"},
-        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [[1]]})", "no number, flag or text"},
+        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [[1]]})",
+         "no number, flag, text or point"},
+        {R"({"frame": 1, "native": "0x5c1d000000000201", "arguments": [[1, "a", 2]]})",
+         "no number, flag, text or point"},
     };
     for (const auto& c : cases) {
         const std::string text =

@@ -10,18 +10,27 @@
 #include <vector>
 
 #include "engine/animation/anim_clip.h"
+#include "engine/animation/anim_query.h"
+#include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
 #include "engine/data/named_definitions.h"
 #include "engine/interaction/interaction_tracker.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_region.h"
+#include "engine/navigation/path_service.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
+#include "engine/spatial/part_ref.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/carrier_seating.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_attachment.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -33,6 +42,11 @@ constexpr float kDt = 0.1f;
 // An owner whose message dispatch hands every message to its occupant.
 class OccupantOwner : public WorldEntity {
 public:
+    int32_t* GetNavAgentId(int32_t* out) const override {
+        *out = agent;
+        return out;
+    }
+    int32_t agent = -1;
     void HandleMessage(NamedMessage* message) override {
         if (occupant != nullptr) occupant->HandleMessage(message);
     }
@@ -1255,6 +1269,18 @@ TEST_F(OccupantTest, AnEntryWithoutAClipProbesNothingAndASeatSetAsksForItsState)
     AnimGraph::AddKnownState(&animation_.graph, 0x69ed6598f0d4b59d);
     component_->UpdateAnimSet();
     EXPECT_EQ(animation_.graph.requestedState, 0x69ed6598f0d4b59du);
+    EXPECT_NE(animation_.preparedSet, 0u) << "the resources lack the seat's clip set: it is asked for";
+
+    // A clip set the resources hold is asked for no more, nor is its state.
+    const auto asked = animation_.prepareCount;
+    AnimClip set{};
+    set.key = animation_.preparedSet;
+    AnimClips::File(&set);
+    animation_.graph.requestedState = 0;
+    component_->UpdateAnimSet();
+    EXPECT_EQ(animation_.prepareCount, asked);
+    EXPECT_EQ(animation_.graph.requestedState, 0u);
+    AnimClips::Reset();
 }
 
 }  // namespace
@@ -1430,6 +1456,313 @@ TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
     EXPECT_EQ(firstTwo.calls.size(), 1u) << "unfiled";
     NamedDefinition::File(0xcd06d453555945bf, nullptr);
     NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The target's animation query is held by the owner's query object under one ticket, asked
+// again with the twin's filter and, each update on a carrier, with the first filter the
+// seat's capabilities choose; an owner without animation has no query.
+TEST_F(OccupantTest, TheTargetsAnimationQueryIsHeldAndAskedAgainWithItsFilters) {
+    Target(carrier_.get(), 1);
+    const AnimQueryResult* query = component_->GetQueryResult();
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->words[0], 3u);
+    EXPECT_EQ(query->words[2], 0x5ae9eac9344ce1f7u);
+    EXPECT_EQ(query->words[5], OccupantComponent::kQueryFirstFilter);
+    EXPECT_EQ(query->words[6], OccupantComponent::kQueryTwinFilter);
+    const AnimQueryTicket first = component_->animTicket;
+    AnimQueryObject* object = Entity::GetAnimQueryObject(&owner_);
+    component_->RequeryAnimation(0);
+    EXPECT_EQ(AnimQueryObject::GetResult(object, first), nullptr) << "the old ticket is released";
+    ASSERT_NE(component_->GetQueryResult(), nullptr);
+    EXPECT_EQ(component_->GetQueryResult()->words[6], 0u);
+    component_->capabilities.bytes[3] = 1;
+    Frame();
+    EXPECT_EQ(component_->GetQueryResult()->words[5], 0u);
+    component_->capabilities.bytes[3] = 0;
+    Frame();
+    EXPECT_EQ(component_->GetQueryResult()->words[5], OccupantComponent::kQueryFirstFilter);
+    Target(carrier_.get(), 1);
+    EXPECT_EQ(AnimQueryObject::Count(object), 1) << "one standing query however often it is asked";
+
+    OccupantOwner plain;
+    OccupantComponent* other = OccupantComponent::Create();
+    ASSERT_NE(other, nullptr);
+    other->Init(&plain, &policy_);
+    OccupantTargetRequest request;
+    request.handle = carrier_->GetHandle();
+    request.seatIndex = 1;
+    other->SetTarget(&request, 0, 0);
+    EXPECT_EQ(other->GetQueryResult(), nullptr);
+    OccupantComponent::Destroy(other);
+    OccupantComponent::Destroy(component_);
+    component_ = nullptr;
+    EXPECT_EQ(AnimQueryObject::Count(object), 0) << "the component's query goes with it";
+}
+
+// On a carrier the owner is held at the transform of the seat's body part each update; a
+// detach lets it go at the identity.
+TEST_F(OccupantTest, TheOwnerIsHeldAtTheSeatsPartWhileOnItAndLetGoAtTheIdentity) {
+    Transform local;
+    Transform::InitIdentity(&local);
+    local.position = Vec4{0.0f, 1.2f, 0.5f, 1.0f};
+    SeatedEntity::SetNamedPoint(carrier_.get(), SeatCarrierEntity::kNamedPoint, local);
+    Target(carrier_.get(), 1);
+    Frame();
+    Transform held;
+    ASSERT_TRUE(Entity::GetAttachmentTransform(&owner_, &held));
+    const BodyPart* part = OccupantComponent::GetNamedPointRecord(carrier_.get());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(held.position.y, BodyPart::GetPose(part)->position.y);
+    EXPECT_NE(held.position.y, 0.0f);
+    EXPECT_TRUE(component_->Detach(false));
+    ASSERT_TRUE(Entity::GetAttachmentTransform(&owner_, &held));
+    ExpectVector(held.position, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(held.rotation.w, 1.0f);
+}
+
+// While the lean is active, a side source that plays nothing starts the lean's node for the
+// mode; a source that plays keeps what it plays.
+TEST_F(OccupantTest, TheLeanStartsItsNodeOnAnEmptySideSourceByMode) {
+    AnimSideSource& side = animation_.graph.sideSource;
+    Target(carrier_.get(), 1);
+    Frame();
+    EXPECT_EQ(side.stateName, 0x71382eaad1bef4b8u);
+    EXPECT_GT(side.nodeBlendIn, 0.0f);
+    Frame();
+    EXPECT_EQ(side.nodeStarts, 1u) << "a playing source keeps its node";
+    side.stateName = 0;
+    component_->capabilities.bytes[5] = 1;
+    Target(carrier_.get(), 2);
+    Frame();
+    EXPECT_EQ(side.stateName, 0xee165f2ecef4b095u);
+    policy_.occupying = false;
+    side.stateName = 0;
+    Frame();
+    EXPECT_EQ(side.stateName, 0u) << "an inactive lean starts nothing";
+}
+
+// What reaches the receiver of a keyed event: the record the message carries.
+class KeyedEventSink : public WorldEntity {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id != OccupantComponent::kKeyedEventMessage) return;
+        if (const auto* record = static_cast<const KeyedEventRecord*>(message->Arg(0).GetRecord())) {
+            seen.eventName = record->eventName;
+            seen.count = 0;
+            for (int32_t i = 0; i < record->count; ++i)
+                KeyedEventRecord::Insert(&seen, record->pairs[i].key, record->pairs[i].value);
+        }
+        ++received;
+    }
+    KeyedEventRecord seen;
+    int32_t received = 0;
+};
+
+// The keyed event reaches its receiver as a record the message owns: the event's name and
+// the pairs that have a key; a stale handle posts nothing.
+TEST_F(OccupantTest, TheKeyedEventCarriesItsPairsInARecordOfItsOwn) {
+    KeyedEventSink sink;
+    const KeyedEventRecord::Pair pairs[3] = {
+        {0x11, TypedValue::MakeFloat(0.5f)}, {0, TypedValue::MakeInt(9)}, {0x12, TypedValue::MakeBool(true)}};
+    component_->PostKeyedEvent(sink.GetHandle(), 0x32b40d6718b798da, pairs, 3);
+    GetGlobalMessageQueue()->Pump();
+    ASSERT_EQ(sink.received, 1);
+    EXPECT_EQ(sink.seen.eventName, 0x32b40d6718b798dau);
+    EXPECT_EQ(sink.seen.count, 2) << "a pair without a key is left out";
+    ASSERT_NE(KeyedEventRecord::Find(&sink.seen, 0x11), nullptr);
+    EXPECT_EQ(KeyedEventRecord::Find(&sink.seen, 0x11)->GetFloat(), 0.5f);
+    EXPECT_TRUE(KeyedEventRecord::Find(&sink.seen, 0x12)->GetBool());
+    EXPECT_EQ(KeyedEventRecord::Find(&sink.seen, 0x13), nullptr);
+    component_->PostKeyedEvent(EntityHandle{}, 0x32b40d6718b798da, pairs, 1);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+}
+
+// A linked-use target's seat pose is not played again while the owner's seat state already
+// holds the override's names; a played pose hands the seat's part to the owner.
+TEST_F(OccupantTest, ASeatPoseAlreadyHeldIsNotPlayedAgainAndAPlayedOneHandsOverThePart) {
+    constexpr uint64_t kSeatState = 0xd7a3edaf36614e3c;
+    Target(carrier_.get(), 1);
+    component_->PlaySeatPose(true);
+    EXPECT_EQ(component_->animSlotA.active, 0x3a7d1818c5a5c421u);
+    PartRef part;
+    part.value = Entity::GetPartReference(&owner_);
+    EXPECT_EQ(PartRef::Get(&part), OccupantComponent::GetNamedPointRecord(carrier_.get()));
+
+    static ClassDescriptor linkedClass{};
+    static const bool filed = [] {
+        TypeRegistry::Register(&linkedClass, nullptr, 0xb7f3c49575b3d23b, nullptr, 0, kWorldEntityTypeHash);
+        return true;
+    }();
+    ASSERT_TRUE(filed);
+    WorldEntity linked;
+    linked.typeRecord = TypeRegistry::RecordOf(&linkedClass);
+    Target(&linked, 1);
+    AnimState seatState{};
+    seatState.nameHash = kSeatState;
+    animation_.graph.activeState = &seatState;
+    const struct {
+        uint64_t heldFirst, heldSecond, first, second;
+        bool plays;
+    } cases[] = {
+        {0x1, 0x2, 0x1, 0x2, false},  // the same names: held already
+        {0x1, 0x2, 0x1, 0x3, false},  // a second name that differs, the first set
+        {0x1, 0x0, 0x1, 0x0, true},   // equal second names of 0 do not hold it
+        {0x5, 0x2, 0x1, 0x2, true},   // another first name
+    };
+    for (const auto& c : cases) {
+        AnimRequestSlot::Clear(&component_->animSlotA);
+        component_->animParameters.firstName = c.heldFirst;
+        component_->animParameters.secondName = c.heldSecond;
+        component_->poseOverride.firstName = c.first;
+        component_->poseOverride.secondName = c.second;
+        component_->PlaySeatPose(true);
+        EXPECT_EQ(component_->animSlotA.active == kSeatState, c.plays) << c.heldFirst << " " << c.second;
+    }
+    animation_.graph.activeState = nullptr;
+    component_->animParameters.firstName = 0x1;
+    component_->animParameters.secondName = 0x2;
+    AnimRequestSlot::Clear(&component_->animSlotA);
+    component_->PlaySeatPose(true);
+    EXPECT_EQ(component_->animSlotA.active, kSeatState) << "outside the seat state it plays";
+}
+
+}  // namespace
+
+namespace {
+
+const WorldEntity* g_lenders[2] = {};
+
+// The world walk over two entities, as the world walks its pool.
+const WorldEntity* WalkLenders(bool (*match)(const WorldEntity*, uint64_t), uint64_t key) {
+    for (const WorldEntity* entity : g_lenders)
+        if (entity != nullptr && match(entity, key)) return entity;
+    return nullptr;
+}
+
+AnimSurface SurfaceLine(float x) {
+    AnimSurface line;
+    line.key = 0x77;
+    line.stepLength = 1.0f;
+    line.pointCount = 2;
+    line.points[0] = Vec4{x, 0.0f, 0.0f, 1.0f};
+    line.points[1] = Vec4{x, 0.0f, 10.0f, 1.0f};
+    return line;
+}
+
+// The surface comes from the given component, else (searching) the areas, else the first
+// flagged entity that lends one; its nearest point lies within the steps, and flattening
+// keeps the origin's height. Nothing found answers the origin.
+TEST_F(OccupantTest, TheNearestSurfacePointComesFromTheOwnerTheAreasOrALendingEntity) {
+    Transform origin;
+    Transform::InitIdentity(&origin);
+    origin.position = Vec4{0.0f, 1.0f, 4.0f, 1.0f};
+    const OccupantComponent::SurfaceOwnerWalk saved = OccupantComponent::SetSurfaceOwnerWalk(&WalkLenders);
+    uint8_t found = 9;
+    Transform out;
+    OccupantComponent::FindNearestSurfacePoint(&out, nullptr, 0x77, origin, 3, false, true, &found);
+    EXPECT_EQ(found, 0);
+    ExpectVector(out.position, 0.0f, 1.0f, 4.0f);
+
+    AnimSurfaces::Add(&animation_, SurfaceLine(2.0f));
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 3, false, false, &found);
+    EXPECT_EQ(found, 1);
+    ExpectVector(out.position, 2.0f, 0.0f, 4.0f);
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 3, true, false, &found);
+    ExpectVector(out.position, 2.0f, 1.0f, 4.0f);
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 2, false, false, &found);
+    EXPECT_EQ(found, 0) << "two steps fall short of the line";
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 0, false, false, &found);
+    EXPECT_EQ(found, 0);
+    component_->FindOwnerSurfacePoint(&out, 0x77, origin, 3);
+    ExpectVector(out.position, 2.0f, 0.0f, 4.0f);
+
+    AnimSurfaces::AddArea(SurfaceLine(-1.5f));
+    OccupantComponent::FindNearestSurfacePoint(&out, nullptr, 0x77, origin, 3, false, true, &found);
+    EXPECT_EQ(found, 1);
+    ExpectVector(out.position, -1.5f, 0.0f, 4.0f);
+
+    // Search off: the world walk's first flagged entity with the surface lends it.
+    WorldEntity unflagged;
+    WorldEntity lender;
+    AnimationComponent lent{};
+    AnimationComponent other{};
+    Entity::SetAnimationComponent(&unflagged, &other);
+    Entity::SetAnimationComponent(&lender, &lent);
+    AnimSurfaces::Add(&other, SurfaceLine(1.0f));
+    AnimSurfaces::Add(&lent, SurfaceLine(2.5f));
+    lender.flags = OccupantComponent::kSurfaceOwnerFlag;
+    g_lenders[0] = &unflagged;
+    g_lenders[1] = &lender;
+    OccupantComponent::FindNearestSurfacePoint(&out, nullptr, 0x77, origin, 3, false, false, &found);
+    EXPECT_EQ(found, 1);
+    ExpectVector(out.position, 2.5f, 0.0f, 4.0f);
+    g_lenders[0] = g_lenders[1] = nullptr;
+    OccupantComponent::SetSurfaceOwnerWalk(saved);
+    Entity::SetAnimationComponent(&unflagged, nullptr);
+    Entity::SetAnimationComponent(&lender, nullptr);
+    AnimSurfaces::Reset();
+}
+
+// A seat object's name is formatted with the value and the owner's name; without one the
+// answer is 0.
+TEST_F(OccupantTest, ASeatNameNeedsANamedSeatObject) {
+    EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), 0u);
+    carrier_->seatName = "bench";
+    const std::string expected = std::string("bench.2.") + owner_.GetDebugName();
+    EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), HashName64(std::string_view(expected)));
+    EXPECT_NE(component_->MakeSeatName(carrier_->GetHandle(), 3),
+              component_->MakeSeatName(carrier_->GetHandle(), 2));
+    EXPECT_EQ(component_->MakeSeatName(EntityHandle{}, 2), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A player's entry kind counts only when the entry move reaches the seat and the way to it is
+// walkable; otherwise the choice falls back as if the kind were not offered.
+TEST_F(OccupantTest, APlayersEntryKindNeedsTheSeatInReachAndAWalkableWay) {
+    static ClassDescriptor playerClass{};
+    static const bool filed = [] {
+        TypeRegistry::Register(&playerClass, nullptr, 0x7e57d7a3000000f2, nullptr, 0, kWorldEntityTypeHash);
+        return true;
+    }();
+    ASSERT_TRUE(filed);
+    const ClassDescriptor* saved = PlayerEntityClass;
+    PlayerEntityClass = &playerClass;
+    const TypeRecord* ownRecord = owner_.typeRecord;
+    owner_.typeRecord = TypeRegistry::RecordOf(&playerClass);
+    NavMesh::AddArea({0, -1, 0, 0}, {4, 1, 4, 0});
+    NavRegions::Add({{0, -1, 0, 0}, {4, 1, 4, 0}, nullptr, NavRegions::kAllObjects});
+    owner_.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    owner_.agent = NavAgentRegistry::Register(1, owner_.GetHandle(), {}, 1, 0, 0);
+    constexpr uint64_t kSide = 0x534a7a2784f0ca79, kPlain = 0xe84ffc513a095335;
+    EntryPointTable::Add(&carrier_->entryPoints, kSide, true);
+    carrier_->occupancy.openMask = 0x1f;
+    const struct {
+        Vec4 at;
+        uint64_t kind;
+        const char* why;
+    } cases[] = {
+        {{3, 0, 3, 1}, kSide, "in reach, on the walkable ground"},
+        {{9, 0, 9, 1}, kPlain, "beyond the move's reach"},
+        {{1, 0, 4.5f, 1}, kPlain, "in reach, but off the walkable ground"},
+    };
+    for (const auto& c : cases) {
+        carrier_->transform.position = c.at;
+        SeatedEntity::RefreshModel(carrier_.get());
+        EXPECT_EQ(component_->ChooseEntryKind(carrier_.get(), 0), c.kind) << c.why;
+    }
+    NavAgentRegistry::Reset();
+    NavRegions::Reset();
+    NavMesh::Reset();
+    PathService::Reset(PathService::Get());
+    owner_.typeRecord = ownRecord;
+    PlayerEntityClass = saved;
 }
 
 }  // namespace
