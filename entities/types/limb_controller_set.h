@@ -42,8 +42,9 @@ public:
 struct LimbControllerSet {
     // The blend-in of both controllers, the side reach's waiting time between two engagements
     // of a side (short, as the first engagement also waits that long after the clock's start,
-    // and a fast headless frame is a fraction of a millisecond of game time), and where the hands' named points lie in the pose: the reference point at
-    // the hands' height, the two points a hand's breadth ahead of it.
+    // and a fast headless frame is a fraction of a millisecond of game time), and where the hands' named
+    // points lie in the pose: the reference point at the hands' height, the two points a hand's breadth ahead
+    // of it.
     static constexpr float kBlendInTime = 0.5f;
     static constexpr float kReachWait = 0.05f;
     static constexpr float kPointHeight = 1.1f;
