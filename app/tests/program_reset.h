@@ -3,6 +3,7 @@
 // The start state of a whole program run in a test: every process-wide value the start-up
 // phases read or leave behind is put back, and the window thread a run started is ended.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,9 +104,16 @@ inline std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
     return argv;
 }
 
+// The frame step a test run takes when its command line names none: about what a frame of
+// the optimised build takes, so what a run does no longer depends on how fast the build is.
+inline constexpr const char* kTestFrameStep = "-framestep=0.001";
+
 // The program run as from a command line of these arguments (the first is the program's
-// name); what ProgramMain answers.
+// name), on the test frame step unless the arguments name their own; what ProgramMain answers.
 inline int32_t RunProgram(std::vector<std::string> arguments) {
+    const bool namesStep = std::any_of(arguments.begin(), arguments.end(),
+                                       [](const std::string& a) { return a.rfind("-framestep=", 0) == 0; });
+    if (!namesStep && arguments.size() > 1) arguments.push_back(kTestFrameStep);
     std::vector<char*> argv = ArgumentVector(arguments);
     return ProgramMain(static_cast<int32_t>(arguments.size()), argv.data());
 }
