@@ -11,6 +11,7 @@
 #include "character/core/interactive_entity.h"
 #include "components/component_frame_work.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/link_query.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
@@ -34,6 +35,7 @@ constexpr uint8_t kUseObjectKind = 11;
 constexpr float kActionBlendTime = 0.3f;
 constexpr float kActionBlendIn = 0.2f;
 constexpr float kActionBlendOut = 0.3f;
+constexpr int32_t kOverrideSetCapacity = 16;
 
 std::atomic<uint64_t> g_attached{0};
 std::atomic<uint64_t> g_updates{0};
@@ -86,6 +88,23 @@ const AnimClip* FindClip(const CharacterComponent13* c, uint64_t key) {
 
 bool SideA(const CharacterComponent13* c) {
     return (c->request.options[CharacterComponent13::kUseFlagsByte] & CharacterComponent13::kSideABit) != 0;
+}
+
+// Where the owner walks to for the use, in its own frame: the use entry's offset from the
+// object; else where the enter clip's root ends from the request's fit block; else the
+// object's use point. Zero without an owner.
+Vec4 UseGoalPoint(const CharacterComponent13* c, const InteractiveEntity* objectK,
+                  const TargetParamsPair& use) {
+    if (c->entity == nullptr) return Vec4{};
+    const UseEntry* entry = CharacterComponent13::GetUseEntry(c, objectK, SideA(c));
+    if (entry != nullptr && entry->offset != nullptr)
+        return IntoFrame(c->entity->transform, Transform::TransformPoint(&objectK->world, *entry->offset));
+    const Transform fit{use.fit.position, use.fit.rotation};
+    Vec4 end;
+    if (AnimClip::SampleEndPoint(Entity::GetAnimationComponent(c->entity), use.resourceKey, 1.0f, fit,
+                                 use.endFlag != 0, &end))
+        return IntoFrame(c->entity->transform, end);
+    return objectK != nullptr ? IntoFrame(c->entity->transform, objectK->usePoint) : Vec4{};
 }
 
 ActionReport DefaultReport() {
@@ -176,12 +195,14 @@ public:
     // an empty path when it finds none.
     static void Replan(CharacterComponent13* c) {
         Character* owner = c->Owner();
-        const NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
+        NavAgentRecord* agent = owner != nullptr ? Character::GetNavigationAgent(owner) : nullptr;
         if (agent == nullptr || ResolveObject(c->usedObjectId) == nullptr) return;
         const Vec4 goal = Transform::TransformPoint(&owner->transform, c->goalPoint);
         const PathQuery query = BuildPathQuery(agent->index, LocationRef::FromPoint(goal));
         PathObject result;
-        PathService::FindPath(PathService::Get(), query.agentId, &query.request, query.goal, &result);
+        if (PathService::FindPath(PathService::Get(), query.agentId, &query.request, query.goal, &result) ==
+            0)
+            NavAgent::SetPathTime(agent, result.time);
         c->path = result;  // with its flags: a produced path is ready
         ++c->replans;
     }
@@ -287,6 +308,8 @@ CharacterComponent13::CharacterComponent13() {
 }
 
 CharacterComponent13::~CharacterComponent13() {
+    KeyedValueSet::Release(&overrideSetB);
+    KeyedValueSet::Release(&overrideSetA);
     StateRunner::Destroy(&runner);
 }
 
@@ -295,7 +318,10 @@ CharacterComponent13* CharacterComponent13::Create(Character* character) {
     if (block == nullptr) return nullptr;
     std::memset(block, 0, sizeof(CharacterComponent13));
     auto* component = new (block) CharacterComponent13();
-    if (OnAttach(component, character)) return component;
+    if (OnAttach(component, character)) {
+        BindOverrideSets(component);
+        return component;
+    }
     delete component;
     return nullptr;
 }
@@ -312,6 +338,8 @@ bool CharacterComponent13::OnAttach(CharacterComponent13* c, Character* owner) {
     // The component ticks its states from its own frame work.
     StateRunner::SetOwnerTicks(&c->runner, true);
     SwitchAndSync(c, &kUseIdle);
+    KeyedValueSet::Init(&c->overrideSetA, kOverrideSetCapacity);
+    KeyedValueSet::Init(&c->overrideSetB, kOverrideSetCapacity);
     c->lastMode1UseTime = kNeverTime;
     c->lastMode3UseTime = kNeverTime;
     c->actionPriority = 3;
@@ -324,7 +352,26 @@ Character* CharacterComponent13::Owner() const {
 }
 
 void CharacterComponent13::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    KeyedValueSet::Relocate(&overrideSetA, delta, oldBegin, oldEnd);
+    KeyedValueSet::Relocate(&overrideSetB, delta, oldBegin, oldEnd);
     runner.Relocate(delta, oldBegin, oldEnd);
+}
+
+void CharacterComponent13::BindOverrideSets(CharacterComponent13* c) {
+    const Character* owner = c->Owner();
+    if (owner == nullptr) return;
+    const uint64_t* values = Character::GetDefinitionRecord(owner)->useOverrideValues;
+    AnimationComponent* animation = AnimationOf(c);
+    const struct {
+        KeyedValueSet* set;
+        uint64_t key;
+        uint64_t value;
+    } binds[] = {{&c->overrideSetA, kOverrideKeyA, values[0]}, {&c->overrideSetB, kOverrideKeyB, values[1]}};
+    for (const auto& bind : binds) {
+        KeyedValueSet::Remove(bind.set, animation, bind.key);
+        KeyedValueSet::SetWord(bind.set, bind.key, bind.value);
+        KeyedValueSet::Apply(bind.set, animation);
+    }
 }
 
 void CharacterComponent13::FrameWork() {
@@ -368,16 +415,11 @@ void CharacterComponent13::Start(CharacterComponent13* c, InteractiveEntity* obj
     params.blendOut = kActionBlendTime;
     params.mode() = 2;
     TargetParams::SetTarget(&params, &use.first);
+    TargetParams::SetBlendSource(&params, TargetParamsPair::GetBlendRecord(&use));
     AnimActionPlayer::Play(&c->actionPlayer, animation, kEnterAction, &params, 3);
     if (const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(&use))
         AnimActionPlayer::SetBlend(&c->actionPlayer, *blend, use.second, -1.0f);
-    const UseEntry* entry = GetUseEntry(c, objectK, SideA(c));
-    if (entry != nullptr && entry->offset != nullptr && c->entity != nullptr) {
-        const Vec4 world = Transform::TransformPoint(&objectK->world, *entry->offset);
-        c->goalPoint = IntoFrame(c->entity->transform, world);
-    } else if (objectK != nullptr && c->entity != nullptr) {
-        c->goalPoint = IntoFrame(c->entity->transform, objectK->usePoint);
-    }
+    c->goalPoint = UseGoalPoint(c, objectK, use);
     c->approachInfo = objectK != nullptr ? objectK->approach : ApproachBlock{};
     c->path.count = 0;
     g_usesStarted.fetch_add(1, std::memory_order_relaxed);
@@ -496,6 +538,41 @@ bool CharacterComponent13::BuildDefaultRequest(const CharacterComponent13* c, In
     out->objectId = InteractiveEntity::Register(object);
     out->requestMade = 1;
     out->ownerVector = Transform::Rotate(&owner->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    return true;
+}
+
+bool CharacterComponent13::PlanUseRequest(const CharacterComponent13* c, InteractiveEntity* target,
+                                          TargetParamsPair* request) {
+    request->objectId = UINT32_MAX;
+    const Character* owner = c->Owner();
+    if (target == nullptr || owner == nullptr) return false;
+    PresentationRecord query;
+    FillUseQuery(c, target, &query);
+    const ActionBlendRecord* blend = TargetParamsPair::GetBlendRecord(request);
+    if (blend == nullptr) return false;
+    const bool aligned = (blend->flags & 0x1) != 0;
+    const Vec4 apart = request->standBlock.position - owner->transform.position;
+    if (aligned && !owner->IsBusy() && std::sqrt(Dot3(apart, apart)) > kDirectStartLimit.x)
+        return BuildDefaultRequest(c, target, request);
+    LinkQueryResult result;
+    if (!LinkQuery::Evaluate(&query, nullptr, request->second, &result) ||
+        result.resourceKey != request->resourceKey)
+        return false;
+    LinkQuery::Apply(&query, !aligned, request->second, &result, 1);
+    if (result.flags != 0) return false;
+    LinkFitBlock stand;
+    if (!LinkQuery::Fit(&query, target->footprintCentre, &result, &stand)) return false;
+    request->standBlock = Transform{stand.position, stand.rotation};
+    request->first = result.transform;
+    request->fit.position = result.localPoint;
+    request->fit.rotation = result.localRotation;
+    request->floatValue = result.times[0];
+    request->endFlag = result.byte;
+    request->secondVector = result.referenceVelocity;
+    request->timeStamp = NowOf(owner);
+    const LinkDefinition* node = result.definition;
+    request->sideBit = node != nullptr && (node->flags & 0x10) != 0 ? 1 : 0;
+    request->objectId = InteractiveEntity::Register(target);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "character/class/character_component_table.h"
 #include "character/core/interactive_entity.h"
 #include "engine/animation/anim_action_player.h"
+#include "engine/animation/keyed_value_set.h"
 #include "engine/animation/presentation_record.h"
 #include "engine/animation/target_params.h"
 #include "engine/core/game_time.h"
@@ -85,9 +86,12 @@ public:
     static bool OnAttach(CharacterComponent13* component, Character* owner);
 
     void FrameWork() override;
-    // After the engine moved the component: its runner follows (the runner's pointers into
-    // [oldBegin, oldEnd) move by delta).
+    // After the engine moved the component: its two sets and its runner follow (their
+    // pointers into [oldBegin, oldEnd) move by delta).
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
+    // Puts the owner definition's two override values into the sets and applies them to the
+    // owner's animation.
+    static void BindOverrideSets(CharacterComponent13* component);
     static void Tick(CharacterComponent13* component);
     // Begins a use of the object with the request (its clip key and flag byte); see the
     // states. A request for the special use starts only while the special use holds.
@@ -122,6 +126,15 @@ public:
     // object of another kind.
     static bool BuildDefaultRequest(const CharacterComponent13* component, InteractiveEntity* object,
                                     TargetParamsPair* out);
+    // Plans the use of the target through the link query: true when the query places the
+    // owner for the request's blend and clip, with the request then holding where the enter
+    // clip puts the owner, its alignment, blend-in time and end flag, where the owner stands,
+    // the side and the target. An aligned blend whose stand lies beyond kDirectStartLimit of a
+    // free owner takes the default request instead. False without a target or blend record,
+    // or when the query places nothing; the request's object is empty then.
+    static bool PlanUseRequest(const CharacterComponent13* component, InteractiveEntity* target,
+                               TargetParamsPair* request);
+    static constexpr Vec4 kDirectStartLimit{2.0f, 2.0f, 2.0f, 2.0f};
     static constexpr float kNavHeightOffset = 0.5f;
     static bool QueryA(const CharacterComponent13* component);
     static bool QueryB(const CharacterComponent13* component);
@@ -202,6 +215,11 @@ public:
 
     StateRunner runner;
     AnimActionPlayer actionPlayer;
+    // The owner definition's two override values, applied to its animation under these keys.
+    static constexpr uint64_t kOverrideKeyA = 0xbdf582f9ba78bff0;
+    static constexpr uint64_t kOverrideKeyB = 0x920d13acaa47c7c1;
+    KeyedValueSet overrideSetA{};
+    KeyedValueSet overrideSetB{};
     uint32_t usedObjectId = UINT32_MAX;
     uint32_t requestObjectId = UINT32_MAX;
     TargetParamsPair request{};

@@ -13,6 +13,7 @@
 #include "components/movement_actions.h"
 #include "components/movement_states.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_update.h"
 #include "engine/animation/pose.h"
 #include "engine/data/curve.h"
 #include "engine/world/entity_state.h"
@@ -417,7 +418,31 @@ float MoveLink::LimitSpeedAtCorner(const MoveLink* link, float speed, const Loco
 }
 
 const Pose* MoveLink::BlendFootTargets(const MoveLink* link, const Pose* pose) {
-    const CharacterComponent0* c = GetMovementComponent(link);
+    return BlendFootTargetsOf(GetMovementComponent(link), pose);
+}
+
+namespace {
+
+// The engine's pose pass reaches the foot targets of a character whose move runs.
+class FootTargetHooks : public PoseHooks {
+public:
+    const Pose* AdjustPose(WorldEntity* entity, const Pose* pose) override {
+        const Character* owner = Character::CastAny(entity);
+        const CharacterComponent0* c =
+            owner != nullptr ? CharacterComponentTable::GetMotionComponent(owner->GetComponentTable())
+                             : nullptr;
+        if (c == nullptr || !c->IsInState(MovementStates::kMove.nameHash)) return pose;
+        return MoveLink::BlendFootTargetsOf(c, pose);
+    }
+};
+
+FootTargetHooks g_footTargetHooks;
+[[maybe_unused]] const bool g_footTargetsRegistered =
+    (AnimationUpdate::RegisterPoseHooks(&g_footTargetHooks), true);
+
+}  // namespace
+
+const Pose* MoveLink::BlendFootTargetsOf(const CharacterComponent0* c, const Pose* pose) {
     if (c == nullptr || !(c->stride.footBlend > kMinDistance)) return pose;
     Pose* blended = Pose::Clone(pose);
     if (blended == nullptr) return pose;

@@ -61,6 +61,9 @@ public:
     // the foot blend (a frame-memory copy); the pose itself while the blend is off, without a
     // movement component, or when no copy could be made.
     static const Pose* BlendFootTargets(const MoveLink* link, const Pose* pose);
+    // The same for the movement component the link reaches: what the engine's pose pass asks
+    // of a character while its move (and so its link) runs.
+    static const Pose* BlendFootTargetsOf(const CharacterComponent0* component, const Pose* pose);
     static constexpr uint64_t kFootEffectors[2] = {0x61212bb72e527fd3, 0x1932141f23d602f1};
 
     WorldEntity* owner = nullptr;

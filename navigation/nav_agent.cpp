@@ -18,6 +18,7 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     steps = other.steps;
     stepRequested = other.stepRequested;
     companion = other.companion;
+    pathTime = other.pathTime;
     return *this;
 }
 

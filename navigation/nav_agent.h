@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
@@ -39,7 +40,15 @@ struct NavAgentRecord {
     uint8_t stepRequested = 0;  // set: the agent asks its owner for a step
     // The character the agent travels beside; empty until a module names one.
     EntityHandle companion;
+    // When the path the agent's owner follows was planned; never before the first.
+    GameTime pathTime = kNeverTime;
 };
+
+namespace NavAgent {
+inline void SetPathTime(NavAgentRecord* agent, GameTime time) {
+    agent->pathTime = time;
+}
+}  // namespace NavAgent
 
 namespace NavigationService {
 

@@ -10,6 +10,7 @@
 #include "camera/camera_level_stepper.h"
 #include "engine/actors/signal_board.h"
 #include "engine/animation/anim_graph_player.h"
+#include "engine/animation/animation_update.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
 #include "engine/memory/memory.h"
@@ -131,6 +132,23 @@ void WorldUpdateJob(uint64_t) {
     OwnerTable::Update(GetOwnerTable());
 }
 
+namespace {
+
+// After every entity ticked (and so registered its node callbacks for the frame), each
+// animated one is posed.
+void PoseAnimatedEntities(WorldEntityManager* manager) {
+    const float step = GetFrameDeltaTime();
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+    while (!it.AtEnd()) {
+        if (WorldEntity* entity = EntityPoolIterator::Deref(&it)->ResolveAndTouch())
+            AnimationUpdate::PoseEntity(entity, step);
+        EntityPoolIterator::Advance(&it);
+    }
+}
+
+}  // namespace
+
 void TickEntitiesUnderWorldLock() {
     WorldEntityManager* manager = GetWorldEntityManager();
     if (manager == nullptr || InSpecialViewMode()) return;
@@ -145,6 +163,7 @@ void TickEntitiesUnderWorldLock() {
     WorldEntity* doors[kDoorWalkCapacity];
     const int32_t doorCount = DoorRegistry::CopyDoors(GetDoorRegistry(), doors, kDoorWalkCapacity);
     for (int32_t i = 0; i < doorCount; ++i) doors[i]->FrameUpdate();
+    PoseAnimatedEntities(manager);
     // Started under the lock: it runs after the walk, beside the rest of the frame.
     StartFrameJob(&EntityFollowUpJob, 0, &EntityFollowUpCounter, false);
     Lock::Unlock(&manager->worldLock);

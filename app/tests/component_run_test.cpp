@@ -1,7 +1,7 @@
 // The characters' components in a whole run of the program on the default start-up data:
 // the movement, hit-reaction and use components of every character run their frame work and
-// their late step once in every frame, the movement keeps its motion mode, and every use
-// component stays idle without an object.
+// their late step once in every frame, the movement keeps its motion mode, every use
+// component stays idle without an object, and the engine poses every character each frame.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "components/character_component4.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
+#include "engine/animation/animation_update.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task_type_registry.h"
@@ -36,6 +37,7 @@ protected:
         MoveSequenceCounts::Reset();
         CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
+        AnimationUpdate::ResetCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -106,6 +108,12 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == sequences;
     })) << sequences;
+    // The engine poses every character after its tick each frame: the movement aligns each
+    // one's motion node; nothing registers a node callback, steers root motion or blends feet.
+    const std::string poses = "animation update: " + each + " entities posed; 0 node callbacks, " +
+                              "0 root-motion turns, " + each + " nodes aligned, 0 poses adjusted";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == poses; }))
+        << poses;
     // No request hands the characters a halt; only a guard whose group gave it a target may
     // take group cover and, with it, that module's tasks.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {

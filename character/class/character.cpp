@@ -179,9 +179,11 @@ Character::Character() {
     taskController = TaskController::Create(this);
     controllerSlots = ControllerSlots::Create();
     if (controllerSlots != nullptr) ControllerSlots::Init(controllerSlots, GetHandle());
+    NodeCallbacks::SetHost(this, &nodeCallbackHost);
 }
 
 Character::~Character() {
+    NodeCallbacks::SetHost(this, nullptr);
     // Tasks undo what they set on the character while everything they touch still exists.
     if (taskController != nullptr) TaskControllerBase::Clear(taskController);
     SendDestructionNotice(this);

@@ -25,6 +25,7 @@
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
+#include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
 #include "engine/events/shared_request.h"
@@ -2735,6 +2736,12 @@ public:
     int32_t chosenOptionIndex = -1;
     AreaRecord* areaRecord = nullptr;
     ControllerSlots* controllerSlots = nullptr;  // owned; made and initialised at construction
+    // Where the character's running animation node keeps the callbacks registered on it for
+    // the frame; the engine finds it from the character's construction to its destruction.
+    NodeCallbackHost nodeCallbackHost;
+    static NodeCallbackHost* GetNodeCallbackHost(Character* character) {
+        return &character->nodeCallbackHost;
+    }
     void* spawnObjectB = nullptr;
     uint64_t moduleTarget = 0;
     int32_t moduleTargetIndex = 0;

@@ -93,4 +93,7 @@ struct CharacterDefinition {
     float evadeDelay;
     uint8_t allowsActions;
     uint8_t allowsEvades;
+    // The values the object-use component binds for the owner's animation under its two
+    // override keys.
+    uint64_t useOverrideValues[2];
 };

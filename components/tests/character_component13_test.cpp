@@ -7,9 +7,11 @@
 
 #include "character/class/character.h"
 #include "character/class/player_tracking.h"
+#include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component13.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/link_query.h"
 #include "engine/core/assert.h"
 #include "engine/core/time.h"
 #include "engine/navigation/agent_registry.h"
@@ -23,6 +25,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "tasks/controller_request.h"
 #include "tasks/controller_slots.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -835,6 +838,163 @@ TEST_F(UseTest, RelocationMovesTheRunnerWithTheComponent) {
     // Back again, so the original is the one registered and destroyed.
     component->Relocate(-delta, moved, moved + sizeof(C13));
     EXPECT_EQ(component->runner.owner, component);
+}
+
+// The sets follow a moved block too: without their relocation the copy's next bind would
+// write the original's entries.
+TEST_F(UseTest, RelocationMovesTheOverrideSetsWithTheComponent) {
+    alignas(C13) uint8_t moved[sizeof(C13)];
+    std::memcpy(moved, static_cast<void*>(component), sizeof(C13));
+    auto* copy = reinterpret_cast<C13*>(moved);
+    const ptrdiff_t delta = moved - reinterpret_cast<uint8_t*>(component);
+    copy->Relocate(delta, component, reinterpret_cast<uint8_t*>(component) + sizeof(C13));
+    for (const KeyedValueSet* set : {&copy->overrideSetA, &copy->overrideSetB}) {
+        const auto* at = reinterpret_cast<const uint8_t*>(set->storage);
+        EXPECT_TRUE(at >= moved && at < moved + sizeof(C13));
+    }
+    component->Relocate(-delta, moved, moved + sizeof(C13));
+    EXPECT_EQ(component->overrideSetA.storage, component->overrideSetA.entries);
+}
+
+TEST_F(UseTest, TheDefinitionsOverrideValuesAreBoundUnderTheirKeysAndRebindReplacesThem) {
+    CharacterDefinition definition{};
+    definition.useOverrideValues[0] = 0xaaa;
+    definition.useOverrideValues[1] = 0xbbb;
+    constexpr uint64_t kDefinitionName = 0x5ca70000000000d1;
+    NameRegistry::Register(kDefinitionName, &definition);
+    auto* controller = static_cast<TaskController*>(character.taskController);
+    ASSERT_NE(controller, nullptr);
+    NamedRef::Init(&controller->definitionRef, kDefinitionName, 0);
+
+    C13::BindOverrideSets(component);
+    uint64_t value = 0;
+    ASSERT_TRUE(AnimationComponent::GetOverrideValue(&animation, C13::kOverrideKeyA, &value));
+    EXPECT_EQ(value, 0xaaau);
+    ASSERT_TRUE(AnimationComponent::GetOverrideValue(&animation, C13::kOverrideKeyB, &value));
+    EXPECT_EQ(value, 0xbbbu);
+
+    definition.useOverrideValues[0] = 0xccc;
+    C13::BindOverrideSets(component);
+    ASSERT_TRUE(KeyedValueSet::GetWord(&component->overrideSetA, &value, C13::kOverrideKeyA));
+    EXPECT_EQ(value, 0xcccu);
+    EXPECT_EQ(component->overrideSetA.count, 1) << "one entry per set";
+    EXPECT_EQ(component->overrideSetB.count, 1);
+    ASSERT_TRUE(AnimationComponent::GetOverrideValue(&animation, C13::kOverrideKeyA, &value));
+    EXPECT_EQ(value, 0xcccu);
+    NamedRef::InitEmpty(&controller->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+
+TEST_F(UseTest, WithoutAnEntryOffsetTheGoalIsWhereTheEnterClipsRootEndsElseTheUsePoint) {
+    GraphInEnterAction();
+    TargetParamsPair request = Request(C13::kSideABit);
+    request.fit.position = {1, 0, 0, 1};  // the enter clip starts one to the side of the owner
+    const struct {
+        const char* what;
+        int32_t tracks;
+        uint8_t endFlag;
+        Vec4 goal;
+    } cases[] = {
+        {"no root track: the object's use point", 0, 0, {0, 0, 2, 1}},
+        {"the root's end from the fit block", 1, 0, {2, 0, 3, 1}},
+        {"mirrored with the end flag", 1, 1, {0, 0, 3, 1}},
+    };
+    enterClip.tracks[0] = AnimTrack{0x5fed8d7a1d8cf89, Vec4{1, 0, 3, 0}, Quat{}};
+    for (const auto& k : cases) {
+        enterClip.trackCount = k.tracks;
+        request.endFlag = k.endFlag;
+        C13::Cancel(component);
+        C13::Start(component, &object, request);
+        ASSERT_EQ(State(), C13::kEnteringId) << k.what;
+        EXPECT_FLOAT_EQ(component->goalPoint.x, k.goal.x) << k.what;
+        EXPECT_FLOAT_EQ(component->goalPoint.z, k.goal.z) << k.what;
+    }
+    enterClip.trackCount = 0;
+}
+
+TEST_F(UseTest, APlannedApproachPathStampsTheAgentWithItsTime) {
+    const GameTime saved = GetEntityClock()->now;
+    GetEntityClock()->now = GameTime{42} << 32;
+    EXPECT_EQ(character.navAgent.pathTime, kNeverTime);
+    GraphInEnterAction();
+    C13::Start(component, &object, Request(C13::kSideABit));
+    C13::Tick(component);
+    ASSERT_EQ(component->replans, 1u);
+    EXPECT_EQ(component->path.time, GameTime{42} << 32);
+    EXPECT_EQ(character.navAgent.pathTime, GameTime{42} << 32);
+    GetEntityClock()->now = saved;
+}
+
+TEST_F(UseTest, PlanningAUseTakesTheLinkQuerysPlacementOrRefusesWithAnEmptyObject) {
+    LinkScript* script = LinkQuery::Script();
+    LinkDefinition sided;
+    sided.flags = 0x10;  // the placement's node is on the second side
+    const auto planned = [&](ActionBlendRecord* blend, InteractiveEntity* target, TargetParamsPair* request) {
+        TargetParamsPair::Init(request);
+        request->resourceKey = kEnterClip;
+        request->blendRecord = blend;
+        request->objectId = 7;
+        return C13::PlanUseRequest(component, target, request);
+    };
+    const auto placeable = [&] {
+        LinkQuery::Reset();
+        script->evaluates = true;
+        script->evaluated.resourceKey = kEnterClip;
+        script->evaluated.transform.position = {1, 0, 1, 1};
+        script->evaluated.localPoint = {0, 0, 0.5f, 1};
+        script->evaluated.times[0] = 0.4f;
+        script->evaluated.byte = 1;
+        script->evaluated.definition = &sided;
+        script->fits = true;
+        script->fit.position = {0, 0, 1.5f, 1};
+    };
+    ActionBlendRecord blend;
+    TargetParamsPair request;
+    const struct {
+        const char* what;
+        void (*spoil)(LinkScript*);
+    } refusals[] = {
+        {"the query places nothing", [](LinkScript* s) { s->evaluates = false; }},
+        {"the placement plays another clip", [](LinkScript* s) { s->evaluated.resourceKey = 0xbad; }},
+        {"the fill fails the placement", [](LinkScript* s) { s->applyFailFlags = 0x4; }},
+        {"no stand fits", [](LinkScript* s) { s->fits = false; }},
+    };
+    for (const auto& k : refusals) {
+        placeable();
+        k.spoil(script);
+        EXPECT_FALSE(planned(&blend, &object, &request)) << k.what;
+        EXPECT_EQ(request.objectId, UINT32_MAX) << k.what;
+    }
+    placeable();
+    EXPECT_FALSE(planned(nullptr, &object, &request)) << "no blend record";
+    EXPECT_FALSE(planned(&blend, nullptr, &request)) << "no target";
+
+    ASSERT_TRUE(planned(&blend, &object, &request));
+    EXPECT_FLOAT_EQ(request.first.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(request.fit.position.z, 0.5f);
+    EXPECT_FLOAT_EQ(request.floatValue, 0.4f);
+    EXPECT_EQ(request.endFlag, 1);
+    EXPECT_EQ(request.sideBit, 1);
+    EXPECT_FLOAT_EQ(request.standBlock.position.z, 1.5f);
+    EXPECT_EQ(request.timeStamp, clock.now);
+    EXPECT_EQ(InteractiveEntity::FromId(request.objectId), &object);
+    EXPECT_EQ(request.requestMade, 0) << "placed, not the default request";
+
+    // An aligned blend whose stand lies beyond the direct start limit takes the default request.
+    blend.flags = 0x1;
+    TargetParamsPair::Init(&request);
+    request.resourceKey = kEnterClip;
+    request.blendRecord = &blend;
+    request.standBlock.position = {0, 0, C13::kDirectStartLimit.x + 1.0f, 1};
+    ASSERT_TRUE(C13::PlanUseRequest(component, &object, &request));
+    EXPECT_EQ(request.requestMade, 1);
+    TargetParamsPair::Init(&request);
+    request.resourceKey = kEnterClip;
+    request.blendRecord = &blend;
+    request.standBlock.position = {0, 0, C13::kDirectStartLimit.x - 0.5f, 1};
+    ASSERT_TRUE(C13::PlanUseRequest(component, &object, &request)) << "near enough: the query places it";
+    EXPECT_EQ(request.requestMade, 0);
+    LinkQuery::Reset();
 }
 
 TEST_F(UseTest, TheDefaultRequestStandsAtTheUsePointFacingItStampedNow) {

@@ -11,6 +11,7 @@
 #include "components/character_component4.h"
 #include "components/character_component7.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_update.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
@@ -674,30 +675,29 @@ TEST_F(SequenceTest, EachStepAlignsToWhereTheNextClipMustStart) {
     }
 }
 
-TEST_F(SequenceTest, APlayingStepRegistersTheTurnTowardsItsTrackedEntityOnItsNode) {
+TEST_F(SequenceTest, APlayingStepRegistersTheTurnTowardsItsTrackedEntityForThePosePass) {
     MoveSequenceEntry entry;
     entry.clips = &one;
     UseEntries({entry});
     Character tracked;
     AnimState node{};
-    NodeCallbackHost host;
     MoveSequenceRequest request;
     request.tracked = tracked.GetHandle();
     ASSERT_TRUE(C4::Start(component, {0, 0, 2, 1}, 0, request));
     animation.graph.activeState = &node;
-    C4::Update(component);  // no host yet: nothing registered, nothing breaks
-    NodeCallbacks::SetHost(&character, &host);
     C4::Update(component);
-    ASSERT_EQ(host.count, 1);
-    EXPECT_EQ(host.entries[0].node, &node);
-    EXPECT_EQ(host.entries[0].callback, &C4::TrackTarget);
-    NodeSubject subject;
-    EXPECT_EQ(NodeCallbackHost::Run(&host, &node, &subject), 1);
-    EXPECT_EQ(host.count, 0);
+    NodeCallbackHost* host = Character::GetNodeCallbackHost(&character);
+    ASSERT_EQ(host->count, 1);
+    EXPECT_EQ(host->entries[0].node, &node);
+    EXPECT_EQ(host->entries[0].callback, &C4::TrackTarget);
+    // The engine's pose pass runs it on the owner, once.
+    const uint64_t before = AnimationUpdate::GetCounts().nodeCallbacks;
+    AnimationUpdate::PoseEntity(&character, 0.1f);
+    EXPECT_EQ(AnimationUpdate::GetCounts().nodeCallbacks, before + 1);
+    EXPECT_EQ(host->count, 0);
     component->tracked = EntityHandle{};
     C4::Update(component);
-    EXPECT_EQ(host.count, 0) << "nothing tracked";
-    NodeCallbacks::SetHost(&character, nullptr);
+    EXPECT_EQ(host->count, 0) << "nothing tracked";
     animation.graph.activeState = nullptr;
 }
 

@@ -4,6 +4,8 @@
 
 #include "character/core/direction_math.h"
 #include "components/tests/movement_fixture.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation_update.h"
 #include "engine/animation/root_motion.h"
 #include "engine/world/vector_math.h"
 
@@ -162,3 +164,31 @@ TEST_F(RootMotionTest, AligningTurnsTheNodeAndCarriesTheAttachedRootNodesWithIt)
 }
 
 }  // namespace
+
+// The engine's pose pass steps a moving clip's root motion through the movement component:
+// the step ahead of the owner turns towards the heading its locomotion record asks for.
+TEST_F(RootMotionTest, ThePosePassTurnsTheOwnersRootMotionTowardsItsSteeringHeading) {
+    AnimClip clip;
+    clip.key = 0xc10c;
+    clip.duration = 1.0f;
+    clip.tracks[0] = AnimTrack{kRootOffset, Vec4{0, 0, 1, 0}, Quat{}};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    AnimState walking{};
+    walking.clipKey = clip.key;
+    walking.clipDuration = clip.duration;
+    walking.moving = 1;
+    animation.graph.activeState = &walking;
+    animation.motion.heading = 90.0f;  // +x, while the owner faces +z
+    character->transform.position = Vec4{0, 0, 0, 1};
+    const AnimationUpdateCounts before = AnimationUpdate::GetCounts();
+
+    AnimationUpdate::PoseEntity(character, 1.0f);
+    EXPECT_NEAR(character->transform.position.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(character->transform.position.z, 0.0f, 1e-4f);
+    const AnimationUpdateCounts after = AnimationUpdate::GetCounts();
+    EXPECT_EQ(after.rootMotionTurns, before.rootMotionTurns + 1);
+    EXPECT_EQ(after.nodesAligned, before.nodesAligned + 1);
+    animation.graph.activeState = nullptr;
+    AnimClips::Reset();
+}

@@ -43,6 +43,7 @@ bool AnimActionPlayer::Play(AnimActionPlayer* player, AnimationComponent* animat
     if (animation != nullptr) RequestOnGraph(animation, action, params);
     player->kind = kind;
     player->startTime = params != nullptr ? params->startTime : 0.0f;
+    if (params != nullptr && params->blendSource != nullptr) player->blendRecord = *params->blendSource;
     return player->state == kPlaying;
 }
 

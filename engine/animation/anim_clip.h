@@ -122,6 +122,10 @@ struct AnimClip {
     // false without the clip or that track.
     static bool FindAlignment(const struct AnimationComponent* component, uint64_t clip,
                               const Transform& from, Vec4* out);
+    // out := where the clip's root stands at normalised time t when it starts at `from`,
+    // mirrored across its side axis when asked; false, out kept, as FindAlignment.
+    static bool SampleEndPoint(const struct AnimationComponent* component, uint64_t clip, float t,
+                               const Transform& from, bool mirror, Vec4* out);
     // The clip time whose pose best matches the query (the engine's search).
     static float FindBestPoseTime(const AnimClip* clip, const struct PoseQuery* query);
 };

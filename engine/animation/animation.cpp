@@ -51,6 +51,35 @@ AnimationBinding* AnimationComponent::RemoveBinding(AnimationComponent* componen
     return nullptr;
 }
 
+bool AnimationComponent::SetOverrideValue(AnimationComponent* component, uint64_t key, uint64_t value) {
+    if (component == nullptr) return false;
+    for (uint32_t i = 0; i < component->overrideValueCount; ++i) {
+        if (component->overrideValues[i].key != key) continue;
+        component->overrideValues[i].value = value;
+        return true;
+    }
+    if (component->overrideValueCount >= kMaxOverrideValues) return false;
+    component->overrideValues[component->overrideValueCount++] = OverrideValue{key, value};
+    return true;
+}
+
+bool AnimationComponent::GetOverrideValue(const AnimationComponent* component, uint64_t key, uint64_t* out) {
+    for (uint32_t i = 0; component != nullptr && i < component->overrideValueCount; ++i) {
+        if (component->overrideValues[i].key != key) continue;
+        *out = component->overrideValues[i].value;
+        return true;
+    }
+    return false;
+}
+
+void AnimationComponent::ClearOverrideValue(AnimationComponent* component, uint64_t key) {
+    for (uint32_t i = 0; component != nullptr && i < component->overrideValueCount; ++i) {
+        if (component->overrideValues[i].key != key) continue;
+        component->overrideValues[i] = component->overrideValues[--component->overrideValueCount];
+        return;
+    }
+}
+
 AnimParameter* AnimationComponent::FindParameter(AnimationComponent* component, uint64_t name) {
     if (component == nullptr) return nullptr;
     for (uint32_t i = 0; i < component->parameterCount; ++i) {

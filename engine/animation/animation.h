@@ -10,7 +10,9 @@
 #include "engine/animation/anim_set_layer.h"
 #include "engine/animation/anim_source.h"
 #include "engine/animation/ik_rig.h"
+#include "engine/animation/pose.h"
 #include "engine/animation/resource_ref.h"
+#include "engine/animation/root_motion.h"
 #include "engine/animation/value_state.h"
 
 struct AnimationRecord;
@@ -320,6 +322,23 @@ struct AnimationComponent {
     // the clip or the track. Each call is counted.
     static bool QueryClipTrack(AnimationComponent* component, uint64_t clip, uint64_t track, float* out);
     uint32_t trackQueries;
+    // The 64-bit override values the owner's keyed sets applied, by key.
+    static constexpr uint32_t kMaxOverrideValues = 8;
+    struct OverrideValue {
+        uint64_t key;
+        uint64_t value;
+    };
+    OverrideValue overrideValues[kMaxOverrideValues];
+    uint32_t overrideValueCount;
+    // False (nothing kept) for a null component or a new key past kMaxOverrideValues.
+    static bool SetOverrideValue(AnimationComponent* component, uint64_t key, uint64_t value);
+    static bool GetOverrideValue(const AnimationComponent* component, uint64_t key, uint64_t* out);
+    static void ClearOverrideValue(AnimationComponent* component, uint64_t key);
+    // What the pose pass works on: the node that moves the entity by its root motion, with
+    // the heading it steers to, and the output pose the locomotion hands the game.
+    AnimNode motionNode;
+    AnimNodeData motionData;
+    Pose pose;
 };
 
 namespace Entity {

@@ -100,9 +100,14 @@ float AnimClip::FindBestPoseTime(const AnimClip* clip, const PoseQuery* /*query*
 
 bool AnimClip::FindAlignment(const AnimationComponent* component, uint64_t clip, const Transform& from,
                              Vec4* out) {
+    return SampleEndPoint(component, clip, 1.0f, from, false, out);
+}
+
+bool AnimClip::SampleEndPoint(const AnimationComponent* component, uint64_t clip, float t,
+                              const Transform& from, bool mirror, Vec4* out) {
     const AnimClip* resolved = AnimationComponent::GetResource(component, clip);
     Transform end;
-    if (resolved == nullptr || !SampleRootMotion(0, resolved, 1.0f, from, kRootTrack, &end, false))
+    if (resolved == nullptr || !SampleRootMotion(0, resolved, t, from, kRootTrack, &end, mirror))
         return false;
     *out = end.position;
     return true;

@@ -22,6 +22,7 @@ TargetParams* TargetParams::Init(TargetParams* params) {
     params->reserved = 0;
     std::memset(params->switches, 0, sizeof(params->switches));
     params->bits = 0;
+    params->blendSource = nullptr;
     return params;
 }
 
@@ -52,6 +53,9 @@ TargetParamsPair* TargetParamsPair::Init(TargetParamsPair* pair) {
     pair->mode = 2;
     std::memset(pair->options, 0, sizeof(pair->options));
     pair->blendRecord = nullptr;
+    pair->endFlag = 0;
+    pair->sideBit = 0;
+    pair->secondVector = Vec4{};
     Transform::InitIdentity(&pair->standBlock);
     pair->ownerVector = Vec4{};
     pair->timeStamp = 0;

@@ -37,6 +37,8 @@ struct TargetParams {
     uint32_t reserved;
     uint8_t switches[20];
     uint8_t bits : 4;
+    // The blend record the request's alignment starts from; null: the node's own.
+    const ActionBlendRecord* blendSource;
 
     // Switch positions the callers set (the others stay 0).
     static constexpr int32_t kSwitchA = 1;
@@ -69,6 +71,10 @@ struct TargetParams {
     static TargetParams* Init(TargetParams* params);
     // The calling protocol's step 2: the target copied in and marked present.
     static void SetTarget(TargetParams* params, const Transform* source);
+    // The action played with the params aligns with the record from its start (null: none).
+    static void SetBlendSource(TargetParams* params, const ActionBlendRecord* source) {
+        params->blendSource = source;
+    }
 };
 
 struct LinkDefinition;
@@ -109,6 +115,11 @@ struct TargetParamsPair {
     // flags; byte 4: the second transform is set; byte 5: set by the candidate preparation.
     uint8_t options[8];
     const ActionBlendRecord* blendRecord;  // the blend the action aligns with; null: none
+    // The fit block is where the use clip's alignment starts; the end flag samples its end
+    // point mirrored. The side bit and second vector are what the use planning leaves.
+    uint8_t endFlag;
+    uint8_t sideBit;
+    Vec4 secondVector;
     // A use request's stand block (where its user stands), its owner's forward axis and the
     // clock when it was made, with the flag that says it was.
     Transform standBlock;

@@ -33,7 +33,7 @@ PathObject& PathObject::operator=(const PathObject& other) {
     vectors[1] = other.vectors[1];
     value32 = other.value32;
     length = other.length;
-    value64 = other.value64;
+    time = other.time;
     std::memcpy(values, other.values, sizeof values);
     flags = static_cast<uint8_t>((flags & ~kPathFlagMask) | (other.flags & kPathFlagMask));
     return *this;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
@@ -52,7 +53,7 @@ public:
     alignas(16) Vec4 vectors[2];
     uint32_t value32 = 0;
     float length = 0.0f;
-    uint64_t value64 = 0;
+    GameTime time = 0;  // the engine clock when the path service produced the path
     uint32_t values[8] = {};
     uint8_t flags = 0;  // low three bits: path flags
 };

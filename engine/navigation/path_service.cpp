@@ -247,6 +247,7 @@ void FillPath(Search* search, const Route& route, const Vec4& goalPoint, NamedPa
         if (i > 0) path->length += std::sqrt(DistanceSquared3(way[i - 1].first, way[i].first));
     }
     path->flags |= PathService::kProduced;
+    path->time = GetEntityClock()->now;
     if (cut || !route.reachedGoal) path->flags |= PathService::kShortOfGoal;
 }
 

@@ -43,11 +43,11 @@ public:
     // The one path service.
     static PathService* Get();
     // Fills `path` with the way from where the agent (a registry index in the low 16 bits)
-    // stands to `goal`: the start, a point per turn, the goal; its length; flag bit 0 when a
-    // way was found and bit 1 when it ends short of the goal (a search cut at its limit, or
-    // more turns than the path holds). 0 with a path, kNoPath without one (no points, flags
-    // clear): an agent that is not registered or stands off the surface, a goal off it or
-    // out of reach.
+    // stands to `goal`: the start, a point per turn, the goal; its length and the engine clock
+    // of the search as its time; flag bit 0 when a way was found and bit 1 when it ends short
+    // of the goal (a search cut at its limit, or more turns than the path holds). 0 with a path, kNoPath
+    // without one (no points, flags clear): an agent that is not registered or stands off the surface, a goal
+    // off it or out of reach.
     static int32_t FindPath(PathService* service, int32_t agentId, const PathRequest* request,
                             const NavLocation& goal, PathObject* path);
     // The context the agent's searches hand their cost callback (null: none).

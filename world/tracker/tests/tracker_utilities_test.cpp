@@ -28,7 +28,7 @@ TEST(PathObjectTest, StartsEmptyAndCopiesAsTheFollowersNeed) {
     path.vectors[0] = {1, 0, 0, 0};
     path.vectors[1] = {0, 1, 0, 0};
     path.value32 = 5;
-    path.value64 = 6;
+    path.time = 6;
     path.values[7] = 8;
     path.flags = 0xfd;  // path flags 0b101 and bits the path service does not own
 
@@ -50,7 +50,7 @@ TEST(PathObjectTest, StartsEmptyAndCopiesAsTheFollowersNeed) {
     EXPECT_EQ(assigned.vectors[0], path.vectors[0]);
     EXPECT_EQ(assigned.vectors[1], path.vectors[1]);
     EXPECT_EQ(assigned.value32, 5u);
-    EXPECT_EQ(assigned.value64, 6u);
+    EXPECT_EQ(assigned.time, 6);
     EXPECT_EQ(assigned.values[7], 8u);
     EXPECT_EQ(assigned.PointAt(&point, 0), &point) << "the first point is a point of the path";
     // Assign takes the points alone.
