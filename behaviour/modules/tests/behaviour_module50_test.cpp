@@ -507,6 +507,7 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->params.settings.flagA, 0) << "the target stands still";
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
+    EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 1.5f, 1e-4f) << "beside the target";
 }
 
 // Play mode 3 widens the follow offsets as the wide flag does; a changed request of the

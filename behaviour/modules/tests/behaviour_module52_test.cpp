@@ -394,6 +394,7 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
     EXPECT_FALSE(module_->Update(&escort_));
     module_->End(&escort_);
     EXPECT_EQ(escort_.engineOverrides, 0);
+    EXPECT_NE(escort_.navAgentMode, 4) << "the escort's navigation mode is given back";
     RequestHolder::Clear(escort_.requestSlot);
     EXPECT_FALSE(module_->CanActivate(&escort_, &value));
 }
