@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/data/marker_registry.h"
 #include "engine/data/named_ref.h"
+#include "engine/effects/running_effect.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/navigation/point_projection.h"
@@ -28,6 +29,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/attachment_object.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/spawn_attachments.h"
@@ -69,6 +71,8 @@ constexpr uint32_t kPointMoveFlags = 257;
 constexpr uint32_t kLookValue = 0x40000;
 constexpr GameTime kFacingTime = GameTime{2} << 32;
 constexpr float kReachMargin = 0.5f;
+// The link's running effect is stopped in this mode when the escort takes it over.
+constexpr int32_t kEffectStopMode = 2;
 // How far a character without a payload area is taken to stand from it.
 constexpr float kFarFromArea = 1.0e6f;
 // The object placed beside a link: how far apart the link's place and its second point must
@@ -496,6 +500,7 @@ bool LinkState::Tick() {
             const uint32_t status = TaskNode::GetStatus(task);
             if ((status & 2) == 0) {
                 module->TargetLinkWhileUsing(link);
+                if (!Character::IsOtherwiseBusy(character)) StopRunningEffect(link, kEffectStopMode, 0);
                 return true;
             }
             if (status == kTaskCompleted) {
@@ -831,6 +836,7 @@ void BehaviourModule52::PlayLinkReaction(float value, uint64_t reaction) {
     linkReactionPositive = reaction != kNegativeReaction ? 1 : 0;
     WorldEntity* link = linkHandle.ResolveAndTouch();
     if (link == nullptr) return;
+    if (Entity::GetPointParameterSet(owner) != nullptr) StopRunningEffect(link, kEffectStopMode, 0);
     if (ActionPlayer* player = GetActionPlayer(link)) {
         ActionPlayRequest request;
         request.type = reaction;

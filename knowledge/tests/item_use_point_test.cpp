@@ -108,6 +108,25 @@ TEST_F(ItemUsePointTest, WhatKeepsAnItemOutOfTheSearch) {
              t->Place(&t->third_, Vec4{6.0f, 0.0f, 4.0f, 1.0f});
          },
          [](ItemUsePointTest* t) -> const WorldEntity* { return &t->far_; }},
+        {"the nearer item moves up",
+         [](ItemUsePointTest* t) {
+             t->near_.motion = Vec4{0.0f, 0.1f, 0.0f, 0.0f};
+         },
+         [](ItemUsePointTest*) -> const WorldEntity* { return nullptr; }},
+        {"the other item stands nearer the target",
+         [](ItemUsePointTest* t) {
+             t->Place(&t->far_, Vec4{6.0f, 0.0f, 0.5f, 1.0f});
+         },
+         [](ItemUsePointTest* t) -> const WorldEntity* { return &t->far_; }},
+        {"an anchor of just the least size",
+         [](ItemUsePointTest* t) {
+             ItemUseLocation place;
+             place.location = LocationRef::FromPoint(Vec4{5.0f, 0.0f, 1.0f, 1.0f});
+             Transform::InitIdentity(&place.anchor);
+             place.anchorSize = 0.25f;
+             ItemUseSites::SetLocations(&t->near_, &place, 1);
+         },
+         [](ItemUsePointTest* t) -> const WorldEntity* { return &t->near_; }},
         {"the owner cannot see the nearer item",
          [](ItemUsePointTest* t) {
              t->Place(&t->third_, Vec4{6.0f, 0.0f, 4.0f, 1.0f});
@@ -124,6 +143,18 @@ TEST_F(ItemUsePointTest, WhatKeepsAnItemOutOfTheSearch) {
         tracker_.itemType = 0;
         near_.motion = Vec4{};
     }
+}
+
+// The item type is read from the entity the handle names: the second item type gives 2, any
+// other entity and a handle naming nothing give 0.
+TEST_F(ItemUsePointTest, TheItemTypeComesFromTheNamedEntitysClass) {
+    EventTracker::SetItemType(&tracker_, near_.GetHandle());
+    EXPECT_EQ(tracker_.itemType, 2);
+    EventTracker::SetItemType(&tracker_, target_.GetHandle());
+    EXPECT_EQ(tracker_.itemType, 0);
+    EventTracker::SetItemType(&tracker_, near_.GetHandle());
+    EventTracker::SetItemType(&tracker_, EntityHandle{});
+    EXPECT_EQ(tracker_.itemType, 0);
 }
 
 }  // namespace

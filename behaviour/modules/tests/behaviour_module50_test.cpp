@@ -507,4 +507,46 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->params.settings.flagA, 0) << "the target stands still";
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
+    EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 1.5f, 1e-4f) << "beside the target";
+}
+
+// Play mode 3 widens the follow offsets as the wide flag does; a changed request of the
+// companion's kind makes the mode code go out again, any other payload does not.
+TEST_F(CompanionTest, PlayMode3WidensTheFollowAndAChangedRequestResendsTheModeCode) {
+    bound_.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+    for (const int32_t play : {2, 3}) {
+        SetPlayMode(play);
+        EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).position.x, play == 3 ? -2.5f : -1.5f,
+                    1e-4f)
+            << play;
+    }
+    SetPlayMode(2);
+    TypedPayloadA9a0 request{};
+    TypedPayloadA9a0::Construct(&request, bound_.GetHandle(), 0, 0, 0, 0);
+    TypedPayload6a94 other{};
+    TypedPayload6a94::Construct(&other, 0, nullptr, 1.0f, nullptr, 1, 0, 0, 0);
+    const struct {
+        const TypedPayload* payload;
+        bool cleared;
+    } cases[] = {{&other, false}, {&request, true}};
+    for (const auto& k : cases) {
+        module_->moduleFlags = Module::kModeApplied;
+        NamedMessage message;
+        message.id = Module::kRequestChangedMessage;
+        message.AddArg(TypedValue::MakePointer(k.payload));
+        module_->OnMessage(&companion_, &message);
+        EXPECT_EQ((module_->moduleFlags & Module::kModeApplied) == 0, k.cleared);
+    }
+}
+
+// Without the wide flag the companion never counts as settled, whatever its partner does.
+TEST_F(CompanionTest, WithoutTheWideFlagTheCompanionIsNeverSettled) {
+    bound_.engineCheckA = 1;
+    companion_.flags = 0;
+    EXPECT_FALSE(module_->IsSettledNearPoint(&companion_, companion_.transform.position));
+    companion_.flags = 0x02;
+    EXPECT_TRUE(module_->IsSettledNearPoint(&companion_, companion_.transform.position));
+    bound_.engineCheckA = 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/marker_registry.h"
+#include "engine/effects/running_effect.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_region.h"
 #include "engine/points/point_status_table.h"
@@ -393,6 +394,7 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
     EXPECT_FALSE(module_->Update(&escort_));
     module_->End(&escort_);
     EXPECT_EQ(escort_.engineOverrides, 0);
+    EXPECT_NE(escort_.navAgentMode, 4) << "the escort's navigation mode is given back";
     RequestHolder::Clear(escort_.requestSlot);
     EXPECT_FALSE(module_->CanActivate(&escort_, &value));
 }
@@ -893,4 +895,25 @@ TEST_F(EscortTest, AFailedMarkerWalkSeeksAgain) {
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
     module_->runner.ClearPendingSwitch();
     TaskControllerBase::CancelCurrent(escort_.taskController);
+}
+
+// While the link's use runs, the escort stops the link's running effect unless something else
+// keeps it busy.
+TEST_F(EscortTest, TheLinksRunningEffectStopsWhileAFreeEscortUsesIt) {
+    Character link;
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy);
+        module_->linkHandle = link.GetHandle();
+        Enter(Module::kLinkState);
+        module_->linkHandle = link.GetHandle();
+        StartRunningEffect(&link, 0xe1);
+        Character::SetBusy(&escort_, busy);
+        PushMove()->status = 1;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(IsEffectRunning(&link), busy);
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+    EXPECT_EQ(FindRunningEffect(&link)->stopMode, 2);
+    Character::SetBusy(&escort_, false);
+    ResetRunningEffects();
 }
