@@ -2,7 +2,7 @@
 // armed and read against the level's ground, its navigation agent handed over, and its
 // snapshot written, and its volume contact tested. Beside them the standard peers: the agent
 // updates kept in an std::unordered_map, the snapshots copied whole with std::memcpy, and the
-// volume contacts as sphere tests over an std::vector.
+// volume contacts as sphere tests over an std::vector; the item reactions beside record ages.
 
 #include <benchmark/benchmark.h>
 
@@ -14,13 +14,17 @@
 
 #include "character/class/character.h"
 #include "character/class/character_snapshot.h"
+#include "character/core/character_definition.h"
+#include "engine/data/named_ref.h"
 #include "engine/navigation/agent_registry.h"
 #include "engine/navigation/point_list.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
+#include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/sphere_volumes.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -207,6 +211,52 @@ void BM_VolumeContact128StdVectorSpheres(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VolumeContact128StdVectorSpheres);
+
+// The held item's two reactions of every character, each with a definition that allows
+// reaction B and a fresh record of the next character (which holds no item): what the update
+// pays every frame when no reaction fires.
+void BM_ItemReactions128(benchmark::State& state) {
+    StateWorld world;
+    CharacterDefinition definition{};
+    definition.reactionB = 1;
+    constexpr uint64_t kDefinitionName = 0xbe7c000000000075;
+    NameRegistry::Register(kDefinitionName, &definition);
+    std::vector<std::unique_ptr<TrackedRecord>> records;
+    for (int32_t i = 0; i < kCharacters; ++i) {
+        records.push_back(std::make_unique<TrackedRecord>());
+        records.back()->subject = world.character((i + 1) % kCharacters)->GetHandle();
+        auto* knowledge = new TrackedKnowledge;
+        knowledge->entry = records.back().get();
+        world.character(i)->knowledge = knowledge;
+        NamedRef::Init(&world.character(i)->taskController->definitionRef, kDefinitionName,
+                       0x89c3b07b545891f);
+    }
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i) {
+            Character::TryItemReactionA(world.character(i));
+            Character::TryItemReactionB(world.character(i));
+        }
+    }
+    benchmark::DoNotOptimize(world.character(0)->reactionStampA);
+    for (int32_t i = 0; i < kCharacters; ++i)
+        NamedRef::InitEmpty(&world.character(i)->taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+BENCHMARK(BM_ItemReactions128);
+
+// The peer: each character's record age tested against the window, over a std::vector of stamps.
+void BM_ItemReactions128StdVectorAges(benchmark::State& state) {
+    std::vector<GameTime> stamps(kCharacters, GameTime{990} << 32);
+    std::vector<uint8_t> fresh(kCharacters);
+    const GameTime now = GameTime{1000} << 32;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kCharacters; ++i)
+            fresh[static_cast<size_t>(i)] =
+                now - stamps[static_cast<size_t>(i)] <= (GameTime{30} << 32) ? 1 : 0;
+        benchmark::DoNotOptimize(fresh.data());
+    }
+}
+BENCHMARK(BM_ItemReactions128StdVectorAges);
 
 }  // namespace
 

@@ -28,6 +28,7 @@ public:
     float value = 0.0f;
     int32_t state = 0;  // the item's state; 8 once it is ready for use
     int32_t kind = 0;   // 4: an item the character carries to use
+    int32_t level = 0;  // the item's strength, which threat tests compare
     // Bit 0: usable in mode false, bit 1: in mode true.
     uint8_t usableModes = 0;
     // A restricted item is kept only by a holder with an action record, or when asked.

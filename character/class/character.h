@@ -547,6 +547,9 @@ public:
     // ---- core accessors ----
     // Never null: the definition the controller names, else one zero-filled record.
     static const CharacterDefinition* GetDefinitionRecord(const Character* character);
+    // Whether the task controller names a definition record (GetDefinitionRecord then answers
+    // it, else the empty one).
+    static bool HasDefinitionRecord(const Character* character);
     static uint8_t GetDefinitionAuxOption(const Character* character);
     static void* GetDataRecord(const Character* character);
     static uint64_t* GetDataKey(const Character* character, uint64_t* out);
@@ -1673,6 +1676,22 @@ public:
     virtual Vec4* GetHeldItemReach(Vec4* out) const;
     // Without a held item, the engine is told the item went missing.
     virtual void OnHeldItemMissing();
+    // The character's player stamps (A and B) for the distinguished character, now for an
+    // entity that passes the matching player test, else never.
+    static GameTime GetStampForA(const Character* character, const WorldEntity* entity);
+    static GameTime GetStampForB(const Character* character, const WorldEntity* entity);
+    // The live entity of the handle, untouched; null when it no longer resolves.
+    static WorldEntity* ResolveHandle(const EntityHandle& handle) { return handle.Resolve(); }
+    // The handle's live entity carries the class bit of `type`; false for a stale handle.
+    static bool IsHandleOfClass(const EntityHandle& handle, const ClassDescriptor* type);
+    // The tracked entity is live and a character (the tracked-target class).
+    static bool IsLiveTargetOfTrackedClass(const Character* character);
+    // The placement record the character keeps for later (written by its placement steps).
+    static LocationRef* GetSavedPlacement(const Character* character, LocationRef* out) {
+        return &(*out = character->savedPlacement);
+    }
+    LocationRef savedPlacement;
+    static bool ReturnFalse(const Character* /*character*/) { return false; }
     ActivityParameters activityParameters{};
     static void SetNotifyEntity(Character* character, const WorldEntity* entity) {
         character->notifyHandle = EntityHandle::FromEntity(entity);
@@ -3143,9 +3162,24 @@ public:
     virtual bool IsOfWatchedClass() const { return false; }
     virtual bool IsOfShieldedClass() const { return false; }
     virtual bool IsOfFacingClass() const { return false; }
-    virtual bool IsFacedByHostileCarrier(bool wide) const { return (void)wide, false; }
+    // The tracked entity is a carrier, known as hostile, whose driver's team is allied with the
+    // character's, and it faces the way the tracker says the character is approached.
+    virtual bool IsFacedByHostileCarrier(bool wide) const;
+    // The tracked entity's actor is ready in both tests of its slot-12 component; or it acted
+    // lately and the character's kind-2 item is not below the carrier's; or its held item is a
+    // threat in its secondary user's hands.
+    static bool IsTrackedTargetThreatening(const Character* character);
     // When the movement component last changed what it does; never without one.
     virtual GameTime GetMovementChangeStamp() const { return kNeverTime; }
+    // The held item's reactions, run by the update: A to the distinguished character closing in
+    // with a ready item, B to the tracked entity starting a use of its own item. Each tells the
+    // carried item and asks the slot-3 component for a reaction when every condition holds.
+    static void TryItemReactionA(Character* character);
+    static void TryItemReactionB(Character* character);
+    GameTime reactionStampA = kNeverTime;
+    // Whether the character must heed the entity now; false for null, for the user of the
+    // character's own shared item and while the character rides.
+    virtual bool IsEntityOfConcern(const WorldEntity* entity) const;
     // The first tracker volume that the tracker's answer shape, then the character's own
     // sphere, touches: its sphere and now.
     static void UpdateVolumeContact(Character* character);
@@ -3208,6 +3242,9 @@ public:
     virtual void OnPreTick() {}
     // Stamps where and when the character last looked at the objects around it.
     static void NotifyNearbyObjects(Character* character);
+    // Starts using the nearest interaction point around the character (its owner must accept
+    // the character), or without one the nearest usable object of kind 0; false when neither.
+    static bool UseNearestInteractionPoint(Character* character, float time, int32_t pointFlag);
     GameTime nearbyScanStamp = kNeverTime;
     Vec4 nearbyScanPosition{};
 
@@ -3683,6 +3720,8 @@ extern uint8_t g_interactionExclusionSwitch;
 extern int32_t g_navModeOverrideCount;
 // With it on, a character not engaged always engages.
 extern uint8_t g_engageSwitch;
+// While set, no held item reacts to a player closing in (item reaction A).
+extern uint8_t g_itemReactionSwitch;
 // Lets a character whose class suppresses its probes probe all the same.
 extern uint8_t g_probeSwitch;
 extern uint8_t g_navGroupStatusSwitch;

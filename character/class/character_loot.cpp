@@ -9,6 +9,8 @@
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
 #include "components/table_parts.h"
+#include "engine/actors/actor_entity.h"
+#include "engine/actors/attached_children.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/property_list.h"
@@ -50,6 +52,7 @@ constexpr uint64_t kOverrideWeightKey = 0x4a5493034c714e81;
 constexpr uint64_t kOverrideRecordKey = 0x77203729b376a83f;
 
 // The property holder's loot keys.
+// An object the character must carry attached (when it carries any) for the holder's loot.
 constexpr uint64_t kRequiredAttachmentKey = 0x5f458b7147cf6537;
 constexpr uint64_t kNoLootKey = 0xb7e1b7b79bd5ce6e;
 constexpr uint64_t kTableIdKey = 0xf68444a9213cb40e;
@@ -288,6 +291,25 @@ void DefaultLoot(const Character* character, const PlacedObject* holder, Charact
     *out = Character::LootChoice{LootDefinition::Find(definition), entry, count};
 }
 
+// Where dropped items scatter from: the character's body while the simulation drives it
+// (the body may lie far from where the character last stood), else the character.
+Vec4 DropOrigin(const Character* character) {
+    const BodyPartList* body = character->physicsParts;
+    if (ActorEntity::IsBodySimulated(character) && body != nullptr && body->count > 0 &&
+        body->parts != nullptr)
+        return body->parts[0].transform.position;
+    return character->transform.position;
+}
+
+// The character's attached objects hold one whose type key is `key`; true too without any.
+bool AttachedObjectsAllow(const Character* character, uint64_t key) {
+    const AttachedChild* child = Entity::FirstChild(character);
+    if (child == nullptr) return true;
+    for (; child != nullptr; child = Entity::NextSibling(child))
+        if (child->definitionRecord.typeKey == key) return true;
+    return false;
+}
+
 float Range(float r) {
     return r * kScatterScale - kScatterBias;
 }
@@ -312,6 +334,8 @@ Character::LootChoice* Character::ResolveLoot(const Character* character, LootCh
         return out;
     }
     bool found = false;
+    const uint64_t attached = PropertyOf(holder, kRequiredAttachmentKey, &found);
+    if (found && attached != 0 && !AttachedObjectsAllow(character, attached)) return out;
     if (PropertyOf(holder, kNoLootKey, &found) != 0) return out;
     const uint64_t tableId = PropertyOf(holder, kTableIdKey, &found);
     if (!found || tableId == 0) {
@@ -373,7 +397,7 @@ void Character::DropInventory(Character* character) {
     TuningRecord* stance = character->tuningRecord;
     const int32_t n = stance != nullptr ? stance->dropCount : 0;
     if (n == 0 || (IsNetworkedSession() && !Session::IsHost())) return;
-    const Vec4 origin = character->transform.position;
+    const Vec4 origin = DropOrigin(character);
     ObjectRequest request;
     InitDefaultsRecord(&request);
     request.preset = kPickupPreset;

@@ -16,8 +16,13 @@
 #include "character/class/character_type_ref.h"
 #include "character/core/action_record.h"
 #include "character/core/character_definition.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
+#include "components/character_component2.h"
+#include "components/character_component27.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/tasks/task_node.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
@@ -25,6 +30,8 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
 #include "options/local_player_team.h"
+#include "tasks/task259c.h"
+#include "tasks/task_controller.h"
 
 namespace {
 
@@ -41,6 +48,8 @@ constexpr float kNoActionFloat = 0.0f;
 // The coordinator key of bit 3.5, and the type flag whose absence sets bit 4.2.
 constexpr uint64_t kSnapshotKey = 0x3452d12a5fdb629e;
 constexpr uint16_t kTypeFlagBit14 = 0x4000;
+// Bit 1 of the character's first flag byte: the view option.
+constexpr uint8_t kViewOption = 0x02;
 
 void SetBit(CharacterSnapshot* s, int32_t byte, int32_t bit, bool on) {
     CharacterSnapshot::SetFlag(s, byte, bit, on);
@@ -48,6 +57,20 @@ void SetBit(CharacterSnapshot* s, int32_t byte, int32_t bit, bool on) {
 
 CharacterComponent19* UsePointComponentOf(const Character* c) {
     return static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(c, 19));
+}
+
+// Bit 0 of the slot-27 component's state byte: the override holds the character.
+bool OverrideHolds(const Character* c) {
+    const auto* node = dynamic_cast<const CharacterComponent27*>(Character::GetComponentOfOwner(c, 27));
+    return node != nullptr && (node->stateA & CharacterComponent27::kStateAHolds) != 0;
+}
+
+// A character running the waiting task shows it with -1; any other task leaves the marker.
+void WriteTaskMarker(const Character* c, CharacterSnapshot* s) {
+    const TaskControllerBase* controller = c->taskController;
+    const TaskNode* current =
+        controller != nullptr ? TaskControllerBase::GetCurrentState(controller) : nullptr;
+    if (current != nullptr && TaskNode::IsOfType(current, Task259C::StaticType())) s->taskMarker = -1;
 }
 
 void WriteHandles(const Character* c, CharacterSnapshot* s) {
@@ -179,9 +202,10 @@ void WriteFlags(const Character* c, CharacterSnapshot* s) {
     SetBit(s, 2, 1, use != nullptr && use->IsEngaging());
     SetBit(s, 2, 2, c->IsStateFlagR());
     for (int32_t bit = 3; bit <= 5; ++bit) SetBit(s, 2, bit, false);
+    SetBit(s, 2, 6, Character::IsDisengaged(c));
     SetBit(s, 2, 7, c->IsInOverrideState());
     SetBit(s, 3, 0, Character::IsModuleZeroActive(c));
-    SetBit(s, 3, 1, false);
+    SetBit(s, 3, 1, c->IsInOverrideState() && OverrideHolds(c));
     SetBit(s, 3, 2, c->IsStateLocked());
     SetBit(s, 3, 3, c->IsStateFlagS());
     // Set first, so that a character without an area record counts as outside its area.
@@ -199,6 +223,20 @@ void WriteFlags(const Character* c, CharacterSnapshot* s) {
                                          (c->IsStateFlagQ() ? 0x08 : 0) | (c->IsStateFlagP() ? 0x10 : 0));
 }
 
+// The target state of a character with the view option that targets an interactive object:
+// bit 3.7 that its kind is at most 1, bit 4.0 by the link component's transform mode. Without
+// either, both bits keep what they held.
+void WriteTargetState(const Character* c, CharacterSnapshot* s) {
+    if ((c->flags & kViewOption) == 0) return;
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    if (target == nullptr || InteractiveEntity::FromObject(target) == nullptr) return;
+    SetBit(s, 3, 7, target->kind <= 1);
+    const auto* link = dynamic_cast<const CharacterComponent2*>(Character::GetComponentOfOwner(c, 2));
+    if (link == nullptr) return;
+    if (link->mode == 0 || link->mode == 2) SetBit(s, 4, 0, true);
+    if (link->mode == 1 || link->mode == 3 || link->mode == 4) SetBit(s, 4, 0, false);
+}
+
 }  // namespace
 
 void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot* snapshot) {
@@ -208,5 +246,7 @@ void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot
     WriteDefinition(character, snapshot);
     WriteIndices(character, snapshot);
     WriteFlags(character, snapshot);
+    WriteTargetState(character, snapshot);
+    WriteTaskMarker(character, snapshot);
     snapshot->pathResult = character->path;
 }

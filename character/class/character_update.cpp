@@ -263,6 +263,8 @@ void Character::FullUpdate(GameTime now) {
     }
     OnUpdateStep();
     BroadcastToKnowledgeSubjects(this);
+    TryItemReactionA(this);
+    TryItemReactionB(this);
     UpdateIdleStamp(this);
     UpdateFocusReference(this);
     UpdateSightPoint(this);

@@ -14,6 +14,7 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/item_component.h"
 #include "engine/world/name_key_table.h"
+#include "engine/world/world.h"
 #include "navigation/inventory.h"
 #include "world/tracker/character_tracker.h"
 #include "world/tracker/tracker_queries.h"
@@ -277,4 +278,30 @@ Vec4* Character::GetHeldItemReach(Vec4* out) const {
 
 void Character::OnHeldItemMissing() {
     if (GetHeldItem() == nullptr) HeldItems::HandleMissingItem(this);
+}
+
+namespace {
+
+GameTime StampFor(const Character* c, const WorldEntity* entity, GameTime own, bool passes) {
+    if (entity != nullptr && entity == GetPlayerCharacter()) return own;
+    return passes ? NowOf(c) : kNeverTime;
+}
+
+}  // namespace
+
+GameTime Character::GetStampForA(const Character* character, const WorldEntity* entity) {
+    return StampFor(character, entity, character->playerTestStampA, character->TestPlayerRelationA(entity));
+}
+
+GameTime Character::GetStampForB(const Character* character, const WorldEntity* entity) {
+    return StampFor(character, entity, character->playerTestStampB, character->TestPlayerRelationB(entity));
+}
+
+bool Character::IsHandleOfClass(const EntityHandle& handle, const ClassDescriptor* type) {
+    const WorldEntity* entity = handle.Resolve();
+    return entity != nullptr && type != nullptr && IsOfClass(entity->typeRecord, type);
+}
+
+bool Character::IsLiveTargetOfTrackedClass(const Character* character) {
+    return Character::CastAny(GetTrackedEntity(character)) != nullptr;
 }

@@ -35,6 +35,11 @@ const CharacterDefinition* Character::GetDefinitionRecord(const Character* chara
     return record != nullptr ? static_cast<const CharacterDefinition*>(record) : &kNoDefinition;
 }
 
+bool Character::HasDefinitionRecord(const Character* character) {
+    const TaskController* controller = character->taskController;
+    return controller != nullptr && NamedRef::Get(&controller->definitionRef) != nullptr;
+}
+
 bool Character::HeldItemHasProperty30(const Character* character) {
     const auto* item = static_cast<const HeldItem*>(character->GetHeldItem());
     return item != nullptr && HeldItem::FindProperty(item, kLinkPropertyCode, 0);

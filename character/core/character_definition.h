@@ -96,4 +96,14 @@ struct CharacterDefinition {
     // The values the object-use component binds for the owner's animation under its two
     // override keys.
     uint64_t useOverrideValues[2];
+    // The held item's reactions: A is forbidden, the least time between two A (seconds), B is
+    // allowed.
+    uint8_t reactionAForbidden = 0;
+    float reactionADelay = 0.0f;
+    uint8_t reactionB = 0;
+    // Concern for a known entity: how long it may go unseen before it no longer counts (seconds,
+    // negative: no limit), and how long a new one must have been known first, by the
+    // character's two reaction measures (seconds).
+    float lookDelay = -1.0f;
+    float reactionDelays[2] = {};
 };

@@ -4,11 +4,14 @@
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
 #include "engine/core/log.h"
+#include "engine/interaction/interaction.h"
+#include "engine/memory/profile_scope.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/pooled_records.h"
 #include "navigation/inventory.h"
+#include "options/near_object_notices.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -22,6 +25,14 @@ constexpr uint8_t kTargetKind = 1;
 constexpr uint8_t kFreeKind = 9;
 // How far around the character an object to use is looked for.
 constexpr float kNearbySearchRadius = 3.0f;
+// How far an interaction point to use is looked for, and the weight a found point's record
+// carries.
+constexpr float kPointSearchRadius = 3.0f;
+constexpr float kFoundPointWeight = 1.0f;
+// The nearby scan: at most so many objects, of kinds 0 and 2 (mask 5).
+constexpr int32_t kNearbyGatherLimit = 128;
+constexpr uint32_t kNotifiedKinds = 0x5;
+constexpr uint8_t kSharedKind = 2;
 
 const char* NameOf(const InteractiveEntity* object) {
     if (object == nullptr) return "(no object)";
@@ -109,8 +120,33 @@ void Character::SetUsedObject(Character* character, const UsedObjectOrder& order
 // The objects around are told through the spatial context's gather, which this engine layer
 // does not have yet; the scan's place and time are what the ticker's distance test reads.
 void Character::NotifyNearbyObjects(Character* character) {
+    static thread_local ProfileRecord profile{"nearby objects", 0, 0, 0};
+    ProfileScope::Begin(&profile);
+    InteractiveEntity* near[kNearbyGatherLimit];
+    const int32_t count =
+        InteractiveEntity::GatherNear(character->transform.position, character->GetNotifyRadius(),
+                                      kNotifiedKinds, near, kNearbyGatherLimit);
+    for (int32_t i = 0; i < count; ++i) {
+        if (near[i]->kind == kPlainKind) InteractiveEntity::NotifyNear(near[i], character);
+        if (near[i]->kind == kSharedKind) NearObjectNotices::NotifyKind2(near[i], character);
+    }
+    ProfileScope::End(&profile);
     character->nearbyScanStamp = NowOf(character);
     character->nearbyScanPosition = character->transform.position;
+}
+
+bool Character::UseNearestInteractionPoint(Character* character, float time, int32_t /*pointFlag*/) {
+    InteractionRecord found;
+    const uint16_t point =
+        InteractionPoints::FindNearest(character->transform.position, kPointSearchRadius, &found);
+    if (point == InteractionRecord::kNoPoint) return UseNearbyObjectOfKind(character, kPlainKind, time);
+    const InteractionRecord record = InteractionRecord::FromPoint(point, kFoundPointWeight);
+    InteractiveEntity* object = InteractiveEntity::FromId(record.objectId);
+    if (object == nullptr || !InteractiveEntity::AcceptsUser(object, character)) return false;
+    SetInteractionRecord(character, record, false);
+    InteractiveEntity::BeginUse(object, character);
+    ++character->usesBegun;
+    return true;
 }
 
 bool Character::MayUseInteractive(const Character* character, const InteractiveEntity* object,

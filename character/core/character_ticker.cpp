@@ -1,6 +1,8 @@
 #include "character/core/character_ticker.h"
 
 #include "character/class/character.h"
+#include "engine/actors/step_attachment.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/time.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_definitions.h"
@@ -62,6 +64,7 @@ void CharacterTicker::Step(CharacterTicker* ticker) {
         c->OnBlockedStepA();
         c->OnBlockedStepB();
     }
+    if (StepAttachment* attachment = c->GetStepAttachment()) StepAttachment::Step(attachment);
     CountDownHitCooldown(c);
     LatchProjection(c);
     if (c->eventTracker != nullptr) EventTracker::Step(c->eventTracker, c);
@@ -69,4 +72,5 @@ void CharacterTicker::Step(CharacterTicker* ticker) {
         Character::NotifyNearbyObjects(c);
     c->OnStepEnd();
     StampUseItem(c, now);
+    if (StepDriver* driver = c->GetStepDriver()) driver->Step();
 }

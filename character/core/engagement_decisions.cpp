@@ -3,14 +3,20 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "components/character_component12.h"
+#include "engine/actors/held_item.h"
+#include "engine/world/action_report.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_definitions.h"
 #include "engine/world/item_users.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
+#include "navigation/inventory.h"
 #include "options/sphere_volumes.h"
 #include "world/tracker/character_tracker.h"
 
@@ -31,6 +37,19 @@ constexpr GameTime kEngageCoolDown = GameTime{5} << 32;
 constexpr GameTime kPartnerHold = GameTime{3} << 32;
 constexpr float kMemberRadius = 6.0f;
 constexpr float kNearDistance = 3.0f;
+constexpr float kFarDistance = 8.0f;
+// The carrier's facing against the way the character is approached: at least minus the
+// threshold counts as facing it (the wide test accepts more).
+constexpr float kFacingThreshold = -0.7f;
+constexpr float kWideFacingThreshold = -0.3f;
+constexpr int32_t kHostileMode = 3;
+// An actor that acted this recently still threatens; item levels without an item.
+constexpr GameTime kRecentAction = GameTime{300} << 32;
+constexpr int32_t kDefaultItemLevel = 3;
+// The held item's flags: another holder's item that engages when used (0x10), and the
+// definition bit of an item its secondary user wields as a threat.
+constexpr uint32_t kEngagingItemFlag = 0x10;
+constexpr uint32_t kSecondaryThreatBit = 30;
 constexpr int32_t kMemberWalkLimit = 32;
 // Byte 5 of the definition's flag bytes: a character alone in its coordinator engages.
 constexpr int32_t kSoloFlagByte = 5;
@@ -98,7 +117,58 @@ bool AnotherMemberNear(const Character* c, const WorldEntity* tracked) {
     return false;
 }
 
+// The tracked entity's held item engages when used and someone other than the character holds
+// it.
+bool HeldByAnother(const Character* c, const WorldEntity* tracked) {
+    const auto* item = static_cast<const HeldItem*>(tracked->GetHeldItem());
+    if (item == nullptr || item->definition == nullptr) return false;
+    const WorldEntity* holder = HeldItem::GetHolder(item);
+    return (item->definition->flags & kEngagingItemFlag) != 0 && holder != nullptr && holder != c;
+}
+
+int32_t LevelOr3(int32_t level) {
+    return level == CarrierView::kNoItemLevel ? kDefaultItemLevel : level;
+}
+
 }  // namespace
+
+bool Character::IsFacedByHostileCarrier(bool wide) const {
+    if (CoordinatorOf(this) == nullptr) return false;
+    Vec4 approach;
+    if (!CharacterTracker::QueryFacing(GetCharacterTracker(), GetHandle(), &approach)) return false;
+    CarrierView carrier;
+    if (!Entity::AsCarrier(GetTrackedEntity(this), &carrier)) return false;
+    const WorldEntity* driver = carrier.driver.Resolve();
+    if (driver == nullptr) return false;
+    const KnowledgeEntryBase* record =
+        ActorKnowledge::FindNewestByHandle(knowledge, carrier.carrier->GetHandle());
+    if (record == nullptr || record->GetMode() != kHostileMode) return false;
+    if (!TeamRelations::AreAllied(team, driver->team)) return false;
+    return Dot3(carrier.facing, approach) >= -(wide ? kWideFacingThreshold : kFacingThreshold);
+}
+
+bool Character::IsTrackedTargetThreatening(const Character* c) {
+    WorldEntity* tracked = GetTrackedEntity(c);
+    if (tracked == nullptr) return false;
+    WorldEntity* actor = tracked->GetActor();
+    if (const Character* character = Character::CastAny(actor)) {
+        const CharacterComponent12* component = CharacterComponent12::Of(character);
+        if (component != nullptr && CharacterComponent12::IsReadyA(component) &&
+            CharacterComponent12::IsReadyB(component))
+            return true;
+    }
+    if (actor != nullptr) {
+        const InventoryItem* own = FindItemOfKind2(c);
+        CarrierView carrier;
+        const int32_t theirs =
+            Entity::AsCarrier(tracked, &carrier) ? LevelOr3(carrier.linkedItemLevel) : kDefaultItemLevel;
+        if ((own != nullptr ? own->level : kDefaultItemLevel) < theirs) return false;
+        if (Within(c, Entity::GetLastActionTime(actor), kRecentAction)) return true;
+    }
+    const auto* item = static_cast<const HeldItem*>(tracked->GetHeldItem());
+    return item != nullptr && item->definition != nullptr && HeldItem::GetUserB(item) == tracked &&
+           (item->definition->flagWord >> kSecondaryThreatBit & 1) != 0;
+}
 
 bool Character::ShouldEngageTrackedTarget(const Character* c) {
     if (ShieldsTheTarget(c)) return false;
@@ -120,7 +190,8 @@ bool Character::ShouldEngageTrackedTarget(const Character* c) {
     const KnowledgeEntryBase* record = GetTrackedKnowledgeRecord(c);
     if (c->IsVetoedByLink() && record != nullptr && record->IsSeenRecently()) return false;
     if (!AnotherMemberNear(c, tracked)) return false;
-    return c->targetDistance <= kNearDistance;
+    if (kNearDistance >= c->targetDistance && HeldByAnother(c, tracked)) return true;
+    return kFarDistance >= c->targetDistance && IsTrackedTargetThreatening(c);
 }
 
 bool Character::ShouldHoldEngagement(const Character* c) {

@@ -97,6 +97,20 @@ InteractiveEntity* InteractiveEntity::FindNearest(const Vec4& point, uint8_t kin
     return const_cast<InteractiveEntity*>(nearest);
 }
 
+int32_t InteractiveEntity::GatherNear(const Vec4& point, float radius, uint32_t kindMask,
+                                      InteractiveEntity** out, int32_t capacity) {
+    Registry& registry = Entities();
+    const std::lock_guard guard(registry.mutex);
+    int32_t count = 0;
+    for (const InteractiveEntity* entity : registry.entities) {
+        if (count >= capacity) break;
+        if (entity->kind >= 32 || (kindMask >> entity->kind & 1u) == 0) continue;
+        const Vec4 d = entity->position - point;
+        if (Dot3(d, d) <= radius * radius) out[count++] = const_cast<InteractiveEntity*>(entity);
+    }
+    return count;
+}
+
 InteractiveEntity* InteractiveEntity::FromId(uint32_t id) {
     return FromObject(ObjectId::Resolve(id));
 }

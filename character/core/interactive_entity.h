@@ -113,6 +113,15 @@ struct InteractiveEntity : EngineObject {
     // near ones), or null.
     static InteractiveEntity* FindNearest(const Vec4& point, uint8_t kind, float radius);
     static InteractiveEntity* FromId(uint32_t id);
+    // Up to `capacity` registered objects within `radius` of `point` whose kind's bit is set in
+    // `kindMask` (bit k: kind k), in registration order; returns how many it wrote.
+    static int32_t GatherNear(const Vec4& point, float radius, uint32_t kindMask, InteractiveEntity** out,
+                              int32_t capacity);
+    // A character came near the object: it keeps who and how often.
+    static void NotifyNear(InteractiveEntity* entity, const WorldEntity* character) {
+        entity->lastNear = EntityHandle::FromEntity(character);
+        ++entity->nearNotices;
+    }
 
     // The checked casts by kind: the entity when it is non-null and of that kind, else null.
     static InteractiveEntity* CastKind0(InteractiveEntity* entity) { return CastKind(entity, 0); }
@@ -176,6 +185,8 @@ struct InteractiveEntity : EngineObject {
     int32_t resourceUserKind = 0;  // the kind of user the resource list is for
     InteractiveResource resources[kMaxResources] = {};
     uint32_t resourceCount = 0;
+    EntityHandle lastNear;  // the last character that came near
+    uint32_t nearNotices = 0;
 
     // ---- what its users ask while they use it ----
     InteractiveUseData use;

@@ -7,12 +7,14 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/character_snapshot.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/held_item.h"
 #include "engine/memory/profile_scope.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/path_network.h"
 #include "engine/world/activity_postings.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
@@ -206,19 +208,53 @@ struct ReferenceState {
     LocationRef previousReference;
     Vec4 previousOffset;
     Vec4 previousRate;
+    bool hasCarrier = false;
+    CarrierView carrier;
 };
 
-// The path branch: a target far from its surface on a path has its reference on the nearer
-// path; false when no path is found.
-bool PlaceOnPath(ReferenceState* s) {
-    Character* c = s->c;
+// A target on a path is far from its surface while it carries someone, or, when it is no
+// carrier, while it stands off its polygon.
+bool FarFromSurface(const ReferenceState* s) {
+    if (s->hasCarrier) return s->carrier.occupantCount >= 1;
     const Vec4 target = s->state->location.position;
     NavMesh* mesh = nullptr;
     const NavPolygon* polygon = LocationRef::GetPolygon(&s->state->location, &mesh);
     if (polygon == nullptr) return false;
     Vec4 closest;
     NavPolygon::ProjectPoint(&closest, mesh, polygon, target, 0);
-    if (!(DistanceSq(closest, target) > kPathLimitSq)) return false;
+    return DistanceSq(closest, target) > kPathLimitSq;
+}
+
+// What the target rides raises or lowers the reference by its height over the target.
+void RaiseToRiddenObject(ReferenceState* s) {
+    EntityHandle ridden = s->carrier.ridden;
+    if (!s->hasCarrier)
+        if (const CharacterSnapshot* snapshot = CharacterSnapshot::CastAny(s->state))
+            ridden = snapshot->carrierHandle;
+    const WorldEntity* object = ridden.Resolve();
+    if (object == nullptr) return;
+    Vec4 raised = s->c->referenceLocation.position;
+    raised.y += object->transform.position.y - s->state->locationTransform.position.y;
+    LocationRef::SetPositionKeepPolygon(&s->c->referenceLocation, raised);
+}
+
+// A character in front of a carrier it sees from region B refers to the carrier's driver.
+void TakeDriverView(ReferenceState* s) {
+    Character* c = s->c;
+    if (!s->hasCarrier || (Character::BusyFlags2(c) & kRegionFlagB) == 0) return;
+    const Character* driver = Character::CastAny(s->carrier.driver.Resolve());
+    if (driver == nullptr) return;
+    const Vec4 toCharacter = c->transform.position - s->carrier.carrier->transform.position;
+    if (!(Dot3(toCharacter, s->carrier.facing) > 0.0f)) return;
+    c->referenceLocation = ProbeLocationOf(driver);
+}
+
+// The path branch: a target far from its surface on a path has its reference on the nearer
+// path; false when no path is found.
+bool PlaceOnPath(ReferenceState* s) {
+    Character* c = s->c;
+    const Vec4 target = s->state->location.position;
+    if (!FarFromSurface(s)) return false;
     c->targetPositionFlags |= kTargetOnPath;
     NearestPathPoint ofTarget;
     NearestPathPoint ofCharacter;
@@ -413,7 +449,8 @@ void Character::UpdateTargetPosition(Character* c) {
 }
 
 void Character::UpdateReferenceLocation(Character* c) {
-    ReferenceState s{c, nullptr, nullptr, c->referenceLocation, c->referenceOffset, c->referenceOffsetRate};
+    ReferenceState s{
+        c, nullptr, nullptr, c->referenceLocation, c->referenceOffset, c->referenceOffsetRate, false, {}};
     c->referenceOffset = Vec4{};
     c->referenceOffsetRate = Vec4{};
     c->referenceLocation = ProbeLocationOf(c);
@@ -429,6 +466,7 @@ void Character::UpdateReferenceLocation(Character* c) {
     if (!IsOfClass(s.state->typeRecord, TypeRegistry::Find(kPathKindType))) return;
     static thread_local ProfileRecord profile{"reference location", 0, 0, 0};
     ProfileScope::Begin(&profile);
+    s.hasCarrier = Entity::AsCarrier(const_cast<WorldEntity*>(subject), &s.carrier);
     c->pathOwnerId = 0;
     c->targetPositionFlags &= ~(kTargetOnPath | kReferenceFromPath);
     // A character target moves along a path while its own path holds a route.
@@ -440,6 +478,8 @@ void Character::UpdateReferenceLocation(Character* c) {
     }
     const float z = c->GetTargetBlend(s.record);
     c->referenceLocation = Blend(s.state->location, RecordLocation(s.record), z);
+    RaiseToRiddenObject(&s);
+    TakeDriverView(&s);
     InteractionRecord found;
     InteractionRecord::Init(&found);
     LocationRef validated = c->referenceLocation;

@@ -36,6 +36,10 @@ struct UseState {
     uint8_t phase = 0;
     uint32_t recordFlags = 0;
     float recordRadius = 0.0f;
+    // How fast the use closes in (its reach is recordRadius), and its window: the cosine of the
+    // widest angle off its holder's facing from which it may be met (-1: from anywhere).
+    float speed = 0.0f;
+    float windowCos = -1.0f;
 
     static int32_t GetPhase(const UseState* state) { return state->phase; }
 };
@@ -51,6 +55,9 @@ struct HeldItemDefinition {
     uint8_t itemClass = 0;
     const ItemCategoryRecord* categoryRecord = nullptr;
     uint64_t flagWord = 0;  // the definition's 64 flag bits
+    // The definition's table of use states; null for an item without one.
+    const UseState* useStates = nullptr;
+    int32_t useStateCount = 0;
 };
 
 struct HeldItem {

@@ -25,6 +25,10 @@ public:
         ++attachCalls;
     }
 
+    // The engine's attachment step: the attached objects move with their character this step.
+    static void Step(StepAttachment* attachment) { ++attachment->steps; }
+
     const void* attached[2] = {};
     uint32_t attachCalls = 0;
+    uint32_t steps = 0;
 };

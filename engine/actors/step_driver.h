@@ -14,6 +14,8 @@ public:
     void SetValueC(float value) { values[2] = value; }
     void Release() { ++releases; }
     void SetHold(bool on) { holding = on ? 1 : 0; }
+    // The character's step ends with the driver's own step.
+    void Step() { ++steps; }
     bool IsEngaged() const { return engaged != 0; }
     bool IsHolding() const { return holding != 0; }
 
@@ -22,6 +24,7 @@ public:
 
     float values[3] = {};
     uint32_t releases = 0;
+    uint32_t steps = 0;
     uint8_t holding = 0;
     uint8_t engaged = 0;
     // The id of the last message each operation took, 0 before any.

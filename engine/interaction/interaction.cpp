@@ -22,6 +22,14 @@ uint8_t InteractionRecord::GetType(const InteractionRecord* record) {
     return record->type;
 }
 
+InteractionRecord InteractionRecord::FromPoint(uint16_t pointId, float weight) {
+    InteractionRecord record;
+    Init(&record);
+    if (!InteractionPoints::Find(pointId, &record)) return record;
+    record.weight = weight;
+    return record;
+}
+
 namespace {
 
 struct PlacedPoint {
@@ -148,6 +156,22 @@ void SetScore(uint16_t pointId, float score) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     const auto found = g_points.find(pointId);
     if (found != g_points.end()) found->second.score = score;
+}
+
+uint16_t FindNearest(const Vec4& around, float radius, InteractionRecord* out) {
+    const std::lock_guard<std::mutex> hold(g_pointLock);
+    uint16_t nearest = InteractionRecord::kNoPoint;
+    float best = radius * radius;
+    for (const auto& [id, point] : g_points) {
+        if (id == InteractionRecord::kNoPoint) continue;
+        const Vec4 d = point.transform.position - around;
+        const float squared = Dot3(d, d);
+        if (squared > best || (nearest != InteractionRecord::kNoPoint && squared == best)) continue;
+        best = squared;
+        nearest = id;
+        *out = RecordOf(id, point);
+    }
+    return nearest;
 }
 
 int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {

@@ -43,6 +43,9 @@ struct InteractionRecord {
     static uint32_t GetFlags(const InteractionRecord* record);
     // out := the first point of `kind` that `object` owns within `radius` of it (a negative
     // radius: any distance), or the empty record.
+    // The record a character takes for a point it found: the point's own record (its kind and
+    // owner) with the given weight; the empty record for a point not placed.
+    static InteractionRecord FromPoint(uint16_t pointId, float weight);
     static InteractionRecord* InitForObject(InteractionRecord* out, const EngineObject* object, uint8_t kind,
                                             float radius);
 };
@@ -79,6 +82,9 @@ uint64_t GetGroupKey(uint16_t pointId);
 int32_t ListGroups(uint16_t pointId, uint64_t* out, int32_t capacity);
 // The group's points in point-id order, up to `capacity`; the count.
 int32_t ListGroupMembers(uint64_t groupKey, uint16_t* out, int32_t capacity);
+// The placed point nearest `around` within `radius` (the lower id on a tie): its id, with its
+// record in *out; kNoPoint, and *out untouched, when none lies that near.
+uint16_t FindNearest(const Vec4& around, float radius, InteractionRecord* out);
 void Reset();
 }  // namespace InteractionPoints
 static_assert(sizeof(InteractionRecord) == 12);

@@ -1,6 +1,7 @@
 #include "engine/world/action_report.h"
 
 #include "engine/animation/anim_request.h"
+#include "engine/world/entity_now.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -10,6 +11,7 @@ namespace {
 struct Posted {
     ActionReport last;
     uint32_t count = 0;
+    GameTime stamp = kNeverTime;
 };
 
 struct PostedTable {
@@ -44,6 +46,7 @@ void PostActionRecord(const WorldEntity* entity, const ActionReport& record, std
     Posted& posted = Table().records[entity];
     posted.last = record;
     ++posted.count;
+    posted.stamp = NowOf(entity);
 }
 
 bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out) {
@@ -52,6 +55,12 @@ bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out) {
     if (found == Table().records.end()) return false;
     *out = found->second.last;
     return true;
+}
+
+GameTime GetLastActionTime(const WorldEntity* entity) {
+    const std::lock_guard guard(Table().mutex);
+    const auto found = Table().records.find(entity);
+    return found != Table().records.end() ? found->second.stamp : kNeverTime;
 }
 
 bool CheckActionRecord(const WorldEntity* entity, int32_t* kind) {

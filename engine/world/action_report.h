@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/core/game_time.h"
 #include "engine/world/entity.h"
 
 struct AnimState;
@@ -46,6 +47,8 @@ void PostActionRecord(const WorldEntity* entity, const ActionReport& record,
 // The last record posted to the entity (false while none was) and how many were.
 bool GetLastActionRecord(const WorldEntity* entity, ActionReport* out);
 uint32_t GetActionRecordCount(const WorldEntity* entity);
+// When the last record was posted, on the entity's clock; never while none was.
+GameTime GetLastActionTime(const WorldEntity* entity);
 // The engine's check of the entity's action record against *kind: false while the entity has
 // none; otherwise true, with *kind set to the priority of the last record.
 bool CheckActionRecord(const WorldEntity* entity, int32_t* kind);

@@ -1,5 +1,6 @@
 #include "engine/world/carrier_seating.h"
 
+#include "engine/world/carrier_view.h"
 #include "engine/world/registered_class.h"
 
 namespace {
@@ -144,6 +145,24 @@ ClassDescriptor* SeatAnchorEntity::Descriptor() {
 // Filed from static initialisers, so data can spawn either class from the start.
 static ClassDescriptor* const kSeatedDescriptors[] = {SeatCarrierEntity::Descriptor(),
                                                       SeatAnchorEntity::Descriptor()};
+
+namespace {
+
+// A seat carrier is steered from its first seat and carries whoever sits in it.
+bool SeatCarrierView(WorldEntity* entity, CarrierView* out) {
+    const SeatCarrierEntity* carrier =
+        CastByClass<SeatCarrierEntity>(entity, SeatCarrierEntity::Descriptor());
+    if (carrier == nullptr) return false;
+    for (int32_t i = 0; i < carrier->occupantCount && i < SeatedEntity::kMaxOccupants; ++i)
+        if (carrier->occupants[i].Resolve() != nullptr) ++out->occupantCount;
+    if (carrier->occupantCount > 0) out->driver = carrier->occupants[0];
+    out->facing = Transform::Rotate(&carrier->transform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    return true;
+}
+
+[[maybe_unused]] const bool g_seatCarrierViewRegistered = Entity::RegisterCarrierSource(SeatCarrierView);
+
+}  // namespace
 
 namespace Entity {
 const Skeleton* GetSeatSkeleton(const WorldEntity* entity) {

@@ -29,6 +29,10 @@ struct LocationRef {
     }
     static bool IsValid(const LocationRef& location) { return !(location.position == kNoPosition); }
     static Vec4 GetPosition(const LocationRef& location) { return location.position; }
+    // Moves the position and keeps the polygon it names (a raised or lowered point stays on it).
+    static void SetPositionKeepPolygon(LocationRef* location, const Vec4& position) {
+        location->position = Vec4{position.x, position.y, position.z, 1.0f};
+    }
     // The location of `polygon` (none for null) at `position`; returns out.
     static LocationRef* MoveTo(LocationRef* out, const Vec4& position, const NavPolygon* polygon);
     // The polygon the location names, with its mesh in *outMesh (when given); null, and null

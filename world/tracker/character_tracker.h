@@ -103,6 +103,10 @@ public:
     // False for a character handle that does not resolve; else the straight distance from the
     // character to the position and a sphere of the character's radius there.
     static bool QueryRegion(CharacterTracker* tracker, const RegionQuery& query, RegionRecord* out);
+    // The way the character is approached from what it tracks: the level unit direction from
+    // its tracked entity to it. False when the handle does not resolve to a character with a
+    // live tracked entity, or the two stand at one spot.
+    static bool QueryFacing(CharacterTracker* tracker, const EntityHandle& character, Vec4* direction);
     // The candidate turned into a location the character can reach (written into *location),
     // with whether it moved, the interaction point it found and the resolution's kind; false
     // when none was found (*location then keeps its value).

@@ -28,6 +28,20 @@ bool CharacterTracker::QueryRegion(CharacterTracker* /*tracker*/, const RegionQu
     return true;
 }
 
+bool CharacterTracker::QueryFacing(CharacterTracker* /*tracker*/, const EntityHandle& character,
+                                   Vec4* direction) {
+    const Character* c = Character::Cast(character.Resolve());
+    const WorldEntity* tracked = c != nullptr ? Character::GetTrackedEntity(c) : nullptr;
+    if (tracked == nullptr) return false;
+    Vec4 away = c->transform.position - tracked->transform.position;
+    away.y = 0.0f;
+    away.w = 0.0f;
+    const float length = std::sqrt(Dot3(away, away));
+    if (!(length > 0.0f)) return false;
+    *direction = away * (1.0f / length);
+    return true;
+}
+
 bool CharacterTracker::ValidateReferenceLocation(CharacterTracker* /*tracker*/, const Character* character,
                                                  LocationRef candidate, LocationRef* location,
                                                  uint8_t* displaced, InteractionRecord* interaction,

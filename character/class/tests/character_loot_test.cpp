@@ -5,6 +5,8 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "components/table_parts.h"
+#include "engine/actors/actor_entity.h"
+#include "engine/actors/attached_children.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/data/property_list.h"
@@ -225,6 +227,27 @@ TEST_F(CharacterLoot, DropInventoryScattersItsPickupsOntoTheGround) {
     }
 }
 
+TEST_F(CharacterLoot, ASimulatedBodyIsWhereThePickupsScatterFrom) {
+    StaticLevel::AddBox(Vec4{-50, -1, -50, 0}, Vec4{50, 0, 50, 0}, StaticShapeInfo{~0ull, 0, 0, nullptr});
+    BodyPart part{};
+    part.transform.position = Vec4{20, 0, -20, 1};
+    BodyPartList body{1, &part};
+    c_.physicsParts = &body;
+    stance_.dropCount = 1;
+    Character::DropInventory(&c_);
+    ASSERT_EQ(Left<ItemEntity>().size(), 1u);
+    EXPECT_LE(std::abs(Left<ItemEntity>()[0]->transform.position.x), 2.0f) << "a body at rest is not asked";
+    ActorEntity::SetBodySimulated(&c_, true);
+    stance_.dropCount = 1;
+    Character::DropInventory(&c_);
+    ActorEntity::SetBodySimulated(&c_, false);
+    c_.physicsParts = nullptr;
+    const std::vector<ItemEntity*> pickups = Left<ItemEntity>();
+    ASSERT_EQ(pickups.size(), 2u);
+    EXPECT_NEAR(pickups.back()->transform.position.x, 20.0f, 2.0f);
+    EXPECT_NEAR(pickups.back()->transform.position.z, -20.0f, 2.0f);
+}
+
 TEST_F(CharacterLoot, DropInventoryOnAMachineThatIsNotTheHostScattersNothing) {
     stance_.dropCount = 2;
     NetworkSessionFlag = 1;
@@ -365,6 +388,24 @@ TEST_F(CharacterLoot, ResolveLootFromThePlacedTableUsesTheNamesFractionAndTeam) 
     placed.team = 2;
     Character::ResolveLoot(&placed, &choice);
     EXPECT_EQ(choice.entry, nullptr) << "no entry for that team";
+
+    // The holder asks for an attached object: a character carrying others but not that one
+    // gets nothing; one carrying it, or carrying none, gets the table.
+    static const ObjectProperty needing[] = {
+        {0xf68444a9213cb40e, 0x3030}, {0xb76011f525002f60, 2}, {0x5f458b7147cf6537, 0x77}};
+    static const ObjectPropertyTable needingTable{needing, 3};
+    holder.properties = &needingTable;
+    placed.team = 1;
+    Character::ResolveLoot(&placed, &choice);
+    EXPECT_EQ(choice.definition, &table) << "no attached objects at all";
+    AttachedChild* other = new AttachedChild(1, 0x76);
+    Entity::AttachChild(&placed, other);
+    Character::ResolveLoot(&placed, &choice);
+    EXPECT_EQ(choice.definition, nullptr) << "attached objects without the one asked for";
+    AttachedChild* asked = new AttachedChild(1, 0x77);
+    Entity::AttachChild(&placed, asked);
+    Character::ResolveLoot(&placed, &choice);
+    EXPECT_EQ(choice.definition, &table);
     LootTable::Reset();
 }
 

@@ -7,15 +7,23 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/area_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/character_type_ref.h"
 #include "character/class/tests/failing_heap.h"
 #include "character/core/action_record.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component2.h"
+#include "components/character_component27.h"
+#include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/location_ref.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "tasks/task259c.h"
+#include "tasks/task_controller.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -355,6 +363,88 @@ TEST(CharacterSnapshotWriter, TheActionRecordGivesTheValueAfterItsItemIdAndItsSi
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.actionValue, 10);
     EXPECT_EQ(s.actionFloat, 0.0f);
+}
+
+// The target state: only with the view option and an interactive target; bit 3.7 by the
+// target's kind, bit 4.0 by the link component's transform mode (others keep the bit).
+TEST(CharacterSnapshotWriter, TheTargetStateFollowsTheTargetsKindAndTheLinksMode) {
+    class Targeting : public Character {
+    public:
+        void* GetCurrentTarget() const override { return target; }
+        void* target = nullptr;
+    };
+    Targeting c;
+    if (c.componentTable == nullptr) c.componentTable = CharacterComponentTable::Create();
+    CharacterComponent2* link = CharacterComponent2::Create();
+    ASSERT_NE(link, nullptr);
+    ComponentTable::Set(c.componentTable, 2, link);
+    InteractiveEntity object;
+    object.kind = 1;
+    InteractiveEntity::Register(&object);
+    CharacterSnapshot s;
+    CharacterSnapshot::SetFlag(&s, 4, 0, true);
+    c.target = &object;
+    link->mode = 1;
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 3, 7)) << "no view option: both bits stay";
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 4, 0));
+    c.flags |= 0x02;
+    struct Case {
+        uint8_t kind;
+        int32_t mode;
+        bool bit37;
+        bool bit40;
+    };
+    // Each case starts from the last one's bits, so an unchanged bit shows.
+    for (const Case& k :
+         {Case{1, 1, true, false}, Case{2, 0, false, true}, Case{0, 3, true, false}, Case{3, 2, false, true},
+          Case{1, 4, true, false}, Case{1, 5, true, false}, Case{1, 0, true, true}, Case{1, 5, true, true}}) {
+        object.kind = k.kind;
+        link->mode = k.mode;
+        c.WriteSnapshot(&s);
+        EXPECT_EQ(CharacterSnapshot::GetFlag(&s, 3, 7), k.bit37) << int(k.kind) << " " << k.mode;
+        EXPECT_EQ(CharacterSnapshot::GetFlag(&s, 4, 0), k.bit40) << int(k.kind) << " " << k.mode;
+    }
+    object.kind = 4;
+    c.target = nullptr;
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 7)) << "no target: both bits stay";
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 4, 0));
+    InteractiveEntity unregistered;
+    unregistered.kind = 4;
+    c.target = &unregistered;
+    c.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 7)) << "a target that is no interactive object";
+    InteractiveEntity::Forget(&object);
+}
+
+// Bit 3.1: the slot-27 component holds the character in its override state. The waiting task
+// marks the snapshot with -1; other tasks leave the marker.
+TEST(CharacterSnapshotWriter, TheOverrideHoldAndTheWaitingTaskMarkTheSnapshot) {
+    Flagged c;
+    if (c.componentTable == nullptr) c.componentTable = CharacterComponentTable::Create();
+    CharacterComponent27* node = CharacterComponent27::Create(&c);
+    ASSERT_NE(node, nullptr);
+    ComponentTable::Set(c.componentTable, 27, ActionNodeComponent::TableInterface(node));
+    CharacterSnapshot s;
+    for (const uint32_t on : {0u, 1u}) {
+        for (const uint8_t state : {uint8_t{0}, uint8_t{1}}) {
+            c.on = on;
+            node->stateA = state;
+            c.WriteSnapshot(&s);
+            EXPECT_EQ(CharacterSnapshot::GetFlag(&s, 3, 1), on == 1 && state == 1) << on << " " << +state;
+        }
+    }
+    s.taskMarker = 5;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.taskMarker, 5) << "no task";
+    Task259CParams params;
+    Task259CParams::Init(&params);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(c.taskController, 0, Task259CParams::kTypeId, &params, sizeof(params)));
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.taskMarker, -1);
+    TaskControllerBase::CancelCurrent(c.taskController);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/world/item_component.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/placement_table.h"
+#include "engine/world/world.h"
 #include "navigation/inventory.h"
 #include "world/tests/population_fixture.h"
 #include "world/tracker/character_tracker.h"
@@ -339,6 +340,67 @@ TEST_F(HeldItemTests, OnlyAMissingItemIsHandedToTheEngine) {
     c_->OnHeldItemMissing();
     EXPECT_EQ(HeldItems::MissingItemsHandled(), 1);
     HeldItems::ResetMissingItems();
+}
+
+}  // namespace
+
+namespace {
+
+// The player stamps: the character's own for the distinguished character, now for an entity
+// that passes the matching player test, else never.
+TEST(CharacterForwarders, TheStampForAnEntityFollowsWhoItIs) {
+    class Relating : public Character {
+    public:
+        bool TestPlayerRelationA(const WorldEntity* e) const override { return e == relatedA; }
+        bool TestPlayerRelationB(const WorldEntity* e) const override { return e == relatedB; }
+        const WorldEntity* relatedA = nullptr;
+        const WorldEntity* relatedB = nullptr;
+    };
+    Relating c;
+    Character player, other;
+    EntityClock clock{1, GameTime{70} << 32, 0};
+    c.clock = &clock;
+    c.playerTestStampA = GameTime{11} << 32;
+    c.playerTestStampB = GameTime{12} << 32;
+    SetPlayerCharacter(&player);
+    EXPECT_EQ(Character::GetStampForA(&c, &player), c.playerTestStampA);
+    EXPECT_EQ(Character::GetStampForB(&c, &player), c.playerTestStampB);
+    EXPECT_EQ(Character::GetStampForA(&c, &other), kNeverTime);
+    c.relatedA = &other;
+    EXPECT_EQ(Character::GetStampForA(&c, &other), clock.now);
+    EXPECT_EQ(Character::GetStampForB(&c, &other), kNeverTime) << "B asks its own test";
+    c.relatedB = &other;
+    EXPECT_EQ(Character::GetStampForB(&c, &other), clock.now);
+    EXPECT_EQ(Character::GetStampForA(&c, nullptr), kNeverTime);
+    SetPlayerCharacter(nullptr);
+}
+
+TEST(CharacterForwarders, HandlesAreTestedByTheirLiveEntitysClass) {
+    Character c;
+    WorldEntity plain;
+    EntityHandle gone;
+    {
+        Character leaving;
+        gone = leaving.GetHandle();
+    }
+    EXPECT_TRUE(Character::IsHandleOfClass(c.GetHandle(), Character::Descriptor()));
+    EXPECT_FALSE(Character::IsHandleOfClass(plain.GetHandle(), Character::Descriptor()));
+    EXPECT_FALSE(Character::IsHandleOfClass(gone, Character::Descriptor()));
+    EXPECT_FALSE(Character::IsHandleOfClass(c.GetHandle(), nullptr));
+    EXPECT_EQ(Character::ResolveHandle(gone), nullptr);
+    EXPECT_EQ(Character::ResolveHandle(plain.GetHandle()), &plain);
+
+    class Tracking : public Character {
+    public:
+        WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+        WorldEntity* tracked = nullptr;
+    };
+    Tracking t;
+    EXPECT_FALSE(Character::IsLiveTargetOfTrackedClass(&t));
+    t.tracked = &plain;
+    EXPECT_FALSE(Character::IsLiveTargetOfTrackedClass(&t));
+    t.tracked = &c;
+    EXPECT_TRUE(Character::IsLiveTargetOfTrackedClass(&t));
 }
 
 }  // namespace

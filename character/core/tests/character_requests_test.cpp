@@ -4,9 +4,11 @@
 #include "character/core/interactive_entity.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/interaction/interaction.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/pooled_records.h"
+#include "options/near_object_notices.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
@@ -171,6 +173,74 @@ TEST(CharacterRequests, TheNearestAcceptingObjectOfTheKindIsUsed) {
     EXPECT_FALSE(Character::UseNearbyObjectOfKind(&c, 2, 0.2f)) << "none within the search radius";
     EXPECT_FALSE(Character::UseNearbyObjectOfKind(&c, 0x102, 0.2f)) << "no kind that wide";
     for (InteractiveEntity* object : {&near, &nearer, &otherKind, &beyond}) InteractiveEntity::Forget(object);
+    ObjectId::Reset();
+}
+
+TEST(CharacterRequests, TheNearestPointIsUsedThroughItsOwnerElseTheNearestPlainObject) {
+    ObjectId::Reset();
+    InteractionPoints::Reset();
+    Character c;
+    c.transform.position = {0, 0, 0, 1};
+    EXPECT_FALSE(Character::UseNearestInteractionPoint(&c, 0.0f, 0)) << "no point, no object";
+
+    InteractiveEntity plain;  // kind 0, the fallback
+    plain.acceptsUsers = 1;
+    plain.position = {1, 0, 0, 1};
+    InteractiveEntity owner;
+    owner.kind = 4;
+    owner.acceptsUsers = 1;
+    owner.position = {9, 0, 9, 1};
+    InteractiveEntity::Register(&plain);
+    const uint32_t ownerId = InteractiveEntity::Register(&owner);
+    EXPECT_TRUE(Character::UseNearestInteractionPoint(&c, 0.0f, 0));
+    EXPECT_EQ(plain.use.usesBegun, 1) << "no point: the nearest plain object";
+
+    Transform at{};
+    at.position = {0, 0, 2.5f, 1};
+    InteractionPoints::PlaceOnObject(31, at, 6, ownerId);
+    at.position = {0, 0, 2.0f, 1};
+    InteractionPoints::PlaceOnObject(30, at, 6, ownerId);
+    at.position = {0, 0, 3.5f, 1};
+    InteractionPoints::PlaceOnObject(29, at, 6, ownerId);  // beyond the search radius
+    EXPECT_TRUE(Character::UseNearestInteractionPoint(&c, 0.0f, 0));
+    EXPECT_EQ(owner.use.usesBegun, 1) << "the point's owner is used";
+    EXPECT_EQ(plain.use.usesBegun, 1);
+    EXPECT_EQ(c.interaction.pointId, 30);
+    EXPECT_EQ(c.interaction.weight, 1.0f);
+    owner.acceptsUsers = 0;
+    EXPECT_FALSE(Character::UseNearestInteractionPoint(&c, 0.0f, 0)) << "the owner refuses";
+    EXPECT_EQ(plain.use.usesBegun, 1) << "a refused point does not fall back";
+    c.transform.position = {0, 0, 10, 1};
+    owner.acceptsUsers = 1;
+    EXPECT_FALSE(Character::UseNearestInteractionPoint(&c, 0.0f, 0)) << "every point beyond 3";
+    InteractiveEntity::Forget(&plain);
+    InteractiveEntity::Forget(&owner);
+    InteractionPoints::Reset();
+    ObjectId::Reset();
+}
+
+TEST(CharacterRequests, TheNearbyScanTellsObjectsOfKindsZeroAndTwoWithinItsRadius) {
+    ObjectId::Reset();
+    NearObjectNotices::Reset();
+    Character c;
+    c.transform.position = {1, 0, 1, 1};
+    InteractiveEntity plain, shared, other, far;
+    shared.kind = 2;
+    other.kind = 1;
+    far.position = {1, 0, 1 + c.GetNotifyRadius() + 0.1f, 1};
+    plain.position = shared.position = other.position = {1, 0, 2, 1};
+    for (InteractiveEntity* object : {&plain, &shared, &other, &far}) InteractiveEntity::Register(object);
+    Character::NotifyNearbyObjects(&c);
+    EXPECT_EQ(plain.nearNotices, 1u);
+    EXPECT_EQ(plain.lastNear, c.GetHandle());
+    EXPECT_EQ(NearObjectNotices::GetCount(&shared), 1u);
+    EXPECT_EQ(NearObjectNotices::GetLast(&shared), c.GetHandle());
+    EXPECT_EQ(shared.nearNotices, 0u) << "kind 2 is told through the options side";
+    EXPECT_EQ(other.nearNotices + NearObjectNotices::GetCount(&other), 0u) << "kind 1 is skipped";
+    EXPECT_EQ(far.nearNotices, 0u);
+    EXPECT_EQ(c.nearbyScanPosition, c.transform.position);
+    for (InteractiveEntity* object : {&plain, &shared, &other, &far}) InteractiveEntity::Forget(object);
+    NearObjectNotices::Reset();
     ObjectId::Reset();
 }
 

@@ -2,6 +2,8 @@
 
 #include "character/class/character.h"
 #include "character/core/character_ticker.h"
+#include "engine/actors/step_attachment.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/time.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_definitions.h"
@@ -18,6 +20,10 @@ public:
     void OnStepEnd() override { ++stepEnds; }
     void* GetSecondaryItem() const override { return secondary; }
     void* GetUseItem() const override { return useItem; }
+    StepAttachment* GetStepAttachment() const override { return attachment; }
+    StepDriver* GetStepDriver() const override { return driver; }
+    StepAttachment* attachment = nullptr;
+    StepDriver* driver = nullptr;
     bool blocked = false;
     int32_t blockedSteps = 0;
     int32_t stepEnds = 0;
@@ -60,6 +66,18 @@ TEST_F(TickerTest, TheHitCooldownFallsByTheFramesSecondsAndStopsAtZero) {
     EXPECT_EQ(c_.hitCooldown, -1.0f) << "only a positive cooldown counts down";
     EXPECT_EQ(c_.ticker.steps, 4u);
     EXPECT_EQ(c_.stepEnds, 4);
+}
+
+TEST_F(TickerTest, TheStepMovesTheAttachmentAndEndsWithTheDriversStep) {
+    Step();  // neither is there
+    StepAttachment attachment;
+    StepDriver driver;
+    c_.attachment = &attachment;
+    c_.driver = &driver;
+    Step();
+    Step();
+    EXPECT_EQ(attachment.steps, 2u);
+    EXPECT_EQ(driver.steps, 2u);
 }
 
 TEST_F(TickerTest, TheProjectionLatchesOnlyWhileEnabledAndStaysSet) {

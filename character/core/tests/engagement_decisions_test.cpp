@@ -3,8 +3,14 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component12.h"
+#include "engine/actors/component_table.h"
+#include "engine/actors/held_item.h"
 #include "engine/data/named_ref.h"
+#include "engine/world/action_report.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_definitions.h"
 #include "engine/world/item_users.h"
@@ -12,6 +18,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/events/event_post.h"
+#include "navigation/inventory.h"
 #include "options/sphere_volumes.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -97,7 +104,13 @@ TEST_F(EngagementGates, TheDecidingStepsOfTheEngageGateInTheirOrder) {
 }
 
 // A tracked character, a record about it and a second member: what the late steps read.
-class Shielded : public Character {
+class Holding : public Character {
+public:
+    void* GetHeldItem() const override { return held; }
+    HeldItem* held = nullptr;
+};
+
+class Shielded : public Holding {
 public:
     bool IsOfShieldedClass() const override { return true; }
 };
@@ -149,6 +162,10 @@ protected:
         mate_.transform.position = Vec4{10.0f, 0.0f, 6.0f, 0.0f};
         c_.tracked = &tracked_;
         c_.targetDistance = 3.0f;
+        engaging_.flags = 0x10;
+        item_.definition = &engaging_;
+        item_.holder = mate_.GetHandle();
+        tracked_.held = &item_;
         knowledge_ = new PrimaryKnowledge;
         knowledge_->primary = &record_;
         c_.knowledge = knowledge_;
@@ -159,6 +176,8 @@ public:
     static constexpr uint64_t kEngageRole = 0x4f8b891466d52a93;
     ActorCoordinator coordinator_;
     EventPost post_;
+    HeldItemDefinition engaging_{};
+    HeldItem item_{};
     Tracker c_;
     Character mate_;
     Shielded tracked_;
@@ -209,6 +228,12 @@ TEST_F(LateEngagementSteps, EachLateStepCanHoldTheCharacterBack) {
          false},
         {"the target beyond 3",
          [](LateEngagementSteps* t, GameTime, GameTime) { t->c_.targetDistance = 3.01f; }, false},
+        {"the target's item in the character's own hands",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->item_.holder = t->c_.GetHandle(); }, false},
+        {"the target's item held by nobody",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->item_.holder = EntityHandle{}; }, false},
+        {"the target's item does not engage when used",
+         [](LateEngagementSteps* t, GameTime, GameTime) { t->engaging_.flags = 0; }, false},
         {"a partner within 3 units skips the member test",
          [](LateEngagementSteps* t, GameTime n, GameTime u) {
              t->c_.partnerStamp = n - 3 * u + 1;
@@ -241,6 +266,8 @@ TEST_F(LateEngagementSteps, EachLateStepCanHoldTheCharacterBack) {
         c_.transform.position = Vec4{};
         mate_.transform.position = Vec4{10.0f, 0.0f, 6.0f, 0.0f};
         record_.seen = false;
+        item_.holder = mate_.GetHandle();
+        engaging_.flags = 0x10;
         ActorCoordinator::TakeRole(&coordinator_, &c_, kEngageRole, 0);
     }
 }
@@ -280,8 +307,127 @@ TEST_F(LateEngagementSteps, AWatchedCharacterHoldsBackFromAShieldedTargetOffTheS
     c_.watched = false;
     EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
     c_.watched = true;
-    c_.tracked = &mate_;  // a tracked character of no shielded class
+    Holding plain;  // a tracked character of no shielded class, where the target stood
+    plain.held = &item_;
+    plain.transform.position = tracked_.transform.position;
+    c_.tracked = &plain;
     EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    c_.tracked = &tracked_;
+}
+
+// Beyond the near distance and within the far one, the character engages only a target that
+// threatens: ready in both tests of its slot-12 component, acting lately with an item at least
+// matched by the character's own, or wielding a threat as its item's secondary user.
+TEST_F(LateEngagementSteps, BeyondTheNearDistanceOnlyAThreateningTargetIsEngaged) {
+    c_.targetDistance = 5.0f;
+    EXPECT_FALSE(Character::ShouldEngageTrackedTarget(&c_));
+    if (tracked_.componentTable == nullptr) tracked_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent12* ready = CharacterComponent12::Create(&tracked_);
+    ASSERT_NE(ready, nullptr);
+    ComponentTable::Set(tracked_.componentTable, 12, ready);
+    ready->readyA = 1;
+    EXPECT_FALSE(Character::IsTrackedTargetThreatening(&c_)) << "ready in one test only";
+    ready->readyB = 1;
+    EXPECT_TRUE(Character::IsTrackedTargetThreatening(&c_));
+    EXPECT_TRUE(Character::ShouldEngageTrackedTarget(&c_));
+    c_.targetDistance = 8.01f;
+    EXPECT_FALSE(Character::ShouldEngageTrackedTarget(&c_)) << "beyond the far distance";
+    ready->readyA = ready->readyB = 0;
+
+    // An action 299 units ago still threatens, one 300 units ago no longer does.
+    EntityClock then = *ClockOf(&tracked_);
+    then.now = NowOf(&c_) - (GameTime{299} << 32);
+    tracked_.clock = &then;
+    Entity::PostActionRecord(&tracked_, ActionReport{});
+    tracked_.clock = nullptr;
+    EXPECT_TRUE(Character::IsTrackedTargetThreatening(&c_));
+    c_.inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(c_.inventory, 0x75, false));
+    InventoryItem* own = Inventory::GetItem(c_.inventory, 0);
+    own->kind = 2;
+    own->level = 2;
+    EXPECT_FALSE(Character::IsTrackedTargetThreatening(&c_)) << "the character's item is below the default 3";
+    own->level = 3;
+    EXPECT_TRUE(Character::IsTrackedTargetThreatening(&c_));
+    then.now -= GameTime{1} << 32;
+    tracked_.clock = &then;
+    Entity::PostActionRecord(&tracked_, ActionReport{});
+    tracked_.clock = nullptr;
+    EXPECT_FALSE(Character::IsTrackedTargetThreatening(&c_));
+    Entity::ForgetActionRecords(&tracked_);
+    Inventory::Release(c_.inventory);
+    c_.inventory = nullptr;
+
+    // Its item held as secondary user, with definition bit 30.
+    item_.secondUser = tracked_.GetHandle();
+    EXPECT_FALSE(Character::IsTrackedTargetThreatening(&c_));
+    engaging_.flagWord = uint64_t{1} << 30;
+    EXPECT_TRUE(Character::IsTrackedTargetThreatening(&c_));
+    item_.secondUser = mate_.GetHandle();
+    EXPECT_FALSE(Character::IsTrackedTargetThreatening(&c_));
+}
+
+// The tracked entity as a carrier: hostile in the character's knowledge, its driver of an
+// allied team, and facing the way the tracker says the character is approached.
+TEST(FacedByHostileCarrier, TheCarriersFacingAgainstTheApproachDecides) {
+    ActorCoordinator coordinator;
+    EventPost post;
+    post.owner = &coordinator;
+    CharacterVariantB carrier;
+    Character driver;
+    carrier.occupants[0] = driver.GetHandle();
+    carrier.transform.position = Vec4{0.0f, 0.0f, -10.0f, 0.0f};  // 10 ahead along -z, facing +z
+    struct Tracking : Character {
+        WorldEntity* GetFallbackTrackedEntity() const override { return tracked; }
+        WorldEntity* tracked = nullptr;
+    };
+    Tracking watcher;
+    watcher.registryEntry = &post;
+    watcher.tracked = &carrier;
+    class Hostile : public KnowledgeEntryBase {
+    public:
+        EntityHandle* GetSubjectHandle(EntityHandle* out) const override { return &(*out = subject); }
+        bool IsValid() const override { return true; }
+        int32_t GetMode() const override { return mode; }
+        EntityHandle subject;
+        int32_t mode = 3;
+    };
+    Hostile record;
+    record.subject = carrier.GetHandle();
+    CharacterKnowledge knowledge;
+    knowledge.AppendEntry(&record);
+    watcher.knowledge = &knowledge;
+    TeamRelationTable* teams = TeamRelations::GetTable();
+    watcher.team = 40;
+    driver.team = 41;
+    TeamRelations::SetAllied(teams, 40, 41, true);
+
+    EXPECT_TRUE(watcher.IsFacedByHostileCarrier(false)) << "head on";
+    carrier.transform.rotation = Quat{0.0f, 0.3826834f, 0.0f, 0.9238795f};  // turned 45 degrees
+    EXPECT_TRUE(watcher.IsFacedByHostileCarrier(false));
+    carrier.transform.rotation = Quat{0.0f, 0.5f, 0.0f, 0.8660254f};  // 60 degrees: cos 0.5
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(false));
+    EXPECT_TRUE(watcher.IsFacedByHostileCarrier(true)) << "the wide test takes 60 degrees";
+    carrier.transform.rotation = Quat{};
+    record.mode = 2;
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "not known as hostile";
+    record.mode = 3;
+    TeamRelations::SetAllied(teams, 40, 41, false);
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "a driver of a team not allied";
+    TeamRelations::SetAllied(teams, 40, 41, true);
+    carrier.occupants[0] = EntityHandle{};
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "no driver";
+    carrier.occupants[0] = driver.GetHandle();
+    watcher.registryEntry = nullptr;
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "no coordinator entry";
+    watcher.registryEntry = &post;
+    watcher.tracked = &driver;
+    EXPECT_FALSE(watcher.IsFacedByHostileCarrier(true)) << "tracking no carrier";
+
+    knowledge.UnlinkEntry(&record);
+    watcher.knowledge = nullptr;
+    watcher.registryEntry = nullptr;
+    TeamRelations::SetAllied(teams, 40, 41, false);
 }
 
 // Alone in its coordinator, with the definition's solo byte and the target within 10, a

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_type_ref.h"
+#include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/navigation/path_network.h"
 #include "engine/world/activity_postings.h"
@@ -370,6 +371,47 @@ TEST_F(TargetReference, APathTargetOffTheNavigationDataTakesNoPath) {
     Character::UpdateReferenceLocation(c_);
     EXPECT_EQ(c_->targetPositionFlags & 0x03, 0) << "no polygon under the target: not far from a surface";
     EXPECT_EQ(c_->pathOwnerId, 0u);
+}
+
+// A carrier target: it counts as far from its surface while it carries someone, what it rides
+// raises the reference, and a character in front of it that sees it from region B refers to
+// its driver.
+TEST_F(TargetReference, ACarrierTargetIsSeenThroughWhatItCarriesRidesAndWhoDrivesIt) {
+    target_ = At<CharacterVariantB>(10, 10, false);
+    record_.subject = target_->GetHandle();
+    FollowTarget();
+    auto* carrier = static_cast<CharacterVariantB*>(target_);
+    NavPath path;
+    path.count = 2;
+    path.points[0] = {4, 0, 4, 1};
+    path.points[1] = {16, 0, 4, 1};
+    path.flags = NavPath::kUsable;
+    PathNetwork::Register(0x7a, &path);
+    target_->path.count = 2;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0) << "on its surface and carrying nobody";
+    Character* driver = At<Character>(14, 14, false);
+    carrier->occupants[0] = driver->GetHandle();
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0x03) << "carrying its driver: far, on the path";
+    EXPECT_EQ(c_->pathOwnerId, 0x7au);
+    PathNetwork::Reset();
+    target_->path.count = 0;
+
+    // Not in front of it (the carrier faces +z, the character stands at -z of it).
+    Character::BusyFlags2(c_) |= 0x01;
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 10.0f, 1e-4f) << "the carrier's own place";
+    c_->transform.position = {10, 0, 13, 1};
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 14.0f, 1e-4f) << "in front: the driver's place";
+    Character::BusyFlags2(c_) &= ~0x01;
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 10.0f, 1e-4f) << "without region flag B";
+    carrier->occupants[0] = EntityHandle{};
 }
 
 }  // namespace
