@@ -162,7 +162,7 @@ TEST_F(EntityEntryTest, AnEnteredEntityIsPendingUntilTheNextWorldUpdate) {
 TEST_F(EntityEntryTest, RemovalFreesTheRecordOnceAndLeavesTheGroups) {
     Character* a = Spawn();
     Character* b = Spawn();
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, a));
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), a, 1, 1, 1, 0);
     EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 1);
     EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 0);
     EXPECT_EQ(manager_->entityPool.inUse, 1u);
