@@ -1,6 +1,7 @@
-// Character groups in a bounded run of the program with the default data: the watcher that
-// heads a pair and the carrier that mates it join their pair at spawn and are bound, and the
-// pair update runs once in every frame.
+// Character groups and slots in a bounded run of the program with the default data: the
+// watcher that heads a pair and the carrier that mates it join their pair at spawn and are
+// bound, the pair update runs once in every frame, and so does the slot registry's update,
+// whose slots stay free while every character acts.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,20 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     const PairLinkObject* link = PairLinkObject::Resolve(mate->linkObjectHandle);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->ends[1], head->GetHandle());
+
+    uint64_t used = 0, capacity = 0, spheres = 0, updates = 0;
+    bool slotLine = false;
+    for (const LogLine& logged : capture.Lines()) {
+        slotLine = slotLine || std::sscanf(logged.text.c_str(),
+                                           "character slots: %" SCNu64 " of %" SCNu64 " used, %" SCNu64
+                                           " blocked spheres; %" SCNu64 " updates",
+                                           &used, &capacity, &spheres, &updates) == 4;
+    }
+    ASSERT_TRUE(slotLine);
+    EXPECT_EQ(used, 0u) << "a character is stored once it stops acting";
+    EXPECT_EQ(capacity, 32u);
+    EXPECT_EQ(spheres, 0u);
+    EXPECT_EQ(updates, kFrames);
     EndProgramRunForTests();
 }
 
