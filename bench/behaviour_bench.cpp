@@ -161,15 +161,16 @@ void BM_Module34ChooseTrackedCharacter(benchmark::State& state) {
 BENCHMARK(BM_Module34FindOpportunity);
 BENCHMARK(BM_Module34ChooseTrackedCharacter);
 
-// 128 companions of one bound character, each with its request naming it and both in one pair
-// group: the companion module's keep-running test runs once for each per iteration.
+// 128 companions of one bound character, each with its request naming it; a pair holds one
+// mate, so the last companion to join is the bound character's mate and the others are
+// outside its pair: the companion module's keep-running test runs once for each per iteration.
 struct Companions {
     Companions() {
         SetPlayMode(2);
         CharacterGroupRegistry::Init(GetCharacterGroupRegistry());
         bound.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
         bound.scriptId = 0x50b;
-        CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, &bound, 1);
+        CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), &bound, bound.scriptId, 1, 1, 0);
         for (int32_t i = 0; i < kCharacters; ++i) {
             companions.push_back(std::make_unique<CharacterVariantA>());
             CharacterVariantA* c = companions.back().get();
@@ -182,7 +183,7 @@ struct Companions {
             TypedPayloadA9a0 payload{};
             TypedPayloadA9a0::Construct(&payload, bound.GetHandle(), 0, 0, 0, 0);
             RequestHolder::Assign(c->requestSlot, &payload);
-            CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, c, 2);
+            CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), c, bound.scriptId, 1, 2, 0);
             auto* module = static_cast<BehaviourModule50*>(BuildBehaviourModule(50));
             module->owner = c;
             StateRunner::Init(&module->runner, module, module->GetLargestStateSize(), 0);
@@ -192,7 +193,7 @@ struct Companions {
     ~Companions() {
         modules.clear();
         companions.clear();
-        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());
         SetPlayMode(0);
     }
 

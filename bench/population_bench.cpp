@@ -125,17 +125,17 @@ void BM_AssignDetailTiersInGroups(benchmark::State& state) {
     const auto count = static_cast<uint32_t>(state.range(0));
     Population population;
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
     for (uint32_t i = 0; i < count; ++i) {
         Character* character = population.character(i);
         WorldEntityManager::EnterEntity(population.manager(), character);
         const auto group = static_cast<int32_t>(i / 8 % CharacterGroupRegistry::kGroupCount);
-        CharacterGroupRegistry::AddCharacter(registry, group, group % CharacterGroupRegistry::kKindCount,
-                                             character);
+        CharacterGroupRegistry::JoinGroupLocked(registry, character, group + 1,
+                                                group % CharacterGroupRegistry::kKindCount, 1 + i % 2, 0);
     }
     WorldEntityManager::Update(population.manager());
     for (auto _ : state) WorldEntityManager::AssignDetailTiers(population.manager());
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_AssignDetailTiersInGroups)->Arg(32)->Arg(128);

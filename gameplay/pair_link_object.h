@@ -10,7 +10,9 @@
 
 class PairLinkObject : public WorldEntity {
 public:
+    static constexpr uint64_t kTypeHash = 0x66423d03e0b3097f;
     static constexpr uint8_t kLinked = 3;
+    static ClassDescriptor* Descriptor();
 
     // The live link object a handle names (touched), or null for any other entity.
     static PairLinkObject* Resolve(const EntityHandle& handle) {
@@ -18,8 +20,8 @@ public:
     }
 
     uint8_t linkState = 0;
-    uint8_t releasedState = 0;
-    // The two objects the link joins, and how far apart they may be while linked.
+    uint8_t releasedState = 0;  // the link's flag byte
+    // The two objects the link joins, and how far apart they may be while linked (its range).
     EntityHandle ends[2];
     float distanceThreshold = 0.0f;
 };
@@ -35,3 +37,9 @@ bool IsLinkedPairApart(const PairLinkObject* link);
 // Not linked, or its objects at most the threshold times the factor apart; a pair with an
 // object gone counts as together, so nothing waits on it for ever.
 bool IsLinkedPairTogether(const PairLinkObject* link);
+
+class CharacterVariantA;
+class CharacterVariantC;
+// Spawns the link object between a pair's mate and head, `length` its range, and names it to
+// both; null (and no link named) when the spawn fails.
+PairLinkObject* SpawnTwoEntityLink(CharacterVariantC* mate, CharacterVariantA* head, float length);

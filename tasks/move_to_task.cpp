@@ -81,14 +81,14 @@ struct OwnedPair {
 bool FindOwnedPair(CharacterGroupRegistry* registry, const Character* character, OwnedPair* out) {
     CharacterGroup* group = nullptr;
     if (!CharacterGroupRegistry::FindGroupOf(registry, character, 1, &group)) return false;
-    if (group->id != character->scriptId) return false;
-    CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
-        WorldEntity* entity = member.handle.Resolve();
-        if (member.role == 1) {
+    if (group->key != character->scriptId) return false;
+    CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+        WorldEntity* entity = member.character.Resolve();
+        if (member.memberType == 1) {
             if (CharacterVariantA* head = CharacterVariantA::Cast(entity)) out->head = head;
-        } else if (member.role == 2) {
+        } else if (member.memberType == 2) {
             if (CharacterVariantC* mate = CharacterVariantC::Cast(entity)) out->mate = mate;
-            if (entity != nullptr && entity->scriptId == group->id) out->mateIsOwner = true;
+            if (entity != nullptr && entity->scriptId == group->key) out->mateIsOwner = true;
         }
         return false;
     });

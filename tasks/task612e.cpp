@@ -425,12 +425,12 @@ void Task612E::OnStart() {
         EntityHandle first;
         EntityHandle second;
         if (CharacterGroup* group = FindGroup()) {
-            CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
-                if (member.role == 1) first = member.handle;
-                if (member.role == 2) second = member.handle;
-                const WorldEntity* entity = member.handle.Resolve();
+            CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+                if (member.memberType == 1) first = member.character;
+                if (member.memberType == 2) second = member.character;
+                const WorldEntity* entity = member.character.Resolve();
                 if (entity != nullptr && entity->scriptId == character->scriptId)
-                    isFirst = static_cast<uint8_t>(member.role == 1);
+                    isFirst = static_cast<uint8_t>(member.memberType == 1);
                 return false;
             });
         }

@@ -403,8 +403,8 @@ void WorldEntityManager::MarkGroupMembers(WorldEntity* const* list, uint32_t cou
     for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount; ++kind) {
         CharacterGroup* group = nullptr;
         if (!CharacterGroupRegistry::FindGroupOf(registry, character, kind, &group)) continue;
-        CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
-            const WorldEntity* entity = member.handle.Resolve();
+        CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+            const WorldEntity* entity = member.character.Resolve();
             if (entity == nullptr) return false;
             WorldEntity* const* at = std::find(list, list + count, entity);
             if (at == list + count) return false;
@@ -463,13 +463,10 @@ void WorldEntityManager::JoinGroupMembers(WorldEntity* const* list, uint32_t cou
     FirstIndexOf index(list, count);
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     registry->lock.LockShared();
-    for (CharacterGroup& group : registry->groups) {
-        if (group.kind < 0 || group.kind >= CharacterGroupRegistry::kKindCount ||
-            group.members.base == nullptr)
-            continue;
+    CharacterGroupRegistry::ForEachGroup(registry, [&](CharacterGroup& group) {
         uint32_t first = FirstIndexOf::kEmpty;
-        CharacterGroup::AnyMember(&group, [&](const CharacterGroupMember& member) {
-            const uint32_t at = index.Find(member.handle.Resolve());
+        CharacterGroup::AnyMember(&group, [&](const GroupMember& member) {
+            const uint32_t at = index.Find(member.character.Resolve());
             if (at == FirstIndexOf::kEmpty) return false;
             if (first == FirstIndexOf::kEmpty) {
                 first = at;
@@ -478,7 +475,8 @@ void WorldEntityManager::JoinGroupMembers(WorldEntity* const* list, uint32_t cou
             }
             return false;
         });
-    }
+        return false;
+    });
     registry->lock.UnlockShared();
 }
 

@@ -599,8 +599,8 @@ void WriteFocus(const Character* c, CharacterSnapshot* s, const WorldEntity* pla
         RwSharedHold hold(&registry->lock);
         CharacterGroup* group = nullptr;
         if (CharacterGroupRegistry::FindGroupOf(registry, c, kGroupKindOne, &group)) {
-            CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
-                Character* other = Character::Cast(member.handle.Resolve());
+            CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+                Character* other = Character::Cast(member.character.Resolve());
                 if (other == nullptr || other->scriptId == c->scriptId || other->ActionGate()) return false;
                 chosen = true;
                 position = other->transform.position;

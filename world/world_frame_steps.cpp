@@ -138,7 +138,7 @@ void StepPlayersAndGroups() {
     const int32_t players = app != nullptr ? app->GetPlayerCount(0) : 0;
     for (int32_t i = 0; i < players && i < PlayerRecord80::kPlayerCount; ++i)
         PlayerRecord80::Step(PlayerRecord80::ByIndex(i));
-    CharacterGroupRegistry::FrameStep(GetCharacterGroupRegistry());
+    CharacterGroupRegistry::Update(GetCharacterGroupRegistry());
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ void WorldEntityManager::Reset(WorldEntityManager* m) {
     EngineWorldTable::Reset(GetEngineWorldTable());
     EngineWorldState::TearDown(GetEngineWorldState());
     CandidateRecordPool::Destroy(GetCandidateRecordPool());
-    CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+    CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());
     AreaTrackingState::Reset(GetWorldAreaTracking());
     AttachedObjectOwner::Reset(GetAttachedObjectOwner());
     EngineWorldSync::Reset(GetEngineWorldSync());

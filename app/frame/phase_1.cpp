@@ -7,6 +7,7 @@
 #include "app/frame/phase_jobs.h"
 #include "app/frame/world_jobs.h"
 #include "app/render/query_batch.h"
+#include "character/core/character_slot_registry.h"
 #include "engine/core/services.h"
 #include "engine/data/keyed_values.h"
 #include "engine/memory/memory.h"
@@ -155,6 +156,7 @@ void StartWorldUpdateAndEarlyEngineWork() {
 
 void UpdateTimedEffects() {
     TraceFrameStep("1.timedEffects");
+    CharacterSlotRegistry::Update(GetCharacterSlotRegistry());
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
 }

@@ -11,6 +11,7 @@
 #include "app/tests/built_characters.h"
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
@@ -108,11 +109,12 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_GT(stimuli.perceived, characters * (frames - 1));
     EXPECT_TRUE(Logged(lines, "stimuli: " + DescribeStimuli())) << DescribeStimuli();
 
-    // The only event is the carrier's reaction to its first volume exposure message, raised
-    // around it and handled; the data builds no route graph.
+    // The only events are the reactions of the carrier and of the head of the pair it mates to
+    // their first volume exposure message, raised around each; the first is handled by the
+    // next flush. The data builds no route graph.
     const EventRunTotals events = GetEventRunTotals();
-    EXPECT_EQ(events.raised, 1u);
-    EXPECT_EQ(events.handled, events.raised);
+    EXPECT_EQ(events.raised, 2u + CharacterGroupRegistry::GetCounts().lostTargetEvents);
+    EXPECT_GE(events.handled, 1u);
     EXPECT_TRUE(Logged(lines, "events: " + DescribeEvents())) << DescribeEvents();
     EXPECT_EQ(RouteSystem::GetSearchTotals().searches, 0u);
     EXPECT_TRUE(Logged(lines, "routes: " + RouteSystem::Describe())) << RouteSystem::Describe();

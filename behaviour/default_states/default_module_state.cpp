@@ -40,8 +40,8 @@ EntityHandle FindPartner(const Character* character) {
     for (int32_t kind = 0; kind < CharacterGroupRegistry::kKindCount && !decided; ++kind) {
         CharacterGroup* group = nullptr;
         if (!CharacterGroupRegistry::FindGroupOf(registry, distinguished, kind, &group)) continue;
-        decided = CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& record) {
-            const auto* member = Character::CastAny(record.handle.Resolve());
+        decided = CharacterGroup::AnyMember(group, [&](const GroupMember& record) {
+            const auto* member = Character::CastAny(record.character.Resolve());
             if (member == nullptr || member == distinguished || member == character ||
                 !member->IsReadyForGroup())
                 return false;

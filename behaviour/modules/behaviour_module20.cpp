@@ -111,7 +111,7 @@ KnowledgeEntryBase* FindRecord(ActorKnowledge* knowledge, uint64_t key) {
 // none, or founded the one it is in.
 bool OwnsItsModeCode(const Character* character) {
     return !WithPairGroup(character, [character](const CharacterGroup* group) {
-        return group->id != 0 && group->id != character->scriptId;
+        return group->key != 0 && group->key != character->scriptId;
     });
 }
 
@@ -236,9 +236,9 @@ namespace {
 template <typename Visit>
 bool AnyOtherGroupMember(const Character* character, Visit&& visit) {
     return WithPairGroup(character, [&](const CharacterGroup* group) {
-        if (group->id == character->scriptId) return false;
-        return CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& record) {
-            const Character* member = Character::CastAny(record.handle.Resolve());
+        if (group->key == character->scriptId) return false;
+        return CharacterGroup::AnyMember(group, [&](const GroupMember& record) {
+            const Character* member = Character::CastAny(record.character.Resolve());
             return member != nullptr && member != character && visit(member);
         });
     });
@@ -283,9 +283,9 @@ constexpr int32_t kExcludedMode = 3;
 
 // A variant-C second member whose bound character is live, in the excluded mode or not held
 // by a marking controller, and may act.
-bool IsEngagedSecondMember(const CharacterGroupMember& record) {
-    if (record.role != kSecondMemberRole) return false;
-    const CharacterVariantC* member = CharacterVariantC::CastAny(record.handle.Resolve());
+bool IsEngagedSecondMember(const GroupMember& record) {
+    if (record.memberType != kSecondMemberRole) return false;
+    const CharacterVariantC* member = CharacterVariantC::CastAny(record.character.Resolve());
     const Character* bound = member != nullptr ? Character::GetBoundCharacter(member) : nullptr;
     if (bound == nullptr) return false;
     return (bound->GetMode() == kExcludedMode || !WorldEntity::IsMarked(bound)) && !bound->IsActBlocked();
@@ -432,8 +432,8 @@ void TouchGroupAndRestamp(const Character* character, const KnowledgeEntryBase* 
         record != nullptr &&
         (record->Kind == 12 || (record->Kind == 1 && IsOfWatchedClass(record->GetSubjectEntity())));
     WithPairGroup(character, [&](const CharacterGroup* group) {
-        return CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& entry) {
-            Character* member = Character::CastAny(entry.handle.ResolveAndTouch());
+        return CharacterGroup::AnyMember(group, [&](const GroupMember& entry) {
+            Character* member = Character::CastAny(entry.character.ResolveAndTouch());
             if (member == nullptr || member->timedStatus == nullptr || !restamp) return false;
             TimedStatus* status = member->timedStatus;
             if (status->floorStamp != kNeverTime) {
@@ -2083,8 +2083,8 @@ protected:
 private:
     static bool AnotherMemberLeads(const Character* character) {
         return WithPairGroup(character, [character](const CharacterGroup* group) {
-            return CharacterGroup::AnyMember(group, [character](const CharacterGroupMember& record) {
-                const Character* member = Character::CastAny(record.handle.Resolve());
+            return CharacterGroup::AnyMember(group, [character](const GroupMember& record) {
+                const Character* member = Character::CastAny(record.character.Resolve());
                 return member != nullptr && member != character && !member->IsInactive() &&
                        BehaviourModule20::HoldsRole(member, BehaviourModule20::kRoleA);
             });

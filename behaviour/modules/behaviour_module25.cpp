@@ -32,12 +32,12 @@ Pair FindPair(CharacterGroupRegistry* registry, const Character* character) {
     if (!CharacterGroupRegistry::FindGroupOf(registry, character, BehaviourModule25::kPairGroupKind, &group))
         return pair;
     pair.group = group;
-    CharacterGroup::AnyMember(group, [&pair](const CharacterGroupMember& member) {
-        WorldEntity* entity = member.handle.Resolve();
+    CharacterGroup::AnyMember(group, [&pair](const GroupMember& member) {
+        WorldEntity* entity = member.character.Resolve();
         if (entity == nullptr) return false;
-        if (member.role == 1) {
+        if (member.memberType == 1) {
             if (Character* first = Character::Cast(entity)) pair.first = first;
-        } else if (member.role == 2) {
+        } else if (member.memberType == 2) {
             if (CharacterVariantC* second = CharacterVariantC::CastAny(entity)) pair.second = second;
         }
         return false;

@@ -169,10 +169,11 @@ bool BehaviourModule50::IsBoundToRequestTarget(const Character* character) {
     RwSharedHold hold(&registry->lock);
     CharacterGroup* group = nullptr;
     if (!CharacterGroupRegistry::FindGroupOf(registry, character, kPairGroupKind, &group)) return false;
-    if (group->id == target->scriptId) return true;
-    return CharacterGroup::AnyMember(group, [character](const CharacterGroupMember& member) {
-        const WorldEntity* entity = member.handle.Resolve();
-        return member.role == kLeaderRole && entity != nullptr && entity->scriptId == character->scriptId;
+    if (group->key == target->scriptId) return true;
+    return CharacterGroup::AnyMember(group, [character](const GroupMember& member) {
+        const WorldEntity* entity = member.character.Resolve();
+        return member.memberType == kLeaderRole && entity != nullptr &&
+               entity->scriptId == character->scriptId;
     });
 }
 
@@ -299,9 +300,9 @@ namespace {
 // The member of role 2 leads the group's engagement when its coordinator gives it the role.
 bool SecondMemberLeads(const CharacterGroup* group) {
     bool leads = false;
-    CharacterGroup::AnyMember(group, [&leads](const CharacterGroupMember& member) {
-        if (member.role != kSecondRole) return false;
-        const Character* character = Character::CastAny(member.handle.Resolve());
+    CharacterGroup::AnyMember(group, [&leads](const GroupMember& member) {
+        if (member.memberType != kSecondRole) return false;
+        const Character* character = Character::CastAny(member.character.Resolve());
         const ActorCoordinator* coordinator =
             character != nullptr ? Character::GetCoordinator(character) : nullptr;
         leads =
@@ -381,8 +382,8 @@ bool BehaviourModule50::Update(Character* character) {
             const Character* target = Character::CastAny(GetRequestTarget(character));
             const bool leads = coordinator != nullptr && target != nullptr &&
                                ActorCoordinator::HasRole(coordinator, target, kLeadRole);
-            const bool guarded = CharacterGroup::AnyMember(group, [](const CharacterGroupMember& member) {
-                const Character* other = CharacterVariantC::CastAny(member.handle.Resolve());
+            const bool guarded = CharacterGroup::AnyMember(group, [](const GroupMember& member) {
+                const Character* other = CharacterVariantC::CastAny(member.character.Resolve());
                 return other != nullptr && other->activeModuleIndex == kGuardedModuleIndex;
             });
             Character::SetNavAgentMode(character, guarded ? kGroupNavMode : kQuietNavMode);

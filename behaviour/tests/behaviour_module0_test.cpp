@@ -991,7 +991,7 @@ TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
     CharacterComponent19* component = GiveUsePointComponent();
     ASSERT_NE(component, nullptr);
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
     Character player, bystander;
     GroupCharacter member;
     WorldEntity partner;
@@ -1002,9 +1002,12 @@ TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
     Serve(26);
     EXPECT_EQ(State(), 0) << "the distinguished character is in no group";
 
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &player));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &bystander));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &member));
+    CharacterGroupRegistry::Init(registry);
+    player.scriptId = 1;
+    bystander.scriptId = 2;
+    member.scriptId = 3;
+    for (Character* joining : {&player, &bystander, static_cast<Character*>(&member)})
+        CharacterGroupRegistry::JoinGroupLocked(registry, joining, 1, 0, 1, 0);
     Serve(26);
     EXPECT_EQ(State(), 0) << "the member that takes part has no partner";
 
@@ -1046,7 +1049,7 @@ TEST_F(DefaultModuleTest, PartnerStatesActOnTheGroupMembersPartner) {
     Tick();
     EXPECT_EQ(State(), 0) << "the boarding action played out";
 
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
     SetPlayerCharacter(nullptr);
 }
 

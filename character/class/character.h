@@ -247,11 +247,15 @@ struct AnchorObject {
     static float* Get2D(const AnchorObject* object, float out[2]);
 };
 
-// The character's body description: the pair count of slots 28 to 31 first, its body key.
+// The character's body description: the pair count of slots 28 to 31 first, its body key,
+// and its pairing fields: a head flag (it heads a pair keyed by its own script id) and a
+// partner key (the script id of the head whose pair it joins as mate).
 struct BodyRecord {
     uint8_t pairCount = 0;
     uint64_t bodyKey = 0;
     uint64_t stanceKey = 0;  // 0: the character's stance value decides
+    uint64_t pairHeadFlag = 0;
+    uint64_t pairPartnerKey = 0;
 };
 
 // The message a character sends its notify entity, and the event it posts, when destroyed.
@@ -2779,6 +2783,8 @@ public:
     uint64_t timerStamps[64] = {};
     int32_t timerWord = 0;
     const BodyRecord* bodyRecord = nullptr;
+    // The body record the character's own spawn description gave it (its pairing fields).
+    BodyRecord ownBodyRecord;
     // Riding: the two ride tuning names (main, alternative; 0 takes the ride's default), the
     // pose-reaction test of the ride pose, and the voice value variant names are built from.
     static uint64_t GetRideTuningName(const Character* character, int32_t index) {

@@ -24,9 +24,11 @@
 #include "character/class/pose_values.h"
 #include "character/class/scalar_source.h"
 #include "character/class/tier_override_table.h"
+#include "character/core/character_group_registry.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/movement_corrections.h"
+#include "character/variants/character_variants.h"
 #include "components/occupant_holder.h"
 #include "components/table_parts.h"
 #include "engine/actors/anchor_records.h"
@@ -108,6 +110,9 @@ constexpr uint64_t kQueryFlagBit7Key = 0xb30a3adadb9fa66c;
 // Description flags read alone: the engine's per-entity option, and the one that clears bit 3
 // of the entity state flags.
 constexpr uint64_t kEntityOptionKey = 0xa562e5a62e92db64;
+// The pairing fields a spawn description may give: heading a pair, and the head to join.
+constexpr uint64_t kPairHeadKey = HashName64(std::string_view("pairHead"));
+constexpr uint64_t kPairPartnerKey = HashName64(std::string_view("pairPartner"));
 constexpr uint64_t kEntityStateBit3Key = 0x52bdb79fd9669420;
 // The channels a character drives: a fixed table of fifteen keys; a reduced character takes
 // the mask the named record gives, when the data has one.
@@ -710,6 +715,22 @@ bool ResolveChannels(Character* character) {
 
 // A character hostile to the local player is flagged and its engine object announced to the
 // engine's listener, unless its description keeps it quiet.
+// A description with pairing fields gives the character its own body record carrying them
+// (over a copy of the body it had), and a variant joins the pairs they name.
+void JoinPairsFromSpawn(Character* character, const SpawnParameterSet* d) {
+    const uint64_t head = SpawnParameterSet::GetBool(d, kPairHeadKey, false) ? 1 : 0;
+    const uint64_t partner = SpawnParameterSet::GetU64(d, kPairPartnerKey, 0);
+    if (head == 0 && partner == 0) return;
+    if (character->bodyRecord != nullptr && character->bodyRecord != &character->ownBodyRecord)
+        character->ownBodyRecord = *character->bodyRecord;
+    character->ownBodyRecord.pairHeadFlag = head;
+    character->ownBodyRecord.pairPartnerKey = partner;
+    character->bodyRecord = &character->ownBodyRecord;
+    if (CharacterVariantA::CastAny(character) == nullptr && CharacterVariantC::CastAny(character) == nullptr)
+        return;
+    CharacterGroupRegistry::JoinPairGroups(GetCharacterGroupRegistry(), character);
+}
+
 void AnnounceHostility(Character* character, const SpawnParameterSet* d) {
     uint8_t local = 0;
     GetLocalPlayerTeam(&local);
@@ -957,6 +978,7 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CreateValueModule(this, item);
     RegisterIndex(this);
     JoinCoordinator(this);
+    JoinPairsFromSpawn(this, params);
     ResolveAnchor(this, tuning);
     AnnounceSpawn(this);
     ApplyStartKey(this, params, tuning);

@@ -405,6 +405,15 @@ public:
     }
 
     uint8_t baseFlags = kConstructedFlag;  // the spawn flag byte (SpawnFlags)
+    // What the character brings to a pair: its capability value (0 while the top flag bit is
+    // set) and the handle of the pair member it is cross-linked with.
+    struct CapabilityRecord {
+        static constexpr uint8_t kNoCapability = 0x80;
+        uint8_t flags = 0;
+        int32_t value = 0;
+        EntityHandle linkedHandle;
+    };
+    CapabilityRecord capability;
     uint64_t baseValue = 0;
     uint8_t optionA = 0;
     uint8_t baseRecord[32] = {};

@@ -1,72 +1,273 @@
 #include "character/core/character_slot_registry.h"
 
-#include <cstring>
+#include <atomic>
+#include <new>
 
 #include "character/class/character.h"
+#include "engine/core/run_summary.h"
 #include "engine/memory/memory_region.h"
-#include "engine/sync/sync.h"
+#include "engine/render/camera.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
+
+int32_t SlotPriorityOverride = -1;
+uint8_t SlotStoreSuspended = 0;
+uint8_t SlotStoreModeFlag = 0;
 
 namespace {
-CharacterSlotRegistry g_registry = {};
-// The registry's lock lives beside it, so the registry record stays a plain copyable value.
-Mutex g_registryLock;
+
+constexpr uint8_t kInitialEvictable = 10;
+constexpr uint8_t kHighestPriority = 253;
+constexpr uint8_t kSlotStoredBit = 0x08;  // status byte 7
+constexpr int32_t kSlotStoredByte = 7;
+// The sphere of a character that may not act: around its position, of a character's reach.
+constexpr float kBlockedRadius = 0.5f;
+
+std::atomic<uint64_t> g_updates{0};
+
+bool IsLive(const CharacterSlot& slot) {
+    return slot.character.Resolve() != nullptr;
+}
+
+// Marks the entity as stored: touched, and its slot-stored bit set.
+void MarkStored(WorldEntity* entity) {
+    if (entity == nullptr) return;
+    entity->touched = 1;
+    if (auto* character = Character::CastAny(entity))
+        character->statusFlags[kSlotStoredByte] |= kSlotStoredBit;
+}
+
+void Refresh(CharacterSlot* slot, Character* character) {
+    slot->record.transform.position = character->transform.position;
+    slot->record.transform.rotation = character->transform.rotation;
+    slot->record.set = 1;
+}
+
+void Fill(CharacterSlot* slot, Character* character) {
+    Refresh(slot, character);
+    slot->record.kindId = character->kindId;
+    slot->record.team = character->team;
+    slot->nameHash = character->nameHash;
+    slot->scriptId = character->scriptId;
+    slot->character = EntityHandle::FromEntity(character);
+    slot->parked = 0;
+}
+
+template <typename Visit>
+void ForLiveSlotsOf(CharacterSlotRegistry* registry, const WorldEntity* entity, Visit&& visit) {
+    if (registry->slots == nullptr || entity == nullptr) return;
+    for (int32_t i = 0; i < CharacterSlotRegistry::kSlotCount; ++i) {
+        CharacterSlot& slot = registry->slots[i];
+        if (slot.priority == CharacterSlot::kFreePriority || slot.character.Resolve() != entity) continue;
+        if (visit(slot)) return;
+    }
+}
+
 }  // namespace
 
+Vec4 MainViewPosition() {
+    const Camera* view = Camera::Get(0);
+    return view != nullptr ? view->position : Vec4{};
+}
+
 void CharacterSlotRegistry::Init(CharacterSlotRegistry* registry) {
-    registry->block = AllocateRegionBlock(kBlockBytes, kRegion);
-    registry->slotCount = registry->block != nullptr ? kSlotCount : 0;
-    if (registry->block != nullptr) std::memset(registry->block, 0, kBlockBytes);
+    g_updates.store(0, std::memory_order_relaxed);
+    void* block = AllocateRegionBlock(sizeof(CharacterSlot) * kSlotCount, kRegion);
+    registry->slots = static_cast<CharacterSlot*>(block);
+    if (registry->slots != nullptr) {
+        for (int32_t i = 0; i < kSlotCount; ++i) {
+            new (&registry->slots[i]) CharacterSlot{};
+            TargetEvalRecord::Init(&registry->slots[i].record);
+        }
+    }
+    ReleaseAll(registry);
+    registry->maxEvictablePriority = kInitialEvictable;
+    registry->enabled = 1;
+}
+
+void CharacterSlotRegistry::Destroy(CharacterSlotRegistry* registry) {
+    ReleaseAll(registry);
+    registry->maxEvictablePriority = kInitialEvictable;
+    registry->enabled = 0;
+    // The region's blocks go back with the regions; the registry only lets go of it.
+    registry->slots = nullptr;
+}
+
+void CharacterSlotRegistry::ReleaseAll(CharacterSlotRegistry* registry) {
+    registry->lock.LockExclusive();
+    if (registry->slots != nullptr) {
+        for (int32_t i = 0; i < kSlotCount; ++i) {
+            MarkStored(registry->slots[i].character.Resolve());
+            ResetSlot(registry, static_cast<uint32_t>(i));
+        }
+    }
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterSlotRegistry::ResetSlot(CharacterSlotRegistry* registry, uint32_t index) {
+    if (index >= static_cast<uint32_t>(kSlotCount) || registry->slots == nullptr) return;
+    CharacterSlot& slot = registry->slots[index];
+    slot.definitionId = 0;
+    slot.scriptId = 0;
+    TargetEvalRecord::Init(&slot.record);
+    slot.priority = CharacterSlot::kFreePriority;
+    slot.character = EntityHandle{};
+    slot.parked = 0;
+    slot.inMarkedSet = 0;
+}
+
+uint32_t CharacterSlotRegistry::ChooseSlot(CharacterSlotRegistry* registry) {
+    if (registry->slots == nullptr) return kNoSlot;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (registry->slots[i].priority == CharacterSlot::kFreePriority) return static_cast<uint32_t>(i);
+    const Vec4 view = MainViewPosition();
+    float best = 0.0f;
+    uint32_t chosen = kNoSlot;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        const CharacterSlot& slot = registry->slots[i];
+        if (IsLive(slot) || slot.priority > registry->maxEvictablePriority) continue;
+        const Vec4 d = slot.record.transform.position - view;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (distance > best) {
+            best = distance;
+            chosen = static_cast<uint32_t>(i);
+        }
+    }
+    return chosen;
+}
+
+void CharacterSlotRegistry::SetMaxEvictablePriority(CharacterSlotRegistry* registry, uint32_t value) {
+    registry->lock.LockExclusive();
+    const auto low = static_cast<uint8_t>(value & 0xff);
+    registry->maxEvictablePriority = low >= CharacterSlot::kFreePriority ? kHighestPriority : low;
+    registry->lock.UnlockExclusive();
+}
+
+bool CharacterSlotRegistry::StoreCharacterState(CharacterSlotRegistry* registry, Character* character) {
+    if (character == nullptr || registry->slots == nullptr) return false;
+    registry->lock.LockExclusive();
+    bool stored = false;
+    for (int32_t i = 0; i < kSlotCount && !stored; ++i) {
+        CharacterSlot& slot = registry->slots[i];
+        if (slot.scriptId != character->scriptId || !IsLive(slot)) continue;
+        Refresh(&slot, character);
+        stored = true;
+    }
+    registry->lock.UnlockExclusive();
+    return stored;
+}
+
+bool CharacterSlotRegistry::AddCharacter(CharacterSlotRegistry* registry, Character* character) {
+    if (character == nullptr) return false;
+    registry->lock.LockExclusive();
+    bool added = StoreCharacterState(registry, character);
+    if (!added && SlotStoreSuspended == 0 && SlotStoreModeFlag == 0 && registry->enabled != 0) {
+        const uint32_t i = ChooseSlot(registry);
+        if (i < static_cast<uint32_t>(kSlotCount)) {
+            CharacterSlot& slot = registry->slots[i];
+            MarkStored(slot.character.Resolve());
+            ResetSlot(registry, i);
+            slot.priority = SlotPriorityOverride >= 0 ? static_cast<uint8_t>(SlotPriorityOverride & 0xff)
+                                                      : registry->maxEvictablePriority;
+            Fill(&slot, character);
+            added = true;
+        }
+    }
+    registry->lock.UnlockExclusive();
+    return added;
+}
+
+bool CharacterSlotRegistry::UpdateFromCharacter(CharacterSlotRegistry* registry, Character* character) {
+    if (character == nullptr || registry->slots == nullptr) return false;
+    registry->lock.LockExclusive();
+    bool updated = false;
+    for (int32_t i = 0; i < kSlotCount && !updated; ++i) {
+        CharacterSlot& slot = registry->slots[i];
+        if (slot.priority == CharacterSlot::kFreePriority || slot.scriptId != character->scriptId) continue;
+        slot.character = EntityHandle::FromEntity(character);
+        Refresh(&slot, character);
+        updated = true;
+    }
+    registry->lock.UnlockExclusive();
+    return updated;
+}
+
+void CharacterSlotRegistry::FlagSlotOf(CharacterSlotRegistry* registry, const WorldEntity* entity) {
+    registry->lock.LockExclusive();
+    ForLiveSlotsOf(registry, entity, [](CharacterSlot& slot) {
+        slot.parked = 1;
+        return true;
+    });
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterSlotRegistry::ForgetMarkedStateOf(CharacterSlotRegistry* registry, const WorldEntity* entity) {
+    registry->lock.LockExclusive();
+    ForLiveSlotsOf(registry, entity, [](CharacterSlot& slot) {
+        slot.inMarkedSet = 0;
+        return false;
+    });
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterSlotRegistry::FreeSlotsOf(CharacterSlotRegistry* registry, const WorldEntity* entity) {
+    registry->lock.LockExclusive();
+    ForLiveSlotsOf(registry, entity, [registry](CharacterSlot& slot) {
+        ResetSlot(registry, static_cast<uint32_t>(&slot - registry->slots));
+        return false;
+    });
+    registry->lock.UnlockExclusive();
+}
+
+void CharacterSlotRegistry::Update(CharacterSlotRegistry* registry) {
+    registry->lock.LockExclusive();
+    registry->blockedSphereCount = 0;
+    if (WorldEntityManager* manager = GetWorldEntityManager()) {
+        const ScopedSharedLock hold(&manager->worldLock);
+        EntityPoolIterator it;
+        EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+        for (; !it.AtEnd(); EntityPoolIterator::Advance(&it)) {
+            const Character* character = Character::CastAny(EntityPoolIterator::Deref(&it)->Resolve());
+            if (character == nullptr || !character->IsActionBlocked()) continue;
+            if (registry->blockedSphereCount == kSphereCapacity) break;
+            const Vec4 at = character->transform.position;
+            registry->blockedSpheres[registry->blockedSphereCount++] = {at.x, at.y, at.z, kBlockedRadius};
+        }
+    }
+    g_updates.fetch_add(1, std::memory_order_relaxed);
+    registry->lock.UnlockExclusive();
+}
+
+int32_t CharacterSlotRegistry::UsedSlots(CharacterSlotRegistry* registry) {
+    if (registry->slots == nullptr) return 0;
+    registry->lock.LockShared();
+    int32_t used = 0;
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (registry->slots[i].priority != CharacterSlot::kFreePriority) ++used;
+    registry->lock.UnlockShared();
+    return used;
+}
+
+uint64_t CharacterSlotRegistry::Updates() {
+    return g_updates.load(std::memory_order_relaxed);
 }
 
 CharacterSlotRegistry* GetCharacterSlotRegistry() {
-    return &g_registry;
+    static CharacterSlotRegistry registry;
+    return &registry;
 }
 
-CharacterSlot* CharacterSlotRegistry::SlotAt(CharacterSlotRegistry* registry, int32_t index) {
-    if (registry->block == nullptr || index < 0 || index >= registry->slotCount) return nullptr;
-    constexpr size_t kSlotBytes = kBlockBytes / kSlotCount;
-    return reinterpret_cast<CharacterSlot*>(static_cast<uint8_t*>(registry->block) + index * kSlotBytes);
+namespace {
+
+// "character slots: 0 of 32 used, 0 blocked spheres; 600 updates"
+std::string DescribeSlots() {
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    return std::to_string(CharacterSlotRegistry::UsedSlots(registry)) + " of " +
+           std::to_string(CharacterSlotRegistry::kSlotCount) + " used, " +
+           std::to_string(registry->blockedSphereCount) + " blocked spheres; " +
+           std::to_string(CharacterSlotRegistry::Updates()) + " updates";
 }
 
-bool CharacterSlotRegistry::UpdateFromCharacter(CharacterSlotRegistry* registry, const Character* character) {
-    if (character == nullptr || character->scriptId == 0) return false;
-    for (int32_t i = 0; i < registry->slotCount; ++i) {
-        CharacterSlot* slot = SlotAt(registry, i);
-        if (slot->scriptId != character->scriptId) continue;
-        if (slot->entityId == character->id) return false;
-        slot->entityId = character->id;
-        return true;
-    }
-    return false;
-}
+const RunSummary::Registration kSlotSummary{"character slots", &DescribeSlots};
 
-void CharacterSlotRegistry::FrameStep(CharacterSlotRegistry*) {
-    Mutex::Lock(&g_registryLock, &g_registryLock);
-    Mutex::Unlock(&g_registryLock);
-}
-
-void CharacterSlotRegistry::FlagSlotOf(CharacterSlotRegistry* registry, const Character* character) {
-    if (character == nullptr || character->scriptId == 0) return;
-    Mutex::Lock(&g_registryLock, &g_registryLock);
-    for (int32_t i = 0; i < registry->slotCount; ++i) {
-        CharacterSlot* slot = SlotAt(registry, i);
-        if (slot->scriptId != character->scriptId || slot->entityId != character->id) continue;
-        slot->flag = 1;
-        break;
-    }
-    Mutex::Unlock(&g_registryLock);
-}
-
-bool CharacterSlotRegistry::StoreCharacterState(CharacterSlotRegistry* registry, const Character* character) {
-    if (registry == nullptr || character == nullptr || character->scriptId == 0) return false;
-    Mutex::Lock(&g_registryLock, &g_registryLock);
-    bool stored = false;
-    for (int32_t i = 0; i < registry->slotCount && !stored; ++i) {
-        CharacterSlot* slot = SlotAt(registry, i);
-        if (slot->scriptId != character->scriptId) continue;
-        slot->entityId = character->id;
-        stored = true;
-    }
-    Mutex::Unlock(&g_registryLock);
-    return stored;
-}
+}  // namespace

@@ -1,43 +1,101 @@
 #pragma once
 
-// The registry of per-character records, kept in a block of memory region 68.
+// The registry of stored characters: 32 slots in a block of memory region 68, each keeping a
+// character's state beyond the life of the entity that plays it. When all are used, a newly
+// stored character evicts the one farthest from the main view whose entity is gone and whose
+// priority allows it. Once per frame the registry also collects the spheres of up to 64
+// characters that may not act.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/sync/sync.h"
+#include "engine/world/entity.h"
+#include "options/target_eval_record.h"
+
 class Character;
 
-// The head of each per-character record: whose it is and the entity that now plays it.
 struct CharacterSlot {
-    uint64_t scriptId;  // 0: a free slot
-    int32_t entityId;
-    uint8_t flag;
+    static constexpr uint8_t kFreePriority = 254;
+
+    TargetEvalRecord record;
+    uint64_t definitionId;
+    uint64_t nameHash;
+    uint64_t nameKey;
+    uint64_t scriptId;  // identifies the stored character across the entities that play it
+    uint8_t priority;   // kFreePriority: a free slot
+    uint8_t inMarkedSet;
+    EntityHandle character;  // the entity that plays it now
+    uint8_t parked;          // a parked slot is not restored
 };
 
 struct CharacterSlotRegistry {
-    static constexpr size_t kBlockBytes = 49152;
     static constexpr int32_t kSlotCount = 32;
     static constexpr int32_t kRegion = 68;
+    static constexpr int32_t kSphereCapacity = 64;
+    static constexpr uint64_t kLockLabel = 0x8cff61fe58815d73;
+    static constexpr int32_t kLockLevel = 33;
+    static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 
-    void* block;
-    int32_t slotCount;
+    struct Sphere {
+        float x, y, z, radius;
+    };
 
-    // Takes the region block and sets up the 32 records in it; no block leaves the registry empty.
+    SharedMutex lock;
+    uint64_t lockLabel = kLockLabel;
+    int32_t lockLevel = kLockLevel;
+    Sphere blockedSpheres[kSphereCapacity] = {};
+    int32_t blockedSphereCount = 0;
+    CharacterSlot* slots = nullptr;  // null before Init, after Destroy, or when its block failed
+    uint8_t maxEvictablePriority = 254;
+    uint8_t enabled = 0;
+
+    // Takes the region block, frees every slot, evictable up to 10, enabled.
     static void Init(CharacterSlotRegistry* registry);
-    // The record of slot `index`, or null outside the slots the registry holds.
-    static CharacterSlot* SlotAt(CharacterSlotRegistry* registry, int32_t index);
-    // Points the slot of the character's script id at the character; true when that changed
-    // the slot (false too when no slot holds the script id).
-    static bool UpdateFromCharacter(CharacterSlotRegistry* registry, const Character* character);
-    // The registry's per-frame step, taken under the registry's lock. Its records need no
-    // per-frame work yet.
-    static void FrameStep(CharacterSlotRegistry* registry);
-    // Under the registry's lock, sets the flag byte of the slot that holds the character
-    // (its script id, played by its entity); nothing when no slot holds it.
-    static void FlagSlotOf(CharacterSlotRegistry* registry, const Character* character);
-    // Under the registry's lock, stores the character's state in the slot of its script id
-    // (the slot names its entity from then on); false when no slot holds the script id.
-    static bool StoreCharacterState(CharacterSlotRegistry* registry, const Character* character);
+    // Frees every slot and the block; disabled.
+    static void Destroy(CharacterSlotRegistry* registry);
+    // Under the lock: marks every live stored character as stored, drops its handle, and
+    // frees every slot.
+    static void ReleaseAll(CharacterSlotRegistry* registry);
+    // Frees the slot; an index above 31 does nothing. No lock of its own.
+    static void ResetSlot(CharacterSlotRegistry* registry, uint32_t index);
+    // The lowest free slot, else the evictable slot farthest from the main view (strictly
+    // farther than any before it, so the lowest index wins a tie and distance 0 never does),
+    // else kNoSlot. The caller holds the lock.
+    static uint32_t ChooseSlot(CharacterSlotRegistry* registry);
+    // Only the low byte counts; 254 and 255 are stored as 253.
+    static void SetMaxEvictablePriority(CharacterSlotRegistry* registry, uint32_t value);
+
+    // Stores the character: refreshes the slot of its script id, else takes a slot while
+    // storing is on; false when nothing was stored.
+    static bool AddCharacter(CharacterSlotRegistry* registry, Character* character);
+    // Refreshes the lowest slot whose live entity carries the character's script id (another
+    // entity too); false without one.
+    static bool StoreCharacterState(CharacterSlotRegistry* registry, Character* character);
+    // The replacement of a stored character takes its slot: the lowest used slot of its
+    // script id is refreshed from it and names it; false without one.
+    static bool UpdateFromCharacter(CharacterSlotRegistry* registry, Character* character);
+    // Under the lock, for the slots whose live character is the entity: parks the lowest,
+    // forgets the marked state of each, or frees each.
+    static void FlagSlotOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
+    static void ForgetMarkedStateOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
+    static void FreeSlotsOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
+
+    // Once per frame, first in its frame step: collects the spheres of the characters that
+    // may not act, up to 64.
+    static void Update(CharacterSlotRegistry* registry);
+
+    static int32_t UsedSlots(CharacterSlotRegistry* registry);
+    static uint64_t Updates();
 };
+
+// The priority every newly stored character takes while 0 or more (its low byte).
+extern int32_t SlotPriorityOverride;
+// While set, no new character is stored.
+extern uint8_t SlotStoreSuspended;
+// While set, no new ordinary character is stored.
+extern uint8_t SlotStoreModeFlag;
+// The position the slots' distances are measured from: the first view's.
+Vec4 MainViewPosition();
 
 CharacterSlotRegistry* GetCharacterSlotRegistry();

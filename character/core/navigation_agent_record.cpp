@@ -157,10 +157,10 @@ uint32_t Character::ComputeGroupNavFlags(const CharacterGroup* group, const Char
     if ((character->flags & kFullPartsFlag) != 0) return static_cast<uint32_t>(character->GetOwnGroupFlags());
     uint32_t flags = static_cast<uint32_t>(group->value);
     const Character* lastPairMember = nullptr;
-    CharacterGroup::AnyMember(group, [&](const CharacterGroupMember& member) {
-        WorldEntity* entity = member.handle.Resolve();
-        if (member.role == 1) lastPairMember = Character::Cast(entity);
-        if (member.role == 2 && entity != nullptr && entity->scriptId == character->scriptId)
+    CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+        WorldEntity* entity = member.character.Resolve();
+        if (member.memberType == 1) lastPairMember = Character::Cast(entity);
+        if (member.memberType == 2 && entity != nullptr && entity->scriptId == character->scriptId)
             flags |= kSameScriptIdBit;
         return false;
     });

@@ -53,6 +53,17 @@ public:
         return character->cuePlayer != nullptr ? character->cuePlayer->current : nullptr;
     }
     CuePlayer* cuePlayer = nullptr;  // not owned
+
+    // The pair this head leads: the link object it shares with its mate, whether the mate is
+    // its pair's target at once (pairFlag), its attention to what the pair knows, when the
+    // lost-target event is due, and its two pair stamps.
+    static void SetPairFlag(CharacterVariantA* character, uint8_t flag) { character->pairFlag = flag; }
+    EntityHandle linkObjectHandle;
+    uint8_t pairFlag = 0;
+    uint8_t pairAttention = 0;
+    GameTime pairEventDue = kNeverTime;
+    GameTime pairStampA = kNeverTime;
+    GameTime pairStampB = kNeverTime;
 };
 
 // A carrier of up to two occupants, with an owner.
@@ -218,6 +229,7 @@ public:
     EntityHandle linkObjectHandle;  // the link object the variant and its pair share
     EntityHandle boundCharacter;    // the character it moves to
     uint64_t componentKey = 0;
+    uint8_t pairEligible = 0;  // a head without a mate may take this one
 };
 
 // A kind of variant C.

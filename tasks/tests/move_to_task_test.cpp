@@ -518,11 +518,11 @@ protected:
         walker_->clock = &clock;
         walker_->scriptId = 77;
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, head_, 1));
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, walker_, 2));
+        CharacterGroupRegistry::JoinGroupLocked(registry, head_, 1, 1, 1, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, walker_, 1, 1, 2, 0);
         CharacterGroup* group = nullptr;
         ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, walker_, 1, &group));
-        group->id = walker_->scriptId;
+        group->key = walker_->scriptId;
         group->value = 0x1;
         link_.linkState = PairLinkObject::kLinked;  // its constructor took its handle slot
         link_.ends[0] = head_->GetHandle();
@@ -625,7 +625,7 @@ TEST_F(MoveToGroupTest, NoWaitTowardTheHeadForAPairThatIsNotApartOrInAGroupItDoe
     for (const Case& c : cases) {
         walker_->transform.position = Vec4{c.walkerX, 0, 0, 1};
         link_.linkState = c.linkState;
-        group->id = c.groupId;
+        group->key = c.groupId;
         params_.destination = LocationRef::At(Vec4{c.destinationX, 0, 0, 1});
         Start();
         Locomotion::SetMoveState(walker_, Locomotion::kMoving);

@@ -92,8 +92,8 @@ public:
         }
         ComponentTable::Set(lead_->componentTable, 4, new CharacterComponent4);
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, Task612E::kPairGroupKind, lead_, 1));
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, Task612E::kPairGroupKind, mate_, 2));
+        CharacterGroupRegistry::JoinGroupLocked(registry, lead_, 1, Task612E::kPairGroupKind, 1, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, mate_, 1, Task612E::kPairGroupKind, 2, 0);
         link_.id = 7612;
         mate_->linkObjectHandle = link_.GetHandle();
         time_.now = 1000 * kUnit;
@@ -292,7 +292,7 @@ TEST_F(Task612ETest, EndingResults) {
         {"no slot-4 component",
          [](Task612ETest* t) { ComponentTable::Set(t->lead_->componentTable, 4, nullptr); }, true,
          Task612E::kNoActionComponent},
-        {"no partner", [](Task612ETest*) { CharacterGroupRegistry::Clear(GetCharacterGroupRegistry()); },
+        {"no partner", [](Task612ETest*) { CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry()); },
          false, Task612E::kPartnerGone},
     };
     for (const auto& c : cases) {

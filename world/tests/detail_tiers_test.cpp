@@ -47,6 +47,7 @@ protected:
     }
 
     Character player_;
+    uint64_t nextScriptId = 0;
 };
 
 TEST_F(DetailTiersTest, NearestCharactersFillTheTiersInOrder) {
@@ -80,8 +81,8 @@ TEST_F(DetailTiersTest, FixedTiersStayAndLinkedCharactersShareTheBestTier) {
     std::vector<TierCharacter*> line = Line(20);
     line[5]->tierManaged = 1;
     line[5]->fixedTier = 3;
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 0, line[0]));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 0, line[19]));
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), line[0], 1, 0, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), line[19], 1, 0, 1, 0);
     WorldEntityManager::AssignDetailTiers(manager_);
     EXPECT_EQ(line[5]->currentTier, 3);
     EXPECT_EQ(line[0]->currentTier, 0);
@@ -190,15 +191,20 @@ TEST_F(DetailTiersTest, GroupsShareTiersAsTheSearchDidWhileCharactersAndGroupsCh
             CharacterGroupRegistry::RemoveCharacter(registry, characters_[at].get());
             characters_.erase(characters_.begin() + static_cast<std::ptrdiff_t>(at));
         }
+        // Members are told apart by script id.
         for (int arrive = static_cast<int>(random() % 10); arrive > 0 && characters_.size() < 120; --arrive) {
-            Spawn<TierCharacter>(static_cast<float>(random() % 200));
+            Spawn<TierCharacter>(static_cast<float>(random() % 200))->scriptId = ++nextScriptId;
         }
-        // Characters join groups of the three kinds, so that chains run through several groups.
+        // Characters join groups of the three kinds, one of each kind at most, so that chains
+        // run through several groups.
         for (const auto& c : characters_) {
             if (random() % 4 != 0) continue;
             const auto group = static_cast<int32_t>(random() % CharacterGroupRegistry::kGroupCount);
-            CharacterGroupRegistry::AddCharacter(registry, group, group % CharacterGroupRegistry::kKindCount,
-                                                 c.get());
+            const int32_t kind = group % CharacterGroupRegistry::kKindCount;
+            const auto memberType = static_cast<int32_t>(1 + random() % 2);
+            CharacterGroup* held = nullptr;
+            if (CharacterGroupRegistry::FindGroupOf(registry, c.get(), kind, &held)) continue;
+            CharacterGroupRegistry::JoinGroupLocked(registry, c.get(), group + 1, kind, memberType, 0);
         }
         std::vector<Character*> list;
         std::vector<int32_t> tiers;

@@ -162,7 +162,7 @@ TEST_F(EntityEntryTest, AnEnteredEntityIsPendingUntilTheNextWorldUpdate) {
 TEST_F(EntityEntryTest, RemovalFreesTheRecordOnceAndLeavesTheGroups) {
     Character* a = Spawn();
     Character* b = Spawn();
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, a));
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), a, 1, 1, 1, 0);
     EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 1);
     EXPECT_EQ(WorldEntityManager::RemoveEntity(manager_, a), 0);
     EXPECT_EQ(manager_->entityPool.inUse, 1u);
@@ -393,11 +393,8 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
 // A replacement takes over its predecessor's slot; the engine refreshes its slots only when
 // a slot changed.
 TEST_F(ReplaceEntityTest, AReplacementTakesOverTheSlotOfItsScriptId) {
-    alignas(16) static uint8_t block[CharacterSlotRegistry::kBlockBytes];
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
-    const CharacterSlotRegistry saved = *registry;
-    std::fill(std::begin(block), std::end(block), uint8_t{0});
-    *registry = {block, CharacterSlotRegistry::kSlotCount};
+    if (registry->slots == nullptr) CharacterSlotRegistry::Init(registry);
 
     struct Case {
         uint64_t scriptId;
@@ -405,21 +402,23 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheSlotOfItsScriptId) {
     };
     for (const Case c : {Case{77, true}, Case{78, false}}) {
         SCOPED_TRACE(c.scriptId);
+        CharacterSlotRegistry::ReleaseAll(registry);
         Character* old = SpawnEngineCharacter();
+        old->scriptId = 77;
+        ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(registry, old));
         old->scriptId = c.scriptId;
-        CharacterSlot* slot = CharacterSlotRegistry::SlotAt(registry, 5);
-        *slot = {77, old->id, 0};
+        const CharacterSlot& slot = registry->slots[0];
         const int32_t refreshes = Population::SlotRefreshCount();
 
-        const int32_t oldId = old->id;
+        const EntityHandle oldHandle = old->GetHandle();
         auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
         ASSERT_NE(made, nullptr);
         spawned_.push_back(made->GetHandle());
-        EXPECT_EQ(slot->entityId, c.slotted ? made->id : oldId);
+        EXPECT_EQ(slot.character, c.slotted ? made->GetHandle() : oldHandle);
         EXPECT_EQ(Population::SlotRefreshCount(), refreshes + (c.slotted ? 1 : 0));
         ResetTrackedSpawns();
     }
-    *registry = saved;
+    CharacterSlotRegistry::ReleaseAll(registry);
 }
 
 // Frames of spawning into a full pool, evicting and replacing: every character alive after a

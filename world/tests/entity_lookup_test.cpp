@@ -365,10 +365,12 @@ TEST_F(EntityLookupTest, GroupMembersMarkTheirFirstListEntry) {
     Character* b = EnterAt(0.0f);
     Character* c = EnterAt(0.0f);
     Character* d = EnterAt(0.0f);
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 0, a));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 0, b));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 1, 2, a));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 1, 2, d));
+    uint64_t id = 0;
+    for (Character* member : {a, b, c, d}) member->scriptId = ++id;  // members are told apart by id
+    CharacterGroupRegistry::JoinGroupLocked(registry, a, 1, 0, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, b, 1, 0, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, a, 2, 2, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, d, 2, 2, 1, 0);
 
     WorldEntity* const list[] = {c, b, d, b, a};
     uint64_t bits[1] = {0};
@@ -377,7 +379,7 @@ TEST_F(EntityLookupTest, GroupMembersMarkTheirFirstListEntry) {
     bits[0] = 0;
     WorldEntityManager::MarkGroupMembers(list, 5, bits, c);
     EXPECT_EQ(bits[0], 0u);
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 TEST_F(EntityLookupTest, ResetQueryResultEmptiesTheSnapshotAndSetsTheHeader) {

@@ -14,13 +14,13 @@ protected:
         WorldFixture::SetUp();
         ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
         Population::Reset();
-        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());
         SharedSettingsRecord::Reset(GetSharedSettingsRecord());
     }
 
     void TearDown() override {
         DestroyCharacters();
-        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());
         Population::Reset();
         ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
         WorldFixture::TearDown();

@@ -519,13 +519,13 @@ TEST_F(SnapshotSituationTest, TheFocusIsTheTrackedEntityElseAGroupMemberThatMayB
     member->path.count = 2;
     Settle();
     CharacterGroupRegistry* groups = GetCharacterGroupRegistry();
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(groups, 0, 1, &writer));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(groups, 0, 1, member));
+    CharacterGroupRegistry::JoinGroupLocked(groups, &writer, 1, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(groups, member, 1, 1, 2, 0);
     WriteSnapshotSituation(&writer, &snapshot_);
     EXPECT_EQ(snapshot_.pointsA[3].x, 5.0f);
     EXPECT_EQ(snapshot_.pointsA[4].z, 4.0f) << "the last point of its path";
     EXPECT_NE(snapshot_.focusFlags & CharacterSnapshot::kFocusVeto, 0);
-    CharacterGroupRegistry::Clear(groups);
+    CharacterGroupRegistry::Shutdown(groups);
 }
 
 TEST_F(SnapshotSituationTest, AUsedObjectIsEngagedInUseModeTwoAndItsOpenStateFollowsTheUseCount) {

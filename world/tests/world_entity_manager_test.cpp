@@ -290,7 +290,7 @@ TEST_F(WorldEntityManagerTest, ResetReturnsTheNeighboursWorldStateToItsStart) {
     CandidateRecordPool::Init(GetCandidateRecordPool());
     GetCandidateRecordPool()->count = 4;
     Character member;
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(GetCharacterGroupRegistry(), 0, 1, &member));
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), &member, 1, 1, 1, 0);
     AttachedObjectOwner* owner = GetAttachedObjectOwner();
     owner->slots[15] = {member.GetHandle(), 3.0f, 2.0f};
     owner->timedEntries[3] = {kNeverTime, 5.0f};

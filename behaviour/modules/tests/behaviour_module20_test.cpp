@@ -206,8 +206,8 @@ TEST_F(GroupInvestigationTest, AnotherMemberInvestigatingBeyondItsStartKeepsTheC
     characters_[1].scriptId = 2;
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     CharacterGroupRegistry::Init(registry);
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1]));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[0]));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &characters_[1], 2, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &characters_[0], 2, 1, 2, 0);
     characters_[1].activeModule = modules_[1];
     Module* module = modules_[0];
     EXPECT_FALSE(Module::MayContinue(module, &characters_[0])) << "the other member's runner is in no state";
@@ -226,7 +226,7 @@ TEST_F(GroupInvestigationTest, AnotherMemberInvestigatingBeyondItsStartKeepsTheC
     ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleB);
     module->flagsB |= Module::kRestartRequested;
     EXPECT_TRUE(Module::MayContinue(module, &characters_[0])) << "a restart is pending";
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 TEST_F(GroupInvestigationTest, ActivationWantsALongEnoughRecordAndThenAFreshSubjectOrOneNearby) {
@@ -960,7 +960,7 @@ TEST_F(GroupInvestigationTest, AMemberAlreadyEngagesWhenAVariantCSecondMemberIsF
     CharacterGroupRegistry::Init(registry);
     Module* module = modules_[0];
     Character& c = characters_[0];
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &c));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &c, 1, 1, 1, 0);
     CharacterVariantC member;
     ModalCharacter bound;
     AttachedStateB controller;
@@ -984,7 +984,7 @@ TEST_F(GroupInvestigationTest, AMemberAlreadyEngagesWhenAVariantCSecondMemberIsF
              Case{"its bound character may not act", 2, true, 0, false, true, false},
          }) {
         CharacterGroupRegistry::RemoveCharacter(registry, &member);
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &member, k.role)) << k.what;
+        CharacterGroupRegistry::JoinGroupLocked(registry, &member, 1, 1, k.role, 0);
         member.boundCharacter = k.hasBound ? bound.GetHandle() : EntityHandle{};
         bound.modeWord = k.mode;
         controller.markByte = k.marked ? AttachedStateB::kMarked : 0;
@@ -1011,7 +1011,7 @@ TEST_F(GroupInvestigationTest, AMemberAlreadyEngagesWhenAVariantCSecondMemberIsF
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &bound, Module::kRoleA, 0));
     EXPECT_TRUE(Module::IsMemberAlreadyEngaged(module, &member)) << "its bound character leads";
     bound.attachedState = nullptr;
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 // The world hears, with the character's id, when its alert move starts and when it ends.
@@ -1078,8 +1078,8 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     c.transform.position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     CharacterGroupRegistry::Init(registry);
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &c));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1]));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &c, 1, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &characters_[1], 1, 1, 1, 0);
     TimedStatus status;
     TimedStatus::Init(&status);
     const GameTime unit = GameTime{1} << 32;
@@ -1122,7 +1122,7 @@ TEST_F(GroupInvestigationTest, ActivationNotesThePlayerThePlaceTheControlAndTheG
     characters_[1].timedStatus = nullptr;
     c.eventTracker = nullptr;
     knowledge->secondary = nullptr;
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
     SetPlayerCharacter(nullptr);
 }
 
@@ -1420,8 +1420,8 @@ TEST_F(InvestigationStatesTest, TheHoldingTaskEndsUnderAnotherLeaderAndElseLeads
     characters_[1].scriptId = 2;
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     CharacterGroupRegistry::Init(registry);
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[0]));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &characters_[1], 2));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &characters_[0], 1, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &characters_[1], 1, 1, 2, 0);
     Enter(Module::kTask612EState);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kInvestigateState));
@@ -1433,7 +1433,7 @@ TEST_F(InvestigationStatesTest, TheHoldingTaskEndsUnderAnotherLeaderAndElseLeads
     ActorCoordinator::DropRole(&coordinator_, &characters_[0], Module::kRoleA);
     ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &characters_[1], Module::kRoleA, 0));
     EXPECT_FALSE(Tick()) << "another member leads";
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 // Entering the investigation lets the tracked character go unless the character keeps it.

@@ -64,10 +64,9 @@ protected:
         first_ = Spawn<PairMember>(0.0f);
         second_ = Spawn<PairVariant>(4.0f);
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-        ASSERT_TRUE(
-            CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, first_, 1));
-        ASSERT_TRUE(
-            CharacterGroupRegistry::AddCharacter(registry, 0, BehaviourModule25::kPairGroupKind, second_, 2));
+        CharacterGroupRegistry::JoinGroupLocked(registry, first_, 1, BehaviourModule25::kPairGroupKind, 1, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, second_, 1, BehaviourModule25::kPairGroupKind, 2,
+                                                0);
         link_.id = 7025;  // the link keeps the handle slot its constructor took
         second_->linkObjectHandle = link_.GetHandle();
         BehaviourModule::Init(&module_, second_, 25);

@@ -68,13 +68,13 @@ protected:
             delete placed;
         }
         delete module_;
-        CharacterGroupRegistry::Clear(GetCharacterGroupRegistry());
+        CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());
         SetPlayMode(0);
     }
     void Group() {
         CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &bound_, 1));
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &companion_, 2));
+        CharacterGroupRegistry::JoinGroupLocked(registry, &bound_, bound_.scriptId, 1, 1, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &companion_, bound_.scriptId, 1, 2, 0);
     }
     void Enter(int32_t state) {
         Module::SwitchToState(module_, state);

@@ -102,11 +102,9 @@ TEST_F(EndStateTest, TheRequestNeedsALevelBelowOneAndTheCollapseItsPendingBit) {
 }
 
 TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
-    // The process's registry over a block of the test's own.
-    alignas(16) static uint8_t block[CharacterSlotRegistry::kBlockBytes] = {};
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
-    const CharacterSlotRegistry saved = *registry;
-    *registry = {block, CharacterSlotRegistry::kSlotCount};
+    if (registry->slots == nullptr) CharacterSlotRegistry::Init(registry);
+    CharacterSlotRegistry::ReleaseAll(registry);
     c_.timed = false;
     CharacterEndState::Enter(&state_);
     CharacterEndState::Update(&state_);
@@ -119,15 +117,14 @@ TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
     c_.scriptId = 0x5107;  // no slot holds it: the store fails and retries
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.stampC, due);
-    CharacterSlot* slot = CharacterSlotRegistry::SlotAt(registry, 0);
-    slot->scriptId = c_.scriptId;
+    ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(registry, &c_));
+    c_.transform.position.x = 3.0f;
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.stampC, kFarFuture);
-    EXPECT_EQ(slot->entityId, c_.id);
+    EXPECT_EQ(registry->slots[0].record.transform.position.x, 3.0f) << "the slot took the settled state";
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.registryChanges, 1);
-    slot->scriptId = 0;
-    *registry = saved;
+    CharacterSlotRegistry::ReleaseAll(registry);
 }
 
 }  // namespace

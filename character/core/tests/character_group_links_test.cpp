@@ -18,7 +18,11 @@ TEST(CharacterGroupLinks, AGroupedStandInLinkedToTheEntityAnswersForIt) {
     standIn.linkedId = 9;
     EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()))
         << "in no group";
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &standIn));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &standIn, 1, 1, 1, 0);
+    EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()))
+        << "its group has no target";
+    CharacterGroupRegistry::SetGroupTargetOf(registry, &standIn,
+                                             LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_TRUE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()));
     EXPECT_TRUE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle(), &standIn));
     CharacterVariantA other;
@@ -26,7 +30,7 @@ TEST(CharacterGroupLinks, AGroupedStandInLinkedToTheEntityAnswersForIt) {
     standIn.linkedId = 10;
     EXPECT_FALSE(CharacterGroupRegistry::IsVariantALinkedAlive(registry, subject.GetHandle()));
     EXPECT_EQ(registry->lock.SharedDepthOfThisThread(), 0);
-    CharacterGroupRegistry::Clear(registry);
+    CharacterGroupRegistry::Shutdown(registry);
 }
 
 // A head (role 1) and a mate (role 2) of a kind-1 group, sharing a linked link object; the
@@ -38,11 +42,13 @@ protected:
         link_.linkState = PairLinkObject::kLinked;
         mate_.linkObjectHandle = link_.GetHandle();
         mate_.headingEquipMode = 5;
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &head_, 1));
-        ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry_, 0, 1, &mate_, 2));
+        head_.scriptId = 1;
+        mate_.scriptId = 2;
+        CharacterGroupRegistry::JoinGroupLocked(registry_, &head_, 1, 1, 1, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry_, &mate_, 1, 1, 2, 0);
     }
     // Each entity holds the handle slot its constructor took; a second slot would outlive it.
-    void TearDown() override { CharacterGroupRegistry::Clear(registry_); }
+    void TearDown() override { CharacterGroupRegistry::Shutdown(registry_); }
     uint64_t Hash(const Character* character) {
         uint64_t out = 1;
         EXPECT_EQ(CharacterGroupRegistry::GetGroupStateHash(registry_, &out, character), &out);
@@ -83,15 +89,16 @@ TEST(CharacterGroupValue, TheBaseValueTakesTheRoleTwoBitForTheMateOnly) {
     Character outsider;
     head.scriptId = 1;
     mate.scriptId = 2;
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 3, 1, &head, 1));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 3, 1, &mate, 2));
-    CharacterGroup* group = &registry->groups[3];
+    CharacterGroupRegistry::JoinGroupLocked(registry, &head, 1, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &mate, 1, 1, 2, 0);
+    CharacterGroup* group = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, &head, 1, &group));
     group->value = 0x11;
     EXPECT_EQ(CharacterGroup::GetValueFor(group, &head), 0x11);
     EXPECT_EQ(CharacterGroup::GetValueFor(group, &mate), 0x11 | CharacterGroup::kRoleTwoBit);
     EXPECT_EQ(CharacterGroup::GetValueFor(group, &outsider), 0x11);
-    CharacterGroupRegistry::Clear(registry);
-    EXPECT_EQ(group->value, 0);
+    CharacterGroupRegistry::Shutdown(registry);
+    EXPECT_FALSE(CharacterGroupRegistry::FindGroupOf(registry, &head, 1, &group));
 }
 
 }  // namespace

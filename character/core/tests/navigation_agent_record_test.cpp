@@ -176,13 +176,14 @@ public:
 TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGroupsFlags) {
     NavAgentRegistry::Reset();
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
     Probed walker;
     Character head;
     walker.scriptId = 9;
-    head.scriptId = 9;
+    head.scriptId = 8;
     walker.transform.position = {3, 0, 4, 1};
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &head, 1));
-    ASSERT_TRUE(CharacterGroupRegistry::AddCharacter(registry, 0, 1, &walker, 2));
+    CharacterGroupRegistry::JoinGroupLocked(registry, &head, 1, 1, 1, 0);
+    CharacterGroupRegistry::JoinGroupLocked(registry, &walker, 1, 1, 2, 0);
     CharacterGroup* group = nullptr;
     ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry, &walker, 1, &group));
     group->value = 0x100;
@@ -198,8 +199,7 @@ TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGrou
     EXPECT_EQ(submitted.valueB, 0.75f);
     EXPECT_EQ(submitted.groupFlags, 0x100u | 0x02u) << "the role-2 member shares the script id";
 
-    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &head), 0x100u | 0x02u);
-    walker.scriptId = 8;
+    EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x100u | 0x02u);
     EXPECT_EQ(Character::ComputeGroupNavFlags(group, &head), 0x100u) << "another script id";
     walker.flags |= 0x02;  // the full spawn parts: the character's own flags
     EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x55u);
