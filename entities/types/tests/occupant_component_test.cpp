@@ -14,6 +14,7 @@
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_definitions.h"
 #include "engine/interaction/interaction_tracker.h"
@@ -1673,6 +1674,11 @@ TEST_F(OccupantTest, TheNearestSurfacePointComesFromTheOwnerTheAreasOrALendingEn
     ExpectVector(out.position, 2.0f, 0.0f, 4.0f);
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 3, true, false, &found);
     ExpectVector(out.position, 2.0f, 1.0f, 4.0f);
+    Transform tilted = origin;  // its up axis turned onto +z
+    tilted.position = Vec4{0.0f, 1.0f, -1.0f, 1.0f};
+    tilted.rotation = Quat{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, tilted, 3, true, false, &found);
+    ExpectVector(out.position, 2.0f, 0.0f, -1.0f);
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 2, false, false, &found);
     EXPECT_EQ(found, 0) << "two steps fall short of the line";
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 0, false, false, &found);
@@ -1710,7 +1716,11 @@ TEST_F(OccupantTest, TheNearestSurfacePointComesFromTheOwnerTheAreasOrALendingEn
 // A seat object's name is formatted with the value and the owner's name; without one the
 // answer is 0.
 TEST_F(OccupantTest, ASeatNameNeedsANamedSeatObject) {
-    EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), 0u);
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), 0u);
+        EXPECT_TRUE(capture.Contains("seat name: ")) << "the missing name is said";
+    }
     carrier_->seatName = "bench";
     const std::string expected = std::string("bench.2.") + owner_.GetDebugName();
     EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), HashName64(std::string_view(expected)));
