@@ -1776,3 +1776,38 @@ TEST_F(OccupantTest, APlayersEntryKindNeedsTheSeatInReachAndAWalkableWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alignment slot's query binds the slot to the owner's animation and answers its request;
+// a target resource is asked for the owner's animation only when the resource operation names
+// one; a detach forgets the request's words.
+TEST_F(OccupantTest, TheSlotQueryTheTargetResourceAndTheDetachedWords) {
+    AnimAlignSlot::Clear(&component_->alignSlot);
+    EXPECT_EQ(component_->QueryAlignSlot(), 0u);
+    EXPECT_EQ(component_->alignSlot.bound, &animation_);
+    AnimRequestSlot::Play(&component_->alignSlot, 0x62f81c4baccf5f6f, 0, 0.0f);
+    EXPECT_EQ(component_->QueryAlignSlot(), 0x62f81c4baccf5f6fu);
+
+    EXPECT_TRUE(component_->RequestTargetResource(0x4242, 1));
+    EXPECT_EQ(animation_.preparedSet, 0x4242u);
+    EXPECT_EQ(animation_.preparedFlag, 1);
+    const auto asked = animation_.prepareCount;
+    EXPECT_FALSE(component_->RequestTargetResource(0, 1)) << "no resource named";
+    EXPECT_EQ(animation_.prepareCount, asked);
+
+    OccupantTargetRequest request;
+    request.handle = carrier_->GetHandle();
+    request.seatIndex = 1;
+    request.requestWord = 7;
+    request.requestWordB = 8;
+    component_->SetTarget(&request, 0, 0);
+    EXPECT_EQ(component_->requestWord, 7u);
+    component_->Detach(false);
+    EXPECT_EQ(component_->requestWord, 0u);
+    EXPECT_EQ(component_->requestWordB, 0u);
+    EXPECT_EQ(component_->seatIndex, 0);
+    EXPECT_FALSE(component_->HasTarget());
+}
+
+}  // namespace
