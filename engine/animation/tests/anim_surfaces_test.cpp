@@ -40,6 +40,18 @@ TEST_F(AnimSurfacesTest, TheNearestPointOfTheLineWithinTheRadius) {
     EXPECT_FALSE(AnimSurfaces::FindNearestPoint(&surface, from, 1.5f, 0, &out));
     EXPECT_FALSE(AnimSurfaces::FindNearestPoint(&surface, from, 0.0f, 0, &out));
     EXPECT_FALSE(AnimSurfaces::FindNearestPoint(nullptr, from, 9.0f, 0, &out));
+    const AnimSurface empty;
+    EXPECT_FALSE(AnimSurfaces::FindNearestPoint(&empty, from, 9.0f, 0, &out)) << "a line without points";
+
+    // A rising line: the point keeps its place along it.
+    AnimSurface rising;
+    rising.pointCount = 2;
+    rising.points[0] = Vec4{0.0f, 2.0f, 0.0f, 1.0f};
+    rising.points[1] = Vec4{0.0f, 12.0f, 0.0f, 1.0f};
+    from.position = Vec4{1.0f, 5.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(AnimSurfaces::FindNearestPoint(&rising, from, 2.0f, 0, &out));
+    EXPECT_FLOAT_EQ(out.position.y, 5.0f);
+    EXPECT_FLOAT_EQ(out.position.x, 0.0f);
 }
 
 // A component carries one surface per key; the area lookup answers the nearest area surface

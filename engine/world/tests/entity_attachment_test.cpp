@@ -19,6 +19,13 @@ TEST(EntityAttachmentTest, TheLastUsableTransformAndThePartAreKeptUntilTheStateG
     Transform::InitIdentity(&held);
     held.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
     EXPECT_TRUE(Entity::SetAttachmentTransform(&entity, held));
+    Transform turned = held;  // a unit rotation about each axis is taken
+    for (const Quat& q :
+         {Quat{0.6f, 0.0f, 0.0f, 0.8f}, Quat{0.0f, 0.6f, 0.0f, 0.8f}, Quat{0.0f, 0.0f, 0.6f, 0.8f}}) {
+        turned.rotation = q;
+        EXPECT_TRUE(Entity::SetAttachmentTransform(&entity, turned));
+    }
+    EXPECT_TRUE(Entity::SetAttachmentTransform(&entity, held));
     Transform broken = held;
     broken.rotation = Quat{0.0f, 0.0f, 0.0f, 2.0f};
     EXPECT_FALSE(Entity::SetAttachmentTransform(&entity, broken));
@@ -27,7 +34,7 @@ TEST(EntityAttachmentTest, TheLastUsableTransformAndThePartAreKeptUntilTheStateG
     EXPECT_FALSE(Entity::SetAttachmentTransform(&entity, broken));
     ASSERT_TRUE(Entity::GetAttachmentTransform(&entity, &out));
     EXPECT_EQ(out.position.y, 2.0f);
-    EXPECT_EQ(Entity::GetAttachmentCount(&entity), 1u);
+    EXPECT_EQ(Entity::GetAttachmentCount(&entity), 5u);
 
     Entity::SetPartReference(&entity, 42);
     EXPECT_EQ(Entity::GetPartReference(&entity), 42u);

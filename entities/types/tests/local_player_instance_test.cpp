@@ -75,19 +75,25 @@ TEST_F(LocalPlayerInstanceTest, TheControllerFollowsThePlayersEntityAndItsClip) 
     EXPECT_EQ(controller->variant, PlayerInstanceController::kNoVariant);
     EXPECT_FALSE(controller->IsInstanceAlive());
 
+    // Another entity for the player: the old controller stops its instance and goes.
+    state_.clipKey = 0x301;
+    LocalPlayerInstances::Step(0);
+    ASSERT_TRUE(controller->IsInstanceAlive());
     WorldEntity other;
     SetPlayerCharacter(&other);
     LocalPlayerInstances::Step(0);
     EXPECT_NE(LocalPlayerInstances::Get(0), nullptr);
+    EXPECT_EQ(PlayerContext::LiveInstances(GetPlayerContext(0)), 0) << "the old instance was stopped";
     SetPlayerCharacter(nullptr);
     LocalPlayerInstances::Step(0);
     EXPECT_EQ(LocalPlayerInstances::Get(0), nullptr);
     const LocalPlayerInstances::Counts counts = LocalPlayerInstances::GetCounts();
     EXPECT_EQ(counts.made, 2u);
     EXPECT_EQ(counts.dropped, 2u);
-    EXPECT_EQ(counts.updates, 4u);
+    EXPECT_EQ(counts.updates, 5u);
     LocalPlayerInstances::Step(PlayerContext::kMaxPlayers);  // beyond the last player: nothing
-    EXPECT_EQ(LocalPlayerInstances::GetCounts().updates, 4u);
+    EXPECT_EQ(LocalPlayerInstances::GetCounts().updates, 5u);
+    EXPECT_EQ(LocalPlayerInstances::Get(PlayerContext::kMaxPlayers), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/animation/anim_surfaces.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/named_definitions.h"
 #include "engine/interaction/interaction_tracker.h"
@@ -1673,6 +1674,11 @@ TEST_F(OccupantTest, TheNearestSurfacePointComesFromTheOwnerTheAreasOrALendingEn
     ExpectVector(out.position, 2.0f, 0.0f, 4.0f);
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 3, true, false, &found);
     ExpectVector(out.position, 2.0f, 1.0f, 4.0f);
+    Transform tilted = origin;  // its up axis turned onto +z
+    tilted.position = Vec4{0.0f, 1.0f, -1.0f, 1.0f};
+    tilted.rotation = Quat{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+    OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, tilted, 3, true, false, &found);
+    ExpectVector(out.position, 2.0f, 0.0f, -1.0f);
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 2, false, false, &found);
     EXPECT_EQ(found, 0) << "two steps fall short of the line";
     OccupantComponent::FindNearestSurfacePoint(&out, &animation_, 0x77, origin, 0, false, false, &found);
@@ -1710,7 +1716,11 @@ TEST_F(OccupantTest, TheNearestSurfacePointComesFromTheOwnerTheAreasOrALendingEn
 // A seat object's name is formatted with the value and the owner's name; without one the
 // answer is 0.
 TEST_F(OccupantTest, ASeatNameNeedsANamedSeatObject) {
-    EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), 0u);
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), 0u);
+        EXPECT_TRUE(capture.Contains("seat name: ")) << "the missing name is said";
+    }
     carrier_->seatName = "bench";
     const std::string expected = std::string("bench.2.") + owner_.GetDebugName();
     EXPECT_EQ(component_->MakeSeatName(carrier_->GetHandle(), 2), HashName64(std::string_view(expected)));
@@ -1763,6 +1773,41 @@ TEST_F(OccupantTest, APlayersEntryKindNeedsTheSeatInReachAndAWalkableWay) {
     PathService::Reset(PathService::Get());
     owner_.typeRecord = ownRecord;
     PlayerEntityClass = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The alignment slot's query binds the slot to the owner's animation and answers its request;
+// a target resource is asked for the owner's animation only when the resource operation names
+// one; a detach forgets the request's words.
+TEST_F(OccupantTest, TheSlotQueryTheTargetResourceAndTheDetachedWords) {
+    AnimAlignSlot::Clear(&component_->alignSlot);
+    EXPECT_EQ(component_->QueryAlignSlot(), 0u);
+    EXPECT_EQ(component_->alignSlot.bound, &animation_);
+    AnimRequestSlot::Play(&component_->alignSlot, 0x62f81c4baccf5f6f, 0, 0.0f);
+    EXPECT_EQ(component_->QueryAlignSlot(), 0x62f81c4baccf5f6fu);
+
+    EXPECT_TRUE(component_->RequestTargetResource(0x4242, 1));
+    EXPECT_EQ(animation_.preparedSet, 0x4242u);
+    EXPECT_EQ(animation_.preparedFlag, 1);
+    const auto asked = animation_.prepareCount;
+    EXPECT_FALSE(component_->RequestTargetResource(0, 1)) << "no resource named";
+    EXPECT_EQ(animation_.prepareCount, asked);
+
+    OccupantTargetRequest request;
+    request.handle = carrier_->GetHandle();
+    request.seatIndex = 1;
+    request.requestWord = 7;
+    request.requestWordB = 8;
+    component_->SetTarget(&request, 0, 0);
+    EXPECT_EQ(component_->requestWord, 7u);
+    component_->Detach(false);
+    EXPECT_EQ(component_->requestWord, 0u);
+    EXPECT_EQ(component_->requestWordB, 0u);
+    EXPECT_EQ(component_->seatIndex, 0);
+    EXPECT_FALSE(component_->HasTarget());
 }
 
 }  // namespace
