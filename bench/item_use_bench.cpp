@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
 #include "engine/data/curve.h"
+#include "engine/world/item_trigger.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
 #include "world/handle_and_transform.h"
@@ -156,8 +158,63 @@ void BM_PredicateChainWithBlend128(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCrowd);
 }
 
+// Every frame each character's item trigger is updated: 128 held triggers, each firing once
+// its second of cooldown has passed, on a 30 Hz clock.
+bool CountUse(WorldEntity* user) {
+    benchmark::DoNotOptimize(user);
+    return true;
+}
+
+void BM_ItemTriggerUpdate128(benchmark::State& state) {
+    std::vector<std::unique_ptr<Character>> users;
+    std::vector<ItemTrigger> triggers(kCrowd);
+    for (int32_t i = 0; i < kCrowd; ++i) {
+        users.push_back(std::make_unique<Character>());
+        triggers[i].user = users.back()->GetHandle();
+        triggers[i].fire = &CountUse;
+        triggers[i].cooldown = 1.0f;
+        ItemTrigger::Hold(&triggers[i], true);
+    }
+    const GameTime step = SecondsToClockTicks(1.0f / 30.0f);
+    GameTime now = 0;
+    for (auto _ : state) {
+        now += step;
+        int32_t fired = 0;
+        for (ItemTrigger& t : triggers) fired += ItemTrigger::Update(&t, now) ? 1 : 0;
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
+// The standard peer: a held flag, a time comparison and a std::function call per item.
+void BM_TimedCallbackPeer128(benchmark::State& state) {
+    struct Plain {
+        bool held = true;
+        int64_t last = INT64_MIN / 2;
+        std::function<bool()> fire;
+    };
+    std::vector<Plain> plain(kCrowd);
+    for (Plain& p : plain) p.fire = [] { return true; };
+    const int64_t cooldown = SecondsToClockTicks(1.0f);
+    const GameTime step = SecondsToClockTicks(1.0f / 30.0f);
+    GameTime now = 0;
+    for (auto _ : state) {
+        now += step;
+        int32_t fired = 0;
+        for (Plain& p : plain) {
+            if (!p.held || now - p.last < cooldown || !p.fire()) continue;
+            p.last = now;
+            ++fired;
+        }
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ItemUseStatusWithAimSettle128);
+BENCHMARK(BM_ItemTriggerUpdate128);
+BENCHMARK(BM_TimedCallbackPeer128);
 BENCHMARK(BM_PredicateChainWithBlend128);
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@ struct HandleRecord {
     // The handle names a live entity, its target record is active and no linked character
     // vetoes the use.
     static bool IsAvailable(const HandleRecord* record);
+    // A validator's record: the entity it validates (what its owner aims at) is live.
+    static bool IsWithinReach(const HandleRecord* record) { return record->handle.IsLive(); }
     static bool IsActive(const HandleRecord* record) { return record->active != 0; }
     static void Start(HandleRecord* record, float duration, bool keep) {
         record->active = 1;

@@ -81,6 +81,8 @@
 
 namespace {
 
+constexpr int32_t kInWorldState = 1;
+
 // Description flags of the first set: the value, or its inverse, goes to one bit.
 constexpr uint64_t kSpawnControllerType = 0x8871e1d46b886b68;
 constexpr uint64_t kOriginFlagKey = 0x6262c31472a9372d;       // default true; bit 4 of originFlags := !value
@@ -993,6 +995,9 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     for (int32_t slot = 0; slot < 4; ++slot) ClearSlotPointer(this, slot);
     ReadUpdateOptions(this, params);
     KeepStance(this);
+    // A character in the world is in the first state of its state word; a target still in
+    // state 0 is guarded from item actions.
+    stateWord = kInWorldState;
     if (EngineStateRecord* engineRecord = Entity::GetEngineStateRecord(this)) engineRecord->startWord = 1;
     RegisterNavAgent(this);
     FileAsMover(this);

@@ -164,6 +164,13 @@ void UpdateSubjectStamps(Character* c, GameTime now) {
                                            (crossing ? Character::kSubjectWasCrossing : 0));
 }
 
+// The validator validates the character's aim at the subject of its primary record.
+void ValidateAimAtPrimarySubject(Character* c) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
+    const WorldEntity* subject = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
+    c->lookAheadValidator->record.handle = subject != nullptr ? subject->GetHandle() : EntityHandle{};
+}
+
 }  // namespace
 
 bool Character::WantsModuleReselection() const {
@@ -215,7 +222,10 @@ void Character::LateUpdate(Character* c, bool force) {
         Character::UpdatePrimaryItem(c, now);
     }
 
-    if (c->lookAheadValidator != nullptr && c->IsActionAllowed()) c->lookAheadValidator->FrameStep();
+    if (c->lookAheadValidator != nullptr && c->IsActionAllowed()) {
+        ValidateAimAtPrimarySubject(c);
+        c->lookAheadValidator->FrameStep();
+    }
     Vec4 motion;
     c->GetMotionVector(&motion);
     if (DistanceSquared3(position, c->lastUpdatePosition) > kMovedThresholdSquared ||

@@ -555,7 +555,7 @@ int32_t Character::ComputeItemUseStatus(bool jumpOnReady) const {
         const bool knowsAll = state != nullptr && (state->optionWordA & 0x20) != 0;
         if (!knowsAll && !record->StateTestB() && !IsEntityKnownWithin(c, subject, kKnownWithinSeconds))
             return kStatusNotClear;
-        if (!HandleRecord::IsAvailable(&c->lookAheadValidator->record) ||
+        if (!HandleRecord::IsWithinReach(&c->lookAheadValidator->record) ||
             IsTargetBlocked(c, subject, nullptr))
             return kStatusTargetGuarded;
         if (!IsViewPointWithinAimCone(c)) return kStatusOutsideCone;

@@ -26,9 +26,9 @@ BodyPart* NearestPart(const WorldEntity* target, const Vec4& point) {
 }
 
 void DeliverItemHit(const ItemComponent* component, const ItemActionRequest* request) {
+    // The component hands on only hits on a live hit entity or target.
     WorldEntity* target = request->hitEntity.Resolve();
     if (target == nullptr) target = request->target.Resolve();
-    if (target == nullptr) return;
     const WorldEntity* shooter = request->shooter.Resolve();
     EventMessage hit(HitEvent::kImpact);
     hit.source = request->shooter;

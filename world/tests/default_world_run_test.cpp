@@ -141,6 +141,12 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, itemActions)) << output;
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_EQ(found[2].str().find("f56994867a3a6ee3"), std::string::npos) << found[0];
+    // The guard's sling is its action item with its action record, its table has the
+    // item-action component and the sling is usable: no status says otherwise.
+    EXPECT_EQ(found[2].str().find("9ebb325da5e2b006"), std::string::npos) << found[0];
+    // Its validator validates its aim at a live subject in the world, which nothing guards: no
+    // status before the settle step (reason 98c94a0b80ac037d) holds it back.
+    EXPECT_EQ(found[2].str().find("98c94a0b80ac037d"), std::string::npos) << found[0];
 
     // The carrier in the warm volume reacts to its first exposure with an event it raises and
     // handles.

@@ -928,6 +928,7 @@ TEST_F(SpawnItemsTest, TheTypesItemsLoadoutAndCuesReachTheCharacterAndGoWithIt) 
     EXPECT_EQ(dynamic_cast<ExtendedLookAheadValidator*>(c->lookAheadValidator), nullptr);
     EXPECT_EQ(c->lookAheadValidator->owner, c->GetHandle());
     EXPECT_EQ(c->handleRecord, &c->lookAheadValidator->record) << "the validator is the character's trigger";
+    EXPECT_EQ(c->stateWord, 1) << "in the world: not guarded from item actions";
     EXPECT_EQ(c->moduleValueTarget, c->lookAheadValidator->GetValue());
     EXPECT_FLOAT_EQ(c->itemValue, 0.25f);
 

@@ -14,6 +14,7 @@
 #include "engine/core/services.h"
 #include "engine/core/tracking_scope.h"
 #include "engine/world/entity_state.h"
+#include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
@@ -168,6 +169,32 @@ TEST_F(LateUpdate, StepsRunInTheirOrder) {
     Run();
     EXPECT_EQ(c_.log, (Log{"aim"}));
     EXPECT_EQ(PositionSink::GetCount(), 2u);
+}
+
+TEST_F(LateUpdate, TheValidatorValidatesTheAimAtThePrimarySubject) {
+    LoggingValidator validator(&c_.log);
+    c_.lookAheadValidator = &validator;
+    WorldEntity stale;
+    validator.record.handle = stale.GetHandle();
+    Run();
+    EXPECT_FALSE(validator.record.handle.IsSet()) << "no primary record: nothing to validate";
+
+    WorldEntity subject;
+    SubjectKnowledge knowledge;
+    ReachingEntry record;
+    record.subject = &subject;
+    knowledge.primary = &record;
+    c_.knowledge = &knowledge;
+    Run();
+    EXPECT_EQ(validator.record.handle.Resolve(), &subject);
+    EXPECT_TRUE(HandleRecord::IsWithinReach(&validator.record));
+    EXPECT_FALSE(HandleRecord::IsAvailable(&validator.record)) << "the trigger may still be started";
+
+    // Not allowed to act, the validator keeps what it validated.
+    record.subject = nullptr;
+    c_.allowed = false;
+    Run();
+    EXPECT_EQ(validator.record.handle.Resolve(), &subject);
 }
 
 TEST_F(LateUpdate, APendingTrackedReactionRunsOnce) {

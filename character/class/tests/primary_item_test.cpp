@@ -81,6 +81,8 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     Inventory::AddNewItem(c_.inventory, WorldBuild::ParseKeyText("lamp"), false);
     Character::MakePrimaryItem(&c_);
     EXPECT_EQ(c_.GetPrimaryItem(), nullptr) << "the lamp is used for no action";
+    Frame(true, 0.1f);
+    EXPECT_EQ(c_.shots, 0) << "no item to fire";
     Inventory::AddNewItem(c_.inventory, sling_, false);
     Character::MakePrimaryItem(&c_);
     auto* entity = static_cast<ItemEntity*>(c_.GetPrimaryItem());
@@ -90,6 +92,7 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     EXPECT_EQ(component->itemId, sling_);
     EXPECT_EQ(component->hitDefinition, WorldBuild::ParseKeyText("source.shot"));
     EXPECT_EQ(ItemUsers::GetPrimaryUser(entity), &c_);
+    EXPECT_EQ(ItemObject::GetHolder(&entity->object), &c_) << "carried, not placed";
     EXPECT_TRUE(Item::IsUsable(Sling(), false));
     Character::MakePrimaryItem(&c_);
     EXPECT_EQ(c_.GetPrimaryItem(), entity) << "made once";

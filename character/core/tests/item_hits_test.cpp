@@ -35,6 +35,8 @@ protected:
         parts_[0].transform.position = Vec4{0.0f, 0.5f, 10.0f, 1.0f};
         parts_[1].name = 2;
         parts_[1].transform.position = Vec4{0.0f, 1.6f, 10.0f, 1.0f};
+        // Beyond the list's count, where the first shot aims: no part of the target.
+        parts_[2].transform.position = Vec4{0.0f, 1.5f, 10.0f, 1.0f};
         list_.count = 2;
         list_.parts = parts_;
         target_.physicsParts = &list_;
@@ -50,7 +52,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     WorldEntity shooter_;
     Struck target_;
-    BodyPart parts_[2];
+    BodyPart parts_[3];
     BodyPartList list_{};
     ItemComponent component_;
     ItemActionRequest request_;
@@ -73,6 +75,12 @@ TEST_F(ItemHitsTest, TheStruckEntityGetsAnImpactFromTheShooterOnThePartNearestTh
     EXPECT_FLOAT_EQ(point.normal.z, -point.direction.z);
     EXPECT_EQ(PartRef::Get(&point.part), &parts_[1]) << "the upper part is nearer the aim";
     EXPECT_FLOAT_EQ(hit.instigator.transform.position.y, 1.0f) << "where the shooter stood";
+
+    target_.received.reset();
+    request_.aimPoint.y = 0.7f;
+    ItemComponent::PerformAction(&component_, &request_);
+    ASSERT_TRUE(target_.received.has_value());
+    EXPECT_EQ(PartRef::Get(&target_.received->hit.points[0].part), &parts_[0]) << "the lower part";
 }
 
 TEST_F(ItemHitsTest, TheHitEntityIsStruckBeforeTheTargetAndAnEntityWithoutPartsGetsNoPart) {
