@@ -64,9 +64,16 @@ void RecordHit(const ItemComponent* component, const ItemActionRequest* request)
 }
 
 TEST(ItemTriggerTest, OnlyAPerformedHitOnALiveEntityIsDelivered) {
-    const ItemComponent::HitDelivery before = ItemComponent::SetHitDelivery(&RecordHit);
+    const ItemComponent::HitDelivery before = ItemComponent::SetHitDelivery(nullptr);
     ItemComponent component;
     auto target = std::make_unique<Plain>();
+    ItemActionRequest unheard;
+    unheard.flags0 = ItemActionRequest::kHit;
+    unheard.target = target->GetHandle();
+    ItemComponent::PerformAction(&component, &unheard);
+    EXPECT_EQ(component.hitsDelivered, 0) << "no delivery registered: the hit is only performed";
+    component.performed = 0;
+    ItemComponent::SetHitDelivery(&RecordHit);
     const struct {
         uint8_t flags0;
         bool target;
