@@ -508,6 +508,8 @@ public:
     virtual const PropertyTree* GetConfigRecord() const { return configRecord; }
     // The name the character's reports and hooks use.
     virtual const char* GetDisplayName() const;
+    // Warnings name the character by the same text.
+    const char* GetNameText() const override { return GetDisplayName(); }
     // Bit 4 of auxFlags and an offline session: the script hooks of the character's name,
     // of the local player's hostility (hostile set) and alliance (allied set) are invoked.
     static void PostTeamRelationEvents(Character* character, uint8_t hostile, uint8_t allied);

@@ -32,7 +32,7 @@ class IssueLoopTest : public WorldFixture, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        // With workers running, as in the program.
+        // Enough workers that a full pool is cut into several slices.
         JobSystem::Stop();
         JobSystemStartRecord record = {};
         record.workerCount = kWorkers;
@@ -47,7 +47,8 @@ protected:
     static constexpr int32_t kWorkers = 4;
 };
 
-// The loop visits every acting character once, from one to a full pool.
+// The loop visits every acting character once, whether the characters fit one slice (run
+// inline, with no kick) or fill several that other workers may take.
 TEST_P(IssueLoopTest, EveryActingCharacterIsIssuedForExactlyOnce) {
     const int32_t count = GetParam();
     std::vector<CountingCharacter*> entered;

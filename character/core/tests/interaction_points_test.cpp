@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/definition_store.h"
 #include "engine/interaction/interaction.h"
@@ -94,7 +96,14 @@ TEST_F(InteractionPointsTest, AListLivesFreshUntilItsAgeAndAStaleOneAsksOnceForA
     EXPECT_EQ(c_.interactionCandidates[kKind].count, 0u);
     EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, kKind, &out, false, nullptr, false));
 
-    EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 13, &out, false, nullptr, false)) << "unknown kind";
+    {
+        std::snprintf(c_.displayName, sizeof(c_.displayName), "character 00ab");
+        ScopedLogCapture log;
+        EXPECT_FALSE(Character::FindFreeInteractionPoint(&c_, 13, &out, false, nullptr, false))
+            << "unknown kind";
+        EXPECT_TRUE(log.Contains("character 00ab: no interaction point kind 13"))
+            << "the warning names the character";
+    }
 
     // A list exactly its age old is still fresh; one unit of time more and it is stale.
     Store({5});
