@@ -31,7 +31,8 @@ std::string HitPath(const HitRunCounts::Counts& c) {
     return std::to_string(c.hitsTaken) + " hits taken, " + std::to_string(c.pointsApplied) +
            " points applied, " + std::to_string(c.reactions) + " reactions started, " +
            std::to_string(c.alliesAlerted) + " allies alerted, " + std::to_string(c.eventFacts) +
-           " event facts written, " + std::to_string(c.downs) + " characters down";
+           " event facts written, " + std::to_string(c.impactEffectsQueued) + " impact effects queued, " +
+           std::to_string(c.downs) + " characters down";
 }
 
 bool HasLine(const ScopedLogCapture& capture, const std::string& text) {

@@ -20,6 +20,7 @@ struct Counts {
     uint64_t reactions = 0;
     uint64_t alliesAlerted = 0;
     uint64_t eventFacts = 0;
+    uint64_t impactEffectsQueued = 0;
 };
 
 void NoteFactWrite();
@@ -30,6 +31,7 @@ void NotePointsApplied(int32_t points);
 void NoteReaction();
 void NoteAllyAlerted();
 void NoteEventFacts();
+void NoteImpactEffectQueued();
 Counts Read();
 void Reset();
 
@@ -37,6 +39,6 @@ void Reset();
 
 // "<n> characters at fact frame <f> of frame <F>, <w> fact refreshes wrote; <e> event
 // messages, <h> hits taken, <p> points applied, <r> reactions started, <a> allies alerted,
-// <x> event facts written, <d> characters down": the frames read over the world's characters
-// at the end (the lowest fact frame of them); empty without characters.
+// <x> event facts written, <q> impact effects queued, <d> characters down": the frames read over the world's
+// characters at the end (the lowest fact frame of them); empty without characters.
 std::string DescribeHits();
