@@ -31,9 +31,14 @@
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
 #include "tools/owned_effects.h"
 
@@ -545,6 +550,85 @@ TEST_F(HitEvents, ACauseWithoutAlertKeepsTheGroupUntold) {
     CauseDefinitions::Reset();
     delete member.knowledge;
     member.knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A character brought down alerts its group: the attack's stimulus goes out above it, the
+// members who see it close by get a record of where the attacker came from, the group's event
+// names the victim and says a member stood close, and the group counts the alert. Members far
+// off or not seeing the victim are left out; an attacker marked bit 1 leaves every record out.
+TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    victim_.scriptId = 0x71c7;
+    source_.scriptId = 0x5151;
+    victim_.lastAttackerId = source_.scriptId;
+    source_.transform.position = Vec4{0.0f, 0.0f, 8.0f, 1.0f};
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    const struct {
+        float distance;
+        bool sees;
+        bool told;
+    } members[] = {{5.0f, true, true}, {50.0f, true, false}, {5.0f, false, false}};
+    std::vector<std::unique_ptr<Victim>> built;
+    for (const auto& k : members) {
+        auto member = std::make_unique<Victim>();
+        member->clock = &clock_;
+        member->team = victim_.team;
+        member->transform.position = victim_.transform.position + Vec4{k.distance, 0, 0, 0};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        auto* entry = dynamic_cast<KnowledgeEntry*>(
+            ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+        ASSERT_NE(entry, nullptr);
+        entry->SightLevel = k.sees ? 1 : 0;
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        built.push_back(std::move(member));
+    }
+    for (const bool attackerMarked : {false, true}) {
+        ResetDeferredQueueStoreForTests();
+        HitRunCounts::Reset();
+        source_.flags = attackerMarked ? 0x02 : 0;
+        const int32_t posted = GetStimulusRing()->Count;
+        const uint8_t counted = LockedCounter::Get(&coordinator.sharedCounter);
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+
+        ASSERT_EQ(GetStimulusRing()->Count, posted + 1);
+        const StimulusRecord& stimulus = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
+        EXPECT_EQ(stimulus.type, 0x984d5c7541f1216bu);
+        const Vec4 above = victim_.transform.position + Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+        EXPECT_EQ(stimulus.point, above);
+        for (size_t i = 0; i < built.size(); ++i) {
+            built[i]->knowledge->ProcessQueued();
+            const bool knows =
+                ActorKnowledge::FindNewestByHandle(built[i]->knowledge, source_.GetHandle()) != nullptr;
+            EXPECT_EQ(knows, members[i].told) << "member " << i << " marked " << attackerMarked;
+            EXPECT_FALSE(built[i]->allyAlertHandle.IsValid())
+                << "a member stood close: nobody keeps the victim";
+        }
+        EXPECT_EQ(HitRunCounts::Read().alliesAlerted, attackerMarked ? 0u : 1u);
+        ASSERT_EQ(GetDeferredQueueStore()->count, 1);
+        const auto* raised = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0]);
+        EXPECT_EQ(raised->eventKey, 0xa8397428b249e81du);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0x3f1de4b255059713).GetKey(), victim_.scriptId);
+        EXPECT_TRUE(ResponseRules::FindValue(raised->values, 0x211a45e78604eed5).GetBool());
+        EXPECT_EQ(LockedCounter::Get(&coordinator.sharedCounter), counted + 1);
+        EXPECT_EQ(HitRunCounts::Read().groupAlerts, 1u);
+    }
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    for (auto& member : built) {
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
     victim_.coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
