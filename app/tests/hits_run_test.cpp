@@ -30,8 +30,10 @@ constexpr int32_t kFrames = 60;
 std::string HitPath(const HitRunCounts::Counts& c) {
     return std::to_string(c.hitsTaken) + " hits taken, " + std::to_string(c.pointsApplied) +
            " points applied, " + std::to_string(c.reactions) + " reactions started, " +
-           std::to_string(c.alliesAlerted) + " allies alerted, " + std::to_string(c.eventFacts) +
-           " event facts written, " + std::to_string(c.downs) + " characters down";
+           std::to_string(c.alliesAlerted) + " allies alerted (" + std::to_string(c.groupAlerts) +
+           " group alerts raised), " + std::to_string(c.eventFacts) + " event facts written, " +
+           std::to_string(c.impactEffectsQueued) + " impact effects queued, " + std::to_string(c.downs) +
+           " characters down";
 }
 
 bool HasLine(const ScopedLogCapture& capture, const std::string& text) {
@@ -126,6 +128,7 @@ TEST_F(HitsRunTest, AHitOnACharacterOfTheRunShowsInTheNextLine) {
     const HitRunCounts::Counts now = HitRunCounts::Read();
     after.reactions = now.reactions;
     after.alliesAlerted = now.alliesAlerted;
+    after.groupAlerts = now.groupAlerts;
     EXPECT_NE(DescribeHits().find(" event messages, " + HitPath(after)), std::string::npos) << DescribeHits();
     RunSummary::Write(RunSummary::Now());
     EXPECT_TRUE(HasLine(capture, "hits: " + DescribeHits()));

@@ -57,6 +57,10 @@ bool Character::SpawnOrUpdateAttachedChild(Character* character, uint64_t value,
     return true;
 }
 
+bool Character::UpdateAttachedReaction(Character* character, uint64_t side, float amount) {
+    return FindOrSpawnAttachedChild(character, side, amount);
+}
+
 bool FindOrSpawnAttachedChild(Character* character, uint64_t value, float x) {
     if (FindCounted(character, true) != nullptr) return true;
     return SpawnChild(character, kAlternateChildType, value, x);

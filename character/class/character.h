@@ -90,6 +90,7 @@ class ActionRequestHolder;
 class ReactionGateHolder;
 class EventMessage;
 class EndHitObject;
+class HitHookObject;
 struct HitOutcome;
 struct HitResult;
 class ControllerSlots;
@@ -431,6 +432,9 @@ public:
     // one spawned (false when that spawn fails).
     static void SignalAttachedChild(Character* character, bool flag);
     static bool SpawnOrUpdateAttachedChild(Character* character, uint64_t value, float x);
+    // The attached reaction object: the one of either child type, or a new one of the
+    // alternate type with the side and amount; false when that spawn fails.
+    static bool UpdateAttachedReaction(Character* character, uint64_t side, float amount);
     uint64_t secondName = 0;
     uint64_t behaviourRoot = 0;  // what the description's behaviour-root query answered
     uint8_t worldFlags = 0;
@@ -1884,6 +1888,7 @@ public:
     uint8_t peerCount = 0;
     uint8_t linkCheckByte = 0;
     uint8_t reportHits = 0;
+    HitHookObject* hitHookObject = nullptr;  // not owned
     uint8_t targetNotifyFlags = 0;
     float notifyRange = 0.0f;
     uint16_t notifyMode = 0;

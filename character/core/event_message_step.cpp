@@ -4,15 +4,21 @@
 
 #include <cstring>
 
+#include "character/class/attached_children.h"
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
+#include "engine/effects/impact_effect_queue.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/world/activity_postings.h"
+#include "engine/world/cause_definitions.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -24,6 +30,8 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+
+uint8_t HitHookSwitch = 0;
 
 namespace {
 
@@ -40,6 +48,15 @@ constexpr uint64_t kAwardTableName = 0xe9567600eca8e4b5;
 constexpr uint64_t kReactionEvent = 0x5bf1311fdb600c78;
 constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr uint64_t kAwardMessage = 0x2197c021644c2fab;
+constexpr uint64_t kSideDefault = 0x24b477ada208116c;
+constexpr uint64_t kSideHitBehind = 0x362a474f1e9a2114;
+constexpr uint64_t kSideHitAhead = 0x76c868886fc7108b;
+// A location this far above the character's position tells front from back.
+constexpr float kSideHeightLimit = 0.5f;
+// Below this squared length an effect direction gives no direction.
+constexpr float kSmallDirection = 1e-6f;
+constexpr uint64_t kPlayerType = 0x333dc56ddffd8ea0;
+constexpr uint8_t kImpactStatusBit = 0x20;  // statusFlags byte 0, bit 5
 
 // The record as an event aimed onward: from where it came, along its first point's direction,
 // with one type bit for its kind. A record with no such direction aims nowhere.
@@ -99,7 +116,9 @@ void TellSource(Character* c, const EventMessage* e, const EventMessage* direct,
                      TypedValue::MakeKey(HitEvent::Cause(e)), TypedValue::MakeInt(dealt));
 }
 
-void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked) {
+void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked);
+
+void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shared) {
     c->lastAttackerId = 0;
     WorldEntity* source = e->source.Resolve();
     if (!wasBlocked) {
@@ -107,12 +126,14 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked) {
         c->GetCauseName(&c->nameHash, e);
         const WorldEntity* attacker = c->lastAttackerHandle.Resolve();
         c->lastAttackerId = attacker != nullptr ? attacker->scriptId : 0;
-        Character::AlertGroupOfAttack(c, e);
+        if (!shared) Character::AlertGroupOfAttack(c, e);
         c->lastAttackCause = NetworkSessionFlag != 0 && e->kind == HitEvent::kImpact
                                  ? HitEvent::ImpactEffectId(e)
                                  : HitEvent::Cause(e);
+        c->blockedLevel = GetGlobalMode();
     }
     c->attackerPeerId = 0;
+    if (source != nullptr) RecordDownSamples(c, source, wasBlocked);
     WorldEntity* told = e->source.ResolveAndTouch();
     TypedValue out;
     SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
@@ -147,18 +168,92 @@ bool Award(Character* c, const EventMessage* e, const EventMessage* direct, cons
     return true;
 }
 
-// A character still up takes a target record of the hit's source, of the kind the hit and its
-// knowledge of the source give, then alerts its allies.
-void KnowTheSource(Character* c, const EventMessage* e, WorldEntity* s, WorldEntity* a) {
-    if (s == nullptr || (c->flags & kFullSpawnPartsFlag) != 0) return;
+// A target record of the hit's source, of the kind the hit and the knowledge of the source
+// give: a source the character knows of is where it stands; the centre of an area hit stands
+// for a source it does not know.
+void SubmitSourceRecord(Character* c, const EventMessage* e, WorldEntity* s) {
+    if (e->kind == HitEvent::kStateExposure) return;
     const KnowledgeEntryBase* known =
         c->knowledge != nullptr ? ActorKnowledge::FindNewestByHandle(c->knowledge, s->GetHandle()) : nullptr;
     const bool aware = known != nullptr && (known->HasStateB() || known->HasStateA());
     int32_t kind = aware ? 2 : 3;
-    if (e->kind == HitEvent::kArea) kind = 3;
-    if (e->kind == HitEvent::kImpact) kind = 2;
-    if (e->kind != HitEvent::kStateExposure) Character::SubmitTargetRecord(c, s->GetHandle(), kind);
-    Character::AlertCoordinatedAllies(c, a);
+    TargetExtraRecord extra;
+    extra.pointA = &s->transform.position;
+    if (e->kind == HitEvent::kArea) {
+        kind = 3;
+        if (!aware) extra.pointA = &HitEvent::AreaVector(e);
+    } else if (e->kind == HitEvent::kImpact) {
+        kind = 2;
+    }
+    TargetRecordOptions options;
+    TargetRecordOptions::Init(&options);
+    Character::SubmitTargetRecord(c, s->GetHandle(), kind, &options, &extra);
+}
+
+// Whether the cause's definition says its hits alert no one.
+bool CauseWithoutAlert(uint64_t causeDetail) {
+    const CauseDefinition* definition = CauseDefinitions::Find(causeDetail);
+    return definition != nullptr && definition->noAlert != 0;
+}
+
+// A character still up takes a target record of the hit's source and shares its attention;
+// when it shared nothing, its allies are told of the attack unless the cause says not.
+// Answers whether it shared.
+bool KnowTheSource(Character* c, const EventMessage* e, WorldEntity* s, WorldEntity* a) {
+    if (s != nullptr && (c->flags & kFullSpawnPartsFlag) == 0) SubmitSourceRecord(c, e, s);
+    const bool shared = Character::ShareAttention(c, false);
+    if (!shared && !CauseWithoutAlert(HitEvent::CauseDetail(e))) Character::AlertCoordinatedAllies(c, a);
+    return shared;
+}
+
+// The impact effect of a direct or impact hit that dealt something: at the first location,
+// facing its effect direction, or against its push when that direction is too short.
+void QueueImpactEffect(const Character* c, const EventMessage* e) {
+    if ((e->kind != HitEvent::kDirect && e->kind != HitEvent::kImpact) || !(e->hit.amount > 0.0f) ||
+        HitEvent::LocationCount(e) == 0)
+        return;
+    const HitPoint& first = e->hit.points[0];
+    Vec4 d = Dot3(first.normal, first.normal) > kSmallDirection ? first.normal : first.direction * -1.0f;
+    d.w = 0.0f;
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || !(Dot3(d, d) > 0.0f)) return;
+    ImpactEffects::Queue(ImpactEffects::GetQueue(),
+                         ImpactEffectRequest{c->GetHandle(), first.position, d, e->kind});
+    HitRunCounts::NoteImpactEffectQueued();
+}
+
+// Which side of the character a high hit came from: from behind when the character stands
+// ahead of the hit along its facing, else from ahead; a hit at body height, or without a
+// location, has the default side.
+uint64_t ReactionSide(const Character* c, const EventMessage* e) {
+    if (HitEvent::LocationCount(e) == 0) return kSideDefault;
+    const Vec4& at = e->hit.points[0].position;
+    if (!(at.y - c->transform.position.y > kSideHeightLimit)) return kSideDefault;
+    const Vec4 p = e->kind == HitEvent::kArea ? HitEvent::AreaVector(e) : at;
+    return Dot3(c->transform.position - p, Transform::Forward(&c->transform)) > 0.0f ? kSideHitBehind
+                                                                                     : kSideHitAhead;
+}
+
+// The attached reaction objects of a hit whose record asks for one, and the reaction event.
+void PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bool down) {
+    const uint8_t flags = HitEvent::EventReactionFlags(e);
+    if ((c->flags & kFullSpawnPartsFlag) != 0 || (flags & (HitEvent::kReactionA | HitEvent::kReactionB)) == 0)
+        return;
+    if (down) c->deathReactionFlag = 1;
+    const uint64_t side = ReactionSide(c, e);
+    if ((flags & HitEvent::kReactionA) != 0)
+        Character::SpawnOrUpdateAttachedChild(c, side, amount);
+    else
+        Character::UpdateAttachedReaction(c, side, amount);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kReactionEvent, TypedValue::MakeKey(c->scriptId));
+}
+
+// Statistics of a character going down: by its type when the player brought it down, and by
+// its hold state when it was held.
+void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked) {
+    const Character* player = Character::CastAny(const_cast<WorldEntity*>(s));
+    const bool byPlayer = player != nullptr && player->typeKey == kPlayerType && !wasBlocked;
+    if (byPlayer) Stats::Record("down by the player", 1, c->transform.position);
+    if (c->holdFlag != 0) Stats::Record("down while held", 1, c->transform.position);
 }
 
 }  // namespace
@@ -236,6 +331,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     const EventMessage* direct = e->kind == HitEvent::kDirect ? e : nullptr;
     if (e->kind == HitEvent::kArea && c->linkCheckByte != 0 && e->source.Resolve() == c) return;
     c->eventCounter = 0;
+    if (blocked && HitHookSwitch != 0 && c->hitHookObject != nullptr) c->hitHookObject->OnBlockedHit(c, e, 0);
     if (VitalsComponent::GetState(&c->vitals, false) == kTrackedTargetState && !SourceIsTrackedTarget(e))
         return;
     if (HitEvent::LocationCount(e) > 0) {
@@ -249,6 +345,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     ImpactHitRecord::FromEventMessage(&impact, e);
     SpawnImpactEffects(c, &impact, false);
     BroadcastDirectedEvent(e);
+    QueueImpactEffect(c, e);
     WorldEntity* s = e->source.Resolve();
     const bool awarded = Award(c, e, direct, s, &h);
     if (blocked && e->kind != HitEvent::kImpact) {
@@ -276,15 +373,21 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         Character::ApplyHitResultWithoutDamage(c, e, &h);
     }
     const bool down = pointsBefore > 0 && VitalsComponent::GetPoints(&c->vitals) == 0;
-    if (!down) KnowTheSource(c, e, s, a);
-    if ((c->flags & kFullSpawnPartsFlag) == 0 &&
-        (HitEvent::EventReactionFlags(e) & (HitEvent::kReactionA | HitEvent::kReactionB)) != 0) {
-        if (down) c->deathReactionFlag = 1;
-        EventQueue::PostNamed(GetGlobalMessageQueue(), kReactionEvent, TypedValue::MakeKey(c->scriptId));
+    bool shared = false;
+    if (down) {
+        if (e->kind == HitEvent::kImpact) {
+            c->statusFlags[0] =
+                static_cast<uint8_t>((c->statusFlags[0] & ~kImpactStatusBit) |
+                                     ((HitEvent::ImpactFlags(e) & 0x01) != 0 ? kImpactStatusBit : 0));
+        }
+        shared = Character::ShareAttention(c, true);
+    } else {
+        shared = KnowTheSource(c, e, s, a);
     }
+    PlayAttachedReactions(c, e, h.amount, down);
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);
     HitRunCounts::NoteEventMessage(down);
-    if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked);
+    if (c->IsActionBlocked() || down) ProcessDown(c, e, blocked, shared);
 }

@@ -20,9 +20,13 @@
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/stimulus_ring.h"
 
 namespace {
 
@@ -41,6 +45,17 @@ constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
 constexpr float kAlertRadius = 20.0f;
 constexpr int32_t kAllyAlertMode = 4;
+constexpr uint64_t kAttackStimulus = 0x984d5c7541f1216b;
+constexpr uint64_t kAttackStimulusFromE = 0xce96777174ffe08a;
+const Vec4 kFirstStimulusOffset{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr uint64_t kQuietAlertCause = 0x15e921059eff70c9;
+constexpr uint64_t kVictimNameKey = 0x9e2d34a8843a2bd7;
+constexpr uint64_t kVictimIdKey = 0x3f1de4b255059713;
+constexpr uint64_t kNearKey = 0x211a45e78604eed5;
+constexpr uint64_t kKnownAttackerEvent = 0x3297b5a2ac565495;
+constexpr uint64_t kKnownAttackerEventE = 0xa175c2cff42efc4c;
+constexpr uint64_t kGroupAttackedEvent = 0xa8397428b249e81d;
+constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr float kDefaultReactionGapSeconds = 0.5f;
 constexpr GameTime kDefaultResponseWindow = GameTime{5} << 32;
 
@@ -158,6 +173,75 @@ void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r
         c->responseChangeStamp = c->lastHitStamp;
         r->responseSetChanged = 1;
     }
+}
+
+// What the walk over the victim's group found: the members it lists, the nearest of them,
+// whether one of them is alert to the attacker and whether one saw the victim close by.
+struct GroupAlertWalk {
+    Character* listed[MemberHandleSet::kBucketSize];
+    int32_t count = 0;
+    Character* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    bool knowsAttacker = false;
+    bool near = false;
+};
+
+void SubmitAlertRecord(Character* member, const EntityHandle& about, int32_t kind, const Vec4* first,
+                       const Vec4* second, bool flagB) {
+    TargetRecordOptions options;
+    TargetRecordOptions::Init(&options);
+    options.flagB = flagB ? 1 : 0;
+    TargetExtraRecord extra;
+    extra.pointA = first;
+    extra.pointB = second;
+    if (Character::SubmitTargetRecord(member, about, kind, &options, &extra)) HitRunCounts::NoteAllyAlerted();
+}
+
+// One listed member learns of the attack: the bound character of the victim itself, a member
+// alert to the attacker a close record of it, any other a record of where it came from.
+void TellOfAttack(Character* member, Character* c, WorldEntity* attacker, const Character* bound,
+                  const GroupAlertWalk& walk, bool quietCause) {
+    const Vec4& victimAt = c->transform.position;
+    if (member == bound && !walk.knowsAttacker) {
+        SubmitAlertRecord(member, c->GetHandle(), 2, &victimAt, &victimAt, false);
+    } else if (walk.knowsAttacker && !quietCause) {
+        SubmitAlertRecord(member, attacker->GetHandle(), 2, nullptr, nullptr, true);
+    } else {
+        SubmitAlertRecord(member, attacker->GetHandle(), 3,
+                          quietCause ? &victimAt : &attacker->transform.position, &victimAt, false);
+    }
+    if (!walk.near) member->allyAlertHandle = c->GetHandle();
+}
+
+// The group's event of the attack: who was hit, by name and id, and whether a member stood
+// close; the nearest listed member is its actor.
+void RaiseGroupAlert(Character* c, WorldEntity* attacker, const Character* bound, const GroupAlertWalk& walk,
+                     bool attackerIsE, const EventMessage* e) {
+    (void)e;
+    KeyedValue storage[32];
+    LockedKeyVector values;
+    values.vector.items = storage;
+    values.vector.capacity = 32;
+    SortedKeyInsertResult out;
+    uint64_t name = 0;
+    LockedKeyVector::InsertOrAssign(&values, &out, &kVictimNameKey,
+                                    TypedValue::MakeKey(*Character::GetEffectiveNameHash(c, &name)));
+    LockedKeyVector::InsertOrAssign(&values, &out, &kVictimIdKey, TypedValue::MakeKey(c->scriptId));
+    LockedKeyVector::InsertOrAssign(&values, &out, &kNearKey, TypedValue::MakeBool(walk.near));
+    uint64_t event = 0;
+    if (walk.knowsAttacker) {
+        event = attackerIsE ? kKnownAttackerEventE : kKnownAttackerEvent;
+    } else if (!(bound != nullptr && bound == walk.nearest && walk.count <= 1)) {
+        event = kGroupAttackedEvent;
+    }
+    (void)attacker;
+    if (event != 0 && walk.nearest != nullptr) {
+        EventContextWithNearby context;
+        EventContext::ConstructWithNearby(&context, walk.nearest->GetHandle(), 0, 1, nullptr);
+        EventService::RaiseFromContext(EventService::Get(), event, &context, &values, nullptr, 0);
+        HitRunCounts::NoteGroupAlertRaised();
+    }
+    SortedKeyVector::Free(&values.vector);
 }
 
 }  // namespace
@@ -310,10 +394,49 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
 }
 
 void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
-    (void)e;
-    WorldEntity* attacker = c->lastAttackerHandle.ResolveAndTouch();
+    WorldEntity* attacker = World::FindEntityById(c->lastAttackerId);
     if (attacker == nullptr) return;
-    AlertCoordinatedAllies(c, attacker);
+    ActorCoordinator* coordinator = Character::GetCoordinator(c);
+    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr) return;
+    const bool attackerIsE = CharacterVariantE::CastAny(attacker) != nullptr;
+    StimulusRing::PostAtPosition(attackerIsE ? kAttackStimulusFromE : kAttackStimulus,
+                                 c->transform.position + kFirstStimulusOffset, c->GetHandle(), 1.0f, nullptr);
+    const uint64_t cause = e != nullptr ? HitEvent::Cause(e) : 0;
+    const bool quietCause = cause == kQuietAlertCause;
+    Character* bound = Character::GetBoundCharacter(c);
+    GroupAlertWalk walk;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members); h != end; ++h) {
+        Character* member = Character::Cast(h->ResolveAndTouch());
+        if (member == nullptr || member == c || member->IsActionBlocked()) continue;
+        if (CharacterVariantA::CastAny(member) != nullptr && member != bound) continue;
+        if (member->knowledge == nullptr) continue;
+        const KnowledgeEntryBase* aboutAttacker =
+            ActorKnowledge::FindNewestByHandle(member->knowledge, attacker->GetHandle());
+        if (aboutAttacker != nullptr && aboutAttacker->IsAlerted()) walk.knowsAttacker = true;
+        const float d = Distance3(member->transform.position, c->transform.position);
+        bool listed = member == bound;
+        if (!listed) {
+            const KnowledgeEntryBase* aboutVictim =
+                ActorKnowledge::FindNewestByHandle(member->knowledge, c->GetHandle());
+            if (aboutVictim != nullptr && aboutVictim->IsSeen() && d < kAlertRadius) {
+                listed = true;
+                if (!quietCause) walk.near = true;
+            }
+        }
+        if (!listed || walk.count == MemberHandleSet::kBucketSize) continue;
+        walk.listed[walk.count++] = member;
+        if (walk.nearest == nullptr || d < walk.nearestDistance) {
+            walk.nearest = member;
+            walk.nearestDistance = d;
+        }
+    }
+    if ((attacker->flags & kFullSpawnPartsFlag) == 0) {
+        for (int32_t i = 0; i < walk.count; ++i)
+            TellOfAttack(walk.listed[i], c, attacker, bound, walk, quietCause);
+    }
+    RaiseGroupAlert(c, attacker, bound, walk, attackerIsE, e);
+    if (walk.near && bound == nullptr) LockedCounter::Increment(&coordinator->sharedCounter);
 }
 
 bool Character::HasRecentResponseChange(const Character* c) {

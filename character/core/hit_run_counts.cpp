@@ -18,6 +18,8 @@ std::atomic<uint64_t> g_pointsApplied{0};
 std::atomic<uint64_t> g_reactions{0};
 std::atomic<uint64_t> g_alliesAlerted{0};
 std::atomic<uint64_t> g_eventFacts{0};
+std::atomic<uint64_t> g_impactEffectsQueued{0};
+std::atomic<uint64_t> g_groupAlerts{0};
 
 void Add(std::atomic<uint64_t>* count, uint64_t n) {
     count->fetch_add(n, std::memory_order_relaxed);
@@ -64,14 +66,25 @@ void NoteEventFacts() {
     Add(&g_eventFacts, 1);
 }
 
+void NoteImpactEffectQueued() {
+    Add(&g_impactEffectsQueued, 1);
+}
+
+void NoteGroupAlertRaised() {
+    Add(&g_groupAlerts, 1);
+}
+
 Counts Read() {
-    return Counts{Load(g_factWrites),    Load(g_eventMessages), Load(g_downs),         Load(g_hitsTaken),
-                  Load(g_pointsApplied), Load(g_reactions),     Load(g_alliesAlerted), Load(g_eventFacts)};
+    return Counts{Load(g_factWrites),    Load(g_eventMessages), Load(g_downs),
+                  Load(g_hitsTaken),     Load(g_pointsApplied), Load(g_reactions),
+                  Load(g_alliesAlerted), Load(g_eventFacts),    Load(g_impactEffectsQueued),
+                  Load(g_groupAlerts)};
 }
 
 void Reset() {
-    for (std::atomic<uint64_t>* count : {&g_factWrites, &g_eventMessages, &g_downs, &g_hitsTaken,
-                                         &g_pointsApplied, &g_reactions, &g_alliesAlerted, &g_eventFacts})
+    for (std::atomic<uint64_t>* count :
+         {&g_factWrites, &g_eventMessages, &g_downs, &g_hitsTaken, &g_pointsApplied, &g_reactions,
+          &g_alliesAlerted, &g_eventFacts, &g_impactEffectsQueued, &g_groupAlerts})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -97,6 +110,8 @@ std::string DescribeHits() {
            std::to_string(counts.eventMessages) + " event messages, " + std::to_string(counts.hitsTaken) +
            " hits taken, " + std::to_string(counts.pointsApplied) + " points applied, " +
            std::to_string(counts.reactions) + " reactions started, " + std::to_string(counts.alliesAlerted) +
-           " allies alerted, " + std::to_string(counts.eventFacts) + " event facts written, " +
+           " allies alerted (" + std::to_string(counts.groupAlerts) + " group alerts raised), " +
+           std::to_string(counts.eventFacts) + " event facts written, " +
+           std::to_string(counts.impactEffectsQueued) + " impact effects queued, " +
            std::to_string(counts.downs) + " characters down";
 }

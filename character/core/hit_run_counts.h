@@ -20,6 +20,8 @@ struct Counts {
     uint64_t reactions = 0;
     uint64_t alliesAlerted = 0;
     uint64_t eventFacts = 0;
+    uint64_t impactEffectsQueued = 0;
+    uint64_t groupAlerts = 0;
 };
 
 void NoteFactWrite();
@@ -30,13 +32,16 @@ void NotePointsApplied(int32_t points);
 void NoteReaction();
 void NoteAllyAlerted();
 void NoteEventFacts();
+void NoteImpactEffectQueued();
+// An attack event raised for the victim's group.
+void NoteGroupAlertRaised();
 Counts Read();
 void Reset();
 
 }  // namespace HitRunCounts
 
 // "<n> characters at fact frame <f> of frame <F>, <w> fact refreshes wrote; <e> event
-// messages, <h> hits taken, <p> points applied, <r> reactions started, <a> allies alerted,
-// <x> event facts written, <d> characters down": the frames read over the world's characters
-// at the end (the lowest fact frame of them); empty without characters.
+// messages, <h> hits taken, <p> points applied, <r> reactions started, <a> allies alerted (<g> group alerts
+// raised), <x> event facts written, <q> impact effects queued, <d> characters down": the frames read over the
+// world's characters at the end (the lowest fact frame of them); empty without characters.
 std::string DescribeHits();

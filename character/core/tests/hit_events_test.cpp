@@ -4,20 +4,25 @@
 #include <memory>
 #include <vector>
 
+#include "character/class/attached_children.h"
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/attached_children.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
+#include "engine/effects/impact_effect_queue.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
+#include "engine/world/cause_definitions.h"
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
@@ -26,9 +31,14 @@
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
 #include "tools/owned_effects.h"
 
@@ -386,6 +396,235 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         if (members[i].told) ++told;
     }
     EXPECT_EQ(HitRunCounts::Read().alliesAlerted, told);
+    for (auto& member : built) {
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A direct or impact hit with a location queues one impact effect facing the location's effect
+// direction, or against its push when that is too short; area hits, hits without a location and
+// hits that deal nothing queue none.
+TEST_F(HitEvents, AHitQueuesAnImpactEffectAtItsFirstLocation) {
+    const Vec4 at{1.0f, 1.0f, 2.0f, 1.0f};
+    const struct {
+        int32_t kind;
+        float amount;
+        bool located;
+        Vec4 effect;
+        Vec4 push;
+        bool queued;
+        Vec4 facing;
+    } cases[] = {
+        {HitEvent::kDirect, 5.0f, true, {0, 0, 1, 0}, {1, 0, 0, 0}, true, {0, 0, 1, 0}},
+        {HitEvent::kImpact, 5.0f, true, {0, 0, 0, 0}, {1, 0, 0, 0}, true, {-1, 0, 0, 0}},
+        {HitEvent::kDirect, 5.0f, true, {0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},
+        {HitEvent::kArea, 5.0f, true, {0, 0, 1, 0}, {1, 0, 0, 0}, false, {}},
+        {HitEvent::kDirect, 0.0f, true, {0, 0, 1, 0}, {1, 0, 0, 0}, false, {}},
+        {HitEvent::kDirect, 5.0f, false, {0, 0, 1, 0}, {1, 0, 0, 0}, false, {}},
+    };
+    for (const auto& k : cases) {
+        ImpactEffects::Reset(ImpactEffects::GetQueue());
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(k.kind, k.amount);
+        if (k.located) {
+            e.hit.pointCount = 1;
+            e.hit.points[0].position = at;
+            e.hit.points[0].normal = k.effect;
+            e.hit.points[0].direction = k.push;
+        }
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        const ImpactEffectRequest* queued = ImpactEffects::Recent(ImpactEffects::GetQueue(), 0);
+        ASSERT_EQ(queued != nullptr, k.queued) << "kind " << k.kind << " amount " << k.amount;
+        if (queued == nullptr) continue;
+        EXPECT_EQ(ImpactEffects::GetQueue()->queued, 1u);
+        EXPECT_EQ(queued->character, victim_.GetHandle());
+        EXPECT_EQ(queued->position, at);
+        EXPECT_EQ(queued->direction, k.facing) << "kind " << k.kind;
+        EXPECT_EQ(queued->kind, k.kind);
+    }
+    ImpactEffects::Reset(ImpactEffects::GetQueue());
+}
+
+// A record asking for an attached reaction spawns it with the side the hit came from: a high
+// hit from ahead of the character, from behind, or at body height (the default side);
+// reaction B looks for the attached reaction object instead.
+TEST_F(HitEvents, AnAttachedReactionTakesTheSideAHighHitCameFrom) {
+    const struct {
+        uint8_t flags;
+        float height;
+        float ahead;
+        uint64_t type;
+        uint64_t side;
+    } cases[] = {
+        {HitEvent::kReactionA, 2.0f, 3.0f, AttachedChildKeys::kChildType, 0x76c868886fc7108b},
+        {HitEvent::kReactionA, 2.0f, -3.0f, AttachedChildKeys::kChildType, 0x362a474f1e9a2114},
+        {HitEvent::kReactionA, 0.2f, 3.0f, AttachedChildKeys::kChildType, 0x24b477ada208116c},
+        {HitEvent::kReactionB, 2.0f, 3.0f, AttachedChildKeys::kAlternateChildType, 0x76c868886fc7108b},
+    };
+    const Vec4 forward = Transform::Forward(&victim_.transform);
+    for (const auto& k : cases) {
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(HitEvent::kDirect, 3.0f);
+        e.flags = k.flags;
+        e.hit.pointCount = 1;
+        e.hit.points[0].position =
+            victim_.transform.position + forward * k.ahead + Vec4{0.0f, k.height, 0.0f, 0.0f};
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        const AttachedChild* child = Entity::FirstChild(&victim_);
+        ASSERT_NE(child, nullptr) << "flags " << int(k.flags);
+        EXPECT_EQ(child->GetDefinitionRecord()->typeKey, k.type);
+        EXPECT_EQ(AttachedChild::FindParameter(child, AttachedChildKeys::kValueParameter)->GetKey(), k.side)
+            << "height " << k.height << " ahead " << k.ahead;
+        Entity::ReleaseChildren(&victim_);
+    }
+}
+
+// While the character may not act, its hit hook hears of each record when the switch is on.
+TEST_F(HitEvents, ABlockedCharactersHitHookHearsOfTheRecordOnlyWithTheSwitchOn) {
+    struct Hook : HitHookObject {
+        void OnBlockedHit(Character* c, const EventMessage* e, int32_t flag) override {
+            heard.push_back({c, e, flag});
+        }
+        struct Heard {
+            Character* c;
+            const EventMessage* e;
+            int32_t flag;
+        };
+        std::vector<Heard> heard;
+    } hook;
+    victim_.hitHookObject = &hook;
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    for (const bool on : {false, true}) {
+        for (const bool blocked : {false, true}) {
+            hook.heard.clear();
+            HitHookSwitch = on ? 1 : 0;
+            victim_.blocked = blocked;
+            NamedMessage m = Carrying(e);
+            Character::HandleEventMessage(&victim_, &m);
+            ASSERT_EQ(hook.heard.size(), on && blocked ? 1u : 0u) << on << blocked;
+            if (!hook.heard.empty()) {
+                EXPECT_EQ(hook.heard[0].c, &victim_);
+                EXPECT_EQ(hook.heard[0].e->source, e.source);
+                EXPECT_EQ(hook.heard[0].flag, 0);
+            }
+        }
+    }
+    HitHookSwitch = 0;
+    victim_.hitHookObject = nullptr;
+}
+
+// A character still up tells its group of the attack, unless the cause's definition says its
+// hits alert no one.
+TEST_F(HitEvents, ACauseWithoutAlertKeepsTheGroupUntold) {
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    Victim member;
+    member.clock = &clock_;
+    member.team = victim_.team;
+    member.knowledge = new CharacterKnowledge(0);
+    member.knowledge->Attach(member.GetHandle());
+    ASSERT_TRUE(Character::SubmitTargetRecord(&member, victim_.GetHandle(), 3));
+    member.knowledge->ProcessQueued();
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    source_.transform.position = Vec4{3.0f, 0.0f, 0.0f, 1.0f};
+    constexpr uint64_t kQuietCause = 0x5e1e47;
+    const CauseDefinition quiet{1};
+    CauseDefinitions::Register(kQuietCause, &quiet);
+    for (const uint64_t cause : {kQuietCause, uint64_t{0x10ad}}) {
+        HitRunCounts::Reset();
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        e.definitionId = cause;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(HitRunCounts::Read().alliesAlerted, cause == kQuietCause ? 0u : 1u) << std::hex << cause;
+    }
+    CauseDefinitions::Reset();
+    delete member.knowledge;
+    member.knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A character brought down alerts its group: the attack's stimulus goes out above it, the
+// members who see it close by get a record of where the attacker came from, the group's event
+// names the victim and says a member stood close, and the group counts the alert. Members far
+// off or not seeing the victim are left out; an attacker marked bit 1 leaves every record out.
+TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    victim_.scriptId = 0x71c7;
+    source_.scriptId = 0x5151;
+    victim_.lastAttackerId = source_.scriptId;
+    source_.transform.position = Vec4{0.0f, 0.0f, 8.0f, 1.0f};
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    const struct {
+        float distance;
+        bool sees;
+        bool told;
+    } members[] = {{5.0f, true, true}, {50.0f, true, false}, {5.0f, false, false}};
+    std::vector<std::unique_ptr<Victim>> built;
+    for (const auto& k : members) {
+        auto member = std::make_unique<Victim>();
+        member->clock = &clock_;
+        member->team = victim_.team;
+        member->transform.position = victim_.transform.position + Vec4{k.distance, 0, 0, 0};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        auto* entry = dynamic_cast<KnowledgeEntry*>(
+            ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+        ASSERT_NE(entry, nullptr);
+        entry->SightLevel = k.sees ? 1 : 0;
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        built.push_back(std::move(member));
+    }
+    for (const bool attackerMarked : {false, true}) {
+        ResetDeferredQueueStoreForTests();
+        HitRunCounts::Reset();
+        source_.flags = attackerMarked ? 0x02 : 0;
+        const int32_t posted = GetStimulusRing()->Count;
+        const uint8_t counted = LockedCounter::Get(&coordinator.sharedCounter);
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+
+        ASSERT_EQ(GetStimulusRing()->Count, posted + 1);
+        const StimulusRecord& stimulus = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
+        EXPECT_EQ(stimulus.type, 0x984d5c7541f1216bu);
+        const Vec4 above = victim_.transform.position + Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+        EXPECT_EQ(stimulus.point, above);
+        for (size_t i = 0; i < built.size(); ++i) {
+            built[i]->knowledge->ProcessQueued();
+            const bool knows =
+                ActorKnowledge::FindNewestByHandle(built[i]->knowledge, source_.GetHandle()) != nullptr;
+            EXPECT_EQ(knows, members[i].told) << "member " << i << " marked " << attackerMarked;
+            EXPECT_FALSE(built[i]->allyAlertHandle.IsValid())
+                << "a member stood close: nobody keeps the victim";
+        }
+        EXPECT_EQ(HitRunCounts::Read().alliesAlerted, attackerMarked ? 0u : 1u);
+        ASSERT_EQ(GetDeferredQueueStore()->count, 1);
+        const auto* raised = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0]);
+        EXPECT_EQ(raised->eventKey, 0xa8397428b249e81du);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0x3f1de4b255059713).GetKey(), victim_.scriptId);
+        EXPECT_TRUE(ResponseRules::FindValue(raised->values, 0x211a45e78604eed5).GetBool());
+        EXPECT_EQ(LockedCounter::Get(&coordinator.sharedCounter), counted + 1);
+        EXPECT_EQ(HitRunCounts::Read().groupAlerts, 1u);
+    }
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
     for (auto& member : built) {
         delete member->knowledge;
         member->knowledge = nullptr;
