@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/bench_world.h"
@@ -13,6 +15,7 @@
 #include "components/character_component4.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_update.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
 #include "engine/interaction/support_object.h"
@@ -170,6 +173,43 @@ void BM_PlainRateStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_PlainRateStep);
+
+void BM_PosePass(benchmark::State& state) {
+    // 128 arriving characters posed as the engine's pose pass does after their tick: node
+    // callbacks, the root-motion step and the motion node's alignment through the movement,
+    // and the foot-target pose hook.
+    MovementWalkers walkers(kCharacters, MovementWalkers::Start::kArriving);
+    for (auto _ : state) {
+        for (const auto& character : walkers.characters)
+            AnimationUpdate::PoseEntity(character.get(), 1.0f / 30.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_PosePass);
+
+// The peer: per character, a std::unordered_map lookup of its callback list and a rate-limited
+// turn of its transform towards a heading with the standard maths functions.
+void BM_PlainPoseStep(benchmark::State& state) {
+    struct Placed {
+        float x = 0.0f, z = 0.0f, yaw = 0.0f;
+    };
+    std::vector<Placed> placed(kCharacters);
+    std::unordered_map<const void*, std::vector<int>> callbacks;
+    for (const Placed& p : placed) callbacks[&p];
+    for (auto _ : state) {
+        for (Placed& p : placed) {
+            benchmark::DoNotOptimize(callbacks.find(&p));
+            const float wanted = std::atan2(1.0f, 0.5f);
+            p.yaw += std::clamp(wanted - p.yaw, -0.1f, 0.1f);
+            p.x += std::sin(p.yaw) * 0.01f;
+            p.z += std::cos(p.yaw) * 0.01f;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_PlainPoseStep);
 
 }  // namespace
 

@@ -112,7 +112,32 @@ TEST_F(AnimationUpdateTest, AMovingStateMovesTheEntityByItsClipsRootAndTheHooksS
     const AnimationUpdateCounts counts = AnimationUpdate::GetCounts();
     EXPECT_EQ(counts.rootMotionTurns, 2u);
     EXPECT_EQ(counts.nodesAligned, 2u);
+    // A moving state whose clip has no root track moves nothing.
+    clip.trackCount = 0;
+    entity.transform.position = Vec4{0, 0, 0, 1};
+    AnimationUpdate::PoseEntity(&entity, 0.5f);
+    EXPECT_FLOAT_EQ(entity.transform.position.x, 0.0f);
     animation.graph.activeState = nullptr;
+}
+
+TEST_F(AnimationUpdateTest, TheMotionNodesHeadingIsTheShorterTurnFromWhereTheEntityFaces) {
+    const float s = 0.70710678f;
+    const struct {
+        Quat facing;
+        float heading;
+        float relative;
+    } cases[] = {
+        {Quat{}, 30.0f, 30.0f},
+        {Quat{0.0f, -s, 0.0f, s}, 170.0f, -100.0f},  // facing -x: 260 degrees left is 100 right
+        {Quat{0.0f, s, 0.0f, s}, -170.0f, 100.0f},   // facing +x: 260 degrees right is 100 left
+    };
+    for (const auto& k : cases) {
+        entity.transform.rotation = k.facing;
+        animation.motion.heading = k.heading;
+        AnimationUpdate::PoseEntity(&entity, 0.1f);
+        EXPECT_NEAR(animation.motionData.heading, k.relative, 1e-3f) << k.heading;
+        EXPECT_NEAR(hooks.heading, k.relative, 1e-3f) << k.heading;
+    }
 }
 
 TEST_F(AnimationUpdateTest, ThePoseHooksCopyBecomesTheEntitysPoseAndAnUnposedEntityIsSkipped) {
@@ -123,8 +148,15 @@ TEST_F(AnimationUpdateTest, ThePoseHooksCopyBecomesTheEntitysPoseAndAnUnposedEnt
     ASSERT_NE(Pose::GetEffector(&animation.pose, 0xf007), nullptr);
     EXPECT_EQ(AnimationUpdate::GetCounts().posesAdjusted, 1u);
 
+    // Without pose hooks the pose stays as it is.
+    AnimationUpdate::RegisterPoseHooks(nullptr);
+    animation.pose = Pose{};
+    AnimationUpdate::PoseEntity(&entity, 0.1f);
+    EXPECT_EQ(animation.pose.count, 0);
+    EXPECT_EQ(AnimationUpdate::GetCounts().posesAdjusted, 1u);
+
     WorldEntity bare;
     AnimationUpdate::PoseEntity(&bare, 0.1f);
     AnimationUpdate::PoseEntity(nullptr, 0.1f);
-    EXPECT_EQ(AnimationUpdate::GetCounts().posed, 2u);
+    EXPECT_EQ(AnimationUpdate::GetCounts().posed, 3u);
 }

@@ -44,6 +44,9 @@ TEST(KeyedValueSet, InitLimitsTheEntriesAndAReleasedSetKeepsNone) {
     ASSERT_TRUE(KeyedValueSet::GetWord(&set, &word, 2));
     EXPECT_EQ(word, 99u);
 
+    KeyedValueSet::Set(&set, 3, 0.5f);  // nor a float past the capacity
+    EXPECT_EQ(set.count, 2);
+
     KeyedValueSet::Release(&set);
     KeyedValueSet::SetWord(&set, 1, 5);
     EXPECT_EQ(set.count, 0);
@@ -62,6 +65,7 @@ TEST(KeyedValueSet, ACopiedBlockRelocatedKeepsItsEntriesToItself) {
     KeyedValueSet::Relocate(&moved.set, reinterpret_cast<char*>(&moved) - reinterpret_cast<char*>(&original),
                             &original, &original + 1);
 
+    EXPECT_EQ(moved.set.storage, moved.set.entries);
     KeyedValueSet::SetWord(&moved.set, 0xa, 2);
     uint64_t word = 0;
     ASSERT_TRUE(KeyedValueSet::GetWord(&original.set, &word, 0xa));
