@@ -67,8 +67,10 @@ CharacterComponent3* ReactionComponentOf(const Character* c) {
     return dynamic_cast<CharacterComponent3*>(Character::GetComponentOfOwner(c, 3));
 }
 
-const ComponentTable* ComponentsOf(const Character* c) {
-    return c->componentTable;
+// Whether a component of the character's table carries every bit of `flags`; none does
+// without a table.
+bool ComponentsCarry(const Character* c, ComponentFlagWord flags) {
+    return c->componentTable != nullptr && ComponentTable::HasFlags(c->componentTable, flags);
 }
 
 // The carried item is absent or of the category that lets reactions run.
@@ -114,7 +116,7 @@ bool PlayerClosesIn(const Character* c) {
     if (item == nullptr || item->definition == nullptr || (item->definition->flags & kReadyItemFlag) == 0 ||
         item->hasUseState == 0 || item->useState.recordRadius * item->useState.speed > kUseThreshold)
         return false;
-    if (ComponentTable::HasFlags(ComponentsOf(c), kBlocksReactionA)) return false;
+    if (ComponentsCarry(c, kBlocksReactionA)) return false;
     const Vec4 toCharacter = LevelUnit(c->transform.position - player->transform.position);
     return Dot3(LevelUnit(controller->facing), toCharacter) >= kApproachThreshold &&
            Dot3(LevelUnit(controller->motion), toCharacter) >= kApproachThreshold;
@@ -204,7 +206,7 @@ void Character::TryItemReactionA(Character* c) {
 
 void Character::TryItemReactionB(Character* c) {
     if (GetDefinitionRecord(c)->reactionB == 0) return;
-    if (ComponentTable::HasFlags(ComponentsOf(c), kBlocksReactionB)) return;
+    if (ComponentsCarry(c, kBlocksReactionB)) return;
     CharacterComponent3* reactions = ReactionComponentOf(c);
     if (reactions == nullptr || !CharacterComponent3::CanBeInterrupted(reactions) || !CarriedItemAllows(c))
         return;

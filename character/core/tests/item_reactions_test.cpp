@@ -174,6 +174,18 @@ TEST_F(ItemReactions, ReactionBAnswersATrackedUseStartedCloseAheadAndTellsTheCar
     EXPECT_EQ(carried_.senders[0], c_.GetHandle());
 }
 
+TEST_F(ItemReactions, ACharacterWithoutAComponentTableHasNoReactionToRun) {
+    Reactor bare;
+    NamedRef::Init(&bare.taskController->definitionRef, kDefinitionName, kDefinitionSpace);
+    ComponentTable* table = bare.componentTable;
+    bare.componentTable = nullptr;
+    Character::TryItemReactionB(&bare);
+    Character::TryItemReactionA(&bare);
+    bare.componentTable = table;
+    NamedRef::InitEmpty(&bare.taskController->definitionRef);
+    EXPECT_EQ(bare.reactionStampA, kNeverTime);
+}
+
 TEST_F(ItemReactions, EachConditionOfReactionBCanHoldItBack) {
     struct Case {
         const char* name;

@@ -105,6 +105,7 @@ TEST_F(TargetReference, TheTargetStandsWhereItsProbeSaysAndTheTrackerGivesItsDis
     EXPECT_EQ(c_->targetLocation.position.x, 10.0f);
     EXPECT_EQ(c_->targetLocation.position.z, 10.0f);
     EXPECT_NE(c_->targetPositionFlags & 0x08, 0) << "on the surface, and no agent to ask";
+    EXPECT_EQ(c_->targetPositionFlags & 0x04, 0) << "the surface holds it where it stands";
     EXPECT_NEAR(c_->targetDistance, std::sqrt(128.0f), 1e-4f);
     EXPECT_EQ(c_->regionStamp, kNeverTime) << "the answer asks for no stamp";
 
@@ -407,6 +408,11 @@ TEST_F(TargetReference, ACarrierTargetIsSeenThroughWhatItCarriesRidesAndWhoDrive
     c_->referenceLocation = LocationRef{};
     Character::UpdateReferenceLocation(c_);
     EXPECT_NEAR(c_->referenceLocation.position.x, 14.0f, 1e-4f) << "in front: the driver's place";
+    carrier->occupants[0] = EntityHandle{};
+    c_->referenceLocation = LocationRef{};
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_NEAR(c_->referenceLocation.position.x, 10.0f, 1e-4f) << "a carrier without a driver";
+    carrier->occupants[0] = driver->GetHandle();
     Character::BusyFlags2(c_) &= ~0x01;
     c_->referenceLocation = LocationRef{};
     Character::UpdateReferenceLocation(c_);
