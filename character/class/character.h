@@ -1007,8 +1007,9 @@ public:
     virtual void LateTick() { LateUpdate(this, false); }
     // The character's work of the late character pass.
     virtual void LateStepWork() {}
-    // The navigation's path distance to `point`, or kNoNavDistance.
-    virtual float NavigationDistance(const Vec4& /*point*/) const { return kNoNavDistance; }
+    // The navigation's path distance from the probe position to `point`, as the navigation
+    // query answers it (kUnreachablePathDistance when no path reaches it).
+    virtual float NavigationDistance(const Vec4& point) const;
     // The unit the nearest-first pass switches, or null.
     virtual CharacterDetailUnit* GetDetailUnit() const { return nullptr; }
     // Whether the active module, the movement components or the held item keep full detail off.

@@ -115,6 +115,10 @@ float Character::NavDistanceTo(const Character* character, const LocationRef& lo
     return distance;
 }
 
+float Character::NavigationDistance(const Vec4& point) const {
+    return NavDistanceTo(this, LocationRef::At(point));
+}
+
 NavPath* Character::NavQueryInto(const Character* character, NavPath* out, const LocationRef& location) {
     out->count = 0;
     out->flags = 0;

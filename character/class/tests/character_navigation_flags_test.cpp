@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/navigation/nav_query.h"
 
 namespace {
 
@@ -55,6 +56,38 @@ TEST(NavigationFlags, TheSnapshotStepProbesAgainButKeepsEveryInteractionList) {
         EXPECT_EQ(c.interactionListStamps[kind], 77) << kind;
         EXPECT_EQ(c.interactionListFrames[kind], 5) << kind;
     }
+}
+
+// A character of no navigating kind still measures by the navigation query: the point form and
+// the location form answer alike, filed paths included.
+TEST(NavigationDistance, BothFormsAnswerTheNavigationQuerysPathFromTheProbe) {
+    ScopedAssertThrow assertThrow;
+    NavQuery::Context* navigation = NavQuery::Global();
+    NavQuery::Reset(navigation);
+    Character c;
+    c.id = 41;
+    c.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    const uint64_t from = static_cast<uint32_t>(c.id);
+    NavQuery::SetPathDistance(navigation, from, Vec4{0.0f, 0.0f, 9.0f, 1.0f}, 12.5f);
+    NavQuery::SetPathDistance(navigation, from, Vec4{0.0f, 0.0f, 20.0f, 1.0f}, kUnreachablePathDistance,
+                              false);
+    const struct {
+        const char* what;
+        Vec4 point;
+        float distance;
+    } cases[] = {
+        {"no filed path: the straight distance", {4.0f, 4.0f, 0.0f, 1.0f}, 5.0f},
+        {"a filed detour", {0.0f, 0.0f, 9.0f, 1.0f}, 12.5f},
+        {"filed unreachable", {0.0f, 0.0f, 20.0f, 1.0f}, kUnreachablePathDistance},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Character::NavDistanceTo(&c, k.point, 0), k.distance) << k.what;
+        EXPECT_EQ(Character::NavDistanceTo(&c, LocationRef::At(k.point)), k.distance) << k.what;
+        float tried = -2.0f;
+        EXPECT_TRUE(c.NavTryDistanceTo(k.point, &tried)) << k.what;
+        EXPECT_EQ(tried, k.distance) << k.what;
+    }
+    NavQuery::Reset(navigation);
 }
 
 TEST(EngagementTimers, ACooldownIsReadyFromItsEndUnlessItsStatusBitHoldsIt) {
