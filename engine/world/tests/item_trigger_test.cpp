@@ -95,7 +95,9 @@ TEST(ItemTriggerTest, OnlyAPerformedHitOnALiveEntityIsDelivered) {
         if (c.hitEntity) request.hitEntity = target->GetHandle();
         ItemComponent::PerformAction(&component, &request);
         EXPECT_EQ(g_delivered == &request, c.delivered) << +c.flags0 << c.target << c.hitEntity;
-        if (c.delivered) EXPECT_EQ(g_deliveredBy, &component);
+        if (c.delivered) {
+            EXPECT_EQ(g_deliveredBy, &component);
+        }
         delivered += c.delivered ? 1 : 0;
     }
     EXPECT_EQ(component.hitsDelivered, delivered);
