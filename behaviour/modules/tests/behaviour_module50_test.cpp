@@ -386,23 +386,30 @@ TEST_F(CompanionTest, TheBoundCharactersStateDecidesTheRangeSettleAndBusyTests) 
     EXPECT_FALSE(module_->IsWithinFollowRange(&follower, beside, false, 1.0f));
 }
 
+// A target at the origin, unturned, moving as the test says.
+class MovingTarget : public Character {
+public:
+    Vec4* GetVelocity(Vec4* out) const override {
+        *out = velocity;
+        return out;
+    }
+    Vec4 velocity{};
+};
+
+// The companion's request names the target, through the payload the caller keeps.
+void FollowTarget(Character* companion, MovingTarget* target, TypedPayloadA9a0* payload) {
+    target->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    target->transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    TypedPayloadA9a0::Construct(payload, target->GetHandle(), 0, 0, 0, 0);
+    RequestHolder::Assign(companion->requestSlot, payload);
+}
+
 // The companion keeps to the side of the target it stands on, unless its partner's link holds
 // while the target moves fast: then it keeps to the positive side.
 TEST_F(CompanionTest, ALinkedPartnerOfAFastTargetKeepsTheCompanionOnThePositiveSide) {
-    class MovingTarget : public Character {
-    public:
-        Vec4* GetVelocity(Vec4* out) const override {
-            *out = velocity;
-            return out;
-        }
-        Vec4 velocity{};
-    };
     MovingTarget target;
-    target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    target.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
     TypedPayloadA9a0 payload{};
-    TypedPayloadA9a0::Construct(&payload, target.GetHandle(), 0, 0, 0, 0);
-    RequestHolder::Assign(companion_.requestSlot, &payload);
+    FollowTarget(&companion_, &target, &payload);
     CharacterVariantC partner;
     PairLinkObject link;
     partner.linkObjectHandle = link.GetHandle();
@@ -442,20 +449,9 @@ TEST_F(CompanionTest, LeavingTheApproachRegistersTheCompanionWithItsBoundCharact
 // While its walk runs, the following companion keeps it current: the new destination, gait 1
 // for a variant-A companion, and the pace flag of a fast target.
 TEST_F(CompanionTest, TheRunningFollowWalkTakesTheGaitAndThePaceOfAFastTarget) {
-    class MovingTarget : public Character {
-    public:
-        Vec4* GetVelocity(Vec4* out) const override {
-            *out = velocity;
-            return out;
-        }
-        Vec4 velocity{};
-    };
     MovingTarget target;
-    target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    target.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
     TypedPayloadA9a0 payload{};
-    TypedPayloadA9a0::Construct(&payload, target.GetHandle(), 0, 0, 0, 0);
-    RequestHolder::Assign(companion_.requestSlot, &payload);
+    FollowTarget(&companion_, &target, &payload);
     companion_.boundCharacter = EntityHandle{};
     companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
     Enter(Module::kStateA);
