@@ -172,6 +172,9 @@ void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
     const int32_t heap = kHeap;
     HeapScope::Push(&heap);
     if (registry->groups.base != nullptr) Shutdown(registry);
+    // Each group's member pool lives in its own block: free those before the groups' block.
+    for (uint64_t i = 0; registry->groups.base != nullptr && i < registry->groups.capacity; ++i)
+        SlotPool::Destroy(&static_cast<CharacterGroup*>(SlotPool::RecordAt(&registry->groups, i))->members);
     SlotPool::Destroy(&registry->groups);
     SlotPool::Construct(&registry->groups);
     if (SlotPool::Init(&registry->groups, kGroupCount, sizeof(CharacterGroup), &kGroupTag, 16)) {
@@ -272,7 +275,8 @@ void CharacterGroupRegistry::RemoveCharacterFromKind(CharacterGroupRegistry* reg
             group->capabilityMask &= CapabilityOf(other);
         return false;
     });
-    if (CharacterVariantA::CastAny(character) != nullptr)
+    // Asked of the type record, not by a cast: a leaving character may be in its destructor.
+    if (IsOfClass(character->typeRecord, CharacterVariantA::Descriptor()))
         character->statusFlags[kPairEngagedByte] &= static_cast<uint8_t>(~kPairEngagedBit);
 }
 
