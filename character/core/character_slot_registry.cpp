@@ -224,9 +224,13 @@ void CharacterSlotRegistry::Update(CharacterSlotRegistry* registry) {
     registry->blockedSphereCount = 0;
     if (WorldEntityManager* manager = GetWorldEntityManager()) {
         const ScopedSharedLock hold(&manager->worldLock);
+        // Every occupied record, read by its occupancy alone: the world update clears the
+        // records' pending bytes meanwhile, holding the world lock only shared.
         EntityPoolIterator it;
-        EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
-        for (; !it.AtEnd(); EntityPoolIterator::Advance(&it)) {
+        EntityPoolIterator::InitUnfiltered(&it, &manager->entityPool);
+        EntityPoolIterator end;
+        EntityPool::EndUnfiltered(&manager->entityPool, &end);
+        for (; it.index != end.index; EntityPoolIterator::NextSetBit(&it)) {
             const Character* character = Character::CastAny(EntityPoolIterator::Deref(&it)->Resolve());
             if (character == nullptr || !character->IsActionBlocked()) continue;
             if (registry->blockedSphereCount == kSphereCapacity) break;
