@@ -12,8 +12,6 @@
 namespace {
 
 constexpr HeapTag kGroupTag{CharacterGroupRegistry::kHeap, 0};
-constexpr uint8_t kPairEngagedBit = 0x02;  // status byte 10
-constexpr int32_t kPairEngagedByte = 10;
 constexpr float kPairLinkLength = 1.5f;
 
 uint64_t ScriptIdOf(const EntityHandle& handle) {

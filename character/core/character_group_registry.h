@@ -98,6 +98,11 @@ struct RelationStyleRecord {
 // a team the player's tests hostile to, one for the rest), else the built-in defaults.
 RelationStyleRecord* GetRelationStyleRecord(RelationStyleRecord* out, const Character* character);
 
+// The bit of a character's status byte 10 that says its pair is engaged: the pair update sets
+// it, leaving the pair clears it.
+constexpr uint8_t kPairEngagedBit = 0x02;
+constexpr int32_t kPairEngagedByte = 10;
+
 struct CharacterGroupRegistry {
     static constexpr int32_t kGroupCount = 16;
     static constexpr int32_t kHeap = 94;

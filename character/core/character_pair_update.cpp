@@ -53,8 +53,6 @@ constexpr uint64_t kBusyKey = 0xd04e8cbf48e427f8;
 constexpr uint64_t kLostTargetEvent = 0x9751a17cf582509b;
 constexpr uint64_t kFollowControllerType = 0x91dad8e488ad7ddd;
 constexpr int32_t kFollowSlot = 4;
-constexpr uint8_t kPairEngagedBit = 0x02;  // status byte 10
-constexpr int32_t kPairEngagedByte = 10;
 
 constexpr uint64_t kStyleGroup = 0x89c3b07b545891f;
 constexpr uint64_t kStyleFirst = 0x218098b47e8a17be;
