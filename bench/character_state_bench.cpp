@@ -136,9 +136,8 @@ public:
     KnowledgeEntryBase* entry = nullptr;
 };
 
-void BM_TargetPosition128(benchmark::State& state) {
-    StateWorld world;
-    NavigationService::AddWalkableArea({-10, -1, -10, 0}, {100, 1, 100, 0});
+// Gives every character a record of the next one in the pool as its primary knowledge.
+std::vector<std::unique_ptr<TrackedRecord>> TrackNextCharacters(StateWorld& world) {
     std::vector<std::unique_ptr<TrackedRecord>> records;
     for (int32_t i = 0; i < kCharacters; ++i) {
         records.push_back(std::make_unique<TrackedRecord>());
@@ -146,8 +145,15 @@ void BM_TargetPosition128(benchmark::State& state) {
         auto* knowledge = new TrackedKnowledge;
         knowledge->entry = records.back().get();
         world.character(i)->knowledge = knowledge;
-        world.character(i)->navAgent.index = NavAgentRecord::kUnbound;
     }
+    return records;
+}
+
+void BM_TargetPosition128(benchmark::State& state) {
+    StateWorld world;
+    NavigationService::AddWalkableArea({-10, -1, -10, 0}, {100, 1, 100, 0});
+    const auto records = TrackNextCharacters(world);
+    for (int32_t i = 0; i < kCharacters; ++i) world.character(i)->navAgent.index = NavAgentRecord::kUnbound;
     for (auto _ : state) {
         for (int32_t i = 0; i < kCharacters; ++i) {
             Character::UpdateTargetPosition(world.character(i));
@@ -221,16 +227,10 @@ void BM_ItemReactions128(benchmark::State& state) {
     definition.reactionB = 1;
     constexpr uint64_t kDefinitionName = 0xbe7c000000000075;
     NameRegistry::Register(kDefinitionName, &definition);
-    std::vector<std::unique_ptr<TrackedRecord>> records;
-    for (int32_t i = 0; i < kCharacters; ++i) {
-        records.push_back(std::make_unique<TrackedRecord>());
-        records.back()->subject = world.character((i + 1) % kCharacters)->GetHandle();
-        auto* knowledge = new TrackedKnowledge;
-        knowledge->entry = records.back().get();
-        world.character(i)->knowledge = knowledge;
+    const auto records = TrackNextCharacters(world);
+    for (int32_t i = 0; i < kCharacters; ++i)
         NamedRef::Init(&world.character(i)->taskController->definitionRef, kDefinitionName,
                        0x89c3b07b545891f);
-    }
     for (auto _ : state) {
         for (int32_t i = 0; i < kCharacters; ++i) {
             Character::TryItemReactionA(world.character(i));
