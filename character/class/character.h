@@ -1276,6 +1276,10 @@ public:
     // the action record: the one filed for the action item's id. Null when there is none.
     void* GetActionItem() const override;
     void* GetActionRecord() const override;
+    // Engaged while the engagement claim of its primary knowledge entry holds; idle while its
+    // locomotion carries it toward no goal (none asked, or the move done).
+    bool IsEngaged() const override;
+    bool IsIdle() const override;
     // A count the engine keeps for the character; module 34 takes the variant point kinds
     // while it is not 0.
     uint32_t engineCounterA = 0;
