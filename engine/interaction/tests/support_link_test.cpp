@@ -181,7 +181,11 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     RecordingLink::rate = 0.5f;
     const uint64_t before = Locomotion::GetRunTotals().linkSteps;
 
+    Locomotion::LinkStepRecord record;
+    EXPECT_FALSE(Locomotion::GetLinkStep(&entity, &record));
     Locomotion::Step(&entity, 1.0f);
+    ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record)) << "after the first linked step";
+    EXPECT_EQ(record.steps, 1u);
     EXPECT_NEAR(entity.transform.position.z, 0.75f, 1e-5f);
     EXPECT_NEAR(link->last.distance, 0.75f, 1e-5f);
     EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
@@ -190,7 +194,6 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     EXPECT_NEAR(link->last.distance, 1.5f, 1e-5f);
     EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
 
-    Locomotion::LinkStepRecord record;
     ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
     EXPECT_EQ(record.steps, 2u);
     EXPECT_EQ(record.request.keyCount, 1);
@@ -205,6 +208,15 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     EXPECT_NEAR(entity.transform.position.z, 3.0f, 1e-5f) << "without the link the walk takes its own speed";
     ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
     EXPECT_EQ(record.steps, 2u);
+
+    // The arriving step tells a travel whose length is what it came to.
+    link = static_cast<RecordingLink*>(SupportObject::GetLink(Spawn(kRecordingLinkType)));
+    RecordingLink::rate = 1.0f;
+    Locomotion::Step(&entity, 1.0f);
+    EXPECT_EQ(Locomotion::GetMoveState(&entity), Locomotion::kIdle);
+    EXPECT_NEAR(entity.transform.position.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(link->last.distance, 4.0f, 1e-5f);
+    EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
 }
 
 }  // namespace
