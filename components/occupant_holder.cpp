@@ -1,7 +1,11 @@
 #include "components/occupant_holder.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "character/class/character.h"
 #include "engine/actors/component_table.h"
+#include "engine/world/carrier_seating.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -55,6 +59,9 @@ void OccupantHolder::FrameWork() {
             request.handle = search.found->GetHandle();
             request.seatIndex = mode;
             occupant->SetTarget(&request, 0, 0);
+            // The seat capabilities the occupant reads are what its target's seats offer.
+            if (const SeatedEntity* seated = SeatedEntity::Cast(search.found))
+                std::copy(std::begin(seated->offers), std::end(seated->offers), occupant->capabilities.bytes);
             policy.state.occupied = 1;
         }
     }

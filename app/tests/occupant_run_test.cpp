@@ -1,5 +1,7 @@
-// What the occupants did in a bounded run of the program with the default data, where one
-// watcher is given the anchor beside it as its occupant target.
+// What the occupants did in a bounded run of the program with the default data: one watcher
+// is given the anchor beside it as its occupant target, and two others the seat carrier
+// beside them, one as its primary occupant and one on a secondary seat. The carrier's seats
+// offer the entered message (byte 4) and the joined message (byte 0).
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,10 @@ bool ReadOccupantLine(const ScopedLogCapture& capture, OccupantCounts* out) {
     for (const LogLine& line : capture.Lines()) {
         if (std::sscanf(line.text.c_str(),
                         "occupants: %" SCNu64 " updates, %" SCNu64 " seat loads measured, %" SCNu64
-                        " entered, %" SCNu64 " joined",
-                        &out->updates, &out->seatLoadsMeasured, &out->entered, &out->joined) == 4)
+                        " entered, %" SCNu64 " joined, %" SCNu64 " on carriers, %" SCNu64
+                        " on anchors, %" SCNu64 " keyed events",
+                        &out->updates, &out->seatLoadsMeasured, &out->entered, &out->joined,
+                        &out->carrierUpdates, &out->anchorUpdates, &out->keyedEvents) == 7)
             return true;
     }
     return false;
@@ -35,18 +39,24 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-// The one occupant updates every frame and, from its second frame on its anchor, measures the
-// seat load every frame: no frame is skipped and none measured twice.
-TEST_F(OccupantRunTest, TheWatcherOnTheAnchorMeasuresItsSeatLoadEveryFrame) {
+// Every occupant updates every frame on its own target's path and, from its second frame on,
+// measures the seat load every frame: no frame is skipped and none measured twice. The
+// carrier's primary occupant announces itself once and posts its lean phase every frame; the
+// secondary one joins once.
+TEST_F(OccupantRunTest, TheOccupantsOfTheAnchorAndTheCarrierRideEveryFrame) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=40"}), 0);
 
     OccupantCounts line{};
     ASSERT_TRUE(ReadOccupantLine(capture, &line));
-    EXPECT_EQ(line.updates, kFrames);
-    EXPECT_EQ(line.seatLoadsMeasured, kFrames - 1);
-    EXPECT_EQ(line.entered, 0u) << "an anchor's occupant posts no entered message";
+    EXPECT_EQ(line.updates, 3 * kFrames);
+    EXPECT_EQ(line.seatLoadsMeasured, 3 * (kFrames - 1));
+    EXPECT_EQ(line.anchorUpdates, kFrames);
+    EXPECT_EQ(line.carrierUpdates, 2 * kFrames);
+    EXPECT_EQ(line.entered, 1u);
+    EXPECT_EQ(line.joined, 1u);
+    EXPECT_EQ(line.keyedEvents, kFrames);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "events/sorted_key_vector.h"
 #include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
@@ -19,6 +20,12 @@ TaskNode* CurrentTask(const Character* character) {
     return character->taskController != nullptr
                ? TaskControllerBase::GetCurrentState(character->taskController)
                : nullptr;
+}
+
+TaskNode* CurrentTaskOfType(const Character* character, uint64_t type) {
+    TaskNode* task = CurrentTask(character);
+    return task != nullptr && task->descriptor != nullptr && task->descriptor->TypeId() == type ? task
+                                                                                                : nullptr;
 }
 
 bool IsRunning(const TaskNode* task) {
@@ -55,6 +62,20 @@ bool HasNamedFlag(Character* character, uint64_t key) {
     if (values == nullptr) return false;
     TypedValue value;
     return LockedKeyVector::TryGetValue(values, &key, &value) && value.payload[0] != 0;
+}
+
+Vec4 WorldPosition(const WorldEntity* entity) {
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return world.position;
+}
+
+bool MayActGateHolds(const Character* character) {
+    return character->IsIncapacitated();
+}
+
+void SetTravelFlag(WorldEntity* entity, bool on) {
+    entity->stateFlags = on ? entity->stateFlags | kTravelFlag : entity->stateFlags & ~kTravelFlag;
 }
 
 }  // namespace ModuleSteps

@@ -39,6 +39,8 @@ bool IsInState(const StateRunner& runner, const StateDescriptor* state);
 
 // The character's current top-level task, or null.
 TaskNode* CurrentTask(const Character* character);
+// The current task when its type is exactly `type`, else null.
+TaskNode* CurrentTaskOfType(const Character* character, uint64_t type);
 // The task runs: its state bits are neither 2 nor 3.
 bool IsRunning(const TaskNode* task);
 void CancelTask(Character* character);
@@ -76,6 +78,13 @@ void WalkCharacters(Visit&& visit) {
 }
 // sqrt(dx^2 + (dy * verticalWeight)^2 + dz^2).
 float WeightedDistance(const Vec4& a, const Vec4& b, float verticalWeight);
+// Where the entity stands in the world.
+Vec4 WorldPosition(const WorldEntity* entity);
+// The may-act gate holds (the character may not act now) while it is out of action.
+bool MayActGateHolds(const Character* character);
+// Bit 3 of the entity's state flags: the character travels under a module's own moves.
+constexpr uint64_t kTravelFlag = 0x08;
+void SetTravelFlag(WorldEntity* entity, bool on);
 // The character's named value under the key has a nonzero first byte.
 bool HasNamedFlag(Character* character, uint64_t key);
 

@@ -63,4 +63,8 @@ struct BehaviourStateRecord {
     uint32_t optionWordB = 0;
     uint64_t queryMask = 0;
     float amountScale = 1.0f;
+    // The route network the character travels and the key of its route-settings record (0:
+    // the default record), both set by spawn data or scripts.
+    uint64_t routeNetworkKey = 0;
+    uint64_t behaviourDataKey = 0;
 };

@@ -74,6 +74,10 @@ ClassDescriptor* SeatedEntity::Descriptor() {
 void SeatedEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     WorldEntity::SpawnInit(out, params);
     if (out->code > 0) return;
+    for (int32_t i = 0; i < kParameterCount; ++i)
+        parameters[i] = SpawnParameterSet::GetFloat(params, kParameterKeys[i], parameters[i]);
+    const uint64_t offerBits = SpawnParameterSet::GetU64(params, kOffersKey, 0);
+    for (int32_t i = 0; i < kOfferCount; ++i) offers[i] = (offerBits >> i & 1u) != 0 ? 1 : 0;
     Transform local;
     Transform::InitIdentity(&local);
     SetNamedPoint(this, GetNamedPointName(), local);

@@ -6,6 +6,7 @@
 // carries its named seat point (one bone, with the body part bound to it).
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -64,12 +65,22 @@ class SeatedEntity : public WorldEntity {
 public:
     static constexpr int32_t kMaxOccupants = 4;
     static constexpr int32_t kParameterCount = 8;
+    static constexpr int32_t kOfferCount = 10;
+    // The spawn keys of the parameter record ("seatParameter0" to "seatParameter7", floats)
+    // and of the offer bytes ("seatOffers", bit i sets byte i).
+    static constexpr uint64_t kParameterKeys[kParameterCount] = {
+        HashName64(std::string_view("seatParameter0")), HashName64(std::string_view("seatParameter1")),
+        HashName64(std::string_view("seatParameter2")), HashName64(std::string_view("seatParameter3")),
+        HashName64(std::string_view("seatParameter4")), HashName64(std::string_view("seatParameter5")),
+        HashName64(std::string_view("seatParameter6")), HashName64(std::string_view("seatParameter7"))};
+    static constexpr uint64_t kOffersKey = HashName64(std::string_view("seatOffers"));
 
     SeatedEntity();
     ~SeatedEntity() override;
     static ClassDescriptor* Descriptor();
     static SeatedEntity* Cast(WorldEntity* entity);
-    // The base's step, then the model with the class's named point where the entity stands.
+    // The base's step, the parameter record and offers the spawn data gives, then the model
+    // with the class's named point where the entity stands.
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
     void FrameUpdate() override { RefreshModel(this); }
     // The name of the bone that carries the class's seat point.
@@ -100,6 +111,8 @@ public:
     // Carrier: speed limit, two load limits, -, spring rate, two seat-label values.
     // Anchor: speed limit, two load limits, scale, spring rate.
     float parameters[kParameterCount] = {};
+    // What the entity's seats offer an occupant: the flag bytes of its seat capabilities.
+    uint8_t offers[kOfferCount] = {};
 
     // The model: one bone and the body part bound to it.
     uint64_t boneName = 0;

@@ -127,12 +127,17 @@ struct OccupantAlignRequest {
     int32_t notifyWord = 0;
 };
 
-// What the occupants did in this run: "N updates, N seat loads measured, N entered, N joined".
+// What the occupants did in this run: "N updates, N seat loads measured, N entered, N joined,
+// N on carriers, N on anchors, N keyed events" (updates that took the carrier's or the
+// anchor's path; keyed events queued for a carrier).
 struct OccupantCounts {
     uint64_t updates;
     uint64_t seatLoadsMeasured;
     uint64_t entered;
     uint64_t joined;
+    uint64_t carrierUpdates;
+    uint64_t anchorUpdates;
+    uint64_t keyedEvents;
 };
 OccupantCounts GetOccupantCounts();
 void ResetOccupantCounts();

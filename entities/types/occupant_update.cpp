@@ -36,6 +36,9 @@ std::atomic<uint64_t> g_updates{0};
 std::atomic<uint64_t> g_seatLoadsMeasured{0};
 std::atomic<uint64_t> g_entered{0};
 std::atomic<uint64_t> g_joined{0};
+std::atomic<uint64_t> g_carrierUpdates{0};
+std::atomic<uint64_t> g_anchorUpdates{0};
+std::atomic<uint64_t> g_keyedEvents{0};
 
 constexpr uint64_t kLeanParameter = 0xe1e12a8e8409c0ba;
 constexpr uint64_t kLeanEvent = 0x32b40d6718b798da;
@@ -107,7 +110,9 @@ std::string DescribeOccupants() {
     const OccupantCounts c = GetOccupantCounts();
     return std::to_string(c.updates) + " updates, " + std::to_string(c.seatLoadsMeasured) +
            " seat loads measured, " + std::to_string(c.entered) + " entered, " + std::to_string(c.joined) +
-           " joined";
+           " joined, " + std::to_string(c.carrierUpdates) + " on carriers, " +
+           std::to_string(c.anchorUpdates) + " on anchors, " + std::to_string(c.keyedEvents) +
+           " keyed events";
 }
 
 const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants};
@@ -115,7 +120,8 @@ const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants}
 }  // namespace
 
 OccupantCounts GetOccupantCounts() {
-    return {g_updates.load(), g_seatLoadsMeasured.load(), g_entered.load(), g_joined.load()};
+    return {g_updates.load(),        g_seatLoadsMeasured.load(), g_entered.load(),    g_joined.load(),
+            g_carrierUpdates.load(), g_anchorUpdates.load(),     g_keyedEvents.load()};
 }
 
 void ResetOccupantCounts() {
@@ -123,6 +129,9 @@ void ResetOccupantCounts() {
     g_seatLoadsMeasured = 0;
     g_entered = 0;
     g_joined = 0;
+    g_carrierUpdates = 0;
+    g_anchorUpdates = 0;
+    g_keyedEvents = 0;
 }
 
 void OccupantComponent::Update() {
@@ -140,6 +149,7 @@ void OccupantComponent::Update() {
     OccupantState* state = GetPolicyState();
     SeatedEntity* seated = SeatedEntity::Cast(live);
     if (HandleToTaggedEntity(target) != nullptr && seated != nullptr && state != nullptr) {
+        g_carrierUpdates.fetch_add(1, std::memory_order_relaxed);
         ApplyPoseOverride();
         if (requestActive != 0) PlaySeatPose(false);
         state->mode = GetMode();
@@ -209,6 +219,7 @@ void OccupantComponent::Update() {
         return;
     }
     if (HandleToAnchor(target) != nullptr && seated != nullptr) {
+        g_anchorUpdates.fetch_add(1, std::memory_order_relaxed);
         seatLoad = ComputeSeatLoad(live);
         UpdateAlignment();
         const float scale = seated->parameters[3];
@@ -380,6 +391,7 @@ void OccupantComponent::PostKeyedEvent(const EntityHandle& handle, uint64_t even
     TypedValue::Assign(&value, &record);
     QueueNamedMessage(EntityHandle::FromEntity(owner), GetGlobalMessageQueue(), kKeyedEventMessage, handle,
                       value);
+    g_keyedEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 void OccupantComponent::UpdateAnimSet() {

@@ -132,6 +132,20 @@ struct RouteGraph {
     float ReservationPenalty(int32_t routeA, int32_t routeB, float fractionA, float fractionB, uint64_t agent,
                              float* factor) const;
 
+    // ---- what a character travelling the network asks (route_travel.cpp) ----
+
+    // The best path from the position to the target (FindBestPath from no current route) and
+    // its first route; false, with `first` null, when none is found.
+    bool FindPathTo(const Vec4& from, const Vec4& target, uint64_t agent, RoutePath* plan,
+                    RouteHandle* first) const;
+    // Onwards from `point` at the raw distance `start` along it, to the cheapest exit route.
+    bool FindPathAlong(float start, uint64_t agent, RoutePath* plan, const RouteHandle& point) const;
+    // The nearest forward route that no other agent holds, with its raw fraction.
+    const RouteHandle& FindNearestPoint(const Vec4& position, float* outFraction, uint64_t agent) const {
+        return NearestFreeRoute(position, outFraction, agent);
+    }
+    void ReleaseAll(uint64_t agent) { ClearReservations(agent); }
+
     // A junction's fraction on one of its routes as that route's handle fraction.
     float HandleFraction(int32_t route, float rawFraction) const;
 

@@ -69,4 +69,25 @@ TEST(CarrierSeatingTest, OccupantListAndTheSpawnedModel) {
     Entity::DeleteHeld();
 }
 
+// The spawn data gives the parameter record and, bit by bit, the offer bytes; what it leaves
+// out stays 0.
+TEST(CarrierSeatingTest, SpawnDataGivesTheParameterRecordAndTheOffers) {
+    ScopedAssertThrow assertThrow;
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, SeatCarrierEntity::kTypeHash, nullptr, Transform{{0, 0, 0, 1}, Quat{}});
+    SpawnParams::Init(&params);
+    SpawnParameterSet::Set(&params.parameters, SeatedEntity::kParameterKeys[3], TypedValue::MakeFloat(2.5f));
+    SpawnParameterSet::Set(&params.parameters, SeatedEntity::kParameterKeys[7], TypedValue::MakeFloat(-1.0f));
+    SpawnParameterSet::Set(&params.parameters, SeatedEntity::kOffersKey, TypedValue::MakeInt(0x211));
+    auto* carrier = static_cast<SeatCarrierEntity*>(SpawnEntity(&params));
+    ASSERT_NE(carrier, nullptr);
+    const float parameters[SeatedEntity::kParameterCount] = {0, 0, 0, 2.5f, 0, 0, 0, -1.0f};
+    for (int32_t i = 0; i < SeatedEntity::kParameterCount; ++i)
+        EXPECT_EQ(carrier->parameters[i], parameters[i]) << i;
+    const uint8_t offers[SeatedEntity::kOfferCount] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int32_t i = 0; i < SeatedEntity::kOfferCount; ++i) EXPECT_EQ(carrier->offers[i], offers[i]) << i;
+    Entity::Destroy(carrier);
+    Entity::DeleteHeld();
+}
+
 }  // namespace
