@@ -48,6 +48,12 @@ InteractionRecord EmptyRecord() {
     return record;
 }
 
+// A roaming point's sub-kind: the low bits of the flag word the world placed it with (its
+// kind is the list's, 74, for every one).
+uint32_t SubKindOf(const InteractionRecord& record) {
+    return InteractionRecord::GetFlags(&record) & 0x7;
+}
+
 Vec4 PointPosition(const InteractionRecord& record) {
     Vec4 at{};
     InteractionRecord::GetPosition(&record, &at);
@@ -541,7 +547,7 @@ void BehaviourModule13::GoToPointState(Character* character, bool fallback) {
         if (fallback) SwitchTo(&kSeekPointState);
         return;
     }
-    switch (InteractionRecord::GetKind(&currentPoint)) {
+    switch (SubKindOf(currentPoint)) {
         case 0:
             SwitchTo(character->typeRef.key == kUsingType ? &kPointUseState : &kWalkToPointState);
             break;

@@ -21,12 +21,14 @@ constexpr GameTime Units(int64_t n) {
     return n << 32;
 }
 
-InteractionRecord PointOfKind(uint8_t kind, uint16_t id = 7) {
-    InteractionRecord record;
-    InteractionRecord::Init(&record);
-    record.pointId = id;
-    record.type = kind;
-    return record;
+// A roaming point placed with the sub-kind in its flag word.
+InteractionRecord PointOfKind(uint8_t subKind, uint16_t id = 7) {
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{static_cast<float>(id), 0.0f, 2.0f, 1.0f};
+    InteractionPoints::PlaceOnObject(id, at, static_cast<uint8_t>(Module::kRoamKind), 0);
+    InteractionPoints::SetFlags(id, subKind);
+    return InteractionRecord::FromPoint(id, 1.0f);
 }
 
 // A roaming character with module 13 on its own clock, and a second one that may be its
@@ -56,6 +58,7 @@ protected:
             c->activeModuleIndex = -1;
         }
         ResetDeferredQueueStoreForTests();
+        InteractionPoints::Reset();
         PopulationFixture::TearDown();
     }
     static void MakeActive(Character* c, BehaviourModule* module) {
