@@ -467,6 +467,8 @@ TEST_F(OccupantTest, QuerySubCommands) {
     carrier_->scriptId = 77;
     EXPECT_TRUE(Query(0x4209386ce4c82533).GetBool());
     EXPECT_FALSE(Query(0x45861b3ed2efd82f).GetBool());
+    component_->capabilities.bytes[1] = 1;
+    EXPECT_TRUE(Query(0x45861b3ed2efd82f).GetBool());
     EXPECT_FALSE(Query(0xffc82743aae8550b).GetBool()) << "mode 2 is no primary";
     EXPECT_EQ(Query(0xffd1e8f7f0dedbc6).GetKey(), 77u);
     EntityHandle announced;
@@ -495,6 +497,13 @@ TEST_F(OccupantTest, QuerySubCommands) {
 
     Query(0x93bc0fc6c692ad76);
     EXPECT_EQ(component_->suppressUntil, clock_.now + SecondsToWorldTime(60));
+
+    {
+        WorldEntity gone;
+        gone.scriptId = 78;
+        Target(&gone, 2);
+    }
+    EXPECT_EQ(Query(0xffd1e8f7f0dedbc6).GetKey(), 0u) << "a target that is gone has no script id";
 
     TypedValue untouched = TypedValue::MakeInt(5);
     TypedValue out = untouched;
@@ -903,6 +912,11 @@ TEST_F(OccupantTest, PoseAndLabelSubCommands) {
     static const char kLabel[] = "seat.custom";
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLabel));
     EXPECT_STREQ(component_->GetSeatLabel(), "seat.custom");
+    EXPECT_EQ(component_->animSetName, HashName64(std::string_view("seat.custom")))
+        << "the set follows at once";
+    static const char kLongest[] = "seat.abcdefghijklmnopqrstuvwxyz";  // 31 characters: all kept
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLongest));
+    EXPECT_STREQ(component_->GetSeatLabel(), kLongest);
     static const char kDefaultLike[] = "seat.defaultish";
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kDefaultLike));
     EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
