@@ -917,6 +917,9 @@ TEST_F(OccupantTest, PoseAndLabelSubCommands) {
     static const char kLongest[] = "seat.abcdefghijklmnopqrstuvwxyz";  // 31 characters: all kept
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLongest));
     EXPECT_STREQ(component_->GetSeatLabel(), kLongest);
+    static const char kTooLong[] = "seat.abcdefghijklmnopqrstuvwxyz0123456789";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kTooLong));
+    EXPECT_STREQ(component_->GetSeatLabel(), kLongest) << "cut to the 31 characters the override holds";
     static const char kDefaultLike[] = "seat.defaultish";
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kDefaultLike));
     EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
