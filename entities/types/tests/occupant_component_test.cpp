@@ -758,6 +758,17 @@ TEST_F(OccupantTest, AnchorAvailabilityByLoadMotionAndState) {
     EXPECT_EQ(component_->GetAlignAvailability(), 1);
     anchor_->motionValue = 3.0f;
     EXPECT_EQ(component_->GetAlignAvailability(), 2);
+    anchor_->parameters[2] = 1.0f;
+    EXPECT_EQ(component_->GetAlignAvailability(), 1) << "a load at the second limit is not above it";
+
+    // An owner of the player's own type needs its held object's test, which nothing answers.
+    static ClassDescriptor playerType{};
+    if (TypeRegistry::Find(0x333dc56ddffd8ea0) == nullptr)
+        TypeRegistry::Register(&playerType, nullptr, 0x333dc56ddffd8ea0, nullptr, 0, kWorldEntityTypeHash);
+    const TypeRecord* saved = owner_.typeRecord;
+    owner_.typeRecord = &TypeRegistry::Find(0x333dc56ddffd8ea0)->record;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0);
+    owner_.typeRecord = saved;
     anchor_->parameters[2] = 1.5f;
     animation_.graph.sideSource.stateName = 0xa330d3327d9b48e3;
     EXPECT_EQ(component_->GetAlignAvailability(), 0) << "already in the anchor's idle state";
@@ -1514,6 +1525,14 @@ TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
     NamedDefinition::File(0x1ecff8ab8ae2a3d8, nullptr);
     component_->UpdateAlignment();
     EXPECT_EQ(firstTwo.calls.size(), 1u) << "unfiled";
+
+    // Without its second definition the transition names no second result.
+    anchor_->motionValue = 0.0f;
+    NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
+    AnimRequestSlot::Clear(&component_->animSlotB);
+    component_->UpdateAlignment();
+    EXPECT_EQ(component_->pendingNotify.a, 0x43b66b1ff38472u);
+    EXPECT_EQ(component_->pendingNotify.b, 0u);
     NamedDefinition::File(0xcd06d453555945bf, nullptr);
     NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
 }
