@@ -92,4 +92,18 @@ TEST_F(OccupantHolderTest, TheOccupantFindsItsTargetOnceItExistsAndAnswersThroug
     EXPECT_TRUE(out.GetBool()) << "the primary occupant";
 }
 
+// The seat capabilities the occupant reads are what its target's seats offer.
+TEST_F(OccupantHolderTest, TheOccupantTakesTheSeatOffersOfItsTarget) {
+    OccupantHolder::AttachFromSpawn(&rider_, &params_);
+    SeatCarrierEntity carrier;
+    carrier.scriptId = kAnchorScriptId;
+    carrier.offers[0] = 1;
+    carrier.offers[4] = 1;
+    Frame();
+    const SeatCapabilities* caps = Holder()->occupant->GetSeatCapabilities();
+    ASSERT_NE(caps, nullptr);
+    const uint8_t expected[10] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(caps->bytes[i], expected[i]) << i;
+}
+
 }  // namespace
