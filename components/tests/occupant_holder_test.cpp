@@ -81,7 +81,13 @@ TEST_F(OccupantHolderTest, TheOccupantFindsItsTargetOnceItExistsAndAnswersThroug
     EXPECT_EQ(holder->occupant->GetTargetHandle(), anchor_->GetHandle());
     EXPECT_EQ(holder->occupant->GetMode(), 1);
     EXPECT_EQ(holder->policy.state.occupied, 1);
+    const GameTime targeted = holder->occupant->targetTime;
+    OccupantComponent* const occupant = holder->occupant;
+    holder->Start(&rider_, 0);
+    EXPECT_EQ(holder->occupant, occupant) << "a second start keeps the occupant";
+    clock_.now += SecondsToWorldTime(1);
     Frame();
+    EXPECT_EQ(holder->occupant->targetTime, targeted) << "the target found is set once";
     EXPECT_NEAR(holder->occupant->GetSeatLoad().y, 1.0f, 1e-4f)
         << "measured from the second frame on the anchor";
 
