@@ -729,6 +729,13 @@ public:
     virtual bool IsIncapacitated() const { return IsOutOfAction(); }
     // The stance the movement limits its turns by: 0, 1 or 2; -1 for a character without one.
     virtual int32_t GetStanceKind() const { return -1; }
+    // What the variant characters' behaviour modules ask: whether the character is on alert,
+    // whether it faces its current target, its link query and its reset with a mode. A plain
+    // character is never alert, faces nothing, links nothing and keeps nothing to reset.
+    virtual bool IsAlertState() const { return false; }
+    virtual bool IsFacingTarget() const { return false; }
+    virtual bool PassesLinkQuery() const { return false; }
+    virtual void ResetQuery(int32_t mode) { (void)mode; }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.
