@@ -29,6 +29,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
+#include "options/local_player_team.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
+constexpr uint8_t kFullSpawnParts = 0x02;  // bit 1 of entityFlags
 // A held item with this property under this key makes a sub-type 4 hit on its holder lethal.
 constexpr int32_t kLethalItemProperty = 188;
 constexpr uint64_t kLethalItemKey = HashName64("lethal item");
@@ -96,6 +98,16 @@ void FillWorkingCopy(const EventMessage* e, HitWorkingCopy* data) {
         data->areaValueB = HitEvent::AreaValueB(e);
         data->isArea = 1;
     }
+}
+
+// A fully spawned character of the local player's side, struck by an ally while it may be, does
+// not react to a sub-type 6 hit.
+bool IsSubType6Exempt(const Character* c, const WorldEntity* source, int32_t state) {
+    uint8_t localTeam = 0;
+    GetLocalPlayerTeam(&localTeam);
+    return (c->flags & kFullSpawnParts) != 0 && TeamRelations::AreAllied(c->team, localTeam) &&
+           source != nullptr && TeamRelations::AreAllied(source->team, c->team) &&
+           c->IsAlliedReactionExempt() && state != VitalsComponent::kIgnoresHits;
 }
 
 bool IsLethalItemHit(const Character* c, const EventMessage* e) {
@@ -299,7 +311,7 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
         c->lastHitStamp = now;
         const bool noCall = (HitEvent::EventFlags2(e) & HitEvent::kNoSubTypeCall) != 0;
         if (HitEvent::SubType(e) == kSubType6) {
-            if (!noCall) c->OnHitSubType6(source);
+            if (!noCall && !IsSubType6Exempt(c, source, state)) c->OnHitSubType6(source);
         } else if (HitEvent::SubType(e) == kSubType4) {
             if (!noCall) c->OnHitSubType4(source);
         } else if ((HitEvent::EventFlags(e) & HitEvent::kSkipHook) != 0 && marked) {

@@ -41,6 +41,7 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
 #include "options/frame_state.h"
+#include "options/local_player_team.h"
 #include "tools/owned_effects.h"
 
 namespace {
@@ -62,7 +63,9 @@ public:
     void OnHitSubType6(WorldEntity*) override { ++subType6; }
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
     void* GetHeldItem() const override { return held; }
+    bool IsAlliedReactionExempt() const override { return exempt; }
     bool blocked = false;
+    bool exempt = false;
     HeldItem* held = nullptr;
     bool carried = false;
     EntityHandle report;
@@ -359,6 +362,40 @@ TEST_F(HitEvents, SubTypesFourAndSixCallTheirHooksUnlessTheEventSaysNot) {
         EXPECT_EQ(victim_.subType6, k.six) << k.subType << " " << int(k.flags2);
         EXPECT_EQ(victim_.subType4, k.four) << k.subType << " " << int(k.flags2);
     }
+}
+
+TEST_F(HitEvents, ASubTypeSixHitSkipsItsHookOnlyWhenAnExemptAllyOfThePlayersSideStrikesAFullCharacter) {
+    // Victim on team 1, the source on team 2, the local player on team 3.
+    const struct {
+        bool fullParts;
+        bool playerSide;
+        bool alliedSource;
+        bool exempt;
+        bool ignoresHits;
+        int32_t calls;
+    } cases[] = {
+        {true, true, true, true, false, 0},  {false, true, true, true, false, 1},
+        {true, false, true, true, false, 1}, {true, true, false, true, false, 1},
+        {true, true, true, false, false, 1}, {true, true, true, true, true, 1},
+    };
+    for (const auto& k : cases) {
+        victim_.subType6 = 0;
+        victim_.flags = k.fullParts ? 0x02 : 0;
+        SetLocalPlayerTeam(3);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 3, k.playerSide);
+        TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, k.alliedSource);
+        victim_.exempt = k.exempt;
+        victim_.vitals.state = k.ignoresHits ? VitalsComponent::kIgnoresHits : 0;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = 6;
+        HitResult r;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.subType6, k.calls)
+            << "full " << k.fullParts << " player's side " << k.playerSide << " allied source "
+            << k.alliedSource << " exempt " << k.exempt << " ignores hits " << k.ignoresHits;
+    }
+    SetLocalPlayerTeam(0);
+    victim_.vitals.state = 0;
 }
 
 TEST_F(HitEvents, AReactionReportsToTheHitReportEntityAndASilentBlockedReactionPlaysNothing) {
