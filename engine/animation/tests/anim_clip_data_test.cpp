@@ -52,6 +52,9 @@ TEST_F(AnimClipDataTest, TheDataGivesADurationAndAnAlignmentWindow) {
     EXPECT_TRUE(AnimClip::IsAlignWindowOpen(AnimClips::Find(0x52), 0.0f));
     EXPECT_TRUE(AnimClip::IsAlignWindowOpen(AnimClips::Find(0x52), 1.0f));
     EXPECT_EQ(AnimClips::Find(0x51)->duration, 2.0f) << "a later clip leaves the first where it was";
+    ASSERT_TRUE(Add(0x59, R"({"duration": 1, "alignWindow": [0.5, 0.5]})", &why))
+        << "one instant is in order";
+    EXPECT_TRUE(AnimClip::IsAlignWindowOpen(AnimClips::Find(0x59), 0.5f));
 
     const struct {
         uint64_t key;
