@@ -6,6 +6,7 @@
 #include "camera/follow/follow_camera_records.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
 #include "engine/core/log.h"
@@ -78,6 +79,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EffectRecords::AddImpactRuleFromData(key, record, whyRefused);
         case WorldRecordKind::ImpactSource:
             return EffectRecords::AddImpactSourceFromData(key, record, whyRefused);
+        case WorldRecordKind::AnimClip:
+            return AnimClips::AddFromData(key, record, whyRefused);
     }
     return false;
 }

@@ -21,10 +21,11 @@ bool ReadOccupantLine(const ScopedLogCapture& capture, OccupantCounts* out) {
         if (std::sscanf(line.text.c_str(),
                         "occupants: %" SCNu64 " updates, %" SCNu64 " seat loads measured, %" SCNu64
                         " entered, %" SCNu64 " joined, %" SCNu64 " on carriers, %" SCNu64
-                        " on anchors, %" SCNu64 " keyed events, %" SCNu64 " entries begun",
+                        " on anchors, %" SCNu64 " keyed events, %" SCNu64 " entries begun, %" SCNu64
+                        " ground probes, %" SCNu64 " aligned",
                         &out->updates, &out->seatLoadsMeasured, &out->entered, &out->joined,
-                        &out->carrierUpdates, &out->anchorUpdates, &out->keyedEvents,
-                        &out->entriesBegun) == 8)
+                        &out->carrierUpdates, &out->anchorUpdates, &out->keyedEvents, &out->entriesBegun,
+                        &out->groundProbes, &out->aligned) == 10)
             return true;
     }
     return false;
@@ -43,8 +44,9 @@ protected:
 
 // Every occupant updates every frame on its own target's path and, from its second frame on,
 // measures the seat load every frame: no frame is skipped and none measured twice. Both of
-// the carrier's occupants begin their entry once they find it; the primary one announces
-// itself once, the secondary one joins once and posts its lean phase every frame.
+// the carrier's occupants begin their entry once they find it, probe the floor under the
+// carrier and align to it; the primary one announces itself once, the secondary one joins
+// once and posts its lean phase every frame.
 TEST_F(OccupantRunTest, TheOccupantsOfTheAnchorAndTheCarrierRideEveryFrame) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
@@ -60,6 +62,9 @@ TEST_F(OccupantRunTest, TheOccupantsOfTheAnchorAndTheCarrierRideEveryFrame) {
     EXPECT_EQ(line.joined, 1u);
     EXPECT_EQ(line.keyedEvents, kFrames);
     EXPECT_EQ(line.entriesBegun, 2u);
+    EXPECT_EQ(line.groundProbes, 2u)
+        << "the entry clips' windows are open: each entry probes the ground once";
+    EXPECT_EQ(line.aligned, 2u) << "the floor under the carrier answers both";
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 
 #include "engine/animation/animation.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
 
 namespace {
 
 struct ClipLibrary {
     std::mutex lock;
     std::map<uint64_t, const AnimClip*> clips;
+    std::deque<AnimClip> fromData;  // the data's clips, kept while the program runs
 };
 
 ClipLibrary& Library() {
@@ -154,6 +158,37 @@ void File(const AnimClip* clip) {
     ClipLibrary& library = Library();
     std::lock_guard<std::mutex> hold(library.lock);
     library.clips[clip->key] = clip;
+}
+
+bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused) {
+    AnimClip clip;
+    clip.key = key;
+    clip.duration = static_cast<float>(data->GetFloat(HashName64("duration"), 0.0));
+    if (!(clip.duration > 0.0f) || !std::isfinite(clip.duration)) {
+        *whyRefused = "its duration is not a number of seconds above 0";
+        return false;
+    }
+    if (const PropertyValue* window = data->Find(HashName64("alignWindow"))) {
+        const PropertyTree* ends = window->kind == PropertyKind::kList ? window->tree : nullptr;
+        const auto number = [](const PropertyValue* value) {
+            return value->kind == PropertyKind::kInt     ? static_cast<double>(value->intValue)
+                   : value->kind == PropertyKind::kFloat ? value->floatValue
+                                                         : -1.0;
+        };
+        const double from = ends != nullptr && ends->Count() == 2 ? number(ends->At(0)) : -1.0;
+        const double to = ends != nullptr && ends->Count() == 2 ? number(ends->At(1)) : -1.0;
+        if (!(from >= 0.0 && from <= to && to <= 1.0)) {
+            *whyRefused = "its alignment window is not two times from 0 to 1 in order";
+            return false;
+        }
+        clip.alignWindow[0] = static_cast<float>(from);
+        clip.alignWindow[1] = static_cast<float>(to);
+    }
+    ClipLibrary& library = Library();
+    std::lock_guard<std::mutex> hold(library.lock);
+    const AnimClip* kept = &library.fromData.emplace_back(clip);
+    library.clips[key] = kept;
+    return true;
 }
 
 void Remove(uint64_t key) {

@@ -145,9 +145,15 @@ namespace ResourceHandle {
 const AnimClip* Resolve(const ClipHandle* handle);
 }  // namespace ResourceHandle
 
+class PropertyTree;
+
 namespace AnimClips {
 // Files the clip under its key (the caller keeps it alive while filed).
 void File(const AnimClip* clip);
+// {"key": clip, "duration": s, "alignWindow": [from, to]}: a clip the data gives, kept for the
+// program's life and filed. The window is normalised time within [0, 1] (the whole clip when
+// not given); false, with the reason, for a duration not above 0 or a window out of order.
+bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 // The clip filed under the key, or null.
 const AnimClip* Find(uint64_t key);
 void Remove(uint64_t key);

@@ -98,6 +98,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "impactRules";
         case WorldRecordKind::ImpactSource:
             return "impactSources";
+        case WorldRecordKind::AnimClip:
+            return "animClips";
     }
     return "";
 }
@@ -105,14 +107,26 @@ const char* RecordListName(WorldRecordKind kind) {
 void ReadRecords(const PropertyTree& root) {
     const PropertyValue* records = root.Find(Key("records"));
     if (records == nullptr || records->kind != PropertyKind::kTree) return;
-    for (WorldRecordKind kind :
-         {WorldRecordKind::Type, WorldRecordKind::TickProfile, WorldRecordKind::CameraSettings,
-          WorldRecordKind::SightGrid, WorldRecordKind::Item, WorldRecordKind::Loadout,
-          WorldRecordKind::ItemRecord, WorldRecordKind::Cue, WorldRecordKind::KeyTextTable,
-          WorldRecordKind::CueSet, WorldRecordKind::NamedText, WorldRecordKind::EventClip,
-          WorldRecordKind::StimulusDescriptor, WorldRecordKind::BoneEffectTable,
-          WorldRecordKind::ExposureVolume, WorldRecordKind::SubjectScoring, WorldRecordKind::Skeleton,
-          WorldRecordKind::ImpactRule, WorldRecordKind::ImpactSource}) {
+    for (WorldRecordKind kind : {WorldRecordKind::Type,
+                                 WorldRecordKind::TickProfile,
+                                 WorldRecordKind::CameraSettings,
+                                 WorldRecordKind::SightGrid,
+                                 WorldRecordKind::Item,
+                                 WorldRecordKind::Loadout,
+                                 WorldRecordKind::ItemRecord,
+                                 WorldRecordKind::Cue,
+                                 WorldRecordKind::KeyTextTable,
+                                 WorldRecordKind::CueSet,
+                                 WorldRecordKind::NamedText,
+                                 WorldRecordKind::EventClip,
+                                 WorldRecordKind::StimulusDescriptor,
+                                 WorldRecordKind::BoneEffectTable,
+                                 WorldRecordKind::ExposureVolume,
+                                 WorldRecordKind::SubjectScoring,
+                                 WorldRecordKind::Skeleton,
+                                 WorldRecordKind::ImpactRule,
+                                 WorldRecordKind::ImpactSource,
+                                 WorldRecordKind::AnimClip}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -45,7 +45,8 @@ enum class WorldRecordKind : int32_t {
     SubjectScoring,
     Skeleton,
     ImpactRule,
-    ImpactSource
+    ImpactSource,
+    AnimClip
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -294,7 +294,10 @@ void OccupantComponent::StartGroundProbe() {
     const ProbeContext context{probe.owner, &probe};
     SegmentProbe::Init(&request, settings, 0x20, ProbeDone, &context, sizeof(context));
     SegmentProbe::SetSegment(&request, probe.start, probe.start + probe.offset);
-    if (!SegmentProbe::Submit(&request)) probe.state = 2;
+    if (SegmentProbe::Submit(&request))
+        CountOccupantGroundProbe();
+    else
+        probe.state = 2;
     SegmentProbe::Destroy(&request);
 }
 

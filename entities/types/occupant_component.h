@@ -128,8 +128,9 @@ struct OccupantAlignRequest {
 };
 
 // What the occupants did in this run: "N updates, N seat loads measured, N entered, N joined,
-// N on carriers, N on anchors, N keyed events, N entries begun" (updates that took the
-// carrier's or the anchor's path; keyed events queued for a carrier; entries onto a carrier).
+// N on carriers, N on anchors, N keyed events, N entries begun, N ground probes, N aligned"
+// (updates that took the carrier's or the anchor's path; keyed events queued for a carrier;
+// entries onto a carrier; the entry's ground probes sent and the entries aligned on a hit).
 struct OccupantCounts {
     uint64_t updates;
     uint64_t seatLoadsMeasured;
@@ -139,11 +140,14 @@ struct OccupantCounts {
     uint64_t anchorUpdates;
     uint64_t keyedEvents;
     uint64_t entriesBegun;
+    uint64_t groundProbes;
+    uint64_t aligned;
 };
 OccupantCounts GetOccupantCounts();
 void ResetOccupantCounts();
-// One entry begun onto a carrier (BeginEntry's count).
+// One entry begun onto a carrier (BeginEntry's count), one ground probe sent.
 void CountOccupantEntry();
+void CountOccupantGroundProbe();
 
 // Off: the lean weights read a zero load. Off: no balance transition is available.
 extern uint8_t g_occupantLeanEnabled;

@@ -40,6 +40,8 @@ std::atomic<uint64_t> g_carrierUpdates{0};
 std::atomic<uint64_t> g_anchorUpdates{0};
 std::atomic<uint64_t> g_keyedEvents{0};
 std::atomic<uint64_t> g_entriesBegun{0};
+std::atomic<uint64_t> g_groundProbes{0};
+std::atomic<uint64_t> g_aligned{0};
 
 constexpr uint64_t kLeanParameter = 0xe1e12a8e8409c0ba;
 constexpr uint64_t kLeanEvent = 0x32b40d6718b798da;
@@ -113,7 +115,8 @@ std::string DescribeOccupants() {
            " seat loads measured, " + std::to_string(c.entered) + " entered, " + std::to_string(c.joined) +
            " joined, " + std::to_string(c.carrierUpdates) + " on carriers, " +
            std::to_string(c.anchorUpdates) + " on anchors, " + std::to_string(c.keyedEvents) +
-           " keyed events, " + std::to_string(c.entriesBegun) + " entries begun";
+           " keyed events, " + std::to_string(c.entriesBegun) + " entries begun, " +
+           std::to_string(c.groundProbes) + " ground probes, " + std::to_string(c.aligned) + " aligned";
 }
 
 const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants};
@@ -121,8 +124,14 @@ const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants}
 }  // namespace
 
 OccupantCounts GetOccupantCounts() {
-    return {g_updates.load(),        g_seatLoadsMeasured.load(), g_entered.load(),     g_joined.load(),
-            g_carrierUpdates.load(), g_anchorUpdates.load(),     g_keyedEvents.load(), g_entriesBegun.load()};
+    return {g_updates.load(),     g_seatLoadsMeasured.load(), g_entered.load(),
+            g_joined.load(),      g_carrierUpdates.load(),    g_anchorUpdates.load(),
+            g_keyedEvents.load(), g_entriesBegun.load(),      g_groundProbes.load(),
+            g_aligned.load()};
+}
+
+void CountOccupantGroundProbe() {
+    g_groundProbes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountOccupantEntry() {
@@ -138,6 +147,8 @@ void ResetOccupantCounts() {
     g_anchorUpdates = 0;
     g_keyedEvents = 0;
     g_entriesBegun = 0;
+    g_groundProbes = 0;
+    g_aligned = 0;
 }
 
 void OccupantComponent::Update() {
@@ -544,6 +555,7 @@ void OccupantComponent::UpdateEntryAlignment() {
                              : QuatMultiply(reference, carrier->transform.rotation);
     AnimAlignSlot::SetAlignment(&entrySlot, alignment, 2, 0.0f, 0.0f);
     aligned = 1;
+    g_aligned.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool OccupantComponent::PlayReaction(uint64_t name) {
