@@ -102,7 +102,7 @@ public:
         Task5E3EParams params;
         Task5E3EParams::Init(&params);
         params.target = member->GetHandle();
-        params.point = Vec4{};
+        params.mode = Task5E3EParams::kTurnToEntity;
         params.runAction = 0;
         ModuleSteps::PushTask(c, Task5E3EParams::kTypeId, params);
     }
