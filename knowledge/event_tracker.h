@@ -66,6 +66,14 @@ public:
         float secondValue = 0.0f;
         uint8_t flag = 0;
     };
+    // A point-mode spec is set when its point differs from kNoPosition in x, y or z (w is not
+    // compared); an entity-mode spec while its entity resolves.
+    static bool IsTargetSpecSet(const TargetSpec& spec) {
+        if (spec.pointMode != 0)
+            return spec.point.x != kNoPosition.x || spec.point.y != kNoPosition.y ||
+                   spec.point.z != kNoPosition.z;
+        return spec.entity.IsLive();
+    }
     static constexpr int32_t kPartnerSpec = 0;
     static constexpr int32_t kFirstSpec = 1;
     static constexpr int32_t kSecondSpec = 2;

@@ -45,6 +45,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     const uint64_t guards = static_cast<uint64_t>(BuiltCharactersOfType("guard"));
     ASSERT_GT(guards, 0u);
     ASSERT_GT(characters, guards);
+    const uint64_t aims = static_cast<uint64_t>(BuiltCharactersOfType("aim"));
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
@@ -67,9 +68,13 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
+    // The aim watchers' kinds 59 and 61 stand among the guard's in slot order.
     std::string built = "built: module 0: " + std::to_string(characters);
-    for (int32_t kind : kGuardKinds)
+    for (int32_t kind : kGuardKinds) {
+        if (kind == 60) built += ", module 59: " + std::to_string(aims);
         built += ", module " + std::to_string(kind) + ": " + std::to_string(guards);
+    }
+    built += ", module 61: " + std::to_string(aims);
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)
         << line;

@@ -85,6 +85,8 @@ namespace {
 
 // The module kinds the start-up data's second character type lists beside the default module.
 constexpr uint32_t kGuardSlots[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
+// The aim type's kinds beside the default module.
+constexpr uint32_t kAimSlots[] = {61, 59};
 
 class ProgramMainTest : public ::testing::Test {
 protected:
@@ -822,16 +824,20 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             ASSERT_NE(character, nullptr);
             // A guard is of the second type, which lists the guard's kinds beside the default.
             const bool guard = character->typeRef.key == WorldBuild::ParseKeyText("guard");
+            // An aim watcher lists the aim kinds; module 59 takes it at once and keeps it.
+            const bool aim = character->typeRef.key == WorldBuild::ParseKeyText("aim");
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
                 << character->scriptId;
             // Bound by key to the start-up data's record, whose list selection reads.
             const CharacterTypeRef& ref = character->typeRef;
             ASSERT_NE(ref.typeRecord, nullptr);
-            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText(guard ? "guard" : "watch"));
+            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText(guard ? "guard" : aim ? "aim" : "watch"));
             EXPECT_EQ(ref.nameText, nullptr);
             EXPECT_EQ(LookupDataRecord3(ref.key), ref.typeRecord);
             ASSERT_NE(ref.typeRecord->modules, nullptr);
-            EXPECT_EQ(ref.typeRecord->modules->count, guard ? std::size(kGuardSlots) + 1 : 1u);
+            EXPECT_EQ(ref.typeRecord->modules->count, guard ? std::size(kGuardSlots) + 1
+                                                      : aim ? std::size(kAimSlots) + 1
+                                                            : 1u);
             EXPECT_EQ(ref.typeRecord->typeCode, 9);
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
             EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
@@ -842,7 +848,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
 
             // A character whose group gave it a target looks at it and may run module 31: its
             // slots then hold their own controllers; the others keep the spawn request's.
-            const bool engaging = character->activeModule != nullptr;
+            const bool engaging = character->activeModule != nullptr && !aim;
+            if (aim) {
+                EXPECT_EQ(character->activeModuleIndex, 59);
+            }
             const ControllerSlots* slots = character->controllerSlots;
             ASSERT_NE(slots, nullptr);
             const bool spawnSlots = slots->bankA[0].type == SlotController8871::kTypeHash;
@@ -859,7 +868,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                     EXPECT_EQ(ControllerSlot::GetController(slot)->typeHash, slot->type) << i;
                 }
             }
-            if (spawnSlots && !engaging) {
+            if (spawnSlots && !engaging && !aim) {
                 EXPECT_EQ(slots->bankAWinner, 0);
                 EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
                 EXPECT_EQ(slots->bankBWinner, 0);
@@ -868,8 +877,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             // The first type lists the default module alone, the second the guard's kinds beside
             // it; no request was posted, so the default module never ran.
             for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot) {
-                const bool listed = guard && std::find(std::begin(kGuardSlots), std::end(kGuardSlots),
-                                                       slot) != std::end(kGuardSlots);
+                const bool listed = (guard && std::find(std::begin(kGuardSlots), std::end(kGuardSlots),
+                                                        slot) != std::end(kGuardSlots)) ||
+                                    (aim && std::find(std::begin(kAimSlots), std::end(kAimSlots), slot) !=
+                                                std::end(kAimSlots));
                 EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot) != nullptr,
                           listed)
                     << slot;
@@ -883,7 +894,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                 EXPECT_TRUE(guard);
                 EXPECT_TRUE(character->activeModuleIndex == 14 || character->activeModuleIndex == 31)
                     << character->activeModuleIndex;
-            } else {
+            } else if (!aim) {
                 EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
             }
 

@@ -145,8 +145,7 @@ TaskNode* CurrentOfType(const Character* character, const TaskTypeDescriptor* ty
 }
 
 bool IsSpecSet(const EventTracker::TargetSpec& spec) {
-    if (spec.pointMode != 0) return !SamePoint(spec.point, kNoPosition);
-    return spec.entity.IsLive();
+    return EventTracker::IsTargetSpecSet(spec);
 }
 
 Vec4 FlatDirection(const Vec4& v) {

@@ -71,6 +71,8 @@ struct AttentionRecord;
 struct ProbePoint;
 struct PerceptionProfile;
 struct TimedStatus;
+struct KeyedRequestHolder;
+class CharacterComponent16;
 struct InterruptRecord;
 struct ReactionSettings;
 struct IndexedHandle;
@@ -2027,6 +2029,29 @@ public:
     }
     static constexpr int32_t kSavedMarkByte = 9;
     static constexpr uint8_t kTransformSaved = 0x04;
+    // Bit 3 of the same byte: the character is back at its saved transform.
+    static constexpr uint8_t kAtSavedTransform = 0x08;
+    // Within this squared distance of the saved position a character is back at it.
+    static constexpr float kNearSavedTransformSquared = 0.25f;
+    static void ClearSavedTransform(Character* character) {
+        character->statusFlags[kSavedMarkByte] &= static_cast<uint8_t>(~kTransformSaved);
+    }
+    static bool IsNearSavedTransform(const Character* character);
+    // The component in table slot 16 when it is the hand-over component, else null.
+    static CharacterComponent16* GetComponent16(const Character* character);
+    // The keyed request the character's type supplies a holder for; null when it supplies none.
+    KeyedRequestHolder* keyedRequests = nullptr;  // not owned
+    static KeyedRequestHolder* GetKeyedRequestHolder(const Character* character) {
+        return character->keyedRequests;
+    }
+    // True while the character's own decision logic runs; a character driven from outside
+    // answers false.
+    virtual bool RunsOwnLogic() const { return true; }
+    // The engine drives the character's animation between begin and end; refresh has it read
+    // the character's state again.
+    static void BeginEngineOverride(Character* character);
+    static void EndEngineOverride(Character* character);
+    static void RefreshEngineState(Character* character);
     // The override id and the ids gathered for it; id 0 clears it.
     static void SetOverrideId(Character* character, uint64_t id);
     static void ClearOverrideId(Character* character);

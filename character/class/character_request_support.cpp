@@ -4,6 +4,7 @@
 #include "character/class/character.h"
 #include "character/class/use_candidates.h"
 #include "character/core/character_definition.h"
+#include "engine/world/entity_state.h"
 #include "navigation/target_slots.h"
 
 namespace {
@@ -30,6 +31,26 @@ void RemoveOverrideSlot(Character* character) {
 void Character::SaveTransform(Character* character) {
     Transform::Assign(&character->savedTransform, &character->transform);
     character->statusFlags[kSavedMarkByte] |= kTransformSaved;
+}
+
+bool Character::IsNearSavedTransform(const Character* character) {
+    if (!IsTransformSaved(character)) return false;
+    const Vec4& saved = character->savedTransform.position;
+    const Vec4& now = character->transform.position;
+    const float x = saved.x - now.x, y = saved.y - now.y, z = saved.z - now.z;
+    return x * x + y * y + z * z <= kNearSavedTransformSquared;
+}
+
+void Character::BeginEngineOverride(Character* character) {
+    Entity::BeginEngineOverride(character);
+}
+
+void Character::EndEngineOverride(Character* character) {
+    Entity::EndEngineOverride(character);
+}
+
+void Character::RefreshEngineState(Character* character) {
+    Entity::RefreshEngineState(character);
 }
 
 // The selection set lists no id lists of its own, so nothing is gathered beyond what a caller

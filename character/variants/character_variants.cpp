@@ -169,6 +169,11 @@ bool CharacterVariantB::IsTypeX(const WorldEntity* entity) {
     return entity != nullptr && IsOfClass(entity->typeRecord, ControlledObjectClass);
 }
 
+bool CharacterVariantB::IsCarryingTypeX(const CharacterVariantB* carrier) {
+    return carrier->carrierRecord.mode != 1 && !Character::IsInBlockingState(carrier) &&
+           IsTypeX(carrier->occupants[0].Resolve());
+}
+
 WorldEntity* CharacterVariantB::GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot) {
     if (carrier == nullptr || slot < 0 || slot > 2) return nullptr;
     WorldEntity* occupant = carrier->occupants[slot == 2 ? 0 : slot].Resolve();

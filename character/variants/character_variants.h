@@ -7,6 +7,7 @@
 
 #include "character/class/character.h"
 #include "character/variants/cue_player.h"
+#include "engine/data/named_ref.h"
 
 class CharacterVariantA : public Character {
 public:
@@ -53,6 +54,11 @@ public:
         return character->cuePlayer != nullptr ? character->cuePlayer->current : nullptr;
     }
     CuePlayer* cuePlayer = nullptr;  // not owned
+    // The world entity the character is linked to, by id (0: none); the cue record it plays
+    // from; when it may next use an interactive entity.
+    uint64_t linkedEntityId = 0;
+    const CueRecord* cueRecord = nullptr;  // not owned
+    GameTime useCooldownStamp = kNeverTime;
 
     // The pair this head leads: the link object it shares with its mate, whether the mate is
     // its pair's target at once (pairFlag), its attention to what the pair knows, when the
@@ -103,6 +109,15 @@ struct CarrierGuideRecord {
     Vec4 givenDirection;
 };
 
+// The record a carrier is linked to: its stamp and its readiness test.
+class CarrierLink {
+public:
+    virtual ~CarrierLink() = default;
+    virtual bool IsReady() const { return ready != 0; }
+    GameTime stamp = kNeverTime;
+    uint8_t ready = 0;
+};
+
 class CharacterVariantB : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0xf07b7be1af8da426;
@@ -123,6 +138,17 @@ public:
     // object class), else null.
     static WorldEntity* GetOccupantOfTypeX(const CharacterVariantB* carrier, int32_t slot);
     static bool IsTypeX(const WorldEntity* entity);
+    // Its mode word is not 1, nothing holds it in place and seat 0 holds a type-X occupant.
+    static bool IsCarryingTypeX(const CharacterVariantB* carrier);
+    // The stamp of the carrier's linked record; the never stamp without one.
+    static GameTime* GetLinkedStamp(const CharacterVariantB* carrier, GameTime* out) {
+        *out = carrier->link != nullptr ? carrier->link->stamp : kNeverTime;
+        return out;
+    }
+    // Bits of carrierFlags: owned by the distinguished character; ready without a further test.
+    static constexpr uint8_t kOwnedByDistinguished = 1u << 1;
+    static constexpr uint8_t kReadyFlag = 1u << 6;
+    const CarrierLink* link = nullptr;  // not owned
     // The reaction the carrier's occupants play with it; kept only while it has an occupant.
     static void SetOccupantReaction(CharacterVariantB* carrier, uint64_t clip, bool mirror);
 
@@ -230,6 +256,8 @@ public:
     EntityHandle boundCharacter;    // the character it moves to
     uint64_t componentKey = 0;
     uint8_t pairEligible = 0;  // a head without a mate may take this one
+    // The record of its firing curves over distance; names nothing until set.
+    NamedRef curveRef{0, 0};
 };
 
 // A kind of variant C.
@@ -263,9 +291,13 @@ public:
         character->linkedItemId = 0;
     }
 
+    // The flag byte the variant keeps from its linked object's answers; read without effects.
+    static bool GetCheckFlag(const CharacterVariantD* character) { return character->checkFlag != 0; }
+
     uint32_t phaseSevenSteps = 0;
     EntityHandle linkedHandle;
     uint64_t linkedItemId = 0;
+    uint8_t checkFlag = 0;
 };
 
 // An entry of a variant's turn table: the turn clip and the progress from which it may be

@@ -60,6 +60,8 @@ struct HeldState {
     Vec4 enginePoint{};
     int32_t engineCount = 0;
     int32_t useCount = 0;
+    int32_t overrideDepth = 0;
+    uint32_t refreshCount = 0;
     std::unordered_map<uint64_t, uint64_t> subGraphs;  // parameter -> bound sub-graph
 };
 
@@ -388,6 +390,30 @@ uint64_t GetBoundSubGraph(const WorldEntity* entity, uint64_t parameter) {
         const auto found = s->subGraphs.find(parameter);
         return found != s->subGraphs.end() ? found->second : 0;
     });
+}
+
+void BeginEngineOverride(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    ++HeldFor(entity).overrideDepth;
+}
+
+void EndEngineOverride(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    int32_t& depth = HeldFor(entity).overrideDepth;
+    if (depth > 0) --depth;
+}
+
+int32_t GetEngineOverrideDepth(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->overrideDepth : 0; });
+}
+
+void RefreshEngineState(const WorldEntity* entity) {
+    const std::lock_guard guard(Held().mutex);
+    ++HeldFor(entity).refreshCount;
+}
+
+uint32_t GetEngineRefreshCount(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s != nullptr ? s->refreshCount : 0u; });
 }
 
 void ForgetState(const WorldEntity* entity) {

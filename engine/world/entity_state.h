@@ -107,6 +107,13 @@ void SetConcealmentTerm(const WorldEntity* entity, float term);
 void SetPostureId(const WorldEntity* entity, uint16_t id);
 uint16_t GetPostureId(const WorldEntity* entity);
 uint32_t GetPostureSetCount(const WorldEntity* entity);
+// The engine's override of the entity's own drive: begin and end move a depth (never below
+// 0); a refresh has the engine read the entity's state again, counted.
+void BeginEngineOverride(const WorldEntity* entity);
+void EndEngineOverride(const WorldEntity* entity);
+int32_t GetEngineOverrideDepth(const WorldEntity* entity);
+void RefreshEngineState(const WorldEntity* entity);
+uint32_t GetEngineRefreshCount(const WorldEntity* entity);
 // Forgets everything held for the entity.
 void ForgetState(const WorldEntity* entity);
 

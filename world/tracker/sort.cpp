@@ -12,11 +12,6 @@
 
 namespace {
 
-struct Bounds {
-    uint32_t lo;
-    uint32_t hi;
-};
-
 // Ranges this small are finished by insertion sort.
 constexpr uint32_t kInsertionLimit = 7;
 
@@ -28,9 +23,14 @@ void InsertionSort(T* items, uint32_t lo, uint32_t hi, Less greater) {
     }
 }
 
-// Partitions [lo, hi] around a median-of-three pivot and returns the pivot's final index.
+struct Split {
+    uint32_t i;  // the right part starts here
+    uint32_t j;  // the pivot's final index; the left part ends before it
+};
+
+// Partitions [lo, hi] around a median-of-three pivot.
 template <typename T, typename Compare>
-uint32_t Partition(T* items, uint32_t lo, uint32_t hi, Compare compare) {
+Split Partition(T* items, uint32_t lo, uint32_t hi, Compare compare) {
     std::swap(items[(lo + hi) / 2], items[lo + 1]);
     if (compare(items[lo], items[hi]) > 0) std::swap(items[lo], items[hi]);
     if (compare(items[lo + 1], items[hi]) > 0) std::swap(items[lo + 1], items[hi]);
@@ -49,7 +49,37 @@ uint32_t Partition(T* items, uint32_t lo, uint32_t hi, Compare compare) {
     }
     items[lo + 1] = items[j];
     items[j] = pivot;
-    return j;
+    return {i, j};
+}
+
+// Sorts with the caller's bound stack, two indices a pushed range; taking the smaller part
+// first keeps it within count entries of two.
+template <typename T, typename Compare>
+void QuickSortWithStack(T* items, uint32_t count, Compare compare, uint32_t* stack) {
+    if (count < 2) return;
+    uint32_t depth = 0;
+    uint32_t lo = 0;
+    uint32_t hi = count - 1;
+    auto greater = [&](const T& a, const T& b) { return compare(a, b) > 0; };
+    for (;;) {
+        while (hi - lo >= kInsertionLimit) {
+            const Split split = Partition(items, lo, hi, compare);
+            // Push the larger part, the right one on a tie, and go on with the smaller.
+            if (hi + 1 - split.i >= split.j - lo) {
+                stack[depth++] = hi;
+                stack[depth++] = split.i;
+                hi = split.j - 1;
+            } else {
+                stack[depth++] = split.j - 1;
+                stack[depth++] = lo;
+                lo = split.i;
+            }
+        }
+        if (lo < hi) InsertionSort(items, lo, hi, greater);
+        if (depth == 0) break;
+        lo = stack[--depth];
+        hi = stack[--depth];
+    }
 }
 
 template <typename T, typename Compare>
@@ -58,34 +88,29 @@ void QuickSort(T* items, uint32_t count, Compare compare) {
     static thread_local ZoneRecord zone{"sort", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
-    auto* stack = static_cast<Bounds*>(TempAlloc(sizeof(Bounds) * count));
+    auto* stack = static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * 2 * size_t{count}));
     Check(stack != nullptr, "stack != nullptr", "no temporary room for the sort's bounds");
-    uint32_t depth = 0;
-    uint32_t lo = 0;
-    uint32_t hi = count - 1;
-    auto greater = [&](const T& a, const T& b) { return compare(a, b) > 0; };
-    for (;;) {
-        while (hi - lo + 1 > kInsertionLimit) {
-            const uint32_t p = Partition(items, lo, hi, compare);
-            // Continue with the smaller side so that the stack stays shallow.
-            if (hi - p > p - lo) {
-                stack[depth++] = {p + 1, hi};
-                hi = p - 1;
-            } else {
-                stack[depth++] = {lo, p - 1};
-                lo = p + 1;
-            }
-        }
-        if (lo < hi) InsertionSort(items, lo, hi, greater);
-        if (depth == 0) break;
-        --depth;
-        lo = stack[depth].lo;
-        hi = stack[depth].hi;
-    }
+    QuickSortWithStack(items, count, compare, stack);
     ZoneScope::End(&scope);
 }
 
 }  // namespace
+
+void QuickSortRecords12(Record12* records, uint32_t count, ElementCompare compare, uint32_t* stack) {
+    QuickSortWithStack(records, count, [compare](const Record12& a, const Record12& b) { return compare(&a, &b); },
+                       stack);
+}
+
+void SortRecords12(Record12* records, uint32_t count, ElementCompare compare) {
+    if (count < 2) return;
+    static thread_local ZoneRecord zone{"sort records", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    auto* stack = static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * kRecords12StackPerRecord * size_t{count}));
+    Check(stack != nullptr, "stack != nullptr", "no temporary room for the sort's bounds");
+    QuickSortRecords12(records, count, compare, stack);
+    ZoneScope::End(&scope);
+}
 
 void SortValues(uint64_t* values, uint32_t count, ElementCompare compare) {
     QuickSort(values, count, [compare](const uint64_t& a, const uint64_t& b) { return compare(&a, &b); });

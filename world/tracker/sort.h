@@ -24,8 +24,19 @@ struct CandidateSortRecord {
     uint8_t bytes[24];
 };
 
+// A 64-bit value followed by a 32-bit one, packed; the sort moves it as plain bytes.
+struct Record12 {
+    uint8_t bytes[12];
+};
+// The bound stack QuickSortRecords12 takes: this many 32-bit indices per record.
+constexpr uint32_t kRecords12StackPerRecord = 3;
+
 void SortValues(uint64_t* values, uint32_t count, ElementCompare compare);
 void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare);
+// Fewer than 2 records take no temporary room; else the bound stack comes from a temporary scope.
+void SortRecords12(Record12* records, uint32_t count, ElementCompare compare);
+// Sorts with the caller's stack of kRecords12StackPerRecord indices per record.
+void QuickSortRecords12(Record12* records, uint32_t count, ElementCompare compare, uint32_t* stack);
 // Orders by key, smallest first.
 void SortByFloatKey(FloatKeyRecord* records, uint32_t count);
 void SortPointers(void** pointers, uint32_t count, ElementCompare compare);

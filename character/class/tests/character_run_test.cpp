@@ -62,6 +62,27 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(1), kFrames * characters);
     const int64_t defaultUpdates = number(3);
     EXPECT_NE(found[2].str().find("none: "), std::string::npos) << found[2].str();
+    // The data's two aim watchers list modules 0, 61 and 59. Module 59 may always start: it
+    // takes both at once, gives way to the script's halt and takes them again, so it is active
+    // on both at the end; their aim never set, it handed no aim task. Module 61, enabled by the
+    // script, is asked in every pass and refuses while their own logic runs.
+    constexpr int64_t kAimWatchers = 2;
+    EXPECT_NE(found[2].str().find("module 59: " + std::to_string(kAimWatchers)), std::string::npos)
+        << found[2].str();
+    const std::regex aimUpdates("updates: [^;]*module 59: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, aimUpdates)) << output;
+    EXPECT_GE(number(1), kAimWatchers * (kFrames - 4));
+    EXPECT_LE(number(1), kAimWatchers * kFrames);
+    const std::regex aimActivations("activated: [^\\n]*module 59: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, aimActivations)) << output;
+    EXPECT_EQ(number(1), 2 * kAimWatchers) << "once at the start, once after the halt";
+    const std::regex overrideAsked("asked: [^;]*module 61: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, overrideAsked)) << output;
+    EXPECT_GE(number(1), kAimWatchers * (kFrames - 4));
+    const std::regex activated("activated: ([^\\n]*)");
+    ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
+    EXPECT_EQ(found[1].str().find("module 61"), std::string::npos) << found[1].str();
+    EXPECT_EQ(output.find("Task718D"), std::string::npos) << "no aim task was handed";
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     const int64_t halts = number(3);

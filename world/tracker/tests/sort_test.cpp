@@ -227,3 +227,106 @@ TEST(TrackerSorts, CharactersSortByTrackedDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 12-byte record: its 64-bit key and a 32-bit tag that travels with it.
+Record12 MakeRecord12(uint64_t key, uint32_t tag) {
+    Record12 record;
+    std::memcpy(record.bytes, &key, sizeof key);
+    std::memcpy(record.bytes + 8, &tag, sizeof tag);
+    return record;
+}
+uint64_t KeyOf(const Record12& record) {
+    uint64_t key;
+    std::memcpy(&key, record.bytes, sizeof key);
+    return key;
+}
+uint32_t TagOf(const Record12& record) {
+    uint32_t tag;
+    std::memcpy(&tag, record.bytes + 8, sizeof tag);
+    return tag;
+}
+
+struct Record12Calls {
+    static inline std::vector<std::pair<uint64_t, uint64_t>> seen;
+    static int Compare(const void* a, const void* b) {
+        const uint64_t x = KeyOf(*static_cast<const Record12*>(a));
+        const uint64_t y = KeyOf(*static_cast<const Record12*>(b));
+        seen.emplace_back(x, y);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+};
+
+TEST(SortRecords12, MatchesTheStandardSortOnRandomSortedReversedAndEqualInputs) {
+    ScopedAssertThrow guard;
+    std::mt19937_64 random(12);
+    for (const uint32_t n : {2u, 7u, 8u, 100u, 5000u}) {
+        for (const int shape : {0, 1, 2, 3}) {
+            std::vector<uint64_t> keys(n);
+            for (uint32_t i = 0; i < n; ++i)
+                keys[i] = shape == 0 ? random() % 50 : shape == 1 ? i : shape == 2 ? n - i : 4;
+            std::vector<Record12> records;
+            for (uint32_t i = 0; i < n; ++i) records.push_back(MakeRecord12(keys[i], static_cast<uint32_t>(keys[i] * 7)));
+            std::sort(keys.begin(), keys.end());
+            SortRecords12(records.data(), n, Record12Calls::Compare);
+            for (uint32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(KeyOf(records[i]), keys[i]) << "n=" << n << " shape=" << shape << " i=" << i;
+                ASSERT_EQ(TagOf(records[i]), keys[i] * 7) << "a record was torn apart";
+            }
+        }
+    }
+    Record12Calls::seen.clear();
+}
+
+TEST(QuickSortRecords12, StaysWithinTheCallersStackAndTouchesNoneForFewerThanTwo) {
+    ScopedAssertThrow guard;
+    Record12 one = MakeRecord12(3, 1);
+    QuickSortRecords12(&one, 1, Record12Calls::Compare, nullptr);
+    QuickSortRecords12(&one, 0, Record12Calls::Compare, nullptr);
+    EXPECT_TRUE(Record12Calls::seen.empty());
+    // Sorted and reversed inputs of thousands of records, with a guard past the stack's end.
+    for (const bool reversed : {false, true}) {
+        const uint32_t n = 4000;
+        std::vector<Record12> records;
+        for (uint32_t i = 0; i < n; ++i) records.push_back(MakeRecord12(reversed ? n - i : i, i));
+        std::vector<uint32_t> stack(n * kRecords12StackPerRecord + 4, 0xdeadbeef);
+        QuickSortRecords12(records.data(), n, Record12Calls::Compare, stack.data());
+        for (uint32_t i = 1; i < n; ++i) ASSERT_LT(KeyOf(records[i - 1]), KeyOf(records[i]));
+        for (uint32_t i = n * kRecords12StackPerRecord; i < stack.size(); ++i) EXPECT_EQ(stack[i], 0xdeadbeef);
+    }
+    Record12Calls::seen.clear();
+}
+
+TEST(QuickSortRecords12, InsertionKeepsEqualRecordsInOrderBelowEightRecords) {
+    ScopedAssertThrow guard;
+    const uint64_t keys[] = {2, 1, 2, 0, 1, 2, 0};
+    std::vector<Record12> records;
+    for (uint32_t i = 0; i < 7; ++i) records.push_back(MakeRecord12(keys[i], i));
+    std::vector<uint32_t> stack(7 * kRecords12StackPerRecord);
+    QuickSortRecords12(records.data(), 7, Record12Calls::Compare, stack.data());
+    std::vector<uint32_t> tags;
+    for (const Record12& r : records) tags.push_back(TagOf(r));
+    EXPECT_EQ(tags, (std::vector<uint32_t>{3, 6, 1, 4, 0, 2, 5}));
+    Record12Calls::seen.clear();
+}
+
+TEST(QuickSortRecords12, OnEqualPartsTheRightIsPushedAndTheLeftSortedFirst) {
+    ScopedAssertThrow guard;
+    // 15 sorted records: the pivot 7 splits them into two parts of seven.
+    std::vector<Record12> records;
+    for (uint32_t i = 0; i < 15; ++i) records.push_back(MakeRecord12(i, i));
+    std::vector<uint32_t> stack(15 * kRecords12StackPerRecord);
+    Record12Calls::seen.clear();
+    QuickSortRecords12(records.data(), 15, Record12Calls::Compare, stack.data());
+    // After the three median comparisons every partition comparison meets the pivot; the
+    // first one without it belongs to the part sorted first.
+    const auto first = std::find_if(Record12Calls::seen.begin() + 3, Record12Calls::seen.end(),
+                                    [](const auto& pair) { return pair.first != 7 && pair.second != 7; });
+    ASSERT_NE(first, Record12Calls::seen.end());
+    EXPECT_LT(first->first, 7u);
+    EXPECT_LT(first->second, 7u);
+    Record12Calls::seen.clear();
+}
+
+}  // namespace

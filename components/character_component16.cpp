@@ -1,0 +1,16 @@
+#include "components/character_component16.h"
+
+#include "character/class/character.h"
+
+void CharacterComponent16::HandOverObject(CharacterComponent16* component, int32_t /*a*/, int32_t /*b*/,
+                                          uint64_t value) {
+    if (!component->pending.IsLive()) return;
+    component->OnHandOver(component->pending, value);
+    component->lastHanded = component->pending;
+    ++component->handedCount;
+    component->pending.Clear();
+}
+
+CharacterComponent16* Character::GetComponent16(const Character* character) {
+    return dynamic_cast<CharacterComponent16*>(GetComponentOfOwner(character, 16));
+}
