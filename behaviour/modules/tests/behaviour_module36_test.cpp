@@ -259,6 +259,27 @@ TEST_F(Module36Test, AFinishedMoveInHoldPointDropsThePointAndWaits) {
     EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(follower_)));
 }
 
+// Joining walks to the chosen spot, or, while an area holds the follower, straight to the
+// joined character, at a run.
+TEST_F(Module36Test, AJoinInAnAreaWalksToTheJoinedCharacterItself) {
+    Character* ally = Ally(6.0f);
+    module_.joinTarget = LocationRef::At(Vec4{5.0f, 0.0f, 1.0f, 1.0f});
+    for (const bool area : {false, true}) {
+        ProbeSet::Reset();
+        if (area) ProbeSet::Add({{0, 0, 0, 1}, 2.0f, ProbeRegion::kArea});
+        tracker_.tracked = ally->GetHandle();
+        Enter(&Module::kJoinState);
+        auto* move = dynamic_cast<MoveToTask*>(Task());
+        ASSERT_NE(move, nullptr);
+        EXPECT_FLOAT_EQ(move->params.destination.position.x, area ? 6.0f : 5.0f) << area;
+        EXPECT_EQ(follower_->postureMode, area ? 2 : 3) << area;
+        EXPECT_TRUE(follower_->IsBusy());
+        StateRunner::Stop(&module_.runner);
+        EXPECT_FALSE(follower_->IsBusy()) << "the join's exit";
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+}
+
 TEST(Module36MapRangeTest, ClampsToItsEndsEitherWay) {
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 0.0f), 2.0f);
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 20.0f), 4.0f);
