@@ -8,6 +8,9 @@
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -215,6 +218,54 @@ TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
     EXPECT_FALSE(module_.GetZoneSnapshot(&zone, &seconds));
     EXPECT_EQ(module_.zoneStamp, kNeverTime);
     EXPECT_EQ(roamer_->postureMode, 5);
+}
+
+// A partner still in module 13 has not arrived while it has no path to compare: the meeting
+// waits on.
+TEST_F(Module13Test, APartnerStillRoamingWithoutAPathHasNotArrived) {
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    module_.nextPoint = PointOfKind(4, 9);
+    for (int32_t i = 0; i < 4; ++i) {
+        clock_.now += Units(300);
+        Tick();
+    }
+    EXPECT_TRUE(module_.IsIn(&Module::kMeetPartnerState));
+}
+
+// Moving on to the next point makes it the current one and reports the change of point.
+TEST_F(Module13Test, TakingTheNextPointReportsTheChange) {
+    module_.nextPoint = PointOfKind(4, 11);
+    module_.GoToPointState(roamer_, false);
+    EXPECT_EQ(module_.currentPoint.pointId, 11);
+    EXPECT_FALSE(InteractionRecord::IsValid(&module_.nextPoint));
+    EXPECT_EQ(Raised(Module::kPointChangedEvent), 1);
+    EXPECT_EQ(module_.runner.GetPendingSwitch(), &Module::kWalkToPointState);
+}
+
+// The primary record's roam answer decides activation once the roam test passes.
+TEST_F(Module13Test, TheRecordsRoamAnswerDecidesActivation) {
+    struct Refusing : KnowledgeEntryBase {
+        bool GetRoamAnswer() const override { return answer; }
+        bool answer = false;
+    };
+    struct Knowing : ActorKnowledge {
+        Knowing() : ActorKnowledge(0) {}
+        KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+        KnowledgeEntryBase* primary = nullptr;
+    };
+    Refusing record;
+    Knowing knowledge;
+    knowledge.primary = &record;
+    ActorCoordinator coordinator;
+    roamer_->knowledge = &knowledge;
+    roamer_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    uint64_t value = 0;
+    EXPECT_FALSE(module_.CanActivate(roamer_, &value));
+    record.answer = true;
+    EXPECT_TRUE(module_.CanActivate(roamer_, &value));
+    roamer_->knowledge = nullptr;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 }  // namespace
