@@ -4,6 +4,7 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
@@ -11,6 +12,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -266,6 +268,28 @@ TEST_F(Module13Test, TheRecordsRoamAnswerDecidesActivation) {
     EXPECT_TRUE(module_.CanActivate(roamer_, &value));
     roamer_->knowledge = nullptr;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The walk heads for the current point; at the spot the meeting turns to face its partner;
+// the module's end leaves no task running.
+TEST_F(Module13Test, WalksToThePointFacesThePartnerAndEndsItsTasks) {
+    module_.currentPoint = PointOfKind(4, 12);
+    Enter(&Module::kWalkToPointState);
+    auto* walk = dynamic_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(roamer_->taskController));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->params.destination.position.x, 12.0f);
+    EXPECT_FLOAT_EQ(walk->params.destination.position.z, 2.0f);
+
+    TaskControllerBase::Clear(roamer_->taskController);
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    Tick();
+    const TaskNode* face = TaskControllerBase::GetCurrentState(roamer_->taskController);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->descriptor->TypeId(), Module::kFaceTask);
+    module_.End(roamer_);
+    const TaskNode* left = TaskControllerBase::GetCurrentState(roamer_->taskController);
+    EXPECT_TRUE(left == nullptr || TaskNode::HasEnded(left));
 }
 
 }  // namespace
