@@ -24,6 +24,7 @@
 #include "engine/world/world_answers.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
+#include "knowledge/path_measures.h"
 #include "options/frame_state.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
@@ -462,6 +463,8 @@ private:
     void DropAndWait(Character* c);
 };
 
+bool FinishesAsDetour(Character* c, MoveToTask* task);
+
 void HoldPointState::MoveToHeldPoint() {
     Character* c = C();
     const InteractionRecord* held = Character::GetInteractionRecord(c);
@@ -490,6 +493,25 @@ void HoldPointState::MoveToHeldPoint() {
     params.startPoint = entryPosition;
     params.hasStartPoint = 1;
     ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
+}
+
+// A walk whose path runs much longer than the straight way ends: the cells around its target
+// are stamped and the task finishes as a detour.
+bool FinishesAsDetour(Character* c, MoveToTask* task) {
+    const PathObject* path = task->GetPathRecord();
+    if (task->IsHolding() || path == nullptr) return false;
+    LocationRef destination;
+    task->GetDestination(&destination);
+    if (!PathEndsNear(c, destination, path)) return false;
+    float along = 0.0f;
+    float straight = 0.0f;
+    if (!ComputePathDistanceTo(c, destination, path, &along, &straight)) return false;
+    if (!(straight > Module::kHoldSMin && straight < Module::kHoldSMax &&
+          along > straight * Module::kHoldRatio && along > straight + Module::kHoldMargin))
+        return false;
+    if (c->eventTracker != nullptr) EventTracker::StampNearbyCells(c->eventTracker, destination.position);
+    TaskNode::Finish(task, Module::kDetourResult);
+    return true;
 }
 
 void HoldPointState::DropAndWait(Character* c) {
@@ -524,6 +546,11 @@ bool HoldPointState::Tick() {
         if (InteractionRecord::IsValid(held) && c->eventTracker != nullptr &&
             InteractionRecord::GetPosition(held, &point))
             EventTracker::StampNearbyCells(c->eventTracker, point);
+        DropAndWait(c);
+        return true;
+    }
+    if (FinishesAsDetour(c, task)) {
+        Entity::StopMove(c, Module::kDefaultBlendTime);
         DropAndWait(c);
         return true;
     }
@@ -580,8 +607,10 @@ public:
         Character* c = C();
         useTrackedPosition = 0;
         Character::SetBusy(c, true);
+        UpdateJoinBlocked();
         SetPostureMode(c, useTrackedPosition != 0 ? kPostureRun : kPostureStand, -1);
         MoveToJoinTarget();
+        EquipForJoin();
         LookUpPoint(c, IsSpecialCharacter(c) ? kFollowKindSpecial : kFollowKind);
     }
     bool Tick() override;
@@ -602,6 +631,25 @@ private:
         if (useTrackedPosition != 0 && tracked != nullptr) return LeaderLocation(tracked);
         return M()->joinTarget;
     }
+    // The spot is dropped for the tracked character itself where an area holds the character or
+    // the tracked character already knows the leader.
+    void UpdateJoinBlocked() {
+        const Character* tracked = Tracked();
+        if (useTrackedPosition != 0 || tracked == nullptr) return;
+        const Character* leader = Module::GetLeader();
+        const EntityHandle leaderHandle = leader != nullptr ? leader->GetHandle() : EntityHandle{};
+        if (ProbeSet::TestArea(ModuleSteps::WorldPosition(C())) ||
+            (leader != nullptr && Character::GetKnowledgeValueExcept(tracked, &leaderHandle, 0) > 0.0f))
+            useTrackedPosition = 1;
+    }
+    // Near the tracked character, a character without its weapon out takes one.
+    void EquipForJoin() {
+        Character* c = C();
+        const Character* tracked = Tracked();
+        if (tracked == nullptr || IsAllyRole(c) || IsScriptedState(c) || c->IsCarried()) return;
+        if (Distance(c, tracked) < Module::kEquipRange && c->GetHeldItem() == nullptr)
+            Character::EquipFirstItemOfKind2(c, 0);
+    }
     void MoveToJoinTarget() {
         MoveToTaskParams params = FollowMove(Destination(), 2);
         params.useArrivalRadius = 1;
@@ -619,6 +667,10 @@ bool JoinState::Tick() {
     if (tracked == nullptr || !m->TrackedAvailable(c, true)) {
         m->SwitchTo(&Module::kWaitState);
         return true;
+    }
+    {
+        const RwSharedHold shared(ProbeSet::GetLock());
+        UpdateJoinBlocked();
     }
     int32_t direction = 0;
     LocationRef spot;
@@ -641,6 +693,7 @@ bool JoinState::Tick() {
     }
     task->SetDestination(Destination(), 3);
     SetPostureMode(c, useTrackedPosition != 0 ? kPostureRun : kPostureStand, -1);
+    EquipForJoin();
     return true;
 }
 

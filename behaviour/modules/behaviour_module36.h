@@ -122,6 +122,11 @@ public:
     static constexpr float kGoalFar = 15.0f;
     static constexpr float kGoalScale = 1.5f;
     static constexpr float kHoldRadius = 2.0f;
+    static constexpr float kHoldSMin = 3.0f;
+    static constexpr float kHoldSMax = 5.0f;  // shares kGoalLeaderMin's value
+    static constexpr float kHoldRatio = 20.0f;
+    static constexpr float kHoldMargin = 6.0f;
+    static constexpr uint64_t kDetourResult = 0xc4981d6456152913;
     static constexpr float kHoldEndRadius = 0.75f;
     static constexpr float kHoldFactor = 2.0f;
     static constexpr float kHoldSwitch = 1.5f;

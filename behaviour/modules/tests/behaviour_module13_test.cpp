@@ -4,10 +4,15 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/tasks/task_node.h"
+#include "engine/tasks/task_type_registry.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
@@ -215,6 +220,76 @@ TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
     EXPECT_FALSE(module_.GetZoneSnapshot(&zone, &seconds));
     EXPECT_EQ(module_.zoneStamp, kNeverTime);
     EXPECT_EQ(roamer_->postureMode, 5);
+}
+
+// A partner still in module 13 has not arrived while it has no path to compare: the meeting
+// waits on.
+TEST_F(Module13Test, APartnerStillRoamingWithoutAPathHasNotArrived) {
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    module_.nextPoint = PointOfKind(4, 9);
+    for (int32_t i = 0; i < 4; ++i) {
+        clock_.now += Units(300);
+        Tick();
+    }
+    EXPECT_TRUE(module_.IsIn(&Module::kMeetPartnerState));
+}
+
+// Moving on to the next point makes it the current one and reports the change of point.
+TEST_F(Module13Test, TakingTheNextPointReportsTheChange) {
+    module_.nextPoint = PointOfKind(4, 11);
+    module_.GoToPointState(roamer_, false);
+    EXPECT_EQ(module_.currentPoint.pointId, 11);
+    EXPECT_FALSE(InteractionRecord::IsValid(&module_.nextPoint));
+    EXPECT_EQ(Raised(Module::kPointChangedEvent), 1);
+    EXPECT_EQ(module_.runner.GetPendingSwitch(), &Module::kWalkToPointState);
+}
+
+// The primary record's roam answer decides activation once the roam test passes.
+TEST_F(Module13Test, TheRecordsRoamAnswerDecidesActivation) {
+    struct Refusing : KnowledgeEntryBase {
+        bool GetRoamAnswer() const override { return answer; }
+        bool answer = false;
+    };
+    struct Knowing : ActorKnowledge {
+        Knowing() : ActorKnowledge(0) {}
+        KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+        KnowledgeEntryBase* primary = nullptr;
+    };
+    Refusing record;
+    Knowing knowledge;
+    knowledge.primary = &record;
+    ActorCoordinator coordinator;
+    roamer_->knowledge = &knowledge;
+    roamer_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    uint64_t value = 0;
+    EXPECT_FALSE(module_.CanActivate(roamer_, &value));
+    record.answer = true;
+    EXPECT_TRUE(module_.CanActivate(roamer_, &value));
+    roamer_->knowledge = nullptr;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The walk heads for the current point; at the spot the meeting turns to face its partner;
+// the module's end leaves no task running.
+TEST_F(Module13Test, WalksToThePointFacesThePartnerAndEndsItsTasks) {
+    module_.currentPoint = PointOfKind(4, 12);
+    Enter(&Module::kWalkToPointState);
+    auto* walk = dynamic_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(roamer_->taskController));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->params.destination.position.x, 12.0f);
+    EXPECT_FLOAT_EQ(walk->params.destination.position.z, 2.0f);
+
+    TaskControllerBase::Clear(roamer_->taskController);
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    Tick();
+    const TaskNode* face = TaskControllerBase::GetCurrentState(roamer_->taskController);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->descriptor->TypeId(), Module::kFaceTask);
+    module_.End(roamer_);
+    const TaskNode* left = TaskControllerBase::GetCurrentState(roamer_->taskController);
+    EXPECT_TRUE(left == nullptr || TaskNode::HasEnded(left));
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ constexpr GameTime Units(int64_t n) {
 
 constexpr uint8_t kTeam = 3;
 
+// A character that can be put out of action.
+class Downable : public Character {
+public:
+    bool IsOutOfAction() const override { return down; }
+    bool down = false;
+};
+
 // A follower of class D with a tracker in contact with its leader, the distinguished
 // character three metres ahead, on one allied team, in a game mode that lets it follow.
 class Module36Test : public PopulationFixture {
@@ -34,7 +41,7 @@ public:
         WorldQuery::SetGameMode(2);
         TeamRelations::SetAllied(TeamRelations::GetTable(), kTeam, kTeam, true);
         clock_.now = Units(50000);
-        leader_ = Spawn(3.0f);
+        leader_ = Spawn<Downable>(3.0f);
         leader_->team = kTeam;
         SetPlayerCharacter(leader_);
         follower_ = Spawn<CharacterVariantD>(0.0f);
@@ -77,7 +84,7 @@ public:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{};
     EventTracker tracker_;
-    Character* leader_ = nullptr;
+    Downable* leader_ = nullptr;
     CharacterVariantD* follower_ = nullptr;
     Module module_;
 };
@@ -257,6 +264,45 @@ TEST_F(Module36Test, AFinishedMoveInHoldPointDropsThePointAndWaits) {
     Tick();
     EXPECT_TRUE(module_.IsIn(&Module::kWaitState));
     EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(follower_)));
+}
+
+// Joining walks to the chosen spot, or, while an area holds the follower, straight to the
+// joined character, at a run.
+TEST_F(Module36Test, AJoinInAnAreaWalksToTheJoinedCharacterItself) {
+    Character* ally = Ally(6.0f);
+    module_.joinTarget = LocationRef::At(Vec4{5.0f, 0.0f, 1.0f, 1.0f});
+    for (const bool area : {false, true}) {
+        ProbeSet::Reset();
+        if (area) ProbeSet::Add({{0, 0, 0, 1}, 2.0f, ProbeRegion::kArea});
+        tracker_.tracked = ally->GetHandle();
+        Enter(&Module::kJoinState);
+        auto* move = dynamic_cast<MoveToTask*>(Task());
+        ASSERT_NE(move, nullptr);
+        EXPECT_FLOAT_EQ(move->params.destination.position.x, area ? 6.0f : 5.0f) << area;
+        EXPECT_EQ(follower_->postureMode, area ? 2 : 3) << area;
+        EXPECT_TRUE(follower_->IsBusy());
+        StateRunner::Stop(&module_.runner);
+        EXPECT_FALSE(follower_->IsBusy()) << "the join's exit";
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+}
+
+// The follower may follow only a leader that may act, while it is not carried and its last
+// registration of the leader is recent enough (at most 20 to 40 seconds, by its bias).
+TEST_F(Module36Test, MayFollowNeedsAnActingLeaderNoCarrierAndARecentLeaderStamp) {
+    EXPECT_TRUE(module_.MayFollow(follower_));
+    leader_->down = true;
+    EXPECT_FALSE(module_.MayFollow(follower_)) << "leader out of action";
+    leader_->down = false;
+    Character* carrier = Ally(1.0f);
+    follower_->carrierHandle = carrier->GetHandle();
+    EXPECT_FALSE(module_.MayFollow(follower_)) << "carried";
+    follower_->carrierHandle.Clear();
+    module_.randomBias = 0.5f;  // a limit of 30 seconds
+    tracker_.playerStamp = clock_.now - SecondsToClockTicks(29.0f);
+    EXPECT_TRUE(module_.MayFollow(follower_));
+    tracker_.playerStamp = clock_.now - SecondsToClockTicks(31.0f);
+    EXPECT_FALSE(module_.MayFollow(follower_)) << "the leader not seen for too long";
 }
 
 TEST(Module36MapRangeTest, ClampsToItsEndsEitherWay) {

@@ -3,6 +3,7 @@
 #include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -244,6 +245,44 @@ TEST_F(Module42Test, AOnePointPlanMovesOnOnlyNearTheEndOfTheCurrentRoute) {
         EXPECT_EQ(module_.current.SameRoute(B()), along > 5.0f) << along;
         TaskControllerBase::Clear(owner_->taskController);
     }
+}
+
+// The character's own settings key, when it names one, picks the record; otherwise the
+// default record stands.
+TEST_F(Module42Test, TheCharactersSettingsKeyPicksItsRouteSettings) {
+    RouteSettings own{30.0f, &table_, 3.0f, nullptr};
+    constexpr uint64_t kOwnKey = 0x4242000000005e77;
+    NameRegistry::Register(kOwnKey, &own);
+    module_.Activate(owner_, 0, 0);
+    EXPECT_EQ(module_.GetSettings(), &settings_);
+    state_.behaviourDataKey = kOwnKey;
+    module_.Activate(owner_, 0, 0);
+    EXPECT_EQ(module_.GetSettings(), &own);
+    NameRegistry::Unregister(kOwnKey);
+}
+
+// A carrier without an occupant takes the speed override and asks for the cruise.
+TEST_F(Module42Test, ACarrierWithoutAnOccupantCruisesOnTheOverride) {
+    auto* carrier = Spawn<CharacterVariantB>(0.5f);
+    carrier->scriptId = 0x4243;
+    carrier->behaviourState = &state_;
+    BehaviourModule42 module;
+    BehaviourModule::Init(&module, carrier, 42);
+    module.Activate(carrier, 0, 0);
+    module.SetSpeedOverride(4, kFarController);
+    uint64_t controller = 0;
+    EXPECT_EQ(module.ChooseSpeed(carrier, &controller), 4);
+    EXPECT_EQ(controller, kFarController);
+    StateRunner::Sync(&module.runner);
+    module.destination = Vec4{0.0f, kNoPosition.z, 0.0f, 0.0f};
+    StateRunner::TickCurrent(&module.runner);
+    EXPECT_EQ(module.runner.GetPendingSwitch(), &BehaviourModule42::kCruiseState);
+    StateRunner::Sync(&module.runner);
+    EXPECT_TRUE(module.current.IsValid()) << "the cruise starts on the nearest route";
+    module.End(carrier);
+    StateRunner::Destroy(&module.runner);
+    TaskControllerBase::Clear(carrier->taskController);
+    carrier->behaviourState = nullptr;
 }
 
 }  // namespace
