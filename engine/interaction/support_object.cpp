@@ -50,6 +50,8 @@ void DestroyComponent(SupportObject* object) {
 // Frees the slot: its generation moves on, so every handle to it reads as none. Under the lock.
 void FreeSlot(ObjectPool& pool, int32_t index) {
     DestroyComponent(&pool.slots[index]);
+    if (pool.slots[index].owner != nullptr)
+        RootMotion::DetachFromTravel(pool.slots[index].owner, &pool.slots[index].node);
     pool.used[index] = 0;
     pool.slots[index].alive = 0;
     ++pool.slots[index].pooled.generation;
@@ -151,8 +153,15 @@ void SupportObject::InitSpawn(SpawnRecord* record, uint64_t /*kind*/, const Worl
 uint32_t SupportObject::Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
                               SupportObject** out, std::source_location /*loc*/) {
     const uint32_t code = Reserve(record, kind, owner, out);
+    if (code != 0) return code;
+    SupportObject* object = *out;
+    if (owner != nullptr) {
+        object->node.output = owner->transform;
+        object->node.rootFlag = record->target == nullptr ? 1 : 0;
+        RootMotion::AttachToTravel(owner, &object->node);
+    }
     // The component is built outside the pool's lock: it runs the game's attach.
-    if (code == 0) AttachComponent(*out, record->componentType);
+    AttachComponent(object, record->componentType);
     return code;
 }
 
