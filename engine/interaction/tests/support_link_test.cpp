@@ -234,9 +234,10 @@ TEST_F(SupportLinkTest, ALiveObjectStandsInItsOwnersTravelContext) {
     SupportObject* holds = nullptr;
     ASSERT_EQ(SupportObject::Spawn(&record, 0x5, &entity, &holds), 0u);
 
+    SupportObject* alsoFollows = Spawn(0);
     TravelContext* travel = RootMotion::GetTravelContext(&entity);
     ASSERT_NE(travel, nullptr);
-    ASSERT_EQ(travel->count, 2);
+    ASSERT_EQ(travel->count, 3);
     EXPECT_EQ(travel->attached[0], &follows->node);
     EXPECT_EQ(follows->node.rootFlag, 1);
     EXPECT_EQ(holds->node.rootFlag, 0);
@@ -246,9 +247,10 @@ TEST_F(SupportLinkTest, ALiveObjectStandsInItsOwnersTravelContext) {
     int32_t visited = 0;
     TravelContext::ForEachAttached(
         travel, [](AnimNode*, void* count) { ++*static_cast<int32_t*>(count); }, &visited);
-    EXPECT_EQ(visited, 2);
-    EXPECT_EQ(RootMotion::FollowedCount(), 1u) << "only the object that follows its owner";
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(RootMotion::FollowedCount(), 2u) << "only the objects that follow their owner";
 
+    SupportObject::Release(alsoFollows);
     SupportObject::Release(follows);
     ASSERT_EQ(travel->count, 1);
     EXPECT_EQ(travel->attached[0], &holds->node);
@@ -259,6 +261,11 @@ TEST_F(SupportLinkTest, ALiveObjectStandsInItsOwnersTravelContext) {
     RootMotion::SetTravelContext(&entity, &own);
     Spawn(0);
     EXPECT_EQ(own.count, 1);
+    AnimNode more[TravelContext::kMaxAttached];
+    for (int32_t i = 1; i < TravelContext::kMaxAttached; ++i)
+        EXPECT_TRUE(TravelContext::Attach(&own, &more[i]));
+    EXPECT_FALSE(TravelContext::Attach(&own, &more[0])) << "a full context takes no more";
+    for (int32_t i = 1; i < TravelContext::kMaxAttached; ++i) TravelContext::Detach(&own, &more[i]);
     SupportObject::Reset();
     EXPECT_EQ(own.count, 0);
     RootMotion::SetTravelContext(&entity, nullptr);
