@@ -19,6 +19,7 @@
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/time.h"
 #include "engine/interaction/support_object.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 
@@ -173,6 +174,44 @@ void BM_PlainRateStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_PlainRateStep);
+
+void BM_LinkedLocomotionStep(benchmark::State& state) {
+    // 128 moving characters whose moves hold a support object with its move link: the
+    // locomotion's step finds each one's link and asks it (request, target, speeds, sample).
+    MovementWalkers walkers(kCharacters, MovementWalkers::Start::kMoving);
+    walkers.Frame();
+    for (auto _ : state) {
+        for (const auto& character : walkers.characters) Locomotion::Step(character.get(), 1.0f / 30.0f);
+        benchmark::ClobberMemory();
+    }
+    for (const auto& character : walkers.characters) Locomotion::Forget(character.get());
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_LinkedLocomotionStep);
+
+// The peer: per character, a std::unordered_map lookup of its link record, a request of keyed
+// values filled into a std::vector and the record told the step's distance.
+void BM_PlainLinkedStep(benchmark::State& state) {
+    struct Record {
+        float progress = 0.0f;
+        float rate = 1.0f;
+    };
+    std::vector<int> owners(kCharacters);
+    std::unordered_map<const void*, Record> records;
+    for (const int& owner : owners) records[&owner];
+    std::vector<std::pair<uint64_t, float>> keys;
+    for (auto _ : state) {
+        for (const int& owner : owners) {
+            Record& record = records.find(&owner)->second;
+            keys.clear();
+            keys.emplace_back(0x72657b1f6e5accf5, record.rate);
+            record.progress = std::max(record.progress, std::min(1.0f, record.progress + 0.01f));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_PlainLinkedStep);
 
 void BM_PosePass(benchmark::State& state) {
     // 128 arriving characters posed as the engine's pose pass does after their tick: node

@@ -114,7 +114,8 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     // The engine poses every character after its tick each frame: the movement aligns each
     // one's motion node; nothing registers a node callback, steers root motion or blends feet.
     const std::string poses = "animation update: " + each + " entities posed; 0 node callbacks, " +
-                              "0 root-motion turns, " + each + " nodes aligned, 0 poses adjusted";
+                              "0 root-motion turns, " + each +
+                              " nodes aligned, 0 poses adjusted, 0 travel nodes followed";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == poses; }))
         << poses;
     // No request hands the characters a halt; only a guard whose group gave it a target may
@@ -142,6 +143,16 @@ TEST_F(ComponentRunTest, TheScriptedWalkRunsThroughTheMovementAndItsLink) {
     const int steps = std::stoi(match[2]);
     EXPECT_GT(steps, 0) << line->text;
     EXPECT_LE(steps, 15) << "only from the walk's frame on: " << line->text;
+    // While the walk's support object lives it stands in the walker's travel context, and each
+    // frame's alignment of the walker's motion node carries it along.
+    const auto poses = std::find_if(lines.begin(), lines.end(), [](const LogLine& l) {
+        return l.text.rfind("animation update: ", 0) == 0;
+    });
+    ASSERT_NE(poses, lines.end());
+    ASSERT_TRUE(std::regex_search(poses->text, match, std::regex("(\\d+) travel nodes followed$")))
+        << poses->text;
+    EXPECT_GT(std::stoi(match[1]), 0) << poses->text;
+    EXPECT_LE(std::stoi(match[1]), 15) << poses->text;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::string DescribePoses() {
            std::to_string(g_counts.nodeCallbacks.load()) + " node callbacks, " +
            std::to_string(g_counts.rootMotionTurns.load()) + " root-motion turns, " +
            std::to_string(g_counts.nodesAligned.load()) + " nodes aligned, " +
-           std::to_string(g_counts.posesAdjusted.load()) + " poses adjusted";
+           std::to_string(g_counts.posesAdjusted.load()) + " poses adjusted, " +
+           std::to_string(RootMotion::FollowedCount()) + " travel nodes followed";
 }
 
 const RunSummary::Registration kPoseSummary{"animation update", &DescribePoses};
@@ -134,6 +135,7 @@ void ResetCounts() {
     g_counts.rootMotionTurns = 0;
     g_counts.nodesAligned = 0;
     g_counts.posesAdjusted = 0;
+    RootMotion::ResetFollowedCount();
 }
 
 }  // namespace AnimationUpdate

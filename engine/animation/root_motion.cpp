@@ -1,6 +1,7 @@
 #include "engine/animation/root_motion.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -11,7 +12,9 @@ std::atomic<RootMotionHooks*> g_hooks{nullptr};
 struct TravelTable {
     std::mutex mutex;
     std::unordered_map<const WorldEntity*, TravelContext*> byEntity;
+    std::unordered_map<const WorldEntity*, std::unique_ptr<TravelContext>> kept;
 };
+std::atomic<uint64_t> g_followed{0};
 TravelTable& Travels() {
     static TravelTable* const table = new TravelTable;
     return *table;
@@ -43,7 +46,20 @@ bool AnimNode::SetNamedVector(AnimNode* node, uint64_t key, const Vec4& value) {
 }
 
 void TravelContext::ForEachAttached(TravelContext* travel, NodeFn fn, void* context) {
-    for (int32_t i = 0; i < travel->count; ++i) fn(travel->attached[i], context);
+    for (int32_t i = 0; i < travel->count; ++i) {
+        if (travel->attached[i] != nullptr && travel->attached[i]->rootFlag != 0)
+            g_followed.fetch_add(1, std::memory_order_relaxed);
+        fn(travel->attached[i], context);
+    }
+}
+
+void TravelContext::Detach(TravelContext* travel, AnimNode* node) {
+    for (int32_t i = 0; i < travel->count; ++i) {
+        if (travel->attached[i] != node) continue;
+        for (int32_t j = i + 1; j < travel->count; ++j) travel->attached[j - 1] = travel->attached[j];
+        travel->attached[--travel->count] = nullptr;
+        return;
+    }
 }
 
 bool TravelContext::Attach(TravelContext* travel, AnimNode* node) {
@@ -77,10 +93,46 @@ void SetTravelContext(const WorldEntity* entity, TravelContext* travel) {
     Travels().byEntity[entity] = travel;
 }
 
+namespace {
+// Under the table's lock.
+TravelContext* FindTravel(TravelTable& table, const WorldEntity* entity) {
+    const auto found = table.byEntity.find(entity);
+    if (found != table.byEntity.end()) return found->second;
+    const auto kept = table.kept.find(entity);
+    return kept != table.kept.end() ? kept->second.get() : nullptr;
+}
+}  // namespace
+
 TravelContext* GetTravelContext(const WorldEntity* entity) {
     const std::lock_guard hold(Travels().mutex);
-    const auto found = Travels().byEntity.find(entity);
-    return found != Travels().byEntity.end() ? found->second : nullptr;
+    return FindTravel(Travels(), entity);
+}
+
+bool AttachToTravel(const WorldEntity* entity, AnimNode* node) {
+    TravelTable& table = Travels();
+    const std::lock_guard hold(table.mutex);
+    TravelContext* travel = FindTravel(table, entity);
+    if (travel == nullptr) travel = (table.kept[entity] = std::make_unique<TravelContext>()).get();
+    return TravelContext::Attach(travel, node);
+}
+
+void DetachFromTravel(const WorldEntity* entity, AnimNode* node) {
+    TravelTable& table = Travels();
+    const std::lock_guard hold(table.mutex);
+    TravelContext* travel = FindTravel(table, entity);
+    if (travel == nullptr) return;
+    TravelContext::Detach(travel, node);
+    const auto kept = table.kept.find(entity);
+    if (kept != table.kept.end() && kept->second.get() == travel && travel->count == 0)
+        table.kept.erase(kept);
+}
+
+uint64_t FollowedCount() {
+    return g_followed.load();
+}
+
+void ResetFollowedCount() {
+    g_followed.store(0);
 }
 
 }  // namespace RootMotion

@@ -51,9 +51,13 @@ struct TravelContext {
     int32_t count = 0;
 
     using NodeFn = void (*)(AnimNode* node, void* context);
+    // Visits the attached nodes; those that follow their entity's placement (root flag) count
+    // among the nodes followed.
     static void ForEachAttached(TravelContext* travel, NodeFn fn, void* context);
     // False when the context is full.
     static bool Attach(TravelContext* travel, AnimNode* node);
+    // Nothing for a node not attached.
+    static void Detach(TravelContext* travel, AnimNode* node);
 };
 
 // The game's side of root motion, registered once at start-up.
@@ -73,7 +77,16 @@ void RegisterHooks(RootMotionHooks* hooks);
 // What the animation update calls: false, and nothing changed, without hooks.
 bool Adjust(WorldEntity* entity, AnimNode* node, const Transform& in, Transform* out);
 bool Align(WorldEntity* entity, AnimNode* node);
-// The entity's travel context (null until one is set); the caller keeps it alive while set.
+// The entity's travel context: the one set (the caller keeps it alive while set), else the one
+// the engine keeps for an entity while nodes are attached to it; null for neither.
 void SetTravelContext(const WorldEntity* entity, TravelContext* travel);
 TravelContext* GetTravelContext(const WorldEntity* entity);
+// Attaches the node to the entity's travel context, kept by the engine while none is set;
+// false when the context is full.
+bool AttachToTravel(const WorldEntity* entity, AnimNode* node);
+// The engine's own context goes with its last node.
+void DetachFromTravel(const WorldEntity* entity, AnimNode* node);
+// Attached nodes that followed their entity's placement so far (a reset for tests).
+uint64_t FollowedCount();
+void ResetFollowedCount();
 }  // namespace RootMotion

@@ -1,6 +1,7 @@
 #include "engine/interaction/support_object.h"
 
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/navigation/locomotion_link.h"
 #include "engine/world/entity.h"
@@ -20,6 +21,8 @@ struct ObjectPool {
     uint32_t answer = 0;
     uint32_t spawned = 0;
     uint32_t linksBuilt = 0;
+    // The objects holding a link, by owner: the locomotion finds an entity's link every step.
+    std::unordered_multimap<const WorldEntity*, SupportObject*> linked;
 
     ObjectPool() { record.base = reinterpret_cast<uint8_t*>(slots); }
 };
@@ -41,15 +44,24 @@ TypedObjectBase* BuildComponent(SupportObject* object, uint64_t type) {
     return static_cast<TypedObjectBase*>(built);
 }
 
-void DestroyComponent(SupportObject* object) {
+// Under the lock.
+void DestroyComponent(ObjectPool& pool, SupportObject* object) {
     if (object->link == nullptr) return;
+    const auto [first, last] = pool.linked.equal_range(object->owner);
+    for (auto it = first; it != last; ++it) {
+        if (it->second != object) continue;
+        pool.linked.erase(it);
+        break;
+    }
     object->link->~LocomotionLink();
     object->link = nullptr;
 }
 
 // Frees the slot: its generation moves on, so every handle to it reads as none. Under the lock.
 void FreeSlot(ObjectPool& pool, int32_t index) {
-    DestroyComponent(&pool.slots[index]);
+    DestroyComponent(pool, &pool.slots[index]);
+    if (pool.slots[index].owner != nullptr)
+        RootMotion::DetachFromTravel(pool.slots[index].owner, &pool.slots[index].node);
     pool.used[index] = 0;
     pool.slots[index].alive = 0;
     ++pool.slots[index].pooled.generation;
@@ -79,7 +91,10 @@ bool SupportObject::Test(SupportObject* object, uint64_t clipName) {
 
 void SupportObject::AttachComponent(SupportObject* object, uint64_t componentType) {
     if (object->attachedType == componentType && object->link != nullptr) return;
-    DestroyComponent(object);
+    {
+        const std::lock_guard hold(Pool().mutex);
+        DestroyComponent(Pool(), object);
+    }
     object->attachedType = componentType;
     TypedObjectBase* component = BuildComponent(object, componentType);
     if (component == nullptr) return;
@@ -91,6 +106,7 @@ void SupportObject::AttachComponent(SupportObject* object, uint64_t componentTyp
     {
         const std::lock_guard hold(Pool().mutex);
         ++Pool().linksBuilt;
+        Pool().linked.emplace(object->owner, object);
     }
     object->link->Attach(const_cast<WorldEntity*>(object->owner));
 }
@@ -98,11 +114,9 @@ void SupportObject::AttachComponent(SupportObject* object, uint64_t componentTyp
 LocomotionLink* SupportObject::FindLink(const WorldEntity* owner) {
     ObjectPool& pool = Pool();
     const std::lock_guard hold(pool.mutex);
-    for (int32_t i = 0; i < pool.highWater; ++i) {
-        const SupportObject& object = pool.slots[i];
-        if (pool.used[i] != 0 && object.alive != 0 && object.owner == owner && object.link != nullptr)
-            return object.link;
-    }
+    const auto [first, last] = pool.linked.equal_range(owner);
+    for (auto it = first; it != last; ++it)
+        if (it->second->alive != 0) return it->second->link;
     return nullptr;
 }
 
@@ -114,9 +128,7 @@ uint32_t SupportObject::LinksBuilt() {
 int32_t SupportObject::LiveLinks() {
     ObjectPool& pool = Pool();
     const std::lock_guard hold(pool.mutex);
-    int32_t count = 0;
-    for (int32_t i = 0; i < pool.highWater; ++i) count += pool.used[i] != 0 && pool.slots[i].link != nullptr;
-    return count;
+    return static_cast<int32_t>(pool.linked.size());
 }
 
 void SupportObject::Release(SupportObject* object) {
@@ -151,8 +163,15 @@ void SupportObject::InitSpawn(SpawnRecord* record, uint64_t /*kind*/, const Worl
 uint32_t SupportObject::Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
                               SupportObject** out, std::source_location /*loc*/) {
     const uint32_t code = Reserve(record, kind, owner, out);
+    if (code != 0) return code;
+    SupportObject* object = *out;
+    if (owner != nullptr) {
+        object->node.output = owner->transform;
+        object->node.rootFlag = record->target == nullptr ? 1 : 0;
+        RootMotion::AttachToTravel(owner, &object->node);
+    }
     // The component is built outside the pool's lock: it runs the game's attach.
-    if (code == 0) AttachComponent(*out, record->componentType);
+    AttachComponent(object, record->componentType);
     return code;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "engine/animation/root_motion.h"
 #include "engine/memory/pool_handle.h"
 #include "engine/world/transform.h"
 
@@ -64,6 +65,9 @@ struct alignas(32) SupportObject {
     int32_t reportKind;     // what the object last reported (5: it ended)
     uint64_t attachedType;  // the link component attached, 0 for none
     LocomotionLink* link;   // the attached component when it is a locomotion link, built below
+    // Where the object stands, attached to its owner's travel context while it lives: it
+    // follows the owner's placement unless it holds to another entity.
+    AnimNode node;
     alignas(32) unsigned char componentStorage[kComponentCapacity];
     uint64_t testedName;  // the clip name of the last test
     uint8_t passesTest;   // the answer its test gives

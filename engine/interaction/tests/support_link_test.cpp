@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/animation/root_motion.h"
 #include "engine/interaction/support_object.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/locomotion_link.h"
@@ -217,6 +218,57 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     EXPECT_NEAR(entity.transform.position.z, 4.0f, 1e-5f);
     EXPECT_NEAR(link->last.distance, 4.0f, 1e-5f);
     EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
+}
+
+// A live object stands in its owner's travel context, placed where the owner stood, and follows
+// the owner unless it holds to another entity; the engine keeps the context while objects are
+// attached, and a context the owner set takes them instead.
+TEST_F(SupportLinkTest, ALiveObjectStandsInItsOwnersTravelContext) {
+    entity.transform.position = Vec4{2.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_EQ(RootMotion::GetTravelContext(&entity), nullptr);
+    SupportObject* follows = Spawn(0);
+    SupportObject::SpawnRecord record;
+    SupportObject::InitSpawn(&record, 0x5, &entity);
+    WorldEntity other;
+    record.target = &other;
+    SupportObject* holds = nullptr;
+    ASSERT_EQ(SupportObject::Spawn(&record, 0x5, &entity, &holds), 0u);
+
+    SupportObject* alsoFollows = Spawn(0);
+    TravelContext* travel = RootMotion::GetTravelContext(&entity);
+    ASSERT_NE(travel, nullptr);
+    ASSERT_EQ(travel->count, 3);
+    EXPECT_EQ(travel->attached[0], &follows->node);
+    EXPECT_EQ(follows->node.rootFlag, 1);
+    EXPECT_EQ(holds->node.rootFlag, 0);
+    EXPECT_EQ(follows->node.output.position.x, 2.0f);
+
+    RootMotion::ResetFollowedCount();
+    int32_t visited = 0;
+    TravelContext::ForEachAttached(
+        travel, [](AnimNode*, void* count) { ++*static_cast<int32_t*>(count); }, &visited);
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(RootMotion::FollowedCount(), 2u) << "only the objects that follow their owner";
+
+    SupportObject::Release(alsoFollows);
+    SupportObject::Release(follows);
+    ASSERT_EQ(travel->count, 1);
+    EXPECT_EQ(travel->attached[0], &holds->node);
+    SupportObject::Release(holds);
+    EXPECT_EQ(RootMotion::GetTravelContext(&entity), nullptr) << "the kept context went with its last node";
+
+    TravelContext own;
+    RootMotion::SetTravelContext(&entity, &own);
+    Spawn(0);
+    EXPECT_EQ(own.count, 1);
+    AnimNode more[TravelContext::kMaxAttached];
+    for (int32_t i = 1; i < TravelContext::kMaxAttached; ++i)
+        EXPECT_TRUE(TravelContext::Attach(&own, &more[i]));
+    EXPECT_FALSE(TravelContext::Attach(&own, &more[0])) << "a full context takes no more";
+    for (int32_t i = 1; i < TravelContext::kMaxAttached; ++i) TravelContext::Detach(&own, &more[i]);
+    SupportObject::Reset();
+    EXPECT_EQ(own.count, 0);
+    RootMotion::SetTravelContext(&entity, nullptr);
 }
 
 }  // namespace
