@@ -1,12 +1,16 @@
 #include "character/core/character_slot_registry.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "character/class/character.h"
+#include "character/core/character_slot_entries.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory_region.h"
 #include "engine/render/camera.h"
+#include "options/store_all_characters.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -38,9 +42,9 @@ void MarkStored(WorldEntity* entity) {
 }
 
 void Refresh(CharacterSlot* slot, Character* character) {
-    slot->record.transform.position = character->transform.position;
-    slot->record.transform.rotation = character->transform.rotation;
-    slot->record.set = 1;
+    slot->record.position = character->transform.position;
+    slot->record.rotation = character->transform.rotation;
+    slot->record.filled = 1;
 }
 
 void Fill(CharacterSlot* slot, Character* character) {
@@ -126,7 +130,7 @@ uint32_t CharacterSlotRegistry::ChooseSlot(CharacterSlotRegistry* registry) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
         const CharacterSlot& slot = registry->slots[i];
         if (IsLive(slot) || slot.priority > registry->maxEvictablePriority) continue;
-        const Vec4 d = slot.record.transform.position - view;
+        const Vec4 d = slot.record.position - view;
         const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
         if (distance > best) {
             best = distance;
@@ -263,15 +267,55 @@ CharacterSlotRegistry* GetCharacterSlotRegistry() {
 
 namespace {
 
-// "character slots: 0 of 32 used, 0 blocked spheres; 600 updates"
+// The list the registry exports now, read back from its archive text, comes back equal.
+bool ExportRoundTripsEqual(CharacterSlotRegistry* registry, int32_t* exported) {
+    auto before = std::make_unique<CharacterSlotEntryList>();
+    before->count = 0;
+    CharacterSlotRegistry::Export(registry, before.get(), false);
+    *exported = before->count;
+    if (!ImportSlotArchiveText(registry, ExportSlotArchiveText(registry), "the run's slot export"))
+        return false;
+    auto after = std::make_unique<CharacterSlotEntryList>();
+    after->count = 0;
+    CharacterSlotRegistry::Export(registry, after.get(), false);
+    return CharacterSlotEntryList::Equals(*before, *after);
+}
+
+// "character slots: 0 of 32 used, 0 blocked spheres; 600 updates; an export of 0 entries
+// imports back equal"
 std::string DescribeSlots() {
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    int32_t exported = 0;
+    const bool equal = ExportRoundTripsEqual(registry, &exported);
     return std::to_string(CharacterSlotRegistry::UsedSlots(registry)) + " of " +
            std::to_string(CharacterSlotRegistry::kSlotCount) + " used, " +
            std::to_string(registry->blockedSphereCount) + " blocked spheres; " +
-           std::to_string(CharacterSlotRegistry::Updates()) + " updates";
+           std::to_string(CharacterSlotRegistry::Updates()) + " updates; an export of " +
+           std::to_string(exported) + " entries imports back " + (equal ? "equal" : "changed");
 }
 
 const RunSummary::Registration kSlotSummary{"character slots", &DescribeSlots};
+
+}  // namespace
+
+namespace {
+
+// A character asked to store itself is marked so; one that may not act and has a spawn
+// record stores its slot (refreshed once stored, added the first time).
+void StoreCharacter(WorldEntity* entity) {
+    Character* character = Character::CastAny(entity);
+    if (character == nullptr) return;
+    character->statusFlags[0] |= 0x01;
+    if (!character->IsActionBlocked() || character->GetSpawnRecord() == nullptr) return;
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    if ((character->statusFlags[kSlotStoredByte] & kSlotStoredBit) != 0) {
+        CharacterSlotRegistry::StoreCharacterState(registry, character);
+        return;
+    }
+    CharacterSlotRegistry::AddCharacter(registry, character);
+    character->statusFlags[kSlotStoredByte] |= kSlotStoredBit;
+}
+
+const bool kStoreOperationSet = (SetEntityStoreOperation(&StoreCharacter), true);
 
 }  // namespace

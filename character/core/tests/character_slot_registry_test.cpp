@@ -67,7 +67,7 @@ TEST_F(CharacterSlotRegistryTest, EvictionTakesTheFarthestGoneSlotWithinThePrior
         Fill();
         for (int32_t i : k.gone) Gone(i);
         if (k.sameDistanceOf >= 0.0f)
-            for (int32_t i : k.gone) registry_.slots[i].record.transform.position.x = k.sameDistanceOf;
+            for (int32_t i : k.gone) registry_.slots[i].record.position.x = k.sameDistanceOf;
         EXPECT_EQ(CharacterSlotRegistry::ChooseSlot(&registry_), k.chosen) << k.what;
     }
 
@@ -103,7 +103,7 @@ TEST_F(CharacterSlotRegistryTest, AStoredStateRefreshesTheSlotOfItsScriptIdAndRe
     ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(&registry_, first));
     Character* other = Make(41, 8.0f);  // another entity with the same script id
     EXPECT_TRUE(CharacterSlotRegistry::StoreCharacterState(&registry_, other));
-    EXPECT_EQ(registry_.slots[0].record.transform.position.x, 8.0f);
+    EXPECT_EQ(registry_.slots[0].record.position.x, 8.0f);
     EXPECT_EQ(registry_.slots[0].character, first->GetHandle()) << "the slot keeps its entity";
     EXPECT_FALSE(CharacterSlotRegistry::StoreCharacterState(&registry_, Make(42, 0.0f)));
 
