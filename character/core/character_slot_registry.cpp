@@ -1,5 +1,6 @@
 #include "character/core/character_slot_registry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory_region.h"
 #include "engine/render/camera.h"
+#include "navigation/inventory.h"
 #include "options/store_all_characters.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
@@ -24,6 +26,10 @@ constexpr uint8_t kInitialEvictable = 10;
 constexpr uint8_t kHighestPriority = 253;
 constexpr uint8_t kSlotStoredBit = 0x08;  // status byte 7
 constexpr int32_t kSlotStoredByte = 7;
+constexpr uint8_t kFlagABit = 0x04;  // status byte 4
+constexpr int32_t kFlagAByte = 4;
+// The fourth lane of a stored position; a refresh keeps it.
+constexpr float kStoredPositionW = 1.0f;
 // The sphere of a character that may not act: around its position, of a character's reach.
 constexpr float kBlockedRadius = 0.5f;
 
@@ -41,16 +47,36 @@ void MarkStored(WorldEntity* entity) {
         character->statusFlags[kSlotStoredByte] |= kSlotStoredBit;
 }
 
+// The record holds 4 item ids: a character carrying more stores its first 4.
+void StoreItems(TargetEvalRecord* record, const Character* character) {
+    const Inventory* inventory = character->inventory;
+    const int32_t carried = inventory != nullptr ? Inventory::GetItemCount(inventory) : 0;
+    const int32_t count = std::min(carried, TargetEvalRecord::kItemCapacity);
+    record->itemCount = static_cast<uint8_t>(count);
+    for (int32_t k = 0; k < count; ++k) {
+        const InventoryItem* item = Inventory::GetItem(inventory, k);
+        record->itemIds[k] = item != nullptr ? item->id : 0;
+    }
+}
+
 void Refresh(CharacterSlot* slot, Character* character) {
-    slot->record.position = character->transform.position;
+    slot->record.position.x = character->transform.position.x;
+    slot->record.position.y = character->transform.position.y;
+    slot->record.position.z = character->transform.position.z;
     slot->record.rotation = character->transform.rotation;
+    slot->record.stateStored = 1;
     slot->record.filled = 1;
+    StoreItems(&slot->record, character);
 }
 
 void Fill(CharacterSlot* slot, Character* character) {
+    slot->record.position.w = kStoredPositionW;
     Refresh(slot, character);
     slot->record.kindId = character->kindId;
     slot->record.team = character->team;
+    slot->record.flagA = (character->statusFlags[kFlagAByte] & kFlagABit) != 0 ? 1 : 0;
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    slot->record.typeValue = type != nullptr ? static_cast<uint32_t>(type->typeCode) : 0;
     slot->nameHash = character->nameHash;
     slot->scriptId = character->scriptId;
     slot->character = EntityHandle::FromEntity(character);
