@@ -6,8 +6,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "character/class/character.h"
 #include "character/core/character_slot_registry.h"
 #include "engine/core/log.h"
 #include "engine/data/archive_text.h"
@@ -257,6 +259,45 @@ TEST_F(SlotRegistryListTest, ABadArchiveImportsNothingAndSaysWhichOneItWas) {
     EXPECT_TRUE(ImportSlotArchiveText(&registry_, good, "saves/slots.json"));
     EXPECT_EQ(registry_.slots[0].scriptId, 7u);
     EXPECT_EQ(registry_.slots[0].priority, 4);
+}
+
+// Characters store themselves from parallel jobs while the frame updates the registry and a
+// save exports and imports it: every character stays stored, and no access races
+// (ThreadSanitizer).
+TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
+    constexpr int32_t kCharacters = 8;
+    std::vector<std::unique_ptr<Character>> characters;
+    for (int32_t i = 0; i < kCharacters; ++i) {
+        characters.push_back(std::make_unique<Character>());
+        characters.back()->scriptId = 300 + i;
+        characters.back()->transform.position = Vec4{float(i), 0.0f, 0.0f, 1.0f};
+    }
+    auto store = [&](int32_t first) {
+        for (int32_t round = 0; round < 200; ++round)
+            for (int32_t i = first; i < kCharacters; i += 2)
+                CharacterSlotRegistry::AddCharacter(&registry_, characters[i].get());
+    };
+    std::thread even(store, 0);
+    std::thread odd(store, 1);
+    std::thread frame([&] {
+        for (int32_t round = 0; round < 200; ++round) CharacterSlotRegistry::Update(&registry_);
+    });
+    std::thread save([&] {
+        for (int32_t round = 0; round < 20; ++round) {
+            auto list = NewList();
+            CharacterSlotRegistry::Export(&registry_, list.get(), false);
+            CharacterSlotRegistry::Import(&registry_, list.get());
+        }
+    });
+    for (std::thread* t : {&even, &odd, &frame, &save}) t->join();
+    // An import leaves its slots without their entities, so a later store may take a second
+    // slot: each character is stored at least once.
+    for (int32_t i = 0; i < kCharacters; ++i) {
+        bool stored = false;
+        for (int32_t k = 0; k < CharacterSlotRegistry::kSlotCount; ++k)
+            stored = stored || registry_.slots[k].scriptId == static_cast<uint64_t>(300 + i);
+        EXPECT_TRUE(stored) << i;
+    }
 }
 
 TEST(SlotSortTest, SortsAnyRunByItsOrder) {
