@@ -96,7 +96,8 @@ TEST_F(CuePlayerTest, StopAllEndsTheCueAndTheCooldownAndTheNativeStartsOne) {
     EXPECT_EQ(ScriptHarness::Call(HashName64("SetCueCooldown"), {}).reports.size(), 1u);
 
     CuePlayer::Play(&player_, kCueA, 0, 1);
-    const CueEntity* cue = CueEntity::Resolve(player_.currentCue);
+    const EntityHandle played = player_.currentCue;
+    const CueEntity* cue = CueEntity::Resolve(played);
     CuePlayer::StopAll(&player_);
     EXPECT_EQ(speakingFlag, 0);
     EXPECT_EQ(cueCooldownStamp, kNeverTime);
@@ -105,7 +106,7 @@ TEST_F(CuePlayerTest, StopAllEndsTheCueAndTheCooldownAndTheNativeStartsOne) {
     ASSERT_NE(cue, nullptr);
     EXPECT_TRUE(CueEntity::IsRemoving(cue));
     Entity::FlushRemovalRequests();
-    EXPECT_EQ(CueEntity::Resolve(EntityHandle::FromEntity(cue)), nullptr) << "the ended cue left the world";
+    EXPECT_EQ(CueEntity::Resolve(played), nullptr) << "the ended cue left the world";
 }
 
 TEST_F(CuePlayerTest, TheSituationalUpdatePlaysTheCueOfTheChosenModule) {
