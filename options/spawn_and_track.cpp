@@ -16,7 +16,7 @@ WorldEntity* SpawnAndTrack(const TargetEvalRecord* description, uint64_t nameHas
                            uint64_t scriptId, const SpawnParameterSet* parameters) {
     if (description == nullptr) return nullptr;
     SpawnParams params;
-    SpawnParams::ConstructAt(&params, typeKey, nullptr, description->transform);
+    SpawnParams::ConstructAt(&params, typeKey, nullptr, TargetEvalRecord::GetTransform(description));
     SpawnParams::Init(&params, 0);
     if (parameters != nullptr) {
         params.parameters = *parameters;

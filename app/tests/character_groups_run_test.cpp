@@ -1,7 +1,8 @@
 // Character groups and slots in a bounded run of the program with the default data: the
 // watcher that heads a pair and the carrier that mates it join their pair at spawn and are
 // bound, the pair update runs once in every frame, and so does the slot registry's update,
-// whose slots stay free while every character acts.
+// whose slots stay free while every character acts, so the run's export is an empty list
+// that reads back equal from its archive text.
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,23 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->ends[1], head->GetHandle());
 
-    uint64_t used = 0, capacity = 0, spheres = 0, updates = 0;
+    uint64_t used = 0, capacity = 0, spheres = 0, updates = 0, exported = 99;
+    char roundTrip[16] = {};
     bool slotLine = false;
     for (const LogLine& logged : capture.Lines()) {
         slotLine = slotLine || std::sscanf(logged.text.c_str(),
                                            "character slots: %" SCNu64 " of %" SCNu64 " used, %" SCNu64
-                                           " blocked spheres; %" SCNu64 " updates",
-                                           &used, &capacity, &spheres, &updates) == 4;
+                                           " blocked spheres; %" SCNu64 " updates; an export of %" SCNu64
+                                           " entries imports back %15s",
+                                           &used, &capacity, &spheres, &updates, &exported, roundTrip) == 6;
     }
     ASSERT_TRUE(slotLine);
     EXPECT_EQ(used, 0u) << "a character is stored once it stops acting";
     EXPECT_EQ(capacity, 32u);
     EXPECT_EQ(spheres, 0u);
     EXPECT_EQ(updates, kFrames);
+    EXPECT_EQ(exported, 0u) << "the export after the run is an empty list";
+    EXPECT_STREQ(roundTrip, "equal");
     EndProgramRunForTests();
 }
 

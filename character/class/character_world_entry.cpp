@@ -21,16 +21,16 @@ constexpr float kDescribedPositionW = 1.0f;
 
 void Character::FillReplacementRecord(TargetEvalRecord* record) const {
     record->kindId = typeKey;
-    record->instanceWords[0] = id;
-    record->instanceWords[1] = handleSlot != nullptr ? static_cast<int32_t>(handleSlot->generation) : 0;
+    record->kindParamA = static_cast<uint32_t>(id);
+    record->kindParamB = handleSlot != nullptr ? static_cast<uint32_t>(handleSlot->generation) : 0;
     record->classWord = typeRecord != nullptr ? TypeRecord::Word(typeRecord, 0) : 0;
-    record->typeCode = variantCode;
-    Transform::Assign(&record->transform, &transform);
-    record->transform.position.w = kDescribedPositionW;
+    record->typeValue = static_cast<uint32_t>(variantCode);
+    TargetEvalRecord::SetTransform(record, transform);
+    record->position.w = kDescribedPositionW;
     record->selectable = IsSelectable() ? 1 : 0;
-    record->set = 1;
+    record->filled = 1;
     record->team = team;
     const WorldEntity* linked = linkedHandle.Resolve();
-    record->linkedValue = linked != nullptr ? linked->engineKey : 0;
+    record->linkedKey = linked != nullptr ? linked->engineKey : 0;
     record->stateData = stateFlags;
 }

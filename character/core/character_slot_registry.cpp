@@ -1,12 +1,18 @@
 #include "character/core/character_slot_registry.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "character/class/character.h"
+#include "character/core/character_slot_entries.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory_region.h"
 #include "engine/render/camera.h"
+#include "navigation/inventory.h"
+#include "options/store_all_characters.h"
 #include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
@@ -20,6 +26,10 @@ constexpr uint8_t kInitialEvictable = 10;
 constexpr uint8_t kHighestPriority = 253;
 constexpr uint8_t kSlotStoredBit = 0x08;  // status byte 7
 constexpr int32_t kSlotStoredByte = 7;
+constexpr uint8_t kFlagABit = 0x04;  // status byte 4
+constexpr int32_t kFlagAByte = 4;
+// The fourth lane of a stored position; a refresh keeps it.
+constexpr float kStoredPositionW = 1.0f;
 // The sphere of a character that may not act: around its position, of a character's reach.
 constexpr float kBlockedRadius = 0.5f;
 
@@ -37,16 +47,36 @@ void MarkStored(WorldEntity* entity) {
         character->statusFlags[kSlotStoredByte] |= kSlotStoredBit;
 }
 
+// The record holds 4 item ids: a character carrying more stores its first 4.
+void StoreItems(TargetEvalRecord* record, const Character* character) {
+    const Inventory* inventory = character->inventory;
+    const int32_t carried = inventory != nullptr ? Inventory::GetItemCount(inventory) : 0;
+    const int32_t count = std::min(carried, TargetEvalRecord::kItemCapacity);
+    record->itemCount = static_cast<uint8_t>(count);
+    for (int32_t k = 0; k < count; ++k) {
+        const InventoryItem* item = Inventory::GetItem(inventory, k);
+        record->itemIds[k] = item != nullptr ? item->id : 0;
+    }
+}
+
 void Refresh(CharacterSlot* slot, Character* character) {
-    slot->record.transform.position = character->transform.position;
-    slot->record.transform.rotation = character->transform.rotation;
-    slot->record.set = 1;
+    slot->record.position.x = character->transform.position.x;
+    slot->record.position.y = character->transform.position.y;
+    slot->record.position.z = character->transform.position.z;
+    slot->record.rotation = character->transform.rotation;
+    slot->record.stateStored = 1;
+    slot->record.filled = 1;
+    StoreItems(&slot->record, character);
 }
 
 void Fill(CharacterSlot* slot, Character* character) {
+    slot->record.position.w = kStoredPositionW;
     Refresh(slot, character);
     slot->record.kindId = character->kindId;
     slot->record.team = character->team;
+    slot->record.flagA = (character->statusFlags[kFlagAByte] & kFlagABit) != 0 ? 1 : 0;
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    slot->record.typeValue = type != nullptr ? static_cast<uint32_t>(type->typeCode) : 0;
     slot->nameHash = character->nameHash;
     slot->scriptId = character->scriptId;
     slot->character = EntityHandle::FromEntity(character);
@@ -126,7 +156,7 @@ uint32_t CharacterSlotRegistry::ChooseSlot(CharacterSlotRegistry* registry) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
         const CharacterSlot& slot = registry->slots[i];
         if (IsLive(slot) || slot.priority > registry->maxEvictablePriority) continue;
-        const Vec4 d = slot.record.transform.position - view;
+        const Vec4 d = slot.record.position - view;
         const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
         if (distance > best) {
             best = distance;
@@ -263,15 +293,55 @@ CharacterSlotRegistry* GetCharacterSlotRegistry() {
 
 namespace {
 
-// "character slots: 0 of 32 used, 0 blocked spheres; 600 updates"
+// The list the registry exports now, read back from its archive text, comes back equal.
+bool ExportRoundTripsEqual(CharacterSlotRegistry* registry, int32_t* exported) {
+    auto before = std::make_unique<CharacterSlotEntryList>();
+    before->count = 0;
+    CharacterSlotRegistry::Export(registry, before.get(), false);
+    *exported = before->count;
+    if (!ImportSlotArchiveText(registry, ExportSlotArchiveText(registry), "the run's slot export"))
+        return false;
+    auto after = std::make_unique<CharacterSlotEntryList>();
+    after->count = 0;
+    CharacterSlotRegistry::Export(registry, after.get(), false);
+    return CharacterSlotEntryList::Equals(*before, *after);
+}
+
+// "character slots: 0 of 32 used, 0 blocked spheres; 600 updates; an export of 0 entries
+// imports back equal"
 std::string DescribeSlots() {
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    int32_t exported = 0;
+    const bool equal = ExportRoundTripsEqual(registry, &exported);
     return std::to_string(CharacterSlotRegistry::UsedSlots(registry)) + " of " +
            std::to_string(CharacterSlotRegistry::kSlotCount) + " used, " +
            std::to_string(registry->blockedSphereCount) + " blocked spheres; " +
-           std::to_string(CharacterSlotRegistry::Updates()) + " updates";
+           std::to_string(CharacterSlotRegistry::Updates()) + " updates; an export of " +
+           std::to_string(exported) + " entries imports back " + (equal ? "equal" : "changed");
 }
 
 const RunSummary::Registration kSlotSummary{"character slots", &DescribeSlots};
+
+}  // namespace
+
+namespace {
+
+// A character asked to store itself is marked so; one that may not act and has a spawn
+// record stores its slot (refreshed once stored, added the first time).
+void StoreCharacter(WorldEntity* entity) {
+    Character* character = Character::CastAny(entity);
+    if (character == nullptr) return;
+    character->statusFlags[0] |= 0x01;
+    if (!character->IsActionBlocked() || character->GetSpawnRecord() == nullptr) return;
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    if ((character->statusFlags[kSlotStoredByte] & kSlotStoredBit) != 0) {
+        CharacterSlotRegistry::StoreCharacterState(registry, character);
+        return;
+    }
+    CharacterSlotRegistry::AddCharacter(registry, character);
+    character->statusFlags[kSlotStoredByte] |= kSlotStoredBit;
+}
+
+const bool kStoreOperationSet = (SetEntityStoreOperation(&StoreCharacter), true);
 
 }  // namespace

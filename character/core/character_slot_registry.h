@@ -14,6 +14,8 @@
 #include "options/target_eval_record.h"
 
 class Character;
+struct CharacterSlotEntry;
+struct CharacterSlotEntryList;
 
 struct CharacterSlot {
     static constexpr uint8_t kFreePriority = 254;
@@ -84,6 +86,26 @@ struct CharacterSlotRegistry {
     // Once per frame, first in its frame step: collects the spheres of the characters that
     // may not act, up to 64.
     static void Update(CharacterSlotRegistry* registry);
+
+    // The list form. Export stores every character first and lists the used slots in export
+    // order (onlyListed: only those whose script id the list's entries carry); Import frees
+    // every slot and puts the list's entries into the lowest free slots (its count kept within
+    // 0..32). Both under the lock.
+    static void Export(CharacterSlotRegistry* registry, CharacterSlotEntryList* list, bool onlyListed);
+    static void Import(CharacterSlotRegistry* registry, const CharacterSlotEntryList* list);
+    // The indices of the used slots in export order (higher priority first, then nearer the
+    // main view), at most max; returns how many were written. Under the lock, shared.
+    static uint32_t CollectUsedSlots(CharacterSlotRegistry* registry, int32_t* indices, uint32_t max);
+    // Into the lowest free slot, with no live character; nothing when none is free or the
+    // entry's priority is no priority (254 or 255). No lock.
+    static void AddEntry(CharacterSlotRegistry* registry, const CharacterSlotEntry* entry);
+    // The slot's entry; an index of 32 or more reads slot 0. No lock.
+    static void GetEntry(CharacterSlotRegistry* registry, uint32_t index, CharacterSlotEntry* entry);
+    // True when a goes before b.
+    using SlotOrder = bool (*)(const CharacterSlot* a, const CharacterSlot* b, const void* context);
+    // Sorts in place: a quicksort with median-of-three pivots whose pending ranges wait on a
+    // stack in the zone scope's temporary memory; short ranges go by insertion.
+    static void SortSlotPointers(CharacterSlot** slots, uint32_t count, SlotOrder order, const void* context);
 
     static int32_t UsedSlots(CharacterSlotRegistry* registry);
     static uint64_t Updates();

@@ -61,3 +61,41 @@ int64_t* GetInt64Into(int64_t* out, const VariantCursor& cursor, uint64_t key, i
     *out = VariantCursor::GetInt64Or(cursor, key, fallback);
     return out;
 }
+
+bool VariantCursor::GetBoolOr(const VariantCursor& cursor, uint64_t key, bool fallback) {
+    VariantCursor member = FindChild(cursor, key);
+    const VariantElement& element = Current(&member);
+    return element.tag == kVariantBool ? element.value != 0 : fallback;
+}
+
+float VariantCursor::GetFloatOr(const VariantCursor& cursor, uint64_t key, float fallback) {
+    VariantCursor member = FindChild(cursor, key);
+    const VariantElement& element = Current(&member);
+    if (element.tag != kVariantFloat) return fallback;
+    const auto bits = static_cast<uint32_t>(element.value);
+    float single = 0.0f;
+    std::memcpy(&single, &bits, sizeof single);
+    return single;
+}
+
+namespace {
+
+const PropertyTree* ContainerOf(const VariantCursor& cursor) {
+    const VariantElement element = cursor.cached != 0 ? cursor.element : ReadElement(cursor);
+    const bool container = element.tag == kVariantArray || element.tag == kVariantObject;
+    return container ? element.children : nullptr;
+}
+
+}  // namespace
+
+int32_t VariantCursor::Count(const VariantCursor& cursor) {
+    const PropertyTree* children = ContainerOf(cursor);
+    return children != nullptr ? static_cast<int32_t>(children->Count()) : 0;
+}
+
+VariantCursor VariantCursor::ElementAt(const VariantCursor& cursor, int32_t index) {
+    const PropertyTree* children = ContainerOf(cursor);
+    if (children == nullptr || index < 0 || static_cast<size_t>(index) >= children->Count())
+        return At(nullptr, -1);
+    return At(children, index);
+}

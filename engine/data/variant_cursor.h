@@ -44,6 +44,13 @@ struct VariantCursor {
     // The integer member under the key of the object element at the cursor; the default for
     // any other kind (a float is not converted), a missing member or an invalid cursor.
     static int64_t GetInt64Or(const VariantCursor& cursor, uint64_t key, int64_t fallback);
+    // The boolean or float member under the key, else the default (no kind is converted).
+    static bool GetBoolOr(const VariantCursor& cursor, uint64_t key, bool fallback);
+    static float GetFloatOr(const VariantCursor& cursor, uint64_t key, float fallback);
+    // The number of elements of the array or object element at the cursor; 0 for any other.
+    static int32_t Count(const VariantCursor& cursor);
+    // Element `index` of the array or object element at the cursor; invalid outside it.
+    static VariantCursor ElementAt(const VariantCursor& cursor, int32_t index);
 };
 
 // out := VariantCursor::GetInt64Or(cursor, key, fallback); returns out.

@@ -77,6 +77,23 @@ void VariantWriter::WriteValue(VariantWriter* writer, int64_t value) {
     if (PropertyValue* placed = Place(writer, PropertyKind::kInt)) placed->intValue = value;
 }
 
+void VariantWriter::WriteBool(VariantWriter* writer, uint8_t value) {
+    if (PropertyValue* placed = Place(writer, PropertyKind::kBool)) placed->boolValue = value != 0;
+}
+
+void VariantWriter::WriteFloat(VariantWriter* writer, float value) {
+    if (PropertyValue* placed = Place(writer, PropertyKind::kFloat)) placed->floatValue = value;
+}
+
+void VariantWriter::WriteText(VariantWriter* writer, const char* text, int64_t length) {
+    PropertyValue* placed = Place(writer, PropertyKind::kText);
+    if (placed == nullptr || text == nullptr) return;
+    if (length < 0)
+        placed->text = text;
+    else
+        placed->text.assign(text, static_cast<size_t>(length));
+}
+
 void VariantWriter::End(VariantWriter* writer, bool object) {
     if (writer->error != nullptr) return;
     if (writer->open_.empty() || writer->open_.back().tree->isList_ == object)

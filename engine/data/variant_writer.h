@@ -26,6 +26,10 @@ struct VariantWriter {
     static void BeginArray(VariantWriter* writer, uint32_t elementCount, uint32_t flags);
     static void WriteKey(VariantWriter* writer, uint64_t key);
     static void WriteValue(VariantWriter* writer, int64_t value);
+    static void WriteBool(VariantWriter* writer, uint8_t value);
+    static void WriteFloat(VariantWriter* writer, float value);
+    // Copies the text; a length of -1 takes it up to its terminating zero, a null text is "".
+    static void WriteText(VariantWriter* writer, const char* text, int64_t length);
     static void EndObject(VariantWriter* writer);
     static void EndArray(VariantWriter* writer);
     // Every container closed and nothing misused.

@@ -104,7 +104,7 @@ SeveredPartEntity* SpawnPart(const WorldEntity* target, const DamageBody* body, 
     SeveredPartEntity::Descriptor();  // the spawner finds the class by its type hash
     TargetEvalRecord description;
     TargetEvalRecord::Init(&description);
-    Transform::CopyConstruct(&description.transform, &target->transform);
+    TargetEvalRecord::SetTransform(&description, target->transform);
     const char* suffix = SeverTables::PartSuffix(region != nullptr ? region->key : 0);
     const uint64_t nameKey = CombineNameHash(target->nameHash, suffix);
     const uint64_t idKey = CombineNameHash(target->scriptId, suffix);

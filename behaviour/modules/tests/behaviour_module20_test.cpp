@@ -1503,6 +1503,7 @@ TEST_F(InvestigationStatesTest, AVariantAStartingToInvestigatePlaysItsReadyCue) 
     investigator.knowledge = knowledge;
     const CueRecord cue{0xc0e2};
     CuePlayer player;
+    CuePlayer::Init(&player, &investigator, 0, nullptr);
     player.current = &cue;
     investigator.cuePlayer = &player;
     auto* module = static_cast<Module*>(BuildBehaviourModule(20));

@@ -307,6 +307,7 @@ TEST_F(CompanionTest, ActivationForgetsAStopAndTakesTheModeCodeOfItsStatus) {
 TEST_F(CompanionTest, AWaitingCueIsPlayedOnActivation) {
     const CueRecord cue{0xc0e};
     CuePlayer player;
+    CuePlayer::Init(&player, &companion_, 0, nullptr);
     companion_.cuePlayer = &player;
     module_->Activate(&companion_, 0, 0);
     EXPECT_EQ(player.playCount, 0u) << "no cue waits";

@@ -199,13 +199,13 @@ TEST_F(FrameStepsTest, TheEvaluationRecordDescribesTheCharacter) {
     TargetEvalRecord::Init(&record);
     c.FillReplacementRecord(&record);
     EXPECT_EQ(record.kindId, 0xabcu);
-    EXPECT_EQ(record.instanceWords[0], c.id);
-    EXPECT_EQ(record.typeCode, 9);
-    EXPECT_EQ(record.transform.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(record.kindParamA, static_cast<uint32_t>(c.id));
+    EXPECT_EQ(record.typeValue, 9u);
+    EXPECT_EQ(record.position, (Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
     EXPECT_EQ(record.selectable, 1);
-    EXPECT_EQ(record.set, 1);
+    EXPECT_EQ(record.filled, 1);
     EXPECT_EQ(record.team, 4);
-    EXPECT_EQ(record.linkedValue, 0x1234u);
+    EXPECT_EQ(record.linkedKey, 0x1234u);
 }
 
 }  // namespace

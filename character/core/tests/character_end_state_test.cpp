@@ -121,7 +121,7 @@ TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
     c_.transform.position.x = 3.0f;
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.stampC, kFarFuture);
-    EXPECT_EQ(registry->slots[0].record.transform.position.x, 3.0f) << "the slot took the settled state";
+    EXPECT_EQ(registry->slots[0].record.position.x, 3.0f) << "the slot took the settled state";
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.registryChanges, 1);
     CharacterSlotRegistry::ReleaseAll(registry);

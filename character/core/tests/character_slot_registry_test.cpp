@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "engine/core/assert.h"
 #include "engine/render/camera.h"
+#include "navigation/inventory.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(CharacterSlotRegistryTest, EvictionTakesTheFarthestGoneSlotWithinThePrior
         Fill();
         for (int32_t i : k.gone) Gone(i);
         if (k.sameDistanceOf >= 0.0f)
-            for (int32_t i : k.gone) registry_.slots[i].record.transform.position.x = k.sameDistanceOf;
+            for (int32_t i : k.gone) registry_.slots[i].record.position.x = k.sameDistanceOf;
         EXPECT_EQ(CharacterSlotRegistry::ChooseSlot(&registry_), k.chosen) << k.what;
     }
 
@@ -103,7 +104,7 @@ TEST_F(CharacterSlotRegistryTest, AStoredStateRefreshesTheSlotOfItsScriptIdAndRe
     ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(&registry_, first));
     Character* other = Make(41, 8.0f);  // another entity with the same script id
     EXPECT_TRUE(CharacterSlotRegistry::StoreCharacterState(&registry_, other));
-    EXPECT_EQ(registry_.slots[0].record.transform.position.x, 8.0f);
+    EXPECT_EQ(registry_.slots[0].record.position.x, 8.0f);
     EXPECT_EQ(registry_.slots[0].character, first->GetHandle()) << "the slot keeps its entity";
     EXPECT_FALSE(CharacterSlotRegistry::StoreCharacterState(&registry_, Make(42, 0.0f)));
 
@@ -121,6 +122,24 @@ TEST_F(CharacterSlotRegistryTest, AStoredStateRefreshesTheSlotOfItsScriptIdAndRe
     EXPECT_EQ(registry_.slots[0].scriptId, 41u);
     CharacterSlotRegistry::FreeSlotsOf(&registry_, first);
     EXPECT_EQ(CharacterSlotRegistry::UsedSlots(&registry_), 0);
+}
+
+TEST_F(CharacterSlotRegistryTest, AStoredCharacterKeepsAtMostFourItemIdsAndItsFlag) {
+    Character* c = Make(51, 3.0f);
+    c->inventory = new Inventory();
+    for (uint64_t id = 1; id <= 6; ++id) Inventory::AddItem(c->inventory, new InventoryItem(0x100 + id));
+    c->statusFlags[4] |= 0x04;
+    ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(&registry_, c));
+    const TargetEvalRecord& record = registry_.slots[0].record;
+    EXPECT_EQ(record.itemCount, 4);
+    EXPECT_EQ(record.itemIds[3], 0x104u);
+    EXPECT_EQ(record.flagA, 1);
+    EXPECT_EQ(record.stateStored, 1);
+    Inventory::RemoveByName(c->inventory, Inventory::GetItem(c->inventory, 0)->id);
+    c->transform.position.w = 7.0f;
+    ASSERT_TRUE(CharacterSlotRegistry::StoreCharacterState(&registry_, c));
+    EXPECT_EQ(record.itemIds[0], 0x102u) << "the refresh stores the items again";
+    EXPECT_EQ(record.position.w, 1.0f) << "the slot keeps its fourth lane";
 }
 
 TEST_F(CharacterSlotRegistryTest, WithoutItsBlockEverySlotOperationDoesNothing) {

@@ -1,0 +1,230 @@
+#include "character/core/cue_player.h"
+
+#include <atomic>
+
+#include "character/class/character.h"
+#include "character/class/item_records.h"
+#include "engine/core/log.h"
+#include "engine/core/name_hash_combine.h"
+#include "engine/data/named_ref.h"
+#include "engine/world/cue_entity.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/stimulus_ring.h"
+
+uint8_t speakingFlag = 0;
+GameTime cueCooldownStamp = kNeverTime;
+uint32_t holdReportId = HashName32("hold position report");
+
+namespace {
+
+// The value every cue's stimulus is posted with.
+constexpr float kCueStimulusValue = 1.0f;
+// Interrupting a running cue takes a cue of at least this level; nothing interrupts one above
+// the loudest.
+constexpr int32_t kInterruptingLevel = 2;
+constexpr int32_t kLoudestLevel = 2;
+
+std::atomic<uint64_t> g_started{0};
+
+// The registry references every player shares, each bound by the first player that needs it.
+NamedRef g_cueTables = [] {
+    NamedRef ref;
+    NamedRef::InitEmpty(&ref);
+    return ref;
+}();
+uint32_t g_cueTableTurn = 0;
+
+const CueRegistryTable* BoundCueTables() {
+    if (!NamedRef::IsSet(&g_cueTables))
+        NamedRef::Assign(&g_cueTables, NamedRef::InitFromId(CuePlayer::kCueTablesRegistry));
+    return static_cast<const CueRegistryTable*>(NamedRef::Get(&g_cueTables));
+}
+
+Character* LiveCharacter(const CuePlayer* player) {
+    return Character::Cast(player->character.ResolveAndTouch());
+}
+
+uint64_t Word(const CuePlayer* player, int32_t word) {
+    return player->cueTable->words[word];
+}
+
+// The cue the situation calls for by the module the character chose; 0 for the default choice.
+uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus) {
+    switch (module) {
+        case 13:
+        case 24:
+            return Word(player, CueTableRecord::kModule13);
+        case 14:
+            *stimulus = CuePlayer::kLookStimulus;
+            return Word(player, CueTableRecord::kModule14);
+        case 20:
+            return Word(player, CueTableRecord::kModule20);
+        case 26:
+            return Word(player, CueTableRecord::kModule26);
+        case 57:
+            return Word(player, CueTableRecord::kModule57);
+        case 58:
+            return Word(player, CueTableRecord::kModule58);
+        case 59:
+        case 63:
+            return Word(player, CueTableRecord::kModule59);
+        default:
+            return 0;
+    }
+}
+
+// The default choice: what the character knows of its primary record.
+uint64_t DefaultCue(const CuePlayer* player, const Character* character, uint64_t* stimulus) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr) return 0;
+    if (!record->HasStateB() && !record->HasStateA()) return Word(player, CueTableRecord::kModule13);
+    *stimulus = CuePlayer::kLookStimulus;
+    if (character->pendingModuleIndex == 50) return Word(player, CueTableRecord::kModule50);
+    return Word(player, CueTableRecord::kPlainDefault);
+}
+
+}  // namespace
+
+const void* CueRegistryTable::Find(const CueRegistryTable* table, uint64_t key) {
+    if (table == nullptr) return nullptr;
+    int32_t low = 0;
+    int32_t high = table->count - 1;
+    const auto wanted = static_cast<int64_t>(key);
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        const auto at = static_cast<int64_t>(table->keys[middle]);
+        if (at == wanted) return table->records[middle];
+        if (at < wanted)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return nullptr;
+}
+
+void CuePlayer::Init(CuePlayer* player, Character* character, uint64_t key, const uint64_t* remap) {
+    player->character = EntityHandle::FromEntity(character);
+    player->currentCue = EntityHandle{};
+    player->remapKey = remap;
+    player->active = 1;
+    player->level = 0;
+    player->pendingCue = 0;
+    player->cueSetKey = key;
+}
+
+void CuePlayer::InitFromCueTable(CuePlayer* player, Character* character, uint64_t key,
+                                 const uint64_t* remap) {
+    player->moduleStampFlag = 0;
+    player->heldItemWait = 0;
+    player->cueTable = nullptr;
+    const CueRegistryTable* tables = BoundCueTables();
+    if (tables == nullptr) {
+        LogWarning("cue player: no cue tables are registered (registry %#llx)",
+                   static_cast<unsigned long long>(kCueTablesRegistry));
+        return;
+    }
+    Init(player, character, key, remap);
+    player->cueTable = static_cast<const CueTableRecord*>(CueRegistryTable::Find(tables, key));
+    const CueTableRecord* table = player->cueTable;
+    if (player->remapKey == nullptr && table != nullptr && table->remapCount > 0) {
+        if (g_cueTableTurn >= static_cast<uint32_t>(table->remapCount)) g_cueTableTurn = 0;
+        player->remapKey = &table->remapKeys[g_cueTableTurn++];
+    }
+}
+
+uint64_t CuePlayer::Remapped(const CuePlayer* player, uint64_t cue) {
+    return player->remapKey != nullptr ? CombineNameHashes(cue, *player->remapKey) : cue;
+}
+
+bool CuePlayer::CanPlay(CuePlayer* player, uint64_t cue, int32_t level) {
+    if (player->character.Resolve() == nullptr) return false;
+    CueEntity* running = CueEntity::Resolve(player->currentCue);
+    if (running == nullptr || CueEntity::IsRemoving(running) || running->tag == CueEntity::kYieldingTag)
+        return true;
+    if (player->level > kLoudestLevel) return false;
+    if (player->level > 0 && level < kInterruptingLevel) return false;
+    if (running->cueId == Remapped(player, cue)) return false;
+    Stop(player);
+    return true;
+}
+
+void CuePlayer::Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t level) {
+    Character* character = LiveCharacter(player);
+    if (player->active == 0 || character == nullptr || cue == 0 || !CanPlay(player, cue, level)) return;
+    Stop(player);
+    const uint64_t played = Remapped(player, cue);
+    CueEntity* entity = CueEntity::SpawnFor(played, character, kCueAttachMode);
+    player->currentCue = EntityHandle::FromEntity(entity);
+    player->level = level;
+    player->last = Played{played, stimulus, level};
+    ++player->playCount;
+    g_started.fetch_add(1, std::memory_order_relaxed);
+    if (stimulus == 0) return;
+    StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(character),
+                                 kCueStimulusValue, nullptr);
+}
+
+void CuePlayer::Stop(CuePlayer* player) {
+    CueEntity::End(CueEntity::Resolve(player->currentCue));
+    player->currentCue = EntityHandle{};
+    player->level = 0;
+}
+
+void CuePlayer::StopAll(CuePlayer* player) {
+    Stop(player);
+    speakingFlag = 0;
+    cueCooldownStamp = kNeverTime;
+}
+
+void CuePlayer::AdoptCue(CuePlayer* player, const EntityHandle& cue, int32_t level) {
+    if (cue.Resolve() == nullptr) return;
+    Stop(player);
+    player->currentCue = cue;
+    player->level = level;
+}
+
+void CuePlayer::AdoptCueWithItemCheck(CuePlayer* player, const EntityHandle& cue, int32_t level) {
+    AdoptCue(player, cue, level);
+    const Character* character = Character::Cast(player->character.Resolve());
+    if (character != nullptr && character->GetHeldItem() != nullptr) player->heldItemWait = 1;
+}
+
+void CuePlayer::UpdateSituational(CuePlayer* player) {
+    Character* character = LiveCharacter(player);
+    if (player->active == 0 || character == nullptr || player->cueTable == nullptr) return;
+    if (player->heldItemWait != 0) {
+        if (character->GetUseItem() != nullptr) return;
+        player->heldItemWait = 0;
+    }
+    uint64_t cue = player->pendingCue;
+    player->pendingCue = 0;
+    const int32_t level = 0;
+    uint64_t stimulus = 0;
+    if (cue == 0 && !character->IsActionBlocked()) {
+        const uint64_t quiet = Word(player, CueTableRecord::kQuiet);
+        if (!character->IsStateLocked() || quiet == 0) {
+            cue = CueOfModule(player, character->pendingModuleIndex, &stimulus);
+            if (cue == 0) cue = DefaultCue(player, character, &stimulus);
+        } else {
+            cue = quiet;
+        }
+        const int32_t module = character->pendingModuleIndex;
+        if (cue == 0 && (module == 50 || module == 51)) cue = Word(player, CueTableRecord::kModule50Fallback);
+    }
+    if (cue != 0 && CanPlay(player, cue, level)) Play(player, cue, stimulus, level);
+}
+
+uint64_t CuePlayer::StartedCount() {
+    return g_started.load(std::memory_order_relaxed);
+}
+
+void CuePlayer::ResetCounts() {
+    g_started.store(0, std::memory_order_relaxed);
+    g_cueTableTurn = 0;
+    NamedRef::InitEmpty(&g_cueTables);
+}
+
+void SetCueCooldownFor(GameTime now, float seconds) {
+    speakingFlag = 1;
+    cueCooldownStamp = now + static_cast<GameTime>(static_cast<double>(seconds) * kTimeUnitsPerSecond);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// A character's cue player: it picks the cue for the character's situation from its cue
+// table, spawns the cue's entity, keeps at most one cue running, lets louder cues interrupt
+// quieter ones, and posts the cue's stimulus for listeners. The shared state (whether
+// someone speaks, the cue cooldown) is one for all players.
+
+#include <cstdint>
+
+#include "engine/core/game_time.h"
+#include "engine/world/entity.h"
+
+class Character;
+struct CueRecord;
+
+// A cue table: cue ids by situation at fixed words, and the remap keys players take in turn.
+struct CueTableRecord {
+    static constexpr int32_t kWordCount = 26;
+    enum Word : int32_t {
+        kModule59 = 0,
+        kModule57 = 1,
+        kModule13 = 2,  // also the default for a record that is neither confirmed nor suspected
+        kViewOption = 3,
+        kModule14 = 4,
+        kModule20 = 5,
+        kModule50Fallback = 6,
+        kModule26 = 7,
+        kModule58 = 8,
+        kPlainDefault = 9,
+        kModule50 = 10,
+        kAlternativeDefault = 11,
+        kQuiet = 12,
+        kGroup = 25,
+    };
+    uint64_t words[kWordCount];
+    const uint64_t* remapKeys;
+    int32_t remapCount;
+};
+
+// A named registry of cue records: sorted keys with their records beside them.
+struct CueRegistryTable {
+    int32_t count;
+    const uint64_t* keys;
+    const void* const* records;
+
+    // The record of the key (binary search over signed keys), or null.
+    static const void* Find(const CueRegistryTable* table, uint64_t key);
+};
+
+struct CuePlayer {
+    static constexpr uint64_t kCueTablesRegistry = 0x4964c17d75989083;
+    static constexpr uint64_t kModeListsRegistry = 0x70f808621dc2434c;
+    static constexpr uint64_t kTeamRegistry = 0x19f52bef5e39a9af;
+    static constexpr uint64_t kLookStimulus = 0xf913f0fb4eb1602d;
+    static constexpr int32_t kCueAttachMode = 3;
+
+    struct Played {
+        uint64_t cue = 0;
+        uint64_t stimulus = 0;
+        int32_t level = 0;
+    };
+
+    uint64_t cueSetKey = 0;
+    EntityHandle character;
+    EntityHandle currentCue;
+    uint64_t pendingCue = 0;
+    uint8_t active = 0;
+    int32_t level = 0;
+    const uint64_t* remapKey = nullptr;  // combined into every cue id when set
+    const uint64_t* modeCues = nullptr;
+    uint8_t moduleStampFlag = 0;
+    uint8_t heldItemWait = 0;
+    const CueTableRecord* cueTable = nullptr;
+    // What the behaviour modules read of it: the cue record the character's cue reference
+    // names, and what was played last (and how often).
+    const CueRecord* current = nullptr;
+    Played last;
+    uint32_t playCount = 0;
+
+    static void Init(CuePlayer* player, Character* character, uint64_t key, const uint64_t* remap);
+    // As Init, then the cue table of the key (binding the cue tables' registry on first use;
+    // a warning and nothing more while it stays unbound); a player without a remap key takes
+    // the table's next one in turn.
+    static void InitFromCueTable(CuePlayer* player, Character* character, uint64_t key,
+                                 const uint64_t* remap);
+    // The cue id as played: combined with the remap key when there is one.
+    static uint64_t Remapped(const CuePlayer* player, uint64_t cue);
+    // Whether a cue of the level may start now; an interrupted cue is released.
+    static bool CanPlay(CuePlayer* player, uint64_t cue, int32_t level);
+    // Starts the cue (its entity spawned at the character) and posts the stimulus, when given.
+    static void Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t level);
+    static void Stop(CuePlayer* player);
+    // As Stop, and no one speaks: the cooldown is never.
+    static void StopAll(CuePlayer* player);
+    // Takes over a live cue entity at the level.
+    static void AdoptCue(CuePlayer* player, const EntityHandle& cue, int32_t level);
+    // As AdoptCue; the player then waits while the character holds an item.
+    static void AdoptCueWithItemCheck(CuePlayer* player, const EntityHandle& cue, int32_t level);
+    // Once per update of the character: picks the cue for its situation and plays it.
+    static void UpdateSituational(CuePlayer* player);
+
+    // Cues started by every player since start-up (or ResetCounts).
+    static uint64_t StartedCount();
+    static void ResetCounts();
+};
+
+// Shared by all cue players.
+extern uint8_t speakingFlag;
+extern GameTime cueCooldownStamp;
+extern uint32_t holdReportId;
+
+// Someone speaks, and no one else starts before now + seconds on the character clock.
+void SetCueCooldownFor(GameTime now, float seconds);
