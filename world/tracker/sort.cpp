@@ -97,8 +97,8 @@ void QuickSort(T* items, uint32_t count, Compare compare) {
 }  // namespace
 
 void QuickSortRecords12(Record12* records, uint32_t count, ElementCompare compare, uint32_t* stack) {
-    QuickSortWithStack(records, count, [compare](const Record12& a, const Record12& b) { return compare(&a, &b); },
-                       stack);
+    QuickSortWithStack(
+        records, count, [compare](const Record12& a, const Record12& b) { return compare(&a, &b); }, stack);
 }
 
 void SortRecords12(Record12* records, uint32_t count, ElementCompare compare) {
@@ -106,7 +106,8 @@ void SortRecords12(Record12* records, uint32_t count, ElementCompare compare) {
     static thread_local ZoneRecord zone{"sort records", 0, 0};
     ZoneScope scope{};
     ZoneScope::Begin(&scope, 0, &zone);
-    auto* stack = static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * kRecords12StackPerRecord * size_t{count}));
+    auto* stack =
+        static_cast<uint32_t*>(TempAlloc(sizeof(uint32_t) * kRecords12StackPerRecord * size_t{count}));
     Check(stack != nullptr, "stack != nullptr", "no temporary room for the sort's bounds");
     QuickSortRecords12(records, count, compare, stack);
     ZoneScope::End(&scope);

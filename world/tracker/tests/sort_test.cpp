@@ -267,7 +267,8 @@ TEST(SortRecords12, MatchesTheStandardSortOnRandomSortedReversedAndEqualInputs) 
             for (uint32_t i = 0; i < n; ++i)
                 keys[i] = shape == 0 ? random() % 50 : shape == 1 ? i : shape == 2 ? n - i : 4;
             std::vector<Record12> records;
-            for (uint32_t i = 0; i < n; ++i) records.push_back(MakeRecord12(keys[i], static_cast<uint32_t>(keys[i] * 7)));
+            for (uint32_t i = 0; i < n; ++i)
+                records.push_back(MakeRecord12(keys[i], static_cast<uint32_t>(keys[i] * 7)));
             std::sort(keys.begin(), keys.end());
             SortRecords12(records.data(), n, Record12Calls::Compare);
             for (uint32_t i = 0; i < n; ++i) {
@@ -293,7 +294,8 @@ TEST(QuickSortRecords12, StaysWithinTheCallersStackAndTouchesNoneForFewerThanTwo
         std::vector<uint32_t> stack(n * kRecords12StackPerRecord + 4, 0xdeadbeef);
         QuickSortRecords12(records.data(), n, Record12Calls::Compare, stack.data());
         for (uint32_t i = 1; i < n; ++i) ASSERT_LT(KeyOf(records[i - 1]), KeyOf(records[i]));
-        for (uint32_t i = n * kRecords12StackPerRecord; i < stack.size(); ++i) EXPECT_EQ(stack[i], 0xdeadbeef);
+        for (uint32_t i = n * kRecords12StackPerRecord; i < stack.size(); ++i)
+            EXPECT_EQ(stack[i], 0xdeadbeef);
     }
     Record12Calls::seen.clear();
 }
