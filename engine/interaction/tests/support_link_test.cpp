@@ -154,6 +154,10 @@ TEST_F(SupportLinkTest, AnEntityFindsOnlyItsOwnLink) {
     SupportObject::Release(second);
     EXPECT_EQ(SupportObject::FindLink(&entity), SupportObject::GetLink(first));
     EXPECT_EQ(SupportObject::LiveLinks(), 2);
+    SupportObject* third = Spawn(kRecordingLinkType);
+    SupportObject::Release(first);
+    EXPECT_EQ(SupportObject::FindLink(&entity), SupportObject::GetLink(third));
+    EXPECT_EQ(SupportObject::LiveLinks(), 2);
 }
 
 // Attaching the same type keeps the link and what it holds; a release destroys it, and a
