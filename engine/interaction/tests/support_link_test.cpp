@@ -147,6 +147,17 @@ TEST_F(SupportLinkTest, AnEntityFindsOnlyItsOwnLink) {
     ASSERT_EQ(SupportObject::Spawn(&record, 0x5, &other, &object), 0u);
     EXPECT_EQ(SupportObject::FindLink(&entity), nullptr);
     EXPECT_EQ(SupportObject::FindLink(&other), SupportObject::GetLink(object));
+
+    // Of two linked objects, the one released takes only its own link out of the finding.
+    SupportObject* first = Spawn(kRecordingLinkType);
+    SupportObject* second = Spawn(kRecordingLinkType);
+    SupportObject::Release(second);
+    EXPECT_EQ(SupportObject::FindLink(&entity), SupportObject::GetLink(first));
+    EXPECT_EQ(SupportObject::LiveLinks(), 2);
+    SupportObject* third = Spawn(kRecordingLinkType);
+    SupportObject::Release(first);
+    EXPECT_EQ(SupportObject::FindLink(&entity), SupportObject::GetLink(third));
+    EXPECT_EQ(SupportObject::LiveLinks(), 2);
 }
 
 // Attaching the same type keeps the link and what it holds; a release destroys it, and a
