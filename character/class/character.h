@@ -3729,6 +3729,29 @@ public:
     static bool IsLocalTargetLive(const Character* c) { return c->localTargetHandle.IsLive(); }
     static int32_t GetHandleId(const EntityHandle& handle) { return handle.IsLive() ? handle.id : 0; }
     ParameterSet* socketSet = nullptr;  // not owned; the named points of the body
+
+    // ---- what the target, approach, point and track modules ask (character/class/character_readiness.cpp)
+    // ---- Whether the character can answer what happens around it: neither out of action nor disabled.
+    virtual bool IsResponsive() const;
+    // Whether the character may start a reaction to its target: its own gates pass, its primary
+    // record is visible within the definition's reaction range, its local target is fresh or a
+    // mark is recent, and no slot sphere blocks the distinguished character's spot.
+    static bool IsReadyForTargetAction(const Character* character);
+    // The item the character carries in hand; a plain character carries none.
+    virtual HeldItem* GetCarriedItem() const { return nullptr; }
+    // Whether a rule of the character's class keeps it from engaging; a plain character has none.
+    virtual bool BlocksEngagement() const { return false; }
+    // Whether a rule of the character's class keeps it from asking for an item action.
+    virtual bool BlocksItemAction() const { return false; }
+    // Whether the character would take the point as its aim: the point lies in its aim cone.
+    virtual bool AcceptsAimPoint(const Vec4& point) const { return IsPointWithinAimCone(this, point); }
+    // out := the point moved by the constant offset of the character's class.
+    static Vec4* ApplyClassOffset(const Character* character, Vec4* out, const Vec4& point);
+    // The stricter feature gate of the point-engagement and item tasks.
+    static bool CanUseFeatureB(const Character* character);
+    static constexpr uint8_t kTrackTaskHandedOver = 0x80;  // trackFlags
+    uint8_t trackFlags = 0;
+    GameTime lastEngageStamp = kNeverTime;  // set by the module that last engaged
 };
 
 // The guard byte of the guarded target class (0: a module action may start on it), and the

@@ -16,6 +16,8 @@ struct Curve {
 
     // 0 for a curve without points (or a null curve).
     static float Evaluate(float x, const Curve* curve);
+    // The response-curve reading of tuning records: the same reading as Evaluate.
+    static float EvaluateB(float x, const Curve* curve) { return Evaluate(x, curve); }
     // The largest y of the curve's points; 0 without points.
     static float GetMaxValue(const Curve* curve);
 };

@@ -8,6 +8,7 @@ namespace {
 struct LockBits {
     bool locked = false;
     bool suppressed = false;
+    bool engaged = false;
     int32_t closeMode = 0;
 };
 
@@ -50,6 +51,16 @@ void SetSuppressed(const WorldEntity* entity, bool suppressed) {
     LockTable& table = Table();
     const std::lock_guard<std::mutex> hold(table.mutex);
     table.bits[entity].suppressed = suppressed;
+}
+
+bool IsInEngageState(const WorldEntity* entity) {
+    return entity != nullptr && Read(entity).engaged;
+}
+
+void SetInEngageState(const WorldEntity* entity, bool engaged) {
+    LockTable& table = Table();
+    const std::lock_guard<std::mutex> hold(table.mutex);
+    table.bits[entity].engaged = engaged;
 }
 
 int32_t GetCloseMode(const WorldEntity* entity) {

@@ -229,6 +229,10 @@ public:
         return out;
     }
     virtual bool IsAware() const { return IsValid(); }
+    // The behaviour modules' names for three of the awareness tests.
+    bool IsActive() const { return StateTestC(); }
+    bool IsTracked() const { return StateTestA(); }
+    bool IsVisible() const { return IsSeen(); }
     virtual bool IsSuspected() const { return false; }
     // When the record last entered the state (never while it has not); the pursuit gate waits
     // on state 2's.

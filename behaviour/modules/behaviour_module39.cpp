@@ -1,0 +1,62 @@
+#include "behaviour/modules/behaviour_module39.h"
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/entity_action_locks.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/taske1f4.h"
+
+bool BehaviourModule39::CanRun(const Character* character) {
+    return Character::IsReadyForTargetAction(character) && character->HasFreshLocalTarget();
+}
+
+bool BehaviourModule39::CanActivate(Character* character, uint64_t* outValue) {
+    *outValue = 0;
+    if (!CanRun(character)) return false;
+    if (!Character::IsMarkARecent(character) && !Character::IsMarkBRecent(character)) return false;
+    // A responsive character whose primary record is active answers that record instead.
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (character->IsResponsive() && primary != nullptr && primary->IsActive()) return false;
+    return Entity::IsInEngageState(character) || character->IsEngaged();
+}
+
+bool BehaviourModule39::Update(Character* character) {
+    if ((moduleFlags & kStopRequested) != 0) return false;
+    return ModuleSteps::IsRunning(ModuleSteps::CurrentTask(character));
+}
+
+void BehaviourModule39::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    if (character->behaviourState != nullptr)
+        character->behaviourState->flags |= BehaviourStateRecord::kModuleRan;
+    Character::ResetControllerSlot(character, kControllerSlot);
+
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, 1, nullptr);
+    if (EventContext::HasFixedRoleKey(&context))
+        EventService::RaiseFromContext(EventService::Get(), kReactionEvent, &context, nullptr, nullptr, 0);
+
+    moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+    TaskE1F4Params params;
+    TaskE1F4Params::Init(&params);
+    params.targetPoint = character->localTargetPoint;
+    ModuleSteps::PushTask(character, TaskE1F4Params::kTypeId, params);
+}
+
+void BehaviourModule39::End(Character* character) {
+    moduleFlags &= static_cast<uint8_t>(~kStopRequested);
+    ModuleSteps::CancelTask(character);
+}
+
+uint64_t BehaviourModule39::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    moduleFlags |= kStopRequested;
+    return 0;
+}
+
+// Filed under its slot, so a character whose type lists slot 39 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule39>(39);
