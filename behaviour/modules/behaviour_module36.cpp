@@ -149,6 +149,29 @@ LocationRef LeaderLocation(const Character* leader) {
     return LocationRef::At(probe);
 }
 
+// The last stop reasons of both tests: the probe set's modes at the character (1, 2), then an
+// available ally within the range that was seen together with the character within the span
+// (3), walking the world's characters under the world lock; 0 when none holds.
+int32_t ProbeOrCrowdReason(const Character* character, GameTime now, float rangeSq, GameTime span) {
+    const Vec4 probe = ModuleSteps::WorldPosition(character);
+    if (ProbeSet::TestPoint(probe, 1)) return 1;
+    if (ProbeSet::TestPoint(probe, 2)) return 2;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+    bool crowded = false;
+    ModuleSteps::WalkCharacters([&](Character* other) {
+        if (other == character || !TeamRelations::AreAllied(character->team, other->team)) return true;
+        if (ModuleSteps::MayActGateHolds(other) || IsBlocked(other) || other->IsBusy()) return true;
+        if (ModuleSteps::HasNamedFlag(other, Module::kNoCrowdKey) ||
+            !(DistanceSq(character, other) < rangeSq))
+            return true;
+        crowded = pairs != nullptr &&
+                  PairTimeTable::TimeSince(pairs, other->GetHandle(), character->GetHandle(), now) < span;
+        return !crowded;
+    });
+    return crowded ? 3 : Module::kReasonNone;
+}
+
 class StateBase : public RunnerState {
 public:
     bool IsIdle() const override { return true; }
@@ -780,24 +803,7 @@ int32_t BehaviourModule36::GetStopReason(Character* character) const {
     }
     const Character* leader = GetLeader();
     if (leader != nullptr && DistanceSq(character, leader) > kLeaderRangeSq) return 5;
-    const Vec4 probe = ModuleSteps::WorldPosition(character);
-    if (ProbeSet::TestPoint(probe, 1)) return 1;
-    if (ProbeSet::TestPoint(probe, 2)) return 2;
-    bool crowded = false;
-    PairTimeTable* pairs =
-        GetWorldEntityManager() != nullptr ? GetWorldEntityManager()->pairTimeTable : nullptr;
-    ModuleSteps::WalkCharacters([&](Character* other) {
-        if (other == character || !TeamRelations::AreAllied(character->team, other->team)) return true;
-        if (ModuleSteps::MayActGateHolds(other) || IsBlocked(other) || other->IsBusy()) return true;
-        if (ModuleSteps::HasNamedFlag(other, kNoCrowdKey) || !(DistanceSq(character, other) < kCrowdRangeSq))
-            return true;
-        const GameTime since = pairs != nullptr ? PairTimeTable::TimeSince(pairs, other->GetHandle(),
-                                                                           character->GetHandle(), now)
-                                                : -1;
-        crowded = pairs != nullptr && since < kPairSpan;
-        return !crowded;
-    });
-    return crowded ? 3 : kReasonNone;
+    return ProbeOrCrowdReason(character, now, kCrowdRangeSq, kPairSpan);
 }
 
 int32_t BehaviourModule36::GetStopReasonHeld(Character* character) {
@@ -815,23 +821,7 @@ int32_t BehaviourModule36::GetStopReasonShort(Character* character) const {
         if (now - tracker->contactStamp > kContactShortSpan) return 6;
         if (tracker->contactValue < kContactValueMinShort) return 8;
     }
-    const Vec4 probe = ModuleSteps::WorldPosition(character);
-    if (ProbeSet::TestPoint(probe, 1)) return 1;
-    if (ProbeSet::TestPoint(probe, 2)) return 2;
-    bool crowded = false;
-    PairTimeTable* pairs =
-        GetWorldEntityManager() != nullptr ? GetWorldEntityManager()->pairTimeTable : nullptr;
-    ModuleSteps::WalkCharacters([&](Character* other) {
-        if (other == character || !TeamRelations::AreAllied(character->team, other->team)) return true;
-        if (ModuleSteps::MayActGateHolds(other) || IsBlocked(other) || other->IsBusy()) return true;
-        if (ModuleSteps::HasNamedFlag(other, kNoCrowdKey) ||
-            !(DistanceSq(character, other) < kCrowdRangeShortSq))
-            return true;
-        crowded = pairs != nullptr && PairTimeTable::TimeSince(pairs, other->GetHandle(),
-                                                               character->GetHandle(), now) < kPairShortSpan;
-        return !crowded;
-    });
-    return crowded ? 3 : kReasonNone;
+    return ProbeOrCrowdReason(character, now, kCrowdRangeShortSq, kPairShortSpan);
 }
 
 int32_t BehaviourModule36::GetStopReasonShortHeld(Character* character) {

@@ -9,6 +9,7 @@
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/knowledge_tables.h"
 #include "targeting/look/target_request.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -303,6 +304,29 @@ TEST_F(Module36Test, MayFollowNeedsAnActingLeaderNoCarrierAndARecentLeaderStamp)
     EXPECT_TRUE(module_.MayFollow(follower_));
     tracker_.playerStamp = clock_.now - SecondsToClockTicks(31.0f);
     EXPECT_FALSE(module_.MayFollow(follower_)) << "the leader not seen for too long";
+}
+
+// An available ally within the crowd range that was seen with the follower lately stops it
+// (3): within 1200 units for the full test, 960 for the short one.
+TEST_F(Module36Test, ACrowdingAllySeenWithTheFollowerLatelyIsReasonThree) {
+    Character* ally = Ally(1.0f);
+    PairTimeTable pairs{};
+    PairTimeTable* worldPairs = manager_->pairTimeTable;
+    manager_->pairTimeTable = &pairs;
+    const struct {
+        int64_t ago;
+        int32_t full;
+        int32_t shortTest;
+    } cases[] = {{100, 3, 3}, {1000, 3, 0}, {1300, 0, 0}};
+    for (const auto& c : cases) {
+        pairs.rows[0] = PairTimeRow{ally->GetHandle(), follower_->GetHandle(), clock_.now - Units(c.ago)};
+        EXPECT_EQ(module_.GetStopReason(follower_), c.full) << c.ago;
+        EXPECT_EQ(module_.GetStopReasonShort(follower_), c.shortTest) << c.ago;
+    }
+    Character::SetBusy(ally, true);
+    pairs.rows[0].stamp = clock_.now;
+    EXPECT_EQ(module_.GetStopReason(follower_), Module::kReasonNone) << "a busy ally does not crowd";
+    manager_->pairTimeTable = worldPairs;
 }
 
 TEST(Module36MapRangeTest, ClampsToItsEndsEitherWay) {
