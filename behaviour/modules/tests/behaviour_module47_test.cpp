@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module47.h"
 #include "character/class/character_component_table.h"
@@ -152,6 +154,55 @@ TEST_F(Module47Test, ThePointInFrontTakesThePlacementParameterUnlessItIsEmpty) {
     Module::PointInFrontOf(&out, &entity);
     EXPECT_FLOAT_EQ(out.x, 5.0f);
     EXPECT_FLOAT_EQ(out.z, Module::kFrontDistance);
+    Entity::SetPointParameterSet(&entity, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Module47Test, TheMoveFacesAlongTheTargetDirectionAndEachStepCancelsOnItsOwn) {
+    handOver_->targetDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Start();
+    ASSERT_NE(Current(), nullptr);
+    const MoveToTaskParams& params = static_cast<MoveToTask*>(Current())->params;
+    EXPECT_EQ(params.facingPoint.x, 4.0f + Module::kLookDistance);
+    EXPECT_EQ(params.settings.direction.x, 1.0f);
+    EXPECT_STREQ(module_->GetStateName(), "BehaviourModule47::MoveState");
+    BehaviourModule::StopRunner(module_);
+    EXPECT_EQ(Current(), nullptr) << "leaving the state cancels the move";
+    EXPECT_STRNE(module_->GetStateName(), "BehaviourModule47::MoveState");
+
+    Start();
+    BehaviourModule::StopRunner(module_);
+    Start();
+    module_->End(&carrier_);
+    EXPECT_EQ(Current(), nullptr) << "the end cancels whatever runs";
+}
+
+TEST_F(Module47Test, TheWaitStateGoesOnWhileTheCarrierCarriesAndNoStopIsAsked) {
+    ASSERT_TRUE(Module::EnterWaitState(module_));
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    module_->OnSwitchRequest(&carrier_, "", "");
+    EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+    module_->stopRequested = 0;
+    carrier_.occupants[0] = EntityHandle{};
+    EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+}
+
+TEST_F(Module47Test, APlacementAtTheOriginWithATurnIsStillThePlacement) {
+    Character entity;
+    entity.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    ParameterSet set;
+    // A quarter turn about the up axis: forward becomes a side axis.
+    ParameterSet::Set(&set, Module::kPlacementParameter, Vec4{0.0f, 0.0f, 0.0f, 1.0f},
+                      Vec4{0.0f, 0.70710678f, 0.0f, 0.70710678f});
+    Entity::SetPointParameterSet(&entity, &set);
+    Vec4 out;
+    Module::PointInFrontOf(&out, &entity);
+    EXPECT_NEAR(std::fabs(out.x), Module::kFrontDistance, 1e-4f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-4f);
     Entity::SetPointParameterSet(&entity, nullptr);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr GameTime kSecond = GameTime{1} << 32;
 
-// A carrier on a manual clock beside a volume of radius 3 at the origin, with a free point of
+// A carrier on a manual clock beside a volume of radius 3 at x = 10, with a free point of
 // kind 0 to walk to.
 class CarrierModulesTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
         carrier_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
         carrier_.link = &link_;
         SphereVolumeSet::Clear(GetSphereVolumeSet());
-        SphereVolume::Init(&volume_, Vec4{0.0f, 0.0f, 0.0f, 3.0f}, Quat{}, kNeverTime, nullptr, 0);
+        SphereVolume::Init(&volume_, Vec4{10.0f, 0.0f, 0.0f, 3.0f}, Quat{}, kNeverTime, nullptr, 0);
         SphereVolumeSet::Add(GetSphereVolumeSet(), volume_, 1);
         NavMesh::AddArea(Vec4{-20.0f, -1.0f, -20.0f, 1.0f}, Vec4{20.0f, 1.0f, 20.0f, 1.0f});
         InteractionPoints::Reset();
@@ -83,7 +83,8 @@ protected:
 TEST_F(CarrierModulesTest, TheConditionsOfBothModules) {
     struct Case {
         const char* name;
-        float x;           // the carrier's distance from the volume's centre
+        float x;           // the carrier's offset from the volume's centre along x
+        float y;           // and up
         bool occupied;     // a controlled occupant in seat 0
         GameTime linkAge;  // how old the link's stamp is
         uint8_t carrierFlags;
@@ -92,22 +93,26 @@ TEST_F(CarrierModulesTest, TheConditionsOfBothModules) {
         bool accepts48;
         bool accepts49;
     } cases[] = {
-        {"within the margin", 5.0f, false, 0, 0, 0, true, true, false},
-        {"exactly radius plus margin", 3.0f + BehaviourModule48::kVolumeMargin, false, 0, 0, 0, true, true,
-         false},
-        {"past it", 5.5f, false, 0, 0, 0, true, false, false},
-        {"no volumes", 1.0f, false, 0, 0, 0, false, false, false},
-        {"occupied, link 104 s old", 1.0f, true, 104 * kSecond, 0, 0, true, false, false},
-        {"occupied, link 105 s old", 1.0f, true, 105 * kSecond, 0, 0, true, true, false},
-        {"ready flag alone", 9.0f, false, 0, CharacterVariantB::kReadyFlag, 0, true, false, true},
-        {"owned, link ready", 9.0f, false, 0, CharacterVariantB::kOwnedByDistinguished, 1, true, false, true},
-        {"owned, link not ready", 9.0f, false, 0, CharacterVariantB::kOwnedByDistinguished, 0, true, false,
-         false},
-        {"link ready, not owned", 9.0f, false, 0, 0, 1, true, false, false},
+        {"within the margin", -4.0f, 0.0f, false, 0, 0, 0, true, true, false},
+        {"exactly radius plus margin", 3.0f + BehaviourModule48::kVolumeMargin, 0.0f, false, 0, 0, 0, true,
+         true, false},
+        {"exactly at reach above it", 0.0f, 3.0f + BehaviourModule48::kVolumeMargin, false, 0, 0, 0, true,
+         true, false},
+        {"past it", -5.5f, 0.0f, false, 0, 0, 0, true, false, false},
+        {"past it above", 3.0f, 4.5f, false, 0, 0, 0, true, false, false},
+        {"no volumes", 1.0f, 0.0f, false, 0, 0, 0, false, false, false},
+        {"occupied, link 104 s old", 1.0f, 0.0f, true, 104 * kSecond, 0, 0, true, false, false},
+        {"occupied, link 105 s old", 1.0f, 0.0f, true, 105 * kSecond, 0, 0, true, true, false},
+        {"ready flag alone", 9.0f, 0.0f, false, 0, CharacterVariantB::kReadyFlag, 0, true, false, true},
+        {"owned, link ready", 9.0f, 0.0f, false, 0, CharacterVariantB::kOwnedByDistinguished, 1, true, false,
+         true},
+        {"owned, link not ready", 9.0f, 0.0f, false, 0, CharacterVariantB::kOwnedByDistinguished, 0, true,
+         false, false},
+        {"link ready, not owned", 9.0f, 0.0f, false, 0, 0, 1, true, false, false},
     };
     uint64_t value = 0;
     for (const Case& c : cases) {
-        carrier_.transform.position.x = c.x;
+        carrier_.transform.position = Vec4{10.0f + c.x, c.y, 0.0f, 1.0f};
         carrier_.occupants[0] = c.occupied ? occupant_.GetHandle() : EntityHandle{};
         link_.stamp = clock_.now - c.linkAge;
         link_.ready = c.linkReady;
@@ -139,14 +144,23 @@ TEST_F(CarrierModulesTest, AnUnchangedFreePointKeepsItsOneMoveAndModule48KeepsIt
     const auto& params = static_cast<MoveToTask*>(first)->params;
     EXPECT_EQ(params.settings.moveMode, BehaviourModule48::kMoveModeOption);
     EXPECT_EQ(params.destination.position.x, 8.0f);
+    TaskNode::SetOptionFlag(first, true);  // a replacement would not carry it
     EXPECT_TRUE(m48_->Update(&carrier_));
     EXPECT_TRUE(m48_->Update(&carrier_));
     EXPECT_EQ(Current(), first) << "the same point: no second move";
+    EXPECT_TRUE(TaskNode::GetOptionFlag(Current()));
     EXPECT_EQ(holder.request.key, BehaviourModule48::kRequestKey);
     EXPECT_EQ(holder.request.flagA, 0);
     EXPECT_EQ(holder.request.flagB, 1);
     EXPECT_EQ(holder.writes, 2u);
     carrier_.keyedRequests = nullptr;
+
+    // A fresh activation forgets the chosen point and moves to it again.
+    TaskControllerBase::CancelCurrent(carrier_.taskController);
+    m48_->Activate(&carrier_, 0, 0);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_FALSE(TaskNode::GetOptionFlag(Current()));
+    TaskControllerBase::CancelCurrent(carrier_.taskController);
 
     carrier_.carrierFlags = CharacterVariantB::kReadyFlag;
     m49_->Activate(&carrier_, 0, 0);
@@ -164,6 +178,14 @@ TEST_F(CarrierModulesTest, WithoutAFreePointNothingMovesAndNothingIsKept) {
     EXPECT_EQ(Current(), nullptr);
     EXPECT_FALSE(InteractionRecord::IsValid(&m49_->pointRecord));
     EXPECT_FALSE(CarrierPointModule::GoToFreePoint(m49_, &carrier_));
+    // A point freed later is walked to by the continuation test.
+    PlacePoint(3, Vec4{8.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(m49_->Update(&carrier_));
+    ASSERT_NE(Current(), nullptr);
+    TaskControllerBase::CancelCurrent(carrier_.taskController);
+    InteractionPoints::Reset();
+    RefreshInteractionList(&carrier_, CarrierPointModule::kPointKind);
+    InteractionRecord::Init(&m49_->pointRecord);
 
     // A free point off the navigation surface is not kept, so each search tries it again and
     // never reports progress without a move.

@@ -88,6 +88,9 @@ TEST_F(Module59Test, TheAimTargetDecidesTheTaskTargetKind) {
         EXPECT_EQ(params.action.request.type, c.kind) << c.name;
         EXPECT_EQ(params.action.request.hasParams, c.valid) << c.name;
         EXPECT_NE(params.action.flags & Task8888Params::kActAtOnce, 0) << c.name;
+        EXPECT_EQ(params.actionMode, 2) << c.name;
+        EXPECT_EQ(params.countLimit, -1) << c.name;
+        EXPECT_EQ(task->mode, 1) << c.name << ": handed in mode 1";
         if (c.atPosition) {
             Vec4 sent;
             std::memcpy(&sent, params.action.request.params, sizeof sent);

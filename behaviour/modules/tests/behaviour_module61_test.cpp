@@ -49,6 +49,7 @@ TEST_F(Module61Test, OnlyACharacterWithoutItsOwnLogicSelectsItAndItEndsOnceTheLo
     puppet_.ownLogic = false;
     EXPECT_TRUE(module_->CanActivate(&puppet_, &value));
     EXPECT_TRUE(module_->Update(&puppet_));
+    EXPECT_TRUE(module_->PermitsAction());
     puppet_.ownLogic = true;
     EXPECT_FALSE(module_->Update(&puppet_)) << "its logic runs again";
     EXPECT_FALSE(module_->PermitsAction());
