@@ -144,6 +144,11 @@ TEST(CharacterSlotEntriesTest, EqualityIgnoresTheMarkAndTheTypeValueButNeverMatc
         {"a block pair", [](CharacterSlotEntry* e) { e->record.persistBlock.pairs[13][1] ^= 1; }},
         {"an item id below the count", [](CharacterSlotEntry* e) { e->record.itemIds[0] ^= 1; }},
         {"a weight of NaN", [](CharacterSlotEntry* e) { e->record.weight = std::nanf(""); }},
+        {"the linked key", [](CharacterSlotEntry* e) { ++e->record.linkedKey; }},
+        {"the entry count", [](CharacterSlotEntry* e) { ++e->record.entryCount; }},
+        {"the state code", [](CharacterSlotEntry* e) { ++e->record.stateCode; }},
+        {"the extra block's flag", [](CharacterSlotEntry* e) { e->record.hasExtraBlock ^= 1; }},
+        {"the third attribute", [](CharacterSlotEntry* e) { e->record.attribute6 += 1.0f; }},
     };
     for (const Case& k : cases) {
         *b = *a;
@@ -205,6 +210,29 @@ TEST_F(SlotRegistryListTest, ExportPutsHigherPrioritiesFirstThenNearerAndOnlyLis
     SlotExportDisabled = 1;
     EXPECT_TRUE(Exported(nullptr).empty());
     SlotExportDisabled = 0;
+}
+
+// A character that may not act and has a spawn record stores itself when the registry exports.
+struct SettledCharacter : Character {
+    bool IsActionBlocked() const override { return true; }
+    void* GetSpawnRecord() const override { return const_cast<int*>(&record); }
+    int record = 0;
+};
+
+TEST(SlotRegistryExportTest, ExportStoresEverySettledCharacterFirst) {
+    CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
+    CharacterSlotRegistry::Init(registry);
+    SettledCharacter settled;
+    settled.scriptId = 77;
+    Character acting;
+    acting.scriptId = 78;
+    auto list = NewList();
+    CharacterSlotRegistry::Export(registry, list.get(), false);
+    ASSERT_EQ(list->count, 1);
+    EXPECT_EQ(list->entries[0].scriptId, 77u);
+    EXPECT_NE(settled.statusFlags[7] & 0x08, 0) << "marked stored";
+    EXPECT_NE(acting.statusFlags[0] & 0x01, 0) << "asked to store itself";
+    CharacterSlotRegistry::Destroy(registry);
 }
 
 TEST_F(SlotRegistryListTest, ImportReplacesTheContentWithinTheSlotsItHas) {

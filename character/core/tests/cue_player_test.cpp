@@ -109,6 +109,26 @@ TEST_F(CuePlayerTest, StopAllEndsTheCueAndTheCooldownAndTheNativeStartsOne) {
     EXPECT_EQ(CueEntity::Resolve(played), nullptr) << "the ended cue left the world";
 }
 
+TEST_F(CuePlayerTest, ARegistryFindsEachOfItsKeysAndAPlayerAdoptsOnlyALiveCue) {
+    const uint64_t keys[] = {0x8000000000000001, 2, 5, 9, 40};  // ascending as signed values
+    int records[5] = {};
+    const void* pointers[] = {&records[0], &records[1], &records[2], &records[3], &records[4]};
+    const CueRegistryTable table{5, keys, pointers};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(CueRegistryTable::Find(&table, keys[i]), &records[i]) << i;
+    for (uint64_t missing : {uint64_t{0}, uint64_t{3}, uint64_t{41}})
+        EXPECT_EQ(CueRegistryTable::Find(&table, missing), nullptr);
+
+    CuePlayer::Play(&player_, kCueA, 0, 2);
+    const EntityHandle held = player_.currentCue;
+    CuePlayer::AdoptCue(&player_, EntityHandle{}, 1);
+    EXPECT_EQ(player_.currentCue, held) << "a handle that names nothing is not adopted";
+    CuePlayer other;
+    CuePlayer::Init(&other, &speaker_, 0, nullptr);
+    CuePlayer::AdoptCue(&other, held, 1);
+    EXPECT_EQ(other.currentCue, held);
+    EXPECT_EQ(other.level, 1);
+}
+
 TEST_F(CuePlayerTest, TheSituationalUpdatePlaysTheCueOfTheChosenModule) {
     static CueTableRecord table{};
     for (int32_t i = 0; i < CueTableRecord::kWordCount; ++i) table.words[i] = 0x100 + i;
@@ -157,6 +177,12 @@ TEST_F(CuePlayerTest, TheSituationalUpdatePlaysTheCueOfTheChosenModule) {
     speaker_.pendingModuleIndex = 14;
     CuePlayer::UpdateSituational(&player_);
     EXPECT_EQ(player_.last.stimulus, CuePlayer::kLookStimulus);
+    EXPECT_EQ(player_.level, 0) << "the situation's cues play at level 0";
+    // So they never interrupt a louder cue the character says.
+    CuePlayer::Play(&player_, kCueB, 0, 1);
+    speaker_.pendingModuleIndex = 57;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_EQ(RunningCue(), kCueB);
     NameRegistry::Unregister(CuePlayer::kCueTablesRegistry);
     CuePlayer::Stop(&other);
 }
