@@ -296,6 +296,9 @@ struct VariantRequiredEntry {
     float timeFactorSeconds = 0.0f;
 };
 
+// Posts the character event `event` about the character with one value.
+void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value);
+
 class CharacterVariantE : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0x9ac5fba6ad7337b9;
@@ -340,6 +343,29 @@ public:
     VariantRequiredEntry* requiredEntry = nullptr;
     uint8_t forcedWindow = 0;
     GameTime windowDeadline = 0;
+    // The alert mode's animation tags (the last text given, and how many were set), its
+    // control value, the control query the value is restored from at its end, and whether a
+    // reaction already plays (then the alarm starts none).
+    static void SetAnimationTag(CharacterVariantE* character, const char* text) {
+        character->animationTag = text;
+        ++character->animationTagsSet;
+    }
+    const char* animationTag = nullptr;
+    uint32_t animationTagsSet = 0;
+    float controlValue = 0.0f;
+    float controlQueryValue = 0.0f;
+    uint8_t reactionPlaying = 0;
+    // The pending action: started unless one is pending (the slot-22 component is asked to
+    // start it, and the pending bit takes its answer), ended with the earliest next start
+    // drawn from [a, b] seconds, and due when none is pending and that time has passed.
+    static void StartPendingAction(CharacterVariantE* character, uint64_t id, uint64_t record);
+    static void EndPendingAction(CharacterVariantE* character, float a, float b);
+    static bool IsPendingActionDue(const CharacterVariantE* character);
+    uint8_t pendingAction = 0;
+    uint64_t pendingActionId = 0;
+    uint64_t pendingActionRecord = 0;
+    GameTime pendingActionStamp = 0;
+    uint32_t pendingActionsStarted = 0;
     // What its behaviour modules keep on it: the readiness margin of the watch (-1 outside
     // it), and the source of an event it noted, which holds the watch (bit 7) and whose report
     // stamp marks a fresh disturbance.
