@@ -80,3 +80,4 @@ void BM_AlertPlainWalk(benchmark::State& state) {
 
 BENCHMARK(BM_AlertCalmTick);
 BENCHMARK(BM_AlertPlainWalk);
+BENCHMARK_MAIN();
