@@ -42,6 +42,9 @@ struct NavAgentRecord {
     EntityHandle companion;
     // When the path the agent's owner follows was planned; never before the first.
     GameTime pathTime = kNeverTime;
+    // The agent's size along its three axes, and the filter word its path queries pass.
+    float extents[3] = {};
+    int32_t filterWord = 0;
 };
 
 namespace NavAgent {

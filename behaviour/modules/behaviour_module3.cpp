@@ -18,6 +18,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
 #include "events/event_entity_hooks.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -267,6 +268,12 @@ bool BehaviourModule3::Update(Character* character) {
                 return true;
             }
         }
+    }
+
+    const PlacementRecord* placed = Character::GetIndexedRecord(e);
+    if (placed != nullptr && PlacementRecord::ListsEntry(placed, kLinkEntry) && e->PassesLinkQuery()) {
+        CharacterVariantE::StartTimedWindow(e, kTimedWindowSeconds);
+        return true;
     }
 
     if (!IsIn(&kWatchState) && (AnyMemberRecentlyNoticed() || IsOwnerStampRecent())) EnterWatchState();

@@ -42,6 +42,8 @@ public:
     static constexpr int32_t kSelectedEntryForbidding = 1;
     static constexpr int32_t kItemKindKeepsChecks = 20;
     static constexpr int32_t kEntryKindMember = 12;
+    // The entry of the indexed record that opens the timed window while the link query passes.
+    static constexpr uint32_t kLinkEntry = 26;
     // The time limits, in seconds.
     static constexpr int64_t kRecentSeconds = 150;
     static constexpr int64_t kMemberNoticeSeconds = 300;

@@ -94,8 +94,12 @@ TEST(BehaviourModuleRegistry, AFilingUnderATakenOrUnbuildableSlotFailsTheCheck) 
         SCOPED_TRACE(slot);
         EXPECT_THROW(BehaviourModuleRegistration(slot, "spare", factory), AssertionFailure);
     }
-    EXPECT_THROW(BehaviourModuleRegistration(8, "spare", nullptr), AssertionFailure);
-    EXPECT_FALSE(IsBehaviourModuleFiled(8)) << "a refused filing leaves its slot as it was";
+    // A slot no kind has filed yet.
+    int32_t spare = 1;
+    while (spare < 62 && (spare == 12 || IsBehaviourModuleFiled(spare))) ++spare;
+    ASSERT_FALSE(IsBehaviourModuleFiled(spare));
+    EXPECT_THROW(BehaviourModuleRegistration(spare, "spare", nullptr), AssertionFailure);
+    EXPECT_FALSE(IsBehaviourModuleFiled(spare)) << "a refused filing leaves its slot as it was";
 }
 
 }  // namespace

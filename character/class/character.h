@@ -738,6 +738,12 @@ public:
     virtual bool IsFacingTarget() const { return false; }
     virtual bool PassesLinkQuery() const { return false; }
     virtual void ResetQuery(int32_t mode) { (void)mode; }
+    // What the idle life asks: the navigation filter the character's own moves use, whether
+    // it may pick entities to use and whether a pick is blocked now. A plain character uses
+    // filter 0 and picks nothing.
+    virtual int32_t GetNavFilter() const { return 0; }
+    virtual bool CanPickEntities() const { return false; }
+    virtual bool IsPickBlocked() const { return false; }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.

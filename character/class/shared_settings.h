@@ -85,6 +85,8 @@ struct SharedSettingsRecord {
     const Curve* playerCurve = nullptr;
     // The name of the team history's limits (window, count, curve) among the named records.
     uint64_t historyKey = 0;
+    // Set: the idle life keeps a character's own navigation filter while it picks entities.
+    uint8_t keepNavFilter = 0;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -308,6 +308,20 @@ struct VariantTurnEntry {
     float value;
 };
 
+// The options of a point tour the variant runs (Task934B's, after its centre).
+struct VariantTourOptions {
+    uint8_t startActing = 0;
+    uint8_t actOnArrival = 1;
+    float minDuration = 30.0f;
+    float maxDuration = 60.0f;
+    uint32_t minVisits = 1;
+    uint32_t maxVisits = 2;
+    float nearRadius = 8.0f;
+    float farRadius = 15.0f;
+    float locationRadius = -1.0f;
+    int32_t pointKind = 74;
+};
+
 // The registry entry a variant E needs; its flag byte keeps it out of world messages.
 struct VariantRequiredEntry {
     uint8_t flags = 0;
@@ -326,7 +340,23 @@ struct VariantRequiredEntry {
     float randomDelayMax = -1.0f;
     // The span the time factor measures the tracked record's age against, in seconds.
     float timeFactorSeconds = 0.0f;
+    // The idle life: the interval between the entities it picks to use (seconds), whether it
+    // uses any, and the hold time and record of its pending actions.
+    float minPickSeconds = 0.0f;
+    float maxPickSeconds = 0.0f;
+    uint8_t useEntities = 0;
+    float pendingHoldSeconds = 0.0f;
+    uint64_t pendingActionRecord = 0;
+    // The point tour it runs, and the one it runs while vetoed when it has one.
+    VariantTourOptions mainTour;
+    VariantTourOptions alternativeTour;
+    uint8_t hasAlternativeTour = 0;
 };
+
+struct InteractiveEntity;
+
+// Posts the character event `event` about the character with one value.
+void PostCharacterValueEvent(uint64_t event, const Character* character, uint64_t value);
 
 class CharacterVariantE : public Character {
 public:
@@ -338,8 +368,9 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
-    // Bit 1: acting at a point; bit 2: free to wander.
+    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits.
     static constexpr uint8_t kFreeToWander = 0x04;
+    static constexpr uint8_t kWaitFlag = 0x08;
     uint8_t activityFlags = 0;
     // A variant free to wander roams.
     bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }
@@ -369,9 +400,54 @@ public:
     // span, held within [0, 1] (1 also when the entry gives no span).
     static float ComputeTimeFactor(const CharacterVariantE* character);
 
+    // When it last finished an action of its own (a point tour).
+    static GameTime GetLastActionStamp(const CharacterVariantE* character) {
+        return character->lastTourStamp;
+    }
+    static void SetLastActionStamp(CharacterVariantE* character, GameTime stamp) {
+        character->lastTourStamp = stamp;
+    }
+    // What its idle life asks of the world: the registered interactive entities of a kind
+    // within the radius (at most `capacity`), a navigable destination between distances a and
+    // b of the centre (one direction drawn), a navigable point within 20 m of where it stands,
+    // and whether a location lies within half a metre of one it keeps out of.
+    static int32_t GatherNearbyEntities(const CharacterVariantE* character, const Vec4& centre, float radius,
+                                        int32_t kind, InteractiveEntity** out, int32_t capacity);
+    static bool FindNavDestination(CharacterVariantE* character, const Vec4& centre, float a, float b,
+                                   Transform* out, const Vec4* position, float speed, bool flag);
+    static bool PickNavPoint(CharacterVariantE* character, const Transform& from, Transform* out);
+    static bool IsLocationExcluded(const CharacterVariantE* character, const LocationRef& location);
+    static constexpr int32_t kExcludedCapacity = 4;
+
     VariantRequiredEntry* requiredEntry = nullptr;
+    GameTime lastTourStamp = kNeverTime;
+    Vec4 excludedLocations[kExcludedCapacity] = {};
+    int32_t excludedCount = 0;
     uint8_t forcedWindow = 0;
     GameTime windowDeadline = 0;
+    // The alert mode's animation tags (the last text given, and how many were set), its
+    // control value, the control query the value is restored from at its end, and whether a
+    // reaction already plays (then the alarm starts none).
+    static void SetAnimationTag(CharacterVariantE* character, const char* text) {
+        character->animationTag = text;
+        ++character->animationTagsSet;
+    }
+    const char* animationTag = nullptr;
+    uint32_t animationTagsSet = 0;
+    float controlValue = 0.0f;
+    float controlQueryValue = 0.0f;
+    uint8_t reactionPlaying = 0;
+    // The pending action: started unless one is pending (the slot-22 component is asked to
+    // start it, and the pending bit takes its answer), ended with the earliest next start
+    // drawn from [a, b] seconds, and due when none is pending and that time has passed.
+    static void StartPendingAction(CharacterVariantE* character, uint64_t id, uint64_t record);
+    static void EndPendingAction(CharacterVariantE* character, float a, float b);
+    static bool IsPendingActionDue(const CharacterVariantE* character);
+    uint8_t pendingAction = 0;
+    uint64_t pendingActionId = 0;
+    uint64_t pendingActionRecord = 0;
+    GameTime pendingActionStamp = 0;
+    uint32_t pendingActionsStarted = 0;
     // What its behaviour modules keep on it: the readiness margin of the watch (-1 outside
     // it), and the source of an event it noted, which holds the watch (bit 7) and whose report
     // stamp marks a fresh disturbance.

@@ -113,6 +113,13 @@ const HoldRecord* PlacementTable::FindHoldRecord(uint64_t key) {
     return nullptr;
 }
 
+bool PlacementRecord::ListsEntry(const PlacementRecord* record, uint32_t entry) {
+    for (int32_t list = 0; list < 2; ++list)
+        for (uint32_t i = 0; i < record->entryCounts[list]; ++i)
+            if (record->entryLists[list][i].entry == entry) return true;
+    return false;
+}
+
 int32_t PlacementRecord::GetSpeedClass(int32_t code) {
     return code >= 0 && code <= 2 ? code : 1;
 }

@@ -50,7 +50,17 @@ struct PlacementRecord {
     uint8_t entrySet = 0;
     float entryStamp = 0.0f;
     const RangeRecord* range = nullptr;
+    // Two lists of entry pairs (the first value names the entry) the placed character's
+    // behaviour looks entries up in.
+    struct EntryPair {
+        uint32_t entry;
+        uint32_t value;
+    };
+    const EntryPair* entryLists[2] = {};
+    uint32_t entryCounts[2] = {};
 
+    // Whether either list names the entry.
+    static bool ListsEntry(const PlacementRecord* record, uint32_t entry);
     // The speed class (0 to 2) a speed code stands for; codes outside 0 to 2 give 1.
     static int32_t GetSpeedClass(int32_t code);
 };

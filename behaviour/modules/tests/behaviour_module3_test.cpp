@@ -12,6 +12,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
@@ -42,7 +43,9 @@ public:
     int32_t GetStanceKind() const override { return stance; }
     InventoryItem* GetCurrentItem() const override { return item; }
     Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
+    bool PassesLinkQuery() const override { return link; }
     Vec4 motion{};
+    bool link = false;
     bool alert = false;
     bool facing = false;
     EngineObject* target = nullptr;
@@ -414,6 +417,30 @@ TEST_F(Module3Test, TheHoldTriesFor300SecondsAndTheWanderTakesAtMostThreePoints)
     }
     EXPECT_EQ(taken, 3);
     EXPECT_TRUE(In(Module::kHoldPointState));
+}
+
+TEST_F(Module3Test, AnIndexedRecordListingEntry26OpensTheWindowWhileTheLinkQueryPasses) {
+    PlacementRecord placed;
+    const PlacementRecord::EntryPair pairs[] = {{7, 26}, {Module::kLinkEntry, 0}};
+    placed.entryLists[1] = pairs;
+    placed.entryCounts[1] = 1;  // only {7, 26}: the second value does not name an entry
+    watcher_.indexedRecordIndex = PlacementTable::AddRecord(placed);
+    Activate();
+    watcher_.link = true;
+    EXPECT_TRUE(Continue());
+    EXPECT_FALSE(CharacterVariantE::IsWithinTimedWindow(&watcher_));
+
+    placed.entryCounts[1] = 2;
+    PlacementTable::ResetRecords();
+    watcher_.indexedRecordIndex = PlacementTable::AddRecord(placed);
+    watcher_.link = false;
+    EXPECT_TRUE(Continue());
+    EXPECT_FALSE(CharacterVariantE::IsWithinTimedWindow(&watcher_)) << "the link query fails";
+    watcher_.link = true;
+    EXPECT_TRUE(Continue());
+    EXPECT_TRUE(CharacterVariantE::IsWithinTimedWindow(&watcher_));
+    PlacementTable::ResetRecords();
+    watcher_.indexedRecordIndex = -1;
 }
 
 TEST_F(Module3Test, EveryOperationOfAModuleOnAnotherClassDoesNothing) {
