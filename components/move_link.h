@@ -7,25 +7,18 @@
 
 #include <cstdint>
 
+#include "engine/navigation/locomotion_link.h"
 #include "engine/navigation/locomotion_request.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
-#include "engine/world/typed_object.h"
 
 class Character;
 class CharacterComponent0;
 struct Pose;
 
-// What the locomotion reports to the link after a step: how far along the travel it is, of
-// what length, and where the agent stands.
-struct LinkSample {
-    float distance = 0.0f;
-    float length = 0.0f;
-    Vec4 position;
-};
-
-// Derived from the engine's value-object base, under whose type the link is filed.
-class alignas(32) MoveLink : public TypedObjectBase {
+// Derived from the engine's value-object base (through the locomotion's link), under whose
+// type the link is filed; the support object of the move builds it from the type registry.
+class alignas(32) MoveLink : public LocomotionLink {
 public:
     static constexpr uint64_t kTypeHash = 0xec9ee8ef7ecc9c65;
     static ClassDescriptor descriptor;
@@ -65,6 +58,25 @@ public:
     // of a character while its move (and so its link) runs.
     static const Pose* BlendFootTargetsOf(const CharacterComponent0* component, const Pose* pose);
     static constexpr uint64_t kFootEffectors[2] = {0x61212bb72e527fd3, 0x1932141f23d602f1};
+
+    // What the locomotion asks of the link, answered by the operations above.
+    void Attach(WorldEntity* entity) override { MoveLink::Init(this, entity); }
+    void FillRequest(LocomotionRequest* out) const override { MoveLink::FillLocomotion(this, out); }
+    void MoveTargetFor(LocomotionMoveTarget* out, WorldEntity* agent, float recordValue) const override {
+        MoveLink::ProvideMoveTarget(out, agent, recordValue);
+    }
+    void StartTargetFor(LocomotionStartTarget* out, WorldEntity* entity, const LocomotionStartRecord* record,
+                        float frameSpeed) const override {
+        MoveLink::ProvideStartTarget(out, entity, record, frameSpeed);
+    }
+    bool TakesTarget(float recordValue, bool flag, const Vec4& point) const override {
+        return MoveLink::AcceptsTarget(this, recordValue, flag, point);
+    }
+    void TakeSample(const LinkSample& sample) override { MoveLink::Update(this, sample); }
+    float SpeedScale() const override { return MoveLink::ComputeSpeed(this); }
+    float CornerSpeed(float speed, const LocomotionSpeedQuery& query) const override {
+        return MoveLink::LimitSpeedAtCorner(this, speed, query);
+    }
 
     WorldEntity* owner = nullptr;
     Vec4 storedPosition;

@@ -54,7 +54,7 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody) {
+TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheLineSaysWhatTheHitPathDid) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
     int32_t characters = 0;
@@ -64,10 +64,12 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
         if (character == nullptr) continue;
         ++characters;
         // The table nothing filled stays empty, but the frame of the refresh is kept. Only the
-        // exposure messages of a character standing in a volume of the data fill it.
+        // exposure messages of a character standing in a volume of the data, and the hits that
+        // struck it (at a zone of it), fill it.
         const bool exposed = VolumeService::QueryPoint(VolumeService::Get(), character->transform.position,
                                                        nullptr, nullptr, nullptr, 0);
-        EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)) != 0, exposed);
+        EXPECT_EQ(LockedKeyVector::Size(const_cast<LockedKeyVector*>(&character->factTable)) != 0,
+                  exposed || character->lastHitZone != 0);
         // The frame counter counts a frame once it has run: the last frame's refresh is frame N - 1.
         EXPECT_EQ(character->factFrame, kFrames - 1);
         lastFrame = static_cast<uint64_t>(character->factFrame);
@@ -78,22 +80,25 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheDataHitsNobody
         line.find(std::to_string(characters) + " characters at fact frame " + std::to_string(lastFrame)),
         std::string::npos)
         << line;
-    // The only event messages are those the characters sent themselves; none is a hit.
+    // The event messages are those the characters sent themselves and the hits of the run;
+    // every one of them writes the event facts.
     const ExposureCounts exposure = GetExposureCounts();
     const uint64_t sent = exposure.volumeMessages + exposure.stateMessages + exposure.sphereMessages;
     const HitRunCounts::Counts counts = HitRunCounts::Read();
-    EXPECT_EQ(counts.eventMessages, sent) << "every event message of the run is an exposure message";
-    EXPECT_NE(
-        line.find("fact refreshes wrote; " + std::to_string(sent) + " event messages, " + HitPath(counts)),
-        std::string::npos)
+    EXPECT_GE(counts.eventMessages, sent);
+    EXPECT_LE(counts.hitsTaken, counts.eventMessages - sent);
+    EXPECT_EQ(counts.eventFacts, counts.eventMessages);
+    EXPECT_NE(line.find("fact refreshes wrote; " + std::to_string(counts.eventMessages) +
+                        " event messages, " + HitPath(counts)),
+              std::string::npos)
         << line;
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == "hits: " + line;
     })) << line;
-    // Every character's hit reaction component started; with no hit, no reaction was chosen.
-    const std::string reactions = "hit reactions: " + std::to_string(characters) +
-                                  " started; 0 hits, 0 reactions chosen, 0 full-body started";
+    // Every character's hit reaction component started.
+    EXPECT_EQ(HitReactionRunCounts::Read().started, static_cast<uint64_t>(characters));
+    const std::string reactions = "hit reactions: " + HitReactionRunCounts::Describe();
     EXPECT_TRUE(
         std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == reactions; }));
 }

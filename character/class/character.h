@@ -729,6 +729,13 @@ public:
     virtual bool IsIncapacitated() const { return IsOutOfAction(); }
     // The stance the movement limits its turns by: 0, 1 or 2; -1 for a character without one.
     virtual int32_t GetStanceKind() const { return -1; }
+    // What the variant characters' behaviour modules ask: whether the character is on alert,
+    // whether it faces its current target, its link query and its reset with a mode. A plain
+    // character is never alert, faces nothing, links nothing and keeps nothing to reset.
+    virtual bool IsAlertState() const { return false; }
+    virtual bool IsFacingTarget() const { return false; }
+    virtual bool PassesLinkQuery() const { return false; }
+    virtual void ResetQuery(int32_t mode) { (void)mode; }
     virtual bool IsInSpecialState() const { return false; }
     virtual bool TestStateForFlag39() const { return false; }
     // Classes that keep the time of their last hit answer true.
@@ -1269,6 +1276,10 @@ public:
     // the action record: the one filed for the action item's id. Null when there is none.
     void* GetActionItem() const override;
     void* GetActionRecord() const override;
+    // Engaged while the engagement claim of its primary knowledge entry holds; idle while its
+    // locomotion carries it toward no goal (none asked, or the move done).
+    bool IsEngaged() const override;
+    bool IsIdle() const override;
     // A count the engine keeps for the character; module 34 takes the variant point kinds
     // while it is not 0.
     uint32_t engineCounterA = 0;

@@ -209,3 +209,8 @@ void Character::ReplaceHandleReferences(Character* character, const EntityHandle
     SendNamedMessage(&reply, EntityHandle{}, kHandleReplacedMessage, character->GetHandle(),
                      TypedValue::MakeHandle(oldHandle), TypedValue::MakeHandle(newHandle));
 }
+
+bool Character::IsIdle() const {
+    const int32_t state = Locomotion::GetMoveState(this);
+    return state != Locomotion::kPreparing && state != Locomotion::kMoving;
+}

@@ -8,6 +8,8 @@
 
 #include "engine/data/named_ref.h"
 
+struct Curve;
+
 // One module kind the type lists. The other words belong to the definition loader.
 struct TypeModuleEntry {
     int32_t slot;  // 0..62, the kind's index in the module table
@@ -151,6 +153,16 @@ struct CharacterTypeRecord {
     // The type's eight item actions, hand 0's in entries 0 to 3 and hand 1's in 4 to 7; an
     // entry without a definition has no action.
     ItemActionEntry itemActions[kItemActionEntries] = {};
+    // The unobserved approach of variant-E characters: the watch's three response curves
+    // (by view angle in degrees) and the cap of their value beyond the far distance, the delay
+    // after activation and the range within which exposure opens the timed window, and how
+    // near the tracked subject a retreat point must come to open it.
+    const Curve* watchCurves[3] = {};
+    float watchFarDistance = 0.0f;
+    float watchCurveCap = 0.0f;
+    float exposureDelaySeconds = 0.0f;
+    float exposureRange = 0.0f;
+    float retreatCloseDistance = 0.0f;
 };
 
 // A value the character holds as a member; copying it copies every field.

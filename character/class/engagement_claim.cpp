@@ -559,3 +559,10 @@ namespace {
 const RunSummary::Registration kClaimSummary{"claims", &DescribeEngagementClaims};
 
 }  // namespace
+
+bool Character::IsEngaged() const {
+    const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(this);
+    const auto* claim =
+        record != nullptr ? static_cast<const EngagementClaim*>(record->GetStatusRecord()) : nullptr;
+    return claim != nullptr && EngagementClaim::IsEngaged(claim);
+}

@@ -292,6 +292,8 @@ struct VariantRequiredEntry {
     float fixedDelayGuard = -1.0f;
     float randomDelayMin = -1.0f;
     float randomDelayMax = -1.0f;
+    // The span the time factor measures the tracked record's age against, in seconds.
+    float timeFactorSeconds = 0.0f;
 };
 
 class CharacterVariantE : public Character {
@@ -303,6 +305,7 @@ public:
     ~CharacterVariantE() override;
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
+    static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
     // Bit 1: acting at a point; bit 2: free to wander.
     static constexpr uint8_t kFreeToWander = 0x04;
     uint8_t activityFlags = 0;
@@ -327,7 +330,23 @@ public:
     bool IsRandomDelayElapsed() const;
     bool IsReady() const { return readinessCountdown <= 0.0f; }
 
+    // The timed window: open while it is forced, else until its deadline.
+    static bool IsWithinTimedWindow(const CharacterVariantE* character);
+    static void StartTimedWindow(CharacterVariantE* character, float seconds);
+    // 1 without a valid tracked record; else the record's age over the entry's time-factor
+    // span, held within [0, 1] (1 also when the entry gives no span).
+    static float ComputeTimeFactor(const CharacterVariantE* character);
+
     VariantRequiredEntry* requiredEntry = nullptr;
+    uint8_t forcedWindow = 0;
+    GameTime windowDeadline = 0;
+    // What its behaviour modules keep on it: the readiness margin of the watch (-1 outside
+    // it), and the source of an event it noted, which holds the watch (bit 7) and whose report
+    // stamp marks a fresh disturbance.
+    static constexpr uint8_t kEventSourceNoted = 0x80;
+    float moduleScalar = -1.0f;
+    uint8_t variantFlagsB = 0;
+    GameTime lastEventSourceStamp = kNeverTime;
     GameTime fixedDelayDeadline = kNeverTime;
     GameTime randomDelayDeadline = kNeverTime;
     float readinessCountdown = 0.0f;

@@ -8,7 +8,9 @@
 #include "components/tests/movement_fixture.h"
 #include "engine/animation/pose.h"
 #include "engine/data/curve.h"
+#include "engine/interaction/support_object.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/registry_entries.h"
 
@@ -117,6 +119,35 @@ TEST_F(MoveLinkTest, AMoveTargetIsEmptyUntilTheOwnerMovesAlongARoute) {
     component->requestStatus = C0::kStatusRunning;
     component->currentRequest.kind = MovementRequest::kTurn;
     EXPECT_EQ(Target().pointCount, 0);
+}
+
+// The move's support object builds its link from the type registry: a link of the owner that
+// the locomotion asks each step (its request is the move's, its target the route's) and tells
+// how far the travel got; the link goes with the object when the move ends.
+TEST_F(MoveLinkTest, TheMovesSupportObjectCarriesTheLinkTheLocomotionAsksEachStep) {
+    StartMove({{0, 0, 0, 1}, {0, 0, 3, 1}, {0, 0, 6, 1}});
+    ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    SupportObject* object = SupportObject::FindChildOfType(character, kSupportKind);
+    auto* built = dynamic_cast<MoveLink*>(SupportObject::GetLink(object));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->owner, character);
+    EXPECT_EQ(built->smoothedDirection, kForward) << "initialised on attach";
+
+    MoveSettings walk;
+    walk.moveMode = 0;
+    Locomotion::MoveTowards(character, Vec4{0.0f, 0.0f, 6.0f, 1.0f}, walk);
+    Locomotion::Step(character, 0.5f);
+    Locomotion::LinkStepRecord record;
+    ASSERT_TRUE(Locomotion::GetLinkStep(character, &record));
+    EXPECT_EQ(record.request.kind, MoveLink::kRequestKind);
+    EXPECT_EQ(record.request.provider, LocomotionRequest::kMoveTargetProvider);
+    EXPECT_EQ(record.moveTarget.pointCount, 3) << "the route the move follows";
+    EXPECT_NEAR(built->progress, 0.75f / 6.0f, 1e-4f);
+    EXPECT_NEAR(built->storedPosition.z, 0.75f, 1e-4f);
+
+    SupportObject::Release(object);
+    EXPECT_EQ(SupportObject::FindLink(character), nullptr);
+    Locomotion::Forget(character);
 }
 
 TEST_F(MoveLinkTest, TheMoveTargetsSpeedStopAndNearnessFollowTheRequest) {

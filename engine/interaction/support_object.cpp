@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include "engine/navigation/locomotion_link.h"
+#include "engine/world/entity.h"
+#include "engine/world/typed_object.h"
+
 namespace {
 
 constexpr int32_t kPoolCapacity = 1024;
@@ -15,6 +19,7 @@ struct ObjectPool {
     int32_t highWater = 0;  // no slot at or above it was ever used: walks stop there
     uint32_t answer = 0;
     uint32_t spawned = 0;
+    uint32_t linksBuilt = 0;
 
     ObjectPool() { record.base = reinterpret_cast<uint8_t*>(slots); }
 };
@@ -24,8 +29,27 @@ ObjectPool& Pool() {
     return *pool;
 }
 
+// The component, built in the object's storage, is a value object of the typed-object
+// service; only a locomotion link is kept, anything else is destroyed at once.
+TypedObjectBase* BuildComponent(SupportObject* object, uint64_t type) {
+    // The root is registered on first use: before the membership is read.
+    const ClassDescriptor* root = TypedObjects::ValueRoot();
+    ClassDescriptor* descriptor = TypeRegistry::Find(type);
+    if (descriptor == nullptr || !IsOfClass(TypeRegistry::RecordOf(descriptor), root)) return nullptr;
+    void* built =
+        TypeRegistry::Create(type, nullptr, object->componentStorage, sizeof object->componentStorage);
+    return static_cast<TypedObjectBase*>(built);
+}
+
+void DestroyComponent(SupportObject* object) {
+    if (object->link == nullptr) return;
+    object->link->~LocomotionLink();
+    object->link = nullptr;
+}
+
 // Frees the slot: its generation moves on, so every handle to it reads as none. Under the lock.
 void FreeSlot(ObjectPool& pool, int32_t index) {
+    DestroyComponent(&pool.slots[index]);
     pool.used[index] = 0;
     pool.slots[index].alive = 0;
     ++pool.slots[index].pooled.generation;
@@ -54,7 +78,45 @@ bool SupportObject::Test(SupportObject* object, uint64_t clipName) {
 }
 
 void SupportObject::AttachComponent(SupportObject* object, uint64_t componentType) {
+    if (object->attachedType == componentType && object->link != nullptr) return;
+    DestroyComponent(object);
     object->attachedType = componentType;
+    TypedObjectBase* component = BuildComponent(object, componentType);
+    if (component == nullptr) return;
+    object->link = dynamic_cast<LocomotionLink*>(component);
+    if (object->link == nullptr) {
+        component->~TypedObjectBase();
+        return;
+    }
+    {
+        const std::lock_guard hold(Pool().mutex);
+        ++Pool().linksBuilt;
+    }
+    object->link->Attach(const_cast<WorldEntity*>(object->owner));
+}
+
+LocomotionLink* SupportObject::FindLink(const WorldEntity* owner) {
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    for (int32_t i = 0; i < pool.highWater; ++i) {
+        const SupportObject& object = pool.slots[i];
+        if (pool.used[i] != 0 && object.alive != 0 && object.owner == owner && object.link != nullptr)
+            return object.link;
+    }
+    return nullptr;
+}
+
+uint32_t SupportObject::LinksBuilt() {
+    const std::lock_guard hold(Pool().mutex);
+    return Pool().linksBuilt;
+}
+
+int32_t SupportObject::LiveLinks() {
+    ObjectPool& pool = Pool();
+    const std::lock_guard hold(pool.mutex);
+    int32_t count = 0;
+    for (int32_t i = 0; i < pool.highWater; ++i) count += pool.used[i] != 0 && pool.slots[i].link != nullptr;
+    return count;
 }
 
 void SupportObject::Release(SupportObject* object) {
@@ -88,6 +150,14 @@ void SupportObject::InitSpawn(SpawnRecord* record, uint64_t /*kind*/, const Worl
 
 uint32_t SupportObject::Spawn(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
                               SupportObject** out, std::source_location /*loc*/) {
+    const uint32_t code = Reserve(record, kind, owner, out);
+    // The component is built outside the pool's lock: it runs the game's attach.
+    if (code == 0) AttachComponent(*out, record->componentType);
+    return code;
+}
+
+uint32_t SupportObject::Reserve(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
+                                SupportObject** out) {
     *out = nullptr;
     ObjectPool& pool = Pool();
     const std::lock_guard hold(pool.mutex);
@@ -104,7 +174,6 @@ uint32_t SupportObject::Spawn(const SpawnRecord* record, uint64_t kind, const Wo
     object.alive = 1;
     object.passesTest = 1;
     object.spawn = *record;
-    object.attachedType = record->componentType;
     object.pointList = SupportPointList{45.0f, 0.25f};
     pool.used[index] = 1;
     if (index >= pool.highWater) pool.highWater = index + 1;
@@ -141,4 +210,5 @@ void SupportObject::Reset() {
         if (pool.used[i] != 0) FreeSlot(pool, i);
     pool.answer = 0;
     pool.spawned = 0;
+    pool.linksBuilt = 0;
 }

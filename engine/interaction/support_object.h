@@ -2,6 +2,9 @@
 
 // A support object the engine spawns for an entity and the movement attaches a link
 // component to: alive until released, with the point-list record the route follows. The
+// object builds the component from the type registry in storage of its own and destroys it
+// with itself; a component that is a locomotion link is what the entity's locomotion asks
+// each step. The
 // engine keeps the objects in one pool, so a pool handle to a released object reads as none;
 // a spawn can be deferred (kSpawnDeferred, also when the pool is full), and tests choose the
 // answer, lose an object or make it report.
@@ -12,6 +15,7 @@
 #include "engine/memory/pool_handle.h"
 #include "engine/world/transform.h"
 
+class LocomotionLink;
 class WorldEntity;
 
 // What a support object asks of the entity it was spawned for, through its callback.
@@ -32,8 +36,10 @@ struct SupportPointList {
     float radius;      // distance at which the path's end counts as reached
 };
 
-struct SupportObject {
+struct alignas(32) SupportObject {
     static constexpr uint32_t kSpawnDeferred = 0xcf10005;
+    // Room for the attached component: a type registered larger is not built.
+    static constexpr size_t kComponentCapacity = 256;
 
     // What the spawn record of InitSpawn and the caller's fields give.
     struct SpawnRecord {
@@ -57,8 +63,10 @@ struct SupportObject {
     uint8_t alive;
     int32_t reportKind;     // what the object last reported (5: it ended)
     uint64_t attachedType;  // the link component attached, 0 for none
-    uint64_t testedName;    // the clip name of the last test
-    uint8_t passesTest;     // the answer its test gives
+    LocomotionLink* link;   // the attached component when it is a locomotion link, built below
+    alignas(32) unsigned char componentStorage[kComponentCapacity];
+    uint64_t testedName;  // the clip name of the last test
+    uint8_t passesTest;   // the answer its test gives
     SpawnRecord spawn;
     SupportPointList pointList;
     int32_t stopCalls;
@@ -70,7 +78,17 @@ struct SupportObject {
     static SupportObject* FindChildOfType(const WorldEntity* owner, uint64_t kind);
     static bool IsAlive(const SupportObject* object) { return object != nullptr && object->alive != 0; }
     static bool Test(SupportObject* object, uint64_t clipName);
+    // Builds the component of that registered type and attaches it to the owner; the one
+    // attached before is destroyed unless it is of the same type.
     static void AttachComponent(SupportObject* object, uint64_t componentType);
+    static LocomotionLink* GetLink(const SupportObject* object) {
+        return object != nullptr ? object->link : nullptr;
+    }
+    // The link of a live object the entity holds, or null.
+    static LocomotionLink* FindLink(const WorldEntity* owner);
+    // Links built and alive now, over every object.
+    static uint32_t LinksBuilt();
+    static int32_t LiveLinks();
     // Forgets the object; every handle to it is stale afterwards.
     static void Release(SupportObject* object);
     // Asks the object to go: false, and the object kept, when it refuses; else it is released.
@@ -94,4 +112,9 @@ struct SupportObject {
     static void SetSpawnAnswer(uint32_t code);
     static uint32_t SpawnCount();
     static void Reset();
+
+private:
+    // Takes a free slot for the object, its component not built yet.
+    static uint32_t Reserve(const SpawnRecord* record, uint64_t kind, const WorldEntity* owner,
+                            SupportObject** out);
 };

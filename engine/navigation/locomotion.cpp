@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "engine/core/run_summary.h"
+#include "engine/interaction/support_object.h"
+#include "engine/navigation/locomotion_link.h"
 
 #include "engine/world/entity_now.h"
 #include "engine/world/vector_math.h"
@@ -35,7 +37,9 @@ struct State {
     bool stateFlagE = false;
     uint8_t turnActionFlag = 0;
     int32_t stateLevel = 0;
-    float moved = 0.0f;   // how far its steps have carried it
+    float moved = 0.0f;      // how far its steps have carried it
+    float travelled = 0.0f;  // how far along the current request
+    LinkStepRecord link;
     Vec4 stepVelocity{};  // what its last step carried it by, a second
     uint64_t style = 0;
     bool moveModeFlag = false;
@@ -46,6 +50,7 @@ struct RunTotals {
     uint64_t requests = 0;
     double metres = 0.0;
     uint64_t farMovers = 0;
+    uint64_t linkSteps = 0;
 };
 RunTotals g_totals;
 
@@ -80,6 +85,7 @@ void Issue(WorldEntity* entity, Request request) {
     ++g_totals.requests;
     state.request = request;
     state.endedShort = false;
+    state.travelled = 0.0f;
     state.routePosition = request.routeStart;
     Enter(state, entity, kMoving);
 }
@@ -140,15 +146,20 @@ constexpr float kFarMove = 1.0f;
 void CountMoved(State& state, float length) {
     const bool wasNear = state.moved <= kFarMove;
     state.moved += length;
+    state.travelled += length;
     g_totals.metres += length;
     if (wasNear && state.moved > kFarMove) ++g_totals.farMovers;
 }
 
+// Nothing in a run that asked no move (the engine's own tests).
 std::string DescribeRun() {
     const std::lock_guard hold(g_mutex);
+    if (g_totals.requests == 0 && g_totals.linkSteps == 0) return {};
     char line[160];
-    std::snprintf(line, sizeof(line), "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m",
-                  g_totals.requests, g_totals.metres, g_totals.farMovers);
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m; %" PRIu64
+                  " link steps",
+                  g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps);
     return line;
 }
 
@@ -158,7 +169,7 @@ const RunSummary::Registration kLocomotionSummary{"locomotion", &DescribeRun};
 
 LocomotionRunTotals GetRunTotals() {
     const std::lock_guard hold(g_mutex);
-    return {g_totals.requests, g_totals.metres, g_totals.farMovers};
+    return {g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps};
 }
 
 void ResetRunTotals() {
@@ -321,9 +332,64 @@ void ProjectOntoRoute(const WorldEntity* entity, const Vec4* /*direction*/, cons
     *out = static_cast<float>(best);
 }
 
+namespace {
+
+// What the link answers before a step; asked outside the lock, since the link answers from
+// the game's movement, which reads the locomotion in turn.
+LinkStepRecord AskLink(LocomotionLink* link, WorldEntity* entity, const Vec4& goal) {
+    LinkStepRecord record;
+    link->FillRequest(&record.request);
+    if (record.request.provider == LocomotionRequest::kMoveTargetProvider)
+        link->MoveTargetFor(&record.moveTarget, entity, 0.0f);
+    if (record.request.provider == LocomotionRequest::kStartTargetProvider) {
+        const LocomotionStartRecord start{record.request.direction};
+        link->StartTargetFor(&record.startTarget, entity, &start, 0.0f);
+    }
+    record.accepted = link->TakesTarget(0.0f, true, goal) ? 1 : 0;
+    record.speedScale = link->SpeedScale();
+    return record;
+}
+
+// The straight walk takes its corners at any speed.
+class StraightWalkSpeeds : public LocomotionSpeedQuery {
+public:
+    float SpeedAt(const Vec4& /*point*/) const override { return -1.0f; }
+};
+
+}  // namespace
+
 void Step(WorldEntity* entity, float dt) {
+    LocomotionLink* link = SupportObject::FindLink(entity);
+    if (link == nullptr) {
+        StepWithRate(entity, dt, 1.0f, nullptr);
+        return;
+    }
+    const bool moving = GetMoveState(entity) == kMoving;
+    LinkStepRecord record =
+        AskLink(link, entity, moving ? GetGoalPosition(entity) : entity->transform.position);
+    record.cornerSpeed = link->CornerSpeed(record.speedScale, StraightWalkSpeeds{});
+    // The request's rate is the stride's: a step matched to the path's end is shorter or longer.
+    const float rate = record.request.rate > 0.0f ? record.request.rate : 1.0f;
+    LinkSample sample;
+    StepWithRate(entity, dt, rate, &sample);
+    record.steps = Read(entity, [](const State& state) { return state.link.steps; }) + 1;
+    link->TakeSample(sample);
+    const std::lock_guard hold(g_mutex);
+    StateOf(entity).link = record;
+    ++g_totals.linkSteps;
+}
+
+bool GetLinkStep(const WorldEntity* entity, LinkStepRecord* out) {
+    *out = Read(entity, [](const State& state) { return state.link; });
+    return out->steps > 0;
+}
+
+void StepWithRate(WorldEntity* entity, float dt, float rate, LinkSample* sample) {
     const std::lock_guard hold(g_mutex);
     State& state = StateOf(entity);
+    if (sample != nullptr) {
+        *sample = LinkSample{state.travelled, state.travelled, entity->transform.position};
+    }
     state.stepVelocity = Vec4{};
     if (state.blocked) {
         if (state.moveState == kMoving) Enter(state, entity, kFailed);
@@ -335,7 +401,7 @@ void Step(WorldEntity* entity, float dt) {
     Vec4& position = entity->transform.position;
     const float distance = Distance(position, goal);
     const int32_t mode = state.request.settings.moveMode;
-    const float speed = kSpeeds[mode < 0 ? 0 : (mode > 2 ? 2 : mode)];
+    const float speed = kSpeeds[mode < 0 ? 0 : (mode > 2 ? 2 : mode)] * rate;
     const float stepLength = speed * dt;
     if (distance <= arrival || distance <= stepLength) {
         if (distance > arrival) {
@@ -346,6 +412,7 @@ void Step(WorldEntity* entity, float dt) {
         }
         if (state.request.kind == 2) state.routePosition = state.request.routeEnd;
         Enter(state, entity, kIdle);
+        if (sample != nullptr) *sample = LinkSample{state.travelled, state.travelled, position};
         return;
     }
     const Vec4 direction = (goal - position) * (1.0f / distance);
@@ -356,6 +423,8 @@ void Step(WorldEntity* entity, float dt) {
         const float total = state.request.routeEnd - state.request.routeStart;
         state.routePosition += total * (stepLength / (distance + stepLength));
     }
+    if (sample != nullptr)
+        *sample = LinkSample{state.travelled, state.travelled + distance - stepLength, position};
 }
 
 Vec4 GetStepVelocity(const WorldEntity* entity) {

@@ -10,11 +10,14 @@
 #include <source_location>
 
 #include "engine/core/game_time.h"
+#include "engine/navigation/locomotion_request.h"
 #include "engine/navigation/move_settings.h"
 #include "engine/navigation/route_ref.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/location_ref.h"
+
+struct LinkSample;
 
 namespace Locomotion {
 
@@ -96,12 +99,31 @@ struct LocomotionRunTotals {
     uint64_t requests;
     double metres;
     uint64_t farMovers;
+    uint64_t linkSteps;  // steps that asked a support object's link
 };
 LocomotionRunTotals GetRunTotals();
 void ResetRunTotals();
 
-// Carries the character toward its goal for dt seconds at the speed of its move mode.
+// Carries the character toward its goal for dt seconds at the speed of its move mode. When
+// the character holds a support object with a locomotion link, the link is asked first (its
+// request, targets and speeds; the request's rate scales the step) and told afterwards how
+// far along the travel the step got.
 void Step(WorldEntity* entity, float dt);
+// The same with the speed scaled by `rate`, the link left alone; the travel so far, its
+// length and the position reached go to `sample` when given.
+void StepWithRate(WorldEntity* entity, float dt, float rate, LinkSample* sample);
+// What the link answered the character's last linked step, with the number of such steps.
+struct LinkStepRecord {
+    uint32_t steps = 0;
+    LocomotionRequest request;
+    LocomotionMoveTarget moveTarget;
+    LocomotionStartTarget startTarget;
+    uint8_t accepted = 0;
+    float speedScale = 0.0f;
+    float cornerSpeed = 0.0f;
+};
+// False, out holding no steps, while no step of the character asked a link.
+bool GetLinkStep(const WorldEntity* entity, LinkStepRecord* out);
 // What the character's last step carried it by, per second: zero when the step found it
 // standing, blocked or arrived already.
 Vec4 GetStepVelocity(const WorldEntity* entity);

@@ -186,3 +186,7 @@ void Reset() {
 }
 
 }  // namespace TypedObjects
+
+ClassDescriptor* TypedObjects::ValueRoot() {
+    return RootDescriptor();
+}

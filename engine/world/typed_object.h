@@ -63,6 +63,8 @@ public:
 };
 
 namespace TypedObjects {
+// The registered type every value object's type derives from (kTypedValueType).
+ClassDescriptor* ValueRoot();
 // The base address handle offsets count from.
 const void* Base(const TypedObjectContainer* container);
 // Entries and value objects alive now, and destroyed so far.

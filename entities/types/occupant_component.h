@@ -222,7 +222,8 @@ public:
     virtual EntityHandle GetTargetHandle() const { return target; }
     virtual bool IsActive() const;
     virtual int32_t GetMode() const { return seatIndex; }
-    virtual bool IsForwarding() const { return false; }
+    // A seated occupant (no entry move running) forwards its phase to what its target links.
+    virtual bool IsForwarding() const { return IsSeatReady(); }
     virtual void PlaySeatPose(bool force);
     virtual Vec4 GetSeatLoad() const { return seatLoad; }
     virtual void AssignSeat(const EntityHandle& handle, const char* label);

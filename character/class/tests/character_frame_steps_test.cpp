@@ -75,7 +75,7 @@ TEST_F(FrameStepsTest, AnEngineHeldCharacterOnlyClearsItsKeyFilterAndCountsItsFi
         c_.onlyExcludedId = 7;
         c_.stepCountdown = 2;
         c_.holdSteps = 2;
-        c_.activityStamp = kNeverTime;
+        c_.idleStamp = kNeverTime;
         c_.trackedStillStamp = kNeverTime;
         c_.PostWorldStep();
         c_.PhysicsStep();
@@ -83,7 +83,8 @@ TEST_F(FrameStepsTest, AnEngineHeldCharacterOnlyClearsItsKeyFilterAndCountsItsFi
         EXPECT_EQ(c_.onlyExcludedId, 0u);
         EXPECT_EQ(c_.stepCountdown, 1);
         EXPECT_EQ(c_.holdSteps, held ? 2 : 1) << int(state);
-        EXPECT_EQ(c_.activityStamp, held ? kNeverTime : clock_.now) << int(state);
+        EXPECT_EQ(c_.idleStamp, held ? kNeverTime : clock_.now)
+            << int(state) << ": a standing character is idle";
         EXPECT_EQ(c_.trackedStillStamp, held ? kNeverTime : clock_.now) << int(state);
     }
 }
@@ -110,18 +111,25 @@ TEST_F(FrameStepsTest, TheWorldStepRecordsBlockedOrSelectedAndStampsAnUnselected
     EXPECT_EQ(c_.blockedOrSelected, 0);
 }
 
-TEST_F(FrameStepsTest, ThePostWorldStepStampsIdleOrActivity) {
-    struct Idle : StepCharacter {
-        bool IsIdle() const override { return true; }
-    } idle;
-    idle.clock = &clock_;
-    idle.PostWorldStep();
-    EXPECT_EQ(idle.idleStamp, clock_.now);
-    EXPECT_EQ(idle.activityStamp, kNeverTime);
-
-    c_.PostWorldStep();
-    EXPECT_EQ(c_.activityStamp, clock_.now);
-    EXPECT_EQ(c_.idleStamp, kNeverTime);
+TEST_F(FrameStepsTest,
+       ACharacterIsIdleUnlessItsLocomotionPreparesOrMakesAMoveAndThePostWorldStepStampsWhich) {
+    const struct {
+        int32_t state;
+        bool idle;
+    } cases[] = {
+        {Locomotion::kIdle, true},    {Locomotion::kPreparing, false}, {Locomotion::kMoving, false},
+        {Locomotion::kStopped, true}, {Locomotion::kFailed, true},
+    };
+    EXPECT_TRUE(c_.IsIdle()) << "never asked to move";
+    for (const auto& k : cases) {
+        Locomotion::SetMoveState(&c_, k.state);
+        c_.idleStamp = c_.activityStamp = kNeverTime;
+        c_.PostWorldStep();
+        EXPECT_EQ(c_.IsIdle(), k.idle) << "state " << k.state;
+        EXPECT_EQ(c_.idleStamp, k.idle ? clock_.now : kNeverTime) << "state " << k.state;
+        EXPECT_EQ(c_.activityStamp, k.idle ? kNeverTime : clock_.now) << "state " << k.state;
+    }
+    Locomotion::Forget(&c_);
 }
 
 TEST_F(FrameStepsTest, TheWorldGroupFollowsTheCharactersChoice) {

@@ -247,7 +247,7 @@ TEST_F(UpdateTest, TheEntityTickRunsTheUpdateAndTheFrameStepsOnce) {
     c_.FrameUpdate();
     EXPECT_EQ(c_.updateCount, 1u);
     EXPECT_EQ(c_.stepCountdown, 4) << "the physics step ran";
-    EXPECT_EQ(c_.activityStamp, clock_.now) << "the post-world step ran";
+    EXPECT_EQ(c_.idleStamp, clock_.now) << "the post-world step ran on a standing character";
 }
 
 TEST_F(UpdateTest, TheUpdateRecordsTheTrail) {

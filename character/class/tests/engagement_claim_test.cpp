@@ -800,4 +800,40 @@ TEST_F(ClaimReports, TheRunCountsFollowWhatTheClaimsDid) {
     EXPECT_EQ(ReadEngagementClaimCounts().made, 0u);
 }
 
+// Knowledge whose primary entry the test names.
+class PrimaryEntryKnowledge : public ActorKnowledge {
+public:
+    PrimaryEntryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return entry; }
+    KnowledgeEntryBase* entry = nullptr;
+};
+
+TEST_F(Claims, ACharacterIsEngagedWhileTheClaimOfItsPrimaryEntryHolds) {
+    PrimaryEntryKnowledge knowledge;
+    MemberCharacter* c = At(0);
+    c->knowledge = &knowledge;
+    EXPECT_FALSE(c->IsEngaged()) << "no primary entry";
+    knowledge.entry = &members_[0].entry;
+    EngagementClaim* claim = ClaimOf(0);
+    const struct {
+        int32_t state;
+        uint8_t flags;
+        bool engaged;
+    } cases[] = {
+        {EngagementClaim::kEngagedState, EngagementClaim::kGranted, true},
+        {EngagementClaim::kSearchState, EngagementClaim::kGranted, true},
+        {EngagementClaim::kEngagedState, EngagementClaim::kGranted | EngagementClaim::kPending, false},
+        {EngagementClaim::kEngagedState, EngagementClaim::kFirstRequest | EngagementClaim::kSeeking, true},
+        {EngagementClaim::kEngagedState, EngagementClaim::kFirstRequest, false},
+        {1, EngagementClaim::kGranted, false},
+        {EngagementClaim::kLostState, EngagementClaim::kGranted, false},
+    };
+    for (const auto& k : cases) {
+        claim->state = k.state;
+        claim->flags = k.flags;
+        EXPECT_EQ(c->IsEngaged(), k.engaged) << "state " << k.state << ", flags " << int{k.flags};
+    }
+    c->knowledge = &members_[0].knowledge;
+}
+
 }  // namespace

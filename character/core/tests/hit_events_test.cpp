@@ -466,6 +466,7 @@ TEST_F(HitEvents, AnAttachedReactionTakesTheSideAHighHitCameFrom) {
         {HitEvent::kReactionB, 2.0f, 3.0f, AttachedChildKeys::kAlternateChildType, 0x76c868886fc7108b},
     };
     const Vec4 forward = Transform::Forward(&victim_.transform);
+    victim_.transform.position = Vec4{0.0f, 5.0f, 0.0f, 1.0f};  // heights count from the character
     for (const auto& k : cases) {
         victim_.vitals.points = 100;
         EventMessage e = Hit(HitEvent::kDirect, 3.0f);

@@ -32,6 +32,7 @@
 #include "engine/world/carrier_seating.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_attachment.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
@@ -262,6 +263,16 @@ TEST_F(OccupantTest, SeatLoadMeasuresFromTheSecondConsecutiveFrame) {
     Frame();
     const float u = kDt * OccupantComponent::kSeatLoadUnit;
     ExpectVector(component_->GetSeatLoad(), 1.0f / u, 1, 0);
+
+    // The load is read in the seat's frame: on a carrier turned a quarter about the up axis
+    // the same push arrives along the seat's third axis.
+    carrier_->transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    SeatedEntity::RefreshModel(carrier_.get());
+    BodyPart::SetVelocities(&carrier_->part, {}, {});
+    Frame();
+    BodyPart::SetVelocities(&carrier_->part, {1, 0, 0, 0}, {});
+    Frame();
+    ExpectVector(component_->GetSeatLoad(), 0, 1, 1.0f / u);
     carrier_->part.physics = nullptr;
 }
 
@@ -316,6 +327,32 @@ TEST_F(OccupantTest, NoTransitionWhileTheGraphRefusesItsRequest) {
     EXPECT_EQ(component_->GetAlignAvailability(), 0);
     AnimGraph::AddKnownState(&animation_.graph, OccupantComponent::kTransitionRequest);
     EXPECT_EQ(component_->GetAlignAvailability(), 1);
+
+    // Once the graph takes the request: by the carrier's motion, the load and the state.
+    carrier_->parameters[0] = 1.0f;  // speed limit
+    carrier_->parameters[2] = 0.8f;  // second load limit
+    struct Case {
+        float motion;
+        uint64_t state;
+        uint8_t blocked;
+        int32_t availability;
+    };
+    const Case cases[] = {
+        {2.0f, 0, 0, 2},                   // fast and above the second limit
+        {0.5f, 0, 0, 1},                   // slow: the first limit only
+        {0.5f, 0x4b69ac027f5e9bcf, 0, 0},  // the carrier's idle state takes no first transition
+        {2.0f, 0x4b69ac027f5e9bcf, 0, 2},
+        {2.0f, 0, 1, 0},  // the carrier's blocking test
+    };
+    for (const Case& c : cases) {
+        carrier_->motionValue = c.motion;
+        carrier_->blocked = c.blocked;
+        animation_.graph.sideSource.stateName = c.state;
+        EXPECT_EQ(component_->GetAlignAvailability(), c.availability) << c.motion << " " << c.state;
+    }
+    carrier_->blocked = 0;
+    animation_.graph.sideSource.stateName = 0;
+    carrier_->motionValue = 0.0f;
     animation_.graph.blocked = 1;
     EXPECT_EQ(component_->GetAlignAvailability(), 0);
 }
@@ -1447,11 +1484,16 @@ TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
     AnimRequestSlot::Clear(&component_->animSlotB);
     component_->pendingNotify = {};
     policy_.state.reactionName = 0;
+    RecordingDefinition secondTwo(0x77);
+    NamedDefinition::File(0x679b571df971cee3, &secondTwo);
     anchor_->motionValue = 3.0f;  // availability 2: its first definition answers nothing
     component_->UpdateAlignment();
     EXPECT_EQ(firstTwo.calls.size(), 1u);
+    EXPECT_EQ(secondTwo.calls.size(), 1u) << "availability 2 asks its own second definition";
+    EXPECT_EQ(secondOne.calls.size(), 1u);
     EXPECT_EQ(policy_.state.reactionName, 0u) << "no transition";
     EXPECT_EQ(component_->pendingNotify.set, 0);
+    NamedDefinition::File(0x679b571df971cee3, nullptr);
     NamedDefinition::File(0x1ecff8ab8ae2a3d8, nullptr);
     component_->UpdateAlignment();
     EXPECT_EQ(firstTwo.calls.size(), 1u) << "unfiled";
@@ -1582,6 +1624,66 @@ TEST_F(OccupantTest, TheKeyedEventCarriesItsPairsInARecordOfItsOwn) {
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
 }
 
+// The class of a linked-use target, filed once.
+const TypeRecord* LinkedUseRecord() {
+    static ClassDescriptor linkedClass{};
+    static const bool filed = [] {
+        TypeRegistry::Register(&linkedClass, nullptr, 0xb7f3c49575b3d23b, nullptr, 0, kWorldEntityTypeHash);
+        return true;
+    }();
+    return filed ? TypeRegistry::RecordOf(&linkedClass) : nullptr;
+}
+
+// The seated primary occupant of a linked-use target hands its side source's play position
+// to the entity the target links, while the source plays one of the two seat states.
+TEST_F(OccupantTest, ASeatedPrimaryOccupantForwardsItsPhaseToTheLinkedEntity) {
+    struct Receiver : WorldEntity {
+        void HandleMessage(NamedMessage* m) override {
+            if (m->id != OccupantComponent::kQueryMessage) return;
+            ++count;
+            sub = m->Arg(0).GetKey();
+            phase = m->Arg(1).GetFloat();
+        }
+        int32_t count = 0;
+        uint64_t sub = 0;
+        float phase = 0.0f;
+    } receiver;
+    WorldEntity target;
+    target.typeRecord = LinkedUseRecord();
+    LinkComponent link;
+    link.entity = receiver.GetHandle();
+    Entity::SetLinkComponent(&target, &link);
+    animation_.graph.sideSource.playPosition = 0.4f;
+    struct Case {
+        int32_t mode;
+        uint64_t state;
+        bool entering;
+        bool forwards;
+    };
+    const Case cases[] = {
+        {1, 0xd293294766425a18, false, true},
+        {1, 0xd7a3edaf36614e3c, false, true},
+        {1, 0x42, false, false},                // another state
+        {2, 0xd293294766425a18, false, false},  // a secondary occupant
+        {1, 0xd293294766425a18, true, false},   // still entering: not seated
+    };
+    for (const Case& c : cases) {
+        Target(&target, c.mode);
+        animation_.graph.sideSource.stateName = c.state;
+        if (c.entering) component_->entrySlot.active = 0x1;
+        receiver.count = 0;
+        Frame();
+        GetGlobalMessageQueue()->Pump();
+        EXPECT_EQ(receiver.count, c.forwards ? 1 : 0) << c.mode << " " << c.state;
+        if (c.forwards) {
+            EXPECT_EQ(receiver.sub, 0x83b0a244831e996u);
+            EXPECT_EQ(receiver.phase, 0.4f);
+        }
+    }
+    Entity::SetLinkComponent(&target, nullptr);
+    animation_.graph.sideSource.stateName = 0;
+}
+
 // A linked-use target's seat pose is not played again while the owner's seat state already
 // holds the override's names; a played pose hands the seat's part to the owner.
 TEST_F(OccupantTest, ASeatPoseAlreadyHeldIsNotPlayedAgainAndAPlayedOneHandsOverThePart) {
@@ -1593,14 +1695,8 @@ TEST_F(OccupantTest, ASeatPoseAlreadyHeldIsNotPlayedAgainAndAPlayedOneHandsOverT
     part.value = Entity::GetPartReference(&owner_);
     EXPECT_EQ(PartRef::Get(&part), OccupantComponent::GetNamedPointRecord(carrier_.get()));
 
-    static ClassDescriptor linkedClass{};
-    static const bool filed = [] {
-        TypeRegistry::Register(&linkedClass, nullptr, 0xb7f3c49575b3d23b, nullptr, 0, kWorldEntityTypeHash);
-        return true;
-    }();
-    ASSERT_TRUE(filed);
     WorldEntity linked;
-    linked.typeRecord = TypeRegistry::RecordOf(&linkedClass);
+    linked.typeRecord = LinkedUseRecord();
     Target(&linked, 1);
     AnimState seatState{};
     seatState.nameHash = kSeatState;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/animation/animation.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/entity_parts.h"
@@ -454,6 +455,34 @@ TEST_F(SideReachTest, TheTrackerPhasePullsTheHandToAFreshDeferredHitOnly) {
         EXPECT_EQ(Slot(0).targetCount - before, c.pulled) << c.age;
     }
     EXPECT_NEAR(Slot(0).target.z, 0.55f, 1e-4f) << "a little off the surface";
+}
+
+// Hand points the tracker's source cannot give are said on channel 3; below the plain probe's
+// progress no probe goes out then, from it on the probe goes from the plain points.
+TEST_F(SideReachTest, UnsampledTrackerPointsAreReportedAndProbeOnlyFromThePlainPoints) {
+    SpatialScene::AddBox({-2, 0, 0.6f, 1}, {2, 3, 0.8f, 1}, {nullptr, 0, 0x2});
+    walk_ = {};
+    owner_->motion = {};
+    AnimState source{};  // holds no keyed points
+    ActiveInteraction interaction;
+    interaction.progress = 0.4f;
+    interaction.source = &source;
+    Entity::SetActiveInteraction(owner_.get(), &interaction);
+    InteractionTracker::Bind(&controller_->tracker, &interaction);
+    controller_->Activate(1.0f, 0.0f);
+    ScopedLogCapture capture;
+    for (int32_t i = 0; i < 4; ++i) Frame();
+    ASSERT_EQ(controller_->forwardHit.valid, 1);
+    int32_t warnings = 0;
+    for (const LogLine& line : capture.Lines()) warnings += line.channel == 3 ? 1 : 0;
+    EXPECT_GE(warnings, 1);
+    EXPECT_EQ(controller_->deferredHit[0].word, SideReachController::kEmptyHit);
+    EXPECT_EQ(controller_->deferredHit[1].word, SideReachController::kEmptyHit);
+    interaction.progress = 0.6f;
+    Frame();
+    Frame();
+    EXPECT_NE(controller_->deferredHit[0].word, SideReachController::kEmptyHit) << "from the plain points";
+    EXPECT_EQ(controller_->deferredHit[1].word, SideReachController::kEmptyHit);
 }
 
 // A later answer facing the owner from farther than the aligned distance marks the deferred

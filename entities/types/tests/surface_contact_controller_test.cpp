@@ -174,26 +174,32 @@ TEST_F(SurfaceContactTest, TargetsFreezeAfterThirtyStillSecondsInTheRestingState
 TEST_F(SurfaceContactTest, NoRequestForAMissingPointABadRotationOrWithTheSwitchOff) {
     controller_->Activate(1.0f, 0.0f);
     Frame();
+    Frame();
+    ASSERT_EQ(controller_->output[0].valid, 1);
+    ASSERT_EQ(controller_->output[1].valid, 1);
+    const uint32_t sent[2] = {Slot(0).targetCount, Slot(1).targetCount};
     g_surfaceContactEnabled = 0;
     Frame();
-    EXPECT_EQ(Slot(0).targetCount, 0u);
+    EXPECT_EQ(Slot(0).targetCount, sent[0]);
+    EXPECT_EQ(Slot(1).targetCount, sent[1]);
     EXPECT_EQ(controller_->output[0].valid, 0) << "switched off: outputs invalid";
+    EXPECT_EQ(controller_->output[1].valid, 0);
     EXPECT_TRUE(controller_->IsActive()) << "while the weights still blend";
     g_surfaceContactEnabled = 1;
 
     tracks_.tracks[2].name = 0x404;  // point B, slot 0's, is gone
     Frame();
-    EXPECT_EQ(Slot(0).targetCount, 0u);
+    EXPECT_EQ(Slot(0).targetCount, sent[0]);
     EXPECT_EQ(controller_->output[0].valid, 0);
-    EXPECT_EQ(Slot(1).targetCount, 1u);
+    EXPECT_EQ(Slot(1).targetCount, sent[1] + 1);
 
     tracks_.tracks[1].transform.rotation = Quat{0, 0, 0, 2};  // point A turns by no unit rotation
     Frame();
-    EXPECT_EQ(Slot(1).targetCount, 1u) << "a rotation that is not a unit is never sent";
+    EXPECT_EQ(Slot(1).targetCount, sent[1] + 1) << "a rotation that is not a unit is never sent";
     EXPECT_EQ(controller_->output[1].valid, 0);
     tracks_.tracks[1].transform = Transform{{0, 0.5f, std::nanf(""), 1}, Quat{}};
     Frame();
-    EXPECT_EQ(Slot(1).targetCount, 1u) << "nor a position that is not finite";
+    EXPECT_EQ(Slot(1).targetCount, sent[1] + 1) << "nor a position that is not finite";
     EXPECT_EQ(controller_->output[1].valid, 0);
 }
 
@@ -256,6 +262,18 @@ TEST_F(SurfaceContactTest, ALayersNodesFoldFromTheLastByTheirBlendValues) {
     EXPECT_NEAR(result.transform.position.z, 0.1f, 1e-5f) << "the node met second, at weight 1, wins";
     SurfaceContactController::EvaluateNamedPoint(&result, &owner_, 0x404);
     EXPECT_EQ(result.valid, 0) << "no node holds the point";
+
+    // Layers fold the same way: the last counts whole, an earlier one by its blend value.
+    layer_ = AnimGraphLayer{{&state_}, 1, 1.0f};
+    AnimGraphLayer below{{&second}, 1, 0.5f};
+    animation_.graph.layers[0] = &below;
+    animation_.graph.layers[1] = &layer_;
+    animation_.graph.layerCount = 2;
+    SurfaceContactController::EvaluateNamedPoint(&result, &owner_, SurfaceContactController::kPointB);
+    EXPECT_NEAR(result.transform.position.z, 0.2f, 1e-5f) << "halfway from the last layer's 0.1 to 0.3";
+    animation_.graph.layers[0] = &layer_;
+    animation_.graph.layers[1] = nullptr;
+    animation_.graph.layerCount = 1;
 }
 
 // With the debug switch on, each frame draws both rays in red from the limb ends (green and

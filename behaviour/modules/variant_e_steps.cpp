@@ -1,0 +1,76 @@
+#include "behaviour/modules/variant_e_steps.h"
+
+#include <cmath>
+
+#include "behaviour/behaviour_module.h"
+#include "character/class/character.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component22.h"
+#include "engine/actors/component_table.h"
+#include "engine/world/entity_queries.h"
+#include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr float kLengthEpsilon = 1.0e-6f;
+constexpr int32_t kActionSlot = 22;
+
+}  // namespace
+
+namespace VariantESteps {
+
+CharacterVariantE* Owner(const BehaviourModule* module) {
+    return CharacterVariantE::Cast(module->owner);
+}
+
+GameTime Now(const BehaviourModule* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+CharacterComponent22* GetActionComponent(const Character* character) {
+    if (character == nullptr || character->componentTable == nullptr) return nullptr;
+    return static_cast<CharacterComponent22*>(ComponentTable::Get(character->componentTable, kActionSlot));
+}
+
+WorldEntity* GetWatchedEntity(const Character* character) {
+    if (WorldEntity* actor = Entity::AsActor(Character::GetTrackedEntity(character))) return actor;
+    return GetPlayerCharacter();
+}
+
+Vec4 WorldPosition(const WorldEntity* entity) {
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return world.position;
+}
+
+bool IsRecordActive(const KnowledgeEntryBase* record) {
+    return record != nullptr && record->IsSeen();
+}
+
+bool PassesSecondTest(const KnowledgeEntryBase* record) {
+    return record != nullptr && record->IsSeenRecently();
+}
+
+bool PassesThirdTest(const KnowledgeEntryBase* record) {
+    return record != nullptr && record->HasSighting();
+}
+
+Vec4 RecordPosition(const KnowledgeEntryBase* record) {
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    return record->GetPosition(&known)->transform.position;
+}
+
+float RecordDistanceSquared(const KnowledgeEntryBase* record, const Character* character) {
+    return DistanceSquared3(RecordPosition(record), WorldPosition(character));
+}
+
+Vec4 NormaliseOrZero(const Vec4& v) {
+    const float length = Length3(v);
+    if (!(length > kLengthEpsilon)) return Vec4{};
+    return Vec4{v.x / length, v.y / length, v.z / length, 0.0f};
+}
+
+}  // namespace VariantESteps

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "engine/interaction/support_object.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/navigation/locomotion_link.h"
+#include "engine/world/entity.h"
+#include "engine/world/typed_object.h"
+
+namespace {
+
+// A link that answers a fixed rate and remembers what it was told.
+class RecordingLink : public LocomotionLink {
+public:
+    static inline ClassDescriptor descriptor{};
+    static inline int32_t destroyed = 0;
+    static inline float rate = 1.0f;
+
+    ~RecordingLink() override { ++destroyed; }
+    void Attach(WorldEntity* entity) override { owner = entity; }
+    void FillRequest(LocomotionRequest* out) const override {
+        out->rate = rate;
+        out->provider = LocomotionRequest::kMoveTargetProvider;
+        LocomotionRequest::Put(out, 0x51, 2.0f);
+    }
+    void MoveTargetFor(LocomotionMoveTarget* out, WorldEntity* /*agent*/,
+                       float /*recordValue*/) const override {
+        out->pointCount = 1;
+    }
+    void StartTargetFor(LocomotionStartTarget* /*out*/, WorldEntity* /*entity*/,
+                        const LocomotionStartRecord* /*record*/, float /*frameSpeed*/) const override {}
+    bool TakesTarget(float /*recordValue*/, bool /*flag*/, const Vec4& point) const override {
+        return point.z > 0.0f;
+    }
+    void TakeSample(const LinkSample& sample) override { last = sample; }
+    float SpeedScale() const override { return 0.5f; }
+    float CornerSpeed(float speed, const LocomotionSpeedQuery& query) const override {
+        return query.SpeedAt(Vec4{}) >= 0.0f ? 0.0f : speed;
+    }
+
+    WorldEntity* owner = nullptr;
+    LinkSample last;
+};
+
+// A value object that is no link, and one too large for the support object's room.
+class PlainValue : public TypedObjectBase {
+public:
+    static inline ClassDescriptor descriptor{};
+};
+class LargeLink : public RecordingLink {
+public:
+    static inline ClassDescriptor descriptor{};
+    unsigned char bulk[SupportObject::kComponentCapacity] = {};
+};
+
+constexpr uint64_t kRecordingLinkType = 0x6c696e6b00000001;
+constexpr uint64_t kPlainValueType = 0x6c696e6b00000002;
+constexpr uint64_t kLargeLinkType = 0x6c696e6b00000003;
+
+template <typename T>
+void* BuildInPlace(void* /*argument*/, void* place) {
+    return place != nullptr ? static_cast<void*>(new (place) T) : nullptr;
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+    TypeRegistry::Register(&RecordingLink::descriptor, nullptr, kRecordingLinkType,
+                           &BuildInPlace<RecordingLink>, sizeof(RecordingLink), kTypedValueType);
+    TypeRegistry::Register(&PlainValue::descriptor, nullptr, kPlainValueType, &BuildInPlace<PlainValue>,
+                           sizeof(PlainValue), kTypedValueType);
+    TypeRegistry::Register(&LargeLink::descriptor, nullptr, kLargeLinkType, &BuildInPlace<LargeLink>,
+                           sizeof(LargeLink), kTypedValueType);
+    return true;
+}();
+
+class SupportLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SupportObject::Reset();
+        RecordingLink::destroyed = 0;
+        RecordingLink::rate = 1.0f;
+    }
+    void TearDown() override {
+        SupportObject::Reset();
+        Locomotion::Forget(&entity);
+    }
+
+    SupportObject* Spawn(uint64_t componentType) {
+        SupportObject::SpawnRecord record;
+        SupportObject::InitSpawn(&record, 0x5, &entity);
+        record.componentType = componentType;
+        SupportObject* object = nullptr;
+        EXPECT_EQ(SupportObject::Spawn(&record, 0x5, &entity, &object), 0u);
+        return object;
+    }
+
+    WorldEntity entity;
+};
+
+// The spawn builds the registered link in the object's own room and attaches it to the
+// owner; only a registered value object that is a link and fits is kept.
+TEST_F(SupportLinkTest, TheObjectBuildsItsLinkFromTheTypeRegistry) {
+    SupportObject* object = Spawn(kRecordingLinkType);
+    auto* link = static_cast<RecordingLink*>(SupportObject::GetLink(object));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->owner, &entity);
+    EXPECT_EQ(SupportObject::FindLink(&entity), link);
+    EXPECT_EQ(SupportObject::LinksBuilt(), 1u);
+
+    struct Case {
+        uint64_t type;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, "no type"}, Case{0x6c696e6b000000ff, "not registered"},
+                          Case{kPlainValueType, "no link"}, Case{kLargeLinkType, "too large"}}) {
+        SupportObject::AttachComponent(object, c.type);
+        EXPECT_EQ(SupportObject::GetLink(object), nullptr) << c.what;
+        EXPECT_EQ(object->attachedType, c.type) << c.what;
+    }
+    EXPECT_EQ(RecordingLink::destroyed, 1) << "the link attached first went with the first replacement";
+    EXPECT_EQ(SupportObject::FindLink(&entity), nullptr);
+}
+
+// Attaching the same type keeps the link and what it holds; a release destroys it, and a
+// stale object is no longer found.
+TEST_F(SupportLinkTest, TheLinkLivesAsLongAsItsObject) {
+    SupportObject* object = Spawn(kRecordingLinkType);
+    auto* link = static_cast<RecordingLink*>(SupportObject::GetLink(object));
+    link->last.distance = 3.0f;
+    SupportObject::AttachComponent(object, kRecordingLinkType);
+    EXPECT_EQ(SupportObject::GetLink(object), link);
+    EXPECT_EQ(link->last.distance, 3.0f);
+    EXPECT_EQ(RecordingLink::destroyed, 0);
+    EXPECT_EQ(SupportObject::LiveLinks(), 1);
+
+    SupportObject::Release(object);
+    EXPECT_EQ(RecordingLink::destroyed, 1);
+    EXPECT_EQ(SupportObject::LiveLinks(), 0);
+    EXPECT_EQ(SupportObject::FindLink(&entity), nullptr);
+
+    Spawn(kRecordingLinkType);
+    SupportObject::Reset();
+    EXPECT_EQ(RecordingLink::destroyed, 2) << "forgetting every object destroys their links";
+}
+
+// A linked step: the link's request rate scales the walk, its answers are kept, and it hears
+// how far along the travel the step got and how long the travel is.
+TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
+    entity.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    MoveSettings walk;
+    walk.moveMode = 0;  // 1.5 m/s
+    Locomotion::MoveTowards(&entity, Vec4{0.0f, 0.0f, 4.0f, 1.0f}, walk);
+    auto* link = static_cast<RecordingLink*>(SupportObject::GetLink(Spawn(kRecordingLinkType)));
+    RecordingLink::rate = 0.5f;
+    const uint64_t before = Locomotion::GetRunTotals().linkSteps;
+
+    Locomotion::Step(&entity, 1.0f);
+    EXPECT_NEAR(entity.transform.position.z, 0.75f, 1e-5f);
+    EXPECT_NEAR(link->last.distance, 0.75f, 1e-5f);
+    EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
+    EXPECT_NEAR(link->last.position.z, 0.75f, 1e-5f);
+    Locomotion::Step(&entity, 1.0f);
+    EXPECT_NEAR(link->last.distance, 1.5f, 1e-5f);
+    EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
+
+    Locomotion::LinkStepRecord record;
+    ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
+    EXPECT_EQ(record.steps, 2u);
+    EXPECT_EQ(record.request.keyCount, 1);
+    EXPECT_EQ(record.moveTarget.pointCount, 1) << "the provider the request names was asked";
+    EXPECT_EQ(record.accepted, 1) << "the goal ahead was offered";
+    EXPECT_EQ(record.speedScale, 0.5f);
+    EXPECT_EQ(record.cornerSpeed, 0.5f) << "a straight walk limits no corner";
+    EXPECT_EQ(Locomotion::GetRunTotals().linkSteps, before + 2);
+
+    SupportObject::Reset();
+    Locomotion::Step(&entity, 1.0f);
+    EXPECT_NEAR(entity.transform.position.z, 3.0f, 1e-5f) << "without the link the walk takes its own speed";
+    ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
+    EXPECT_EQ(record.steps, 2u);
+}
+
+}  // namespace
