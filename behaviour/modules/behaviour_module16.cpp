@@ -253,6 +253,8 @@ bool BehaviourModule16::HasItemToApproach(Character* character) {
 bool BehaviourModule16::CanActivate(Character* character, uint64_t* outValue) {
     *outValue = 0;
     if (!IsApproachAllowed(character)) return false;
+    const CharacterVariantE* variant = CharacterVariantE::CastAny(character);
+    if (variant != nullptr && CharacterVariantE::IsWithinTimedWindow(variant)) return false;
     if (HasItemToApproach(character)) return true;
     uint8_t playerTeam = 0;
     GetLocalPlayerTeam(&playerTeam);

@@ -8,6 +8,7 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
@@ -191,6 +192,19 @@ TEST_F(Module16Test, WaitsTheRetryIntervalAfterAnEnd) {
     EXPECT_FALSE(CanActivate());
     AdvanceTicks(1);
     EXPECT_TRUE(CanActivate());
+}
+
+TEST_F(Module16Test, AVariantEWaitsOutItsTimedWindow) {
+    auto* variant = Spawn<CharacterVariantE>();
+    variant->clock = &clock_;
+    variant->knowledge = &knowledge_;
+    uint64_t value = 0;
+    EXPECT_TRUE(module_->CanActivate(variant, &value));
+    CharacterVariantE::StartTimedWindow(variant, 5.0f);
+    EXPECT_FALSE(module_->CanActivate(variant, &value));
+    Advance(5.0);
+    EXPECT_TRUE(module_->CanActivate(variant, &value));
+    variant->knowledge = nullptr;
 }
 
 TEST_F(Module16Test, TheStalestGroupedRecordIsChosenAndATieGoesToTheLaterOne) {
