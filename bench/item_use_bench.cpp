@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/engagement_claim.h"
 #include "character/core/action_record.h"
 #include "character/core/item_data.h"
 #include "character/core/look_ahead_validator.h"
 #include "components/table_parts.h"
 #include "engine/data/curve.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/item_trigger.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
@@ -211,10 +215,77 @@ void BM_TimedCallbackPeer128(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCrowd);
 }
 
+// Every frame each character asks whether it is engaged (its primary entry's claim state) and
+// idle (its locomotion's state): 128 characters, half of them walking.
+class ClaimRecord : public BenchRecord {
+public:
+    void* GetStatusRecord() const override { return const_cast<EngagementClaim*>(&claim); }
+    EngagementClaim claim;
+};
+
+void BM_EngagedAndIdleTests128(benchmark::State& state) {
+    std::vector<std::unique_ptr<Character>> characters;
+    std::vector<std::unique_ptr<ClaimRecord>> records;
+    std::vector<std::unique_ptr<BenchKnowledge>> knowledge;
+    for (int32_t i = 0; i < kCrowd; ++i) {
+        characters.push_back(std::make_unique<Character>());
+        records.push_back(std::make_unique<ClaimRecord>());
+        records.back()->claim.state =
+            i % 3 == 0 ? EngagementClaim::kEngagedState : EngagementClaim::kSearchState;
+        knowledge.push_back(std::make_unique<BenchKnowledge>());
+        knowledge.back()->primary = records.back().get();
+        characters.back()->knowledge = knowledge.back().get();
+        Locomotion::SetMoveState(characters.back().get(),
+                                 i % 2 == 0 ? Locomotion::kMoving : Locomotion::kIdle);
+    }
+    for (auto _ : state) {
+        int32_t settled = 0;
+        for (const std::unique_ptr<Character>& c : characters)
+            settled += c->IsEngaged() && c->IsIdle() ? 1 : 0;
+        benchmark::DoNotOptimize(settled);
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+    for (const std::unique_ptr<Character>& c : characters) {
+        Locomotion::Forget(c.get());
+        c->knowledge = nullptr;
+    }
+}
+
+// The standard peer: both states read from a map keyed by the entity, under a mutex, as a
+// shared side table would keep them.
+void BM_SideTableStatePeer128(benchmark::State& state) {
+    struct States {
+        int32_t move;
+        int32_t claim;
+    };
+    std::mutex mutex;
+    std::unordered_map<const void*, States> table;
+    std::vector<std::unique_ptr<int>> keys;
+    for (int32_t i = 0; i < kCrowd; ++i) {
+        keys.push_back(std::make_unique<int>(i));
+        table[keys.back().get()] = States{i % 2 == 0 ? 2 : 0, i % 3 == 0 ? 2 : 3};
+    }
+    for (auto _ : state) {
+        int32_t settled = 0;
+        for (const std::unique_ptr<int>& k : keys) {
+            States s;
+            {
+                const std::lock_guard hold(mutex);
+                s = table.find(k.get())->second;
+            }
+            settled += (s.claim == 2 ? 1 : 0) + (s.move != 1 && s.move != 2 ? 2 : 0);
+        }
+        benchmark::DoNotOptimize(settled);
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ItemUseStatusWithAimSettle128);
 BENCHMARK(BM_ItemTriggerUpdate128);
 BENCHMARK(BM_TimedCallbackPeer128);
 BENCHMARK(BM_PredicateChainWithBlend128);
+BENCHMARK(BM_EngagedAndIdleTests128);
+BENCHMARK(BM_SideTableStatePeer128);
 BENCHMARK_MAIN();

@@ -63,6 +63,10 @@ void OccupantHolder::FrameWork() {
             if (const SeatedEntity* seated = SeatedEntity::Cast(search.found))
                 std::copy(std::begin(seated->offers), std::end(seated->offers), occupant->capabilities.bytes);
             policy.state.occupied = 1;
+            // A carrier is ridden from one of its entry points: the entry begins once the
+            // occupant says it may enter.
+            if (OccupantComponent::HandleToTaggedEntity(occupant->target) != nullptr && occupant->CanEnter())
+                occupant->BeginEntry(0);
         }
     }
     occupant->Update();

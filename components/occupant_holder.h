@@ -3,7 +3,8 @@
 // The character component that gives its character an occupant: at its start it creates one
 // OccupantComponent, hands it the character and its policy (which keeps the occupant's state),
 // and runs the occupant's update from its own frame work. The target it rides is the entity
-// whose script id the character's spawn data names; it is looked for until it is found.
+// whose script id the character's spawn data names; it is looked for until it is found, and
+// on a carrier the entry begins then.
 
 #include <cstdint>
 #include <string_view>

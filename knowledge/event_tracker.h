@@ -265,6 +265,79 @@ public:
     uint8_t pendingFlag = 0;
     GameTime pendingStamp = kNeverTime;
 
+    // ---- what a follower of the distinguished character keeps here ----
+    // How strongly the character is in contact with what it follows, and the tracker's mode
+    // (1 and 2 let a follower take a better point).
+    float contactValue = 0.0f;
+    int32_t mode = 0;
+    // The value of the point the follower holds; -1 while it holds none.
+    float targetValue = -1.0f;
+    // When far mode, once entered, may let the follower's event begin.
+    GameTime farStamp = kNeverTime;
+    uint64_t eventValue = 0;
+    // The tracker's first stamp: when its current event last began.
+    GameTime firstStamp = kNeverTime;
+    static void SetTargetValue(EventTracker* tracker, float value) { tracker->targetValue = value; }
+    static void ResetTargetValue(EventTracker* tracker) { tracker->targetValue = -1.0f; }
+    static void SetFarStamp(EventTracker* tracker, const GameTime* stamp) { tracker->farStamp = *stamp; }
+    static GameTime TimeSince(const EventTracker* tracker, GameTime now) { return now - tracker->firstStamp; }
+    // Whether a target spec names something: in point mode a point that is set, else a live entity.
+    static bool IsTargetSet(const TargetSpec& spec) {
+        if (spec.pointMode != 0)
+            return !(spec.point.x == kNoPosition.x && spec.point.y == kNoPosition.y &&
+                     spec.point.z == kNoPosition.z);
+        return spec.entity.Resolve() != nullptr;
+    }
+    // The event running now and the one waiting to run.
+    TargetSpec& CurrentEvent() { return targetSpecs[kFirstSpec]; }
+    TargetSpec& PendingEvent() { return targetSpecs[kSecondSpec]; }
+
+    // The free spot a follower chose near itself, what its event aims at: the record of an
+    // opportunity, a radius, whether it is present and the spot.
+    struct GoalRecord {
+        TargetSpec spec;
+        float radius = 0.0f;
+        uint8_t present = 0;
+        Vec4 target = kNoPosition;
+    };
+    GoalRecord goal;
+    static void ClearGoal(EventTracker* tracker) {
+        tracker->goal.spec = TargetSpec{};
+        tracker->goal.spec.point = Vec4{};
+        tracker->goal.radius = 0.0f;
+        tracker->goal.present = 0;
+        tracker->goal.target = kNoPosition;
+    }
+
+    // The last two pairs of characters seen together, with when; pairs older than 150 units
+    // or with a member gone are not recent.
+    struct TrackedPair {
+        EntityHandle first;
+        EntityHandle second;
+        GameTime stamp = kNeverTime;
+    };
+    static constexpr int32_t kPairCapacity = 2;
+    static constexpr GameTime kRecentPairAge = 0x9600000000;  // 150 s
+    TrackedPair pairs[kPairCapacity];
+    static void RecordPair(EventTracker* tracker, const EntityHandle& first, const EntityHandle& second,
+                           GameTime now) {
+        tracker->pairs[1] = tracker->pairs[0];
+        tracker->pairs[0] = TrackedPair{first, second, now};
+    }
+    // The recent pairs, newest first; their count.
+    static int32_t GetRecentPairs(const EventTracker* tracker, GameTime now, EntityHandle* firsts,
+                                  EntityHandle* seconds) {
+        int32_t count = 0;
+        for (const TrackedPair& pair : tracker->pairs) {
+            if (now - pair.stamp > kRecentPairAge) continue;
+            if (pair.first.Resolve() == nullptr || pair.second.Resolve() == nullptr) continue;
+            firsts[count] = pair.first;
+            seconds[count] = pair.second;
+            ++count;
+        }
+        return count;
+    }
+
     // The next action comes a random span from now; with `extra`, 1 to 3 notices are to come,
     // and the notices are enabled when they were not. Draws one random number, two with `extra`.
     static void ScheduleNext(EventTracker* tracker, GameTime now, bool extra);

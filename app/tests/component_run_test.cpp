@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/animation/animation_update.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_type_registry.h"
 
 namespace {
@@ -38,6 +40,7 @@ protected:
         CharacterComponent8::ResetRunCounts();
         TaskTypeRegistry::ResetCounts();
         AnimationUpdate::ResetCounts();
+        Locomotion::ResetRunTotals();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -119,6 +122,26 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text.rfind("tasks: ", 0) == 0 && l.text.find("Task1D63") == std::string::npos;
     }));
+}
+
+// The data's walker (the one character whose data names locomotion clips) is walked by the
+// script from frame 45: the move reaches its movement, whose support object's link the
+// locomotion then asks every step until the run ends.
+TEST_F(ComponentRunTest, TheScriptedWalkRunsThroughTheMovementAndItsLink) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=60"}), 0);
+    const std::vector<LogLine> lines = capture.Lines();
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [](const LogLine& l) { return l.text.rfind("locomotion: ", 0) == 0; });
+    ASSERT_NE(line, lines.end());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line->text, match,
+                                  std::regex("; (\\d+) handed to the movement, (\\d+) link steps")))
+        << line->text;
+    EXPECT_EQ(std::stoi(match[1]), 1) << line->text;
+    const int steps = std::stoi(match[2]);
+    EXPECT_GT(steps, 0) << line->text;
+    EXPECT_LE(steps, 15) << "only from the walk's frame on: " << line->text;
 }
 
 }  // namespace

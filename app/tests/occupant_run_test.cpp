@@ -1,7 +1,8 @@
 // What the occupants did in a bounded run of the program with the default data: one watcher
 // is given the anchor beside it as its occupant target, and two others the seat carrier
 // beside them, one as its primary occupant and one on a secondary seat. The carrier's seats
-// offer the entered message (byte 4) and the joined message (byte 0).
+// offer the entered message (byte 4), the joined message (byte 0) and the secondary seat's
+// lean (byte 5).
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,10 @@ bool ReadOccupantLine(const ScopedLogCapture& capture, OccupantCounts* out) {
         if (std::sscanf(line.text.c_str(),
                         "occupants: %" SCNu64 " updates, %" SCNu64 " seat loads measured, %" SCNu64
                         " entered, %" SCNu64 " joined, %" SCNu64 " on carriers, %" SCNu64
-                        " on anchors, %" SCNu64 " keyed events",
+                        " on anchors, %" SCNu64 " keyed events, %" SCNu64 " entries begun",
                         &out->updates, &out->seatLoadsMeasured, &out->entered, &out->joined,
-                        &out->carrierUpdates, &out->anchorUpdates, &out->keyedEvents) == 7)
+                        &out->carrierUpdates, &out->anchorUpdates, &out->keyedEvents,
+                        &out->entriesBegun) == 8)
             return true;
     }
     return false;
@@ -40,9 +42,9 @@ protected:
 };
 
 // Every occupant updates every frame on its own target's path and, from its second frame on,
-// measures the seat load every frame: no frame is skipped and none measured twice. The
-// carrier's primary occupant announces itself once and posts its lean phase every frame; the
-// secondary one joins once.
+// measures the seat load every frame: no frame is skipped and none measured twice. Both of
+// the carrier's occupants begin their entry once they find it; the primary one announces
+// itself once, the secondary one joins once and posts its lean phase every frame.
 TEST_F(OccupantRunTest, TheOccupantsOfTheAnchorAndTheCarrierRideEveryFrame) {
     constexpr uint64_t kFrames = 40;
     ScopedLogCapture capture;
@@ -57,6 +59,7 @@ TEST_F(OccupantRunTest, TheOccupantsOfTheAnchorAndTheCarrierRideEveryFrame) {
     EXPECT_EQ(line.entered, 1u);
     EXPECT_EQ(line.joined, 1u);
     EXPECT_EQ(line.keyedEvents, kFrames);
+    EXPECT_EQ(line.entriesBegun, 2u);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ Vec4 BehaviourModule42::ChooseDestination(Character* character, bool* urgent, Ve
         HandleAndTransform place;
         record->GetPosition(&place);
         target = place.transform.position;
-        *urgent = record->IsSeenRecently();
+        *urgent = record->IsUrgent();
     } else {
         const Vec4 d = destination;
         const Vec4 own = ModuleSteps::WorldPosition(character);

@@ -560,9 +560,11 @@ const RunSummary::Registration kClaimSummary{"claims", &DescribeEngagementClaims
 
 }  // namespace
 
+// The claim follows its entry's state: engaged while that state is the engaged one, whether or
+// not the group granted the key (a young entry's request waits).
 bool Character::IsEngaged() const {
     const KnowledgeEntryBase* record = GetPrimaryKnowledgeRecord(this);
     const auto* claim =
         record != nullptr ? static_cast<const EngagementClaim*>(record->GetStatusRecord()) : nullptr;
-    return claim != nullptr && EngagementClaim::IsEngaged(claim);
+    return claim != nullptr && claim->state == EngagementClaim::kEngagedState;
 }

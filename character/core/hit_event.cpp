@@ -15,6 +15,8 @@
 #include "character/core/hit_working_copy.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component5.h"
+#include "engine/actors/held_item.h"
+#include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
@@ -43,6 +45,9 @@ constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
+// A held item with this property under this key makes a sub-type 4 hit on its holder lethal.
+constexpr int32_t kLethalItemProperty = 188;
+constexpr uint64_t kLethalItemKey = HashName64("lethal item");
 constexpr float kAlertRadius = 20.0f;
 constexpr int32_t kAllyAlertMode = 4;
 constexpr uint64_t kAttackStimulus = 0x984d5c7541f1216b;
@@ -91,6 +96,12 @@ void FillWorkingCopy(const EventMessage* e, HitWorkingCopy* data) {
         data->areaValueB = HitEvent::AreaValueB(e);
         data->isArea = 1;
     }
+}
+
+bool IsLethalItemHit(const Character* c, const EventMessage* e) {
+    if (e->kind != HitEvent::kDirect || HitEvent::SubType(e) != kSubType4) return false;
+    const auto* item = static_cast<const HeldItem*>(c->GetHeldItem());
+    return item != nullptr && HeldItem::FindProperty(item, kLethalItemProperty, kLethalItemKey);
 }
 
 // A protected source (a variant-D character) leaves the type's floor of points.
@@ -267,6 +278,7 @@ void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* 
     }
     local.levelBefore = VitalsComponent::GetLevel(&c->vitals);
     local.amount = ProtectedAmount(c, source, amount);
+    if (IsLethalItemHit(c, e)) local.amount = static_cast<float>(VitalsComponent::GetPoints(&c->vitals));
     if (out != nullptr) *out = local;
 }
 

@@ -121,32 +121,50 @@ TEST_F(MoveLinkTest, AMoveTargetIsEmptyUntilTheOwnerMovesAlongARoute) {
     EXPECT_EQ(Target().pointCount, 0);
 }
 
-// The move's support object builds its link from the type registry: a link of the owner that
-// the locomotion asks each step (its request is the move's, its target the route's) and tells
-// how far the travel got; the link goes with the object when the move ends.
-TEST_F(MoveLinkTest, TheMovesSupportObjectCarriesTheLinkTheLocomotionAsksEachStep) {
-    StartMove({{0, 0, 0, 1}, {0, 0, 3, 1}, {0, 0, 6, 1}});
+// A move asked of the locomotion reaches the movement, which follows the locomotion's straight
+// path; its support object builds the link from the type registry, which the locomotion then
+// asks each step (its request is the move's, its target the route's) and tells how far the
+// travel got. The link goes with the object. A character without locomotion data keeps its
+// moves to the locomotion.
+TEST_F(MoveLinkTest, AMoveOfTheLocomotionRunsThroughTheMovementAndItsLink) {
+    MoveSettings walk;
+    walk.moveMode = 0;
+    character->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    const uint64_t handedBefore = Locomotion::GetRunTotals().handedOff;
+    Locomotion::MoveTowards(character, Vec4{0.0f, 0.0f, 6.0f, 1.0f}, walk);
+    EXPECT_EQ(Locomotion::GetRunTotals().handedOff, handedBefore + 1);
+    ASSERT_EQ(component->pendingRequest.kind, MovementRequest::kMove);
+    EXPECT_EQ(component->pendingRequest.mode, 0);
+    ASSERT_EQ(character->path.count, 2);
+    EXPECT_EQ(character->path.points[1].z, 6.0f);
+    Frame();
     ASSERT_TRUE(component->IsInState(MovementStates::kMove.nameHash));
+    EXPECT_NEAR(component->remainingDistance, 6.0f, 1e-4f);
+
     SupportObject* object = SupportObject::FindChildOfType(character, kSupportKind);
     auto* built = dynamic_cast<MoveLink*>(SupportObject::GetLink(object));
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->owner, character);
     EXPECT_EQ(built->smoothedDirection, kForward) << "initialised on attach";
 
-    MoveSettings walk;
-    walk.moveMode = 0;
-    Locomotion::MoveTowards(character, Vec4{0.0f, 0.0f, 6.0f, 1.0f}, walk);
     Locomotion::Step(character, 0.5f);
     Locomotion::LinkStepRecord record;
     ASSERT_TRUE(Locomotion::GetLinkStep(character, &record));
     EXPECT_EQ(record.request.kind, MoveLink::kRequestKind);
     EXPECT_EQ(record.request.provider, LocomotionRequest::kMoveTargetProvider);
-    EXPECT_EQ(record.moveTarget.pointCount, 3) << "the route the move follows";
+    EXPECT_EQ(record.moveTarget.pointCount, 2) << "the path the move follows";
     EXPECT_NEAR(built->progress, 0.75f / 6.0f, 1e-4f);
     EXPECT_NEAR(built->storedPosition.z, 0.75f, 1e-4f);
 
     SupportObject::Release(object);
     EXPECT_EQ(SupportObject::FindLink(character), nullptr);
+    Locomotion::Forget(character);
+
+    Entity::SetLocomotionData(character, nullptr);
+    MovementRequest::Clear(&component->pendingRequest);
+    Locomotion::MoveTowards(character, Vec4{0.0f, 0.0f, 8.0f, 1.0f}, walk);
+    EXPECT_EQ(Locomotion::GetRunTotals().handedOff, handedBefore + 1);
+    EXPECT_EQ(component->pendingRequest.kind, MovementRequest::kNoKind);
     Locomotion::Forget(character);
 }
 

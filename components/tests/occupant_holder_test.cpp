@@ -81,7 +81,13 @@ TEST_F(OccupantHolderTest, TheOccupantFindsItsTargetOnceItExistsAndAnswersThroug
     EXPECT_EQ(holder->occupant->GetTargetHandle(), anchor_->GetHandle());
     EXPECT_EQ(holder->occupant->GetMode(), 1);
     EXPECT_EQ(holder->policy.state.occupied, 1);
+    const GameTime targeted = holder->occupant->targetTime;
+    OccupantComponent* const occupant = holder->occupant;
+    holder->Start(&rider_, 0);
+    EXPECT_EQ(holder->occupant, occupant) << "a second start keeps the occupant";
+    clock_.now += SecondsToWorldTime(1);
     Frame();
+    EXPECT_EQ(holder->occupant->targetTime, targeted) << "the target found is set once";
     EXPECT_NEAR(holder->occupant->GetSeatLoad().y, 1.0f, 1e-4f)
         << "measured from the second frame on the anchor";
 
@@ -90,6 +96,45 @@ TEST_F(OccupantHolderTest, TheOccupantFindsItsTargetOnceItExistsAndAnswersThroug
                      TypedValue::MakeKey(0xffc82743aae8550b));
     EXPECT_EQ(out.tag, ValueTag::Bool);
     EXPECT_TRUE(out.GetBool()) << "the primary occupant";
+}
+
+// The seat capabilities the occupant reads are what its target's seats offer; on a carrier
+// it may enter, the entry begins as the target is set, and a closed carrier is not entered.
+TEST_F(OccupantHolderTest, OnACarrierTheOccupantTakesItsOffersAndBeginsItsEntry) {
+    OccupantHolder::AttachFromSpawn(&rider_, &params_);
+    SeatCarrierEntity carrier;
+    carrier.scriptId = kAnchorScriptId;
+    carrier.offers[0] = 1;
+    carrier.offers[4] = 1;
+    ResetOccupantCounts();
+    Frame();
+    OccupantComponent* occupant = Holder()->occupant;
+    const SeatCapabilities* caps = occupant->GetSeatCapabilities();
+    ASSERT_NE(caps, nullptr);
+    const uint8_t expected[10] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(caps->bytes[i], expected[i]) << i;
+    EXPECT_EQ(GetOccupantCounts().entriesBegun, 1u);
+    EXPECT_EQ(occupant->entryKind, 0xe84ffc513a095335u) << "the plain kind of a carrier that offers none";
+    EXPECT_EQ(Holder()->policy.state.entryAnimName, 0xa552e666f913d49bu);
+    Frame();
+    EXPECT_EQ(GetOccupantCounts().entriesBegun, 1u) << "once";
+
+    SeatCarrierEntity closed;
+    closed.scriptId = kAnchorScriptId + 1;
+    closed.blocked = 1;
+    params_ = SpawnParameterSet{};
+    SpawnParameterSet::Set(&params_, OccupantHolder::kTargetKey, TypedValue::MakeKey(closed.scriptId));
+    CharacterVariantA other;
+    other.clock = &clock_;
+    other.componentTable = CharacterComponentTable::Create();
+    OccupantHolder::AttachFromSpawn(&other, &params_);
+    ++GetEntityClock()->frame;
+    ComponentTable::Tick(other.componentTable, &other);
+    auto* otherHolder =
+        dynamic_cast<OccupantHolder*>(ComponentTable::Get(other.componentTable, OccupantHolder::kSlot));
+    ASSERT_NE(otherHolder, nullptr);
+    EXPECT_EQ(otherHolder->occupant->GetTargetHandle(), closed.GetHandle());
+    EXPECT_EQ(GetOccupantCounts().entriesBegun, 1u) << "a blocked carrier outside a networked game is closed";
 }
 
 }  // namespace

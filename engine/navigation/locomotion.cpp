@@ -51,6 +51,7 @@ struct RunTotals {
     double metres = 0.0;
     uint64_t farMovers = 0;
     uint64_t linkSteps = 0;
+    uint64_t handedOff = 0;
 };
 RunTotals g_totals;
 
@@ -78,16 +79,31 @@ void Enter(State& state, const WorldEntity* entity, int32_t moveState) {
     state.since = NowOf(entity);
 }
 
+Vec4 GoalOf(const State& state, const WorldEntity* entity);
+
+MoveHandOff g_handOff = nullptr;
+
 void Issue(WorldEntity* entity, Request request) {
-    const std::lock_guard hold(g_mutex);
-    State& state = StateOf(entity);
-    request.serial = state.request.serial + 1;
-    ++g_totals.requests;
-    state.request = request;
-    state.endedShort = false;
-    state.travelled = 0.0f;
-    state.routePosition = request.routeStart;
-    Enter(state, entity, kMoving);
+    Vec4 goal;
+    MoveHandOff handOff = nullptr;
+    {
+        const std::lock_guard hold(g_mutex);
+        State& state = StateOf(entity);
+        request.serial = state.request.serial + 1;
+        ++g_totals.requests;
+        state.request = request;
+        state.endedShort = false;
+        state.travelled = 0.0f;
+        state.routePosition = request.routeStart;
+        Enter(state, entity, kMoving);
+        goal = GoalOf(state, entity);
+        handOff = g_handOff;
+    }
+    // Outside the lock: the game's movement reads the locomotion while it takes the move.
+    if (handOff != nullptr && handOff(entity, goal, request.settings)) {
+        const std::lock_guard hold(g_mutex);
+        ++g_totals.handedOff;
+    }
 }
 
 Vec4 GoalOf(const State& state, const WorldEntity* entity) {
@@ -155,11 +171,12 @@ void CountMoved(State& state, float length) {
 std::string DescribeRun() {
     const std::lock_guard hold(g_mutex);
     if (g_totals.requests == 0 && g_totals.linkSteps == 0) return {};
-    char line[160];
+    char line[200];
     std::snprintf(line, sizeof(line),
                   "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m; %" PRIu64
-                  " link steps",
-                  g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps);
+                  " handed to the movement, %" PRIu64 " link steps",
+                  g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.handedOff,
+                  g_totals.linkSteps);
     return line;
 }
 
@@ -167,9 +184,14 @@ const RunSummary::Registration kLocomotionSummary{"locomotion", &DescribeRun};
 
 }  // namespace
 
+void SetMoveHandOff(MoveHandOff handOff) {
+    const std::lock_guard hold(g_mutex);
+    g_handOff = handOff;
+}
+
 LocomotionRunTotals GetRunTotals() {
     const std::lock_guard hold(g_mutex);
-    return {g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps};
+    return {g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps, g_totals.handedOff};
 }
 
 void ResetRunTotals() {

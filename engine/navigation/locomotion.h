@@ -93,6 +93,12 @@ bool GetRouteProgress(const WorldEntity* entity, const RouteRecord* route, float
 void ProjectOntoRoute(const WorldEntity* entity, const Vec4* direction, const RouteRecord* route, float end,
                       float paramA, float value, float paramB, float* out);
 
+// Who carries a character's moves besides the locomotion's own walk: the game's movement,
+// which takes every move asked of the locomotion (the goal it walks to and its settings) and
+// answers whether it took it. Set once at start-up; null hands nothing on.
+using MoveHandOff = bool (*)(WorldEntity* entity, const Vec4& goal, const MoveSettings& settings);
+void SetMoveHandOff(MoveHandOff handOff);
+
 // What the steps of the run did: moves asked, the distance they carried characters, and how
 // many characters were carried more than a metre. The run's "locomotion" line says the same.
 struct LocomotionRunTotals {
@@ -100,6 +106,7 @@ struct LocomotionRunTotals {
     double metres;
     uint64_t farMovers;
     uint64_t linkSteps;  // steps that asked a support object's link
+    uint64_t handedOff;  // moves the game's movement took
 };
 LocomotionRunTotals GetRunTotals();
 void ResetRunTotals();

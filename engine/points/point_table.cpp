@@ -69,6 +69,23 @@ void PointTable::Reset(PointTable* table) {
     for (uint16_t& held : table->reservations) held = 0;
     for (uint64_t& word : table->dirty) word = 0;
     table->dynamicSource = nullptr;
+    const RwExclusiveHold exclusive(&table->useLock);
+    for (uint64_t& word : table->used) word = 0;
+}
+
+void PointTable::StampUse(PointTable* table, uint16_t index, GameTime now) {
+    if (index >= kCount) return;
+    const RwExclusiveHold exclusive(&table->useLock);
+    table->used[index / 64] |= uint64_t{1} << (index % 64);
+    table->lastUse[index] = now;
+}
+
+bool PointTable::GetLastUse(PointTable* table, uint16_t index, GameTime* out) {
+    if (index >= kCount) return false;
+    const RwSharedHold shared(&table->useLock);
+    if ((table->used[index / 64] & (uint64_t{1} << (index % 64))) == 0) return false;
+    *out = table->lastUse[index];
+    return true;
 }
 
 void PointTable::CollectNear(const PointTable* table, const Vec4& sphere, int32_t kind, uint64_t* bits) {

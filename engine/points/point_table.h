@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
 
@@ -93,6 +94,11 @@ struct PointTable {
     uint64_t dirty[kWords];
     PointTableListener* listeners[kListenerCapacity];
     int32_t listenerCount;
+    // When each point was last used, under its own lock; a point whose bit in `used` is clear
+    // was never used.
+    RwLock useLock;
+    uint64_t used[kWords];
+    GameTime lastUse[kCount];
 
     // Puts a level point (index below kLevelCount) into the table; false for a bad index.
     static bool SetLevelPoint(PointTable* table, uint16_t index, const PointEntry& entry);
@@ -123,6 +129,10 @@ struct PointTable {
     // Gives back `count` of the point's reservations; never below none.
     static void Release(PointTable* table, uint16_t index, int32_t count);
     static int32_t ReservationCount(const PointTable* table, uint16_t index);
+    // Records a use of the point at `now`; an index outside the table is ignored.
+    static void StampUse(PointTable* table, uint16_t index, GameTime now);
+    // When the point was last used; false when it never was (or the index is outside).
+    static bool GetLastUse(PointTable* table, uint16_t index, GameTime* out);
 };
 
 PointTable* GetPointTable();

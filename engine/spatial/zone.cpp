@@ -58,6 +58,14 @@ const ZoneObject* Zones::Resolve(const ZoneRef& ref) {
     return FindZone(ref.id);
 }
 
+ZoneRef Zones::FindAt(const Vec4& point) {
+    ZoneStore& store = Store();
+    std::lock_guard<std::mutex> hold(store.mutex);
+    for (int32_t i = 0; i < store.count; ++i)
+        if (ZoneObject::Contains(store.entries[i].zone, point)) return ZoneRef{store.entries[i].id};
+    return ZoneRef{0};
+}
+
 const ZoneObject* Zones::Resolve(const TrackedZoneRef& ref) {
     return ref.handle.Resolve() != nullptr ? FindZone(ref.zoneId) : nullptr;
 }

@@ -41,6 +41,8 @@ bool Register(uint64_t id, const ZoneObject* zone);
 const ZoneObject* Resolve(const ZoneRef& ref);
 // The zone of a tracked reference while its entity lives, or null.
 const ZoneObject* Resolve(const TrackedZoneRef& ref);
+// The first registered zone holding the point; the empty reference when none does.
+ZoneRef FindAt(const Vec4& point);
 void Reset();
 
 }  // namespace Zones

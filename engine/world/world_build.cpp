@@ -1,14 +1,19 @@
 #include "engine/world/world_build.h"
 
+#include "engine/animation/locomotion_data.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/locomotion_data.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -279,9 +284,53 @@ void LogRefusedSpawn(const ObjectBuild& build, uint64_t id) {
 
 // What the object's animation graph plays from the start and the clip parameters it has;
 // nothing for an entity without an animation component.
+// Locomotion data the objects' data gave: one set entry per mode, kept for the whole program
+// (an entity may outlive a later build).
+struct DataLocomotion {
+    LocomotionData data{};
+    LocomotionSetEntry entries[LocomotionData::kModeCount]{};
+};
+std::deque<DataLocomotion>& DataLocomotions() {
+    static auto* kept = new std::deque<DataLocomotion>;
+    return *kept;
+}
+
+// "locomotionClips": the clips of the walk, jog and run sets the entity's movement plays (the
+// last given stands in for the modes it leaves out).
+void GiveLocomotionFromData(const PropertyTree* object, const WorldEntity* entity) {
+    const PropertyTree* clips = ListOf(object, "locomotionClips");
+    if (clips == nullptr || clips->Count() == 0) return;
+    uint64_t names[LocomotionData::kModeCount] = {};
+    for (size_t i = 0; i < clips->Count() && i < LocomotionData::kModeCount; ++i) {
+        const PropertyValue* clip = clips->At(i);
+        names[i] = clip->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(clip->text.c_str()) : 0;
+        if (names[i] == 0) {
+            LogToChannel(1, "world build: a locomotion clip of entity %d names no clip; it has no locomotion",
+                         entity->id);
+            return;
+        }
+    }
+    static std::mutex guard;
+    const std::lock_guard hold(guard);
+    DataLocomotion& kept = DataLocomotions().emplace_back();
+    for (int32_t mode = 0; mode < LocomotionData::kModeCount; ++mode) {
+        const size_t given = std::min<size_t>(static_cast<size_t>(mode), clips->Count() - 1);
+        LocomotionSetEntry& entry = kept.entries[mode];
+        entry.words[LocomotionSetEntry::kClipWord] = names[given];
+        entry.name = names[given];
+        entry.usable = 1;
+        entry.clipBlend = -1.0f;
+        kept.data.modes[mode].entries[0] = &entry;
+        kept.data.modes[mode].count = 1;
+    }
+    kept.data.defaultClip = names[0];
+    Entity::SetLocomotionData(entity, &kept.data);
+}
+
 void StartAnimationFromData(const PropertyTree* object, const WorldEntity* entity) {
     AnimationComponent* animation = Entity::GetAnimationComponent(entity);
     if (animation == nullptr) return;
+    GiveLocomotionFromData(object, entity);
     const uint64_t state = WorldBuild::ReadKeyText(object, "animationState");
     if (state != 0) AnimGraphPlayer::Start(&animation->graph.player, state, 0.0f, 1.0f);
     const PropertyTree* clips = ListOf(object, "clipParameters");

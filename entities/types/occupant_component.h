@@ -128,8 +128,8 @@ struct OccupantAlignRequest {
 };
 
 // What the occupants did in this run: "N updates, N seat loads measured, N entered, N joined,
-// N on carriers, N on anchors, N keyed events" (updates that took the carrier's or the
-// anchor's path; keyed events queued for a carrier).
+// N on carriers, N on anchors, N keyed events, N entries begun" (updates that took the
+// carrier's or the anchor's path; keyed events queued for a carrier; entries onto a carrier).
 struct OccupantCounts {
     uint64_t updates;
     uint64_t seatLoadsMeasured;
@@ -138,9 +138,12 @@ struct OccupantCounts {
     uint64_t carrierUpdates;
     uint64_t anchorUpdates;
     uint64_t keyedEvents;
+    uint64_t entriesBegun;
 };
 OccupantCounts GetOccupantCounts();
 void ResetOccupantCounts();
+// One entry begun onto a carrier (BeginEntry's count).
+void CountOccupantEntry();
 
 // Off: the lean weights read a zero load. Off: no balance transition is available.
 extern uint8_t g_occupantLeanEnabled;

@@ -309,6 +309,7 @@ void OccupantComponent::BeginEntry(uint64_t preferred) {
     OccupantState* state = GetPolicyState();
     WorldEntity* carrier = HandleToTaggedEntity(target);
     if (carrier == nullptr || state == nullptr) return;
+    CountOccupantEntry();
     const uint64_t kind = ChooseEntryKind(carrier, preferred);
     state->entryAnimName = EntryAnimName(GetMode(), kind);
     aligned = 0;

@@ -39,6 +39,7 @@ std::atomic<uint64_t> g_joined{0};
 std::atomic<uint64_t> g_carrierUpdates{0};
 std::atomic<uint64_t> g_anchorUpdates{0};
 std::atomic<uint64_t> g_keyedEvents{0};
+std::atomic<uint64_t> g_entriesBegun{0};
 
 constexpr uint64_t kLeanParameter = 0xe1e12a8e8409c0ba;
 constexpr uint64_t kLeanEvent = 0x32b40d6718b798da;
@@ -112,7 +113,7 @@ std::string DescribeOccupants() {
            " seat loads measured, " + std::to_string(c.entered) + " entered, " + std::to_string(c.joined) +
            " joined, " + std::to_string(c.carrierUpdates) + " on carriers, " +
            std::to_string(c.anchorUpdates) + " on anchors, " + std::to_string(c.keyedEvents) +
-           " keyed events";
+           " keyed events, " + std::to_string(c.entriesBegun) + " entries begun";
 }
 
 const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants};
@@ -120,8 +121,12 @@ const RunSummary::Registration kOccupantSummary{"occupants", &DescribeOccupants}
 }  // namespace
 
 OccupantCounts GetOccupantCounts() {
-    return {g_updates.load(),        g_seatLoadsMeasured.load(), g_entered.load(),    g_joined.load(),
-            g_carrierUpdates.load(), g_anchorUpdates.load(),     g_keyedEvents.load()};
+    return {g_updates.load(),        g_seatLoadsMeasured.load(), g_entered.load(),     g_joined.load(),
+            g_carrierUpdates.load(), g_anchorUpdates.load(),     g_keyedEvents.load(), g_entriesBegun.load()};
+}
+
+void CountOccupantEntry() {
+    g_entriesBegun.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ResetOccupantCounts() {
@@ -132,6 +137,7 @@ void ResetOccupantCounts() {
     g_carrierUpdates = 0;
     g_anchorUpdates = 0;
     g_keyedEvents = 0;
+    g_entriesBegun = 0;
 }
 
 void OccupantComponent::Update() {

@@ -36,6 +36,17 @@ public:
     // Owner and key, then the event fields, kind and level reset.
     static void InitialiseBase(KnowledgeEntryBase* entry, const EntityHandle& owner, uint64_t key);
 
+    // What roaming and travelling characters ask of the record about their subject: whether
+    // it lets the character roam (the test, then the answer that may start a roam), the
+    // sphere (centre, radius in w) the character's area keeps to, and whether the subject
+    // calls for haste. A plain record lets roaming be, keeps no area and calls for no haste.
+    virtual bool PassesRoamTest() const { return true; }
+    virtual bool GetRoamAnswer() const { return true; }
+    virtual bool GetAreaSphere(Vec4* out) const {
+        (void)out;
+        return false;
+    }
+    virtual bool IsUrgent() const { return false; }
     virtual bool HasPosition() const { return false; }
     // The subject's last known position with the handle of the entity it belongs to.
     virtual HandleAndTransform* GetPosition(HandleAndTransform* out) const;

@@ -808,25 +808,25 @@ public:
     KnowledgeEntryBase* entry = nullptr;
 };
 
-TEST_F(Claims, ACharacterIsEngagedWhileTheClaimOfItsPrimaryEntryHolds) {
+TEST_F(Claims, ACharacterIsEngagedWhileTheClaimOfItsPrimaryEntryIsInTheEngagedState) {
     PrimaryEntryKnowledge knowledge;
     MemberCharacter* c = At(0);
     c->knowledge = &knowledge;
     EXPECT_FALSE(c->IsEngaged()) << "no primary entry";
     knowledge.entry = &members_[0].entry;
     EngagementClaim* claim = ClaimOf(0);
+    // The state decides, whatever the key: a young entry's request stays pending.
     const struct {
         int32_t state;
         uint8_t flags;
         bool engaged;
     } cases[] = {
         {EngagementClaim::kEngagedState, EngagementClaim::kGranted, true},
-        {EngagementClaim::kSearchState, EngagementClaim::kGranted, true},
-        {EngagementClaim::kEngagedState, EngagementClaim::kGranted | EngagementClaim::kPending, false},
-        {EngagementClaim::kEngagedState, EngagementClaim::kFirstRequest | EngagementClaim::kSeeking, true},
-        {EngagementClaim::kEngagedState, EngagementClaim::kFirstRequest, false},
-        {1, EngagementClaim::kGranted, false},
+        {EngagementClaim::kEngagedState, EngagementClaim::kPending, true},
+        {EngagementClaim::kSearchState, EngagementClaim::kGranted, false},
         {EngagementClaim::kLostState, EngagementClaim::kGranted, false},
+        {1, EngagementClaim::kGranted, false},
+        {0, 0, false},
     };
     for (const auto& k : cases) {
         claim->state = k.state;

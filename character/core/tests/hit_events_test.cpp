@@ -13,6 +13,7 @@
 #include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/attached_children.h"
+#include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -60,7 +61,9 @@ public:
     }
     void OnHitSubType6(WorldEntity*) override { ++subType6; }
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
+    void* GetHeldItem() const override { return held; }
     bool blocked = false;
+    HeldItem* held = nullptr;
     bool carried = false;
     EntityHandle report;
     uint64_t blockedReaction = 0;
@@ -144,6 +147,35 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
     }
+}
+
+TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
+    HeldItem lethal{};
+    lethal.properties[0] = 188;
+    lethal.propertyCount = 1;
+    HeldItem plain{};
+    const struct {
+        int32_t kind;
+        int32_t subType;
+        HeldItem* item;
+        float expected;
+    } cases[] = {
+        {HitEvent::kDirect, 4, &lethal, 30.0f}, {HitEvent::kDirect, 4, &plain, 9.0f},
+        {HitEvent::kDirect, 4, nullptr, 9.0f},  {HitEvent::kDirect, 2, &lethal, 9.0f},
+        {HitEvent::kImpact, 4, &lethal, 9.0f},
+    };
+    victim_.vitals.points = 30;
+    for (const auto& k : cases) {
+        victim_.held = k.item;
+        EventMessage e = Hit(k.kind, 9.0f);
+        e.hitCategory = k.subType;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ProcessHitEvent(&victim_, &e, &r);
+        EXPECT_FLOAT_EQ(r.amount, k.expected)
+            << "kind " << k.kind << " sub-type " << k.subType << (k.item == &lethal ? " lethal item" : "");
+    }
+    victim_.held = nullptr;
 }
 
 TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {

@@ -54,9 +54,20 @@ public:
     unsigned char bulk[SupportObject::kComponentCapacity] = {};
 };
 
+// A registered class of its own root, no value object: never built in a support object.
+struct UnrelatedClass {
+    static inline ClassDescriptor descriptor{};
+    static inline int32_t built = 0;
+};
+void* BuildUnrelated(void* /*argument*/, void* /*place*/) {
+    ++UnrelatedClass::built;
+    return nullptr;
+}
+
 constexpr uint64_t kRecordingLinkType = 0x6c696e6b00000001;
 constexpr uint64_t kPlainValueType = 0x6c696e6b00000002;
 constexpr uint64_t kLargeLinkType = 0x6c696e6b00000003;
+constexpr uint64_t kUnrelatedType = 0x6c696e6b00000004;
 
 template <typename T>
 void* BuildInPlace(void* /*argument*/, void* place) {
@@ -70,6 +81,7 @@ void* BuildInPlace(void* /*argument*/, void* place) {
                            sizeof(PlainValue), kTypedValueType);
     TypeRegistry::Register(&LargeLink::descriptor, nullptr, kLargeLinkType, &BuildInPlace<LargeLink>,
                            sizeof(LargeLink), kTypedValueType);
+    TypeRegistry::Register(&UnrelatedClass::descriptor, nullptr, kUnrelatedType, &BuildUnrelated, 8, 0);
     return true;
 }();
 
@@ -112,13 +124,28 @@ TEST_F(SupportLinkTest, TheObjectBuildsItsLinkFromTheTypeRegistry) {
         const char* what;
     };
     for (const Case& c : {Case{0, "no type"}, Case{0x6c696e6b000000ff, "not registered"},
-                          Case{kPlainValueType, "no link"}, Case{kLargeLinkType, "too large"}}) {
+                          Case{kUnrelatedType, "no value object"}, Case{kPlainValueType, "no link"},
+                          Case{kLargeLinkType, "too large"}}) {
         SupportObject::AttachComponent(object, c.type);
         EXPECT_EQ(SupportObject::GetLink(object), nullptr) << c.what;
         EXPECT_EQ(object->attachedType, c.type) << c.what;
     }
     EXPECT_EQ(RecordingLink::destroyed, 1) << "the link attached first went with the first replacement";
+    EXPECT_EQ(UnrelatedClass::built, 0);
     EXPECT_EQ(SupportObject::FindLink(&entity), nullptr);
+    EXPECT_EQ(SupportObject::LiveLinks(), 0) << "an object without a link counts for none";
+}
+
+// Only the entity's own live object answers for it.
+TEST_F(SupportLinkTest, AnEntityFindsOnlyItsOwnLink) {
+    WorldEntity other;
+    SupportObject::SpawnRecord record;
+    SupportObject::InitSpawn(&record, 0x5, &other);
+    record.componentType = kRecordingLinkType;
+    SupportObject* object = nullptr;
+    ASSERT_EQ(SupportObject::Spawn(&record, 0x5, &other, &object), 0u);
+    EXPECT_EQ(SupportObject::FindLink(&entity), nullptr);
+    EXPECT_EQ(SupportObject::FindLink(&other), SupportObject::GetLink(object));
 }
 
 // Attaching the same type keeps the link and what it holds; a release destroys it, and a
@@ -154,7 +181,11 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     RecordingLink::rate = 0.5f;
     const uint64_t before = Locomotion::GetRunTotals().linkSteps;
 
+    Locomotion::LinkStepRecord record;
+    EXPECT_FALSE(Locomotion::GetLinkStep(&entity, &record));
     Locomotion::Step(&entity, 1.0f);
+    ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record)) << "after the first linked step";
+    EXPECT_EQ(record.steps, 1u);
     EXPECT_NEAR(entity.transform.position.z, 0.75f, 1e-5f);
     EXPECT_NEAR(link->last.distance, 0.75f, 1e-5f);
     EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
@@ -163,7 +194,6 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     EXPECT_NEAR(link->last.distance, 1.5f, 1e-5f);
     EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
 
-    Locomotion::LinkStepRecord record;
     ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
     EXPECT_EQ(record.steps, 2u);
     EXPECT_EQ(record.request.keyCount, 1);
@@ -178,6 +208,15 @@ TEST_F(SupportLinkTest, TheLocomotionStepAsksTheLinkAndTellsItTheTravel) {
     EXPECT_NEAR(entity.transform.position.z, 3.0f, 1e-5f) << "without the link the walk takes its own speed";
     ASSERT_TRUE(Locomotion::GetLinkStep(&entity, &record));
     EXPECT_EQ(record.steps, 2u);
+
+    // The arriving step tells a travel whose length is what it came to.
+    link = static_cast<RecordingLink*>(SupportObject::GetLink(Spawn(kRecordingLinkType)));
+    RecordingLink::rate = 1.0f;
+    Locomotion::Step(&entity, 1.0f);
+    EXPECT_EQ(Locomotion::GetMoveState(&entity), Locomotion::kIdle);
+    EXPECT_NEAR(entity.transform.position.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(link->last.distance, 4.0f, 1e-5f);
+    EXPECT_NEAR(link->last.length, 4.0f, 1e-5f);
 }
 
 }  // namespace

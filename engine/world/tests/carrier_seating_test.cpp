@@ -52,6 +52,8 @@ TEST(CarrierSeatingTest, OccupantListAndTheSpawnedModel) {
     EXPECT_EQ(BodyParts::FindByBone(anchor->physicsParts, skeleton, bone, 0), 0);
     EXPECT_EQ(BodyParts::FindByBone(anchor->physicsParts, skeleton, 1, 0), -1);
     EXPECT_EQ(BodyParts::FindByBone(nullptr, skeleton, bone, 0), -1);
+    for (int32_t i = 0; i < SeatedEntity::kOfferCount; ++i)
+        EXPECT_EQ(anchor->offers[i], 0) << "no offers without data";
     anchor->FrameUpdate();
     EXPECT_EQ(anchor->part.transform.position.x, anchor->transform.position.x);
     EXPECT_EQ(anchor->part.transform.position.z, anchor->transform.position.z);
@@ -76,12 +78,13 @@ TEST(CarrierSeatingTest, SpawnDataGivesTheParameterRecordAndTheOffers) {
     SpawnParams params;
     SpawnParams::ConstructAt(&params, SeatCarrierEntity::kTypeHash, nullptr, Transform{{0, 0, 0, 1}, Quat{}});
     SpawnParams::Init(&params);
+    SpawnParameterSet::Set(&params.parameters, SeatedEntity::kParameterKeys[0], TypedValue::MakeFloat(0.5f));
     SpawnParameterSet::Set(&params.parameters, SeatedEntity::kParameterKeys[3], TypedValue::MakeFloat(2.5f));
     SpawnParameterSet::Set(&params.parameters, SeatedEntity::kParameterKeys[7], TypedValue::MakeFloat(-1.0f));
     SpawnParameterSet::Set(&params.parameters, SeatedEntity::kOffersKey, TypedValue::MakeInt(0x211));
     auto* carrier = static_cast<SeatCarrierEntity*>(SpawnEntity(&params));
     ASSERT_NE(carrier, nullptr);
-    const float parameters[SeatedEntity::kParameterCount] = {0, 0, 0, 2.5f, 0, 0, 0, -1.0f};
+    const float parameters[SeatedEntity::kParameterCount] = {0.5f, 0, 0, 2.5f, 0, 0, 0, -1.0f};
     for (int32_t i = 0; i < SeatedEntity::kParameterCount; ++i)
         EXPECT_EQ(carrier->parameters[i], parameters[i]) << i;
     const uint8_t offers[SeatedEntity::kOfferCount] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 1};

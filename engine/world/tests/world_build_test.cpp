@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/locomotion_data.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -153,6 +154,38 @@ TEST_F(WorldBuildTest, ObjectsSpawnWithTheirDescriptionAndTheHooksRun) {
     WorldBuild::Release();  // what the build made goes with it
     EXPECT_EQ(report.entities.size(), 0u);
     EXPECT_EQ(first.Resolve(), nullptr);
+}
+
+// The walk, jog and run clips an animated object's data names become its locomotion data, one
+// usable set per mode (the last clip given for the modes left out); a clip that names nothing
+// gives no locomotion at all.
+TEST_F(WorldBuildTest, AnAnimatedObjectTakesItsLocomotionClipsFromTheData) {
+    ScopedLogCapture capture;
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "walker", "type": "0x5e17ed00000000b1", "animation": true, "locomotionClips": ["walk", "jog"]},
+          {"name": "still", "type": "0x5e17ed00000000b1", "animation": true},
+          {"name": "wrong", "type": "0x5e17ed00000000b1", "animation": true, "locomotionClips": ["walk", 3]},
+          {"name": "plain", "type": "0x5e17ed00000000b1", "locomotionClips": ["walk"]}
+        ]})");
+    ASSERT_EQ(report.entities.size(), 4u);
+    const WorldEntity* walker = report.entities[0].Resolve();
+    const LocomotionData* data = Entity::GetLocomotionData(walker);
+    ASSERT_NE(data, nullptr);
+    const uint64_t expected[LocomotionData::kModeCount] = {HashName64("walk"), HashName64("jog"),
+                                                           HashName64("jog")};
+    for (int32_t mode = 0; mode < LocomotionData::kModeCount; ++mode) {
+        const LocomotionModeList* list = LocomotionData::GetModeList(data, mode);
+        ASSERT_EQ(list->count, 1) << mode;
+        EXPECT_TRUE(LocomotionData::EntryIsUsable(list->entries[0])) << mode;
+        EXPECT_EQ(list->entries[0]->words[LocomotionSetEntry::kClipWord], expected[mode]) << mode;
+    }
+    EXPECT_EQ(data->defaultClip, HashName64("walk"));
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(Entity::GetLocomotionData(report.entities[i].Resolve()), nullptr) << i;
+    EXPECT_TRUE(capture.Contains("names no clip; it has no locomotion"));
+
+    WorldBuild::Release();
+    EXPECT_EQ(Entity::GetLocomotionData(walker), nullptr) << "the entity went, and its locomotion with it";
 }
 
 TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {

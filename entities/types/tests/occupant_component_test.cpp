@@ -467,6 +467,8 @@ TEST_F(OccupantTest, QuerySubCommands) {
     carrier_->scriptId = 77;
     EXPECT_TRUE(Query(0x4209386ce4c82533).GetBool());
     EXPECT_FALSE(Query(0x45861b3ed2efd82f).GetBool());
+    component_->capabilities.bytes[1] = 1;
+    EXPECT_TRUE(Query(0x45861b3ed2efd82f).GetBool());
     EXPECT_FALSE(Query(0xffc82743aae8550b).GetBool()) << "mode 2 is no primary";
     EXPECT_EQ(Query(0xffd1e8f7f0dedbc6).GetKey(), 77u);
     EntityHandle announced;
@@ -495,6 +497,13 @@ TEST_F(OccupantTest, QuerySubCommands) {
 
     Query(0x93bc0fc6c692ad76);
     EXPECT_EQ(component_->suppressUntil, clock_.now + SecondsToWorldTime(60));
+
+    {
+        WorldEntity gone;
+        gone.scriptId = 78;
+        Target(&gone, 2);
+    }
+    EXPECT_EQ(Query(0xffd1e8f7f0dedbc6).GetKey(), 0u) << "a target that is gone has no script id";
 
     TypedValue untouched = TypedValue::MakeInt(5);
     TypedValue out = untouched;
@@ -749,6 +758,17 @@ TEST_F(OccupantTest, AnchorAvailabilityByLoadMotionAndState) {
     EXPECT_EQ(component_->GetAlignAvailability(), 1);
     anchor_->motionValue = 3.0f;
     EXPECT_EQ(component_->GetAlignAvailability(), 2);
+    anchor_->parameters[2] = 1.0f;
+    EXPECT_EQ(component_->GetAlignAvailability(), 1) << "a load at the second limit is not above it";
+
+    // An owner of the player's own type needs its held object's test, which nothing answers.
+    static ClassDescriptor playerType{};
+    if (TypeRegistry::Find(0x333dc56ddffd8ea0) == nullptr)
+        TypeRegistry::Register(&playerType, nullptr, 0x333dc56ddffd8ea0, nullptr, 0, kWorldEntityTypeHash);
+    const TypeRecord* saved = owner_.typeRecord;
+    owner_.typeRecord = &TypeRegistry::Find(0x333dc56ddffd8ea0)->record;
+    EXPECT_EQ(component_->GetAlignAvailability(), 0);
+    owner_.typeRecord = saved;
     anchor_->parameters[2] = 1.5f;
     animation_.graph.sideSource.stateName = 0xa330d3327d9b48e3;
     EXPECT_EQ(component_->GetAlignAvailability(), 0) << "already in the anchor's idle state";
@@ -903,6 +923,14 @@ TEST_F(OccupantTest, PoseAndLabelSubCommands) {
     static const char kLabel[] = "seat.custom";
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLabel));
     EXPECT_STREQ(component_->GetSeatLabel(), "seat.custom");
+    EXPECT_EQ(component_->animSetName, HashName64(std::string_view("seat.custom")))
+        << "the set follows at once";
+    static const char kLongest[] = "seat.abcdefghijklmnopqrstuvwxyz";  // 31 characters: all kept
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kLongest));
+    EXPECT_STREQ(component_->GetSeatLabel(), kLongest);
+    static const char kTooLong[] = "seat.abcdefghijklmnopqrstuvwxyz0123456789";
+    Query(0x7c448ade43ec039d, TypedValue::MakePointer(kTooLong));
+    EXPECT_STREQ(component_->GetSeatLabel(), kLongest) << "cut to the 31 characters the override holds";
     static const char kDefaultLike[] = "seat.defaultish";
     Query(0x7c448ade43ec039d, TypedValue::MakePointer(kDefaultLike));
     EXPECT_STREQ(component_->GetSeatLabel(), OccupantComponent::kDefaultLabel);
@@ -1497,6 +1525,14 @@ TEST_F(OccupantTest, TheAvailabilitysDefinitionsNameTheTransition) {
     NamedDefinition::File(0x1ecff8ab8ae2a3d8, nullptr);
     component_->UpdateAlignment();
     EXPECT_EQ(firstTwo.calls.size(), 1u) << "unfiled";
+
+    // Without its second definition the transition names no second result.
+    anchor_->motionValue = 0.0f;
+    NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
+    AnimRequestSlot::Clear(&component_->animSlotB);
+    component_->UpdateAlignment();
+    EXPECT_EQ(component_->pendingNotify.a, 0x43b66b1ff38472u);
+    EXPECT_EQ(component_->pendingNotify.b, 0u);
     NamedDefinition::File(0xcd06d453555945bf, nullptr);
     NamedDefinition::File(0xfce8fd5b81964d4e, nullptr);
 }

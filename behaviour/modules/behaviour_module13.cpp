@@ -1,0 +1,682 @@
+#include "behaviour/modules/behaviour_module13.h"
+
+#include <cmath>
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/character_control.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/class/character_area.h"
+#include "character/core/character_group_registry.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/navigation/point_sequence.h"
+#include "engine/points/point_table.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/approach_transform.h"
+#include "engine/world/entity_placement.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/area_pool.h"
+#include "tasks/controller_slots.h"
+#include "tasks/held_tasks.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task4dbd.h"
+#include "tasks/task_controller.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+using Module = BehaviourModule13;
+
+constexpr int32_t kPostureUse = 5;
+constexpr GameTime kUnsetStamp = kNeverTime;
+constexpr int32_t kMaxNearby = 3;
+
+Module* ModuleOf(void* owner) {
+    return static_cast<Module*>(owner);
+}
+
+InteractionRecord EmptyRecord() {
+    InteractionRecord record;
+    InteractionRecord::Init(&record);
+    return record;
+}
+
+// A roaming point's sub-kind: the low bits of the flag word the world placed it with (its
+// kind is the list's, 74, for every one).
+uint32_t SubKindOf(const InteractionRecord& record) {
+    return InteractionRecord::GetFlags(&record) & 0x7;
+}
+
+Vec4 PointPosition(const InteractionRecord& record) {
+    Vec4 at{};
+    InteractionRecord::GetPosition(&record, &at);
+    return at;
+}
+
+void RaiseForCharacter(const Character* character, uint64_t event, int32_t nearby,
+                       const EntityHandle* role1) {
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 0, static_cast<uint32_t>(nearby),
+                                      nullptr);
+    if (role1 != nullptr) EventContext::SetRoleEntity(&context, 1, *role1);
+    EventService::RaiseFromContext(EventService::Get(), event, &context, nullptr, nullptr, 0);
+}
+
+void PushWalk(Character* character, const Transform& destination, bool stopAtEnd) {
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.settings.engineKey = Module::kRoamMoveKey;
+    params.settings.moveMode = 0;
+    params.destination = LocationRef::At(destination.position);
+    if (stopAtEnd) {
+        params.settings.intSettingA = 1;
+        params.useArrivalRadius = 1;
+        params.arrivalRadius = Module::kUnit;
+    }
+    ModuleSteps::PushTask(character, MoveToTaskParams::kTypeId, params);
+}
+
+void ActivateWalkController(Character* character) {
+    ControllerRequest request;
+    request.type = Module::kWalkController;
+    ModuleSteps::ActivateSlotOne(character, request, Module::kDefaultBlendTime);
+}
+
+MoveToTask* CurrentMoveTo(const Character* character) {
+    return static_cast<MoveToTask*>(ModuleSteps::CurrentTaskOfType(character, MoveToTaskParams::kTypeId));
+}
+
+bool IsReady(const PointSequence* path) {
+    return path != nullptr && path->count > 1;
+}
+
+// Writes one boolean answer into the message.
+void Answer(NamedMessage* message, bool value) {
+    message->result = TypedValue::MakeBool(value);
+}
+
+bool IsQuery(const NamedMessage* message) {
+    return message->id == Module::kMayMeetQuery || message->id == Module::kIsFreeQuery;
+}
+
+// The closest approach of two paths sampled every `step` along each: its distance and the
+// distances along both paths.
+float ClosestApproach(const PointSequence* a, const PointSequence* b, float step, float* alongA,
+                      float* alongB) {
+    const float lengthA = PointSequence::GetLength(a);
+    const float lengthB = PointSequence::GetLength(b);
+    float best = 1.0e30f;
+    for (float s = 0.0f; s <= lengthA + step * 0.5f; s += step) {
+        const Vec4 pa = PointSequence::PointAtDistance(a, s);
+        for (float t = 0.0f; t <= lengthB + step * 0.5f; t += step) {
+            const float d = Distance3(pa, PointSequence::PointAtDistance(b, t));
+            if (!(d < best)) continue;
+            best = d;
+            *alongA = s;
+            *alongB = t;
+        }
+    }
+    return best;
+}
+
+class StateBase : public RunnerState {
+public:
+    bool IsIdle() const override { return true; }
+    // The queries' answer of this state: true for both unless a state says otherwise.
+    virtual void OnMessage(NamedMessage* message) {
+        if (IsQuery(message)) Answer(message, true);
+    }
+
+protected:
+    Module* M() const { return ModuleOf(owner); }
+    Character* C() const { return ModuleOf(owner)->owner; }
+};
+
+class PointPauseState : public StateBase {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* c = C();
+        ModuleSteps::CancelTask(c);
+        Entity::StopMove(c, Module::kDefaultBlendTime);
+        const int32_t n = GetWorldEntityManager() != nullptr ? WorldEntityManager::IndexOfEntityHandle(
+                                                                   GetWorldEntityManager(), c->GetHandle())
+                                                             : 0;
+        resumeStamp = M()->Now() +
+                      SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius);
+        startStamp = resumeStamp + SecondsToClockTicks(RandomFloat01() + Module::kPauseExtra);
+    }
+    bool Tick() override {
+        // The slot-13 component's activation would start the point's use here; without one
+        // the pause only waits out its start stamp.
+        if (M()->Now() < startStamp) return true;
+        if (M()->FindNextPoint(C())) M()->GoToPointState(C(), false);
+        return true;
+    }
+    void Exit() override { Entity::StopMove(C(), Module::kDefaultBlendTime); }
+
+    GameTime resumeStamp = kUnsetStamp;
+    GameTime startStamp = kUnsetStamp;
+};
+
+class SeekPointState : public StateBase {
+public:
+    void Enter(const void* /*argument*/) override {
+        started = 0;
+        StartWander();
+    }
+    bool Tick() override {
+        const TaskNode* task = CurrentMoveTo(C());
+        const bool gone = task == nullptr || (TaskNode::GetStatus(task) & 2) != 0;
+        if ((started != 0 && gone) || (started == 0 && !StartWander())) {
+            M()->FindNextPoint(C());
+            M()->GoToPointState(C(), true);
+        }
+        return true;
+    }
+    void Exit() override {
+        ModuleSteps::CancelTask(C());
+        SetPostureMode(C(), kPostureUse, -1);
+    }
+
+    uint8_t started = 0;
+
+private:
+    // True when nothing is to start or the wander began; false for an unusable point.
+    bool StartWander() {
+        Character* c = C();
+        InteractionRecord point;
+        if (!Character::FindFreeInteractionPoint(c, Module::kWanderKind, &point, true, nullptr, false))
+            return true;
+        if (!InteractionRecord::IsValid(&point)) return false;
+        Character::SetInteractionRecord(c, point, true);
+        started = 1;
+        MoveToTaskParams params;
+        MoveToTaskParams::Init(&params);
+        params.settings.engineKey = Module::kRoamMoveKey;
+        params.settings.moveMode = 0;
+        Transform at;
+        InteractionRecord::GetTransform(&point, &at);
+        params.destination = LocationRef::At(at.position);
+        params.controllerRequest.type = Module::kWanderController;
+        ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
+        return true;
+    }
+};
+
+class AwaitPointState : public StateBase {
+public:
+    bool Tick() override {
+        if (M()->FindNextPoint(C())) M()->GoToPointState(C(), false);
+        return true;
+    }
+};
+
+class WalkToPointState : public StateBase {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* c = C();
+        const InteractionRecord& point = M()->currentPoint;
+        if (!InteractionRecord::IsValid(&point)) return;
+        Character::SetInteractionRecord(c, point, true);
+        Transform at;
+        InteractionRecord::GetTransform(&point, &at);
+        PushWalk(c, at, true);
+        ActivateWalkController(c);
+    }
+    bool Tick() override;
+    void Exit() override { ModuleSteps::CancelTask(C()); }
+
+    GameTime holdStamp = 0;
+};
+
+bool WalkToPointState::Tick() {
+    Character* c = C();
+    Module* m = M();
+    const GameTime now = m->Now();
+    MoveToTask* task = CurrentMoveTo(c);
+    if (task == nullptr || TaskNode::HasEnded(task)) {
+        m->currentPoint = EmptyRecord();
+        m->FindNextPoint(c);
+        if (now - holdStamp >= Module::kHoldSpan)
+            m->GoToPointState(c, true);
+        else
+            m->SwitchTo(&Module::kPointPauseState);
+        return true;
+    }
+    uint8_t holding = 0;
+    const float v = task->QueryMovementValue(&holding);
+    if (holding != 0) {
+        holdStamp = now;
+        return true;
+    }
+    float age = Module::kAgeNone;
+    GameTime used = 0;
+    if (InteractionRecord::IsValid(&m->currentPoint) &&
+        PointTable::GetLastUse(GetPointTable(), m->currentPoint.pointId, &used))
+        age = std::fmax(0.0f, static_cast<float>(TimeToSeconds(GetEntityClock()->now - used)));
+    if (!(v < Module::kUseNear || (age < Module::kAgeReady && v < Module::kArriveSlow))) return true;
+    if (now - holdStamp < Module::kHoldSpan) {
+        m->SwitchTo(&Module::kPointPauseState);
+    } else if (v < Module::kArriveNear || InteractionRecord::IsValid(&m->nextPoint)) {
+        m->currentPoint = EmptyRecord();
+        m->GoToPointState(c, true);
+    } else {
+        m->FindNextPoint(c);
+    }
+    return true;
+}
+
+class PointUseState : public StateBase {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* c = C();
+        const InteractionRecord& point = M()->currentPoint;
+        workStarted = 0;
+        pointObjectId = -1;
+        if (!InteractionRecord::IsValid(&point)) return;
+        Task4DBDParams params;
+        Task4DBDParams::Init(&params);
+        params.objectId = point.objectId;
+        params.limitA = Module::kUseNear;
+        params.flags = 1;
+        Character::SetInteractionRecord(c, point, true);
+        Entity::StopMove(c, Module::kDefaultBlendTime);
+        SetPostureMode(c, kPostureUse, -1);
+        ModuleSteps::PushTask(c, Module::kUseTask, params);
+        ActivateWalkController(c);
+        pointObjectId = static_cast<int32_t>(point.objectId);
+    }
+    bool Tick() override {
+        Character* c = C();
+        Module* m = M();
+        TaskNode* task = ModuleSteps::CurrentTaskOfType(c, Module::kUseTask);
+        if (ModuleSteps::IsRunning(task)) {
+            if (workStarted != 0) return true;
+            ReleasePoint(c);
+            if (m->FindNextPoint(c)) {
+                workStarted = 1;
+                Character::SetInteractionRecord(c, m->nextPoint, true);
+            }
+            return true;
+        }
+        RaiseForCharacter(c, Module::kPointUsedEvent, 0, nullptr);
+        if (task != nullptr && TaskNode::GetStatus(task) != kTaskFinished) ReleasePoint(c);
+        if (workStarted == 0) {
+            m->currentPoint = EmptyRecord();
+            m->FindNextPoint(c);
+        }
+        m->GoToPointState(c, true);
+        return true;
+    }
+    void Exit() override {
+        ModuleSteps::CancelTask(C());
+        SetPostureMode(C(), kPostureUse, -1);
+    }
+    void OnMessage(NamedMessage* message) override {
+        if (message->id == Module::kMayMeetQuery) return Answer(message, true);
+        if (message->id != Module::kIsFreeQuery) return;
+        const TaskNode* task = ModuleSteps::CurrentTaskOfType(C(), Module::kUseTask);
+        Answer(message, !ModuleSteps::IsRunning(task));
+    }
+
+    uint8_t workStarted = 0;
+    int32_t pointObjectId = -1;
+
+private:
+    // The point's use is over: the point table keeps when.
+    void ReleasePoint(Character* c) {
+        const InteractionRecord& point = M()->currentPoint;
+        if (InteractionRecord::IsValid(&point))
+            PointTable::StampUse(GetPointTable(), point.pointId, GetEntityClock()->now);
+        (void)c;
+    }
+};
+
+class MeetPartnerState : public StateBase {
+public:
+    void Enter(const void* argument) override {
+        Check(argument != nullptr, "argument != nullptr", "the partner meeting starts without its argument");
+        const auto* meet = static_cast<const Module::MeetArgument*>(argument);
+        partner = meet->partner;
+        meetingSpot = meet->meetingSpot;
+        spotFlags = meet->spotFlags;
+        waitStamp = kUnsetStamp;
+        began = M()->Now();
+        Character* c = C();
+        Character::SetInteractionRecord(c, EmptyRecord(), false);
+        TypedValue ignored;
+        SendNamedMessage(&ignored, partner, Module::kMeetRequest, c->GetHandle(),
+                         TypedValue::MakeHandle(c->GetHandle()));
+        if ((spotFlags & 1) != 0) {
+            Entity::StopMove(c, Module::kDefaultBlendTime);
+        } else {
+            PushWalk(c, Entity::ComputeApproachTransform(c, meetingSpot, 1), false);
+        }
+        RaiseForCharacter(c, Module::kMeetingEvent, 0, &partner);
+    }
+    bool Tick() override {
+        Character* c = C();
+        Module* m = M();
+        const TaskNode* current = ModuleSteps::CurrentTask(c);
+        const TaskNode* move = CurrentMoveTo(c);
+        const bool moving = move != nullptr && !TaskNode::HasEnded(move);
+        const bool facing = ModuleSteps::CurrentTaskOfType(c, Module::kFaceTask) != nullptr;
+        if (!moving && !facing && (current == nullptr || current == move)) {
+            Task5E3EParams params;
+            Task5E3EParams::Init(&params);
+            params.mode = Task5E3EParams::kTurnToEntity;
+            params.target = partner;
+            ModuleSteps::PushTask(c, Module::kFaceTask, params);
+        }
+        if (waitStamp == kUnsetStamp) {
+            if (PartnerArrived()) waitStamp = m->Now() + Module::kMeetWait;
+        } else if (m->Now() >= waitStamp) {
+            m->FindNextPoint(c);
+            m->GoToPointState(c, false);
+        }
+        return true;
+    }
+    void Exit() override {
+        Character* c = C();
+        ModuleSteps::CancelTask(c);
+        ActivateWalkController(c);
+        TypedValue ignored;
+        SendNamedMessage(&ignored, partner, Module::kMeetRelease, c->GetHandle());
+    }
+    void OnMessage(NamedMessage* message) override {
+        if (IsQuery(message)) Answer(message, false);
+    }
+
+    GameTime waitStamp = kUnsetStamp;
+    GameTime began = 0;  // by the owner's clock, which the runner's entry time is not
+    EntityHandle partner;
+    Vec4 meetingSpot{};
+    uint8_t spotFlags = 0;
+
+private:
+    bool PartnerArrived() const {
+        Character* c = C();
+        if (M()->Now() - began < Module::kPartnerSpan) return false;
+        const TaskNode* move = CurrentMoveTo(c);
+        if (move != nullptr && !TaskNode::HasEnded(move)) return false;
+        const Character* other = Character::Cast(partner.Resolve());
+        if (other == nullptr || Character::GetActiveModuleIndex(other) != 13) return true;
+        const PointSequence* path = Module::GetMovementObject(other);
+        if (path == nullptr) return false;
+        return Distance3(ModuleSteps::WorldPosition(other), ModuleSteps::WorldPosition(c)) <
+               Module::kArriveRadius;
+    }
+};
+
+StateBase* CurrentState(const Module* module) {
+    return static_cast<StateBase*>(module->runner.GetCurrent());
+}
+
+}  // namespace
+
+const StateDescriptor BehaviourModule13::kPointPauseState =
+    MakeStateDescriptor<PointPauseState>("BehaviourModule13::PointPause");
+const StateDescriptor BehaviourModule13::kSeekPointState =
+    MakeStateDescriptor<SeekPointState>("BehaviourModule13::SeekPoint");
+const StateDescriptor BehaviourModule13::kAwaitPointState =
+    MakeStateDescriptor<AwaitPointState>("BehaviourModule13::AwaitPoint");
+const StateDescriptor BehaviourModule13::kWalkToPointState =
+    MakeStateDescriptor<WalkToPointState>("BehaviourModule13::WalkToPoint");
+const StateDescriptor BehaviourModule13::kPointUseState =
+    MakeStateDescriptor<PointUseState>("BehaviourModule13::PointUse");
+const StateDescriptor BehaviourModule13::kMeetPartnerState =
+    MakeStateDescriptor<MeetPartnerState>("BehaviourModule13::MeetPartner");
+
+BehaviourModule13::BehaviourModule13() : BehaviourModule(kName) {
+    InteractionRecord::Init(&currentPoint);
+    InteractionRecord::Init(&nextPoint);
+    roamFlags = static_cast<uint8_t>(roamFlags & ~kSwitchRequested);
+}
+
+size_t BehaviourModule13::GetLargestStateSize() const {
+    return sizeof(MeetPartnerState);
+}
+
+const char* BehaviourModule13::GetStateName() const {
+    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
+                                          : BehaviourModule::GetStateName();
+}
+
+bool BehaviourModule13::IsIn(const StateDescriptor* state) const {
+    return ModuleSteps::IsInState(runner, state);
+}
+
+GameTime BehaviourModule13::Now() const {
+    return GetOwnerClock(this)->now;
+}
+
+void BehaviourModule13::SwitchTo(const StateDescriptor* state, const void* argument, size_t size) {
+    StateRunner::SwitchTo(&runner, state, argument, size);
+}
+
+int32_t BehaviourModule13::PauseSteps(int32_t index) {
+    return ((index * -3) % 8 + 8) % 8;
+}
+
+uint64_t BehaviourModule13::CountMeeting(uint64_t message) {
+    if (message == kMeetRequest) {
+        ++meetCount;
+        return message;
+    }
+    if (message == kMeetRelease) {
+        if (meetCount == 0) return 0;
+        return --meetCount;
+    }
+    return message;
+}
+
+bool BehaviourModule13::GetZoneSnapshot(ZoneRef* out, float* seconds) const {
+    if (zoneStamp == kNeverTime || Zones::Resolve(zone) == nullptr) return false;
+    *out = zone;
+    *seconds = static_cast<float>(TimeToSeconds(Now() - zoneStamp));
+    return true;
+}
+
+bool BehaviourModule13::IsOutsideArea(const Character* character) {
+    AreaHandle area;
+    GetCharacterAreaHandle(character, &area);
+    if (IsAreaHandleValid(area)) return false;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    Vec4 sphere{};
+    if (record == nullptr || !record->GetAreaSphere(&sphere) || sphere.w > kAreaRadiusMax) return false;
+    const float radius = std::fmax(sphere.w + kAreaMargin, kAreaRadiusMax);
+    const Vec4 centre{sphere.x, sphere.y, sphere.z, 1.0f};
+    return DistanceSquared3(ModuleSteps::WorldPosition(character), centre) >= radius * radius;
+}
+
+bool BehaviourModule13::CanRoam(Character* character) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator == nullptr || ActorCoordinator::HasKeyFor(coordinator, character, kNoRoamKeyA) ||
+        ActorCoordinator::HasKeyFor(coordinator, character, kNoRoamKeyB))
+        return false;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr || !record->PassesRoamTest()) return false;
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    {
+        const RwSharedHold shared(&registry->lock);
+        CharacterGroup* group = nullptr;
+        if (CharacterGroupRegistry::FindGroupOf(registry, character, CharacterGroup::kPairKind, &group) &&
+            group != nullptr && group->key != 0 && group->key != character->scriptId)
+            return false;
+    }
+    AreaHandle area;
+    GetCharacterAreaHandle(character, &area);
+    // An area lets its characters roam by a flag its record does not keep yet: only a character
+    // without an area roams.
+    return !IsAreaHandleValid(area);
+}
+
+const PointSequence* BehaviourModule13::GetMovementObject(const Character* character) {
+    return character->GetMovementPath();
+}
+
+bool BehaviourModule13::CanActivate(Character* character, uint64_t* outValue) {
+    *outValue = 0;
+    if (!CanRoam(character)) return false;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    return record != nullptr && record->GetRoamAnswer();
+}
+
+bool BehaviourModule13::FindNextPoint(Character* character) {
+    if (InteractionRecord::IsValid(&nextPoint)) return true;
+    InteractionRecord out;
+    if (!Character::FindFreeInteractionPoint(character, kRoamKind, &out, true, nullptr, false) ||
+        !InteractionRecord::IsValid(&out))
+        return false;
+    nextPoint = out;
+    return true;
+}
+
+void BehaviourModule13::GoToPointState(Character* character, bool fallback) {
+    if (InteractionRecord::IsValid(&nextPoint)) UpdateZone(character);
+    roamFlags |= kPointChosen;
+    Character::SetInteractionRecord(character, EmptyRecord(), false);
+    if (!InteractionRecord::IsValid(&currentPoint)) {
+        if (fallback) SwitchTo(&kSeekPointState);
+        return;
+    }
+    switch (SubKindOf(currentPoint)) {
+        case 0:
+            SwitchTo(character->typeRef.key == kUsingType ? &kPointUseState : &kWalkToPointState);
+            break;
+        case 4:
+            SwitchTo(&kWalkToPointState);
+            break;
+        case 1:
+        case 6:
+            SwitchTo(&kPointUseState);
+            break;
+        default:
+            break;
+    }
+}
+
+void BehaviourModule13::UpdateZone(Character* character) {
+    const Vec4 p = PointPosition(nextPoint);
+    bool visitRaised = false;
+    if (const ZoneObject* record = Zones::Resolve(zone);
+        record != nullptr && !ZoneObject::Contains(record, p)) {
+        const float seconds = static_cast<float>(TimeToSeconds(Now() - zoneStamp));
+        if (ZoneTracker::VisitScore(record, seconds) > ZoneTracker::VisitThreshold) {
+            ZoneTracker::RecordVisit(zone);
+            RaiseForCharacter(character, kZoneVisitedEvent, 2, nullptr);
+            visitRaised = true;
+        }
+        zone = ZoneRef{0};
+    }
+    const ZoneRef at = Zones::FindAt(p);
+    if (at.id != zone.id) {
+        zone = at;
+        zoneStamp = Now();
+    }
+    if (!visitRaised) RaiseForCharacter(character, kPointChangedEvent, kMaxNearby, nullptr);
+    currentPoint = nextPoint;
+    nextPoint = EmptyRecord();
+}
+
+void BehaviourModule13::TrySeekMeeting(Character* character) {
+    TypedValue free;
+    SendNamedMessage(&free, character->GetHandle(), kIsFreeQuery, character->GetHandle());
+    if (free.tag == ValueTag::None || !free.GetBool()) return;
+    const PointSequence* mine = GetMovementObject(character);
+    if (!IsReady(mine)) return;
+    const ActorCoordinator* coordinator = Character::GetCoordinator(character);
+    if (coordinator == nullptr) return;
+    for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
+         h != MemberHandleSet::End(&coordinator->members); ++h) {
+        Character* member = Character::Cast(h->Resolve());
+        if (member == nullptr || member == character) continue;
+        TypedValue mayMeet;
+        SendNamedMessage(&mayMeet, member->GetHandle(), kMayMeetQuery, character->GetHandle());
+        if (mayMeet.tag == ValueTag::None || !mayMeet.GetBool()) continue;
+        const PointSequence* theirs = GetMovementObject(member);
+        if (!IsReady(theirs)) continue;
+        float alongMine = 0.0f;
+        float alongTheirs = 0.0f;
+        if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        if (alongMine < alongTheirs) continue;
+        const float spotAlong = std::fmax(0.0f, alongMine - kMeetBack);
+        MeetArgument argument{member->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
+                              static_cast<uint8_t>(spotAlong < kArriveRadius ? 1 : 0)};
+        SwitchTo(&kMeetPartnerState, &argument, sizeof argument);
+        return;
+    }
+}
+
+void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    roamFlags = static_cast<uint8_t>((roamFlags & ~(kSwitchRequested | kToldPostureFive)) | kPointChosen);
+    zone = ZoneRef{0};
+    zoneStamp = kNeverTime;
+    savedPostureMode = character->postureMode;
+    meetCount = 0;
+    Character::StartRequest(character, 257, 1);
+    Character::ResetInteractionList(character, kRoamKind);
+    SetPostureMode(character, kPostureUse, -1);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    Character::ResetControllerSlot(character, 6);
+    Character::SetInteractionRecord(character, EmptyRecord(), false);
+    Character::ClearBehaviourTargetObject(character);
+    Entity::StopMove(character, 0.0f);
+    currentPoint = EmptyRecord();
+    nextPoint = EmptyRecord();
+    if (IsOutsideArea(character)) {
+        SwitchTo(&kAwaitPointState);
+        return;
+    }
+    FindNextPoint(character);
+    GoToPointState(character, false);
+}
+
+bool BehaviourModule13::Update(Character* character) {
+    if ((roamFlags & kSwitchRequested) != 0 || !CanRoam(character)) return false;
+    if (runner.GetCurrent() == nullptr && !runner.HasPendingSwitch()) {
+        FindNextPoint(character);
+        GoToPointState(character, false);
+    }
+    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0)
+        roamFlags |= kToldPostureFive;
+    if (!IsIn(&kAwaitPointState) && !IsIn(&kMeetPartnerState) && !runner.HasPendingSwitch())
+        TrySeekMeeting(character);
+    return IsIdle(this);
+}
+
+void BehaviourModule13::End(Character* character) {
+    ModuleSteps::CancelTask(character);
+    SetPostureMode(character, savedPostureMode, -1);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    Character::ReleaseActiveRequest(character);
+    Character::ClearOverrideId(character);
+    roamFlags = static_cast<uint8_t>(roamFlags & ~kSwitchRequested);
+    Character::ResetNavAgentMode(character);
+}
+
+uint64_t BehaviourModule13::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    roamFlags |= kSwitchRequested;
+    return 0;
+}
+
+void BehaviourModule13::OnMessage(Character* /*character*/, NamedMessage* message) {
+    if (StateBase* state = CurrentState(this)) {
+        state->OnMessage(message);
+        if (message->result.tag != ValueTag::None) return;
+    }
+    CountMeeting(message->id);
+}
+
+// Filed under its slot, so a character whose type lists slot 13 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule13>(13);

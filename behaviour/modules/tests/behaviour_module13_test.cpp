@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "behaviour/modules/behaviour_module13.h"
+#include "character/class/character.h"
+#include "engine/core/assert.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "tasks/task4dbd.h"
+#include "tasks/task_controller.h"
+#include "world/tests/population_fixture.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+using Module = BehaviourModule13;
+
+constexpr GameTime Units(int64_t n) {
+    return n << 32;
+}
+
+// A roaming point placed with the sub-kind in its flag word.
+InteractionRecord PointOfKind(uint8_t subKind, uint16_t id = 7) {
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{static_cast<float>(id), 0.0f, 2.0f, 1.0f};
+    InteractionPoints::PlaceOnObject(id, at, static_cast<uint8_t>(Module::kRoamKind), 0);
+    InteractionPoints::SetFlags(id, subKind);
+    return InteractionRecord::FromPoint(id, 1.0f);
+}
+
+// A roaming character with module 13 on its own clock, and a second one that may be its
+// partner, each with its own module, set as its active module so that messages reach it.
+class Module13Test : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        ResetDeferredQueueStoreForTests();
+        clock_.now = Units(20000);
+        roamer_ = Spawn(0.0f);
+        roamer_->clock = &clock_;
+        partner_ = Spawn(4.0f);
+        partner_->clock = &clock_;
+        Settle();
+        BehaviourModule::Init(&module_, roamer_, 13);
+        BehaviourModule::Init(&partnerModule_, partner_, 13);
+        MakeActive(roamer_, &module_);
+        MakeActive(partner_, &partnerModule_);
+    }
+    void TearDown() override {
+        StateRunner::Destroy(&module_.runner);
+        StateRunner::Destroy(&partnerModule_.runner);
+        for (Character* c : {roamer_, partner_}) {
+            TaskControllerBase::Clear(c->taskController);
+            c->activeModule = nullptr;
+            c->activeModuleIndex = -1;
+        }
+        ResetDeferredQueueStoreForTests();
+        InteractionPoints::Reset();
+        PopulationFixture::TearDown();
+    }
+    static void MakeActive(Character* c, BehaviourModule* module) {
+        c->activeModule = module;
+        c->activeModuleIndex = 13;
+    }
+    void Enter(const StateDescriptor* state, const void* argument = nullptr, size_t size = 0) {
+        StateRunner::SwitchTo(&module_.runner, state, argument, size);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_TRUE(module_.IsIn(state));
+    }
+    void Tick() {
+        StateRunner::TickCurrent(&module_.runner);
+        StateRunner::Sync(&module_.runner);
+    }
+    static int32_t Raised(uint64_t event) {
+        int32_t count = 0;
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        for (int32_t i = 0; i < store->count; ++i)
+            count += static_cast<PendingRaise*>(store->items[i])->eventKey == event ? 1 : 0;
+        return count;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    Character* roamer_ = nullptr;
+    Character* partner_ = nullptr;
+    Module module_;
+    Module partnerModule_;
+};
+
+// The current point's sub-kind picks the state; sub-kind 0 is used only by one character type.
+TEST_F(Module13Test, ThePointsSubKindChoosesUseWalkOrNothing) {
+    struct Case {
+        uint8_t kind;
+        bool usingType;
+        const StateDescriptor* state;  // null: no switch
+    } cases[] = {
+        {0, true, &Module::kPointUseState},
+        {0, false, &Module::kWalkToPointState},
+        {4, false, &Module::kWalkToPointState},
+        {1, false, &Module::kPointUseState},
+        {6, false, &Module::kPointUseState},
+        {2, false, nullptr},
+        {3, false, nullptr},
+        {5, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        roamer_->typeRef.key = c.usingType ? Module::kUsingType : 0;
+        module_.runner.ClearPendingSwitch();
+        module_.currentPoint = PointOfKind(c.kind);
+        module_.GoToPointState(roamer_, false);
+        EXPECT_EQ(module_.runner.GetPendingSwitch(), c.state) << int(c.kind) << " " << c.usingType;
+    }
+}
+
+// A walk that ends within 600 units of its last hold pauses; an older one moves on (here,
+// with no point left, to the seek).
+TEST_F(Module13Test, AWalkHeldWithin600UnitsEndsInAPause) {
+    struct Case {
+        GameTime heldAgo;
+        const StateDescriptor* next;
+    } cases[] = {{Units(599), &Module::kPointPauseState}, {Units(600), &Module::kSeekPointState}};
+    for (const Case& c : cases) {
+        Enter(&Module::kWalkToPointState);
+        auto* walk = module_.runner.GetCurrent();
+        ASSERT_NE(walk, nullptr);
+        // The walk's hold stamp is its state's only field.
+        *reinterpret_cast<GameTime*>(reinterpret_cast<uint8_t*>(walk) + sizeof(RunnerState)) =
+            clock_.now - c.heldAgo;
+        Tick();
+        EXPECT_TRUE(module_.IsIn(c.next)) << (c.heldAgo >> 32);
+    }
+}
+
+// The pause waits (-3n mod 8) steps of the arrival radius in seconds, n the character's
+// place in the world's pool.
+TEST_F(Module13Test, ThePauseStaggersByThePoolIndex) {
+    struct Case {
+        int32_t index;
+        int32_t steps;
+    } cases[] = {{0, 0}, {1, 5}, {2, 2}, {3, 7}, {8, 0}, {-1, 3}};
+    for (const Case& c : cases) EXPECT_EQ(Module::PauseSteps(c.index), c.steps) << c.index;
+
+    const int32_t n = WorldEntityManager::IndexOfEntityHandle(manager_, roamer_->GetHandle());
+    Enter(&Module::kPointPauseState);
+    const auto* pause = module_.runner.GetCurrent();
+    const GameTime resume =
+        *reinterpret_cast<const GameTime*>(reinterpret_cast<const uint8_t*>(pause) + sizeof(RunnerState));
+    EXPECT_EQ(resume - clock_.now,
+              SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius));
+}
+
+// Requests count up; a release counts down, and at 0 it stays 0.
+TEST_F(Module13Test, MeetingRequestsAndReleasesCountAndNeverGoBelowZero) {
+    EXPECT_EQ(module_.CountMeeting(Module::kMeetRelease), 0u);
+    EXPECT_EQ(module_.meetCount, 0);
+    EXPECT_EQ(module_.CountMeeting(Module::kMeetRequest), Module::kMeetRequest);
+    EXPECT_EQ(module_.CountMeeting(Module::kMeetRequest), Module::kMeetRequest);
+    EXPECT_EQ(module_.CountMeeting(Module::kMeetRelease), 1u);
+    EXPECT_EQ(module_.meetCount, 1);
+}
+
+// The meeting tells the partner on entry and lets it go on exit; a partner that has left
+// module 13 counts as arrived after 600 units, and the wait ends 75 units later.
+TEST_F(Module13Test, AMeetingHoldsThePartnerAndEndsAfterAGonePartnersWait) {
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    EXPECT_EQ(partnerModule_.meetCount, 1);
+    EXPECT_EQ(Raised(0xe16082279c064e78), 1);
+
+    partner_->activeModuleIndex = 20;  // the partner has left the meeting
+    clock_.now += Units(599);
+    Tick();
+    clock_.now += Units(1);
+    Tick();  // arrived: the wait runs to 675
+    module_.nextPoint = PointOfKind(4, 9);
+    clock_.now += Units(74);
+    Tick();
+    EXPECT_TRUE(module_.IsIn(&Module::kMeetPartnerState));
+    clock_.now += Units(1);
+    Tick();
+    EXPECT_TRUE(module_.IsIn(&Module::kWalkToPointState));
+    EXPECT_EQ(partnerModule_.meetCount, 0) << "released on exit";
+}
+
+// The queries reach the state: a meeting answers both with no, a pause with yes.
+TEST_F(Module13Test, StatesAnswerTheMeetingQueries) {
+    TypedValue answer;
+    Enter(&Module::kPointPauseState);
+    SendNamedMessage(&answer, roamer_->GetHandle(), Module::kIsFreeQuery, partner_->GetHandle());
+    EXPECT_TRUE(answer.GetBool());
+    const Module::MeetArgument meet{partner_->GetHandle(), Vec4{2, 0, 0, 1}, 1};
+    Enter(&Module::kMeetPartnerState, &meet, sizeof meet);
+    SendNamedMessage(&answer, roamer_->GetHandle(), Module::kMayMeetQuery, partner_->GetHandle());
+    EXPECT_NE(answer.tag, ValueTag::None);
+    EXPECT_FALSE(answer.GetBool());
+}
+
+// Without a use task the use is over: it reports the point used and moves on.
+TEST_F(Module13Test, APointUseThatEndsRaisesItsEvent) {
+    module_.currentPoint = PointOfKind(1);
+    Enter(&Module::kPointUseState);
+    TaskControllerBase::Clear(roamer_->taskController);
+    Tick();
+    EXPECT_EQ(Raised(Module::kPointUsedEvent), 1);
+    EXPECT_FALSE(module_.IsIn(&Module::kPointUseState));
+}
+
+TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
+    module_.Activate(roamer_, 0, 0);
+    ZoneRef zone;
+    float seconds = -1.0f;
+    EXPECT_FALSE(module_.GetZoneSnapshot(&zone, &seconds));
+    EXPECT_EQ(module_.zoneStamp, kNeverTime);
+    EXPECT_EQ(roamer_->postureMode, 5);
+}
+
+}  // namespace
