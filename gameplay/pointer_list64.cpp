@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "engine/world/entity.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/entries/record_group.h"
 
 namespace {
 
@@ -60,4 +61,19 @@ bool PointerList64::NoneFlagged(const PointerList64* list) {
         if (record != nullptr && WorldEntity::IsMarked(record->GetSubjectEntity())) return false;
     }
     return true;
+}
+
+bool PointerList64::HasUncoveredKind(const PointerList64* list) {
+    uint32_t grouped = 0, ungrouped = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const auto* record = static_cast<const KnowledgeEntryBase*>(list->items[i]);
+        if (record == nullptr || record->Kind < 0 || record->Kind > 14) continue;
+        const uint32_t bit = 1u << record->Kind;
+        if (GetRecordGroupIndex(record) == -1) {
+            ungrouped |= bit;
+        } else {
+            grouped |= bit;
+        }
+    }
+    return (grouped & ~ungrouped) != 0;
 }

@@ -28,6 +28,9 @@ struct PointerList64 {
     // subject is marked.
     static bool AnyBusy(const PointerList64* list);
     static bool NoneFlagged(const PointerList64* list);
+    // For a list of knowledge records: some kind 0 to 14 occurs among records in a group but
+    // not among records outside any group (group index -1).
+    static bool HasUncoveredKind(const PointerList64* list);
 
     void* items[kCapacity];
     int32_t count;

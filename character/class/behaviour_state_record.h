@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/game_time.h"
+#include "engine/data/named_ref.h"
 #include "engine/world/entity.h"
 
 struct BehaviourStateRecord {
@@ -28,6 +29,9 @@ struct BehaviourStateRecord {
     uint32_t flags = 0;       // its low byte is the record's flag byte
     uint8_t optionFlags = 0;
     GameTime movementStamp = kNeverTime;
+    // The character's named settings record of the approach: retry seconds, reach and direct
+    // distances.
+    NamedRef approachSettingsRef{};
     int32_t mode = 0;                 // the behaviour's mode word
     GameTime modeStamp = kNeverTime;  // when the mode was last set
     GameTime lookAheadPassStamp = kNeverTime;

@@ -65,3 +65,11 @@ int64_t HeldItems::MissingItemsHandled() {
 void HeldItems::ResetMissingItems() {
     g_missingItems.store(0, std::memory_order_relaxed);
 }
+
+void HeldItem::Release(HeldItem* item, const WorldEntity* character, int32_t code, uint64_t reason,
+                       const char* /*text*/) {
+    if (item == nullptr) return;
+    if (GetHolder(item) == character) item->holder = EntityHandle{};
+    item->releaseCode = code;
+    item->releaseReason = reason;
+}

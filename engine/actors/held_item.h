@@ -60,6 +60,13 @@ struct HeldItemDefinition {
     int32_t useStateCount = 0;
 };
 
+// The record of an item's use by its owner: two values and the share factor.
+struct ItemUseRecord {
+    float first = 1.0f;
+    float second = 0.0f;
+    float factor = 0.0f;
+};
+
 struct HeldItem {
     EntityHandle holder;
     const HeldItemDefinition* definition;
@@ -105,6 +112,14 @@ struct HeldItem {
     PropertyValue values[kMaxProperties] = {};
     int32_t valueCount = 0;
 
+    // The entity the item belongs to (not always its holder), its use record and the last
+    // release: its code and reason.
+    EntityHandle owner;
+    uint8_t hasUseRecord = 0;
+    ItemUseRecord useRecord;
+    int32_t releaseCode = 0;
+    uint64_t releaseReason = 0;
+
     static constexpr uint64_t kInUseState = 0x400;
     static constexpr uint64_t kBlockingStateBits = 0x400 | 0x1 | (uint64_t{1} << 55);
     static constexpr uint32_t kBlockingOwnerFlag = 0x40000;
@@ -144,6 +159,19 @@ struct HeldItem {
     static bool FindPropertyValue(const HeldItem* item, int32_t code, uint64_t key, Vec4* out);
     // A property value as the reach vector it stands for.
     static Vec4 PropertyToVector(const Vec4& value) { return Vec4{value.x, value.y, value.z, 0.0f}; }
+    // The live entity the item belongs to, else null.
+    static WorldEntity* GetOwner(const HeldItem* item) { return item->owner.Resolve(); }
+    static const HeldItemDefinition* GetDefinition(const HeldItem* item) { return item->definition; }
+    // The use record the item keeps for `owner` when that is its owner; null otherwise.
+    static const ItemUseRecord* GetUseRecord(const HeldItem* item, const WorldEntity* owner) {
+        return item->hasUseRecord != 0 && owner != nullptr && GetOwner(item) == owner ? &item->useRecord
+                                                                                      : nullptr;
+    }
+    static float GetUseFactor(const ItemUseRecord* record) { return record->factor; }
+    // The character lets go of the item: it is no longer its holder; the code and reason stay
+    // with the item. The text is the developer's line of the release.
+    static void Release(HeldItem* item, const WorldEntity* character, int32_t code, uint64_t reason,
+                        const char* text);
     // The record the item keeps for `entity`, or null (null too for a null entity).
     static const ItemEntityRecord* GetRecordFor(const HeldItem* item, const WorldEntity* entity);
 };
