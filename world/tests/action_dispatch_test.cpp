@@ -278,7 +278,8 @@ TEST_F(ActionDispatchTest, ResetMessageSkipsTheExcludedAndTheLinkedAndNeedsASess
     ActingCharacter* a = Actor(1, 0.0f);
     ActingCharacter* excluded = Actor(2, 0.0f);
     auto* variant = EnterAt<CharacterVariantE>(0.0f);
-    VariantRequiredEntry entry{1};
+    VariantRequiredEntry entry;
+    entry.flags = 1;
     variant->requiredEntry = &entry;
     Settle();
 
