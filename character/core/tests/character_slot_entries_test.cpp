@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -300,10 +301,15 @@ TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
         characters.back()->scriptId = 300 + i;
         characters.back()->transform.position = Vec4{float(i), 0.0f, 0.0f, 1.0f};
     }
+    // An import replaces what the registry held, so the stores go on for one whole round
+    // after the save's last import.
+    std::atomic<bool> saved{false};
     auto store = [&](int32_t first) {
-        for (int32_t round = 0; round < 200; ++round)
+        for (int32_t round = 0, last = 0; !last; ++round) {
+            last = round >= 200 && saved.load();
             for (int32_t i = first; i < kCharacters; i += 2)
                 CharacterSlotRegistry::AddCharacter(&registry_, characters[i].get());
+        }
     };
     std::thread even(store, 0);
     std::thread odd(store, 1);
@@ -316,6 +322,7 @@ TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
             CharacterSlotRegistry::Export(&registry_, list.get(), false);
             CharacterSlotRegistry::Import(&registry_, list.get());
         }
+        saved = true;
     });
     for (std::thread* t : {&even, &odd, &frame, &save}) t->join();
     // An import leaves its slots without their entities, so a later store may take a second
