@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "engine/core/game_time.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/data/named_ref.h"
@@ -226,5 +227,6 @@ void CuePlayer::ResetCounts() {
 
 void SetCueCooldownFor(GameTime now, float seconds) {
     speakingFlag = 1;
-    cueCooldownStamp = now + static_cast<GameTime>(static_cast<double>(seconds) * kTimeUnitsPerSecond);
+    // Seconds from a script beyond the clock's range are held at its far end, never overflowed.
+    cueCooldownStamp = now + SecondsToClockTicks(seconds);
 }

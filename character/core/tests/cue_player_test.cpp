@@ -94,6 +94,11 @@ TEST_F(CuePlayerTest, StopAllEndsTheCueAndTheCooldownAndTheNativeStartsOne) {
     EXPECT_EQ(speakingFlag, 1);
     EXPECT_EQ(cueCooldownStamp, SecondsToWorldTime(100) + SecondsToTime(2.5));
     EXPECT_EQ(ScriptHarness::Call(HashName64("SetCueCooldown"), {}).reports.size(), 1u);
+    // Seconds beyond the clock's range hold at its far end either way, never overflowing.
+    for (const float seconds : {-3.2e30f, 3.2e30f}) {
+        SetCueCooldownFor(SecondsToWorldTime(100), seconds);
+        EXPECT_EQ(cueCooldownStamp, SecondsToWorldTime(100) + (seconds < 0 ? -NeverExpires : NeverExpires));
+    }
 
     CuePlayer::Play(&player_, kCueA, 0, 1);
     const EntityHandle played = player_.currentCue;
