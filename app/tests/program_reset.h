@@ -19,6 +19,7 @@
 #include "app/platform/platform_texts.h"
 #include "app/program_main.h"
 #include "app/startup_config.h"
+#include "character/core/character_group_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/named_callback.h"
 #include "engine/core/quit.h"
@@ -91,6 +92,8 @@ inline void EndProgramRunForTests() {
     ReleaseProgramServices();
     ReleaseProtectedTextCache();
     while (HeapScope::CurrentId() != -1) HeapScope::Pop();
+    // The group registry's blocks live in a heap that goes with the others: give them back first.
+    CharacterGroupRegistry::Release(GetCharacterGroupRegistry());
     TearDownHeaps();
     ResetQuit();
     SetLogQuiet(false);

@@ -164,17 +164,33 @@ int32_t CharacterGroup::GetValueFor(const CharacterGroup* group, const Character
     return value;
 }
 
-void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
-    RwExclusiveHold hold(&registry->lock);
-    GetCounts() = Counts{};
-    const int32_t heap = kHeap;
-    HeapScope::Push(&heap);
-    if (registry->groups.base != nullptr) Shutdown(registry);
+namespace {
+
+void ReleaseLocked(CharacterGroupRegistry* registry) {
+    if (registry->groups.base != nullptr) CharacterGroupRegistry::Shutdown(registry);
     // Each group's member pool lives in its own block: free those before the groups' block.
     for (uint64_t i = 0; registry->groups.base != nullptr && i < registry->groups.capacity; ++i)
         SlotPool::Destroy(&static_cast<CharacterGroup*>(SlotPool::RecordAt(&registry->groups, i))->members);
     SlotPool::Destroy(&registry->groups);
     SlotPool::Construct(&registry->groups);
+}
+
+}  // namespace
+
+void CharacterGroupRegistry::Release(CharacterGroupRegistry* registry) {
+    RwExclusiveHold hold(&registry->lock);
+    const int32_t heap = CharacterGroupRegistry::kHeap;
+    HeapScope::Push(&heap);
+    ReleaseLocked(registry);
+    HeapScope::Pop();
+}
+
+void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
+    RwExclusiveHold hold(&registry->lock);
+    GetCounts() = Counts{};
+    const int32_t heap = kHeap;
+    HeapScope::Push(&heap);
+    ReleaseLocked(registry);
     if (SlotPool::Init(&registry->groups, kGroupCount, sizeof(CharacterGroup), &kGroupTag, 16)) {
         for (int32_t i = 0; i < kGroupCount; ++i) {
             auto* group = static_cast<CharacterGroup*>(SlotPool::Alloc(&registry->groups));

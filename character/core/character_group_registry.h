@@ -126,6 +126,9 @@ struct CharacterGroupRegistry {
     static void Init(CharacterGroupRegistry* registry);
     // Under the lock empties every group's member pool, then the group pool.
     static void Shutdown(CharacterGroupRegistry* registry);
+    // Under the lock gives back every group's member pool and the groups' block, leaving no
+    // group: for the end of a program whose heaps then go, so a later Init frees nothing.
+    static void Release(CharacterGroupRegistry* registry);
     // Puts the character into the group of the key (whatever its kind), creating one of `kind`
     // when none holds the key; with all 16 in use, one warning and nothing joined. The caller
     // holds the lock exclusive.
