@@ -38,10 +38,6 @@ constexpr int32_t kPostureUse = 5;
 constexpr GameTime kUnsetStamp = kNeverTime;
 constexpr int32_t kMaxNearby = 3;
 
-Module* ModuleOf(void* owner) {
-    return static_cast<Module*>(owner);
-}
-
 InteractionRecord EmptyRecord() {
     InteractionRecord record;
     InteractionRecord::Init(&record);
@@ -126,40 +122,36 @@ float ClosestApproach(const PointSequence* a, const PointSequence* b, float step
     return best;
 }
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return true; }
     // The queries' answer of this state: true for both unless a state says otherwise.
     virtual void OnMessage(NamedMessage* message) {
         if (IsQuery(message)) Answer(message, true);
     }
-
-protected:
-    Module* M() const { return ModuleOf(owner); }
-    Character* C() const { return ModuleOf(owner)->owner; }
 };
 
 class PointPauseState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
+        Character* c = Owner();
         ModuleSteps::CancelTask(c);
         Entity::StopMove(c, Module::kDefaultBlendTime);
         const int32_t n = GetWorldEntityManager() != nullptr ? WorldEntityManager::IndexOfEntityHandle(
                                                                    GetWorldEntityManager(), c->GetHandle())
                                                              : 0;
-        resumeStamp = M()->Now() +
+        resumeStamp = TheModule()->Now() +
                       SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius);
         startStamp = resumeStamp + SecondsToClockTicks(RandomFloat01() + Module::kPauseExtra);
     }
     bool Tick() override {
         // The slot-13 component's activation would start the point's use here; without one
         // the pause only waits out its start stamp.
-        if (M()->Now() < startStamp) return true;
-        if (M()->FindNextPoint(C())) M()->GoToPointState(C(), false);
+        if (TheModule()->Now() < startStamp) return true;
+        if (TheModule()->FindNextPoint(Owner())) TheModule()->GoToPointState(Owner(), false);
         return true;
     }
-    void Exit() override { Entity::StopMove(C(), Module::kDefaultBlendTime); }
+    void Exit() override { Entity::StopMove(Owner(), Module::kDefaultBlendTime); }
 
     GameTime resumeStamp = kUnsetStamp;
     GameTime startStamp = kUnsetStamp;
@@ -172,17 +164,17 @@ public:
         StartWander();
     }
     bool Tick() override {
-        const TaskNode* task = CurrentMoveTo(C());
+        const TaskNode* task = CurrentMoveTo(Owner());
         const bool gone = task == nullptr || (TaskNode::GetStatus(task) & 2) != 0;
         if ((started != 0 && gone) || (started == 0 && !StartWander())) {
-            M()->FindNextPoint(C());
-            M()->GoToPointState(C(), true);
+            TheModule()->FindNextPoint(Owner());
+            TheModule()->GoToPointState(Owner(), true);
         }
         return true;
     }
     void Exit() override {
-        ModuleSteps::CancelTask(C());
-        SetPostureMode(C(), kPostureUse, -1);
+        ModuleSteps::CancelTask(Owner());
+        SetPostureMode(Owner(), kPostureUse, -1);
     }
 
     uint8_t started = 0;
@@ -190,7 +182,7 @@ public:
 private:
     // True when nothing is to start or the wander began; false for an unusable point.
     bool StartWander() {
-        Character* c = C();
+        Character* c = Owner();
         InteractionRecord point;
         if (!Character::FindFreeInteractionPoint(c, Module::kWanderKind, &point, true, nullptr, false))
             return true;
@@ -213,7 +205,7 @@ private:
 class AwaitPointState : public StateBase {
 public:
     bool Tick() override {
-        if (M()->FindNextPoint(C())) M()->GoToPointState(C(), false);
+        if (TheModule()->FindNextPoint(Owner())) TheModule()->GoToPointState(Owner(), false);
         return true;
     }
 };
@@ -221,8 +213,8 @@ public:
 class WalkToPointState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
-        const InteractionRecord& point = M()->currentPoint;
+        Character* c = Owner();
+        const InteractionRecord& point = TheModule()->currentPoint;
         if (!InteractionRecord::IsValid(&point)) return;
         Character::SetInteractionRecord(c, point, true);
         Transform at;
@@ -231,14 +223,14 @@ public:
         ActivateWalkController(c);
     }
     bool Tick() override;
-    void Exit() override { ModuleSteps::CancelTask(C()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 
     GameTime holdStamp = 0;
 };
 
 bool WalkToPointState::Tick() {
-    Character* c = C();
-    Module* m = M();
+    Character* c = Owner();
+    Module* m = TheModule();
     const GameTime now = m->Now();
     MoveToTask* task = CurrentMoveTo(c);
     if (task == nullptr || TaskNode::HasEnded(task)) {
@@ -276,8 +268,8 @@ bool WalkToPointState::Tick() {
 class PointUseState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
-        const InteractionRecord& point = M()->currentPoint;
+        Character* c = Owner();
+        const InteractionRecord& point = TheModule()->currentPoint;
         workStarted = 0;
         pointObjectId = -1;
         if (!InteractionRecord::IsValid(&point)) return;
@@ -294,8 +286,8 @@ public:
         pointObjectId = static_cast<int32_t>(point.objectId);
     }
     bool Tick() override {
-        Character* c = C();
-        Module* m = M();
+        Character* c = Owner();
+        Module* m = TheModule();
         TaskNode* task = ModuleSteps::CurrentTaskOfType(c, Module::kUseTask);
         if (ModuleSteps::IsRunning(task)) {
             if (workStarted != 0) return true;
@@ -316,13 +308,13 @@ public:
         return true;
     }
     void Exit() override {
-        ModuleSteps::CancelTask(C());
-        SetPostureMode(C(), kPostureUse, -1);
+        ModuleSteps::CancelTask(Owner());
+        SetPostureMode(Owner(), kPostureUse, -1);
     }
     void OnMessage(NamedMessage* message) override {
         if (message->id == Module::kMayMeetQuery) return Answer(message, true);
         if (message->id != Module::kIsFreeQuery) return;
-        const TaskNode* task = ModuleSteps::CurrentTaskOfType(C(), Module::kUseTask);
+        const TaskNode* task = ModuleSteps::CurrentTaskOfType(Owner(), Module::kUseTask);
         Answer(message, !ModuleSteps::IsRunning(task));
     }
 
@@ -332,7 +324,7 @@ public:
 private:
     // The point's use is over: the point table keeps when.
     void ReleasePoint(Character* c) {
-        const InteractionRecord& point = M()->currentPoint;
+        const InteractionRecord& point = TheModule()->currentPoint;
         if (InteractionRecord::IsValid(&point))
             PointTable::StampUse(GetPointTable(), point.pointId, GetEntityClock()->now);
         (void)c;
@@ -348,8 +340,8 @@ public:
         meetingSpot = meet->meetingSpot;
         spotFlags = meet->spotFlags;
         waitStamp = kUnsetStamp;
-        began = M()->Now();
-        Character* c = C();
+        began = TheModule()->Now();
+        Character* c = Owner();
         Character::SetInteractionRecord(c, EmptyRecord(), false);
         TypedValue ignored;
         SendNamedMessage(&ignored, partner, Module::kMeetRequest, c->GetHandle(),
@@ -362,8 +354,8 @@ public:
         RaiseForCharacter(c, Module::kMeetingEvent, 0, &partner);
     }
     bool Tick() override {
-        Character* c = C();
-        Module* m = M();
+        Character* c = Owner();
+        Module* m = TheModule();
         const TaskNode* current = ModuleSteps::CurrentTask(c);
         const TaskNode* move = CurrentMoveTo(c);
         const bool moving = move != nullptr && !TaskNode::HasEnded(move);
@@ -384,7 +376,7 @@ public:
         return true;
     }
     void Exit() override {
-        Character* c = C();
+        Character* c = Owner();
         ModuleSteps::CancelTask(c);
         ActivateWalkController(c);
         TypedValue ignored;
@@ -402,8 +394,8 @@ public:
 
 private:
     bool PartnerArrived() const {
-        Character* c = C();
-        if (M()->Now() - began < Module::kPartnerSpan) return false;
+        Character* c = Owner();
+        if (TheModule()->Now() - began < Module::kPartnerSpan) return false;
         const TaskNode* move = CurrentMoveTo(c);
         if (move != nullptr && !TaskNode::HasEnded(move)) return false;
         const Character* other = Character::Cast(partner.Resolve());

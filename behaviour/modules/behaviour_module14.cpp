@@ -148,7 +148,7 @@ GameTime ReadParameter(const StateRunner& runner) {
 
 // ---- states ----
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return goOn; }
     // Only the advance state answers messages.
@@ -160,8 +160,6 @@ protected:
         const GameTime stamp = startedAt;
         return Module::HasElapsedSince(this, &duration, &stamp);
     }
-    Module* TheModule() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return TheModule()->owner; }
     GameTime startedAt = 0;
     bool goOn = true;
 };

@@ -63,13 +63,11 @@ bool WalkToFreePoint(Character* character) {
     return true;
 }
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return goOn; }
 
 protected:
-    Module* Self() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return Self()->owner; }
     bool goOn = true;
 };
 
@@ -82,7 +80,7 @@ public:
         if (move != nullptr && ModuleSteps::IsRunning(move)) {
             LookAtActiveMember(c);
         } else if (moveIssued != 0) {
-            Module::EnterWatchState(Self());
+            Module::EnterWatchState(TheModule());
         } else if (WalkToFreePoint(c)) {
             moveIssued = 1;
         }

@@ -101,7 +101,7 @@ bool KnowledgeFlag(const Character* character, uint8_t bit) {
 
 // ---- states ----
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return goOn; }
 
@@ -109,8 +109,6 @@ protected:
     // The state's start by its owner's clock, which the module's time windows are measured on.
     void MarkStart() { startedAt = Now(TheModule()); }
     GameTime startedAt = 0;
-    Module* TheModule() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return TheModule()->owner; }
     bool goOn = true;
 };
 

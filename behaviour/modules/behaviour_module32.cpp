@@ -44,13 +44,11 @@ float FireDelay(const Character* character) {
     return curves != nullptr ? Curve::Evaluate(Module::SubjectDistance(character), &curves->fireDelay) : 0.0f;
 }
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return goOn; }
 
 protected:
-    Module* Self() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return Self()->owner; }
     bool goOn = true;
 };
 
@@ -66,7 +64,7 @@ public:
         nextFireTime = kNeverTime;
     }
     bool Tick() override {
-        if (Module::FireTimingElapsed(Owner(), start, &nextFireTime)) Module::EnterFireState(Self());
+        if (Module::FireTimingElapsed(Owner(), start, &nextFireTime)) Module::EnterFireState(TheModule());
         return goOn = true;
     }
     void Exit() override { ModuleSteps::CancelTask(Owner()); }
@@ -98,7 +96,7 @@ public:
         if (task != nullptr && TaskNode::IsOfType(task, Task8888::StaticType())) {
             const bool goesOn = ModuleSteps::IsRunning(task) && task->startTime >= c->GetLastEventStamp() &&
                                 Module::IsKnownWithin(c, Module::kFiringKnownWindow);
-            if (!goesOn) Module::EnterIntervalState(Self());
+            if (!goesOn) Module::EnterIntervalState(TheModule());
             return true;
         }
         Task8888Params params;

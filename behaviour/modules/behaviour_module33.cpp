@@ -181,14 +181,12 @@ void TakePoint(Module* module, Character* character, const InteractionRecord& po
 
 // ---- states ----
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return true; }
     void Exit() override { ModuleSteps::CancelTask(Owner()); }
 
 protected:
-    Module* TheModule() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return TheModule()->owner; }
     void BackToUsePoint() { Module::SwitchToState(TheModule(), Module::kUsePointState); }
 };
 

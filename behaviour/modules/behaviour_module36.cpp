@@ -54,10 +54,6 @@ constexpr int32_t kPostureSlow = 4;
 constexpr int32_t kGoalDirections = 16;
 constexpr float kTwoPi = 6.2831853f;
 
-Module* ModuleOf(void* owner) {
-    return static_cast<Module*>(owner);
-}
-
 float Distance(const WorldEntity* a, const WorldEntity* b) {
     return Distance3(ModuleSteps::WorldPosition(a), ModuleSteps::WorldPosition(b));
 }
@@ -172,13 +168,9 @@ int32_t ProbeOrCrowdReason(const Character* character, GameTime now, float range
     return crowded ? 3 : Module::kReasonNone;
 }
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return true; }
-
-protected:
-    Module* M() const { return ModuleOf(owner); }
-    Character* C() const { return ModuleOf(owner)->owner; }
 };
 
 // ---- Follow ----
@@ -197,12 +189,12 @@ void FollowLeader(Module* module, Character* character, Character* leader) {
 class FollowState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        SetPostureMode(C(), kPostureRun, -1);
-        LookUpPoint(C(), IsSpecialCharacter(C()) ? kFollowKindSpecial : kFollowKind);
-        if (Character* leader = Module::GetLeader()) FollowLeader(M(), C(), leader);
+        SetPostureMode(Owner(), kPostureRun, -1);
+        LookUpPoint(Owner(), IsSpecialCharacter(Owner()) ? kFollowKindSpecial : kFollowKind);
+        if (Character* leader = Module::GetLeader()) FollowLeader(TheModule(), Owner(), leader);
     }
     bool Tick() override {
-        Character* c = C();
+        Character* c = Owner();
         Character* leader = Module::GetLeader();
         if (leader == nullptr) return true;
         LookUpPoint(c, IsSpecialCharacter(c) ? kFollowKindSpecial : kFollowKind);
@@ -212,23 +204,23 @@ public:
         const uint32_t status = task != nullptr ? TaskNode::GetStatus(task) : 0;
         if (task == nullptr || status == kTaskCompleted || !Character::HasDistinguishedLookupEntry(c) ||
             !LocationRef::IsValid(location) || n > Module::kFollowBreak) {
-            const int32_t reason = M()->GetStopReasonHeld(c);
+            const int32_t reason = TheModule()->GetStopReasonHeld(c);
             Entity::StopMove(c, Module::kDefaultBlendTime);
-            M()->SwitchTo(reason != 0 ? &Module::kWaitState : &Module::kFollowState);
+            TheModule()->SwitchTo(reason != 0 ? &Module::kWaitState : &Module::kFollowState);
             return true;
         }
         if (status == kTaskFinished) {
-            FollowLeader(M(), c, leader);
+            FollowLeader(TheModule(), c, leader);
             return true;
         }
         task->SetDestination(location, 3);
         task->SetMoveMode(LeaderSpeedMode(leader));
         SetEntityPoseScalar(c, Module::MapRange(Module::kUnit, Module::kPoseFar, Module::kPoseNearValue,
                                                 Module::kPoseFarValue, Distance(c, leader)));
-        if (c->eventTracker != nullptr) EventTracker::StampNow(c->eventTracker, M()->Now());
+        if (c->eventTracker != nullptr) EventTracker::StampNow(c->eventTracker, TheModule()->Now());
         return true;
     }
-    void Exit() override { SetEntityPoseScalarOne(C()); }
+    void Exit() override { SetEntityPoseScalarOne(Owner()); }
 };
 
 // ---- Wait ----
@@ -257,14 +249,14 @@ void PushIdleTask(Character* character) {
 class WaitState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        SetPostureMode(C(), kPostureStand, -1);
+        SetPostureMode(Owner(), kPostureStand, -1);
         count = 0;
-        M()->paceValue = 1.0f;
-        PushIdleTask(C());
-        LookUpPoint(C(), FollowKind(M(), C()));
+        TheModule()->paceValue = 1.0f;
+        PushIdleTask(Owner());
+        LookUpPoint(Owner(), FollowKind(TheModule(), Owner()));
     }
     bool Tick() override;
-    void Exit() override { ModuleSteps::CancelTask(C()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 
     int32_t count = 0;
 
@@ -304,7 +296,7 @@ void WaitState::CrowdWalk(Character* c, float* nearest, bool* blocked) const {
 }
 
 bool WaitState::MayStartEvent(Character* c, float v, float crowd) const {
-    Module* m = M();
+    Module* m = TheModule();
     const GameTime now = m->Now();
     const float lasted = static_cast<float>(TimeToSeconds(now - entryTime));
     const Character* leader = Module::GetLeader();
@@ -324,8 +316,8 @@ bool WaitState::MayStartEvent(Character* c, float v, float crowd) const {
 }
 
 bool WaitState::Tick() {
-    Character* c = C();
-    Module* m = M();
+    Character* c = Owner();
+    Module* m = TheModule();
     const GameTime now = m->Now();
     if (now - c->lastReactionStamp < Module::kReactionQuiet || IsScriptedState(c)) return true;
     if (m->GetStopReasonHeld(c) == 0) {
@@ -409,8 +401,8 @@ bool WaitState::Tick() {
 class EngageState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
-        M()->SetPaceFromContact(c);
+        Character* c = Owner();
+        TheModule()->SetPaceFromContact(c);
         TaskD828Params params;
         TaskD828Params::Init(&params, Module::kEngageRecord);
         ModuleSteps::PushTask(c, Module::kEngageTask, params);
@@ -419,8 +411,8 @@ public:
                                                    &TargetRequest::kDefaultLimits, 1);
     }
     bool Tick() override {
-        Character* c = C();
-        Module* m = M();
+        Character* c = Owner();
+        Module* m = TheModule();
         if (m->GetStopReasonShort(c) != 0) {
             m->reasonStamp = m->Now();
             m->SwitchTo(&Module::kWaitState);
@@ -434,7 +426,7 @@ public:
         if (!TaskRunning(c, Module::kEngageTask)) m->SwitchTo(&Module::kWaitState);
         return true;
     }
-    void Exit() override { ModuleSteps::CancelTask(C()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 };
 
 // ---- TrackedEvent ----
@@ -442,7 +434,7 @@ public:
 class TrackedEventState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
+        Character* c = Owner();
         Task51FAParams params;
         Task51FAParams::Init(&params);
         Module::PendingEventCopy(c, &params);
@@ -455,11 +447,12 @@ public:
         ModuleSteps::PushTask(c, Module::kEventTask, params);
     }
     bool Tick() override {
-        const TaskNode* task = ModuleSteps::CurrentTaskOfType(C(), Module::kEventTask);
-        if (task == nullptr || (TaskNode::GetStatus(task) & 2) != 0) M()->SwitchTo(&Module::kWaitState);
+        const TaskNode* task = ModuleSteps::CurrentTaskOfType(Owner(), Module::kEventTask);
+        if (task == nullptr || (TaskNode::GetStatus(task) & 2) != 0)
+            TheModule()->SwitchTo(&Module::kWaitState);
         return true;
     }
-    void Exit() override { ModuleSteps::CancelTask(C()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 };
 
 // ---- HoldPoint ----
@@ -469,13 +462,13 @@ public:
     void Enter(const void* /*argument*/) override {
         arrived = 0;
         count = 0;
-        entryPosition = ModuleSteps::WorldPosition(C());
-        SetPostureMode(C(), kPostureStand, -1);
+        entryPosition = ModuleSteps::WorldPosition(Owner());
+        SetPostureMode(Owner(), kPostureStand, -1);
         MoveToHeldPoint();
-        LookUpPoint(C(), HoldKind(M(), C()));
+        LookUpPoint(Owner(), HoldKind(TheModule(), Owner()));
     }
     bool Tick() override;
-    void Exit() override { ModuleSteps::CancelTask(C()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 
     int32_t count = 0;
     Vec4 entryPosition{};
@@ -489,10 +482,10 @@ private:
 bool FinishesAsDetour(Character* c, MoveToTask* task);
 
 void HoldPointState::MoveToHeldPoint() {
-    Character* c = C();
+    Character* c = Owner();
     const InteractionRecord* held = Character::GetInteractionRecord(c);
     if (!InteractionRecord::IsValid(held)) return;
-    const bool accepted = (M()->followFlags & Module::kPointAccepted) != 0;
+    const bool accepted = (TheModule()->followFlags & Module::kPointAccepted) != 0;
     MoveToTaskParams params;
     MoveToTaskParams::Init(&params);
     params.settings.engineKey = Module::kFollowMoveKey;
@@ -539,12 +532,12 @@ bool FinishesAsDetour(Character* c, MoveToTask* task) {
 
 void HoldPointState::DropAndWait(Character* c) {
     Character::SetInteractionRecord(c, InteractionRecord{}, false);
-    M()->SwitchTo(&Module::kWaitState);
+    TheModule()->SwitchTo(&Module::kWaitState);
 }
 
 bool HoldPointState::Tick() {
-    Character* c = C();
-    Module* m = M();
+    Character* c = Owner();
+    Module* m = TheModule();
     if (IsScriptedState(c)) {
         m->SwitchTo(&Module::kWaitState);
         return true;
@@ -627,7 +620,7 @@ bool HoldPointState::Tick() {
 class JoinState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* c = C();
+        Character* c = Owner();
         useTrackedPosition = 0;
         Character::SetBusy(c, true);
         UpdateJoinBlocked();
@@ -638,7 +631,7 @@ public:
     }
     bool Tick() override;
     void Exit() override {
-        Character* c = C();
+        Character* c = Owner();
         Character::SetBusy(c, false);
         if (c->eventTracker != nullptr) EventTracker::ClearTrackedEntity(c->eventTracker);
     }
@@ -647,12 +640,13 @@ public:
 
 private:
     Character* Tracked() const {
-        return C()->eventTracker != nullptr ? Character::Cast(C()->eventTracker->tracked.Resolve()) : nullptr;
+        return Owner()->eventTracker != nullptr ? Character::Cast(Owner()->eventTracker->tracked.Resolve())
+                                                : nullptr;
     }
     LocationRef Destination() const {
         const Character* tracked = Tracked();
         if (useTrackedPosition != 0 && tracked != nullptr) return LeaderLocation(tracked);
-        return M()->joinTarget;
+        return TheModule()->joinTarget;
     }
     // The spot is dropped for the tracked character itself where an area holds the character or
     // the tracked character already knows the leader.
@@ -661,13 +655,13 @@ private:
         if (useTrackedPosition != 0 || tracked == nullptr) return;
         const Character* leader = Module::GetLeader();
         const EntityHandle leaderHandle = leader != nullptr ? leader->GetHandle() : EntityHandle{};
-        if (ProbeSet::TestArea(ModuleSteps::WorldPosition(C())) ||
+        if (ProbeSet::TestArea(ModuleSteps::WorldPosition(Owner())) ||
             (leader != nullptr && Character::GetKnowledgeValueExcept(tracked, &leaderHandle, 0) > 0.0f))
             useTrackedPosition = 1;
     }
     // Near the tracked character, a character without its weapon out takes one.
     void EquipForJoin() {
-        Character* c = C();
+        Character* c = Owner();
         const Character* tracked = Tracked();
         if (tracked == nullptr || IsAllyRole(c) || IsScriptedState(c) || c->IsCarried()) return;
         if (Distance(c, tracked) < Module::kEquipRange && c->GetHeldItem() == nullptr)
@@ -678,13 +672,13 @@ private:
         params.useArrivalRadius = 1;
         params.arrivalRadius = Module::kArriveRadius;
         params.controllerRequest.type = Module::kJoinController;
-        ModuleSteps::PushTask(C(), MoveToTaskParams::kTypeId, params);
+        ModuleSteps::PushTask(Owner(), MoveToTaskParams::kTypeId, params);
     }
 };
 
 bool JoinState::Tick() {
-    Character* c = C();
-    Module* m = M();
+    Character* c = Owner();
+    Module* m = TheModule();
     LookUpPoint(c, IsSpecialCharacter(c) ? kFollowKindSpecial : kFollowKind);
     Character* tracked = Tracked();
     if (tracked == nullptr || !m->TrackedAvailable(c, true)) {

@@ -147,13 +147,11 @@ private:
 
 // ---- states ----
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 public:
     bool IsIdle() const override { return goOn; }
 
 protected:
-    Module* TheModule() const { return static_cast<Module*>(owner); }
-    Character* Actor() const { return TheModule()->owner; }
     bool goOn = true;
 };
 
@@ -163,7 +161,7 @@ public:
     void Enter(const void* /*argument*/) override {
         messageSent = 0;
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         Character::SetArmedState(actor, 0, false);
         actor->moduleStateFlags &= static_cast<uint8_t>(~Character::kPairActionEnded);
         if (IsTypeSix(actor)) {
@@ -177,7 +175,7 @@ public:
     }
     bool Tick() override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         const PairEntry& entry = module->pairEntry;
         float t = 0.0f;
         if (EntityClips::GetTime(actor, entry.partnerAnimation, &t) && t < entry.endTime) {
@@ -198,7 +196,7 @@ public:
         }
         return goOn = false;
     }
-    void Exit() override { Actor()->moduleStateFlags &= static_cast<uint8_t>(~Character::kPairActionEnded); }
+    void Exit() override { Owner()->moduleStateFlags &= static_cast<uint8_t>(~Character::kPairActionEnded); }
 
     uint8_t messageSent = 0;
 };
@@ -209,7 +207,7 @@ public:
     void Enter(const void* /*argument*/) override {
         messageSent = 0;
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         Module::SelectApproachRecord(&module->approachRecord, actor->GetHandle());
         ApproachRecord& record = module->approachRecord;
         if (record.animation == Module::kLinkedPoseId) {
@@ -231,7 +229,7 @@ public:
     }
     bool Tick() override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         if (!HoldsRole(actor)) return goOn = false;
         const ApproachRecord& record = module->approachRecord;
         float t = 0.0f;
@@ -260,13 +258,13 @@ public:
 class DropPointStateObject : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
-        Character* actor = Actor();
+        Character* actor = Owner();
         variantA = CharacterVariantA::CastAny(actor) != nullptr ? 1 : 0;
         variantC = CharacterVariantC::CastAny(actor) != nullptr ? 1 : 0;
     }
     bool Tick() override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         const uint64_t current = EntityClips::GetCurrent(actor);
         if (module->IsPairAnimation(current)) {
             module->FindPairEntryByAnim(&module->pairEntry, current);
@@ -289,7 +287,7 @@ public:
         }
         return goOn = true;
     }
-    void Exit() override { ModuleSteps::CancelTask(Actor()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 
     uint8_t variantA = 0;
     uint8_t variantC = 0;
@@ -301,7 +299,7 @@ public:
     void Enter(const void* /*argument*/) override {}
     bool Tick() override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         bool reachable = false;
         float cost = 0.0f;
         const bool usable = Character::UseCurrentInteractionPoint(actor, 78, &reachable, &cost, 0);
@@ -319,7 +317,7 @@ public:
         }
         return goOn = true;
     }
-    void Exit() override { ModuleSteps::CancelTask(Actor()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 };
 
 // With a ready partner: walks to the partner's point and starts both clips there.
@@ -327,7 +325,7 @@ class PartnerStateObject : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         Character* partner = Live(actor->partnerHandle);
         if (partner != nullptr) {
             Character::SetInteractionRecord(actor, *Character::GetInteractionRecord(partner), false);
@@ -338,7 +336,7 @@ public:
     }
     bool Tick() override {
         Module* module = TheModule();
-        Character* actor = Actor();
+        Character* actor = Owner();
         const PairEntry& entry = module->pairEntry;
         if (entry.partnerAnimation == 0 || entry.ownAnimation == 0 || !Module::IsPartnerReady(actor, 0, 0))
             return goOn = false;
@@ -369,7 +367,7 @@ public:
         Module::SwitchToState(module, Module::kOwnAnimState);
         return goOn = true;
     }
-    void Exit() override { ModuleSteps::CancelTask(Actor()); }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
 };
 
 // A partner started a pair clip on the actor: it plays it out, letting its child go in time.
@@ -377,7 +375,7 @@ class PairPlayingStateObject : public StateBase {
 public:
     void Enter(const void* /*argument*/) override { entry = TheModule()->pairEntry; }
     bool Tick() override {
-        Character* actor = Actor();
+        Character* actor = Owner();
         float t = 0.0f;
         if (!EntityClips::GetTime(actor, entry.partnerAnimation, &t) || t >= entry.endTime)
             return goOn = false;
@@ -397,10 +395,10 @@ public:
     bool Tick() override {
         const PairEntry& entry = TheModule()->pairEntry;
         float t = 0.0f;
-        return goOn = EntityClips::GetTime(Actor(), entry.ownAnimation, &t) && t < entry.endTime;
+        return goOn = EntityClips::GetTime(Owner(), entry.ownAnimation, &t) && t < entry.endTime;
     }
     void Exit() override {
-        LockedKeyVector* values = Actor()->GetNamedValues();
+        LockedKeyVector* values = Owner()->GetNamedValues();
         if (values == nullptr) return;
         values->lock.LockExclusive();
         SortedKeyVector* vector = &values->vector;

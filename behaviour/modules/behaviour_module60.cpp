@@ -310,10 +310,8 @@ bool HasAreaAt(const Vec4& point) {
 
 // ---- states ----
 
-class StateBase : public RunnerState {
+class StateBase : public ModuleSteps::ModuleState<Module> {
 protected:
-    Module* TheModule() const { return static_cast<Module*>(owner); }
-    Character* Owner() const { return TheModule()->owner; }
     HerdMemberRecord* Record() const { return TheModule()->GetHerdRecord(); }
     // Each poll clears the small byte and counts from one.
     void BeginPoll() {

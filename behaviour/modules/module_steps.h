@@ -37,6 +37,15 @@ size_t LargestState(const StateDescriptor (&table)[N]) {
 
 bool IsInState(const StateRunner& runner, const StateDescriptor* state);
 
+// Base of a kind's state objects: the runner's owner is the kind's module, whose owner is
+// the character.
+template <class Module>
+class ModuleState : public RunnerState {
+protected:
+    Module* TheModule() const { return static_cast<Module*>(owner); }
+    Character* Owner() const { return TheModule()->owner; }
+};
+
 // The character's current top-level task, or null.
 TaskNode* CurrentTask(const Character* character);
 // The current task when its type is exactly `type`, else null.
