@@ -252,6 +252,12 @@ public:
     void OnComponentsRegistered() override;
     static constexpr uint64_t kComponentKey = 0xa8e543b4e1813813;
 
+    // The variant's own reaction to a disturbance at the point: it keeps where the last one was
+    // and how many it was told of.
+    virtual void ReactToDisturbance(const Vec4& point);
+    Vec4 lastDisturbance{};
+    uint32_t disturbances = 0;
+
     EntityHandle linkObjectHandle;  // the link object the variant and its pair share
     EntityHandle boundCharacter;    // the character it moves to
     uint64_t componentKey = 0;
