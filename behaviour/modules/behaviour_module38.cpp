@@ -113,7 +113,7 @@ bool CoordinatorHolds(const ActorCoordinator* coordinator, const Character* char
     return coordinator != nullptr && ActorCoordinator::IsKeyHeld(coordinator, character, key);
 }
 
-class PointEngageState : public RunnerState {
+class PointEngageState : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
@@ -134,7 +134,6 @@ public:
     GameTime lastItemAction = 0;
 
 private:
-    Character* Owner() const { return static_cast<Module*>(owner)->owner; }
     static void HandOver(Character* c) {
         const uint8_t feature = Character::CanUseFeatureB(c) ? TaskF4A6Params::kFeatureB : 0;
         Character::EquipFirstItemOfKind4(c, 0);
