@@ -227,6 +227,30 @@ struct ActorCoordinator {
     static void ReleaseKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
         DropRole(coordinator, member, key);
     }
+    // A module's key: the member takes it (false while the key is full) and drops it; whether
+    // the member holds it, whether any member does, and whether a member other than it does.
+    static bool AddKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return TakeRole(coordinator, member, key, 0);
+    }
+    static void RemoveKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        DropRole(coordinator, member, key);
+    }
+    static bool HasKey(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return HasRole(coordinator, member, key);
+    }
+    static bool IsKeyHeld(const ActorCoordinator* coordinator, const WorldEntity* /*member*/, uint64_t key) {
+        return CountRoleHolders(coordinator, key) > 0;
+    }
+    static bool IsKeyHeldByOther(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                 uint64_t key) {
+        return CountRoleHolders(coordinator, key) > (HasRole(coordinator, member, key) ? 1 : 0);
+    }
+    // When the group last announced an investigation: what a lost search's report compares
+    // with the stamp of the group's last lost report.
+    static GameTime GetGroupStamp(const ActorCoordinator* coordinator) { return coordinator->announceStamp; }
+    GameTime lostReportStamp = kNeverTime;
+    // Developer reports of the members' searches.
+    uint8_t debugReports = 0;
     // The first holder of the key; an empty handle while nobody holds it.
     static EntityHandle GetKeyHolder(const ActorCoordinator* coordinator, uint64_t key);
     // The group lets the character act as one of its members: it is in the member set.

@@ -42,6 +42,12 @@ public:
     EntityHandle partner;
     // Set while a lost search waits to be reported about the bound character.
     uint8_t reportByte = 0;
+    // A search's cues: when the last search cue played and until when the search-start cue
+    // holds the search back, and the two cue keys.
+    GameTime searchCueStamp = kNeverTime;
+    GameTime searchCueTime = kNeverTime;
+    uint64_t searchStartCue = 0;
+    uint64_t searchCue = 0;
     // When the companion last met its bound character, and whether a cue waits to be played.
     GameTime companionStamp = kNeverTime;
     uint8_t pendingCue = 0;
