@@ -368,9 +368,12 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
-    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits.
+    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits; bit 6: it has acted
+    // of late; bit 7: a module's end resets its query.
     static constexpr uint8_t kFreeToWander = 0x04;
     static constexpr uint8_t kWaitFlag = 0x08;
+    static constexpr uint8_t kRecentlyActed = 0x40;
+    static constexpr uint8_t kResetWhenDone = 0x80;
     uint8_t activityFlags = 0;
     // A variant free to wander roams.
     bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }
