@@ -29,33 +29,31 @@ bool KnowsPrimary(const Character* character) {
     return VariantESteps::IsRecordActive(record) || VariantESteps::PassesSecondTest(record);
 }
 
-class GoToPointStateObject : public RunnerState {
+class GoToPointStateObject : public ModuleSteps::ModuleState<BehaviourModule7> {
 public:
     void Enter(const void* /*argument*/) override {
-        auto* module = static_cast<BehaviourModule7*>(owner);
-        module->stateEnteredAt = VariantESteps::Now(module);
-        module->GoToPoint();
+        TheModule()->stateEnteredAt = VariantESteps::Now(TheModule());
+        TheModule()->GoToPoint();
     }
     bool Tick() override {
-        static_cast<BehaviourModule7*>(owner)->GoToPointTick();
+        TheModule()->GoToPointTick();
         return true;
     }
     void Exit() override {
-        auto* module = static_cast<BehaviourModule7*>(owner);
-        if (module->owner != nullptr) ModuleSteps::CancelTask(module->owner);
-        module->MarkDone();
+        if (Owner() != nullptr) ModuleSteps::CancelTask(Owner());
+        TheModule()->MarkDone();
     }
     bool IsIdle() const override { return true; }
 };
 
-class UsePointStateObject : public RunnerState {
+class UsePointStateObject : public ModuleSteps::ModuleState<BehaviourModule7> {
 public:
-    void Enter(const void* /*argument*/) override { static_cast<BehaviourModule7*>(owner)->UsePointEnter(); }
+    void Enter(const void* /*argument*/) override { TheModule()->UsePointEnter(); }
     bool Tick() override {
-        static_cast<BehaviourModule7*>(owner)->UsePointTick();
+        TheModule()->UsePointTick();
         return true;
     }
-    void Exit() override { static_cast<BehaviourModule7*>(owner)->UsePointExit(); }
+    void Exit() override { TheModule()->UsePointExit(); }
     bool IsIdle() const override { return true; }
 
     GameTime useTime = 0;

@@ -15,6 +15,8 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task934b.h"
+#include "world/attached_state.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -104,6 +106,31 @@ void MoveToPoint(Character* character, const InteractionRecord& point, uint64_t 
     }
     ModuleSteps::PushTaskRecord(character, MoveToTaskParams::kTypeId, &params, sizeof(params));
     Character::SetInteractionRecord(character, point, false);
+}
+
+void PushTour(CharacterVariantE* character, const VariantTourOptions& options, const Vec4& centre,
+              int32_t moveMode) {
+    const VariantRequiredEntry* entry = CharacterVariantE::GetRequiredEntry(character);
+    const VariantTourOptions& chosen =
+        character->IsVetoed() && entry->hasAlternativeTour != 0 ? entry->alternativeTour : options;
+    Task934BParams params;
+    Task934BParams::Init(&params, LocationRef::At(centre));
+    params.startActing = chosen.startActing;
+    params.actOnArrival = chosen.actOnArrival;
+    params.minDuration = chosen.minDuration;
+    params.maxDuration = chosen.maxDuration;
+    params.minVisits = chosen.minVisits;
+    params.maxVisits = chosen.maxVisits;
+    params.nearRadius = chosen.nearRadius;
+    params.farRadius = chosen.farRadius;
+    params.locationRadius = chosen.locationRadius;
+    params.pointKind = chosen.pointKind;
+    params.moveMode = moveMode;
+    ModuleSteps::PushTaskRecord(character, Task934BParams::kTypeId, &params, sizeof(params));
+}
+
+bool IsEngageSubject(const EntityHandle& subject) {
+    return IsKindOf(subject, Character::kTypeHash);
 }
 
 }  // namespace VariantESteps

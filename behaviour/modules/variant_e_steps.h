@@ -16,7 +16,9 @@ class CharacterComponent22;
 class CharacterVariantE;
 class KnowledgeEntryBase;
 class WorldEntity;
+struct EntityHandle;
 struct InteractionRecord;
+struct VariantTourOptions;
 
 namespace VariantESteps {
 
@@ -44,5 +46,12 @@ bool HoldsItemOtherThan(const Character* character, int32_t kind);
 // when given) and claims the point.
 void MoveToPoint(Character* character, const InteractionRecord& point, uint64_t paramsType,
                  const Vec4* faceToward);
+// Hands the character a point tour (a Task934B) around the centre with the options given, or
+// with its entry's alternative ones while it is vetoed and has them; `moveMode` is the tour's
+// last value.
+void PushTour(CharacterVariantE* character, const VariantTourOptions& options, const Vec4& centre,
+              int32_t moveMode);
+// The subject a variant-E character engages: a live character.
+bool IsEngageSubject(const EntityHandle& subject);
 
 }  // namespace VariantESteps
