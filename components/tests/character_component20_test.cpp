@@ -39,12 +39,9 @@ protected:
         const struct {
             uint64_t key;
             Vec4 move;
-        } clips[] = {{0x5001, {0, 0, 5.0f, 0}},
-                     {0x5002, {0, 0, 4.5f, 0}},
-                     {0x5003, {0, 0, 3.9f, 0}},
-                     {0x6001, {1, 0, 0, 0}},
-                     {0x6002, {-1, 0, 0, 0}}};
-        for (int32_t i = 0; i < 5; ++i) {
+        } clips[] = {{0x5001, {0, 0, 5.0f, 0}}, {0x5002, {0, 0, 4.5f, 0}}, {0x5003, {0, 0, 3.9f, 0}},
+                     {0x6001, {1, 0, 0, 0}},    {0x6002, {-1, 0, 0, 0}},   {0x5004, {0, 0, 4.0f, 0}}};
+        for (int32_t i = 0; i < 6; ++i) {
             clips_[i].key = clips[i].key;
             clips_[i].duration = 1.0f;
             clips_[i].tracks[0].name = kRootTrack;
@@ -87,8 +84,8 @@ protected:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, GameTime{100} << 32, 0};
     Character owner_;
-    AnimClip clips_[5];
-    PathClipEntry entries_[3] = {{0x5001, 1, 1.0f}, {0x5002, 2, 1.0f}, {0x5003, 3, 1.0f}};
+    AnimClip clips_[6];
+    PathClipEntry entries_[4] = {{0x5001, 1, 1.0f}, {0x5002, 2, 1.0f}, {0x5003, 3, 1.0f}, {0x5004, 4, 1.0f}};
     PathClipList pathList_{entries_, 3};
     uint64_t sideClips_[2] = {0x6001, 0x6002};
     SideClipList sideList_{2, sideClips_};
@@ -106,6 +103,18 @@ TEST_F(ClipChoiceTest, PathCandidatesWithinAMetreOfTheLongestArePickedUniformly)
         BackToIdle();
     }
     EXPECT_EQ(picked, (std::set<uint64_t>{0x5001, 0x5002})) << "3.9 is more than a metre short of 5.0";
+    EXPECT_EQ(component_->lastMoveTime, clock_.now);
+    EXPECT_EQ(component_->lastSideMoveTime, NeverStamp);
+
+    pathList_.count = 4;  // a travel of exactly a metre less than the longest is kept too
+    picked.clear();
+    for (uint64_t seed = 1; seed <= 32; ++seed) {
+        SeedRandom(seed);
+        ASSERT_TRUE(component_->RequestMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, 1, 0}, false));
+        picked.insert(PlayedClip());
+        BackToIdle();
+    }
+    EXPECT_EQ(picked, (std::set<uint64_t>{0x5001, 0x5002, 0x5004}));
 
     pathList_.entries = &entries_[2];
     pathList_.count = 1;
@@ -124,6 +133,7 @@ TEST_F(ClipChoiceTest, ARequestWhileAClipPlaysIsRefusedAndKeepsBothTimes) {
     ASSERT_TRUE(component_->RequestSideMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true));
     const GameTime side = component_->lastSideMoveTime;
     EXPECT_EQ(side, clock_.now);
+    EXPECT_EQ(Entity::GetAnimationComponent(&owner_)->carriedFlag, 0);
     EXPECT_TRUE(component_->IsStateBusy());
     EXPECT_EQ(component_->GetStateFlags(), 4u);
     clock_.now += GameTime{1} << 32;
@@ -131,6 +141,11 @@ TEST_F(ClipChoiceTest, ARequestWhileAClipPlaysIsRefusedAndKeepsBothTimes) {
     EXPECT_FALSE(component_->RequestMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true));
     EXPECT_EQ(component_->lastSideMoveTime, side);
     EXPECT_EQ(component_->lastMoveTime, NeverStamp);
+    // Once its channel stops playing the side clip gives way to idle.
+    static_cast<SideClipState*>(component_->CurrentState())->channel.status = AnimRequest::kEnded;
+    component_->UpdateState();
+    EXPECT_FALSE(component_->IsStateBusy());
+    EXPECT_EQ(component_->GetStateFlags(), 0u);
 }
 
 TEST_F(ClipChoiceTest, TheEnabledFlagGatesOnlyTheMoveRequestAndTheSideFallbackUpdatesOnlyItsTime) {

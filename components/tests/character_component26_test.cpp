@@ -4,6 +4,7 @@
 
 #include "character/class/character.h"
 #include "components/character_component26.h"
+#include "components/component_frame_work.h"
 #include "engine/animation/anim_graph_states.h"
 #include "engine/animation/anim_layer_node.h"
 #include "engine/animation/animation.h"
@@ -77,7 +78,10 @@ TEST_F(MirrorTest, AttachingSwitchesTheOwnAnimationOffAndMarksTheOwnerEvenForNoE
 TEST_F(MirrorTest, TheMirrorStateIsRequestedAgainOnlyWhenTheMirroredStateChanges) {
     component_->Attach(target_.get());
     AnimGraph* own = AnimationComponent::GetGraph(ownAnimation_);
-    component_->Update();
+    graph_->recordCount = 2;
+    const uint64_t before = ComponentFrameWork::Count(CharacterComponent26::kSlot);
+    component_->FrameWork();
+    EXPECT_EQ(ComponentFrameWork::Count(CharacterComponent26::kSlot), before + 1);
     EXPECT_EQ(AnimGraphStates::CountDirectPlays(own), 1u);
     EXPECT_EQ(component_->lastStateIndex, 1);
     const AnimState* mirror = AnimGraph::GetActiveState(own);
@@ -88,6 +92,7 @@ TEST_F(MirrorTest, TheMirrorStateIsRequestedAgainOnlyWhenTheMirroredStateChanges
     EXPECT_EQ(AnimLayers::GetSyncRecord(ownAnimation_)->mirrorIndex, 1);
     EXPECT_EQ(owner_.transform.position, target_->transform.position);
     EXPECT_EQ(AnimGraphStates::GetMirrorRecord(ownAnimation_)->name, ContinueNameHash(0x1234, "_mirror"));
+    EXPECT_EQ(AnimGraphStates::GetMirrorRecord(ownAnimation_)->level, 2);
 
     walk_.playTime = 0.9f;
     component_->Update();

@@ -158,6 +158,8 @@ TEST_F(StepChoiceTest, HeadingsStayBlockedWithoutTheirClipOrWithoutRoomToStep) {
         PlayerWalks(Vec4{0.2f, 0, 3, 1}, Vec4{0.2f, 0, -3, 1});
         EXPECT_FALSE(component->ChooseAndStartStep(&owner));
         EXPECT_FALSE(component->IsStepPlaying());
+        EXPECT_EQ(component->reactionMask, 0u) << "no threat is weighed without a free heading";
+        EXPECT_EQ(owner.targetRequest.kind, TargetKind::Idle);
         TearDown();
         SetUp();
     }
@@ -185,6 +187,18 @@ TEST_F(StepChoiceTest, AStillPlayerComesAfterTheMoversAndAMovingOneBeforeThem) {
         EXPECT_EQ(component->reactionMask,
                   CharacterComponent17::kReactsToPlayer | CharacterComponent17::kReactsToMover);
     }
+}
+
+TEST_F(StepChoiceTest, WhileReactingToThePlayerItIsNotSteppedFromAgain) {
+    Standing<CharacterVariantC> owner(Vec4{0, 0, 0, 1});
+    auto component = ComponentFor(&owner);
+    PlayerWalks(Vec4{0.2f, 0, 3, 1}, Vec4{0.2f, 0, -3, 1});
+    component->channel.status = AnimRequest::kPlaying;  // a step plays: the component reacts
+    component->reactionMask = CharacterComponent17::kReactsToPlayer;
+    EXPECT_FALSE(component->ChooseAndStartStep(&owner));
+    EXPECT_EQ(Entity::CountStepsStarted(), 0u);
+    component->reactionMask = 0;
+    EXPECT_TRUE(component->ChooseAndStartStep(&owner)) << "let go of, the player is stepped from again";
 }
 
 TEST_F(StepChoiceTest, AnIrrelevantPlayerIsSeenButNotSteppedFrom) {

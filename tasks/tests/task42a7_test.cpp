@@ -127,6 +127,21 @@ TEST_F(ApproachTaskTest, ABlockedWaitTimesOutByTheFlagAndOtherwiseHoldsTheHint) 
     }
 }
 
+TEST_F(ApproachTaskTest, ABlockedMoveWaitsTheHoldTimeBeforeItGoesOn) {
+    params_.waitWhenBlocked = 1;
+    params_.settings.intSettingA = 1;
+    Task42A7* task = Start();
+    Locomotion::SetMoveState(character_, Locomotion::kFailed);
+    Tick();
+    Tick(kUnit / 1000);  // the wait state enters
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("Task42A7::WaitState"));
+    Tick(SecondsToClockTicks(BlockedHoldTime) / 2);
+    EXPECT_EQ(task->runner.GetCurrentNameHash(), HashName64("Task42A7::WaitState")) << "half the hold time";
+    Tick(SecondsToClockTicks(BlockedHoldTime));
+    Tick(kUnit / 1000);
+    EXPECT_EQ(task->runner.GetCurrentNameHash(), HashName64("Task42A7::LocationState"));
+}
+
 TEST_F(ApproachTaskTest, AWaitingTaskAsksTheStepAsideComponentToStepUntilItTimedOut) {
     character_->componentTable = CharacterComponentTable::Create();
     auto* stepAside = CharacterComponent17::Create();
@@ -175,6 +190,15 @@ TEST_F(ApproachTaskTest, ThePlannedRouteLivesInTheNodesBufferAndMovesWithIt) {
     EXPECT_GE(reinterpret_cast<const uint8_t*>(route), buffer);
     EXPECT_LT(reinterpret_cast<const uint8_t*>(route), buffer + Task42A7::kRouteBufferSize);
     EXPECT_EQ(route->points[route->pointCount - 1], params_.targetTransform.position);
+
+    // Standing where the clip starts, the character needs no route.
+    task->plannedRoute = nullptr;
+    character_->transform.position = Vec4{0, 0, 9, 1};
+    task->PlanRoute();
+    EXPECT_EQ(task->GetPlannedRoute(), nullptr);
+    character_->transform.position = Vec4{0, 0, 0, 1};
+    task->PlanRoute();
+    ASSERT_EQ(task->GetPlannedRoute(), route) << "planned again into the same buffer";
 
     // A copy of the node's block, told of the move, finds its route in its own buffer.
     std::vector<uint8_t> copy(sizeof(Task42A7) + 64);
