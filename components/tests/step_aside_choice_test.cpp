@@ -189,6 +189,26 @@ TEST_F(StepChoiceTest, AStillPlayerComesAfterTheMoversAndAMovingOneBeforeThem) {
     }
 }
 
+TEST_F(StepChoiceTest, APlayerWithoutADestinationIsPredictedAlongItsMotionOnTheSurface) {
+    const struct {
+        const char* what;
+        Vec4 velocity;
+        bool steps;
+    } cases[] = {
+        {"walking at the owner", {0, 0, -3, 0}, true},
+        {"walking away", {0, 0, 3, 0}, false},
+    };
+    for (const auto& k : cases) {
+        Standing<CharacterVariantC> owner(Vec4{0, 0, 0, 1});
+        auto component = ComponentFor(&owner);
+        player_.position = Vec4{0.2f, 0, 2, 1};
+        player_.location = LocationRef::FromPoint(player_.position);
+        player_.destination = kUnsetVector;
+        player_.velocity = player_.motion = k.velocity;
+        EXPECT_EQ(component->ChooseAndStartStep(&owner), k.steps) << k.what;
+    }
+}
+
 TEST_F(StepChoiceTest, WhileReactingToThePlayerItIsNotSteppedFromAgain) {
     Standing<CharacterVariantC> owner(Vec4{0, 0, 0, 1});
     auto component = ComponentFor(&owner);
