@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kFrames = 30;
 constexpr int32_t kGuardKinds[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
+constexpr int32_t kAimKinds[] = {22, 26, 56, 59, 61};
 
 class GuardTypeRunTest : public ::testing::Test {
 protected:
@@ -68,13 +70,13 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    // The aim watchers' kinds 59 and 61 stand among the guard's in slot order.
+    // The aim watchers' kinds stand among the guard's in slot order.
+    std::map<int32_t, uint64_t> builtBySlot;
+    for (int32_t kind : kGuardKinds) builtBySlot[kind] = guards;
+    for (int32_t kind : kAimKinds) builtBySlot[kind] = aims;
     std::string built = "built: module 0: " + std::to_string(characters);
-    for (int32_t kind : kGuardKinds) {
-        if (kind == 60) built += ", module 59: " + std::to_string(aims);
-        built += ", module " + std::to_string(kind) + ": " + std::to_string(guards);
-    }
-    built += ", module 61: " + std::to_string(aims);
+    for (const auto& [kind, count] : builtBySlot)
+        built += ", module " + std::to_string(kind) + ": " + std::to_string(count);
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)
         << line;

@@ -86,7 +86,7 @@ namespace {
 // The module kinds the start-up data's second character type lists beside the default module.
 constexpr uint32_t kGuardSlots[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 // The aim type's kinds beside the default module.
-constexpr uint32_t kAimSlots[] = {61, 59};
+constexpr uint32_t kAimSlots[] = {61, 26, 22, 59, 56};
 
 class ProgramMainTest : public ::testing::Test {
 protected:

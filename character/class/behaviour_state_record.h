@@ -28,6 +28,8 @@ struct BehaviourStateRecord {
     uint64_t enableMask = 0;  // bit i: module i is enabled
     uint32_t flags = 0;       // its low byte is the record's flag byte
     uint8_t optionFlags = 0;
+    // The character's suppress byte: while set, the character starts no ambient roaming.
+    uint8_t suppressByte = 0;
     GameTime movementStamp = kNeverTime;
     // The character's named settings record of the approach: retry seconds, reach and direct
     // distances.

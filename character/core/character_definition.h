@@ -119,4 +119,6 @@ struct CharacterDefinition {
     uint8_t kindElevenPoints = 0;
     uint8_t pointWithoutTarget = 0;
     uint8_t ignorePointDistance = 0;
+    // Nonzero: the character may roam between interaction points of kind 3.
+    int32_t roamCount = 0;
 };

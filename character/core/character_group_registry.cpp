@@ -75,6 +75,8 @@ void CharacterGroup::Reset(CharacterGroup* group) {
     group->alerted = 0;
     group->linkControllerActive = 0;
     group->regionFlag = 0;
+    group->holdFlag = 0;
+    group->anchor = LocationRef{};
     group->targetStamp = kNeverTime;
     group->activityStamp = kNeverTime;
     group->value = 0;

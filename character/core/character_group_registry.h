@@ -46,6 +46,10 @@ struct CharacterGroup {
     uint8_t linkControllerActive;
     uint8_t regionFlag;
     int32_t capabilityMask;  // for a pair, the AND of its members' capability values
+    // Set while the group takes no part in its members' ambient life; the joint the members
+    // wander about.
+    uint8_t holdFlag;
+    LocationRef anchor;
 
     // Back to the state of a fresh group: no members, no target, state 3, mask -1.
     static void Reset(CharacterGroup* group);
@@ -89,10 +93,18 @@ struct RelationStyleRecord {
     float mateReachTimed;
     float targetReach;
     float apartDistance;
-    int32_t reserved32;
-    uint64_t reserved64;
+    // What the members' ambient life takes its timings from (seconds): how long a visit lasts,
+    // how old a knowledge record must be, how recent a visit colours a cue, and the interval
+    // between cues.
+    float visitDuration;
+    float minKnowledgeAge;
+    float cueRecency;
+    float cueIntervalMin;
+    float cueIntervalMax;
     float followDuration;
+    int32_t reserved32;
 };
+static_assert(sizeof(RelationStyleRecord) == 72, "eighteen 32-bit words");
 
 // The record filed for the character's relation to the local player (one for no character or
 // a team the player's tests hostile to, one for the rest), else the built-in defaults.

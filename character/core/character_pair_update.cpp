@@ -32,6 +32,12 @@ constexpr float kScoreEligible = kPairDistanceLimit;
 constexpr float kLinkRangeMargin = 0.5f;
 constexpr float kScoreMateFree = kLinkRangeMargin;
 constexpr float kFollowControllerDuration = 0.5f;
+// The built-in ambient timings (seconds).
+constexpr float kVisitDuration = 20.0f;
+constexpr float kMinKnowledgeAge = 5.0f;
+constexpr float kCueRecency = 30.0f;
+constexpr float kCueIntervalMin = 10.0f;
+constexpr float kCueIntervalMax = 20.0f;
 constexpr float kScoreInitial = 0.0f;
 constexpr float kScoreDefault = 1.0f;
 constexpr float kScoreHead = 2.0f;
@@ -181,9 +187,13 @@ RelationStyleRecord* GetRelationStyleRecord(RelationStyleRecord* out, const Char
                                10.0f,
                                12.0f,
                                15.0f,
-                               0,
-                               0,
-                               kFollowControllerDuration};
+                               kVisitDuration,
+                               kMinKnowledgeAge,
+                               kCueRecency,
+                               kCueIntervalMin,
+                               kCueIntervalMax,
+                               kFollowControllerDuration,
+                               0};
     return out;
 }
 

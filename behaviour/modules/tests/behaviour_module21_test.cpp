@@ -68,10 +68,11 @@ protected:
         StateRunner::TickCurrent(&module_->runner);
         return module_->Update(&self_);
     }
+    // The mark is set, and set to true.
     bool Marked() {
         TypedValue value;
         const uint64_t key = Module::kMarkProperty;
-        return LockedKeyVector::TryGetValue(self_.GetNamedValues(), &key, &value);
+        return LockedKeyVector::TryGetValue(self_.GetNamedValues(), &key, &value) && value.payload[0] != 0;
     }
     TaskNode* Current() { return TaskControllerBase::GetCurrentState(self_.taskController); }
 
@@ -108,11 +109,15 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     EXPECT_TRUE(Frame()) << "no free point: it keeps trying";
     EXPECT_EQ(Current(), nullptr);
 
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kGoToPointState) << "nothing was walked to";
+
     PlacePoint(1);
     EXPECT_TRUE(Frame());
     TaskNode* move = Current();
     ASSERT_NE(move, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(move, MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<MoveToTask*>(move)->params.type, Module::kMoveType);
     EXPECT_EQ(self_.interaction.pointId, 1) << "the point is claimed";
     EXPECT_TRUE(Frame());
     EXPECT_EQ(self_.controllerSlots->bankA[1].type, Module::kLookController) << "looks at the active member";
@@ -133,6 +138,15 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     EXPECT_FALSE(Marked());
     EXPECT_EQ(self_.interaction.pointId, InteractionRecord::kNoPoint);
     EXPECT_EQ(Current(), nullptr);
+}
+
+TEST_F(Module21Test, WatchingWithoutAnActiveMemberHandsNoTaskAndEnds) {
+    other_.timedStatus = nullptr;
+    Module::EnterWatchState(module_);
+    StateRunner::Sync(&module_->runner);
+    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kWatchState);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
 }
 
 TEST_F(Module21Test, WithoutAGroupOrAfterAStopItNeitherStartsNorGoesOn) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module32.h"
 #include "character/class/character_component_table.h"
@@ -12,6 +14,7 @@
 #include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/task69b1.h"
 #include "tasks/task8888.h"
@@ -204,6 +207,59 @@ TEST_F(Module32Test, TheMoveAndActTaskQueryAnswersOnlyForThatTask) {
     ASSERT_TRUE(
         TaskControllerBase::Push(rider_.taskController, 1, Task69B1Params::kTypeId, &move, sizeof move));
     EXPECT_EQ(GetCurrentTask69B1(&rider_), TaskControllerBase::GetCurrentState(rider_.taskController));
+}
+
+}  // namespace
+
+namespace {
+
+// The item handler's commands, the slots' apply flag, the drawn interval and the state texts.
+TEST_F(Module32Test, ActivationArmsTheSlotsAndTheStatesCommandTheItemAndDescribeTheirWait) {
+    ItemHandler handler;
+    static_cast<CharacterComponentTable*>(rider_.componentTable)->itemHandler = &handler;
+    PlaceSubject(5.0f);
+    handler.fireDuration = 7;
+    Start();
+    EXPECT_EQ(handler.fireMode, 2) << "the interval starts with the second operation";
+    EXPECT_EQ(handler.fireDuration, 0);
+    ASSERT_NE(rider_.controllerSlots, nullptr);
+    EXPECT_NE(rider_.controllerSlots->flags & ControllerSlots::kApplyFlag, 0);
+
+    char text[64];
+    Module::Describe(module_, text, sizeof text);
+    EXPECT_STREQ(text, "interval: not drawn");
+    StateRunner::TickCurrent(&module_->runner);
+    Module::Describe(module_, text, sizeof text);
+    double left = -1.0;
+    ASSERT_EQ(std::sscanf(text, "interval: %lf s", &left), 1) << text;
+    EXPECT_GE(left, 2.0 - 0.01) << "drawn within 2 to 4 s at 5 m";
+    EXPECT_LE(left, 4.0 + 0.01);
+
+    RunUntilFiring(10.0);
+    ASSERT_TRUE(Firing());
+    EXPECT_EQ(handler.fireMode, 1) << "the fire state starts with the first operation";
+    EXPECT_EQ(handler.fireDuration, 0);
+    Module::Describe(module_, text, sizeof text);
+    EXPECT_STREQ(text, "fire in 0.50 s");
+    clock_.now += kSecond / 4;
+    Module::Describe(module_, text, sizeof text);
+    EXPECT_STREQ(text, "fire in 0.25 s");
+
+    module_->End(&rider_);
+    EXPECT_EQ(rider_.controllerSlots->flags & ControllerSlots::kApplyFlag, 0);
+    static_cast<CharacterComponentTable*>(rider_.componentTable)->itemHandler = nullptr;
+}
+
+TEST_F(Module32Test, EveryDrawnIntervalLiesWithinTheCurves) {
+    PlaceSubject(5.0f);
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        GameTime next = kNeverTime;
+        Module::FireTimingElapsed(&rider_, clock_.now, &next);
+        EXPECT_GE(next - clock_.now, 2 * kSecond - 1);
+        EXPECT_LE(next - clock_.now, 4 * kSecond);
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     EXPECT_EQ(number(1), kFrames * characters);
     const int64_t defaultUpdates = number(3);
     EXPECT_NE(found[2].str().find("none: "), std::string::npos) << found[2].str();
-    // The data's two aim watchers list modules 0, 61 and 59. Module 59 may always start: it
+    // The data's two aim watchers list modules 0, 61, 26, 22, 59 and 56. Module 59 may always start: it
     // takes both at once, gives way to the script's halt and takes them again, so it is active
     // on both at the end; their aim never set, it handed no aim task. Module 61, enabled by the
     // script, is asked in every pass and refuses while their own logic runs.
@@ -79,9 +79,22 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     const std::regex overrideAsked("asked: [^;]*module 61: (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, overrideAsked)) << output;
     EXPECT_GE(number(1), kAimWatchers * (kFrames - 4));
+    // Ahead of 59 they list 26 and 22, asked in every pass that 59 is: neither starts, since
+    // neither watcher is in a group of kind 1 (26) or has a definition that lets it roam (22).
+    // After 59 they list 56, which is built with them and never asked while 59 runs.
+    for (const int32_t kind : {26, 22}) {
+        SCOPED_TRACE(kind);
+        const std::regex ambientAsked("asked: [^;]*module " + std::to_string(kind) + ": (\\d+)");
+        ASSERT_TRUE(std::regex_search(output, found, ambientAsked)) << output;
+        EXPECT_GE(number(1), kAimWatchers * (kFrames - 4));
+    }
+    const std::regex useBuilt("built: [^;]*module 56: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, useBuilt)) << output;
+    EXPECT_EQ(number(1), kAimWatchers);
     const std::regex activated("activated: ([^\\n]*)");
     ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
-    EXPECT_EQ(found[1].str().find("module 61"), std::string::npos) << found[1].str();
+    for (const char* kind : {"module 61", "module 26", "module 22", "module 56"})
+        EXPECT_EQ(found[1].str().find(kind), std::string::npos) << kind << " in " << found[1].str();
     EXPECT_EQ(output.find("Task718D"), std::string::npos) << "no aim task was handed";
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;

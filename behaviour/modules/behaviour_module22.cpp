@@ -1,0 +1,203 @@
+#include "behaviour/modules/behaviour_module22.h"
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/interaction/interaction.h"
+#include "engine/tasks/task_node.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "options/sphere_volumes.h"
+#include "tasks/task12c1.h"
+#include "tasks/task69b1.h"
+
+namespace {
+
+using Module = BehaviourModule22;
+
+GameTime NowOf(const Character* character) {
+    return character->clock != nullptr ? character->clock->now : GetEntityClock()->now;
+}
+
+bool IsSuppressed(const Character* character) {
+    return character->behaviourState != nullptr && character->behaviourState->suppressByte != 0;
+}
+
+// The navigation agent as the zone test sees it: one point where the character stands.
+class AgentPoint : public PointShape {
+public:
+    uint32_t GetPointCount() const override { return 1; }
+    Vec4 GetPoint(uint32_t /*index*/) const override { return Vec4{}; }
+};
+
+// The character holds its point, its move goal is the point and it stands in the point's zone.
+bool HasReachedPoint(Character* character) {
+    const InteractionRecord* held = Character::GetInteractionRecord(character);
+    Vec4 point;
+    if (!InteractionRecord::IsValid(held) || Character::GetNavigationAgent(character) == nullptr ||
+        !InteractionRecord::GetPosition(held, &point))
+        return false;
+    Vec4 goal;
+    Character::GetMoveGoal(character, &goal);
+    const Vec4 d = goal - point;
+    if (Dot3(d, d) > Module::kGoalNearSq) return false;
+    const AgentPoint agent;
+    return TestShapeAgainstVolumes(&agent, character->transform, Module::kZoneMargin, nullptr, nullptr);
+}
+
+bool PushWalk(Character* character, const InteractionRecord& point) {
+    Task69B1Params params;
+    Task69B1Params::Init(&params);
+    EngineObject* object = InteractionRecord::GetObject(&point);
+    params.move.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    params.move.destination = LocationRef::At(at.position);
+    params.move.settings.intSettingA = 0;
+    if (character->PassesTeamRule()) {
+        params.move.settings.moveMode = 1;
+    } else {
+        params.move.settings.moveMode = 2;
+        params.move.settings.engineKey = character->TestState(2) ? Module::kStandingKey : Module::kMovingKey;
+    }
+    params.move.controllerRequest = ControllerRequest{};
+    params.move.controllerRequest.type = Module::kMoveController;
+    params.move.limitA = params.move.limitB = Module::kMoveOption;
+    return ModuleSteps::PushTask(character, Task69B1Params::kTypeId, params);
+}
+
+class RoamStateObject : public ModuleSteps::ModuleState<Module> {
+public:
+    void Enter(const void* /*argument*/) override {
+        pointClaimed = 0;
+        useStart = kNeverTime;
+    }
+    bool Tick() override { return goOn = Step(); }
+    bool IsIdle() const override { return goOn; }
+
+    uint8_t pointClaimed = 0;
+    GameTime useStart = kNeverTime;
+
+private:
+    bool Step() {
+        Character* c = Owner();
+        if (pointClaimed != 0 && HasReachedPoint(c)) {
+            Vec4 point;
+            InteractionRecord::GetPosition(Character::GetInteractionRecord(c), &point);
+            Character::RememberPosition(c, point, Module::kRememberRadius,
+                                        SecondsToTime(Module::kRememberSeconds));
+            pointClaimed = 0;
+        }
+        return pointClaimed != 0 ? HoldPoint(c) : ClaimPoint(c);
+    }
+
+    bool HoldPoint(Character* c) {
+        bool flag = false;
+        float value = 0.0f;
+        if (Character::UseCurrentInteractionPoint(c, Module::kPointKind, &flag, &value, 0) && !flag)
+            return false;
+        const TaskNode* task = ModuleSteps::CurrentTask(c);
+        if (task == nullptr) return true;
+        if (ModuleSteps::IsRunning(task) && !TaskNode::IsOfType(task, Task12C1::StaticType())) return true;
+        Task12C1Params params;
+        Task12C1Params::Init(&params);
+        ModuleSteps::PushTask(c, Task12C1Params::kTypeId, params);
+        const GameTime now = NowOf(c);
+        if (useStart == kNeverTime) useStart = now;
+        if (now - useStart <= SecondsToTime(Module::kUseWindowSeconds)) return true;
+        if (c->zoneStamp != kNeverTime && now - c->zoneStamp < SecondsToTime(Module::kZoneSettleSeconds))
+            return true;
+        useStart = kNeverTime;
+        return false;
+    }
+
+    bool ClaimPoint(Character* c) {
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
+            return true;
+        if (!InteractionRecord::IsValid(&point)) return false;
+        Character::SetInteractionRecord(c, point, false);
+        PushWalk(c, point);
+        pointClaimed = 1;
+        return true;
+    }
+
+    bool goOn = true;
+};
+
+}  // namespace
+
+const StateDescriptor BehaviourModule22::kRoamState =
+    MakeStateDescriptor<RoamStateObject>("BehaviourModule22::RoamState");
+
+size_t BehaviourModule22::GetLargestStateSize() const {
+    return kRoamState.size;
+}
+
+const char* BehaviourModule22::GetStateName() const {
+    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
+                                          : BehaviourModule::GetStateName();
+}
+
+bool BehaviourModule22::EnterRoamState(BehaviourModule22* module) {
+    return StateRunner::SwitchTo(&module->runner, &kRoamState);
+}
+
+bool BehaviourModule22::MeetsBasicCondition(const Character* character) {
+    return Character::GetPrimaryKnowledgeRecord(character) != nullptr &&
+           Character::GetDefinitionRecord(character)->roamCount != 0 && character->restrictedKinds == 0;
+}
+
+bool BehaviourModule22::CanActivate(Character* character, uint64_t* /*outValue*/) {
+    if (!MeetsBasicCondition(character) || character->IsVetoed() || IsSuppressed(character)) return false;
+    const double seconds = TimeToSeconds(NowOf(character) - character->activityStamp);
+    if (seconds < kActivityLimitSeconds) return true;
+    return seconds == kActivityLimitSeconds &&
+           Character::GetPrimaryKnowledgeRecord(character)->IsSeenRecently();
+}
+
+bool BehaviourModule22::PermitsAction() {
+    return owner != nullptr && MeetsBasicCondition(owner);
+}
+
+bool BehaviourModule22::Update(Character* character) {
+    if (!MeetsBasicCondition(character) || (flags & kStopRequested) != 0) return false;
+    if (Character::PassesActionRules(character)) {
+        if (Character::IsFlaggedOrStampElapsed(character)) Character::SetModeCode(character, 3);
+    } else if (Character::IsNearDistinguishedOrStale(character)) {
+        Character::SetModeCode(character, 2);
+    }
+    return IsIdle(this);
+}
+
+void BehaviourModule22::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    flags &= ~kStopRequested;
+    Character::ResetControllerSlot(character, 6);
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
+        ActorCoordinator::TakeRole(coordinator, character, kRole, 0);
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, character->GetHandle(), 2, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kRoamEvent, &context, nullptr, nullptr, 0);
+    if (character->modeCode != 2) Character::SetModeCode(character, 2, -1);
+    EnterRoamState(this);
+}
+
+void BehaviourModule22::End(Character* character) {
+    flags &= ~kStopRequested;
+    if (ActorCoordinator* coordinator = Character::GetCoordinator(character))
+        ActorCoordinator::DropRole(coordinator, character, kRole);
+}
+
+uint64_t BehaviourModule22::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    flags |= kStopRequested;
+    return 0;
+}
+
+// Filed under its slot, so a character whose type lists slot 22 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule22>(22);
