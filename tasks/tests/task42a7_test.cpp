@@ -233,6 +233,15 @@ TEST_F(ApproachTaskTest, TheApproachObjectHearsWhetherTheDistinguishedCharacterI
         EXPECT_EQ(task->approachObject->playerNear, k.near) << k.at.x << " " << k.at.y << " " << k.at.z;
     }
     EXPECT_NE(character_->locomotionHints & Task42A7::kHintNear, 0);
+
+    // A task that does not wait when blocked tells the object nothing is near.
+    TaskControllerBase::Clear(character_->taskController);
+    params_.waitWhenBlocked = 0;
+    task = Start();
+    player_.transform.position = Vec4{1, 0, 10, 1};
+    Tick();
+    EXPECT_EQ(task->approachObject->playerNear, 0);
+    EXPECT_GT(task->approachObject->farCalls, 0u);
 }
 
 TEST_F(ApproachTaskTest, ARouteStartingWithinTheApproachDistanceTakesTheApproachMode) {
