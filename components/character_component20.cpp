@@ -21,6 +21,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/spawn_description.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -216,6 +217,8 @@ void CharacterComponent20::Start(WorldEntity* owner, int32_t /*b*/) {
     lastMoveTime = NeverStamp;
     lastSideMoveTime = NeverStamp;
     enabled = 1;
+    // The component's spawn set-up: it starts with its owner's first frame.
+    ReadSpawnSettings(0, 0, Entity::GetSpawnDescription(owner));
     if (!runner.IsRegistered()) {
         StateRunner::Init(&runner, this, kStateBlockSize, sizeof(SideClipArgs));
         StateRunner::SetOwnerTicks(&runner, true);
@@ -223,6 +226,12 @@ void CharacterComponent20::Start(WorldEntity* owner, int32_t /*b*/) {
     }
     EnterIdle();
     StateRunner::Sync(&runner);
+}
+
+void CharacterComponent20::ReadSpawnSettings(int32_t /*a*/, int32_t /*b*/,
+                                             const SpawnDescription* description) {
+    if (const SpawnSettingsRecord* settings = SpawnDescription::GetSettings(description))
+        pathClipListKey = settings->pathClipListKey;
 }
 
 void CharacterComponent20::FrameWork() {

@@ -16,6 +16,7 @@
 
 class Character;
 class CharacterComponent20;
+struct SpawnDescription;
 
 // An element of a path-clip list: the clip, the key its request carries and the progress at
 // which it counts as finished.
@@ -110,8 +111,8 @@ public:
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     // Back to idle, dropping a switch not yet made.
     void ReturnToIdle();
-    // The path-clip list the spawn settings name.
-    void ReadSpawnSettings(uint64_t listKey) { pathClipListKey = listKey; }
+    // The path-clip list the spawn description's settings name (none without a description).
+    void ReadSpawnSettings(int32_t a, int32_t b, const SpawnDescription* description);
     // Off, the component returns to idle and refuses RequestMove.
     void SetEnabled(uint8_t on);
 

@@ -14,6 +14,7 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/spawn_description.h"
 #include "engine/world/world.h"
 
 namespace {
@@ -55,8 +56,9 @@ protected:
         Entity::SetClipListRecord(&owner_, ClipListRecord{kSideListB, kSideListA});
         component_.reset(CharacterComponent20::Create(&owner_));
         ASSERT_NE(component_, nullptr);
+        Entity::SetSpawnSettings(&owner_, SpawnSettingsRecord{kPathList});
         component_->Start(&owner_, 0);
-        component_->ReadSpawnSettings(kPathList);
+        ASSERT_EQ(component_->pathClipListKey, kPathList) << "read from the spawn description";
     }
     void TearDown() override {
         component_.reset();
@@ -64,6 +66,7 @@ protected:
         NameRegistry::Unregister(kSideListA);
         NameRegistry::Unregister(kSideListB);
         Entity::ResetClipListRecords();
+        Entity::ResetSpawnDescriptions();
         AnimClips::Reset();
         NavMesh::Reset();
         Entity::ForgetState(&owner_);

@@ -1,6 +1,7 @@
 #include "engine/world/world_build.h"
 
 #include "engine/animation/anim_layer_node.h"
+#include "engine/world/spawn_description.h"
 
 #include "engine/animation/locomotion_data.h"
 
@@ -360,6 +361,9 @@ void StartAnimationFromData(const PropertyTree* object, const WorldEntity* entit
             clip->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(clip->text.c_str()) : 0;
         if (name != 0) AnimationComponent::AddClipParameter(animation, name);
     }
+    // "pathClipList": the key of the path-clip list the entity's spawn settings name.
+    if (const uint64_t list = WorldBuild::ReadKeyText(object, "pathClipList"); list != 0)
+        Entity::SetSpawnSettings(entity, SpawnSettingsRecord{list});
     // "clipLayers": the layer nodes that play one clip at a time on the entity's animation.
     const PropertyTree* layers = ListOf(object, "clipLayers");
     for (size_t i = 0; layers != nullptr && i < layers->Count(); ++i) {

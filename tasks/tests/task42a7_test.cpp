@@ -219,4 +219,59 @@ TEST_F(ApproachTaskTest, ThePlannedRouteLivesInTheNodesBufferAndMovesWithIt) {
     AnimClips::Reset();
 }
 
+TEST_F(ApproachTaskTest, TheApproachObjectHearsWhetherTheDistinguishedCharacterIsNear) {
+    params_.waitWhenBlocked = 1;
+    Task42A7* task = Start();
+    ASSERT_TRUE(ObjectFollowTarget::IsValid(task->approachObject));
+    const struct {
+        Vec4 at;
+        uint8_t near;
+    } cases[] = {{{1, 0, 10, 1}, 1}, {{1, 3, 10, 1}, 0}, {{10, 0, 10, 1}, 0}, {{0, 1, 8, 1}, 1}};
+    for (const auto& k : cases) {
+        player_.transform.position = k.at;
+        Tick();
+        EXPECT_EQ(task->approachObject->playerNear, k.near) << k.at.x << " " << k.at.y << " " << k.at.z;
+    }
+    EXPECT_NE(character_->locomotionHints & Task42A7::kHintNear, 0);
+
+    // A task that does not wait when blocked tells the object nothing is near.
+    TaskControllerBase::Clear(character_->taskController);
+    params_.waitWhenBlocked = 0;
+    task = Start();
+    player_.transform.position = Vec4{1, 0, 10, 1};
+    Tick();
+    EXPECT_EQ(task->approachObject->playerNear, 0);
+    EXPECT_GT(task->approachObject->farCalls, 0u);
+}
+
+TEST_F(ApproachTaskTest, ARouteStartingWithinTheApproachDistanceTakesTheApproachMode) {
+    Entity::CreateAnimationComponent(character_);
+    AnimClip clip;
+    clip.key = kApproachClip;
+    clip.duration = 1.0f;
+    clip.tracks[0].name = kRootTrack;
+    clip.tracks[0].displacement = Vec4{0, 0, 1, 0};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    params_.settings.engineKey = kApproachClip;
+    params_.settings.floatSettingB = 1.0f;
+    params_.approachMoveMode = 0;
+    const struct {
+        Vec4 from;
+        uint8_t approachMode;
+    } cases[] = {{{0, 0, 0, 1}, 0}, {{0, 0, 8, 1}, 1}};
+    for (const auto& k : cases) {
+        character_->transform.position = k.from;
+        Task42A7* task = Start();
+        task->PlanRoute();
+        ASSERT_NE(task->GetPlannedRoute(), nullptr);
+        task->StartRouteMove();
+        EXPECT_EQ(task->approachModeSet, k.approachMode) << k.from.z;
+        EXPECT_EQ(Locomotion::GetRequest(character_)->kind, 2) << "along the route";
+        EXPECT_EQ(Locomotion::GetRequest(character_)->settings.moveMode, k.approachMode != 0 ? 0 : 3);
+        TaskControllerBase::Clear(character_->taskController);
+    }
+    AnimClips::Reset();
+}
+
 }  // namespace

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/anim_layer_node.h"
 #include "engine/animation/locomotion_data.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/object_records.h"
+#include "engine/world/spawn_description.h"
 #include "engine/world/spawn_hooks.h"
 #include "engine/world/world.h"
 
@@ -186,6 +189,28 @@ TEST_F(WorldBuildTest, AnAnimatedObjectTakesItsLocomotionClipsFromTheData) {
 
     WorldBuild::Release();
     EXPECT_EQ(Entity::GetLocomotionData(walker), nullptr) << "the entity went, and its locomotion with it";
+}
+
+// An animated object's "clipLayers" become clip layer nodes of its animation and its
+// "pathClipList" its spawn settings; an object without them has neither.
+TEST_F(WorldBuildTest, AnAnimatedObjectTakesItsClipLayersAndPathClipListFromTheData) {
+    const WorldBuildReport& report = Build(R"({"objects": [
+          {"name": "layered", "type": "0x5e17ed00000000b1", "animation": true,
+           "clipLayers": ["0xafc72554d0f6393d"], "pathClipList": "paths.watch"},
+          {"name": "bare", "type": "0x5e17ed00000000b1", "animation": true}
+        ]})");
+    ASSERT_EQ(report.entities.size(), 2u);
+    const WorldEntity* layered = report.entities[0].Resolve();
+    const AnimLayerNode* node = AnimLayers::Find(Entity::GetAnimationComponent(layered), 0xafc72554d0f6393d);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->kind, AnimLayerNode::kClipNode);
+    const SpawnSettingsRecord* settings = SpawnDescription::GetSettings(Entity::GetSpawnDescription(layered));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->pathClipListKey, HashName64("paths.watch"));
+    const WorldEntity* bare = report.entities[1].Resolve();
+    EXPECT_EQ(AnimLayers::Find(Entity::GetAnimationComponent(bare), 0xafc72554d0f6393d), nullptr);
+    EXPECT_EQ(Entity::GetSpawnDescription(bare), nullptr);
+    Entity::ResetSpawnDescriptions();
 }
 
 TEST_F(WorldBuildTest, BadObjectsAreNamedOnceEachAndTheRestStillSpawn) {
