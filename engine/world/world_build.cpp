@@ -102,6 +102,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "impactSources";
         case WorldRecordKind::AnimClip:
             return "animClips";
+        case WorldRecordKind::EventCurve:
+            return "eventCurves";
+        case WorldRecordKind::CharacterDefinition:
+            return "characterDefinitions";
     }
     return "";
 }
@@ -128,7 +132,9 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::Skeleton,
                                  WorldRecordKind::ImpactRule,
                                  WorldRecordKind::ImpactSource,
-                                 WorldRecordKind::AnimClip}) {
+                                 WorldRecordKind::AnimClip,
+                                 WorldRecordKind::EventCurve,
+                                 WorldRecordKind::CharacterDefinition}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
