@@ -6,6 +6,7 @@
 #include "camera/follow/follow_camera_records.h"
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "character/core/character_definition_records.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
@@ -27,6 +28,7 @@
 #include "entities/types/suspended_plate.h"
 #include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
+#include "navigation/event_curve_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/sight/sight_grid_records.h"
 #include "navigation/tick_profiles.h"
@@ -84,6 +86,10 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return AnimClips::AddFromData(key, record, whyRefused);
         case WorldRecordKind::Plate:
             return SuspendedPlateEntity::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::EventCurve:
+            return EventCurveRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::CharacterDefinition:
+            return CharacterDefinitionRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -310,6 +316,8 @@ void ReleaseWorldFromStartupData() {
     ClipEvents::Reset();
     CueData::Reset();
     StimulusDescriptorRecords::Reset();
+    EventCurveRecords::Reset();
+    CharacterDefinitionRecords::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();

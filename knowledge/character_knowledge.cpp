@@ -132,6 +132,7 @@ void CharacterKnowledge::ProcessQueued() {
     for (int32_t i = 0; i < queuedCount; ++i) {
         TrackedRecord* record = RecordAt(recordQueue, i);
         CountRecordTaken();
+        if (record->TypeHash() == kTrackedRecordATypeHash) CountEventHeard();
         if (KnowledgeEntryBase* match = MatchEntry(record)) {
             if (auto* entry = dynamic_cast<KnowledgeEntry*>(match)) entry->ApplyDescriptor(record);
         } else if (record->HasData()) {
@@ -286,6 +287,8 @@ void CharacterKnowledge::Tick(Character* /*argument*/) {
         ThreatLatched = 0;
     }
     RebuildRelevant();
+    const uint8_t gates = static_cast<uint8_t>((ComputeFlagA() ? kFlagA : 0) | (ComputeFlagB() ? kFlagB : 0));
+    Flags = static_cast<uint8_t>((Flags & ~(kFlagA | kFlagB)) | gates);
 }
 
 void CharacterKnowledge::Remove(KnowledgeEntryBase* entry) {

@@ -52,6 +52,23 @@ public:
     using ActorKnowledge::End;
     using ActorKnowledge::EndActive;
 
+    // Whether a perceived descriptor is taken at all (knowledge_gates.cpp): a kind-B record
+    // that matches nothing always; nothing while the owner cannot act (unless the record forces
+    // it) or is overridden; an event not when the owner refuses events or is its subject; event,
+    // status and sight records not while the owner's clock is stopped.
+    bool Accepts(const TrackedRecord* descriptor) override;
+    // The two owner gates the tick stores as Flags bits 1 and 2 (knowledge_gates.cpp): A, the
+    // owner is free to take part in its group's knowledge; B, the owner may act and is not held
+    // back by its behaviour state or the permission switch.
+    bool ComputeFlagA() override { return OwnerGateA(); }
+    bool ComputeFlagB() override { return OwnerGateB(); }
+    bool OwnerGateA() const;
+    bool OwnerGateB() const;
+    // Bit 2 of the owner's first flag byte: it takes no event descriptors.
+    static constexpr uint8_t kRefusesEventsFlag = 0x04;
+    // Bit 0 of the second byte of the owner's behaviour-state flags: the gates answer false.
+    static constexpr uint32_t kGatesHeldStateFlag = 0x100;
+
     // The entry a record is about: the highest priority by level (2 and 3, then 1 and 4, then
     // 0), the nearest among equals, the later one on equal distance; null for none.
     KnowledgeEntryBase* MatchEntry(const TrackedRecord* record) const;

@@ -18,6 +18,7 @@ uint64_t g_hostileEntries = 0;
 std::set<int32_t> g_ownersKnowingHostiles;
 std::atomic<uint64_t> g_primaryChanges{0};
 std::atomic<uint64_t> g_secondaryChanges{0};
+std::atomic<uint64_t> g_eventsHeard{0};
 std::set<int32_t> g_ownersWithPrimary;
 
 uint64_t Load(const std::atomic<uint64_t>& value) {
@@ -27,8 +28,9 @@ uint64_t Load(const std::atomic<uint64_t>& value) {
 }  // namespace
 
 KnowledgeRunTotals GetKnowledgeRunTotals() {
-    KnowledgeRunTotals totals{Load(g_records),         Load(g_entries), 0, 0, {}, Load(g_primaryChanges), 0,
-                              Load(g_secondaryChanges)};
+    KnowledgeRunTotals totals{
+        Load(g_records),          Load(g_entries),    0, 0, {}, Load(g_primaryChanges), 0,
+        Load(g_secondaryChanges), Load(g_eventsHeard)};
     {
         const std::lock_guard hold(g_ownersMutex);
         totals.hostileEntries = g_hostileEntries;
@@ -41,6 +43,10 @@ KnowledgeRunTotals GetKnowledgeRunTotals() {
 
 void CountRecordTaken() {
     g_records.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountEventHeard() {
+    g_eventsHeard.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountEntryMade(int32_t ownerId, bool aboutHostile) {
@@ -69,6 +75,7 @@ void ResetKnowledgeRunTotals() {
     g_records.store(0, std::memory_order_relaxed);
     g_primaryChanges.store(0, std::memory_order_relaxed);
     g_secondaryChanges.store(0, std::memory_order_relaxed);
+    g_eventsHeard.store(0, std::memory_order_relaxed);
     g_entries.store(0, std::memory_order_relaxed);
     for (std::atomic<uint64_t>& level : g_levels) level.store(0, std::memory_order_relaxed);
     const std::lock_guard hold(g_ownersMutex);
@@ -79,16 +86,16 @@ void ResetKnowledgeRunTotals() {
 
 std::string DescribeKnowledge() {
     const KnowledgeRunTotals t = GetKnowledgeRunTotals();
-    char line[384];
-    std::snprintf(line, sizeof(line),
-                  "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64
-                  " about hostiles, by %" PRIu64 " characters); levels entered: watching %" PRIu64
-                  ", suspecting %" PRIu64 ", alerted %" PRIu64 ", searching %" PRIu64
-                  ", standing down %" PRIu64 "; primary entries taken %" PRIu64 " times (by %" PRIu64
-                  " characters), secondary %" PRIu64 " times",
-                  t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles,
-                  t.levelsEntered[0], t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3],
-                  t.levelsEntered[4], t.primaryChanges, t.ownersWithPrimary, t.secondaryChanges);
+    char line[448];
+    std::snprintf(
+        line, sizeof(line),
+        "%" PRIu64 " records taken, %" PRIu64 " entries made (%" PRIu64 " about hostiles, by %" PRIu64
+        " characters); levels entered: watching %" PRIu64 ", suspecting %" PRIu64 ", alerted %" PRIu64
+        ", searching %" PRIu64 ", standing down %" PRIu64 "; primary entries taken %" PRIu64
+        " times (by %" PRIu64 " characters), secondary %" PRIu64 " times; %" PRIu64 " events heard",
+        t.recordsTaken, t.entriesMade, t.hostileEntries, t.ownersKnowingHostiles, t.levelsEntered[0],
+        t.levelsEntered[1], t.levelsEntered[2], t.levelsEntered[3], t.levelsEntered[4], t.primaryChanges,
+        t.ownersWithPrimary, t.secondaryChanges, t.eventsHeard);
     return line;
 }
 

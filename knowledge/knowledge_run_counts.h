@@ -16,10 +16,12 @@ struct KnowledgeRunTotals {
     uint64_t primaryChanges;
     uint64_t ownersWithPrimary;
     uint64_t secondaryChanges;
+    uint64_t eventsHeard;  // the records taken that were events heard
 };
 
 KnowledgeRunTotals GetKnowledgeRunTotals();
 void CountRecordTaken();
+void CountEventHeard();
 // The owner is named by its entity id; an entry about a hostile character counts its owner
 // once among those that know a hostile.
 void CountEntryMade(int32_t ownerId, bool aboutHostile);
@@ -29,5 +31,6 @@ void CountPrimaryChange(int32_t ownerId);
 void CountSecondaryChange(int32_t ownerId);
 void ResetKnowledgeRunTotals();
 // "R records taken, E entries made (H about hostiles, by K characters); levels entered:
-// watching a, suspecting b, ...; primary entries P times (by C characters), secondary S times"
+// watching a, suspecting b, ...; primary entries P times (by C characters), secondary S times;
+// H events heard"
 std::string DescribeKnowledge();

@@ -42,6 +42,21 @@ inline int64_t CharactersWithHostiles() {
     return count;
 }
 
+// Those of them with another character in their sight lists: one of a team hostile to theirs,
+// or of a team allied with theirs.
+inline int64_t CharactersWithSightTargets() {
+    const std::vector<Character*> characters = BuiltCharacters();
+    int64_t count = 0;
+    for (const Character* a : characters) {
+        bool any = false;
+        for (const Character* b : characters)
+            any = any || (a != b && (TeamRelations::Test(a->team, b->team) ||
+                                     TeamRelations::AreAllied(a->team, b->team)));
+        count += any ? 1 : 0;
+    }
+    return count;
+}
+
 // Ordered pairs (a, b) of them in which a's team is hostile to b's: what each can come to know
 // about the others when all stand in sight of each other.
 inline int64_t HostilePairs() {

@@ -815,6 +815,13 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             hostiles += other != watcher && TeamRelations::Test(watcher->team, other->team) ? 1 : 0;
         return hostiles;
     };
+    // The data makes each team allied with itself.
+    const auto alliesOf = [&](const Character* watcher) {
+        int32_t allies = 0;
+        for (const Character* other : characters)
+            allies += other != watcher && TeamRelations::AreAllied(watcher->team, other->team) ? 1 : 0;
+        return allies;
+    };
     {
         ScopedSharedLock hold(&manager->worldLock);
         const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());
@@ -842,7 +849,11 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
             EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
             EXPECT_TRUE(Character::IsNavAgentRegistered(character));
-            EXPECT_EQ(character->trackedEntityRank, Character::kNoTrackedEntityRank);
+            // Ranked among the characters tracking its tracked entity (its default focus, the
+            // primary entry's subject) only while it tracks one.
+            EXPECT_EQ(character->trackedEntityRank == Character::kNoTrackedEntityRank,
+                      Character::GetTrackedEntity(character) == nullptr)
+                << character->scriptId;
             // Spawned at the world build, before the first frame: one update in each frame.
             EXPECT_EQ(character->updateCount, static_cast<uint32_t>(GetFrameNumber())) << character->scriptId;
 
@@ -909,13 +920,20 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_EQ(MovementTrail::Recent(&movement->trail, 0)->clock, character->clock->now);
 
             // Each holds the plain character's container, ticked in every frame since its
-            // spawn; what its sight reports makes one entry about each hostile character.
+            // spawn; what its sight reports makes one entry about each hostile character (its
+            // allies in view, and what it hears of other teams, may add entries about others).
             ASSERT_NE(character->knowledge, nullptr);
             EXPECT_EQ(character->knowledge->ProfileId, CharacterKnowledge::kCharacterKindKey);
             const auto* knowledge = dynamic_cast<const CharacterKnowledge*>(character->knowledge);
             ASSERT_NE(knowledge, nullptr);
             EXPECT_EQ(knowledge->tickCount, spawnFrameTicks) << character->scriptId;
-            EXPECT_EQ(knowledge->EntryCount(), hostilesOf(character)) << character->scriptId;
+            int32_t aboutHostiles = 0;
+            for (const KnowledgeEntryBase* e = knowledge->first; e != nullptr; e = e->Next) {
+                const WorldEntity* subject = e->GetSubjectEntity();
+                aboutHostiles +=
+                    subject != nullptr && TeamRelations::Test(character->team, subject->team) ? 1 : 0;
+            }
+            EXPECT_EQ(aboutHostiles, hostilesOf(character)) << character->scriptId;
             // Its sight sensor holds the data's default grid, lists the hostile characters as
             // candidates and sent sight rays towards them in the frames.
             const VariantSelector& sight = character->variantSelector;
@@ -923,7 +941,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_NE(sight.defaultRecord, nullptr);
             EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, hostilesOf(character))
                 << character->scriptId;
-            EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, 0) << character->scriptId;
+            EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, alliesOf(character)) << character->scriptId;
             EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
             // The primary entry, when the group gave one, is about a hostile the watcher knows.
             if (const KnowledgeEntryBase* primary = knowledge->GetPrimaryEntry()) {

@@ -60,11 +60,11 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     const auto frames = static_cast<uint64_t>(RunSummary::Frames());
     ASSERT_EQ(frames, static_cast<uint64_t>(kFrames));
 
-    // Every character with a hostile to look for looks every frame once game time passes (the
-    // first frame's step is 0), and every target it sent rays toward is read back and reported
-    // at one level.
+    // Every character with a hostile or an ally to look for looks every frame once game time
+    // passes (the first frame's step is 0), and every target it sent rays toward is read back
+    // and reported at one level.
     const SightRunTotals sight = GetSightRunTotals();
-    EXPECT_EQ(sight.issues, static_cast<uint64_t>(CharactersWithHostiles()) * (frames - 1));
+    EXPECT_EQ(sight.issues, static_cast<uint64_t>(CharactersWithSightTargets()) * (frames - 1));
     EXPECT_GT(sight.targets, sight.issues);
     EXPECT_GE(sight.rays, 2 * sight.targets) << "each target gets a ray and its follower at least";
     EXPECT_EQ(sight.results, sight.targets);
@@ -74,9 +74,10 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
     EXPECT_TRUE(Logged(lines, "sight: " + DescribeSight())) << DescribeSight();
 
     // Every sight result reaches the looker's knowledge as a record, taken in the looker's next
-    // tick (the last frame's wait in the queue); the first about each hostile character makes
-    // an entry, which starts watching, and the characters in each other's primary view are
-    // alerted and, never reported seen again, search.
+    // tick (the last frame's wait in the queue), and so does each event it hears; the first
+    // about each hostile character makes an entry, which starts watching, and the characters in
+    // each other's primary view are alerted; never reported seen again they search, unless
+    // they still hear their subject.
     uint64_t queued = 0;
     uint64_t entries = 0;
     for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
@@ -88,12 +89,15 @@ TEST_F(ServiceRunTest, TheRunSaysWhatSightKnowledgeStimuliEventsAndRoutesDidWith
         entries += static_cast<uint64_t>(knowledge->EntryCount());
     }
     const KnowledgeRunTotals knowledge = GetKnowledgeRunTotals();
-    EXPECT_EQ(knowledge.recordsTaken + queued, sight.results);
+    EXPECT_GE(knowledge.recordsTaken + queued, sight.results + knowledge.eventsHeard);
+    EXPECT_GT(knowledge.eventsHeard, 0u);
     EXPECT_EQ(knowledge.entriesMade, entries);
-    EXPECT_EQ(knowledge.entriesMade, static_cast<uint64_t>(HostilePairs())) << "each knows its hostiles";
+    EXPECT_GE(knowledge.hostileEntries, static_cast<uint64_t>(HostilePairs())) << "each knows its hostiles";
+    EXPECT_EQ(knowledge.ownersKnowingHostiles, static_cast<uint64_t>(CharactersWithHostiles()));
     EXPECT_EQ(knowledge.levelsEntered[0], knowledge.entriesMade);
     EXPECT_GT(knowledge.levelsEntered[2], 0u);
-    EXPECT_EQ(knowledge.levelsEntered[3], knowledge.levelsEntered[2]);
+    EXPECT_LT(knowledge.levelsEntered[3], knowledge.levelsEntered[2])
+        << "a heard subject keeps its entry alerted";
     EXPECT_TRUE(Logged(lines, "knowledge: " + DescribeKnowledge())) << DescribeKnowledge();
 
     // Every character posts its presence where it stands each frame. The data's descriptor

@@ -1284,10 +1284,21 @@ public:
     // the action record: the one filed for the action item's id. Null when there is none.
     void* GetActionItem() const override;
     void* GetActionRecord() const override;
-    // Engaged while the engagement claim of its primary knowledge entry holds; idle while its
-    // locomotion carries it toward no goal (none asked, or the move done).
+    // Engaged while the engagement claim of its primary knowledge entry is in its engaged
+    // state; idle while its locomotion carries it toward no goal (none asked, or the move done).
     bool IsEngaged() const override;
     bool IsIdle() const override;
+    // The HeldItem the character carries in hand: the held record of its primary item's entity
+    // while that item is its equipped action item and the carrier is the character; else null.
+    void* GetHeldItem() const override;
+    // The EngineObject the character's current action is directed at: the object of the target
+    // its target request holds, else the interactive entity its use moves it to; else null.
+    void* GetCurrentTarget() const override;
+    // The entity the character tracks when nothing else names one: its default focus (the
+    // override handle, else its primary knowledge entry's subject, ...).
+    EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override;
+    WorldEntity* GetFallbackTrackedEntity() const override;
+    WorldEntity* GetFallbackTrackedEntityTouched() const override;
     // A count the engine keeps for the character; module 34 takes the variant point kinds
     // while it is not 0.
     uint32_t engineCounterA = 0;

@@ -2,8 +2,10 @@
 
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
+#include "character/core/interactive_entity.h"
 #include "engine/world/entity_exclusion.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
@@ -93,6 +95,23 @@ Vec4* Character::GetObjectAimPoint(const EngineObject* object, Vec4* out) const 
 Vec4* Character::GetObjectAimPointB(const EngineObject* object, Vec4* out) const {
     *out = object->position;
     return out;
+}
+
+void* Character::GetCurrentTarget() const {
+    EntityHandle target;
+    switch (targetRequest.kind) {
+        case TargetKind::Entity:
+            target = targetRequest.entity;
+            break;
+        case TargetKind::DistinguishedCharacter:
+            target = EntityHandle::FromEntity(GetPlayerCharacter());
+            break;
+        default:
+            break;
+    }
+    if (EngineObject* object = target.IsSet() ? ObjectId::FindOwnedBy(target) : nullptr) return object;
+    // The object a use task moves the character to is the one it uses.
+    return InteractiveEntity::FromObject(Entity::GetTargetObject(this));
 }
 
 EngineObject* Character::GetEngineObject(const Character* character) {

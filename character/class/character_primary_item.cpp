@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/action_record.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/item_users.h"
 #include "gameplay/handle_record.h"
@@ -33,6 +34,14 @@ InventoryItem* FirstItemWithAction(const Inventory* inventory) {
 
 }  // namespace
 
+void* Character::GetHeldItem() const {
+    ItemEntity* entity = primaryItem;
+    const auto* equipped = static_cast<const InventoryItem*>(GetActionItem());
+    if (entity == nullptr || equipped == nullptr || equipped->id != entity->component.itemId) return nullptr;
+    HeldItem* item = HeldItemRecords::Find(entity);
+    return item != nullptr && HeldItem::GetCarrier(item) == this ? item : nullptr;
+}
+
 void* Character::GetPrimaryItem() const {
     return primaryItem;
 }
@@ -53,6 +62,11 @@ void Character::MakePrimaryItem(Character* character) {
     component->trigger.fire = &FireAtPrimarySubject;
     component->trigger.cooldown = definition->useCooldown;
     ItemUsers::Set(entity, character->GetHandle(), EntityHandle{});
+    HeldItemDefinition carried{};
+    carried.flagWord = definition->flagWord;
+    HeldItem* held = HeldItemRecords::Take(entity, carried);
+    held->holder = held->owner = held->user = character->GetHandle();
+    held->kind = static_cast<uint8_t>(item->kind);
     item->usableModes = kUsableInBothModes;
     character->primaryItem = entity;
 }
@@ -72,6 +86,7 @@ void Character::UpdatePrimaryItem(Character* character, GameTime now) {
 void Character::ReleasePrimaryItem(Character* character) {
     if (character->primaryItem == nullptr) return;
     ItemUsers::Forget(character->primaryItem);
+    HeldItemRecords::Forget(character->primaryItem);
     delete character->primaryItem;
     character->primaryItem = nullptr;
 }

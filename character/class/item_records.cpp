@@ -6,6 +6,7 @@
 #include "character/core/action_record.h"
 #include "character/core/item_data.h"
 #include "engine/core/name_hash.h"
+#include "engine/data/curve_points.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/keyed_record_store.h"
 #include "engine/world/world.h"
@@ -55,32 +56,6 @@ Stores& TheStores() {
 template <typename Stored>
 const void* FindIn(const KeyedRecordStore<Stored>& store, uint64_t key) {
     return KeyedRecordTable::Find(store.Table(), key);
-}
-
-bool ReadNumber(const PropertyValue* value, float* out) {
-    if (value->kind == PropertyKind::kFloat) {
-        *out = static_cast<float>(value->floatValue);
-        return true;
-    }
-    if (value->kind != PropertyKind::kInt) return false;
-    *out = static_cast<float>(value->intValue);
-    return true;
-}
-
-// A curve's points: a list of [x, y] pairs with x ascending.
-bool ReadCurvePoints(const PropertyValue* list, std::vector<CurvePoint>* out) {
-    if (list->kind != PropertyKind::kList || list->tree == nullptr) return false;
-    for (size_t i = 0; i < list->tree->Count(); ++i) {
-        const PropertyValue* pair = list->tree->At(i);
-        if (pair->kind != PropertyKind::kList || pair->tree == nullptr || pair->tree->Count() != 2)
-            return false;
-        CurvePoint point{};
-        if (!ReadNumber(pair->tree->At(0), &point.x) || !ReadNumber(pair->tree->At(1), &point.y))
-            return false;
-        if (!out->empty() && !(point.x > out->back().x)) return false;
-        out->push_back(point);
-    }
-    return true;
 }
 
 bool ReadAction(const PropertyTree* data, StoredAction* out, const char** whyRefused) {
@@ -146,6 +121,22 @@ void RebuildCues(Stores* s) {
     GameDataRecords::FileTable(&DataRecordRegistry::cueTable, s->cues.Table());
 }
 
+// "flags": a list of the bit numbers (0 to 63) set in the definition's flag word.
+bool ReadFlagWord(const PropertyTree* data, uint64_t* out, const char** whyRefused) {
+    *out = 0;
+    const PropertyValue* flags = data->Find(HashName64("flags"));
+    if (flags == nullptr) return true;
+    const PropertyTree* bits = flags->kind == PropertyKind::kList ? flags->tree : nullptr;
+    for (size_t i = 0; bits != nullptr && i < bits->Count(); ++i) {
+        const PropertyValue* bit = bits->At(i);
+        if (bit->kind != PropertyKind::kInt || bit->intValue < 0 || bit->intValue > 63) bits = nullptr;
+        if (bits != nullptr) *out |= uint64_t{1} << bit->intValue;
+    }
+    if (bits != nullptr) return true;
+    *whyRefused = "its \"flags\" is not a list of bit numbers from 0 to 63";
+    return false;
+}
+
 }  // namespace
 
 namespace ItemRecords {
@@ -166,6 +157,7 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
         static_cast<float>(data->GetFloat(HashName64("interval"), 0.0)),
         static_cast<uint8_t>(data->GetBool(HashName64("restricted"), false) ? 1 : 0)};
     definition.sequenceSetIndex = static_cast<int32_t>(setIndex);
+    if (!ReadFlagWord(data, &definition.flagWord, whyRefused)) return false;
     StoredAction action{};
     const PropertyValue* actionData = data->Find(HashName64("action"));
     if (actionData != nullptr && (actionData->kind != PropertyKind::kTree || actionData->tree == nullptr)) {
@@ -231,7 +223,7 @@ bool AddItemRecordFromData(uint64_t key, const PropertyTree* data, const char** 
         }
         for (size_t i = 0; i < curve->tree->Count(); ++i) {
             float value = 0.0f;
-            if (!ReadNumber(curve->tree->At(i), &value)) {
+            if (!ReadDataNumber(curve->tree->At(i), &value)) {
                 *whyRefused = "its \"curve\" is not a list of numbers";
                 return false;
             }

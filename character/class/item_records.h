@@ -25,6 +25,9 @@ struct ItemDefinitionRecord {
     // name (0: none).
     float useCooldown = 0.0f;
     uint64_t hitDefinition = 0;
+    // The definition's 64 flag bits, which the item's holder and its tasks read (bit 56: the
+    // item asks for its action while it is drawn).
+    uint64_t flagWord = 0;
 };
 
 // A curve of item values; the first value starts the character's item value.

@@ -72,6 +72,7 @@ constexpr uint64_t kOwnAimPointType = 0xabfe23c45dfe3050;
 constexpr int32_t kComponent2State5 = 5;
 
 // Item-use statuses.
+constexpr uint64_t kReadyBit = uint64_t{1} << 55;
 constexpr int32_t kStatusBusy = 1;
 constexpr int32_t kStatusBlocked = 2;
 constexpr int32_t kStatusReady = 4;
@@ -204,10 +205,10 @@ bool MayActOnRecordAtAll(const Character* c) {
     return !Character::CanUseFeature(c) && (c->statusFlags[3] & 0x20) != 0;
 }
 
+// A held item whose definition lacks its ready bit (bit 55 of its flag word).
 bool HeldItemNotReady(const Character* c) {
     const auto* held = static_cast<const HeldItem*>(c->GetHeldItem());
-    return held != nullptr && (held->stateWord & (uint64_t{1} << 55)) == 0 && held->definition != nullptr &&
-           (held->definition->flags & 0x1) == 0;
+    return held != nullptr && held->definition != nullptr && (held->definition->flagWord & kReadyBit) == 0;
 }
 
 }  // namespace

@@ -123,6 +123,18 @@ EntityHandle* Character::GetTrackedHandle(const Character* character, EntityHand
     return character->GetFallbackTrackedHandle(out);
 }
 
+EntityHandle* Character::GetFallbackTrackedHandle(EntityHandle* out) const {
+    return GetDefaultFocusHandle(this, out);
+}
+
+WorldEntity* Character::GetFallbackTrackedEntity() const {
+    return ResolveFallbackTrackedEntity(this);
+}
+
+WorldEntity* Character::GetFallbackTrackedEntityTouched() const {
+    return ResolveFallbackTrackedEntityTouched(this);
+}
+
 WorldEntity* Character::ResolveFallbackTrackedEntity(const Character* character) {
     EntityHandle handle;
     return character->GetFallbackTrackedHandle(&handle)->Resolve();

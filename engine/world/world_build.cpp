@@ -105,6 +105,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "animClips";
         case WorldRecordKind::Plate:
             return "plates";
+        case WorldRecordKind::EventCurve:
+            return "eventCurves";
+        case WorldRecordKind::CharacterDefinition:
+            return "characterDefinitions";
     }
     return "";
 }
@@ -132,7 +136,9 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::ImpactRule,
                                  WorldRecordKind::ImpactSource,
                                  WorldRecordKind::AnimClip,
-                                 WorldRecordKind::Plate}) {
+                                 WorldRecordKind::Plate,
+                                 WorldRecordKind::EventCurve,
+                                 WorldRecordKind::CharacterDefinition}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -47,7 +47,9 @@ enum class WorldRecordKind : int32_t {
     ImpactRule,
     ImpactSource,
     AnimClip,
-    Plate
+    Plate,
+    EventCurve,
+    CharacterDefinition
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -424,4 +424,20 @@ void ActorKnowledge::SubmitRecord(const PerceivedStimulus& record) {
     perceived[perceivedCount % kPerceivedCapacity] = record;
     ++perceivedCount;
     Lock.UnlockExclusive();
+    TrackedRecordA event;
+    MakeHeardEvent(record, &event);
+    Perceive(&event);
+}
+
+void ActorKnowledge::MakeHeardEvent(const PerceivedStimulus& record, TrackedRecordA* out) {
+    out->eventPoint = record.point;
+    out->eventEntity = record.source;
+    // The entity held responsible is what the event is about; without one, its source.
+    out->secondHandle = record.instigator.IsSet() ? record.instigator : record.source;
+    out->eventCode = record.kind;
+    out->eventName = record.type;
+    out->value = record.copied[0];
+    out->secondValue = record.copied[1];
+    // Hearing curves read the distance in units of the range the stimulus carried.
+    out->firstFloat = record.strength;
 }

@@ -22,6 +22,7 @@
 
 class Character;
 class TrackedRecord;
+class TrackedRecordA;
 struct AreaList;
 struct AreaQuad;
 
@@ -226,9 +227,14 @@ public:
     void ClearOverrideB();
     void UpdateMaxDistance();
 
-    // Keeps the newest perceived stimuli, under the exclusive lock.
+    // Keeps the newest perceived stimuli, under the exclusive lock, and perceives each as an
+    // event heard (MakeHeardEvent).
     static constexpr uint32_t kPerceivedCapacity = 8;
     void SubmitRecord(const PerceivedStimulus& record);
+    // The event record of a perceived stimulus: at its point, from its source, about the entity
+    // held responsible (its source when none is), of its descriptor's kind and its type's name,
+    // with the copied values and its strength as the range the hearing curves read it by.
+    static void MakeHeardEvent(const PerceivedStimulus& record, TrackedRecordA* out);
 
     RwLock Lock;
     uint64_t ProfileId;

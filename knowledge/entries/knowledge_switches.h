@@ -19,6 +19,9 @@ extern uint8_t threatTestHearing;
 extern uint8_t threatTestStatus;
 // No entry reacts to what it knows.
 extern uint8_t noReaction;
+// The game-wide permission switch: while it is on, a character whose permission gate is shut
+// (it is not allowed to act) fails the knowledge owner gates.
+extern uint8_t permissionSwitch;
 // Entry text goes to the screen cursor; it is also mirrored to the log; extra stamp lines;
 // the alert state draws its reach rings.
 extern uint8_t textToScreen;

@@ -13,6 +13,7 @@
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/events/event_post.h"
 #include "knowledge/knowledge_run_counts.h"
 
 namespace {
@@ -27,8 +28,13 @@ protected:
         TeamRelations::SetHostile(TeamRelations::GetTable(), 0, 1, true);
         knowledge_ = std::make_unique<CharacterKnowledge>();
         knowledge_->Attach(owner_.GetHandle());
+        // An owner that may act now: its container takes what it perceives.
+        owner_.knowledge = knowledge_.get();
+        owner_.registryEntry = &entry_;
     }
     void TearDown() override {
+        owner_.knowledge = nullptr;
+        owner_.registryEntry = nullptr;
         knowledge_.reset();
         owner_.clock = GetEntityClock();
         TeamRelations::Reset(TeamRelations::GetTable());
@@ -53,6 +59,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{1, Units(1000), 0};
     Character owner_;
+    EventPost entry_;
     std::unique_ptr<CharacterKnowledge> knowledge_;
 };
 

@@ -10,6 +10,7 @@
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/tracked_record.h"
+#include "knowledge/events/event_post.h"
 #include "knowledge/knowledge_run_counts.h"
 #include "knowledge/relation_table.h"
 #include "knowledge/target_assignment_counts.h"
@@ -38,6 +39,7 @@ protected:
             knowledge_[i] = std::make_unique<CharacterKnowledge>();
             knowledge_[i]->Attach(m.GetHandle());
             m.knowledge = knowledge_[i].get();
+            m.registryEntry = &entries_[i];  // a member may act now: its container takes records
             TargetSelectionRecord::Init(&m.targetSelection, &m);
             MemberHandleSet::Add(&coordinator_->members, m.GetHandle());
         }
@@ -48,6 +50,7 @@ protected:
     void TearDown() override {
         for (Character& m : members_) {
             m.knowledge = nullptr;
+            m.registryEntry = nullptr;
             m.clock = GetEntityClock();
         }
         subject_.clock = GetEntityClock();
@@ -72,6 +75,7 @@ protected:
     std::unique_ptr<ActorCoordinator> coordinator_ = std::make_unique<ActorCoordinator>();
     Character members_[2];
     std::unique_ptr<CharacterKnowledge> knowledge_[2];
+    EventPost entries_[2];
     Character subject_;
 };
 

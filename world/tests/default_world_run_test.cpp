@@ -71,12 +71,20 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     EXPECT_GE(Number(found, 1), kFrames * characters);
     EXPECT_GT(Number(found, 2), (kFrames - 1) * characters);
 
+    // What a watcher perceives of another team's steps and presence it hears: its knowledge
+    // takes those events (its own team's, and its own, it does not).
+    const std::regex heard("; (\\d+) events heard");
+    ASSERT_TRUE(std::regex_search(output, found, heard)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+
     const std::regex knowledge(
         "knowledge: \\d+ records taken, (\\d+) entries made \\((\\d+) about hostiles, by "
         "(\\d+) characters\\); levels entered: watching (\\d+), suspecting (\\d+), alerted "
         "(\\d+), searching (\\d+), standing down (\\d+)");
     ASSERT_TRUE(std::regex_search(output, found, knowledge)) << output;
-    EXPECT_EQ(Number(found, 2), 2 * team3 * team4);
+    // Each watcher knows each hostile; an entry about a hostile that was forgotten, or heard
+    // far from where it was seen, makes another.
+    EXPECT_GE(Number(found, 2), 2 * team3 * team4);
     EXPECT_EQ(Number(found, 3), team3 + team4) << "every watcher knows a hostile";
     EXPECT_EQ(Number(found, 4), Number(found, 1)) << "every entry starts watching";
     EXPECT_GT(Number(found, 5) + Number(found, 6) + Number(found, 7), 0) << "some awareness rises above it";

@@ -84,6 +84,8 @@ TEST_F(ActionItemTest, AMalformedActionRefusesTheItemAndFilesNothing) {
         {R"({"itemId": "a", "action": {"curveA": 4}})", "x ascending"},
         {R"({"itemId": "a", "action": {"fixedTime": -1}})", "fixedTime"},
         {R"({"itemId": "a", "action": {"value": 4294967296}})", "32-bit"},
+        {R"({"itemId": "a", "flags": [64]})", "bit numbers from 0 to 63"},
+        {R"({"itemId": "a", "flags": 56})", "bit numbers from 0 to 63"},
     };
     for (const auto& c : cases) {
         const std::string why = File(HashName64("item.a"), c.json);

@@ -9,6 +9,8 @@
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
+#include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -48,7 +50,8 @@ void FileItem(const char* json) {
 class PrimaryItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FileItem(R"({"itemId": "sling", "action": {"cooldown": 2, "source": "source.shot"}})");
+        FileItem(
+            R"({"itemId": "sling", "flags": [56, 3], "action": {"cooldown": 2, "source": "source.shot"}})");
         sling_ = WorldBuild::ParseKeyText("sling");
         clock_.now = 0;
         c_.clock = &clock_;
@@ -100,6 +103,7 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     const EntityHandle handle = entity->GetHandle();
     Character::ReleasePrimaryItem(&c_);
     EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
+    EXPECT_EQ(HeldItemRecords::Find(entity), nullptr) << "its held record goes with it";
     EXPECT_FALSE(handle.IsLive());
 }
 
@@ -137,6 +141,27 @@ TEST_F(PrimaryItemTest, TheItemFiresWhileTheTriggerIsHeldOncePerCooldownAndOnlyA
     Frame(true, 2.5f);
     Frame(true, 0.1f);
     EXPECT_EQ(c_.shots, 4);
+}
+
+// The item in hand is the primary item's held record while that item is the character's action
+// item (its equipped carried item); its carrier is the character and it has the definition's
+// flags.
+TEST_F(PrimaryItemTest, TheHeldItemIsThePrimaryItemWhileItIsInHand) {
+    Inventory::AddNewItem(c_.inventory, WorldBuild::ParseKeyText("lamp"), false);
+    Inventory::AddNewItem(c_.inventory, sling_, false);
+    Character::MakePrimaryItem(&c_);
+    EXPECT_EQ(c_.GetHeldItem(), nullptr) << "nothing equipped";
+    c_.currentItemId = sling_;
+    const auto* held = static_cast<const HeldItem*>(c_.GetHeldItem());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(HeldItem::GetCarrier(held), &c_);
+    EXPECT_EQ(HeldItem::GetUserA(held), &c_);
+    EXPECT_EQ(HeldItem::GetDefinition(held)->flagWord, (uint64_t{1} << 56) | (uint64_t{1} << 3));
+    c_.currentItemId = WorldBuild::ParseKeyText("lamp");
+    EXPECT_EQ(c_.GetHeldItem(), nullptr) << "the lamp is in hand";
+    c_.currentItemId = sling_;
+    HeldItemRecords::Find(static_cast<ItemEntity*>(c_.GetPrimaryItem()))->holder = EntityHandle{};
+    EXPECT_EQ(c_.GetHeldItem(), nullptr) << "the item is no longer carried by the character";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component13.h"
 #include "components/table_parts.h"
+#include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
@@ -81,7 +82,9 @@ public:
     bool HasFacingPoint() const override { return facing; }
     Vec4* GetAimOrigin(Vec4* out) const override { return &(*out = aimOrigin); }
     void* GetCurrentTarget() const override { return currentTarget; }
+    void* GetHeldItem() const override { return held; }
     void* currentTarget = nullptr;
+    void* held = nullptr;
     void* record = nullptr;
     void* item = nullptr;
     void* primaryItem = nullptr;
@@ -103,6 +106,7 @@ public:
     }
     // Every rule passes again.
     void Restore() {
+        c_.held = nullptr;
         clock_.now = 1000 * kUnit;
         clock_.elapsed = kUnit / 30;
         c_.clock = &clock_;
@@ -162,6 +166,14 @@ TEST_F(ItemUse, TheStatusIsTheFirstRuleThatApplies) {
         int32_t status;
     };
     InventoryItem untyped{2, 0};
+    HeldItemDefinition readyDefinition{};
+    readyDefinition.flagWord = uint64_t{1} << 55;
+    HeldItemDefinition unreadyDefinition{};
+    unreadyDefinition.flagWord = ~readyDefinition.flagWord;
+    HeldItem ready{};
+    ready.definition = &readyDefinition;
+    HeldItem unready{};
+    unready.definition = &unreadyDefinition;
     ActionBlockingObject blocking;
     blocking.blocked = 1;
     const std::vector<Case> cases = {
@@ -172,6 +184,8 @@ TEST_F(ItemUse, TheStatusIsTheFirstRuleThatApplies) {
         {"no validator", [](ItemUse* t) { t->c_.lookAheadValidator = nullptr; }, 14},
         {"held back by option B", [](ItemUse* t) { t->c_.behaviourState->optionWordB = 0x02; }, 12},
         {"hit 299 units ago", [](ItemUse* t) { t->c_.partnerStamp = t->clock_.now - 299 * kUnit; }, 13},
+        {"a held item without its ready bit", [&](ItemUse* t) { t->c_.held = &unready; }, 13},
+        {"a held item with its ready bit", [&](ItemUse* t) { t->c_.held = &ready; }, 4},
         {"a brief record in states A and E",
          [](ItemUse* t) {
              t->record_.stateA = t->record_.stateE = true;

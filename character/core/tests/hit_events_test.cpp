@@ -438,17 +438,20 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
     std::vector<std::unique_ptr<Victim>> built;
     std::vector<EntityClock> clocks(std::size(members));
+    std::vector<EventPost> posts(std::size(members));
     for (size_t i = 0; i < std::size(members); ++i) {
         auto member = std::make_unique<Victim>();
         member->team = victim_.team;
-        member->blocked = members[i].blocked;
         member->transform.position = victim_.transform.position + Vec4{members[i].distance, 0, 0, 0};
         member->knowledge = new CharacterKnowledge(0);
         member->knowledge->Attach(member->GetHandle());
+        member->registryEntry = &posts[i];
         clocks[i].now = clock_.now - members[i].seenAgo;
         member->clock = &clocks[i];
         ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
         member->knowledge->ProcessQueued();
+        // A member that saw the victim while it could act, and is blocked now.
+        member->blocked = members[i].blocked;
         ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
         clocks[i].now = clock_.now;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
@@ -600,6 +603,8 @@ TEST_F(HitEvents, ACauseWithoutAlertKeepsTheGroupUntold) {
     member.team = victim_.team;
     member.knowledge = new CharacterKnowledge(0);
     member.knowledge->Attach(member.GetHandle());
+    EventPost post;
+    member.registryEntry = &post;
     ASSERT_TRUE(Character::SubmitTargetRecord(&member, victim_.GetHandle(), 3));
     member.knowledge->ProcessQueued();
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
@@ -646,6 +651,7 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         bool told;
     } members[] = {{5.0f, true, true}, {50.0f, true, false}, {5.0f, false, false}};
     std::vector<std::unique_ptr<Victim>> built;
+    EventPost posts[std::size(members)];
     for (const auto& k : members) {
         auto member = std::make_unique<Victim>();
         member->clock = &clock_;
@@ -653,6 +659,7 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         member->transform.position = victim_.transform.position + Vec4{k.distance, 0, 0, 0};
         member->knowledge = new CharacterKnowledge(0);
         member->knowledge->Attach(member->GetHandle());
+        member->registryEntry = &posts[built.size()];
         ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
         member->knowledge->ProcessQueued();
         auto* entry = dynamic_cast<KnowledgeEntry*>(

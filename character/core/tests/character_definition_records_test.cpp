@@ -1,0 +1,73 @@
+// Character definitions from the start-up data: filed under their key in the named records,
+// where a character's task controller finds its definition (the default one when it names
+// none), and unfiled with the data.
+
+#include "character/core/character_definition_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "character/class/character.h"
+#include "character/core/character_definition.h"
+#include "engine/core/assert.h"
+#include "engine/core/name_hash.h"
+#include "engine/data/data_loader.h"
+#include "tasks/task_controller.h"
+
+namespace {
+
+uint64_t NameKey(const char* text, size_t length) {
+    return HashName64(text, length);
+}
+
+class CharacterDefinitionRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartupDataService::Construct(&service_);
+        StartupDataService::SetKeyHash(&service_, &NameKey);
+        c_.taskController = &controller_;
+    }
+    void TearDown() override {
+        c_.taskController = nullptr;
+        CharacterDefinitionRecords::Reset();
+        StartupDataService::Release(data_);
+    }
+    // Files `record` as the default definition; the reason when refused, else "".
+    std::string File(const char* record) {
+        StartupDataService::Release(data_);
+        const StartupDataLoadParams params = {
+            nullptr, "definitions.json", record, std::strlen(record), 1024, 16, {}, false};
+        data_ = StartupDataService::Load(&service_, params);
+        if (data_ == nullptr) return "no data";
+        const char* why = "";
+        const bool filed =
+            CharacterDefinitionRecords::AddFromData(kDefaultDefinitionName, &data_->root, &why);
+        TaskController::RefreshDefinitionRef(&controller_);
+        return filed ? "" : why;
+    }
+
+    ScopedAssertThrow assertThrow_;
+    StartupDataService service_{};
+    StartupData* data_ = nullptr;
+    TaskController controller_;
+    Character c_;
+};
+
+TEST_F(CharacterDefinitionRecordsTest, TheDefaultDefinitionFromTheDataIsTheCharacters) {
+    EXPECT_FALSE(Character::HasDefinitionRecord(&c_));
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->secondFlagWord, 0u) << "the built-in default";
+    ASSERT_EQ(File(R"({"secondFlagWord": 3})"), "");
+    ASSERT_TRUE(Character::HasDefinitionRecord(&c_));
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->secondFlagWord, 3u);
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->key, kDefaultDefinitionName);
+
+    EXPECT_NE(File(R"({"secondFlagWord": 4294967296})").find("32-bit"), std::string::npos);
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->secondFlagWord, 3u) << "a refused record changes nothing";
+    CharacterDefinitionRecords::Reset();
+    TaskController::RefreshDefinitionRef(&controller_);
+    EXPECT_FALSE(Character::HasDefinitionRecord(&c_));
+}
+
+}  // namespace
