@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
@@ -17,6 +18,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
+#include "targeting/damage/debug_text.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "world/handle_and_transform.h"
@@ -417,6 +419,33 @@ TEST_F(Module3Test, TheHoldTriesFor300SecondsAndTheWanderTakesAtMostThreePoints)
     }
     EXPECT_EQ(taken, 3);
     EXPECT_TRUE(In(Module::kHoldPointState));
+}
+
+TEST_F(Module3Test, TheDebugTextShowsTheWatchsTimesAndTheWandersCountOnAnEnabledCursor) {
+    DebugDraw::Reset();
+    DebugText cursor{};
+    cursor.scale = 1.0f;
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    Activate();
+    ASSERT_TRUE(In(Module::kWatchState));
+    Advance(2);
+    Tick();
+    module_->WatchDebugText(&cursor);
+    EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "the cursor is off";
+    cursor.flags = DebugText::kEnabled;
+    module_->WanderDebugText(&cursor);
+    EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "not in the wander";
+    module_->WatchDebugText(&cursor);
+    ASSERT_EQ(DebugDraw::TextLineCount(), 1u);
+    EXPECT_STREQ(DebugDraw::TextLineAt(0).text, "watch: no target, view 0.0, waited 2.00 of 1.00");
+
+    watcher_.variantFlagsB = 0;
+    module_->EnterWanderState();
+    StateRunner::Sync(&module_->runner);
+    module_->WanderDebugText(&cursor);
+    ASSERT_EQ(DebugDraw::TextLineCount(), 2u);
+    EXPECT_STREQ(DebugDraw::TextLineAt(1).text, "wander: 0 points");
+    DebugDraw::Reset();
 }
 
 TEST_F(Module3Test, AnIndexedRecordListingEntry26OpensTheWindowWhileTheLinkQueryPasses) {
