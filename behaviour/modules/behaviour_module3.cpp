@@ -101,9 +101,9 @@ bool HoldsLeaveRole(const Character* character) {
 }
 
 void DropLeaveRole(Character* character) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    if (coordinator != nullptr && HoldsLeaveRole(character))
-        ActorCoordinator::DropRole(coordinator, character, BehaviourModule3::kLeaveWatchRole);
+    if (HoldsLeaveRole(character))
+        ActorCoordinator::DropRole(Character::GetCoordinator(character), character,
+                                   BehaviourModule3::kLeaveWatchRole);
 }
 
 class WatchStateObject : public RunnerState {

@@ -232,7 +232,11 @@ TEST_F(Module3Test, ItStartsInTheWatchOnlyWhenTheTrackedRecordIsFreshOrTheWatchI
     };
     const Case cases[] = {
         {"seen, noticed just now", true, 10, 600, false, true},
+        {"seen, noticed 29 s ago", true, 29, 600, false, true},
+        {"seen, noticed 30 s ago", true, 30, 600, false, false},
         {"seen, a young record", true, 600, 10, false, true},
+        {"seen, a record of 59 s", true, 600, 59, false, true},
+        {"seen, a record of 60 s", true, 600, 60, false, false},
         {"seen, but old on both counts", true, 600, 600, false, false},
         {"not in sight", false, 10, 10, false, false},
         {"forced", false, 600, 600, true, true},
@@ -277,6 +281,18 @@ TEST_F(Module3Test, SelectedEntryOneAndBlockEndItAndAnItemOtherThanKind20SkipsTh
     EXPECT_FALSE(Continue());
     Activate();
     EXPECT_TRUE(Continue()) << "an activation clears the block";
+}
+
+TEST_F(Module3Test, AGroupWithoutARecentNoticeLeavesTheHoldAsItIs) {
+    JoinGroup();
+    Activate();
+    ASSERT_TRUE(In(Module::kHoldPointState));
+    watcher_.lastAlertStamp = clock_.now - Seconds(Module::kRecentSeconds + 1);
+    EXPECT_TRUE(Continue());
+    EXPECT_TRUE(In(Module::kHoldPointState)) << "no member noticed anything";
+    watcher_.lastAlertStamp = clock_.now;
+    EXPECT_TRUE(Continue());
+    EXPECT_TRUE(In(Module::kWatchState)) << "its own recent alert brings the watch";
 }
 
 TEST_F(Module3Test, MessagesAnswerTheStateTestsAndSwitchToTheWatch) {
