@@ -186,13 +186,12 @@ bool BehaviourModule2::MoveTick() {
     Character* character = VariantESteps::Owner(this);
     if (character == nullptr) return false;
     TaskNode* task = ModuleSteps::CurrentTask(character);
-    auto* move = task != nullptr && TaskNode::IsOfType(task, MoveToTask::StaticType())
-                     ? static_cast<MoveToTask*>(task)
-                     : nullptr;
-    if (move == nullptr || !ModuleSteps::IsRunning(move)) {
+    if (task == nullptr || !ModuleSteps::IsRunning(task)) {
         EnterActionState();
         return true;
     }
+    if (!TaskNode::IsOfType(task, MoveToTask::StaticType())) return true;
+    auto* move = static_cast<MoveToTask*>(task);
     const Vec4 goal = LocationRef::GetPosition(move->params.destination);
     if (Distance3(goal, VariantESteps::WorldPosition(character)) > kFacingDistance) {
         Vec4 aimAt;

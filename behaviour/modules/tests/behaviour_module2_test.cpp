@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/timing_scope.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/navigation/nav_ray_query.h"
 #include "engine/spatial/intercept.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -39,10 +40,12 @@ public:
     InventoryItem* GetCurrentItem() const override { return item; }
     bool IsActBlocked() const override { return blocked; }
     Vec4* GetTargetPointValue(Vec4* out) const override { return &(*out = targetPoint); }
+    Vec4* GetMotionVector(Vec4* out) const override { return &(*out = motion); }
     float GetAimOriginScale(const Vec4& /*end*/, int32_t extra) const override {
         return extra == 7 ? 0.0f : 1.0f;
     }
     InventoryItem* item = nullptr;
+    Vec4 motion{};
     bool blocked = false;
     Vec4 targetPoint{0.0f, 0.0f, 3.0f, 1.0f};
 };
@@ -181,6 +184,16 @@ TEST_F(Module2Test, ActivationNeedsEmptyHandsARecentActAnOpenRetreatGateAndTheTa
     closers_[0]->item = nullptr;
 }
 
+TEST_F(Module2Test, TheCloseApproachMeasuresToTheSubjectOrToWhereTheRecordPlacesIt) {
+    record_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    EXPECT_TRUE(CharacterVariantE::IsCloseApproach(closers_[0], 0)) << "the subject stands 3 m away";
+    EXPECT_FALSE(CharacterVariantE::IsCloseApproach(closers_[0], 1)) << "the record places it 10 m away";
+    record_.position = Vec4{0.0f, 0.0f, 4.0f, 1.0f};
+    EXPECT_TRUE(CharacterVariantE::IsCloseApproach(closers_[0], 1));
+    record_.subject = nullptr;
+    EXPECT_FALSE(CharacterVariantE::IsCloseApproach(closers_[0], 1)) << "a record without a subject";
+}
+
 TEST_F(Module2Test, ASecondCloserSeesTheNeverStampAndWaitsForTheRetryTimeTheFirstsEndSets) {
     ASSERT_TRUE(CanActivate(0));
     ASSERT_TRUE(CanActivate(1));
@@ -222,6 +235,8 @@ TEST_F(Module2Test, WithTheApproachByteItTurnsWithoutALinkAndMovesAlongItsMotion
     ASSERT_NE(turn, nullptr) << "no link: a turn";
     EXPECT_EQ(turn->params.mode, Task5E3EParams::kTurnToPoint);
     EXPECT_FLOAT_EQ(turn->params.point.z, 3.0f) << "toward the target point, in its own frame";
+    EXPECT_TRUE(Tick(0));
+    EXPECT_TRUE(modules_[0]->IsIn(&Module::kMoveState)) << "the turn runs";
     Entity::SetStateFlagE(closers_[0], false);
     TaskNode::Complete(turn);
     EXPECT_TRUE(Tick(0));
@@ -230,17 +245,27 @@ TEST_F(Module2Test, WithTheApproachByteItTurnsWithoutALinkAndMovesAlongItsMotion
     // With a link: a move to where the probe along its forward axis ends (no navigation area:
     // its probe transform), facing the target point.
     TimingScope::Reset();
+    NavRayQueries::Reset();
     closers_[0]->linkedEntity = target_->GetHandle();
     closers_[0]->movementMode = 3;
+    closers_[0]->motion = Vec4{Module::kSmallMotion, 0.0f, 0.0f, 0.0f};
     modules_[0]->EnterMoveState();
     StateRunner::Sync(&modules_[0]->runner);
     auto* move =
         static_cast<MoveToTask*>(ModuleSteps::CurrentTaskOfType(closers_[0], MoveToTaskParams::kTypeId));
     ASSERT_NE(move, nullptr);
+    EXPECT_NE(move->params.type, MoveToTaskParams::kTypeId) << "the module's own parameter type";
+    EXPECT_FLOAT_EQ(NavRayQueries::Last().ray.x, Module::kProbeLength) << "along a motion at the small limit";
+    closers_[0]->motion = Vec4{Module::kSmallMotion * 0.9f, 0.0f, 0.0f, 0.0f};
+    modules_[0]->EnterMoveState();
+    StateRunner::Sync(&modules_[0]->runner);
+    EXPECT_FLOAT_EQ(NavRayQueries::Last().ray.z, Module::kProbeLength) << "below it, along its forward axis";
+    move = static_cast<MoveToTask*>(ModuleSteps::CurrentTaskOfType(closers_[0], MoveToTaskParams::kTypeId));
+    ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->params.settings.moveMode, 3);
     EXPECT_EQ(move->params.hasFacingPoint, 1);
     EXPECT_FLOAT_EQ(move->params.facingPoint.z, 3.0f);
-    EXPECT_EQ(TimingScope::Get(Module::kName).runs, 1u) << "the probe is timed";
+    EXPECT_EQ(TimingScope::Get(Module::kName).runs, 2u) << "each probe is timed";
 
     // Far from its destination the move keeps turning to the target point; near it, no more.
     closers_[0]->transform.position = Vec4{0.0f, 0.0f, -10.0f, 1.0f};
@@ -257,6 +282,12 @@ TEST_F(Module2Test, WithTheApproachByteItTurnsWithoutALinkAndMovesAlongItsMotion
 }
 
 TEST_F(Module2Test, TheActionStateAimsTheComponentAndEndsOnceTheActionStarts) {
+    closers_[0]->targetPoint = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    Activate(0);
+    EXPECT_FLOAT_EQ(modules_[0]->targetPoint.x, 5.0f) << "the character's target point at activation";
+    EXPECT_TRUE(modules_[0]->Update(closers_[0]));
+    EXPECT_FLOAT_EQ(modules_[0]->targetPoint.x, record_.position.x) << "close: the local target point";
+    closers_[0]->targetPoint = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
     Activate(0);
     ASSERT_TRUE(modules_[0]->IsIn(&Module::kActionState)) << "without the approach byte";
     EXPECT_EQ(actions_[0]->aimHanded, 1);
@@ -316,6 +347,12 @@ TEST_F(Module2Test, OnlyAFriendlyUnblockedCharacterNearTheLineBlocksIt) {
     EXPECT_TRUE(modules_[0]->IsSegmentBlocked(start, end, 0));
     target_->transform.position = Vec4{0.0f, 0.0f, 25.0f, 1.0f};
     EXPECT_FALSE(modules_[0]->IsSegmentBlocked(start, end, 0)) << "beyond the end";
+
+    // The origin moves toward the end by the radius: just behind a far start stands no one.
+    const Vec4 farStart = Vec4{0.0f, 0.0f, -30.0f, 1.0f} - Module::kOriginVector;
+    target_->transform.position = Vec4{0.0f, 0.0f, -30.3f, 1.0f};
+    EXPECT_FALSE(modules_[0]->IsSegmentBlocked(farStart, end, 0));
+    target_->transform.position = Vec4{0.0f, 0.0f, 25.0f, 1.0f};
 
     // A blocked character is not in the way.
     closers_[1]->transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};

@@ -378,6 +378,29 @@ TEST_F(Module3Test, TheWatchWaitsAtLeastOneSecondAndLeavesOnlyWithTheGroupRole) 
         << "leaving the hold gives the role up";
 }
 
+TEST_F(Module3Test, BeyondTheFarDistanceTheWatchCurveIsHeldAtItsCap) {
+    CurvePoint high[] = {{0.0f, 5.0f}, {180.0f, 5.0f}};
+    const Curve curve{high, 2};
+    type_.watchCurves[1] = &curve;
+    type_.watchFarDistance = 10.0f;
+    type_.watchCurveCap = 2.0f;
+    watcher_.stance = 2;
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    SetPlayerCharacter(&player_);
+    const struct {
+        float distance;
+        float required;
+    } cases[] = {{10.0f, 5.0f}, {10.5f, 2.0f}};
+    for (const auto& k : cases) {
+        player_.transform.position = At(k.distance);
+        Activate();
+        ASSERT_TRUE(In(Module::kWatchState));
+        Tick();
+        EXPECT_FLOAT_EQ(watcher_.moduleScalar, -k.required) << "waited 0 s at " << k.distance << " m";
+        StateRunner::Stop(&module_->runner);
+    }
+}
+
 TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTheTargetComesClose) {
     // The player knows of the watcher; the watcher sees the player 3 units away.
     PrimaryKnowledge playerKnowledge;
