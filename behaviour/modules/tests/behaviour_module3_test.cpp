@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -465,10 +466,16 @@ TEST_F(Module3Test, TheDebugTextShowsTheWatchsTimesAndTheWandersCountOnAnEnabled
     DebugText cursor{};
     cursor.scale = 1.0f;
     watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    // The active view looks along z from behind and beside the watcher: 45 degrees off.
+    Camera* view = Camera::Get(0);
+    view->active = 1;
+    view->position = Vec4{-10.0f, 0.0f, -10.0f, 1.0f};
+    view->forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     Activate();
     ASSERT_TRUE(In(Module::kWatchState));
     Advance(2);
     Tick();
+    view->active = 0;
     module_->WatchDebugText(&cursor);
     EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "the cursor is off";
     cursor.flags = DebugText::kEnabled;
@@ -476,7 +483,7 @@ TEST_F(Module3Test, TheDebugTextShowsTheWatchsTimesAndTheWandersCountOnAnEnabled
     EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "not in the wander";
     module_->WatchDebugText(&cursor);
     ASSERT_EQ(DebugDraw::TextLineCount(), 1u);
-    EXPECT_STREQ(DebugDraw::TextLineAt(0).text, "watch: no target, view 0.0, waited 2.00 of 1.00");
+    EXPECT_STREQ(DebugDraw::TextLineAt(0).text, "watch: no target, view 45.0, waited 2.00 of 1.00");
 
     watcher_.variantFlagsB = 0;
     module_->EnterWanderState();

@@ -29,3 +29,12 @@ TEST(Intercept, WithoutRefinementOrSpeedItAimsAtTheTarget) {
         EXPECT_FLOAT_EQ(aim.z, 2.0f);
     }
 }
+
+TEST(Intercept, TheLeadFollowsTheVelocityOnEveryAxis) {
+    const Vec4 aim = SolveIntercept(Vec4{10.0f, 0.0f, 0.0f, 1.0f}, Vec4{1.0f, 2.0f, 3.0f, 0.0f},
+                                    Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 1, 10.0f);
+    EXPECT_FLOAT_EQ(aim.x, 11.0f);
+    EXPECT_FLOAT_EQ(aim.y, 2.0f);
+    EXPECT_FLOAT_EQ(aim.z, 3.0f);
+    EXPECT_FLOAT_EQ(aim.w, 1.0f) << "a point stays a point";
+}
