@@ -62,7 +62,18 @@ public:
     void StartAlert() { alertActive = 1; }
     void StopAlert() { alertActive = 0; }
     void StartReaction(uint64_t key) { lastReaction = key; }
-    void StartAction(uint64_t key) { lastAction = key; }
+    // Starting an action uses up the aim handed for it.
+    void StartAction(uint64_t key) {
+        lastAction = key;
+        aimHanded = 0;
+    }
+    // The close action's aim: the direction it is handed, and whether an aimed action still
+    // waits to be played.
+    void Aim(const Vec4& direction) {
+        aimDirection = direction;
+        aimHanded = 1;
+    }
+    bool IsActionPending() const { return aimHanded != 0 && !IsBusy(); }
 
     AnimActionPlayer mainPlayer;
     AnimActionPlayer layerPlayer;
@@ -73,4 +84,6 @@ public:
     uint8_t alertActive = 0;
     uint64_t lastReaction = 0;
     uint64_t lastAction = 0;
+    Vec4 aimDirection{};
+    uint8_t aimHanded = 0;
 };

@@ -23,6 +23,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
+#include "targeting/damage/debug_text.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task12c1.h"
 #include "tasks/task_controller.h"
@@ -100,9 +101,9 @@ bool HoldsLeaveRole(const Character* character) {
 }
 
 void DropLeaveRole(Character* character) {
-    ActorCoordinator* coordinator = Character::GetCoordinator(character);
-    if (coordinator != nullptr && HoldsLeaveRole(character))
-        ActorCoordinator::DropRole(coordinator, character, BehaviourModule3::kLeaveWatchRole);
+    if (HoldsLeaveRole(character))
+        ActorCoordinator::DropRole(Character::GetCoordinator(character), character,
+                                   BehaviourModule3::kLeaveWatchRole);
 }
 
 class WatchStateObject : public RunnerState {
@@ -593,6 +594,29 @@ void BehaviourModule3::WanderTick() {
         return;
     }
     if (GoToWanderPoint()) ++state->wanderCount;
+}
+
+// ---- developer text ----
+
+namespace {
+constexpr float kDebugColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+}  // namespace
+
+void BehaviourModule3::WatchDebugText(DebugText* cursor) const {
+    if (!IsIn(&kWatchState)) return;
+    const auto* state = static_cast<const WatchStateObject*>(runner.GetCurrent());
+    DebugText::Printf(cursor, kDebugColour, "watch: %s, view %.1f, waited %.2f of %.2f%s%s%s",
+                      OwnerHasPlainTarget() ? "target" : "no target", state->viewAngle * kAngleScale,
+                      state->waitedTime, state->requiredTime,
+                      (moduleFlags & kExposed) != 0 ? ", exposed" : "",
+                      (moduleFlags & kFarFromTarget) != 0 ? ", far" : "",
+                      (state->stateFlags & WatchStateObject::kRecordActiveOrSecond) != 0 ? ", in sight" : "");
+}
+
+void BehaviourModule3::WanderDebugText(DebugText* cursor) const {
+    if (!IsIn(&kWanderState)) return;
+    const auto* state = static_cast<const WanderStateObject*>(runner.GetCurrent());
+    DebugText::Printf(cursor, kDebugColour, "wander: %u points", state->wanderCount);
 }
 
 // Filed under its slot, so a variant-E character whose type lists slot 3 gets this module.

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_module.h"
+
+struct DebugText;
 #include "engine/core/game_time.h"
 #include "engine/interaction/interaction.h"
 
@@ -96,6 +98,11 @@ public:
     void HoldPointTick();
     void HoldPointExit();
     void WanderTick();
+    // Developer text on the cursor (nothing while it is off, or outside the state): the watch's
+    // target, view angle in degrees, waited and required times and its exposure labels; the
+    // wander's count of points.
+    void WatchDebugText(DebugText* cursor) const;
+    void WanderDebugText(DebugText* cursor) const;
 
     // The watch state's measure of the view angle: from the active view's position to the
     // owner, against the view's forward axis, both flat; 0 without an active view.

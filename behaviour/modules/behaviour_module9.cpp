@@ -256,9 +256,8 @@ void BehaviourModule9::FollowTargetTick(GameTime* eventTime) {
 }
 
 void BehaviourModule9::LeaveFollowTarget() {
-    CharacterVariantE* e = OwnerOf(this);
-    ClearNavFilterUnlessKept();
-    Character::ResetControllerSlot(e, kControllerSlot);
+    // The wander's leave clears the filter too.
+    Character::ResetControllerSlot(OwnerOf(this), kControllerSlot);
     LeaveWander();
 }
 

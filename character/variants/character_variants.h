@@ -372,6 +372,12 @@ struct VariantRequiredEntry {
     float followUpBlendStart = 0.0f;
     float followUpBlendSeconds = 0.0f;
     float followUpValueThreshold = 0.0f;
+    // The close approach: whether the variant's moves into it retreat-gated, whether it walks
+    // up before acting, how close counts (metres) and the speed of what it launches.
+    uint8_t retreatGate = 0;
+    uint8_t approachByte = 0;
+    float closeDistance = 0.0f;
+    float projectileSpeed = 0.0f;
 };
 
 struct InteractiveEntity;
@@ -389,11 +395,12 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
-    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits; bit 6: it has acted
-    // of late; bit 7: a module's end resets its query.
+    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits; bit 5: it may close
+    // in on its target; bit 6: it has acted of late; bit 7: a module's end resets its query.
     static constexpr uint8_t kActingAtPoint = 0x02;
     static constexpr uint8_t kFreeToWander = 0x04;
     static constexpr uint8_t kWaitFlag = 0x08;
+    static constexpr uint8_t kCloseApproachAllowed = 0x20;
     static constexpr uint8_t kRecentlyActed = 0x40;
     static constexpr uint8_t kResetWhenDone = 0x80;
     uint8_t activityFlags = 0;
@@ -417,6 +424,14 @@ public:
     float ScheduleRandomDelay();
     bool IsRandomDelayElapsed() const;
     bool IsReady() const { return readinessCountdown <= 0.0f; }
+
+    // With bit 5 set, a primary record and its subject: whether the subject (`flag` 0) or
+    // where the record places it (otherwise) lies within the entry's close distance.
+    static bool IsCloseApproach(CharacterVariantE* character, int32_t flag);
+    // What its close action asks of it: how far up the line test's origin is raised for the
+    // end point, and how many times its aim leads a moving target (asked with 1).
+    virtual float GetAimOriginScale(const Vec4& /*end*/, int32_t /*extra*/) const { return 1.0f; }
+    virtual int32_t GetLaunchRefinements(int32_t mode) const { return mode; }
 
     // The timed window: open while it is forced, else until its deadline.
     static bool IsWithinTimedWindow(const CharacterVariantE* character);

@@ -181,6 +181,9 @@ TEST_F(Module11Test, PlayersAreCollectedWhateverTheirTeamAndFilteredByTheRelatio
     EXPECT_EQ(Module::CollectRelatedCharacters(&guard_, related, Module::kRelatedCapacity), 1);
     EXPECT_EQ(related[0], player_.GetHandle());
     EXPECT_EQ(Module::CollectRelatedCharacters(&guard_, related, 0), 0);
+    related[0] = EntityHandle{};
+    EXPECT_EQ(Module::CollectRelatedCharacters(&guard_, related, 1), 1) << "a list of one holds the player";
+    EXPECT_EQ(related[0], player_.GetHandle());
     rating_.value = 1.0f;
     EXPECT_FALSE(Module::AnyRelatedCharacterRated(&guard_)) << "a rated friend raises no alarm";
     player_.team = 2;

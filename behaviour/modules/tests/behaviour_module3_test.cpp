@@ -8,6 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
@@ -17,6 +19,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
+#include "targeting/damage/debug_text.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "world/handle_and_transform.h"
@@ -230,7 +233,11 @@ TEST_F(Module3Test, ItStartsInTheWatchOnlyWhenTheTrackedRecordIsFreshOrTheWatchI
     };
     const Case cases[] = {
         {"seen, noticed just now", true, 10, 600, false, true},
+        {"seen, noticed 29 s ago", true, 29, 600, false, true},
+        {"seen, noticed 30 s ago", true, 30, 600, false, false},
         {"seen, a young record", true, 600, 10, false, true},
+        {"seen, a record of 59 s", true, 600, 59, false, true},
+        {"seen, a record of 60 s", true, 600, 60, false, false},
         {"seen, but old on both counts", true, 600, 600, false, false},
         {"not in sight", false, 10, 10, false, false},
         {"forced", false, 600, 600, true, true},
@@ -275,6 +282,18 @@ TEST_F(Module3Test, SelectedEntryOneAndBlockEndItAndAnItemOtherThanKind20SkipsTh
     EXPECT_FALSE(Continue());
     Activate();
     EXPECT_TRUE(Continue()) << "an activation clears the block";
+}
+
+TEST_F(Module3Test, AGroupWithoutARecentNoticeLeavesTheHoldAsItIs) {
+    JoinGroup();
+    Activate();
+    ASSERT_TRUE(In(Module::kHoldPointState));
+    watcher_.lastAlertStamp = clock_.now - Seconds(Module::kRecentSeconds + 1);
+    EXPECT_TRUE(Continue());
+    EXPECT_TRUE(In(Module::kHoldPointState)) << "no member noticed anything";
+    watcher_.lastAlertStamp = clock_.now;
+    EXPECT_TRUE(Continue());
+    EXPECT_TRUE(In(Module::kWatchState)) << "its own recent alert brings the watch";
 }
 
 TEST_F(Module3Test, MessagesAnswerTheStateTestsAndSwitchToTheWatch) {
@@ -360,6 +379,29 @@ TEST_F(Module3Test, TheWatchWaitsAtLeastOneSecondAndLeavesOnlyWithTheGroupRole) 
         << "leaving the hold gives the role up";
 }
 
+TEST_F(Module3Test, BeyondTheFarDistanceTheWatchCurveIsHeldAtItsCap) {
+    CurvePoint high[] = {{0.0f, 5.0f}, {180.0f, 5.0f}};
+    const Curve curve{high, 2};
+    type_.watchCurves[1] = &curve;
+    type_.watchFarDistance = 10.0f;
+    type_.watchCurveCap = 2.0f;
+    watcher_.stance = 2;
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    SetPlayerCharacter(&player_);
+    const struct {
+        float distance;
+        float required;
+    } cases[] = {{10.0f, 5.0f}, {10.5f, 2.0f}};
+    for (const auto& k : cases) {
+        player_.transform.position = At(k.distance);
+        Activate();
+        ASSERT_TRUE(In(Module::kWatchState));
+        Tick();
+        EXPECT_FLOAT_EQ(watcher_.moduleScalar, -k.required) << "waited 0 s at " << k.distance << " m";
+        StateRunner::Stop(&module_->runner);
+    }
+}
+
 TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTheTargetComesClose) {
     // The player knows of the watcher; the watcher sees the player 3 units away.
     PrimaryKnowledge playerKnowledge;
@@ -417,6 +459,39 @@ TEST_F(Module3Test, TheHoldTriesFor300SecondsAndTheWanderTakesAtMostThreePoints)
     }
     EXPECT_EQ(taken, 3);
     EXPECT_TRUE(In(Module::kHoldPointState));
+}
+
+TEST_F(Module3Test, TheDebugTextShowsTheWatchsTimesAndTheWandersCountOnAnEnabledCursor) {
+    DebugDraw::Reset();
+    DebugText cursor{};
+    cursor.scale = 1.0f;
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    // The active view looks along z from behind and beside the watcher: 45 degrees off.
+    Camera* view = Camera::Get(0);
+    view->active = 1;
+    view->position = Vec4{-10.0f, 0.0f, -10.0f, 1.0f};
+    view->forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    Activate();
+    ASSERT_TRUE(In(Module::kWatchState));
+    Advance(2);
+    Tick();
+    view->active = 0;
+    module_->WatchDebugText(&cursor);
+    EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "the cursor is off";
+    cursor.flags = DebugText::kEnabled;
+    module_->WanderDebugText(&cursor);
+    EXPECT_EQ(DebugDraw::TextLineCount(), 0u) << "not in the wander";
+    module_->WatchDebugText(&cursor);
+    ASSERT_EQ(DebugDraw::TextLineCount(), 1u);
+    EXPECT_STREQ(DebugDraw::TextLineAt(0).text, "watch: no target, view 45.0, waited 2.00 of 1.00");
+
+    watcher_.variantFlagsB = 0;
+    module_->EnterWanderState();
+    StateRunner::Sync(&module_->runner);
+    module_->WanderDebugText(&cursor);
+    ASSERT_EQ(DebugDraw::TextLineCount(), 2u);
+    EXPECT_STREQ(DebugDraw::TextLineAt(1).text, "wander: 0 points");
+    DebugDraw::Reset();
 }
 
 TEST_F(Module3Test, AnIndexedRecordListingEntry26OpensTheWindowWhileTheLinkQueryPasses) {

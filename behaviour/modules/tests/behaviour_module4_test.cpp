@@ -204,6 +204,8 @@ TEST_F(Module4Test, ActivationMarksTheFollowUpAndTheEndUndoesItAndForgetsTheReco
     EXPECT_NE(follower_.moduleFrameFlags & Character::kFollowUpUnderWay, 0);
     EXPECT_EQ(follower_.followUpStartStamp, clock_.now);
     EXPECT_TRUE(HoldsRole()) << "the subject is a live character";
+    EXPECT_FLOAT_EQ(module_->probeTransform.position.x, follower_.transform.position.x);
+    EXPECT_FLOAT_EQ(module_->secondPosition.w, 1.0f) << "where the follower stands";
 
     clock_.now += Seconds(7);
     Character::SetNavAgentMode(&follower_, 2);
@@ -315,6 +317,16 @@ TEST_F(Module4Test, TypeCode6TakesTheRoleButPostsNoEventAndHandsNoTaskFromTheEnt
     EXPECT_TRUE(HoldsRole());
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
     EXPECT_EQ(Current(), nullptr);
+
+    // Its follow starts from the tick, and a low value gives it up as for any other.
+    entry_.followUpValueThreshold = 0.5f;
+    secondary_.value = 0.2f;
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(HasTask(TaskFC99Params::kTypeId));
+    TaskNode::Complete(Current());
+    EXPECT_TRUE(Tick());
+    clock_.now += Seconds(Module::kGiveUpSeconds + 1);
+    EXPECT_FALSE(Tick()) << "no event was posted, so the wait ends";
 }
 
 TEST_F(Module4Test, TheRefollowMessageForgetsTheRecordOfItsKeyAndFollowsAfresh) {
@@ -329,6 +341,7 @@ TEST_F(Module4Test, TheRefollowMessageForgetsTheRecordOfItsKeyAndFollowsAfresh) 
     module_->OnMessage(&follower_, &other);
     EXPECT_TRUE(knowledge_->marks.empty()) << "no record with that key";
 
+    module_->moduleFlags |= Module::kReturnedFromTask;
     NamedMessage message;
     message.id = Module::kRefollowMessage;
     message.AddArg(TypedValue::MakeKey(secondary_.Key));
@@ -340,6 +353,7 @@ TEST_F(Module4Test, TheRefollowMessageForgetsTheRecordOfItsKeyAndFollowsAfresh) 
     ASSERT_TRUE(HasTask(TaskFC99Params::kTypeId));
     EXPECT_TRUE(ModuleSteps::IsRunning(Current())) << "the follow started afresh";
     EXPECT_TRUE(HoldsRole()) << "dropped by the message, taken again by the new follow";
+    EXPECT_EQ(module_->retreatFlag, 0) << "the message clears the return from the tour";
 }
 
 TEST_F(Module4Test, TheTourReturnsToTheFollowOnTheTriggerWithTheRetreatFlagHandedOn) {

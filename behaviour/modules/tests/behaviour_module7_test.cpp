@@ -30,10 +30,14 @@ GameTime Seconds(int64_t s) {
 class User : public CharacterVariantE {
 public:
     InventoryItem* GetCurrentItem() const override { return item; }
-    void ResetQuery(int32_t /*mode*/) override { ++resets; }
+    void ResetQuery(int32_t mode) override {
+        ++resets;
+        lastResetMode = mode;
+    }
     float NavigationDistance(const Vec4& /*point*/) const override { return pathDistance; }
     InventoryItem* item = nullptr;
     int32_t resets = 0;
+    int32_t lastResetMode = -1;
     float pathDistance = 50.0f;
 };
 
@@ -246,7 +250,13 @@ TEST_F(Module7Test, ARunningMoveNearTheChosenPointChoosesAgainAndAfter1800Second
     EXPECT_NE(user_.interaction.pointId, chosen) << "to the other free point";
     EXPECT_FALSE(RecentlyActed());
 
-    Advance(Module::kRechooseMarksAfterSeconds + 1);
+    Advance(Module::kRechooseMarksAfterSeconds);
+    RefreshInteractionList(&user_, Module::kPointKind);  // the world keeps the lists fresh
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(RecentlyActed()) << "1,800 s is not more than 1,800 s";
+    ASSERT_TRUE(In(Module::kGoToPointState));
+    clock_.now += 1;
+    RefreshInteractionList(&user_, Module::kPointKind);
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(RecentlyActed()) << "a choice this late marks the character";
 }
@@ -280,6 +290,7 @@ TEST_F(Module7Test, After300SecondsOfUseTheRecordSeenOfLateAndMarkedIsMarkedWith
     EXPECT_TRUE(RecentlyActed());
     EXPECT_EQ(knowledge_->lastMark, 2);
     EXPECT_EQ(user_.resets, resetsBefore + 1) << "flag-byte bit 7 asks for the reset";
+    EXPECT_EQ(user_.lastResetMode, 0);
 
     record_.marked = false;
     knowledge_->lastMark = -1;
@@ -298,9 +309,12 @@ TEST_F(Module7Test, AHeldKind6PointSetsModeCode3AndTheEndMarksTheCharacter) {
     EXPECT_EQ(user_.resets, 0) << "no reset without flag-byte bit 7";
 }
 
-TEST_F(Module7Test, ASwitchRequestStopsIt) {
+TEST_F(Module7Test, ItStopsOnASwitchRequestOrWhenTheTargetIsNoLongerKnown) {
     Activate();
     EXPECT_TRUE(module_->Update(&user_));
+    record_.seen = false;
+    EXPECT_FALSE(module_->Update(&user_)) << "neither in sight nor seen of late";
+    record_.seen = true;
     module_->OnSwitchRequest(&user_, "other", Module::kName);
     EXPECT_FALSE(module_->Update(&user_));
 }

@@ -129,8 +129,13 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     EXPECT_TRUE(TaskNode::IsOfType(follow, Task259C::StaticType()));
     EXPECT_EQ(follow->params.anchorObject, &first_.object);
     EXPECT_EQ(module_->followedTarget, &first_.entity);
+    EXPECT_NE(idler_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
 
+    GetGlobalMessageQueue()->Clear();
     EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "the periodic event, due at the follow's start";
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "not again before its period";
     EXPECT_EQ(module_->follows, 1u);
     Target(&second_.entity);
     EXPECT_TRUE(Pass());
@@ -207,6 +212,10 @@ TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFresh
 
     idler_.pickBlocked = false;
     clock_.now += Seconds(21);
+    entry_.useEntities = 0;
+    EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "the entry's use switch is off";
+    EXPECT_EQ(module_->nextPickTime, clock_.now - Seconds(1)) << "and nothing is scheduled";
+    entry_.useEntities = 1;
     ASSERT_TRUE(module_->TryPickInteractiveEntity());
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(In(Module::kUseEntityState));

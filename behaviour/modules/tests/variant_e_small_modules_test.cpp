@@ -5,6 +5,7 @@
 #include "behaviour/modules/behaviour_module6.h"
 #include "behaviour/modules/behaviour_module8.h"
 #include "behaviour/modules/module_steps.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
@@ -67,6 +68,7 @@ protected:
     void SetUp() override {
         walker_.clock = &clock_;
         walker_.requiredEntry = &entry_;
+        walker_.behaviourState = &stateRecord_;
         knowledge_ = new PrimaryKnowledge;  // the walker owns it
         walker_.knowledge = knowledge_;
         InteractionPoints::Reset();
@@ -82,6 +84,7 @@ protected:
             delete module_;
         }
         knowledge_->primary = nullptr;
+        walker_.behaviourState = nullptr;  // the record is the test's
         InteractionPoints::Reset();
         InteractionKindTable::Reset(GetInteractionKindTable());
         ObjectId::Forget(&pointObject_);
@@ -111,6 +114,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, Seconds(10000), 0};
     VariantRequiredEntry entry_;
+    BehaviourStateRecord stateRecord_;
     Walker walker_;
     PrimaryKnowledge* knowledge_ = nullptr;
     PrimaryEntry primary_;
@@ -161,6 +165,9 @@ TEST_F(SmallModulesTest, Module1WaitsWithEmptyHandsWhileItsFlagIsSetAndItsEndCle
     EXPECT_GE(wait, Seconds(5));
     EXPECT_LT(wait, Seconds(10));
     EXPECT_TRUE(module->Update(&walker_));
+    walker_.activityFlags &= static_cast<uint8_t>(~CharacterVariantE::kWaitFlag);
+    EXPECT_FALSE(module->Update(&walker_)) << "the flag cleared ends the wait";
+    walker_.activityFlags |= CharacterVariantE::kWaitFlag;
     clock_.now += wait - 1;
     EXPECT_TRUE(module->Update(&walker_));
     clock_.now += 1;
@@ -204,9 +211,60 @@ TEST_F(SmallModulesTest, Module8StartsOnlyForARecord300SecondsNewerThanTheLastAc
     EXPECT_EQ(tour->params.pointKind, 9);
     EXPECT_FLOAT_EQ(tour->params.location.position.x, 4.0f) << "around the primary record's position";
     EXPECT_EQ(walker_.modeCode, 5);
+    EXPECT_EQ(tour->params.moveMode, 0);
+    EXPECT_NE(stateRecord_.flags & BehaviourStateRecord::kModuleRan, 0u);
     TaskNode::Complete(tour);
     EXPECT_FALSE(Tick()) << "one tour";
     EXPECT_EQ(CharacterVariantE::GetLastActionStamp(&walker_), clock_.now);
+
+    // The end tells of it while a primary record is known; selected entry 1 keeps the mode.
+    GetGlobalMessageQueue()->Clear();
+    module->End(&walker_);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u);
+    knowledge_->primary = nullptr;
+    module->End(&walker_);
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "no record, no word";
+    GetGlobalMessageQueue()->Clear();
+    walker_.selectedEntry = 1;
+    walker_.modeCode = 2;
+    module->Activate(&walker_, 0, 0);
+    EXPECT_EQ(walker_.modeCode, 2);
+}
+
+TEST_F(SmallModulesTest, EachModuleGoesOnFromItsActivationUntilItsStateAnswers) {
+    knowledge_->primary = &primary_;
+    walker_.activityFlags |= CharacterVariantE::kWaitFlag;
+    for (int32_t slot : {1, 6, 8}) {
+        BehaviourModule* module = Build<BehaviourModule>(slot);
+        module->Activate(&walker_, 0, 0);
+        StateRunner::Sync(&module->runner);
+        EXPECT_TRUE(module->Update(&walker_)) << "module " << slot << " before its first tick";
+        StateRunner::Stop(&module->runner);
+        delete module;
+        module_ = nullptr;
+    }
+}
+
+TEST_F(SmallModulesTest, OnACharacterOfAnotherClassModules1And6And8DoNothing) {
+    Character plain;
+    plain.clock = &clock_;
+    plain.knowledge = nullptr;
+    for (int32_t slot : {1, 6, 8}) {
+        BehaviourModule* module = Build<BehaviourModule>(slot);
+        module->owner = &plain;
+        uint64_t value = 0;
+        EXPECT_FALSE(module->CanActivate(&plain, &value)) << slot;
+        module->Activate(&plain, 0, 0);
+        StateRunner::Sync(&module->runner);
+        EXPECT_EQ(module->runner.GetCurrent(), nullptr) << slot;
+        EXPECT_FALSE(module->Update(&plain)) << slot;
+        NamedMessage message;
+        message.id = 0x1234;
+        module->OnMessage(&plain, &message);
+        module->End(&plain);
+        delete module;
+        module_ = nullptr;
+    }
 }
 
 TEST_F(SmallModulesTest, Module8UnderTheVetoRestartsItsTourWheneverTheLastOneEnded) {
