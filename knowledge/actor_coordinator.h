@@ -92,6 +92,9 @@ struct ActorCoordinator {
     GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
     // What the group has already reported; a member reaches it as its coordinator entry.
     EventPost post;
+    // The interactive entity the group has a member use, and that member.
+    EntityHandle useTarget;
+    EntityHandle useUser;
     // When a member last took a close action and last evaded.
     GameTime lastActionTime = kNeverTime;
     GameTime lastEvadeTime = kNeverTime;
@@ -129,6 +132,19 @@ struct ActorCoordinator {
     static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member,
                                  uint64_t key);
     static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
+    // The role's data: what it is about for the group, what the group assigned a member for
+    // it and whether it confirmed the member there. The reads give an empty handle for none and,
+    // with `touch`, mark a live target touched.
+    static EntityHandle* GetRoleTarget(const ActorCoordinator* coordinator, uint64_t key, EntityHandle* out,
+                                       int32_t touch);
+    static EntityHandle* GetMemberRoleTarget(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                             uint64_t key, EntityHandle* out, int32_t touch);
+    static bool IsRoleConfirmed(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // False when no more role targets can be kept.
+    static bool SetRoleTarget(ActorCoordinator* coordinator, uint64_t key, const EntityHandle& target);
+    // False when no more member targets can be kept.
+    static bool SetMemberRoleTarget(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key,
+                                    const EntityHandle& target, bool confirmed);
     // Drops the role's holdings of members that no longer live, so the living close up.
     static void RefreshRole(ActorCoordinator* coordinator, uint64_t key);
     // out := how long the member has held the role by its clock; the never distance while it
@@ -211,6 +227,30 @@ struct ActorCoordinator {
     static void ReleaseKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
         DropRole(coordinator, member, key);
     }
+    // A module's key: the member takes it (false while the key is full) and drops it; whether
+    // the member holds it, whether any member does, and whether a member other than it does.
+    static bool AddKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return TakeRole(coordinator, member, key, 0);
+    }
+    static void RemoveKey(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        DropRole(coordinator, member, key);
+    }
+    static bool HasKey(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key) {
+        return HasRole(coordinator, member, key);
+    }
+    static bool IsKeyHeld(const ActorCoordinator* coordinator, const WorldEntity* /*member*/, uint64_t key) {
+        return CountRoleHolders(coordinator, key) > 0;
+    }
+    static bool IsKeyHeldByOther(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                 uint64_t key) {
+        return CountRoleHolders(coordinator, key) > (HasRole(coordinator, member, key) ? 1 : 0);
+    }
+    // When the group last announced an investigation: what a lost search's report compares
+    // with the stamp of the group's last lost report.
+    static GameTime GetGroupStamp(const ActorCoordinator* coordinator) { return coordinator->announceStamp; }
+    GameTime lostReportStamp = kNeverTime;
+    // Developer reports of the members' searches.
+    uint8_t debugReports = 0;
     // The first holder of the key; an empty handle while nobody holds it.
     static EntityHandle GetKeyHolder(const ActorCoordinator* coordinator, uint64_t key);
     // The group lets the character act as one of its members: it is in the member set.

@@ -8,7 +8,19 @@ GameTime Later(GameTime a, GameTime b) {
     return a > b ? a : b;
 }
 
+// The linked entity's now; the engine's clock when it has none of its own.
+GameTime NowOf(const WorldEntity* entity) {
+    const EntityClock* clock =
+        entity != nullptr && entity->clock != nullptr ? entity->clock : GetEntityClock();
+    return clock->now;
+}
+
 }  // namespace
+
+TimedStatusRecord* TimedStatusRecord::Init(TimedStatusRecord* record) {
+    *record = TimedStatusRecord{};
+    return record;
+}
 
 void TimedStatus::Init(TimedStatus* status) {
     status->settings = nullptr;
@@ -16,10 +28,38 @@ void TimedStatus::Init(TimedStatus* status) {
     status->flags = 0;
     status->mode = 0;
     status->floorStamp = kNeverTime;
+    TimedStatusRecord::Init(&status->current);
+    for (TimedStatusRecord& record : status->history) TimedStatusRecord::Init(&record);
+    status->endTime = kNeverTime;
+    status->extendedSince = 0;
+    status->searchDuration = 0;
+    status->secondTimer = kNeverTime;
+    status->thirdTimer = kNeverTime;
+}
+
+void TimedStatus::ResetCurrent(TimedStatus* status) {
+    status->floorStamp = kNeverTime;
+    TimedStatusRecord::Init(&status->current);
+    status->flags = static_cast<uint8_t>(status->flags & ~kHasLocation);
+}
+
+void TimedStatus::Adopt(TimedStatus* status, const TimedStatusRecord& record) {
+    status->current = record;
+    status->flags |= kLinked;
+    if (LocationRef::IsValid(record.location))
+        status->flags |= kHasLocation;
+    else
+        status->flags = static_cast<uint8_t>(status->flags & ~kHasLocation);
 }
 
 bool TimedStatus::IsActive(const TimedStatus* status) {
-    return status->floorStamp > kNeverThreshold;
+    const GameTime start = status->current.stamp;
+    const WorldEntity* entity = status->linked.Resolve();
+    if (status->current.kind == TimedStatusRecord::kSighting && entity != nullptr &&
+        start > NowOf(entity) - kSightingSpan)
+        return true;
+    GameTime threshold;
+    return start > *GetThreshold(status, &threshold);
 }
 
 GameTime* TimedStatus::GetThreshold(const TimedStatus* status, GameTime* out) {
@@ -51,12 +91,46 @@ GameTime* TimedStatus::GetMaxAge(const TimedStatus* status, GameTime* out) {
     return out;
 }
 
+GameTime* TimedStatus::GetDuration(const TimedStatus* status, GameTime* out) {
+    const float seconds = status->settings != nullptr ? status->settings->duration : 0.0f;
+    *out = seconds > 0.0f ? SecondsToClockTicks(seconds) : kFarFuture;
+    return out;
+}
+
 void TimedStatus::Stamp(TimedStatus* status, GameTime time, bool broadcast) {
     status->floorStamp = Later(status->floorStamp, time);
     if (!broadcast) return;
     const WorldEntity* entity = status->linked.Resolve();
     if (entity == nullptr) return;
     OwnerTable::BroadcastTeamStamp(GetOwnerTable(), entity->team, &status->floorStamp, entity->scriptId);
+}
+
+void TimedStatus::Extend(TimedStatus* status, GameTime duration) {
+    const WorldEntity* entity = status->linked.Resolve();
+    if (entity == nullptr) return;
+    const GameTime now = NowOf(entity);
+    if (status->endTime < now) status->extendedSince = now;
+    status->endTime = duration + Later(status->endTime, now);
+}
+
+bool TimedStatus::FindFirstSince(const TimedStatus* status, GameTime stamp, TimedStatusRecord* out) {
+    if (stamp <= kZeroTime) return false;
+    const GameTime now = NowOf(status->linked.Resolve());
+    GameTime maxAge = kFarFuture;
+    if (status->settings != nullptr) GetMaxAge(status, &maxAge);
+    for (int32_t i = 0; i < kHistoryRead; ++i) {
+        const TimedStatusRecord& record = status->history[i];
+        if (record.stamp <= 0) continue;
+        if (now - record.stamp > maxAge) return false;
+        if (record.stamp <= stamp) continue;
+        *out = record;
+        return true;
+    }
+    return false;
+}
+
+void TimedStatus::ArmTimer(const TimedStatus* status, GameTime* timer, GameTime duration) {
+    *timer = duration > kNeverThreshold ? NowOf(status->linked.Resolve()) + duration : kNeverTime;
 }
 
 GameTime TimedStatus::TeamThreshold(uint8_t team) {

@@ -75,6 +75,7 @@ bool IsCoveredByStatus(const Character* character, const KnowledgeEntryBase* rec
 TaskF4A6Params* TaskF4A6Params::Init(TaskF4A6Params* params) {
     params->type = kTypeId;
     Task8888Params::Init(&params->action);
+    params->flags = 0;
     return params;
 }
 
@@ -184,4 +185,9 @@ bool TaskF4A6::ReactToThreatAhead(KnowledgeEntryBase* entry, Character* characte
     if (DistanceSquared3(position, closest) > kThreatRadiusSq) return false;
     Character::ReactToThreat(character, point, direction);
     return true;
+}
+
+void TaskF4A6::SetFeatureFlag(bool on) {
+    params.flags = static_cast<uint8_t>(on ? params.flags | TaskF4A6Params::kFeatureB
+                                           : params.flags & ~TaskF4A6Params::kFeatureB);
 }

@@ -20,6 +20,10 @@ struct TaskF4A6Params {
     uint64_t type = kTypeId;
     // Every item-action cycle carries it; its controller holds slot 2 while the task runs.
     Task8888Params action;
+    // Bit 2: the task was handed over by a module; bit 3: the character may use feature B.
+    static constexpr uint8_t kHandedOver = 0x04;
+    static constexpr uint8_t kFeatureB = 0x08;
+    uint8_t flags = 0;
     static TaskF4A6Params* Init(TaskF4A6Params* params);
 };
 
@@ -53,6 +57,9 @@ public:
     // A threat that the entry names, coming at the character from ahead: the character reacts
     // to it and the answer is true.
     static bool ReactToThreatAhead(KnowledgeEntryBase* entry, Character* character);
+
+    // The character's feature-B answer as the task's owner last gave it.
+    void SetFeatureFlag(bool on);
 
     TaskF4A6Params params;
     uint16_t completedCycles = 0;

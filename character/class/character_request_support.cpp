@@ -82,6 +82,14 @@ bool Character::CanUseFeature(const Character* character) {
     return GetDefinitionRecord(character)->flagBytes[kFeatureByte] != 0;
 }
 
+// The stricter form: an announced character may always; otherwise the feature itself, after
+// which only a subject of the feature rule's class could veto. That class has no identity in
+// this build (no class bit is fixed for it), so no subject is of it.
+bool Character::CanUseFeatureB(const Character* character) {
+    if ((character->worldFlags & kPlayerTeamFlag) != 0) return true;
+    return GetDefinitionRecord(character) != nullptr && CanUseFeature(character);
+}
+
 // The component table holds no selection component yet, and the evaluation stops without one
 // (as it stops for any missing part); the skip byte still skips exactly one evaluation.
 void Character::EvaluateSelectionSet(Character* character) {

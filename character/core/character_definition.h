@@ -106,4 +106,17 @@ struct CharacterDefinition {
     // character's two reaction measures (seconds).
     float lookDelay = -1.0f;
     float reactionDelays[2] = {};
+    // Engaging from interaction points: whether the character always may; how far a flagged
+    // subject may be, beyond which distance an active record's point is not taken, and within
+    // which distance the close rules hold (m); how long a record is worth it without news (s);
+    // whether it takes kind-11 points, takes points with no fallback target of the target
+    // class, and ignores the point distance.
+    uint8_t alwaysEngage = 0;
+    float farSubjectDistance = 50.0f;
+    float pointDistance = 30.0f;
+    float closeDistance = 5.0f;
+    float memoryTime = 10.0f;
+    uint8_t kindElevenPoints = 0;
+    uint8_t pointWithoutTarget = 0;
+    uint8_t ignorePointDistance = 0;
 };

@@ -12,6 +12,7 @@ struct Placement {
     Transform anchorOffset;
     uint32_t stops = 0;
     float lastStopBlend = 0.0f;
+    Entity::PositionHold hold;
 };
 
 struct PlacementTable {
@@ -64,6 +65,24 @@ uint32_t GetStopCount(const WorldEntity* entity) {
     std::lock_guard<std::mutex> hold(table.mutex);
     const auto found = table.entries.find(entity);
     return found != table.entries.end() ? found->second.stops : 0;
+}
+
+void HoldPosition(const WorldEntity* entity, const Vec4& point, float radius, const GameTime* duration) {
+    if (entity == nullptr) return;
+    PlacementTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    PositionHold& entry = table.entries[entity].hold;
+    entry.point = point;
+    entry.radius = radius;
+    entry.duration = duration != nullptr ? *duration : 0;
+    ++entry.count;
+}
+
+PositionHold GetPositionHold(const WorldEntity* entity) {
+    PlacementTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.mutex);
+    const auto found = table.entries.find(entity);
+    return found != table.entries.end() ? found->second.hold : PositionHold{};
 }
 
 void ForgetPlacement(const WorldEntity* entity) {

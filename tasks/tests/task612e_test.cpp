@@ -236,7 +236,7 @@ TEST_F(Task612ETest, TheActionModeFollowsWhatTheMemberKnowsAndWhetherTheLeadSear
     StatedEntry entry;
     TimedStatus search;
     TimedStatus::Init(&search);
-    TimedStatus::Stamp(&search, time_.now, false);
+    search.current.stamp = time_.now;  // a report adopted now
     const struct {
         const char* what;
         bool lead, secondary, searching;

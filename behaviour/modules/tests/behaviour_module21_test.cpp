@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         for (Character* c : {&self_, &other_}) c->clock = &clock_;
         TimedStatus::Init(&status_);
-        TimedStatus::Stamp(&status_, clock_.now, false);
+        status_.current.stamp = clock_.now;  // a report adopted now
         other_.timedStatus = &status_;
         other_.transform.position = Vec4{0.0f, 0.0f, -10.0f, 1.0f};  // behind: watching it takes a turn
         const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);

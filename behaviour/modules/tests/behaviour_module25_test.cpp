@@ -308,7 +308,7 @@ protected:
         standIn_->scriptId = 0x5a;
         standIn_->boundCharacter = first_->GetHandle();
         TimedStatus::Init(&status_);
-        TimedStatus::Stamp(&status_, SecondsToTime(10), false);
+        status_.current.stamp = SecondsToTime(10);
         standIn_->timedStatus = &status_;
         BehaviourModule::Init(&standInModule_, standIn_, 25);
     }
@@ -366,7 +366,7 @@ TEST_F(Module25ReportTest, NoReportWithoutAnActiveSearchOrWithKnowledgeThatForbi
     standIn_->reportByte = 1;
     TimedStatus::Init(&status_);
     EXPECT_EQ(ActivateAndTakeEvent(), 0u) << "the search is over";
-    TimedStatus::Stamp(&status_, SecondsToTime(10), false);
+    status_.current.stamp = SecondsToTime(10);
 
     secondKnowledge_.secondary = &entry_;
     standIn_->knowledge = &secondKnowledge_;

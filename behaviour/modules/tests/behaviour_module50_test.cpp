@@ -293,7 +293,7 @@ TEST_F(CompanionTest, ActivationForgetsAStopAndTakesTheModeCodeOfItsStatus) {
     TimedStatus::Init(&status);
     companion_.timedStatus = &status;
     for (const bool active : {false, true}) {
-        if (active) TimedStatus::Stamp(&status, clock_.now, false);
+        if (active) status.current.stamp = clock_.now;  // a report adopted now
         module_->moduleFlags = Module::kStopRequested;
         module_->Activate(&companion_, 0, 0);
         EXPECT_EQ(module_->moduleFlags & Module::kStopRequested, 0);

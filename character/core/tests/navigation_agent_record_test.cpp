@@ -217,7 +217,7 @@ TEST(NavigationAgentRecord, TheAgentUpdateCarriesTheProbeTheValuesAndThePairGrou
     head.timedStatus = &status;
     g_navGroupStatusSwitch = 1;
     EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00331902u) << "the status not active";
-    status.floorStamp = 0;
+    status.current.stamp = 0;  // a report newer than anything acknowledged
     EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00221102u);
     g_navGroupStatusSwitch = 0;
     EXPECT_EQ(Character::ComputeGroupNavFlags(group, &walker), 0x00331902u) << "the switch off";

@@ -339,7 +339,10 @@ TEST_F(TrailsTest, ABroadcastStampsTheTeamsActiveMembersButTheSender) {
         MemberHandleSet::Add(&coordinator.members, members[i]->GetHandle());
     }
     statuses[0].floorStamp = SecondsToTime(1.0);
-    statuses[1].floorStamp = SecondsToTime(1.0);  // statuses[2] was never stamped: not active
+    statuses[1].floorStamp = SecondsToTime(1.0);
+    // Reports newer than the broadcast keep the first two active; statuses[2] holds none.
+    statuses[0].current.stamp = SecondsToTime(20.0);
+    statuses[1].current.stamp = SecondsToTime(20.0);
     CoordinatorRegistry* registry = GetCoordinatorRegistry();
     CoordinatorRegistry::Clear(registry);
     CoordinatorRegistry::Add(registry, &coordinator);
