@@ -64,6 +64,12 @@ TEST_F(FlingDriverTest, TheLaunchIsLimitedPushedAndSpunFromTheSequenceInOrder) {
     EXPECT_NEAR(driver_->spinRates.x, r[4] * FlingDriver::kSidePushScale + 1.0f, 1e-6f);
     EXPECT_NEAR(driver_->spinRates.y, r[3] * FlingDriver::kSpinScale - FlingDriver::kSpinOffset, 1e-6f);
     EXPECT_EQ(driver_->spinRates.z, FlingDriver::kSpinOffset);
+    EXPECT_EQ(driver_->spinRates.w, driver_->spinRates.y);
+    EXPECT_EQ(FlingDriver::Cast(driver_), driver_);
+
+    // A part already rising keeps its speed and gains the push along the up axis.
+    Start(Vec4{0, 5, 0, 0});
+    EXPECT_NEAR(driver_->velocity.y, 5.0f + r[0] * c + c, 1e-5f);
     EXPECT_EQ(driver_->target, target_->GetHandle());
 
     // A fast horizontal part is limited across x and z together.
