@@ -1,39 +1,6 @@
 #pragma once
 
-// Spawning an entity from a definition registered under its 64-bit id: the definition names
-// the entity type; the request says where, for whom and in which world.
+// Spawning from a definition lives with the event records it carries (entities/events), where
+// the entity types below the gameplay units reach it too.
 
-#include <cstdint>
-
-#include "engine/world/entity.h"
-#include "engine/world/transform.h"
-#include "entities/events/event_message.h"
-
-// The record registered in the name registry under a definition id.
-struct SpawnDefinition {
-    uint64_t typeHash;
-    float range;  // the distance the definition's effect reaches
-};
-
-// Built on the caller's stack; the new entity's spawn-time initialise finds it as the spawn's
-// creation record.
-struct SpawnFromDefinitionRequest {
-    uint64_t definitionId;
-    int32_t mode;
-    Transform transform;
-    EntityHandle source;
-    EntityHandle instigator;
-    InstigatorSnapshot instigatorSnapshot;
-    EntityHandle entries[4];  // empty
-    void* world;              // the world word of service 19
-};
-
-// Status codes of SpawnFromDefinition.
-constexpr int32_t kSpawnedFromDefinition = 0;
-constexpr int32_t kNoSuchDefinition = 1;
-constexpr int32_t kDefinitionSpawnFailed = 2;
-
-// Writes the new entity's handle, or the empty handle when the definition is unknown or the
-// spawn fails; `status` (may be null) says which.
-EntityHandle* SpawnFromDefinition(EntityHandle* out, const SpawnFromDefinitionRequest* request,
-                                  int32_t* status, const uint8_t* value16);
+#include "entities/events/spawn_from_definition.h"

@@ -33,8 +33,6 @@ constexpr float kNearDistance = 0.25f;
 constexpr float kDirectionThreshold = 0.5f;
 const Vec4 kSecondDirectionBias{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr int32_t kNearestCandidates = 8;
-// Texts of the animation component's name that choose the segment's mode.
-constexpr const char* kModeMarkers[3] = {"_rope", "_chain", "_vine"};
 
 EntityHandleArray32 g_registry;
 std::atomic<bool> g_gatherDisabled{false};
@@ -223,14 +221,6 @@ void HangingSegmentEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* 
     tuning = SpawnParameterSet::GetFloat(params, kTuningKey, 0.0f);
     swingEnabled = SpawnParameterSet::GetBool(params, kSwingKey, false) ? 1 : 0;
     SegmentEntityBase::InitFromParameters(this, out, params);
-    if (out->code >= 1) return;
-    const AnimationComponent* animation = Entity::GetAnimationComponent(this);
-    const char* name = animation != nullptr ? GetDebugName() : nullptr;
-    for (int32_t mode = 0; name != nullptr && mode < 3; ++mode) {
-        if (std::strstr(name, kModeMarkers[mode]) == nullptr) continue;
-        state = mode + 1;
-        break;
-    }
 }
 
 void HangingSegmentEntity::Activate(SpawnResult* out, const SpawnParameterSet* /*params*/) {

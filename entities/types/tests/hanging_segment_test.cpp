@@ -155,12 +155,37 @@ TEST_F(HangingSegmentTest, DistancesRunFromTheTopToTheBottomAndRespectTheDirecti
     EXPECT_EQ(SegmentRegistry::FindNearest(SegmentRegistry::Get(), up, 1.5f, {Vec4{1, 2, 0, 1}, Quat{}},
                                            segment, nullptr),
               nullptr);
+    WorldEntity* near[1];
+    EXPECT_EQ(
+        SegmentRegistry::FindSegmentsNear(SegmentRegistry::Get(), Vec4{1, 2, 0, 1}, 1.5f, near, 1, nullptr),
+        1);
+    HangingSegmentEntity* second = Spawn(Vec4{0.5f, 3, 0, 1});
+    second->logicComponent->Tick();
     SegmentRegistry::SegmentInRange found[2];
+    EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 1), 1)
+        << "no more than the capacity";
+    Send(second, HangingSegmentEntity::kUnregister);
     EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 2), 1);
     EXPECT_EQ(found[0].distance, 1.0f);
     SegmentRegistry::SetGatherDisabled(true);
     EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 2), 0);
     SegmentRegistry::SetGatherDisabled(false);
+}
+
+TEST_F(HangingSegmentTest, NearGroundMeansTheGroundJustBelowTheBottom) {
+    HangingSegmentEntity* segment = Spawn(Vec4{0, 3, 0, 1}, 1.0f);
+    struct Case {
+        float ground;
+        bool near;
+    };
+    const Case cases[] = {{1.0f + HangingSegmentEntity::kNearGroundBelow, false},
+                          {1.2f, true},
+                          {1.0f + HangingSegmentEntity::kNearGroundAbove, false},
+                          {0.0f, false}};
+    for (const Case& c : cases) {
+        segment->groundDistance = c.ground;
+        EXPECT_EQ(segment->IsNearGround(), c.near) << c.ground;
+    }
 }
 
 TEST_F(HangingSegmentTest, ATouchResetsTheSwingWhichThenDecaysToExactlyZero) {

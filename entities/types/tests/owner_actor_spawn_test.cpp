@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/actors/targetable_record.h"
 #include "engine/data/dependency_index.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/attachment_list.h"
@@ -9,6 +10,7 @@
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"
 #include "entities/types/owner_actor_entity.h"
+#include "options/flag_table.h"
 
 namespace {
 
@@ -177,6 +179,73 @@ TEST_F(OwnerSpawnTest, ChannelValuesComeFromTheRecord) {
     EXPECT_EQ(Entity::GetChannelValue(entity, 5), 0.0f);
     EXPECT_EQ(Entity::GetChannelValue(entity, 6), 0.75f);
     EXPECT_EQ(Entity::GetChannelValue(entity, 7), 1.0f) << "kind 5's channel";
+}
+
+TEST_F(OwnerSpawnTest, TheRecordsSwitchesAndOptionsReachTheEntity) {
+    ResetTargetEvaluationCount();
+    ResetOwnerActorCounts();
+    record_.body.team = 4;
+    record_.body.flagA = 5;
+    record_.body.copiedByte = 6;
+    record_.body.persistBlock.pairs[0][0] = 0x3;  // fields 0 and 1 are carried
+    record_.body.persistBlock.values[0] = 11;
+    record_.body.persistBlock.values[1] = 12;
+    record_.body.persistBlock.values[2] = 13;  // not carried: cleared
+    OwnerActorEntity* plain = Spawn();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->optionValue, 4);
+    EXPECT_EQ(plain->optionBytes[0], 5);
+    EXPECT_EQ(plain->optionBytes[1], 6);
+    EXPECT_EQ(plain->flagTable.values[2], 0);
+    EXPECT_EQ(plain->physicsState, 3) << "no second stage, physics state flag set";
+    EXPECT_EQ(TargetEvaluationCount(), 0) << "the switch is off";
+    EXPECT_EQ(Entity::GetTargetable(plain), plain->targetable);
+    ASSERT_NE(plain->targetable, nullptr);
+    EXPECT_EQ(plain->targetable->owner, plain->GetHandle());
+
+    record_.body.filled = 1;
+    record_.physicsStateFlag = 0;
+    OwnerActorEntity* evaluated = Spawn();
+    EXPECT_EQ(TargetEvaluationCount(), 2) << "one evaluation per carried field";
+    EXPECT_EQ(evaluated->physicsState, 2);
+
+    record_.physicsStateFlag = 1;
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, OwnerActorEntity::kTypeHash, nullptr, Transform{});
+    SpawnParams::Init(&params);
+    params.creationRecord = &record_;
+    SpawnParameterSet::Set(&params.parameters, 0x6a32481aedcd8b42, TypedValue::MakeKey(5));
+    SpawnParameterSet::Set(&params.parameters, 0xb774e5453fcc0d65, TypedValue::MakeBool(true));
+    auto* staged = OwnerActorEntity::Cast(SpawnEntity(&params));
+    ASSERT_NE(staged, nullptr);
+    made_.push_back(staged);
+    EXPECT_EQ(staged->physicsState, 2) << "the request's second stage";
+
+    const DependencyEntry one{0xb1, 1};
+    DependencyIndex::File(0xde6, &one, 1);
+    record_.body.kindId = 0xde6;
+    ASSERT_NE(Spawn(), nullptr) << "a definition of one part builds";
+    record_.body.kindId = 0x404;
+    EXPECT_EQ(Spawn(), nullptr);
+    EXPECT_EQ(GetOwnerActorCounts().refused, 1);
+    EXPECT_EQ(GetOwnerActorCounts().setUps, 4);
+}
+
+TEST_F(OwnerSpawnTest, ASuccessorBuildsFromTheSourcesPartsAndTakesItsFlags) {
+    WorldEntity* source = Source(0);
+    BodyPart parts[3];
+    BodyPartList list{3, parts};
+    parts[2].name = 0xc3;
+    source->physicsParts = &list;
+    source->stateFlags = (1ull << 18) | (1ull << 29);
+    OwnerActorEntity* entity = Spawn();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->buildCount, 3) << "the source's body parts, not its definition's two";
+    EXPECT_EQ(entity->physicsParts->parts[2].name, 0xc3u);
+    EXPECT_EQ(entity->optionBytes[0], 1) << "bit 2 of the source's third flag byte";
+    EXPECT_EQ(entity->lineageFlag, 1);
+    EXPECT_EQ(entity->successorFlag, 1);
+    source->physicsParts = nullptr;
 }
 
 }  // namespace

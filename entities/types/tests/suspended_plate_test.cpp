@@ -155,6 +155,29 @@ TEST_F(SuspendedPlateTest, ThePlateWaitsForBothCarriersThenHangsStillUnderTheirH
     EXPECT_EQ(pose->bones[plate->ropeEndBones[1]].position.x, anchors[1].x)
         << "the rope ends sit on the hooks";
     EXPECT_EQ(pose->bones[plate->ropeEndBones[1]].position.z, anchors[1].z);
+    const Vec4 corner = PlateShape::GetPoint(&plate->shape, 0, 0);
+    EXPECT_NEAR(corner.x, plate->transform.position.x - 0.5f, 0.02f) << "the shape's grid starts at corner 0";
+    EXPECT_NEAR(corner.z, plate->transform.position.z - 0.3f, 0.02f);
+}
+
+TEST_F(SuspendedPlateTest, ASpinningPlateTurnsByItsSpeedEachStepAndBadSetUpsAreRefused) {
+    File("5, 5, 5, 5");  // slack ropes: nothing but the fall and the turn
+    Carrier("carrier.one", "one", 0.0f);
+    Carrier("carrier.two", "two", 0.0f);
+    SuspendedPlateEntity* plate = Plate();
+    Frames(plate, 1);
+    ASSERT_EQ(plate->initialised, 1);
+    plate->transform.rotation = Quat{};
+    plate->angularVelocity = Vec4{0, 1, 0, 0};
+    Frames(plate, 2);
+    const float dt = 1.0f / 30.0f;
+    EXPECT_NEAR(plate->transform.rotation.w, std::cos(dt), 1e-5f) << "two steps of dt about +y";
+    EXPECT_NEAR(plate->transform.rotation.y, std::sin(dt), 1e-5f);
+
+    const char* why = nullptr;
+    EXPECT_FALSE(SuspendedPlateEntity::AddFromData(0x5, data_->root.GetTree(HashName64("plate")), &why))
+        << "a tree without rope names";
+    EXPECT_NE(why, nullptr);
 }
 
 TEST_F(SuspendedPlateTest, RopeLengthsDecideWhetherTheRopesPull) {

@@ -1,4 +1,4 @@
-#include "gameplay/spawn_from_definition.h"
+#include "entities/events/spawn_from_definition.h"
 
 #include "engine/world/world.h"
 
