@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     ASSERT_GT(guards, 0u);
     ASSERT_GT(characters, guards);
     const uint64_t aims = static_cast<uint64_t>(BuiltCharactersOfType("aim"));
+    const uint64_t seekers = static_cast<uint64_t>(BuiltCharactersOfType("seek"));
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
@@ -68,13 +70,14 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    // The aim watchers' kinds 59 and 61 stand among the guard's in slot order.
+    // The aim watchers' kinds 59 and 61 and the seek type's stand among the guard's in slot
+    // order.
+    std::map<int32_t, uint64_t> builtKinds = {{59, aims}, {61, aims}};
+    for (int32_t kind : kGuardKinds) builtKinds[kind] += guards;
+    for (int32_t kind : {13, 16, 36, 38, 39, 41, 42, 54, 57}) builtKinds[kind] += seekers;
     std::string built = "built: module 0: " + std::to_string(characters);
-    for (int32_t kind : kGuardKinds) {
-        if (kind == 60) built += ", module 59: " + std::to_string(aims);
-        built += ", module " + std::to_string(kind) + ": " + std::to_string(guards);
-    }
-    built += ", module 61: " + std::to_string(aims);
+    for (const auto& [kind, count] : builtKinds)
+        built += ", module " + std::to_string(kind) + ": " + std::to_string(count);
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)
         << line;
