@@ -131,7 +131,7 @@ void CharacterComponent17::Update() {
     const bool allowed = MayStep(owner);
     force = 0;
     active = allowed ? 1 : 0;
-    // Allowed, the step-aside choice of the heading and clip follows; it is not built yet.
+    if (allowed) ChooseAndStartStep(owner);
 }
 
 void CharacterComponent17::TickStep() {

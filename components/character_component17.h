@@ -13,6 +13,7 @@
 #include "engine/animation/resource_ref.h"
 
 class Character;
+struct LocalPlayerRecord;
 
 class CharacterComponent17 : public TableComponent {
 public:
@@ -41,7 +42,8 @@ public:
     static CharacterComponent17* Create();
 
     void Start(WorldEntity* owner, int32_t b) override;
-    // Refreshes the clips and decides whether stepping aside is allowed this frame.
+    // Refreshes the clips, decides whether stepping aside is allowed this frame and, when it
+    // is, runs the heading choice.
     virtual void Update();
     // Steps the channel: releases the kinds of threat as the clip plays, holds controller
     // slot 3 while it plays, and lets go of it once it ended.
@@ -57,6 +59,15 @@ public:
     bool IsSettling() const { return IsReacting() && progress < SettleFraction; }
     bool CanStep() const;
     bool MayStep(WorldEntity* owner) const;
+    // Whether the player, as its snapshot shows it, is worth stepping from: any player of the
+    // special kind, a moving or active one, and a still idle one only when it stands close.
+    static bool IsPlayerRelevant(const WorldEntity* owner, const LocalPlayerRecord* player);
+    // Looks at what is about to pass through the owner, picks the free heading that best gets
+    // it out of the way and plays the matching step clip; true when a clip started.
+    bool ChooseAndStartStep(WorldEntity* owner);
+    static constexpr uint64_t kSpecialPlayerKind = 0x5d8b4ca459b9a978;
+    static constexpr float StillSpeedSquared = 0.01f;
+    static constexpr float RelevanceDistance = 0.4f;
     // The interface's operations, answered by the component's own tests: ready once every
     // clip resolved, reacting while a clip plays, allowed while enabled.
     bool IsReadyToStep(const WorldEntity* /*owner*/) const { return AreClipsResolved() != 0; }

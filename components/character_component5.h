@@ -178,6 +178,10 @@ public:
     EntityHandle hitItemSender;
     uint8_t refusesHitKind0 = 0;
     uint8_t refusesHitKind2 = 0;
+    // Set while the component's items keep the character in its idle stance; the ambient
+    // layer then plays the idle clip.
+    uint8_t idleFlag = 0;
+    bool QueryIdleFlag() const { return idleFlag != 0; }
 };
 
 namespace HeldItemSwitches {

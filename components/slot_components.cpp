@@ -38,10 +38,6 @@ bool CharacterComponent20::RequestThreatMove(const Vec4& point, const Vec4& dire
     return false;
 }
 
-CharacterComponent14* CharacterComponent14::Create(Character* character) {
-    return CreateFor<CharacterComponent14>(character);
-}
-
 CharacterComponent20* CharacterComponent20::Create(Character* character) {
     return CreateFor<CharacterComponent20>(character);
 }

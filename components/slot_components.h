@@ -12,6 +12,7 @@
 #include "components/character_component11.h"
 #include "components/character_component12.h"
 #include "components/character_component13.h"
+#include "components/character_component14.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
@@ -27,12 +28,6 @@
 
 class Character;
 struct EngineObject;
-
-class CharacterComponent14 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent14* Create(Character* character);
-};
 
 class CharacterComponent20 : public TableComponent {
 public:

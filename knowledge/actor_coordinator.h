@@ -92,6 +92,9 @@ struct ActorCoordinator {
     GameTime optionStamps[3] = {kNeverTime, kNeverTime, kNeverTime};
     // What the group has already reported; a member reaches it as its coordinator entry.
     EventPost post;
+    // The interactive entity the group has a member use, and that member.
+    EntityHandle useTarget;
+    EntityHandle useUser;
     // When a member last took a close action and last evaded.
     GameTime lastActionTime = kNeverTime;
     GameTime lastEvadeTime = kNeverTime;
@@ -129,6 +132,19 @@ struct ActorCoordinator {
     static int32_t GetRoleNumber(const ActorCoordinator* coordinator, const WorldEntity* member,
                                  uint64_t key);
     static int32_t CountRoleHolders(const ActorCoordinator* coordinator, uint64_t key);
+    // The role's data: what it is about for the group, what the group assigned a member for
+    // it and whether it confirmed the member there. The reads give an empty handle for none and,
+    // with `touch`, mark a live target touched.
+    static EntityHandle* GetRoleTarget(const ActorCoordinator* coordinator, uint64_t key, EntityHandle* out,
+                                       int32_t touch);
+    static EntityHandle* GetMemberRoleTarget(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                             uint64_t key, EntityHandle* out, int32_t touch);
+    static bool IsRoleConfirmed(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // False when no more role targets can be kept.
+    static bool SetRoleTarget(ActorCoordinator* coordinator, uint64_t key, const EntityHandle& target);
+    // False when no more member targets can be kept.
+    static bool SetMemberRoleTarget(ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key,
+                                    const EntityHandle& target, bool confirmed);
     // Drops the role's holdings of members that no longer live, so the living close up.
     static void RefreshRole(ActorCoordinator* coordinator, uint64_t key);
     // out := how long the member has held the role by its clock; the never distance while it

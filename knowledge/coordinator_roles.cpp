@@ -120,6 +120,83 @@ void ActorCoordinator::RefreshRole(ActorCoordinator* coordinator, uint64_t key) 
     roles.count = kept;
 }
 
+namespace {
+
+EntityHandle* Read(const EntityHandle& held, EntityHandle* out, int32_t touch) {
+    *out = held;
+    if (touch != 0) held.ResolveAndTouch();
+    return out;
+}
+
+CoordinatorRoles::MemberTarget* FindMemberTarget(const ActorCoordinator* coordinator,
+                                                 const WorldEntity* member, uint64_t key) {
+    if (coordinator == nullptr || member == nullptr) return nullptr;
+    auto& roles = const_cast<CoordinatorRoles&>(coordinator->roles);
+    const EntityHandle handle = member->GetHandle();
+    for (int32_t i = 0; i < roles.memberTargetCount; ++i)
+        if (roles.memberTargets[i].key == key && roles.memberTargets[i].member == handle)
+            return &roles.memberTargets[i];
+    return nullptr;
+}
+
+}  // namespace
+
+EntityHandle* ActorCoordinator::GetRoleTarget(const ActorCoordinator* coordinator, uint64_t key,
+                                              EntityHandle* out, int32_t touch) {
+    *out = EntityHandle{};
+    if (coordinator == nullptr) return out;
+    const CoordinatorRoles& roles = coordinator->roles;
+    for (int32_t i = 0; i < roles.targetCount; ++i)
+        if (roles.targets[i].key == key) return Read(roles.targets[i].target, out, touch);
+    return out;
+}
+
+EntityHandle* ActorCoordinator::GetMemberRoleTarget(const ActorCoordinator* coordinator,
+                                                    const WorldEntity* member, uint64_t key,
+                                                    EntityHandle* out, int32_t touch) {
+    const CoordinatorRoles::MemberTarget* assigned = FindMemberTarget(coordinator, member, key);
+    if (assigned == nullptr) {
+        *out = EntityHandle{};
+        return out;
+    }
+    return Read(assigned->target, out, touch);
+}
+
+bool ActorCoordinator::IsRoleConfirmed(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                       uint64_t key) {
+    const CoordinatorRoles::MemberTarget* assigned = FindMemberTarget(coordinator, member, key);
+    return assigned != nullptr && assigned->confirmed != 0;
+}
+
+bool ActorCoordinator::SetRoleTarget(ActorCoordinator* coordinator, uint64_t key,
+                                     const EntityHandle& target) {
+    CoordinatorRoles& roles = coordinator->roles;
+    for (int32_t i = 0; i < roles.targetCount; ++i) {
+        if (roles.targets[i].key != key) continue;
+        roles.targets[i].target = target;
+        return true;
+    }
+    if (roles.targetCount >= CoordinatorRoles::kLimitCapacity) return false;
+    roles.targets[roles.targetCount++] = CoordinatorRoles::Target{key, target};
+    return true;
+}
+
+bool ActorCoordinator::SetMemberRoleTarget(ActorCoordinator* coordinator, const WorldEntity* member,
+                                           uint64_t key, const EntityHandle& target, bool confirmed) {
+    if (member == nullptr) return false;
+    const uint8_t flag = confirmed ? 1 : 0;
+    if (CoordinatorRoles::MemberTarget* assigned = FindMemberTarget(coordinator, member, key)) {
+        assigned->target = target;
+        assigned->confirmed = flag;
+        return true;
+    }
+    CoordinatorRoles& roles = coordinator->roles;
+    if (roles.memberTargetCount >= CoordinatorRoles::kCapacity) return false;
+    roles.memberTargets[roles.memberTargetCount++] =
+        CoordinatorRoles::MemberTarget{key, member->GetHandle(), target, flag};
+    return true;
+}
+
 GameTime* ActorCoordinator::GetRoleElapsed(const ActorCoordinator* coordinator, const WorldEntity* member,
                                            uint64_t key, GameTime* out) {
     *out = member != nullptr ? ClockOf(member) - kNeverTime : 0;

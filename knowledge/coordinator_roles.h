@@ -18,6 +18,19 @@ struct CoordinatorRoles {
         EntityHandle member;
         GameTime since;  // the member's clock when it took the role
     };
+    // What the group assigned a member for a role, whether it holds the role yet or not: what
+    // it is to take the role about, and whether the group confirmed it there.
+    struct MemberTarget {
+        uint64_t key;
+        EntityHandle member;
+        EntityHandle target;
+        uint8_t confirmed;
+    };
+    // What a role is about for the whole group (the entity to use, to reach, ...).
+    struct Target {
+        uint64_t key;
+        EntityHandle target;
+    };
     // A member's place in a slot: slots count how many members take part in a group move.
     struct Seat {
         uint64_t key;
@@ -35,4 +48,8 @@ struct CoordinatorRoles {
     int32_t limitCount = 0;
     Seat seats[kCapacity] = {};
     int32_t seatCount = 0;
+    Target targets[kLimitCapacity] = {};
+    int32_t targetCount = 0;
+    MemberTarget memberTargets[kCapacity] = {};
+    int32_t memberTargetCount = 0;
 };

@@ -16,14 +16,18 @@
 #include "character/class/character.h"
 #include "components/character_component0.h"
 #include "components/character_component13.h"
+#include "components/character_component14.h"
 #include "components/character_component4.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
+#include "engine/animation/anim_layer_node.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/animation_update.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_state.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ protected:
         TaskTypeRegistry::ResetCounts();
         AnimationUpdate::ResetCounts();
         Locomotion::ResetRunTotals();
+        AmbientLayerRunCounts::Reset();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -75,7 +80,7 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
         segments.push_back(components->text.substr(from, end - from));
         from = end + 2;
     }
-    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 17}) {
+    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 14, 17}) {
         const bool late = slot == 0 || slot == 3 || slot == 7 || slot == 8;
         const std::string ticks = std::to_string(kFrames * holders(slot));
         const std::string segment =
@@ -153,6 +158,31 @@ TEST_F(ComponentRunTest, TheScriptedWalkRunsThroughTheMovementAndItsLink) {
         << poses->text;
     EXPECT_GT(std::stoi(match[1]), 0) << poses->text;
     EXPECT_LE(std::stoi(match[1]), 15) << poses->text;
+}
+
+// Every character's ambient layer asks for the default ambient clip once, snapping to it, and
+// keeps it playing on the layer node its data gives it.
+TEST_F(ComponentRunTest, EveryCharactersAmbientLayerPlaysTheDefaultClipFromItsFirstRequest) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::vector<Character*> built = BuiltCharacters();
+    ASSERT_FALSE(built.empty());
+    for (const Character* character : built) {
+        const AnimLayerNode* node =
+            AnimLayers::Find(Entity::GetAnimationComponent(character), CharacterComponent14::kLayerNode);
+        ASSERT_NE(node, nullptr) << character->id;
+        EXPECT_EQ(node->currentClip, CharacterComponent14::kDefaultClip);
+        EXPECT_EQ(node->requests, 1u) << "asked once, then kept";
+        EXPECT_EQ(node->lastRequest.blend, 0.0f);
+        EXPECT_EQ(node->weight, 1.0f);
+    }
+    const std::string n = std::to_string(built.size());
+    const std::string line = "ambient layer: " + std::to_string(kFrames * built.size()) + " updates, " + n +
+                             " clip requests (" + n + " at blend 0), " + n +
+                             " layer nodes playing the default clip";
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
+        << line;
 }
 
 }  // namespace

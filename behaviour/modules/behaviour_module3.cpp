@@ -412,22 +412,10 @@ bool BehaviourModule3::GoToPoint(int32_t kind) {
     if (!Character::FindFreeInteractionPoint(character, kind, &pointRecord, true, nullptr, false) ||
         !InteractionRecord::IsValid(&pointRecord))
         return false;
-    MoveToTaskParams params;
-    MoveToTaskParams::Init(&params, kMoveParamsType);
-    Transform destination;
-    InteractionRecord::GetTransform(&pointRecord, &destination);
-    params.destination = LocationRef::At(destination.position);
-    EngineObject* object = InteractionRecord::GetObject(&pointRecord);
-    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
-    if (const KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character)) {
-        Transform world;
-        Transform::GetWorld(&character->transform, &world);
-        params.facingPoint =
-            Transform::InverseRotate(&world, VariantESteps::RecordPosition(record) - world.position);
-        params.hasFacingPoint = 1;
-    }
-    ModuleSteps::PushTaskRecord(character, MoveToTaskParams::kTypeId, &params, sizeof(params));
-    Character::SetInteractionRecord(character, pointRecord, false);
+    const KnowledgeEntryBase* record = Character::GetTrackedKnowledgeRecord(character);
+    const Vec4 toward = record != nullptr ? VariantESteps::RecordPosition(record) : Vec4{};
+    VariantESteps::MoveToPoint(character, pointRecord, kMoveParamsType,
+                               record != nullptr ? &toward : nullptr);
     return true;
 }
 

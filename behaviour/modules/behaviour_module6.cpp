@@ -79,15 +79,7 @@ bool BehaviourModule6::PointTick() {
                                              false) ||
         !InteractionRecord::IsValid(&state->pointRecord))
         return VariantESteps::Now(this) - stateEnteredAt <= SecondsToWorldTime(kSearchSeconds);
-    MoveToTaskParams params;
-    MoveToTaskParams::Init(&params, kMoveParamsType);
-    Transform destination;
-    InteractionRecord::GetTransform(&state->pointRecord, &destination);
-    params.destination = LocationRef::At(destination.position);
-    EngineObject* object = InteractionRecord::GetObject(&state->pointRecord);
-    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
-    ModuleSteps::PushTaskRecord(character, MoveToTaskParams::kTypeId, &params, sizeof(params));
-    Character::SetInteractionRecord(character, state->pointRecord, false);
+    VariantESteps::MoveToPoint(character, state->pointRecord, kMoveParamsType, nullptr);
     state->pointTaken = 1;
     return true;
 }

@@ -37,19 +37,6 @@ bool TaskOver(const Character* character) {
     return task == nullptr || !ModuleSteps::IsRunning(task);
 }
 
-void ApplyOptions(Task934BParams* params, const VariantTourOptions& options) {
-    params->startActing = options.startActing;
-    params->actOnArrival = options.actOnArrival;
-    params->minDuration = options.minDuration;
-    params->maxDuration = options.maxDuration;
-    params->minVisits = options.minVisits;
-    params->maxVisits = options.maxVisits;
-    params->nearRadius = options.nearRadius;
-    params->farRadius = options.farRadius;
-    params->locationRadius = options.locationRadius;
-    params->pointKind = options.pointKind;
-}
-
 }  // namespace
 
 const StateDescriptor BehaviourModule8::kTaskState = MakeStateDescriptor<TaskStateObject>("tour");
@@ -113,17 +100,11 @@ uint64_t BehaviourModule8::OnSwitchRequest(Character* /*character*/, const char*
 void BehaviourModule8::TaskEnter() {
     CharacterVariantE* e = VariantESteps::Owner(this);
     if (e == nullptr) return;
-    const VariantRequiredEntry* entry = CharacterVariantE::GetRequiredEntry(e);
-    const VariantTourOptions& options =
-        e->IsVetoed() && entry->hasAlternativeTour != 0 ? entry->alternativeTour : entry->mainTour;
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(e);
     Vec4 probe;
     const Vec4 centre =
         record != nullptr ? VariantESteps::RecordPosition(record) : *e->GetProbePosition(&probe);
-    Task934BParams params;
-    Task934BParams::Init(&params, LocationRef::At(centre));
-    ApplyOptions(&params, options);
-    ModuleSteps::PushTaskRecord(e, Task934BParams::kTypeId, &params, sizeof(params));
+    VariantESteps::PushTour(e, CharacterVariantE::GetRequiredEntry(e)->mainTour, centre, 0);
 }
 
 bool BehaviourModule8::TaskTick() {

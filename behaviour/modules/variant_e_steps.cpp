@@ -3,13 +3,20 @@
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component22.h"
 #include "engine/actors/component_table.h"
+#include "engine/interaction/interaction.h"
 #include "engine/world/entity_queries.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/inventory.h"
+#include "tasks/move_to_task.h"
+#include "tasks/task934b.h"
+#include "world/attached_state.h"
 #include "world/handle_and_transform.h"
 
 namespace {
@@ -71,6 +78,59 @@ Vec4 NormaliseOrZero(const Vec4& v) {
     const float length = Length3(v);
     if (!(length > kLengthEpsilon)) return Vec4{};
     return Vec4{v.x / length, v.y / length, v.z / length, 0.0f};
+}
+
+Vec4 LocalOffsetTo(const Character* character, const Vec4& point) {
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    return Transform::InverseRotate(&world, point - world.position);
+}
+
+bool HoldsItemOtherThan(const Character* character, int32_t kind) {
+    const InventoryItem* item = character->GetCurrentItem();
+    return item != nullptr && item->kind != kind;
+}
+
+void MoveToPoint(Character* character, const InteractionRecord& point, uint64_t paramsType,
+                 const Vec4* faceToward) {
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params, paramsType);
+    Transform destination;
+    InteractionRecord::GetTransform(&point, &destination);
+    params.destination = LocationRef::At(destination.position);
+    EngineObject* object = InteractionRecord::GetObject(&point);
+    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
+    if (faceToward != nullptr) {
+        params.facingPoint = LocalOffsetTo(character, *faceToward);
+        params.hasFacingPoint = 1;
+    }
+    ModuleSteps::PushTaskRecord(character, MoveToTaskParams::kTypeId, &params, sizeof(params));
+    Character::SetInteractionRecord(character, point, false);
+}
+
+void PushTour(CharacterVariantE* character, const VariantTourOptions& options, const Vec4& centre,
+              int32_t moveMode) {
+    const VariantRequiredEntry* entry = CharacterVariantE::GetRequiredEntry(character);
+    const VariantTourOptions& chosen =
+        character->IsVetoed() && entry->hasAlternativeTour != 0 ? entry->alternativeTour : options;
+    Task934BParams params;
+    Task934BParams::Init(&params, LocationRef::At(centre));
+    params.startActing = chosen.startActing;
+    params.actOnArrival = chosen.actOnArrival;
+    params.minDuration = chosen.minDuration;
+    params.maxDuration = chosen.maxDuration;
+    params.minVisits = chosen.minVisits;
+    params.maxVisits = chosen.maxVisits;
+    params.nearRadius = chosen.nearRadius;
+    params.farRadius = chosen.farRadius;
+    params.locationRadius = chosen.locationRadius;
+    params.pointKind = chosen.pointKind;
+    params.moveMode = moveMode;
+    ModuleSteps::PushTaskRecord(character, Task934BParams::kTypeId, &params, sizeof(params));
+}
+
+bool IsEngageSubject(const EntityHandle& subject) {
+    return IsKindOf(subject, Character::kTypeHash);
 }
 
 }  // namespace VariantESteps

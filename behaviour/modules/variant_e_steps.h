@@ -16,6 +16,9 @@ class CharacterComponent22;
 class CharacterVariantE;
 class KnowledgeEntryBase;
 class WorldEntity;
+struct EntityHandle;
+struct InteractionRecord;
+struct VariantTourOptions;
 
 namespace VariantESteps {
 
@@ -34,5 +37,21 @@ float RecordDistanceSquared(const KnowledgeEntryBase* record, const Character* c
 Vec4 RecordPosition(const KnowledgeEntryBase* record);
 // The vector over its length, or zero when it is shorter than the epsilon.
 Vec4 NormaliseOrZero(const Vec4& v);
+// The offset from the character to the point, in the character's own frame (its world
+// rotation undone): how a move's facing vector is given.
+Vec4 LocalOffsetTo(const Character* character, const Vec4& point);
+// The character holds an item, and not one of the kind given.
+bool HoldsItemOtherThan(const Character* character, int32_t kind);
+// Hands the character a move to the point (its owner as the move's object; facing `faceToward`
+// when given) and claims the point.
+void MoveToPoint(Character* character, const InteractionRecord& point, uint64_t paramsType,
+                 const Vec4* faceToward);
+// Hands the character a point tour (a Task934B) around the centre with the options given, or
+// with its entry's alternative ones while it is vetoed and has them; `moveMode` is the tour's
+// last value.
+void PushTour(CharacterVariantE* character, const VariantTourOptions& options, const Vec4& centre,
+              int32_t moveMode);
+// The subject a variant-E character engages: a live character.
+bool IsEngageSubject(const EntityHandle& subject);
 
 }  // namespace VariantESteps

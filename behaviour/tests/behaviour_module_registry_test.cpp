@@ -55,14 +55,17 @@ TEST(BehaviourModuleRegistry, EveryFilingInTheSourcesBuildsItsKindAtRunTime) {
 
 TEST(BehaviourModuleRegistry, ASlotWithoutAKindBuildsTheInertBaseModuleNamedForItsSlot) {
     ScopedAssertThrow assertThrow;
-    const int32_t slot = 7;
+    // The first buildable slot no kind has filed yet.
+    int32_t slot = 1;
+    while (slot < 62 && (slot == 12 || IsBehaviourModuleFiled(slot))) ++slot;
     ASSERT_FALSE(IsBehaviourModuleFiled(slot));
     ModulePointer module(BuildBehaviourModule(slot));
     ASSERT_NE(module, nullptr);
     const BehaviourModule& built = *module;
     EXPECT_EQ(typeid(built), typeid(BehaviourModule));
-    EXPECT_STREQ(module->name, "module 7");
-    EXPECT_STREQ(GetBehaviourModuleName(slot), "module 7");
+    const std::string name = "module " + std::to_string(slot);
+    EXPECT_EQ(module->name, name);
+    EXPECT_EQ(GetBehaviourModuleName(slot), name);
 
     Character character;
     uint64_t value = 1;

@@ -2111,7 +2111,12 @@ public:
     uint8_t selectionSkip = 0;
     // Set by a module's keep-running test each frame it runs; cleared before each selection.
     static constexpr uint8_t kModuleFrameMark = 0x10;
+    // Bit 7: a follow-up of the secondary record is under way (a module sets and clears it);
+    // the stamps say when the last one started and ended.
+    static constexpr uint8_t kFollowUpUnderWay = 0x80;
     uint8_t moduleFrameFlags = 0;
+    GameTime followUpStartStamp = kNeverTime;
+    GameTime followUpEndStamp = kNeverTime;
     // Maps the equip mode (0 to 5) to a mode code and, with `equip`, takes a suitable item in
     // hand or puts the held one away.
     static void SetEquipMode(Character* character, int32_t mode, bool equip, bool preferUsable);

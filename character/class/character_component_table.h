@@ -134,15 +134,36 @@ public:
     uint8_t busy = 0;
 };
 
-// The component that times the character's engagements: how long the last one lasted and
-// when it ended. Module 31 restarts itself only after a short one that ended long enough ago.
+// The component that times the character's engagements: whether one runs now (the busy
+// query), how long the last one lasted and when it ended. Module 31 restarts itself only after
+// a short one that ended long enough ago; a character busy with one takes no group use role.
 class CharacterComponentB : public TableComponent {
 public:
+    virtual bool IsEngaged() const { return engaged != 0; }
     virtual GameTime QueryDuration() const { return duration; }
     virtual GameTime QueryStamp() const { return stamp; }
 
+    uint8_t engaged = 0;
     GameTime duration = 0;
     GameTime stamp = NeverStamp;
+};
+
+// The component that readies the character for a use the group hands it: a ready query, an
+// engage operation (true when it engaged now, false when it was engaged already) and an active
+// query.
+class CharacterComponentD : public TableComponent {
+public:
+    virtual bool IsReady() const { return engaged != 0; }
+    virtual bool Engage() {
+        if (engaged != 0) return false;
+        engaged = 1;
+        ++engages;
+        return true;
+    }
+    virtual bool IsActive() const { return engaged != 0; }
+
+    uint8_t engaged = 0;
+    uint32_t engages = 0;
 };
 
 // The component that says whether its character is busy with the group's cover: one busy
@@ -224,6 +245,10 @@ public:
         return table != nullptr ? table->componentC : nullptr;
     }
     CharacterComponentC* componentC = nullptr;  // not owned
+    static CharacterComponentD* GetComponentD(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentD : nullptr;
+    }
+    CharacterComponentD* componentD = nullptr;  // not owned
     // The state component, or null while the table has none.
     static StateComponent* GetStateComponent(const CharacterComponentTable* table) {
         return table != nullptr ? table->stateComponent : nullptr;

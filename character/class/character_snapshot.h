@@ -107,6 +107,8 @@ public:
 
     uint8_t team = 0;
     uint8_t valid = 1;
+    // Whether characters that step out of the way count this one as a threat to step from.
+    uint8_t relevance = 1;
     uint16_t flags = 0;
     Vec4 sphereCentre{};  // the bounding sphere pick rays test
     float sphereRadius = 0.0f;

@@ -81,6 +81,16 @@ InteractiveEntity* InteractiveEntity::FromObject(const EngineObject* object) {
     return nullptr;
 }
 
+InteractiveEntity* InteractiveEntity::FindPartOf(const WorldEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    const EntityHandle handle = entity->GetHandle();
+    Registry& registry = Entities();
+    const std::lock_guard guard(registry.mutex);
+    for (const InteractiveEntity* part : registry.entities)
+        if (part->host == handle) return const_cast<InteractiveEntity*>(part);
+    return nullptr;
+}
+
 InteractiveEntity* InteractiveEntity::FindNearest(const Vec4& point, uint8_t kind, float radius) {
     Registry& registry = Entities();
     const std::lock_guard guard(registry.mutex);

@@ -113,6 +113,8 @@ struct InteractiveEntity : EngineObject {
     // near ones), or null.
     static InteractiveEntity* FindNearest(const Vec4& point, uint8_t kind, float radius);
     static InteractiveEntity* FromId(uint32_t id);
+    // The registered object that is the entity's interactive part (its `host`), or null.
+    static InteractiveEntity* FindPartOf(const WorldEntity* entity);
     // Up to `capacity` registered objects within `radius` of `point` whose kind's bit is set in
     // `kindMask` (bit k: kind k), in registration order; returns how many it wrote.
     static int32_t GatherNear(const Vec4& point, float radius, uint32_t kindMask, InteractiveEntity** out,
@@ -153,6 +155,7 @@ struct InteractiveEntity : EngineObject {
     uint8_t flags = 0;  // bit 4: the character approaches aligned to point B
     uint32_t useFlags = 0;
     EntityHandle linkedHandle;
+    EntityHandle host;        // the world entity this object is the interactive part of
     GameTime usableFrom = 0;  // kind 2: usable once the clock reaches it; negative: never
     Transform world;
     Vec4 pointA;

@@ -16,3 +16,8 @@ void CharacterVariantC::OnComponentsRegistered() {
     ComponentTable::Set(table, 15, CharacterComponent15::Create(this));
     ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
 }
+
+void CharacterVariantC::ReactToDisturbance(const Vec4& point) {
+    lastDisturbance = point;
+    ++disturbances;
+}

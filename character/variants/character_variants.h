@@ -258,6 +258,12 @@ public:
     void OnComponentsRegistered() override;
     static constexpr uint64_t kComponentKey = 0xa8e543b4e1813813;
 
+    // The variant's own reaction to a disturbance at the point: it keeps where the last one was
+    // and how many it was told of.
+    virtual void ReactToDisturbance(const Vec4& point);
+    Vec4 lastDisturbance{};
+    uint32_t disturbances = 0;
+
     EntityHandle linkObjectHandle;  // the link object the variant and its pair share
     EntityHandle boundCharacter;    // the character it moves to
     uint64_t componentKey = 0;
@@ -357,6 +363,15 @@ struct VariantRequiredEntry {
     VariantTourOptions mainTour;
     VariantTourOptions alternativeTour;
     uint8_t hasAlternativeTour = 0;
+    // The follow-up of the secondary record: mode 1 lets its triggers act (while no blocker is
+    // set), the tour it runs, the time factor's start value and blend span (seconds), and the
+    // record value below which a finished follow gives up.
+    int32_t followUpMode = 0;
+    const void* followUpBlocker = nullptr;
+    VariantTourOptions followUpTour;
+    float followUpBlendStart = 0.0f;
+    float followUpBlendSeconds = 0.0f;
+    float followUpValueThreshold = 0.0f;
 };
 
 struct InteractiveEntity;
@@ -374,9 +389,13 @@ public:
     static ClassDescriptor* Descriptor();
     static CharacterVariantE* CastAny(WorldEntity* object);
     static CharacterVariantE* Cast(WorldEntity* object) { return CastAny(object); }
-    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits.
+    // Bit 1: acting at a point; bit 2: free to wander; bit 3: it waits; bit 6: it has acted
+    // of late; bit 7: a module's end resets its query.
+    static constexpr uint8_t kActingAtPoint = 0x02;
     static constexpr uint8_t kFreeToWander = 0x04;
     static constexpr uint8_t kWaitFlag = 0x08;
+    static constexpr uint8_t kRecentlyActed = 0x40;
+    static constexpr uint8_t kResetWhenDone = 0x80;
     uint8_t activityFlags = 0;
     // A variant free to wander roams.
     bool IsRoaming() const override { return (activityFlags & kFreeToWander) != 0; }

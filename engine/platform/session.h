@@ -7,6 +7,8 @@
 
 #include "engine/core/game_time.h"
 #include "engine/world/entity.h"
+#include "engine/world/location_ref.h"
+#include "engine/world/vector_math.h"
 
 // Set by the engine while a networked session runs.
 extern uint8_t NetworkSessionFlag;
@@ -33,6 +35,23 @@ struct LocalPlayerRecord {
     GameTime recordedStamp = kNeverTime;
     GameTime activityStamp = kNeverTime;  // when the player last did something
     Vec4 scale{};                         // the player's scale point the view's focus is taken from
+    // What characters that step out of the player's way read of it: its marker flags (bit 2
+    // and bit 3), its kind, where it stands on the surface, its velocity, the two input
+    // directions and two destinations it heads for (each may be unset), the point of its
+    // marker transform, whether it counts for others, and its activity value 0.
+    static constexpr uint8_t kMarkerNear = 0x04;
+    static constexpr uint8_t kMarkerHeld = 0x08;
+    uint8_t markerFlags = 0;
+    uint64_t kind = 0;
+    LocationRef location{};
+    Vec4 velocity{};
+    Vec4 inputA = kUnsetVector;
+    Vec4 inputB = kUnsetVector;
+    Vec4 destination = kUnsetVector;
+    Vec4 destination2 = kUnsetVector;
+    Vec4 markerPoint{};
+    uint8_t relevance = 1;
+    float activity = 0.0f;
 };
 // Null while there is none.
 LocalPlayerRecord* GetLocalPlayerRecord();

@@ -1,5 +1,7 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/animation/anim_layer_node.h"
+
 #include "engine/interaction/use_data.h"
 #include "engine/players/player_lookup_table.h"
 #include "engine/render/scene_node.h"
@@ -166,6 +168,7 @@ void AdvanceAnimations(float step) {
         for (uint32_t i = 0; i < held.animation->parameterCount; ++i)
             AnimParameter::Step(&held.animation->parameters[i], step);
     }
+    AnimLayers::AdvanceAll(step);
 }
 
 EngineStateRecord* GetEngineStateRecord(const WorldEntity* entity) {
@@ -420,7 +423,10 @@ void ForgetState(const WorldEntity* entity) {
     {
         const std::lock_guard guard(Held().mutex);
         const auto found = Held().states.find(entity);
-        if (found != Held().states.end()) AnimSurfaces::Forget(found->second.animation);
+        if (found != Held().states.end()) {
+            AnimSurfaces::Forget(found->second.animation);
+            AnimLayers::Forget(found->second.animation);
+        }
         Held().states.erase(entity);
     }
     ForgetAttachment(entity);

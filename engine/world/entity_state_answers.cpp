@@ -1,5 +1,6 @@
 #include "engine/world/entity_state_answers.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -10,6 +11,8 @@ struct Answers {
     std::shared_mutex lock;
     std::unordered_map<int64_t, EntityStateAnswers> byId;
 };
+
+std::atomic<uint64_t> g_stepsStarted{0};
 
 Answers& All() {
     static Answers answers;
@@ -30,6 +33,10 @@ namespace Entity {
 
 int32_t QueryStateCode(const WorldEntity* entity) {
     return Of(entity).stateCode;
+}
+
+bool QueryStateFlagB(const WorldEntity* entity) {
+    return Of(entity).flagB != 0;
 }
 
 bool QueryStateFlagC(const WorldEntity* entity) {
@@ -59,6 +66,18 @@ void ResetStateAnswers() {
     Answers& all = All();
     const std::unique_lock hold(all.lock);
     all.byId.clear();
+}
+
+void OnStepStarted(const WorldEntity* entity) {
+    if (entity != nullptr) g_stepsStarted.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t CountStepsStarted() {
+    return g_stepsStarted.load(std::memory_order_relaxed);
+}
+
+void ResetStepsStarted() {
+    g_stepsStarted.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace Entity

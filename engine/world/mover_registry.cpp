@@ -64,6 +64,31 @@ int32_t Snapshot(MoverView* views, int32_t capacity, uint64_t* version) {
     return n;
 }
 
+void SetMotion(const WorldEntity* entity, const Vec4& motion) {
+    if (entity == nullptr) return;
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const int32_t index = IndexOf(r, entity);
+    if (index >= 0) r.entries[index].motion = motion;
+}
+
+int32_t Gather(MoverPath* out, int32_t capacity, uint32_t /*flags*/) {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    int32_t n = 0;
+    for (int32_t i = 0; i < r.count && n < capacity; ++i) {
+        const MoverEntry& entry = r.entries[i];
+        if ((entry.flags & MoverEntry::kActive) == 0 ||
+            (entry.flags & (MoverEntry::kExcluded | MoverEntry::kCapsule)) != 0)
+            continue;
+        const WorldEntity* entity = EntityHandle{entry.slot, entry.entityId}.Resolve();
+        if (entity == nullptr) continue;
+        const Vec4 at = entity->transform.position;
+        out[n++] = MoverPath{at, at + entry.motion * kGatherLookAhead};
+    }
+    return n;
+}
+
 int32_t Count() {
     Registry& r = State();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -34,3 +34,21 @@ void Entity::ResetSpecialMarks() {
     std::lock_guard<std::mutex> hold(g_marksLock);
     Marks().clear();
 }
+
+namespace {
+EntityHandle g_sceneEntity;
+uint64_t g_sceneRecordName = 0;
+}  // namespace
+
+void Entity::SetSceneEntity(const WorldEntity* entity, uint64_t recordName) {
+    std::lock_guard<std::mutex> hold(g_marksLock);
+    g_sceneEntity = entity != nullptr ? entity->GetHandle() : EntityHandle{};
+    g_sceneRecordName = entity != nullptr ? recordName : 0;
+}
+
+const WorldEntity* Entity::GetSceneEntity(uint64_t* recordName) {
+    std::lock_guard<std::mutex> hold(g_marksLock);
+    const WorldEntity* entity = g_sceneEntity.Resolve();
+    if (recordName != nullptr) *recordName = entity != nullptr ? g_sceneRecordName : 0;
+    return entity;
+}

@@ -11,4 +11,9 @@ namespace Entity {
 bool IsMarkedSpecial(const WorldEntity* entity);
 void SetMarkedSpecial(const WorldEntity* entity, bool on);
 void ResetSpecialMarks();
+// The scene entity the engine keeps (one at a time) with the name of the record it was placed
+// from; characters of a named scene treat each other apart while it lives.
+void SetSceneEntity(const WorldEntity* entity, uint64_t recordName);
+// The scene entity while it lives (null otherwise), with its record name in *recordName.
+const WorldEntity* GetSceneEntity(uint64_t* recordName);
 }  // namespace Entity

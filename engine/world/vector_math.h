@@ -9,6 +9,15 @@
 constexpr float kFullTurn = 6.28318548f;
 constexpr float kHalfTurn = 3.14159274f;
 
+// The engine's marker of a vector that is not set; compared in x, y and z only.
+constexpr Vec4 kUnsetVector{3.0e38f, 3.0e38f, 3.0e38f, 0.0f};
+inline bool VectorEqualsXYZ(const Vec4& a, const Vec4& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool IsVectorSet(const Vec4& v) {
+    return !VectorEqualsXYZ(v, kUnsetVector);
+}
+
 // *out := v, shortened to `length` when longer (its fourth lane kept); `zero` is what a
 // zero or negative length clamps to. Returns out.
 Vec4* ClampVectorLength(Vec4* out, const Vec4& v, const Vec4& zero, float length);

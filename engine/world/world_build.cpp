@@ -1,5 +1,7 @@
 #include "engine/world/world_build.h"
 
+#include "engine/animation/anim_layer_node.h"
+
 #include "engine/animation/locomotion_data.h"
 
 #include <cerrno>
@@ -353,6 +355,15 @@ void StartAnimationFromData(const PropertyTree* object, const WorldEntity* entit
         const uint64_t name =
             clip->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(clip->text.c_str()) : 0;
         if (name != 0) AnimationComponent::AddClipParameter(animation, name);
+    }
+    // "clipLayers": the layer nodes that play one clip at a time on the entity's animation.
+    const PropertyTree* layers = ListOf(object, "clipLayers");
+    for (size_t i = 0; layers != nullptr && i < layers->Count(); ++i) {
+        const PropertyValue* layer = layers->At(i);
+        const uint64_t name =
+            layer->kind == PropertyKind::kText ? WorldBuild::ParseKeyText(layer->text.c_str()) : 0;
+        if (name == 0 || AnimLayers::Add(animation, name, AnimLayerNode::kClipNode) == nullptr)
+            LogToChannel(1, "world build: clip layer %zu of entity %d was not made", i, entity->id);
     }
 }
 

@@ -178,6 +178,8 @@ public:
     // The marked duration test.
     virtual bool IsWithinDurationB(GameTime /*duration*/) const { return false; }
     virtual bool MayPursue() const { return false; }
+    // Whether the record calls for its subject to be followed up (a secondary record's test).
+    virtual bool PassesFollowUpTest(int32_t /*mode*/) const { return false; }
     virtual bool HasTimedState() const { return false; }
     // Time since nothing happened has no end.
     virtual GameTime* TimeSince(GameTime* out) const;

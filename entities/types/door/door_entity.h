@@ -32,6 +32,14 @@ public:
     virtual bool AnswersAttach() const { return true; }
 };
 
+// What keeps a group member from using an object the door owns while it is busy.
+class UseBarrier {
+public:
+    virtual ~UseBarrier() = default;
+    virtual bool IsBusy() const { return busy != 0; }
+    uint8_t busy = 0;
+};
+
 class DoorEntityBase : public BodyDriveEntity, public DoorAttachInterface {
 public:
     static ClassDescriptor descriptor;
@@ -73,6 +81,10 @@ public:
     virtual Transform* GetUsePose(Transform* out, const uint64_t pair[2]) const;
     // The centre of the door's bounds; w is the caller's.
     virtual Vec4 GetBoundingCentre() const { return transform.position; }
+    // What a member sent to use an object the door owns asks of it: whether the door is
+    // available to it now, and what bars the use while busy (null for nothing).
+    virtual bool IsAvailableForUse() const { return false; }
+    virtual const UseBarrier* GetUseBarrier() const { return nullptr; }
 
     // The door attachment interface's operations; a door class gives them.
     bool AttachObject(RegistryObject* /*object*/) override { return false; }
