@@ -48,6 +48,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     ASSERT_GT(guards, 0u);
     ASSERT_GT(characters, guards);
     const uint64_t aims = static_cast<uint64_t>(BuiltCharactersOfType("aim"));
+    const uint64_t seekers = static_cast<uint64_t>(BuiltCharactersOfType("seek"));
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
@@ -70,12 +71,13 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = FindLine(capture.Lines(), "modules: ");
-    // The aim watchers' kinds stand among the guard's in slot order.
-    std::map<int32_t, uint64_t> builtBySlot;
-    for (int32_t kind : kGuardKinds) builtBySlot[kind] = guards;
-    for (int32_t kind : kAimKinds) builtBySlot[kind] = aims;
+    // The aim watchers', the guards' and the seek type's kinds stand in slot order.
+    std::map<int32_t, uint64_t> builtKinds;
+    for (int32_t kind : kAimKinds) builtKinds[kind] += aims;
+    for (int32_t kind : kGuardKinds) builtKinds[kind] += guards;
+    for (int32_t kind : {13, 16, 36, 38, 39, 41, 42, 54, 57}) builtKinds[kind] += seekers;
     std::string built = "built: module 0: " + std::to_string(characters);
-    for (const auto& [kind, count] : builtBySlot)
+    for (const auto& [kind, count] : builtKinds)
         built += ", module " + std::to_string(kind) + ": " + std::to_string(count);
     EXPECT_NE(line.find(built), std::string::npos) << line;
     EXPECT_NE(line.find("asked: module 0: " + std::to_string(counts.moduleQuestions[0])), std::string::npos)

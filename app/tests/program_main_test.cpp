@@ -87,6 +87,8 @@ namespace {
 constexpr uint32_t kGuardSlots[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 // The aim type's kinds beside the default module.
 constexpr uint32_t kAimSlots[] = {61, 26, 22, 59, 56};
+// The seek type's kinds beside the default module.
+constexpr uint32_t kSeekSlots[] = {13, 16, 36, 38, 39, 41, 42, 54, 57};
 
 class ProgramMainTest : public ::testing::Test {
 protected:
@@ -833,18 +835,23 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             const bool guard = character->typeRef.key == WorldBuild::ParseKeyText("guard");
             // An aim watcher lists the aim kinds; module 59 takes it at once and keeps it.
             const bool aim = character->typeRef.key == WorldBuild::ParseKeyText("aim");
+            const bool seek = character->typeRef.key == WorldBuild::ParseKeyText("seek");
             EXPECT_NE(WorldEntityManager::FindRecordOfHandle(manager, handle), nullptr)
                 << character->scriptId;
             // Bound by key to the start-up data's record, whose list selection reads.
             const CharacterTypeRef& ref = character->typeRef;
             ASSERT_NE(ref.typeRecord, nullptr);
-            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText(guard ? "guard" : aim ? "aim" : "watch"));
+            EXPECT_EQ(ref.key, WorldBuild::ParseKeyText(guard  ? "guard"
+                                                        : aim  ? "aim"
+                                                        : seek ? "seek"
+                                                               : "watch"));
             EXPECT_EQ(ref.nameText, nullptr);
             EXPECT_EQ(LookupDataRecord3(ref.key), ref.typeRecord);
             ASSERT_NE(ref.typeRecord->modules, nullptr);
-            EXPECT_EQ(ref.typeRecord->modules->count, guard ? std::size(kGuardSlots) + 1
-                                                      : aim ? std::size(kAimSlots) + 1
-                                                            : 1u);
+            EXPECT_EQ(ref.typeRecord->modules->count, guard  ? std::size(kGuardSlots) + 1
+                                                      : aim  ? std::size(kAimSlots) + 1
+                                                      : seek ? std::size(kSeekSlots) + 1
+                                                             : 1u);
             EXPECT_EQ(ref.typeRecord->typeCode, 9);
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
             EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
@@ -891,7 +898,9 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                 const bool listed = (guard && std::find(std::begin(kGuardSlots), std::end(kGuardSlots),
                                                         slot) != std::end(kGuardSlots)) ||
                                     (aim && std::find(std::begin(kAimSlots), std::end(kAimSlots), slot) !=
-                                                std::end(kAimSlots));
+                                                std::end(kAimSlots)) ||
+                                    (seek && std::find(std::begin(kSeekSlots), std::end(kSeekSlots), slot) !=
+                                                 std::end(kSeekSlots));
                 EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot) != nullptr,
                           listed)
                     << slot;
@@ -942,7 +951,9 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, hostilesOf(character))
                 << character->scriptId;
             EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, alliesOf(character)) << character->scriptId;
-            EXPECT_GT(sight.totalQueries, 600u) << character->scriptId;
+            // The seek type's character stands in a team of its own: it sends none.
+            EXPECT_EQ(sight.totalQueries > 600u, hostilesOf(character) + alliesOf(character) > 0)
+                << character->scriptId;
             // The primary entry, when the group gave one, is about a hostile the watcher knows.
             if (const KnowledgeEntryBase* primary = knowledge->GetPrimaryEntry()) {
                 EXPECT_EQ(primary->GetMode(), 3);

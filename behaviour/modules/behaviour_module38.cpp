@@ -43,11 +43,9 @@ GameTime NowOf(const Character* character) {
     return Character::NowOfCharacter(character);
 }
 
-// A character without a definition record reads the record's defaults.
+// A character without a definition record reads the empty record.
 const CharacterDefinition& DefinitionOf(const Character* character) {
-    static const CharacterDefinition kDefaults{};
-    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
-    return definition != nullptr ? *definition : kDefaults;
+    return *Character::GetDefinitionRecord(character);
 }
 
 Vec4 RecordPosition(const KnowledgeEntryBase* record) {

@@ -87,7 +87,7 @@ bool Character::CanUseFeature(const Character* character) {
 // this build (no class bit is fixed for it), so no subject is of it.
 bool Character::CanUseFeatureB(const Character* character) {
     if ((character->worldFlags & kPlayerTeamFlag) != 0) return true;
-    return GetDefinitionRecord(character) != nullptr && CanUseFeature(character);
+    return CanUseFeature(character);
 }
 
 // The component table holds no selection component yet, and the evaluation stops without one

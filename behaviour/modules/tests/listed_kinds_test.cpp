@@ -1,6 +1,7 @@
-// The start-up data's watcher type, listing the follow, roam, route and persistent-task kinds
-// beside its own: a character of that type builds each kind, and each one activates when its
-// own conditions hold and then ticks its state.
+// The start-up data's watcher type, listing the follow, roam, approach, point-engage, local
+// reaction, track, route, persistent-task and search kinds beside its own: a character of that
+// type builds each kind, and the six set up here each activate when their own conditions hold
+// (the others refuse them) and then tick their state.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 #include "behaviour/character_type_records.h"
 #include "behaviour/modules/behaviour_module13.h"
 #include "behaviour/modules/behaviour_module36.h"
+#include "behaviour/modules/behaviour_module38.h"
 #include "behaviour/modules/behaviour_module42.h"
 #include "behaviour/modules/behaviour_module54.h"
+#include "behaviour/modules/behaviour_module57.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -39,6 +42,7 @@
 #include "navigation/routes/graph_cache.h"
 #include "navigation/routes/route_settings.h"
 #include "navigation/routes/tests/route_fixture.h"
+#include "navigation/timed_status.h"
 #include "tasks/task_controller.h"
 #include "world/interaction_lists.h"
 #include "world/tests/population_fixture.h"
@@ -47,6 +51,8 @@ namespace {
 
 constexpr uint64_t kNetwork = 0x11573d000000042;
 constexpr uint64_t kDefinitionName = 0x11573d000000054;
+constexpr uint64_t kEngageDefinitionName = 0x11573d000000038;
+constexpr int kListedSlots[] = {13, 16, 36, 38, 39, 41, 42, 54, 57};
 constexpr uint8_t kTeam = 5;
 
 uint64_t KeyOfName(const char* text, size_t length) {
@@ -68,7 +74,7 @@ std::string ListedWatcherType() {
     for (rapidjson::Value& type : document["records"]["types"].GetArray()) {
         if (std::string(type["key"].GetString()) != "watch") continue;
         rapidjson::Value modules(rapidjson::kArrayType);
-        for (const int slot : {13, 36, 42, 54}) modules.PushBack(slot, document.GetAllocator());
+        for (const int slot : kListedSlots) modules.PushBack(slot, document.GetAllocator());
         for (const rapidjson::Value& slot : type["modules"].GetArray())
             modules.PushBack(slot.GetInt(), document.GetAllocator());
         type["modules"] = modules;
@@ -85,6 +91,14 @@ public:
     Knowing() : ActorKnowledge(0) {}
     KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
     KnowledgeEntryBase* primary = nullptr;
+};
+
+// A subject in sight, which keeps its character from roaming.
+class InSight : public KnowledgeEntryBase {
+public:
+    bool PassesRoamTest() const override { return false; }
+    bool IsSeen() const override { return true; }
+    bool StateTestC() const override { return true; }
 };
 
 class ListedKindsTest : public PopulationFixture {
@@ -116,6 +130,7 @@ protected:
             c->behaviourState = nullptr;
             c->eventTracker = nullptr;
             c->knowledge = nullptr;
+            c->timedStatus = nullptr;
         }
         SetPlayerCharacter(nullptr);
         TeamRelations::SetAllied(TeamRelations::GetTable(), kTeam, kTeam, false);
@@ -204,14 +219,43 @@ TEST_F(ListedKindsTest, EachListedKindIsBuiltActivatesWhereItMayAndTicks) {
     RefreshInteractionList(roamer, BehaviourModule13::kRoamKind);
     roamer->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, roamer->GetHandle()));
+
+    // Module 38: a character on the navigation surface that sees its subject, in a group of its
+    // own, whose definition lets it engage.
+    CharacterDefinition engageDefinition{};
+    engageDefinition.alwaysEngage = 1;
+    NameRegistry::Register(kEngageDefinitionName, &engageDefinition);
+    Knowing engagerKnowledge;
+    InSight inSight;
+    engagerKnowledge.primary = &inSight;
+    ActorCoordinator engagerGroup;
+    Character* engager = Typed(50.0f);
+    engager->knowledge = &engagerKnowledge;
+    engager->navigationLocation = LocationRef::At(engager->transform.position);
+    NamedRef::Init(&engager->taskController->definitionRef, kEngageDefinitionName, 0x89c3b07b545891f);
+    engager->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &engagerGroup);
+    ASSERT_TRUE(MemberHandleSet::Add(&engagerGroup.members, engager->GetHandle()));
+
+    // Module 57: a character whose timed status holds a report it has not dealt with.
+    Character* searcher = Typed(70.0f);
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    status.linked = searcher->GetHandle();
+    TimedStatusRecord report;
+    report.stamp = searcher->clock->now;
+    report.location = LocationRef::At(P(70, 0, 12));
+    TimedStatus::Adopt(&status, report);
+    status.endTime = searcher->clock->now + (GameTime{600} << 32);
+    searcher->timedStatus = &status;
     Settle();
 
     const struct {
         Character* character;
         int32_t slot;
-    } expected[] = {{watcher, 54}, {traveller, 42}, {follower, 36}, {roamer, 13}};
+    } expected[] = {{watcher, 54}, {traveller, 42}, {follower, 36},
+                    {roamer, 13},  {engager, 38},   {searcher, 57}};
     for (const auto& e : expected) {
-        for (const int32_t slot : {13, 36, 42, 54})
+        for (const int32_t slot : kListedSlots)
             EXPECT_NE(BehaviourModuleTable::GetModule(e.character->behaviourModules, slot), nullptr) << slot;
         Frame(e.character);
         EXPECT_EQ(e.character->activeModuleIndex, e.slot);
@@ -226,6 +270,10 @@ TEST_F(ListedKindsTest, EachListedKindIsBuiltActivatesWhereItMayAndTicks) {
     EXPECT_TRUE(ModuleSteps::IsInState(roamer->activeModule->runner, &BehaviourModule13::kWalkToPointState));
     EXPECT_TRUE(ModuleSteps::IsInState(traveller->activeModule->runner, &BehaviourModule42::kTravelState));
     EXPECT_NE(TaskControllerBase::GetCurrentState(watcher->taskController), nullptr) << "the watch task runs";
+    EXPECT_TRUE(ModuleSteps::IsInState(engager->activeModule->runner, &BehaviourModule38::kPointEngageState));
+    EXPECT_NE(searcher->activeModule->runner.GetCurrent(), nullptr) << "the search runs";
+    NamedRef::InitEmpty(&engager->taskController->definitionRef);
+    NameRegistry::Unregister(kEngageDefinitionName);
     NameRegistry::Unregister(BehaviourModule42::kDefaultSettingsKey);
     NameRegistry::Unregister(kDefinitionName);
 }
