@@ -402,6 +402,26 @@ TEST_F(Module3Test, BeyondTheFarDistanceTheWatchCurveIsHeldAtItsCap) {
     }
 }
 
+TEST_F(Module3Test, AnActiveRecordTakesTheFirstWatchCurveAndTheDescriptionSaysInSight) {
+    CurvePoint three[] = {{0.0f, 3.0f}, {180.0f, 3.0f}};
+    CurvePoint five[] = {{0.0f, 5.0f}, {180.0f, 5.0f}};
+    const Curve first{three, 2};
+    const Curve second{five, 2};
+    type_.watchCurves[0] = &first;
+    type_.watchCurves[1] = &second;
+    watcher_.stance = 2;
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    Track(true);
+    Activate();
+    ASSERT_TRUE(In(Module::kWatchState));
+    Tick();
+    EXPECT_FLOAT_EQ(watcher_.moduleScalar, -3.0f) << "the record in sight: the first curve";
+    char text[64];
+    EXPECT_STREQ(module_->Describe(text, sizeof text), "watch in sight");
+    entry_.seen = false;
+    EXPECT_STREQ(module_->Describe(text, sizeof text), "watch seen");
+}
+
 TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTheTargetComesClose) {
     // The player knows of the watcher; the watcher sees the player 3 units away.
     PrimaryKnowledge playerKnowledge;

@@ -457,6 +457,8 @@ TEST_F(Module4Test, TheTimeFactorBlendsFromTheEntrysStartValueToTheEndOverTheBle
     }
     entry_.followUpBlendSeconds = 0.0f;
     EXPECT_FLOAT_EQ(module_->GetTimeFactor(), Module::kTimeFactorEnd) << "no blend span";
+    clock_.now = start;
+    EXPECT_FLOAT_EQ(module_->GetTimeFactor(), Module::kTimeFactorEnd) << "no blend span, at once";
 }
 
 TEST_F(Module4Test, ForACharacterOfAnotherClassItActivatesNothing) {

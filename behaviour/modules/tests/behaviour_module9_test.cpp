@@ -4,6 +4,7 @@
 #include "behaviour/modules/behaviour_module9.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/shared_settings.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "engine/animation/anim_clip.h"
@@ -39,6 +40,7 @@ class Idler : public CharacterVariantE {
 public:
     bool CanPickEntities() const override { return mayPick; }
     bool IsPickBlocked() const override { return pickBlocked; }
+    int32_t GetNavFilter() const override { return 5; }
     bool mayPick = true;
     bool pickBlocked = false;
 };
@@ -230,6 +232,23 @@ TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFresh
     InteractiveEntity::Forget(&bench);
     Entity::SetAnimationComponent(&idler_, nullptr);
     AnimClips::Reset();
+}
+
+TEST_F(Module9Test, TheFollowSetsTheCharactersNavigationFilterAndItsLeaveClearsItUnlessKept) {
+    for (const bool keep : {false, true}) {
+        GetSharedSettingsRecord()->keepNavFilter = keep ? 1 : 0;
+        Target(&first_.entity);
+        Activate();
+        ASSERT_TRUE(In(Module::kFollowTargetState));
+        EXPECT_EQ(idler_.navAgent.filterWord, 5) << "the character's own filter while following";
+        Target(nullptr);
+        TaskNode::Complete(Current());
+        EXPECT_TRUE(Pass());
+        ASSERT_FALSE(In(Module::kFollowTargetState));
+        EXPECT_EQ(idler_.navAgent.filterWord, keep ? 5 : 0) << (keep ? "kept" : "cleared");
+        StateRunner::Stop(&module_->runner);
+    }
+    GetSharedSettingsRecord()->keepNavFilter = 0;
 }
 
 TEST_F(Module9Test, AModuleOnAnotherClassActivatesNothing) {
