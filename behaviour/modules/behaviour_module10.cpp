@@ -74,17 +74,16 @@ bool CurrentTaskRuns(const Character* character, const TaskTypeDescriptor* type)
     return task != nullptr && TaskNode::IsOfType(task, type) && ModuleSteps::IsRunning(task);
 }
 
-class DelayStateObject : public RunnerState {
+class DelayStateObject : public ModuleSteps::ModuleState<BehaviourModule10> {
 public:
-    BehaviourModule10* Module() const { return static_cast<BehaviourModule10*>(owner); }
     void Enter(const void* /*argument*/) override {
-        CharacterVariantE* e = Owner(Module());
+        CharacterVariantE* e = VariantESteps::Owner(TheModule());
         taskStarted = 0;
         goOn = e != nullptr;
         if (e == nullptr) return;
         GameTime delay = 0;
         Character::RandomDelayByLevel(e, &delay);
-        const GameTime now = VariantESteps::Now(Module());
+        const GameTime now = VariantESteps::Now(TheModule());
         if (delay == Character::kNoDelay) {
             startTime = now;
             StartAct(e);
@@ -98,7 +97,7 @@ public:
         return goOn;
     }
     void Exit() override {
-        if (Character* character = Module()->owner) ModuleSteps::CancelTask(character);
+        if (Character* character = Owner()) ModuleSteps::CancelTask(character);
     }
     bool IsIdle() const override { return goOn; }
 
@@ -117,19 +116,19 @@ public:
     }
 
     bool Step() {
-        CharacterVariantE* e = Owner(Module());
+        CharacterVariantE* e = VariantESteps::Owner(TheModule());
         if (e == nullptr) return false;
         if (taskStarted == 0) {
-            if (VariantESteps::Now(Module()) < startTime) return true;
+            if (VariantESteps::Now(TheModule()) < startTime) return true;
             return StartAct(e);
         }
         const TaskNode* task = ModuleSteps::CurrentTask(e);
         if (task == nullptr || !TaskNode::IsOfType(task, TaskFC99::StaticType())) return false;
         if ((task->status & kTaskFinished) == 0) return true;
-        const PlayerEntry player = ReadPlayerEntry(e, Module()->playerHandle);
+        const PlayerEntry player = ReadPlayerEntry(e, TheModule()->playerHandle);
         if (!player.found || e->requiredEntry == nullptr || e->requiredEntry->reactionMode != 1) return false;
         if (!(player.value > 0.0f)) return false;
-        Module()->EnterApproachState();
+        TheModule()->EnterApproachState();
         return true;
     }
 
@@ -138,27 +137,26 @@ public:
     bool goOn = true;
 };
 
-class ApproachStateObject : public RunnerState {
+class ApproachStateObject : public ModuleSteps::ModuleState<BehaviourModule10> {
 public:
-    BehaviourModule10* Module() const { return static_cast<BehaviourModule10*>(owner); }
     void Enter(const void* /*argument*/) override {
-        CharacterVariantE* e = Owner(Module());
+        CharacterVariantE* e = VariantESteps::Owner(TheModule());
         goOn = e != nullptr;
         if (e == nullptr) return;
         Task3F2DParams params;
         Task3F2DParams::Init(&params);
         params.hasPoint = 1;
         const Transform world = WorldOf(e);
-        params.point = Transform::InverseRotate(&world, Module()->playerPosition - world.position);
+        params.point = Transform::InverseRotate(&world, TheModule()->playerPosition - world.position);
         ModuleSteps::PushTask(e, Task3F2DParams::kTypeId, params);
     }
     bool Tick() override {
-        const Character* character = Module()->owner;
+        const Character* character = Owner();
         goOn = character != nullptr && CurrentTaskRuns(character, Task3F2D::StaticType());
         return goOn;
     }
     void Exit() override {
-        if (Character* character = Module()->owner) ModuleSteps::CancelTask(character);
+        if (Character* character = Owner()) ModuleSteps::CancelTask(character);
     }
     bool IsIdle() const override { return goOn; }
 

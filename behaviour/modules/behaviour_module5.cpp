@@ -138,12 +138,11 @@ Object* StateOf(const Module* module) {
     return static_cast<Object*>(module->runner.GetCurrent());
 }
 
-class ApproachStateObject : public RunnerState {
+class ApproachStateObject : public ModuleSteps::ModuleState<Module> {
 public:
-    Module* M() const { return static_cast<Module*>(owner); }
-    void Enter(const void* /*argument*/) override { M()->ApproachEnter(); }
-    bool Tick() override { return goOn = M()->ApproachTick(); }
-    void Exit() override { M()->ApproachExit(); }
+    void Enter(const void* /*argument*/) override { TheModule()->ApproachEnter(); }
+    bool Tick() override { return goOn = TheModule()->ApproachTick(); }
+    void Exit() override { TheModule()->ApproachExit(); }
     bool IsIdle() const override { return goOn; }
     static constexpr uint8_t kModeEleven = 0x01;
     uint8_t stateFlags = 0;
@@ -151,32 +150,29 @@ public:
     bool goOn = true;
 };
 
-class HoldStateObject : public RunnerState {
+class HoldStateObject : public ModuleSteps::ModuleState<Module> {
 public:
-    Module* M() const { return static_cast<Module*>(owner); }
-    void Enter(const void* /*argument*/) override { M()->HoldEnter(); }
-    bool Tick() override { return goOn = M()->HoldTick(); }
-    void Exit() override { M()->HoldExit(); }
+    void Enter(const void* /*argument*/) override { TheModule()->HoldEnter(); }
+    bool Tick() override { return goOn = TheModule()->HoldTick(); }
+    void Exit() override { TheModule()->HoldExit(); }
     bool IsIdle() const override { return goOn; }
     GameTime lastApproachStamp = 0;
     bool goOn = true;
 };
 
-class ActStateObject : public RunnerState {
+class ActStateObject : public ModuleSteps::ModuleState<Module> {
 public:
-    Module* M() const { return static_cast<Module*>(owner); }
-    void Enter(const void* /*argument*/) override { M()->ActEnter(); }
-    bool Tick() override { return goOn = M()->ActTick(); }
-    void Exit() override { M()->ActExit(); }
+    void Enter(const void* /*argument*/) override { TheModule()->ActEnter(); }
+    bool Tick() override { return goOn = TheModule()->ActTick(); }
+    void Exit() override { TheModule()->ActExit(); }
     bool IsIdle() const override { return goOn; }
     bool goOn = true;
 };
 
-class RetreatStateObject : public RunnerState {
+class RetreatStateObject : public ModuleSteps::ModuleState<Module> {
 public:
-    Module* M() const { return static_cast<Module*>(owner); }
-    void Enter(const void* /*argument*/) override { M()->RetreatEnter(); }
-    bool Tick() override { return goOn = M()->RetreatTick(); }
+    void Enter(const void* /*argument*/) override { TheModule()->RetreatEnter(); }
+    bool Tick() override { return goOn = TheModule()->RetreatTick(); }
     bool IsIdle() const override { return goOn; }
     static constexpr uint8_t kMoveHanded = 0x01;
     static constexpr uint8_t kGaveUp = 0x02;
