@@ -79,6 +79,12 @@ Vec4 PositionOf(const WorldEntity* entity) {
     return VariantESteps::WorldPosition(entity);
 }
 
+// Where the character's navigation last placed it, else where it stands.
+Vec4 FallbackLocation(const Character* character) {
+    return LocationRef::IsValid(character->navigationLocation) ? character->navigationLocation.position
+                                                               : PositionOf(character);
+}
+
 const KnowledgeEntryBase* Tracked(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }
@@ -798,9 +804,9 @@ bool BehaviourModule5::MoveAlongMotion() {
             const Vec4 shortened = travel * ((length - kRetreatMargin) / length);
             Vec4 shortEnd{};
             if (RunStraightQuery(start, shortened, 0, &shortEnd) == NavRayQueries::kNoStartNode) return false;
-            destination = Character::NavTestPoint(e, shortEnd, 0) ? shortEnd : from;
+            destination = Character::NavTestPoint(e, shortEnd, 0) ? shortEnd : FallbackLocation(e);
         } else {
-            destination = from;
+            destination = FallbackLocation(e);
         }
     }
     MoveToTaskParams params;
