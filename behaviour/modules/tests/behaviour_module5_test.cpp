@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module5.h"
 #include "character/class/character.h"
@@ -15,6 +17,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/engagement_registry.h"
 #include "engine/world/entity_targets.h"
+#include "engine/world/global_switch.h"
 #include "engine/world/messages.h"
 #include "engine/world/projectile.h"
 #include "engine/world/world.h"
@@ -240,6 +243,22 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
         EXPECT_EQ(CanActivate(), k.activates);
     }
 
+    // The time curve reads a kind-2 record at the smaller of its age and the time since the
+    // notice, a kind-3 one further on by the curve's second point, other kinds at 0.
+    const CurvePoint rising[] = {{0.0f, 0.0f}, {10.0f, 5.0f}};
+    const Curve risingCurve{rising, 2};
+    knowledge_->primary = &tracked_;
+    tracked_.sighted = true;
+    engager_.windowDeadline = 0;
+    engager_.item = nullptr;
+    engager_.variantFlagsB = 0;
+    type_.engageViewCurve = &lowCurve;
+    type_.engageTimeCurve = &risingCurve;
+    for (const auto& [kind, activates] : {std::pair{2, false}, std::pair{3, true}, std::pair{5, false}}) {
+        tracked_.Kind = kind;
+        EXPECT_EQ(CanActivate(), activates) << "kind " << kind;
+    }
+
     // In a group whose engage role is taken, only bit 11 of the type's flag word lets it start.
     knowledge_->primary = &tracked_;
     engager_.item = nullptr;
@@ -256,6 +275,7 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
     EXPECT_FALSE(module_->CanActivate(&plain, &value)) << "only a variant-E character";
     EXPECT_FALSE(module_->Update(&plain));
     module_->End(&plain);
+    module_->Activate(&plain, 0, 0);
 }
 
 TEST_F(Module5Test, ItApproachesHoldsActsAndRestsBeforeActingAgain) {
@@ -268,6 +288,7 @@ TEST_F(Module5Test, ItApproachesHoldsActsAndRestsBeforeActingAgain) {
     EXPECT_FLOAT_EQ(module_->actRange, 4.0f + r[1] * 4.0f);
     EXPECT_FLOAT_EQ(module_->restTime, 30.0f + r[2] * 30.0f);
     EXPECT_EQ(engager_.navAgent.mode, Module::kHoldNavMode);
+    EXPECT_NE(Character::BusyFlags(&engager_) & Character::kBusy, 0) << "busy while it approaches";
 
     EXPECT_TRUE(Tick());
     ASSERT_TRUE(CurrentIs(MoveToTask::StaticType())) << "a move to the free point";
@@ -313,6 +334,14 @@ TEST_F(Module5Test, ItApproachesHoldsActsAndRestsBeforeActingAgain) {
     engager_.vetoed = true;
     tracked_.position = At(0.0f, 3.0f);
     EXPECT_FALSE(module_->ShouldAct(0)) << "vetoed";
+    engager_.vetoed = false;
+    EXPECT_TRUE(module_->ShouldAct(0));
+    CharacterComponentC blocking;
+    blocking.busy = 1;
+    auto* table = static_cast<CharacterComponentTable*>(engager_.componentTable);
+    table->componentC = &blocking;
+    EXPECT_FALSE(module_->ShouldAct(0)) << "its blocking component is busy";
+    table->componentC = nullptr;
 }
 
 TEST_F(Module5Test, NavigationMode11LastsEightCompletedMoves) {
@@ -331,6 +360,17 @@ TEST_F(Module5Test, NavigationMode11LastsEightCompletedMoves) {
         EXPECT_EQ(engager_.navAgent.mode,
                   move <= 8 ? Module::kApproachNavMode : Character::kDefaultNavAgentMode);
     }
+}
+
+TEST_F(Module5Test, WithItsTypesEngageByteAPassingEngageTestEndsTheApproachWithoutAMove) {
+    type_.engageByte = 1;
+    engager_.engageTest = true;
+    Activate();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(Current(), nullptr);
+    type_.engageByte = 0;
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(CurrentIs(MoveToTask::StaticType()));
 }
 
 TEST_F(Module5Test, AHoldReevaluatesFrom300SecondsAndRestartsWhenClose) {
@@ -395,11 +435,31 @@ TEST_F(Module5Test, WithTheEventSourceNotedItGoesOnOnlyWhileHolding) {
     Activate();
     engager_.variantFlagsB |= CharacterVariantE::kEventSourceNoted;
     EXPECT_FALSE(Continue()) << "approaching";
+    engager_.windowDeadline = clock_.now + Seconds(5);
+    EXPECT_TRUE(Continue()) << "within its timed window";
+    engager_.windowDeadline = 0;
     module_->EnterHoldState();
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(Continue());
     module_->Block();
     EXPECT_FALSE(Continue()) << "blocked";
+}
+
+TEST_F(Module5Test, TheRetreatGateKeepsItEngagedOnlyWhileRetreatingUnlessTheGlobalSwitchIsOn) {
+    tracked_.sighted = false;  // a sighted target keeps it engaged in any case
+    entry_.retreatGate = 1;
+    Activate();
+    EXPECT_FALSE(Continue()) << "its target in sight, not retreating";
+    engager_.statusFlags[3] |= 0x08;
+    EXPECT_TRUE(Continue()) << "retreating";
+    engager_.statusFlags[3] = 0;
+    GlobalSwitch on;
+    on.on = 1;
+    NameRegistry::Register(Module::kGlobalSwitch, &on);
+    EXPECT_TRUE(Continue()) << "the global switch is on";
+    on.on = 0;
+    EXPECT_FALSE(Continue()) << "a filed switch whose byte is clear is off";
+    NameRegistry::Unregister(Module::kGlobalSwitch);
 }
 
 TEST_F(Module5Test, OnlyATalkingTypeTellsItsGroupWhenItEnds) {
@@ -437,7 +497,11 @@ TEST_F(Module5Test, ItAnswersItsMessages) {
     module_->OnMessage(&engager_, &launch);
     EXPECT_EQ(Projectile::GetLaunchCount(), launches) << "no primary record, no launch";
     knowledge_->primary = &tracked_;
+    engager_.transform.position = At(3.0f);
+    engager_.launchOffset = Vec4{0.0f, 1.0f, 0.5f, 0.0f};
     module_->OnMessage(&engager_, &launch);
+    EXPECT_FLOAT_EQ(engager_.launchPointLocal.y, 1.0f) << "the launch point, kept in its own frame";
+    EXPECT_FLOAT_EQ(engager_.launchPointLocal.z, 0.5f);
     EXPECT_EQ(Projectile::GetLaunchCount(), launches + 1);
     EXPECT_EQ(actions_->notifications, 1u);
 
