@@ -344,6 +344,14 @@ void CharacterKnowledge::UpdatePrimary() {
     Lock.UnlockExclusive();
 }
 
+void CharacterKnowledge::DropFocus() {
+    Lock.LockExclusive();
+    if (Character* owner = Character::Cast(Owner.ResolveAndTouch()))
+        owner->targetSelection.ChoiceKey = IndexedHandle{};
+    FollowFocus();
+    Lock.UnlockExclusive();
+}
+
 bool CharacterKnowledge::SwitchRefused(const Character* owner, const IndexedHandle& key,
                                        KnowledgeEntryBase* from, KnowledgeEntryBase* to) const {
     if (from != nullptr && (!from->StateTestC() || to == nullptr || to->StateTestC())) {

@@ -100,6 +100,9 @@ public:
     // present one still holds the owner or a held item's path forbids the turn; a change is
     // told to the owner. Takes the exclusive lock.
     void UpdatePrimary();
+    // The owner's focus choice is cleared and the primary entry follows it (to none, told to
+    // the owner). Takes the exclusive lock.
+    void DropFocus() override;
     // The secondary entry follows the owner's best subject; a change is told to the owner.
     void UpdateSecondary();
     // The world's frame steps: the primary entry for a character that can act, then its

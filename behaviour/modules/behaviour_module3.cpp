@@ -13,7 +13,6 @@
 #include "components/character_component22.h"
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
-#include "engine/render/camera.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
@@ -69,14 +68,6 @@ Vec4 TargetFacing(const EngineObject* target) {
     Transform::InitIdentity(&turn);
     turn.rotation = target->rotation;
     return Transform::Forward(&turn);
-}
-
-const Camera* ActiveView() {
-    for (int32_t i = 0; i < Camera::kCount; ++i) {
-        const Camera* view = Camera::Get(i);
-        if (view != nullptr && view->active != 0) return view;
-    }
-    return nullptr;
 }
 
 // Time in the state is on the owner's clock, from the stamp its entry took.
@@ -392,11 +383,7 @@ bool BehaviourModule3::OwnerHasPlainTarget() const {
 }
 
 float BehaviourModule3::MeasureViewAngle() const {
-    const Camera* view = ActiveView();
-    if (view == nullptr || owner == nullptr) return 0.0f;
-    const Vec4 u = VariantESteps::NormaliseOrZero(Flat(VariantESteps::WorldPosition(owner) - view->position));
-    const Vec4 v = VariantESteps::NormaliseOrZero(Flat(view->forward));
-    return std::acos(std::clamp(Dot3(u, v), -1.0f, 1.0f));
+    return VariantESteps::MeasureViewAngle(owner);
 }
 
 int32_t BehaviourModule3::GetHoldPointKind() const {

@@ -1,5 +1,6 @@
 #include "behaviour/modules/variant_e_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "behaviour/behaviour_module.h"
@@ -9,6 +10,7 @@
 #include "components/character_component22.h"
 #include "engine/actors/component_table.h"
 #include "engine/interaction/interaction.h"
+#include "engine/render/camera.h"
 #include "engine/world/entity_queries.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/world.h"
@@ -131,6 +133,19 @@ void PushTour(CharacterVariantE* character, const VariantTourOptions& options, c
 
 bool IsEngageSubject(const EntityHandle& subject) {
     return IsKindOf(subject, Character::kTypeHash);
+}
+
+float MeasureViewAngle(const Character* character) {
+    const Camera* view = nullptr;
+    for (int32_t i = 0; i < Camera::kCount && view == nullptr; ++i) {
+        const Camera* candidate = Camera::Get(i);
+        if (candidate != nullptr && candidate->active != 0) view = candidate;
+    }
+    if (view == nullptr || character == nullptr) return 0.0f;
+    const auto flat = [](const Vec4& v) { return Vec4{v.x, 0.0f, v.z, 0.0f}; };
+    const Vec4 u = NormaliseOrZero(flat(WorldPosition(character) - view->position));
+    const Vec4 v = NormaliseOrZero(flat(view->forward));
+    return std::acos(std::clamp(Dot3(u, v), -1.0f, 1.0f));
 }
 
 }  // namespace VariantESteps

@@ -53,5 +53,8 @@ void PushTour(CharacterVariantE* character, const VariantTourOptions& options, c
               int32_t moveMode);
 // The subject a variant-E character engages: a live character.
 bool IsEngageSubject(const EntityHandle& subject);
+// The angle (radians) between the active view's forward axis and the line from the view to
+// the character, both flat; 0 without an active view.
+float MeasureViewAngle(const Character* character);
 
 }  // namespace VariantESteps

@@ -466,6 +466,42 @@ public:
     uint64_t startKeyValue = 0;
     float phaseValue = 0.0f;
     GameTime noticeStamp = kNeverTime;
+    // The notice stamp's reset time, and how alert the character is (what a module's response
+    // curve must reach before it acts).
+    GameTime noticeResetStamp = kNeverTime;
+    float alertLevel = 0.0f;
+    // The key a variant-E character's required entry is filed under in the name registry.
+    uint64_t variantEntryKey = 0;
+    // A destination the character keeps for itself: set, its movement option, its navigation
+    // node (-1 for none) and where it lies.
+    struct StoredDestination {
+        uint8_t set = 0;
+        int32_t option = 0;
+        int32_t navId = -1;
+        Vec4 location{};
+    };
+    StoredDestination storedDestination;
+    // The sub-object that aims the character's control: a point it holds and the entity it
+    // is aimed at.
+    struct ControlSubObject {
+        Vec4 firstValue{};
+        EntityHandle target;
+    };
+    ControlSubObject controlSub;
+    // The engine's engage tests of the character (the first: it may engage where it stands;
+    // the second: something keeps it from engaging) and its action test; none pass by default.
+    virtual bool PassesEngageTest(int32_t which) const {
+        (void)which;
+        return false;
+    }
+    virtual bool PassesActionTest(int32_t which) const {
+        (void)which;
+        return false;
+    }
+    // Bit `selector` of the first status byte.
+    static bool GetStatusBit(const Character* character, int32_t selector) {
+        return selector >= 0 && selector < 8 && (character->statusFlags[0] & (1u << selector)) != 0;
+    }
     GameTime holdEndStamp = kFarFuture;  // the hold that never ends until a hold sets one
     uint64_t dataIdWord = 0;             // the data id the tuning record hands the entity
     float itemValue = 0.0f;
@@ -1477,6 +1513,8 @@ public:
     // A wait drawn by how many members of the character's coordinator hold the delay key: the
     // more of them, the longer; the default without a coordinator or holder (no draw then).
     static GameTime* RandomDelayByLevel(const Character* character, GameTime* out);
+    // What RandomDelayByLevel answers without a level source: callers read it as no delay.
+    static const GameTime kNoDelay;
     // Some live member of the coordinator running the reach module can reach its target.
     static bool AnyCoordinatedMemberCanReach(const Character* character);
     // While action-blocked: whether the blocked state still holds for this level and type, by

@@ -163,6 +163,11 @@ struct CharacterTypeRecord {
     float exposureDelaySeconds = 0.0f;
     float exposureRange = 0.0f;
     float retreatCloseDistance = 0.0f;
+    // Engaging the tracked target: the alert level its response must reach by view angle and
+    // by time since the notice, and whether an engage test passing ends its approach at once.
+    const Curve* engageViewCurve = nullptr;
+    const Curve* engageTimeCurve = nullptr;
+    uint8_t engageByte = 0;
 };
 
 // A value the character holds as a member; copying it copies every field.

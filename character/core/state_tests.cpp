@@ -85,12 +85,14 @@ bool Character::IsGraphStateProgressed(const Character* character) {
     return progress > kProgressLimit;
 }
 
+const GameTime Character::kNoDelay = SecondsToTime(kDefaultDelay);
+
 GameTime* Character::RandomDelayByLevel(const Character* character, GameTime* out) {
     const ActorCoordinator* coordinator = GetCoordinator(character);
     const int32_t holders =
         coordinator != nullptr ? ActorCoordinator::CountRoleHolders(coordinator, kDelayKey) : 0;
     if (holders == 0) {
-        *out = SecondsToTime(kDefaultDelay);
+        *out = kNoDelay;
         return out;
     }
     const DelayBand* band = kDelayBands;

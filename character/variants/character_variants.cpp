@@ -197,6 +197,9 @@ void CharacterVariantD::PhaseSevenStep(CharacterVariantD* character) {
 
 VariantRequiredEntry* CharacterVariantE::GetRequiredEntry(CharacterVariantE* character,
                                                           std::source_location loc) {
+    if (character->requiredEntry == nullptr && character->variantEntryKey != 0)
+        character->requiredEntry =
+            static_cast<VariantRequiredEntry*>(NameRegistry::Get(character->variantEntryKey));
     Check(character->requiredEntry != nullptr, "character->requiredEntry != nullptr",
           "a variant E has no required entry", loc);
     return character->requiredEntry;

@@ -372,12 +372,28 @@ struct VariantRequiredEntry {
     float followUpBlendStart = 0.0f;
     float followUpBlendSeconds = 0.0f;
     float followUpValueThreshold = 0.0f;
-    // The close approach: whether the variant's moves into it retreat-gated, whether it walks
-    // up before acting, how close counts (metres) and the speed of what it launches.
-    uint8_t retreatGate = 0;
-    uint8_t approachByte = 0;
+    // Engaging the tracked target: the act's duration, the act distance and the rest after it
+    // (each a pair drawn between), the group count for the stance role that lets it act, how
+    // close a target may come before it stops (also how close counts for the close approach),
+    // whether it retreats (the close approach's moves are gated by it too) and whether its slot-22
+    // component acts while it stands, the two action ids of its approach and the pending-action
+    // hold after them.
+    float actRange[2] = {};
+    float distanceRange[2] = {};
+    float restRange[2] = {};
+    int32_t minGroupCount = 0;
     float closeDistance = 0.0f;
+    uint8_t retreatGate = 0;
+    // Whether it walks up before acting, and the speed of what it launches.
+    uint8_t approachByte = 0;
     float projectileSpeed = 0.0f;
+    uint8_t slot22Gate = 0;
+    uint64_t approachActionIds[2] = {};
+    float pendingActionSeconds = 0.0f;
+    // The item the variant launches at its target (0: none).
+    uint64_t entryItem = 0;
+    // The reaction to the player character: 1 walks on to where the player was.
+    int32_t reactionMode = 0;
 };
 
 struct InteractiveEntity;
@@ -498,4 +514,38 @@ public:
     GameTime fixedDelayDeadline = kNeverTime;
     GameTime randomDelayDeadline = kNeverTime;
     float readinessCountdown = 0.0f;
+
+    // Whether its active module answers the active-module query with true.
+    static bool AskActiveModule(CharacterVariantE* character);
+    // The reaction cooldown: over once now reaches the deadline StartCooldown sets.
+    static constexpr float kCooldownSeconds = 37.5f;
+    static void StartCooldown(CharacterVariantE* character);
+    static bool IsCooldownOver(const CharacterVariantE* character);
+    GameTime cooldownDeadline = 0;
+    // When its last engaging module ended.
+    static void StampEnd(CharacterVariantE* character, GameTime time) { character->moduleEndStamp = time; }
+    GameTime moduleEndStamp = kNeverTime;
+    // Bit 1 of variantFlagsC: it may approach its primary record's subject.
+    static constexpr uint8_t kApproachAllowed = 0x02;
+    uint8_t variantFlagsC = kApproachAllowed;
+    // False without the approach bit, a primary record or its subject; else whether the
+    // subject stands within the entry's close distance.
+    static bool IsCloseApproach(const CharacterVariantE* character, int32_t flag);
+    // A navigable point toward the primary record's subject, no farther from the character than
+    // the farthest act distance; false without a record or out of range.
+    static bool ComputeApproachPoint(CharacterVariantE* character, Transform* out);
+    // The launch point in the character's frame and the launch speed of its entry item.
+    Vec4 launchOffset{};
+    float launchSpeed = 0.0f;
+    // The point in the character's frame, kept for the next launch; false for a point at the
+    // character's own position.
+    static bool TurnPointToLocal(CharacterVariantE* character, const Vec4& worldPoint);
+    Vec4 launchPointLocal{};
+    // Launches the entry's item from origin toward target with speed; false without an item.
+    // The slot-22 component is told of each launch.
+    static bool LaunchEntryItem(CharacterVariantE* character, const Vec4& target, const Vec4& origin,
+                                float speed, bool keyGiven);
+    static bool UseEntryItemByKey(CharacterVariantE* character, uint64_t key);
+    uint32_t launches = 0;
+    uint64_t lastUsedItemKey = 0;
 };

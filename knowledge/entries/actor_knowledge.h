@@ -99,6 +99,8 @@ public:
     virtual void PerceptionStep(void* /*context*/) {}
     virtual KnowledgeEntryBase* GetPrimaryEntry() const { return nullptr; }
     virtual KnowledgeEntryBase* GetSecondaryEntry() const { return nullptr; }
+    // Drops the subject the owner focuses on; a plain container keeps no focus.
+    virtual void DropFocus() {}
     // The key condition checks compare for (a, b); a plain container has none (0). Returns out.
     virtual uint64_t* GetKey(uint64_t* out, uint64_t a, uint64_t b) const {
         (void)a, (void)b;

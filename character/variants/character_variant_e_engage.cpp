@@ -1,0 +1,100 @@
+#include <cmath>
+
+#include "character/variants/character_variants.h"
+#include "components/character_component22.h"
+#include "engine/actors/component_table.h"
+#include "engine/world/projectile.h"
+#include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/nav_agent.h"
+#include "world/handle_and_transform.h"
+
+namespace {
+
+constexpr uint64_t kActiveModuleQuery = 0x64bbedfd07357aea;
+constexpr float kSamePointSquared = 1.0e-6f;
+
+CharacterComponent22* ActionComponent(const CharacterVariantE* character) {
+    if (character->componentTable == nullptr) return nullptr;
+    return static_cast<CharacterComponent22*>(ComponentTable::Get(character->componentTable, 22));
+}
+
+Vec4 PositionOf(const WorldEntity* entity) {
+    Transform world;
+    Transform::GetWorld(&entity->transform, &world);
+    return world.position;
+}
+
+// The primary record's subject, when the record and a live subject exist.
+WorldEntity* PrimarySubject(const CharacterVariantE* character) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    return primary != nullptr ? primary->GetSubjectEntity() : nullptr;
+}
+
+}  // namespace
+
+bool CharacterVariantE::AskActiveModule(CharacterVariantE* character) {
+    return Character::SendToActiveModule(character, kActiveModuleQuery);
+}
+
+void CharacterVariantE::StartCooldown(CharacterVariantE* character) {
+    character->cooldownDeadline = NowOfCharacter(character) + SecondsToClockTicks(kCooldownSeconds);
+}
+
+bool CharacterVariantE::IsCooldownOver(const CharacterVariantE* character) {
+    return NowOfCharacter(character) >= character->cooldownDeadline;
+}
+
+bool CharacterVariantE::IsCloseApproach(const CharacterVariantE* character, int32_t /*flag*/) {
+    if ((character->variantFlagsC & kApproachAllowed) == 0) return false;
+    const WorldEntity* subject = PrimarySubject(character);
+    if (subject == nullptr || character->requiredEntry == nullptr) return false;
+    const float close = character->requiredEntry->closeDistance;
+    return DistanceSquared3(PositionOf(subject), PositionOf(character)) <= close * close;
+}
+
+bool CharacterVariantE::ComputeApproachPoint(CharacterVariantE* character, Transform* out) {
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    if (primary == nullptr || !primary->HasPosition() || character->requiredEntry == nullptr) return false;
+    HandleAndTransform known;
+    HandleAndTransform::Init(&known);
+    const Vec4 target = primary->GetPosition(&known)->transform.position;
+    const float range = character->requiredEntry->distanceRange[1];
+    if (DistanceSquared3(target, PositionOf(character)) > range * range) return false;
+    if (!NavigationService::TestPoint(&character->navAgent, target, 0)) return false;
+    if (out != nullptr) {
+        Transform::InitIdentity(out);
+        out->position = target;
+    }
+    return true;
+}
+
+bool CharacterVariantE::TurnPointToLocal(CharacterVariantE* character, const Vec4& worldPoint) {
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    const Vec4 offset = worldPoint - world.position;
+    if (Dot3(offset, offset) <= kSamePointSquared) return false;
+    character->launchPointLocal = Transform::InverseRotate(&world, offset);
+    return true;
+}
+
+bool CharacterVariantE::LaunchEntryItem(CharacterVariantE* character, const Vec4& target, const Vec4& origin,
+                                        float speed, bool /*keyGiven*/) {
+    const VariantRequiredEntry* entry = character->requiredEntry;
+    if (entry == nullptr || entry->entryItem == 0) return false;
+    ProjectileLaunch launch{};
+    launch.thrower = character->GetHandle();
+    launch.origin = origin;
+    launch.target = target;
+    launch.speed = speed;
+    if (!Projectile::Launch(launch)) return false;
+    if (CharacterComponent22* actions = ActionComponent(character)) actions->Notify();
+    ++character->launches;
+    return true;
+}
+
+bool CharacterVariantE::UseEntryItemByKey(CharacterVariantE* character, uint64_t key) {
+    const VariantRequiredEntry* entry = character->requiredEntry;
+    if (entry == nullptr || entry->entryItem == 0) return false;
+    character->lastUsedItemKey = key;
+    return true;
+}
