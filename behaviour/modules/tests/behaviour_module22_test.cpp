@@ -198,6 +198,7 @@ TEST_F(Module22Test, ItClaimsAPointWalksThereAndOnReachingItsZoneLooksForTheNext
     ASSERT_TRUE(TaskNode::IsOfType(walk, Task69B1::StaticType()));
     const auto& params = static_cast<MoveToTask*>(walk)->params;
     EXPECT_EQ(params.controllerRequest.type, Module::kMoveController);
+    EXPECT_EQ(params.destination.position.x, first.x) << "to the point itself";
     EXPECT_EQ(params.settings.moveMode, 2) << "no team rule";
     EXPECT_EQ(params.settings.engineKey, Module::kMovingKey);
     EXPECT_EQ(self_.interaction.pointId, 1);

@@ -209,6 +209,8 @@ TEST_F(Module26Test, TheFirstActivationAnnouncesFacesAndVisitsThenLaterOnesWande
     clock_.now += SecondsToTime(1.0);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->visitStart, started) << "set once";
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(State(), &Module::kVisitState) << "a second of the visit's 20";
 
     module_->End(&self_);
     EXPECT_EQ(TraceLog::Count(1), 2) << "the end is traced";
@@ -236,6 +238,7 @@ TEST_F(Module26Test, TwoObstaclesOccupyTheirSectorsAndTheWanderPointAvoidsThem) 
     ObstaclePoints::Add(Vec4{5.0f, 0.0f, 0.0f, 1.0f});   // along +x: sector 0, wrapping below it
     ObstaclePoints::Add(Vec4{0.0f, 0.0f, 5.0f, 1.0f});   // along +z: sector 16
     ObstaclePoints::Add(Vec4{0.0f, 0.0f, 40.0f, 1.0f});  // outside the band
+    ObstaclePoints::Add(Vec4{-5.0f, 7.0f, 0.0f, 1.0f});  // above: outside the band, its height weighed up
     const uint64_t occupied = Module::ComputeOccupiedSectors(at);
     EXPECT_TRUE(occupied & 1u);
     EXPECT_TRUE(occupied >> 63 & 1u) << "the range wraps past 63";

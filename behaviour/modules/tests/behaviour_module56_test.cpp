@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/interactive_entity.h"
+#include "character/variants/character_variants.h"
 #include "engine/core/assert.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -211,6 +212,37 @@ TEST_F(Module56Test, EndLeavesTheHandlesOfAnotherHolder) {
     EXPECT_TRUE(coordinator_.useTarget.IsSet());
     EXPECT_TRUE(coordinator_.useUser.IsSet());
     EXPECT_TRUE(ActorCoordinator::HasRole(&coordinator_, &other_, Module::kRole));
+}
+
+}  // namespace
+
+namespace {
+
+// A variant-A member uses the entity for the role's target and keeps its own uses off for
+// 1500 s from each update of the use.
+TEST_F(Module56Test, AVariantAMemberNamesTheRolesTargetAndStampsItsUseCooldown) {
+    CharacterVariantA member;
+    member.clock = &clock_;
+    member.componentTable = CharacterComponentTable::Create();
+    member.coordinatorIndex = self_.coordinatorIndex;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, member.GetHandle()));
+    ASSERT_TRUE(ActorCoordinator::SetRoleTarget(&coordinator_, Module::kRole, other_.GetHandle()));
+    Module* module = static_cast<Module*>(BuildBehaviourModule(56));
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(BehaviourModule::Init(module, &member, 56));
+    uint64_t value = 0;
+    ASSERT_TRUE(module->CanActivate(&member, &value));
+    module->Activate(&member, 0, 0);
+    StateRunner::Sync(&module->runner);
+    TaskNode* use = TaskControllerBase::GetCurrentState(member.taskController);
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(static_cast<UseInteractiveEntityTask*>(use)->params.partner.Resolve(), &other_)
+        << "the role's target, not the group's user";
+    clock_.now += GameTime{10} << 32;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module->runner));
+    EXPECT_EQ(member.useCooldownStamp, clock_.now + SecondsToTime(Module::kUseCooldownSeconds));
+    module->End(&member);
+    delete module;
 }
 
 }  // namespace
