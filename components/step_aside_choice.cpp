@@ -20,6 +20,7 @@
 #include "engine/navigation/nav_region.h"
 #include "engine/platform/session.h"
 #include "engine/render/camera_view.h"
+#include "engine/spatial/segment_closest.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_state_answers.h"
 #include "engine/world/mover_registry.h"
@@ -317,44 +318,17 @@ Vec4 PredictPlayer(const LocalPlayerRecord& player) {
     return PredictAlong(player.location, p, PlayerProbeTurnA, PlayerProbeTurnB, P);
 }
 
-// Closest points of the segments p0-p1 and q0-q1 with the share s along the first.
+// The closest distance of the segments p0-p1 and q0-q1, with the share s along the first
+// (exactly 0 when its start is the closest point) and the closest point on it.
 float ClosestBetween(const Vec4& p0, const Vec4& p1, const Vec4& q0, const Vec4& q1, float* s,
                      Vec4* onFirst) {
-    const Vec4 d1 = p1 - p0;
-    const Vec4 d2 = q1 - q0;
-    const Vec4 r = p0 - q0;
-    const float a = Dot3(d1, d1);
-    const float e = Dot3(d2, d2);
-    const float f = Dot3(d2, r);
-    float sc = 0.0f;
-    float tc = 0.0f;
-    if (a <= SmallEpsilon && e <= SmallEpsilon) {
-        sc = tc = 0.0f;
-    } else if (a <= SmallEpsilon) {
-        tc = Clamp01(f / e);
-    } else {
-        const float c = Dot3(d1, r);
-        if (e <= SmallEpsilon) {
-            sc = Clamp01(-c / a);
-        } else {
-            const float b = Dot3(d1, d2);
-            const float denom = a * e - b * b;
-            sc = denom > SmallEpsilon ? Clamp01((b * f - c * e) / denom) : 0.0f;
-            tc = (b * sc + f) / e;
-            if (tc < 0.0f) {
-                tc = 0.0f;
-                sc = Clamp01(-c / a);
-            } else if (tc > 1.0f) {
-                tc = 1.0f;
-                sc = Clamp01((b - c) / a);
-            }
-        }
-    }
-    const Vec4 c1 = p0 + d1 * sc;
-    const Vec4 c2 = q0 + d2 * tc;
-    if (s != nullptr) *s = sc;
-    if (onFirst != nullptr) *onFirst = c1;
-    return Distance3(c1, c2);
+    Vec4 first;
+    Vec4 second;
+    const float distance = ClosestPointsBetweenSegments(p0, p1, q0, q1, &first, &second);
+    const float length = Distance3(p0, p1);
+    if (s != nullptr) *s = length > 0.0f ? Distance3(p0, first) / length : 0.0f;
+    if (onFirst != nullptr) *onFirst = first;
+    return distance;
 }
 
 float RadiusFor(int32_t kind, bool chosen, bool steep, bool special, uint8_t playerFlags) {
