@@ -3,16 +3,27 @@
 #include <atomic>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component3.h"
+#include "engine/actors/cue_listener.h"
 #include "engine/core/game_time.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/data/named_ref.h"
 #include "engine/world/cue_entity.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_type_hash.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
 
 uint8_t speakingFlag = 0;
+uint8_t cueSwitch = 1;
 GameTime cueCooldownStamp = kNeverTime;
 uint32_t holdReportId = HashName32("hold position report");
 
@@ -74,14 +85,83 @@ uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus
     }
 }
 
-// The default choice: what the character knows of its primary record.
-uint64_t DefaultCue(const CuePlayer* player, const Character* character, uint64_t* stimulus) {
+// The team the characters' groups listen for: while one of the group's team holds an alert
+// record about it, the group goes on speaking.
+constexpr uint8_t kWatchedTeam = 2;
+// In global mode 3 the view-option word stays silent.
+constexpr int32_t kQuietViewMode = 3;
+constexpr uint8_t kViewOptionFlag = 0x02;  // bit 1 of the entity's first flag byte
+
+// The one knowledge entry that lets a character of the listening type keep speaking.
+bool HoldsOnlyTheListeningEntry(const Character* character) {
+    const ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return false;
+    RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+    int32_t counted = 0;
+    bool listening = false;
+    const ActorKnowledge::Iterator end = knowledge->EndActive();
+    for (ActorKnowledge::Iterator it = knowledge->BeginActive(); it != end; it = it->Next) {
+        if (!it->IsValid() || it->HasStateC()) continue;
+        ++counted;
+        listening = listening ||
+                    (it->Kind == CuePlayer::kListeningEntryKind && it->Key == CuePlayer::kListeningEntryKey);
+    }
+    return listening && counted == 1;
+}
+
+// Once the group has nothing to speak about and the cooldown is over, no one speaks; a
+// character of the listening type speaks on while its one listening entry lasts.
+void QuietDownWhenIdle(const Character* character) {
+    if (Character::GetRegistryEntry(character) == nullptr) return;
+    if (ActorCoordinator::TeamMemberHasEntry(Character::GetCoordinator(character), character->team,
+                                             kWatchedTeam))
+        return;
+    if (cueCooldownStamp >= NowOf(character)) return;
+    if (!IsEntityOfType(character, CuePlayer::kListeningType)) {
+        speakingFlag = 0;
+        return;
+    }
+    if (cueSwitch != 0 && !HoldsOnlyTheListeningEntry(character)) speakingFlag = 0;
+}
+
+// The pose component reports its alternate pose while it plays a reaction.
+bool HasAlternatePose(const Character* character) {
+    auto* reaction = static_cast<CharacterComponent3*>(
+        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+    return reaction != nullptr && CharacterComponent3::IsReacting(reaction, 0);
+}
+
+// The default choice: what the character knows of its primary record; the group cue is the
+// one louder choice.
+uint64_t DefaultCue(CuePlayer* player, Character* character, uint64_t* stimulus, int32_t* level) {
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     if (record == nullptr) return 0;
     if (!record->HasStateB() && !record->HasStateA()) return Word(player, CueTableRecord::kModule13);
-    *stimulus = CuePlayer::kLookStimulus;
+    const bool viewOption = (character->flags & kViewOptionFlag) != 0;
+    if (!viewOption) *stimulus = CuePlayer::kLookStimulus;
+    if (viewOption && GetGlobalMode() != kQuietViewMode) return Word(player, CueTableRecord::kViewOption);
+    const uint64_t group = Word(player, CueTableRecord::kGroup);
+    if (group != 0 && speakingFlag == 0 &&
+        ActorCoordinator::AcceptsMember(Character::GetCoordinator(character), character)) {
+        speakingFlag = 1;
+        *level = CuePlayer::kGroupCueLevel;
+        player->moduleStampFlag = 0;
+        CueListener::Notify(static_cast<CueListener*>(character->GetCueListener()),
+                            CuePlayer::kGroupCueNotice);
+        return group;
+    }
     if (character->pendingModuleIndex == 50) return Word(player, CueTableRecord::kModule50);
-    return Word(player, CueTableRecord::kPlainDefault);
+    return Word(player, HasAlternatePose(character) ? CueTableRecord::kAlternativeDefault
+                                                    : CueTableRecord::kPlainDefault);
+}
+
+// The source a cue's stimulus is posted for: the character, or for the linked stimulus of a
+// variant-A character the character its linked id names (none when that id names no one).
+Character* StimulusSource(Character* character, uint64_t stimulus) {
+    if (stimulus != CuePlayer::kLinkedStimulus) return character;
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(character);
+    if (variant == nullptr) return character;
+    return Character::Cast(World::FindEntityById(variant->linkedEntityId));
 }
 
 }  // namespace
@@ -161,7 +241,9 @@ void CuePlayer::Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t
     ++player->playCount;
     g_started.fetch_add(1, std::memory_order_relaxed);
     if (stimulus == 0) return;
-    StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(character),
+    Character* source = StimulusSource(character, stimulus);
+    if (source == nullptr) return;
+    StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(source),
                                  kCueStimulusValue, nullptr);
 }
 
@@ -199,13 +281,14 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
     }
     uint64_t cue = player->pendingCue;
     player->pendingCue = 0;
-    const int32_t level = 0;
+    int32_t level = 0;
     uint64_t stimulus = 0;
     if (cue == 0 && !character->IsActionBlocked()) {
+        QuietDownWhenIdle(character);
         const uint64_t quiet = Word(player, CueTableRecord::kQuiet);
         if (!character->IsStateLocked() || quiet == 0) {
             cue = CueOfModule(player, character->pendingModuleIndex, &stimulus);
-            if (cue == 0) cue = DefaultCue(player, character, &stimulus);
+            if (cue == 0) cue = DefaultCue(player, character, &stimulus, &level);
         } else {
             cue = quiet;
         }

@@ -180,6 +180,7 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     Entity::CreateEngineStateRecord(entity);
     SceneNode::Create(entity);
     SpawnResult result;
+    if (params->creationRecord != nullptr) params->parameters.creationRecord = params->creationRecord;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code < 1) entity->Activate(&result, &params->parameters);
     if (result.code >= 1) {
