@@ -295,9 +295,14 @@ TEST_F(SlotRegistryListTest, ABadArchiveImportsNothingAndSaysWhichOneItWas) {
 // (ThreadSanitizer).
 TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
     constexpr int32_t kCharacters = 8;
+    // Placed characters: a store refreshes the slot each already has.
+    struct Placed : Character {
+        void* GetSpawnRecord() const override { return const_cast<int*>(&record); }
+        int record = 0;
+    };
     std::vector<std::unique_ptr<Character>> characters;
     for (int32_t i = 0; i < kCharacters; ++i) {
-        characters.push_back(std::make_unique<Character>());
+        characters.push_back(std::make_unique<Placed>());
         characters.back()->scriptId = 300 + i;
         characters.back()->transform.position = Vec4{float(i), 0.0f, 0.0f, 1.0f};
     }

@@ -78,6 +78,8 @@ protected:
                 ActorCoordinator::TakeRole(&coordinator_, &speaker_, ActorCoordinator::kAcceptKey, 0));
     }
     void LeaveCoordinator() {
+        MemberHandleSet::Remove(&coordinator_.members, speaker_.GetHandle());
+        ActorCoordinator::DropRole(&coordinator_, &speaker_, ActorCoordinator::kAcceptKey);
         speaker_.registryEntry = nullptr;
         speaker_.coordinatorIndex = -1;
         CoordinatorRegistry::Clear(GetCoordinatorRegistry());
