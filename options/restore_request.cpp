@@ -20,6 +20,12 @@ void RestoreRequest::Init(RestoreRequest* request) {
     request->inMarkedSet = 0;
 }
 
+void RestoreRequest::InitDefault(RestoreRequest* request) {
+    Init(request);
+    request->successorFlag = 0;
+    request->inMarkedSet = 0;
+}
+
 WorldEntity* SpawnAndTrack(const RestoreRequest* request, uint64_t nameHash, uint64_t nameKey,
                            uint64_t scriptId) {
     if (request == nullptr) return nullptr;

@@ -14,7 +14,7 @@ struct RestoreRequest {
 
     EntityHandle source;  // empty: a restore takes over no live character
     const void* physicsDefinition;
-    uint64_t service6Key;
+    uint64_t service6Key;  // looked up in the definition store (service 6)
     uint64_t definitionId;
     uint64_t secondStageWord;
     uint8_t secondStageFlag;
@@ -27,6 +27,9 @@ struct RestoreRequest {
 
     // Cleared, with the restore paths' option bytes (0, 1, 1, 1), spawn word -1 and a fresh body.
     static void Init(RestoreRequest* request);
+    // The record a spawn without one is read as: all zero but the physics state and ground drop
+    // flags (1) and the spawn word (-1), around a fresh body.
+    static void InitDefault(RestoreRequest* request);
 };
 
 // Spawns the restored character (type 0x260eec394471560d) at the body's transform with the

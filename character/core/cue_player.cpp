@@ -13,14 +13,18 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/data/named_ref.h"
+#include "engine/effects/effect_set.h"
 #include "engine/world/cue_entity.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_type_hash.h"
+#include "engine/world/location_ref.h"
+#include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/timed_status.h"
 
 uint8_t speakingFlag = 0;
 uint8_t cueSwitch = 1;
@@ -31,6 +35,10 @@ namespace {
 
 // The value every cue's stimulus is posted with.
 constexpr float kCueStimulusValue = 1.0f;
+// The effect a running cue keeps around its speaker, and its radii.
+constexpr uint64_t kCueEffect = 0x8ecf0c790b1227eb;
+constexpr float kCueEffectInner = 2.0f;
+constexpr float kCueEffectOuter = 10.0f;
 // Interrupting a running cue takes a cue of at least this level; nothing interrupts one above
 // the loudest.
 constexpr int32_t kInterruptingLevel = 2;
@@ -45,6 +53,17 @@ NamedRef g_cueTables = [] {
     return ref;
 }();
 uint32_t g_cueTableTurn = 0;
+NamedRef g_teamRegistry = [] {
+    NamedRef ref;
+    NamedRef::InitEmpty(&ref);
+    return ref;
+}();
+
+// Bound before the group's alert is asked about, once for every player.
+void BindTeamRegistry() {
+    if (!NamedRef::IsSet(&g_teamRegistry))
+        NamedRef::Assign(&g_teamRegistry, NamedRef::InitFromId(CuePlayer::kTeamRegistry));
+}
 
 const CueRegistryTable* BoundCueTables() {
     if (!NamedRef::IsSet(&g_cueTables))
@@ -61,7 +80,8 @@ uint64_t Word(const CuePlayer* player, int32_t word) {
 }
 
 // The cue the situation calls for by the module the character chose; 0 for the default choice.
-uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus) {
+// Module 57's cue comes with the hold-position report.
+uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus, bool* holdReport) {
     switch (module) {
         case 13:
         case 24:
@@ -74,6 +94,7 @@ uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus
         case 26:
             return Word(player, CueTableRecord::kModule26);
         case 57:
+            *holdReport = true;
             return Word(player, CueTableRecord::kModule57);
         case 58:
             return Word(player, CueTableRecord::kModule58);
@@ -155,6 +176,45 @@ uint64_t DefaultCue(CuePlayer* player, Character* character, uint64_t* stimulus,
                                                     : CueTableRecord::kPlainDefault);
 }
 
+// The place the hold-position report names: the character's timed-status place, or the place
+// of the entity it names; false when neither is a valid location.
+bool HoldPosition(const Character* character, Vec4* out) {
+    const TimedStatus* status = character->timedStatus;
+    if (status == nullptr) return false;
+    if (LocationRef::IsValid(status->current.location)) {
+        *out = LocationRef::GetPosition(status->current.location);
+        return true;
+    }
+    const WorldEntity* named = status->current.source.Resolve();
+    if (named == nullptr) return false;
+    *out = named->transform.position;
+    return true;
+}
+
+// While the cue runs the character keeps its cue effect around it (a yielding cue drops it),
+// and a hold-position report tells the cue how far the held place is; without a cue the
+// effect goes.
+void KeepCueEffect(const CuePlayer* player, const Character* character, bool holdReport) {
+    const WorldEntity* cue = player->currentCue.Resolve();
+    const CueEntity* running = CueEntity::Resolve(player->currentCue);
+    if (cue == nullptr || running == nullptr) {
+        EffectSet::Remove(character, kCueEffect);
+        return;
+    }
+    if (running->tag == CueEntity::kYieldingTag)
+        EffectSet::Remove(character, kCueEffect);
+    else
+        EffectSet::Add(character, kCueEffect, character->transform.position, kCueEffectInner,
+                       kCueEffectOuter);
+    Vec4 held;
+    if (!holdReport || !HoldPosition(character, &held)) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, player->currentCue, CueEntity::kHoldReportMessage, EntityHandle{},
+                     TypedValue::MakeInt(static_cast<int32_t>(holdReportId)),
+                     TypedValue::MakeFloat(Character::NavDistanceTo(character, held, 0)),
+                     TypedValue::MakeInt(0));
+}
+
 // The source a cue's stimulus is posted for: the character, or for the linked stimulus of a
 // variant-A character the character its linked id names (none when that id names no one).
 Character* StimulusSource(Character* character, uint64_t stimulus) {
@@ -211,6 +271,13 @@ void CuePlayer::InitFromCueTable(CuePlayer* player, Character* character, uint64
         if (g_cueTableTurn >= static_cast<uint32_t>(table->remapCount)) g_cueTableTurn = 0;
         player->remapKey = &table->remapKeys[g_cueTableTurn++];
     }
+    BindTeamRegistry();
+    // The group speaks from the start while one of the character's team is alerted.
+    speakingFlag = Character::GetRegistryEntry(character) != nullptr &&
+                           ActorCoordinator::TeamMemberHasEntry(Character::GetCoordinator(character),
+                                                                character->team, kWatchedTeam)
+                       ? 1
+                       : 0;
 }
 
 uint64_t CuePlayer::Remapped(const CuePlayer* player, uint64_t cue) {
@@ -283,11 +350,12 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
     player->pendingCue = 0;
     int32_t level = 0;
     uint64_t stimulus = 0;
+    bool holdReport = false;
     if (cue == 0 && !character->IsActionBlocked()) {
         QuietDownWhenIdle(character);
         const uint64_t quiet = Word(player, CueTableRecord::kQuiet);
         if (!character->IsStateLocked() || quiet == 0) {
-            cue = CueOfModule(player, character->pendingModuleIndex, &stimulus);
+            cue = CueOfModule(player, character->pendingModuleIndex, &stimulus, &holdReport);
             if (cue == 0) cue = DefaultCue(player, character, &stimulus, &level);
         } else {
             cue = quiet;
@@ -296,6 +364,9 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
         if (cue == 0 && (module == 50 || module == 51)) cue = Word(player, CueTableRecord::kModule50Fallback);
     }
     if (cue != 0 && CanPlay(player, cue, level)) Play(player, cue, stimulus, level);
+    KeepCueEffect(player, character, holdReport);
+    CueListener::SetCurrentCue(static_cast<CueListener*>(character->GetCueListener()),
+                               player->currentCue.Resolve());
 }
 
 uint64_t CuePlayer::StartedCount() {

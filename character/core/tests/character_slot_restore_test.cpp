@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "character/core/character_slot_registry.h"
 #include "engine/data/archetype_query.h"
 #include "engine/data/definition_store.h"
+#include "engine/data/dependency_index.h"
 #include "engine/data/level_state.h"
 #include "engine/data/setting_queries.h"
 #include "engine/render/camera.h"
@@ -17,7 +17,6 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/restored_character.h"
-#include "targeting/damage/sever_body_part.h"
 #include "world/tests/world_fixture.h"
 
 namespace {
@@ -36,14 +35,12 @@ public:
     bool blocked = false;
 };
 
-// The restored characters' states, as their class would keep one for each of them.
-std::map<const WorldEntity*, RestoredCharacterState>& States() {
-    static std::map<const WorldEntity*, RestoredCharacterState> states;
-    return states;
-}
 RestoredCharacterState* LookUpState(WorldEntity* entity) {
-    return &States()[entity];
+    return RestoredCharacter::StateOf(entity);
 }
+
+// The kinds the tests' characters are of: each names a definition that builds.
+constexpr uint64_t kKinds[] = {0x7a, 0x55};
 
 // A world with an initialised registry; the main view stands at the origin; a stored
 // character's definition is available and usable unless a test says otherwise.
@@ -51,15 +48,14 @@ class SlotRestoreTest : public WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
-        // The class of the restored character's type files itself on first use.
-        SeveredPartEntity::Descriptor();
+        const DependencyEntry parts[1] = {{0xa1, 1}};
+        for (uint64_t kind : kKinds) DependencyIndex::File(kind, parts, 1);
         ServiceLocator::Register(kWorldEntityManagerServiceId, manager_, sizeof(WorldEntityManager));
         Camera::Get(0)->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         CharacterSlotRegistry::Init(&registry_);
         DefinitionStore::Reset();
         DefinitionStore::SetEntry(kOwnDefinition, true, DefinitionStore::kUsableStatus);
         DefinitionAliasTable = kAliases;
-        RestoredCharacter::SetStateLookup(&LookUpState);
         MarkedEntitySet::Reset();
         ResetSlotRegistryNotices();
     }
@@ -71,8 +67,8 @@ protected:
         CharacterSlotRegistry::Destroy(&registry_);
         for (const EntityHandle& handle : spawned_)
             if (WorldEntity* e = handle.Resolve()) Entity::Destroy(e);
-        States().clear();
-        RestoredCharacter::SetStateLookup(nullptr);
+        Entity::FlushRemovalRequests();
+        DependencyIndex::Reset();
         DefinitionAliasTable = nullptr;
         DefinitionStore::Reset();
         ArchetypeQuery::Reset();

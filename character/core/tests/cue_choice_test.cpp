@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "character/class/character.h"
 #include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/cue_listener.h"
 #include "engine/core/global_mode.h"
+#include "engine/effects/effect_set.h"
 #include "engine/world/cue_entity.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/world.h"
@@ -12,6 +15,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/timed_status.h"
 
 namespace {
 
@@ -176,6 +180,23 @@ TEST_F(CueChoiceTest, TheGroupFallsQuietOnceNothingIsAboutTheWatchedTeamAndTheCo
     }
 }
 
+// A player set up from its cue table starts the group speaking while a member of its team is
+// alerted about the watched team.
+TEST_F(CueChoiceTest, SettingUpFromTheCueTableSpeaksWhileTheTeamIsAlerted) {
+    const uint64_t keys[] = {0x10};
+    const void* records[] = {&table_};
+    CueRegistryTable tables{1, keys, records};
+    NameRegistry::Register(CuePlayer::kCueTablesRegistry, &tables);
+    JoinCoordinator(false);
+    for (const auto& [subjectTeam, speaking] : {std::pair<uint8_t, uint8_t>{2, 1}, {3, 0}}) {
+        record_.subjectTeam = subjectTeam;
+        speakingFlag = 1 - speaking;
+        CuePlayer::InitFromCueTable(&player_, &speaker_, 0x10, nullptr);
+        EXPECT_EQ(speakingFlag, speaking) << int(subjectTeam);
+    }
+    NameRegistry::Unregister(CuePlayer::kCueTablesRegistry);
+}
+
 TEST_F(CueChoiceTest, TheLinkedStimulusOfAVariantACharacterNamesItsLinkedCharacter) {
     CharacterVariantA variant;
     CuePlayer player;
@@ -198,6 +219,48 @@ TEST_F(CueChoiceTest, TheLinkedStimulusOfAVariantACharacterNamesItsLinkedCharact
         << "another stimulus names the speaker";
     StimulusRing::Clear(ring);
     CuePlayer::Stop(&player);
+}
+
+// A running cue keeps its effect around the speaker and the speaker's listener knows it; a
+// yielding cue drops the effect, and so does the end of the cue. Module 57's cue tells its
+// entity how far the held place is.
+TEST_F(CueChoiceTest, ARunningCueKeepsItsEffectTellsTheListenerAndReportsTheHeldPlace) {
+    constexpr uint64_t kCueEffect = 0x8ecf0c790b1227eb;
+    speaker_.pendingModuleIndex = 7;
+    speaker_.transform.position = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(Update(), 0x109u);
+    EffectSet::Entry effect{};
+    ASSERT_TRUE(EffectSet::Find(&speaker_, kCueEffect, &effect));
+    EXPECT_EQ(effect.centre.x, 2.0f);
+    EXPECT_EQ(speaker_.listener.currentCue, player_.currentCue);
+
+    // With no record and no module cue nothing new starts: the running cue goes on.
+    speaker_.knowledge = nullptr;
+    CueEntity::Resolve(player_.currentCue)->tag = CueEntity::kYieldingTag;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_TRUE(CueEntity::Resolve(player_.currentCue) != nullptr);
+    EXPECT_FALSE(EffectSet::Find(&speaker_, kCueEffect, &effect)) << "a yielding cue drops it";
+    CueEntity::Resolve(player_.currentCue)->tag = 0;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_TRUE(EffectSet::Find(&speaker_, kCueEffect, &effect)) << "and a plain one keeps it again";
+
+    EXPECT_EQ(Update(), 0u) << "the cue ended";
+    EXPECT_FALSE(EffectSet::Find(&speaker_, kCueEffect, &effect));
+    EXPECT_FALSE(speaker_.listener.currentCue.IsSet());
+
+    speaker_.knowledge = &knowledge_;
+    TimedStatus status{};
+    status.current.location.position = Vec4{2.0f, 0.0f, 5.0f, 1.0f};
+    speaker_.timedStatus = &status;
+    speaker_.pendingModuleIndex = 57;
+    EXPECT_EQ(Update(), 0x101u);
+    const CueEntity* cue = CueEntity::Resolve(player_.currentCue);
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->reports, 1u);
+    EXPECT_EQ(cue->reportId, holdReportId);
+    EXPECT_EQ(cue->reportDistance, Character::NavDistanceTo(&speaker_, status.current.location.position, 0));
+    speaker_.timedStatus = nullptr;
+    EffectSet::Reset();
 }
 
 }  // namespace
