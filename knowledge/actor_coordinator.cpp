@@ -21,7 +21,53 @@ bool HoldsActiveEntryOfKind(const ActorKnowledge* knowledge, int32_t kind) {
     return false;
 }
 
+bool HoldsAlertEntryAbout(const ActorKnowledge* knowledge, uint8_t subjectTeam) {
+    RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+    const ActorKnowledge::Iterator end = knowledge->EndActive();
+    for (ActorKnowledge::Iterator it = knowledge->BeginActive(); it != end; it = it->Next) {
+        if (!it->IsValid() || !(it->HasStateB() || it->HasStateA())) continue;
+        uint8_t team = 0;
+        if (*it->GetSubjectTeam(&team) == subjectTeam) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ActorCoordinator::TeamMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team,
+                                          uint8_t subjectTeam) {
+    if (coordinator == nullptr) return false;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr || member->team != team || member->knowledge == nullptr) continue;
+        if (HoldsAlertEntryAbout(member->knowledge, subjectTeam)) return true;
+    }
+    return false;
+}
+
+bool ActorCoordinator::AcceptsMember(const ActorCoordinator* coordinator, const WorldEntity* character) {
+    if (coordinator == nullptr || Character::Cast(const_cast<WorldEntity*>(character)) == nullptr)
+        return false;
+    const int32_t own = GetRoleNumber(coordinator, character, kAcceptKey);
+    if (own == -1) return false;
+    // The best rank so far, and whether the character is the one holding it (later members
+    // win a tie, so the walk keeps the last of the lowest).
+    int32_t best = -1;
+    bool accepted = false;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const WorldEntity* member = handle->Resolve();
+        if (Character::Cast(const_cast<WorldEntity*>(member)) == nullptr) continue;
+        const int32_t rank = GetRoleNumber(coordinator, member, kAcceptKey);
+        if (rank == -1 || (best != -1 && rank > best)) continue;
+        best = rank;
+        accepted = member == character;
+    }
+    return accepted;
+}
 
 bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator,
                                              const EntityHandle& subject) {

@@ -174,6 +174,14 @@ struct ActorCoordinator {
     // A live member character of `team` holds, in its knowledge (read under that knowledge's
     // lock), a valid active entry of `kind`.
     static bool AnyMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, int32_t kind);
+    // A live member character of `team` holds, in its knowledge (read under that knowledge's
+    // lock), a valid entry about `subjectTeam` that is confirmed or suspected.
+    static bool TeamMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, uint8_t subjectTeam);
+    // The character is a member character and ranks first among the members for the near
+    // key: it holds that key with the lowest holder number (on equal numbers the later member
+    // in the group's order); false for null.
+    static constexpr uint64_t kAcceptKey = 0xefa24f00ad9295c8;
+    static bool AcceptsMember(const ActorCoordinator* coordinator, const WorldEntity* character);
     // The record exists, its subject's team is hostile to the group's, its query holds and it
     // is of kind 2, 3, 4 or 7.
     static bool IsEngageableRecord(const ActorCoordinator* coordinator, const KnowledgeEntryBase* record);

@@ -26,9 +26,13 @@ WorldEntity* SpawnAndTrack(const TargetEvalRecord* description, uint64_t nameHas
     if (entity == nullptr) return nullptr;
     entity->nameHash = nameHash;
     entity->scriptId = scriptId;
+    NoteTrackedSpawn(entity);
+    return entity;
+}
+
+void NoteTrackedSpawn(const WorldEntity* entity) {
     std::lock_guard hold(trackedMutex);
     EntityHandle::FromEntity(&lastTracked, entity);
-    return entity;
 }
 
 EntityHandle LastTrackedSpawn() {

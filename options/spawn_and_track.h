@@ -14,6 +14,8 @@ struct SpawnParameterSet;
 // given, are the spawn's description. Null when the spawn fails.
 WorldEntity* SpawnAndTrack(const TargetEvalRecord* description, uint64_t nameHash, uint64_t typeKey,
                            uint64_t scriptId, const SpawnParameterSet* parameters = nullptr);
+// Remembers the entity as the last one spawned this way.
+void NoteTrackedSpawn(const WorldEntity* entity);
 // The handle of the entity SpawnAndTrack made last (empty when none or after Reset).
 EntityHandle LastTrackedSpawn();
 void ResetTrackedSpawns();

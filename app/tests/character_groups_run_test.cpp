@@ -73,21 +73,25 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->ends[1], head->GetHandle());
 
-    uint64_t used = 0, capacity = 0, spheres = 0, updates = 0, exported = 99;
+    uint64_t used = 0, capacity = 0, spheres = 0, updates = 0, restored = 99, unmarked = 99, exported = 99;
     char roundTrip[16] = {};
     bool slotLine = false;
     for (const LogLine& logged : capture.Lines()) {
-        slotLine = slotLine || std::sscanf(logged.text.c_str(),
-                                           "character slots: %" SCNu64 " of %" SCNu64 " used, %" SCNu64
-                                           " blocked spheres; %" SCNu64 " updates; an export of %" SCNu64
-                                           " entries imports back %15s",
-                                           &used, &capacity, &spheres, &updates, &exported, roundTrip) == 6;
+        slotLine =
+            slotLine || std::sscanf(logged.text.c_str(),
+                                    "character slots: %" SCNu64 " of %" SCNu64 " used, %" SCNu64
+                                    " blocked spheres; %" SCNu64 " updates, %" SCNu64 " restored, %" SCNu64
+                                    " unmarked; an export of %" SCNu64 " entries imports back %15s",
+                                    &used, &capacity, &spheres, &updates, &restored, &unmarked, &exported,
+                                    roundTrip) == 8;
     }
     ASSERT_TRUE(slotLine);
     EXPECT_EQ(used, 0u) << "a character is stored once it stops acting";
     EXPECT_EQ(capacity, 32u);
     EXPECT_EQ(spheres, 0u);
     EXPECT_EQ(updates, kFrames);
+    EXPECT_EQ(restored, 0u) << "no stored character's entity went";
+    EXPECT_EQ(unmarked, 0u);
     EXPECT_EQ(exported, 0u) << "the export after the run is an empty list";
     EXPECT_STREQ(roundTrip, "equal");
     EndProgramRunForTests();

@@ -39,6 +39,7 @@
 #include "engine/spatial/view_query.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "engine/world/linked_record.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/named_records.h"
 #include "engine/world/presentation_object.h"
@@ -47,6 +48,7 @@
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
+#include "options/target_eval_record.h"
 #include "targeting/look/target_request.h"
 #include "targeting/look/target_selection_record.h"
 #include "tasks/controller_request.h"
@@ -419,9 +421,19 @@ public:
     };
     SpawnBlockC* ownedBlockC = nullptr;        // owned
     ControlLinkRecord* ownedBlockG = nullptr;  // owned
-    uint64_t kindId = 0;    // the engine's kind of the entity; the world remembers the kinds it met
-    uint8_t childFlag = 0;  // what the character's attached children are told in their flag
-    ChannelSet* channelSet = nullptr;              // owned
+    uint64_t kindId = 0;      // the engine's kind of the entity; the world remembers the kinds it met
+    uint32_t kindParamA = 0;  // the two instance values that follow the kind id
+    uint32_t kindParamB = 0;
+    // A value the character carries with its weight; it counts while non-zero and weighed.
+    uint64_t weightedValue = 0;
+    float weight = 0.0f;
+    const LinkedRecord* linkedObject = nullptr;  // the engine object it is linked to; not owned
+    // What the character keeps of itself across the entities that play it.
+    TargetEvalRecord::PersistBlock persistBlock{};
+    // Copies the weighted value and its weight; true when the value is non-zero and weighed.
+    static bool GetWeightedValue(const Character* character, uint64_t* value, float* weight);
+    uint8_t childFlag = 0;             // what the character's attached children are told in their flag
+    ChannelSet* channelSet = nullptr;  // owned
     AttachmentRecord* attachmentRecord = nullptr;  // owned
     uint8_t physicsActive = 0;
     // The name the character's attachment record is made under.

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/name_hash.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "options/target_eval_record.h"
 
 class Character;
+class AttachedState;
 struct CharacterSlotEntry;
 struct CharacterSlotEntryList;
 
@@ -38,6 +40,9 @@ struct CharacterSlotRegistry {
     static constexpr uint64_t kLockLabel = 0x8cff61fe58815d73;
     static constexpr int32_t kLockLevel = 33;
     static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+    // The settings question that holds the update back, and the key kinds are restored under.
+    static constexpr uint64_t kSuspendSettingKey = HashName64("character slots suspended");
+    static constexpr uint64_t kArchetypeKey = HashName64("restored character");
 
     struct Sphere {
         float x, y, z, radius;
@@ -74,18 +79,31 @@ struct CharacterSlotRegistry {
     // Refreshes the lowest slot whose live entity carries the character's script id (another
     // entity too); false without one.
     static bool StoreCharacterState(CharacterSlotRegistry* registry, Character* character);
-    // The replacement of a stored character takes its slot: the lowest used slot of its
-    // script id is refreshed from it and names it; false without one.
-    static bool UpdateFromCharacter(CharacterSlotRegistry* registry, Character* character);
+    // Stores a restored character: refreshes the slot of its script id, else takes a slot
+    // while storing is on (its stored priority when it is one, else the evictable one).
+    static bool AddRestoredCharacter(CharacterSlotRegistry* registry, WorldEntity* restored);
+    // A restored character spawned from its restore request takes its slot back: the lowest
+    // used slot of its script id is refreshed from it and names it; false without one.
+    static bool UpdateFromCharacter(CharacterSlotRegistry* registry, WorldEntity* restored);
     // Under the lock, for the slots whose live character is the entity: parks the lowest,
     // forgets the marked state of each, or frees each.
     static void FlagSlotOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
     static void ForgetMarkedStateOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
     static void FreeSlotsOf(CharacterSlotRegistry* registry, const WorldEntity* entity);
 
-    // Once per frame, first in its frame step: collects the spheres of the characters that
-    // may not act, up to 64.
+    // Once per frame, first in its frame step, unless the settings or the level hold it back:
+    // takes the live stored characters allied with an alerted team out of the marked set,
+    // restores the gone ones whose definition (or its alias) is available, and collects the
+    // spheres of the characters that may not act, up to 64.
     static void Update(CharacterSlotRegistry* registry);
+    // Restores the stored character of the script id now, when its slot is used, not parked,
+    // not live, its definition (or alias) available and its kind allowed: out = the new
+    // entity's handle, else empty. Under the lock.
+    static EntityHandle* RestoreById(CharacterSlotRegistry* registry, EntityHandle* out, uint64_t scriptId);
+    // out = the alias of the definition in DefinitionAliasTable, else 0; returns out.
+    static uint64_t* FindAlias(uint64_t* out, uint64_t definitionId);
+    // The live entity's attached state when it is valid and markable; else null.
+    static const AttachedState* ResolveMarkableState(const EntityHandle& handle);
 
     // The list form. Export stores every character first and lists the used slots in export
     // order (onlyListed: only those whose script id the list's entries carry); Import frees
@@ -109,6 +127,15 @@ struct CharacterSlotRegistry {
 
     static int32_t UsedSlots(CharacterSlotRegistry* registry);
     static uint64_t Updates();
+    // Characters restored, and stored characters taken out of the marked set, since Init.
+    static uint64_t Restores();
+    static uint64_t Unmarked();
+};
+
+// A definition paired with the one a stored character of it may be restored with.
+struct DefinitionAlias {
+    uint64_t definitionId;
+    uint64_t aliasId;
 };
 
 // The priority every newly stored character takes while 0 or more (its low byte).
@@ -117,6 +144,10 @@ extern int32_t SlotPriorityOverride;
 extern uint8_t SlotStoreSuspended;
 // While set, no new ordinary character is stored.
 extern uint8_t SlotStoreModeFlag;
+// While set (from a script), no new restored character is stored.
+extern uint8_t RestoredStoreSuspended;
+// Ended by a pair whose definition id is 0.
+extern const DefinitionAlias* DefinitionAliasTable;
 // The position the slots' distances are measured from: the first view's.
 Vec4 MainViewPosition();
 

@@ -3,16 +3,31 @@
 #include <atomic>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component3.h"
+#include "engine/actors/cue_listener.h"
 #include "engine/core/game_time.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/name_hash_combine.h"
 #include "engine/data/named_ref.h"
+#include "engine/effects/effect_set.h"
 #include "engine/world/cue_entity.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_type_hash.h"
+#include "engine/world/location_ref.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/timed_status.h"
 
 uint8_t speakingFlag = 0;
+uint8_t cueSwitch = 1;
 GameTime cueCooldownStamp = kNeverTime;
 uint32_t holdReportId = HashName32("hold position report");
 
@@ -20,6 +35,10 @@ namespace {
 
 // The value every cue's stimulus is posted with.
 constexpr float kCueStimulusValue = 1.0f;
+// The effect a running cue keeps around its speaker, and its radii.
+constexpr uint64_t kCueEffect = 0x8ecf0c790b1227eb;
+constexpr float kCueEffectInner = 2.0f;
+constexpr float kCueEffectOuter = 10.0f;
 // Interrupting a running cue takes a cue of at least this level; nothing interrupts one above
 // the loudest.
 constexpr int32_t kInterruptingLevel = 2;
@@ -34,6 +53,17 @@ NamedRef g_cueTables = [] {
     return ref;
 }();
 uint32_t g_cueTableTurn = 0;
+NamedRef g_teamRegistry = [] {
+    NamedRef ref;
+    NamedRef::InitEmpty(&ref);
+    return ref;
+}();
+
+// Bound before the group's alert is asked about, once for every player.
+void BindTeamRegistry() {
+    if (!NamedRef::IsSet(&g_teamRegistry))
+        NamedRef::Assign(&g_teamRegistry, NamedRef::InitFromId(CuePlayer::kTeamRegistry));
+}
 
 const CueRegistryTable* BoundCueTables() {
     if (!NamedRef::IsSet(&g_cueTables))
@@ -50,7 +80,8 @@ uint64_t Word(const CuePlayer* player, int32_t word) {
 }
 
 // The cue the situation calls for by the module the character chose; 0 for the default choice.
-uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus) {
+// Module 57's cue comes with the hold-position report.
+uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus, bool* holdReport) {
     switch (module) {
         case 13:
         case 24:
@@ -63,6 +94,7 @@ uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus
         case 26:
             return Word(player, CueTableRecord::kModule26);
         case 57:
+            *holdReport = true;
             return Word(player, CueTableRecord::kModule57);
         case 58:
             return Word(player, CueTableRecord::kModule58);
@@ -74,14 +106,122 @@ uint64_t CueOfModule(const CuePlayer* player, int32_t module, uint64_t* stimulus
     }
 }
 
-// The default choice: what the character knows of its primary record.
-uint64_t DefaultCue(const CuePlayer* player, const Character* character, uint64_t* stimulus) {
+// The team the characters' groups listen for: while one of the group's team holds an alert
+// record about it, the group goes on speaking.
+constexpr uint8_t kWatchedTeam = 2;
+// In global mode 3 the view-option word stays silent.
+constexpr int32_t kQuietViewMode = 3;
+constexpr uint8_t kViewOptionFlag = 0x02;  // bit 1 of the entity's first flag byte
+
+// The one knowledge entry that lets a character of the listening type keep speaking.
+bool HoldsOnlyTheListeningEntry(const Character* character) {
+    const ActorKnowledge* knowledge = character->knowledge;
+    if (knowledge == nullptr) return false;
+    RwSharedHold hold(const_cast<RwLock*>(&knowledge->Lock));
+    int32_t counted = 0;
+    bool listening = false;
+    const ActorKnowledge::Iterator end = knowledge->EndActive();
+    for (ActorKnowledge::Iterator it = knowledge->BeginActive(); it != end; it = it->Next) {
+        if (!it->IsValid() || it->HasStateC()) continue;
+        ++counted;
+        listening = listening ||
+                    (it->Kind == CuePlayer::kListeningEntryKind && it->Key == CuePlayer::kListeningEntryKey);
+    }
+    return listening && counted == 1;
+}
+
+// Once the group has nothing to speak about and the cooldown is over, no one speaks; a
+// character of the listening type speaks on while its one listening entry lasts.
+void QuietDownWhenIdle(const Character* character) {
+    if (Character::GetRegistryEntry(character) == nullptr) return;
+    if (ActorCoordinator::TeamMemberHasEntry(Character::GetCoordinator(character), character->team,
+                                             kWatchedTeam))
+        return;
+    if (cueCooldownStamp >= NowOf(character)) return;
+    if (!IsEntityOfType(character, CuePlayer::kListeningType)) {
+        speakingFlag = 0;
+        return;
+    }
+    if (cueSwitch != 0 && !HoldsOnlyTheListeningEntry(character)) speakingFlag = 0;
+}
+
+// The pose component reports its alternate pose while it plays a reaction.
+bool HasAlternatePose(const Character* character) {
+    auto* reaction = static_cast<CharacterComponent3*>(
+        ComponentTable::Get(character->componentTable, CharacterComponentTable::kHitReactionSlot));
+    return reaction != nullptr && CharacterComponent3::IsReacting(reaction, 0);
+}
+
+// The default choice: what the character knows of its primary record; the group cue is the
+// one louder choice.
+uint64_t DefaultCue(CuePlayer* player, Character* character, uint64_t* stimulus, int32_t* level) {
     const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
     if (record == nullptr) return 0;
     if (!record->HasStateB() && !record->HasStateA()) return Word(player, CueTableRecord::kModule13);
-    *stimulus = CuePlayer::kLookStimulus;
+    const bool viewOption = (character->flags & kViewOptionFlag) != 0;
+    if (!viewOption) *stimulus = CuePlayer::kLookStimulus;
+    if (viewOption && GetGlobalMode() != kQuietViewMode) return Word(player, CueTableRecord::kViewOption);
+    const uint64_t group = Word(player, CueTableRecord::kGroup);
+    if (group != 0 && speakingFlag == 0 &&
+        ActorCoordinator::AcceptsMember(Character::GetCoordinator(character), character)) {
+        speakingFlag = 1;
+        *level = CuePlayer::kGroupCueLevel;
+        player->moduleStampFlag = 0;
+        CueListener::Notify(static_cast<CueListener*>(character->GetCueListener()),
+                            CuePlayer::kGroupCueNotice);
+        return group;
+    }
     if (character->pendingModuleIndex == 50) return Word(player, CueTableRecord::kModule50);
-    return Word(player, CueTableRecord::kPlainDefault);
+    return Word(player, HasAlternatePose(character) ? CueTableRecord::kAlternativeDefault
+                                                    : CueTableRecord::kPlainDefault);
+}
+
+// The place the hold-position report names: the character's timed-status place, or the place
+// of the entity it names; false when neither is a valid location.
+bool HoldPosition(const Character* character, Vec4* out) {
+    const TimedStatus* status = character->timedStatus;
+    if (status == nullptr) return false;
+    if (LocationRef::IsValid(status->current.location)) {
+        *out = LocationRef::GetPosition(status->current.location);
+        return true;
+    }
+    const WorldEntity* named = status->current.source.Resolve();
+    if (named == nullptr) return false;
+    *out = named->transform.position;
+    return true;
+}
+
+// While the cue runs the character keeps its cue effect around it (a yielding cue drops it),
+// and a hold-position report tells the cue how far the held place is; without a cue the
+// effect goes.
+void KeepCueEffect(const CuePlayer* player, const Character* character, bool holdReport) {
+    const WorldEntity* cue = player->currentCue.Resolve();
+    const CueEntity* running = CueEntity::Resolve(player->currentCue);
+    if (cue == nullptr || running == nullptr) {
+        EffectSet::Remove(character, kCueEffect);
+        return;
+    }
+    if (running->tag == CueEntity::kYieldingTag)
+        EffectSet::Remove(character, kCueEffect);
+    else
+        EffectSet::Add(character, kCueEffect, character->transform.position, kCueEffectInner,
+                       kCueEffectOuter);
+    Vec4 held;
+    if (!holdReport || !HoldPosition(character, &held)) return;
+    TypedValue reply;
+    SendNamedMessage(&reply, player->currentCue, CueEntity::kHoldReportMessage, EntityHandle{},
+                     TypedValue::MakeInt(static_cast<int32_t>(holdReportId)),
+                     TypedValue::MakeFloat(Character::NavDistanceTo(character, held, 0)),
+                     TypedValue::MakeInt(0));
+}
+
+// The source a cue's stimulus is posted for: the character, or for the linked stimulus of a
+// variant-A character the character its linked id names (none when that id names no one).
+Character* StimulusSource(Character* character, uint64_t stimulus) {
+    if (stimulus != CuePlayer::kLinkedStimulus) return character;
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(character);
+    if (variant == nullptr) return character;
+    return Character::Cast(World::FindEntityById(variant->linkedEntityId));
 }
 
 }  // namespace
@@ -131,6 +271,13 @@ void CuePlayer::InitFromCueTable(CuePlayer* player, Character* character, uint64
         if (g_cueTableTurn >= static_cast<uint32_t>(table->remapCount)) g_cueTableTurn = 0;
         player->remapKey = &table->remapKeys[g_cueTableTurn++];
     }
+    BindTeamRegistry();
+    // The group speaks from the start while one of the character's team is alerted.
+    speakingFlag = Character::GetRegistryEntry(character) != nullptr &&
+                           ActorCoordinator::TeamMemberHasEntry(Character::GetCoordinator(character),
+                                                                character->team, kWatchedTeam)
+                       ? 1
+                       : 0;
 }
 
 uint64_t CuePlayer::Remapped(const CuePlayer* player, uint64_t cue) {
@@ -161,7 +308,9 @@ void CuePlayer::Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t
     ++player->playCount;
     g_started.fetch_add(1, std::memory_order_relaxed);
     if (stimulus == 0) return;
-    StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(character),
+    Character* source = StimulusSource(character, stimulus);
+    if (source == nullptr) return;
+    StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(source),
                                  kCueStimulusValue, nullptr);
 }
 
@@ -199,13 +348,15 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
     }
     uint64_t cue = player->pendingCue;
     player->pendingCue = 0;
-    const int32_t level = 0;
+    int32_t level = 0;
     uint64_t stimulus = 0;
+    bool holdReport = false;
     if (cue == 0 && !character->IsActionBlocked()) {
+        QuietDownWhenIdle(character);
         const uint64_t quiet = Word(player, CueTableRecord::kQuiet);
         if (!character->IsStateLocked() || quiet == 0) {
-            cue = CueOfModule(player, character->pendingModuleIndex, &stimulus);
-            if (cue == 0) cue = DefaultCue(player, character, &stimulus);
+            cue = CueOfModule(player, character->pendingModuleIndex, &stimulus, &holdReport);
+            if (cue == 0) cue = DefaultCue(player, character, &stimulus, &level);
         } else {
             cue = quiet;
         }
@@ -213,6 +364,9 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
         if (cue == 0 && (module == 50 || module == 51)) cue = Word(player, CueTableRecord::kModule50Fallback);
     }
     if (cue != 0 && CanPlay(player, cue, level)) Play(player, cue, stimulus, level);
+    KeepCueEffect(player, character, holdReport);
+    CueListener::SetCurrentCue(static_cast<CueListener*>(character->GetCueListener()),
+                               player->currentCue.Resolve());
 }
 
 uint64_t CuePlayer::StartedCount() {

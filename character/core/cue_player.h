@@ -52,6 +52,16 @@ struct CuePlayer {
     static constexpr uint64_t kModeListsRegistry = 0x70f808621dc2434c;
     static constexpr uint64_t kTeamRegistry = 0x19f52bef5e39a9af;
     static constexpr uint64_t kLookStimulus = 0xf913f0fb4eb1602d;
+    // The stimulus a variant-A character posts for the character its linked id names.
+    static constexpr uint64_t kLinkedStimulus = 0x9a46777ffcbf5cb0;
+    // The group cue: played at this level, and its key told to the character's cue listener.
+    static constexpr int32_t kGroupCueLevel = 2;
+    static constexpr uint64_t kGroupCueNotice = 0xac1933dcd8a10dbe;
+    // The type whose characters speak on while their one counted knowledge entry is the
+    // listening entry (of this kind and key).
+    static constexpr uint64_t kListeningType = 0xe0b75b19922bd249;
+    static constexpr int32_t kListeningEntryKind = 4;
+    static constexpr uint64_t kListeningEntryKey = 0x15e921059eff70c9;
     static constexpr int32_t kCueAttachMode = 3;
 
     struct Played {
@@ -106,6 +116,9 @@ struct CuePlayer {
 
 // Shared by all cue players.
 extern uint8_t speakingFlag;
+// The global cue switch: while on, a listening-type character stops speaking once its
+// listening entry is not its only one (on by default).
+extern uint8_t cueSwitch;
 extern GameTime cueCooldownStamp;
 extern uint32_t holdReportId;
 

@@ -2,11 +2,27 @@
 
 #include <mutex>
 
+#include "engine/world/world.h"
+
 namespace {
 
 std::mutex g_lock;
 DefinitionLocator g_locators[DefinitionStore::kLocatorCapacity];
 int32_t g_count = 0;
+DefinitionStore::Entry g_entries[DefinitionStore::kEntryCapacity];
+int32_t g_entryCount = 0;
+
+DefinitionStore::Entry* FindEntryLocked(uint64_t id) {
+    for (int32_t i = 0; i < g_entryCount; ++i)
+        if (g_entries[i].id == id) return &g_entries[i];
+    return nullptr;
+}
+
+DefinitionStore::Entry* AddEntryLocked(uint64_t id, bool available, int32_t status) {
+    if (g_entryCount >= DefinitionStore::kEntryCapacity) return nullptr;
+    g_entries[g_entryCount] = DefinitionStore::Entry{id, status, static_cast<uint8_t>(available ? 1 : 0)};
+    return &g_entries[g_entryCount++];
+}
 
 DefinitionLocator* FindLocked(uint64_t name) {
     for (int32_t i = 0; i < g_count; ++i)
@@ -32,6 +48,28 @@ bool DefinitionStore::AddLocator(uint64_t name, const Transform& transform) {
     return true;
 }
 
+const DefinitionStore::Entry* DefinitionStore::FindEntry(uint64_t id) {
+    if (id == 0) return nullptr;
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (const Entry* entry = FindEntryLocked(id)) return entry;
+    if (NameRegistry::Get(id) == nullptr) return nullptr;
+    return AddEntryLocked(id, true, kUsableStatus);
+}
+
+bool DefinitionStore::IsAvailable(const Entry* entry) {
+    return entry != nullptr && entry->available != 0;
+}
+
+bool DefinitionStore::SetEntry(uint64_t id, bool available, int32_t status) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (Entry* entry = FindEntryLocked(id)) {
+        entry->available = available ? 1 : 0;
+        entry->status = status;
+        return true;
+    }
+    return AddEntryLocked(id, available, status) != nullptr;
+}
+
 Mutex* DefinitionStore::GetMutex() {
     static Mutex mutex;
     return &mutex;
@@ -40,4 +78,5 @@ Mutex* DefinitionStore::GetMutex() {
 void DefinitionStore::Reset() {
     std::lock_guard<std::mutex> hold(g_lock);
     g_count = 0;
+    g_entryCount = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 
@@ -51,4 +52,11 @@ uint64_t CueEntity::SpawnedCount() {
 
 void CueEntity::ResetCounts() {
     g_spawned.store(0, std::memory_order_relaxed);
+}
+
+void CueEntity::HandleMessage(NamedMessage* message) {
+    if (message->id != kHoldReportMessage) return;
+    reportId = static_cast<uint32_t>(EventArg::GetInt32(message->Arg(0), 0));
+    reportDistance = EventArg::GetFloat(message->Arg(1), 0.0f);
+    ++reports;
 }

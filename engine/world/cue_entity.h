@@ -27,10 +27,16 @@ public:
     // Cue entities spawned since start-up (or the last ResetCounts).
     static uint64_t SpawnedCount();
     static void ResetCounts();
+    // Keeps what its speaker last told it: the hold-position report (its id and distance).
+    void HandleMessage(NamedMessage* message) override;
+    static constexpr uint64_t kHoldReportMessage = 0x118de5aa8a51b44e;
 
     uint64_t cueId = 0;
     uint64_t tag = 0;
     EntityHandle speaker;
     int32_t attachMode = 0;
     uint8_t stateByte = 0;
+    uint32_t reportId = 0;
+    float reportDistance = 0.0f;
+    uint32_t reports = 0;
 };

@@ -21,6 +21,13 @@ const bool kOwnerRegistered =
     RegisterClass<OwnerActorEntity>(OwnerActorEntity::kTypeHash, OwnerActorBase::kTypeHash,
                                     OwnerActorEntity::kRegistrationWord, ClassFactoryOf<OwnerActorEntity>);
 
+// The character slots reach a restored character's state through the class.
+RestoredCharacterState* RestoredStateOf(WorldEntity* entity) {
+    OwnerActorEntity* owner = OwnerActorEntity::Cast(entity);
+    return owner != nullptr ? &owner->restored : nullptr;
+}
+const bool kRestoredStateLookupSet = (RestoredCharacter::SetStateLookup(&RestoredStateOf), true);
+
 constexpr uint64_t kHeadBone = 0x48372f989dc9d75a;
 constexpr float kHeadPointRise = 0.1f;
 constexpr uint64_t kModeLabel = 0x20f8d119253bcc70;

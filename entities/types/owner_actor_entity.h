@@ -16,6 +16,8 @@
 #include "engine/world/keyed_vector.h"
 #include "engine/world/owned_object.h"
 #include "engine/world/transform.h"
+#include "options/restore_request.h"
+#include "options/restored_character.h"
 #include "options/target_eval_record.h"
 
 struct BodyPart;
@@ -41,24 +43,9 @@ public:
 };
 
 // The creation record of an owner actor's spawn (SpawnParams::creationRecord): the source
-// character and the switches around the character-slot record that describes the entity.
-struct OwnerCreationRecord {
-    EntityHandle source;
-    const void* physicsDefinition = nullptr;
-    uint64_t storeKey = 0;  // looked up in the definition store (service 6)
-    uint64_t unused = 0;
-    uint64_t secondStageWord = 0;
-    uint8_t secondStageFlag = 0;
-    uint8_t successorFlag = 0;
-    uint8_t physicsStateFlag = 0;
-    uint8_t groundDropFlag = 0;
-    int32_t spawnWord = 0;
-    TargetEvalRecord body;
-
-    // The record a request without one is read as: all zero but the physics state and ground
-    // drop flags (1) and the spawn word (-1), around a fresh character-slot record.
-    static void InitDefault(OwnerCreationRecord* record);
-};
+// character and the switches around the character-slot record that describes the entity. It is
+// the record the stored characters are restored from.
+using OwnerCreationRecord = RestoreRequest;
 
 // A dedicated physics part list's definition: the names of its parts.
 struct OwnerPhysicsDefinition {
@@ -180,6 +167,9 @@ public:
     int32_t physicsState = 0;
     TargetableRecord* targetable = nullptr;  // owned
     void* supportObject = nullptr;           // what the ground drop found under the entity
+
+    // What the character slots keep of it as a restored character.
+    RestoredCharacterState restored{};
 };
 
 // The set-up's counts for the run's summary.

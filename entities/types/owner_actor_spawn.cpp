@@ -221,14 +221,6 @@ void Refuse(SpawnResult* out, int32_t code, WorldEntity* source, OwnerActorEntit
 
 }  // namespace
 
-void OwnerCreationRecord::InitDefault(OwnerCreationRecord* record) {
-    *record = OwnerCreationRecord{};
-    record->physicsStateFlag = 1;
-    record->groundDropFlag = 1;
-    record->spawnWord = -1;
-    TargetEvalRecord::Init(&record->body);
-}
-
 void OwnerActorEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     SetUp(this, out, params);
 }
@@ -413,8 +405,8 @@ SpawnResult* OwnerActorEntity::SetUp(OwnerActorEntity* e, SpawnResult* out, cons
     }
 
     // 19-20: the definition store's place and the second stage.
-    if (c->storeKey != 0) {
-        if (const DefinitionLocator* locator = DefinitionStore::Find(c->storeKey))
+    if (c->service6Key != 0) {
+        if (const DefinitionLocator* locator = DefinitionStore::Find(c->service6Key))
             e->transform = locator->transform;
     }
     uint64_t secondStageWord = c->secondStageWord;

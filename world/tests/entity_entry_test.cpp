@@ -390,34 +390,26 @@ TEST_F(ReplaceEntityTest, AReplacementTakesOverTheCarriedValuesAndTheBinding) {
     ResetTrackedSpawns();
 }
 
-// A replacement takes over its predecessor's slot; the engine refreshes its slots only when
-// a slot changed.
-TEST_F(ReplaceEntityTest, AReplacementTakesOverTheSlotOfItsScriptId) {
+// A slot is taken over only by a restored character spawned from its restore request: a
+// character's replacement leaves its predecessor's slot as it was, and the engine refreshes
+// no slots.
+TEST_F(ReplaceEntityTest, AReplacementCharacterLeavesThePredecessorsSlot) {
     CharacterSlotRegistry* registry = GetCharacterSlotRegistry();
     if (registry->slots == nullptr) CharacterSlotRegistry::Init(registry);
+    CharacterSlotRegistry::ReleaseAll(registry);
+    Character* old = SpawnEngineCharacter();
+    old->scriptId = 77;
+    ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(registry, old));
+    const CharacterSlot& slot = registry->slots[0];
+    const int32_t refreshes = Population::SlotRefreshCount();
 
-    struct Case {
-        uint64_t scriptId;
-        bool slotted;
-    };
-    for (const Case c : {Case{77, true}, Case{78, false}}) {
-        SCOPED_TRACE(c.scriptId);
-        CharacterSlotRegistry::ReleaseAll(registry);
-        Character* old = SpawnEngineCharacter();
-        old->scriptId = 77;
-        ASSERT_TRUE(CharacterSlotRegistry::AddCharacter(registry, old));
-        old->scriptId = c.scriptId;
-        const CharacterSlot& slot = registry->slots[0];
-        const int32_t refreshes = Population::SlotRefreshCount();
-
-        const EntityHandle oldHandle = old->GetHandle();
-        auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
-        ASSERT_NE(made, nullptr);
-        spawned_.push_back(made->GetHandle());
-        EXPECT_EQ(slot.character, c.slotted ? made->GetHandle() : oldHandle);
-        EXPECT_EQ(Population::SlotRefreshCount(), refreshes + (c.slotted ? 1 : 0));
-        ResetTrackedSpawns();
-    }
+    const EntityHandle oldHandle = old->GetHandle();
+    auto* made = Character::Cast(WorldEntityManager::ReplaceEntity(manager_, old));
+    ASSERT_NE(made, nullptr);
+    spawned_.push_back(made->GetHandle());
+    EXPECT_EQ(slot.character, oldHandle);
+    EXPECT_EQ(Population::SlotRefreshCount(), refreshes);
+    ResetTrackedSpawns();
     CharacterSlotRegistry::ReleaseAll(registry);
 }
 

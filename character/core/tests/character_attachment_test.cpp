@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "engine/animation/anim_surfaces.h"
+#include "engine/world/entity_state.h"
 
 namespace {
 
@@ -48,7 +49,12 @@ TEST(CharacterAttachmentTest, TheSurfaceAttachmentWaitsForASettledCharacterThenK
     EXPECT_EQ(young.needsPlacement, 1) << "spawned 59 units ago";
     EXPECT_EQ(young.GetConfigValue(), 0x1234u);
 
+    young.ClearPlacement();
+    EXPECT_EQ(young.needsPlacement, 0);
+
     clock.now = SecondsToWorldTime(60);
+    CharacterSurfaceAttachment unconfigured(character.GetHandle(), nullptr);
+    EXPECT_EQ(unconfigured.needsPlacement, 1) << "no surface to find";
     CharacterSurfaceAttachment settled(character.GetHandle(), &config);
     EXPECT_EQ(settled.needsPlacement, 0);
     // The point two ahead along world +z lies to the character's side in its own frame.
@@ -63,6 +69,36 @@ TEST(CharacterAttachmentTest, TheSurfaceAttachmentWaitsForASettledCharacterThenK
     settled.Place(nullptr);
     EXPECT_EQ(settled.needsPlacement, 1);
     AnimSurfaces::Reset();
+}
+
+// A surface attachment answers the queries of a live object only while that object's entity
+// carries the attachment's surface in its animation.
+TEST(CharacterAttachmentTest, ASurfaceAttachmentAnswersOnlyObjectsOnAnEntityCarryingItsSurface) {
+    const SurfaceAttachmentConfig config{0x5b, 4, 0};
+    CharacterSurfaceAttachment attachment(EntityHandle{}, &config);
+    CharacterAttachment other(1, 2);
+    Character carrier;
+    other.attachedTo = carrier.GetHandle();
+    attachment.live = 1;
+    other.live = 1;
+    EXPECT_FALSE(attachment.AcceptsQuery(nullptr));
+    EXPECT_FALSE(attachment.AcceptsQuery(&other)) << "no animation";
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&carrier);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(attachment.AcceptsQuery(&other)) << "an animation without the surface";
+    AnimSurface surface;
+    surface.key = 0x5b;
+    surface.pointCount = 1;
+    surface.points[0] = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(AnimSurfaces::Add(animation, surface));
+    EXPECT_TRUE(attachment.AcceptsQuery(&other));
+    CharacterSurfaceAttachment plain(1, 2);
+    plain.live = 1;
+    EXPECT_FALSE(plain.AcceptsQuery(&other)) << "no configuration";
+    other.live = 0;
+    EXPECT_FALSE(attachment.AcceptsQuery(&other)) << "the base's answer";
+    AnimSurfaces::Forget(animation);
+    Entity::ForgetState(&carrier);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ public:
     void ApplyNamedVariant(uint64_t name, int32_t /*mode*/) override { variants.push_back(name); }
     void ResetMotion(float, float, bool) override { ++resets; }
     void OnSlotRegistryChanged() override { ++registryChanges; }
+    // A placed character: its slot can be refreshed from it.
+    void* GetSpawnRecord() const override { return const_cast<int*>(&spawnRecord); }
+    int spawnRecord = 0;
     bool timed = true;
     bool settled = false;
     std::vector<uint64_t> variants;

@@ -295,9 +295,14 @@ TEST_F(SlotRegistryListTest, ABadArchiveImportsNothingAndSaysWhichOneItWas) {
 // (ThreadSanitizer).
 TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
     constexpr int32_t kCharacters = 8;
+    // Placed characters: a store refreshes the slot each already has.
+    struct Placed : Character {
+        void* GetSpawnRecord() const override { return const_cast<int*>(&record); }
+        int record = 0;
+    };
     std::vector<std::unique_ptr<Character>> characters;
     for (int32_t i = 0; i < kCharacters; ++i) {
-        characters.push_back(std::make_unique<Character>());
+        characters.push_back(std::make_unique<Placed>());
         characters.back()->scriptId = 300 + i;
         characters.back()->transform.position = Vec4{float(i), 0.0f, 0.0f, 1.0f};
     }
@@ -316,6 +321,13 @@ TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
     std::thread frame([&] {
         for (int32_t round = 0; round < 200; ++round) CharacterSlotRegistry::Update(&registry_);
     });
+    // A script asks for a stored character back meanwhile (it is live or its definition is
+    // not loaded: nothing is spawned, but the slots are read and written).
+    std::thread script([&] {
+        EntityHandle out;
+        for (int32_t round = 0; round < 200; ++round)
+            CharacterSlotRegistry::RestoreById(&registry_, &out, 300 + round % kCharacters);
+    });
     std::thread save([&] {
         for (int32_t round = 0; round < 20; ++round) {
             auto list = NewList();
@@ -324,7 +336,7 @@ TEST_F(SlotRegistryListTest, StoresUpdatesAndRoundTripsMayRunAtOnce) {
         }
         saved = true;
     });
-    for (std::thread* t : {&even, &odd, &frame, &save}) t->join();
+    for (std::thread* t : {&even, &odd, &frame, &script, &save}) t->join();
     // An import leaves its slots without their entities, so a later store may take a second
     // slot: each character is stored at least once.
     for (int32_t i = 0; i < kCharacters; ++i) {

@@ -12,6 +12,13 @@
 
 namespace {
 
+// A character with a spawn record, so a refresh can store it.
+class Spawned : public Character {
+public:
+    void* GetSpawnRecord() const override { return const_cast<int*>(&spawnRecord); }
+    int spawnRecord = 0;
+};
+
 // An initialised registry whose 32 slots the test fills with characters at known distances
 // from the main view (at the origin).
 class CharacterSlotRegistryTest : public ::testing::Test {
@@ -26,7 +33,7 @@ protected:
         SlotPriorityOverride = -1;
     }
     Character* Make(uint64_t scriptId, float x) {
-        characters_.push_back(std::make_unique<Character>());
+        characters_.push_back(std::make_unique<Spawned>());
         Character* c = characters_.back().get();
         c->scriptId = scriptId;
         c->transform.position = Vec4{x, 0.0f, 0.0f, 1.0f};

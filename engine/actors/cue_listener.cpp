@@ -1,0 +1,12 @@
+#include "engine/actors/cue_listener.h"
+
+void CueListener::Notify(CueListener* listener, uint64_t key) {
+    if (listener == nullptr) return;
+    listener->lastKey = key;
+    ++listener->notices;
+}
+
+void CueListener::SetCurrentCue(CueListener* listener, const WorldEntity* cue) {
+    if (listener == nullptr) return;
+    listener->currentCue = EntityHandle::FromEntity(cue);
+}
