@@ -110,6 +110,8 @@ TEST_F(HeardEventsTest, RefusedEventsMakeNoEntry) {
          [](HeardEventsTest* t) { t->owner_.flags |= CharacterKnowledge::kRefusesEventsFlag; }, false},
         {"its clock stands still", [](HeardEventsTest* t) { t->clock_.rate = 0.0f; }, false},
         {"it may not act", [](HeardEventsTest* t) { t->owner_.registryEntry = nullptr; }, false},
+        {"its container is overridden",
+         [](HeardEventsTest* t) { t->knowledge_->Flags |= ActorKnowledge::kExternalOverride; }, false},
     };
     for (const auto& c : cases) {
         TearDown();
