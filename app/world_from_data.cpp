@@ -25,6 +25,7 @@
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
+#include "entities/types/suspended_plate.h"
 #include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/event_curve_records.h"
@@ -87,6 +88,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EventCurveRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::CharacterDefinition:
             return CharacterDefinitionRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::Plate:
+            return SuspendedPlateEntity::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -318,4 +321,5 @@ void ReleaseWorldFromStartupData() {
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();
+    SuspendedPlateEntity::ResetSetUps();
 }

@@ -106,6 +106,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "eventCurves";
         case WorldRecordKind::CharacterDefinition:
             return "characterDefinitions";
+        case WorldRecordKind::Plate:
+            return "plates";
     }
     return "";
 }
@@ -134,7 +136,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::ImpactSource,
                                  WorldRecordKind::AnimClip,
                                  WorldRecordKind::EventCurve,
-                                 WorldRecordKind::CharacterDefinition}) {
+                                 WorldRecordKind::CharacterDefinition,
+                                 WorldRecordKind::Plate}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -240,6 +243,7 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
     description->spawnTransform = &params->transform;
     description->behaviourRoot = WorldBuild::ParseKeyText(object->GetText(Key("behaviourRoot"), ""));
     description->animationComponent = object->GetBool(Key("animation"), false) ? 1 : 0;
+    params->definitionId = WorldBuild::ReadKeyText(object, "definition");
 
     SpawnRecord* record = &build->spawnRecord;
     record->typeKey = build->typeKey;

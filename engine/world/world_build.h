@@ -48,7 +48,8 @@ enum class WorldRecordKind : int32_t {
     ImpactSource,
     AnimClip,
     EventCurve,
-    CharacterDefinition
+    CharacterDefinition,
+    Plate
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
