@@ -80,6 +80,7 @@ public:
 // hearing is full, alerted when it is full again.
 TEST_F(HeardEventsTest, AHeardStepStampsHearingAndRisesOverTheCurvesTime) {
     knowledge_->SubmitRecord(StepOf(subject_));
+    EXPECT_FALSE(knowledge_->Lock.IsHeldExclusiveByThisThread()) << "the container's lock is given back";
     Frame(0.5);
     KnowledgeEntry* entry = EntryAbout(subject_);
     ASSERT_NE(entry, nullptr) << "the step makes an entry about the one who stepped";
