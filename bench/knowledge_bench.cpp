@@ -11,6 +11,8 @@
 #include "knowledge/entries/awareness_meter.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/entries/knowledge_time.h"
+#include "knowledge/events/event_post.h"
+#include "knowledge/perceived_stimulus.h"
 
 namespace {
 
@@ -201,6 +203,88 @@ void BM_VisiblePointPlainSteps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VisiblePointPlainSteps);
+
+// A character's knowledge hearing one perceived stimulus: the record kept, the event made and
+// queued, and every eighth one the queue taken into the entries about the six subjects.
+void BM_HeardEventIntake(benchmark::State& state) {
+    KnownWorld world;
+    EventPost post;
+    world.owner.knowledge = &world.knowledge;
+    world.owner.registryEntry = &post;
+    PerceivedStimulus heard{};
+    heard.kind = 2;
+    heard.strength = 1.0f;
+    int32_t n = 0;
+    for (auto _ : state) {
+        heard.source = heard.instigator = world.plainSubjects[n % 6];
+        world.knowledge.SubmitRecord(heard);
+        if (++n % 8 == 0) world.knowledge.ProcessQueued();
+    }
+    world.knowledge.ProcessQueued();
+    world.owner.knowledge = nullptr;
+    world.owner.registryEntry = nullptr;
+}
+BENCHMARK(BM_HeardEventIntake);
+
+// The peer: the stimulus copied into a plain queue, and every eighth one each queued stimulus
+// matched to its subject's stamp by a linear search.
+void BM_HeardEventPlainQueue(benchmark::State& state) {
+    KnownWorld world;
+    std::vector<PerceivedStimulus> queue;
+    queue.reserve(8);
+    PerceivedStimulus heard{};
+    int32_t n = 0;
+    for (auto _ : state) {
+        heard.source = world.plainSubjects[n % 6];
+        queue.push_back(heard);
+        if (++n % 8 != 0) continue;
+        for (const PerceivedStimulus& q : queue) {
+            const auto at = std::find(world.plainSubjects.begin(), world.plainSubjects.end(), q.source);
+            world.plainStamps[static_cast<size_t>(at - world.plainSubjects.begin())] += 1;
+        }
+        queue.clear();
+    }
+    benchmark::DoNotOptimize(world.plainStamps);
+}
+BENCHMARK(BM_HeardEventPlainQueue);
+
+// The owner gates of 128 characters' containers, as each tick computes them.
+void BM_OwnerGates128(benchmark::State& state) {
+    KnownWorld world;
+    std::vector<std::unique_ptr<Character>> owners;
+    std::vector<std::unique_ptr<CharacterKnowledge>> containers;
+    for (int32_t i = 0; i < 128; ++i) {
+        owners.push_back(std::make_unique<Character>());
+        owners.back()->clock = &world.clock;
+        containers.push_back(std::make_unique<CharacterKnowledge>());
+        containers.back()->Attach(owners.back()->GetHandle());
+    }
+    for (auto _ : state) {
+        int32_t open = 0;
+        for (const auto& k : containers) open += (k->OwnerGateA() ? 1 : 0) + (k->OwnerGateB() ? 1 : 0);
+        benchmark::DoNotOptimize(open);
+    }
+    for (auto& owner : owners) owner->clock = GetEntityClock();
+}
+BENCHMARK(BM_OwnerGates128);
+
+// The peer: the same two answers from five flags per character in a plain array.
+void BM_OwnerGatesPlainFlags128(benchmark::State& state) {
+    struct Flags {
+        bool outOfAction, held, busy, carried, itemHolds;
+    };
+    std::vector<Flags> flags(128, Flags{false, false, false, false, false});
+    for (auto _ : state) {
+        int32_t open = 0;
+        for (const Flags& f : flags) {
+            const bool b = !f.outOfAction && !f.held;
+            open += (b && !f.busy && !f.carried && !f.itemHolds ? 1 : 0) + (b ? 1 : 0);
+        }
+        benchmark::DoNotOptimize(open);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OwnerGatesPlainFlags128);
 
 }  // namespace
 

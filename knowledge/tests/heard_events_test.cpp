@@ -80,6 +80,7 @@ public:
 // hearing is full, alerted when it is full again.
 TEST_F(HeardEventsTest, AHeardStepStampsHearingAndRisesOverTheCurvesTime) {
     knowledge_->SubmitRecord(StepOf(subject_));
+    EXPECT_FALSE(knowledge_->Lock.IsHeldExclusiveByThisThread()) << "the container's lock is given back";
     Frame(0.5);
     KnowledgeEntry* entry = EntryAbout(subject_);
     ASSERT_NE(entry, nullptr) << "the step makes an entry about the one who stepped";
@@ -110,6 +111,8 @@ TEST_F(HeardEventsTest, RefusedEventsMakeNoEntry) {
          [](HeardEventsTest* t) { t->owner_.flags |= CharacterKnowledge::kRefusesEventsFlag; }, false},
         {"its clock stands still", [](HeardEventsTest* t) { t->clock_.rate = 0.0f; }, false},
         {"it may not act", [](HeardEventsTest* t) { t->owner_.registryEntry = nullptr; }, false},
+        {"its container is overridden",
+         [](HeardEventsTest* t) { t->knowledge_->Flags |= ActorKnowledge::kExternalOverride; }, false},
     };
     for (const auto& c : cases) {
         TearDown();

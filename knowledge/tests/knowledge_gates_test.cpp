@@ -11,6 +11,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/entries/knowledge_switches.h"
 
 namespace {
@@ -27,6 +28,14 @@ public:
     bool busy = false;
     bool carried = false;
     HeldItem* held = nullptr;
+};
+
+// An entry about a hostile subject that answers the pressing tests of the first gate.
+class PressingEntry : public KnowledgeEntryBase {
+public:
+    int32_t QueryA() const override { return 0; }
+    int32_t GetMode() const override { return 3; }
+    bool StateTestH() const override { return true; }
 };
 
 class KnowledgeGatesTest : public ::testing::Test {
@@ -46,6 +55,8 @@ public:
     void TearDown() override {
         owner_->behaviourState = nullptr;
         KnowledgeSwitches::Reset();
+        SetPlayerCharacter(nullptr);
+        TeamRelations::Reset(TeamRelations::GetTable());
     }
     // The gates as the tick leaves them: {A, B}.
     std::pair<bool, bool> Gates() {
@@ -59,6 +70,8 @@ public:
     BehaviourStateRecord state_{};
     HeldItemDefinition definition_{};
     HeldItem item_{};
+    GateOwner player_;
+    PressingEntry pressing_;
     std::unique_ptr<GateOwner> owner_;
     std::unique_ptr<CharacterKnowledge> knowledge_;
 };
@@ -96,6 +109,31 @@ TEST_F(KnowledgeGatesTest, EachConditionShutsItsGates) {
          },
          false, true},
         {"holds an item not in use", [](KnowledgeGatesTest* t) { t->owner_->held = &t->item_; }, true, true},
+        {"uses the player's item that is not ready",
+         [](KnowledgeGatesTest* t) {
+             t->player_.held = &t->item_;
+             SetPlayerCharacter(&t->player_);
+         },
+         false, true},
+        {"uses the player's ready item",
+         [](KnowledgeGatesTest* t) {
+             t->definition_.flagWord = uint64_t{1} << 55;
+             t->player_.held = &t->item_;
+             SetPlayerCharacter(&t->player_);
+         },
+         true, true},
+        {"presses a hostile while hostile to team 2",
+         [](KnowledgeGatesTest* t) {
+             TeamRelations::SetHostile(TeamRelations::GetTable(), t->owner_->team, 2, true);
+             t->knowledge_->AppendEntry(&t->pressing_);
+         },
+         false, true},
+        {"presses a hostile, not hostile to team 2",
+         [](KnowledgeGatesTest* t) {
+             TeamRelations::SetHostile(TeamRelations::GetTable(), t->owner_->team, 3, true);
+             t->knowledge_->AppendEntry(&t->pressing_);
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         TearDown();
