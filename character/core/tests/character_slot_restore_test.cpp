@@ -441,6 +441,7 @@ TEST_F(SlotRestoreTest, AnAlliedAlertedTeamTakesAStoredCharacterOutOfTheMarkedSe
         CharacterSlotRegistry::Update(&registry_);
         EXPECT_EQ(MarkedEntitySet::Contains(c->GetHandle()), !k.unmarked) << k.what;
         EXPECT_EQ(SlotRegistryChangeNotices(), k.unmarked ? 1u : 0u) << k.what;
+        EXPECT_EQ(registry_.blockedSphereCount, k.blocked ? 1 : 0) << "only a watcher that may not act";
     }
     TeamRelations::SetAllied(TeamRelations::GetTable(), 4, 5, false);
     watcher->knowledge = nullptr;
