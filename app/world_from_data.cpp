@@ -24,6 +24,7 @@
 #include "engine/world/world_build.h"
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
+#include "entities/types/suspended_plate.h"
 #include "knowledge/entries/best_subject_choice.h"
 #include "knowledge/stimulus_descriptor_records.h"
 #include "navigation/nav_agent.h"
@@ -81,6 +82,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EffectRecords::AddImpactSourceFromData(key, record, whyRefused);
         case WorldRecordKind::AnimClip:
             return AnimClips::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::Plate:
+            return SuspendedPlateEntity::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -310,4 +313,5 @@ void ReleaseWorldFromStartupData() {
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();
+    SuspendedPlateEntity::ResetSetUps();
 }

@@ -16,7 +16,9 @@
 #include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
+#include "components/character_component20.h"
 #include "components/character_component22.h"
+#include "components/character_component26.h"
 #include "components/character_component4.h"
 #include "components/character_component5.h"
 #include "components/character_component6.h"
@@ -28,26 +30,6 @@
 
 class Character;
 struct EngineObject;
-
-class CharacterComponent20 : public TableComponent {
-public:
-    // A new component for the character from the current heap, or null when memory ran out.
-    static CharacterComponent20* Create(Character* character);
-    // Asks for a movement clip that ends near the point along the direction; true when one
-    // started (lastMoveTime is then now). Refused while disabled; without clip lists to
-    // search no clip starts, and each request is only counted.
-    bool RequestMove(const Vec4& point, const Vec4& direction, bool force);
-    // The second kind of request: a move out of a threat's way, timed apart from the first.
-    bool RequestThreatMove(const Vec4& point, const Vec4& direction, bool force);
-
-    GameTime lastMoveTime = kNeverTime;
-    GameTime lastThreatTime = kNeverTime;
-    uint32_t threatRequests = 0;
-    uint8_t enabled = 1;
-    uint32_t moveRequests = 0;
-    Vec4 lastRequestPoint{};
-    Vec4 lastRequestDirection{};
-};
 
 // Follows a target point or transform until stopped.
 class CharacterComponent21 : public TableComponent {
@@ -71,24 +53,6 @@ public:
     float values[2] = {};
     Transform targetTransform;
     EntityHandle targetEntity;
-};
-
-class CharacterComponent26 : public TableComponent {
-public:
-    static constexpr uint8_t kTargetSetFlag = 0x02;  // bit 1 of the owner character's flags2
-
-    void Refresh() override { ++refreshes; }
-    void SetSubject(void* moverRecord) { subject = moverRecord; }
-    // The entity becomes the component's target (none for null) with its state word cleared,
-    // and a character owner is marked.
-    static void SetTarget(CharacterComponent26* component, WorldEntity* entity);
-    // Ends the component; bit 0 of flags also frees it.
-    static void Destroy(CharacterComponent26* component, uint32_t flags);
-
-    uint32_t refreshes = 0;
-    void* subject = nullptr;
-    EntityHandle target;
-    uint32_t stateWord = 0;
 };
 
 // The record the rate and level messages carry.

@@ -74,7 +74,8 @@ constexpr float PlayerProbeTurnA = 0.35f;
 constexpr float PlayerProbeTurnB = -0.35f;
 constexpr float CharacterProbeTurnA = 0.25f;
 constexpr float CharacterProbeTurnB = -0.25f;
-constexpr float ProbeScale = 0.8f;
+// The straight probe as long as the prediction: on open ground it wins the ties with the turned ones.
+constexpr float ProbeScale = 1.0f;
 constexpr float NearbyRadiusSquared = 16.0f;  // also MoverPathSquared
 constexpr float MoverPathSquared = NearbyRadiusSquared;
 constexpr float CharacterVelocityLimit = 3.0f;

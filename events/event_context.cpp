@@ -12,12 +12,6 @@
 #include "events/event_entity_hooks.h"
 #include "events/event_sort.h"
 
-const uint64_t kEventRoleKeys[kEventRoleCount] = {
-    kPrimaryRoleKey,          kSecondaryRoleKey,     kThirdRoleKey,
-    HashName64("EventRole3"), kDistinguishedRoleKey, HashName64("EventRole5"),
-    HashName64("EventRole6"),
-};
-
 // Re-centring on role r swaps roles r and 0; the others keep their place.
 const int32_t kEventRoleRemap[kEventRoleCount][kEventRoleCount] = {
     {0, 1, 2, 3, 4, 5, 6}, {1, 0, 2, 3, 4, 5, 6}, {2, 1, 0, 3, 4, 5, 6}, {3, 1, 2, 0, 4, 5, 6},

@@ -10,22 +10,11 @@
 #include "engine/world/entity.h"
 #include "events/sorted_key_vector.h"
 
-constexpr int32_t kEventRoleCount = 7;
-
-// The keys of roles 0 to 6. Role 0 is the primary entity, role 1 the second party, roles 1
-// to 3 are filled by the nearby gathering, role 4 takes the distinguished character and
-// roles 5 and 6 the members of its group.
-extern const uint64_t kEventRoleKeys[kEventRoleCount];
-// [r][j]: the role that role j becomes when the event is re-centred on role r.
+// The role keys and their count (kEventRoleKeys) are the keyed values' (engine/world/keyed_vector.h).
 extern const int32_t kEventRoleRemap[kEventRoleCount][kEventRoleCount];
 // The roles the nearby gathering fills, in order.
 extern const int32_t kNearbyRoles[3];
 
-constexpr uint64_t kPrimaryRoleKey = 0xfbf1ac4d96ebd022;
-constexpr uint64_t kSecondaryRoleKey = 0x5a2d194b8a8ae591;
-constexpr uint64_t kThirdRoleKey = 0xa9faa808256bdf62;
-// Role 4's key: the re-centred raise of each participant stops at it.
-constexpr uint64_t kDistinguishedRoleKey = 0xe2ade553030cf5cb;
 // Values naming the stand-in that filled role 0 or role 1, and the first nearby entity of
 // the watcher type.
 constexpr uint64_t kRole0StandInKey = 0x13b8f1a5270c2993;

@@ -6,31 +6,6 @@
 
 namespace {
 
-struct HeldType {
-    TaskTypeDescriptor* descriptor;
-    const char* name;
-    uint64_t typeId;
-    TaskFactory factory;
-    uint32_t nodeSize;
-    uint32_t paramsSize;
-    uint64_t parentTypeId;
-};
-
-template <typename T, typename Params>
-HeldType Held(const char* name, uint64_t parent) {
-    return {&T::descriptor, name, T::kTypeId, &T::Create, sizeof(T), sizeof(Params), parent};
-}
-
-const bool kRegistered = [] {
-    const HeldType types[] = {
-        Held<Task42A7, Task42A7Params>("Task42A7", StateTask::kTypeId),
-    };
-    for (const HeldType& type : types)
-        TaskTypeRegistry::Register(type.descriptor, type.name, type.typeId, type.factory, type.nodeSize,
-                                   type.paramsSize, type.parentTypeId);
-    return true;
-}();
-
 template <typename T>
 T* Reset(T* params) {
     *params = T{};

@@ -1,10 +1,8 @@
 #pragma once
 
-// The task types that behaviour modules hand to characters before their own steps are
-// written. Each has its full parameter record, so callers fill it as they will for good, and a
-// node that keeps its copy, starts, runs until its owner ends or replaces it and then ends.
-// None of them ends by itself: a caller waiting for one sees it running, never a result it did
-// not earn.
+// The parameter records of the task types that behaviour modules hand to characters, each
+// with its Init defaults, so callers fill them as they will for good; the nodes that run them
+// are included below.
 
 #include <cstdint>
 
@@ -122,35 +120,8 @@ struct UseInteractiveEntityTaskParams {
                                                 uint32_t target = ObjectId::kNone, int32_t value = 0);
 };
 
-// ---- nodes ----
-
-// Keeps its copy of the record (the defaults, then the given record) and runs until ended.
-template <typename Self, typename Base, typename Params>
-class HeldTask : public Base {
-public:
-    static constexpr uint64_t kTypeId = Params::kTypeId;
-
-    explicit HeldTask(const Params* record) : Base(kTypeId) {
-        Params::Init(&params);
-        if (record != nullptr) params = *record;
-    }
-    static TaskNode* Create(const void* params, void* memory) {
-        return CreateTaskNode<Self, Params>(params, memory);
-    }
-    static const TaskTypeDescriptor* StaticType() { return TaskTypeRegistry::Built(&descriptor); }
-
-    // Registered once, in tasks/held_tasks.cpp.
-    inline static TaskTypeDescriptor descriptor{};
-    Params params;
-};
-
-class Task42A7 : public HeldTask<Task42A7, StateTask, Task42A7Params> {
-public:
-    using HeldTask::HeldTask;
-    // Read directly by the modules that watch the task.
-    uint8_t arrived = 0;
-};
-
+// The approach-point task, over the record above.
+#include "tasks/task42a7.h"
 // The turning, component-action, steering and repeated-action tasks, each with its own steps.
 #include "tasks/action_tasks.h"
 #include "tasks/use_interactive_entity_task.h"

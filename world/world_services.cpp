@@ -1,5 +1,6 @@
 #include "world/world_services.h"
 
+#include "engine/world/handle_replacement.h"
 #include "world/world_entity_manager.h"
 
 uint32_t ReplaceHandleInPool(const SlotPool* pool, SharedMutex* lock, const EntityHandle& from,
@@ -19,3 +20,15 @@ void ReplaceHandleEverywhere(WorldEntityManager* manager, const EntityHandle& fr
     if (manager == nullptr) return;
     ReplaceHandleInPool(&manager->entityPool, &manager->worldLock, from, to, loc);
 }
+
+namespace {
+
+// A successor entity redirects the world's references through the engine, which reaches the
+// manager of service 16 this way.
+void ReplaceInWorld(const EntityHandle& from, const EntityHandle& to) {
+    ReplaceHandleEverywhere(GetWorldEntityManager(), from, to);
+}
+
+const bool kReplacementRegistered = HandleReplacement::Register(&ReplaceInWorld);
+
+}  // namespace

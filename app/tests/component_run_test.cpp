@@ -17,6 +17,7 @@
 #include "components/character_component0.h"
 #include "components/character_component13.h"
 #include "components/character_component14.h"
+#include "components/character_component20.h"
 #include "components/character_component4.h"
 #include "components/character_component8.h"
 #include "components/component_frame_work.h"
@@ -46,6 +47,7 @@ protected:
         AnimationUpdate::ResetCounts();
         Locomotion::ResetRunTotals();
         AmbientLayerRunCounts::Reset();
+        ClipChoiceRunCounts::Reset();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -80,7 +82,7 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
         segments.push_back(components->text.substr(from, end - from));
         from = end + 2;
     }
-    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 14, 17}) {
+    for (const int32_t slot : {0, 3, 4, 5, 6, 7, 8, 12, 13, 14, 17, 20}) {
         const bool late = slot == 0 || slot == 3 || slot == 7 || slot == 8;
         const std::string ticks = std::to_string(kFrames * holders(slot));
         const std::string segment =
@@ -180,6 +182,30 @@ TEST_F(ComponentRunTest, EveryCharactersAmbientLayerPlaysTheDefaultClipFromItsFi
     const std::string line = "ambient layer: " + std::to_string(kFrames * built.size()) + " updates, " + n +
                              " clip requests (" + n + " at blend 0), " + n +
                              " layer nodes playing the default clip";
+    const std::vector<LogLine> lines = capture.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
+        << line;
+}
+
+// Every character's clip-choice component starts its runner in the idle state and, asked for
+// nothing that finds a clip, sits there every frame.
+TEST_F(ComponentRunTest, EveryCharactersClipChoiceRunnerSitsIdle) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(Run({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+    const std::vector<Character*> built = BuiltCharacters();
+    ASSERT_FALSE(built.empty());
+    for (const Character* character : built) {
+        const auto* slot20 =
+            dynamic_cast<const CharacterComponent20*>(Character::GetComponentOfOwner(character, 20));
+        ASSERT_NE(slot20, nullptr);
+        EXPECT_EQ(slot20->runner.GetCurrentNameHash(), HashName64("ClipIdleState"));
+        EXPECT_EQ(slot20->GetStateFlags(), 0u);
+        EXPECT_EQ(slot20->lastMoveTime, NeverStamp);
+        EXPECT_EQ(slot20->lastSideMoveTime, NeverStamp);
+    }
+    const std::string frames = std::to_string(kFrames * built.size());
+    const std::string line = "clip choice: " + std::to_string(built.size()) + " components, " + frames +
+                             " of " + frames + " frames idle; 0 clips started (0 path, 0 side)";
     const std::vector<LogLine> lines = capture.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == line; }))
         << line;

@@ -127,9 +127,16 @@ TEST_F(ExposureRunTest, ACarriersBoneInTheWarmVolumeKeepsTheTablesEffectUntilThe
     EXPECT_EQ(line.released, 0u);
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), static_cast<int32_t>(carriers));
 
-    // Every posed character holds one pose, the carrier among them.
+    // Every posed character holds one pose, the carrier among them, and so does every prop
+    // spawned with a skeleton.
     int64_t posed = 0;
     for (const Character* character : BuiltCharacters()) posed += character->pose != nullptr ? 1 : 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void* count) {
+            *static_cast<int64_t*>(count) += SpawnPoses::Of(entity) != nullptr ? 1 : 0;
+            return true;
+        },
+        &posed);
     EXPECT_EQ(CharacterPose::LiveCount(), posed);
     ReleaseGameBuild();
     EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);

@@ -13,6 +13,7 @@
 #include "engine/actors/step_driver.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/world/entity_follow.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/handle_holder.h"
@@ -192,12 +193,12 @@ void ApplyComponentRecord(Character* c, const NamedMessage* m) {
     if (auto* rebuild = SlotComponent<CharacterComponent19>(c, 19)) rebuild->Rebuild();
 }
 
-void SetComponentSubject(Character* c, const NamedMessage* m) {
+void AttachMirror(Character* c, const NamedMessage* m) {
     auto* component = SlotComponent<CharacterComponent26>(c, 26);
     if (component == nullptr) return;
     uint64_t id = 0;
     EventArg::GetInt(m->Arg(0), &id, 0);
-    component->SetSubject(Entity::GetMoverRecord(World::FindEntityById(id)));
+    component->Attach(Entity::GetAttachTarget(World::FindEntityById(id)));
 }
 
 void RestartControlComponent(Character* c) {
@@ -636,13 +637,13 @@ bool ServeComponent(Character* c, NamedMessage* m) {
                 if (auto* holder = SlotComponent<CharacterComponent5>(c, 5)) holder->OnBlockedSignal();
             return true;
         case 0x1dce64066d861ce1:
-            if (auto* component = SlotComponent<CharacterComponent26>(c, 26)) component->Refresh();
+            if (auto* component = SlotComponent<CharacterComponent26>(c, 26)) component->Detach();
             return true;
         case 0x2c9d8218ea436aea:
             SetComponentTarget(c, m);
             return true;
         case 0x4f2086f8d75dbffd:
-            SetComponentSubject(c, m);
+            AttachMirror(c, m);
             return true;
         case 0x88d49da8ef4a0688:
             if (auto* follower = SlotComponent<CharacterComponent21>(c, 21)) follower->Stop();

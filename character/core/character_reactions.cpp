@@ -39,6 +39,6 @@ bool Character::ReactToThreat(Character* character, const Vec4& point, const Vec
     const auto* current = dynamic_cast<const CharacterComponent20*>(GetComponentOfOwner(character, 20));
     if (current == nullptr) return false;
     CharacterComponent20* mover =
-        ReadyMover(character, definition->threatReactionInterval, current->lastThreatTime);
-    return mover != nullptr && mover->RequestThreatMove(point, direction, false);
+        ReadyMover(character, definition->threatReactionInterval, current->lastSideMoveTime);
+    return mover != nullptr && mover->RequestSideMove(point, direction, false);
 }

@@ -1,6 +1,7 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component22.h"
+#include "components/character_component26.h"
 #include "components/character_component27.h"
 
 void CharacterVariantE::OnComponentsRegistered() {
@@ -11,4 +12,5 @@ void CharacterVariantE::OnComponentsRegistered() {
     CharacterComponent27* actions = CharacterComponent27::Create(this);
     ComponentTable::Set(componentTable, 27,
                         actions != nullptr ? ActionNodeComponent::TableInterface(actions) : nullptr);
+    ComponentTable::Set(componentTable, CharacterComponent26::kSlot, CharacterComponent26::Create(this));
 }

@@ -130,6 +130,8 @@ TEST_F(AmbientLayerTest, TheClipFollowsTheFirstRuleThatApplies) {
 TEST_F(AmbientLayerTest, TheFirstRequestSnapsAndTheClipIsKeptWithoutAskingAgain) {
     component_->Update();
     EXPECT_EQ(node_->currentClip, CharacterComponent14::kDefaultClip);
+    EXPECT_EQ(node_->weight, 1.0f) << "the first request snaps the layer in";
+    EXPECT_EQ(node_->fadeMode, 3);
     EXPECT_EQ(node_->requests, 1u);
     EXPECT_EQ(node_->lastRequest.blend, 0.0f);
     EXPECT_EQ(node_->lastRequest.kind, 3);
@@ -149,6 +151,10 @@ TEST_F(AmbientLayerTest, TheFirstRequestSnapsAndTheClipIsKeptWithoutAskingAgain)
 }
 
 TEST_F(AmbientLayerTest, AClipThatDoesNotResolveFadesTheLayerOut) {
+    AnimClips::Remove(CharacterComponent14::kDefaultClip);
+    component_->Update();
+    EXPECT_EQ(component_->started, 0) << "nothing plays and nothing resolves: nothing to change";
+    AnimClips::File(&clips_[0]);
     component_->Update();
     AnimClips::Remove(CharacterComponent14::kBlockedClip);
     owner_.blocked = true;

@@ -1,25 +1,124 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "character/class/character.h"
-#include "components/slot_components.h"
+#include "components/character_component26.h"
+#include "components/component_frame_work.h"
+#include "engine/animation/anim_graph_states.h"
+#include "engine/animation/anim_layer_node.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/name_hash_append.h"
+#include "engine/world/entity_follow.h"
+#include "engine/world/entity_state.h"
 
 namespace {
 
-TEST(CharacterComponent26, SetTargetStoresTheHandleClearsTheStateAndMarksTheOwner) {
-    Character owner;
-    auto* component = new CharacterComponent26;
-    component->entity = &owner;
-    component->stateWord = 7;
-    WorldEntity target;
+struct ComponentDeleter {
+    void operator()(CharacterComponent26* component) const { CharacterComponent26::Destroy(component, 1); }
+};
 
-    CharacterComponent26::SetTarget(component, &target);
-    EXPECT_EQ(component->target, target.GetHandle());
-    EXPECT_EQ(component->stateWord, 0u);
-    EXPECT_NE(owner.flags2 & CharacterComponent26::kTargetSetFlag, 0);
+// An owner and the entity it mirrors, both animated; the mirrored graph's asset knows two
+// states and plays the first.
+class MirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ownAnimation_ = Entity::CreateAnimationComponent(&owner_);
+        AnimationComponent* animation = Entity::CreateAnimationComponent(target_.get());
+        graph_ = AnimationComponent::GetGraph(animation);
+        AnimGraph::AddKnownState(graph_, kWalk);
+        AnimGraph::AddKnownState(graph_, kRun);
+        walk_.nameHash = kWalk;
+        walk_.normalisedTime = 0.25f;
+        walk_.playTime = 0.5f;
+        run_.nameHash = kRun;
+        run_.normalisedTime = 0.75f;
+        run_.playTime = 1.5f;
+        graph_->activeState = &walk_;
+        target_->nameHash = 0x1234;
+        target_->transform.position = Vec4{3, 0, 4, 1};
+        component_.reset(CharacterComponent26::Create(&owner_));
+        ASSERT_NE(component_, nullptr);
+        Entity::ResetFollowers();
+    }
+    void TearDown() override {
+        Entity::ForgetState(&owner_);
+        if (target_) Entity::ForgetState(target_.get());
+        AnimGraphStates::Reset();
+        AnimLayers::Reset();
+        Entity::ResetFollowers();
+    }
 
-    CharacterComponent26::SetTarget(component, nullptr);
-    EXPECT_FALSE(component->target.IsSet());
-    CharacterComponent26::Destroy(component, 1);
+    static constexpr uint64_t kWalk = 0x1001;
+    static constexpr uint64_t kRun = 0x1002;
+    ScopedAssertThrow assertThrow_;
+    Character owner_;
+    std::unique_ptr<Character> target_ = std::make_unique<Character>();
+    AnimationComponent* ownAnimation_ = nullptr;
+    AnimGraph* graph_ = nullptr;
+    AnimState walk_{};
+    AnimState run_{};
+    std::unique_ptr<CharacterComponent26, ComponentDeleter> component_;
+};
+
+TEST_F(MirrorTest, AttachingSwitchesTheOwnAnimationOffAndMarksTheOwnerEvenForNoEntity) {
+    component_->Attach(nullptr);
+    EXPECT_FALSE(component_->IsAttached());
+    EXPECT_FALSE(Entity::IsOwnAnimationEnabled(&owner_));
+    EXPECT_NE(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
+    component_->Attach(target_.get());
+    EXPECT_TRUE(component_->IsAttached());
+    component_->Detach();
+    EXPECT_FALSE(component_->IsAttached());
+    EXPECT_TRUE(Entity::IsOwnAnimationEnabled(&owner_));
+    EXPECT_EQ(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
+}
+
+TEST_F(MirrorTest, TheMirrorStateIsRequestedAgainOnlyWhenTheMirroredStateChanges) {
+    component_->Attach(target_.get());
+    AnimGraph* own = AnimationComponent::GetGraph(ownAnimation_);
+    graph_->recordCount = 2;
+    const uint64_t before = ComponentFrameWork::Count(CharacterComponent26::kSlot);
+    component_->FrameWork();
+    EXPECT_EQ(ComponentFrameWork::Count(CharacterComponent26::kSlot), before + 1);
+    EXPECT_EQ(AnimGraphStates::CountDirectPlays(own), 1u);
+    EXPECT_EQ(component_->lastStateIndex, 1);
+    const AnimState* mirror = AnimGraph::GetActiveState(own);
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->nameHash, CharacterComponent26::kMirrorState);
+    EXPECT_EQ(mirror->normalisedTime, 0.25f) << "started where the mirrored state is";
+    EXPECT_EQ(mirror->playTime, 0.5f) << "kept at the mirrored state's play time";
+    EXPECT_EQ(AnimLayers::GetSyncRecord(ownAnimation_)->mirrorIndex, 1);
+    EXPECT_EQ(owner_.transform.position, target_->transform.position);
+    EXPECT_EQ(AnimGraphStates::GetMirrorRecord(ownAnimation_)->name, ContinueNameHash(0x1234, "_mirror"));
+    EXPECT_EQ(AnimGraphStates::GetMirrorRecord(ownAnimation_)->level, 2);
+
+    walk_.playTime = 0.9f;
+    component_->Update();
+    EXPECT_EQ(AnimGraphStates::CountDirectPlays(own), 1u) << "same state: no new request";
+    EXPECT_EQ(AnimGraph::GetActiveState(own)->playTime, 0.9f);
+
+    graph_->activeState = &run_;
+    component_->Update();
+    EXPECT_EQ(AnimGraphStates::CountDirectPlays(own), 2u);
+    EXPECT_EQ(AnimGraph::GetActiveState(own)->normalisedTime, 0.75f);
+    EXPECT_EQ(AnimGraph::GetActiveState(own)->playTime, 1.5f);
+    EXPECT_EQ(component_->lastStateIndex, 2);
+}
+
+TEST_F(MirrorTest, AGoneEntityMakesTheUpdateDoNothingAndTheMarkStaysUntilDetached) {
+    component_->Attach(target_.get());
+    Entity::ForgetState(target_.get());
+    target_.reset();
+    owner_.transform.position = Vec4{1, 0, 1, 1};
+    component_->Update();
+    EXPECT_EQ(AnimGraphStates::CountDirectPlays(AnimationComponent::GetGraph(ownAnimation_)), 0u);
+    EXPECT_EQ(Entity::CountFollows(), 0u);
+    EXPECT_EQ(owner_.transform.position, (Vec4{1, 0, 1, 1}));
+    EXPECT_NE(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
+    component_->Detach();
+    EXPECT_EQ(owner_.flags2 & CharacterComponent26::kTargetSetFlag, 0);
 }
 
 }  // namespace

@@ -158,6 +158,8 @@ TEST_F(StepChoiceTest, HeadingsStayBlockedWithoutTheirClipOrWithoutRoomToStep) {
         PlayerWalks(Vec4{0.2f, 0, 3, 1}, Vec4{0.2f, 0, -3, 1});
         EXPECT_FALSE(component->ChooseAndStartStep(&owner));
         EXPECT_FALSE(component->IsStepPlaying());
+        EXPECT_EQ(component->reactionMask, 0u) << "no threat is weighed without a free heading";
+        EXPECT_EQ(owner.targetRequest.kind, TargetKind::Idle);
         TearDown();
         SetUp();
     }
@@ -185,6 +187,38 @@ TEST_F(StepChoiceTest, AStillPlayerComesAfterTheMoversAndAMovingOneBeforeThem) {
         EXPECT_EQ(component->reactionMask,
                   CharacterComponent17::kReactsToPlayer | CharacterComponent17::kReactsToMover);
     }
+}
+
+TEST_F(StepChoiceTest, APlayerWithoutADestinationIsPredictedAlongItsMotionOnTheSurface) {
+    const struct {
+        const char* what;
+        Vec4 velocity;
+        bool steps;
+    } cases[] = {
+        {"walking at the owner", {0, 0, -3, 0}, true},
+        {"walking away", {0, 0, 3, 0}, false},
+    };
+    for (const auto& k : cases) {
+        Standing<CharacterVariantC> owner(Vec4{0, 0, 0, 1});
+        auto component = ComponentFor(&owner);
+        player_.position = Vec4{0.2f, 0, 2, 1};
+        player_.location = LocationRef::FromPoint(player_.position);
+        player_.destination = kUnsetVector;
+        player_.velocity = player_.motion = k.velocity;
+        EXPECT_EQ(component->ChooseAndStartStep(&owner), k.steps) << k.what;
+    }
+}
+
+TEST_F(StepChoiceTest, WhileReactingToThePlayerItIsNotSteppedFromAgain) {
+    Standing<CharacterVariantC> owner(Vec4{0, 0, 0, 1});
+    auto component = ComponentFor(&owner);
+    PlayerWalks(Vec4{0.2f, 0, 3, 1}, Vec4{0.2f, 0, -3, 1});
+    component->channel.status = AnimRequest::kPlaying;  // a step plays: the component reacts
+    component->reactionMask = CharacterComponent17::kReactsToPlayer;
+    EXPECT_FALSE(component->ChooseAndStartStep(&owner));
+    EXPECT_EQ(Entity::CountStepsStarted(), 0u);
+    component->reactionMask = 0;
+    EXPECT_TRUE(component->ChooseAndStartStep(&owner)) << "let go of, the player is stepped from again";
 }
 
 TEST_F(StepChoiceTest, AnIrrelevantPlayerIsSeenButNotSteppedFrom) {

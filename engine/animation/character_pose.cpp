@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "engine/core/name_hash.h"
@@ -18,6 +19,8 @@ constexpr double kMaxOffset = 100.0;  // metres from the parent bone
 struct Setups {
     std::mutex lock;
     std::map<uint64_t, SkeletonSetup> byKey;
+    std::map<uint64_t, std::string> boneTexts;  // every bone name's text, by its hash
+    std::map<const WorldEntity*, CharacterPose*> spawnPoses;
 };
 
 Setups& TheSetups() {
@@ -39,6 +42,11 @@ bool ReadBone(const PropertyTree* bone, int32_t index, SkeletonSetup* setup) {
         if (setup->names[i] == name) return false;
     setup->names[index] = name;
     setup->parents[index] = static_cast<int8_t>(parent);
+    {
+        Setups& setups = TheSetups();
+        const std::lock_guard hold(setups.lock);
+        setups.boneTexts[name] = bone->GetText(HashName64("name"), "");
+    }
     setup->rest[index].position = Vec4{offset[0], offset[1], offset[2], 1.0f};
     return true;
 }
@@ -126,6 +134,15 @@ void Reset() {
     Setups& setups = TheSetups();
     const std::lock_guard hold(setups.lock);
     setups.byKey.clear();
+    setups.boneTexts.clear();
+}
+
+const char* BoneNameText(uint64_t boneName) {
+    Setups& setups = TheSetups();
+    const std::lock_guard hold(setups.lock);
+    const auto found = setups.boneTexts.find(boneName);
+    // A map node stays where it is while the map grows, so the text outlives the lock.
+    return found != setups.boneTexts.end() ? found->second.c_str() : nullptr;
 }
 
 }  // namespace SkeletonSetups
@@ -186,3 +203,57 @@ void CharacterPose::Move(CharacterPose* pose, const WorldEntity* from, const Wor
 int64_t CharacterPose::LiveCount() {
     return g_live.load(std::memory_order_relaxed);
 }
+
+bool CharacterPose::TranslateBone(CharacterPose* pose, int32_t bone, const Vec4& delta) {
+    if (pose == nullptr || bone < 0 || bone >= pose->setup.boneCount) return false;
+    pose->bones[bone].position = pose->bones[bone].position + delta;
+    pose->parts[bone].transform = pose->bones[bone];
+    return true;
+}
+
+bool CharacterPose::GetBoneModelTransform(const CharacterPose* pose, int32_t bone, Transform* out) {
+    if (pose == nullptr || bone < 0 || bone >= pose->setup.boneCount) return false;
+    Transform chain = pose->setup.rest[bone];
+    for (int32_t parent = pose->setup.parents[bone]; parent >= 0; parent = pose->setup.parents[parent]) {
+        Transform up;
+        Transform::Multiply(&up, &chain, &pose->setup.rest[parent]);
+        chain = up;
+    }
+    *out = chain;
+    return true;
+}
+
+namespace SpawnPoses {
+
+CharacterPose* CreateFor(const WorldEntity* entity, const SpawnParameterSet* params) {
+    const uint64_t setupKey = SpawnParameterSet::GetU64(params, kSkeletonKey, 0);
+    if (setupKey == 0 || Entity::GetPoseComponent(entity) != nullptr) return nullptr;
+    CharacterPose* pose = CharacterPose::Create(entity, setupKey);
+    if (pose == nullptr) return nullptr;
+    Setups& setups = TheSetups();
+    const std::lock_guard hold(setups.lock);
+    setups.spawnPoses[entity] = pose;
+    return pose;
+}
+
+CharacterPose* Of(const WorldEntity* entity) {
+    Setups& setups = TheSetups();
+    const std::lock_guard hold(setups.lock);
+    const auto found = setups.spawnPoses.find(entity);
+    return found != setups.spawnPoses.end() ? found->second : nullptr;
+}
+
+void Release(const WorldEntity* entity) {
+    CharacterPose* pose = nullptr;
+    {
+        Setups& setups = TheSetups();
+        const std::lock_guard hold(setups.lock);
+        const auto found = setups.spawnPoses.find(entity);
+        if (found == setups.spawnPoses.end()) return;
+        pose = found->second;
+        setups.spawnPoses.erase(found);
+    }
+    CharacterPose::Destroy(pose, entity);
+}
+
+}  // namespace SpawnPoses

@@ -8,6 +8,7 @@
 // character strikes one of these.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/world/entity.h"
 #include "engine/world/entity_parts.h"
@@ -39,6 +40,8 @@ namespace SkeletonSetups {
 bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused);
 // The set-up filed under the key, or null.
 const SkeletonSetup* Find(uint64_t key);
+// The text a bone name hash was read from, or null for a name no set-up gave.
+const char* BoneNameText(uint64_t boneName);
 int32_t Count();
 void Reset();
 
@@ -65,4 +68,18 @@ struct CharacterPose {
     // The entity was moved from `from` to `to`: the pose component goes with it.
     static void Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to);
     static int64_t LiveCount();
+    // Moves the bone (and its part) by delta; false for a bad index.
+    static bool TranslateBone(CharacterPose* pose, int32_t bone, const Vec4& delta);
+    // The bone's transform in the entity's own frame, from the set-up's rest places.
+    static bool GetBoneModelTransform(const CharacterPose* pose, int32_t bone, Transform* out);
 };
+
+// Any entity whose spawn description names a skeleton set-up ("skeleton": the set-up's key)
+// is posed with it at its spawn; the pose leaves with the entity.
+namespace SpawnPoses {
+constexpr uint64_t kSkeletonKey = HashName64(std::string_view("skeleton"));
+CharacterPose* CreateFor(const WorldEntity* entity, const SpawnParameterSet* params);
+// The pose the spawn made for the entity, or null.
+CharacterPose* Of(const WorldEntity* entity);
+void Release(const WorldEntity* entity);
+}  // namespace SpawnPoses

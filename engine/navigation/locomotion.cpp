@@ -1,5 +1,7 @@
 #include "engine/navigation/locomotion.h"
 
+#include "engine/navigation/locomotion_mode.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -585,3 +587,15 @@ float GetRadius(const WorldEntity* entity) {
 }
 
 }  // namespace NavAgent
+
+namespace Locomotion {
+
+void SetMoveMode(WorldEntity* entity, int32_t mode) {
+    if (entity == nullptr) return;
+    const std::lock_guard hold(g_mutex);
+    const auto found = States().find(entity->id);
+    if (found != States().end() && found->second.moveState != kIdle)
+        found->second.request.settings.moveMode = mode;
+}
+
+}  // namespace Locomotion

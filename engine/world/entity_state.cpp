@@ -1,5 +1,6 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/animation/anim_graph_states.h"
 #include "engine/animation/anim_layer_node.h"
 
 #include "engine/interaction/use_data.h"
@@ -426,6 +427,8 @@ void ForgetState(const WorldEntity* entity) {
         if (found != Held().states.end()) {
             AnimSurfaces::Forget(found->second.animation);
             AnimLayers::Forget(found->second.animation);
+            if (found->second.animation != nullptr)
+                AnimGraphStates::Forget(&found->second.animation->graph, found->second.animation);
         }
         Held().states.erase(entity);
     }

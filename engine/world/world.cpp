@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/character_pose.h"
 #include "engine/animation/entity_layout.h"
 #include "engine/core/assert.h"
 #include "engine/render/scene_node.h"
+#include "engine/world/attachment_list.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_channels.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_registry_generation.h"
 #include "engine/world/owner_registry.h"
@@ -148,6 +151,9 @@ void DeleteEntity(WorldEntity* entity) {
     WorldState& state = State();
     if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
     SpawnAttachments::Release(entity);
+    AttachmentList::Release(entity);
+    Entity::ReleaseChannels(entity);
+    SpawnPoses::Release(entity);
     delete entity->logicComponent;
     entity->logicComponent = nullptr;
     delete entity->secondLogicComponent;
@@ -178,14 +184,19 @@ WorldEntity* SpawnEntity(SpawnParams* params, void* /*unused*/) {
     entity->definition = static_cast<const EntityDefinition*>(NameRegistry::Get(params->definitionId));
     if (params->parameters.animationComponent != 0) Entity::CreateAnimationComponent(entity);
     Entity::CreateEngineStateRecord(entity);
+    SpawnPoses::CreateFor(entity, &params->parameters);
     SceneNode::Create(entity);
     SpawnResult result;
+    params->parameters.creationRecord = params->creationRecord;
     entity->SpawnInit(&result, &params->parameters);
     if (result.code < 1) entity->Activate(&result, &params->parameters);
     if (result.code >= 1) {
         state.lastSpawnCode = result.code;
         // Nothing half-made stays behind: the entity never entered the world.
         entity->Remove();
+        AttachmentList::Release(entity);
+        Entity::ReleaseChannels(entity);
+        SpawnPoses::Release(entity);
         delete entity;
         return nullptr;
     }
@@ -630,4 +641,6 @@ void ResetWorldState() {
     TeamRelations::Reset(TeamRelations::GetTable());
     WorldGroups::ResetForTests();
     OwnerRegistry::Reset();
+    AttachmentList::Reset();
+    Entity::ResetChannels();
 }

@@ -46,6 +46,8 @@ struct SpawnParameterSet {
     int32_t sessionSlot = 0;
     uint64_t behaviourRoot = 0;      // what the behaviour-root query answers; 0 for none
     uint8_t animationComponent = 0;  // 1: the engine gives the entity an animation component
+    // The request's creation record (SpawnParams::creationRecord), which SpawnEntity hands on.
+    const void* creationRecord = nullptr;
 
     static uint64_t GetU64(const SpawnParameterSet* set, uint64_t key, uint64_t fallback);
     static float GetFloat(const SpawnParameterSet* set, uint64_t key, float fallback);

@@ -102,6 +102,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "impactSources";
         case WorldRecordKind::AnimClip:
             return "animClips";
+        case WorldRecordKind::Plate:
+            return "plates";
     }
     return "";
 }
@@ -128,7 +130,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::Skeleton,
                                  WorldRecordKind::ImpactRule,
                                  WorldRecordKind::ImpactSource,
-                                 WorldRecordKind::AnimClip}) {
+                                 WorldRecordKind::AnimClip,
+                                 WorldRecordKind::Plate}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -234,6 +237,7 @@ bool ReadObject(const PropertyTree* object, size_t index, ObjectBuild* build, st
     description->spawnTransform = &params->transform;
     description->behaviourRoot = WorldBuild::ParseKeyText(object->GetText(Key("behaviourRoot"), ""));
     description->animationComponent = object->GetBool(Key("animation"), false) ? 1 : 0;
+    params->definitionId = WorldBuild::ReadKeyText(object, "definition");
 
     SpawnRecord* record = &build->spawnRecord;
     record->typeKey = build->typeKey;

@@ -46,7 +46,8 @@ enum class WorldRecordKind : int32_t {
     Skeleton,
     ImpactRule,
     ImpactSource,
-    AnimClip
+    AnimClip,
+    Plate
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -52,3 +52,22 @@ bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key) {
     const CharacterHooks& hooks = GetCharacterHooks();
     return entity != nullptr && hooks.activeItem != nullptr && hooks.activeItem(entity, object, key);
 }
+
+bool RegisterCharacterSuccessionHooks(bool (*effectiveNameHash)(const WorldEntity*, uint64_t*),
+                                      LockedKeyVector* (*keyedValues)(WorldEntity*)) {
+    GetCharacterHooks().effectiveNameHash = effectiveNameHash;
+    GetCharacterHooks().keyedValues = keyedValues;
+    return true;
+}
+
+uint64_t EffectiveNameHashByHook(const WorldEntity* entity) {
+    const CharacterHooks& hooks = GetCharacterHooks();
+    uint64_t name = entity->nameHash;
+    if (hooks.effectiveNameHash != nullptr && hooks.effectiveNameHash(entity, &name)) return name;
+    return entity->nameHash;
+}
+
+LockedKeyVector* KeyedValuesByHook(WorldEntity* entity) {
+    const CharacterHooks& hooks = GetCharacterHooks();
+    return entity != nullptr && hooks.keyedValues != nullptr ? hooks.keyedValues(entity) : nullptr;
+}

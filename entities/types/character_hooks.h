@@ -9,6 +9,7 @@
 #include "engine/world/entity.h"
 
 struct BodyPart;
+struct LockedKeyVector;
 
 struct CharacterHooks {
     // Character::Cast: the entity when it is a character, else null.
@@ -24,6 +25,11 @@ struct CharacterHooks {
     bool (*activeItem)(WorldEntity* character, const void** object, uint64_t* key) = nullptr;
     // Character::GetVelocity: the character's world velocity into *out; false for no character.
     bool (*velocity)(const WorldEntity* character, Vec4* out) = nullptr;
+    // Character::GetEffectiveNameHash: the name the character goes by into *out; false for no
+    // character.
+    bool (*effectiveNameHash)(const WorldEntity* character, uint64_t* out) = nullptr;
+    // Character::GetNamedValues: the character's keyed values, or null.
+    LockedKeyVector* (*keyedValues)(WorldEntity* character) = nullptr;
 };
 
 // The hooks as registered so far; registration replaces only the members it sets.
@@ -34,6 +40,12 @@ bool RegisterCharacterHitHook(bool (*processHitEvent)(WorldEntity*, const void*,
 bool RegisterCharacterLinkedPartHook(BodyPart* (*linkedPart)(WorldEntity*));
 bool RegisterCharacterActiveItemHook(bool (*activeItem)(WorldEntity*, const void**, uint64_t*));
 bool RegisterCharacterVelocityHook(bool (*velocity)(const WorldEntity*, Vec4*));
+bool RegisterCharacterSuccessionHooks(bool (*effectiveNameHash)(const WorldEntity*, uint64_t*),
+                                      LockedKeyVector* (*keyedValues)(WorldEntity*));
+// The character's effective name hash by the registered hook; its own name hash without one.
+uint64_t EffectiveNameHashByHook(const WorldEntity* entity);
+// The character's keyed values by the registered hook; null without one.
+LockedKeyVector* KeyedValuesByHook(WorldEntity* entity);
 // The registered active item; false, and nothing written, without one.
 bool ActiveItemByHook(WorldEntity* entity, const void** object, uint64_t* key);
 // The registered cast, or null without one.

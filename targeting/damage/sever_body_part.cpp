@@ -1,12 +1,16 @@
 #include "targeting/damage/sever_body_part.h"
 
+#include <algorithm>
+
 #include "character/character_fwd.h"
 #include "engine/core/log.h"
 #include "engine/data/damage_data.h"
+#include "engine/data/dependency_index.h"
 #include "engine/data/named_ref.h"
 #include "engine/effects/wound_effects.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
+#include "entities/types/owner_actor_entity.h"
 #include "options/spawn_and_track.h"
 #include "options/target_eval_record.h"
 #include "targeting/damage/damage_application.h"
@@ -14,10 +18,6 @@
 #include "targeting/damage/inventory_entity.h"
 
 namespace {
-
-void* CreateSeveredPart(void* /*argument*/, void* place) {
-    return FactoryCreate<SeveredPartEntity>(place);
-}
 
 struct Suffix {
     uint64_t regionKey;
@@ -100,17 +100,28 @@ bool HoldsKey(const BodyZoneTable& table, uint64_t key) {
     return false;
 }
 
-SeveredPartEntity* SpawnPart(const WorldEntity* target, const DamageBody* body, const HitRegion* region) {
-    SeveredPartEntity::Descriptor();  // the spawner finds the class by its type hash
+// The part is an owner actor built of the mesh parts it takes: its definition, filed under its
+// name, lists them.
+SeveredPartBody* SpawnPart(const WorldEntity* target, const DamageBody* body, const HitRegion* region,
+                           const KeyList& cut) {
     TargetEvalRecord description;
     TargetEvalRecord::Init(&description);
     TargetEvalRecord::SetTransform(&description, target->transform);
     const char* suffix = SeverTables::PartSuffix(region != nullptr ? region->key : 0);
     const uint64_t nameKey = CombineNameHash(target->nameHash, suffix);
     const uint64_t idKey = CombineNameHash(target->scriptId, suffix);
-    auto* part =
-        SeveredPartEntity::Cast(SpawnAndTrack(&description, nameKey, SeveredPartEntity::kTypeHash, idKey));
-    if (part == nullptr) return nullptr;
+    DependencyEntry entries[DependencyIndex::kEntryCapacity];
+    const int32_t partCount = std::min(cut.count, DependencyIndex::kEntryCapacity);
+    for (int32_t i = 0; i < partCount; ++i) entries[i] = {cut.keys[i], 1};
+    DependencyIndex::File(nameKey, entries, partCount);
+    SpawnParameterSet parameters;
+    SpawnParameterSet::Set(&parameters, OwnerActorEntity::kDefinitionKey, TypedValue::MakeKey(nameKey));
+    auto* entity = OwnerActorEntity::Cast(
+        SpawnAndTrack(&description, nameKey, OwnerActorEntity::kTypeHash, idKey, &parameters));
+    if (entity == nullptr) return nullptr;
+    if (entity->ownedObject != nullptr) OwnedObject::Release(entity->ownedObject);
+    auto* part = new SeveredPartBody(entity);
+    entity->ownedObject = part;
     DamageBody& own = part->body;
     own.bodyBits = body->bodyBits;
     own.dismember = body->dismember;
@@ -123,8 +134,8 @@ SeveredPartEntity* SpawnPart(const WorldEntity* target, const DamageBody* body, 
         own.attachments[list] = body->attachments[list];
         own.attachmentCounts[list] = body->attachmentCounts[list];
     }
-    part->team = target->team;
-    DamageBodies::Attach(part, &own);
+    entity->team = target->team;
+    DamageBodies::Attach(entity, &own);
     return part;
 }
 
@@ -145,7 +156,7 @@ void ReleaseBones(DamageBody* body, const BodyZoneTable& part, uint64_t root) {
 
 // The rules the part inherits, looked again on it: those the body holds as they were, the
 // others by their look only.
-void ApplyInheritedRules(SeveredPartEntity* part, const BodyZoneTable& bodyTable) {
+void ApplyInheritedRules(SeveredPartBody* part, const BodyZoneTable& bodyTable) {
     const BodyZoneTable table = part->body.zones;
     for (uint64_t key : table.ruleKeys) {
         if (key == 0) continue;
@@ -157,29 +168,23 @@ void ApplyInheritedRules(SeveredPartEntity* part, const BodyZoneTable& bodyTable
         candidate.zones = part->body.zones;
         DamageResult ignored;
         uint16_t slots[4] = {};
-        ApplyDamageRuleToBody(&ignored, &candidate, part,
+        ApplyDamageRuleToBody(&ignored, &candidate, const_cast<WorldEntity*>(part->part),
                               HoldsKey(bodyTable, key) ? kApplyAgain : kApplyLookOnly, nullptr, false, slots);
     }
 }
 
 }  // namespace
 
-SeveredPartEntity::SeveredPartEntity() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
+SeveredPartBody::SeveredPartBody(const WorldEntity* entity) : part(entity) {
     DamageBody::Init(&body);
 }
 
-SeveredPartEntity::~SeveredPartEntity() {
-    DamageBodies::Detach(this);
+SeveredPartBody::~SeveredPartBody() {
+    DamageBodies::Detach(part);
 }
 
-ClassDescriptor* SeveredPartEntity::Descriptor() {
-    return FiledDescriptor<SeveredPartEntity, WorldEntity>(
-        {kTypeHash, kWorldEntityTypeHash, CreateSeveredPart, sizeof(SeveredPartEntity)});
-}
-
-SeveredPartEntity* SeveredPartEntity::Cast(WorldEntity* entity) {
-    return CastByClass<SeveredPartEntity>(entity, Descriptor());
+DamageBody* SeveredPartBody::Of(WorldEntity* part) {
+    return OwnerActorEntity::Cast(part) != nullptr ? DamageBodies::Find(part) : nullptr;
 }
 
 uint64_t SeverTables::RootBoneFor(uint64_t anchorKey) {
@@ -242,12 +247,13 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
                                        u->hiddenParts.names);
     const uint64_t root = SeverTables::RootBoneFor(u->anchorKey);
 
-    SeveredPartEntity* part = nullptr;
+    SeveredPartBody* part = nullptr;
     if (mode == kApplyFull && maySpawn) {
-        part = SpawnPart(target, body, candidate->region);
+        part = SpawnPart(target, body, candidate->region, sever);
         if (part == nullptr) return;
     }
-    WorldEntity* subject = mode == kApplyLookOnly ? target : part;
+    WorldEntity* subject =
+        mode == kApplyLookOnly ? target : const_cast<WorldEntity*>(part != nullptr ? part->part : nullptr);
     if (subject != nullptr) {
         HideMissingZoneBones(subject);
         DamageBody* own = DamageBodies::Find(subject);
@@ -276,10 +282,10 @@ void SeverBodyPart(const DamageCandidate* candidate, WorldEntity* target, Damage
     }
     if (part == nullptr) return;
 
-    EntityHandle::FromEntity(&result->severedPart, part);
+    EntityHandle::FromEntity(&result->severedPart, part->part);
     part->body.zones = PartTable(candidate, body->zones, u);
     BodyZoneTable::ClearUnusedKeys(&part->body.zones);
-    HideMissingZoneBones(part);
+    HideMissingZoneBones(const_cast<WorldEntity*>(part->part));
     ApplyInheritedRules(part, body->zones);
     ReleaseBones(body, part->body.zones, root);
 }

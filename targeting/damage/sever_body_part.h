@@ -9,22 +9,23 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/owned_object.h"
 #include "targeting/damage/body_zone_table.h"
 #include "targeting/damage/damage_body.h"
 
 class HitEventMessage;
 
-// The entity class of a cut-off part; its damage body is its own.
-class SeveredPartEntity : public WorldEntity {
+// A cut-off part is an owner actor (entities/types/owner_actor_entity.h) that owns its damage
+// body: the body is filed for the part while the part lives and leaves with it.
+class SeveredPartBody : public OwnedObject {
 public:
-    static constexpr uint64_t kTypeHash = 0x260eec394471560d;
-
-    SeveredPartEntity();
-    ~SeveredPartEntity() override;
-    static ClassDescriptor* Descriptor();
-    static SeveredPartEntity* Cast(WorldEntity* entity);
+    explicit SeveredPartBody(const WorldEntity* part);
+    ~SeveredPartBody() override;
+    // The body a severed part owns; null for any other entity.
+    static DamageBody* Of(WorldEntity* part);
 
     DamageBody body;
+    const WorldEntity* part;
 };
 
 // The sever anchor table: anchor keys paired with the root bone of the part they cut.

@@ -987,10 +987,10 @@ TEST_F(SelectorTest, ACarrierDrivingAtTheCharacterMakesItReact) {
     for (const Case& k : cases) {
         carrier.motion = k.motion;
         auto* slot20 = dynamic_cast<CharacterComponent20*>(ComponentTable::Get(character.componentTable, 20));
-        slot20->threatRequests = 0;
-        slot20->lastThreatTime = kNeverTime;
+        slot20->sideMoveRequests = 0;
+        slot20->lastSideMoveTime = kNeverTime;
         task.CheckThreat(&record);
-        EXPECT_EQ(slot20->threatRequests, k.reactions) << k.motion.x << " " << k.motion.z;
+        EXPECT_EQ(slot20->sideMoveRequests, k.reactions) << k.motion.x << " " << k.motion.z;
     }
 }
 
@@ -1027,10 +1027,10 @@ TEST_F(SelectorTest, ThreatsAreScannedInSessionModeThreeUnlessTheWatchingModuleR
         SCOPED_TRACE(k.name);
         SetSessionMode(k.sessionMode);
         character.activeModule = k.module;
-        slot20->threatRequests = 0;
-        slot20->lastThreatTime = kNeverTime;
+        slot20->sideMoveRequests = 0;
+        slot20->lastSideMoveTime = kNeverTime;
         Step(task);
-        EXPECT_EQ(slot20->threatRequests, k.reactions);
+        EXPECT_EQ(slot20->sideMoveRequests, k.reactions);
     }
     character.activeModule = nullptr;
     PointerList64::Clear(knowledge.GetRelevantEntries());

@@ -256,13 +256,13 @@ TEST_F(TaskF4A6ThreatTest, AThreatComingAtTheCharacterMakesItReactOncePerInterva
     threat_.motion = Vec4{0, 0, -3, 0};  // straight at the character: 6 m of lead reach it
     Start();
     Tick();
-    ASSERT_EQ(mover_->threatRequests, 1u);
+    ASSERT_EQ(mover_->sideMoveRequests, 1u);
     EXPECT_EQ(mover_->lastRequestPoint, (Vec4{0, 0, 6, 1}));
     EXPECT_FLOAT_EQ(mover_->lastRequestDirection.z, -1.0f);
     EXPECT_EQ(mover_->moveRequests, 0u) << "a threat answered is no subject reaction";
-    mover_->lastThreatTime = clock_.now;
+    mover_->lastSideMoveTime = clock_.now;
     Tick();
-    EXPECT_EQ(mover_->threatRequests, 1u) << "within the interval";
+    EXPECT_EQ(mover_->sideMoveRequests, 1u) << "within the interval";
 }
 
 TEST_F(TaskF4A6ThreatTest, AThreatMovingAwayOrPassingWideOrBehindIsNoReason) {
@@ -282,7 +282,7 @@ TEST_F(TaskF4A6ThreatTest, AThreatMovingAwayOrPassingWideOrBehindIsNoReason) {
         threat_.transform.position = c.at;
         threat_.motion = c.motion;
         Tick();
-        EXPECT_EQ(mover_->threatRequests, 0u) << c.what;
+        EXPECT_EQ(mover_->sideMoveRequests, 0u) << c.what;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "engine/memory/memory.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_follow.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
@@ -650,7 +651,7 @@ TEST_F(CharacterMessages, ComponentRowsReachTheirSlots) {
     auto* rate = new CharacterComponent15;
     auto* refresh = new CharacterComponent19;
     auto* follower = new CharacterComponent21;
-    auto* subject = new CharacterComponent26;
+    auto* subject = CharacterComponent26::Create(&c_);
     ComponentTable::Set(&table, 5, holder);
     ComponentTable::Set(&table, 15, rate);
     ComponentTable::Set(&table, 19, refresh);
@@ -693,14 +694,13 @@ TEST_F(CharacterMessages, ComponentRowsReachTheirSlots) {
     Send(0xf887e202e0c9b3a7);
     EXPECT_EQ(refresh->rebuilds, 1u) << "without its object the row does nothing";
 
-    Send(0x1dce64066d861ce1);
-    EXPECT_EQ(subject->refreshes, 1u);
-    int mover = 0;
     sender_.scriptId = 0x5c1;
-    Entity::SetMoverRecord(&sender_, &mover);
     Send(0x4f2086f8d75dbffd, {TypedValue::MakeKey(0x5c1)});
-    EXPECT_EQ(subject->subject, &mover);
-    Entity::ForgetState(&sender_);
+    EXPECT_EQ(subject->attached, sender_.GetHandle()) << "the mirror attaches to the entity of the id";
+    EXPECT_FALSE(Entity::IsOwnAnimationEnabled(&c_));
+    Send(0x1dce64066d861ce1);
+    EXPECT_FALSE(subject->IsAttached());
+    EXPECT_TRUE(Entity::IsOwnAnimationEnabled(&c_));
 
     Send(0xfb284ee28fe966ec);
     EXPECT_EQ(control.restarts, 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/name_hash.h"
+#include "entities/types/owner_actor_entity.h"
 #include "targeting/damage/damage_application.h"
 #include "targeting/damage/damage_lookup.h"
 #include "targeting/damage/hit_evaluation.h"
@@ -43,13 +44,14 @@ TEST_F(SeverTest, AHeavyCutSpawnsThePartWithTheCutZoneAndTheEquipmentItTakes) {
     DamageResult result;
     ProcessHitDamage(&result, &hit, &target_);
     part_ = result.severedPart.Resolve();
-    auto* part = SeveredPartEntity::Cast(part_);
+    ASSERT_NE(OwnerActorEntity::Cast(part_), nullptr);
+    const DamageBody* part = SeveredPartBody::Of(part_);
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(part->nameHash, CombineNameHash(0xabc, SeverTables::PartSuffix(kUpperArm)));
-    EXPECT_NE(part->nameHash, CombineNameHash(0xabc, SeverTables::PartSuffix(kLowerArm)));
-    EXPECT_EQ(part->scriptId, CombineNameHash(0x51, SeverTables::PartSuffix(kUpperArm)));
+    EXPECT_EQ(part_->nameHash, CombineNameHash(0xabc, SeverTables::PartSuffix(kUpperArm)));
+    EXPECT_NE(part_->nameHash, CombineNameHash(0xabc, SeverTables::PartSuffix(kLowerArm)));
+    EXPECT_EQ(part_->scriptId, CombineNameHash(0x51, SeverTables::PartSuffix(kUpperArm)));
 
-    const BodyZoneTable& zones = part->body.zones;
+    const BodyZoneTable& zones = part->zones;
     EXPECT_EQ(zones.zones[1].state, ZoneState::Severed);
     bool holdsCut = false;
     for (int32_t slot = 0; slot < BodyZoneTable::kKeyCount; ++slot)
@@ -59,11 +61,11 @@ TEST_F(SeverTest, AHeavyCutSpawnsThePartWithTheCutZoneAndTheEquipmentItTakes) {
     EXPECT_EQ(zones.zones[9].state, ZoneState::Missing);
     EXPECT_EQ(zones.zones[0].state, ZoneState::Missing);
 
-    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->body.shownParts, kSleeve));
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->shownParts, kSleeve));
     EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.hiddenParts, kSleeve));
-    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->body.hiddenParts, kGlove));
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->hiddenParts, kGlove));
     EXPECT_FALSE(DamageBody::KeySet::Contains(&body_.hiddenParts, kGlove));
-    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->body.hiddenParts, kHeld));
+    EXPECT_TRUE(DamageBody::KeySet::Contains(&part->hiddenParts, kHeld));
     EXPECT_TRUE(DamageBody::KeySet::Contains(&body_.releasedBones, 0x40f32982f879fcdc))
         << "the part's upper arm";
 }

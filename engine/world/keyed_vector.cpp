@@ -1,4 +1,4 @@
-#include "events/sorted_key_vector.h"
+#include "engine/world/keyed_vector.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,7 +8,12 @@
 
 #include "engine/memory/memory.h"
 #include "engine/world/world.h"
-#include "events/event_context.h"
+
+const uint64_t kEventRoleKeys[kEventRoleCount] = {
+    kPrimaryRoleKey,          kSecondaryRoleKey,     kThirdRoleKey,
+    HashName64("EventRole3"), kDistinguishedRoleKey, HashName64("EventRole5"),
+    HashName64("EventRole6"),
+};
 
 namespace {
 
@@ -264,6 +269,13 @@ void LockedKeyVector::CopyFrom(LockedKeyVector* destination, const LockedKeyVect
     for (uint64_t i = n; i < to.count; ++i) to.items[i].value.Reset();
     to.count = n;
     destination->lock.UnlockExclusive();
+}
+
+uint64_t LockedKeyVector::GetCapacity(LockedKeyVector* vector) {
+    vector->lock.LockShared();
+    const uint64_t capacity = vector->vector.capacity;
+    vector->lock.UnlockShared();
+    return capacity;
 }
 
 WorldEntity* LockedKeyVector::FindEntity(const uint64_t* key, LockedKeyVector* vector) {
