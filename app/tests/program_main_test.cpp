@@ -950,8 +950,15 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_NE(sight.defaultRecord, nullptr);
             EXPECT_EQ(sight.lists[VariantSelector::kHostile].size, hostilesOf(character))
                 << character->scriptId;
-            EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, alliesOf(character)) << character->scriptId;
-            // The seek type's character stands in a team of its own: it sends none.
+            // The seek type's character stands apart from its team's others and lists only those
+            // within its reach; every other watcher stands among its allies.
+            if (character->typeRef.key == WorldBuild::ParseKeyText("seek")) {
+                EXPECT_LT(sight.lists[VariantSelector::kAllied].size, alliesOf(character))
+                    << character->scriptId;
+            } else {
+                EXPECT_EQ(sight.lists[VariantSelector::kAllied].size, alliesOf(character))
+                    << character->scriptId;
+            }
             EXPECT_EQ(sight.totalQueries > 600u, hostilesOf(character) + alliesOf(character) > 0)
                 << character->scriptId;
             // The primary entry, when the group gave one, is about a hostile the watcher knows.
