@@ -200,7 +200,10 @@ bool PointEngageState::Step() {
     }
 
     TryItemAction(c, r);
-    if (b != nullptr) b->SetFeatureFlag(Character::CanUseFeatureB(c));
+    // A move pushed above replaced the repeated action, and its node is gone: the flag goes to
+    // the one current now, if any.
+    if (auto* current = static_cast<TaskF4A6*>(CurrentOfType(c, TaskF4A6::StaticType())))
+        current->SetFeatureFlag(Character::CanUseFeatureB(c));
     return true;
 }
 
