@@ -28,6 +28,7 @@
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "targeting/look/target_request.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -358,6 +359,15 @@ bool AcceptNearby(const WorldEntity* entity, const void* context) {
     return DistanceSquared3(entity->transform.position, filter->at) <= NearbyRadiusSquared;
 }
 
+// The nearby characters, gathered while the world lock is held shared, as other walks of
+// the world are.
+uint32_t CollectNearby(const NearbyFilter& filter, WorldEntity** out) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return CollectEntities(AcceptNearby, &filter, out, kMaxNearby);
+    const ScopedSharedLock hold(&manager->worldLock);
+    return CollectEntities(AcceptNearby, &filter, out, kMaxNearby);
+}
+
 }  // namespace
 
 bool CharacterComponent17::IsPlayerRelevant(const WorldEntity* owner, const LocalPlayerRecord* player) {
@@ -461,7 +471,7 @@ bool CharacterComponent17::ChooseAndStartStep(WorldEntity* owner) {
 
     WorldEntity* nearby[kMaxNearby];
     const NearbyFilter filter{owner, owner->team, O};
-    const uint32_t nearbyCount = CollectEntities(AcceptNearby, &filter, nearby, kMaxNearby);
+    const uint32_t nearbyCount = CollectNearby(filter, nearby);
 
     MoverPath movers[kMaxMovers];
     const int32_t moverCount = MoverRegistry::Gather(movers, kMaxMovers, 0);
