@@ -318,10 +318,10 @@ bool BehaviourModule5::Update(Character* character) {
                 const GameTime now = VariantESteps::Now(this);
                 if (timer != nullptr && RecordAge(primary) < limit && timer->QueryDuration() >= limit &&
                     now - e->eventStamp >= limit) {
-                    EventContextForEntity context;
-                    EventContext::ConstructWithRole0(&context, e->GetHandle(), 0);
-                    EventService::RaiseFromContext(EventService::Get(), kOnceEvent, &context, nullptr,
-                                                   nullptr, 0);
+                    EventContext context;
+                    EventContext* made = EventContext::ConstructWithRole0(&context, e->GetHandle(), 0);
+                    EventService::RaiseFromContext(EventService::Get(), kOnceEvent, made, nullptr, nullptr,
+                                                   0);
                 }
             }
             moduleFlags |= kEventRaised;

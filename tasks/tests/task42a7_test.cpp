@@ -111,13 +111,15 @@ TEST_F(ApproachTaskTest, ABlockedWaitTimesOutByTheFlagAndOtherwiseHoldsTheHint) 
         EXPECT_EQ(task->blocked, 1);
         const GameTime since = task->blockedSince;
         int32_t ticks = 0;
-        for (; ticks < 10 && !TaskNode::HasEnded(task) && task->blockTimedOut == 0; ++ticks)
+        // A task that ended is gone from its controller: it is read only while it is current.
+        for (; ticks < 10 && Task() == task && task->blockTimedOut == 0; ++ticks)
             Tick(SecondsToClockTicks(1.0f));
         EXPECT_GT(clock_.now - since, SecondsToClockTicks(BlockedTimeout)) << "not before the timeout";
-        EXPECT_EQ(task->blockTimedOut, 1);
         if (finish != 0) {
-            EXPECT_EQ(task->resultId, Task42A7::kBlockTimeout);
+            EXPECT_EQ(Task(), nullptr) << "the timeout finishes the task";
         } else {
+            ASSERT_EQ(Task(), task);
+            EXPECT_EQ(task->blockTimedOut, 1);
             EXPECT_FALSE(TaskNode::HasEnded(task));
             Tick();
             EXPECT_NE(character_->locomotionHints & Task42A7::kHintHold, 0);

@@ -78,6 +78,8 @@ public:
     }
     void TearDown() override {
         delete module_;
+        delete self_.componentTable;
+        self_.componentTable = nullptr;
         TaskControllerBase::Clear(self_.taskController);
         Entity::SetPointParameterSet(&object_, nullptr);
         CharacterGroupRegistry::Shutdown(GetCharacterGroupRegistry());

@@ -27,10 +27,12 @@ protected:
     void SetUp() override {
         StartupDataService::Construct(&service_);
         StartupDataService::SetKeyHash(&service_, &NameKey);
+        ownController_ = c_.taskController;
         c_.taskController = &controller_;
     }
     void TearDown() override {
-        c_.taskController = nullptr;
+        // The character's own controller goes back to it, so its destructor frees it.
+        c_.taskController = ownController_;
         CharacterDefinitionRecords::Reset();
         StartupDataService::Release(data_);
     }
@@ -53,6 +55,7 @@ protected:
     StartupData* data_ = nullptr;
     TaskController controller_;
     Character c_;
+    TaskController* ownController_ = nullptr;
 };
 
 TEST_F(CharacterDefinitionRecordsTest, TheDefaultDefinitionFromTheDataIsTheCharacters) {

@@ -77,6 +77,7 @@ TEST_F(HangingSegmentTest, TheRegistryTakesTheFirstFreeSlotAndRefusesWhenFull) {
     WorldEntity* entities[EntityHandleArray32::kCapacity + 1];
     for (WorldEntity*& entity : entities) {
         entity = new WorldEntity;
+        entity->engineOwned = 1;  // destroying it frees it
         made_.push_back(entity);
     }
     EntityHandleArray32* registry = SegmentRegistry::Get();

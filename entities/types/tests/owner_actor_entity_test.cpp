@@ -8,12 +8,17 @@
 
 namespace {
 
+// Made as the engine makes them, so destroying one frees it.
 OwnerActorEntity* MakeOwner() {
-    return static_cast<OwnerActorEntity*>(TypeRegistry::Create(OwnerActorEntity::kTypeHash));
+    auto* owner = static_cast<OwnerActorEntity*>(TypeRegistry::Create(OwnerActorEntity::kTypeHash));
+    if (owner != nullptr) owner->engineOwned = 1;
+    return owner;
 }
 
 WorldEntity* MakeEntity() {
-    return new WorldEntity;
+    auto* entity = new WorldEntity;
+    entity->engineOwned = 1;
+    return entity;
 }
 
 // Counts its releases, so a test sees that the owner let go of it.

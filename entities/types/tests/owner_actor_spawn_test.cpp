@@ -49,6 +49,7 @@ protected:
 
     WorldEntity* Source(int32_t attachments) {
         auto* source = new WorldEntity;
+        source->engineOwned = 1;  // destroying it frees it
         source->nameHash = 0x5a5a;
         source->scriptId = 77;
         source->definitionName = kDefinition;
@@ -56,6 +57,7 @@ protected:
         made_.push_back(source);
         for (int32_t i = 0; i < attachments; ++i) {
             auto* attached = new WorldEntity;
+            attached->engineOwned = 1;
             attached->scriptId = static_cast<uint64_t>(1000 + i);
             made_.push_back(attached);
             AttachmentList::Add(source, attached);
