@@ -164,7 +164,8 @@ TEST_F(ClipChoiceTest, TheEnginesRestartDropsAPendingSwitchAndReturnsToIdleAtOnc
     EXPECT_FALSE(component_->IsStateBusy());
     EXPECT_EQ(component_->GetStateFlags(), 0u);
     EXPECT_EQ(component_->lastSideMoveTime, side) << "the request's time stays";
-    EXPECT_TRUE(component_->RequestSideMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true)) << "idle takes requests again";
+    EXPECT_TRUE(component_->RequestSideMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true))
+        << "idle takes requests again";
 }
 
 TEST_F(ClipChoiceTest, TheEnabledFlagGatesOnlyTheMoveRequestAndTheSideFallbackUpdatesOnlyItsTime) {
