@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module9.h"
 #include "character/class/behaviour_state_record.h"
@@ -20,6 +22,8 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/family_b_entity.h"
+#include "events/participant_lookup.h"
 #include "navigation/nav_agent.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -35,14 +39,57 @@ GameTime Seconds(int64_t s) {
     return GameTime{s} << 32;
 }
 
+// A request handler that gives the busy answers queued for it, then `rest`.
+class RequestHandler : public FamilyBEntityBasic {
+public:
+    bool IsBusy() const override {
+        if (answers.empty()) return rest;
+        const bool busy = answers.front();
+        answers.pop_front();
+        return busy;
+    }
+    mutable std::deque<bool> answers;
+    bool rest = false;
+};
+
 // A variant-E character that may pick entities, projected on the navigation surface.
 class Idler : public CharacterVariantE {
 public:
     bool CanPickEntities() const override { return mayPick; }
     bool IsPickBlocked() const override { return pickBlocked; }
     int32_t GetNavFilter() const override { return 5; }
+    EntityRequestHandler* GetFamilyBEntity() override { return handler; }
     bool mayPick = true;
     bool pickBlocked = false;
+    RequestHandler* handler = nullptr;
+};
+
+// A bench whose use clip the idler's animation knows, standing at `at` with its use point
+// half a metre nearer the origin.
+class Bench {
+public:
+    Bench(Character* user, const Vec4& at) : user_(user) {
+        clip_.key = 0x20;
+        AnimClips::File(&clip_);
+        Entity::SetAnimationComponent(user_, &animation_);
+        entity.kind = BehaviourModule9::kPickKind;
+        entity.hasUserEntryB = 1;
+        entity.userEntryB.resourceName = 0x20;
+        entity.position = at;
+        entity.usePoint = Vec4{at.x, at.y, at.z - 0.5f, 1.0f};
+        InteractiveEntity::Register(&entity);
+    }
+    ~Bench() {
+        InteractiveEntity::Forget(&entity);
+        Entity::SetAnimationComponent(user_, nullptr);
+        AnimClips::Reset();
+    }
+    InteractiveEntity entity;
+
+private:
+    Character* user_;
+    AnimClip clip_;
+    AnimationComponent animation_{};
 };
 
 // An idler at the origin of a 40 m walkable square on a manual clock, with a required entry
@@ -187,19 +234,8 @@ TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause
 }
 
 TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFreshInterval) {
-    // A bench ahead of the idler whose use clip the idler's animation knows.
-    AnimClip clip;
-    clip.key = 0x20;
-    AnimClips::File(&clip);
-    AnimationComponent animation{};
-    Entity::SetAnimationComponent(&idler_, &animation);
-    InteractiveEntity bench;
-    bench.kind = Module::kPickKind;
-    bench.hasUserEntryB = 1;
-    bench.userEntryB.resourceName = 0x20;
-    bench.position = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
-    bench.usePoint = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
-    InteractiveEntity::Register(&bench);
+    Bench ahead(&idler_, Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    InteractiveEntity& bench = ahead.entity;
     Activate();
     ASSERT_TRUE(In(Module::kWanderState));
 
@@ -229,9 +265,42 @@ TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFresh
     bench.usePoint = Vec4{0.0f, 0.0f, -2.5f, 1.0f};
     clock_.now += Seconds(21);
     EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "behind the idler, out of its view cone";
-    InteractiveEntity::Forget(&bench);
-    Entity::SetAnimationComponent(&idler_, nullptr);
-    AnimClips::Reset();
+}
+
+TEST_F(Module9Test, ThePickLooksAroundWhereTheNavigationLastPlacedTheIdler) {
+    Bench far(&idler_, Vec4{0.0f, 0.0f, 13.0f, 1.0f});
+    Activate();
+    ASSERT_TRUE(In(Module::kWanderState));
+    EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "13 m from where it stands";
+    idler_.navigationLocation = LocationRef::At(Vec4{0.0f, 0.0f, 9.0f, 1.0f});
+    clock_.now += Seconds(21);
+    EXPECT_TRUE(module_->TryPickInteractiveEntity()) << "4 m from where its navigation placed it";
+}
+
+TEST_F(Module9Test, ThePeriodicEventWaitsForAnIdleRequestHandlerAndMovesOnlyWhileItStaysIdle) {
+    RequestHandler handler;
+    idler_.handler = &handler;
+    // The lookup hands no handler to an entity whose flag bit 0 is set, as a character's is from
+    // its construction.
+    idler_.flags &= static_cast<uint8_t>(~0x01);
+    ASSERT_EQ(GetEntityRequestHandler(&idler_, false), &handler);
+    Target(&first_.entity);
+    Activate();
+    ASSERT_TRUE(In(Module::kFollowTargetState));
+    GetGlobalMessageQueue()->Clear();
+    handler.rest = true;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "a busy handler holds the event back";
+    handler.answers = {false, true};
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "idle: posted";
+    handler.rest = false;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u)
+        << "busy once it was posted, so the time stayed and it is due again";
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "idle throughout: the next one waits its period";
+    idler_.handler = nullptr;
 }
 
 TEST_F(Module9Test, TheFollowSetsTheCharactersNavigationFilterAndItsLeaveClearsItUnlessKept) {
