@@ -6,9 +6,13 @@
 #include "behaviour/modules/behaviour_module9.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/interrupt_record.h"
 #include "character/class/shared_settings.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component22.h"
+#include "engine/actors/component_table.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -25,6 +29,7 @@
 #include "events/family_b_entity.h"
 #include "events/participant_lookup.h"
 #include "navigation/nav_agent.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task259c.h"
@@ -179,6 +184,7 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     EXPECT_EQ(follow->params.anchorObject, &first_.object);
     EXPECT_EQ(module_->followedTarget, &first_.entity);
     EXPECT_NE(idler_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
+    EXPECT_EQ(idler_.controllerSlots->bankA[1].type, Module::kControllerType);
 
     GetGlobalMessageQueue()->Clear();
     EXPECT_TRUE(Pass());
@@ -198,6 +204,57 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     StateRunner::Sync(&module_->runner);
     EXPECT_EQ(idler_.behaviourState->targetObject, nullptr) << "a target without a node is cleared";
     EXPECT_TRUE(In(Module::kWanderState));
+    EXPECT_NE(idler_.controllerSlots->bankA[1].type, Module::kControllerType)
+        << "leaving the follow resets slot 1";
+}
+
+TEST_F(Module9Test, ActivationTakesTheModesActivityUnlessSelectedEntry1AndAnInterruptOrAStopEndsIt) {
+    idler_.modeWord = 4;
+    idler_.selectedEntry = 1;
+    idler_.activityMode = 7;
+    Activate();
+    EXPECT_EQ(idler_.activityMode, 7) << "selected entry 1 keeps its activity";
+    idler_.selectedEntry = 0;
+    Activate();
+    EXPECT_EQ(idler_.activityMode, 4);
+    EXPECT_TRUE(module_->Update(&idler_));
+    module_->OnSwitchRequest(&idler_, "other", Module::kName);
+    EXPECT_FALSE(module_->Update(&idler_)) << "a switch request stops it";
+    Activate();
+    EXPECT_TRUE(module_->Update(&idler_)) << "the next activation clears the request";
+    uint64_t value = 0;
+    EXPECT_TRUE(module_->CanActivate(&idler_, &value));
+    const InterruptRecord interrupt{};
+    idler_.interrupt = &interrupt;
+    EXPECT_FALSE(module_->CanActivate(&idler_, &value));
+    EXPECT_FALSE(module_->Update(&idler_)) << "an interrupt stops it";
+    idler_.interrupt = nullptr;
+}
+
+TEST_F(Module9Test, EachMoveStartsAndEndsThePendingActionAndTheTickStartsTheNextWhenDue) {
+    idler_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent22* actions = CharacterComponent22::Create(&idler_);
+    ComponentTable::Set(idler_.componentTable, 22, actions);
+    entry_.pendingHoldSeconds = 4.0f;
+    entry_.pendingActionRecord = 0x77;
+    Target(&first_.entity);
+    Activate();
+    ASSERT_TRUE(In(Module::kFollowTargetState));
+    EXPECT_EQ(idler_.pendingActionsStarted, 1u);
+    EXPECT_EQ(idler_.pendingActionId, Module::kStartAction);
+    EXPECT_EQ(idler_.pendingActionRecord, 0x77u);
+    EXPECT_EQ(idler_.pendingAction, 0) << "ended at once";
+    EXPECT_EQ(idler_.pendingActionStamp, clock_.now + Seconds(4)) << "the hold time bounds the next";
+    clock_.now += Seconds(4) - 1;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(idler_.pendingActionsStarted, 1u);
+    clock_.now += 1;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(idler_.pendingActionsStarted, 2u) << "due: the tick starts the module's own";
+    EXPECT_EQ(idler_.pendingActionId, Module::kActionId);
+    EXPECT_EQ(actions->lastAction, Module::kActionId);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(idler_.pendingAction, 0) << "the leave ends it";
 }
 
 TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause) {
@@ -212,6 +269,9 @@ TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause
     TaskNode::Complete(move);
     EXPECT_TRUE(Pass());
     ASSERT_TRUE(In(Module::kPauseState));
+    EXPECT_EQ(idler_.faceRequest.kind, Character::FaceRequest::kDefault) << "the pause faces ahead";
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(In(Module::kPauseState)) << "the pause waits its drawn time";
     clock_.now += Seconds(12);
     EXPECT_TRUE(Pass());
     EXPECT_TRUE(In(Module::kWanderState)) << "the pause is over";
@@ -274,7 +334,9 @@ TEST_F(Module9Test, ThePickLooksAroundWhereTheNavigationLastPlacedTheIdler) {
     EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "13 m from where it stands";
     idler_.navigationLocation = LocationRef::At(Vec4{0.0f, 0.0f, 9.0f, 1.0f});
     clock_.now += Seconds(21);
-    EXPECT_TRUE(module_->TryPickInteractiveEntity()) << "4 m from where its navigation placed it";
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(In(Module::kUseEntityState))
+        << "the wander picks it, 4 m from where its navigation placed it";
 }
 
 TEST_F(Module9Test, ThePeriodicEventWaitsForAnIdleRequestHandlerAndMovesOnlyWhileItStaysIdle) {
