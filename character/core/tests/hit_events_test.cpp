@@ -6,6 +6,7 @@
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
@@ -29,6 +30,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
@@ -80,9 +82,13 @@ public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0x0d96b589a3367885) ++notes;
         if (message->id == 0xf0d7e84b29543a2f) ++awareness;
-        if (message->id == 0xe58beb5438b2010d) ++reports;
+        if (message->id == 0xe58beb5438b2010d) {
+            ++reports;
+            groupLockDepth = GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread();
+        }
     }
     int32_t notes = 0;
+    int32_t groupLockDepth = 0;
     int32_t awareness = 0;
     int32_t reports = 0;
 };
@@ -149,6 +155,61 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         Character::ProcessHitEvent(&victim_, &e, &r);
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
+    }
+}
+
+// An allied direct hit on a character that ignores its allies never reaches its points, its
+// response set or a reaction; an impact is never an allied hit, so an allied one does.
+TEST_F(HitEvents, AnIgnoredAlliedHitReachesNeitherTheResponseSetNorAReaction) {
+    constexpr uint64_t kZone = 0x2011e;
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+    victim_.hitResponses->Init(&record);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
+    victim_.statusFlags[0] = 0x04 | 0x08;  // allied hits ignored, hit reactions on
+    victim_.report = source_.GetHandle();
+    const struct {
+        int32_t kind;
+        bool reaches;
+    } cases[] = {{HitEvent::kDirect, false}, {HitEvent::kImpact, true}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = 100;
+        source_.reports = 0;
+        EventMessage e = Hit(k.kind, 10.0f);
+        e.flagsC = 0x04;  // an impact that may react on the authority
+        e.hit.pointCount = 1;
+        e.hit.points[0].partKey = kZone;
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = 10.0f;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.reaches ? 90 : 100) << "kind " << k.kind;
+        EXPECT_EQ(r.zoneCount, k.reaches ? 1 : 0) << "kind " << k.kind;
+        EXPECT_EQ(source_.reports, k.reaches ? 1 : 0) << "kind " << k.kind;
+    }
+}
+
+// The reaction step runs under the group registry's lock, taken shared, and gives it back on
+// every path: with a reaction started or not, with someone to report to or not.
+TEST_F(HitEvents, TheReactionHoldsTheGroupLockSharedAndGivesItBack) {
+    RwLock& lock = GetCharacterGroupRegistry()->lock;
+    victim_.statusFlags[0] = 0x08;
+    for (const uint64_t cause : {uint64_t{0}, uint64_t{0xa2aa922866d0479d}}) {
+        for (const bool reporting : {true, false}) {
+            victim_.report = reporting ? source_.GetHandle() : EntityHandle{};
+            source_.reports = 0;
+            source_.groupLockDepth = 0;
+            EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+            e.typeHash = cause;
+            HitResult r;
+            HitResult::Construct(&r);
+            clock_.now += 100 * kUnit;  // past the reaction gap
+            Character::ApplyHitResult(&victim_, &e, &r, false, false);
+            EXPECT_EQ(source_.reports, reporting ? 1 : 0);
+            EXPECT_EQ(source_.groupLockDepth, reporting ? 1 : 0) << std::hex << cause;
+            EXPECT_EQ(lock.SharedDepthOfThisThread(), 0) << std::hex << cause << " " << reporting;
+            EXPECT_FALSE(lock.IsHeldExclusiveByThisThread());
+        }
     }
 }
 
@@ -234,6 +295,41 @@ TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
     Character::HandleEventMessage(&victim_, &m);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+// A character in vitals state 3 heeds only the entity the engine tracks: another source's
+// event writes no facts and tells nobody.
+TEST_F(HitEvents, InVitalsStateThreeOnlyTheTrackedTargetsEventsCount) {
+    victim_.vitals.state = 3;
+    for (const bool tracked : {false, true}) {
+        *GlobalTrackedEntityHandle() = tracked ? source_.GetHandle() : EntityHandle{};
+        source_.notes = 0;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, tracked ? 1 : 0);
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, tracked);
+    }
+    *GlobalTrackedEntityHandle() = EntityHandle{};
+    victim_.vitals.state = 0;
+}
+
+// A blocked character's event stops after the response set: no facts, no note to the source;
+// an impact goes on to the whole handling.
+TEST_F(HitEvents, ABlockedCharacterStopsAfterItsResponsesUnlessTheEventIsAnImpact) {
+    victim_.blocked = true;
+    const struct {
+        int32_t kind;
+        bool handled;
+    } cases[] = {{HitEvent::kDirect, false}, {HitEvent::kArea, false}, {HitEvent::kImpact, true}};
+    for (const auto& k : cases) {
+        source_.notes = 0;
+        const EventMessage e = Hit(k.kind, 5.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, k.handled ? 1 : 0) << "kind " << k.kind;
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, k.handled) << "kind " << k.kind;
+    }
 }
 
 TEST_F(HitEvents, CauseNamesFollowTheKind) {
@@ -871,6 +967,40 @@ TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeEleven
     source_.playerStateFlags = 0x04;
     Character::ConsiderPlayer(&victim_, 12);
     EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
+}
+
+// A player the character knows of, close by, sets its target request (300 s, priority 5) for
+// every code but the two signals; only code 2 raises the notice event.
+TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNotice) {
+    victim_.knowledge = new CharacterKnowledge(0);
+    victim_.knowledge->Attach(victim_.GetHandle());
+    EventPost post;
+    victim_.registryEntry = &post;
+    ASSERT_TRUE(Character::SubmitTargetRecord(&victim_, source_.GetHandle(), 3));
+    victim_.knowledge->ProcessQueued();
+    auto* seen = dynamic_cast<KnowledgeEntry*>(
+        ActorKnowledge::FindNewestByHandle(victim_.knowledge, source_.GetHandle()));
+    ASSERT_NE(seen, nullptr);
+    seen->SightLevelStamps[1] = clock_.now;  // seen just now
+    source_.transform.position = victim_.transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    for (const int32_t code : {2, 3, 11}) {
+        ResetDeferredQueueStoreForTests();
+        TargetRequest::Init(&victim_.targetRequest);
+        Character::ConsiderPlayer(&victim_, code);
+        const bool set = code != 11;
+        EXPECT_EQ(victim_.targetRequest.priority, set ? 5 : 0) << "code " << code;
+        if (set) {
+            EXPECT_EQ(victim_.targetRequest.expiry, clock_.now + (GameTime{300} << 32)) << "code " << code;
+        }
+        int32_t notices = 0;
+        for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+            if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == 0x12c1e8a8f73a78e0)
+                ++notices;
+        EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
+    }
+    ResetDeferredQueueStoreForTests();
+    delete victim_.knowledge;
+    victim_.knowledge = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "character/class/character.h"
@@ -11,6 +13,9 @@
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
 
@@ -33,7 +38,9 @@ public:
         Character::ApplyEventHit(event, result, report, evaluation);
     }
     void* GetUseItem() const override { return useItem; }
+    bool IsActionBlocked() const override { return blocked; }
     bool captureRecords = true;
+    bool blocked = false;
     std::vector<uint64_t> recordKeys;
     std::vector<int32_t> appliedKinds;
     WorldEntity* useItem = nullptr;
@@ -160,6 +167,55 @@ TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     EXPECT_EQ(c_.targetNotifyFlags & 0x01, 0x01);
     EXPECT_FLOAT_EQ(c_.notifyRange, 12.0f);
     EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
+}
+
+// The nearest-ally call tells the coordinated ally nearest by navigation where the caller is:
+// the first of two at equal distance, never one that may not act though it stands nearer, and
+// nobody beyond the search limit.
+TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct) {
+    struct Member {
+        float x;
+        bool blocked;
+        bool told;
+    };
+    const Member members[] = {
+        {3.0f, true, false}, {5.0f, false, true}, {-5.0f, false, false}, {40.0f, false, false}};
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    c_.coordinatorIndex = index;
+    c_.blocked = true;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c_.GetHandle()));
+    std::vector<std::unique_ptr<LoggingCharacter>> built;
+    EventPost posts[std::size(members)];
+    for (const Member& k : members) {
+        auto member = std::make_unique<LoggingCharacter>();
+        member->clock = &clock_;
+        member->registryEntry = &posts[built.size()];  // a coordinated member that may act
+        member->blocked = k.blocked;
+        member->transform.position = c_.transform.position + Vec4{k.x, 0.0f, 0.0f, 0.0f};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        built.push_back(std::move(member));
+    }
+    for (const uint64_t argument : {uint64_t{0x1234}, uint64_t{0x73cf5df5bd2db88c}}) {
+        NamedMessage m = Message(0x2111330a6931d857, {TypedValue::MakeKey(argument)});
+        c_.HandleMessage(&m);
+        for (size_t i = 0; i < built.size(); ++i) {
+            built[i]->knowledge->ProcessQueued();
+            const bool told =
+                ActorKnowledge::FindNewestByHandle(built[i]->knowledge, c_.GetHandle()) != nullptr;
+            EXPECT_EQ(told, argument != 0x1234 && members[i].told)
+                << "member " << i << std::hex << " " << argument;
+        }
+    }
+    for (auto& member : built) {
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
+    c_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 TEST(NamedEvents, QuietNamesNeverReachTheDefaultAndUnlistedNamesAlwaysDo) {
