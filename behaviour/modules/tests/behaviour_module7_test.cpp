@@ -310,6 +310,11 @@ TEST_F(Module7Test, AHeldKind6PointSetsModeCode3AndTheEndMarksTheCharacter) {
 }
 
 TEST_F(Module7Test, ItStopsOnASwitchRequestOrWhenTheTargetIsNoLongerKnown) {
+    PlacePoint(4, Module::kPointKind, 6.0f);
+    Activate();
+    ASSERT_NE(CurrentMove(), nullptr);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(CurrentMove(), nullptr) << "leaving the go-to state cancels its move";
     Activate();
     EXPECT_TRUE(module_->Update(&user_));
     record_.seen = false;
