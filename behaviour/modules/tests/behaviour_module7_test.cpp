@@ -304,6 +304,8 @@ TEST_F(Module7Test, AHeldKind6PointSetsModeCode3AndTheEndMarksTheCharacter) {
     user_.flagWordB |= Character::kFlagB;
     Activate();
     EXPECT_EQ(user_.modeCode, Module::kModeCodeAtKind6);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(user_.modeCode, 2) << "leaving the use gives mode code 2 back";
     module_->End(&user_);
     EXPECT_TRUE(RecentlyActed());
     EXPECT_EQ(user_.resets, 0) << "no reset without flag-byte bit 7";
