@@ -244,6 +244,13 @@ TEST_F(SmallModulesTest, EachModuleGoesOnFromItsActivationUntilItsStateAnswers) 
         module->Activate(&walker_, 0, 0);
         StateRunner::Sync(&module->runner);
         EXPECT_TRUE(module->Update(&walker_)) << "module " << slot << " before its first tick";
+        if (slot != 1) {
+            module->OnSwitchRequest(&walker_, "other", module->name);
+            EXPECT_FALSE(module->Update(&walker_)) << "module " << slot << " after a switch request";
+            module->Activate(&walker_, 0, 0);
+            StateRunner::Sync(&module->runner);
+            EXPECT_TRUE(module->Update(&walker_)) << "module " << slot << ": the activation clears it";
+        }
         StateRunner::Stop(&module->runner);
         delete module;
         module_ = nullptr;
