@@ -7,7 +7,10 @@
 #include "behaviour/character_control.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/pose_values.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "engine/core/random.h"
@@ -78,6 +81,33 @@ bool IsScriptedState(const Character* /*character*/) {
 }
 bool IsBlocked(const Character* character) {
     return character->TestBlockingState();
+}
+
+// The item user (the table's item handler) lowers the item the character holds.
+void StopItemUser(Character* character) {
+    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
+        ItemHandler::Lower(handler);
+}
+
+// The definition record's no-event byte: no tracked events and no engaging the leader.
+bool HasNoEventByte(const Character* character) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    return definition != nullptr && definition->noEventByte != 0;
+}
+
+// A join the follower's type or definition forbids, one the candidate's definition does not
+// allow, or a candidate of a type code that is never joined (3 to 7 and 16), or excluded.
+bool RefusesJoin(const Character* character, const Character* candidate) {
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    if (type != nullptr && type->noJoinByte != 0) return true;
+    const CharacterDefinition* own = Character::GetDefinitionRecord(character);
+    if (own != nullptr && own->noJoinByte != 0) return true;
+    const CharacterDefinition* theirs = Character::GetDefinitionRecord(candidate);
+    if (theirs == nullptr || theirs->joinByte == 0) return true;
+    const CharacterTypeRecord* candidateType = candidate->typeRef.typeRecord;
+    const int32_t code = candidateType != nullptr ? candidateType->typeCode : 0;
+    if ((code >= 3 && code <= 7) || code == 16) return true;
+    return candidate->IsExcludedFromGroup();
 }
 
 // The special character of the scenario: its script id, while a scenario entity lives.
@@ -250,6 +280,7 @@ class WaitState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
         SetPostureMode(Owner(), kPostureStand, -1);
+        StopItemUser(Owner());
         count = 0;
         TheModule()->paceValue = 1.0f;
         PushIdleTask(Owner());
@@ -324,6 +355,7 @@ bool WaitState::Tick() {
         m->SwitchTo(&Module::kFollowState);
         return true;
     }
+    StopItemUser(c);
     const int32_t kind = FollowKind(m, c);
     InteractionRecord p;
     int32_t kindValue = 0;
@@ -412,6 +444,7 @@ public:
         const GameTime duration = Module::kEngageAge;
         TargetRequest::SetToDistinguishedCharacter(&c->targetRequest, c, &duration, 5,
                                                    &TargetRequest::kDefaultLimits, 1);
+        StopItemUser(c);
     }
     bool Tick() override {
         Character* c = Owner();
@@ -872,7 +905,7 @@ bool BehaviourModule36::PendingEventCopy(Character* character, Task51FAParams* o
 }
 
 bool BehaviourModule36::WantsTrackedEvent(Character* character) const {
-    if (IsIn(&kJoinState) || IsIn(&kEngageState)) return false;
+    if (IsIn(&kJoinState) || IsIn(&kEngageState) || HasNoEventByte(character)) return false;
     if (IsBlocked(character) || (followFlags & kFarMode) == 0) return false;
     Task51FAParams copy;
     Task51FAParams::Init(&copy);
@@ -929,10 +962,16 @@ void BehaviourModule36::UpdatePace(Character* character, bool closeFlag) {
         paceVelocity = (paceVelocity - c * stiffness) * e;
         paceValue = std::fmin(std::fmax((paceValue - target + c) * e + target, 0.0f), kUnit);
     }
-    if (paceValue < kPaceWalk)
-        SetPostureMode(character, kPostureSlow, -1);
-    else if (paceValue > kPaceRun)
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    if (type != nullptr && type->fullPaceByte != 0) paceValue = 1.0f;
+    if (character->forcedRun != 0) {
+        paceValue = 1.0f;
         SetPostureMode(character, kPostureStand, -1);
+    } else if (paceValue < kPaceWalk) {
+        SetPostureMode(character, kPostureSlow, -1);
+    } else if (paceValue > kPaceRun) {
+        SetPostureMode(character, kPostureStand, -1);
+    }
 }
 
 void BehaviourModule36::PoseFromLeaderDistance(Character* character, const Character* leader) {
@@ -985,7 +1024,8 @@ bool BehaviourModule36::Update(Character* character) {
     UpdateLeaderDistanceFlag(character);
     if (IsIn(&kTrackedEventState)) return IsIdle(this);
     if ((followFlags & kSwitchRequested) != 0) return false;
-    if (!IsIn(&kEngageState)) {
+    UpdateItem(character);
+    if (!IsIn(&kEngageState) && !HasNoEventByte(character)) {
         const float n = Character::NavDistanceTo(character, ModuleSteps::WorldPosition(leader), 0);
         if (n > kEngageMin && n < kEngageMax && Now() - leader->lastActionStamp < kEngageAge &&
             Character::HasDistinguishedLookupEntry(character)) {
@@ -1006,6 +1046,17 @@ bool BehaviourModule36::Update(Character* character) {
         }
     }
     return IsIdle(this);
+}
+
+// A follower outside a join, free to act and with its item user ready, takes its first
+// kind-4 item in hand.
+void BehaviourModule36::UpdateItem(Character* character) {
+    if (IsIn(&kJoinState) || IsIn(&kTrackedEventState) || IsScriptedState(character) ||
+        character->IsCarried())
+        return;
+    const ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
+    if (handler == nullptr || !ItemHandler::CanEquip(handler)) return;
+    if (InventoryItem* item = Character::FindItemOfKind4(character)) Character::EquipItem(character, item, 0);
 }
 
 void BehaviourModule36::End(Character* character) {
@@ -1070,8 +1121,10 @@ Character* BehaviourModule36::FindJoinCandidate(Character* character) const {
                 candidate = first;
         }
     }
-    if (candidate == nullptr || !ShouldProcessEntity(character, candidate)) return candidate;
-    return nullptr;
+    if (candidate == nullptr || RefusesJoin(character, candidate) ||
+        ShouldProcessEntity(character, candidate))
+        return nullptr;
+    return candidate;
 }
 
 bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate, LocationRef* out,

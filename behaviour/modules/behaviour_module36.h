@@ -163,6 +163,7 @@ public:
     int32_t GetStopReasonShortHeld(Character* character);
     void UpdateFarMode(Character* character);
     void UpdateLeaderDistanceFlag(Character* character);
+    void UpdateItem(Character* character);
     bool WantsTrackedEvent(Character* character) const;
     const char* DescribeState() const;
     // Copies the tracker's pending event into *out when no event runs and one is pending.

@@ -2,8 +2,12 @@
 
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -13,6 +17,7 @@
 #include "engine/world/world_answers.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
+#include "navigation/inventory.h"
 #include "targeting/look/target_request.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -237,12 +242,56 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
 TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
     leader_->team = kTeam + 1;  // the leader is not among the allies counted
     Character* idle = Ally(5.0f);
+    CharacterDefinition joinable{};
+    joinable.joinByte = 1;
+    constexpr uint64_t kJoinable = 0x36a1000000000001;
+    constexpr uint64_t kFollowerDefinition = 0x36a1000000000002;
+    NameRegistry::Register(kJoinable, &joinable);
+    NamedRef::Init(&idle->taskController->definitionRef, kJoinable, 0x89c3b07b545891f);
     EXPECT_EQ(module_.FindJoinCandidate(follower_), nullptr) << "no busy ally";
     Character* busy = Ally(6.0f);
     Character::SetBusy(busy, true);
     EXPECT_EQ(module_.FindJoinCandidate(follower_), idle);
+
+    // What refuses the one candidate: its definition, the follower's, either's type.
+    CharacterDefinition own{};
+    NameRegistry::Register(kFollowerDefinition, &own);
+    NamedRef::Init(&follower_->taskController->definitionRef, kFollowerDefinition, 0x89c3b07b545891f);
+    CharacterTypeRecord followerType;
+    CharacterTypeRecord candidateType;
+    follower_->typeRef.typeRecord = &followerType;
+    idle->typeRef.typeRecord = &candidateType;
+    const struct {
+        const char* what;
+        void (*set)(CharacterDefinition*, CharacterDefinition*, CharacterTypeRecord*, CharacterTypeRecord*);
+        bool refused;
+    } cases[] = {
+        {"nothing forbids it", [](auto*, auto*, auto*, auto*) {}, false},
+        {"no join byte", [](auto* j, auto*, auto*, auto*) { j->joinByte = 0; }, true},
+        {"the follower's no-join byte", [](auto*, auto* o, auto*, auto*) { o->noJoinByte = 1; }, true},
+        {"the follower type's no-join byte", [](auto*, auto*, auto* f, auto*) { f->noJoinByte = 1; }, true},
+        {"candidate type code 3", [](auto*, auto*, auto*, auto* c) { c->typeCode = 3; }, true},
+        {"candidate type code 7", [](auto*, auto*, auto*, auto* c) { c->typeCode = 7; }, true},
+        {"candidate type code 8", [](auto*, auto*, auto*, auto* c) { c->typeCode = 8; }, false},
+        {"candidate type code 16", [](auto*, auto*, auto*, auto* c) { c->typeCode = 16; }, true},
+    };
+    for (const auto& c : cases) {
+        joinable = CharacterDefinition{};
+        joinable.joinByte = 1;
+        own = CharacterDefinition{};
+        followerType = CharacterTypeRecord{};
+        candidateType = CharacterTypeRecord{};
+        c.set(&joinable, &own, &followerType, &candidateType);
+        EXPECT_EQ(module_.FindJoinCandidate(follower_), c.refused ? nullptr : idle) << c.what;
+    }
+    follower_->typeRef.typeRecord = nullptr;
+    idle->typeRef.typeRecord = nullptr;
     tracker_.tracked = leader_->GetHandle();
     EXPECT_EQ(module_.FindJoinCandidate(follower_), nullptr) << "already tracking someone";
+    NamedRef::InitEmpty(&follower_->taskController->definitionRef);
+    NamedRef::InitEmpty(&idle->taskController->definitionRef);
+    NameRegistry::Unregister(kFollowerDefinition);
+    NameRegistry::Unregister(kJoinable);
 }
 
 // Without a spot that passes its tests the goal record stays cleared.
@@ -314,6 +363,16 @@ TEST_F(Module36Test, TheTrackedEventStartsOncePerJoinCooldownSharedWithOtherDeci
         StateRunner::Stop(&module_.runner);
         TaskControllerBase::Clear(follower_->taskController);
     }
+    // The definition's no-event byte keeps the follower from its events.
+    EXPECT_TRUE(module_.WantsTrackedEvent(follower_));
+    CharacterDefinition quiet{};
+    quiet.noEventByte = 1;
+    constexpr uint64_t kQuiet = 0x36a1000000000003;
+    NameRegistry::Register(kQuiet, &quiet);
+    NamedRef::Init(&follower_->taskController->definitionRef, kQuiet, 0x89c3b07b545891f);
+    EXPECT_FALSE(module_.WantsTrackedEvent(follower_));
+    NamedRef::InitEmpty(&follower_->taskController->definitionRef);
+    NameRegistry::Unregister(kQuiet);
     CooldownStamps::Reset(stamps);
     InteractionPoints::Reset();
     InteractionKindTable::Reset(GetInteractionKindTable());
@@ -365,6 +424,81 @@ TEST_F(Module36Test, ABetterPointIsTakenAfterItsRetryCountAndAProbeRegionAccepts
     }
     InteractionPoints::Reset();
     InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// Outside a join, with its item user ready, an update takes the follower's carried item in
+// hand; waiting tells the item user to lower what it holds.
+TEST_F(Module36Test, TheUpdateTakesTheCarriedItemInHandAndWaitingLowersIt) {
+    ComponentTable* own = follower_->componentTable;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    follower_->componentTable = table;
+    table->equipment = ComponentBase::Create<EquipmentComponent>(follower_);
+    ItemHandler handler;
+    table->itemHandler = &handler;
+    Inventory* inventory = new Inventory();
+    Inventory* ownInventory = follower_->inventory;
+    follower_->inventory = inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(inventory, 0x36a1000000000010, false));
+    const uint64_t carried = Character::FindItemOfKind4(follower_)->id;
+
+    const struct {
+        const char* what;
+        uint8_t ready;
+        const StateDescriptor* state;
+        bool equips;
+    } cases[] = {{"ready", 1, &Module::kFollowState, true},
+                 {"the item user not ready", 0, &Module::kFollowState, false},
+                 {"joining", 1, &Module::kJoinState, false}};
+    for (const auto& c : cases) {
+        follower_->currentItemId = 0;
+        handler.mayEquip = c.ready;
+        module_.Activate(follower_, 0, 0);
+        StateRunner::Sync(&module_.runner);
+        StateRunner::SwitchTo(&module_.runner, c.state);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_TRUE(module_.IsIn(c.state)) << c.what;
+        module_.UpdateItem(follower_);
+        EXPECT_EQ(follower_->currentItemId, c.equips ? carried : 0u) << c.what;
+        module_.End(follower_);
+        StateRunner::Stop(&module_.runner);
+    }
+    handler.lowerRequested = 0;
+    Enter(&Module::kWaitState);
+    EXPECT_EQ(handler.lowerRequested, 1);
+    StateRunner::Stop(&module_.runner);
+    TaskControllerBase::Clear(follower_->taskController);
+    follower_->inventory = ownInventory;
+    Inventory::Release(inventory);
+    follower_->componentTable = own;
+    table->itemHandler = nullptr;
+    delete table;
+}
+
+// A slow pace walks the follower; a type at full pace, or a forced run, keeps it whole and
+// standing tall whatever the smoothed pace was.
+TEST_F(Module36Test, AFullPaceTypeOrAForcedRunKeepsThePaceWhole) {
+    CharacterTypeRecord type;
+    follower_->typeRef.typeRecord = &type;
+    const struct {
+        const char* what;
+        uint8_t fullPace;
+        uint8_t forcedRun;
+        float pace;
+        int32_t posture;
+    } cases[] = {
+        {"a slow pace", 0, 0, 0.1f, 4}, {"a full-pace type", 1, 0, 1.0f, 3}, {"a forced run", 0, 1, 1.0f, 3}};
+    for (const auto& c : cases) {
+        type.fullPaceByte = c.fullPace;
+        follower_->forcedRun = c.forcedRun;
+        follower_->postureMode = 0;
+        module_.paceValue = 0.1f;
+        module_.UpdatePace(follower_, false);
+        EXPECT_NEAR(module_.paceValue, c.pace, 0.02f) << c.what;
+        EXPECT_EQ(follower_->postureMode, c.posture) << c.what;
+    }
+    follower_->forcedRun = 0;
+    follower_->typeRef.typeRecord = nullptr;
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.
