@@ -22,6 +22,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_placement.h"
+#include "engine/world/messages.h"
 #include "engine/world/scenario_entity.h"
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
@@ -87,6 +88,14 @@ bool IsBlocked(const Character* character) {
 void StopItemUser(Character* character) {
     if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
         ItemHandler::Lower(handler);
+}
+
+// The keyed value the follower hands its task controller while it follows (0: none): the
+// controller reads its data record by it.
+void SetKeyedTaskValue(Character* character, uint64_t key) {
+    if (character->taskController == nullptr) return;
+    const TypedValue value = TypedValue::MakeKey(key, 7);
+    character->taskController->SetParameter(Module::kKeyedTask, &value, 2);
 }
 
 // The definition record's no-event byte: no tracked events and no engaging the leader.
@@ -1004,6 +1013,7 @@ void BehaviourModule36::Activate(Character* character, uint64_t /*value*/, uint6
     followFlags = static_cast<uint8_t>(followFlags & ~(kFarMode | kSwitchRequested));
     UpdateFarMode(character);
     paceValue = 1.0f;
+    SetKeyedTaskValue(character, kKeyedTaskValue);
     if (GetStopReasonHeld(character) != 0) {
         const InteractionRecord* held = Character::GetInteractionRecord(character);
         const uint8_t kind = InteractionRecord::GetKind(held);
@@ -1072,6 +1082,7 @@ void BehaviourModule36::End(Character* character) {
         EventTracker::ResetTargetValue(tracker);
         tracker->tracked.Clear();
     }
+    SetKeyedTaskValue(character, 0);
     ModuleSteps::CancelTask(character);
 }
 

@@ -30,6 +30,7 @@ public:
     static constexpr uint64_t kFollowController = 0xa1b073aa819d8bc9;
     static constexpr uint64_t kJoinController = 0x2118ed24947fa80b;
     static constexpr uint64_t kKeyedTask = 0x102e794c13240795;
+    static constexpr uint64_t kKeyedTaskValue = 0xcca7f59aef6334b2;
     static constexpr uint64_t kNoCrowdKey = 0xd99e026ed62e5812;
     static constexpr int32_t kControllerSlot = 6;
     // Stop reasons.

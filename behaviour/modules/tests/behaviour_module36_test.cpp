@@ -229,7 +229,9 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
     follower_->stateFlags |= 0x08;
     tracker_.tracked = leader_->GetHandle();
     tracker_.targetValue = 3.0f;
+    EXPECT_EQ(follower_->taskController->dataKey, Module::kKeyedTaskValue) << "the follower's keyed value";
     module_.End(follower_);
+    EXPECT_EQ(follower_->taskController->dataKey, 0u);
     EXPECT_EQ(follower_->postureMode, 3);
     EXPECT_FALSE(follower_->TestState(3));
     EXPECT_EQ(tracker_.tracked.Resolve(), nullptr);
