@@ -581,6 +581,22 @@ void BehaviourModule13::UpdateZone(Character* character) {
     nextPoint = EmptyRecord();
 }
 
+namespace {
+
+// Two roamers holding points near each other measure their ways to them by navigation
+// distance; false when either point or either distance is missing.
+bool NearPointDistances(const Character* character, const Character* member, float* mine, float* theirs) {
+    Vec4 a{};
+    Vec4 b{};
+    if (!InteractionRecord::GetPosition(&character->interaction, &a) ||
+        !InteractionRecord::GetPosition(&member->interaction, &b))
+        return false;
+    if (!(DistanceSquared3(a, b) < BehaviourModule13::kMeetNear * BehaviourModule13::kMeetNear)) return false;
+    return character->NavTryDistanceTo(a, mine) && member->NavTryDistanceTo(b, theirs);
+}
+
+}  // namespace
+
 void BehaviourModule13::TrySeekMeeting(Character* character) {
     TypedValue free;
     SendNamedMessage(&free, character->GetHandle(), kIsFreeQuery, character->GetHandle());
@@ -596,11 +612,13 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
         TypedValue mayMeet;
         SendNamedMessage(&mayMeet, member->GetHandle(), kMayMeetQuery, character->GetHandle());
         if (mayMeet.tag == ValueTag::None || !mayMeet.GetBool()) continue;
-        const PointSequence* theirs = GetMovementObject(member);
-        if (!IsReady(theirs)) continue;
         float alongMine = 0.0f;
         float alongTheirs = 0.0f;
-        if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        if (!NearPointDistances(character, member, &alongMine, &alongTheirs)) {
+            const PointSequence* theirs = GetMovementObject(member);
+            if (!IsReady(theirs)) continue;
+            if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        }
         if (alongMine < alongTheirs) continue;
         const float spotAlong = std::fmax(0.0f, alongMine - kMeetBack);
         MeetArgument argument{member->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
