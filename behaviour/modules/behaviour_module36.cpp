@@ -1096,7 +1096,8 @@ uint64_t BehaviourModule36::OnSwitchRequest(Character* /*character*/, const char
 
 bool BehaviourModule36::JoinAvailable(const Character* character, const Character* other) {
     return other != character && TeamRelations::AreAllied(character->team, other->team) &&
-           !ModuleSteps::MayActGateHolds(other) && !IsBlocked(other);
+           !ModuleSteps::MayActGateHolds(other) && !Character::IsOwnedHeldItemEngaged(other) &&
+           other->GetMode() != 3 && !IsBlocked(other);
 }
 
 Character* BehaviourModule36::FindJoinCandidate(Character* character) const {
@@ -1173,14 +1174,30 @@ bool BehaviourModule36::TrackedAvailable(Character* character, bool requireOnly)
                                    ? Character::Cast(character->eventTracker->tracked.Resolve())
                                    : nullptr;
     if (tracked == nullptr || GetLeader() == nullptr) return false;
+    const Character* leader = GetLeader();
     if (ModuleSteps::MayActGateHolds(tracked) || !TeamRelations::AreAllied(character->team, tracked->team) ||
-        tracked->IsBusy() || IsBlocked(tracked))
+        Character::IsOwnedHeldItemEngaged(tracked) || tracked->IsBusy() || IsBlocked(tracked))
         return false;
+    // A character the leader has just met and linked with near it, or one just linked to the
+    // leader, is left to the leader.
+    if (Distance(tracked, leader) < kJoinLeaderNear) {
+        const WorldEntityManager* manager = GetWorldEntityManager();
+        PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+        const GameTime now = Now();
+        const bool leaderMet =
+            pairs != nullptr &&
+            PairTimeTable::TimeSince(pairs, leader->GetHandle(), tracked->GetHandle(), now) < kLinkSpan &&
+            leader->linkedEntity.Resolve() == tracked;
+        const bool linkedToLeader =
+            now - tracked->linkStamp < kLinkSpan && tracked->linkedEntity.Resolve() == leader;
+        if (leaderMet || linkedToLeader) return false;
+    }
     if (requireOnly) return true;
     int32_t others = 0;
     ModuleSteps::WalkCharacters([&](Character* other) {
         if (other != character && TeamRelations::AreAllied(character->team, other->team) &&
-            !ModuleSteps::MayActGateHolds(other) && !other->IsBusy() && !IsBlocked(other))
+            !ModuleSteps::MayActGateHolds(other) && !Character::IsOwnedHeldItemEngaged(other) &&
+            !other->IsBusy() && other->GetMode() != 3 && !IsBlocked(other))
             ++others;
     });
     return others <= 2;

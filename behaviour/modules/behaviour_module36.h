@@ -52,6 +52,7 @@ public:
     static constexpr GameTime kJoinCooldown = 0x5dc00000000;   // 1500 s
     static constexpr GameTime kJoinReport = 0x177000000000;    // 6000 s
     static constexpr GameTime kNearStale = 0x232800000000;     // 9000 s
+    static constexpr GameTime kLinkSpan = 0x12c00000000;       // 300 s
     static constexpr GameTime kAlertStale = 0x70800000000;     // 1800 s
 
     // Tuning (distances in metres, times in seconds).

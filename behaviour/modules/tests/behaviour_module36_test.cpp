@@ -296,6 +296,26 @@ TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
     NameRegistry::Unregister(kJoinable);
 }
 
+// A joined character stays joinable while it is free, not in mode 3, and not just linked with
+// the leader beside it.
+TEST_F(Module36Test, TheJoinedCharacterIsLeftToALeaderItHasJustLinkedWith) {
+    Character* ally = Ally(5.0f);
+    tracker_.tracked = ally->GetHandle();
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true));
+    ally->linkedEntity = leader_->GetHandle();
+    ally->linkStamp = clock_.now - Units(299);
+    EXPECT_FALSE(module_.TrackedAvailable(follower_, true)) << "linked to the leader 299 units ago";
+    ally->linkStamp = clock_.now - Units(300);
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true));
+    ally->transform.position.x = 10.0f;  // 7 m from the leader
+    ally->linkStamp = clock_.now;
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true)) << "away from the leader";
+    ally->modeWord = 3;
+    EXPECT_FALSE(Module::JoinAvailable(follower_, ally)) << "mode 3";
+    ally->modeWord = 0;
+    EXPECT_TRUE(Module::JoinAvailable(follower_, ally));
+}
+
 // Without a spot that passes its tests the goal record stays cleared.
 TEST_F(Module36Test, AGoalSpotThatNoDirectionPassesLeavesTheGoalCleared) {
     tracker_.goal.present = 1;
