@@ -13,12 +13,14 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_action_locks.h"
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/inventory.h"
 #include "targeting/look/target_request.h"
+#include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
@@ -230,7 +232,12 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
     tracker_.tracked = leader_->GetHandle();
     tracker_.targetValue = 3.0f;
     EXPECT_EQ(follower_->taskController->dataKey, Module::kKeyedTaskValue) << "the follower's keyed value";
+    ASSERT_NE(follower_->controllerSlots, nullptr);
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(follower_->controllerSlots));
+    Entity::SetCloseMode(follower_, 0);
     module_.End(follower_);
+    EXPECT_FALSE(ControllerSlots::GetApplyFlag(follower_->controllerSlots));
+    EXPECT_EQ(Entity::GetCloseMode(follower_), 1);
     EXPECT_EQ(follower_->taskController->dataKey, 0u);
     EXPECT_EQ(follower_->postureMode, 3);
     EXPECT_FALSE(follower_->TestState(3));
