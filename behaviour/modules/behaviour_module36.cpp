@@ -18,6 +18,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/point_sequence.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
@@ -1139,34 +1140,89 @@ Character* BehaviourModule36::FindJoinCandidate(Character* character) const {
     return candidate;
 }
 
+// The flat unit vector of v; zero when it has no flat length.
+Vec4 FlatUnit(Vec4 v) {
+    v.y = 0.0f;
+    v.w = 0.0f;
+    const float length = Length3(v);
+    return length > 0.0f ? v * (1.0f / length) : Vec4{};
+}
+
+// The direction the character walks its path in, kLookAhead ahead: none (zero) while it stands,
+// is blocked, is carried or has no path of two points.
+Vec4 MovingDirection(const Character* character) {
+    const PointSequence* path = character->GetMovementPath();
+    if (path == nullptr || path->count < 2 || IsBlocked(character) || character->IsCarried() ||
+        !(FlatSpeed(character) > Module::kMinMoveSpeed))
+        return Vec4{};
+    return FlatUnit(PointSequence::PointAtDistance(path, Module::kLookAhead) -
+                    ModuleSteps::WorldPosition(character));
+}
+
 bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate, LocationRef* out,
                                      int32_t* direction) const {
     const Character* leader = GetLeader();
     if (leader == nullptr || candidate == nullptr) return false;
     const bool tracked =
         character->eventTracker != nullptr && character->eventTracker->tracked.Resolve() != nullptr;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+    const GameTime pairAge =
+        pairs != nullptr ? PairTimeTable::TimeSince(pairs, leader->GetHandle(), candidate->GetHandle(), Now())
+                         : Now() - kNeverTime;
+    const RwSharedHold probes(ProbeSet::GetLock());
+    const Character* standIn = Character::Cast(candidate->carrierHandle.Resolve());
+    Vec4 p{};
+    (standIn != nullptr ? standIn : candidate)->GetProbePosition(&p);
+    if (p.w == 0.0f) return false;
+    const float n = Character::NavDistanceTo(character, LocationRef::At(p));
     const float dL = Distance(candidate, leader);
-    if (!tracked && dL > kJoinRange) return false;
+    if (!tracked && (pairAge > Seconds(n < kJoinNavNear ? kJoinAgeNear : kJoinAgeFar) || dL > kJoinRange))
+        return false;
+    const Vec4 moving = MovingDirection(character);
+    const LocationRef centre = LocationRef::FromPoint(p);
+    if (!LocationRef::IsValid(centre)) return false;
     *out = LocationRef{};
     out->position = kNoPosition;
-    // The sample ring around the candidate: the cheapest spot whose path is ready.
-    const Vec4 centre = ModuleSteps::WorldPosition(candidate);
-    const float r = MapRange(2.0f, 10.0f, kUnit, 2.0f, dL);
-    float best = kCrowdInit;
+
+    const Vec4 c = LocationRef::GetPosition(centre);
+    const EntityHandle leaderHandle = leader->GetHandle();
+    const bool known = Character::GetKnowledgeValueExcept(character, &leaderHandle, 0) > 0.0f;
+    const float cap = known && tracked ? kJoinCapKnownTracked
+                      : known          ? kJoinCapKnown
+                      : tracked        ? kJoinCapTracked
+                                       : kJoinRange;
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    const Vec4 facing = FlatUnit(Transform::Forward(&world));
+    const float r = MapRange(kJoinDistLo, kJoinDistHi, kUnit, kJoinRingMax, dL);
+    float best = kNoCost;
     for (int32_t i = 0; i < kGoalDirections; ++i) {
-        const float angle = static_cast<float>(i) * kTwoPi / kGoalDirections;
-        const Vec4 spot{centre.x + r * std::sin(angle), centre.y, centre.z + r * std::cos(angle), 1.0f};
-        LocationRef location = LocationRef::At(spot);
+        const float angle = static_cast<float>(i) * kJoinAngleStepA * kJoinAngleStepB;
+        Vec4 hit{};
+        if (RunStraightQuery(centre, Vec4{std::sin(angle) * r, 0.0f, std::cos(angle) * r, 0.0f}, 0, &hit) > 1)
+            continue;
+        if (std::hypot(hit.x - c.x, hit.z - c.z) < kJoinMinSpacing) continue;
+        const LocationRef spot = LocationRef::At(hit);
         NavPath path;
-        Character::NavQueryInto(character, &path, location);
+        Character::NavQueryInto(character, &path, spot);
         if (!NavPath::IsValid(&path) || path.count < 2) continue;
-        const float cost = NavPath::GetLength(&path);
+        const Vec4 last = path.points[path.count - 1];
+        if (!(Distance3(last, hit) < kArriveRadius)) continue;
+        const float L = NavPath::GetLength(&path);
+        if (L == kNoCost || L > cap) continue;
+        const Vec4 u = FlatUnit(c - last);
+        const Vec4 ahead = FlatUnit(path.points[1] - path.points[0]);
+        const float w = Length3(moving) > 0.0f && Dot3(moving, ahead) < kTurnDot ? kTurnPenalty : kUnit;
+        // The steering direction is the character's own facing: it keeps no snapshot controller.
+        const float cost = MapRange(kFacingLo, kUnit, kFacingHiA, 0.0f, Dot3(facing, u)) + L +
+                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(facing, u)) + w;
         if (!(cost < best)) continue;
         best = cost;
-        *out = location;
+        *out = spot;
         *direction = i;
     }
-    return best < kCrowdInit;
+    return best < kNoCost;
 }
 
 bool BehaviourModule36::TrackedAvailable(Character* character, bool requireOnly) const {

@@ -135,6 +135,29 @@ public:
     static constexpr float kTrackRange = 5.0f;
     static constexpr float kJoinLeaderNear = 6.0f;
     static constexpr float kJoinRange = 20.0f;
+    // The join spot: the pair ages allowed near and far (seconds, sharing kIdleShort's and
+    // kGoalMin's values), the ring of 16 directions around the joined character, the path caps,
+    // and the cost terms of facing and turning.
+    static constexpr float kJoinNavNear = kLeaderFar;
+    static constexpr float kJoinAgeNear = kIdleShort;
+    static constexpr float kJoinAgeFar = kGoalMin;
+    static constexpr float kMinMoveSpeed = 0.5f;
+    static constexpr float kLookAhead = 2.0f;
+    static constexpr float kJoinDistLo = 2.0f;
+    static constexpr float kJoinDistHi = 10.0f;
+    static constexpr float kJoinRingMax = kHoldRatio;
+    static constexpr float kJoinAngleStepA = 22.5f;
+    static constexpr float kJoinAngleStepB = 0.017453292f;  // degrees to radians
+    static constexpr float kJoinMinSpacing = 0.5f;
+    static constexpr float kJoinCapKnownTracked = 30.0f;
+    static constexpr float kJoinCapKnown = 25.0f;
+    static constexpr float kJoinCapTracked = 25.0f;
+    static constexpr float kFacingLo = -1.0f;
+    static constexpr float kFacingHiA = 4.0f;
+    static constexpr float kFacingHiB = kHoldMargin;
+    static constexpr float kTurnPenalty = kGoalMin;
+    static constexpr float kTurnDot = 0.5f;
+    static constexpr float kNoCost = kCrowdInit;
     static constexpr float kMinDirection = 0.1f;
     static constexpr float kEquipRange = 15.0f;
 

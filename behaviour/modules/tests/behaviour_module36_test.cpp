@@ -11,6 +11,7 @@
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
@@ -19,6 +20,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
 #include "navigation/inventory.h"
+#include "navigation/nav_agent.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
@@ -321,6 +323,33 @@ TEST_F(Module36Test, TheJoinedCharacterIsLeftToALeaderItHasJustLinkedWith) {
     EXPECT_FALSE(Module::JoinAvailable(follower_, ally)) << "mode 3";
     ally->modeWord = 0;
     EXPECT_TRUE(Module::JoinAvailable(follower_, ally));
+}
+
+// On a walkable floor the join spot is the one of the 16 around the joined character that
+// costs least: here the one on the follower's side, at the ring radius the joined character's
+// distance from the leader gives. An untracked candidate seen with the leader long ago has
+// none, and neither has one off the walkable surface.
+TEST_F(Module36Test, TheJoinSpotIsTheCheapestOfTheRingAroundTheJoinedCharacter) {
+    Character* candidate = Ally(8.0f);
+    LocationRef spot;
+    int32_t direction = -1;
+    tracker_.tracked = candidate->GetHandle();
+    EXPECT_FALSE(module_.FindJoinSpot(follower_, candidate, &spot, &direction)) << "no walkable surface";
+
+    NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
+    NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    ASSERT_TRUE(module_.FindJoinSpot(follower_, candidate, &spot, &direction));
+    EXPECT_EQ(direction, 12) << "toward the follower";
+    const float ring =
+        Module::MapRange(Module::kJoinDistLo, Module::kJoinDistHi, Module::kUnit, Module::kJoinRingMax, 5.0f);
+    EXPECT_NEAR(spot.position.x, 8.0f - ring, 0.05f);
+    EXPECT_NEAR(spot.position.z, 0.0f, 0.05f);
+
+    tracker_.tracked.Clear();
+    EXPECT_FALSE(module_.FindJoinSpot(follower_, candidate, &spot, &direction))
+        << "never seen together with the leader";
+    NavigationService::Reset();
+    NavRegions::Reset();
 }
 
 // Without a spot that passes its tests the goal record stays cleared.
