@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/modules/behaviour_module36.h"
+#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
@@ -156,7 +157,7 @@ TEST_F(Module36Test, FarModeEntersFarAwayAndLeavesOnlyClose) {
     const struct {
         float leaderX;
         bool far;
-    } steps[] = {{20.0f, false}, {30.0f, true}, {20.0f, true}, {10.0f, false}};
+    } steps[] = {{20.0f, false}, {30.0f, true}, {20.0f, true}, {15.0f, true}, {10.0f, false}};
     for (const auto& step : steps) {
         leader_->transform.position.x = step.leaderX;
         module_.UpdateFarMode(follower_);
