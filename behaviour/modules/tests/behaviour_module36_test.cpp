@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/modules/behaviour_module36.h"
-#include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
