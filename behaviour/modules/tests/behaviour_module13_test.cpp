@@ -7,10 +7,12 @@
 #include "behaviour/modules/behaviour_module13.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/spatial/probe_filter.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_targets.h"
@@ -366,12 +368,25 @@ TEST_F(Module13Test, APointUseThatEndsRaisesItsEvent) {
 }
 
 TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    ItemHandler handler;
+    table->itemHandler = &handler;
+    roamer_->componentTable = table;
+    SetPlayerCharacter(partner_);
     module_.Activate(roamer_, 0, 0);
     ZoneRef zone;
     float seconds = -1.0f;
     EXPECT_FALSE(module_.GetZoneSnapshot(&zone, &seconds));
     EXPECT_EQ(module_.zoneStamp, kNeverTime);
     EXPECT_EQ(roamer_->postureMode, 5);
+    EXPECT_EQ(handler.lowerRequested, 1) << "the item user is told to stop";
+    EXPECT_EQ(ProbeFilter::Get(roamer_).argument, partner_->GetHandle()) << "the probes ask about the player";
+    SetPlayerCharacter(nullptr);
+    ProbeFilter::Reset();
+    roamer_->componentTable = nullptr;
+    table->itemHandler = nullptr;
+    delete table;
 }
 
 // A partner still in module 13 has not arrived while it has no path to compare: the meeting
