@@ -121,4 +121,9 @@ struct CharacterDefinition {
     uint8_t ignorePointDistance = 0;
     // Nonzero: the character may roam between interaction points of kind 3.
     int32_t roamCount = 0;
+    // Leader following: no tracked events nor engaging the leader; never joins another
+    // follower; may be joined by one.
+    uint8_t noEventByte = 0;
+    uint8_t noJoinByte = 0;
+    uint8_t joinByte = 0;
 };
