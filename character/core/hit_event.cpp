@@ -13,6 +13,7 @@
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/core/hit_working_copy.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -159,6 +161,9 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
         c->lastReactionStamp = NowOf(c);
         HitRunCounts::NoteReaction();
     }
+    // A started reaction ends the look-ahead validator's run.
+    if (started && c->lookAheadValidator != nullptr && LookAheadValidator::IsRunning(c->lookAheadValidator))
+        LookAheadValidator::Stop(c->lookAheadValidator);
     EntityHandle report;
     if (WorldEntity* target = c->GetHitReportHandle(&report)->ResolveAndTouch()) {
         TypedValue out;
@@ -345,7 +350,9 @@ bool Character::ApplyHitResultWithoutDamage(Character* c, const EventMessage* e,
     WorldEntity* source = e->source.Resolve();
     const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
     const bool allied = TeamRelations::AreAllied(TeamOf(source), c->team);
-    if (e->kind == HitEvent::kDirect && source != nullptr) c->lastHitStamp = NowOf(c);
+    // Only the tracked target's direct hits are stamped here.
+    if (e->kind == HitEvent::kDirect && source != nullptr && source == GlobalTrackedEntityHandle()->Resolve())
+        c->lastHitStamp = NowOf(c);
     if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) return true;
     const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
     if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {

@@ -12,6 +12,7 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
@@ -68,12 +69,14 @@ public:
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
     void* GetHeldItem() const override { return held; }
     bool IsAlliedReactionExempt() const override { return exempt; }
+    bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
     const HitThresholdRecord* thresholds = nullptr;
     bool blocked = false;
     bool blockedWhenDown = false;
+    bool busy = false;
     bool exempt = false;
     HeldItem* held = nullptr;
     bool carried = false;
@@ -308,6 +311,24 @@ TEST_F(HitEvents, WithinTheReactionGapOnlyAForcedReactionStarts) {
     EXPECT_EQ(source_.reports, 2);
 }
 
+// A reaction that starts stops the look-ahead validator's run; one that does not leaves it.
+TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
+    LookAheadValidator validator;
+    victim_.lookAheadValidator = &validator;
+    victim_.statusFlags[0] = 0x08;
+    for (const bool started : {false, true}) {
+        victim_.busy = started;
+        LookAheadValidator::Start(&validator, 1.0f, false);
+        clock_.now += 100 * kUnit;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
+    }
+    victim_.lookAheadValidator = nullptr;
+}
+
 // A character that an area hit leaves blocked without points is marked down.
 TEST_F(HitEvents, AnAreaHitThatLeavesTheCharacterBlockedWithoutPointsSetsItsDownFlag) {
     victim_.blockedWhenDown = true;
@@ -335,6 +356,17 @@ TEST_F(HitEvents, AHitWithoutDamageEndsAtOnceOnlyForAnIgnoredAlly) {
         HitResult::Construct(&r);
         EXPECT_EQ(Character::ApplyHitResultWithoutDamage(&victim_, &e, &r), ignoring);
     }
+    // Only a direct hit of the tracked target is stamped.
+    for (const bool tracked : {false, true}) {
+        *GlobalTrackedEntityHandle() = tracked ? source_.GetHandle() : EntityHandle{};
+        victim_.lastHitStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastHitStamp, tracked ? clock_.now : kNeverTime) << tracked;
+    }
+    *GlobalTrackedEntityHandle() = EntityHandle{};
 }
 
 TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
 #include "engine/core/assert.h"
 #include "engine/platform/session.h"
@@ -376,6 +378,51 @@ TEST_F(NamedEventTable, QuietNamesAreConsumedUnlistedNamesGoToTheDefault) {
     EXPECT_EQ(Defaulted(0x1111), 1u);
     EXPECT_EQ(Defaulted(0x3f630964f37a4437), 0u);
     EXPECT_EQ(c_.statusFlags[8] & 0x20, 0x20);
+}
+
+// Every name the table serves stays from the default handling, whether or not its row finds
+// what it acts on.
+TEST_F(NamedEventTable, EveryServedNameStaysFromTheDefault) {
+    const uint64_t served[] = {
+        0x022547ffb41cf082, 0x04c4b1bc5616e97a, 0x108467b68878be9f, 0x23cbe44511b3ae0d, 0x260a7e1a69757ac9,
+        0x6b6a8ceb946e66bb, 0x33b93cf2fc67261a, 0x37f92b343bf12bc5, 0x48f9900fc1f07f72, 0x3ac833aacb5f3960,
+        0x4784eb0dfaa47280, 0x9f6fbfe8b97c4174, 0x3f630964f37a4437, 0x3f3e78dc638f50f6, 0x4b63811445b73cb0,
+        0x4c4b3810d23c40d9, 0x53cb6f94f89f8e10, 0xc6b1cda1328580e5, 0x54172096caf4cc01, 0x65de2c7dfe9a1725,
+        0xc4bcff526dd8304a, 0xf360973ef4b61fc9, 0xb8bc6770bb52033c, 0x69c05b327d03c516, 0x76b8e871ed186960,
+        0xe4a1c9d9b1936054, 0x96a2ee88fbf8c7c9, 0x9c6f056e8aa8d894, 0x9ca827f60addf828, 0xa0d32d4ebf7e7043,
+        0xdfdf38c015b5bd33, 0xeafb14bb8c8bb78e};
+    for (uint64_t name : served) EXPECT_EQ(Defaulted(name), 0u) << std::hex << name;
+}
+
+// The validator rows start a run of the look-ahead validator (the full row with its value, and
+// only for a primary event) and stop it, while the character may act.
+TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
+    LookAheadValidator validator;
+    c_.lookAheadValidator = &validator;
+    NamedEventParams full;
+    full.name = 0x76b8e871ed186960;
+    full.parameters[full.count++] = {0x8af203ac9dd3208d, std::bit_cast<uint32_t>(0.25f)};
+    full.isPrimary = 0;
+    Character::HandleNamedEvent(&c_, &full);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "not a primary event";
+    full.isPrimary = 1;
+    Character::HandleNamedEvent(&c_, &full);
+    ASSERT_TRUE(LookAheadValidator::IsRunning(&validator));
+    EXPECT_FLOAT_EQ(validator.runValue, 0.25f);
+    NamedEventParams stop;
+    stop.name = 0x33b93cf2fc67261a;
+    Character::HandleNamedEvent(&c_, &stop);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator));
+    NamedEventParams gated;
+    gated.name = 0xe4a1c9d9b1936054;
+    gated.parameters[gated.count++] = {0xe6c9f089bef5e2b, 1};
+    Character::HandleNamedEvent(&c_, &gated);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "its gate parameter is set";
+    gated.count = 0;
+    Character::HandleNamedEvent(&c_, &gated);
+    EXPECT_TRUE(LookAheadValidator::IsRunning(&validator));
+    EXPECT_FLOAT_EQ(validator.runValue, 1.0f) << "the short row's default value";
+    c_.lookAheadValidator = nullptr;
 }
 
 TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {
