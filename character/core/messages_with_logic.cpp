@@ -7,13 +7,17 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_result.h"
 #include "character/core/message_payload_record.h"
 #include "components/character_component19.h"
 #include "components/character_component5.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_now.h"
@@ -51,6 +55,13 @@ constexpr uint64_t kSelfHitArea = 0x2de6cc44ea883d00;
 constexpr uint64_t kSelfHitImpact = 0x5828821271101316;
 constexpr uint64_t kLethalSignal = 0x545b26172b9f448f;
 constexpr float kLethalThreshold = 1.0f;
+constexpr float kLethalStateValue = 1.0f;
+constexpr float kLethalBlendSeconds = 0.2f;
+constexpr int32_t kStatsServiceId = 9;
+// Record codes 4 to 7 turn the equipment on, code 8 off.
+constexpr int32_t kEquipCodeFirst = 4;
+constexpr int32_t kEquipCodeLast = 7;
+constexpr int32_t kUnequipCode = 8;
 constexpr uint8_t kFlagBRecorded = 0x08;  // the event's second flag byte
 constexpr uint8_t kFlagCRecorded = 0x40;
 constexpr uint8_t kFlagARecorded = 0x01;        // the event's first flag byte
@@ -136,11 +147,23 @@ void SetTimedEffect(Character* c, const NamedMessage* m) {
     c->timedEffect = Character::TimedEffect{0, a, b, Vec4{}, 1, NowOf(c) + SecondsToTime(d)};
 }
 
+EquipmentComponent* EquipmentOf(const Character* c) {
+    const CharacterComponentTable* table = c->GetComponentTable();
+    return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+}
+
 // Applies a record to the character: its kind and code reach the equipment, the slot-0
 // module decides through the message hooks whether the character takes the record's entity.
 void ApplyRecord(Character* c, NamedMessage* m) {
     const auto* r = static_cast<const MessagePayloadRecord*>(ObjectArg(m, 0));
     Character::TraceMessage(c, "apply a message record", r != nullptr ? "with a record" : "without a record");
+    if (EquipmentComponent* eq = EquipmentOf(c)) {
+        if (Character::IsItemActionActive(c)) eq->OnModuleWaiting();
+        if (r != nullptr && c->GetPrimaryItem() != nullptr) {
+            if (r->code >= kEquipCodeFirst && r->code <= kEquipCodeLast) eq->ApplyCode(true, 0, 0, 0, false);
+            if (r->code == kUnequipCode) eq->ApplyCode(false, 0, 0, 0, false);
+        }
+    }
     if (m->argCount != 1) {
         AssertReport("m->argCount == 1", "a message record message carries exactly one argument");
         return;
@@ -165,6 +188,12 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     if (r != nullptr) c->messageRecordByte = r->recordByte;
     m->result = TypedValue::MakeBool(true);
     c->statusFlags[8] |= kReactionRecordBit;
+}
+
+// The equipment takes the code of the message's first byte: on when it is 0.
+void ResetEquipment(Character* c, const NamedMessage* m) {
+    if (m->argCount != 1 || c->GetPrimaryItem() == nullptr) return;
+    if (EquipmentComponent* eq = EquipmentOf(c)) eq->ApplyCode(m->Arg(0).LowByte() == 0, 0, 0, 0, false);
 }
 
 // Tells the nearest coordinated ally that may act where the character is.
@@ -386,8 +415,14 @@ void TakeLethalSignal(Character* c, const NamedMessage* m) {
     const auto* c19 = dynamic_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(c, 19));
     const bool ready = c19 == nullptr || c19->IsEngaging();
     if (!ready || !strong) return;
+    const EventRecordServices& services = GetEventRecordServices();
+    if (services.sendTwoKeyedEvents != nullptr)
+        services.sendTwoKeyedEvents(ServiceLocator::GetAs<StatsService>(kStatsServiceId), 1);
     c->ApplyDamage(static_cast<float>(VitalsComponent::GetMaxPoints(&c->vitals)), false, 0, false);
     c->nameHash = kLethalSignal;
+    c->BeginStateChange(true, kLethalStateValue, kLethalBlendSeconds, false);
+    c->EnableBody(true);
+    c->ResetMotion(0.0f, 0.0f, true);
 }
 
 // The event message: the character's event-message step, then its local target and vitals.
@@ -479,13 +514,15 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             DebugDraw::ShowDebugText(c, "debug mark", kDebugTextLifetime);
             c->statusFlags[12] |= kDebugMarkBit;
             return true;
-        // Consumed: the carrier, linked-object, equipment-code and event-post parts these
-        // steps hand over to do not exist in the engine yet.
+        // Consumed: the carrier, linked-object and event-post parts these steps hand over to
+        // do not exist in the engine yet.
         case 0x60b2bbcb92d4067e:
         case 0xefefe5890b9a6a9a:
         case 0x60177a97ecad7acb:
-        case 0xbba1b43cbd55b960:
         case 0xffe9f6f46b42e6b7:
+            return true;
+        case 0xbba1b43cbd55b960:
+            ResetEquipment(c, m);
             return true;
         default:
             return false;

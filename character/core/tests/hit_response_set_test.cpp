@@ -11,6 +11,7 @@
 #include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/world/entity_attributes.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
@@ -293,8 +294,10 @@ class NoticedCharacter : public ThresholdCharacter {
 public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0xb9cd5fd8d6dea856) ++notices;
+        if (message->id == 0x36993404ff181856) ++notified;
     }
     int32_t notices = 0;
+    int32_t notified = 0;
 };
 
 TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotice) {
@@ -313,6 +316,32 @@ TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotic
         HitResponseSet::PlayEntryEffects(&set_, &noticed, nullptr, 0, true);
         EXPECT_EQ(noticed.notices, k.notices) << "kind " << k.kind;
     }
+}
+
+// Applying a notifying entry of a character notifies it, with the notifying effects, only while
+// the entity attached to it stands off the reference value of its parameter 6.
+TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttachedEntity) {
+    const uint64_t notifyingType = kNotifyingEntryType;
+    definitions_[0] = HitEntryDefinition{&notifyingType, 1, kCategory, 0, 0, kZone, 0.5f};
+    NoticedCharacter noticed;
+    WorldEntity attached;
+    const struct {
+        bool attachedLive;
+        float parameter;
+        bool notifies;
+    } cases[] = {{false, 1.0f, false}, {true, 0.0f, false}, {true, 1.0f, true}};
+    for (const auto& k : cases) {
+        set_.Init(&record_);
+        noticed.notified = 0;
+        noticed.attachedEntity = k.attachedLive ? attached.GetHandle() : EntityHandle{};
+        Entity::SetAttributeFloat(&attached, 6, k.parameter);
+        const int32_t effectsBefore = CountEffects(0x394327b8459f1553);
+        const EventMessage hit = HitOn(kZone);
+        set_.ApplyToEntry(&noticed, &hit, 0, true, true);
+        EXPECT_EQ(noticed.notified, k.notifies ? 1 : 0) << k.attachedLive << " " << k.parameter;
+        EXPECT_EQ(CountEffects(0x394327b8459f1553) - effectsBefore, k.notifies ? 1 : 0);
+    }
+    Entity::ResetAttributes();
 }
 
 TEST_F(HitResponseSetTest, RemovingAnItemNeedsTheItemAndAnInventory) {

@@ -7,9 +7,11 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
@@ -41,6 +43,8 @@ public:
         Character::ApplyEventHit(event, result, report, evaluation);
     }
     void* GetUseItem() const override { return useItem; }
+    void* GetPrimaryItem() const override { return primaryItem; }
+    void* primaryItem = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
         *out = report;
@@ -194,10 +198,16 @@ TEST_F(MessagesWithLogic, KnowingTheSenderRecordsItUnlessAnUnconfirmedNoteMeetsA
     c_.knowledge = nullptr;
 }
 
-// A lethal signal at least as strong as the threshold takes every point and names itself the
-// cause; a weaker one does nothing.
+// A lethal signal at least as strong as the threshold takes every point, names itself the
+// cause and tells the statistics its two keyed events; a weaker one does nothing.
+int32_t g_keyedEvents = 0;
+
 TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
+    const EventRecordServices saved = GetEventRecordServices();
+    SetEventRecordServices(EventRecordServices{[](StatsService*, int32_t value) { g_keyedEvents += value; },
+                                               saved.onEventRecord});
     for (const float strength : {0.5f, 1.0f}) {
+        g_keyedEvents = 0;
         c_.vitals.points = 100;
         c_.nameHash = 0;
         NamedMessage m = Message(0x545b26172b9f448f, {TypedValue::MakeFloat(strength)});
@@ -205,7 +215,43 @@ TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
         const bool strong = strength >= 1.0f;
         EXPECT_EQ(c_.vitals.points, strong ? 0 : 100) << strength;
         EXPECT_EQ(c_.nameHash, strong ? 0x545b26172b9f448fu : 0u) << strength;
+        EXPECT_EQ(g_keyedEvents, strong ? 1 : 0) << strength;
     }
+    SetEventRecordServices(saved);
+}
+
+// A record's code reaches the equipment of a character with a primary item: 4 to 7 turn it on,
+// 8 off, others nothing; the reset message turns it on for a first byte of 0.
+TEST_F(MessagesWithLogic, RecordCodesAndTheResetReachTheEquipment) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    EquipmentComponent equipment;
+    table->equipment = &equipment;
+    LoggingCharacter item;
+    c_.primaryItem = &item;
+    c_.captureRecords = false;
+    const struct {
+        int32_t code;
+        uint32_t applied;
+        uint8_t on;
+    } cases[] = {{4, 1, 1}, {7, 1, 1}, {8, 1, 0}, {3, 0, 0}, {9, 0, 0}};
+    for (const auto& k : cases) {
+        equipment.codesApplied = 0;
+        equipment.lastCodeOn = 0;
+        MessagePayloadRecord record{};
+        record.code = k.code;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(equipment.codesApplied, k.applied) << "code " << k.code;
+        EXPECT_EQ(equipment.lastCodeOn, k.on) << "code " << k.code;
+    }
+    for (const bool zero : {true, false}) {
+        NamedMessage reset = Message(0xbba1b43cbd55b960, {TypedValue::MakeBool(!zero)});
+        c_.HandleMessage(&reset);
+        EXPECT_EQ(equipment.lastCodeOn, zero ? 1 : 0);
+    }
+    c_.primaryItem = nullptr;
+    table->equipment = nullptr;
 }
 
 // The timed effect takes its two values from its record and ends the argument's seconds from
