@@ -17,6 +17,7 @@
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -30,6 +31,7 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
@@ -70,6 +72,8 @@ public:
     void* GetHeldItem() const override { return held; }
     bool IsAlliedReactionExempt() const override { return exempt; }
     bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
+    void* GetUseItem() const override { return useItem; }
+    WorldEntity* useItem = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
@@ -810,6 +814,32 @@ TEST_F(HitEvents, AnAttachedReactionTakesTheSideAHighHitCameFrom) {
             << "height " << k.height << " ahead " << k.ahead;
         Entity::ReleaseChildren(&victim_);
     }
+}
+
+// A hit asking for a reaction ends after it when the character is the second user of a use item
+// whose definition keeps that use to itself: no facts, no note to the source.
+TEST_F(HitEvents, TheSecondUserOfAKeptItemEndsTheEventWithItsReaction) {
+    WorldEntity item;
+    Character primary;
+    ItemUsers::Set(&item, primary.GetHandle(), victim_.GetHandle());
+    victim_.useItem = &item;
+    HeldItemDefinition definition{};
+    for (const bool kept : {true, false}) {
+        definition.flagWord = kept ? uint64_t{1} << 4 : 0;
+        HeldItemRecords::Forget(&item);
+        HeldItemRecords::Take(&item, definition);
+        source_.notes = 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        e.flags = HitEvent::kReactionB;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, kept ? 0 : 1) << kept;
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, !kept) << kept;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
 }
 
 // While the character may not act, its hit hook hears of each record when the switch is on.
