@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "character/class/character.h"
@@ -462,6 +463,43 @@ TEST_F(HitResponseSetTest, AnImpactLeavesAnImpactProofItem) {
     EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 60.0f));
     EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), 0);
     EXPECT_EQ(set_.throwCount, 0u);
+    character_.inventory = nullptr;
+}
+
+// Every way out of Apply gives its candidate scope back: a block taken afterwards comes from the
+// caller's scope again.
+TEST_F(HitResponseSetTest, ApplyGivesItsCandidateScopeBackOnEveryReturn) {
+    ZoneRecord zone{"caller", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    Inventory inventory;
+    AddPart(0x200);
+    const struct {
+        const char* path;
+        bool withItem;
+        float before;
+        float after;
+    } cases[] = {{"parts, none crossed", false, 80.0f, 78.0f},
+                 {"parts, one crossed", false, 80.0f, 60.0f},
+                 {"items first", true, 80.0f, 60.0f},
+                 {"an entry that may not respond", false, 80.0f, 60.0f}};
+    for (const auto& k : cases) {
+        parts_.parts[0].hidden = 0;
+        character_.inventory = k.withItem ? &inventory : nullptr;
+        if (k.withItem) {
+            Inventory::AddByName(&inventory, 0x300, 0);
+            PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+        }
+        EventMessage hit = HitOn(std::string_view(k.path).starts_with("an entry") ? kZone : kCatchAllZone,
+                                 HitEvent::kImpact);
+        if (!std::string_view(k.path).starts_with("an entry")) hit.typeHash = 0x2a3164cb4a1c95d9;
+        set_.Init(&record_);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
+        const size_t used = zone.bytesUsed;
+        ASSERT_NE(TempAlloc(16), nullptr) << k.path;
+        EXPECT_GE(zone.bytesUsed, used + 16) << k.path;
+    }
+    ZoneScope::End(&scope);
     character_.inventory = nullptr;
 }
 
