@@ -19,6 +19,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -393,7 +394,7 @@ void ActOnLocalTeam(Character* c, const NamedMessage* m) {
 void ReleaseSharedAttention(Character* c, const NamedMessage* m) {
     uint64_t k = 0;
     EventArg::GetInt(m->Arg(2), &k, 0);
-    if (k != 0 && k == c->sharedSourceId) c->sharedSourceId = 0;
+    if (k != 0 && k == c->sharedSourceId) Character::PostSharedAttention(c);
 }
 
 // The note a hit's source gets: the event goes into its event memory.
@@ -406,6 +407,7 @@ void RecordDealtEvent(Character* c, const NamedMessage* m) {
     const bool flagA = o != nullptr && (HitEvent::EventFlags(o) & kFlagARecorded) != 0;
     const bool flagC = o != nullptr && (HitEvent::EventFlags2(o) & kFlagCRecorded) != 0;
     const int32_t n = EventArg::GetInt32(m->Arg(3), 0);
+    if (flagB) Stats::Record("recorded event", 1, c->transform.position);
     EventTracker::RecordEvent(c->eventTracker, c, e, v, m->Arg(2).GetKey(), flagB, flagA, n, flagC);
 }
 

@@ -287,21 +287,22 @@ TEST_F(MessagesWithLogic, AQueuedMessageEntryTakesArgumentFourUnderTheSelfKeyEls
     }
 }
 
-// Shared attention is released only for the character's own non-zero source id.
-TEST_F(MessagesWithLogic, SharedAttentionIsReleasedOnlyForItsOwnSource) {
+// Shared attention is posted only for the character's own non-zero source id.
+TEST_F(MessagesWithLogic, SharedAttentionIsPostedOnlyForItsOwnSource) {
     const struct {
         uint64_t own;
         bool withArgument;
         uint64_t argument;
-        uint64_t left;
-    } cases[] = {{7, true, 7, 0}, {7, true, 8, 7}, {1, false, 0, 1}};
+        bool posted;
+    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}};
     for (const auto& k : cases) {
         c_.sharedSourceId = k.own;
+        c_.sharedPosted = 0;
         NamedMessage m = k.withArgument
                              ? Message(0xe99b9a8986f3935a, {{}, {}, TypedValue::MakeKey(k.argument)})
                              : Message(0xe99b9a8986f3935a);
         c_.HandleMessage(&m);
-        EXPECT_EQ(c_.sharedSourceId, k.left) << k.own << " " << k.argument;
+        EXPECT_EQ(c_.sharedPosted, k.posted ? 1 : 0) << k.own << " " << k.argument;
     }
 }
 
