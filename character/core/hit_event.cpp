@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
@@ -15,6 +16,7 @@
 #include "character/core/hit_working_copy.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/name_hash.h"
@@ -45,6 +47,7 @@ constexpr uint64_t kSilentBlockedReaction = 0x59d82de012fe95cb;
 constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
+constexpr int32_t kResetReactionKind = 8;
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -332,6 +335,11 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     }
     if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
         ApplyToVitalsAndResponses(c, e, r, before, state);
+    if (e->kind == kResetReactionKind) {
+        if (auto* reaction = static_cast<CharacterComponent3*>(
+                ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot)))
+            CharacterComponent3::Reset(reaction);
+    }
     if (c->IsActionBlocked()) {
         if (e->kind == HitEvent::kArea && VitalsComponent::GetPoints(&c->vitals) == 0)
             VitalsComponent::SetDownFlag(&c->vitals);

@@ -6,6 +6,7 @@
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
@@ -14,6 +15,7 @@
 #include "character/core/hit_run_counts.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
@@ -331,6 +333,22 @@ TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
         EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
     }
     victim_.lookAheadValidator = nullptr;
+}
+
+// A kind-8 event resets the hit reaction component; other kinds leave it as it is.
+TEST_F(HitEvents, AKindEightEventResetsTheHitReactionComponent) {
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* reaction = CharacterComponent3::Create(&victim_);
+    ASSERT_NE(reaction, nullptr);
+    ComponentTable::Set(victim_.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    for (const int32_t kind : {HitEvent::kDirect, 8}) {
+        reaction->started = 1;
+        const EventMessage e = Hit(kind, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(reaction->started, kind == 8 ? 0 : 1) << "kind " << kind;
+    }
 }
 
 // A character that an area hit leaves blocked without points is marked down.
