@@ -98,7 +98,10 @@ public:
 class DrivenCharacter : public Character {
 public:
     StepDriver* GetStepDriver() const override { return driver; }
+    bool IsStateLocked() const override { return flagged; }
+    bool IsStateFlagX() const override { return flagged; }
     StepDriver* driver = nullptr;
+    bool flagged = false;
 };
 
 TypedValue Fact(Character* c, uint64_t key) {
@@ -130,12 +133,17 @@ TEST(FactTable, TheRefreshWritesTheDriverProbeRateAndPrimaryRecordFacts) {
     EXPECT_FALSE(Fact(&c, 0x1c4b35d62c563f75).GetBool());
     EXPECT_FALSE(HasFact(&c, 0x22e17bd0a853d73e)) << "no rate source";
     EXPECT_FALSE(HasFact(&c, 0x1e62cec910e1f036)) << "no primary record";
+    for (const uint64_t key :
+         {uint64_t{0x8a218079bbfdffd8}, uint64_t{0x6a76f65b8ccc1f12}, uint64_t{0xb999d57bbeb67866}})
+        EXPECT_FALSE(Fact(&c, key).GetBool()) << std::hex << key;
 
     StepDriver driver;
     driver.engaged = 1;
     driver.load = 0.5f;
     c.driver = &driver;
     c.probeFlags = 0x01;
+    c.flagged = true;
+    c.targetNotifyFlags = 0x01;
     RateSource rate;
     SetRateSource(&c, &rate);
     Character subject, second;
@@ -158,6 +166,9 @@ TEST(FactTable, TheRefreshWritesTheDriverProbeRateAndPrimaryRecordFacts) {
     EXPECT_FLOAT_EQ(Fact(&c, 0x1e62cec910e1f036).GetFloat(), 7.5f);
     EXPECT_TRUE(Fact(&c, 0x068542201616ec0c).GetBool());
     EXPECT_TRUE(HasFact(&c, 0x5d0e934572587a6d));
+    for (const uint64_t key :
+         {uint64_t{0x8a218079bbfdffd8}, uint64_t{0x6a76f65b8ccc1f12}, uint64_t{0xb999d57bbeb67866}})
+        EXPECT_TRUE(Fact(&c, key).GetBool()) << std::hex << key;
 
     rate.rate = 0.0f;
     frame->frameCounter = 3;
