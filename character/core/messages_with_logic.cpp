@@ -56,6 +56,8 @@ constexpr uint64_t kSelfHitArea = 0x2de6cc44ea883d00;
 constexpr uint64_t kSelfHitImpact = 0x5828821271101316;
 constexpr uint64_t kLethalSignal = 0x545b26172b9f448f;
 constexpr float kLethalThreshold = 1.0f;
+constexpr float kPlayerNearLimit = 10.0f;
+constexpr uint8_t kKeepsThrowObjectBit = 0x04;  // statusFlags byte 8, the reaction byte
 constexpr float kLethalStateValue = 1.0f;
 constexpr float kLethalBlendSeconds = 0.2f;
 constexpr int32_t kStatsServiceId = 9;
@@ -427,16 +429,37 @@ void TakeLethalSignal(Character* c, const NamedMessage* m) {
     c->ResetMotion(0.0f, 0.0f, true);
 }
 
+// After a hit from another entity the held throw object is kept only while the character is
+// not close to the player and its reaction byte asks to keep it; a progressed graph state drops
+// it instead, and a blocked character lets it go.
+void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMessage* record) {
+    const WorldEntity* sender = m->sender.ResolveAndTouch();
+    const bool fromOther = (record->kind == HitEvent::kDirect || record->kind == HitEvent::kArea) &&
+                           sender != nullptr && sender != c;
+    if (!fromOther) {
+        Character::ClearLocalTargetHandle(c);
+        return;
+    }
+    bool near = false;
+    if (NetworkSessionFlag == 0) {
+        const WorldEntity* player = GetPlayerCharacter();
+        near = player != nullptr &&
+               Distance3(player->transform.position, c->transform.position) < kPlayerNearLimit;
+    }
+    if (near || (c->statusFlags[8] & kKeepsThrowObjectBit) == 0) {
+        Character::ClearLocalTargetHandle(c);
+    } else if (Character::IsGraphStateProgressed(c)) {
+        Character::DropLocalTargetObject(c);
+    } else if (c->IsActionBlocked()) {
+        Character::ClearLocalTargetHandle(c);
+    }
+}
+
 // The event message: the character's event-message step, then its local target and vitals.
 void ServeEventMessage(Character* c, NamedMessage* m) {
     Character::HandleEventMessage(c, m);
     const EventMessage* record = GetFirstListItem(m);
-    if (c->ReactsToEventMessages() && record != nullptr) {
-        const WorldEntity* sender = record->source.ResolveAndTouch();
-        const bool fromOther = (record->kind == HitEvent::kDirect || record->kind == HitEvent::kArea) &&
-                               sender != nullptr && sender != c;
-        if (!fromOther) Character::ClearLocalTargetHandle(c);
-    }
+    if (c->ReactsToEventMessages() && record != nullptr) KeepOrReleaseLocalTarget(c, m, record);
     c->OnVitalsChanged();
 }
 

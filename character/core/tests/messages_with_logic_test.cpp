@@ -322,6 +322,48 @@ TEST_F(MessagesWithLogic, ActingOnTheLocalTeamStopsAtAnAnswerAlreadyGiven) {
     EXPECT_EQ(c_.actionAmounts.size(), 2u) << "an answer of false goes on";
 }
 
+// After a direct or area hit from another entity the character keeps its held throw object
+// only while its reaction byte asks to, the player is not near and it may act; any other event
+// message lets it go.
+TEST_F(MessagesWithLogic, AHitFromAnotherKeepsTheThrowObjectOnlyWhileTheReactionByteAsks) {
+    LoggingCharacter other, player;
+    WorldEntity object;
+    SetPlayerCharacter(&player);
+    const struct {
+        const char* what;
+        bool fromOther;
+        int32_t kind;
+        bool keepBit;
+        float playerAt;
+        bool blocked;
+        bool kept;
+    } cases[] = {
+        {"kept", true, HitEvent::kDirect, true, 50.0f, false, true},
+        {"an area hit, kept", true, HitEvent::kArea, true, 50.0f, false, true},
+        {"an impact", true, HitEvent::kImpact, true, 50.0f, false, false},
+        {"from itself", false, HitEvent::kDirect, true, 50.0f, false, false},
+        {"no reaction bit", true, HitEvent::kDirect, false, 50.0f, false, false},
+        {"the player near", true, HitEvent::kDirect, true, 2.0f, false, false},
+        {"blocked", true, HitEvent::kDirect, true, 50.0f, true, false},
+    };
+    for (const auto& k : cases) {
+        c_.localTargetHandle = object.GetHandle();
+        c_.statusFlags[8] = k.keepBit ? 0x04 : 0;
+        c_.blocked = k.blocked;
+        c_.vitals.points = 100;
+        player.transform.position = c_.transform.position + Vec4{k.playerAt, 0.0f, 0.0f, 0.0f};
+        EventMessage e(k.kind);
+        NamedMessage m = Message(0x41431f2bbdc5fd3d);
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        m.sender = k.fromOther ? other.GetHandle() : c_.GetHandle();
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c_.localTargetHandle == object.GetHandle(), k.kept) << k.what;
+    }
+    SetPlayerCharacter(nullptr);
+    c_.blocked = false;
+}
+
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     struct {
         uint16_t mode;
