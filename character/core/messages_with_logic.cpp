@@ -12,6 +12,7 @@
 #include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_result.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/message_payload_record.h"
 #include "components/character_component19.h"
 #include "components/character_component5.h"
@@ -330,7 +331,12 @@ void StimulusFromSender(Character* c, const NamedMessage* m) {
 void SwitchByKey(Character* c, const NamedMessage* m) {
     const auto* key = static_cast<const uint64_t*>(ObjectArg(m, 0));
     if (key == nullptr || *key != kSwitchKey || Character::IsModuleZeroActive(c)) return;
-    if (BehaviourModule* active = Character::GetActiveModule(c))
+    // The current target's kind decides: a kind-0 target keeps the module, kind 2 asks it to
+    // switch.
+    void* target = c->GetCurrentTarget();
+    if (target != nullptr && InteractiveEntity::CastKind0Any(target) != nullptr) return;
+    BehaviourModule* active = Character::GetActiveModule(c);
+    if (target != nullptr && InteractiveEntity::CastKind2Any(target) != nullptr && active != nullptr)
         active->OnSwitchRequest(c, "switch by key", "");
     DebugDraw::ShowDebugText(c, "switch by key", kDebugTextLifetime);
 }

@@ -5,10 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
 #include "components/table_parts.h"
@@ -44,7 +46,9 @@ public:
     }
     void* GetUseItem() const override { return useItem; }
     void* GetPrimaryItem() const override { return primaryItem; }
+    void* GetCurrentTarget() const override { return currentTarget; }
     void* primaryItem = nullptr;
+    void* currentTarget = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
         *out = report;
@@ -362,6 +366,43 @@ TEST_F(MessagesWithLogic, AHitFromAnotherKeepsTheThrowObjectOnlyWhileTheReaction
     }
     SetPlayerCharacter(nullptr);
     c_.blocked = false;
+}
+
+// The switch request by key asks the active module to switch only for a current target of
+// kind 2; a kind-0 target, another kind or none asks nothing.
+TEST_F(MessagesWithLogic, TheSwitchByKeyAsksTheActiveModuleOnlyForAKindTwoTarget) {
+    struct CountingModule : BehaviourModule {
+        uint64_t OnSwitchRequest(Character*, const char*, const char*) override {
+            ++requests;
+            return 0;
+        }
+        int32_t requests = 0;
+    };
+    auto* module = new CountingModule();
+    c_.activeModule = module;
+    InteractiveEntity seat, device, other;
+    device.kind = 2;
+    other.kind = 9;
+    const uint64_t key = 0xfa0d5ebadf3635ab;
+    for (InteractiveEntity* object : {&seat, &device, &other}) InteractiveEntity::Register(object);
+    const struct {
+        void* target;
+        int32_t requests;
+    } cases[] = {{nullptr, 0},
+                 {static_cast<EngineObject*>(&seat), 0},
+                 {static_cast<EngineObject*>(&device), 1},
+                 {static_cast<EngineObject*>(&other), 0}};
+    for (const auto& k : cases) {
+        module->requests = 0;
+        c_.currentTarget = k.target;
+        NamedMessage m = Message(0xe38a1fedc329161d, {TypedValue::MakePointer(&key)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(module->requests, k.requests);
+    }
+    for (InteractiveEntity* object : {&seat, &device, &other}) InteractiveEntity::Forget(object);
+    c_.currentTarget = nullptr;
+    c_.activeModule = nullptr;
+    delete module;
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
