@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/interactive_entity.h"
@@ -20,6 +22,9 @@
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
 #include "engine/world/world.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -33,6 +38,7 @@ constexpr uint64_t kApplyRecord = 0x55359e1822896248;
 class LoggingCharacter : public Character {
 public:
     void HandleMessage(NamedMessage* message) override {
+        received.push_back(message->id);
         if (message->id == kApplyRecord && captureRecords) {
             const auto* record = static_cast<const MessagePayloadRecord*>(message->Arg(0).GetPointer());
             recordKeys.push_back(record != nullptr ? record->key : 0);
@@ -56,6 +62,7 @@ public:
     }
     void ApplyActionAmount(float amount, int32_t, void*, bool) override { actionAmounts.push_back(amount); }
     bool captureRecords = true;
+    std::vector<uint64_t> received;
     bool blocked = false;
     EntityHandle report;
     std::vector<float> actionAmounts;
@@ -143,12 +150,13 @@ TEST_F(MessagesWithLogic, AStimulusWithoutASourceStillAsksForARefreshAfterThirty
     const struct {
         GameTime sinceRefresh;
         bool requested;
-    } cases[] = {{31 * kUnit, true}, {30 * kUnit, false}};
+        bool flag;
+    } cases[] = {{31 * kUnit, true, true}, {30 * kUnit, false, true}, {31 * kUnit, false, false}};
     for (const auto& k : cases) {
         c_.interactionRefreshRequested[0] = 0;
         c_.interactionRefreshStamp = clock_.now - k.sinceRefresh;
         NamedMessage m = Message(0xe6773ecabe1fdd41,
-                                 {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(true)});
+                                 {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(k.flag)});
         c_.HandleMessage(&m);
         EXPECT_EQ((c_.interactionRefreshRequested[0] & 0x08) != 0, k.requested);
     }
@@ -405,6 +413,54 @@ TEST_F(MessagesWithLogic, TheSwitchByKeyAsksTheActiveModuleOnlyForAKindTwoTarget
     delete module;
 }
 
+// The awareness message raises the awareness event about the named character, with both
+// script ids, unless its effective name is one of the quiet three.
+TEST_F(MessagesWithLogic, TheAwarenessEventIsRaisedUnlessTheOtherHasAQuietName) {
+    LoggingCharacter other;
+    other.scriptId = 0x0e;
+    c_.scriptId = 0xc0;
+    for (const uint64_t name : {uint64_t{0x1234}, uint64_t{0x908b1604867e8e0}}) {
+        ResetDeferredQueueStoreForTests();
+        other.nameHash = name;
+        NamedMessage m = Message(0xf0d7e84b29543a2f, {TypedValue::MakeHandle(other.GetHandle())});
+        c_.HandleMessage(&m);
+        const bool quiet = name != 0x1234;
+        ASSERT_EQ(GetDeferredQueueStore()->count, quiet ? 0 : 1) << std::hex << name;
+        if (quiet) continue;
+        auto* raised = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0]);
+        EXPECT_EQ(raised->eventKey, 0x5f595c67e94775d3u);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0xfbf1ac4d96ebd022).GetKey(), 0xc0u);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0x16f3e46051eee3e8).GetKey(), 0x0eu);
+    }
+    ResetDeferredQueueStoreForTests();
+}
+
+// Restoring points gives back the type's share of the maximum.
+TEST_F(MessagesWithLogic, RestoringPointsGivesBackTheTypesShareOfTheMaximum) {
+    CharacterTypeRecord type{};
+    type.restoreFraction = 0.25f;
+    c_.typeRef.typeRecord = &type;
+    c_.vitals.points = 10;
+    NamedMessage m = Message(0xf691c9592c337126);
+    c_.HandleMessage(&m);
+    EXPECT_EQ(c_.vitals.points, 35);
+    c_.typeRef.typeRecord = nullptr;
+}
+
+// The pass-on message goes to the primary item at once; the post-on messages go through the
+// global queue.
+TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
+    LoggingCharacter item;
+    c_.primaryItem = &item;
+    NamedMessage pass = Message(0xc0bb99ac0118e4ef);
+    c_.HandleMessage(&pass);
+    EXPECT_EQ(std::count(item.received.begin(), item.received.end(), 0xc0bb99ac0118e4efu), 1);
+    NamedMessage post = Message(0x951d73b4477f1ca0);
+    c_.HandleMessage(&post);
+    EXPECT_EQ(std::count(item.received.begin(), item.received.end(), 0x951d73b4477f1ca0u), 0) << "not yet";
+    c_.primaryItem = nullptr;
+}
+
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     struct {
         uint16_t mode;
@@ -458,6 +514,15 @@ TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
+    c_.blocked = false;
+    NamedMessage free = Message(0x2111330a6931d857, {TypedValue::MakeKey(0x73cf5df5bd2db88c)});
+    c_.HandleMessage(&free);
+    for (size_t i = 0; i < built.size(); ++i) {
+        built[i]->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(built[i]->knowledge, c_.GetHandle()), nullptr)
+            << "a caller that may act and is not busy calls nobody";
+    }
+    c_.blocked = true;
     for (const uint64_t argument : {uint64_t{0x1234}, uint64_t{0x73cf5df5bd2db88c}}) {
         NamedMessage m = Message(0x2111330a6931d857, {TypedValue::MakeKey(argument)});
         c_.HandleMessage(&m);
