@@ -23,6 +23,7 @@
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
@@ -475,7 +476,10 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
             TellOfAttack(walk.listed[i], c, attacker, bound, walk, quietCause);
     }
     RaiseGroupAlert(c, attacker, bound, walk, attackerIsE, e);
-    if (walk.near && bound == nullptr) LockedCounter::Increment(&coordinator->sharedCounter);
+    if (walk.near && bound == nullptr) {
+        MarkedEntitySet::Remove(c->GetHandle());
+        LockedCounter::Increment(&coordinator->sharedCounter);
+    }
 }
 
 bool Character::HasRecentResponseChange(const Character* c) {

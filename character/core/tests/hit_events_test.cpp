@@ -34,6 +34,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_users.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
@@ -978,8 +979,10 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         source_.flags = attackerMarked ? 0x02 : 0;
         const int32_t posted = GetStimulusRing()->Count;
         const uint8_t counted = LockedCounter::Get(&coordinator.sharedCounter);
+        ASSERT_TRUE(MarkedEntitySet::Add(victim_.GetHandle()));
         const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
         Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_FALSE(MarkedEntitySet::Contains(victim_.GetHandle())) << "a member stood close";
 
         ASSERT_EQ(GetStimulusRing()->Count, posted + 1);
         const StimulusRecord& stimulus = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
