@@ -70,7 +70,7 @@ public:
     bool candidate = true;
 };
 
-template <int32_t Slot, typename Module>
+template <int32_t Slot, typename Module, typename Self = Actor>
 class PointModuleTest : public ::testing::Test {
 public:
     static constexpr uint64_t kDefinitionName = 0x6a98000000000000 | Slot;
@@ -134,7 +134,7 @@ public:
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, GameTime{5000} << 32, 0};
-    Actor self_;
+    Self self_;
     Knowing knowledge_;
     Record record_;
     CharacterDefinition definition_{};
