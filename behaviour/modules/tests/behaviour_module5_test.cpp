@@ -272,6 +272,8 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
     EXPECT_TRUE(CanActivate());
     type_.flagWord = Module::kRelaxedGroupGate;
     EXPECT_FALSE(CanActivate());
+    ActorCoordinator::DropRole(&coordinator_, &mate_, Module::kEngageRole);
+    EXPECT_TRUE(CanActivate()) << "the group wants it in the engage role";
 
     Character plain;
     uint64_t value = 0;
@@ -415,7 +417,7 @@ TEST_F(Module5Test, ARunningApproachMoveKeepsItsModeAndSelectedEntry1KeepsTheMod
         EXPECT_TRUE(Tick());
         EXPECT_TRUE(In(Module::kApproachState)) << "the move still runs";
         EXPECT_EQ(Current(), move);
-        EXPECT_EQ(move->GetMoveMode(), 1) << "the running move takes the wanted option again";
+        EXPECT_EQ(move->params.settings.moveMode, 1) << "the running move takes the wanted option again";
         StateRunner::Stop(&module_->runner);
     }
 }
