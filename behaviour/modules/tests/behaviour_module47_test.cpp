@@ -70,14 +70,18 @@ protected:
     Module* module_ = nullptr;
 };
 
+// The second boolean override answers the same rule.
 TEST_F(Module47Test, OnlyACarrierWithAControlledOccupantActivates) {
     uint64_t value = 0;
     EXPECT_TRUE(module_->CanActivate(&carrier_, &value));
+    EXPECT_TRUE(module_->PermitsAction());
     carrier_.carrierRecord.mode = 1;
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value)) << "mode word 1";
+    EXPECT_FALSE(module_->PermitsAction());
     carrier_.carrierRecord.mode = 0;
     carrier_.occupants[0] = EntityHandle{};
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value));
+    EXPECT_FALSE(module_->PermitsAction());
     Character plain;
     EXPECT_FALSE(module_->CanActivate(&plain, &value));
 }
