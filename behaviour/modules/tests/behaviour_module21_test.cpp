@@ -119,6 +119,8 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     ASSERT_NE(move, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(move, MoveToTask::StaticType()));
     EXPECT_EQ(static_cast<MoveToTask*>(move)->params.type, Module::kMoveType);
+    EXPECT_EQ(static_cast<MoveToTask*>(move)->params.destination.position.x, 4.0f);
+    EXPECT_EQ(static_cast<MoveToTask*>(move)->params.destinationObject, object_.id);
     EXPECT_EQ(self_.interaction.pointId, 1) << "the point is claimed";
     EXPECT_TRUE(Frame());
     EXPECT_EQ(self_.controllerSlots->bankA[1].type, Module::kLookController) << "looks at the active member";
