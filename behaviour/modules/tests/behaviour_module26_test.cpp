@@ -8,6 +8,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "engine/actors/parameter_set.h"
@@ -298,6 +299,45 @@ TEST_F(Module26Test, WanderingMovesWhereTheTimedStatusAcceptsAndGivesUpAfterRepe
     EXPECT_EQ(static_cast<MoveToTask*>(move)->params.type, Module::kModuleId);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(Current(), move) << "a running move is left alone";
+}
+
+TEST_F(Module26Test, AnIdlePassPlaysACueAtADrawnIntervalColouredByARecentVisit) {
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, &self_);
+    ASSERT_GT(style.cueRecency, 0.0f);
+    const CueRecord cue{0x26c};
+    CuePlayer player;
+    CuePlayer::Init(&player, &self_, 0, nullptr);
+    self_.cuePlayer = &player;
+    self_.cueRecord = &cue;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 1u);
+    EXPECT_EQ(player.last.cue, 0x26cu);
+    EXPECT_EQ(player.last.stimulus, Module::kPlainStimulus) << "no visit yet";
+    EXPECT_EQ(player.last.level, 1);
+    const GameTime wait = module_->nextCueTime - clock_.now;
+    EXPECT_GE(wait, SecondsToTime(style.cueIntervalMin));
+    EXPECT_LE(wait, SecondsToTime(style.cueIntervalMax));
+    CuePlayer::Stop(&player);
+    EXPECT_TRUE(module_->Update(&self_));
+    EXPECT_EQ(player.playCount, 1u) << "the next cue is not due";
+
+    // A visit begun less than the recency ago colours the cue with the module's own stimulus.
+    clock_.now = module_->nextCueTime;
+    module_->visitStart = clock_.now - SecondsToTime(style.cueRecency) + 1;
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 2u);
+    EXPECT_EQ(player.last.stimulus, Module::kModuleId);
+    CuePlayer::Stop(&player);
+    clock_.now = module_->nextCueTime;
+    module_->visitStart = clock_.now - SecondsToTime(style.cueRecency);
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 3u);
+    EXPECT_EQ(player.last.stimulus, Module::kPlainStimulus) << "a visit as old as the recency";
+    CuePlayer::Stop(&player);
+    self_.cuePlayer = nullptr;
+    self_.cueRecord = nullptr;
 }
 
 TEST_F(Module26Test, TheModuleStopsWhenTheGroupGoesOrHolds) {
