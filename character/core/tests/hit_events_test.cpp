@@ -7,6 +7,7 @@
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
@@ -174,6 +175,33 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
         EXPECT_EQ(HitRunCounts::Read().hitsTaken - taken, k.expected > 0 ? 1u : 0u);
+    }
+    // A protected source leaves the type's floor of points: the first floor while the hit would
+    // leave some, the second when it would leave none.
+    victim_.blocked = false;
+    victim_.hitCooldown = 0;
+    {
+        CharacterTypeRecord type{};
+        type.hitValueA = 5;
+        type.hitValueB = 2;
+        victim_.typeRef.typeRecord = &type;
+        CharacterVariantD protectedSource;
+        const struct {
+            int32_t points;
+            float amount;
+            float dealt;
+        } floors[] = {{10, 8.0f, 5.0f}, {10, 4.0f, 4.0f}, {10, 12.0f, 8.0f}};
+        for (const auto& k : floors) {
+            victim_.vitals.points = k.points;
+            EventMessage e = Hit(HitEvent::kDirect, k.amount);
+            e.source = protectedSource.GetHandle();
+            HitResult r;
+            HitResult::Construct(&r);
+            Character::ProcessHitEvent(&victim_, &e, &r);
+            EXPECT_FLOAT_EQ(r.amount, k.dealt) << k.points << " points, " << k.amount;
+        }
+        victim_.typeRef.typeRecord = nullptr;
+        victim_.vitals.points = 100;
     }
     // A protected source takes nothing off the amount of a character without a type record.
     victim_.blocked = false;
@@ -427,8 +455,10 @@ TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
     const EventMessage e = Hit(HitEvent::kDirect, 9.0f);
     HitResult r;
     r.amount = 9.0f;
+    const uint64_t applied = HitRunCounts::Read().pointsApplied;
     Character::ApplyHitResult(&victim_, &e, &r, false, false);
     EXPECT_EQ(victim_.vitals.points, 1);
+    EXPECT_EQ(HitRunCounts::Read().pointsApplied - applied, 4u);
 }
 
 TEST_F(HitEvents, ALongPauseIsMoreThanNineThousandUnits) {
@@ -702,12 +732,12 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         float distance;
         bool blocked;
         bool told;
+        bool knowsVictim = true;
     };
     const Member members[] = {
-        {299 * kUnit, 5.0f, false, true},
-        {300 * kUnit, 5.0f, false, false},
-        {10 * kUnit, 50.0f, false, false},
-        {10 * kUnit, 5.0f, true, false},
+        {299 * kUnit, 5.0f, false, true},        {300 * kUnit, 5.0f, false, false},
+        {10 * kUnit, 50.0f, false, false},       {10 * kUnit, 5.0f, true, false},
+        {10 * kUnit, 5.0f, false, false, false},
     };
     ActorCoordinator coordinator;
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
@@ -726,11 +756,13 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         member->registryEntry = &posts[i];
         clocks[i].now = clock_.now - members[i].seenAgo;
         member->clock = &clocks[i];
-        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
-        member->knowledge->ProcessQueued();
+        if (members[i].knowsVictim) {
+            ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+            member->knowledge->ProcessQueued();
+            ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
+        }
         // A member that saw the victim while it could act, and is blocked now.
         member->blocked = members[i].blocked;
-        ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
         clocks[i].now = clock_.now;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));

@@ -175,11 +175,12 @@ TEST_F(HitResponseSetTest, AnAreaHitAppliesActiveClassEntriesOnlyWhenItCrossesTh
     const struct {
         float before;
         bool applied;
-    } cases[] = {{50, true}, {30, false}, {-1, true}, {40, true}};
+        float after = 10.0f;
+    } cases[] = {{50, true}, {30, false}, {-1, true}, {40, true}, {0, false, 0.0f}};
     for (const auto& k : cases) {
         set_.Init(&record_);
         EventMessage hit = HitOn(kZone, HitEvent::kArea);
-        HitResponseSet::Apply(&set_, &character_, &hit, k.before, 10.0f);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
         EXPECT_EQ(set_.entries[0].value == 0.0f, k.applied) << "before " << k.before;
     }
 }
@@ -288,6 +289,24 @@ TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLim
         << "five units away";
     piece_.maxDistance = -1.0f;
     EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1) << "any distance";
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, 0, buffer), 1)
+        << "category 0: any category";
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory + 1, buffer), 0);
+    // A part four units across reaches two units nearer the hit than its centre.
+    PartsComponent::AddModelPart(&parts_, 0x501, Vec4{4.0f, 0.0f, 0.0f, 0.0f}, Vec4{8.0f, 0.0f, 0.0f, 0.0f});
+    PieceCandidates::Reset();
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x501, {{kPieceDefinitionKey, 0x100}}, 1});
+    piece_.maxDistance = 4.5f;
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1)
+        << "6 away, 2 across";
+    piece_.maxDistance = 3.5f;
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
+    // Items of a kind that lists none: nothing, whatever the inventory holds.
+    Inventory inventory;
+    Inventory::AddByName(&inventory, 0x300, 0);
+    character_.inventory = &inventory;
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.inventory = nullptr;
 }
 
 // Records the effect-only notice a notifying entry sends.
