@@ -19,10 +19,12 @@
 #include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
@@ -49,6 +51,7 @@ constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
 constexpr int32_t kResetReactionKind = 8;
+constexpr uint64_t kQuietSharedUseFlag = uint64_t{1} << 4;  // of a use item's definition
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -386,10 +389,17 @@ bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* 
         if ((HitEvent::ImpactFlags(e) & HitEvent::kReactOnAuthority) != 0) return false;
         return !IsNetworkedSession() || Session::IsAuthority();
     }
-    // Other kinds are suppressed only for a use item held by two users, which items do not
-    // keep yet.
-    (void)c;
-    return false;
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const bool twoUsers = item != nullptr && ItemUsers::GetPrimaryUser(item) != nullptr &&
+                          ItemUsers::GetSecondaryUser(item) != nullptr;
+    if (IsNetworkedSession() && !Session::IsAuthority() && !c->IsActionBlocked() && twoUsers) return false;
+    if (e->kind != HitEvent::kDirect || !twoUsers || c->IsActionBlocked()) return false;
+    const HeldItem* held = HeldItemRecords::Find(item);
+    if (held == nullptr || !HeldItem::IsForced(held)) return false;
+    // A shared item whose definition keeps its second use quiet takes a sub-type 4 hit without a
+    // reaction; the other sub-types ask the slot-5 component, which has no reaction test yet.
+    return HitEvent::SubType(e) == kSubType4 && HeldItem::IsShared(held) && held->definition != nullptr &&
+           (held->definition->flagWord & kQuietSharedUseFlag) != 0;
 }
 
 void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {

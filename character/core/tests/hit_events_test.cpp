@@ -380,6 +380,47 @@ TEST_F(HitEvents, AKindEightEventResetsTheHitReactionComponent) {
     }
 }
 
+// A sub-type 4 hit on the user of a forced, shared use item with two users, whose definition
+// has bit 4, starts no reaction; without any one of these it does.
+TEST_F(HitEvents, ASharedForcedItemWithTwoUsersKeepsASubTypeFourHitQuiet) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    WorldEntity item;
+    Character other;
+    victim_.useItem = &item;
+    const struct {
+        bool twoUsers;
+        bool forced;
+        bool shared;
+        uint64_t flags;
+        int32_t subType;
+        bool quiet;
+    } cases[] = {{true, true, true, 0x10, 4, true},   {false, true, true, 0x10, 4, false},
+                 {true, false, true, 0x10, 4, false}, {true, true, false, 0x10, 4, false},
+                 {true, true, true, 0x00, 4, false},  {true, true, true, 0x10, 2, false}};
+    for (const auto& k : cases) {
+        ItemUsers::Set(&item, victim_.GetHandle(), k.twoUsers ? other.GetHandle() : EntityHandle{});
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = k.flags;
+        HeldItem* held = HeldItemRecords::Take(&item, definition);
+        held->forced = k.forced ? 1 : 0;
+        held->shared = k.shared ? 1 : 0;
+        source_.reports = 0;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = k.subType;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, k.quiet ? 0 : 1)
+            << k.twoUsers << k.forced << k.shared << " flags " << k.flags << " sub-type " << k.subType;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
+}
+
 // A character that an area hit leaves blocked without points is marked down.
 TEST_F(HitEvents, AnAreaHitThatLeavesTheCharacterBlockedWithoutPointsSetsItsDownFlag) {
     victim_.blockedWhenDown = true;
