@@ -52,6 +52,7 @@ constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
 constexpr int32_t kResetReactionKind = 8;
 constexpr uint64_t kQuietSharedUseFlag = uint64_t{1} << 4;  // of a use item's definition
+constexpr uint64_t kUntoldGroupFlags = (uint64_t{1} << 51) | (uint64_t{1} << 32);
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -279,6 +280,14 @@ void RaiseGroupAlert(Character* c, WorldEntity* attacker, const Character* bound
     SortedKeyVector::Free(&values.vector);
 }
 
+// A use item whose definition has bit 51 or bit 32 keeps its user's group untold of an attack.
+bool UseItemKeepsGroupUntold(const Character* c) {
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const HeldItem* held = item != nullptr ? HeldItemRecords::Find(item) : nullptr;
+    return held != nullptr && held->definition != nullptr &&
+           (held->definition->flagWord & kUntoldGroupFlags) != 0;
+}
+
 }  // namespace
 
 void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* out) {
@@ -447,7 +456,8 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
     WorldEntity* attacker = World::FindEntityById(c->lastAttackerId);
     if (attacker == nullptr) return;
     ActorCoordinator* coordinator = Character::GetCoordinator(c);
-    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr) return;
+    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr || UseItemKeepsGroupUntold(c))
+        return;
     const bool attackerIsE = CharacterVariantE::CastAny(attacker) != nullptr;
     StimulusRing::PostAtPosition(attackerIsE ? kAttackStimulusFromE : kAttackStimulus,
                                  c->transform.position + kFirstStimulusOffset, c->GetHandle(), 1.0f, nullptr);

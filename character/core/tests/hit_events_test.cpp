@@ -1046,6 +1046,21 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
+    // A use item whose definition has bit 51 or 32 keeps the group untold: no stimulus, no record.
+    WorldEntity item;
+    victim_.useItem = &item;
+    for (const uint64_t flag : {uint64_t{1} << 51, uint64_t{1} << 32}) {
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = flag;
+        HeldItemRecords::Take(&item, definition);
+        const int32_t posted = GetStimulusRing()->Count;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_EQ(GetStimulusRing()->Count, posted);
+    }
+    HeldItemRecords::Forget(&item);
+    victim_.useItem = nullptr;
     for (const bool attackerMarked : {false, true}) {
         ResetDeferredQueueStoreForTests();
         HitRunCounts::Reset();
