@@ -22,6 +22,7 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
@@ -528,14 +529,33 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     const uint64_t causeKey = 0xce48edbe7c39d463;
     ASSERT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &causeKey, &cause));
     EXPECT_EQ(cause.GetKey(), 0x1234u);
+    const auto fact = [&](uint64_t key) {
+        TypedValue value;
+        EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &key, &value)) << std::hex << key;
+        return value;
+    };
+    EXPECT_EQ(fact(0x6c998d50da238eff).GetInt(), HitEvent::kDirect);
+    EXPECT_FALSE(fact(0xdde5dfd9899a2563).GetBool());
+    e.flagsA = HitEvent::kSkipHook;
+    NamedMessage flagged = Carrying(e);
+    Character::HandleEventMessage(&victim_, &flagged);
+    EXPECT_TRUE(fact(0xdde5dfd9899a2563).GetBool()) << "the direct hit's skip-hook bit";
+    e.flagsA = 0;
 
-    e.hit.amount = 500.0f;
+    // The hit that takes the last point brings the character down: it names its attacker, the
+    // cause and the global mode it went down in, and tells the source.
+    victim_.vitals.points = 1;
+    victim_.blockedLevel = 99;
+    SetGlobalMode(2);
     NamedMessage lethal = Carrying(e);
     Character::HandleEventMessage(&victim_, &lethal);
+    SetGlobalMode(0);
     EXPECT_EQ(victim_.vitals.points, 0);
-    EXPECT_EQ(source_.notes, 2);
+    EXPECT_EQ(source_.notes, 3);
     EXPECT_EQ(source_.awareness, 1);
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
+    EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
+    EXPECT_EQ(victim_.blockedLevel, 2);
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
@@ -668,6 +688,21 @@ TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
     Character::HandleEventMessage(&awarded, &m);
     EXPECT_EQ(awarded.vitals.points, 1);
     EXPECT_EQ(table.postings, 1u);
+    // A character carried by another, and one of no awarded variant, are not awarded.
+    Character carrier;
+    awarded.carrierHandle = carrier.GetHandle();
+    awarded.vitals.points = 20;
+    NamedMessage carried = Carrying(e);
+    Character::HandleEventMessage(&awarded, &carried);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(awarded.vitals.points, 0) << "carried";
+    awarded.carrierHandle = EntityHandle{};
+    victim_.vitals.points = 20;
+    NamedMessage plain = Carrying(e);
+    Character::HandleEventMessage(&victim_, &plain);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(victim_.vitals.points, 0) << "no awarded variant";
+    awarded.vitals.points = 20;
     table.accepts = 0;
     NamedMessage again = Carrying(e);
     Character::HandleEventMessage(&awarded, &again);
