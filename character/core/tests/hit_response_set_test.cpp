@@ -219,6 +219,28 @@ TEST_F(HitResponseSetTest, HiddenAndFlaggedPiecesUseNoBudget) {
     EXPECT_EQ(parts_.parts[2].hidden, 1);
 }
 
+// A low-level piece comes off only when the hit leaves the level below the low-level limit, and
+// takes no budget above it.
+TEST_F(HitResponseSetTest, ALowLevelPieceComesOffOnlyBelowTheLowLevel) {
+    PieceDefinition lowOnly = piece_;
+    lowOnly.pieceFlags = PieceDefinition::kLowLevelOnly;
+    records_ = {&lowOnly};
+    AddPart(0x200);
+    const struct {
+        float before;
+        float after;
+        bool off;
+    } cases[] = {{80.0f, 40.0f, false}, {30.0f, 20.0f, true}};
+    for (const auto& k : cases) {
+        parts_.parts[0].hidden = 0;
+        set_.Init(&record_);
+        EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+        hit.typeHash = 0x2a3164cb4a1c95d9;
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
+        EXPECT_EQ(parts_.parts[0].hidden, k.off ? 1 : 0) << k.before << " -> " << k.after;
+    }
+}
+
 TEST_F(HitResponseSetTest, ItemsComeBeforePartsAndBudgetZeroPlaysTheItemsHitEffects) {
     Inventory inventory;
     character_.inventory = &inventory;
