@@ -22,6 +22,7 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -78,7 +79,9 @@ public:
     bool IsAlliedReactionExempt() const override { return exempt; }
     bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
     void* GetUseItem() const override { return useItem; }
+    StepDriver* GetStepDriver() const override { return driver; }
     WorldEntity* useItem = nullptr;
+    StepDriver* driver = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
@@ -1296,10 +1299,38 @@ protected:
 
 TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeElevenWithTheFlag) {
     TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
-    Character::ConsiderPlayer(&victim_, 12);
+    StepDriver driver;
+    victim_.driver = &driver;
+    // Allied: only code 11 with the player's flag releases the step driver, in a releasing mode.
+    const struct {
+        int32_t code;
+        uint8_t flags;
+        int32_t mode;
+        uint32_t releases;
+    } cases[] = {{12, 0x00, 22, 0}, {12, 0x04, 22, 0}, {11, 0x00, 22, 0},
+                 {11, 0x04, 22, 1}, {11, 0x04, 24, 1}, {11, 0x04, 21, 0}};
+    for (const auto& k : cases) {
+        driver.releases = 0;
+        driver.mode = k.mode;
+        source_.playerStateFlags = k.flags;
+        Character::ConsiderPlayer(&victim_, k.code);
+        EXPECT_EQ(driver.releases, k.releases)
+            << "code " << k.code << " flags " << int(k.flags) << " mode " << k.mode;
+    }
+    victim_.blocked = true;
+    driver.releases = 0;
     source_.playerStateFlags = 0x04;
-    Character::ConsiderPlayer(&victim_, 12);
+    Character::ConsiderPlayer(&victim_, 11);
+    EXPECT_EQ(driver.releases, 0u) << "a blocked character takes no notice";
+    victim_.blocked = false;
+    // Not allied: nothing is released.
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, false);
+    driver.releases = 0;
+    driver.mode = 22;
+    for (const int32_t code : {11, 12}) Character::ConsiderPlayer(&victim_, code);
+    EXPECT_EQ(driver.releases, 0u);
     EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
+    victim_.driver = nullptr;
 }
 
 // A player the character knows of, close by, sets its target request (300 s, priority 5) for
@@ -1330,6 +1361,13 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
             if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == 0x12c1e8a8f73a78e0)
                 ++notices;
         EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
+    }
+    // Straight ahead, the notice range is the first distance not noticed.
+    for (const float ahead : {24.9f, 25.0f}) {
+        TargetRequest::Init(&victim_.targetRequest);
+        source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, ahead, 0.0f};
+        Character::ConsiderPlayer(&victim_, 3);
+        EXPECT_EQ(victim_.targetRequest.priority, ahead < 25.0f ? 5 : 0) << ahead;
     }
     ResetDeferredQueueStoreForTests();
     delete victim_.knowledge;

@@ -620,6 +620,98 @@ TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
     c_.lookAheadValidator = nullptr;
 }
 
+// A character that records what its named events do to it.
+class ActingCharacter : public LoggingCharacter {
+public:
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    void ApplyTrackedReaction(WorldEntity*, const void*, bool) override { ++trackedReactions; }
+    void ApplyActionAmount(float, int32_t, void*, bool flag) override { actionFlags.push_back(flag); }
+    WorldEntity* fallback = nullptr;
+    int32_t trackedReactions = 0;
+    std::vector<bool> actionFlags;
+};
+
+// The action rows act only for a primary event of a character that may act: on the fallback
+// tracked entity when there is one, else with an amount whose flag the parameter gives; each
+// stamps the look-ahead validator's start.
+TEST(NamedEventRows, TheActionRowsActForAPrimaryEventAndStampTheValidator) {
+    ActingCharacter c;
+    c.componentTable = CharacterComponentTable::Create();
+    EntityClock clock{};
+    clock.now = 77 * kUnit;
+    c.clock = &clock;
+    LookAheadValidator validator;
+    c.lookAheadValidator = &validator;
+    NamedEventParams event;
+    event.name = 0x3ac833aacb5f3960;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_TRUE(c.actionFlags.empty()) << "not a primary event";
+    EXPECT_EQ(validator.lastStart, kNeverTime);
+    event.isPrimary = 1;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_EQ(c.actionFlags, std::vector<bool>{true});
+    EXPECT_EQ(validator.lastStart, clock.now);
+    WorldEntity tracked;
+    c.fallback = &tracked;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_EQ(c.trackedReactions, 1) << "the fallback tracked entity takes it";
+    EXPECT_EQ(c.actionFlags.size(), 1u);
+
+    NamedEventParams flagged;
+    flagged.name = 0x4784eb0dfaa47280;
+    flagged.isPrimary = 1;
+    Character::HandleNamedEvent(&c, &flagged);
+    flagged.parameters[flagged.count++] = {0x4d09a9ae1d55e0fc, 0};
+    Character::HandleNamedEvent(&c, &flagged);
+    flagged.isPrimary = 0;
+    Character::HandleNamedEvent(&c, &flagged);
+    EXPECT_EQ(c.actionFlags, (std::vector<bool>{true, true, false})) << "the flag parameter of 0 clears it";
+    c.lookAheadValidator = nullptr;
+}
+
+// The equipment rows hand the equipment their code, the selection row its name only with the
+// parameter; the driver row sends the character its two driver messages.
+TEST(NamedEventRows, EquipmentAndDriverRowsReachTheirTargets) {
+    ActingCharacter c;
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c.componentTable = table;
+    EquipmentComponent equipment;
+    table->equipment = &equipment;
+    NamedEventParams on;
+    on.name = 0x6b6a8ceb946e66bb;
+    on.parameters[on.count++] = {0x6b6675abcdd74b78, 0x42};
+    Character::HandleNamedEvent(&c, &on);
+    EXPECT_EQ(equipment.codesApplied, 1u);
+    EXPECT_EQ(equipment.lastCodeOn, 1);
+    EXPECT_EQ(equipment.lastCodeValue, 0x42u);
+    NamedEventParams off;
+    off.name = 0x260a7e1a69757ac9;
+    Character::HandleNamedEvent(&c, &off);
+    EXPECT_EQ(equipment.lastCodeOn, 0);
+    EXPECT_EQ(equipment.lastCodeValue, 0u);
+    NamedEventParams select;
+    select.name = 0xb8bc6770bb52033c;
+    Character::HandleNamedEvent(&c, &select);
+    EXPECT_EQ(equipment.selectedName, 0u) << "no name to select";
+    select.parameters[select.count++] = {0x51331ad450cba5c3, 0x5e1};
+    Character::HandleNamedEvent(&c, &select);
+    EXPECT_EQ(equipment.selectedName, 0x5e1u);
+    NamedEventParams driver;
+    driver.name = 0x54172096caf4cc01;
+    Character::HandleNamedEvent(&c, &driver);
+    EXPECT_EQ(std::count(c.received.begin(), c.received.end(), 0xf70d06c08df67c05u), 1);
+    EXPECT_EQ(std::count(c.received.begin(), c.received.end(), 0x547cfc26aedad5cbu), 1);
+    table->equipment = nullptr;
+}
+
+// A listed event key is ignored while the slot-5 component holds and the vitals ignore hits;
+// without either, the event goes on.
+TEST_F(NamedEventTable, AListedKeyIsIgnoredOnlyWhileHoldingAndIgnoringHits) {
+    c_.vitals.state = VitalsComponent::kIgnoresHits;
+    EXPECT_EQ(Defaulted(0x1111, 0x1a2b), 1u) << "no slot-5 component: not holding";
+    c_.vitals.state = 0;
+}
+
 TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {
     const uint64_t event = 0xc0d9313c7f55b23e;
     EXPECT_EQ(Defaulted(event, 0x4b1e84fb0b3138b4), 1u) << "no session";
