@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
@@ -19,6 +20,7 @@
 #include "engine/core/assert.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
+#include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
 #include "engine/world/world.h"
@@ -53,6 +55,8 @@ public:
     void* GetUseItem() const override { return useItem; }
     void* GetPrimaryItem() const override { return primaryItem; }
     void* GetCurrentTarget() const override { return currentTarget; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallbackTracked; }
+    WorldEntity* fallbackTracked = nullptr;
     void* primaryItem = nullptr;
     void* currentTarget = nullptr;
     bool IsActionBlocked() const override { return blocked; }
@@ -459,6 +463,36 @@ TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
     c_.HandleMessage(&post);
     EXPECT_EQ(std::count(item.received.begin(), item.received.end(), 0x951d73b4477f1ca0u), 0) << "not yet";
     c_.primaryItem = nullptr;
+}
+
+// A record message asks hook A for its answer while module 0 is missing, requested or active, or
+// while the character tracks a live character; otherwise it does not ask.
+TEST_F(MessagesWithLogic, ARecordAsksHookAOnlyWhenModuleZeroOrATrackedCharacterCallsForIt) {
+    c_.captureRecords = false;
+    c_.behaviourModules = new BehaviourModuleTable;
+    auto* module = new BehaviourModule;
+    BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, 0, module);
+    LoggingCharacter tracked;
+    WorldEntity other;
+    const struct {
+        WorldEntity* fallback;
+        uint8_t flags;
+        bool asked;
+    } cases[] = {{nullptr, 0, false},
+                 {&other, 0, false},
+                 {&tracked, 0, true},
+                 {nullptr, BehaviourModule::kRequestA, true}};
+    for (const auto& k : cases) {
+        c_.fallbackTracked = k.fallback;
+        module->flags = k.flags;
+        const uint32_t before = MessageHooks::Get(MessageHook::A).calls;
+        MessagePayloadRecord record{};
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(MessageHooks::Get(MessageHook::A).calls - before, k.asked ? 1u : 0u)
+            << (k.fallback == &tracked ? "tracking a character" : "") << " flags " << int(k.flags);
+    }
+    c_.fallbackTracked = nullptr;
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
