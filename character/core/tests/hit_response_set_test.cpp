@@ -147,6 +147,24 @@ TEST_F(HitResponseSetTest, InitStartsCatchAllEntriesAtATenthAndTheRestAtTheRecor
         << "the catch-all entry is no class entry but has a value";
     set_.entries[1].value = 0.0f;
     EXPECT_FALSE(HitResponseSet::AnyPieceActive(&set_));
+    // No set answers nothing active, and applies nothing.
+    EXPECT_FALSE(HitResponseSet::AnyActive(nullptr));
+    EXPECT_FALSE(HitResponseSet::AnyPieceActive(nullptr));
+    EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::Apply(nullptr, &character_, &hit, 0.0f, 0.0f));
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, nullptr, 0.0f, 0.0f));
+}
+
+// Applying the active class entries takes only those that still have a value.
+TEST_F(HitResponseSetTest, ApplyingTheActiveClassTakesOnlyClassEntriesWithAValue) {
+    for (const float value : {1.0f, 0.0f}) {
+        set_.Init(&record_);
+        set_.entries[0].value = value;
+        const uint32_t before = set_.baseApplications;
+        HitResponseSet::ApplyActiveClass(&set_, &character_, false);
+        EXPECT_EQ(set_.baseApplications - before, value > 0.0f ? 1u : 0u) << value;
+        EXPECT_EQ(set_.entries[1].value, 0.1f) << "the catch-all entry is no class entry";
+    }
 }
 
 // A hit takes as many pieces as it crosses thresholds, all of them once it falls to the first.
@@ -378,11 +396,21 @@ TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttached
         noticed.attachedEntity = k.attachedLive ? attached.GetHandle() : EntityHandle{};
         Entity::SetAttributeFloat(&attached, 6, k.parameter);
         const int32_t effectsBefore = CountEffects(0x394327b8459f1553);
+        const int32_t locatedBefore = CountEffects(0x2bfa1b656b36e59a);
         const EventMessage hit = HitOn(kZone);
         set_.ApplyToEntry(&noticed, &hit, 0, true, true);
         EXPECT_EQ(noticed.notified, k.notifies ? 1 : 0) << k.attachedLive << " " << k.parameter;
         EXPECT_EQ(CountEffects(0x394327b8459f1553) - effectsBefore, k.notifies ? 1 : 0);
+        EXPECT_EQ(CountEffects(0x2bfa1b656b36e59a) - locatedBefore, k.notifies ? 1 : 0);
     }
+    // An impact plays no effect at its location.
+    set_.Init(&record_);
+    noticed.notified = 0;
+    const int32_t locatedBefore = CountEffects(0x2bfa1b656b36e59a);
+    const EventMessage impact = HitOn(kZone, HitEvent::kImpact);
+    set_.ApplyToEntry(&noticed, &impact, 0, true, true);
+    EXPECT_EQ(noticed.notified, 1);
+    EXPECT_EQ(CountEffects(0x2bfa1b656b36e59a), locatedBefore);
     Entity::ResetAttributes();
 }
 
