@@ -364,6 +364,7 @@ TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
         HitResult::Construct(&r);
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
+        EXPECT_EQ(victim_.lastReactionStamp == clock_.now, started) << "a started reaction is stamped";
     }
     victim_.lookAheadValidator = nullptr;
 }
@@ -495,15 +496,52 @@ TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
 }
 
 TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
-    victim_.vitals.points = 5;
     victim_.statusFlags[1] = 0x04;
-    const EventMessage e = Hit(HitEvent::kDirect, 9.0f);
-    HitResult r;
-    r.amount = 9.0f;
-    const uint64_t applied = HitRunCounts::Read().pointsApplied;
-    Character::ApplyHitResult(&victim_, &e, &r, false, false);
-    EXPECT_EQ(victim_.vitals.points, 1);
-    EXPECT_EQ(HitRunCounts::Read().pointsApplied - applied, 4u);
+    const struct {
+        float amount;
+        int32_t left;
+    } cases[] = {{9.0f, 1}, {6.0f, 1}, {5.0f, 1}, {3.0f, 2}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = 5;
+        const EventMessage e = Hit(HitEvent::kDirect, k.amount);
+        HitResult r;
+        r.amount = k.amount;
+        const uint64_t applied = HitRunCounts::Read().pointsApplied;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.left) << k.amount;
+        EXPECT_EQ(HitRunCounts::Read().pointsApplied - applied, static_cast<uint64_t>(5 - k.left))
+            << k.amount;
+    }
+}
+
+// The response set's note of a hit stamps the response when a touched zone's entry still had a
+// value; a hit without damage stamps it when the result forces a reaction.
+TEST_F(HitEvents, ARespondingZoneStampsTheResponse) {
+    constexpr uint64_t kZone = 0x2011e;
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+    for (const float value : {1.0f, 0.0f}) {
+        victim_.hitResponses->Init(&record);
+        victim_.hitResponses->entries[0].value = value;
+        victim_.lastResponseStamp = kNeverTime;
+        clock_.now += kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hit.pointCount = 1;
+        e.hit.points[0].partKey = kZone;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.lastResponseStamp, value > 0.0f ? clock_.now : kNeverTime) << value;
+    }
+    for (const bool forced : {false, true}) {
+        victim_.lastResponseStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kImpact, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        r.forceReaction = forced ? 1 : 0;
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastResponseStamp, forced ? victim_.lastHitStamp : kNeverTime) << forced;
+    }
 }
 
 TEST_F(HitEvents, ALongPauseIsMoreThanNineThousandUnits) {
