@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "character/class/attached_children.h"
@@ -597,6 +600,26 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
     EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
     EXPECT_EQ(victim_.blockedLevel, 2);
+}
+
+// The event's facts are written under the character's own lock: while another thread holds it,
+// the handling waits before the facts and goes on once it is released.
+TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
+    victim_.ownLock.Lock();
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    NamedMessage m = Carrying(e);
+    std::atomic<bool> done{false};
+    std::thread handler([&] {
+        Character::HandleEventMessage(&victim_, &m);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load()) << "the handling waits for the lock";
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+    victim_.ownLock.Unlock();
+    handler.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_NE(LockedKeyVector::Size(&victim_.factTable), 0u);
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
