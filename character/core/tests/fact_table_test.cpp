@@ -88,6 +88,8 @@ class OneRecordKnowledge : public ActorKnowledge {
 public:
     OneRecordKnowledge() : ActorKnowledge(0) {}
     KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    void Begin(Iterator* out) const override { *out = record; }
+    void End(Iterator* out) const override { *out = nullptr; }
     void QueryRecords(PointerList64* out) const override {
         PointerList64::Clear(out);
         if (record != nullptr) PointerList64::Push(out, record);
@@ -224,6 +226,45 @@ TEST(FactTable, AConfirmedRecordOfTheLocalSideLatchesTheAlliedAlarm) {
     }
     *GlobalTrackedEntityHandle() = EntityHandle{};
     TeamRelations::Reset(TeamRelations::GetTable());
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    frame->~FrameState();
+}
+
+// A confirmed, stamped record of the player latches the hostile alarm, with its second bit
+// while the knowledge set has flag 1.
+TEST(FactTable, AConfirmedRecordOfThePlayerLatchesTheHostileAlarm) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* frame = FrameState::Construct(block);
+    ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
+    Character player;
+    SetPlayerCharacter(&player);
+    const struct {
+        bool confirmed;
+        bool flag1;
+        uint8_t latches;
+    } cases[] = {{true, false, 0x10}, {true, true, 0x30}, {false, true, 0x00}};
+    uint64_t n = 100;
+    for (const auto& k : cases) {
+        Character c;
+        SortedKeyInsertResult out;
+        const uint64_t seed = 1;
+        LockedKeyVector::InsertOrAssign(&c.factTable, &out, &seed, TypedValue::MakeInt(1));
+        DescribedRecord record;
+        record.subject = player.GetHandle();
+        record.confirmed = k.confirmed;
+        record.stamp = GameTime{5} << 32;
+        record.team = 7;  // no side of the local team
+        OneRecordKnowledge knowledge;
+        knowledge.record = &record;
+        knowledge.Flags = k.flag1 ? ActorKnowledge::kFlagA : 0;
+        c.knowledge = &knowledge;
+        frame->frameCounter = ++n;
+        ASSERT_TRUE(Character::RefreshFacts(&c));
+        EXPECT_EQ(c.statusFlags[13] & 0x30, k.latches) << "case " << n;
+        EXPECT_EQ(Fact(&c, 0x10e92f45c372c1a0).GetBool(), k.latches != 0) << "case " << n;
+        c.knowledge = nullptr;
+    }
+    SetPlayerCharacter(nullptr);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     frame->~FrameState();
 }
