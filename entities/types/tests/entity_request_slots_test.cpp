@@ -14,9 +14,11 @@
 #include "engine/core/random.h"
 #include "engine/effects/effect_system.h"
 #include "engine/platform/session.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
+#include "entities/types/character_hooks.h"
 
 namespace {
 
@@ -209,6 +211,95 @@ TEST_F(EntityRequestSlotsTest, ASimulatedBodyThatHasNotSettledIsDeferred) {
     ActorEntity::SetBodySettled(actor, false);
 }
 
+// A simulated body that has settled but whose parts still move waits for its point query's
+// answer; a still one is probed at once.
+TEST_F(EntityRequestSlotsTest, ASettledBodyStillMovingWaitsForItsPointQuery) {
+    PhysicsBody body;
+    BodyPart parts[2];
+    parts[0].physics = &body;
+    parts[1].physics = &body;
+    BodyPartList list{2, parts};
+    for (const float speed : {1.0f, 0.0f}) {
+        SCOPED_TRACE(speed);
+        EntityRequestSlots::Reset(slots_);
+        ActorEntity* actor = MakeActor({0, 0, 0, 1});
+        actor->physicsParts = &list;
+        parts[0].velocity = Vec4{speed, 0, 0, 0};  // only the first part moves
+        ActorEntity::SetBodySimulated(actor, true);
+        ActorEntity::SetBodySettled(actor, true);
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, speed > 0.0f ? 1 : 0);
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, 0) << "answered: probed though it moves";
+        EXPECT_EQ(slots_->slots[0].probeIndex, 0);
+        ActorEntity::SetBodySettled(actor, false);
+        ActorEntity::SetBodySimulated(actor, false);
+    }
+}
+
+// A character that holds an item waits; an actor that is no character is probed whatever it holds.
+TEST_F(EntityRequestSlotsTest, ACharacterHoldingAnItemIsDeferred) {
+    class Holder : public ActorEntity {
+    public:
+        void* GetHeldItem() const override { return item; }
+        void* item = nullptr;
+    };
+    static Holder* character = nullptr;
+    CharacterHooks& hooks = GetCharacterHooks();
+    const auto registered = hooks.castCharacter;
+    hooks.castCharacter = [](WorldEntity* entity) -> WorldEntity* {
+        return entity == character ? entity : nullptr;
+    };
+    int item = 0;
+    const struct {
+        const char* what;
+        bool isCharacter;
+        bool holds;
+        uint8_t deferred;
+    } cases[] = {{"a character holding an item", true, true, 1},
+                 {"a character with empty hands", true, false, 0},
+                 {"another actor holding an item", false, true, 0}};
+    for (const auto& c : cases) {
+        EntityRequestSlots::Reset(slots_);
+        Holder holder;
+        holder.scriptId = 900;
+        holder.item = c.holds ? &item : nullptr;
+        character = c.isCharacter ? &holder : nullptr;
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(&holder))) << c.what;
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, c.deferred) << c.what;
+        EntityRequestSlots::Reset(slots_);
+    }
+    character = nullptr;
+    hooks.castCharacter = registered;
+}
+
+// The point query sees the ground the rays' filters leave out: the effect is placed at the
+// slot point in the frame of the actor's default body part, and a shelf that only other
+// filters see is passed over.
+TEST_F(EntityRequestSlotsTest, AGroundOnlyThePointQuerySeesPlacesTheEffectInTheBodyPartsFrame) {
+    SpatialScene::AddPlane({0, 1, 0, 0}, -0.2f, {&ground_, 5, 0x1});
+    SpatialScene::AddPlane({0, 1, 0, 0}, 0.3f, {&wall_, 5, 0x400});
+    BodyPart part;
+    part.transform = Transform{{3, 0, 0, 1}, Quat{0, 0.70710678f, 0, 0.70710678f}};
+    BodyPartList list{1, &part};
+    ActorEntity* actor = MakeActor({0, 0, 1, 1});
+    actor->physicsParts = &list;
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+    Frame();
+    Frame();
+    const std::vector<LiveEffect> effects = LiveEffects();
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].name, EntityRequestSlots::kAboveEffect);
+    EXPECT_NEAR(Distance3(effects[0].transform.position, Vec4{0, 0, 1, 1}), 0.0f, 1e-5f)
+        << "at the slot point";
+    const Quat& turn = effects[0].transform.rotation;
+    const Quat& partTurn = part.transform.rotation;
+    const float same = turn.x * partTurn.x + turn.y * partTurn.y + turn.z * partTurn.z + turn.w * partTurn.w;
+    EXPECT_NEAR(std::fabs(same), 1.0f, 1e-5f) << "turned with the part";
+}
+
 TEST_F(EntityRequestSlotsTest, ANamedPointTheTargetLacksClearsTheSlotWithAWarning) {
     ActorEntity* actor = MakeActor({0, 0, 0, 1});
     EntityRequest request = RequestFor(actor);
@@ -394,7 +485,10 @@ TEST_F(EntityRequestSlotsTest, GroundSteeperThanTheSlopeRecordTakesTheDirectedEf
         const std::vector<LiveEffect> effects = LiveEffects();
         ASSERT_EQ(effects.size(), 1u);
         EXPECT_EQ(effects[0].name == EntityRequestSlots::kDirectedEffect, c.directed) << c.limitDegrees;
-        EXPECT_LT(std::fabs(effects[0].transform.rotation.w), 0.9999f) << "the effect leans with the slope";
+        const Vec4 normal{std::sin(kTilt), std::cos(kTilt), 0, 0};
+        const Vec4 facing = Transform::Rotate(&effects[0].transform, Vec4{0, 0, 1, 0});
+        EXPECT_NEAR(std::acos(Dot3(facing, normal)), EntityRequestSlots::kTiltAngle, 1e-4f)
+            << "the effect leans from the slope's normal by the tilt";
         EffectSystem::Reset(EffectSystem::Get());
         NameRegistry::Unregister(EntityRequestSlots::kSlopeRecord);
     }

@@ -228,6 +228,7 @@ TEST_F(ImpactEffectsTest, TheInnerWoundIsAsDeepAsThePartsBody) {
     PhysicsBody body;
     body.sphereRadius = 0.4f;
     body.extents = Vec4{2, 1, 4, 0};
+    PhysicsBody sizeless;
     const struct {
         const char* what;
         PhysicsBody* body;
@@ -240,7 +241,7 @@ TEST_F(ImpactEffectsTest, TheInnerWoundIsAsDeepAsThePartsBody) {
     };
     for (const auto& c : cases) {
         part_.physics = c.body;
-        body.status = c.kind;
+        if (c.body != nullptr) c.body->status = c.kind;
         SpawnImpactEffects(&owner_, &hit_, false);
         const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
         ASSERT_NE(inner, nullptr) << c.what;
