@@ -252,8 +252,21 @@ TEST_F(DirectedEventTest, TheTargetReactsWhenTheHitIsNearItsBoneAndTheBoneFacesT
     Entity::SetAnimationComponent(target_, nullptr);  // no animation to react with
     Broadcast();
     FrameEnd();
+    Entity::SetAnimationComponent(target_, &animation);
+    Entity::SetPoseComponent(target_, nullptr);  // an animation without a pose
+    Broadcast();
+    FrameEnd();
     EXPECT_EQ(reaction.triggers, 1u);
-    EXPECT_EQ(EffectsOwnedBy(target_).size(), 4u) << "every hit still spawns its effect";
+    EXPECT_EQ(EffectsOwnedBy(target_).size(), 5u) << "every hit still spawns its effect";
+}
+
+// The flight runs from the launch point towards each named point: a target off to the side of
+// the event's line, inside its cone, is aimed at as well as one straight ahead.
+TEST_F(DirectedEventTest, ATargetToTheSideInsideTheConeIsAimedAt) {
+    target_->transform.position = Vec4{3, 0, 10, 1};
+    ParameterSet::Set(&points_, kHead, {3, 1.5f, 10, 1}, {});
+    Broadcast();
+    EXPECT_EQ(SegmentProbe::PendingCount(), 1);
 }
 
 TEST_F(DirectedEventTest, EveryReactingEntityOfThePoolIsTested) {

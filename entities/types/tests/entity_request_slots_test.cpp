@@ -16,6 +16,7 @@
 #include "engine/platform/session.h"
 #include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "entities/types/character_hooks.h"
@@ -300,6 +301,54 @@ TEST_F(EntityRequestSlotsTest, AGroundOnlyThePointQuerySeesPlacesTheEffectInTheB
     EXPECT_NEAR(std::fabs(same), 1.0f, 1e-5f) << "turned with the part";
 }
 
+// The slot point: the target's origin or the bone the point names, plus the offset turned by
+// the target's rotation.
+TEST_F(EntityRequestSlotsTest, TheSlotPointIsTheNamedBoneAndTheOffsetTurnsWithTheTarget) {
+    AddGround();
+    constexpr uint64_t kBone = 0xb0e;
+    const uint64_t names[1] = {kBone};
+    const Transform bones[1] = {Transform{{2, 0, 0, 1}, Quat{}}};
+    Skeleton skeleton{1, names, bones};
+    PoseComponent pose{&skeleton};
+    const struct {
+        uint64_t pointName;
+        Vec4 expected;
+    } cases[] = {{0, {5, 0, -1, 1}}, {kBone, {2, 0, -1, 1}}};
+    for (const auto& c : cases) {
+        EffectSystem::Reset(EffectSystem::Get());
+        ActorEntity* actor = MakeActor({5, 0, 0, 1});
+        actor->transform.rotation = Quat{0, 0.70710678f, 0, 0.70710678f};  // a quarter turn about y
+        Entity::SetPoseComponent(actor, &pose);
+        EntityRequest request = RequestFor(actor);
+        request.pointName = c.pointName;
+        request.offset = Vec4{1, 0, 0, 0};
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, request));
+        Frame();
+        Frame();
+        const std::vector<LiveEffect> effects = LiveEffects();
+        ASSERT_EQ(effects.size(), 1u) << c.pointName;
+        EXPECT_NEAR(Distance3(effects[0].transform.position, c.expected), 0.0f, 1e-5f) << c.pointName;
+        Entity::SetPoseComponent(actor, nullptr);
+    }
+}
+
+// Ground of surface kinds 27, 28 and 63 takes the alternate effects.
+TEST_F(EntityRequestSlotsTest, ThreeSurfaceKindsTakeTheAlternateEffect) {
+    for (const uint32_t kind : {27u, 28u, 63u, 26u}) {
+        SpatialScene::Clear();
+        EffectSystem::Reset(EffectSystem::Get());
+        SpatialScene::AddPlane({0, 1, 0, 0}, 0.0f, {&ground_, kind, kEveryFilter});
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({0, 0, 0, 1}))));
+        Frame();
+        Frame();
+        const std::vector<LiveEffect> effects = LiveEffects();
+        ASSERT_EQ(effects.size(), 1u) << kind;
+        EXPECT_EQ(effects[0].name, kind == 26u ? EntityRequestSlots::kGroundEffect
+                                               : EntityRequestSlots::kGroundEffectAlternate)
+            << kind;
+    }
+}
+
 TEST_F(EntityRequestSlotsTest, ANamedPointTheTargetLacksClearsTheSlotWithAWarning) {
     ActorEntity* actor = MakeActor({0, 0, 0, 1});
     EntityRequest request = RequestFor(actor);
@@ -449,6 +498,27 @@ TEST_F(EntityRequestSlotsTest, DelayedEffectsAddedFromOtherThreadsFireOnceEach) 
         fired.insert(EffectSystem::VectorOf(effect, EntityRequestSlots::kDelayedVectorKey)->x);
     EXPECT_EQ(LiveEffects().size(), static_cast<size_t>(kThreads));
     EXPECT_EQ(fired.size(), static_cast<size_t>(kThreads)) << "each record once";
+}
+
+// A value of 0 is an active record: it fires when due. Reset forgets every record and frees
+// both ray queries.
+TEST_F(EntityRequestSlotsTest, AZeroValueFiresAndResetFreesRecordsSlotsAndQueries) {
+    SetPlayerCharacter(MakeActor({0, 0, 0, 1}));
+    ASSERT_TRUE(
+        EntityRequestSlots::AddDelayedPlayerEffect(slots_, DelayedPlayerEffect{Vec4{}, 0, 0.0f, 0.0f}));
+    EntityRequestSlots::FireDueDelayedEffects(slots_);
+    EXPECT_EQ(LiveEffects().size(), 1u);
+
+    ASSERT_TRUE(
+        EntityRequestSlots::AddDelayedPlayerEffect(slots_, DelayedPlayerEffect{Vec4{}, 0, 5.0f, 1.0f}));
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({1, 0, 0, 1}))));
+    Frame();
+    ASSERT_EQ(slots_->radialRays.state, ProbeQuery::State::Submitted);
+    EntityRequestSlots::Reset(slots_);
+    EXPECT_EQ(slots_->verticalRays.state, ProbeQuery::State::Free);
+    EXPECT_EQ(slots_->radialRays.state, ProbeQuery::State::Free);
+    EXPECT_EQ(slots_->slots[0].target.Resolve(), nullptr);
+    EXPECT_LT(slots_->delayed[0].value, 0.0f);
 }
 
 // Every path out of the slots' calls gives their lock back.
