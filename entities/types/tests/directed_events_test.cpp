@@ -68,6 +68,7 @@ public:
         g_walks = 0;
         SpatialScene::Clear();
         SegmentProbe::DiscardPending();
+        table_ = EventTable{};  // a case may have emptied it
         NameRegistry::Register(EntityRequestSlots::kEventTableRecord, &table_);
         target_ = MakeTarget({0, 0, 10, 1});
         ParameterSet::Set(&points_, kHead, {0, 1.5f, 10, 1}, {});
@@ -152,6 +153,7 @@ TEST_F(DirectedEventTest, EventsOutsideTheirReachOrTableProbeNothing) {
         std::function<void(DirectedEventTest*)> change;
     };
     const Case cases[] = {
+        {"nothing changed (probed)", [](DirectedEventTest*) {}},
         {"the target shares the source's script id",
          [](DirectedEventTest* t) { t->source_.scriptId = t->target_->scriptId; }},
         {"a type mask of 0", [](DirectedEventTest* t) { t->event_.typeMask = 0; }},
@@ -178,7 +180,7 @@ TEST_F(DirectedEventTest, EventsOutsideTheirReachOrTableProbeNothing) {
         SetUp();
         c.change(this);
         Broadcast();
-        EXPECT_EQ(SegmentProbe::PendingCount(), 0) << c.what;
+        EXPECT_EQ(SegmentProbe::PendingCount(), &c == &cases[0] ? 1 : 0) << c.what;
     }
 }
 
