@@ -227,6 +227,7 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
         {"an item of kind 5", true, true, false, 5, nullptr, nullptr, false, false},
         {"an item of kind 20", true, true, false, 20, nullptr, nullptr, false, true},
         {"a view curve above the alert level", true, true, false, -1, &highCurve, nullptr, false, true},
+        {"curves, an event source noted", true, true, false, -1, &highCurve, nullptr, true, false},
         {"both curves below the alert level", true, true, false, -1, &lowCurve, &lowCurve, false, false},
         {"a time curve above the alert level", true, true, false, -1, &lowCurve, &highCurve, false, true},
         {"never sighted", true, false, false, -1, nullptr, nullptr, false, true},
