@@ -334,6 +334,36 @@ TEST_F(Module57Test, TheInPlaceStatesLeaveTheirTimersAndPostures) {
     EXPECT_EQ(status_.floorStamp, status_.current.stamp - Module::kMainWindow);
 }
 
+// Approaching what it knows, the searcher walks to the record's place; a walk that failed
+// tells the stand-in's linked target where it led, one that arrived does not, and either way
+// the main search follows.
+TEST_F(Module57Test, AFailedApproachMovesTheLinkedTargetAndTheMainSearchFollows) {
+    Sighting record;
+    knowledge_.primary = &record;
+    for (const bool failed : {true, false}) {
+        const uint32_t updates = searcher_->linkedTargetUpdates;
+        Module::EnterSearchApproachKnown(module_);
+        StateRunner::Sync(&module_->runner);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        auto* walk =
+            dynamic_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(searcher_->taskController));
+        ASSERT_NE(walk, nullptr) << failed;
+        EXPECT_EQ(walk->params.settings.moveMode, 2) << failed;
+        EXPECT_EQ(walk->params.limitB, Module::kSearchApproachWeight) << failed;
+        if (failed)
+            TaskNode::Finish(walk, 0);
+        else
+            TaskNode::Complete(walk);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        EXPECT_EQ(module_->runner.GetPendingSwitch(), &Module::kSearchMainState) << failed;
+        EXPECT_EQ(searcher_->linkedTargetUpdates - updates, failed ? 1u : 0u) << failed;
+        module_->runner.ClearPendingSwitch();
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::Clear(searcher_->taskController);
+    }
+    knowledge_.primary = nullptr;
+}
+
 // Walking on from the main state, the walk blends in at full weight and stops at its point
 // only when a still later report lies nearer than the one it walks to.
 TEST_F(Module57Test, TheMainStateWalksOnAndStopsAtThePointWhenALaterReportLiesNearer) {
