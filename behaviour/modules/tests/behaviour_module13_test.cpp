@@ -389,6 +389,18 @@ TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
     delete table;
 }
 
+// The end gives back the posture the roamer had when it began; a new activation forgets the
+// meetings asked of it before.
+TEST_F(Module13Test, TheEndGivesBackThePostureAndActivationForgetsOldMeetings) {
+    roamer_->postureMode = 2;
+    module_.meetCount = 3;
+    module_.Activate(roamer_, 0, 0);
+    EXPECT_EQ(module_.meetCount, 0);
+    EXPECT_EQ(roamer_->postureMode, 5);
+    module_.End(roamer_);
+    EXPECT_EQ(roamer_->postureMode, 2);
+}
+
 // A partner still in module 13 has not arrived while it has no path to compare: the meeting
 // waits on.
 TEST_F(Module13Test, APartnerStillRoamingWithoutAPathHasNotArrived) {
