@@ -250,6 +250,24 @@ TEST_F(Module57Test, PeriodicReportsComeWithinTheReportWindowOnceTheirTimeIsDue)
     EXPECT_EQ(CountOf(Module::kPeriodicEvent), 1);
 }
 
+// Past the status's end a stand-in stamps its cue and reports the search over; it goes on
+// for 150 units after that stamp and then asks to stop, stamping the status on.
+TEST_F(Module57Test, PastItsEndAStandInReportsThenHoldsOn150UnitsBeforeStopping) {
+    Activate();
+    status_.endTime = kNow - Units(1);
+    searcher_->searchCueStamp = kNeverTime;
+    EXPECT_TRUE(module_->Update(searcher_));
+    EXPECT_EQ(searcher_->searchCueStamp, kNow);
+    EXPECT_EQ(CountOf(Module::kFinalAloneEvent), 1);
+    clock_.now = kNow + Units(150);
+    EXPECT_TRUE(module_->Update(searcher_)) << "150 units after the cue";
+    EXPECT_EQ(module_->searchFlags & Module::kStopRequested, 0);
+    clock_.now = kNow + Units(151);
+    EXPECT_FALSE(module_->Update(searcher_));
+    EXPECT_NE(module_->searchFlags & Module::kStopRequested, 0);
+    EXPECT_EQ(status_.floorStamp, clock_.now + SecondsToClockTicks(TimedStatus::kDefaultScale));
+}
+
 TEST_F(Module57Test, FindingTheEntityEndsTheSearchAndTheEndReportsTheFind) {
     Activate();
     Sighting seen;
