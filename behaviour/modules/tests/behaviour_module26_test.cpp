@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module26.h"
@@ -282,6 +283,39 @@ TEST_F(Module26Test, AVisitLeavesForWanderingOnceItsDurationPassed) {
     EXPECT_EQ(status.floorStamp, clock_.now + SecondsToTime(Module::kStatusSeconds));
     StateRunner::Sync(&module_->runner);
     EXPECT_EQ(State(), &Module::kWanderState);
+}
+
+// The anchor lies in an occupied run of sectors, so the drawn heading falls among occupied
+// sectors; the pick is drawn from the first half of the next free run above it (at most 7).
+TEST_F(Module26Test, AHeadingInAnOccupiedSectorTakesOneOfTheFirstFreeSectorsAbove) {
+    struct Case {
+        const char* name;
+        uint64_t occupied;
+        float towardSector;
+        int32_t lowest;
+        int32_t highest;
+    } cases[] = {
+        // Free 10 to 19: the first free sector above wraps past 63 to 10; half the run is 6.
+        {"free run below", ~(((uint64_t{1} << 10) - 1) << 10), 40.5f, 10, 15},
+        // Free 30 to 63: no occupied sector above, so the run ends at sector 0 plus 64; at most 7.
+        {"free to the top", (uint64_t{1} << 30) - 1, 15.5f, 30, 36},
+    };
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float toward = c.towardSector * 2.0f * kPi / Module::kSectors;
+        const Vec4 anchor{10.0f * std::cos(toward), 0.0f, 10.0f * std::sin(toward), 1.0f};
+        std::set<int32_t> picked;
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            SeedRandom(seed);
+            const int32_t sector =
+                SectorOfDirection(Module::PickWanderPoint(at, anchor, c.occupied, 0.0f) - at);
+            EXPECT_GE(sector, c.lowest) << seed;
+            EXPECT_LE(sector, c.highest) << seed;
+            picked.insert(sector);
+        }
+        EXPECT_GT(picked.size(), 1u) << "drawn, not always the first free sector";
+    }
 }
 
 TEST_F(Module26Test, TwoObstaclesOccupyTheirSectorsAndTheWanderPointAvoidsThem) {
