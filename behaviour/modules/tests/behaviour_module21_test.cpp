@@ -143,13 +143,20 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     EXPECT_EQ(Current(), nullptr);
 }
 
+// Without a timed status, or busy, the other member is no active member.
 TEST_F(Module21Test, WatchingWithoutAnActiveMemberHandsNoTaskAndEnds) {
-    other_.timedStatus = nullptr;
-    Module::EnterWatchState(module_);
-    StateRunner::Sync(&module_->runner);
-    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kWatchState);
-    EXPECT_EQ(Current(), nullptr);
-    EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        other_.timedStatus = busy ? &status_ : nullptr;
+        Character::SetBusy(&other_, busy);
+        Module::EnterWatchState(module_);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kWatchState);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+        BehaviourModule::StopRunner(module_);
+    }
+    Character::SetBusy(&other_, false);
 }
 
 // The second boolean override answers the same, and ignores the action lock.

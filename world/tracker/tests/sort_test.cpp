@@ -315,6 +315,7 @@ TEST(SortRecords12, TakesNoScratchBelowTwoRecordsAndThreeIndicesARecordAbove) {
     SetTempAllocLimitForTests(sizeof(uint32_t) * kRecords12StackPerRecord * n);
     SortRecords12(records.data(), n, Record12Calls::Compare);
     SetTempAllocLimitForTests(0);
+    EXPECT_EQ(TempAlloc(8), nullptr) << "the sort's temporary scope is closed";
     for (uint32_t i = 1; i < n; ++i) ASSERT_LT(KeyOf(records[i - 1]), KeyOf(records[i]));
     Record12Calls::seen.clear();
 }
