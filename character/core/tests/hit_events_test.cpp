@@ -752,6 +752,8 @@ TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
     Character::HandleEventMessage(&awarded, &m);
     EXPECT_EQ(awarded.vitals.points, 1);
     EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(table.lastValues[2], e.typeHash);
+    EXPECT_NE(table.lastValues[3], 0u) << "the hit's summary, made by the registered maker";
     // A character carried by another, and one of no awarded variant, are not awarded.
     Character carrier;
     awarded.carrierHandle = carrier.GetHandle();
