@@ -22,6 +22,7 @@
 #include "engine/world/activity_postings.h"
 #include "engine/world/cause_definitions.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/event_replication.h"
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -276,6 +277,18 @@ bool PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bo
     return HoldsSecondUseOfItsItem(c);
 }
 
+// In a session the peers hear of the record when it asks to be replicated, or when the character
+// may act and is blocked.
+void ReplicateToPeers(const Character* c, const EventMessage* e) {
+    if (NetworkSessionFlag == 0) return;
+    const bool send = (HitEvent::EventReactionFlags(e) & HitEvent::kReplicate) != 0 ||
+                      (c->IsActionAllowed() && c->IsActionBlocked());
+    if (!send) return;
+    if (e->kind == HitEvent::kDirect) EventReplication::SendDirect(e);
+    if (e->kind == HitEvent::kImpact) EventReplication::SendImpact(e);
+    if (e->kind == HitEvent::kArea) EventReplication::SendArea(e, c, 0);
+}
+
 // Statistics of a character going down: by its type when the player brought it down, and by
 // its hold state when it was held.
 void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked) {
@@ -415,6 +428,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         shared = KnowTheSource(c, e, s, a);
     }
     if (PlayAttachedReactions(c, e, h.amount, down)) return;
+    ReplicateToPeers(c, e);
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);

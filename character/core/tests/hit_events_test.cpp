@@ -39,6 +39,7 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/event_replication.h"
 #include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
@@ -620,6 +621,36 @@ TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
     handler.join();
     EXPECT_TRUE(done.load());
     EXPECT_NE(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+// In a session each direct, impact or area record that asks to be replicated goes to the peers;
+// outside one, or without the bit, none does.
+TEST_F(HitEvents, RecordsThatAskToBeReplicatedGoToThePeersInASession) {
+    const struct {
+        bool session;
+        int32_t kind;
+        uint8_t flags;
+        uint64_t direct, impact, area;
+    } cases[] = {{true, HitEvent::kDirect, HitEvent::kReplicate, 1, 0, 0},
+                 {true, HitEvent::kImpact, HitEvent::kReplicate, 0, 1, 0},
+                 {true, HitEvent::kArea, HitEvent::kReplicate, 0, 0, 1},
+                 {true, HitEvent::kDirect, 0, 0, 0, 0},
+                 {false, HitEvent::kDirect, HitEvent::kReplicate, 0, 0, 0}};
+    for (const auto& k : cases) {
+        EventReplication::Reset();
+        NetworkSessionFlag = k.session ? 1 : 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(k.kind, 1.0f);
+        e.flags = k.flags;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        const EventReplication::Counts sent = EventReplication::Read();
+        EXPECT_EQ(sent.direct, k.direct) << "kind " << k.kind << " session " << k.session;
+        EXPECT_EQ(sent.impact, k.impact) << "kind " << k.kind;
+        EXPECT_EQ(sent.area, k.area) << "kind " << k.kind;
+    }
+    NetworkSessionFlag = 0;
+    EventReplication::Reset();
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
