@@ -591,6 +591,7 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     // cause and the global mode it went down in, and tells the source.
     victim_.vitals.points = 1;
     victim_.blockedLevel = 99;
+    source_.scriptId = 0x5e7;
     SetGlobalMode(2);
     NamedMessage lethal = Carrying(e);
     Character::HandleEventMessage(&victim_, &lethal);
@@ -600,6 +601,7 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     EXPECT_EQ(source_.awareness, 1);
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
     EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
+    EXPECT_EQ(victim_.lastAttackerId, source_.scriptId);
     EXPECT_EQ(victim_.blockedLevel, 2);
 }
 
@@ -1342,6 +1344,61 @@ TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {
     Character::HandleEventMessage(&victim_, &m);
     EXPECT_EQ(victim_.lastHitZone, 0x20eu);
     EXPECT_EQ(victim_.holdFlag, 1);
+    source_.flags = 0;
+    NamedMessage again = Carrying(e);
+    Character::HandleEventMessage(&victim_, &again);
+    EXPECT_EQ(victim_.holdFlag, 0);
+}
+
+// Only an impact stamps the partner; an impact that brings the character down copies its bit 0
+// into bit 5 of status byte 0.
+TEST_F(HitEvents, AnImpactStampsThePartnerAndMarksItsDown) {
+    for (const int32_t kind : {HitEvent::kDirect, HitEvent::kImpact}) {
+        victim_.partnerStamp = kNeverTime;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(kind, 1.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.partnerStamp, kind == HitEvent::kImpact ? clock_.now : kNeverTime) << kind;
+    }
+    victim_.vitals.points = 10;
+    victim_.statusFlags[0] = 0;
+    EventMessage e = Hit(HitEvent::kImpact, 50.0f);
+    e.flagsC = 0x01;
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&victim_, &m);
+    ASSERT_EQ(victim_.vitals.points, 0);
+    EXPECT_EQ(victim_.statusFlags[0] & 0x20, 0x20);
+}
+
+// An area event from the character itself is ignored only while its link-check byte is set.
+TEST_F(HitEvents, AnAreaEventFromItselfIsIgnoredOnlyWithTheLinkCheck) {
+    const struct {
+        int32_t kind;
+        bool fromSelf;
+        uint8_t linkCheck;
+        bool handled;
+    } cases[] = {{HitEvent::kArea, true, 1, false},
+                 {HitEvent::kArea, true, 0, true},
+                 {HitEvent::kDirect, true, 1, true},
+                 {HitEvent::kArea, false, 1, true}};
+    for (const auto& k : cases) {
+        victim_.eventCounter = 7;
+        victim_.linkCheckByte = k.linkCheck;
+        EventMessage e = Hit(k.kind, 0.0f);
+        if (k.fromSelf) e.source = victim_.GetHandle();
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.eventCounter == 0, k.handled) << "kind " << k.kind << " self " << k.fromSelf;
+    }
+    victim_.linkCheckByte = 0;
+}
+
+// Kinds past 12 share one text; each kind up to 12 has its own.
+TEST(EventKindText, KindsPastTwelveShareOneText) {
+    EXPECT_STREQ(Character::GetEventKindText(13), Character::GetEventKindText(-1));
+    EXPECT_STRNE(Character::GetEventKindText(12), Character::GetEventKindText(13));
+    EXPECT_STRNE(Character::GetEventKindText(0), Character::GetEventKindText(1));
 }
 
 TEST_F(HitEvents, TheRefreshWritesTheAlarmLatchesRecentTargetsAndCarrying) {
