@@ -1513,6 +1513,21 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
                 ++notices;
         EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
     }
+    // Past the near range a player behind the character goes unnoticed.
+    TargetRequest::Init(&victim_.targetRequest);
+    source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, -10.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 3);
+    EXPECT_EQ(victim_.targetRequest.priority, 0) << "behind";
+    // With bit 3 of status byte 6 the request is set but no notice is raised.
+    victim_.statusFlags[6] = 0x08;
+    ResetDeferredQueueStoreForTests();
+    source_.transform.position = victim_.transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 2);
+    EXPECT_EQ(victim_.targetRequest.priority, 5);
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        EXPECT_NE(static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey,
+                  0x12c1e8a8f73a78e0u);
+    victim_.statusFlags[6] = 0;
     // Straight ahead, the notice range is the first distance not noticed.
     for (const float ahead : {24.9f, 25.0f}) {
         TargetRequest::Init(&victim_.targetRequest);

@@ -18,6 +18,7 @@
 #include "character/core/message_payload_record.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/global_mode.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
 #include "engine/world/message_hooks.h"
@@ -663,10 +664,17 @@ TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
     gated.parameters[gated.count++] = {0xe6c9f089bef5e2b, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "its gate parameter is set";
+    SetGlobalMode(3);
+    Character::HandleNamedEvent(&c_, &gated);
+    SetGlobalMode(0);
+    EXPECT_TRUE(LookAheadValidator::IsRunning(&validator)) << "global mode 3 passes the gate";
+    LookAheadValidator::Stop(&validator);
     gated.count = 0;
+    gated.parameters[gated.count++] = {0xcb181b936d45f626, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_TRUE(LookAheadValidator::IsRunning(&validator));
     EXPECT_FLOAT_EQ(validator.runValue, 1.0f) << "the short row's default value";
+    EXPECT_EQ(validator.runFlag, 1) << "the flag parameter";
     c_.lookAheadValidator = nullptr;
 }
 
