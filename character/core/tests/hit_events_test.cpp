@@ -1394,6 +1394,22 @@ TEST_F(HitEvents, AnAreaEventFromItselfIsIgnoredOnlyWithTheLinkCheck) {
     victim_.linkCheckByte = 0;
 }
 
+// Tracking is asked of the entity the engine tracks, through the global queue; any other entity,
+// or none, is not asked.
+TEST_F(HitEvents, TrackingIsRequestedOnlyOfTheTrackedEntity) {
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = source_.GetHandle();
+    Character::RequestTrackingOf(&victim_, nullptr);
+    Character other;
+    Character::RequestTrackingOf(&victim_, &other);
+    EXPECT_EQ(queue->Size(), 0u);
+    Character::RequestTrackingOf(&victim_, &source_);
+    EXPECT_EQ(queue->Size(), 1u);
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = EntityHandle{};
+}
+
 // Kinds past 12 share one text; each kind up to 12 has its own.
 TEST(EventKindText, KindsPastTwelveShareOneText) {
     EXPECT_STREQ(Character::GetEventKindText(13), Character::GetEventKindText(-1));
