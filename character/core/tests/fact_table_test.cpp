@@ -69,6 +69,7 @@ public:
     float GetDistance() const override { return 7.5f; }
     bool TestReach() const override { return true; }
     bool HasStateB() const override { return confirmed; }
+    bool HasStateA() const override { return confirmed; }
     GameTime* GetNewestStamp(GameTime* out) const override {
         *out = stamp;
         return out;
@@ -128,8 +129,21 @@ TEST(FactTable, TheRefreshWritesTheDriverProbeRateAndPrimaryRecordFacts) {
     const uint64_t seed = 1;
     LockedKeyVector::InsertOrAssign(&c.factTable, &out, &seed, TypedValue::MakeInt(1));
 
+    c.scriptId = 0x5c1d;
+    EntityClock clock{};
+    clock.now = 1000 * (GameTime{1} << 32);
+    c.clock = &clock;
+    c.lastAlarmStamp = clock.now - (GameTime{2} << 32);
+    c.targetStamps[0] = kNeverTime;
+    c.targetStamps[1] = clock.now - (GameTime{10} << 32);
     frame->frameCounter = 1;
     ASSERT_TRUE(Character::RefreshFacts(&c));
+    EXPECT_EQ(Fact(&c, 0x2d19e518d40792b7).GetKey(), 0x5c1du);
+    EXPECT_EQ(Fact(&c, 0xc4bcadba8e631b86).GetKey(), 0x5c1du);
+    EXPECT_FLOAT_EQ(Fact(&c, 0xe8468e31ea3bcc14).GetFloat(), 2.0f) << "seconds since the last alarm";
+    EXPECT_TRUE(Fact(&c, 0xe5979fca1eaa876b).GetBool()) << "the second target stamp is recent";
+    EXPECT_FALSE(Fact(&c, 0x4f6973a66f509c00).GetBool()) << "no area";
+    EXPECT_FLOAT_EQ(Fact(&c, 0x2281498aa0200e40).GetFloat(), 0.0f) << "standing still";
     EXPECT_FALSE(Fact(&c, 0x6e9cb3bbe83e104f).GetBool()) << "no driver";
     EXPECT_FLOAT_EQ(Fact(&c, 0xf406e12e5eb91e70).GetFloat(), 0.0f);
     EXPECT_FALSE(Fact(&c, 0x1c4b35d62c563f75).GetBool());
@@ -262,6 +276,7 @@ TEST(FactTable, AConfirmedRecordOfThePlayerLatchesTheHostileAlarm) {
         ASSERT_TRUE(Character::RefreshFacts(&c));
         EXPECT_EQ(c.statusFlags[13] & 0x30, k.latches) << "case " << n;
         EXPECT_EQ(Fact(&c, 0x10e92f45c372c1a0).GetBool(), k.latches != 0) << "case " << n;
+        EXPECT_EQ(Fact(&c, 0x44389227175c4565).GetBool(), k.confirmed) << "the player knowledge's state A";
         c.knowledge = nullptr;
     }
     SetPlayerCharacter(nullptr);

@@ -39,6 +39,7 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/event_replication.h"
 #include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
@@ -590,6 +591,7 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     // cause and the global mode it went down in, and tells the source.
     victim_.vitals.points = 1;
     victim_.blockedLevel = 99;
+    source_.scriptId = 0x5e7;
     SetGlobalMode(2);
     NamedMessage lethal = Carrying(e);
     Character::HandleEventMessage(&victim_, &lethal);
@@ -599,6 +601,7 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     EXPECT_EQ(source_.awareness, 1);
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
     EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
+    EXPECT_EQ(victim_.lastAttackerId, source_.scriptId);
     EXPECT_EQ(victim_.blockedLevel, 2);
 }
 
@@ -620,6 +623,36 @@ TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
     handler.join();
     EXPECT_TRUE(done.load());
     EXPECT_NE(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+// In a session each direct, impact or area record that asks to be replicated goes to the peers;
+// outside one, or without the bit, none does.
+TEST_F(HitEvents, RecordsThatAskToBeReplicatedGoToThePeersInASession) {
+    const struct {
+        bool session;
+        int32_t kind;
+        uint8_t flags;
+        uint64_t direct, impact, area;
+    } cases[] = {{true, HitEvent::kDirect, HitEvent::kReplicate, 1, 0, 0},
+                 {true, HitEvent::kImpact, HitEvent::kReplicate, 0, 1, 0},
+                 {true, HitEvent::kArea, HitEvent::kReplicate, 0, 0, 1},
+                 {true, HitEvent::kDirect, 0, 0, 0, 0},
+                 {false, HitEvent::kDirect, HitEvent::kReplicate, 0, 0, 0}};
+    for (const auto& k : cases) {
+        EventReplication::Reset();
+        NetworkSessionFlag = k.session ? 1 : 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(k.kind, 1.0f);
+        e.flags = k.flags;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        const EventReplication::Counts sent = EventReplication::Read();
+        EXPECT_EQ(sent.direct, k.direct) << "kind " << k.kind << " session " << k.session;
+        EXPECT_EQ(sent.impact, k.impact) << "kind " << k.kind;
+        EXPECT_EQ(sent.area, k.area) << "kind " << k.kind;
+    }
+    NetworkSessionFlag = 0;
+    EventReplication::Reset();
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
@@ -752,6 +785,8 @@ TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
     Character::HandleEventMessage(&awarded, &m);
     EXPECT_EQ(awarded.vitals.points, 1);
     EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(table.lastValues[2], e.typeHash);
+    EXPECT_NE(table.lastValues[3], 0u) << "the hit's summary, made by the registered maker";
     // A character carried by another, and one of no awarded variant, are not awarded.
     Character carrier;
     awarded.carrierHandle = carrier.GetHandle();
@@ -1309,6 +1344,77 @@ TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {
     Character::HandleEventMessage(&victim_, &m);
     EXPECT_EQ(victim_.lastHitZone, 0x20eu);
     EXPECT_EQ(victim_.holdFlag, 1);
+    source_.flags = 0;
+    NamedMessage again = Carrying(e);
+    Character::HandleEventMessage(&victim_, &again);
+    EXPECT_EQ(victim_.holdFlag, 0);
+}
+
+// Only an impact stamps the partner; an impact that brings the character down copies its bit 0
+// into bit 5 of status byte 0.
+TEST_F(HitEvents, AnImpactStampsThePartnerAndMarksItsDown) {
+    for (const int32_t kind : {HitEvent::kDirect, HitEvent::kImpact}) {
+        victim_.partnerStamp = kNeverTime;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(kind, 1.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.partnerStamp, kind == HitEvent::kImpact ? clock_.now : kNeverTime) << kind;
+    }
+    victim_.vitals.points = 10;
+    victim_.statusFlags[0] = 0;
+    EventMessage e = Hit(HitEvent::kImpact, 50.0f);
+    e.flagsC = 0x01;
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&victim_, &m);
+    ASSERT_EQ(victim_.vitals.points, 0);
+    EXPECT_EQ(victim_.statusFlags[0] & 0x20, 0x20);
+}
+
+// An area event from the character itself is ignored only while its link-check byte is set.
+TEST_F(HitEvents, AnAreaEventFromItselfIsIgnoredOnlyWithTheLinkCheck) {
+    const struct {
+        int32_t kind;
+        bool fromSelf;
+        uint8_t linkCheck;
+        bool handled;
+    } cases[] = {{HitEvent::kArea, true, 1, false},
+                 {HitEvent::kArea, true, 0, true},
+                 {HitEvent::kDirect, true, 1, true},
+                 {HitEvent::kArea, false, 1, true}};
+    for (const auto& k : cases) {
+        victim_.eventCounter = 7;
+        victim_.linkCheckByte = k.linkCheck;
+        EventMessage e = Hit(k.kind, 0.0f);
+        if (k.fromSelf) e.source = victim_.GetHandle();
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.eventCounter == 0, k.handled) << "kind " << k.kind << " self " << k.fromSelf;
+    }
+    victim_.linkCheckByte = 0;
+}
+
+// Tracking is asked of the entity the engine tracks, through the global queue; any other entity,
+// or none, is not asked.
+TEST_F(HitEvents, TrackingIsRequestedOnlyOfTheTrackedEntity) {
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = source_.GetHandle();
+    Character::RequestTrackingOf(&victim_, nullptr);
+    Character other;
+    Character::RequestTrackingOf(&victim_, &other);
+    EXPECT_EQ(queue->Size(), 0u);
+    Character::RequestTrackingOf(&victim_, &source_);
+    EXPECT_EQ(queue->Size(), 1u);
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = EntityHandle{};
+}
+
+// Kinds past 12 share one text; each kind up to 12 has its own.
+TEST(EventKindText, KindsPastTwelveShareOneText) {
+    EXPECT_STREQ(Character::GetEventKindText(13), Character::GetEventKindText(-1));
+    EXPECT_STRNE(Character::GetEventKindText(12), Character::GetEventKindText(13));
+    EXPECT_STRNE(Character::GetEventKindText(0), Character::GetEventKindText(1));
 }
 
 TEST_F(HitEvents, TheRefreshWritesTheAlarmLatchesRecentTargetsAndCarrying) {
@@ -1423,6 +1529,21 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
                 ++notices;
         EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
     }
+    // Past the near range a player behind the character goes unnoticed.
+    TargetRequest::Init(&victim_.targetRequest);
+    source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, -10.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 3);
+    EXPECT_EQ(victim_.targetRequest.priority, 0) << "behind";
+    // With bit 3 of status byte 6 the request is set but no notice is raised.
+    victim_.statusFlags[6] = 0x08;
+    ResetDeferredQueueStoreForTests();
+    source_.transform.position = victim_.transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 2);
+    EXPECT_EQ(victim_.targetRequest.priority, 5);
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        EXPECT_NE(static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey,
+                  0x12c1e8a8f73a78e0u);
+    victim_.statusFlags[6] = 0;
     // Straight ahead, the notice range is the first distance not noticed.
     for (const float ahead : {24.9f, 25.0f}) {
         TargetRequest::Init(&victim_.targetRequest);

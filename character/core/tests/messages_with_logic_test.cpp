@@ -18,11 +18,13 @@
 #include "character/core/message_payload_record.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/global_mode.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
 #include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/reference_list.h"
 #include "engine/world/world.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -65,6 +67,8 @@ public:
         return out;
     }
     void ApplyActionAmount(float amount, int32_t, void*, bool) override { actionAmounts.push_back(amount); }
+    void BeginStateChange(bool on, float, float, bool) override { stateChanges += on ? 1 : 0; }
+    int32_t stateChanges = 0;
     bool captureRecords = true;
     std::vector<uint64_t> received;
     bool blocked = false;
@@ -232,6 +236,7 @@ TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
         EXPECT_EQ(c_.vitals.points, strong ? 0 : 100) << strength;
         EXPECT_EQ(c_.nameHash, strong ? 0x545b26172b9f448fu : 0u) << strength;
         EXPECT_EQ(g_keyedEvents, strong ? 1 : 0) << strength;
+        EXPECT_EQ(c_.stateChanges, strong ? 1 : 0) << strength;
     }
     SetEventRecordServices(saved);
 }
@@ -310,7 +315,7 @@ TEST_F(MessagesWithLogic, SharedAttentionIsPostedOnlyForItsOwnSource) {
         bool withArgument;
         uint64_t argument;
         bool posted;
-    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}};
+    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}, {1, true, 1, true}};
     for (const auto& k : cases) {
         c_.sharedSourceId = k.own;
         c_.sharedPosted = 0;
@@ -423,6 +428,13 @@ TEST_F(MessagesWithLogic, TheAwarenessEventIsRaisedUnlessTheOtherHasAQuietName) 
     LoggingCharacter other;
     other.scriptId = 0x0e;
     c_.scriptId = 0xc0;
+    // While bit 3 of status byte 6 is set no awareness event is raised at all.
+    c_.statusFlags[6] = 0x08;
+    ResetDeferredQueueStoreForTests();
+    NamedMessage quietly = Message(0xf0d7e84b29543a2f, {TypedValue::MakeHandle(other.GetHandle())});
+    c_.HandleMessage(&quietly);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    c_.statusFlags[6] = 0;
     for (const uint64_t name : {uint64_t{0x1234}, uint64_t{0x908b1604867e8e0}}) {
         ResetDeferredQueueStoreForTests();
         other.nameHash = name;
@@ -454,6 +466,8 @@ TEST_F(MessagesWithLogic, RestoringPointsGivesBackTheTypesShareOfTheMaximum) {
 // The pass-on message goes to the primary item at once; the post-on messages go through the
 // global queue.
 TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
+    NamedMessage nothing = Message(0xc0bb99ac0118e4ef);
+    c_.HandleMessage(&nothing);  // without a primary item nothing is passed on
     LoggingCharacter item;
     c_.primaryItem = &item;
     NamedMessage pass = Message(0xc0bb99ac0118e4ef);
@@ -496,6 +510,7 @@ TEST_F(MessagesWithLogic, ARecordAsksHookAOnlyWhenModuleZeroOrATrackedCharacterC
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
+    c_.scriptId = 0x48ef01;  // an id nothing else keeps referenced
     struct {
         uint16_t mode;
         float range;
@@ -507,6 +522,8 @@ TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     EXPECT_EQ(c_.targetNotifyFlags & 0x01, 0x01);
     EXPECT_FLOAT_EQ(c_.notifyRange, 12.0f);
     EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
+    EXPECT_TRUE(ReferenceList::Contains(GetGlobalReferenceList(), c_.scriptId))
+        << "the engine keeps it referenced";
     // Mode 1 also takes the range; mode 4 neither range nor flag.
     for (const uint16_t mode : {uint16_t{1}, uint16_t{4}}) {
         settings.mode = mode;
@@ -647,10 +664,17 @@ TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
     gated.parameters[gated.count++] = {0xe6c9f089bef5e2b, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "its gate parameter is set";
+    SetGlobalMode(3);
+    Character::HandleNamedEvent(&c_, &gated);
+    SetGlobalMode(0);
+    EXPECT_TRUE(LookAheadValidator::IsRunning(&validator)) << "global mode 3 passes the gate";
+    LookAheadValidator::Stop(&validator);
     gated.count = 0;
+    gated.parameters[gated.count++] = {0xcb181b936d45f626, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_TRUE(LookAheadValidator::IsRunning(&validator));
     EXPECT_FLOAT_EQ(validator.runValue, 1.0f) << "the short row's default value";
+    EXPECT_EQ(validator.runFlag, 1) << "the flag parameter";
     c_.lookAheadValidator = nullptr;
 }
 
