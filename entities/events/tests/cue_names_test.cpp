@@ -92,6 +92,10 @@ TEST_F(CueNamesTest, StateThreeIsSkippedByFindCueSetAndFoundInItsState) {
     EXPECT_EQ(FindCueSetInState(&handler_, 3, CueSetSlot::Prefix), &held);
     EXPECT_EQ(FindCueSetInState(&handler_, 2, CueSetSlot::Prefix), nullptr);
     EXPECT_STREQ(GetPrefixTextInState(&handler_, 3), "held");
+    EXPECT_STREQ(GetPrefixText(&handler_), "default") << "no set outside state 3";
+    CueSet plain = MakeSet(2, 0, "plain");
+    NamedEventHandler::AddCueSet(&handler_, &plain, 0);
+    EXPECT_STREQ(GetPrefixText(&handler_), "plain");
 }
 
 TEST_F(CueNamesTest, TheListHoldsTwentyAndRemovesByStateAndMask) {

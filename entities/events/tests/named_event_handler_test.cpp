@@ -1131,8 +1131,17 @@ TEST_F(NamedEventDispatchTest, HandAndSlideSurfacesLeaveTheEffectTheirDefinition
     EXPECT_FALSE(started(0xe1)) << "the alternate-suffix form leaves no mark";
     HandleOnActor(kHandSurface, {{kAssetParameter, 0x100}}, handLimb);
     EXPECT_FALSE(started(0xe1)) << "an asset that leaves no mark";
+    const int32_t live = EffectSystem::LiveCount(effects);
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, [](NamedEvent* e) {
+        e->limbs[0].entries[0] = {0x799, 0, 1.0f, 1.0f, 0};
+    });
+    EXPECT_EQ(EffectSystem::LiveCount(effects), live) << "a surface the definition names no effect for";
     HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
     EXPECT_TRUE(started(0xe1));
+    EffectKey::File(0xe21f3da397d4dec3, 0x700, 0xe3);
+    EffectSystem::RegisterDefinition(effects, 0xe21f3da397d4dec3, 0);
+    HandleOnActor(kHandSurface, {{kAssetParameter, 0xfb6f917243f41b1f}}, handLimb);
+    EXPECT_TRUE(started(0xe3)) << "the second marking asset has its own definition";
     HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
     ASSERT_TRUE(started(0xe2));
     for (const LiveEffect& effect : effects->effects) {
