@@ -1158,9 +1158,9 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
     EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
     EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
     AlignedEntity aligned;
-    aligned.transform.rotation = Quat{0.6f, 0.0f, 0.0f, 0.8f};
+    aligned.transform = Transform{{1, 2, 3, 1}, Quat{0.5f, 0.5f, 0.5f, 0.5f}};
     WorldEntity plain;
-    plain.transform.rotation = aligned.transform.rotation;
+    plain.transform = aligned.transform;
     const auto markOn = [&](WorldEntity* entity) {
         list_ = EventParams{};
         list_.name = 0x36fc9bf87160c6a8;
@@ -1175,17 +1175,19 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
                 return effect.transform;
         return Transform{};
     };
-    const Quat turned = markOn(&aligned).rotation;  // its own rotation, then a quarter turn about y
-    EXPECT_NEAR(turned.x, 0.42426407f, 1e-5f);
-    EXPECT_NEAR(turned.y, 0.56568542f, 1e-5f);
-    EXPECT_NEAR(turned.z, 0.42426407f, 1e-5f);
-    EXPECT_NEAR(turned.w, 0.56568542f, 1e-5f);
+    const Transform mark = markOn(&aligned);
+    EXPECT_EQ(mark.position, aligned.transform.position) << "at the event point";
+    const Quat turned = mark.rotation;  // its own rotation, then a quarter turn about y
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
     EventThrottle::AdvanceClock(1.0f);
     const Quat own = markOn(&plain).rotation;  // the event point's rotation
-    EXPECT_NEAR(own.x, 0.6f, 1e-5f);
-    EXPECT_NEAR(own.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(own.z, 0.0f, 1e-5f);
-    EXPECT_NEAR(own.w, 0.8f, 1e-5f);
+    EXPECT_NEAR(own.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.w, 0.5f, 1e-5f);
     EffectSystem::Reset(effects);
     EffectKey::Reset();
 }
