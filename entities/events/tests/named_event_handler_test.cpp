@@ -916,15 +916,17 @@ TEST_F(NamedEventDispatchTest, APairContactNamesBothPartsAndHeldItemPartsPlayOne
     EXPECT_EQ(cues_.cues.recent[(cues_.cues.next + CuePlayLog::kRecent - 2) % CuePlayLog::kRecent].name,
               HashName64("grip"));
     EXPECT_EQ(Last().name, HashName64("edge"));
+    HandleOnActor(kPairContact, {{kKeyAParameter, kGripPart}, {kKeyBParameter, kArmPart}});
+    EXPECT_EQ(Played(), before + 4) << "a held-item part beside another: one cue for the pair";
 
     EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}}).id, 0) << "one key only";
-    EXPECT_EQ(Played(), before + 3);
+    EXPECT_EQ(Played(), before + 4);
     cues_.initCount = 0;
     const uint64_t refused = cues_.cues.refused;
     EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}, {kKeyBParameter, kArmPart}}).id, 0);
-    EXPECT_EQ(Played(), before + 3) << "the service is not ready";
+    EXPECT_EQ(Played(), before + 4) << "the service is not ready";
     EXPECT_EQ(cues_.cues.refused, refused);
-    EXPECT_EQ(actor_.contactNotices, 4) << "told on every path";
+    EXPECT_EQ(actor_.contactNotices, 5) << "told on every path";
 }
 
 BodyPart g_linkedPart{};
