@@ -269,6 +269,15 @@ TEST_F(DirectedEventTest, ATargetToTheSideInsideTheConeIsAimedAt) {
     ParameterSet::Set(&points_, kHead, {3, 1.5f, 10, 1}, {});
     Broadcast();
     EXPECT_EQ(SegmentProbe::PendingCount(), 1);
+
+    // An event from ahead of the target, coming back towards it, reaches it too.
+    SegmentProbe::DiscardPending();
+    target_->transform.position = Vec4{0, 0, 10, 1};
+    ParameterSet::Set(&points_, kHead, {0, 1.5f, 10, 1}, {});
+    event_.origin = Vec4{0, 1.5f, 20, 1};
+    event_.direction = Vec4{0, 0, -1, 0};
+    Broadcast();
+    EXPECT_EQ(SegmentProbe::PendingCount(), 1);
 }
 
 TEST_F(DirectedEventTest, EveryReactingEntityOfThePoolIsTested) {

@@ -142,6 +142,21 @@ TEST_F(EntityRequestSlotsTest, AWallBesideTheGroundTurnsTheEffectTowardsTheOpenS
     EXPECT_GT(facing.x, 0.5f) << "faces away from the wall";
 }
 
+// The eight radial rays go out evenly round the slot, the first along the class's base
+// direction (+z): each one, blocked alone, turns the effect to the opposite side.
+TEST_F(EntityRequestSlotsTest, EachRadialRayLooksItsOwnWay) {
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({0, 0, 0, 1}))));
+    Frame();
+    const ProbeQuery& radial = slots_->radialRays;
+    ASSERT_EQ(radial.rayCount, 8u);
+    for (uint32_t k = 0; k < 8; ++k) {
+        Vec4 expected;
+        RotateAboutAxis(&expected, Vec4{0, 0, 1, 0}, Vec4{0, 1, 0, 0}, static_cast<float>(k) * kFullTurn / 8);
+        const Vec4 along = radial.ends[k] - radial.starts[k];
+        EXPECT_NEAR(Distance3(along * (1.0f / Length3(along)), expected), 0.0f, 1e-5f) << k;
+    }
+}
+
 TEST_F(EntityRequestSlotsTest, AddRefusesSecondRequestsFullSlotsSessionsAndDeadTargets) {
     std::vector<ActorEntity*> actors;
     for (int i = 0; i < 17; ++i) actors.push_back(MakeActor({static_cast<float>(i), 0, 0, 1}));
