@@ -171,3 +171,25 @@ TEST_F(TimedStatusTest, AnUnsetFirstReportIsPassedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimerTest, ArmSetsTheModeAndAnExpiryOnlyForADurationAboveTheShortest) {
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    const GameTime saved = GetEntityClock()->now;
+    GetEntityClock()->now = kNow;
+    const GameTime ten = Units(10);
+    EXPECT_EQ(Timer::Arm(&status, 2, &ten), kNow + ten);
+    EXPECT_EQ(status.mode, 2);
+    EXPECT_EQ(status.modeExpiry, kNow + ten);
+    const GameTime shortest = kNeverThreshold;
+    EXPECT_EQ(Timer::Arm(&status, 0, &shortest), kNeverTime) << "the shortest duration itself never runs out";
+    EXPECT_EQ(status.mode, 0);
+    EXPECT_EQ(status.modeExpiry, kNeverTime);
+    const GameTime justAbove = kNeverThreshold + 1;
+    EXPECT_NE(Timer::Arm(&status, 2, &justAbove), kNeverTime);
+    GetEntityClock()->now = saved;
+}
+
+}  // namespace
