@@ -151,10 +151,20 @@ public:
         startStamp = resumeStamp + SecondsToClockTicks(RandomFloat01() + Module::kPauseExtra);
     }
     bool Tick() override {
-        // The slot-13 component's activation would start the point's use here; without one
-        // the pause only waits out its start stamp.
-        if (TheModule()->Now() < startStamp) return true;
-        if (TheModule()->FindNextPoint(Owner())) TheModule()->GoToPointState(Owner(), false);
+        Module* m = TheModule();
+        Character* c = Owner();
+        const GameTime now = m->Now();
+        // Once its turn has come, a use component that may start a use holds the pause for up
+        // to 3000 units while it works; an idle one lets the roamer go on at once.
+        const CharacterComponent13* use = CharacterComponent13::Of(c);
+        if (now >= resumeStamp && use != nullptr && CharacterComponent13::CanActivate(use)) {
+            startStamp = now + Module::kUseStart;
+            resumeStamp = kUnsetStamp;
+        }
+        const bool useIdle =
+            resumeStamp == kUnsetStamp && use != nullptr && !CharacterComponent13::IsBusy(use);
+        if (!useIdle && now < startStamp) return true;
+        if (m->FindNextPoint(c)) m->GoToPointState(c, false);
         return true;
     }
     void Exit() override { Entity::StopMove(Owner(), Module::kDefaultBlendTime); }

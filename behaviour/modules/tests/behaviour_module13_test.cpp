@@ -312,6 +312,33 @@ TEST_F(Module13Test, ThePauseStaggersByThePoolIndex) {
               SecondsToClockTicks(static_cast<float>(Module::PauseSteps(n)) * Module::kArriveRadius));
 }
 
+// Without a use component the pause waits out its start stamp; with an idle one that may
+// start a use, the roamer goes on to the next point as soon as its turn has come.
+TEST_F(Module13Test, AnIdleUseComponentEndsThePauseWhenItsTurnComes) {
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CharacterComponent13* use = CharacterComponent13::Create(roamer_);
+    ASSERT_NE(use, nullptr);
+    ComponentTable::Set(table, 13, use);
+    for (const bool withUse : {false, true}) {
+        roamer_->componentTable = withUse ? table : nullptr;
+        module_.nextPoint = PointOfKind(4, 9);
+        Enter(&Module::kPointPauseState);
+        const auto* pause = module_.runner.GetCurrent();
+        const GameTime resume =
+            *reinterpret_cast<const GameTime*>(reinterpret_cast<const uint8_t*>(pause) + sizeof(RunnerState));
+        clock_.now = resume;
+        StateRunner::TickCurrent(&module_.runner);
+        const bool movedOn = module_.runner.GetPendingSwitch() == &Module::kWalkToPointState;
+        EXPECT_EQ(movedOn, withUse && CharacterComponent13::CanActivate(use)) << withUse;
+        module_.runner.ClearPendingSwitch();
+        StateRunner::Stop(&module_.runner);
+    }
+    EXPECT_TRUE(CharacterComponent13::CanActivate(use)) << "a fresh component may start a use";
+    roamer_->componentTable = nullptr;
+    delete table;
+}
+
 // Requests count up; a release counts down, and at 0 it stays 0.
 TEST_F(Module13Test, MeetingRequestsAndReleasesCountAndNeverGoBelowZero) {
     EXPECT_EQ(module_.CountMeeting(Module::kMeetRelease), 0u);

@@ -117,6 +117,11 @@ TEST_F(Module36Test, AHeldStopReasonLastsUntil930UnitsAndThenWaitFollows) {
     EXPECT_EQ(module_.GetStopReasonHeld(follower_), Module::kReasonNone);
     Tick();
     EXPECT_TRUE(module_.IsIn(&Module::kFollowState));
+    // The short form holds a reason for 330 units.
+    module_.reasonStamp = clock_.now - Units(329);
+    EXPECT_EQ(module_.GetStopReasonShortHeld(follower_), Module::kReasonHeld);
+    module_.reasonStamp = clock_.now - Units(330);
+    EXPECT_EQ(module_.GetStopReasonShortHeld(follower_), Module::kReasonNone);
 }
 
 // Each stop reason in its order; far mode answers 9 whatever else holds.

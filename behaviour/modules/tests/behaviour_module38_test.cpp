@@ -276,6 +276,21 @@ TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeapo
              other_->engaged = true;
          },
          false},
+        {"a flagged subject within the far distance, engaged and long unseen",
+         [this] {
+             record_.subject = other_;
+             other_->worldFlags |= Character::kPlayerTeamFlag;
+             other_->engaged = true;
+             record_.stamp = kNow - Units(1501);
+         },
+         true},
+        {"a flagged subject beyond the far distance",
+         [this] {
+             record_.subject = other_;
+             other_->worldFlags |= Character::kPlayerTeamFlag;
+             record_.distance = definition_.farSubjectDistance + 1.0f;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +305,8 @@ TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeapo
         ActorCoordinator::RemoveKey(&coordinator_, other_, Module::kEngagingKey);
         record_.subject = nullptr;
         other_->engaged = false;
+        other_->worldFlags &= ~Character::kPlayerTeamFlag;
+        record_.distance = 6.0f;
     }
 }
 
