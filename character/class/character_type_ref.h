@@ -135,6 +135,8 @@ struct CharacterTypeRecord {
     // Read by the spawn: the item record, loadout and cue record the type names (0 for none), the
     // cue set its cue binding is bound to with the cue value, and the start values its scalar
     // source is set up with.
+    // The characterDefinitions record the type's characters take (0: none of their own).
+    uint64_t definitionKey = 0;
     uint64_t itemRecordKey = 0;
     uint64_t loadoutKey = 0;  // the loadout a character without a data id of its own starts with
     uint64_t cueRecordKey = 0;
@@ -168,6 +170,10 @@ struct CharacterTypeRecord {
     const Curve* engageViewCurve = nullptr;
     const Curve* engageTimeCurve = nullptr;
     uint8_t engageByte = 0;
+    // Leader followers: a type that never joins another follower, and one that always follows
+    // at full pace.
+    uint8_t noJoinByte = 0;
+    uint8_t fullPaceByte = 0;
 };
 
 // A value the character holds as a member; copying it copies every field.

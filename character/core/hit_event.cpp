@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
@@ -13,14 +14,20 @@
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/core/hit_working_copy.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_users.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -43,6 +50,9 @@ constexpr uint64_t kSilentBlockedReaction = 0x59d82de012fe95cb;
 constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
+constexpr int32_t kResetReactionKind = 8;
+constexpr uint64_t kQuietSharedUseFlag = uint64_t{1} << 4;  // of a use item's definition
+constexpr uint64_t kUntoldGroupFlags = (uint64_t{1} << 51) | (uint64_t{1} << 32);
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -159,6 +169,9 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
         c->lastReactionStamp = NowOf(c);
         HitRunCounts::NoteReaction();
     }
+    // A started reaction ends the look-ahead validator's run.
+    if (started && c->lookAheadValidator != nullptr && LookAheadValidator::IsRunning(c->lookAheadValidator))
+        LookAheadValidator::Stop(c->lookAheadValidator);
     EntityHandle report;
     if (WorldEntity* target = c->GetHitReportHandle(&report)->ResolveAndTouch()) {
         TypedValue out;
@@ -267,6 +280,14 @@ void RaiseGroupAlert(Character* c, WorldEntity* attacker, const Character* bound
     SortedKeyVector::Free(&values.vector);
 }
 
+// A use item whose definition has bit 51 or bit 32 keeps its user's group untold of an attack.
+bool UseItemKeepsGroupUntold(const Character* c) {
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const HeldItem* held = item != nullptr ? HeldItemRecords::Find(item) : nullptr;
+    return held != nullptr && held->definition != nullptr &&
+           (held->definition->flagWord & kUntoldGroupFlags) != 0;
+}
+
 }  // namespace
 
 void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* out) {
@@ -327,6 +348,11 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     }
     if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
         ApplyToVitalsAndResponses(c, e, r, before, state);
+    if (e->kind == kResetReactionKind) {
+        if (auto* reaction = static_cast<CharacterComponent3*>(
+                ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot)))
+            CharacterComponent3::Reset(reaction);
+    }
     if (c->IsActionBlocked()) {
         if (e->kind == HitEvent::kArea && VitalsComponent::GetPoints(&c->vitals) == 0)
             VitalsComponent::SetDownFlag(&c->vitals);
@@ -345,7 +371,9 @@ bool Character::ApplyHitResultWithoutDamage(Character* c, const EventMessage* e,
     WorldEntity* source = e->source.Resolve();
     const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
     const bool allied = TeamRelations::AreAllied(TeamOf(source), c->team);
-    if (e->kind == HitEvent::kDirect && source != nullptr) c->lastHitStamp = NowOf(c);
+    // Only the tracked target's direct hits are stamped here.
+    if (e->kind == HitEvent::kDirect && source != nullptr && source == GlobalTrackedEntityHandle()->Resolve())
+        c->lastHitStamp = NowOf(c);
     if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) return true;
     const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
     if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
@@ -370,10 +398,17 @@ bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* 
         if ((HitEvent::ImpactFlags(e) & HitEvent::kReactOnAuthority) != 0) return false;
         return !IsNetworkedSession() || Session::IsAuthority();
     }
-    // Other kinds are suppressed only for a use item held by two users, which items do not
-    // keep yet.
-    (void)c;
-    return false;
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const bool twoUsers = item != nullptr && ItemUsers::GetPrimaryUser(item) != nullptr &&
+                          ItemUsers::GetSecondaryUser(item) != nullptr;
+    if (IsNetworkedSession() && !Session::IsAuthority() && !c->IsActionBlocked() && twoUsers) return false;
+    if (e->kind != HitEvent::kDirect || !twoUsers || c->IsActionBlocked()) return false;
+    const HeldItem* held = HeldItemRecords::Find(item);
+    if (held == nullptr || !HeldItem::IsForced(held)) return false;
+    // A shared item whose definition keeps its second use quiet takes a sub-type 4 hit without a
+    // reaction; the other sub-types ask the slot-5 component, which has no reaction test yet.
+    return HitEvent::SubType(e) == kSubType4 && HeldItem::IsShared(held) && held->definition != nullptr &&
+           (held->definition->flagWord & kQuietSharedUseFlag) != 0;
 }
 
 void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
@@ -421,7 +456,8 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
     WorldEntity* attacker = World::FindEntityById(c->lastAttackerId);
     if (attacker == nullptr) return;
     ActorCoordinator* coordinator = Character::GetCoordinator(c);
-    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr) return;
+    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr || UseItemKeepsGroupUntold(c))
+        return;
     const bool attackerIsE = CharacterVariantE::CastAny(attacker) != nullptr;
     StimulusRing::PostAtPosition(attackerIsE ? kAttackStimulusFromE : kAttackStimulus,
                                  c->transform.position + kFirstStimulusOffset, c->GetHandle(), 1.0f, nullptr);
@@ -460,7 +496,10 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
             TellOfAttack(walk.listed[i], c, attacker, bound, walk, quietCause);
     }
     RaiseGroupAlert(c, attacker, bound, walk, attackerIsE, e);
-    if (walk.near && bound == nullptr) LockedCounter::Increment(&coordinator->sharedCounter);
+    if (walk.near && bound == nullptr) {
+        MarkedEntitySet::Remove(c->GetHandle());
+        LockedCounter::Increment(&coordinator->sharedCounter);
+    }
 }
 
 bool Character::HasRecentResponseChange(const Character* c) {

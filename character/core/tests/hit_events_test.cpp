@@ -1,22 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/actors/step_driver.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
@@ -29,6 +39,8 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/item_users.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
@@ -68,12 +80,18 @@ public:
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
     void* GetHeldItem() const override { return held; }
     bool IsAlliedReactionExempt() const override { return exempt; }
+    bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
+    void* GetUseItem() const override { return useItem; }
+    StepDriver* GetStepDriver() const override { return driver; }
+    WorldEntity* useItem = nullptr;
+    StepDriver* driver = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
     const HitThresholdRecord* thresholds = nullptr;
     bool blocked = false;
     bool blockedWhenDown = false;
+    bool busy = false;
     bool exempt = false;
     HeldItem* held = nullptr;
     bool carried = false;
@@ -164,6 +182,33 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
         EXPECT_EQ(HitRunCounts::Read().hitsTaken - taken, k.expected > 0 ? 1u : 0u);
+    }
+    // A protected source leaves the type's floor of points: the first floor while the hit would
+    // leave some, the second when it would leave none.
+    victim_.blocked = false;
+    victim_.hitCooldown = 0;
+    {
+        CharacterTypeRecord type{};
+        type.hitValueA = 5;
+        type.hitValueB = 2;
+        victim_.typeRef.typeRecord = &type;
+        CharacterVariantD protectedSource;
+        const struct {
+            int32_t points;
+            float amount;
+            float dealt;
+        } floors[] = {{10, 8.0f, 5.0f}, {10, 4.0f, 4.0f}, {10, 12.0f, 8.0f}};
+        for (const auto& k : floors) {
+            victim_.vitals.points = k.points;
+            EventMessage e = Hit(HitEvent::kDirect, k.amount);
+            e.source = protectedSource.GetHandle();
+            HitResult r;
+            HitResult::Construct(&r);
+            Character::ProcessHitEvent(&victim_, &e, &r);
+            EXPECT_FLOAT_EQ(r.amount, k.dealt) << k.points << " points, " << k.amount;
+        }
+        victim_.typeRef.typeRecord = nullptr;
+        victim_.vitals.points = 100;
     }
     // A protected source takes nothing off the amount of a character without a type record.
     victim_.blocked = false;
@@ -308,6 +353,82 @@ TEST_F(HitEvents, WithinTheReactionGapOnlyAForcedReactionStarts) {
     EXPECT_EQ(source_.reports, 2);
 }
 
+// A reaction that starts stops the look-ahead validator's run; one that does not leaves it.
+TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
+    LookAheadValidator validator;
+    victim_.lookAheadValidator = &validator;
+    victim_.statusFlags[0] = 0x08;
+    for (const bool started : {false, true}) {
+        victim_.busy = started;
+        LookAheadValidator::Start(&validator, 1.0f, false);
+        clock_.now += 100 * kUnit;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
+        EXPECT_EQ(victim_.lastReactionStamp == clock_.now, started) << "a started reaction is stamped";
+    }
+    victim_.lookAheadValidator = nullptr;
+}
+
+// A kind-8 event resets the hit reaction component; other kinds leave it as it is.
+TEST_F(HitEvents, AKindEightEventResetsTheHitReactionComponent) {
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* reaction = CharacterComponent3::Create(&victim_);
+    ASSERT_NE(reaction, nullptr);
+    ComponentTable::Set(victim_.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    for (const int32_t kind : {HitEvent::kDirect, 8}) {
+        reaction->started = 1;
+        const EventMessage e = Hit(kind, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(reaction->started, kind == 8 ? 0 : 1) << "kind " << kind;
+    }
+}
+
+// A sub-type 4 hit on the user of a forced, shared use item with two users, whose definition
+// has bit 4, starts no reaction; without any one of these it does.
+TEST_F(HitEvents, ASharedForcedItemWithTwoUsersKeepsASubTypeFourHitQuiet) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    WorldEntity item;
+    Character other;
+    victim_.useItem = &item;
+    const struct {
+        bool twoUsers;
+        bool forced;
+        bool shared;
+        uint64_t flags;
+        int32_t subType;
+        bool quiet;
+    } cases[] = {{true, true, true, 0x10, 4, true},   {false, true, true, 0x10, 4, false},
+                 {true, false, true, 0x10, 4, false}, {true, true, false, 0x10, 4, false},
+                 {true, true, true, 0x00, 4, false},  {true, true, true, 0x10, 2, false}};
+    for (const auto& k : cases) {
+        ItemUsers::Set(&item, victim_.GetHandle(), k.twoUsers ? other.GetHandle() : EntityHandle{});
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = k.flags;
+        HeldItem* held = HeldItemRecords::Take(&item, definition);
+        held->forced = k.forced ? 1 : 0;
+        held->shared = k.shared ? 1 : 0;
+        source_.reports = 0;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = k.subType;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, k.quiet ? 0 : 1)
+            << k.twoUsers << k.forced << k.shared << " flags " << k.flags << " sub-type " << k.subType;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
+}
+
 // A character that an area hit leaves blocked without points is marked down.
 TEST_F(HitEvents, AnAreaHitThatLeavesTheCharacterBlockedWithoutPointsSetsItsDownFlag) {
     victim_.blockedWhenDown = true;
@@ -335,6 +456,17 @@ TEST_F(HitEvents, AHitWithoutDamageEndsAtOnceOnlyForAnIgnoredAlly) {
         HitResult::Construct(&r);
         EXPECT_EQ(Character::ApplyHitResultWithoutDamage(&victim_, &e, &r), ignoring);
     }
+    // Only a direct hit of the tracked target is stamped.
+    for (const bool tracked : {false, true}) {
+        *GlobalTrackedEntityHandle() = tracked ? source_.GetHandle() : EntityHandle{};
+        victim_.lastHitStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastHitStamp, tracked ? clock_.now : kNeverTime) << tracked;
+    }
+    *GlobalTrackedEntityHandle() = EntityHandle{};
 }
 
 TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
@@ -367,13 +499,52 @@ TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
 }
 
 TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
-    victim_.vitals.points = 5;
     victim_.statusFlags[1] = 0x04;
-    const EventMessage e = Hit(HitEvent::kDirect, 9.0f);
-    HitResult r;
-    r.amount = 9.0f;
-    Character::ApplyHitResult(&victim_, &e, &r, false, false);
-    EXPECT_EQ(victim_.vitals.points, 1);
+    const struct {
+        float amount;
+        int32_t left;
+    } cases[] = {{9.0f, 1}, {6.0f, 1}, {5.0f, 1}, {3.0f, 2}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = 5;
+        const EventMessage e = Hit(HitEvent::kDirect, k.amount);
+        HitResult r;
+        r.amount = k.amount;
+        const uint64_t applied = HitRunCounts::Read().pointsApplied;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.left) << k.amount;
+        EXPECT_EQ(HitRunCounts::Read().pointsApplied - applied, static_cast<uint64_t>(5 - k.left))
+            << k.amount;
+    }
+}
+
+// The response set's note of a hit stamps the response when a touched zone's entry still had a
+// value; a hit without damage stamps it when the result forces a reaction.
+TEST_F(HitEvents, ARespondingZoneStampsTheResponse) {
+    constexpr uint64_t kZone = 0x2011e;
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+    for (const float value : {1.0f, 0.0f}) {
+        victim_.hitResponses->Init(&record);
+        victim_.hitResponses->entries[0].value = value;
+        victim_.lastResponseStamp = kNeverTime;
+        clock_.now += kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hit.pointCount = 1;
+        e.hit.points[0].partKey = kZone;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.lastResponseStamp, value > 0.0f ? clock_.now : kNeverTime) << value;
+    }
+    for (const bool forced : {false, true}) {
+        victim_.lastResponseStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kImpact, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        r.forceReaction = forced ? 1 : 0;
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastResponseStamp, forced ? victim_.lastHitStamp : kNeverTime) << forced;
+    }
 }
 
 TEST_F(HitEvents, ALongPauseIsMoreThanNineThousandUnits) {
@@ -402,14 +573,53 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     const uint64_t causeKey = 0xce48edbe7c39d463;
     ASSERT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &causeKey, &cause));
     EXPECT_EQ(cause.GetKey(), 0x1234u);
+    const auto fact = [&](uint64_t key) {
+        TypedValue value;
+        EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &key, &value)) << std::hex << key;
+        return value;
+    };
+    EXPECT_EQ(fact(0x6c998d50da238eff).GetInt(), HitEvent::kDirect);
+    EXPECT_FALSE(fact(0xdde5dfd9899a2563).GetBool());
+    e.flagsA = HitEvent::kSkipHook;
+    NamedMessage flagged = Carrying(e);
+    Character::HandleEventMessage(&victim_, &flagged);
+    EXPECT_TRUE(fact(0xdde5dfd9899a2563).GetBool()) << "the direct hit's skip-hook bit";
+    e.flagsA = 0;
 
-    e.hit.amount = 500.0f;
+    // The hit that takes the last point brings the character down: it names its attacker, the
+    // cause and the global mode it went down in, and tells the source.
+    victim_.vitals.points = 1;
+    victim_.blockedLevel = 99;
+    SetGlobalMode(2);
     NamedMessage lethal = Carrying(e);
     Character::HandleEventMessage(&victim_, &lethal);
+    SetGlobalMode(0);
     EXPECT_EQ(victim_.vitals.points, 0);
-    EXPECT_EQ(source_.notes, 2);
+    EXPECT_EQ(source_.notes, 3);
     EXPECT_EQ(source_.awareness, 1);
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
+    EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
+    EXPECT_EQ(victim_.blockedLevel, 2);
+}
+
+// The event's facts are written under the character's own lock: while another thread holds it,
+// the handling waits before the facts and goes on once it is released.
+TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
+    victim_.ownLock.Lock();
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    NamedMessage m = Carrying(e);
+    std::atomic<bool> done{false};
+    std::thread handler([&] {
+        Character::HandleEventMessage(&victim_, &m);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load()) << "the handling waits for the lock";
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+    victim_.ownLock.Unlock();
+    handler.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_NE(LockedKeyVector::Size(&victim_.factTable), 0u);
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
@@ -542,6 +752,21 @@ TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
     Character::HandleEventMessage(&awarded, &m);
     EXPECT_EQ(awarded.vitals.points, 1);
     EXPECT_EQ(table.postings, 1u);
+    // A character carried by another, and one of no awarded variant, are not awarded.
+    Character carrier;
+    awarded.carrierHandle = carrier.GetHandle();
+    awarded.vitals.points = 20;
+    NamedMessage carried = Carrying(e);
+    Character::HandleEventMessage(&awarded, &carried);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(awarded.vitals.points, 0) << "carried";
+    awarded.carrierHandle = EntityHandle{};
+    victim_.vitals.points = 20;
+    NamedMessage plain = Carrying(e);
+    Character::HandleEventMessage(&victim_, &plain);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(victim_.vitals.points, 0) << "no awarded variant";
+    awarded.vitals.points = 20;
     table.accepts = 0;
     NamedMessage again = Carrying(e);
     Character::HandleEventMessage(&awarded, &again);
@@ -647,12 +872,12 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         float distance;
         bool blocked;
         bool told;
+        bool knowsVictim = true;
     };
     const Member members[] = {
-        {299 * kUnit, 5.0f, false, true},
-        {300 * kUnit, 5.0f, false, false},
-        {10 * kUnit, 50.0f, false, false},
-        {10 * kUnit, 5.0f, true, false},
+        {299 * kUnit, 5.0f, false, true},        {300 * kUnit, 5.0f, false, false},
+        {10 * kUnit, 50.0f, false, false},       {10 * kUnit, 5.0f, true, false},
+        {10 * kUnit, 5.0f, false, false, false},
     };
     ActorCoordinator coordinator;
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
@@ -671,11 +896,13 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         member->registryEntry = &posts[i];
         clocks[i].now = clock_.now - members[i].seenAgo;
         member->clock = &clocks[i];
-        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
-        member->knowledge->ProcessQueued();
+        if (members[i].knowsVictim) {
+            ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+            member->knowledge->ProcessQueued();
+            ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
+        }
         // A member that saw the victim while it could act, and is blocked now.
         member->blocked = members[i].blocked;
-        ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
         clocks[i].now = clock_.now;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
@@ -778,6 +1005,32 @@ TEST_F(HitEvents, AnAttachedReactionTakesTheSideAHighHitCameFrom) {
             << "height " << k.height << " ahead " << k.ahead;
         Entity::ReleaseChildren(&victim_);
     }
+}
+
+// A hit asking for a reaction ends after it when the character is the second user of a use item
+// whose definition keeps that use to itself: no facts, no note to the source.
+TEST_F(HitEvents, TheSecondUserOfAKeptItemEndsTheEventWithItsReaction) {
+    WorldEntity item;
+    Character primary;
+    ItemUsers::Set(&item, primary.GetHandle(), victim_.GetHandle());
+    victim_.useItem = &item;
+    HeldItemDefinition definition{};
+    for (const bool kept : {true, false}) {
+        definition.flagWord = kept ? uint64_t{1} << 4 : 0;
+        HeldItemRecords::Forget(&item);
+        HeldItemRecords::Take(&item, definition);
+        source_.notes = 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        e.flags = HitEvent::kReactionB;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, kept ? 0 : 1) << kept;
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, !kept) << kept;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
 }
 
 // While the character may not act, its hit hook hears of each record when the switch is on.
@@ -892,14 +1145,31 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
+    // A use item whose definition has bit 51 or 32 keeps the group untold: no stimulus, no record.
+    WorldEntity item;
+    victim_.useItem = &item;
+    for (const uint64_t flag : {uint64_t{1} << 51, uint64_t{1} << 32}) {
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = flag;
+        HeldItemRecords::Take(&item, definition);
+        const int32_t posted = GetStimulusRing()->Count;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_EQ(GetStimulusRing()->Count, posted);
+    }
+    HeldItemRecords::Forget(&item);
+    victim_.useItem = nullptr;
     for (const bool attackerMarked : {false, true}) {
         ResetDeferredQueueStoreForTests();
         HitRunCounts::Reset();
         source_.flags = attackerMarked ? 0x02 : 0;
         const int32_t posted = GetStimulusRing()->Count;
         const uint8_t counted = LockedCounter::Get(&coordinator.sharedCounter);
+        ASSERT_TRUE(MarkedEntitySet::Add(victim_.GetHandle()));
         const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
         Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_FALSE(MarkedEntitySet::Contains(victim_.GetHandle())) << "a member stood close";
 
         ASSERT_EQ(GetStimulusRing()->Count, posted + 1);
         const StimulusRecord& stimulus = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
@@ -1090,10 +1360,38 @@ protected:
 
 TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeElevenWithTheFlag) {
     TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
-    Character::ConsiderPlayer(&victim_, 12);
+    StepDriver driver;
+    victim_.driver = &driver;
+    // Allied: only code 11 with the player's flag releases the step driver, in a releasing mode.
+    const struct {
+        int32_t code;
+        uint8_t flags;
+        int32_t mode;
+        uint32_t releases;
+    } cases[] = {{12, 0x00, 22, 0}, {12, 0x04, 22, 0}, {11, 0x00, 22, 0},
+                 {11, 0x04, 22, 1}, {11, 0x04, 24, 1}, {11, 0x04, 21, 0}};
+    for (const auto& k : cases) {
+        driver.releases = 0;
+        driver.mode = k.mode;
+        source_.playerStateFlags = k.flags;
+        Character::ConsiderPlayer(&victim_, k.code);
+        EXPECT_EQ(driver.releases, k.releases)
+            << "code " << k.code << " flags " << int(k.flags) << " mode " << k.mode;
+    }
+    victim_.blocked = true;
+    driver.releases = 0;
     source_.playerStateFlags = 0x04;
-    Character::ConsiderPlayer(&victim_, 12);
+    Character::ConsiderPlayer(&victim_, 11);
+    EXPECT_EQ(driver.releases, 0u) << "a blocked character takes no notice";
+    victim_.blocked = false;
+    // Not allied: nothing is released.
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, false);
+    driver.releases = 0;
+    driver.mode = 22;
+    for (const int32_t code : {11, 12}) Character::ConsiderPlayer(&victim_, code);
+    EXPECT_EQ(driver.releases, 0u);
     EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
+    victim_.driver = nullptr;
 }
 
 // A player the character knows of, close by, sets its target request (300 s, priority 5) for
@@ -1124,6 +1422,13 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
             if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == 0x12c1e8a8f73a78e0)
                 ++notices;
         EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
+    }
+    // Straight ahead, the notice range is the first distance not noticed.
+    for (const float ahead : {24.9f, 25.0f}) {
+        TargetRequest::Init(&victim_.targetRequest);
+        source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, ahead, 0.0f};
+        Character::ConsiderPlayer(&victim_, 3);
+        EXPECT_EQ(victim_.targetRequest.priority, ahead < 25.0f ? 5 : 0) << ahead;
     }
     ResetDeferredQueueStoreForTests();
     delete victim_.knowledge;

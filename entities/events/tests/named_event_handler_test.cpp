@@ -153,6 +153,20 @@ TEST_F(NamedEventHandlerTest, TheThrottleHoldsARepeatUntilItsTimeHasPassed) {
     EXPECT_NE(Handle(kEventSlotCue, {{kAssetParameter, 0x200}}, 0, 0x97).id, 0);
 }
 
+// Effect events pass the throttle by and leave no mark in it: a repeat starts its effect again,
+// and a cue under the same key is not held back by them.
+TEST_F(NamedEventHandlerTest, EffectEventsAreNeitherThrottledNorRecorded) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectSystem::Reset(effects);
+    const int64_t before = effects->created;
+    EXPECT_NE(Handle(0xc0d9313c7f55b23e, {{kAssetParameter, 0x300}}).id, 0);
+    EXPECT_NE(Handle(0xc0d9313c7f55b23e, {{kAssetParameter, 0x300}}).id, 0);
+    EXPECT_EQ(effects->created - before, 2) << "the repeat is not held back";
+    EXPECT_EQ(handler_.throttle.accepted + handler_.throttle.held, 0u) << "not asked";
+    EXPECT_NE(Handle(kEventSlotCue, {{kAssetParameter, 0x200}}).id, 0) << "the key is still free";
+    EffectSystem::Reset(effects);
+}
+
 TEST_F(NamedEventHandlerTest, MirroredTypesGoOutAsTheirPartnerMessage) {
     Listen(0x1b23b90114dd7838);
     Listen(0xa7406b89ac36f031);
