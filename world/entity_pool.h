@@ -111,3 +111,11 @@ uint32_t WalkEntityPool(const SlotPool* pool, SharedMutex* lock, uint32_t filter
     }
     return visited;
 }
+
+// The records the manager's pool holds and how many of them still name a live entity: a record
+// whose entity is gone was left behind by a removal that did not finish.
+struct EntityPoolCounts {
+    uint32_t records;
+    uint32_t whole;
+};
+EntityPoolCounts CountEntityPoolRecords(WorldEntityManager* manager);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
 
 #include "engine/core/assert.h"
+#include "engine/core/run_summary.h"
 #include "engine/jobs/job_local.h"
 #include "engine/memory/address_space.h"
 #include "engine/memory/block_heap.h"
@@ -433,7 +435,34 @@ void Reset() {
     heap_scope_detail::NoteHeapChanged();
 }
 
+CheckCounts CheckAll() {
+    Allocator* seen[kHeapIdCount];
+    CheckCounts counts{0, 0};
+    for (std::atomic<Allocator*>& entry : g_heaps) {
+        Allocator* heap = entry.load(std::memory_order_acquire);
+        if (!heap || std::find(seen, seen + counts.heaps, heap) != seen + counts.heaps) continue;
+        seen[counts.heaps++] = heap;
+        if (heap->Check()) ++counts.sound;
+    }
+    return counts;
+}
+
 }  // namespace HeapRegistry
+
+namespace {
+
+// Said once the frames have stopped: a heap whose bookkeeping broke during the run shows here.
+std::string DescribeHeaps() {
+    const HeapRegistry::CheckCounts counts = HeapRegistry::CheckAll();
+    if (counts.heaps == 0) return {};
+    char line[80];
+    std::snprintf(line, sizeof(line), "%d registered, %d sound at the end", counts.heaps, counts.sound);
+    return line;
+}
+
+const RunSummary::Registration kHeapsSummary{"heaps", &DescribeHeaps};
+
+}  // namespace
 
 namespace HeapScope {
 

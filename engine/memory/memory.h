@@ -99,6 +99,13 @@ Allocator* Get(const int32_t* id);
 void EndFrame();
 void Reset();
 
+struct CheckCounts {
+    int32_t heaps;  // each heap once, under however many ids it sits
+    int32_t sound;
+};
+// Asks every registered heap to check its own bookkeeping (a broken one is a failed check).
+CheckCounts CheckAll();
+
 }  // namespace HeapRegistry
 
 namespace HeapScope {

@@ -1,7 +1,8 @@
 // The default world in a whole headless run of the program as users run it: the watchers of
 // the two hostile teams see each other, perceive each other's presence, come to know each
 // other, reach a level of awareness above the first, are given targets by their groups, take
-// a module beside the default one, take the tasks their script and modules give, and move.
+// a module beside the default one, take the tasks their script and modules give, and move;
+// at the end nothing is left half-gone.
 // Each run gives every frame the same step, so that with one worker two runs are the same run.
 
 #include <gtest/gtest.h>
@@ -162,6 +163,17 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     ASSERT_TRUE(std::regex_search(output, found, events)) << output;
     EXPECT_GT(Number(found, 1), 0);
     EXPECT_GT(Number(found, 2), 0);
+
+    // Nothing is left half-gone once the frames have stopped: every record the world's pool
+    // holds names a live entity, and every heap's bookkeeping is sound.
+    const std::regex pool("entity pool: (\\d+) records held at the end, (\\d+) naming a live entity");
+    ASSERT_TRUE(std::regex_search(output, found, pool)) << output;
+    EXPECT_GE(Number(found, 1), characters);
+    EXPECT_EQ(Number(found, 2), Number(found, 1));
+    const std::regex heaps("heaps: (\\d+) registered, (\\d+) sound at the end");
+    ASSERT_TRUE(std::regex_search(output, found, heaps)) << output;
+    EXPECT_GT(Number(found, 1), 0);
+    EXPECT_EQ(Number(found, 2), Number(found, 1));
 }
 
 TEST(DefaultWorldRun, TwoRunsWithOneWorkerPrintTheSameSummary) {

@@ -28,10 +28,16 @@ public:
         GetDefaultAllocator()->Free(block, size, alignment);
     }
     void EndFrame() override { ++endFrames; }
+    bool Check() override {
+        ++checks;
+        return sound;
+    }
 
     int allocs = 0;
     int frees = 0;
     int endFrames = 0;
+    int checks = 0;
+    bool sound = true;
     size_t lastAlignment = 0;
 };
 
@@ -157,6 +163,24 @@ TEST_F(MemoryTest, EndFrameTurnsEachHeapOverOnce) {
     HeapRegistry::EndFrame();
     EXPECT_EQ(shared.endFrames, 1);
     EXPECT_EQ(single.endFrames, 1);
+}
+
+// The end-of-run check asks each heap once, however many ids it sits under, and counts the
+// ones whose bookkeeping broke apart from the sound ones.
+TEST_F(MemoryTest, CheckAllAsksEachHeapOnceAndCountsTheBrokenOnes) {
+    EXPECT_EQ(HeapRegistry::CheckAll().heaps, 0);
+    CountingHeap shared;
+    CountingHeap broken;
+    broken.sound = false;
+    const int32_t ids[] = {3, 4, 90};
+    HeapRegistry::Register(&ids[0], &shared);
+    HeapRegistry::Register(&ids[1], &broken);
+    HeapRegistry::Register(&ids[2], &shared);
+    const HeapRegistry::CheckCounts counts = HeapRegistry::CheckAll();
+    EXPECT_EQ(counts.heaps, 2);
+    EXPECT_EQ(counts.sound, 1);
+    EXPECT_EQ(shared.checks, 1);
+    EXPECT_EQ(broken.checks, 1);
 }
 
 TEST(ZoneScopeTest, TemporaryBlocksLiveUntilTheirScopeEnds) {
