@@ -1446,6 +1446,8 @@ TEST_F(HitEvents, TheRefreshWritesTheAlarmLatchesRecentTargetsAndCarrying) {
         EXPECT_EQ(fact(0x7341ace2745221a3), k.allied);
         EXPECT_EQ(fact(0xb4e60ce36db840c7), k.either);
         EXPECT_FALSE(fact(0xa0394cb1cc73d9b6));
+        EXPECT_FALSE(fact(0x3980bc06ab8b562b)) << "no armed controller of the team";
+        EXPECT_FALSE(fact(0x8ee42e1ddd2ecc92));
         EXPECT_EQ(fact(0xe5979fca1eaa876b), k.recent);
         EXPECT_EQ(fact(0x34d2041ef050b286), k.carried);
         EXPECT_FALSE(fact(0x4722cffabd1b0bb8)) << "no primary record";

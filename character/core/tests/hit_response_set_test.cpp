@@ -346,6 +346,10 @@ TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLim
     Inventory::AddByName(&inventory, 0x300, 0);
     character_.inventory = &inventory;
     EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.kindId = kKind + 1;  // a kind that lists nothing at all
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.kindId = kKind;
     character_.inventory = nullptr;
 }
 
