@@ -142,7 +142,9 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     const std::regex locomotion("locomotion: (\\d+) moves asked, [0-9.]+ m moved, (\\d+) movers past 1 m");
     ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
     EXPECT_GT(Number(found, 1), 0);
-    EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
+    EXPECT_GT(Number(found, 2), 0);
+    const std::regex watcherMovers("movers past 1 m \\([^)]*team [34]: ([1-9]\\d*)");
+    EXPECT_TRUE(std::regex_search(output, found, watcherMovers)) << "a watcher moves more than a metre";
 
     // The engaging guard's item-action task holds its trigger, the validator the spawn built:
     // no tick is blocked for want of one.
