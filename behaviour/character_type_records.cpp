@@ -89,6 +89,7 @@ bool AddFromData(uint64_t key, const PropertyTree* data, const char** whyRefused
     record.level = static_cast<int32_t>(level);
     record.stampFlag = stampFlag != 0;
     record.poseScale = static_cast<float>(data->GetFloat(HashName64("poseScale"), 1.0));
+    record.definitionKey = WorldBuild::ReadKeyText(data, "definition");
     record.itemRecordKey = WorldBuild::ReadKeyText(data, "itemRecord");
     record.loadoutKey = WorldBuild::ReadKeyText(data, "loadout");
     record.cueRecordKey = WorldBuild::ReadKeyText(data, "cueRecord");

@@ -62,6 +62,11 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
         }
         EXPECT_EQ(counts.modulesDestroyed[kind], guards) << "destroyed with its character";
     }
+    for (int32_t kind : kAimKinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(counts.modulesBuilt[kind], aims);
+        EXPECT_EQ(counts.modulesDestroyed[kind], aims) << "the aim watchers' modules go with them";
+    }
     EXPECT_EQ(counts.modulesDestroyed[0], characters);
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 

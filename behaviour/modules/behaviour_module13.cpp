@@ -297,9 +297,14 @@ public:
         TaskNode* task = ModuleSteps::CurrentTaskOfType(c, Module::kUseTask);
         if (ModuleSteps::IsRunning(task)) {
             if (workStarted != 0) return true;
+            auto* use = static_cast<Task4DBD*>(task);
+            if (!AtWork(use)) return true;
             ReleasePoint(c);
             if (m->FindNextPoint(c)) {
                 workStarted = 1;
+                Transform at;
+                InteractionRecord::GetTransform(&m->nextPoint, &at);
+                Task4DBD::SetTargetLocation(use, LocationRef::At(at.position));
                 Character::SetInteractionRecord(c, m->nextPoint, true);
             }
             return true;
@@ -321,7 +326,13 @@ public:
         if (message->id == Module::kMayMeetQuery) return Answer(message, true);
         if (message->id != Module::kIsFreeQuery) return;
         const TaskNode* task = ModuleSteps::CurrentTaskOfType(Owner(), Module::kUseTask);
-        Answer(message, !ModuleSteps::IsRunning(task));
+        Answer(message, !(ModuleSteps::IsRunning(task) && AtWork(static_cast<const Task4DBD*>(task))));
+    }
+
+    // The use task works on its current target, or has come within the use distance of it.
+    static bool AtWork(const Task4DBD* use) {
+        return Task4DBD::IsFollowTargetCurrent(use) ||
+               Task4DBD::GetFollowTargetDistance(use) < Module::kUseNear;
     }
 
     uint8_t workStarted = 0;

@@ -149,6 +149,10 @@ bool BehaviourModule21::CanActivate(Character* character, uint64_t* /*outValue*/
     return IsRoleWanted(character) && !Entity::IsActionLocked(character);
 }
 
+bool BehaviourModule21::PermitsAction() {
+    return stopRequested == 0 && owner != nullptr && IsRoleWanted(owner);
+}
+
 bool BehaviourModule21::Update(Character* character) {
     if (stopRequested != 0 || !IsRoleWanted(character)) return false;
     if (!IsIdle(this)) return false;

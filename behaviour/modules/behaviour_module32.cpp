@@ -56,11 +56,10 @@ class IntervalStateObject : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
         Character* c = Owner();
-        start = NowOf(c);
+        start = NowOf(c);  // the entry time, which the timing test reads before the interval is drawn
         if (ItemHandler* handler = HandlerOf(c)) {
             if (!Module::FireTimingElapsed(c, start, &nextFireTime)) ItemHandler::OperationB(handler, 0);
         }
-        start = NowOf(c);
         nextFireTime = kNeverTime;
     }
     bool Tick() override {

@@ -130,6 +130,10 @@ bool BehaviourModule47::CanActivate(Character* character, uint64_t* /*outValue*/
     return IsCarrying(character);
 }
 
+bool BehaviourModule47::PermitsAction() {
+    return owner != nullptr && IsCarrying(owner);
+}
+
 bool BehaviourModule47::Update(Character* /*character*/) {
     return IsIdle(this);
 }

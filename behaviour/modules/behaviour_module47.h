@@ -36,6 +36,8 @@ public:
     void Activate(Character* character, uint64_t value, uint64_t secondValue) override;
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
+    // The second boolean override: the activation rule.
+    bool PermitsAction() override;
     size_t GetLargestStateSize() const override;
     const char* GetStateName() const override;
 

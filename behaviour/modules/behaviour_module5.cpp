@@ -555,7 +555,8 @@ bool BehaviourModule5::GoToApproachPoint() {
             move->SetDestination(LocationRef::At(destination.position), 3);
             move->SetFacingPoint(facing);
         }
-        if (move->GetMoveMode() != option) move->SetMoveMode(option);
+        // The option the move was handed, not the mode it runs at now (0 near its goal).
+        if (move->params.settings.moveMode != option) move->SetMoveMode(option);
         if (!(distance < 0.0f)) move->SetFloatSetting(distance);
         return true;
     }

@@ -13,7 +13,9 @@
 #include "character/class/character_type_ref.h"
 #include "character/pool_walks.h"
 #include "engine/core/run_summary.h"
+#include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_index_table.h"
+#include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -121,8 +123,33 @@ std::string DescribeModules() {
     return text;
 }
 
+// "at the end, module 31: 3 active, 3 with a task; none: 7 active, 4 with a task": for each
+// active kind, how many of its characters still have a task in their controller.
+std::string DescribeActiveModuleTasks() {
+    if (CharacterRunCounts::Read().spawned == 0) return "";
+    std::map<int32_t, uint64_t> active;
+    std::map<int32_t, uint64_t> withTask;
+    if (WorldEntityManager* manager = GetWorldEntityManager()) {
+        WalkCharacters(manager, &manager->worldLock, [&](Character* character) {
+            const int32_t kind = ModuleKind(character->activeModuleIndex);
+            ++active[kind];
+            if (character->taskController != nullptr &&
+                TaskControllerBase::GetCurrentState(character->taskController) != nullptr)
+                ++withTask[kind];
+        });
+    }
+    std::string text = "at the end,";
+    for (const auto& [kind, count] : active)
+        text += " " + ModuleName(kind) + ": " + std::to_string(count) + " active, " +
+                std::to_string(withTask[kind]) + " with a task;";
+    if (active.empty()) text += " no characters;";
+    text.pop_back();
+    return text;
+}
+
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
 const RunSummary::Registration kModuleSummary{"modules", &DescribeModules};
+const RunSummary::Registration kModuleTaskSummary{"module tasks", &DescribeActiveModuleTasks};
 
 }  // namespace
 

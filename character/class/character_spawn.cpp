@@ -77,6 +77,7 @@
 #include "tasks/control_link_record.h"
 #include "tasks/controller_slots.h"
 #include "tasks/situation_record.h"
+#include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -887,6 +888,10 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     CharacterTypeRef::FromKey(&built, tuning.typeDefinitionKey, type);
     typeRef = built;
     OnTypeRefChanged();
+    if (type->definitionKey != 0 && taskController != nullptr) {
+        taskController->definitionName = type->definitionKey;
+        TaskController::RefreshDefinitionRef(taskController);
+    }
     ResolveTeam(this, tuning, params, type);
 
     WorldEntityManager* manager = GetWorldEntityManager();

@@ -135,6 +135,8 @@ struct CharacterTypeRecord {
     // Read by the spawn: the item record, loadout and cue record the type names (0 for none), the
     // cue set its cue binding is bound to with the cue value, and the start values its scalar
     // source is set up with.
+    // The characterDefinitions record the type's characters take (0: none of their own).
+    uint64_t definitionKey = 0;
     uint64_t itemRecordKey = 0;
     uint64_t loadoutKey = 0;  // the loadout a character without a data id of its own starts with
     uint64_t cueRecordKey = 0;

@@ -29,6 +29,7 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
     stored = CharacterDefinition{};
     stored.key = key;
     stored.secondFlagWord = static_cast<uint32_t>(word);
+    stored.placesMarkers = record->GetBool(HashName64("placesMarkers"), false) ? 1 : 0;
     NameRegistry::RegisterNamed(kNamedRecordNamespace, key, &stored);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/hit_summary_maker.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/core/global_mode.h"
@@ -21,6 +22,7 @@
 #include "engine/world/activity_postings.h"
 #include "engine/world/cause_definitions.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/event_replication.h"
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
@@ -34,6 +36,19 @@
 #include "knowledge/event_tracker.h"
 
 uint8_t HitHookSwitch = 0;
+
+namespace {
+HitSummaryMaker g_hitSummaryMaker = nullptr;
+}  // namespace
+
+bool SetHitSummaryMaker(HitSummaryMaker maker) {
+    g_hitSummaryMaker = maker;
+    return true;
+}
+
+const void* MakeHitSummaryOf(const EventMessage* event) {
+    return g_hitSummaryMaker != nullptr && event != nullptr ? g_hitSummaryMaker(event) : nullptr;
+}
 
 namespace {
 
@@ -147,7 +162,7 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shar
 // An award table takes the hit of a variant-C or variant-E character not carried by anyone:
 // an awarded hit never takes the last point, and the award goes to the global queue.
 bool Award(Character* c, const EventMessage* e, const EventMessage* direct, const WorldEntity* s,
-           HitResult* h) {
+           const void* summary, HitResult* h) {
     auto* table = static_cast<ActivityTable*>(NameRegistry::Get(kAwardTableName));
     if (table == nullptr ||
         (CharacterVariantC::CastAny(c) == nullptr && CharacterVariantE::CastAny(c) == nullptr))
@@ -156,14 +171,15 @@ bool Award(Character* c, const EventMessage* e, const EventMessage* direct, cons
     if (c->carrierHandle.ResolveAndTouch() != nullptr) return false;
     uint32_t amountBits = 0;
     std::memcpy(&amountBits, &h->amount, sizeof(amountBits));
-    const uint64_t values[5] = {c->scriptId, s != nullptr ? s->scriptId : 0, HitEvent::Cause(e), 0,
-                                amountBits};
+    const uint64_t values[5] = {c->scriptId, s != nullptr ? s->scriptId : 0, HitEvent::Cause(e),
+                                reinterpret_cast<uintptr_t>(summary), amountBits};
     if (!Activity::PostValues(table, values, 5)) return false;
     const int32_t points = VitalsComponent::GetPoints(&c->vitals);
     if (h->amount > static_cast<float>(points)) h->amount = static_cast<float>(points - 1);
     NamedMessage message;
     message.id = kAwardMessage;
     message.sender = c->GetHandle();
+    if (summary != nullptr) message.args[0] = TypedValue::MakePointer(summary);
     message.args[1] = TypedValue::MakeKey(s != nullptr ? s->scriptId : 0);
     message.args[2] = TypedValue::MakeKey(c->scriptId);
     message.argCount = 3;
@@ -259,6 +275,18 @@ bool PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bo
         Character::UpdateAttachedReaction(c, side, amount);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kReactionEvent, TypedValue::MakeKey(c->scriptId));
     return HoldsSecondUseOfItsItem(c);
+}
+
+// In a session the peers hear of the record when it asks to be replicated, or when the character
+// may act and is blocked.
+void ReplicateToPeers(const Character* c, const EventMessage* e) {
+    if (NetworkSessionFlag == 0) return;
+    const bool send = (HitEvent::EventReactionFlags(e) & HitEvent::kReplicate) != 0 ||
+                      (c->IsActionAllowed() && c->IsActionBlocked());
+    if (!send) return;
+    if (e->kind == HitEvent::kDirect) EventReplication::SendDirect(e);
+    if (e->kind == HitEvent::kImpact) EventReplication::SendImpact(e);
+    if (e->kind == HitEvent::kArea) EventReplication::SendArea(e, c, 0);
 }
 
 // Statistics of a character going down: by its type when the player brought it down, and by
@@ -361,7 +389,8 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     BroadcastDirectedEvent(e);
     QueueImpactEffect(c, e);
     WorldEntity* s = e->source.Resolve();
-    const bool awarded = Award(c, e, direct, s, &h);
+    const void* summary = MakeHitSummaryOf(e);
+    const bool awarded = Award(c, e, direct, s, summary, &h);
     if (blocked && e->kind != HitEvent::kImpact) {
         if (HitResponseSet::Apply(c->hitResponses, c, e, kBlockedResponseLimit, kBlockedResponseLimit))
             c->lastResponseStamp = c->lastHitStamp;
@@ -399,6 +428,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         shared = KnowTheSource(c, e, s, a);
     }
     if (PlayAttachedReactions(c, e, h.amount, down)) return;
+    ReplicateToPeers(c, e);
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);

@@ -19,10 +19,12 @@
 #include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
@@ -49,6 +51,8 @@ constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
 constexpr int32_t kResetReactionKind = 8;
+constexpr uint64_t kQuietSharedUseFlag = uint64_t{1} << 4;  // of a use item's definition
+constexpr uint64_t kUntoldGroupFlags = (uint64_t{1} << 51) | (uint64_t{1} << 32);
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -276,6 +280,14 @@ void RaiseGroupAlert(Character* c, WorldEntity* attacker, const Character* bound
     SortedKeyVector::Free(&values.vector);
 }
 
+// A use item whose definition has bit 51 or bit 32 keeps its user's group untold of an attack.
+bool UseItemKeepsGroupUntold(const Character* c) {
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const HeldItem* held = item != nullptr ? HeldItemRecords::Find(item) : nullptr;
+    return held != nullptr && held->definition != nullptr &&
+           (held->definition->flagWord & kUntoldGroupFlags) != 0;
+}
+
 }  // namespace
 
 void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* out) {
@@ -386,10 +398,17 @@ bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* 
         if ((HitEvent::ImpactFlags(e) & HitEvent::kReactOnAuthority) != 0) return false;
         return !IsNetworkedSession() || Session::IsAuthority();
     }
-    // Other kinds are suppressed only for a use item held by two users, which items do not
-    // keep yet.
-    (void)c;
-    return false;
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const bool twoUsers = item != nullptr && ItemUsers::GetPrimaryUser(item) != nullptr &&
+                          ItemUsers::GetSecondaryUser(item) != nullptr;
+    if (IsNetworkedSession() && !Session::IsAuthority() && !c->IsActionBlocked() && twoUsers) return false;
+    if (e->kind != HitEvent::kDirect || !twoUsers || c->IsActionBlocked()) return false;
+    const HeldItem* held = HeldItemRecords::Find(item);
+    if (held == nullptr || !HeldItem::IsForced(held)) return false;
+    // A shared item whose definition keeps its second use quiet takes a sub-type 4 hit without a
+    // reaction; the other sub-types ask the slot-5 component, which has no reaction test yet.
+    return HitEvent::SubType(e) == kSubType4 && HeldItem::IsShared(held) && held->definition != nullptr &&
+           (held->definition->flagWord & kQuietSharedUseFlag) != 0;
 }
 
 void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
@@ -437,7 +456,8 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
     WorldEntity* attacker = World::FindEntityById(c->lastAttackerId);
     if (attacker == nullptr) return;
     ActorCoordinator* coordinator = Character::GetCoordinator(c);
-    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr) return;
+    if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr || UseItemKeepsGroupUntold(c))
+        return;
     const bool attackerIsE = CharacterVariantE::CastAny(attacker) != nullptr;
     StimulusRing::PostAtPosition(attackerIsE ? kAttackStimulusFromE : kAttackStimulus,
                                  c->transform.position + kFirstStimulusOffset, c->GetHandle(), 1.0f, nullptr);

@@ -176,7 +176,8 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     const HandleHolder h(c);
     const bool requested =
         m0 != nullptr && (m0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
-    const bool ask = m0 == nullptr || requested || Character::GetActiveModule(c) == m0;
+    const bool ask = m0 == nullptr || requested || Character::IsLiveTargetOfTrackedClass(c) ||
+                     Character::GetActiveModule(c) == m0;
     bool answer = false;
     if (ask) {
         MessageHookA(m, &h);

@@ -45,6 +45,9 @@ constexpr uint8_t kPlayerFlag = 0x04;      // the player's playerStateFlags
 constexpr int32_t kSignalCodeA = 11;
 constexpr int32_t kSignalCodeB = 12;
 constexpr int32_t kNoticeEventCode = 2;
+// The step driver's modes that follow an ally, released by an allied player's signal.
+constexpr int32_t kFollowModeFirst = 22;
+constexpr int32_t kFollowModeLast = 24;
 constexpr int32_t kNoticePriority = 5;
 constexpr GameTime kNoticeDuration = 0x12c00000000;  // 300 s
 constexpr float kNoticeSeconds = 10.0f;
@@ -296,8 +299,9 @@ void Character::ConsiderPlayer(Character* c, int32_t code) {
         const bool pflag = (player->playerStateFlags & kPlayerFlag) != 0;
         const bool goOn =
             (allied && pflag && code == kSignalCodeA) || (!allied && pflag != (code == kSignalCodeA));
-        if (goOn && allied)
-            if (StepDriver* driver = c->GetStepDriver()) driver->Release();
+        StepDriver* driver = c->GetStepDriver();
+        const int32_t mode = driver != nullptr ? driver->GetMode() : 0;
+        if (goOn && allied && mode >= kFollowModeFirst && mode <= kFollowModeLast) driver->Release();
         return;
     }
     const float dist = Distance3(player->transform.position, c->transform.position);

@@ -20,12 +20,15 @@ public:
     bool IsHolding() const { return holding != 0; }
     // How much of its stepping the driver carries, as the character's facts report it.
     float GetLoad() const { return load; }
+    // The kind of stepping it drives; 22 to 24 follow an ally.
+    int32_t GetMode() const { return mode; }
 
     void OnForwardedMessageA(const NamedMessage& message) override;
     void OnForwardedMessageB(const NamedMessage& message) override;
 
     float values[3] = {};
     float load = 0.0f;
+    int32_t mode = 0;
     uint32_t releases = 0;
     uint32_t steps = 0;
     uint8_t holding = 0;

@@ -23,7 +23,6 @@ constexpr float kQueryRadius = 0.5f;
 constexpr uint32_t kQueryFlags = 31;
 const Vec4 kUpAxis{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr float kFlatLimit = 0.98f;  // a normal this close to up counts as flat ground
-constexpr float kTiltAngle = 0.25f;  // radians the effect leans into a slope
 constexpr float kDegreesToRadians = kHalfTurn / 180.0f;
 const Vec4 kRadialBase{0.0f, 0.0f, 1.0f, 0.0f};
 const Vec4 kRadialAxis{0.0f, 1.0f, 0.0f, 0.0f};
@@ -162,7 +161,7 @@ void ChooseGroundEffect(EntityRequestSlots* slots, int32_t r, const ProbeHit& hi
         const float length = Length3(axis);
         if (length > 0.0f) axis = axis * (1.0f / length);
         Vec4 leaned;
-        RotateAboutAxis(&leaned, n, axis, kTiltAngle);
+        RotateAboutAxis(&leaned, n, axis, EntityRequestSlots::kTiltAngle);
         Quat::FromDirection(rotation, leaned, n, Quat::kLookAlong);
     }
     if (SlopeLimit() > upness) {

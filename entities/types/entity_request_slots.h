@@ -90,6 +90,8 @@ struct EntityRequestSlots {
     static constexpr uint64_t kDirectedEffect = 0x10fc057197e4d074;
     static constexpr uint64_t kDirectedEffectAlternate = 0xa2a7682ff5e5c080;
     static constexpr uint64_t kSlopeRecord = 0x37f3765a9921d4ae;
+    // Radians an effect on ground that is not flat leans from the ground's normal.
+    static constexpr float kTiltAngle = 0.25f;
 
     // Directed events.
     static constexpr uint64_t kEventTableRecord = 0xe7e361f3cf94f568;

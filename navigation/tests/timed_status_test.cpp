@@ -64,6 +64,8 @@ TEST_F(TimedStatusTest, AStampAcknowledgesForTheTeamWhenBroadcastAndNeverLowersT
     EXPECT_TRUE(TimedStatus::IsActive(&status_));
     TimedStatus::Stamp(&status_, kNow - Units(30), false);
     EXPECT_EQ(status_.floorStamp, kNow - Units(20)) << "an older stamp changes nothing";
+    EXPECT_EQ(TimedStatus::TeamThreshold(3), kNeverTime)
+        << "not broadcast: the team has acknowledged nothing";
 
     TimedStatus other;
     TimedStatus::Init(&other);

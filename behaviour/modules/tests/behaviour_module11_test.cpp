@@ -87,6 +87,7 @@ protected:
         SetPlayerCharacter(nullptr);
         ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
         app_->~AppState();
+        GetGlobalMessageQueue()->Clear();
     }
     void Activate() {
         module_->Activate(&guard_, 0, 0);
@@ -166,8 +167,10 @@ TEST_F(Module11Test, TheAlarmLastsAtLeast900SecondsAndCalmsWhenNobodyIsRated) {
     EXPECT_TRUE(In(Module::kCalmState));
 
     rating_.value = 0.5f;
+    GetGlobalMessageQueue()->Clear();
     EXPECT_TRUE(Tick());
     ASSERT_TRUE(In(Module::kAlarmState));
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "the alarm's value event and its named message";
     EXPECT_EQ(actions_->lastReaction, Module::kAlarmEvent)
         << "no reaction played yet, so the alarm starts one";
 

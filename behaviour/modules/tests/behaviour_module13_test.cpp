@@ -12,6 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/point_sequence.h"
+#include "engine/points/point_table.h"
 #include "engine/spatial/probe_filter.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
@@ -357,6 +358,40 @@ TEST_F(Module13Test, StatesAnswerTheMeetingQueries) {
     EXPECT_FALSE(answer.GetBool());
 }
 
+// While its use task is still on the way to the object the roamer is free to meet and keeps
+// its point; once the task is within the use distance it is busy, and it lets the point go.
+TEST_F(Module13Test, AUseOnItsWayLeavesTheRoamerFreeAndAUseAtWorkDoesNot) {
+    EngineObject object{};
+    object.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    ObjectId::Make(&object);
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = object.position;
+    InteractionPoints::PlaceOnObject(20, at, static_cast<uint8_t>(Module::kRoamKind), object.id);
+    InteractionPoints::SetFlags(20, 1);
+    module_.currentPoint = InteractionRecord::FromPoint(20, 1.0f);
+    Enter(&Module::kPointUseState);
+    const TaskNode* use = TaskControllerBase::GetCurrentState(roamer_->taskController);
+    ASSERT_NE(use, nullptr);
+    ASSERT_TRUE(TaskNode::GetStatus(use) <= kTaskRunning) << "the use task runs";
+    TypedValue free;
+    SendNamedMessage(&free, roamer_->GetHandle(), Module::kIsFreeQuery, partner_->GetHandle());
+    EXPECT_TRUE(free.GetBool()) << "still on its way";
+    SendNamedMessage(&free, roamer_->GetHandle(), Module::kMayMeetQuery, partner_->GetHandle());
+    EXPECT_TRUE(free.GetBool());
+    GameTime used = 0;
+    Tick();
+    EXPECT_FALSE(PointTable::GetLastUse(GetPointTable(), 20, &used)) << "the point is kept on the way";
+
+    roamer_->transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    SendNamedMessage(&free, roamer_->GetHandle(), Module::kIsFreeQuery, partner_->GetHandle());
+    EXPECT_FALSE(free.GetBool()) << "at work";
+    Tick();
+    EXPECT_TRUE(PointTable::GetLastUse(GetPointTable(), 20, &used)) << "the point is let go";
+    StateRunner::Stop(&module_.runner);
+    ObjectId::Forget(&object);
+}
+
 // Without a use task the use is over: it reports the point used and moves on.
 TEST_F(Module13Test, APointUseThatEndsRaisesItsEvent) {
     module_.currentPoint = PointOfKind(1);
@@ -387,6 +422,18 @@ TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
     roamer_->componentTable = nullptr;
     table->itemHandler = nullptr;
     delete table;
+}
+
+// The end gives back the posture the roamer had when it began; a new activation forgets the
+// meetings asked of it before.
+TEST_F(Module13Test, TheEndGivesBackThePostureAndActivationForgetsOldMeetings) {
+    roamer_->postureMode = 2;
+    module_.meetCount = 3;
+    module_.Activate(roamer_, 0, 0);
+    EXPECT_EQ(module_.meetCount, 0);
+    EXPECT_EQ(roamer_->postureMode, 5);
+    module_.End(roamer_);
+    EXPECT_EQ(roamer_->postureMode, 2);
 }
 
 // A partner still in module 13 has not arrived while it has no path to compare: the meeting

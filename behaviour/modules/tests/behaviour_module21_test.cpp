@@ -8,6 +8,7 @@
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_targets.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/actor_coordinator.h"
@@ -118,6 +119,8 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     ASSERT_NE(move, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(move, MoveToTask::StaticType()));
     EXPECT_EQ(static_cast<MoveToTask*>(move)->params.type, Module::kMoveType);
+    EXPECT_EQ(static_cast<MoveToTask*>(move)->params.destination.position.x, 4.0f);
+    EXPECT_EQ(static_cast<MoveToTask*>(move)->params.destinationObject, object_.id);
     EXPECT_EQ(self_.interaction.pointId, 1) << "the point is claimed";
     EXPECT_TRUE(Frame());
     EXPECT_EQ(self_.controllerSlots->bankA[1].type, Module::kLookController) << "looks at the active member";
@@ -140,24 +143,40 @@ TEST_F(Module21Test, TheRoleHolderWalksToAFreePointLookingAtTheActiveMemberThenW
     EXPECT_EQ(Current(), nullptr);
 }
 
+// Without a timed status, or busy, the other member is no active member.
 TEST_F(Module21Test, WatchingWithoutAnActiveMemberHandsNoTaskAndEnds) {
-    other_.timedStatus = nullptr;
-    Module::EnterWatchState(module_);
-    StateRunner::Sync(&module_->runner);
-    ASSERT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kWatchState);
-    EXPECT_EQ(Current(), nullptr);
-    EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        other_.timedStatus = busy ? &status_ : nullptr;
+        Character::SetBusy(&other_, busy);
+        Module::EnterWatchState(module_);
+        StateRunner::Sync(&module_->runner);
+        ASSERT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kWatchState);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
+        BehaviourModule::StopRunner(module_);
+    }
+    Character::SetBusy(&other_, false);
 }
 
+// The second boolean override answers the same, and ignores the action lock.
 TEST_F(Module21Test, WithoutAGroupOrAfterAStopItNeitherStartsNorGoesOn) {
     uint64_t value = 0;
     module_->Activate(&self_, 0, 0);
+    EXPECT_TRUE(module_->PermitsAction());
     module_->OnSwitchRequest(&self_, "", "");
     EXPECT_FALSE(module_->CanActivate(&self_, &value));
+    EXPECT_FALSE(module_->PermitsAction());
     EXPECT_FALSE(Frame());
     module_->End(&self_);
+    EXPECT_TRUE(module_->CanActivate(&self_, &value)) << "the end clears the stop";
+    Entity::SetActionLocked(&self_, true);
+    EXPECT_FALSE(module_->CanActivate(&self_, &value)) << "locked";
+    EXPECT_TRUE(module_->PermitsAction()) << "the lock is not its rule";
+    Entity::ForgetActionLocks(&self_);
     self_.coordinatorIndex = -1;
     EXPECT_FALSE(module_->CanActivate(&self_, &value));
+    EXPECT_FALSE(module_->PermitsAction());
     EXPECT_FALSE(Frame());
 }
 

@@ -35,6 +35,11 @@ public:
     KnowledgeEntryBase* primary = nullptr;
 };
 
+class RecentRecord : public KnowledgeEntryBase {
+public:
+    bool IsSeenRecently() const override { return true; }
+};
+
 class Roamer : public Character {
 public:
     bool IsVetoed() const override { return vetoed; }
@@ -106,6 +111,7 @@ public:
     Roamer self_;
     Knowing knowledge_;
     KnowledgeEntryBase record_;
+    RecentRecord recent_;
     CharacterDefinition definition_{};
     EventPost entry_{};
     ActorCoordinator coordinator_;
@@ -138,6 +144,23 @@ TEST_F(Module22Test, WhatLetsItStart) {
          },
          false},
         {"never active", [](Module22Test& t) { t.self_.activityStamp = kNeverTime; }, false},
+        {"at the limit, the record seen recently",
+         [](Module22Test& t) {
+             t.self_.activityStamp = t.clock_.now - SecondsToTime(Module::kActivityLimitSeconds);
+             t.knowledge_.primary = &t.recent_;
+         },
+         true},
+        {"at the limit, the record not seen recently",
+         [](Module22Test& t) {
+             t.self_.activityStamp = t.clock_.now - SecondsToTime(Module::kActivityLimitSeconds);
+         },
+         false},
+        {"past the limit, the record seen recently",
+         [](Module22Test& t) {
+             t.self_.activityStamp = t.clock_.now - SecondsToTime(Module::kActivityLimitSeconds + 1);
+             t.knowledge_.primary = &t.recent_;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,12 +214,15 @@ TEST_F(Module22Test, ItClaimsAPointWalksThereAndOnReachingItsZoneLooksForTheNext
     ASSERT_NO_FATAL_FAILURE(Start());
     const Vec4 first{4.0f, 0.0f, 0.0f, 1.0f};
     spot_.position = first;
-    PlacePoint(1, first, InteractiveEntity::Register(&spot_));
+    const uint32_t spotId = InteractiveEntity::Register(&spot_);
+    PlacePoint(1, first, spotId);
     EXPECT_TRUE(Tick());
     TaskNode* walk = Current();
     ASSERT_NE(walk, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(walk, Task69B1::StaticType()));
     const auto& params = static_cast<MoveToTask*>(walk)->params;
+    EXPECT_EQ(params.destinationObject, spotId) << "names the point's object";
+    EXPECT_EQ(params.settings.intSettingA, 0);
     EXPECT_EQ(params.controllerRequest.type, Module::kMoveController);
     EXPECT_EQ(params.destination.position.x, first.x) << "to the point itself";
     EXPECT_EQ(params.settings.moveMode, 2) << "no team rule";
@@ -241,6 +267,16 @@ TEST_F(Module22Test, OutsideTheZoneTheHeldPointKeepsAnItemActionForTheUseWindow)
     EXPECT_TRUE(Tick()) << "the window is over, but the zone stamp is still young";
     self_.zoneStamp = clock_.now - SecondsToTime(Module::kZoneSettleSeconds);
     EXPECT_FALSE(Tick());
+}
+
+TEST_F(Module22Test, AHeldPointWithoutATaskWaitsWithoutAnItemAction) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    PlacePoint(1, Vec4{4.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(Tick());
+    ASSERT_NE(Current(), nullptr);
+    TaskControllerBase::CancelCurrent(self_.taskController);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(Current(), nullptr);
 }
 
 TEST_F(Module22Test, TheKeepRunningTestPicksModeCodes) {

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module26.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
+#include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "engine/actors/parameter_set.h"
@@ -20,6 +22,8 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/trace_log.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 #include "tasks/action_tasks.h"
 #include "tasks/held_tasks.h"
@@ -39,6 +43,24 @@ int32_t SectorOfDirection(const Vec4& d) {
     if (angle < 0.0f) angle += 2.0f * kPi;
     return static_cast<int32_t>(angle * Module::kSectors / (2.0f * kPi)) & 63;
 }
+
+class AgedRecord : public KnowledgeEntryBase {
+public:
+    bool MayEngage() const override { return engage; }
+    GameTime* TimeSince(GameTime* out) const override {
+        *out = age;
+        return out;
+    }
+    bool engage = true;
+    GameTime age = 0;
+};
+
+class Knowing : public ActorKnowledge {
+public:
+    Knowing() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
 
 // A slot-4 component that takes every action and keeps it running, so the facing task stays.
 class AcceptingActionComponent : public CharacterComponent4 {
@@ -140,6 +162,23 @@ TEST_F(Module26Test, TheGroupDecidesWhetherItEngages) {
     }
 }
 
+TEST_F(Module26Test, APrimaryRecordMustAllowEngagingAndBeOldEnough) {
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, &self_);
+    AgedRecord record;
+    Knowing knowing;
+    knowing.primary = &record;
+    self_.knowledge = &knowing;
+    record.age = SecondsToTime(style.minKnowledgeAge);
+    EXPECT_TRUE(Module::CanEngage(&self_));
+    record.age -= 1;
+    EXPECT_FALSE(Module::CanEngage(&self_)) << "too young";
+    record.age = SecondsToTime(style.minKnowledgeAge);
+    record.engage = false;
+    EXPECT_FALSE(Module::CanEngage(&self_)) << "its engage test fails";
+    self_.knowledge = nullptr;
+}
+
 TEST_F(Module26Test, PointsAreFoundByDistanceAndMissingKeysAreWarnedAndSkipped) {
     ScopedLogCapture log;
     const Vec4 nearest = Module::FindPoint(&self_, true);
@@ -150,6 +189,12 @@ TEST_F(Module26Test, PointsAreFoundByDistanceAndMissingKeysAreWarnedAndSkipped) 
     for (const LogLine& line : log.Lines())
         if (line.text.find("has no point") != std::string::npos) ++warnings;
     EXPECT_EQ(warnings, 10) << "five missing keys in each of the two searches";
+
+    // Measured from where the character stands.
+    self_.transform.position = Vec4{0.0f, 0.0f, 8.0f, 1.0f};
+    EXPECT_EQ(Module::FindPoint(&self_, true).z, 9.0f);
+    EXPECT_EQ(Module::FindPoint(&self_, false).x, -5.0f);
+    self_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 
     self_.linkedEntityId = 0;
     EXPECT_FALSE(Module::IsUsable(Module::FindPoint(&self_, true)));
@@ -224,15 +269,53 @@ TEST_F(Module26Test, TheFirstActivationAnnouncesFacesAndVisitsThenLaterOnesWande
     EXPECT_EQ(module_->visitStart, started) << "kept over the deactivation";
 }
 
+// Each visit update stamps the character's timed status ahead.
 TEST_F(Module26Test, AVisitLeavesForWanderingOnceItsDurationPassed) {
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    self_.timedStatus = &status;
     ASSERT_NO_FATAL_FAILURE(Start());
     module_->visitStart = clock_.now - SecondsToTime(1000.0);
     Module::EnterVisitState(module_);
     StateRunner::Sync(&module_->runner);
     ASSERT_NE(Current(), nullptr);
     EXPECT_TRUE(Tick());
+    EXPECT_EQ(status.floorStamp, clock_.now + SecondsToTime(Module::kStatusSeconds));
     StateRunner::Sync(&module_->runner);
     EXPECT_EQ(State(), &Module::kWanderState);
+}
+
+// The anchor lies in an occupied run of sectors, so the drawn heading falls among occupied
+// sectors; the pick is drawn from the first half of the next free run above it (at most 7).
+TEST_F(Module26Test, AHeadingInAnOccupiedSectorTakesOneOfTheFirstFreeSectorsAbove) {
+    struct Case {
+        const char* name;
+        uint64_t occupied;
+        float towardSector;
+        int32_t lowest;
+        int32_t highest;
+    } cases[] = {
+        // Free 10 to 19: the first free sector above wraps past 63 to 10; half the run is 6.
+        {"free run below", ~(((uint64_t{1} << 10) - 1) << 10), 40.5f, 10, 15},
+        // Free 30 to 63: no occupied sector above, so the run ends at sector 0 plus 64; at most 7.
+        {"free to the top", (uint64_t{1} << 30) - 1, 15.5f, 30, 36},
+    };
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float toward = c.towardSector * 2.0f * kPi / Module::kSectors;
+        const Vec4 anchor{10.0f * std::cos(toward), 0.0f, 10.0f * std::sin(toward), 1.0f};
+        std::set<int32_t> picked;
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            SeedRandom(seed);
+            const int32_t sector =
+                SectorOfDirection(Module::PickWanderPoint(at, anchor, c.occupied, 0.0f) - at);
+            EXPECT_GE(sector, c.lowest) << seed;
+            EXPECT_LE(sector, c.highest) << seed;
+            picked.insert(sector);
+        }
+        EXPECT_GT(picked.size(), 1u) << "drawn, not always the first free sector";
+    }
 }
 
 TEST_F(Module26Test, TwoObstaclesOccupyTheirSectorsAndTheWanderPointAvoidsThem) {
@@ -298,6 +381,45 @@ TEST_F(Module26Test, WanderingMovesWhereTheTimedStatusAcceptsAndGivesUpAfterRepe
     EXPECT_EQ(static_cast<MoveToTask*>(move)->params.type, Module::kModuleId);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(Current(), move) << "a running move is left alone";
+}
+
+TEST_F(Module26Test, AnIdlePassPlaysACueAtADrawnIntervalColouredByARecentVisit) {
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, &self_);
+    ASSERT_GT(style.cueRecency, 0.0f);
+    const CueRecord cue{0x26c};
+    CuePlayer player;
+    CuePlayer::Init(&player, &self_, 0, nullptr);
+    self_.cuePlayer = &player;
+    self_.cueRecord = &cue;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 1u);
+    EXPECT_EQ(player.last.cue, 0x26cu);
+    EXPECT_EQ(player.last.stimulus, Module::kPlainStimulus) << "no visit yet";
+    EXPECT_EQ(player.last.level, 1);
+    const GameTime wait = module_->nextCueTime - clock_.now;
+    EXPECT_GE(wait, SecondsToTime(style.cueIntervalMin));
+    EXPECT_LE(wait, SecondsToTime(style.cueIntervalMax));
+    CuePlayer::Stop(&player);
+    EXPECT_TRUE(module_->Update(&self_));
+    EXPECT_EQ(player.playCount, 1u) << "the next cue is not due";
+
+    // A visit begun less than the recency ago colours the cue with the module's own stimulus.
+    clock_.now = module_->nextCueTime;
+    module_->visitStart = clock_.now - SecondsToTime(style.cueRecency) + 1;
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 2u);
+    EXPECT_EQ(player.last.stimulus, Module::kModuleId);
+    CuePlayer::Stop(&player);
+    clock_.now = module_->nextCueTime;
+    module_->visitStart = clock_.now - SecondsToTime(style.cueRecency);
+    EXPECT_TRUE(module_->Update(&self_));
+    ASSERT_EQ(player.playCount, 3u);
+    EXPECT_EQ(player.last.stimulus, Module::kPlainStimulus) << "a visit as old as the recency";
+    CuePlayer::Stop(&player);
+    self_.cuePlayer = nullptr;
+    self_.cueRecord = nullptr;
 }
 
 TEST_F(Module26Test, TheModuleStopsWhenTheGroupGoesOrHolds) {

@@ -229,3 +229,16 @@ TEST_F(Module28Test, TheComponentWaitHasNoLimitOnceReadyAnd600sUntilThen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Module28Test, WithoutACoordinatorTheTurnIsGrantedAndNoVisitRecorded) {
+    for (Member& m : members_) m.character->coordinatorIndex = -1;
+    EnterState(1, &Module::kComponentWaitState, clock_.now);
+    EnterState(0, &Module::kWatchState, clock_.now);
+    EXPECT_TRUE(Module::AreaTurnGranted(Self(), clock_.now)) << "nobody to wait for";
+    AreaAssignment::AreaVisit visits[4];
+    EXPECT_EQ(AreaAssignment::GetRecentVisits(areaA_, visits, 4), 0);
+}
+
+}  // namespace

@@ -101,7 +101,13 @@ public:
         }
         return TimeToSeconds(clock_.now - begin);
     }
-    void PlaceSubject(float distance) { sighting_.at = Vec4{distance, 0.0f, 0.0f, 1.0f}; }
+    // Positive: that far along x from the rider at the origin; negative: that far along z
+    // from a rider standing at z = 30.
+    void PlaceSubject(float distance) {
+        rider_.transform.position = Vec4{0.0f, 0.0f, distance < 0.0f ? 30.0f : 0.0f, 1.0f};
+        sighting_.at =
+            distance < 0.0f ? Vec4{0.0f, 0.0f, 30.0f - distance, 1.0f} : Vec4{distance, 0.0f, 0.0f, 1.0f};
+    }
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{0, GameTime{1000} << 32, 0};
@@ -125,6 +131,7 @@ TEST_F(Module32Test, TheIntervalFollowsTheDistanceAtOnceAndAnOldSightingNeverLet
         {"near", 5.0f, 5.0f, 0, 2.0, 4.1},
         {"moving away lengthens the wait", 5.0f, 25.0f, 0, 20.0, 41.0},
         {"coming near shortens it", 25.0f, 5.0f, 0, 2.0, 4.1},
+        {"coming near along z, both off the origin", -25.0f, -5.0f, 0, 2.0, 4.1},
         {"seen 301 s ago", 5.0f, 5.0f, 301 * kSecond, 100.0, 1000.0},
     };
     for (const Case& c : cases) {
@@ -156,6 +163,7 @@ TEST_F(Module32Test, TheFireStateWaitsTheDelayThenFiresOnce) {
     EXPECT_TRUE(TaskNode::IsOfType(fire, Task8888::StaticType()));
     StateRunner::TickCurrent(&module_->runner);
     EXPECT_EQ(current(), fire) << "one task while it runs";
+    EXPECT_TRUE(module_->Update(&rider_)) << "firing keeps the module going";
     TaskNode::Complete(fire);
     StateRunner::TickCurrent(&module_->runner);
     StateRunner::Sync(&module_->runner);
@@ -248,6 +256,16 @@ TEST_F(Module32Test, ActivationArmsTheSlotsAndTheStatesCommandTheItemAndDescribe
     module_->End(&rider_);
     EXPECT_EQ(rider_.controllerSlots->flags & ControllerSlots::kApplyFlag, 0);
     static_cast<CharacterComponentTable*>(rider_.componentTable)->itemHandler = nullptr;
+}
+
+TEST_F(Module32Test, WithoutARecordTheTimingNeverElapsesAndAnEmptyStateDescribesNothing) {
+    knowledge_.primary = nullptr;
+    GameTime next = kNeverTime;
+    EXPECT_FALSE(Module::FireTimingElapsed(&rider_, clock_.now, &next));
+    EXPECT_EQ(next, kNeverTime);
+    char one[1] = {'x'};
+    Module::Describe(module_, one, sizeof one);
+    EXPECT_EQ(one[0], '\0');
 }
 
 TEST_F(Module32Test, EveryDrawnIntervalLiesWithinTheCurves) {

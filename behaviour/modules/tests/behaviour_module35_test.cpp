@@ -90,6 +90,14 @@ TEST_F(Module35Test, OnlyASetFirstSpecWithItsSecondByteLetsTheModuleStart) {
     for (const Case& c : cases) {
         tracker_.targetSpecs[EventTracker::kFirstSpec] = c.first;
         EXPECT_EQ(module_->CanActivate(&owner_, &value), c.starts) << c.name;
+        Task51FAParams read;
+        Task51FAParams::Init(&read);
+        read.itemKey = 0x51;
+        const bool set = c.first.bytes[1] == 0 || c.starts;
+        EXPECT_EQ(Module::ReadFirstTargetSpec(&tracker_, &read), set) << c.name;
+        if (!set) {
+            EXPECT_EQ(read.itemKey, 0x51u) << c.name << ": an unset spec leaves the record";
+        }
     }
 
     // Only the first spec is read: a set second one does not help.
@@ -116,9 +124,11 @@ TEST_F(Module35Test, TheFirstSpecRunsAsATaskAndTheModuleEndsWhenItNoLongerRuns) 
     spec.values[0] = 0x1234;
     tracker_.targetSpecs[EventTracker::kFirstSpec] = spec;
     module_->Activate(&owner_, 0, 0);
+    EXPECT_TRUE(module_->Update(&owner_)) << "going on before the state's first tick";
     TaskNode* task = Current();
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(task, Task51FA::StaticType()));
+    EXPECT_EQ(task->mode, 1);
     EXPECT_EQ(static_cast<Task51FA*>(task)->params.itemKey, 0x1234u);
     EXPECT_EQ(static_cast<Task51FA*>(task)->params.point.z, 2.0f);
     StateRunner::TickCurrent(&module_->runner);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
@@ -557,6 +559,21 @@ TEST_F(Module36Test, AFullPaceTypeOrAForcedRunKeepsThePaceWhole) {
     }
     follower_->forcedRun = 0;
     follower_->typeRef.typeRecord = nullptr;
+}
+
+// On a walkable floor with the leader three metres off, a direction whose spot lies far enough
+// from the leader and not toward it is the goal, 1.5 m out.
+TEST_F(Module36Test, TheGoalSpotIsTheFirstFreeDirectionAwayFromTheLeader) {
+    NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
+    NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    module_.UpdateGoalSpot(follower_);
+    NavigationService::Reset();
+    NavRegions::Reset();
+    EXPECT_EQ(tracker_.goal.present, 1);
+    EXPECT_FLOAT_EQ(tracker_.goal.radius, 24.0f);
+    const Vec4 goal = tracker_.goal.target;
+    EXPECT_NEAR(std::hypot(goal.x, goal.z), Module::kGoalScale, 1e-3f) << "1.5 m out";
+    EXPECT_LT(goal.x / Module::kGoalScale, Module::kGoalFacing) << "not toward the leader";
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.

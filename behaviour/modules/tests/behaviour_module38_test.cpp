@@ -57,6 +57,8 @@ public:
     GameTime* GetLastSeenStamp(GameTime* out, int32_t /*index*/) const override { return &(*out = stamp); }
     const EntityClock* GetClock() const override { return clock; }
     void* GetStatusRecord() const override { return const_cast<int32_t*>(&engagedCount); }
+    WorldEntity* GetSubjectEntity() const override { return subject; }
+    WorldEntity* subject = nullptr;
     bool seen = true;
     bool active = true;
     bool tracked = false;
@@ -261,6 +263,19 @@ TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeapo
         {"another member engages",
          [this] { ActorCoordinator::AddKey(&coordinator_, other_, Module::kEngagingKey); }, false},
         {"off the navigation surface", [this] { engager_->navigationLocation = LocationRef{}; }, false},
+        {"a subject seen just now", [this] { record_.subject = other_; }, true},
+        {"a subject seen 1501 units ago",
+         [this] {
+             record_.subject = other_;
+             record_.stamp = kNow - Units(1501);
+         },
+         false},
+        {"an engaged subject",
+         [this] {
+             record_.subject = other_;
+             other_->engaged = true;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +288,8 @@ TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeapo
         engager_->weaponKey = 0;
         engager_->navigationLocation = LocationRef::At(engager_->transform.position);
         ActorCoordinator::RemoveKey(&coordinator_, other_, Module::kEngagingKey);
+        record_.subject = nullptr;
+        other_->engaged = false;
     }
 }
 

@@ -567,9 +567,11 @@ TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTh
 TEST_F(Module3Test, TheHoldTriesFor300SecondsAndTheWanderTakesAtMostThreePoints) {
     Activate();
     ASSERT_TRUE(In(Module::kHoldPointState));
-    Advance(300);
-    Tick();
-    EXPECT_TRUE(In(Module::kHoldPointState)) << "no point yet, but not over 300 s";
+    for (int32_t i = 0; i < 3; ++i) {
+        Advance(100);
+        Tick();
+        EXPECT_TRUE(In(Module::kHoldPointState)) << "no point yet, but not over 300 s";
+    }
     Advance(1);
     Tick();
     ASSERT_TRUE(In(Module::kWanderState));

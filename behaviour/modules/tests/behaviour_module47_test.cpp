@@ -10,11 +10,13 @@
 #include "engine/actors/component_table.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/players/player_entities.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_parts.h"
+#include "options/frame_state.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
@@ -70,14 +72,18 @@ protected:
     Module* module_ = nullptr;
 };
 
+// The second boolean override answers the same rule.
 TEST_F(Module47Test, OnlyACarrierWithAControlledOccupantActivates) {
     uint64_t value = 0;
     EXPECT_TRUE(module_->CanActivate(&carrier_, &value));
+    EXPECT_TRUE(module_->PermitsAction());
     carrier_.carrierRecord.mode = 1;
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value)) << "mode word 1";
+    EXPECT_FALSE(module_->PermitsAction());
     carrier_.carrierRecord.mode = 0;
     carrier_.occupants[0] = EntityHandle{};
     EXPECT_FALSE(module_->CanActivate(&carrier_, &value));
+    EXPECT_FALSE(module_->PermitsAction());
     Character plain;
     EXPECT_FALSE(module_->CanActivate(&plain, &value));
 }
@@ -127,6 +133,26 @@ TEST_F(Module47Test, AFinishedMoveHandsTheObjectOverOnLeavingAlsoWhenTheModuleEn
     EXPECT_EQ(handOver_->handedCount, 2u);
 }
 
+TEST_F(Module47Test, AMoveToAPendingObjectBeginsAfreshOnlyOnceTheTimeLimitPassed) {
+    alignas(16) static unsigned char block[sizeof(FrameState)];
+    FrameState* frame = FrameState::Construct(block);
+    frame->time = GameTime{100} << 32;
+    ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
+    Start();
+    ASSERT_NE(Current(), nullptr);
+    TaskNode::SetOptionFlag(Current(), true);  // a fresh move would not carry it
+    frame->time += SecondsToTime(Module::kRestartSeconds);
+    EXPECT_TRUE(Tick());
+    EXPECT_TRUE(TaskNode::GetOptionFlag(Current())) << "at the limit: the same move";
+    frame->time += 1;
+    EXPECT_TRUE(Tick());
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_FALSE(TaskNode::GetOptionFlag(Current())) << "past it: a fresh move";
+    EXPECT_EQ(handOver_->handedCount, 0u) << "the unfinished move hands nothing over";
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    frame->~FrameState();
+}
+
 TEST_F(Module47Test, TheEndFacesCancelsAndClearsThePendingObject) {
     Start();
     BehaviourModule::StopRunner(module_);
@@ -162,12 +188,13 @@ TEST_F(Module47Test, ThePointInFrontTakesThePlacementParameterUnlessItIsEmpty) {
 namespace {
 
 TEST_F(Module47Test, TheMoveFacesAlongTheTargetDirectionAndEachStepCancelsOnItsOwn) {
-    handOver_->targetDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    handOver_->targetDirection = Vec4{0.6f, 0.0f, 0.8f, 0.0f};
     Start();
     ASSERT_NE(Current(), nullptr);
     const MoveToTaskParams& params = static_cast<MoveToTask*>(Current())->params;
-    EXPECT_EQ(params.facingPoint.x, 4.0f + Module::kLookDistance);
-    EXPECT_EQ(params.settings.direction.x, 1.0f);
+    EXPECT_FLOAT_EQ(params.facingPoint.x, 4.0f + 0.6f * Module::kLookDistance);
+    EXPECT_FLOAT_EQ(params.facingPoint.z, 0.8f * Module::kLookDistance);
+    EXPECT_EQ(params.settings.direction.z, 0.8f);
     EXPECT_STREQ(module_->GetStateName(), "BehaviourModule47::MoveState");
     BehaviourModule::StopRunner(module_);
     EXPECT_EQ(Current(), nullptr) << "leaving the state cancels the move";
@@ -203,6 +230,12 @@ TEST_F(Module47Test, APlacementAtTheOriginWithATurnIsStillThePlacement) {
     Module::PointInFrontOf(&out, &entity);
     EXPECT_NEAR(std::fabs(out.x), Module::kFrontDistance, 1e-4f);
     EXPECT_NEAR(out.z, 0.0f, 1e-4f);
+    // Pitched by 60 degrees, forward flattened is half as long: still the whole distance ahead.
+    ParameterSet::Set(&set, Module::kPlacementParameter, Vec4{0.0f, 0.0f, 0.0f, 1.0f},
+                      Vec4{0.5f, 0.0f, 0.0f, 0.8660254f});
+    Module::PointInFrontOf(&out, &entity);
+    EXPECT_NEAR(std::fabs(out.z), Module::kFrontDistance, 1e-4f);
+    EXPECT_NEAR(out.x, 0.0f, 1e-4f);
     Entity::SetPointParameterSet(&entity, nullptr);
 }
 

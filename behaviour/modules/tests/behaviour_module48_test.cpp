@@ -122,6 +122,15 @@ TEST_F(CarrierModulesTest, TheConditionsOfBothModules) {
         EXPECT_EQ(m48_->CanActivate(&carrier_, &value), c.accepts48) << c.name;
         EXPECT_EQ(m49_->CanActivate(&carrier_, &value), c.accepts49) << c.name;
     }
+    // Both off the origin in z: only the offset between them counts.
+    carrier_.carrierFlags = 0;
+    carrier_.occupants[0] = EntityHandle{};
+    SphereVolumeSet::Clear(GetSphereVolumeSet());
+    SphereVolume shifted{};
+    SphereVolume::Init(&shifted, Vec4{10.0f, 0.0f, 8.0f, 3.0f}, Quat{}, kNeverTime, nullptr, 0);
+    SphereVolumeSet::Add(GetSphereVolumeSet(), shifted, 1);
+    carrier_.transform.position = Vec4{10.0f, 0.0f, 9.0f, 1.0f};
+    EXPECT_TRUE(m48_->CanActivate(&carrier_, &value)) << "a metre from the centre in z";
     // Blocked, or no carrier, neither accepts.
     carrier_.carrierFlags = CharacterVariantB::kReadyFlag;
     CarrierPointModule::Block(m49_);
@@ -143,6 +152,7 @@ TEST_F(CarrierModulesTest, AnUnchangedFreePointKeepsItsOneMoveAndModule48KeepsIt
     ASSERT_TRUE(TaskNode::IsOfType(first, MoveToTask::StaticType()));
     const auto& params = static_cast<MoveToTask*>(first)->params;
     EXPECT_EQ(params.settings.moveMode, BehaviourModule48::kMoveModeOption);
+    EXPECT_EQ(first->mode, 2) << "handed in mode 2";
     EXPECT_EQ(params.destination.position.x, 8.0f);
     TaskNode::SetOptionFlag(first, true);  // a replacement would not carry it
     EXPECT_TRUE(m48_->Update(&carrier_));
@@ -154,6 +164,7 @@ TEST_F(CarrierModulesTest, AnUnchangedFreePointKeepsItsOneMoveAndModule48KeepsIt
     EXPECT_EQ(holder.request.flagB, 1);
     EXPECT_EQ(holder.writes, 2u);
     carrier_.keyedRequests = nullptr;
+    EXPECT_TRUE(m48_->Update(&carrier_)) << "without a holder no request is written";
 
     // A fresh activation forgets the chosen point and moves to it again.
     TaskControllerBase::CancelCurrent(carrier_.taskController);

@@ -340,6 +340,8 @@ TEST_F(Module4Test, TheRefollowMessageForgetsTheRecordOfItsKeyAndFollowsAfresh) 
     other.AddArg(TypedValue::MakeKey(0x99));
     module_->OnMessage(&follower_, &other);
     EXPECT_TRUE(knowledge_->marks.empty()) << "no record with that key";
+    StateRunner::Sync(&module_->runner);
+    EXPECT_FALSE(ModuleSteps::IsRunning(Current())) << "and no fresh follow";
 
     module_->moduleFlags |= Module::kReturnedFromTask;
     NamedMessage message;

@@ -11,6 +11,8 @@
 #include "engine/tasks/task_node.h"
 #include "entities/types/door/door_entity.h"
 #include "knowledge/actor_coordinator.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "tasks/task_controller.h"
 #include "tasks/use_interactive_entity_task.h"
 
@@ -29,6 +31,13 @@ public:
 
 // A group of two on a manual clock; the group's use target is an entity whose interactive
 // part (a use-in-place object) the door owns.
+class Knowing : public ActorKnowledge {
+public:
+    Knowing() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
 class Module56Test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,6 +140,17 @@ TEST_F(Module56Test, AFailedUseEndsTheStateAtOnce) {
     EXPECT_FALSE(StateRunner::TickCurrent(&module_->runner));
     EXPECT_EQ(module_->stopRequested, 0);
     EXPECT_FALSE(module_->Update(&self_)) << "the state is no longer idle";
+}
+
+TEST_F(Module56Test, TheUseRecordSaysWhetherTheCharacterHasAPrimaryRecord) {
+    KnowledgeEntryBase record;
+    Knowing knowing;
+    knowing.primary = &record;
+    self_.knowledge = &knowing;
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(static_cast<UseInteractiveEntityTask*>(Current())->params.value, 1);
+    self_.knowledge = nullptr;
 }
 
 TEST_F(Module56Test, WithoutAUseTargetTheStateAsksToStop) {

@@ -250,6 +250,24 @@ TEST_F(Module57Test, PeriodicReportsComeWithinTheReportWindowOnceTheirTimeIsDue)
     EXPECT_EQ(CountOf(Module::kPeriodicEvent), 1);
 }
 
+// Past the status's end a stand-in stamps its cue and reports the search over; it goes on
+// for 150 units after that stamp and then asks to stop, stamping the status on.
+TEST_F(Module57Test, PastItsEndAStandInReportsThenHoldsOn150UnitsBeforeStopping) {
+    Activate();
+    status_.endTime = kNow - Units(1);
+    searcher_->searchCueStamp = kNeverTime;
+    EXPECT_TRUE(module_->Update(searcher_));
+    EXPECT_EQ(searcher_->searchCueStamp, kNow);
+    EXPECT_EQ(CountOf(Module::kFinalAloneEvent), 1);
+    clock_.now = kNow + Units(150);
+    EXPECT_TRUE(module_->Update(searcher_)) << "150 units after the cue";
+    EXPECT_EQ(module_->searchFlags & Module::kStopRequested, 0);
+    clock_.now = kNow + Units(151);
+    EXPECT_FALSE(module_->Update(searcher_));
+    EXPECT_NE(module_->searchFlags & Module::kStopRequested, 0);
+    EXPECT_EQ(status_.floorStamp, clock_.now + SecondsToClockTicks(TimedStatus::kDefaultScale));
+}
+
 TEST_F(Module57Test, FindingTheEntityEndsTheSearchAndTheEndReportsTheFind) {
     Activate();
     Sighting seen;
@@ -332,6 +350,36 @@ TEST_F(Module57Test, TheInPlaceStatesLeaveTheirTimersAndPostures) {
     status_.floorStamp = kNeverTime;
     StateRunner::Stop(&module_->runner);
     EXPECT_EQ(status_.floorStamp, status_.current.stamp - Module::kMainWindow);
+}
+
+// Approaching what it knows, the searcher walks to the record's place; a walk that failed
+// tells the stand-in's linked target where it led, one that arrived does not, and either way
+// the main search follows.
+TEST_F(Module57Test, AFailedApproachMovesTheLinkedTargetAndTheMainSearchFollows) {
+    Sighting record;
+    knowledge_.primary = &record;
+    for (const bool failed : {true, false}) {
+        const uint32_t updates = searcher_->linkedTargetUpdates;
+        Module::EnterSearchApproachKnown(module_);
+        StateRunner::Sync(&module_->runner);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        auto* walk =
+            dynamic_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(searcher_->taskController));
+        ASSERT_NE(walk, nullptr) << failed;
+        EXPECT_EQ(walk->params.settings.moveMode, 2) << failed;
+        EXPECT_EQ(walk->params.limitB, Module::kSearchApproachWeight) << failed;
+        if (failed)
+            TaskNode::Finish(walk, 0);
+        else
+            TaskNode::Complete(walk);
+        EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        EXPECT_EQ(module_->runner.GetPendingSwitch(), &Module::kSearchMainState) << failed;
+        EXPECT_EQ(searcher_->linkedTargetUpdates - updates, failed ? 1u : 0u) << failed;
+        module_->runner.ClearPendingSwitch();
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::Clear(searcher_->taskController);
+    }
+    knowledge_.primary = nullptr;
 }
 
 // Walking on from the main state, the walk blends in at full weight and stops at its point

@@ -227,6 +227,7 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
         {"an item of kind 5", true, true, false, 5, nullptr, nullptr, false, false},
         {"an item of kind 20", true, true, false, 20, nullptr, nullptr, false, true},
         {"a view curve above the alert level", true, true, false, -1, &highCurve, nullptr, false, true},
+        {"curves, an event source noted", true, true, false, -1, &highCurve, nullptr, true, false},
         {"both curves below the alert level", true, true, false, -1, &lowCurve, &lowCurve, false, false},
         {"a time curve above the alert level", true, true, false, -1, &lowCurve, &highCurve, false, true},
         {"never sighted", true, false, false, -1, nullptr, nullptr, false, true},
@@ -272,6 +273,8 @@ TEST_F(Module5Test, ItStartsOnATrackedTargetWithFreeHandsOutsideTheWindowAsItsCu
     EXPECT_TRUE(CanActivate());
     type_.flagWord = Module::kRelaxedGroupGate;
     EXPECT_FALSE(CanActivate());
+    ActorCoordinator::DropRole(&coordinator_, &mate_, Module::kEngageRole);
+    EXPECT_TRUE(CanActivate()) << "the group wants it in the engage role";
 
     Character plain;
     uint64_t value = 0;
@@ -415,7 +418,7 @@ TEST_F(Module5Test, ARunningApproachMoveKeepsItsModeAndSelectedEntry1KeepsTheMod
         EXPECT_TRUE(Tick());
         EXPECT_TRUE(In(Module::kApproachState)) << "the move still runs";
         EXPECT_EQ(Current(), move);
-        EXPECT_EQ(move->GetMoveMode(), 1) << "the running move takes the wanted option again";
+        EXPECT_EQ(move->params.settings.moveMode, 1) << "the running move takes the wanted option again";
         StateRunner::Stop(&module_->runner);
     }
 }

@@ -5,6 +5,7 @@
 #include "character/class/character.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 #include "engine/world/entity_state.h"
 
 namespace {
@@ -74,6 +75,8 @@ TEST_F(Module61Test, TheParameterIsSetInsideTheOverrideAndABlockedCharacterKeeps
 
     module_->End(&puppet_);
     EXPECT_EQ(parameter_->value, 0.0f);
+    EXPECT_EQ(parameter_->mode, 1);
+    EXPECT_EQ(TempAlloc(8), nullptr) << "the end's temporary scope is closed";
     EXPECT_EQ(Entity::GetEngineOverrideDepth(&puppet_), 0);
     EXPECT_EQ(Entity::GetEngineRefreshCount(&puppet_), 1u);
 

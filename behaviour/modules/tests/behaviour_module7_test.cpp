@@ -176,6 +176,8 @@ TEST_F(Module7Test, AFinishedMoveToAKind60PointLeadsToItsUseWhichEndsAfterTheDra
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(user_.interaction.pointId, 4) << "kind 60 without flag B";
     EXPECT_EQ(move->params.destinationObject, pointObject_.id);
+    EXPECT_FLOAT_EQ(move->params.destination.position.x, 6.0f) << "the point's transform";
+    EXPECT_NE(move->params.type, MoveToTaskParams::kTypeId) << "the module's own parameter type";
     EXPECT_EQ(move->params.hasFacingPoint, 1);
     EXPECT_FLOAT_EQ(move->params.facingPoint.z, 10.0f) << "faces where the record places the target";
     EXPECT_TRUE(Tick()) << "the move runs";

@@ -96,6 +96,11 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     for (const char* kind : {"module 61", "module 26", "module 22", "module 56"})
         EXPECT_EQ(found[1].str().find(kind), std::string::npos) << kind << " in " << found[1].str();
     EXPECT_EQ(output.find("Task718D"), std::string::npos) << "no aim task was handed";
+    // With no aim set, module 59 cancels whatever task its character has in every pass.
+    const std::regex aimTasks("module tasks: [^\\n]* module 59: (\\d+) active, (\\d+) with a task");
+    ASSERT_TRUE(std::regex_search(output, found, aimTasks)) << output;
+    EXPECT_EQ(number(1), kAimWatchers);
+    EXPECT_EQ(number(2), 0) << "no task runs on an aim watcher";
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     const int64_t halts = number(3);

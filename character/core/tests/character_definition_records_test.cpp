@@ -61,9 +61,11 @@ protected:
 TEST_F(CharacterDefinitionRecordsTest, TheDefaultDefinitionFromTheDataIsTheCharacters) {
     EXPECT_FALSE(Character::HasDefinitionRecord(&c_));
     EXPECT_EQ(Character::GetDefinitionRecord(&c_)->secondFlagWord, 0u) << "the built-in default";
-    ASSERT_EQ(File(R"({"secondFlagWord": 3})"), "");
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->placesMarkers, 0);
+    ASSERT_EQ(File(R"({"secondFlagWord": 3, "placesMarkers": true})"), "");
     ASSERT_TRUE(Character::HasDefinitionRecord(&c_));
     EXPECT_EQ(Character::GetDefinitionRecord(&c_)->secondFlagWord, 3u);
+    EXPECT_EQ(Character::GetDefinitionRecord(&c_)->placesMarkers, 1);
     EXPECT_EQ(Character::GetDefinitionRecord(&c_)->key, kDefaultDefinitionName);
 
     EXPECT_NE(File(R"({"secondFlagWord": 4294967296})").find("32-bit"), std::string::npos);

@@ -69,6 +69,7 @@ public:
     float GetDistance() const override { return 7.5f; }
     bool TestReach() const override { return true; }
     bool HasStateB() const override { return confirmed; }
+    bool HasStateA() const override { return confirmed; }
     GameTime* GetNewestStamp(GameTime* out) const override {
         *out = stamp;
         return out;
@@ -88,6 +89,8 @@ class OneRecordKnowledge : public ActorKnowledge {
 public:
     OneRecordKnowledge() : ActorKnowledge(0) {}
     KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    void Begin(Iterator* out) const override { *out = record; }
+    void End(Iterator* out) const override { *out = nullptr; }
     void QueryRecords(PointerList64* out) const override {
         PointerList64::Clear(out);
         if (record != nullptr) PointerList64::Push(out, record);
@@ -126,8 +129,21 @@ TEST(FactTable, TheRefreshWritesTheDriverProbeRateAndPrimaryRecordFacts) {
     const uint64_t seed = 1;
     LockedKeyVector::InsertOrAssign(&c.factTable, &out, &seed, TypedValue::MakeInt(1));
 
+    c.scriptId = 0x5c1d;
+    EntityClock clock{};
+    clock.now = 1000 * (GameTime{1} << 32);
+    c.clock = &clock;
+    c.lastAlarmStamp = clock.now - (GameTime{2} << 32);
+    c.targetStamps[0] = kNeverTime;
+    c.targetStamps[1] = clock.now - (GameTime{10} << 32);
     frame->frameCounter = 1;
     ASSERT_TRUE(Character::RefreshFacts(&c));
+    EXPECT_EQ(Fact(&c, 0x2d19e518d40792b7).GetKey(), 0x5c1du);
+    EXPECT_EQ(Fact(&c, 0xc4bcadba8e631b86).GetKey(), 0x5c1du);
+    EXPECT_FLOAT_EQ(Fact(&c, 0xe8468e31ea3bcc14).GetFloat(), 2.0f) << "seconds since the last alarm";
+    EXPECT_TRUE(Fact(&c, 0xe5979fca1eaa876b).GetBool()) << "the second target stamp is recent";
+    EXPECT_FALSE(Fact(&c, 0x4f6973a66f509c00).GetBool()) << "no area";
+    EXPECT_FLOAT_EQ(Fact(&c, 0x2281498aa0200e40).GetFloat(), 0.0f) << "standing still";
     EXPECT_FALSE(Fact(&c, 0x6e9cb3bbe83e104f).GetBool()) << "no driver";
     EXPECT_FLOAT_EQ(Fact(&c, 0xf406e12e5eb91e70).GetFloat(), 0.0f);
     EXPECT_FALSE(Fact(&c, 0x1c4b35d62c563f75).GetBool());
@@ -224,6 +240,46 @@ TEST(FactTable, AConfirmedRecordOfTheLocalSideLatchesTheAlliedAlarm) {
     }
     *GlobalTrackedEntityHandle() = EntityHandle{};
     TeamRelations::Reset(TeamRelations::GetTable());
+    ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+    frame->~FrameState();
+}
+
+// A confirmed, stamped record of the player latches the hostile alarm, with its second bit
+// while the knowledge set has flag 1.
+TEST(FactTable, AConfirmedRecordOfThePlayerLatchesTheHostileAlarm) {
+    alignas(FrameState) unsigned char block[sizeof(FrameState)];
+    FrameState* frame = FrameState::Construct(block);
+    ServiceLocator::Register(kFrameStateServiceId, frame, sizeof(FrameState));
+    Character player;
+    SetPlayerCharacter(&player);
+    const struct {
+        bool confirmed;
+        bool flag1;
+        uint8_t latches;
+    } cases[] = {{true, false, 0x10}, {true, true, 0x30}, {false, true, 0x00}};
+    uint64_t n = 100;
+    for (const auto& k : cases) {
+        Character c;
+        SortedKeyInsertResult out;
+        const uint64_t seed = 1;
+        LockedKeyVector::InsertOrAssign(&c.factTable, &out, &seed, TypedValue::MakeInt(1));
+        DescribedRecord record;
+        record.subject = player.GetHandle();
+        record.confirmed = k.confirmed;
+        record.stamp = GameTime{5} << 32;
+        record.team = 7;  // no side of the local team
+        OneRecordKnowledge knowledge;
+        knowledge.record = &record;
+        knowledge.Flags = k.flag1 ? ActorKnowledge::kFlagA : 0;
+        c.knowledge = &knowledge;
+        frame->frameCounter = ++n;
+        ASSERT_TRUE(Character::RefreshFacts(&c));
+        EXPECT_EQ(c.statusFlags[13] & 0x30, k.latches) << "case " << n;
+        EXPECT_EQ(Fact(&c, 0x10e92f45c372c1a0).GetBool(), k.latches != 0) << "case " << n;
+        EXPECT_EQ(Fact(&c, 0x44389227175c4565).GetBool(), k.confirmed) << "the player knowledge's state A";
+        c.knowledge = nullptr;
+    }
+    SetPlayerCharacter(nullptr);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     frame->~FrameState();
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
@@ -21,6 +25,8 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
+#include "engine/actors/step_driver.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
@@ -33,6 +39,7 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/event_replication.h"
 #include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
@@ -76,7 +83,9 @@ public:
     bool IsAlliedReactionExempt() const override { return exempt; }
     bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
     void* GetUseItem() const override { return useItem; }
+    StepDriver* GetStepDriver() const override { return driver; }
     WorldEntity* useItem = nullptr;
+    StepDriver* driver = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
@@ -174,6 +183,33 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
         EXPECT_EQ(HitRunCounts::Read().hitsTaken - taken, k.expected > 0 ? 1u : 0u);
+    }
+    // A protected source leaves the type's floor of points: the first floor while the hit would
+    // leave some, the second when it would leave none.
+    victim_.blocked = false;
+    victim_.hitCooldown = 0;
+    {
+        CharacterTypeRecord type{};
+        type.hitValueA = 5;
+        type.hitValueB = 2;
+        victim_.typeRef.typeRecord = &type;
+        CharacterVariantD protectedSource;
+        const struct {
+            int32_t points;
+            float amount;
+            float dealt;
+        } floors[] = {{10, 8.0f, 5.0f}, {10, 4.0f, 4.0f}, {10, 12.0f, 8.0f}};
+        for (const auto& k : floors) {
+            victim_.vitals.points = k.points;
+            EventMessage e = Hit(HitEvent::kDirect, k.amount);
+            e.source = protectedSource.GetHandle();
+            HitResult r;
+            HitResult::Construct(&r);
+            Character::ProcessHitEvent(&victim_, &e, &r);
+            EXPECT_FLOAT_EQ(r.amount, k.dealt) << k.points << " points, " << k.amount;
+        }
+        victim_.typeRef.typeRecord = nullptr;
+        victim_.vitals.points = 100;
     }
     // A protected source takes nothing off the amount of a character without a type record.
     victim_.blocked = false;
@@ -332,6 +368,7 @@ TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
         HitResult::Construct(&r);
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
+        EXPECT_EQ(victim_.lastReactionStamp == clock_.now, started) << "a started reaction is stamped";
     }
     victim_.lookAheadValidator = nullptr;
 }
@@ -350,6 +387,47 @@ TEST_F(HitEvents, AKindEightEventResetsTheHitReactionComponent) {
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         EXPECT_EQ(reaction->started, kind == 8 ? 0 : 1) << "kind " << kind;
     }
+}
+
+// A sub-type 4 hit on the user of a forced, shared use item with two users, whose definition
+// has bit 4, starts no reaction; without any one of these it does.
+TEST_F(HitEvents, ASharedForcedItemWithTwoUsersKeepsASubTypeFourHitQuiet) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    WorldEntity item;
+    Character other;
+    victim_.useItem = &item;
+    const struct {
+        bool twoUsers;
+        bool forced;
+        bool shared;
+        uint64_t flags;
+        int32_t subType;
+        bool quiet;
+    } cases[] = {{true, true, true, 0x10, 4, true},   {false, true, true, 0x10, 4, false},
+                 {true, false, true, 0x10, 4, false}, {true, true, false, 0x10, 4, false},
+                 {true, true, true, 0x00, 4, false},  {true, true, true, 0x10, 2, false}};
+    for (const auto& k : cases) {
+        ItemUsers::Set(&item, victim_.GetHandle(), k.twoUsers ? other.GetHandle() : EntityHandle{});
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = k.flags;
+        HeldItem* held = HeldItemRecords::Take(&item, definition);
+        held->forced = k.forced ? 1 : 0;
+        held->shared = k.shared ? 1 : 0;
+        source_.reports = 0;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = k.subType;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, k.quiet ? 0 : 1)
+            << k.twoUsers << k.forced << k.shared << " flags " << k.flags << " sub-type " << k.subType;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
 }
 
 // A character that an area hit leaves blocked without points is marked down.
@@ -422,13 +500,52 @@ TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
 }
 
 TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
-    victim_.vitals.points = 5;
     victim_.statusFlags[1] = 0x04;
-    const EventMessage e = Hit(HitEvent::kDirect, 9.0f);
-    HitResult r;
-    r.amount = 9.0f;
-    Character::ApplyHitResult(&victim_, &e, &r, false, false);
-    EXPECT_EQ(victim_.vitals.points, 1);
+    const struct {
+        float amount;
+        int32_t left;
+    } cases[] = {{9.0f, 1}, {6.0f, 1}, {5.0f, 1}, {3.0f, 2}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = 5;
+        const EventMessage e = Hit(HitEvent::kDirect, k.amount);
+        HitResult r;
+        r.amount = k.amount;
+        const uint64_t applied = HitRunCounts::Read().pointsApplied;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.left) << k.amount;
+        EXPECT_EQ(HitRunCounts::Read().pointsApplied - applied, static_cast<uint64_t>(5 - k.left))
+            << k.amount;
+    }
+}
+
+// The response set's note of a hit stamps the response when a touched zone's entry still had a
+// value; a hit without damage stamps it when the result forces a reaction.
+TEST_F(HitEvents, ARespondingZoneStampsTheResponse) {
+    constexpr uint64_t kZone = 0x2011e;
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+    for (const float value : {1.0f, 0.0f}) {
+        victim_.hitResponses->Init(&record);
+        victim_.hitResponses->entries[0].value = value;
+        victim_.lastResponseStamp = kNeverTime;
+        clock_.now += kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hit.pointCount = 1;
+        e.hit.points[0].partKey = kZone;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.lastResponseStamp, value > 0.0f ? clock_.now : kNeverTime) << value;
+    }
+    for (const bool forced : {false, true}) {
+        victim_.lastResponseStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kImpact, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        r.forceReaction = forced ? 1 : 0;
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastResponseStamp, forced ? victim_.lastHitStamp : kNeverTime) << forced;
+    }
 }
 
 TEST_F(HitEvents, ALongPauseIsMoreThanNineThousandUnits) {
@@ -457,14 +574,85 @@ TEST_F(HitEvents, TheEventMessageWritesFactsTellsTheSourceAndReportsDownOnlyWhen
     const uint64_t causeKey = 0xce48edbe7c39d463;
     ASSERT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &causeKey, &cause));
     EXPECT_EQ(cause.GetKey(), 0x1234u);
+    const auto fact = [&](uint64_t key) {
+        TypedValue value;
+        EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &key, &value)) << std::hex << key;
+        return value;
+    };
+    EXPECT_EQ(fact(0x6c998d50da238eff).GetInt(), HitEvent::kDirect);
+    EXPECT_FALSE(fact(0xdde5dfd9899a2563).GetBool());
+    e.flagsA = HitEvent::kSkipHook;
+    NamedMessage flagged = Carrying(e);
+    Character::HandleEventMessage(&victim_, &flagged);
+    EXPECT_TRUE(fact(0xdde5dfd9899a2563).GetBool()) << "the direct hit's skip-hook bit";
+    e.flagsA = 0;
 
-    e.hit.amount = 500.0f;
+    // The hit that takes the last point brings the character down: it names its attacker, the
+    // cause and the global mode it went down in, and tells the source.
+    victim_.vitals.points = 1;
+    victim_.blockedLevel = 99;
+    source_.scriptId = 0x5e7;
+    SetGlobalMode(2);
     NamedMessage lethal = Carrying(e);
     Character::HandleEventMessage(&victim_, &lethal);
+    SetGlobalMode(0);
     EXPECT_EQ(victim_.vitals.points, 0);
-    EXPECT_EQ(source_.notes, 2);
+    EXPECT_EQ(source_.notes, 3);
     EXPECT_EQ(source_.awareness, 1);
     EXPECT_EQ(victim_.nameHash, 0x11a28374d735adbdu) << "the cause name of a plain direct hit";
+    EXPECT_EQ(victim_.lastAttackerHandle, source_.GetHandle());
+    EXPECT_EQ(victim_.lastAttackerId, source_.scriptId);
+    EXPECT_EQ(victim_.blockedLevel, 2);
+}
+
+// The event's facts are written under the character's own lock: while another thread holds it,
+// the handling waits before the facts and goes on once it is released.
+TEST_F(HitEvents, TheEventFactsWaitForTheCharactersOwnLock) {
+    victim_.ownLock.Lock();
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    NamedMessage m = Carrying(e);
+    std::atomic<bool> done{false};
+    std::thread handler([&] {
+        Character::HandleEventMessage(&victim_, &m);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load()) << "the handling waits for the lock";
+    EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+    victim_.ownLock.Unlock();
+    handler.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_NE(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+// In a session each direct, impact or area record that asks to be replicated goes to the peers;
+// outside one, or without the bit, none does.
+TEST_F(HitEvents, RecordsThatAskToBeReplicatedGoToThePeersInASession) {
+    const struct {
+        bool session;
+        int32_t kind;
+        uint8_t flags;
+        uint64_t direct, impact, area;
+    } cases[] = {{true, HitEvent::kDirect, HitEvent::kReplicate, 1, 0, 0},
+                 {true, HitEvent::kImpact, HitEvent::kReplicate, 0, 1, 0},
+                 {true, HitEvent::kArea, HitEvent::kReplicate, 0, 0, 1},
+                 {true, HitEvent::kDirect, 0, 0, 0, 0},
+                 {false, HitEvent::kDirect, HitEvent::kReplicate, 0, 0, 0}};
+    for (const auto& k : cases) {
+        EventReplication::Reset();
+        NetworkSessionFlag = k.session ? 1 : 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(k.kind, 1.0f);
+        e.flags = k.flags;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        const EventReplication::Counts sent = EventReplication::Read();
+        EXPECT_EQ(sent.direct, k.direct) << "kind " << k.kind << " session " << k.session;
+        EXPECT_EQ(sent.impact, k.impact) << "kind " << k.kind;
+        EXPECT_EQ(sent.area, k.area) << "kind " << k.kind;
+    }
+    NetworkSessionFlag = 0;
+    EventReplication::Reset();
 }
 
 TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
@@ -597,6 +785,23 @@ TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
     Character::HandleEventMessage(&awarded, &m);
     EXPECT_EQ(awarded.vitals.points, 1);
     EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(table.lastValues[2], e.typeHash);
+    EXPECT_NE(table.lastValues[3], 0u) << "the hit's summary, made by the registered maker";
+    // A character carried by another, and one of no awarded variant, are not awarded.
+    Character carrier;
+    awarded.carrierHandle = carrier.GetHandle();
+    awarded.vitals.points = 20;
+    NamedMessage carried = Carrying(e);
+    Character::HandleEventMessage(&awarded, &carried);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(awarded.vitals.points, 0) << "carried";
+    awarded.carrierHandle = EntityHandle{};
+    victim_.vitals.points = 20;
+    NamedMessage plain = Carrying(e);
+    Character::HandleEventMessage(&victim_, &plain);
+    EXPECT_EQ(table.postings, 1u);
+    EXPECT_EQ(victim_.vitals.points, 0) << "no awarded variant";
+    awarded.vitals.points = 20;
     table.accepts = 0;
     NamedMessage again = Carrying(e);
     Character::HandleEventMessage(&awarded, &again);
@@ -702,12 +907,12 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         float distance;
         bool blocked;
         bool told;
+        bool knowsVictim = true;
     };
     const Member members[] = {
-        {299 * kUnit, 5.0f, false, true},
-        {300 * kUnit, 5.0f, false, false},
-        {10 * kUnit, 50.0f, false, false},
-        {10 * kUnit, 5.0f, true, false},
+        {299 * kUnit, 5.0f, false, true},        {300 * kUnit, 5.0f, false, false},
+        {10 * kUnit, 50.0f, false, false},       {10 * kUnit, 5.0f, true, false},
+        {10 * kUnit, 5.0f, false, false, false},
     };
     ActorCoordinator coordinator;
     const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
@@ -726,11 +931,13 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
         member->registryEntry = &posts[i];
         clocks[i].now = clock_.now - members[i].seenAgo;
         member->clock = &clocks[i];
-        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
-        member->knowledge->ProcessQueued();
+        if (members[i].knowsVictim) {
+            ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+            member->knowledge->ProcessQueued();
+            ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
+        }
         // A member that saw the victim while it could act, and is blocked now.
         member->blocked = members[i].blocked;
-        ASSERT_NE(ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()), nullptr);
         clocks[i].now = clock_.now;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
@@ -973,6 +1180,21 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
+    // A use item whose definition has bit 51 or 32 keeps the group untold: no stimulus, no record.
+    WorldEntity item;
+    victim_.useItem = &item;
+    for (const uint64_t flag : {uint64_t{1} << 51, uint64_t{1} << 32}) {
+        HeldItemRecords::Forget(&item);
+        HeldItemDefinition definition{};
+        definition.flagWord = flag;
+        HeldItemRecords::Take(&item, definition);
+        const int32_t posted = GetStimulusRing()->Count;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_EQ(GetStimulusRing()->Count, posted);
+    }
+    HeldItemRecords::Forget(&item);
+    victim_.useItem = nullptr;
     for (const bool attackerMarked : {false, true}) {
         ResetDeferredQueueStoreForTests();
         HitRunCounts::Reset();
@@ -1122,6 +1344,77 @@ TEST_F(HitEvents, TheEventMessageKeepsTheZoneAndTheHoldFlagOfTheSource) {
     Character::HandleEventMessage(&victim_, &m);
     EXPECT_EQ(victim_.lastHitZone, 0x20eu);
     EXPECT_EQ(victim_.holdFlag, 1);
+    source_.flags = 0;
+    NamedMessage again = Carrying(e);
+    Character::HandleEventMessage(&victim_, &again);
+    EXPECT_EQ(victim_.holdFlag, 0);
+}
+
+// Only an impact stamps the partner; an impact that brings the character down copies its bit 0
+// into bit 5 of status byte 0.
+TEST_F(HitEvents, AnImpactStampsThePartnerAndMarksItsDown) {
+    for (const int32_t kind : {HitEvent::kDirect, HitEvent::kImpact}) {
+        victim_.partnerStamp = kNeverTime;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(kind, 1.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.partnerStamp, kind == HitEvent::kImpact ? clock_.now : kNeverTime) << kind;
+    }
+    victim_.vitals.points = 10;
+    victim_.statusFlags[0] = 0;
+    EventMessage e = Hit(HitEvent::kImpact, 50.0f);
+    e.flagsC = 0x01;
+    NamedMessage m = Carrying(e);
+    Character::HandleEventMessage(&victim_, &m);
+    ASSERT_EQ(victim_.vitals.points, 0);
+    EXPECT_EQ(victim_.statusFlags[0] & 0x20, 0x20);
+}
+
+// An area event from the character itself is ignored only while its link-check byte is set.
+TEST_F(HitEvents, AnAreaEventFromItselfIsIgnoredOnlyWithTheLinkCheck) {
+    const struct {
+        int32_t kind;
+        bool fromSelf;
+        uint8_t linkCheck;
+        bool handled;
+    } cases[] = {{HitEvent::kArea, true, 1, false},
+                 {HitEvent::kArea, true, 0, true},
+                 {HitEvent::kDirect, true, 1, true},
+                 {HitEvent::kArea, false, 1, true}};
+    for (const auto& k : cases) {
+        victim_.eventCounter = 7;
+        victim_.linkCheckByte = k.linkCheck;
+        EventMessage e = Hit(k.kind, 0.0f);
+        if (k.fromSelf) e.source = victim_.GetHandle();
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(victim_.eventCounter == 0, k.handled) << "kind " << k.kind << " self " << k.fromSelf;
+    }
+    victim_.linkCheckByte = 0;
+}
+
+// Tracking is asked of the entity the engine tracks, through the global queue; any other entity,
+// or none, is not asked.
+TEST_F(HitEvents, TrackingIsRequestedOnlyOfTheTrackedEntity) {
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = source_.GetHandle();
+    Character::RequestTrackingOf(&victim_, nullptr);
+    Character other;
+    Character::RequestTrackingOf(&victim_, &other);
+    EXPECT_EQ(queue->Size(), 0u);
+    Character::RequestTrackingOf(&victim_, &source_);
+    EXPECT_EQ(queue->Size(), 1u);
+    queue->Clear();
+    *GlobalTrackedEntityHandle() = EntityHandle{};
+}
+
+// Kinds past 12 share one text; each kind up to 12 has its own.
+TEST(EventKindText, KindsPastTwelveShareOneText) {
+    EXPECT_STREQ(Character::GetEventKindText(13), Character::GetEventKindText(-1));
+    EXPECT_STRNE(Character::GetEventKindText(12), Character::GetEventKindText(13));
+    EXPECT_STRNE(Character::GetEventKindText(0), Character::GetEventKindText(1));
 }
 
 TEST_F(HitEvents, TheRefreshWritesTheAlarmLatchesRecentTargetsAndCarrying) {
@@ -1173,10 +1466,38 @@ protected:
 
 TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeElevenWithTheFlag) {
     TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
-    Character::ConsiderPlayer(&victim_, 12);
+    StepDriver driver;
+    victim_.driver = &driver;
+    // Allied: only code 11 with the player's flag releases the step driver, in a releasing mode.
+    const struct {
+        int32_t code;
+        uint8_t flags;
+        int32_t mode;
+        uint32_t releases;
+    } cases[] = {{12, 0x00, 22, 0}, {12, 0x04, 22, 0}, {11, 0x00, 22, 0},
+                 {11, 0x04, 22, 1}, {11, 0x04, 24, 1}, {11, 0x04, 21, 0}};
+    for (const auto& k : cases) {
+        driver.releases = 0;
+        driver.mode = k.mode;
+        source_.playerStateFlags = k.flags;
+        Character::ConsiderPlayer(&victim_, k.code);
+        EXPECT_EQ(driver.releases, k.releases)
+            << "code " << k.code << " flags " << int(k.flags) << " mode " << k.mode;
+    }
+    victim_.blocked = true;
+    driver.releases = 0;
     source_.playerStateFlags = 0x04;
-    Character::ConsiderPlayer(&victim_, 12);
+    Character::ConsiderPlayer(&victim_, 11);
+    EXPECT_EQ(driver.releases, 0u) << "a blocked character takes no notice";
+    victim_.blocked = false;
+    // Not allied: nothing is released.
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, false);
+    driver.releases = 0;
+    driver.mode = 22;
+    for (const int32_t code : {11, 12}) Character::ConsiderPlayer(&victim_, code);
+    EXPECT_EQ(driver.releases, 0u);
     EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
+    victim_.driver = nullptr;
 }
 
 // A player the character knows of, close by, sets its target request (300 s, priority 5) for
@@ -1207,6 +1528,28 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
             if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == 0x12c1e8a8f73a78e0)
                 ++notices;
         EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
+    }
+    // Past the near range a player behind the character goes unnoticed.
+    TargetRequest::Init(&victim_.targetRequest);
+    source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, -10.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 3);
+    EXPECT_EQ(victim_.targetRequest.priority, 0) << "behind";
+    // With bit 3 of status byte 6 the request is set but no notice is raised.
+    victim_.statusFlags[6] = 0x08;
+    ResetDeferredQueueStoreForTests();
+    source_.transform.position = victim_.transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Character::ConsiderPlayer(&victim_, 2);
+    EXPECT_EQ(victim_.targetRequest.priority, 5);
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        EXPECT_NE(static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey,
+                  0x12c1e8a8f73a78e0u);
+    victim_.statusFlags[6] = 0;
+    // Straight ahead, the notice range is the first distance not noticed.
+    for (const float ahead : {24.9f, 25.0f}) {
+        TargetRequest::Init(&victim_.targetRequest);
+        source_.transform.position = victim_.transform.position + Vec4{0.0f, 0.0f, ahead, 0.0f};
+        Character::ConsiderPlayer(&victim_, 3);
+        EXPECT_EQ(victim_.targetRequest.priority, ahead < 25.0f ? 5 : 0) << ahead;
     }
     ResetDeferredQueueStoreForTests();
     delete victim_.knowledge;

@@ -147,6 +147,24 @@ TEST_F(HitResponseSetTest, InitStartsCatchAllEntriesAtATenthAndTheRestAtTheRecor
         << "the catch-all entry is no class entry but has a value";
     set_.entries[1].value = 0.0f;
     EXPECT_FALSE(HitResponseSet::AnyPieceActive(&set_));
+    // No set answers nothing active, and applies nothing.
+    EXPECT_FALSE(HitResponseSet::AnyActive(nullptr));
+    EXPECT_FALSE(HitResponseSet::AnyPieceActive(nullptr));
+    EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::Apply(nullptr, &character_, &hit, 0.0f, 0.0f));
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, nullptr, 0.0f, 0.0f));
+}
+
+// Applying the active class entries takes only those that still have a value.
+TEST_F(HitResponseSetTest, ApplyingTheActiveClassTakesOnlyClassEntriesWithAValue) {
+    for (const float value : {1.0f, 0.0f}) {
+        set_.Init(&record_);
+        set_.entries[0].value = value;
+        const uint32_t before = set_.baseApplications;
+        HitResponseSet::ApplyActiveClass(&set_, &character_, false);
+        EXPECT_EQ(set_.baseApplications - before, value > 0.0f ? 1u : 0u) << value;
+        EXPECT_EQ(set_.entries[1].value, 0.1f) << "the catch-all entry is no class entry";
+    }
 }
 
 // A hit takes as many pieces as it crosses thresholds, all of them once it falls to the first.
@@ -175,11 +193,12 @@ TEST_F(HitResponseSetTest, AnAreaHitAppliesActiveClassEntriesOnlyWhenItCrossesTh
     const struct {
         float before;
         bool applied;
-    } cases[] = {{50, true}, {30, false}, {-1, true}, {40, true}};
+        float after = 10.0f;
+    } cases[] = {{50, true}, {30, false}, {-1, true}, {40, true}, {0, false, 0.0f}};
     for (const auto& k : cases) {
         set_.Init(&record_);
         EventMessage hit = HitOn(kZone, HitEvent::kArea);
-        HitResponseSet::Apply(&set_, &character_, &hit, k.before, 10.0f);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
         EXPECT_EQ(set_.entries[0].value == 0.0f, k.applied) << "before " << k.before;
     }
 }
@@ -216,6 +235,28 @@ TEST_F(HitResponseSetTest, HiddenAndFlaggedPiecesUseNoBudget) {
     EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 60.0f, 45.0f));
     EXPECT_EQ(parts_.parts[1].hidden, 0);
     EXPECT_EQ(parts_.parts[2].hidden, 1);
+}
+
+// A low-level piece comes off only when the hit leaves the level below the low-level limit, and
+// takes no budget above it.
+TEST_F(HitResponseSetTest, ALowLevelPieceComesOffOnlyBelowTheLowLevel) {
+    PieceDefinition lowOnly = piece_;
+    lowOnly.pieceFlags = PieceDefinition::kLowLevelOnly;
+    records_ = {&lowOnly};
+    AddPart(0x200);
+    const struct {
+        float before;
+        float after;
+        bool off;
+    } cases[] = {{80.0f, 40.0f, false}, {30.0f, 20.0f, true}};
+    for (const auto& k : cases) {
+        parts_.parts[0].hidden = 0;
+        set_.Init(&record_);
+        EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+        hit.typeHash = 0x2a3164cb4a1c95d9;
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
+        EXPECT_EQ(parts_.parts[0].hidden, k.off ? 1 : 0) << k.before << " -> " << k.after;
+    }
 }
 
 TEST_F(HitResponseSetTest, ItemsComeBeforePartsAndBudgetZeroPlaysTheItemsHitEffects) {
@@ -288,6 +329,24 @@ TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLim
         << "five units away";
     piece_.maxDistance = -1.0f;
     EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1) << "any distance";
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, 0, buffer), 1)
+        << "category 0: any category";
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory + 1, buffer), 0);
+    // A part four units across reaches two units nearer the hit than its centre.
+    PartsComponent::AddModelPart(&parts_, 0x501, Vec4{4.0f, 0.0f, 0.0f, 0.0f}, Vec4{8.0f, 0.0f, 0.0f, 0.0f});
+    PieceCandidates::Reset();
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x501, {{kPieceDefinitionKey, 0x100}}, 1});
+    piece_.maxDistance = 4.5f;
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1)
+        << "6 away, 2 across";
+    piece_.maxDistance = 3.5f;
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
+    // Items of a kind that lists none: nothing, whatever the inventory holds.
+    Inventory inventory;
+    Inventory::AddByName(&inventory, 0x300, 0);
+    character_.inventory = &inventory;
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.inventory = nullptr;
 }
 
 // Records the effect-only notice a notifying entry sends.
@@ -337,11 +396,21 @@ TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttached
         noticed.attachedEntity = k.attachedLive ? attached.GetHandle() : EntityHandle{};
         Entity::SetAttributeFloat(&attached, 6, k.parameter);
         const int32_t effectsBefore = CountEffects(0x394327b8459f1553);
+        const int32_t locatedBefore = CountEffects(0x2bfa1b656b36e59a);
         const EventMessage hit = HitOn(kZone);
         set_.ApplyToEntry(&noticed, &hit, 0, true, true);
         EXPECT_EQ(noticed.notified, k.notifies ? 1 : 0) << k.attachedLive << " " << k.parameter;
         EXPECT_EQ(CountEffects(0x394327b8459f1553) - effectsBefore, k.notifies ? 1 : 0);
+        EXPECT_EQ(CountEffects(0x2bfa1b656b36e59a) - locatedBefore, k.notifies ? 1 : 0);
     }
+    // An impact plays no effect at its location.
+    set_.Init(&record_);
+    noticed.notified = 0;
+    const int32_t locatedBefore = CountEffects(0x2bfa1b656b36e59a);
+    const EventMessage impact = HitOn(kZone, HitEvent::kImpact);
+    set_.ApplyToEntry(&noticed, &impact, 0, true, true);
+    EXPECT_EQ(noticed.notified, 1);
+    EXPECT_EQ(CountEffects(0x2bfa1b656b36e59a), locatedBefore);
     Entity::ResetAttributes();
 }
 

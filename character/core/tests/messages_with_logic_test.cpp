@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_module.h"
+#include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
@@ -17,10 +18,13 @@
 #include "character/core/message_payload_record.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/global_mode.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
+#include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/reference_list.h"
 #include "engine/world/world.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -53,6 +57,8 @@ public:
     void* GetUseItem() const override { return useItem; }
     void* GetPrimaryItem() const override { return primaryItem; }
     void* GetCurrentTarget() const override { return currentTarget; }
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallbackTracked; }
+    WorldEntity* fallbackTracked = nullptr;
     void* primaryItem = nullptr;
     void* currentTarget = nullptr;
     bool IsActionBlocked() const override { return blocked; }
@@ -61,6 +67,8 @@ public:
         return out;
     }
     void ApplyActionAmount(float amount, int32_t, void*, bool) override { actionAmounts.push_back(amount); }
+    void BeginStateChange(bool on, float, float, bool) override { stateChanges += on ? 1 : 0; }
+    int32_t stateChanges = 0;
     bool captureRecords = true;
     std::vector<uint64_t> received;
     bool blocked = false;
@@ -228,6 +236,7 @@ TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
         EXPECT_EQ(c_.vitals.points, strong ? 0 : 100) << strength;
         EXPECT_EQ(c_.nameHash, strong ? 0x545b26172b9f448fu : 0u) << strength;
         EXPECT_EQ(g_keyedEvents, strong ? 1 : 0) << strength;
+        EXPECT_EQ(c_.stateChanges, strong ? 1 : 0) << strength;
     }
     SetEventRecordServices(saved);
 }
@@ -306,7 +315,7 @@ TEST_F(MessagesWithLogic, SharedAttentionIsPostedOnlyForItsOwnSource) {
         bool withArgument;
         uint64_t argument;
         bool posted;
-    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}};
+    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}, {1, true, 1, true}};
     for (const auto& k : cases) {
         c_.sharedSourceId = k.own;
         c_.sharedPosted = 0;
@@ -419,6 +428,13 @@ TEST_F(MessagesWithLogic, TheAwarenessEventIsRaisedUnlessTheOtherHasAQuietName) 
     LoggingCharacter other;
     other.scriptId = 0x0e;
     c_.scriptId = 0xc0;
+    // While bit 3 of status byte 6 is set no awareness event is raised at all.
+    c_.statusFlags[6] = 0x08;
+    ResetDeferredQueueStoreForTests();
+    NamedMessage quietly = Message(0xf0d7e84b29543a2f, {TypedValue::MakeHandle(other.GetHandle())});
+    c_.HandleMessage(&quietly);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0);
+    c_.statusFlags[6] = 0;
     for (const uint64_t name : {uint64_t{0x1234}, uint64_t{0x908b1604867e8e0}}) {
         ResetDeferredQueueStoreForTests();
         other.nameHash = name;
@@ -450,6 +466,8 @@ TEST_F(MessagesWithLogic, RestoringPointsGivesBackTheTypesShareOfTheMaximum) {
 // The pass-on message goes to the primary item at once; the post-on messages go through the
 // global queue.
 TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
+    NamedMessage nothing = Message(0xc0bb99ac0118e4ef);
+    c_.HandleMessage(&nothing);  // without a primary item nothing is passed on
     LoggingCharacter item;
     c_.primaryItem = &item;
     NamedMessage pass = Message(0xc0bb99ac0118e4ef);
@@ -461,7 +479,38 @@ TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
     c_.primaryItem = nullptr;
 }
 
+// A record message asks hook A for its answer while module 0 is missing, requested or active, or
+// while the character tracks a live character; otherwise it does not ask.
+TEST_F(MessagesWithLogic, ARecordAsksHookAOnlyWhenModuleZeroOrATrackedCharacterCallsForIt) {
+    c_.captureRecords = false;
+    c_.behaviourModules = new BehaviourModuleTable;
+    auto* module = new BehaviourModule;
+    BehaviourModuleTable::SetModule(c_.behaviourModules, &c_, 0, module);
+    LoggingCharacter tracked;
+    WorldEntity other;
+    const struct {
+        WorldEntity* fallback;
+        uint8_t flags;
+        bool asked;
+    } cases[] = {{nullptr, 0, false},
+                 {&other, 0, false},
+                 {&tracked, 0, true},
+                 {nullptr, BehaviourModule::kRequestA, true}};
+    for (const auto& k : cases) {
+        c_.fallbackTracked = k.fallback;
+        module->flags = k.flags;
+        const uint32_t before = MessageHooks::Get(MessageHook::A).calls;
+        MessagePayloadRecord record{};
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(MessageHooks::Get(MessageHook::A).calls - before, k.asked ? 1u : 0u)
+            << (k.fallback == &tracked ? "tracking a character" : "") << " flags " << int(k.flags);
+    }
+    c_.fallbackTracked = nullptr;
+}
+
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
+    c_.scriptId = 0x48ef01;  // an id nothing else keeps referenced
     struct {
         uint16_t mode;
         float range;
@@ -473,6 +522,8 @@ TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     EXPECT_EQ(c_.targetNotifyFlags & 0x01, 0x01);
     EXPECT_FLOAT_EQ(c_.notifyRange, 12.0f);
     EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
+    EXPECT_TRUE(ReferenceList::Contains(GetGlobalReferenceList(), c_.scriptId))
+        << "the engine keeps it referenced";
     // Mode 1 also takes the range; mode 4 neither range nor flag.
     for (const uint16_t mode : {uint16_t{1}, uint16_t{4}}) {
         settings.mode = mode;
@@ -613,11 +664,110 @@ TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
     gated.parameters[gated.count++] = {0xe6c9f089bef5e2b, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "its gate parameter is set";
+    SetGlobalMode(3);
+    Character::HandleNamedEvent(&c_, &gated);
+    SetGlobalMode(0);
+    EXPECT_TRUE(LookAheadValidator::IsRunning(&validator)) << "global mode 3 passes the gate";
+    LookAheadValidator::Stop(&validator);
     gated.count = 0;
+    gated.parameters[gated.count++] = {0xcb181b936d45f626, 1};
     Character::HandleNamedEvent(&c_, &gated);
     EXPECT_TRUE(LookAheadValidator::IsRunning(&validator));
     EXPECT_FLOAT_EQ(validator.runValue, 1.0f) << "the short row's default value";
+    EXPECT_EQ(validator.runFlag, 1) << "the flag parameter";
     c_.lookAheadValidator = nullptr;
+}
+
+// A character that records what its named events do to it.
+class ActingCharacter : public LoggingCharacter {
+public:
+    WorldEntity* GetFallbackTrackedEntity() const override { return fallback; }
+    void ApplyTrackedReaction(WorldEntity*, const void*, bool) override { ++trackedReactions; }
+    void ApplyActionAmount(float, int32_t, void*, bool flag) override { actionFlags.push_back(flag); }
+    WorldEntity* fallback = nullptr;
+    int32_t trackedReactions = 0;
+    std::vector<bool> actionFlags;
+};
+
+// The action rows act only for a primary event of a character that may act: on the fallback
+// tracked entity when there is one, else with an amount whose flag the parameter gives; each
+// stamps the look-ahead validator's start.
+TEST(NamedEventRows, TheActionRowsActForAPrimaryEventAndStampTheValidator) {
+    ActingCharacter c;
+    c.componentTable = CharacterComponentTable::Create();
+    EntityClock clock{};
+    clock.now = 77 * kUnit;
+    c.clock = &clock;
+    LookAheadValidator validator;
+    c.lookAheadValidator = &validator;
+    NamedEventParams event;
+    event.name = 0x3ac833aacb5f3960;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_TRUE(c.actionFlags.empty()) << "not a primary event";
+    EXPECT_EQ(validator.lastStart, kNeverTime);
+    event.isPrimary = 1;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_EQ(c.actionFlags, std::vector<bool>{true});
+    EXPECT_EQ(validator.lastStart, clock.now);
+    WorldEntity tracked;
+    c.fallback = &tracked;
+    Character::HandleNamedEvent(&c, &event);
+    EXPECT_EQ(c.trackedReactions, 1) << "the fallback tracked entity takes it";
+    EXPECT_EQ(c.actionFlags.size(), 1u);
+
+    NamedEventParams flagged;
+    flagged.name = 0x4784eb0dfaa47280;
+    flagged.isPrimary = 1;
+    Character::HandleNamedEvent(&c, &flagged);
+    flagged.parameters[flagged.count++] = {0x4d09a9ae1d55e0fc, 0};
+    Character::HandleNamedEvent(&c, &flagged);
+    flagged.isPrimary = 0;
+    Character::HandleNamedEvent(&c, &flagged);
+    EXPECT_EQ(c.actionFlags, (std::vector<bool>{true, true, false})) << "the flag parameter of 0 clears it";
+    c.lookAheadValidator = nullptr;
+}
+
+// The equipment rows hand the equipment their code, the selection row its name only with the
+// parameter; the driver row sends the character its two driver messages.
+TEST(NamedEventRows, EquipmentAndDriverRowsReachTheirTargets) {
+    ActingCharacter c;
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c.componentTable = table;
+    EquipmentComponent equipment;
+    table->equipment = &equipment;
+    NamedEventParams on;
+    on.name = 0x6b6a8ceb946e66bb;
+    on.parameters[on.count++] = {0x6b6675abcdd74b78, 0x42};
+    Character::HandleNamedEvent(&c, &on);
+    EXPECT_EQ(equipment.codesApplied, 1u);
+    EXPECT_EQ(equipment.lastCodeOn, 1);
+    EXPECT_EQ(equipment.lastCodeValue, 0x42u);
+    NamedEventParams off;
+    off.name = 0x260a7e1a69757ac9;
+    Character::HandleNamedEvent(&c, &off);
+    EXPECT_EQ(equipment.lastCodeOn, 0);
+    EXPECT_EQ(equipment.lastCodeValue, 0u);
+    NamedEventParams select;
+    select.name = 0xb8bc6770bb52033c;
+    Character::HandleNamedEvent(&c, &select);
+    EXPECT_EQ(equipment.selectedName, 0u) << "no name to select";
+    select.parameters[select.count++] = {0x51331ad450cba5c3, 0x5e1};
+    Character::HandleNamedEvent(&c, &select);
+    EXPECT_EQ(equipment.selectedName, 0x5e1u);
+    NamedEventParams driver;
+    driver.name = 0x54172096caf4cc01;
+    Character::HandleNamedEvent(&c, &driver);
+    EXPECT_EQ(std::count(c.received.begin(), c.received.end(), 0xf70d06c08df67c05u), 1);
+    EXPECT_EQ(std::count(c.received.begin(), c.received.end(), 0x547cfc26aedad5cbu), 1);
+    table->equipment = nullptr;
+}
+
+// A listed event key is ignored while the slot-5 component holds and the vitals ignore hits;
+// without either, the event goes on.
+TEST_F(NamedEventTable, AListedKeyIsIgnoredOnlyWhileHoldingAndIgnoringHits) {
+    c_.vitals.state = VitalsComponent::kIgnoresHits;
+    EXPECT_EQ(Defaulted(0x1111, 0x1a2b), 1u) << "no slot-5 component: not holding";
+    c_.vitals.state = 0;
 }
 
 TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {

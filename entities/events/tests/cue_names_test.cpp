@@ -92,6 +92,10 @@ TEST_F(CueNamesTest, StateThreeIsSkippedByFindCueSetAndFoundInItsState) {
     EXPECT_EQ(FindCueSetInState(&handler_, 3, CueSetSlot::Prefix), &held);
     EXPECT_EQ(FindCueSetInState(&handler_, 2, CueSetSlot::Prefix), nullptr);
     EXPECT_STREQ(GetPrefixTextInState(&handler_, 3), "held");
+    EXPECT_STREQ(GetPrefixText(&handler_), "default") << "no set outside state 3";
+    CueSet plain = MakeSet(2, 0, "plain");
+    NamedEventHandler::AddCueSet(&handler_, &plain, 0);
+    EXPECT_STREQ(GetPrefixText(&handler_), "plain");
 }
 
 TEST_F(CueNamesTest, TheListHoldsTwentyAndRemovesByStateAndMask) {
@@ -350,6 +354,12 @@ TEST_F(CueNamesTest, HeldObjectAndKindNamesComeFromTheirOwnSlots) {
     KeyTextTables::MarkStale();
     EXPECT_EQ(BuildKindCueName(&handler_, 0x4a5cd0e9ab067079, 0x9), H("staff_edge"));
     EXPECT_EQ(BuildKindCueName(&handler_, 0x8ad48bb52a811585, 0x9), H("blade_missing")) << "not in its table";
+
+    const KeyTextEntry wear[1] = {{"worn", 0x5}};
+    const KeyTextTable wearTable{1, wear};
+    CueData::FileKeyTextTable(KeyTextTables::kNames[4], &wearTable);  // the held objects' suffixes
+    KeyTextTables::MarkStale();
+    EXPECT_EQ(BuildHeldObjectCueName(&handler_, 0x63aad17d73451d24, 0, 0x5), H("arm_strap_worn"));
 }
 
 TEST_F(CueNamesTest, ALimbEntryAtFullWeightNamesNoSecondSurface) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -73,6 +74,16 @@ TEST_F(NamedEventEffectsTest, WithoutParametersTheDefaultsStartAFreeEffectAtTheP
     EXPECT_EQ(effect->name, kAsset);
     EXPECT_EQ(effect->transform.position, (Vec4{1, 2, 3, 1}));
     EXPECT_EQ(effect->floatCount, 0) << "no count: no count parameter";
+    EXPECT_EQ(effect->owner, entity_.GetHandle());
+    EXPECT_FALSE(effect->parent.IsSet()) << "no second owner";
+
+    WorldEntity second;
+    event_.effectOwner = &second;
+    EntityHandle again;
+    const Vec4 position[2] = {entity_.transform.position, Vec4{0, 0, 0, 1}};
+    NamedEventHandler::SpawnEventEffect(&handler_, &again, &event_, position);
+    ASSERT_NE(Effect(), nullptr);
+    EXPECT_EQ(Effect()->parent, second.GetHandle()) << "the event's effect owner rides along";
 }
 
 TEST_F(NamedEventEffectsTest, FrameFlagsKeepTheirPrecedence) {
@@ -143,6 +154,24 @@ TEST_F(NamedEventEffectsTest, TheZeroPointAndTheBoneFrameMoveAndTurnTheEffect) {
     Entity::SetPoseComponent(&entity_, nullptr);
 }
 
+// The zero point replaces the position record whole: the effect stands at the origin in the
+// default rotation, whatever the record's rotation was (the event point's frame is the default).
+TEST_F(NamedEventEffectsTest, TheZeroPointTakesTheDefaultRotationToo) {
+    list_ = EventParams{};
+    list_.name = kEffectType;
+    list_.parameters[list_.count++] = {0xc4bcadba8e631b86, kAsset};
+    list_.parameters[list_.count++] = {0x2751f65f27faaa0, kOne};
+    const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+    NamedEvent::Init(nullptr, &event_, &source, &entity_, nullptr, 0, 0);
+    const Vec4 position[2] = {Vec4{4, 5, 6, 1}, Vec4{0, 0.70710678f, 0, 0.70710678f}};
+    EntityHandle out;
+    NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+    ASSERT_NE(Effect(), nullptr);
+    EXPECT_EQ(Effect()->transform.position, (Vec4{0, 0, 0, 1}));
+    const Quat& rotation = Effect()->transform.rotation;
+    EXPECT_EQ((Vec4{rotation.x, rotation.y, rotation.z, rotation.w}), (Vec4{0, 0, 0, 1}));
+}
+
 TEST_F(NamedEventEffectsTest, ASuppressedAssetStartsNothing) {
     EventEffectSuppression = 1;
     list_.parameters[0].value = 0;
@@ -158,6 +187,11 @@ TEST_F(NamedEventEffectsTest, ASuppressedAssetStartsNothing) {
     NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
     EXPECT_EQ(out.id, 0);
     EXPECT_EQ(EffectSystem::Get()->created, before);
+
+    EventEffectSuppression = 0;  // without the developer flag the same key starts its effect
+    NamedEvent::Init(nullptr, &event_, &source, &entity_, nullptr, 0, 0);
+    NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+    EXPECT_EQ(EffectSystem::Get()->created, before + 1);
 }
 
 TEST_F(NamedEventEffectsTest, AnAttachedEffectKeepsItsOwnCopyOfTheList) {
@@ -171,6 +205,15 @@ TEST_F(NamedEventEffectsTest, AnAttachedEffectKeepsItsOwnCopyOfTheList) {
     EXPECT_EQ(effect->options[0], 1);
     EXPECT_EQ(effect->options[1], 0);
     EXPECT_EQ(effect->params, &list_);
+
+    // The same record again without a list keeps its settings (attached) and keeps no copy.
+    event_.params = nullptr;
+    const Vec4 position[2] = {entity_.transform.position, Vec4{0, 0, 0, 1}};
+    EntityHandle out;
+    NamedEventHandler::SpawnEventEffect(&handler_, &out, &event_, position);
+    ASSERT_NE(Effect(), nullptr);
+    EXPECT_EQ(Effect()->boneName, 0xa354fd1ff0c467c5u);
+    EXPECT_EQ(Effect()->ownedRecord, nullptr);
 
     const int64_t before = EffectSystem::Get()->created;
     Spawn({{kAttached, kOne}, {kNoAttached, kOne}});
@@ -312,6 +355,10 @@ TEST_F(NamedEventEffectsTest, TheCountAndTheHeldItemMarkerComeFromTheInventory) 
     ASSERT_EQ(counted->floatCount, 1);
     EXPECT_EQ(counted->floats[0].key, 0x15a15073644b52c4u);
     EXPECT_EQ(counted->floats[0].value, 4.0f);
+    container.usedCounts[1] = 6;  // the current entry used up: a count of 0 is still sent
+    counted = spawnOn(&carrier, {{kCount, kOne}});
+    ASSERT_EQ(counted->floatCount, 1);
+    EXPECT_EQ(counted->floats[0].value, 0.0f);
     container.kind = 0x77;
     EXPECT_EQ(spawnOn(&carrier, {{kCount, kOne}})->floatCount, 0) << "a container of another kind";
     EXPECT_EQ(spawnOn(&entity_, {{kCount, kOne}})->floatCount, 0) << "no inventory";

@@ -153,6 +153,20 @@ TEST_F(NamedEventHandlerTest, TheThrottleHoldsARepeatUntilItsTimeHasPassed) {
     EXPECT_NE(Handle(kEventSlotCue, {{kAssetParameter, 0x200}}, 0, 0x97).id, 0);
 }
 
+// Effect events pass the throttle by and leave no mark in it: a repeat starts its effect again,
+// and a cue under the same key is not held back by them.
+TEST_F(NamedEventHandlerTest, EffectEventsAreNeitherThrottledNorRecorded) {
+    EffectSystem* effects = EffectSystem::Get();
+    EffectSystem::Reset(effects);
+    const int64_t before = effects->created;
+    EXPECT_NE(Handle(0xc0d9313c7f55b23e, {{kAssetParameter, 0x300}}).id, 0);
+    EXPECT_NE(Handle(0xc0d9313c7f55b23e, {{kAssetParameter, 0x300}}).id, 0);
+    EXPECT_EQ(effects->created - before, 2) << "the repeat is not held back";
+    EXPECT_EQ(handler_.throttle.accepted + handler_.throttle.held, 0u) << "not asked";
+    EXPECT_NE(Handle(kEventSlotCue, {{kAssetParameter, 0x200}}).id, 0) << "the key is still free";
+    EffectSystem::Reset(effects);
+}
+
 TEST_F(NamedEventHandlerTest, MirroredTypesGoOutAsTheirPartnerMessage) {
     Listen(0x1b23b90114dd7838);
     Listen(0xa7406b89ac36f031);
@@ -902,15 +916,17 @@ TEST_F(NamedEventDispatchTest, APairContactNamesBothPartsAndHeldItemPartsPlayOne
     EXPECT_EQ(cues_.cues.recent[(cues_.cues.next + CuePlayLog::kRecent - 2) % CuePlayLog::kRecent].name,
               HashName64("grip"));
     EXPECT_EQ(Last().name, HashName64("edge"));
+    HandleOnActor(kPairContact, {{kKeyAParameter, kGripPart}, {kKeyBParameter, kArmPart}});
+    EXPECT_EQ(Played(), before + 4) << "a held-item part beside another: one cue for the pair";
 
     EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}}).id, 0) << "one key only";
-    EXPECT_EQ(Played(), before + 3);
+    EXPECT_EQ(Played(), before + 4);
     cues_.initCount = 0;
     const uint64_t refused = cues_.cues.refused;
     EXPECT_EQ(HandleOnActor(kPairContact, {{kKeyAParameter, kHandPart}, {kKeyBParameter, kArmPart}}).id, 0);
-    EXPECT_EQ(Played(), before + 3) << "the service is not ready";
+    EXPECT_EQ(Played(), before + 4) << "the service is not ready";
     EXPECT_EQ(cues_.cues.refused, refused);
-    EXPECT_EQ(actor_.contactNotices, 4) << "told on every path";
+    EXPECT_EQ(actor_.contactNotices, 5) << "told on every path";
 }
 
 BodyPart g_linkedPart{};
@@ -1117,8 +1133,17 @@ TEST_F(NamedEventDispatchTest, HandAndSlideSurfacesLeaveTheEffectTheirDefinition
     EXPECT_FALSE(started(0xe1)) << "the alternate-suffix form leaves no mark";
     HandleOnActor(kHandSurface, {{kAssetParameter, 0x100}}, handLimb);
     EXPECT_FALSE(started(0xe1)) << "an asset that leaves no mark";
+    const int32_t live = EffectSystem::LiveCount(effects);
+    HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, [](NamedEvent* e) {
+        e->limbs[0].entries[0] = {0x799, 0, 1.0f, 1.0f, 0};
+    });
+    EXPECT_EQ(EffectSystem::LiveCount(effects), live) << "a surface the definition names no effect for";
     HandleOnActor(kHandSurface, {{kAssetParameter, kMarkingAsset}}, handLimb);
     EXPECT_TRUE(started(0xe1));
+    EffectKey::File(0xe21f3da397d4dec3, 0x700, 0xe3);
+    EffectSystem::RegisterDefinition(effects, 0xe21f3da397d4dec3, 0);
+    HandleOnActor(kHandSurface, {{kAssetParameter, 0xfb6f917243f41b1f}}, handLimb);
+    EXPECT_TRUE(started(0xe3)) << "the second marking asset has its own definition";
     HandleOnActor(0x6f119275220dab97, {{kAssetParameter, 0x100}}, slideContact);
     ASSERT_TRUE(started(0xe2));
     for (const LiveEffect& effect : effects->effects) {
@@ -1135,9 +1160,9 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
     EffectKey::File(0x1fdafd0bc5901589, 0x700, 0xe1);
     EffectSystem::RegisterDefinition(effects, 0x1fdafd0bc5901589, 0);
     AlignedEntity aligned;
-    aligned.transform.rotation = Quat{0.6f, 0.0f, 0.0f, 0.8f};
+    aligned.transform = Transform{{1, 2, 3, 1}, Quat{0.5f, 0.5f, 0.5f, 0.5f}};
     WorldEntity plain;
-    plain.transform.rotation = aligned.transform.rotation;
+    plain.transform = aligned.transform;
     const auto markOn = [&](WorldEntity* entity) {
         list_ = EventParams{};
         list_.name = 0x36fc9bf87160c6a8;
@@ -1152,17 +1177,19 @@ TEST_F(NamedEventHandlerTest, AnAlignedEntitysHandMarkTurnsWithItsOwnFrame) {
                 return effect.transform;
         return Transform{};
     };
-    const Quat turned = markOn(&aligned).rotation;  // its own rotation, then a quarter turn about y
-    EXPECT_NEAR(turned.x, 0.42426407f, 1e-5f);
-    EXPECT_NEAR(turned.y, 0.56568542f, 1e-5f);
-    EXPECT_NEAR(turned.z, 0.42426407f, 1e-5f);
-    EXPECT_NEAR(turned.w, 0.56568542f, 1e-5f);
+    const Transform mark = markOn(&aligned);
+    EXPECT_EQ(mark.position, aligned.transform.position) << "at the event point";
+    const Quat turned = mark.rotation;  // its own rotation, then a quarter turn about y
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(turned.w, 0.0f, 1e-5f);
     EventThrottle::AdvanceClock(1.0f);
     const Quat own = markOn(&plain).rotation;  // the event point's rotation
-    EXPECT_NEAR(own.x, 0.6f, 1e-5f);
-    EXPECT_NEAR(own.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(own.z, 0.0f, 1e-5f);
-    EXPECT_NEAR(own.w, 0.8f, 1e-5f);
+    EXPECT_NEAR(own.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(own.w, 0.5f, 1e-5f);
     EffectSystem::Reset(effects);
     EffectKey::Reset();
 }

@@ -151,6 +151,7 @@ TEST_F(ExposureTest, ASphereValueFollowsTheDistanceAndOnlyTheFirstSphereMet) {
     } cases[] = {
         {"within the near radius", {0, 0, 0.5f, 1}, 2.0f},
         {"within the far radius", {0, 0, 2.5f, 1}, 1.0f},
+        {"met only by the probe raised above the character", {0, 0.5f, 2.5f, 0.8f}, 1.0f},
         {"beyond the far radius, still met by the reach", {0, 0, 3.5f, 2}, -1.0f},
         {"not met by the forward reach", {0, 0, -2.5f, 1}, -1.0f},
     };
@@ -305,6 +306,15 @@ TEST_F(BoneEffectTest, AnEffectLingers450SecondsOutsideAndIsReleasedAfter) {
     Frame(1);
     EXPECT_NE(SlotEffect(), nullptr) << "back inside, a fresh effect";
     EXPECT_EQ(component_.spawnCount, 2u);
+}
+
+// A character that goes takes its bone effects with it: the live ones are released.
+TEST_F(BoneEffectTest, ReleasingTheSlotsReleasesTheirLiveEffects) {
+    Frame(0);
+    ASSERT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 1);
+    BoneEffectSlots::Release(list_);
+    list_ = nullptr;
+    EXPECT_EQ(EffectSystem::LiveCount(EffectSystem::Get()), 0);
 }
 
 TEST_F(BoneEffectTest, NothingStartsWithoutEffectComponentPoseOrTable) {

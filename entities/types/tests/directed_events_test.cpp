@@ -68,6 +68,7 @@ public:
         g_walks = 0;
         SpatialScene::Clear();
         SegmentProbe::DiscardPending();
+        table_ = EventTable{};  // a case may have emptied it
         NameRegistry::Register(EntityRequestSlots::kEventTableRecord, &table_);
         target_ = MakeTarget({0, 0, 10, 1});
         ParameterSet::Set(&points_, kHead, {0, 1.5f, 10, 1}, {});
@@ -152,6 +153,7 @@ TEST_F(DirectedEventTest, EventsOutsideTheirReachOrTableProbeNothing) {
         std::function<void(DirectedEventTest*)> change;
     };
     const Case cases[] = {
+        {"nothing changed (probed)", [](DirectedEventTest*) {}},
         {"the target shares the source's script id",
          [](DirectedEventTest* t) { t->source_.scriptId = t->target_->scriptId; }},
         {"a type mask of 0", [](DirectedEventTest* t) { t->event_.typeMask = 0; }},
@@ -178,7 +180,7 @@ TEST_F(DirectedEventTest, EventsOutsideTheirReachOrTableProbeNothing) {
         SetUp();
         c.change(this);
         Broadcast();
-        EXPECT_EQ(SegmentProbe::PendingCount(), 0) << c.what;
+        EXPECT_EQ(SegmentProbe::PendingCount(), &c == &cases[0] ? 1 : 0) << c.what;
     }
 }
 
@@ -252,8 +254,30 @@ TEST_F(DirectedEventTest, TheTargetReactsWhenTheHitIsNearItsBoneAndTheBoneFacesT
     Entity::SetAnimationComponent(target_, nullptr);  // no animation to react with
     Broadcast();
     FrameEnd();
+    Entity::SetAnimationComponent(target_, &animation);
+    Entity::SetPoseComponent(target_, nullptr);  // an animation without a pose
+    Broadcast();
+    FrameEnd();
     EXPECT_EQ(reaction.triggers, 1u);
-    EXPECT_EQ(EffectsOwnedBy(target_).size(), 4u) << "every hit still spawns its effect";
+    EXPECT_EQ(EffectsOwnedBy(target_).size(), 5u) << "every hit still spawns its effect";
+}
+
+// The flight runs from the launch point towards each named point: a target off to the side of
+// the event's line, inside its cone, is aimed at as well as one straight ahead.
+TEST_F(DirectedEventTest, ATargetToTheSideInsideTheConeIsAimedAt) {
+    target_->transform.position = Vec4{3, 0, 10, 1};
+    ParameterSet::Set(&points_, kHead, {3, 1.5f, 10, 1}, {});
+    Broadcast();
+    EXPECT_EQ(SegmentProbe::PendingCount(), 1);
+
+    // An event from ahead of the target, coming back towards it, reaches it too.
+    SegmentProbe::DiscardPending();
+    target_->transform.position = Vec4{0, 0, 10, 1};
+    ParameterSet::Set(&points_, kHead, {0, 1.5f, 10, 1}, {});
+    event_.origin = Vec4{0, 1.5f, 20, 1};
+    event_.direction = Vec4{0, 0, -1, 0};
+    Broadcast();
+    EXPECT_EQ(SegmentProbe::PendingCount(), 1);
 }
 
 TEST_F(DirectedEventTest, EveryReactingEntityOfThePoolIsTested) {

@@ -14,9 +14,12 @@
 #include "engine/core/random.h"
 #include "engine/effects/effect_system.h"
 #include "engine/platform/session.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/vector_math.h"
 #include "engine/world/world.h"
+#include "entities/types/character_hooks.h"
 
 namespace {
 
@@ -139,6 +142,21 @@ TEST_F(EntityRequestSlotsTest, AWallBesideTheGroundTurnsTheEffectTowardsTheOpenS
     EXPECT_GT(facing.x, 0.5f) << "faces away from the wall";
 }
 
+// The eight radial rays go out evenly round the slot, the first along the class's base
+// direction (+z): each one, blocked alone, turns the effect to the opposite side.
+TEST_F(EntityRequestSlotsTest, EachRadialRayLooksItsOwnWay) {
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({0, 0, 0, 1}))));
+    Frame();
+    const ProbeQuery& radial = slots_->radialRays;
+    ASSERT_EQ(radial.rayCount, 8u);
+    for (uint32_t k = 0; k < 8; ++k) {
+        Vec4 expected;
+        RotateAboutAxis(&expected, Vec4{0, 0, 1, 0}, Vec4{0, 1, 0, 0}, static_cast<float>(k) * kFullTurn / 8);
+        const Vec4 along = radial.ends[k] - radial.starts[k];
+        EXPECT_NEAR(Distance3(along * (1.0f / Length3(along)), expected), 0.0f, 1e-5f) << k;
+    }
+}
+
 TEST_F(EntityRequestSlotsTest, AddRefusesSecondRequestsFullSlotsSessionsAndDeadTargets) {
     std::vector<ActorEntity*> actors;
     for (int i = 0; i < 17; ++i) actors.push_back(MakeActor({static_cast<float>(i), 0, 0, 1}));
@@ -207,6 +225,143 @@ TEST_F(EntityRequestSlotsTest, ASimulatedBodyThatHasNotSettledIsDeferred) {
     Frame();
     EXPECT_EQ(slots_->slots[0].deferred, 0) << "settled and still: probed";
     ActorEntity::SetBodySettled(actor, false);
+}
+
+// A simulated body that has settled but whose parts still move waits for its point query's
+// answer; a still one is probed at once.
+TEST_F(EntityRequestSlotsTest, ASettledBodyStillMovingWaitsForItsPointQuery) {
+    PhysicsBody body;
+    BodyPart parts[2];
+    parts[0].physics = &body;
+    parts[1].physics = &body;
+    BodyPartList list{2, parts};
+    for (const float speed : {1.0f, 0.0f}) {
+        SCOPED_TRACE(speed);
+        EntityRequestSlots::Reset(slots_);
+        ActorEntity* actor = MakeActor({0, 0, 0, 1});
+        actor->physicsParts = &list;
+        parts[0].velocity = Vec4{speed, 0, 0, 0};  // only the first part moves
+        ActorEntity::SetBodySimulated(actor, true);
+        ActorEntity::SetBodySettled(actor, true);
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, speed > 0.0f ? 1 : 0);
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, 0) << "answered: probed though it moves";
+        EXPECT_EQ(slots_->slots[0].probeIndex, 0);
+        ActorEntity::SetBodySettled(actor, false);
+        ActorEntity::SetBodySimulated(actor, false);
+    }
+}
+
+// A character that holds an item waits; an actor that is no character is probed whatever it holds.
+TEST_F(EntityRequestSlotsTest, ACharacterHoldingAnItemIsDeferred) {
+    class Holder : public ActorEntity {
+    public:
+        void* GetHeldItem() const override { return item; }
+        void* item = nullptr;
+    };
+    static Holder* character = nullptr;
+    CharacterHooks& hooks = GetCharacterHooks();
+    const auto registered = hooks.castCharacter;
+    hooks.castCharacter = [](WorldEntity* entity) -> WorldEntity* {
+        return entity == character ? entity : nullptr;
+    };
+    int item = 0;
+    const struct {
+        const char* what;
+        bool isCharacter;
+        bool holds;
+        uint8_t deferred;
+    } cases[] = {{"a character holding an item", true, true, 1},
+                 {"a character with empty hands", true, false, 0},
+                 {"another actor holding an item", false, true, 0}};
+    for (const auto& c : cases) {
+        EntityRequestSlots::Reset(slots_);
+        Holder holder;
+        holder.scriptId = 900;
+        holder.item = c.holds ? &item : nullptr;
+        character = c.isCharacter ? &holder : nullptr;
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(&holder))) << c.what;
+        Frame();
+        EXPECT_EQ(slots_->slots[0].deferred, c.deferred) << c.what;
+        EntityRequestSlots::Reset(slots_);
+    }
+    character = nullptr;
+    hooks.castCharacter = registered;
+}
+
+// The point query sees the ground the rays' filters leave out: the effect is placed at the
+// slot point in the frame of the actor's default body part, and a shelf that only other
+// filters see is passed over.
+TEST_F(EntityRequestSlotsTest, AGroundOnlyThePointQuerySeesPlacesTheEffectInTheBodyPartsFrame) {
+    SpatialScene::AddPlane({0, 1, 0, 0}, -0.2f, {&ground_, 5, 0x1});
+    SpatialScene::AddPlane({0, 1, 0, 0}, 0.3f, {&wall_, 5, 0x400});
+    BodyPart part;
+    part.transform = Transform{{3, 0, 0, 1}, Quat{0, 0.70710678f, 0, 0.70710678f}};
+    BodyPartList list{1, &part};
+    ActorEntity* actor = MakeActor({0, 0, 1, 1});
+    actor->physicsParts = &list;
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(actor)));
+    Frame();
+    Frame();
+    const std::vector<LiveEffect> effects = LiveEffects();
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].name, EntityRequestSlots::kAboveEffect);
+    EXPECT_NEAR(Distance3(effects[0].transform.position, Vec4{0, 0, 1, 1}), 0.0f, 1e-5f)
+        << "at the slot point";
+    const Quat& turn = effects[0].transform.rotation;
+    const Quat& partTurn = part.transform.rotation;
+    const float same = turn.x * partTurn.x + turn.y * partTurn.y + turn.z * partTurn.z + turn.w * partTurn.w;
+    EXPECT_NEAR(std::fabs(same), 1.0f, 1e-5f) << "turned with the part";
+}
+
+// The slot point: the target's origin or the bone the point names, plus the offset turned by
+// the target's rotation.
+TEST_F(EntityRequestSlotsTest, TheSlotPointIsTheNamedBoneAndTheOffsetTurnsWithTheTarget) {
+    AddGround();
+    constexpr uint64_t kBone = 0xb0e;
+    const uint64_t names[1] = {kBone};
+    const Transform bones[1] = {Transform{{2, 0, 0, 1}, Quat{}}};
+    Skeleton skeleton{1, names, bones};
+    PoseComponent pose{&skeleton};
+    const struct {
+        uint64_t pointName;
+        Vec4 expected;
+    } cases[] = {{0, {5, 0, -1, 1}}, {kBone, {2, 0, -1, 1}}};
+    for (const auto& c : cases) {
+        EffectSystem::Reset(EffectSystem::Get());
+        ActorEntity* actor = MakeActor({5, 0, 0, 1});
+        actor->transform.rotation = Quat{0, 0.70710678f, 0, 0.70710678f};  // a quarter turn about y
+        Entity::SetPoseComponent(actor, &pose);
+        EntityRequest request = RequestFor(actor);
+        request.pointName = c.pointName;
+        request.offset = Vec4{1, 0, 0, 0};
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, request));
+        Frame();
+        Frame();
+        const std::vector<LiveEffect> effects = LiveEffects();
+        ASSERT_EQ(effects.size(), 1u) << c.pointName;
+        EXPECT_NEAR(Distance3(effects[0].transform.position, c.expected), 0.0f, 1e-5f) << c.pointName;
+        Entity::SetPoseComponent(actor, nullptr);
+    }
+}
+
+// Ground of surface kinds 27, 28 and 63 takes the alternate effects.
+TEST_F(EntityRequestSlotsTest, ThreeSurfaceKindsTakeTheAlternateEffect) {
+    for (const uint32_t kind : {27u, 28u, 63u, 26u}) {
+        SpatialScene::Clear();
+        EffectSystem::Reset(EffectSystem::Get());
+        SpatialScene::AddPlane({0, 1, 0, 0}, 0.0f, {&ground_, kind, kEveryFilter});
+        ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({0, 0, 0, 1}))));
+        Frame();
+        Frame();
+        const std::vector<LiveEffect> effects = LiveEffects();
+        ASSERT_EQ(effects.size(), 1u) << kind;
+        EXPECT_EQ(effects[0].name, kind == 26u ? EntityRequestSlots::kGroundEffect
+                                               : EntityRequestSlots::kGroundEffectAlternate)
+            << kind;
+    }
 }
 
 TEST_F(EntityRequestSlotsTest, ANamedPointTheTargetLacksClearsTheSlotWithAWarning) {
@@ -360,6 +515,27 @@ TEST_F(EntityRequestSlotsTest, DelayedEffectsAddedFromOtherThreadsFireOnceEach) 
     EXPECT_EQ(fired.size(), static_cast<size_t>(kThreads)) << "each record once";
 }
 
+// A value of 0 is an active record: it fires when due. Reset forgets every record and frees
+// both ray queries.
+TEST_F(EntityRequestSlotsTest, AZeroValueFiresAndResetFreesRecordsSlotsAndQueries) {
+    SetPlayerCharacter(MakeActor({0, 0, 0, 1}));
+    ASSERT_TRUE(
+        EntityRequestSlots::AddDelayedPlayerEffect(slots_, DelayedPlayerEffect{Vec4{}, 0, 0.0f, 0.0f}));
+    EntityRequestSlots::FireDueDelayedEffects(slots_);
+    EXPECT_EQ(LiveEffects().size(), 1u);
+
+    ASSERT_TRUE(
+        EntityRequestSlots::AddDelayedPlayerEffect(slots_, DelayedPlayerEffect{Vec4{}, 0, 5.0f, 1.0f}));
+    ASSERT_TRUE(EntityRequestSlots::Add(slots_, RequestFor(MakeActor({1, 0, 0, 1}))));
+    Frame();
+    ASSERT_EQ(slots_->radialRays.state, ProbeQuery::State::Submitted);
+    EntityRequestSlots::Reset(slots_);
+    EXPECT_EQ(slots_->verticalRays.state, ProbeQuery::State::Free);
+    EXPECT_EQ(slots_->radialRays.state, ProbeQuery::State::Free);
+    EXPECT_EQ(slots_->slots[0].target.Resolve(), nullptr);
+    EXPECT_LT(slots_->delayed[0].value, 0.0f);
+}
+
 // Every path out of the slots' calls gives their lock back.
 TEST_F(EntityRequestSlotsTest, EveryPathOutOfAddReleasesTheLock) {
     ActorEntity* actor = MakeActor({0, 0, 0, 1});
@@ -394,7 +570,10 @@ TEST_F(EntityRequestSlotsTest, GroundSteeperThanTheSlopeRecordTakesTheDirectedEf
         const std::vector<LiveEffect> effects = LiveEffects();
         ASSERT_EQ(effects.size(), 1u);
         EXPECT_EQ(effects[0].name == EntityRequestSlots::kDirectedEffect, c.directed) << c.limitDegrees;
-        EXPECT_LT(std::fabs(effects[0].transform.rotation.w), 0.9999f) << "the effect leans with the slope";
+        const Vec4 normal{std::sin(kTilt), std::cos(kTilt), 0, 0};
+        const Vec4 facing = Transform::Rotate(&effects[0].transform, Vec4{0, 0, 1, 0});
+        EXPECT_NEAR(std::acos(Dot3(facing, normal)), EntityRequestSlots::kTiltAngle, 1e-4f)
+            << "the effect leans from the slope's normal by the tilt";
         EffectSystem::Reset(EffectSystem::Get());
         NameRegistry::Unregister(EntityRequestSlots::kSlopeRecord);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -215,7 +216,25 @@ TEST_F(ImpactEffectsTest, TheInnerWoundRunsInFromTheOriginOrAlongAPiercingHit) {
         EXPECT_GT(Length3(shallow), 0.0f);
         EXPECT_NEAR(Dot3(shallow, c.along), Length3(shallow), 1e-5f) << "along the wound's direction";
         EXPECT_NEAR(Length3(deep), 7.0f * Length3(shallow), 1e-4f);
+        // The outer request spans the band either side of the impact along the same direction.
+        const EffectRequest* outer = EffectSystem::RecentRequest(EffectSystem::Get(), 0);
+        ASSERT_NE(outer, nullptr);
+        const Vec4 before = outer->points[0] - hit_.impacts[0].position;
+        const Vec4 after = outer->points[1] - hit_.impacts[0].position;
+        EXPECT_GT(Length3(after), 0.0f);
+        EXPECT_NEAR(Dot3(after, c.along), Length3(after), 1e-5f);
+        EXPECT_NEAR(Distance3(before, after * -1.0f), 0.0f, 1e-5f) << "the impact in the middle";
     }
+    // An origin on the impact point gives no direction: the wound runs along the default one.
+    hit_.kind = 0;
+    hit_.origin.position = hit_.impacts[0].position;
+    SpawnImpactEffects(&owner_, &hit_, false);
+    const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
+    ASSERT_NE(inner, nullptr);
+    for (const Vec4& point : inner->points) {
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+    }
+    EXPECT_GT(Distance3(inner->points[0], hit_.impacts[0].position), 0.0f);
 }
 
 // The inner wound's depth is the struck part's size: its body's bounding radius, or for a
@@ -228,6 +247,7 @@ TEST_F(ImpactEffectsTest, TheInnerWoundIsAsDeepAsThePartsBody) {
     PhysicsBody body;
     body.sphereRadius = 0.4f;
     body.extents = Vec4{2, 1, 4, 0};
+    PhysicsBody sizeless;
     const struct {
         const char* what;
         PhysicsBody* body;
@@ -240,7 +260,7 @@ TEST_F(ImpactEffectsTest, TheInnerWoundIsAsDeepAsThePartsBody) {
     };
     for (const auto& c : cases) {
         part_.physics = c.body;
-        body.status = c.kind;
+        if (c.body != nullptr) c.body->status = c.kind;
         SpawnImpactEffects(&owner_, &hit_, false);
         const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
         ASSERT_NE(inner, nullptr) << c.what;

@@ -12,6 +12,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/memory/zone_scope.h"
 #include "world/tracker/tracker_records.h"
 
 namespace {
@@ -297,6 +298,25 @@ TEST(QuickSortRecords12, StaysWithinTheCallersStackAndTouchesNoneForFewerThanTwo
         for (uint32_t i = n * kRecords12StackPerRecord; i < stack.size(); ++i)
             EXPECT_EQ(stack[i], 0xdeadbeef);
     }
+    Record12Calls::seen.clear();
+}
+
+TEST(SortRecords12, TakesNoScratchBelowTwoRecordsAndThreeIndicesARecordAbove) {
+    ScopedAssertThrow guard;
+    Record12 one = MakeRecord12(3, 1);
+    SetTempAllocLimitForTests(1);  // every temporary block is refused
+    SortRecords12(&one, 0, Record12Calls::Compare);
+    SortRecords12(&one, 1, Record12Calls::Compare);
+    EXPECT_TRUE(Record12Calls::seen.empty());
+    // A reversed input of thousands of records sorts within three indices a record.
+    const uint32_t n = 3000;
+    std::vector<Record12> records;
+    for (uint32_t i = 0; i < n; ++i) records.push_back(MakeRecord12(n - i, i));
+    SetTempAllocLimitForTests(sizeof(uint32_t) * kRecords12StackPerRecord * n);
+    SortRecords12(records.data(), n, Record12Calls::Compare);
+    SetTempAllocLimitForTests(0);
+    EXPECT_EQ(TempAlloc(8), nullptr) << "the sort's temporary scope is closed";
+    for (uint32_t i = 1; i < n; ++i) ASSERT_LT(KeyOf(records[i - 1]), KeyOf(records[i]));
     Record12Calls::seen.clear();
 }
 
