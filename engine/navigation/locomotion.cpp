@@ -52,6 +52,7 @@ struct RunTotals {
     uint64_t requests = 0;
     double metres = 0.0;
     uint64_t farMovers = 0;
+    uint64_t farMoversByTeam[256] = {};
     uint64_t linkSteps = 0;
     uint64_t handedOff = 0;
 };
@@ -161,25 +162,38 @@ void StartTurn(WorldEntity* entity, const Quat& rotation) {
 // A character counts among the far movers once its steps have carried it a metre.
 constexpr float kFarMove = 1.0f;
 
-void CountMoved(State& state, float length) {
+void CountMoved(State& state, const WorldEntity* entity, float length) {
     const bool wasNear = state.moved <= kFarMove;
     state.moved += length;
     state.travelled += length;
     g_totals.metres += length;
-    if (wasNear && state.moved > kFarMove) ++g_totals.farMovers;
+    if (!wasNear || state.moved <= kFarMove) return;
+    ++g_totals.farMovers;
+    ++g_totals.farMoversByTeam[entity->team];
+}
+
+// "(team 3: 1, team 5: 2)" for the teams that had far movers; empty when none had.
+std::string FarMoverTeams() {
+    std::string teams;
+    for (int32_t team = 0; team < 256; ++team) {
+        if (g_totals.farMoversByTeam[team] == 0) continue;
+        teams += (teams.empty() ? " (team " : ", team ") + std::to_string(team) + ": " +
+                 std::to_string(g_totals.farMoversByTeam[team]);
+    }
+    return teams.empty() ? teams : teams + ")";
 }
 
 // Nothing in a run that asked no move (the engine's own tests).
 std::string DescribeRun() {
     const std::lock_guard hold(g_mutex);
     if (g_totals.requests == 0 && g_totals.linkSteps == 0) return {};
-    char line[200];
-    std::snprintf(line, sizeof(line),
-                  "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m; %" PRIu64
-                  " handed to the movement, %" PRIu64 " link steps",
-                  g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.handedOff,
-                  g_totals.linkSteps);
-    return line;
+    char head[96];
+    std::snprintf(head, sizeof(head), "%" PRIu64 " moves asked, %.1f m moved, %" PRIu64 " movers past 1 m",
+                  g_totals.requests, g_totals.metres, g_totals.farMovers);
+    char tail[96];
+    std::snprintf(tail, sizeof(tail), "; %" PRIu64 " handed to the movement, %" PRIu64 " link steps",
+                  g_totals.handedOff, g_totals.linkSteps);
+    return head + FarMoverTeams() + tail;
 }
 
 const RunSummary::Registration kLocomotionSummary{"locomotion", &DescribeRun};
@@ -194,6 +208,11 @@ void SetMoveHandOff(MoveHandOff handOff) {
 LocomotionRunTotals GetRunTotals() {
     const std::lock_guard hold(g_mutex);
     return {g_totals.requests, g_totals.metres, g_totals.farMovers, g_totals.linkSteps, g_totals.handedOff};
+}
+
+uint64_t FarMoversOfTeam(uint8_t team) {
+    const std::lock_guard hold(g_mutex);
+    return g_totals.farMoversByTeam[team];
 }
 
 void ResetRunTotals() {
@@ -432,7 +451,7 @@ void StepWithRate(WorldEntity* entity, float dt, float rate, LinkSample* sample)
             if (dt > 0.0f) state.stepVelocity = (goal - position) * (1.0f / dt);
             state.stepVelocity.w = 0.0f;
             position = Vec4{goal.x, goal.y, goal.z, position.w};
-            CountMoved(state, distance);
+            CountMoved(state, entity, distance);
         }
         if (state.request.kind == 2) state.routePosition = state.request.routeEnd;
         Enter(state, entity, kIdle);
@@ -442,7 +461,7 @@ void StepWithRate(WorldEntity* entity, float dt, float rate, LinkSample* sample)
     const Vec4 direction = (goal - position) * (1.0f / distance);
     position = position + direction * stepLength;
     state.stepVelocity = Vec4{direction.x * speed, direction.y * speed, direction.z * speed, 0.0f};
-    CountMoved(state, stepLength);
+    CountMoved(state, entity, stepLength);
     if (state.request.kind == 2 && state.request.route != nullptr && state.request.route->pointCount > 1) {
         const float total = state.request.routeEnd - state.request.routeStart;
         state.routePosition += total * (stepLength / (distance + stepLength));

@@ -109,6 +109,8 @@ struct LocomotionRunTotals {
     uint64_t handedOff;  // moves the game's movement took
 };
 LocomotionRunTotals GetRunTotals();
+// How many of the far movers were of the team: the run's line names each team that had one.
+uint64_t FarMoversOfTeam(uint8_t team);
 void ResetRunTotals();
 
 // Carries the character toward its goal for dt seconds at the speed of its move mode. When

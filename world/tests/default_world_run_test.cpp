@@ -142,7 +142,21 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     const std::regex locomotion("locomotion: (\\d+) moves asked, [0-9.]+ m moved, (\\d+) movers past 1 m");
     ASSERT_TRUE(std::regex_search(output, found, locomotion)) << output;
     EXPECT_GT(Number(found, 1), 0);
-    EXPECT_GT(Number(found, 2), 0) << "a watcher moves more than a metre";
+    EXPECT_GT(Number(found, 2), 0);
+    const int64_t farMovers = Number(found, 2);
+    const std::regex watcherMovers("movers past 1 m \\([^)]*team [34]: ([1-9]\\d*)");
+    EXPECT_TRUE(std::regex_search(output, found, watcherMovers)) << "a watcher moves more than a metre";
+    // The far movers are named by team, each team that had one once.
+    const std::regex teams("movers past 1 m \\(([^)]*)\\)");
+    ASSERT_TRUE(std::regex_search(output, found, teams)) << output;
+    const std::string list = found[1].str();
+    const std::regex team("team \\d+: (\\d+)");
+    int64_t named = 0;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), team); it != std::sregex_iterator(); ++it) {
+        EXPECT_GT(Number(*it, 1), 0) << list;
+        named += Number(*it, 1);
+    }
+    EXPECT_EQ(named, farMovers) << list;
 
     // The engaging guard's item-action task holds its trigger, the validator the spawn built:
     // no tick is blocked for want of one.

@@ -214,7 +214,8 @@ namespace {
 
 // The phase-two step of a plain character is the engine's movement step: it carries the
 // character toward the goal of its locomotion for its clock's frame step (a jog, 3 m a second),
-// and the run's totals count the distance and the character once it has gone past a metre.
+// and the run's totals count the distance and the character, under its team, once it has gone
+// past a metre.
 TEST(PhaseTwoMovementTest, TheStepCarriesTheCharacterTowardItsGoalForItsClocksFrameStep) {
     Character c;
     EntityClock clock{};
@@ -222,9 +223,12 @@ TEST(PhaseTwoMovementTest, TheStepCarriesTheCharacterTowardItsGoalForItsClocksFr
     clock.elapsed = SecondsToTime(0.25);
     c.clock = &clock;
     c.flags = Character::kFrameActiveFlag;
+    c.team = 4;
     MoveSettings jog;
     Locomotion::MoveTowards(&c, Vec4{10.0f, 0.0f, 0.0f, 1.0f}, jog);
     const Locomotion::LocomotionRunTotals before = Locomotion::GetRunTotals();
+    const uint64_t teamBefore = Locomotion::FarMoversOfTeam(4);
+    const uint64_t otherTeamBefore = Locomotion::FarMoversOfTeam(3);
 
     Character::FrameStep(&c);
     EXPECT_NEAR(c.transform.position.x, 0.75f, 1e-5f);
@@ -234,6 +238,8 @@ TEST(PhaseTwoMovementTest, TheStepCarriesTheCharacterTowardItsGoalForItsClocksFr
     const Locomotion::LocomotionRunTotals after = Locomotion::GetRunTotals();
     EXPECT_NEAR(after.metres - before.metres, 1.5, 1e-5);
     EXPECT_EQ(after.farMovers, before.farMovers + 1);
+    EXPECT_EQ(Locomotion::FarMoversOfTeam(4), teamBefore + 1) << "counted under its own team";
+    EXPECT_EQ(Locomotion::FarMoversOfTeam(3), otherTeamBefore);
     EXPECT_EQ(after.requests, before.requests);
 
     // A paused clock gives no step; an inactive character takes none.
