@@ -8,15 +8,21 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_area.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/core/character_group_registry.h"
+#include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/points/point_table.h"
+#include "engine/spatial/probe_filter.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/approach_transform.h"
 #include "engine/world/entity_placement.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/pooled_records.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -578,6 +584,22 @@ void BehaviourModule13::UpdateZone(Character* character) {
     nextPoint = EmptyRecord();
 }
 
+namespace {
+
+// Two roamers holding points near each other measure their ways to them by navigation
+// distance; false when either point or either distance is missing.
+bool NearPointDistances(const Character* character, const Character* member, float* mine, float* theirs) {
+    Vec4 a{};
+    Vec4 b{};
+    if (!InteractionRecord::GetPosition(&character->interaction, &a) ||
+        !InteractionRecord::GetPosition(&member->interaction, &b))
+        return false;
+    if (!(DistanceSquared3(a, b) < BehaviourModule13::kMeetNear * BehaviourModule13::kMeetNear)) return false;
+    return character->NavTryDistanceTo(a, mine) && member->NavTryDistanceTo(b, theirs);
+}
+
+}  // namespace
+
 void BehaviourModule13::TrySeekMeeting(Character* character) {
     TypedValue free;
     SendNamedMessage(&free, character->GetHandle(), kIsFreeQuery, character->GetHandle());
@@ -593,11 +615,13 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
         TypedValue mayMeet;
         SendNamedMessage(&mayMeet, member->GetHandle(), kMayMeetQuery, character->GetHandle());
         if (mayMeet.tag == ValueTag::None || !mayMeet.GetBool()) continue;
-        const PointSequence* theirs = GetMovementObject(member);
-        if (!IsReady(theirs)) continue;
         float alongMine = 0.0f;
         float alongTheirs = 0.0f;
-        if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        if (!NearPointDistances(character, member, &alongMine, &alongTheirs)) {
+            const PointSequence* theirs = GetMovementObject(member);
+            if (!IsReady(theirs)) continue;
+            if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        }
         if (alongMine < alongTheirs) continue;
         const float spotAlong = std::fmax(0.0f, alongMine - kMeetBack);
         MeetArgument argument{member->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
@@ -616,11 +640,18 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     Character::StartRequest(character, 257, 1);
     Character::ResetInteractionList(character, kRoamKind);
     SetPostureMode(character, kPostureUse, -1);
+    Character::SetEquipMode(character, 1, false, false);
+    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
+        ItemHandler::Lower(handler);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::ResetControllerSlot(character, 6);
     Character::SetInteractionRecord(character, EmptyRecord(), false);
     Character::ClearBehaviourTargetObject(character);
+    // The roamer's probes go on with their own callback, about the distinguished character.
+    const WorldEntity* player = GetPlayerCharacter();
+    ProbeFilter::SetCallback(character, ProbeFilter::Get(character).callback,
+                             player != nullptr ? player->GetHandle() : EntityHandle{});
     Entity::StopMove(character, 0.0f);
     currentPoint = EmptyRecord();
     nextPoint = EmptyRecord();
@@ -638,11 +669,39 @@ bool BehaviourModule13::Update(Character* character) {
         FindNextPoint(character);
         GoToPointState(character, false);
     }
-    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0)
+    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0) {
+        if (CharacterComponent13* component = CharacterComponent13::Of(character))
+            CharacterComponent13::ReactIfNearestToPlayer(component);
         roamFlags |= kToldPostureFive;
+    }
+    Character::SetOverrideId(character, static_cast<uint64_t>(Character::GetOverrideValue(character)));
     if (!IsIn(&kAwaitPointState) && !IsIn(&kMeetPartnerState) && !runner.HasPendingSwitch())
         TrySeekMeeting(character);
+    DivertToEventPoint(character);
     return IsIdle(this);
+}
+
+void BehaviourModule13::DivertToEventPoint(Character* character) {
+    if (IsIn(&kAwaitPointState) || IsIn(&kMeetPartnerState) || (roamFlags & kPointChosen) == 0 ||
+        runner.HasPendingSwitch() || meetCount != 0)
+        return;
+    const CharacterComponent13* component = CharacterComponent13::Of(character);
+    if (component == nullptr || CharacterComponent13::IsBusy(component)) return;
+    const PooledRecord* request = Character::GetActiveRequest(character);
+    if (request == nullptr || request->objectId < 0) return;
+    const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(request->objectId));
+    if (object == nullptr) return;
+    InteractionRecord found;
+    InteractionRecord::InitForObject(&found, object, static_cast<uint8_t>(kRoamKind), kUnit);
+    if (!InteractionRecord::IsValid(&found)) return;
+    const void* user = InteractionPoints::GetUser(found.pointId);
+    if (user != nullptr && user != character) return;
+    const bool near = InteractionRecord::IsValid(&currentPoint) &&
+                      DistanceSquared3(PointPosition(currentPoint), PointPosition(found)) < kDivertNearSq;
+    nextPoint = near ? EmptyRecord() : currentPoint;
+    currentPoint = found;
+    roamFlags = static_cast<uint8_t>(roamFlags & ~kPointChosen);
+    SwitchTo(&kWalkToPointState);
 }
 
 void BehaviourModule13::End(Character* character) {

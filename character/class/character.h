@@ -1126,6 +1126,7 @@ public:
     uint8_t priorityMark = 0;
     uint8_t bankMember = 0;
     uint8_t debugDraw = 0;  // the character's debug-draw bit
+    uint8_t forcedRun = 0;  // a follower runs at full pace whatever its smoothed pace says
     EntityController* controller = nullptr;
 
     // ---- what behaviour modules share: mode, facing, arming, overrides, moves ----

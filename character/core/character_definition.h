@@ -121,6 +121,11 @@ struct CharacterDefinition {
     uint8_t ignorePointDistance = 0;
     // Nonzero: the character may roam between interaction points of kind 3.
     int32_t roamCount = 0;
+    // Leader following: no tracked events nor engaging the leader; never joins another
+    // follower; may be joined by one.
+    uint8_t noEventByte = 0;
+    uint8_t noJoinByte = 0;
+    uint8_t joinByte = 0;
     // Module 29: the character waits at a kind-3 point, then moves to its destination.
     uint8_t movesToDestination = 0;
     // Module 27: a target outside the character's area keeps it at its posts; the two

@@ -56,6 +56,7 @@ public:
     }
     GameTime* GetLastSeenStamp(GameTime* out, int32_t /*index*/) const override { return &(*out = stamp); }
     const EntityClock* GetClock() const override { return clock; }
+    void* GetStatusRecord() const override { return const_cast<int32_t*>(&engagedCount); }
     bool seen = true;
     bool active = true;
     bool tracked = false;
@@ -63,6 +64,7 @@ public:
     Vec4 position{0.0f, 0.0f, 6.0f, 1.0f};
     GameTime stamp = kNow;
     const EntityClock* clock = nullptr;
+    int32_t engagedCount = 0;
 };
 
 class Engager : public Character {
@@ -70,10 +72,12 @@ public:
     bool IsEngaged() const override { return engaged; }
     bool IsDisabled() const override { return disabled; }
     bool HasFreshLocalTarget() const override { return false; }
+    bool IsCombatReady() const override { return ready; }
     Vec4 GetAimDirection() const override { return aim; }
     EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = fallback); }
     bool engaged = false;
     bool disabled = false;
+    bool ready = true;
     Vec4 aim{0.0f, 0.0f, 1.0f, 0.0f};
     EntityHandle fallback;
 };
@@ -200,6 +204,75 @@ TEST_F(Module38Test, ActivationAsksTheCharacterFirstThenTheRegionStampThenTheCoo
         engager_->coordinatorIndex = 0;
         engager_->regionStamp = kNeverTime;
         coordinator_.roles = CoordinatorRoles{};
+    }
+}
+
+// Without the definition's always-engage byte the character engages what it saw within its
+// memory time, what it engaged within 1500 units, or an active record while ready; never
+// beyond its weapon's range nor while another member engages.
+TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeaponDecide) {
+    definition_.alwaysEngage = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool engageable;
+    };
+    const Case cases[] = {
+        {"seen within the memory time", [] {}, true},
+        {"stale but active", [this] { record_.stamp = kNow - Units(20); }, true},
+        {"stale and inactive",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+         },
+         false},
+        {"stale, active, not ready",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             engager_->ready = false;
+         },
+         false},
+        {"stale and inactive, engaged 1499 units ago",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+             engager_->lastEngageStamp = kNow - Units(1499);
+         },
+         true},
+        {"stale and inactive, engaged 1500 units ago",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+             engager_->lastEngageStamp = kNow - Units(1500);
+         },
+         false},
+        {"beyond the weapon's range",
+         [this] {
+             engager_->weaponKey = 1;
+             engager_->weaponRecord.range = record_.distance - 1.0f;
+         },
+         false},
+        {"within the weapon's range",
+         [this] {
+             engager_->weaponKey = 1;
+             engager_->weaponRecord.range = record_.distance + 1.0f;
+         },
+         true},
+        {"another member engages",
+         [this] { ActorCoordinator::AddKey(&coordinator_, other_, Module::kEngagingKey); }, false},
+        {"off the navigation surface", [this] { engager_->navigationLocation = LocationRef{}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(Module::IsEngageable(module_, engager_, true), c.engageable);
+        record_.stamp = kNow;
+        record_.active = true;
+        engager_->ready = true;
+        engager_->lastEngageStamp = kNeverTime;
+        engager_->weaponKey = 0;
+        engager_->navigationLocation = LocationRef::At(engager_->transform.position);
+        ActorCoordinator::RemoveKey(&coordinator_, other_, Module::kEngagingKey);
     }
 }
 
@@ -363,7 +436,23 @@ TEST_F(Module38PointTest, AnInactiveRecordSendsTheCharacterToAFreePointAndAnActi
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(WalksTo(5.0f));
     EXPECT_EQ(engager_->interaction.pointId, 4);
+    {
+        const auto* walk = static_cast<const Task69B1*>(Current());
+        EXPECT_EQ(walk->action.flags & 0x0d, 0x0d) << "acts at once, on the primary record, enabled";
+        EXPECT_EQ(walk->params.settings.intSettingA, 1) << "weakly engaged";
+        EXPECT_EQ(walk->params.settings.intSettingB, 0);
+        EXPECT_EQ(walk->params.limitA, Module::kDefaultBlendTime);
+        EXPECT_EQ(walk->params.limitB, Module::kDefaultBlendTime);
+        EXPECT_EQ(walk->params.controllerRequest.type, Module::kPointMoveController);
+    }
     TaskNode::Complete(Current());
+    record_.engagedCount = 1;
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(WalksTo(5.0f)) << "an inactive record walks on a strong engagement too";
+    EXPECT_EQ(static_cast<const Task69B1*>(Current())->params.settings.intSettingA, 0);
+    EXPECT_EQ(static_cast<const Task69B1*>(Current())->params.settings.intSettingB, 1) << "strongly engaged";
+    TaskNode::Complete(Current());
+    record_.engagedCount = 0;
     record_.active = true;
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(TaskNode::IsOfType(Current(), TaskF4A6::StaticType())) << "a finished walk hands back";

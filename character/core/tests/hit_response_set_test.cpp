@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "character/class/character.h"
@@ -11,8 +12,11 @@
 #include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/world/entity_attributes.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -46,6 +50,24 @@ int32_t CountEffects(uint64_t effectType) {
         },
         &count);
     return count.n;
+}
+
+int32_t CountAllEffects() {
+    int32_t n = 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            if (EffectEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
+            return true;
+        },
+        &n);
+    return n;
+}
+
+int32_t CountRaised(uint64_t event) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == event) ++n;
+    return n;
 }
 
 int32_t CountPieces() {
@@ -273,8 +295,10 @@ class NoticedCharacter : public ThresholdCharacter {
 public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0xb9cd5fd8d6dea856) ++notices;
+        if (message->id == 0x36993404ff181856) ++notified;
     }
     int32_t notices = 0;
+    int32_t notified = 0;
 };
 
 TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotice) {
@@ -293,6 +317,32 @@ TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotic
         HitResponseSet::PlayEntryEffects(&set_, &noticed, nullptr, 0, true);
         EXPECT_EQ(noticed.notices, k.notices) << "kind " << k.kind;
     }
+}
+
+// Applying a notifying entry of a character notifies it, with the notifying effects, only while
+// the entity attached to it stands off the reference value of its parameter 6.
+TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttachedEntity) {
+    const uint64_t notifyingType = kNotifyingEntryType;
+    definitions_[0] = HitEntryDefinition{&notifyingType, 1, kCategory, 0, 0, kZone, 0.5f};
+    NoticedCharacter noticed;
+    WorldEntity attached;
+    const struct {
+        bool attachedLive;
+        float parameter;
+        bool notifies;
+    } cases[] = {{false, 1.0f, false}, {true, 0.0f, false}, {true, 1.0f, true}};
+    for (const auto& k : cases) {
+        set_.Init(&record_);
+        noticed.notified = 0;
+        noticed.attachedEntity = k.attachedLive ? attached.GetHandle() : EntityHandle{};
+        Entity::SetAttributeFloat(&attached, 6, k.parameter);
+        const int32_t effectsBefore = CountEffects(0x394327b8459f1553);
+        const EventMessage hit = HitOn(kZone);
+        set_.ApplyToEntry(&noticed, &hit, 0, true, true);
+        EXPECT_EQ(noticed.notified, k.notifies ? 1 : 0) << k.attachedLive << " " << k.parameter;
+        EXPECT_EQ(CountEffects(0x394327b8459f1553) - effectsBefore, k.notifies ? 1 : 0);
+    }
+    Entity::ResetAttributes();
 }
 
 TEST_F(HitResponseSetTest, RemovingAnItemNeedsTheItemAndAnInventory) {
@@ -332,6 +382,125 @@ TEST_F(HitResponseSetTest, DetachingAndHidingNeedANamedPartAndPlayTheirEffects) 
     EXPECT_EQ(parts_.parts[0].hidden, 1);
     EXPECT_EQ(CountEffects(0xe3), 1);
     EXPECT_EQ(CountEffects(0xe4), 1);
+}
+
+// Applying a class entry raises its event and takes off every piece of its category: with the
+// pieces' own effects when asked and the hit is no area hit, else with none.
+TEST_F(HitResponseSetTest, ApplyingAnEntryTakesOffItsPiecesWithTheirEffectsOnlyWhenAskedOutsideAreaHits) {
+    const struct {
+        bool withEffects;
+        int32_t kind;
+        int32_t effects;
+    } cases[] = {{true, HitEvent::kDirect, 2}, {false, HitEvent::kDirect, 0}, {true, HitEvent::kArea, 0}};
+    for (const auto& k : cases) {
+        ResetDeferredQueueStoreForTests();
+        parts_ = PartsComponent{};
+        PieceCandidates::Reset();
+        AddPart(0x200);
+        AddPart(0x201);
+        parts_.parts[0].hidden = 1;  // already off: no second piece of it
+        const int32_t effectsBefore = CountAllEffects();
+        const int32_t piecesBefore = CountPieces();
+        const EventMessage hit = HitOn(kZone, k.kind);
+        PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+        EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1);
+        set_.ApplyToEntry(&character_, &hit, 0, k.withEffects, true);
+        EXPECT_EQ(parts_.parts[1].hidden, 1);
+        EXPECT_EQ(CountPieces() - piecesBefore, 1);
+        EXPECT_EQ(CountAllEffects() - effectsBefore, k.effects) << k.withEffects << " kind " << k.kind;
+        EXPECT_EQ(CountRaised(0x75ba93861339c82c), 1) << "the class entry's event";
+        EXPECT_EQ(set_.entries[0].value, 0.0f);
+    }
+    ResetDeferredQueueStoreForTests();
+    set_.ApplyToEntry(&character_, nullptr, 1, true, true);
+    EXPECT_EQ(CountRaised(0x75ba93861339c82c), 0) << "a catch-all entry is no class entry";
+}
+
+// An applied entry throws off the carried items of its category by their slot kind: kind 5 with
+// the first spare (kind 6) dropped, kind 7 alone, any other kind stays.
+TEST_F(HitResponseSetTest, ApplyingAnEntryThrowsOffItemsByTheirSlotKind) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    const struct {
+        uint64_t name;
+        int32_t kind;
+        bool candidate;
+        bool stays;
+    } items[] = {{0x300, 5, true, false},
+                 {0x301, 7, true, false},
+                 {0x302, 3, true, true},
+                 {0x303, 6, false, false},
+                 {0x304, 6, false, true}};
+    for (const auto& item : items) {
+        ASSERT_TRUE(Inventory::AddByName(&inventory, item.name, 0));
+        Inventory::GetItem(&inventory, Inventory::FindIndexByName(&inventory, item.name))->kind = item.kind;
+        if (item.candidate)
+            PieceCandidates::AddItem(kKind, PieceCandidate{item.name, {{kPieceDefinitionKey, 0x100}}, 1});
+    }
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, nullptr, kCategory, buffer), 3);
+    const EventMessage hit = HitOn(kZone);
+    set_.ApplyToEntry(&character_, &hit, 0, true, true);
+    for (const auto& item : items)
+        EXPECT_EQ(Inventory::FindIndexByName(&inventory, item.name) >= 0, item.stays)
+            << std::hex << item.name;
+    EXPECT_EQ(set_.throwCount, 2u);
+    EXPECT_FALSE(HitResponseSet::ThrowOffItemAndDropSpare(&set_, &character_, &hit, nullptr, 0xe3, 0xe4));
+    character_.inventory = nullptr;
+}
+
+// An impact never throws off an item whose piece is impact-proof, and the item takes no budget.
+TEST_F(HitResponseSetTest, AnImpactLeavesAnImpactProofItem) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    PieceDefinition impactProof = piece_;
+    impactProof.pieceFlags = PieceDefinition::kNotForImpacts;
+    records_ = {&impactProof};
+    Inventory::AddByName(&inventory, 0x300, 0);
+    PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 60.0f));
+    EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), 0);
+    EXPECT_EQ(set_.throwCount, 0u);
+    character_.inventory = nullptr;
+}
+
+// Every way out of Apply gives its candidate scope back: a block taken afterwards comes from the
+// caller's scope again.
+TEST_F(HitResponseSetTest, ApplyGivesItsCandidateScopeBackOnEveryReturn) {
+    ZoneRecord zone{"caller", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    Inventory inventory;
+    AddPart(0x200);
+    const struct {
+        const char* path;
+        bool withItem;
+        float before;
+        float after;
+    } cases[] = {{"parts, none crossed", false, 80.0f, 78.0f},
+                 {"parts, one crossed", false, 80.0f, 60.0f},
+                 {"items first", true, 80.0f, 60.0f},
+                 {"an entry that may not respond", false, 80.0f, 60.0f}};
+    for (const auto& k : cases) {
+        parts_.parts[0].hidden = 0;
+        character_.inventory = k.withItem ? &inventory : nullptr;
+        if (k.withItem) {
+            Inventory::AddByName(&inventory, 0x300, 0);
+            PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+        }
+        EventMessage hit = HitOn(std::string_view(k.path).starts_with("an entry") ? kZone : kCatchAllZone,
+                                 HitEvent::kImpact);
+        if (!std::string_view(k.path).starts_with("an entry")) hit.typeHash = 0x2a3164cb4a1c95d9;
+        set_.Init(&record_);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
+        const size_t used = zone.bytesUsed;
+        ASSERT_NE(TempAlloc(16), nullptr) << k.path;
+        EXPECT_GE(zone.bytesUsed, used + 16) << k.path;
+    }
+    ZoneScope::End(&scope);
+    character_.inventory = nullptr;
 }
 
 TEST(PieceDefinitions, LookupFindsRegisteredNamesAndNothingElse) {
