@@ -165,7 +165,9 @@ TEST_F(Module24Test, OnlyMatesOfTheGroupCountInItsCheck) {
     mate_.scriptId = 0x2402;
     {
         const RwExclusiveHold hold(&registry->lock);
-        CharacterGroupRegistry::JoinGroupLocked(registry, &self_, 0x24, CharacterGroup::kPairKind, 1, 0);
+        // This time the character is the mate and the other the pair's head.
+        CharacterGroupRegistry::JoinGroupLocked(registry, &self_, 0x24, CharacterGroup::kPairKind,
+                                                Module::kMateRole, 0);
         CharacterGroupRegistry::JoinGroupLocked(registry, &mate_, 0x24, CharacterGroup::kPairKind, 1, 0);
     }
     Activate();
