@@ -101,8 +101,13 @@ public:
         ModuleSteps::PushTask(c, Task9ECAParams::kTypeId, params);
         if (EquipmentComponent* equipment = EquipmentOf(c)) equipment->Lower();
         duration = Module::kUnsetDuration;
+        TheModule()->watchEntry.store(entered, std::memory_order_relaxed);
+        TheModule()->answering.store(Module::kAnswersWatch, std::memory_order_release);
     }
-    void Exit() override { ModuleSteps::CancelTask(Owner()); }
+    void Exit() override {
+        TheModule()->answering.store(Module::kAnswersNone, std::memory_order_release);
+        ModuleSteps::CancelTask(Owner());
+    }
     bool IsIdle() const override { return true; }
     bool Tick() override {
         Character* c = Owner();
@@ -117,26 +122,6 @@ public:
         if (NowOf(c) - entered >= duration) TheModule()->SwitchTo(&Module::kMoveToPointState);
         return true;
     }
-    // An earlier watcher of the same area goes first; of two that entered together, the one
-    // with the lower entity index.
-    void Answer(Character* receiver, NamedMessage* message) const {
-        if (!AsksAboutMyArea(receiver, message)) return;
-        const auto their = static_cast<GameTime>(message->Arg(1).GetKey());
-        bool answer = entered > their;
-        if (entered == their) {
-            WorldEntityManager* manager = GetWorldEntityManager();
-            const EntityHandle sender =
-                Character::Cast(message->sender.Resolve()) != nullptr ? message->sender : EntityHandle{};
-            const int32_t mine = manager != nullptr
-                                     ? WorldEntityManager::IndexOfEntityHandle(manager, receiver->GetHandle())
-                                     : -1;
-            const int32_t other =
-                manager != nullptr ? WorldEntityManager::IndexOfEntityHandle(manager, sender) : -1;
-            answer = mine > other;
-        }
-        message->result = TypedValue::MakeBool(answer);
-    }
-
     GameTime entered = 0;
     GameTime duration = Module::kUnsetDuration;
 };
@@ -150,8 +135,12 @@ public:
             AreaAssignment::RecordVisit(AreaOf(c), ModuleSteps::WorldPosition(c));
         Character::RequestFaceDefault(c, kSharedDuration);
         ready = ComponentIsReady(CharacterComponent13::Of(c)) ? 1 : 0;
+        TheModule()->answering.store(Module::kAnswersComponentWait, std::memory_order_release);
     }
-    void Exit() override { ModuleSteps::CancelTask(Owner()); }
+    void Exit() override {
+        TheModule()->answering.store(Module::kAnswersNone, std::memory_order_release);
+        ModuleSteps::CancelTask(Owner());
+    }
     bool IsIdle() const override { return true; }
     bool Tick() override {
         Character* c = Owner();
@@ -166,11 +155,6 @@ public:
             TheModule()->SwitchTo(&Module::kMoveToPointState);
         return true;
     }
-    // A member waiting for its component holds every watcher of its area back.
-    static void Answer(Character* receiver, NamedMessage* message) {
-        if (AsksAboutMyArea(receiver, message)) message->result = TypedValue::MakeBool(false);
-    }
-
     GameTime entered = 0;
     uint8_t ready = 0;
 };
@@ -312,6 +296,7 @@ void BehaviourModule28::Activate(Character* character, uint64_t /*value*/, uint6
 
 void BehaviourModule28::End(Character* character) {
     stopRequested = 0;
+    answering.store(kAnswersNone, std::memory_order_release);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, false);
 }
@@ -322,12 +307,32 @@ uint64_t BehaviourModule28::OnSwitchRequest(Character* /*character*/, const char
     return 0;
 }
 
+// Asked from the asking member's thread: it reads only what the states publish.
 void BehaviourModule28::OnMessage(Character* character, NamedMessage* message) {
-    const StateDescriptor* current = runner.GetCurrentDescriptor();
-    if (current == &kWatchState)
-        static_cast<const WatchStateObject*>(runner.GetCurrent())->Answer(character, message);
-    else if (current == &kComponentWaitState)
-        ComponentWaitStateObject::Answer(character, message);
+    const uint8_t state = answering.load(std::memory_order_acquire);
+    if (state == kAnswersNone || !AsksAboutMyArea(character, message)) return;
+    // A member waiting for its component holds every watcher of its area back.
+    if (state == kAnswersComponentWait) {
+        message->result = TypedValue::MakeBool(false);
+        return;
+    }
+    // An earlier watcher of the same area goes first; of two that entered together, the one
+    // with the lower entity index.
+    const GameTime mine = watchEntry.load(std::memory_order_relaxed);
+    const auto theirs = static_cast<GameTime>(message->Arg(1).GetKey());
+    bool answer = mine > theirs;
+    if (mine == theirs) {
+        WorldEntityManager* manager = GetWorldEntityManager();
+        const EntityHandle sender =
+            Character::Cast(message->sender.Resolve()) != nullptr ? message->sender : EntityHandle{};
+        const int32_t own = manager != nullptr
+                                ? WorldEntityManager::IndexOfEntityHandle(manager, character->GetHandle())
+                                : -1;
+        const int32_t other =
+            manager != nullptr ? WorldEntityManager::IndexOfEntityHandle(manager, sender) : -1;
+        answer = own > other;
+    }
+    message->result = TypedValue::MakeBool(answer);
 }
 
 void BehaviourModule28::ChooseNextState(Character* character) {

@@ -5,6 +5,7 @@
 // it either watches outward from the area for a while, one member of its coordinator per area
 // at a time, or waits for its slot-13 component; then it moves on.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -74,4 +75,11 @@ public:
     void SwitchTo(const StateDescriptor* state);
 
     uint8_t stopRequested = 0;
+    // What other members' turn questions read, from their own threads: the state the module
+    // answers for (0 none, 1 watching, 2 waiting for the component) and when its watch began.
+    static constexpr uint8_t kAnswersNone = 0;
+    static constexpr uint8_t kAnswersWatch = 1;
+    static constexpr uint8_t kAnswersComponentWait = 2;
+    std::atomic<uint8_t> answering{kAnswersNone};
+    std::atomic<GameTime> watchEntry{0};
 };

@@ -140,3 +140,45 @@ TEST_F(Module24Test, ASwitchRequestOnlyEndsItAtTheNextKeepRunningTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Module24Test, ActivationStartsTheRequestAndWalksToThePointWhichTheEndReleases) {
+    Activate();
+    EXPECT_NE(Character::GetActiveRequest(&self_), nullptr);
+    const auto* walk = static_cast<const MoveToTask*>(Current());
+    ASSERT_NE(walk, nullptr);
+    Vec4 point;
+    InteractionRecord::GetPosition(&module_->pointRecord, &point);
+    EXPECT_EQ(walk->params.destination.position.z, point.z);
+    module_->End(&self_);
+    EXPECT_EQ(Character::GetActiveRequest(&self_), nullptr);
+    self_.linkedHandle = EntityHandle{};
+    uint64_t value = 0;
+    EXPECT_FALSE(module_->CanActivate(&self_, &value));
+}
+
+TEST_F(Module24Test, OnlyMatesOfTheGroupCountInItsCheck) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    CharacterGroupRegistry::Init(registry);
+    self_.scriptId = 0x2401;
+    mate_.scriptId = 0x2402;
+    {
+        const RwExclusiveHold hold(&registry->lock);
+        // This time the character is the mate and the other the pair's head.
+        CharacterGroupRegistry::JoinGroupLocked(registry, &self_, 0x24, CharacterGroup::kPairKind,
+                                                Module::kMateRole, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &mate_, 0x24, CharacterGroup::kPairKind, 1, 0);
+    }
+    Activate();
+    Vec4 point;
+    InteractionRecord::GetPosition(&module_->pointRecord, &point);
+    self_.transform.position = Vec4{point.x, 0.0f, point.z + 2.0f * Module::kNear, 1.0f};
+    mate_.transform.position = Vec4{point.x, 0.0f, point.z + 0.5f, 1.0f};  // its back to the point
+    clock_.now += SecondsToTime(Module::kPatienceNear) + 1;
+    static_cast<MoveToTask*>(Current())->params.limitA = 99.0f;
+    Step();
+    EXPECT_EQ(static_cast<MoveToTask*>(Current())->params.limitA, 99.0f) << "a head does not count";
+}
+
+}  // namespace

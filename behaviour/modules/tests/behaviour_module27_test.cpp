@@ -200,3 +200,73 @@ TEST_F(Module27Test, ItHoldsForATargetOutsideItsAreaAndFallsBackFromKind54To53Th
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Module27Test, ActivationGoesToThePostAndAStopRequestEndsIt) {
+    for (const int32_t kind : {Module::kPostKind, Module::kAlternatePostKind}) {
+        InteractionKindDef def;
+        def.kind = kind;
+        InteractionKindTable::File(GetInteractionKindTable(), def);
+        RefreshInteractionList(Self(), kind);
+    }
+    Self()->modeCode = 5;
+    module_->Activate(Self(), 0, 0);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_EQ(module_->runner.GetCurrentDescriptor(), &Module::kUsePointState) << "no post in range";
+    EXPECT_EQ(Self()->modeCode, 2);
+    const TaskNode* task = TaskControllerBase::GetCurrentState(Self()->taskController);
+    ASSERT_NE(task, nullptr) << "the post's task starts with the state";
+    EXPECT_TRUE(TaskNode::IsOfType(task, Task12C1::StaticType())) << "a kind-0 post takes an item action";
+    EXPECT_TRUE(module_->Update(Self()));
+    module_->OnSwitchRequest(Self(), "", "");
+    EXPECT_FALSE(module_->Update(Self()));
+}
+
+TEST_F(Module27Test, TheMoveToAPostIsQuickByTheDefinitionsMoveModes) {
+    InteractionKindDef def;
+    def.kind = Module::kPostKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    // The posts are of kind 53, so the kind-0 and kind-2 exceptions of the second mode do not apply.
+    struct Case {
+        int32_t modeA;
+        int32_t modeB;
+        int32_t quick;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {2, 3, 1}, {1, 2, 0}, {1, 3, 0}, {1, 1, 1}, {3, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modeA << " " << c.modeB);
+        definition_.moveModeA = c.modeA;
+        definition_.moveModeB = c.modeB;
+        InteractionPoints::Reset();
+        Transform at{Vec4{0, 0, 3, 1}, Quat{}};
+        InteractionPoints::PlaceOnObject(1, at, Module::kPostKind, 0);
+        RefreshInteractionList(Self(), Module::kPostKind);
+        InteractionRecord empty;
+        InteractionRecord::Init(&empty);
+        Character::SetInteractionRecord(Self(), empty, false);
+        Self()->modeCode = 5;
+        module_->SwitchTo(&Module::kMoveToPointState);
+        StateRunner::Sync(&module_->runner);
+        EXPECT_EQ(Self()->modeCode, 2);
+        ASSERT_TRUE(StateRunner::TickCurrent(&module_->runner));
+        const auto* walk =
+            static_cast<const MoveToTask*>(TaskControllerBase::GetCurrentState(Self()->taskController));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(walk->params.settings.moveMode, c.quick);
+        StateRunner::Stop(&module_->runner);
+    }
+}
+
+TEST_F(Module27Test, TheGatherSkipsCharactersOfOtherAreasAndGoesOnPastThem) {
+    const AreaHandle better = AddArea(2, Vec4{0, 0, 25, 1});
+    const AreaHandle elsewhere = AddArea(3, Vec4{-40, 0, 0, 1});
+    ASSERT_TRUE(AreaAssignment::AssignArea(members_[1], elsewhere));
+    module_->outsideStamp = clock_.now - SecondsToTime(settings_->areaSettleTime);
+    module_->AreaUpkeep(Self());
+    EXPECT_EQ(Self()->targetAreaHandle.id, static_cast<int32_t>(better.id));
+    EXPECT_EQ(members_[1]->targetAreaHandle.id, -1) << "of another area";
+    EXPECT_EQ(members_[2]->targetAreaHandle.id, static_cast<int32_t>(better.id)) << "gathered past it";
+}
+
+}  // namespace

@@ -242,3 +242,31 @@ TEST_F(Module28Test, WithoutACoordinatorTheTurnIsGrantedAndNoVisitRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Module28Test, TheWatchFacesTheDefaultUnlessTheTargetIsOfKindFour) {
+    EnterState(0, &Module::kWatchState, clock_.now);
+    EXPECT_STREQ(Mod()->GetStateName(), "BehaviourModule28::WatchState");
+    EXPECT_EQ(Self()->faceRequest.kind, Character::FaceRequest::kDefault);
+    EXPECT_EQ(Self()->faceRequest.until, clock_.now + (GameTime{1} << 32));
+
+    Self()->faceRequest = Character::FaceRequest{};
+    EngineObject target{};
+    target.kind = 4;
+    Self()->target = &target;
+    EnterState(0, &Module::kWatchState, clock_.now);
+    EXPECT_EQ(Self()->faceRequest.kind, Character::FaceRequest::kNone);
+    Self()->target = nullptr;
+}
+
+TEST_F(Module28Test, TheAreaDirectionPointsOutOfTheAreaAndIsTheForwardAxisWithoutOne) {
+    Self()->transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    const Vec4 d = Module::GetAreaDirection(Self(), Vec4{0.0f, 0.0f, 6.0f, 1.0f});
+    EXPECT_NEAR(d.z, 1.0f, 1e-4f) << "towards the nearest side, whatever the character faces";
+    AreaAssignment::AssignArea(Self(), AreaHandle{0xffffffffu, 0xffff});
+    const Vec4 f = Module::GetAreaDirection(Self(), Vec4{0.0f, 0.0f, 6.0f, 1.0f});
+    EXPECT_NEAR(f.x, 1.0f, 1e-4f) << "no area: the character's forward axis";
+}
+
+}  // namespace

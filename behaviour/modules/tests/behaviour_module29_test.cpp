@@ -210,3 +210,16 @@ TEST_F(Module29Test, DisablingSlot30EndsARunningModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Module29Test, TheDestinationMoveEndsAtOnceWhenThereIsNowhereToGo) {
+    Module::EnterDestinationMoveState(module_);
+    StateRunner::Sync(&module_->runner);
+    self_.destinationHandle = EntityHandle{};
+    knowledge_.primary = nullptr;
+    EXPECT_FALSE(Tick());
+    EXPECT_EQ(Current(), nullptr);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "engine/data/marker_registry.h"
 #include "engine/data/settings_table.h"
 #include "engine/world/cue_entity.h"
+#include "engine/world/messages.h"
 #include "engine/world/spawned_object.h"
 #include "options/tier_record1.h"
 #include "tasks/held_tasks.h"
@@ -54,7 +55,7 @@ public:
     }
     // One tick of the current state, then the keep-running test (which applies a switch).
     void Step() {
-        Tick();
+        ASSERT_TRUE(Tick()) << "every state stays until it switches";
         ASSERT_TRUE(module_->Update(&self_));
     }
     MoveToTask* CurrentMove() {
@@ -226,6 +227,75 @@ TEST_F(Module46Test, ItStopsOnRequestOrWhenItNoLongerPlacesMarkers) {
     EXPECT_FALSE(module_->Update(&self_));
     uint64_t value = 0;
     EXPECT_FALSE(module_->CanActivate(&self_, &value));
+}
+
+}  // namespace
+
+namespace {
+
+struct Posted {
+    static void Take(void* context, NamedMessage* message) {
+        auto* self = static_cast<Posted*>(context);
+        ++self->count;
+        EventArg::GetHandle(message->Arg(0), &self->handle);
+        self->tag = message->Arg(1).tag;
+        self->id = message->Arg(1).GetKey();
+    }
+    int32_t count = 0;
+    EntityHandle handle;
+    int32_t tag = 0;
+    uint64_t id = 0;
+};
+
+TEST_F(Module46Test, TheMarkerStatesAnnounceThemselvesWithTheCharactersHandleAndScriptId) {
+    Posted posted;
+    GetGlobalMessageQueue()->Clear();  // what earlier tests queued
+    RegisterNamedMessageListener(Module::kAnnounceEvent, &Posted::Take, &posted);
+    self_.scriptId = 0x4646;
+    Activate();
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(posted.count, 0) << "the point state does not announce";
+    ASSERT_NO_FATAL_FAILURE(UseThePoint());
+    ASSERT_EQ(State(), &Module::kMarkerApproachState);
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(posted.count, 1);
+    EXPECT_EQ(posted.handle, self_.GetHandle());
+    EXPECT_EQ(posted.tag, 7);
+    EXPECT_EQ(posted.id, 0x4646u);
+    PlaceAtNearestMarker();
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(posted.count, 2) << "the place state announces too";
+    UnregisterNamedMessageListener(Module::kAnnounceEvent, &Posted::Take, &posted);
+}
+
+TEST_F(Module46Test, TheIntervalCountsFromTheEndOfTheLastUse) {
+    definition_.markerIntervalSeconds = 100.0f;
+    Activate();
+    ASSERT_NO_FATAL_FAILURE(UseThePoint());
+    EXPECT_EQ(State(), &Module::kMarkerApproachState) << "no use ended before: the never stamp";
+    EXPECT_EQ(module_->pointUseEndStamp, clock_.now) << "the use's exit stamps its end";
+    module_->SwitchTo(&Module::kPointState);
+    ASSERT_TRUE(module_->Update(&self_));
+    ASSERT_NO_FATAL_FAILURE(UseThePoint());  // 61 s of use since the last one ended
+    EXPECT_EQ(State(), &Module::kPointState);
+}
+
+TEST_F(Module46Test, ASwitchRequestDuringTheItemTasksProtectedStateIsIgnored) {
+    Activate();
+    Step();
+    TaskNode::Complete(CurrentMove());
+    Step();
+    ASSERT_EQ(State(), &Module::kUsePointState);
+    auto* use = static_cast<Task12C1*>(Current());
+    use->EnterUseState();
+    StateRunner::Sync(&use->runner);
+    ASSERT_TRUE(use->IsInProtectedState());
+    module_->OnSwitchRequest(&self_, "", "");
+    EXPECT_TRUE(module_->Update(&self_));
+    use->EnterDecideState();
+    StateRunner::Sync(&use->runner);
+    module_->OnSwitchRequest(&self_, "", "");
+    EXPECT_FALSE(module_->Update(&self_));
 }
 
 }  // namespace
