@@ -253,6 +253,12 @@ void CharacterComponent20::ReturnToIdle() {
     StateRunner::Sync(&runner);
 }
 
+int32_t CharacterComponent20::Restart(uint64_t a, uint64_t b, uint64_t c) {
+    const int32_t result = TableComponent::Restart(a, b, c);
+    ReturnToIdle();
+    return result;
+}
+
 void CharacterComponent20::SetEnabled(uint8_t on) {
     enabled = on;
     if (on == 0) ReturnToIdle();

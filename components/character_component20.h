@@ -111,6 +111,8 @@ public:
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     // Back to idle, dropping a switch not yet made.
     void ReturnToIdle();
+    // The engine's restart, then back to idle as `ReturnToIdle` goes.
+    int32_t Restart(uint64_t a, uint64_t b, uint64_t c) override;
     // The path-clip list the spawn description's settings name (none without a description).
     void ReadSpawnSettings(int32_t a, int32_t b, const SpawnDescription* description);
     // Off, the component returns to idle and refuses RequestMove.

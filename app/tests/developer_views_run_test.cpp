@@ -15,6 +15,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "tools/summary_line.h"
 
 namespace {
 
@@ -33,19 +34,10 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-// The number after `marker` in the line, or -1 when the marker is missing.
-long long NumberAfter(const std::string& line, const std::string& marker) {
-    const size_t at = line.find(marker);
-    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + marker.size());
-}
-
 TEST_F(DeveloperViewsRunTest, EveryFrameRunsTheStatisticsJobAndTheTypedWalkAndTheMenuHoldsTheMemoryPage) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
-    std::string line;
-    for (const LogLine& logged : capture.Lines()) {
-        if (logged.text.rfind("developer views: ", 0) == 0) line = logged.text;
-    }
+    const std::string line = SummaryLine(capture.Lines(), "developer views: ");
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(NumberAfter(line, "developer views: "), kFrames) << line;
     EXPECT_EQ(NumberAfter(line, "statistics runs ("), 0) << "the overlay is off by default: " << line;

@@ -16,6 +16,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/tick/tick_scheduler.h"
+#include "tools/summary_line.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ protected:
 
     ScopedAssertThrow assertThrow_;
 };
-
-std::string FindLine(const std::vector<LogLine>& lines, const std::string& prefix) {
-    for (const LogLine& line : lines)
-        if (line.text.rfind(prefix, 0) == 0) return line.text;
-    return "";
-}
 
 TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheReleaseDestroys) {
     ScopedLogCapture capture;
@@ -70,7 +65,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(counts.modulesDestroyed[0], characters);
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
-    const std::string line = FindLine(capture.Lines(), "modules: ");
+    const std::string line = SummaryLine(capture.Lines(), "modules: ");
     // The aim watchers', the guards' and the seek type's kinds stand in slot order.
     std::map<int32_t, uint64_t> builtKinds;
     for (int32_t kind : kAimKinds) builtKinds[kind] += aims;

@@ -14,6 +14,7 @@
 #include "character/class/character_run_counts.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "tools/summary_line.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ protected:
     ScopedAssertThrow assertThrow_;
 };
 
-std::string FindLine(const std::vector<LogLine>& lines, const std::string& prefix) {
-    for (const LogLine& line : lines)
-        if (line.text.rfind(prefix, 0) == 0) return line.text;
-    return "";
-}
-
 TEST_F(SeekTypeRunTest, TheSeekTypeBuildsItsKindsAndSelectionAsksEachEveryFrame) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
@@ -45,7 +40,7 @@ TEST_F(SeekTypeRunTest, TheSeekTypeBuildsItsKindsAndSelectionAsksEachEveryFrame)
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
 
-    const std::string line = FindLine(capture.Lines(), "modules: ");
+    const std::string line = SummaryLine(capture.Lines(), "modules: ");
     for (int32_t kind : kSeekKinds) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], seekers);

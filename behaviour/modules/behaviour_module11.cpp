@@ -29,13 +29,8 @@ public:
     bool goOn = true;
 };
 
-class CalmStateObject : public TickingState<&BehaviourModule11::CalmTick> {
-public:
-    void Enter(const void* /*argument*/) override {
-        auto* module = static_cast<BehaviourModule11*>(owner);
-        module->stateEnteredAt = VariantESteps::Now(module);
-    }
-};
+// The calm measures no time; only the alarm keeps its entry stamp.
+using CalmStateObject = TickingState<&BehaviourModule11::CalmTick>;
 
 class AlarmStateObject : public TickingState<&BehaviourModule11::AlarmTick> {
 public:

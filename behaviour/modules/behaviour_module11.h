@@ -57,5 +57,5 @@ public:
     bool AlarmTick();
 
     uint8_t moduleFlags = 0;
-    GameTime stateEnteredAt = 0;  // on the owner's clock
+    GameTime stateEnteredAt = 0;  // the alarm's entry, on the owner's clock
 };

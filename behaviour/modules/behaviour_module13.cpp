@@ -9,6 +9,7 @@
 #include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "character/core/character_group_registry.h"
+#include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_sequence.h"
@@ -16,7 +17,9 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/approach_transform.h"
 #include "engine/world/entity_placement.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/pooled_records.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -638,11 +641,39 @@ bool BehaviourModule13::Update(Character* character) {
         FindNextPoint(character);
         GoToPointState(character, false);
     }
-    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0)
+    if (character->postureMode == kPostureUse && (roamFlags & kToldPostureFive) == 0) {
+        if (CharacterComponent13* component = CharacterComponent13::Of(character))
+            CharacterComponent13::ReactIfNearestToPlayer(component);
         roamFlags |= kToldPostureFive;
+    }
+    Character::SetOverrideId(character, static_cast<uint64_t>(Character::GetOverrideValue(character)));
     if (!IsIn(&kAwaitPointState) && !IsIn(&kMeetPartnerState) && !runner.HasPendingSwitch())
         TrySeekMeeting(character);
+    DivertToEventPoint(character);
     return IsIdle(this);
+}
+
+void BehaviourModule13::DivertToEventPoint(Character* character) {
+    if (IsIn(&kAwaitPointState) || IsIn(&kMeetPartnerState) || (roamFlags & kPointChosen) == 0 ||
+        runner.HasPendingSwitch() || meetCount != 0)
+        return;
+    const CharacterComponent13* component = CharacterComponent13::Of(character);
+    if (component == nullptr || CharacterComponent13::IsBusy(component)) return;
+    const PooledRecord* request = Character::GetActiveRequest(character);
+    if (request == nullptr || request->objectId < 0) return;
+    const EngineObject* object = ObjectId::Resolve(static_cast<uint32_t>(request->objectId));
+    if (object == nullptr) return;
+    InteractionRecord found;
+    InteractionRecord::InitForObject(&found, object, static_cast<uint8_t>(kRoamKind), kUnit);
+    if (!InteractionRecord::IsValid(&found)) return;
+    const void* user = InteractionPoints::GetUser(found.pointId);
+    if (user != nullptr && user != character) return;
+    const bool near = InteractionRecord::IsValid(&currentPoint) &&
+                      DistanceSquared3(PointPosition(currentPoint), PointPosition(found)) < kDivertNearSq;
+    nextPoint = near ? EmptyRecord() : currentPoint;
+    currentPoint = found;
+    roamFlags = static_cast<uint8_t>(roamFlags & ~kPointChosen);
+    SwitchTo(&kWalkToPointState);
 }
 
 void BehaviourModule13::End(Character* character) {

@@ -60,6 +60,7 @@ public:
     static constexpr float kAreaMargin = 2.0f;
     static constexpr float kUseNear = 1.5f;
     static constexpr float kMeetNear = 4.0f;
+    static constexpr float kDivertNearSq = 4.0f;
     static constexpr float kMeetStep = 2.0f;
     static constexpr float kMeetBack = 1.5f;
     static constexpr float kAgeNone = 1.0e6f;
@@ -106,6 +107,9 @@ public:
     void GoToPointState(Character* character, bool fallback);
     void UpdateZone(Character* character);
     void TrySeekMeeting(Character* character);
+    // A request that names an object with a free roaming point sends the character there,
+    // keeping the point it was going to as the next one unless the two lie close together.
+    void DivertToEventPoint(Character* character);
     // The wait before a paused character resumes: its pool index n gives (-3n mod 8) steps.
     static int32_t PauseSteps(int32_t index);
     void SwitchTo(const StateDescriptor* state, const void* argument = nullptr, size_t size = 0);

@@ -370,10 +370,13 @@ bool WaitState::Tick() {
             const int32_t mode = c->eventTracker != nullptr ? c->eventTracker->mode : 0;
             if (current && count >= limit && !blocked && (leaderMoved || ratio > Module::kRatioMax) &&
                 (mode == 1 || mode == 2)) {
+                // A probe region at the character accepts the point when nothing else does.
                 const bool accept = limit < 6 || v < Module::kFoundMin ||
                                     leaderDistance > Module::kLeaderFar || far ||
-                                    now - c->lastAlertStamp > Module::kAlertStale;
-                if (accept) m->followFlags |= Module::kPointAccepted;
+                                    now - c->lastAlertStamp > Module::kAlertStale ||
+                                    ProbeSet::TestRegion(ModuleSteps::WorldPosition(c));
+                m->followFlags = static_cast<uint8_t>(accept ? m->followFlags | Module::kPointAccepted
+                                                             : m->followFlags & ~Module::kPointAccepted);
                 claim = true;
             } else {
                 m->UpdatePace(c, blocked);

@@ -193,8 +193,15 @@ bool PointEngageState::Step() {
             params.move.destination = LocationRef::At(target.position);
             params.move.facingPoint = Transform::TransformPoint(&target, kEngageForwardAxis);
             params.move.hasFacingPoint = 1;
+            // The walk acts at once on the primary record with its action enabled; its two
+            // integer options say whether the subject is weakly or strongly engaged.
+            params.action.flags |=
+                Task8888Params::kActAtOnce | Task8888Params::kUsePrimaryRecord | Task8888Params::kEnabled;
+            params.move.settings.intSettingA = strong ? 0 : 1;
+            params.move.settings.intSettingB = strong ? 1 : 0;
             params.move.controllerRequest = ControllerRequest{};
             params.move.controllerRequest.type = Module::kPointMoveController;
+            params.move.limitA = params.move.limitB = Module::kDefaultBlendTime;
             ModuleSteps::PushTask(c, Task69B1Params::kTypeId, params);
         }
     }

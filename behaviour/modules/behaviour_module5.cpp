@@ -79,12 +79,6 @@ Vec4 PositionOf(const WorldEntity* entity) {
     return VariantESteps::WorldPosition(entity);
 }
 
-// Where the character's navigation last placed it, else where it stands.
-Vec4 FallbackLocation(const Character* character) {
-    return LocationRef::IsValid(character->navigationLocation) ? character->navigationLocation.position
-                                                               : PositionOf(character);
-}
-
 const KnowledgeEntryBase* Tracked(const Character* character) {
     return Character::GetTrackedKnowledgeRecord(character);
 }
@@ -804,9 +798,10 @@ bool BehaviourModule5::MoveAlongMotion() {
             const Vec4 shortened = travel * ((length - kRetreatMargin) / length);
             Vec4 shortEnd{};
             if (RunStraightQuery(start, shortened, 0, &shortEnd) == NavRayQueries::kNoStartNode) return false;
-            destination = Character::NavTestPoint(e, shortEnd, 0) ? shortEnd : FallbackLocation(e);
+            destination =
+                Character::NavTestPoint(e, shortEnd, 0) ? shortEnd : VariantESteps::NavigationFallback(e);
         } else {
-            destination = FallbackLocation(e);
+            destination = VariantESteps::NavigationFallback(e);
         }
     }
     MoveToTaskParams params;

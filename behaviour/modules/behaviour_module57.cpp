@@ -83,18 +83,24 @@ void PostEvent(const Character* character, uint64_t event) {
 }
 
 // A search's moves carry the search key as their movement key word.
-MoveToTaskParams SearchMove(const Vec4& point, uint64_t controller) {
+// A search walk: blended in over the default time at the given weight; the stop flag (the
+// move's first integer option) halts the character at the point.
+MoveToTaskParams SearchMove(const Vec4& point, uint64_t controller, float weight = Module::kUnit,
+                            bool stopAtEnd = false) {
     MoveToTaskParams params;
     MoveToTaskParams::Init(&params);
     params.settings.groupStateHash = Module::kSearchKey;
+    params.settings.intSettingA = stopAtEnd ? 1 : 0;
     params.destination = LocationRef::At(point);
     params.controllerRequest = ControllerRequest{};
     params.controllerRequest.type = controller;
+    params.limitA = Module::kDefaultBlendTime;
+    params.limitB = weight;
     return params;
 }
 
-bool HandOverMove(Character* character, const Vec4& point, uint64_t controller) {
-    const MoveToTaskParams params = SearchMove(point, controller);
+bool HandOverMove(Character* character, const Vec4& point, uint64_t controller, bool stopAtEnd = false) {
+    const MoveToTaskParams params = SearchMove(point, controller, Module::kUnit, stopAtEnd);
     return ModuleSteps::PushTask(character, MoveToTaskParams::kTypeId, params);
 }
 
@@ -158,8 +164,8 @@ public:
             Module::EnterSearchMain(TheModule());
             return true;
         }
-        MoveToTaskParams params =
-            SearchMove(ReportedTransformOf(primary).position, Module::kLookMoveController);
+        MoveToTaskParams params = SearchMove(ReportedTransformOf(primary).position,
+                                             Module::kLookMoveController, Module::kSearchApproachWeight);
         params.settings.moveMode = 2;
         ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
         return true;
@@ -275,7 +281,8 @@ void SearchMainState::Enter(const void* /*argument*/) {
         return;
     }
     SearchTarget target;
-    module->ComputeSearchTarget(&target, c, nullptr);
+    bool nearer = false;
+    module->ComputeSearchTarget(&target, c, &nearer);
     Vec4 point = LocationRef::GetPosition(target.location);
     const bool reachable = (module->searchFlags & Module::kLookHandedOver) != 0
                                ? LocationRef::IsValid(target.location)
@@ -291,7 +298,7 @@ void SearchMainState::Enter(const void* /*argument*/) {
         }
     }
     module->lastPoint = point;
-    const GameTime elapsed = c->clock != nullptr ? c->clock->elapsed - target.time : 0;
+    const GameTime elapsed = now - target.time;
     const bool queried = TimedStatus::QueryAt(status, point, nullptr, &elapsed);
     const uint8_t lookBits = Module::kQuerySucceeded | Module::kLookHandedOver;
     if (queried && TimedStatus::IsActive(status)) {
@@ -302,7 +309,7 @@ void SearchMainState::Enter(const void* /*argument*/) {
             (standIn != nullptr && now < standIn->searchCueTime) ||
             (module->searchFlags & Module::kQuerySucceeded) != 0;
         if (walkOn) {
-            HandOverMove(c, point, Module::kMoveController);
+            HandOverMove(c, point, Module::kMoveController, nearer);
         } else {
             const float* look = status->settings != nullptr ? status->settings->lookValues : nullptr;
             const float a = look != nullptr ? look[0] : Module::kLookTurnSpread;
@@ -407,7 +414,7 @@ bool SearchMainState::TickAfterMove(Character* c, TimedStatus* status) {
             if ((module->searchFlags & Module::kNoKnownPosition) == 0) return true;
             const GameTime now = module->Now();
             const LocationRef& location = status->current.location;
-            const GameTime elapsed = c->clock != nullptr ? c->clock->elapsed - status->current.stamp : 0;
+            const GameTime elapsed = now - status->current.stamp;
             if ((status->flags & TimedStatus::kHasLocation) != 0 &&
                 now - status->current.stamp < Module::kStartBack &&
                 TimedStatus::QueryAt(status, LocationRef::GetPosition(location), nullptr, &elapsed)) {
@@ -472,7 +479,7 @@ bool SearchLookAroundState::Step() {
     const bool hasLocation = (status->flags & TimedStatus::kHasLocation) != 0;
     const Vec4 place = LocationRef::GetPosition(status->current.location);
     if (stopWhenSeen == 0) {
-        const GameTime elapsed = c->clock != nullptr ? c->clock->elapsed - status->floorStamp : 0;
+        const GameTime elapsed = module->Now() - status->current.stamp;
         if (status->current.stamp < module->lastStatusTime && hasLocation &&
             TimedStatus::QueryAt(status, place, nullptr, &elapsed))
             Module::EnterSearchMain(module);

@@ -404,8 +404,8 @@ InteractiveEntity* BehaviourModule9::PickNearbyInteractiveEntity() {
     Transform::GetWorld(&e->transform, &world);
     const float radius = TargetOf(e) != nullptr ? kPickRadiusWithTarget : kPickRadius;
     InteractiveEntity* candidates[kCandidateCapacity];
-    int32_t count = CharacterVariantE::GatherNearbyEntities(e, world.position, radius, kPickKind, candidates,
-                                                            kCandidateCapacity);
+    int32_t count = CharacterVariantE::GatherNearbyEntities(e, VariantESteps::NavigationFallback(e), radius,
+                                                            kPickKind, candidates, kCandidateCapacity);
     const float* extents = e->navAgent.extents;
     const Vec4 agentSize{std::max({extents[0], extents[1], extents[2]}), 0.0f, 0.0f, 0.0f};
     const Vec4 forward = Transform::Forward(&world);

@@ -54,6 +54,11 @@ Vec4 WorldPosition(const WorldEntity* entity) {
     return world.position;
 }
 
+Vec4 NavigationFallback(const Character* character) {
+    return LocationRef::IsValid(character->navigationLocation) ? character->navigationLocation.position
+                                                               : WorldPosition(character);
+}
+
 bool IsRecordActive(const KnowledgeEntryBase* record) {
     return record != nullptr && record->IsSeen();
 }

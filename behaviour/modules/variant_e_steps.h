@@ -28,6 +28,9 @@ CharacterComponent22* GetActionComponent(const Character* character);
 // The tracked entity as an actor, else the distinguished character; null without either.
 WorldEntity* GetWatchedEntity(const Character* character);
 Vec4 WorldPosition(const WorldEntity* entity);
+// Where the character's navigation last placed it, else where it stands: the centre its
+// navigation queries fall back to.
+Vec4 NavigationFallback(const Character* character);
 // The record's subject is in sight now, was a short while ago, or ever was.
 bool IsRecordActive(const KnowledgeEntryBase* record);
 bool PassesSecondTest(const KnowledgeEntryBase* record);

@@ -2,15 +2,25 @@
 // queries the refresh asks about a team's armed controllers.
 
 #include "character/class/character.h"
+#include "character/class/character_area.h"
 #include "character/core/hit_run_counts.h"
+#include "engine/actors/step_driver.h"
+#include "engine/animation/rate_source.h"
+#include "engine/events/shared_request.h"
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/named_records.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "events/family_b_entity.h"
+#include "events/participant_lookup.h"
+#include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/area_pool.h"
 #include "options/frame_state.h"
+#include "options/team_index.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -37,11 +47,29 @@ constexpr uint64_t kStateFlagXFact = 0x6a76f65b8ccc1f12;
 constexpr uint64_t kStateFlagYFact = 0x4a100b0b36b33601;
 constexpr uint64_t kStateFlagZFact = 0xd2ba477f61ca6eed;
 constexpr uint64_t kCarriedFact = 0x34d2041ef050b286;
+constexpr uint64_t kSharedRequestFact = 0x7831e34876856227;
+constexpr uint64_t kProbeFact = 0x1c4b35d62c563f75;
+constexpr uint64_t kStepEngagedFact = 0x6e9cb3bbe83e104f;
+constexpr uint64_t kStepLoadFact = 0xf406e12e5eb91e70;
+constexpr uint64_t kSubjectFact = 0x16f3e46051eee3e8;
+constexpr uint64_t kSecondSubjectFact = 0x3a9099ab23bad1a8;
+constexpr uint64_t kDistanceFact = 0x1e62cec910e1f036;
+constexpr uint64_t kRecordConstantFact = 0x5d0e934572587a6d;
+constexpr uint64_t kReachFact = 0x068542201616ec0c;
+constexpr uint64_t kAreaFact = 0x4f6973a66f509c00;
+constexpr uint64_t kPlayerPolygonFact = 0xdc193cac95cc954d;
+constexpr uint64_t kPlayerStateAFact = 0x44389227175c4565;
+constexpr uint64_t kPlayerStateCFact = 0xccb86a05cf5470cd;
+constexpr uint64_t kRateFact = 0x22e17bd0a853d73e;
+// The value the record-constant fact carries while the primary record is valid.
+constexpr float kRecordConstant = 1.0f;
 constexpr GameTime kRecentTarget = GameTime{150} << 32;
 constexpr int32_t kCountedTeams = 15;     // teams 0 to 14
 constexpr uint8_t kSkipAlarmOnce = 0x01;  // statusFlags byte 12
 constexpr uint8_t kHostileKnown = 0x10;   // statusFlags byte 13, the alarm latches
+constexpr uint8_t kHostileKnownFlag1 = 0x20;
 constexpr uint8_t kAlliedKnown = 0x40;
+constexpr uint8_t kAlliedKnownFlag1 = 0x80;
 // Clock units to the fact's seconds.
 constexpr float kClockScale = 1.0f / 4294967296.0f;
 
@@ -60,17 +88,39 @@ int32_t CountAlliedObjects(const Character* c) {
     return sum;
 }
 
-// The latches only ever set here: a hostile player known, an allied-team record known.
+// The latches only ever set here: a confirmed record of a hostile player, a confirmed record
+// of the local team's side whose subject is not the tracked target; each with a second bit
+// when the knowledge set has flag 1.
 void SetAlarmLatches(Character* c) {
     uint8_t& latches = c->statusFlags[13];
-    if ((latches & kHostileKnown) == 0 && c->knowledge != nullptr) {
+    if (c->knowledge == nullptr) return;
+    const bool flag1 = Character::IsKnowledgeSetFlag1(c);
+    if ((latches & (kHostileKnown | kHostileKnownFlag1)) != (kHostileKnown | kHostileKnownFlag1)) {
         if (const WorldEntity* player = GetPlayerCharacter()) {
             const KnowledgeEntryBase* known =
                 ActorKnowledge::FindNewestByHandle(c->knowledge, player->GetHandle());
             GameTime stamp = kNeverTime;
-            if (known != nullptr && known->GetNewestStamp(&stamp) != nullptr && stamp != kNeverTime)
-                latches |= kHostileKnown;
+            if (known != nullptr && known->HasStateB() && *known->GetNewestStamp(&stamp) != kNeverTime)
+                latches |= flag1 ? kHostileKnown | kHostileKnownFlag1 : kHostileKnown;
         }
+    }
+    if ((latches & (kAlliedKnown | kAlliedKnownFlag1)) == (kAlliedKnown | kAlliedKnownFlag1)) return;
+    uint8_t localTeam = 0;
+    GetTeamConst2(&localTeam);
+    const WorldEntity* tracked = GlobalTrackedEntityHandle()->Resolve();
+    PointerList64 records;
+    c->knowledge->QueryRecords(&records);
+    for (int32_t i = 0; i < PointerList64::Count(&records); ++i) {
+        const auto* record = static_cast<const KnowledgeEntryBase*>(PointerList64::At(&records, i));
+        GameTime stamp = kNeverTime;
+        if (!record->HasStateB() || *record->GetNewestStamp(&stamp) == kNeverTime) continue;
+        EntityHandle subject;
+        const WorldEntity* entity = record->GetSubjectHandle(&subject)->Resolve();
+        if (entity != nullptr && entity == tracked) continue;
+        uint8_t team = 0;
+        if (!TeamRelations::AreAllied(*record->GetSubjectTeam(&team), localTeam)) continue;
+        latches |= flag1 ? kAlliedKnown | kAlliedKnownFlag1 : kAlliedKnown;
+        return;
     }
 }
 
@@ -94,7 +144,7 @@ void WriteAlarmFacts(Character* c) {
 // The focus fact stands only while the character is the engine's focus: the search and the
 // erase hold the exclusive lock together.
 void WriteFocusFact(Character* c) {
-    if (FocusEntityHandle.Resolve() == c) {
+    if (c->IsEngineFocusCharacter()) {
         Put(c, kFocusFact, TypedValue::MakeBool(true));
         return;
     }
@@ -102,6 +152,37 @@ void WriteFocusFact(Character* c) {
     KeyedValue* found = nullptr;
     SortedKeyVector::Find(&c->factTable.vector, &found, &kFocusFact);
     SortedKeyVector::EraseAt(&c->factTable.vector, found);
+}
+
+uint64_t ScriptIdOf(const EntityHandle& handle) {
+    const WorldEntity* entity = handle.Resolve();
+    return entity != nullptr ? entity->scriptId : 0;
+}
+
+// The facts of the primary knowledge record, written only while it is valid.
+void WritePrimaryRecordFacts(Character* c, const KnowledgeEntryBase* primary) {
+    if (primary == nullptr || !primary->IsValid()) return;
+    EntityHandle subject;
+    Put(c, kSubjectFact, TypedValue::MakeKey(ScriptIdOf(*primary->GetSubjectHandle(&subject))));
+    EntityHandle second;
+    Put(c, kSecondSubjectFact, TypedValue::MakeKey(ScriptIdOf(*primary->GetSecondHandle(&second))));
+    Put(c, kDistanceFact, TypedValue::MakeFloat(primary->GetDistance()));
+    Put(c, kRecordConstantFact, TypedValue::MakeFloat(kRecordConstant));
+    Put(c, kReachFact, TypedValue::MakeBool(primary->TestReach()));
+}
+
+// What the character's newest knowledge of the player says; false without a player or one.
+void WritePlayerKnowledgeFacts(Character* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    const KnowledgeEntryBase* known =
+        player != nullptr && c->knowledge != nullptr
+            ? ActorKnowledge::FindNewestByHandle(c->knowledge, player->GetHandle())
+            : nullptr;
+    if (known != nullptr && !known->IsValid()) known = nullptr;
+    // The navigation stand-in keeps no polygon flags for a known position.
+    Put(c, kPlayerPolygonFact, TypedValue::MakeBool(false));
+    Put(c, kPlayerStateAFact, TypedValue::MakeBool(known != nullptr && known->HasStateA()));
+    Put(c, kPlayerStateCFact, TypedValue::MakeBool(known != nullptr && known->HasStateC()));
 }
 
 }  // namespace
@@ -125,10 +206,13 @@ bool Character::RefreshFacts(Character* c) {
 
     Put(c, kScriptIdFactA, TypedValue::MakeKey(c->scriptId));
     Put(c, kScriptIdFactB, TypedValue::MakeKey(c->scriptId));
+    if (const EntityRequestHandler* handler = GetEntityRequestHandler(c, false))
+        Put(c, kSharedRequestFact, TypedValue::MakeBool(RequestHandler::AccessMember224(handler).IsLive()));
     Put(c, kStateLockedFact, TypedValue::MakeBool(c->IsStateLocked()));
     Put(c, kBusyFact, TypedValue::MakeBool(c->IsBusyState()));
     uint64_t name = 0;
     Character::GetEffectiveNameHash(c, &name);
+    Put(c, kProbeFact, TypedValue::MakeBool((c->probeFlags & 0x01) != 0));
     if (name != 0) Put(c, kEffectiveNameFact, TypedValue::MakeKey(name));
     SetAlarmLatches(c);
     WriteAlarmFacts(c);
@@ -137,19 +221,28 @@ bool Character::RefreshFacts(Character* c) {
     Put(c, kTypeKeyFact, TypedValue::MakeKey(c->typeRef.key));
     Put(c, kLevelFact, TypedValue::MakeFloat(VitalsComponent::GetLevel(&c->vitals)));
     Put(c, kConstantFact, TypedValue::MakeKey(kConstantFactValue));
+    const StepDriver* driver = c->GetStepDriver();
+    Put(c, kStepEngagedFact, TypedValue::MakeBool(driver != nullptr && driver->IsEngaged()));
+    Put(c, kStepLoadFact, TypedValue::MakeFloat(driver != nullptr ? driver->GetLoad() : 0.0f));
     const GameTime now = NowOf(c);
     const bool recent = now - c->targetStamps[0] < kRecentTarget || now - c->targetStamps[1] < kRecentTarget;
     Put(c, kRecentTargetFact, TypedValue::MakeBool(recent));
+    WritePrimaryRecordFacts(c, primary);
     Put(c, kAlarmAgeFact, TypedValue::MakeFloat(static_cast<float>(now - c->lastAlarmStamp) * kClockScale));
     Put(c, kAlliedCountFact, TypedValue::MakeInt(CountAlliedObjects(c)));
     Put(c, kNotifyFact, TypedValue::MakeBool((c->targetNotifyFlags & 0x01) != 0));
     Put(c, kCarriedFact, TypedValue::MakeBool(c->IsCarried()));
     Put(c, kStateFlagZFact, TypedValue::MakeBool(c->IsStateFlagZ()));
+    ::AreaHandle area;
+    Put(c, kAreaFact, TypedValue::MakeBool(IsAreaHandleValid(*GetCharacterAreaHandle(c, &area))));
+    WritePlayerKnowledgeFacts(c);
     Put(c, kStateFlagXFact, TypedValue::MakeBool(c->IsStateFlagX()));
     Vec4 motion;
     c->GetMotionVector(&motion);
     Put(c, kSpeedFact, TypedValue::MakeFloat(Length3(motion)));
     WriteFocusFact(c);
+    if (const RateSource* rate = GetRateSource(c))
+        Put(c, kRateFact, TypedValue::MakeBool(rate->Query(0, 0) != 0.0f));
     Put(c, kStateFlagYFact, TypedValue::MakeBool(c->IsStateFlagY()));
     HitRunCounts::NoteFactWrite();
     return true;

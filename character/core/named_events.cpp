@@ -222,7 +222,7 @@ void Character::ConsiderPlayer(Character* c, int32_t code) {
         if (!(Dot3(toPlayer, f) > kFacingLimit)) return;
     }
     TargetRequest::SetToDistinguishedCharacter(&c->targetRequest, c, &kNoticeDuration, kNoticePriority,
-                                               nullptr, 1);
+                                               &TargetRequest::kDefaultLimits, 1);
     if ((c->statusFlags[6] & kNoticeQuietBit) != 0 || Character::IsModuleZeroActive(c) ||
         c->IsInOverrideState())
         return;

@@ -151,6 +151,23 @@ TEST_F(ClipChoiceTest, ARequestWhileAClipPlaysIsRefusedAndKeepsBothTimes) {
     EXPECT_EQ(component_->GetStateFlags(), 0u);
 }
 
+TEST_F(ClipChoiceTest, TheEnginesRestartDropsAPendingSwitchAndReturnsToIdleAtOnce) {
+    ASSERT_TRUE(component_->RequestSideMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true));
+    ASSERT_TRUE(component_->IsStateBusy());
+    const GameTime side = component_->lastSideMoveTime;
+    // A switch asked for and not yet applied would otherwise stand before the return to idle.
+    StateRunner::SwitchTo(&component_->runner, component_->CurrentState()->descriptor, nullptr, 0);
+    ASSERT_TRUE(component_->runner.HasPendingSwitch());
+
+    EXPECT_LE(component_->Restart(1, 2, 3), 0) << "the root's restart succeeds";
+    EXPECT_FALSE(component_->runner.HasPendingSwitch());
+    EXPECT_FALSE(component_->IsStateBusy());
+    EXPECT_EQ(component_->GetStateFlags(), 0u);
+    EXPECT_EQ(component_->lastSideMoveTime, side) << "the request's time stays";
+    EXPECT_TRUE(component_->RequestSideMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true))
+        << "idle takes requests again";
+}
+
 TEST_F(ClipChoiceTest, TheEnabledFlagGatesOnlyTheMoveRequestAndTheSideFallbackUpdatesOnlyItsTime) {
     component_->SetEnabled(0);
     EXPECT_FALSE(component_->RequestMove(Vec4{0, 0, 5, 1}, Vec4{0, 0, -1, 0}, true));

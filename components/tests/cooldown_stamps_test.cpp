@@ -28,6 +28,22 @@ TEST(CooldownStampsTest, InitNamesTheLockAndLeavesBothStampsAtNever) {
     EXPECT_EQ(CooldownStamps::ElapsedSince(&table, 0, now), now - kNeverTime) << "the other stamp";
 }
 
+// A slot outside the two is neither written nor read: its span is the one since never.
+TEST(CooldownStampsTest, ASlotOutsideTheTwoIsNeitherStampedNorRead) {
+    struct Guarded {
+        CooldownStamps table;
+        GameTime after = 7;
+    } guarded;
+    const GameTime now = 3000 * kUnit;
+    for (const int32_t slot : {-1, 2}) {
+        CooldownStamps::Stamp(&guarded.table, slot, now);
+        EXPECT_EQ(CooldownStamps::ElapsedSince(&guarded.table, slot, now), now - kNeverTime) << slot;
+    }
+    EXPECT_EQ(guarded.table.stamps[0], kNeverTime);
+    EXPECT_EQ(guarded.table.stamps[1], kNeverTime);
+    EXPECT_EQ(guarded.after, 7);
+}
+
 // Many threads run the callers' pattern at one time: take the lock, test the elapsed time,
 // stamp on a pass. The lock makes the decision happen once.
 TEST(CooldownStampsTest, UnderTheLockOnlyOneCallerPassesATest) {

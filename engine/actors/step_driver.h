@@ -18,11 +18,14 @@ public:
     void Step() { ++steps; }
     bool IsEngaged() const { return engaged != 0; }
     bool IsHolding() const { return holding != 0; }
+    // How much of its stepping the driver carries, as the character's facts report it.
+    float GetLoad() const { return load; }
 
     void OnForwardedMessageA(const NamedMessage& message) override;
     void OnForwardedMessageB(const NamedMessage& message) override;
 
     float values[3] = {};
+    float load = 0.0f;
     uint32_t releases = 0;
     uint32_t steps = 0;
     uint8_t holding = 0;

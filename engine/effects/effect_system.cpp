@@ -77,6 +77,9 @@ EffectHandle* EffectSystem::CreateAttached(EffectSystem* system, EffectHandle* o
     start.parent = desc.owner;
     start.boneName = desc.boneName;
     start.attachmentKind = kind;
+    start.flagWord = desc.flagWord;
+    for (int32_t i = 0; i < 3; ++i) start.settings[i] = desc.settings[i];
+    start.settingsFlag = desc.settingsFlag;
     start.createdAt = loc;
     const std::lock_guard guard(system->lock);
     return Start(system, out, start);

@@ -42,6 +42,8 @@ struct AttachedEffectDesc {
     float scale = 1.0f;
     uint32_t flagWord;
     EffectHandle firstAttachment;
+    int32_t settings[3];  // the engine's fixed settings of the attachment
+    uint8_t settingsFlag;
 
     static void Init(AttachedEffectDesc* desc, uint64_t type, uint64_t effectName, const WorldEntity* owner,
                      uint64_t boneName, int32_t mode, int32_t extra);
@@ -65,6 +67,10 @@ struct LiveEffect {
     EntityHandle parent;
     uint64_t boneName;  // attached effects: the bone they sit on
     uint32_t attachmentKind;
+    // What an attached effect's description carried beside its place.
+    uint32_t flagWord;
+    int32_t settings[3];
+    uint8_t settingsFlag;
     Vec4 scale;
     EffectParameter floats[kFloatCapacity];
     int32_t floatCount;

@@ -269,6 +269,9 @@ public:
                               int32_t /*side*/) {
         return false;
     }
+    // The engine's restart of a component, with its three words; the result is a code where 0
+    // or below is success. The root keeps nothing to restart.
+    virtual int32_t Restart(uint64_t /*a*/, uint64_t /*b*/, uint64_t /*c*/) { return 0; }
 
     // Components live in the current heap (MemAlloc / MemFree with their size).
     static void* operator new(size_t size);

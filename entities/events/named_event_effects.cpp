@@ -6,6 +6,7 @@
 
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/inventory_entity.h"
+#include "engine/actors/secondary_actor.h"
 #include "engine/effects/effect_system.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_parts.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr uint64_t kDefaultBone = 0xa354fd1ff0c467c5;
 constexpr uint64_t kBoneParameter = 0xc898189a3a4ab93e;
 constexpr uint64_t kOffsetParameters[3] = {0xcb7b3b3576905b9c, 0xcb7b3c3576905d4f, 0xcb7b3d3576905f02};
+constexpr uint64_t kHeldOffsetYParameter = 0xd56dd6a8abed20f9;
 constexpr uint64_t kAngleParameters[3] = {0x273bd346991fed73, 0x273bd246991febc0, 0x273bd546991ff0d9};
 constexpr uint64_t kCountParameter = 0x931468e3f51ffee5;
 constexpr uint64_t kCountedContainerKind = 0x197a6bbf56b32d7a;
@@ -87,11 +89,19 @@ void SetDefaults(EventSpawnSettings* settings) {
     settings->rotationFrame = kDefaultFrame;
 }
 
-void ReadSettings(const EventParams* list, EventSpawnSettings* settings) {
+// The engine's state test of an entity: another steers its body (it is carried or held).
+bool PassesEngineStateTest(const WorldEntity* entity) {
+    const SecondaryActor* actor = SecondaryActor::Cast(const_cast<WorldEntity*>(entity));
+    return actor != nullptr && actor->status.PassesStateTest();
+}
+
+void ReadSettings(const EventParams* list, const WorldEntity* entity, EventSpawnSettings* settings) {
     const NamedEventParams::Parameter* bone = EventParams::Find(list, kBoneParameter);
     settings->boneName = bone != nullptr ? bone->value : kDefaultBone;
     const float x = EventParams::GetFloat(list, kOffsetParameters[0], 0.0f);
-    const float y = EventParams::GetFloat(list, kOffsetParameters[1], 0.0f);
+    float y = EventParams::GetFloat(list, kOffsetParameters[1], 0.0f);
+    if (EventParams::Find(list, kHeldOffsetYParameter) != nullptr && PassesEngineStateTest(entity))
+        y = EventParams::GetFloat(list, kHeldOffsetYParameter, y);
     const float z = EventParams::GetFloat(list, kOffsetParameters[2], 0.0f);
     settings->offset = Vec4{x, y, z, y};
     settings->rotation =
@@ -200,7 +210,7 @@ EntityHandle* NamedEventHandler::SpawnEventEffect(NamedEventHandler* handler, En
     EventSpawnSettings* settings = &event->spawnSettings;
     float count = -1.0f;
     if (list != nullptr) {
-        ReadSettings(list, settings);
+        ReadSettings(list, entity, settings);
         if (FlagSet(list, kCountParameter)) count = ContainerCount(entity);
     } else if ((settings->spawnFlags & EventSpawnSettings::kSetFlag) == 0) {
         SetDefaults(settings);

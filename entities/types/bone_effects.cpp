@@ -135,6 +135,10 @@ void StartSlotEffect(EffectSlotEntry* slot, const BoneEffectEntry& entry, WorldE
                              1, 0);
     desc.offset = entry.offset;
     desc.rotation = QuatFromAngles(entry.angles[0], entry.angles[1], entry.angles[2]);
+    desc.settings[0] = 17;
+    desc.settings[1] = 2;
+    desc.settings[2] = 2;
+    desc.settingsFlag = 1;
     EffectHandle started;
     EffectComponent::Spawn(component, &started, desc);
     EffectComponent::GetLastHandle(component, &started);

@@ -13,6 +13,7 @@
 #include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/part_ref.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
@@ -33,6 +34,9 @@ constexpr float kBandScale = 0.05f;
 constexpr float kBandMin = 0.02f;
 constexpr float kBandMax = 0.2f;
 constexpr float kDefaultThickness = 0.1f;
+// Box-like shapes (kinds 2 and 3) give their half sizes, scaled per axis, as the thickness.
+constexpr uint32_t kBoxShapeKinds[2] = {2, 3};
+const Vec4 kShapeThicknessScale{0.5f, 0.5f, 0.5f, 0.0f};
 const Vec4 kDefaultWoundDirection{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr uint32_t kSecondaryRayFilter = static_cast<uint32_t>(0x20004000070);
 constexpr float kSecondaryReach = 10.0f;
@@ -146,13 +150,28 @@ void SpawnAttachedEffect(WorldEntity* owner, const ImpactEntry& entry, const Bod
     EffectEntity::SetParameter(effect, kImpactOffsetKey, TypedValue::MakeVector(local));
 }
 
+// How far into the part a wound runs along u: the part's own size (its body's bounding radius),
+// or the shape's size for the box-like kinds; the default for a part without a body.
+Vec4 WoundDepth(const BodyPart* part, const Vec4& u) {
+    const PhysicsBody* body = part->physics;
+    if (body == nullptr) return u * kDefaultThickness;
+    const uint32_t kind = PhysicsBody::GetKind(body);
+    if (kind == kBoxShapeKinds[0] || kind == kBoxShapeKinds[1]) {
+        const Vec4 t{body->extents.x * kShapeThicknessScale.x, body->extents.y * kShapeThicknessScale.y,
+                     body->extents.z * kShapeThicknessScale.z, 0.0f};
+        return Vec4{u.x * t.x, u.y * t.y, u.z * t.z, 0.0f};
+    }
+    return u * (body->sphereRadius > 0.0f ? body->sphereRadius : kDefaultThickness);
+}
+
 void SubmitWoundRequests(WorldEntity* owner, const ImpactHitRecord* hit, const ImpactEntry& entry,
-                         const ImpactSourceDefinition* def, bool decisive, ImpactRateRecord* rate) {
+                         const BodyPart* part, const ImpactSourceDefinition* def, bool decisive,
+                         ImpactRateRecord* rate) {
     const Vec4 c = entry.position;
     const Vec4 d = hit->kind == kPierceHitKind ? c - entry.firstDirection : hit->origin.position;
     const Vec4 u = Normalised(c - d, kDefaultWoundDirection);
     const float h = std::clamp(Distance3(c, d) * kBandScale, kBandMin, kBandMax);
-    const Vec4 inward = u * kDefaultThickness;
+    const Vec4 inward = WoundDepth(part, u);
     const uint32_t severity = !owner->IsOutOfAction() ? 128u : decisive ? 256u : 64u;
     const uint32_t depth = (hit->flags & ImpactHitRecord::kWoundDepthFlag) != 0 ? 8u : 4u;
     if ((owner->stateFlags & kWoundableStateFlag) != 0) rate->woundMark = 1;
@@ -249,7 +268,7 @@ uint64_t SpawnImpactEffects(WorldEntity* owner, const ImpactHitRecord* hit, bool
         if (part != nullptr && type != 0 && (IsNetworkedSession() || entry.partName == 0))
             SpawnAttachedEffect(owner, entry, part, type, direction);
         if (entry.partName == 0 || IsNetworkedSession() || part == nullptr) continue;
-        SubmitWoundRequests(owner, hit, entry, def, decisive, rate);
+        SubmitWoundRequests(owner, hit, entry, part, def, decisive, rate);
     }
 
     const uint64_t secondary = ImpactSources::FindValue(def, kSecondaryEffectKey);

@@ -151,7 +151,7 @@ TEST(TargetRecordArchiveTest, TheEntryTableTakesAtMost32AndKeepsWhatNoElementRea
         TargetEvalRecord::Init(&r);
         for (int32_t i = 0; i < TargetEvalRecord::kEntryCount; ++i) {
             const int64_t seven = 7;
-            std::memcpy(&r.entries[i], &seven, sizeof seven);
+            std::memcpy(static_cast<void*>(&r.entries[i]), &seven, sizeof seven);
         }
         DeserializeRecordA(&r, doc.Cursor());
         EXPECT_EQ(FirstWord(r, k.entry), k.word) << k.what;

@@ -7,25 +7,13 @@
 
 #include "tools/program_output.h"
 #include "tools/run_character_counts.h"
+#include "tools/summary_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int32_t kFrames = 600;
-
-// The line of the output that holds `start`, from there to its end; empty when there is none.
-std::string LineFrom(const std::string& output, const std::string& start) {
-    const size_t at = output.find(start);
-    if (at == std::string::npos) return {};
-    return output.substr(at, output.find('\n', at) - at);
-}
-
-// The number after `marker` in the line, or -1 when the marker is missing.
-long long NumberAfter(const std::string& line, const std::string& marker) {
-    const size_t at = line.find(marker);
-    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + marker.size());
-}
 
 // The program as users run it, headless, with the default data and its own data directory.
 std::string RunGame(int32_t* exitValue) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module11.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
@@ -13,6 +16,8 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "knowledge/character_knowledge.h"
+#include "navigation/inventory.h"
+#include "world/tests/population_fixture.h"
 
 namespace {
 
@@ -28,9 +33,13 @@ public:
     bool IsAlertState() const override { return alert; }
     bool IsBusy() const override { return busy; }
     void* GetHeldItem() const override { return held; }
+    InventoryItem* GetCurrentItem() const override { return item; }
+    void ResetQuery(int32_t mode) override { resets += mode == 0 ? 1 : 100; }
     bool alert = true;
     bool busy = false;
     void* held = nullptr;
+    InventoryItem* item = nullptr;
+    int32_t resets = 0;
 };
 
 // What the guard knows of one subject: a value the test sets.
@@ -136,13 +145,21 @@ TEST_F(Module11Test, ItStartsOnlyOnAlertWithFreeHandsAndNeverForSelectedEntryOne
     Character plain;
     uint64_t value = 0;
     EXPECT_FALSE(module_->CanActivate(&plain, &value)) << "only a variant-E character";
+    NamedMessage message;
+    message.id = Module::kActiveModuleQuery;
+    module_->OnMessage(&plain, &message);
+    EXPECT_EQ(message.result.tag, ValueTag::None) << "nor does it answer for another class";
 }
 
 TEST_F(Module11Test, TheAlarmLastsAtLeast900SecondsAndCalmsWhenNobodyIsRated) {
     guard_.controlValue = 3.0f;
+    guard_.modeCode = 3;
+    guard_.behaviourState = BehaviourStateRecord::Create();
     Activate();
     EXPECT_TRUE(In(Module::kCalmState));
     EXPECT_FLOAT_EQ(guard_.controlValue, 0.0f);
+    EXPECT_EQ(guard_.modeCode, 0);
+    EXPECT_NE(guard_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
     EXPECT_EQ(actions_->alertActive, 1);
     EXPECT_STREQ(guard_.animationTag, Module::kCalmTag);
     EXPECT_TRUE(Tick()) << "nobody rated";
@@ -173,6 +190,10 @@ TEST_F(Module11Test, TheAlarmLastsAtLeast900SecondsAndCalmsWhenNobodyIsRated) {
     EXPECT_FLOAT_EQ(guard_.controlValue, 2.0f);
     EXPECT_EQ(actions_->alertActive, 0);
     EXPECT_STREQ(guard_.animationTag, Module::kEndTag);
+    EXPECT_EQ(guard_.resets, 0) << "no module pending";
+    guard_.pendingModuleIndex = 4;
+    module_->End(&guard_);
+    EXPECT_EQ(guard_.resets, 1) << "a pending module: the second reset query with 0";
 }
 
 TEST_F(Module11Test, PlayersAreCollectedWhateverTheirTeamAndFilteredByTheRelationTest) {
@@ -208,10 +229,76 @@ TEST_F(Module11Test, TheActiveModuleQueryIsTrueInAnyStateAndTheStateQueryFollows
 TEST_F(Module11Test, ACurrentItemOrASwitchRequestEndsIt) {
     Activate();
     EXPECT_TRUE(module_->Update(&guard_));
+    InventoryItem item(1);
+    guard_.item = &item;
+    EXPECT_FALSE(module_->Update(&guard_));
+    guard_.item = nullptr;
     module_->OnSwitchRequest(&guard_, "other", Module::kName);
     EXPECT_FALSE(module_->Update(&guard_));
     Activate();
     EXPECT_TRUE(module_->Update(&guard_)) << "an activation clears the request";
+}
+
+// A guard in the world's pool with 40 characters of a hostile team and a friendly player that
+// service 0 counts.
+class Module11PoolTest : public PopulationFixture {
+protected:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        app_ = AppState::Construct(appBlock_);
+        ServiceLocator::Register(AppState::kServiceId, app_, sizeof(AppState));
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, true);
+        guard_ = Spawn<Guard>();
+        guard_->team = 1;
+        player_ = Spawn();
+        player_->team = 1;
+        SetPlayerCharacter(player_);
+        for (int32_t i = 0; i < 40; ++i) {
+            hostiles_.push_back(Spawn(static_cast<float>(i)));
+            hostiles_.back()->team = 2;
+        }
+        WorldEntityManager::Update(manager_);
+    }
+    void TearDown() override {
+        SetPlayerCharacter(nullptr);
+        TeamRelations::Reset(TeamRelations::GetTable());
+        ServiceLocator::Register(AppState::kServiceId, nullptr, 0);
+        app_->~AppState();
+        PopulationFixture::TearDown();
+    }
+
+    alignas(16) unsigned char appBlock_[sizeof(AppState)];
+    AppState* app_ = nullptr;
+    Guard* guard_ = nullptr;
+    Character* player_ = nullptr;
+    std::vector<Character*> hostiles_;
+};
+
+TEST_F(Module11PoolTest, TheListStopsAtItsMaximumWithThePlayerFirst) {
+    constexpr int32_t kMaximum = Module::kRelatedCapacity;
+    EntityHandle related[kMaximum + 1];
+    const EntityHandle sentinel = guard_->GetHandle();
+    related[kMaximum] = sentinel;
+    EXPECT_EQ(Module::CollectRelatedCharacters(guard_, related, kMaximum), kMaximum);
+    EXPECT_EQ(related[0], player_->GetHandle());
+    EXPECT_NE(related[1], player_->GetHandle());
+    EXPECT_EQ(related[kMaximum], sentinel) << "nothing is written past the maximum";
+
+    related[1] = sentinel;
+    EXPECT_EQ(Module::CollectRelatedCharacters(guard_, related, 1), 1) << "the player fills a list of one";
+    EXPECT_EQ(related[0], player_->GetHandle());
+    EXPECT_EQ(related[1], sentinel);
+}
+
+TEST_F(Module11PoolTest, TheWalkSkipsTheGuardItselfAndCharactersOutOfTheScan) {
+    EntityHandle related[64];
+    EXPECT_EQ(Module::CollectRelatedCharacters(guard_, related, 64), 41) << "the player and 40 hostiles";
+    hostiles_[3]->flags |= Module::kExcludedFromScan;
+    EXPECT_EQ(Module::CollectRelatedCharacters(guard_, related, 64), 40);
+    TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 1, true);
+    const int32_t count = Module::CollectRelatedCharacters(guard_, related, 64);
+    EXPECT_EQ(count, 41) << "its own team now counts: the player again from the pool, never the guard";
+    for (int32_t i = 0; i < count; ++i) EXPECT_NE(related[i], guard_->GetHandle());
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include "behaviour/modules/behaviour_module13.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/pooled_records.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -94,6 +98,61 @@ protected:
     Module module_;
     Module partnerModule_;
 };
+
+// A request that names an object with a free roaming point sends the roamer there; the point
+// it was going to stays its next one unless the two lie close together. Nothing diverts it
+// while a meeting is asked of it or before it has chosen a point.
+TEST_F(Module13Test, ARequestNamingAnObjectDivertsTheRoamerToTheObjectsPoint) {
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    roamer_->componentTable = table;
+    ComponentTable::Set(table, 13, CharacterComponent13::Create(roamer_));
+    EngineObject object{};
+    object.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    ObjectId::Make(&object);
+    Transform at;
+    Transform::InitIdentity(&at);
+    at.position = Vec4{10.5f, 0.0f, 0.0f, 1.0f};
+    InteractionPoints::PlaceOnObject(30, at, static_cast<uint8_t>(Module::kRoamKind), object.id);
+    at.position = Vec4{10.5f, 0.0f, 1.0f, 1.0f};
+    InteractionPoints::PlaceOnObject(31, at, static_cast<uint8_t>(Module::kRoamKind), 0);
+    Character::StartRequest(roamer_, 257, 1);
+    Character::GetActiveRequest(roamer_)->objectId = static_cast<int32_t>(object.id);
+
+    const struct {
+        const char* what;
+        uint16_t current;
+        uint8_t meetCount;
+        uint8_t flags;
+        bool diverts;
+        uint16_t next;
+    } cases[] = {
+        {"a far point stays next", 7, 0, Module::kPointChosen, true, 7},
+        {"a near point is dropped", 31, 0, Module::kPointChosen, true, InteractionRecord::kNoPoint},
+        {"a meeting is asked", 7, 1, Module::kPointChosen, false, 0},
+        {"no point chosen yet", 7, 0, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        StateRunner::Stop(&module_.runner);
+        module_.currentPoint =
+            c.current == 7 ? PointOfKind(4) : InteractionRecord::FromPoint(c.current, 1.0f);
+        module_.nextPoint = InteractionRecord{};
+        module_.meetCount = c.meetCount;
+        module_.roamFlags = c.flags;
+        module_.DivertToEventPoint(roamer_);
+        StateRunner::Sync(&module_.runner);
+        EXPECT_EQ(module_.IsIn(&Module::kWalkToPointState), c.diverts) << c.what;
+        if (!c.diverts) continue;
+        EXPECT_EQ(module_.currentPoint.pointId, 30) << c.what;
+        EXPECT_EQ(module_.nextPoint.pointId, c.next) << c.what;
+        EXPECT_EQ(module_.roamFlags & Module::kPointChosen, 0) << c.what;
+    }
+    StateRunner::Stop(&module_.runner);
+    Character::ReleaseActiveRequest(roamer_);
+    ObjectId::Forget(&object);
+    roamer_->componentTable = nullptr;
+    delete table;
+}
 
 // The current point's sub-kind picks the state; sub-kind 0 is used only by one character type.
 TEST_F(Module13Test, ThePointsSubKindChoosesUseWalkOrNothing) {

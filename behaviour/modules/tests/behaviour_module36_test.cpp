@@ -3,7 +3,10 @@
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
 #include "character/variants/character_variants.h"
+#include "components/cooldown_stamps.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/world.h"
@@ -250,6 +253,118 @@ TEST_F(Module36Test, AGoalSpotThatNoDirectionPassesLeavesTheGoalCleared) {
     module_.UpdateGoalSpot(follower_);
     EXPECT_EQ(tracker_.goal.present, 0);
     EXPECT_EQ(tracker_.goal.target, kNoPosition);
+}
+
+// Waiting far from the leader on the point it holds, beside one ally, the follower starts its
+// tracked event once per join cooldown (more than 1500 units). Index 0 of the cooldown stamps
+// is shared: a decision another module stamped there holds the event back as well.
+TEST_F(Module36Test, TheTrackedEventStartsOncePerJoinCooldownSharedWithOtherDecisions) {
+    constexpr int32_t kFarFollowKind = 21;
+    InteractionKindDef def;
+    def.kind = kFarFollowKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(40, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 40;
+    point.type = 1;
+    point.weight = 0.5f;  // not worth more than the list's value: no better point
+    InteractionCandidateList& list = follower_->interactionCandidates[kFarFollowKind];
+    list.count = 1;
+    list.entries[0] = point;
+    list.kindValue = 1;
+    Character::SetInteractionRecord(follower_, point, true);
+    leader_->transform.position.x = 12.0f;
+    Character* ally = Ally(1.5f);
+    ally->transform.position.y = 0.2f;  // above the follower: near, and not in its way
+    tracker_.PendingEvent().pointMode = 1;
+    tracker_.PendingEvent().point = Vec4{12.0f, 0.0f, 2.0f, 1.0f};
+    CooldownStamps* stamps = GetCooldownStamps();
+    CooldownStamps::Reset(stamps);
+
+    GameTime started = 0;
+    const struct {
+        const char* what;
+        GameTime otherDecision;  // a stamp another module made, this long ago (0: none)
+        GameTime sinceStart;     // clock since the last event started
+        bool starts;
+    } steps[] = {
+        {"first time", 0, 0, true},
+        {"exactly 1500 units on", 0, Units(1500), false},
+        {"just past 1500 units", 0, Units(1500) + 1, true},
+        {"another decision 1499 units ago", Units(1499), Units(3000), false},
+        {"another decision 1501 units ago", Units(1501), Units(3000), true},
+    };
+    for (const auto& step : steps) {
+        const GameTime at = started == 0 ? Units(50000) : started + step.sinceStart;
+        if (step.otherDecision != 0) CooldownStamps::Stamp(stamps, 0, at - step.otherDecision);
+        clock_.now = at - Units(31);  // the wait lasts its idle time before the tick
+        follower_->interactionListStamps[kFarFollowKind] = clock_.now;
+        tracker_.contactStamp = clock_.now;
+        module_.followFlags = Module::kFarMode;
+        Enter(&Module::kWaitState);
+        clock_.now = at;
+        follower_->interactionListStamps[kFarFollowKind] = clock_.now;
+        Tick();
+        EXPECT_EQ(module_.IsIn(&Module::kTrackedEventState), step.starts) << step.what;
+        if (step.starts) {
+            EXPECT_EQ(stamps->stamps[0], clock_.now) << step.what;
+            started = clock_.now;
+        }
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    CooldownStamps::Reset(stamps);
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// A better point than the held one is taken once the follower has waited the retry count
+// for it (15 ticks at twice the value); a probe region at the follower accepts it when no
+// other reason does.
+TEST_F(Module36Test, ABetterPointIsTakenAfterItsRetryCountAndAProbeRegionAcceptsIt) {
+    constexpr int32_t kNearFollowKind = 19;
+    InteractionKindDef def;
+    def.kind = kNearFollowKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(41, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+    InteractionPoints::Place(42, Vec4{2.0f, 0.0f, 1.0f, 1.0f});
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    held.pointId = 41;
+    held.type = 1;
+    InteractionRecord better = held;
+    better.pointId = 42;
+    better.weight = 2.0f;
+    leader_->transform.position.x = 8.0f;
+    tracker_.mode = 1;
+    follower_->lastAlertStamp = clock_.now;
+    for (const bool region : {false, true}) {
+        ProbeSet::Reset();
+        if (region) ProbeSet::Add({{0, 0, 0, 1}, 1.0f, ProbeRegion::kHeld});
+        Character::SetInteractionRecord(follower_, held, true);
+        InteractionCandidateList& list = follower_->interactionCandidates[kNearFollowKind];
+        list.count = 1;
+        list.entries[0] = better;
+        list.kindValue = 1;
+        follower_->interactionListStamps[kNearFollowKind] = clock_.now;
+        module_.reasonStamp = clock_.now;
+        module_.followFlags = Module::kPointAccepted;
+        Enter(&Module::kWaitState);
+        int32_t ticks = 0;
+        while (module_.IsIn(&Module::kWaitState) && ticks < 20) {
+            ++ticks;
+            Tick();
+        }
+        EXPECT_EQ(ticks, 15) << region;
+        EXPECT_TRUE(module_.IsIn(&Module::kHoldPointState)) << region;
+        EXPECT_EQ(Character::GetInteractionRecord(follower_)->pointId, 42) << region;
+        EXPECT_EQ((module_.followFlags & Module::kPointAccepted) != 0, region) << region;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    InteractionPoints::Reset();
+    InteractionKindTable::Reset(GetInteractionKindTable());
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.

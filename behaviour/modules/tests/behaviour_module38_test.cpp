@@ -56,6 +56,7 @@ public:
     }
     GameTime* GetLastSeenStamp(GameTime* out, int32_t /*index*/) const override { return &(*out = stamp); }
     const EntityClock* GetClock() const override { return clock; }
+    void* GetStatusRecord() const override { return const_cast<int32_t*>(&engagedCount); }
     bool seen = true;
     bool active = true;
     bool tracked = false;
@@ -63,6 +64,7 @@ public:
     Vec4 position{0.0f, 0.0f, 6.0f, 1.0f};
     GameTime stamp = kNow;
     const EntityClock* clock = nullptr;
+    int32_t engagedCount = 0;
 };
 
 class Engager : public Character {
@@ -363,7 +365,23 @@ TEST_F(Module38PointTest, AnInactiveRecordSendsTheCharacterToAFreePointAndAnActi
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(WalksTo(5.0f));
     EXPECT_EQ(engager_->interaction.pointId, 4);
+    {
+        const auto* walk = static_cast<const Task69B1*>(Current());
+        EXPECT_EQ(walk->action.flags & 0x0d, 0x0d) << "acts at once, on the primary record, enabled";
+        EXPECT_EQ(walk->params.settings.intSettingA, 1) << "weakly engaged";
+        EXPECT_EQ(walk->params.settings.intSettingB, 0);
+        EXPECT_EQ(walk->params.limitA, Module::kDefaultBlendTime);
+        EXPECT_EQ(walk->params.limitB, Module::kDefaultBlendTime);
+        EXPECT_EQ(walk->params.controllerRequest.type, Module::kPointMoveController);
+    }
     TaskNode::Complete(Current());
+    record_.engagedCount = 1;
+    EXPECT_TRUE(Tick());
+    ASSERT_TRUE(WalksTo(5.0f)) << "an inactive record walks on a strong engagement too";
+    EXPECT_EQ(static_cast<const Task69B1*>(Current())->params.settings.intSettingA, 0);
+    EXPECT_EQ(static_cast<const Task69B1*>(Current())->params.settings.intSettingB, 1) << "strongly engaged";
+    TaskNode::Complete(Current());
+    record_.engagedCount = 0;
     record_.active = true;
     EXPECT_TRUE(Tick());
     EXPECT_TRUE(TaskNode::IsOfType(Current(), TaskF4A6::StaticType())) << "a finished walk hands back";

@@ -71,13 +71,19 @@ public:
         return out;
     }
     bool IsSeen() const override { return seen; }
+    bool IsSeenRecently() const override { return recent; }
     bool HasSighting() const override { return sighted; }
     GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    GameTime* GetNewestStamp(GameTime* out) const override { return &(*out = newest); }
+    GameTime* GetFirstStamp(GameTime* out) const override { return &(*out = first); }
     WorldEntity* subject = nullptr;
     Vec4 position{};
     bool seen = false;
+    bool recent = false;
     bool sighted = true;
     GameTime age = 0;
+    GameTime newest = 0;
+    GameTime first = 0;
 };
 
 class PrimaryKnowledge : public CharacterKnowledge {
@@ -296,6 +302,88 @@ TEST_F(Module3Test, AGroupWithoutARecentNoticeLeavesTheHoldAsItIs) {
     EXPECT_TRUE(In(Module::kWatchState)) << "its own recent alert brings the watch";
 }
 
+TEST_F(Module3Test, AMateNoticedWithin300SecondsBringsTheWatchBack) {
+    SeenEntry aboutMate;
+    aboutMate.subject = &mate_;
+    knowledge_->AppendEntry(&aboutMate);
+    struct Case {
+        const char* what;
+        bool grouped;
+        int32_t kind;
+        bool seen;
+        int64_t apart;
+        bool watch;
+    };
+    const Case cases[] = {
+        {"no group", false, Module::kEntryKindMember, true, 10, false},
+        {"a mate seen, stamps 300 s apart", true, Module::kEntryKindMember, true, 300, true},
+        {"stamps 301 s apart", true, Module::kEntryKindMember, true, 301, false},
+        {"an entry of another kind", true, 3, true, 10, false},
+        {"the mate out of sight", true, Module::kEntryKindMember, false, 10, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.grouped && watcher_.coordinatorIndex < 0) JoinGroup();
+        aboutMate.Kind = k.kind;
+        aboutMate.seen = k.seen;
+        aboutMate.first = clock_.now - Seconds(k.apart);
+        aboutMate.newest = clock_.now;
+        Activate();
+        ASSERT_TRUE(In(Module::kHoldPointState));
+        EXPECT_EQ(module_->AnyMemberRecentlyNoticed(), k.watch);
+        EXPECT_TRUE(Continue());
+        EXPECT_EQ(In(Module::kWatchState), k.watch);
+        EXPECT_FALSE(module_->AnyMemberRecentlyNoticed()) << "never asked from the watch";
+        StateRunner::Stop(&module_->runner);
+    }
+    knowledge_->UnlinkEntry(&aboutMate);
+}
+
+TEST_F(Module3Test, BehindTheTargetsBackItHoldsAFreshRetreatPointAndOpensTheWindowWhenClose) {
+    // The player, seen 5 m ahead, faces away from the watcher.
+    EngineObject plain{};
+    plain.kind = 0;
+    plain.position = At(0.0f, 5.0f);
+    watcher_.target = &plain;
+    SetPlayerCharacter(&player_);
+    player_.transform.position = At(0.0f, 5.0f);
+    Track(true);
+    entry_.position = At(0.0f, 5.0f);
+    knowledge_->AppendEntry(&entry_);
+    type_.retreatCloseDistance = 2.0f;
+    PlacePoint(1, Module::kRetreatPointKind, 0.0f);
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+
+    InteractionRecord held;
+    InteractionRecord::Init(&held);
+    ASSERT_TRUE(Character::FindFreeInteractionPoint(&watcher_, Module::kRetreatPointKind, &held, false,
+                                                    nullptr, false));
+    Character::SetInteractionRecord(&watcher_, held, false);
+    Activate();
+    ASSERT_TRUE(In(Module::kWatchState));
+    Tick();
+    EXPECT_TRUE(In(Module::kWatchState)) << "the only retreat point is the one it holds";
+
+    InteractionRecord none;
+    InteractionRecord::Init(&none);
+    Character::SetInteractionRecord(&watcher_, none, false);
+    Tick();
+    ASSERT_TRUE(In(Module::kHoldPointState));
+    EXPECT_NE(module_->moduleFlags & Module::kRetreatPointChosen, 0);
+    EXPECT_EQ(module_->GetHoldPointKind(), Module::kRetreatPointKind);
+    Tick();
+    EXPECT_EQ(watcher_.interaction.pointId, 1) << "it walks to the retreat point";
+
+    module_->moduleFlags |= Module::kExposed;
+    Tick();
+    EXPECT_FALSE(CharacterVariantE::IsWithinTimedWindow(&watcher_)) << "the target is 5 m off";
+    entry_.position = At(0.0f, 2.0f);
+    Tick();
+    EXPECT_TRUE(CharacterVariantE::IsWithinTimedWindow(&watcher_)) << "within the retreat-close distance";
+    knowledge_->UnlinkEntry(&entry_);
+    watcher_.target = nullptr;
+}
+
 TEST_F(Module3Test, MessagesAnswerTheStateTestsAndSwitchToTheWatch) {
     struct Expect {
         bool holdOrWander, watch, wander, holdWithoutRetreat;
@@ -420,6 +508,13 @@ TEST_F(Module3Test, AnActiveRecordTakesTheFirstWatchCurveAndTheDescriptionSaysIn
     EXPECT_STREQ(module_->Describe(text, sizeof text), "watch in sight");
     entry_.seen = false;
     EXPECT_STREQ(module_->Describe(text, sizeof text), "watch seen");
+
+    VariantRequiredEntry required;
+    required.timeFactorSeconds = 100.0f;
+    watcher_.requiredEntry = &required;
+    entry_.age = Seconds(25);
+    EXPECT_FLOAT_EQ(module_->GetTimeFactor(), 0.25f) << "the variant's factor for the tracked record";
+    watcher_.requiredEntry = nullptr;
 }
 
 TEST_F(Module3Test, AnExposedWatcherCountsTheObservedTimeAndOpensTheWindowWhenTheTargetComesClose) {
@@ -511,6 +606,17 @@ TEST_F(Module3Test, TheDebugTextShowsTheWatchsTimesAndTheWandersCountOnAnEnabled
     module_->WanderDebugText(&cursor);
     ASSERT_EQ(DebugDraw::TextLineCount(), 2u);
     EXPECT_STREQ(DebugDraw::TextLineAt(1).text, "wander: 0 points");
+    module_->WatchDebugText(&cursor);
+    EXPECT_EQ(DebugDraw::TextLineCount(), 2u) << "not in the watch";
+
+    Track(false);
+    entry_.recent = true;  // seen a short while ago
+    watcher_.variantFlagsB = CharacterVariantE::kEventSourceNoted;
+    Activate();
+    Tick();
+    module_->WatchDebugText(&cursor);
+    ASSERT_EQ(DebugDraw::TextLineCount(), 3u);
+    EXPECT_STREQ(DebugDraw::TextLineAt(2).text, "watch: no target, view 0.0, waited 0.00 of 1.00, in sight");
     DebugDraw::Reset();
 }
 

@@ -297,4 +297,40 @@ TEST_F(Module57Test, TheMainStateLooksAroundWhenTheStatusCoversThePlace) {
     EXPECT_NE(module_->searchFlags & Module::kLookHandedOver, 0);
 }
 
+// Walking on from the main state, the walk blends in at full weight and stops at its point
+// only when a still later report lies nearer than the one it walks to.
+TEST_F(Module57Test, TheMainStateWalksOnAndStopsAtThePointWhenALaterReportLiesNearer) {
+    TimedStatusRecord later;
+    later.kind = 2;
+    later.stamp = kNow - Units(5);
+    later.location = LocationRef::At(Vec4{0.0f, 0.0f, 4.0f, 1.0f});
+    TimedStatusRecord latest = later;
+    latest.stamp = kNow - Units(2);
+    latest.location = LocationRef::At(Vec4{0.0f, 0.0f, 1.0f, 1.0f});
+    struct {
+        const char* what;
+        int32_t reports;
+        int32_t stopFlag;
+        float z;  // an unreachable place gives way to the next report
+    } cases[] = {{"one later report", 1, 0, 4.0f}, {"a later report nearer still", 2, 1, 1.0f}};
+    for (const auto& c : cases) {
+        status_.history[0] = later;
+        status_.history[1] = c.reports > 1 ? latest : TimedStatusRecord{};
+        module_->searchFlags = Module::kQuerySucceeded;
+        Module::EnterSearchMain(module_);
+        StateRunner::Sync(&module_->runner);
+        const auto* walk =
+            static_cast<const MoveToTask*>(TaskControllerBase::GetCurrentState(searcher_->taskController));
+        ASSERT_NE(walk, nullptr) << c.what;
+        ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType())) << c.what;
+        EXPECT_EQ(walk->params.destination.position.z, c.z) << c.what;
+        EXPECT_EQ(walk->params.settings.intSettingA, c.stopFlag) << c.what;
+        EXPECT_EQ(walk->params.limitA, Module::kDefaultBlendTime) << c.what;
+        EXPECT_EQ(walk->params.limitB, Module::kUnit) << c.what;
+        EXPECT_EQ(walk->params.controllerRequest.type, Module::kMoveController) << c.what;
+        StateRunner::Stop(&module_->runner);
+        TaskControllerBase::Clear(searcher_->taskController);
+    }
+}
+
 }  // namespace

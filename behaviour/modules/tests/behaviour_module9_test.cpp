@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module9.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/interrupt_record.h"
 #include "character/class/shared_settings.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component22.h"
+#include "engine/actors/component_table.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
@@ -20,7 +26,10 @@
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/family_b_entity.h"
+#include "events/participant_lookup.h"
 #include "navigation/nav_agent.h"
+#include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task259c.h"
@@ -35,14 +44,57 @@ GameTime Seconds(int64_t s) {
     return GameTime{s} << 32;
 }
 
+// A request handler that gives the busy answers queued for it, then `rest`.
+class RequestHandler : public FamilyBEntityBasic {
+public:
+    bool IsBusy() const override {
+        if (answers.empty()) return rest;
+        const bool busy = answers.front();
+        answers.pop_front();
+        return busy;
+    }
+    mutable std::deque<bool> answers;
+    bool rest = false;
+};
+
 // A variant-E character that may pick entities, projected on the navigation surface.
 class Idler : public CharacterVariantE {
 public:
     bool CanPickEntities() const override { return mayPick; }
     bool IsPickBlocked() const override { return pickBlocked; }
     int32_t GetNavFilter() const override { return 5; }
+    EntityRequestHandler* GetFamilyBEntity() override { return handler; }
     bool mayPick = true;
     bool pickBlocked = false;
+    RequestHandler* handler = nullptr;
+};
+
+// A bench whose use clip the idler's animation knows, standing at `at` with its use point
+// half a metre nearer the origin.
+class Bench {
+public:
+    Bench(Character* user, const Vec4& at) : user_(user) {
+        clip_.key = 0x20;
+        AnimClips::File(&clip_);
+        Entity::SetAnimationComponent(user_, &animation_);
+        entity.kind = BehaviourModule9::kPickKind;
+        entity.hasUserEntryB = 1;
+        entity.userEntryB.resourceName = 0x20;
+        entity.position = at;
+        entity.usePoint = Vec4{at.x, at.y, at.z - 0.5f, 1.0f};
+        InteractiveEntity::Register(&entity);
+    }
+    ~Bench() {
+        InteractiveEntity::Forget(&entity);
+        Entity::SetAnimationComponent(user_, nullptr);
+        AnimClips::Reset();
+    }
+    InteractiveEntity entity;
+
+private:
+    Character* user_;
+    AnimClip clip_;
+    AnimationComponent animation_{};
 };
 
 // An idler at the origin of a 40 m walkable square on a manual clock, with a required entry
@@ -132,6 +184,7 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     EXPECT_EQ(follow->params.anchorObject, &first_.object);
     EXPECT_EQ(module_->followedTarget, &first_.entity);
     EXPECT_NE(idler_.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
+    EXPECT_EQ(idler_.controllerSlots->bankA[1].type, Module::kControllerType);
 
     GetGlobalMessageQueue()->Clear();
     EXPECT_TRUE(Pass());
@@ -151,6 +204,57 @@ TEST_F(Module9Test, ItFollowsATargetWithANavigationNodeAndRestartsWhenTheTargetC
     StateRunner::Sync(&module_->runner);
     EXPECT_EQ(idler_.behaviourState->targetObject, nullptr) << "a target without a node is cleared";
     EXPECT_TRUE(In(Module::kWanderState));
+    EXPECT_NE(idler_.controllerSlots->bankA[1].type, Module::kControllerType)
+        << "leaving the follow resets slot 1";
+}
+
+TEST_F(Module9Test, ActivationTakesTheModesActivityUnlessSelectedEntry1AndAnInterruptOrAStopEndsIt) {
+    idler_.modeWord = 4;
+    idler_.selectedEntry = 1;
+    idler_.activityMode = 7;
+    Activate();
+    EXPECT_EQ(idler_.activityMode, 7) << "selected entry 1 keeps its activity";
+    idler_.selectedEntry = 0;
+    Activate();
+    EXPECT_EQ(idler_.activityMode, 4);
+    EXPECT_TRUE(module_->Update(&idler_));
+    module_->OnSwitchRequest(&idler_, "other", Module::kName);
+    EXPECT_FALSE(module_->Update(&idler_)) << "a switch request stops it";
+    Activate();
+    EXPECT_TRUE(module_->Update(&idler_)) << "the next activation clears the request";
+    uint64_t value = 0;
+    EXPECT_TRUE(module_->CanActivate(&idler_, &value));
+    const InterruptRecord interrupt{};
+    idler_.interrupt = &interrupt;
+    EXPECT_FALSE(module_->CanActivate(&idler_, &value));
+    EXPECT_FALSE(module_->Update(&idler_)) << "an interrupt stops it";
+    idler_.interrupt = nullptr;
+}
+
+TEST_F(Module9Test, EachMoveStartsAndEndsThePendingActionAndTheTickStartsTheNextWhenDue) {
+    idler_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent22* actions = CharacterComponent22::Create(&idler_);
+    ComponentTable::Set(idler_.componentTable, 22, actions);
+    entry_.pendingHoldSeconds = 4.0f;
+    entry_.pendingActionRecord = 0x77;
+    Target(&first_.entity);
+    Activate();
+    ASSERT_TRUE(In(Module::kFollowTargetState));
+    EXPECT_EQ(idler_.pendingActionsStarted, 1u);
+    EXPECT_EQ(idler_.pendingActionId, Module::kStartAction);
+    EXPECT_EQ(idler_.pendingActionRecord, 0x77u);
+    EXPECT_EQ(idler_.pendingAction, 0) << "ended at once";
+    EXPECT_EQ(idler_.pendingActionStamp, clock_.now + Seconds(4)) << "the hold time bounds the next";
+    clock_.now += Seconds(4) - 1;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(idler_.pendingActionsStarted, 1u);
+    clock_.now += 1;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(idler_.pendingActionsStarted, 2u) << "due: the tick starts the module's own";
+    EXPECT_EQ(idler_.pendingActionId, Module::kActionId);
+    EXPECT_EQ(actions->lastAction, Module::kActionId);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(idler_.pendingAction, 0) << "the leave ends it";
 }
 
 TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause) {
@@ -165,6 +269,9 @@ TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause
     TaskNode::Complete(move);
     EXPECT_TRUE(Pass());
     ASSERT_TRUE(In(Module::kPauseState));
+    EXPECT_EQ(idler_.faceRequest.kind, Character::FaceRequest::kDefault) << "the pause faces ahead";
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(In(Module::kPauseState)) << "the pause waits its drawn time";
     clock_.now += Seconds(12);
     EXPECT_TRUE(Pass());
     EXPECT_TRUE(In(Module::kWanderState)) << "the pause is over";
@@ -187,19 +294,8 @@ TEST_F(Module9Test, ItWandersPausesAndRunsTheDelayedActionOnlyFromWanderAndPause
 }
 
 TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFreshInterval) {
-    // A bench ahead of the idler whose use clip the idler's animation knows.
-    AnimClip clip;
-    clip.key = 0x20;
-    AnimClips::File(&clip);
-    AnimationComponent animation{};
-    Entity::SetAnimationComponent(&idler_, &animation);
-    InteractiveEntity bench;
-    bench.kind = Module::kPickKind;
-    bench.hasUserEntryB = 1;
-    bench.userEntryB.resourceName = 0x20;
-    bench.position = Vec4{0.0f, 0.0f, 3.0f, 1.0f};
-    bench.usePoint = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
-    InteractiveEntity::Register(&bench);
+    Bench ahead(&idler_, Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+    InteractiveEntity& bench = ahead.entity;
     Activate();
     ASSERT_TRUE(In(Module::kWanderState));
 
@@ -229,9 +325,44 @@ TEST_F(Module9Test, NoPickWhileNowEqualsThePickTimeAndAFailedPickSchedulesAFresh
     bench.usePoint = Vec4{0.0f, 0.0f, -2.5f, 1.0f};
     clock_.now += Seconds(21);
     EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "behind the idler, out of its view cone";
-    InteractiveEntity::Forget(&bench);
-    Entity::SetAnimationComponent(&idler_, nullptr);
-    AnimClips::Reset();
+}
+
+TEST_F(Module9Test, ThePickLooksAroundWhereTheNavigationLastPlacedTheIdler) {
+    Bench far(&idler_, Vec4{0.0f, 0.0f, 13.0f, 1.0f});
+    Activate();
+    ASSERT_TRUE(In(Module::kWanderState));
+    EXPECT_FALSE(module_->TryPickInteractiveEntity()) << "13 m from where it stands";
+    idler_.navigationLocation = LocationRef::At(Vec4{0.0f, 0.0f, 9.0f, 1.0f});
+    clock_.now += Seconds(21);
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(In(Module::kUseEntityState))
+        << "the wander picks it, 4 m from where its navigation placed it";
+}
+
+TEST_F(Module9Test, ThePeriodicEventWaitsForAnIdleRequestHandlerAndMovesOnlyWhileItStaysIdle) {
+    RequestHandler handler;
+    idler_.handler = &handler;
+    // The lookup hands no handler to an entity whose flag bit 0 is set, as a character's is from
+    // its construction.
+    idler_.flags &= static_cast<uint8_t>(~0x01);
+    ASSERT_EQ(GetEntityRequestHandler(&idler_, false), &handler);
+    Target(&first_.entity);
+    Activate();
+    ASSERT_TRUE(In(Module::kFollowTargetState));
+    GetGlobalMessageQueue()->Clear();
+    handler.rest = true;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u) << "a busy handler holds the event back";
+    handler.answers = {false, true};
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "idle: posted";
+    handler.rest = false;
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u)
+        << "busy once it was posted, so the time stayed and it is due again";
+    EXPECT_TRUE(Pass());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 2u) << "idle throughout: the next one waits its period";
+    idler_.handler = nullptr;
 }
 
 TEST_F(Module9Test, TheFollowSetsTheCharactersNavigationFilterAndItsLeaveClearsItUnlessKept) {

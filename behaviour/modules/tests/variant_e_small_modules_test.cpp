@@ -175,6 +175,11 @@ TEST_F(SmallModulesTest, Module1WaitsWithEmptyHandsWhileItsFlagIsSetAndItsEndCle
     StateRunner::Stop(&module->runner);
     EXPECT_EQ(walker_.activityFlags & CharacterVariantE::kWaitFlag, 0);
     EXPECT_FALSE(module->CanActivate(&walker_, &value)) << "not again until the flag is set anew";
+
+    knowledge_->primary = &primary_;
+    primary_.age = Seconds(25);
+    entry_.timeFactorSeconds = 100.0f;
+    EXPECT_FLOAT_EQ(module->GetTimeFactor(), 0.25f) << "the variant's factor for the tracked record";
 }
 
 TEST_F(SmallModulesTest, Module8StartsOnlyForARecord300SecondsNewerThanTheLastActionAndRunsOneTour) {

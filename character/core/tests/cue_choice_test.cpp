@@ -77,9 +77,10 @@ protected:
         speaker_.coordinatorIndex = index;
         speaker_.registryEntry = &coordinator_.post;
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, speaker_.GetHandle()));
-        if (ranked)
+        if (ranked) {
             ASSERT_TRUE(
                 ActorCoordinator::TakeRole(&coordinator_, &speaker_, ActorCoordinator::kAcceptKey, 0));
+        }
     }
     void LeaveCoordinator() {
         MemberHandleSet::Remove(&coordinator_.members, speaker_.GetHandle());

@@ -6,6 +6,7 @@
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
@@ -13,6 +14,7 @@
 #include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/attached_children.h"
+#include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
@@ -29,6 +31,8 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
+#include "engine/world/tracked_entity.h"
+#include "engine/world/vitals_component.h"
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
@@ -50,7 +54,7 @@ constexpr GameTime kUnit = GameTime{1} << 32;
 
 class Victim : public Character {
 public:
-    bool IsActionBlocked() const override { return blocked; }
+    bool IsActionBlocked() const override { return blocked || (blockedWhenDown && vitals.points == 0); }
     bool IsCarried() const override { return carried; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
         *out = report;
@@ -64,7 +68,12 @@ public:
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
     void* GetHeldItem() const override { return held; }
     bool IsAlliedReactionExempt() const override { return exempt; }
+    const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
+        return thresholds;
+    }
+    const HitThresholdRecord* thresholds = nullptr;
     bool blocked = false;
+    bool blockedWhenDown = false;
     bool exempt = false;
     HeldItem* held = nullptr;
     bool carried = false;
@@ -80,9 +89,13 @@ public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0x0d96b589a3367885) ++notes;
         if (message->id == 0xf0d7e84b29543a2f) ++awareness;
-        if (message->id == 0xe58beb5438b2010d) ++reports;
+        if (message->id == 0xe58beb5438b2010d) {
+            ++reports;
+            groupLockDepth = GetCharacterGroupRegistry()->lock.SharedDepthOfThisThread();
+        }
     }
     int32_t notes = 0;
+    int32_t groupLockDepth = 0;
     int32_t awareness = 0;
     int32_t reports = 0;
 };
@@ -146,9 +159,181 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
         const EventMessage e = Hit(k.kind, 9.0f);
         HitResult r;
         HitResult::Construct(&r);
+        const uint64_t taken = HitRunCounts::Read().hitsTaken;
         Character::ProcessHitEvent(&victim_, &e, &r);
         EXPECT_FLOAT_EQ(r.amount, k.expected) << "cooldown " << k.cooldown << " kind " << k.kind << " allied "
                                               << k.allied << " blocked " << k.blocked;
+        EXPECT_EQ(HitRunCounts::Read().hitsTaken - taken, k.expected > 0 ? 1u : 0u);
+    }
+    // A protected source takes nothing off the amount of a character without a type record.
+    victim_.blocked = false;
+    victim_.hitCooldown = 0;
+    CharacterVariantD protectedSource;
+    EventMessage e = Hit(HitEvent::kDirect, 9.0f);
+    e.source = protectedSource.GetHandle();
+    HitResult r;
+    HitResult::Construct(&r);
+    Character::ProcessHitEvent(&victim_, &e, &r);
+    EXPECT_FLOAT_EQ(r.amount, 9.0f);
+}
+
+// An allied direct hit on a character that ignores its allies never reaches its points, its
+// response set or a reaction; an impact is never an allied hit, so an allied one does.
+TEST_F(HitEvents, AnIgnoredAlliedHitReachesNeitherTheResponseSetNorAReaction) {
+    constexpr uint64_t kZone = 0x2011e;
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
+    victim_.hitResponses->Init(&record);
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
+    victim_.statusFlags[0] = 0x04 | 0x08;  // allied hits ignored, hit reactions on
+    victim_.report = source_.GetHandle();
+    const struct {
+        int32_t kind;
+        bool reaches;
+    } cases[] = {{HitEvent::kDirect, false}, {HitEvent::kImpact, true}};
+    for (const auto& k : cases) {
+        victim_.vitals.points = 100;
+        source_.reports = 0;
+        EventMessage e = Hit(k.kind, 10.0f);
+        e.flagsC = 0x04;  // an impact that may react on the authority
+        e.hit.pointCount = 1;
+        e.hit.points[0].partKey = kZone;
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = 10.0f;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(victim_.vitals.points, k.reaches ? 90 : 100) << "kind " << k.kind;
+        EXPECT_EQ(r.zoneCount, k.reaches ? 1 : 0) << "kind " << k.kind;
+        EXPECT_EQ(source_.reports, k.reaches ? 1 : 0) << "kind " << k.kind;
+    }
+}
+
+// The reaction step runs under the group registry's lock, taken shared, and gives it back on
+// every path: with a reaction started or not, with someone to report to or not.
+TEST_F(HitEvents, TheReactionHoldsTheGroupLockSharedAndGivesItBack) {
+    RwLock& lock = GetCharacterGroupRegistry()->lock;
+    victim_.statusFlags[0] = 0x08;
+    for (const uint64_t cause : {uint64_t{0}, uint64_t{0xa2aa922866d0479d}}) {
+        for (const bool reporting : {true, false}) {
+            victim_.report = reporting ? source_.GetHandle() : EntityHandle{};
+            source_.reports = 0;
+            source_.groupLockDepth = 0;
+            EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+            e.typeHash = cause;
+            HitResult r;
+            HitResult::Construct(&r);
+            clock_.now += 100 * kUnit;  // past the reaction gap
+            Character::ApplyHitResult(&victim_, &e, &r, false, false);
+            EXPECT_EQ(source_.reports, reporting ? 1 : 0);
+            EXPECT_EQ(source_.groupLockDepth, reporting ? 1 : 0) << std::hex << cause;
+            EXPECT_EQ(lock.SharedDepthOfThisThread(), 0) << std::hex << cause << " " << reporting;
+            EXPECT_FALSE(lock.IsHeldExclusiveByThisThread());
+        }
+    }
+}
+
+// A hit that empties the set's last active class entry stamps the change and says so in its
+// result; the next hit, with nothing left to change, does not.
+TEST_F(HitEvents, AHitThatChangesWhetherAResponseIsActiveIsStamped) {
+    const HitEntryDefinition definition{nullptr, 0, 0, 1, 0, 0, 0.0f};
+    const HitThresholdRecord record{40.0f, 0, nullptr, 1, &definition, 1.0f};
+    victim_.thresholds = &record;
+    victim_.hitResponses->Init(&record);
+    ASSERT_TRUE(HitResponseSet::AnyActive(victim_.hitResponses));
+    victim_.vitals.points = 50;
+    for (const bool changes : {true, false}) {
+        victim_.responseChangeStamp = kNeverTime;
+        clock_.now += kUnit;
+        const EventMessage stamp = Hit(HitEvent::kDirect, 0.0f);  // the hit the change is stamped with
+        HitResult none;
+        HitResult::Construct(&none);
+        Character::ApplyHitResult(&victim_, &stamp, &none, false, false);
+        const EventMessage e = Hit(HitEvent::kArea, 40.0f);  // level 50 falls past 40
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = 40.0f;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(r.responseSetChanged, changes ? 1 : 0);
+        EXPECT_EQ(victim_.responseChangeStamp, changes ? victim_.lastHitStamp : kNeverTime);
+        EXPECT_EQ(Character::HasRecentResponseChange(&victim_), changes);
+        victim_.vitals.points = 50;
+    }
+    EXPECT_FALSE(HitResponseSet::AnyActive(victim_.hitResponses));
+    victim_.thresholds = nullptr;
+}
+
+// A hostile hit that deals something leaves the character a record of who struck it, when and
+// from which team; an impact leaves none.
+TEST_F(HitEvents, AHostileHitDealingSomethingIsRememberedAsTheLastHit) {
+    victim_.knowledge = new CharacterKnowledge(0);
+    victim_.knowledge->Attach(victim_.GetHandle());
+    const struct {
+        int32_t kind;
+        float amount;
+        bool remembered;
+    } cases[] = {
+        {HitEvent::kImpact, 5.0f, false}, {HitEvent::kDirect, 0.0f, false}, {HitEvent::kDirect, 5.0f, true}};
+    for (const auto& k : cases) {
+        *victim_.knowledge->GetLastHitRecord() = LastHitRecord{};
+        const EventMessage e = Hit(k.kind, k.amount);
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = k.amount;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        const LastHitRecord* last = victim_.knowledge->GetLastHitRecord();
+        EXPECT_EQ(last->source == source_.GetHandle(), k.remembered) << "kind " << k.kind << " " << k.amount;
+        if (k.remembered) {
+            EXPECT_EQ(last->stamp, clock_.now);
+            EXPECT_EQ(last->team, source_.team);
+        }
+    }
+    delete victim_.knowledge;
+    victim_.knowledge = nullptr;
+}
+
+// A reaction starts again within the reaction gap only when the result forces it.
+TEST_F(HitEvents, WithinTheReactionGapOnlyAForcedReactionStarts) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+    HitResult r;
+    HitResult::Construct(&r);
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    ASSERT_EQ(source_.reports, 1);
+    victim_.lastReactionStamp = clock_.now;  // a reaction just started
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(source_.reports, 1) << "within the gap";
+    r.forceReaction = 1;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(source_.reports, 2);
+}
+
+// A character that an area hit leaves blocked without points is marked down.
+TEST_F(HitEvents, AnAreaHitThatLeavesTheCharacterBlockedWithoutPointsSetsItsDownFlag) {
+    victim_.blockedWhenDown = true;
+    for (const int32_t kind : {HitEvent::kImpact, HitEvent::kArea}) {
+        victim_.vitals.points = 10;
+        victim_.vitals.downFlag = 0;
+        const EventMessage e = Hit(kind, 10.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = 10.0f;
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        ASSERT_EQ(victim_.vitals.points, 0);
+        EXPECT_EQ(victim_.vitals.downFlag, kind == HitEvent::kArea ? 1 : 0) << "kind " << kind;
+    }
+}
+
+// The hit without damage ends at once for an ally the character ignores; any other hit goes on
+// to the reaction, whose answer it gives.
+TEST_F(HitEvents, AHitWithoutDamageEndsAtOnceOnlyForAnIgnoredAlly) {
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
+    for (const bool ignoring : {true, false}) {
+        victim_.statusFlags[0] = ignoring ? 0x04 : 0;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        EXPECT_EQ(Character::ApplyHitResultWithoutDamage(&victim_, &e, &r), ignoring);
     }
 }
 
@@ -234,6 +419,41 @@ TEST_F(HitEvents, AMessageWithoutItsRecordLogsOneWarningAndDoesNothing) {
     Character::HandleEventMessage(&victim_, &m);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable), 0u);
+}
+
+// A character in vitals state 3 heeds only the entity the engine tracks: another source's
+// event writes no facts and tells nobody.
+TEST_F(HitEvents, InVitalsStateThreeOnlyTheTrackedTargetsEventsCount) {
+    victim_.vitals.state = 3;
+    for (const bool tracked : {false, true}) {
+        *GlobalTrackedEntityHandle() = tracked ? source_.GetHandle() : EntityHandle{};
+        source_.notes = 0;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, tracked ? 1 : 0);
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, tracked);
+    }
+    *GlobalTrackedEntityHandle() = EntityHandle{};
+    victim_.vitals.state = 0;
+}
+
+// A blocked character's event stops after the response set: no facts, no note to the source;
+// an impact goes on to the whole handling.
+TEST_F(HitEvents, ABlockedCharacterStopsAfterItsResponsesUnlessTheEventIsAnImpact) {
+    victim_.blocked = true;
+    const struct {
+        int32_t kind;
+        bool handled;
+    } cases[] = {{HitEvent::kDirect, false}, {HitEvent::kArea, false}, {HitEvent::kImpact, true}};
+    for (const auto& k : cases) {
+        source_.notes = 0;
+        const EventMessage e = Hit(k.kind, 5.0f);
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, k.handled ? 1 : 0) << "kind " << k.kind;
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, k.handled) << "kind " << k.kind;
+    }
 }
 
 TEST_F(HitEvents, CauseNamesFollowTheKind) {
@@ -334,15 +554,18 @@ TEST_F(HitEvents, TheFocusFactStandsOnlyWhileTheCharacterIsTheEnginesFocus) {
     SortedKeyInsertResult out;
     const uint64_t seed = 1;
     LockedKeyVector::InsertOrAssign(&victim_.factTable, &out, &seed, TypedValue::MakeInt(1));
-    FocusEntityHandle = victim_.GetHandle();
+    FocusSource source;
+    SetEngineFocusSource(&source);
+    source.SetForCharacter(true, &victim_, false);
     frame_->frameCounter = 30;
     Character::RefreshFacts(&victim_);
     TypedValue value;
     EXPECT_TRUE(LockedKeyVector::TryGetValue(&victim_.factTable, &focus, &value));
-    FocusEntityHandle = EntityHandle{};
+    source.SetForCharacter(true, &source_, false);
     frame_->frameCounter = 31;
     Character::RefreshFacts(&victim_);
     EXPECT_FALSE(LockedKeyVector::TryGetValue(&victim_.factTable, &focus, &value));
+    SetEngineFocusSource(nullptr);
 }
 
 TEST_F(HitEvents, SubTypesFourAndSixCallTheirHooksUnlessTheEventSaysNot) {
@@ -871,6 +1094,40 @@ TEST_F(PlayerNotice, ASignalForAnAlliedPlayerReleasesNothingUnlessItIsCodeEleven
     source_.playerStateFlags = 0x04;
     Character::ConsiderPlayer(&victim_, 12);
     EXPECT_EQ(victim_.targetRequest.priority, 0) << "signals never set the target request";
+}
+
+// A player the character knows of, close by, sets its target request (300 s, priority 5) for
+// every code but the two signals; only code 2 raises the notice event.
+TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNotice) {
+    victim_.knowledge = new CharacterKnowledge(0);
+    victim_.knowledge->Attach(victim_.GetHandle());
+    EventPost post;
+    victim_.registryEntry = &post;
+    ASSERT_TRUE(Character::SubmitTargetRecord(&victim_, source_.GetHandle(), 3));
+    victim_.knowledge->ProcessQueued();
+    auto* seen = dynamic_cast<KnowledgeEntry*>(
+        ActorKnowledge::FindNewestByHandle(victim_.knowledge, source_.GetHandle()));
+    ASSERT_NE(seen, nullptr);
+    seen->SightLevelStamps[1] = clock_.now;  // seen just now
+    source_.transform.position = victim_.transform.position + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    for (const int32_t code : {2, 3, 11}) {
+        ResetDeferredQueueStoreForTests();
+        TargetRequest::Init(&victim_.targetRequest);
+        Character::ConsiderPlayer(&victim_, code);
+        const bool set = code != 11;
+        EXPECT_EQ(victim_.targetRequest.priority, set ? 5 : 0) << "code " << code;
+        if (set) {
+            EXPECT_EQ(victim_.targetRequest.expiry, clock_.now + (GameTime{300} << 32)) << "code " << code;
+        }
+        int32_t notices = 0;
+        for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+            if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == 0x12c1e8a8f73a78e0)
+                ++notices;
+        EXPECT_EQ(notices, code == 2 ? 1 : 0) << "code " << code;
+    }
+    ResetDeferredQueueStoreForTests();
+    delete victim_.knowledge;
+    victim_.knowledge = nullptr;
 }
 
 }  // namespace

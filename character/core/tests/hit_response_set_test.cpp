@@ -13,6 +13,8 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -46,6 +48,24 @@ int32_t CountEffects(uint64_t effectType) {
         },
         &count);
     return count.n;
+}
+
+int32_t CountAllEffects() {
+    int32_t n = 0;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            if (EffectEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
+            return true;
+        },
+        &n);
+    return n;
+}
+
+int32_t CountRaised(uint64_t event) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == event) ++n;
+    return n;
 }
 
 int32_t CountPieces() {
@@ -332,6 +352,88 @@ TEST_F(HitResponseSetTest, DetachingAndHidingNeedANamedPartAndPlayTheirEffects) 
     EXPECT_EQ(parts_.parts[0].hidden, 1);
     EXPECT_EQ(CountEffects(0xe3), 1);
     EXPECT_EQ(CountEffects(0xe4), 1);
+}
+
+// Applying a class entry raises its event and takes off every piece of its category: with the
+// pieces' own effects when asked and the hit is no area hit, else with none.
+TEST_F(HitResponseSetTest, ApplyingAnEntryTakesOffItsPiecesWithTheirEffectsOnlyWhenAskedOutsideAreaHits) {
+    const struct {
+        bool withEffects;
+        int32_t kind;
+        int32_t effects;
+    } cases[] = {{true, HitEvent::kDirect, 2}, {false, HitEvent::kDirect, 0}, {true, HitEvent::kArea, 0}};
+    for (const auto& k : cases) {
+        ResetDeferredQueueStoreForTests();
+        parts_ = PartsComponent{};
+        PieceCandidates::Reset();
+        AddPart(0x200);
+        AddPart(0x201);
+        parts_.parts[0].hidden = 1;  // already off: no second piece of it
+        const int32_t effectsBefore = CountAllEffects();
+        const int32_t piecesBefore = CountPieces();
+        const EventMessage hit = HitOn(kZone, k.kind);
+        PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+        EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1);
+        set_.ApplyToEntry(&character_, &hit, 0, k.withEffects, true);
+        EXPECT_EQ(parts_.parts[1].hidden, 1);
+        EXPECT_EQ(CountPieces() - piecesBefore, 1);
+        EXPECT_EQ(CountAllEffects() - effectsBefore, k.effects) << k.withEffects << " kind " << k.kind;
+        EXPECT_EQ(CountRaised(0x75ba93861339c82c), 1) << "the class entry's event";
+        EXPECT_EQ(set_.entries[0].value, 0.0f);
+    }
+    ResetDeferredQueueStoreForTests();
+    set_.ApplyToEntry(&character_, nullptr, 1, true, true);
+    EXPECT_EQ(CountRaised(0x75ba93861339c82c), 0) << "a catch-all entry is no class entry";
+}
+
+// An applied entry throws off the carried items of its category by their slot kind: kind 5 with
+// the first spare (kind 6) dropped, kind 7 alone, any other kind stays.
+TEST_F(HitResponseSetTest, ApplyingAnEntryThrowsOffItemsByTheirSlotKind) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    const struct {
+        uint64_t name;
+        int32_t kind;
+        bool candidate;
+        bool stays;
+    } items[] = {{0x300, 5, true, false},
+                 {0x301, 7, true, false},
+                 {0x302, 3, true, true},
+                 {0x303, 6, false, false},
+                 {0x304, 6, false, true}};
+    for (const auto& item : items) {
+        ASSERT_TRUE(Inventory::AddByName(&inventory, item.name, 0));
+        Inventory::GetItem(&inventory, Inventory::FindIndexByName(&inventory, item.name))->kind = item.kind;
+        if (item.candidate)
+            PieceCandidates::AddItem(kKind, PieceCandidate{item.name, {{kPieceDefinitionKey, 0x100}}, 1});
+    }
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, nullptr, kCategory, buffer), 3);
+    const EventMessage hit = HitOn(kZone);
+    set_.ApplyToEntry(&character_, &hit, 0, true, true);
+    for (const auto& item : items)
+        EXPECT_EQ(Inventory::FindIndexByName(&inventory, item.name) >= 0, item.stays)
+            << std::hex << item.name;
+    EXPECT_EQ(set_.throwCount, 2u);
+    EXPECT_FALSE(HitResponseSet::ThrowOffItemAndDropSpare(&set_, &character_, &hit, nullptr, 0xe3, 0xe4));
+    character_.inventory = nullptr;
+}
+
+// An impact never throws off an item whose piece is impact-proof, and the item takes no budget.
+TEST_F(HitResponseSetTest, AnImpactLeavesAnImpactProofItem) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    PieceDefinition impactProof = piece_;
+    impactProof.pieceFlags = PieceDefinition::kNotForImpacts;
+    records_ = {&impactProof};
+    Inventory::AddByName(&inventory, 0x300, 0);
+    PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 60.0f));
+    EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), 0);
+    EXPECT_EQ(set_.throwCount, 0u);
+    character_.inventory = nullptr;
 }
 
 TEST(PieceDefinitions, LookupFindsRegisteredNamesAndNothingElse) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "character/class/character.h"
@@ -11,6 +13,10 @@
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/world.h"
+#include "knowledge/actor_coordinator.h"
+#include "knowledge/character_knowledge.h"
+#include "knowledge/entries/actor_knowledge.h"
 
 namespace {
 
@@ -33,7 +39,16 @@ public:
         Character::ApplyEventHit(event, result, report, evaluation);
     }
     void* GetUseItem() const override { return useItem; }
+    bool IsActionBlocked() const override { return blocked; }
+    EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
+        *out = report;
+        return out;
+    }
+    void ApplyActionAmount(float amount, int32_t, void*, bool) override { actionAmounts.push_back(amount); }
     bool captureRecords = true;
+    bool blocked = false;
+    EntityHandle report;
+    std::vector<float> actionAmounts;
     std::vector<uint64_t> recordKeys;
     std::vector<int32_t> appliedKinds;
     WorldEntity* useItem = nullptr;
@@ -148,6 +163,116 @@ TEST_F(MessagesWithLogic, AScriptMessageWithoutItsObjectArgumentSkipsTheStep) {
     EXPECT_EQ(GetAssertCount(), before + 1);
 }
 
+// The sender becomes known as subject and source: confirmed by 0xaad8d712c6b4677a always, by
+// 0x8a8d759f8b2fad11 only while the character has no hit report standing.
+TEST_F(MessagesWithLogic, KnowingTheSenderRecordsItUnlessAnUnconfirmedNoteMeetsAHitReport) {
+    EventPost post;
+    c_.registryEntry = &post;
+    LoggingCharacter sender, reported;
+    const struct {
+        uint64_t id;
+        bool reporting;
+        bool known;
+    } cases[] = {{0x8a8d759f8b2fad11, true, false},
+                 {0x8a8d759f8b2fad11, false, true},
+                 {0xaad8d712c6b4677a, true, true}};
+    for (const auto& k : cases) {
+        delete c_.knowledge;
+        c_.knowledge = new CharacterKnowledge(0);
+        c_.knowledge->Attach(c_.GetHandle());
+        c_.report = k.reporting ? reported.GetHandle() : EntityHandle{};
+        NamedMessage m = Message(k.id);
+        m.sender = sender.GetHandle();
+        c_.HandleMessage(&m);
+        c_.knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(c_.knowledge, sender.GetHandle()) != nullptr, k.known)
+            << std::hex << k.id << " reporting " << k.reporting;
+    }
+    delete c_.knowledge;
+    c_.knowledge = nullptr;
+}
+
+// A lethal signal at least as strong as the threshold takes every point and names itself the
+// cause; a weaker one does nothing.
+TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
+    for (const float strength : {0.5f, 1.0f}) {
+        c_.vitals.points = 100;
+        c_.nameHash = 0;
+        NamedMessage m = Message(0x545b26172b9f448f, {TypedValue::MakeFloat(strength)});
+        c_.HandleMessage(&m);
+        const bool strong = strength >= 1.0f;
+        EXPECT_EQ(c_.vitals.points, strong ? 0 : 100) << strength;
+        EXPECT_EQ(c_.nameHash, strong ? 0x545b26172b9f448fu : 0u) << strength;
+    }
+}
+
+// The timed effect takes its two values from its record and ends the argument's seconds from
+// now.
+TEST_F(MessagesWithLogic, TheTimedEffectEndsTheArgumentsSecondsFromNow) {
+    const float values[2] = {0.25f, 0.75f};
+    NameRegistry::Register(0xe37ad5d236403cba, const_cast<float*>(values));
+    NamedMessage m = Message(0x5612d4e20f140611, {TypedValue::MakeFloat(2.5f)});
+    c_.HandleMessage(&m);
+    NameRegistry::Unregister(0xe37ad5d236403cba);
+    EXPECT_EQ(c_.timedEffect.end, clock_.now + SecondsToTime(2.5f));
+    EXPECT_FLOAT_EQ(c_.timedEffect.a, 0.25f);
+    EXPECT_FLOAT_EQ(c_.timedEffect.b, 0.75f);
+    EXPECT_EQ(c_.timedEffect.zero, 0);
+    EXPECT_EQ(c_.timedEffect.one, 1);
+}
+
+// A message entry names its entity in argument 4 under the self key, else in argument 3.
+TEST_F(MessagesWithLogic, AQueuedMessageEntryTakesArgumentFourUnderTheSelfKeyElseThree) {
+    LoggingCharacter third, fourth;
+    third.scriptId = 0x3;
+    fourth.scriptId = 0x4;
+    for (const uint64_t key : {uint64_t{0xfbf1ac4d96ebd022}, uint64_t{0x77}}) {
+        c_.messageQueue.count = 0;
+        NamedMessage m = Message(0xa89304e7942e9a1b, {TypedValue::MakeKey(key),
+                                                      {},
+                                                      {},
+                                                      TypedValue::MakeHandle(third.GetHandle()),
+                                                      TypedValue::MakeHandle(fourth.GetHandle())});
+        c_.HandleMessage(&m);
+        ASSERT_EQ(c_.messageQueue.count, 1) << std::hex << key;
+        EXPECT_EQ(c_.messageQueue.ids[0], key == 0xfbf1ac4d96ebd022 ? 0x4u : 0x3u);
+    }
+}
+
+// Shared attention is released only for the character's own non-zero source id.
+TEST_F(MessagesWithLogic, SharedAttentionIsReleasedOnlyForItsOwnSource) {
+    const struct {
+        uint64_t own;
+        bool withArgument;
+        uint64_t argument;
+        uint64_t left;
+    } cases[] = {{7, true, 7, 0}, {7, true, 8, 7}, {1, false, 0, 1}};
+    for (const auto& k : cases) {
+        c_.sharedSourceId = k.own;
+        NamedMessage m = k.withArgument
+                             ? Message(0xe99b9a8986f3935a, {{}, {}, TypedValue::MakeKey(k.argument)})
+                             : Message(0xe99b9a8986f3935a);
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c_.sharedSourceId, k.left) << k.own << " " << k.argument;
+    }
+}
+
+// Acting on the local player's team applies an amount once, unless the character has a current
+// target or the message already has an answer.
+TEST_F(MessagesWithLogic, ActingOnTheLocalTeamStopsAtAnAnswerAlreadyGiven) {
+    NamedMessage m = Message(0x036584c27f264de3);
+    c_.HandleMessage(&m);
+    EXPECT_EQ(c_.actionAmounts.size(), 1u);
+    NamedMessage answered = Message(0x036584c27f264de3);
+    answered.result = TypedValue::MakeBool(true);
+    Character::HandleMessageWithLogic(&c_, &answered);
+    EXPECT_EQ(c_.actionAmounts.size(), 1u);
+    NamedMessage declined = Message(0x036584c27f264de3);
+    declined.result = TypedValue::MakeBool(false);
+    Character::HandleMessageWithLogic(&c_, &declined);
+    EXPECT_EQ(c_.actionAmounts.size(), 2u) << "an answer of false goes on";
+}
+
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     struct {
         uint16_t mode;
@@ -160,6 +285,64 @@ TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
     EXPECT_EQ(c_.targetNotifyFlags & 0x01, 0x01);
     EXPECT_FLOAT_EQ(c_.notifyRange, 12.0f);
     EXPECT_FLOAT_EQ(c_.notifyDirection.z, 1.0f);
+    // Mode 1 also takes the range; mode 4 neither range nor flag.
+    for (const uint16_t mode : {uint16_t{1}, uint16_t{4}}) {
+        settings.mode = mode;
+        settings.range = 20.0f + mode;
+        NamedMessage again = Message(0x48ef938d7d8ad4fe, {TypedValue::MakePointer(&settings)});
+        c_.HandleMessage(&again);
+        EXPECT_FLOAT_EQ(c_.notifyRange, mode == 1 ? 21.0f : 21.0f) << mode;
+        EXPECT_EQ(c_.targetNotifyFlags & 0x01, mode == 1 ? 0x01 : 0x00) << mode;
+    }
+}
+
+// The nearest-ally call tells the coordinated ally nearest by navigation where the caller is:
+// the first of two at equal distance, never one that may not act though it stands nearer, and
+// nobody beyond the search limit.
+TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct) {
+    struct Member {
+        float x;
+        bool blocked;
+        bool told;
+    };
+    const Member members[] = {
+        {3.0f, true, false}, {5.0f, false, true}, {-5.0f, false, false}, {40.0f, false, false}};
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    c_.coordinatorIndex = index;
+    c_.blocked = true;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c_.GetHandle()));
+    std::vector<std::unique_ptr<LoggingCharacter>> built;
+    EventPost posts[std::size(members)];
+    for (const Member& k : members) {
+        auto member = std::make_unique<LoggingCharacter>();
+        member->clock = &clock_;
+        member->registryEntry = &posts[built.size()];  // a coordinated member that may act
+        member->blocked = k.blocked;
+        member->transform.position = c_.transform.position + Vec4{k.x, 0.0f, 0.0f, 0.0f};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+        built.push_back(std::move(member));
+    }
+    for (const uint64_t argument : {uint64_t{0x1234}, uint64_t{0x73cf5df5bd2db88c}}) {
+        NamedMessage m = Message(0x2111330a6931d857, {TypedValue::MakeKey(argument)});
+        c_.HandleMessage(&m);
+        for (size_t i = 0; i < built.size(); ++i) {
+            built[i]->knowledge->ProcessQueued();
+            const bool told =
+                ActorKnowledge::FindNewestByHandle(built[i]->knowledge, c_.GetHandle()) != nullptr;
+            EXPECT_EQ(told, argument != 0x1234 && members[i].told)
+                << "member " << i << std::hex << " " << argument;
+        }
+    }
+    for (auto& member : built) {
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
+    c_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 TEST(NamedEvents, QuietNamesNeverReachTheDefaultAndUnlistedNamesAlwaysDo) {

@@ -6,6 +6,7 @@
 
 #include "engine/actors/actor_entity.h"
 #include "engine/actors/inventory_entity.h"
+#include "engine/actors/secondary_actor.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
 #include "engine/effects/effect_entity.h"
@@ -176,6 +177,26 @@ TEST_F(NamedEventEffectsTest, AnAttachedEffectKeepsItsOwnCopyOfTheList) {
     EXPECT_EQ(EffectSystem::Get()->created, before) << "the attached form is suppressed";
 }
 
+// The attachment's flag word follows the effect's definition flags; a definition that needs a
+// second record gets a first attachment made beforehand.
+TEST_F(NamedEventEffectsTest, TheAttachedFormsFlagWordFollowsTheDefinition) {
+    const struct {
+        uint32_t definition;
+        uint32_t flagWord;
+        int64_t created;
+    } cases[] = {{0, 512, 1}, {1, 580, 2}, {2, 514, 1}, {3, 834, 2}};
+    for (const auto& c : cases) {
+        EffectSystem::Reset(EffectSystem::Get());
+        EffectSystem::RegisterDefinition(EffectSystem::Get(), kAsset, c.definition);
+        const int64_t before = EffectSystem::Get()->created;
+        Spawn({{kAttached, kOne}});
+        ASSERT_NE(Effect(), nullptr) << c.definition;
+        EXPECT_EQ(Effect()->flagWord, c.flagWord) << c.definition;
+        EXPECT_EQ(EffectSystem::Get()->created - before, c.created) << c.definition;
+    }
+    EffectSystem::Reset(EffectSystem::Get());
+}
+
 TEST_F(NamedEventEffectsTest, APlayableEventWithoutAnAttachedEffectSpawnsTheApplicationsEffectEntity) {
     alignas(16) unsigned char block[sizeof(AppState)];
     AppState* app = AppState::Construct(block);
@@ -202,6 +223,29 @@ TEST_F(NamedEventEffectsTest, EachOffsetParameterMovesItsOwnAxis) {
     const uint64_t one = 0x3f800000, two = 0x40000000, three = 0x40400000;
     Spawn({{0xcb7b3b3576905b9c, one}, {0xcb7b3c3576905d4f, two}, {0xcb7b3d3576905f02, three}});
     EXPECT_EQ(event_.spawnSettings.offset, (Vec4{1, 2, 3, 2})) << "the fourth lane repeats y";
+}
+
+// A steered entity (carried or held) takes its height offset from the held-offset parameter.
+TEST_F(NamedEventEffectsTest, ASteeredEntityTakesTheHeldHeightOffset) {
+    const uint64_t two = 0x40000000, five = 0x40a00000;
+    SecondaryActor actor;
+    list_ = EventParams{};
+    list_.name = kEffectType;
+    list_.parameters[list_.count++] = {0xcb7b3c3576905d4f, two};
+    list_.parameters[list_.count++] = {0xd56dd6a8abed20f9, five};
+    const NamedEventSource source{0x77, &list_, 0, 0, 0, 0};
+    const Vec4 position[2] = {Vec4{0, 0, 0, 1}, Vec4{0, 0, 0, 1}};
+    for (const uint8_t steered : {0, 1}) {
+        actor.status.steered = steered;
+        NamedEvent event;
+        NamedEvent::Init(nullptr, &event, &source, &actor, nullptr, 0, 0);
+        EntityHandle out;
+        NamedEventHandler::SpawnEventEffect(&handler_, &out, &event, position);
+        EXPECT_FLOAT_EQ(event.spawnSettings.offset.y, steered != 0 ? 5.0f : 2.0f) << int{steered};
+        EXPECT_FLOAT_EQ(event.spawnSettings.offset.w, event.spawnSettings.offset.y);
+    }
+    Spawn({{0xcb7b3c3576905d4f, two}, {0xd56dd6a8abed20f9, five}});
+    EXPECT_FLOAT_EQ(event_.spawnSettings.offset.y, 2.0f) << "an entity no one can steer";
 }
 
 TEST_F(NamedEventEffectsTest, TheSourcesTurnComposesWithTheEventsAngles) {

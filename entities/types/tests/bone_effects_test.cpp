@@ -235,6 +235,11 @@ TEST_F(BoneEffectTest, ABoneInsideStartsItsEffectOnceAndRefreshesItWhileInside) 
     EXPECT_EQ(SlotEffect()->name, kEffectName);
     EXPECT_EQ(SlotEffect()->boneName, kBone);
     EXPECT_EQ(SlotEffect()->tracked, &entries_[0]);
+    EXPECT_EQ(SlotEffect()->attachmentKind, 1u);
+    EXPECT_EQ(SlotEffect()->settings[0], 17);
+    EXPECT_EQ(SlotEffect()->settings[1], 2);
+    EXPECT_EQ(SlotEffect()->settings[2], 2);
+    EXPECT_EQ(SlotEffect()->settingsFlag, 1);
     EXPECT_FLOAT_EQ(SlotEffect()->transform.position.y, 0.1f) << "placed at the entry's offset";
     Transform turn{{}, SlotEffect()->transform.rotation};
     const Vec4 up = Transform::Rotate(&turn, {0, 1, 0, 0});

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/actors/actor_entity.h"
@@ -332,6 +334,30 @@ TEST_F(EntityRequestSlotsTest, DelayedEffectsAreRefusedInASessionForANegativeVal
     ScopedLogCapture log;
     EXPECT_FALSE(EntityRequestSlots::AddDelayedPlayerEffect(slots_, record));
     EXPECT_TRUE(log.Contains("all 4 records are active"));
+}
+
+// Character code adds delayed effects from the frame's jobs while the frame thread fires them:
+// every record added is fired exactly once, never taken twice or lost.
+TEST_F(EntityRequestSlotsTest, DelayedEffectsAddedFromOtherThreadsFireOnceEach) {
+    SetPlayerCharacter(MakeActor({0, 0, 0, 1}));
+    constexpr int kThreads = EntityRequestSlots::kDelayedCount;
+    std::vector<std::thread> adders;
+    std::atomic<int> accepted{0};
+    for (int i = 0; i < kThreads; ++i)
+        adders.emplace_back([&, i] {
+            const DelayedPlayerEffect record{Vec4{static_cast<float>(i), 0, 0, 0}, 0, 0.0f, 1.0f};
+            if (EntityRequestSlots::AddDelayedPlayerEffect(slots_, record)) ++accepted;
+        });
+    for (int frame = 0; frame < 50; ++frame) EntityRequestSlots::FireDueDelayedEffects(slots_);
+    for (std::thread& adder : adders) adder.join();
+    EntityRequestSlots::FireDueDelayedEffects(slots_);
+
+    EXPECT_EQ(accepted.load(), kThreads);
+    std::set<float> fired;
+    for (const LiveEffect& effect : LiveEffects())
+        fired.insert(EffectSystem::VectorOf(effect, EntityRequestSlots::kDelayedVectorKey)->x);
+    EXPECT_EQ(LiveEffects().size(), static_cast<size_t>(kThreads));
+    EXPECT_EQ(fired.size(), static_cast<size_t>(kThreads)) << "each record once";
 }
 
 // Every path out of the slots' calls gives their lock back.

@@ -11,6 +11,7 @@
 #include "engine/platform/session.h"
 #include "engine/render/debug_draw.h"
 #include "engine/spatial/part_ref.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
@@ -215,6 +216,40 @@ TEST_F(ImpactEffectsTest, TheInnerWoundRunsInFromTheOriginOrAlongAPiercingHit) {
         EXPECT_NEAR(Dot3(shallow, c.along), Length3(shallow), 1e-5f) << "along the wound's direction";
         EXPECT_NEAR(Length3(deep), 7.0f * Length3(shallow), 1e-4f);
     }
+}
+
+// The inner wound's depth is the struck part's size: its body's bounding radius, or for a
+// box-like body half its half sizes along each axis; the default without a body.
+TEST_F(ImpactEffectsTest, TheInnerWoundIsAsDeepAsThePartsBody) {
+    hit_.impacts[0].partKey = 0;
+    hit_.impacts[0].partName = kPartName;
+    hit_.impacts[0].position = Vec4{0, 1, 0, 1};
+    hit_.origin.position = Vec4{-3, 1, -4, 1};  // u = (0.6, 0, 0.8)
+    PhysicsBody body;
+    body.sphereRadius = 0.4f;
+    body.extents = Vec4{2, 1, 4, 0};
+    const struct {
+        const char* what;
+        PhysicsBody* body;
+        uint32_t kind;
+        Vec4 shallow;  // the inner request's second point less the impact point: 0.5 I
+    } cases[] = {
+        {"no body", nullptr, 0, {0.03f, 0, 0.04f, 0}},     {"a round body", &body, 1, {0.12f, 0, 0.16f, 0}},
+        {"a box of kind 2", &body, 2, {0.3f, 0, 0.8f, 0}}, {"a box of kind 3", &body, 3, {0.3f, 0, 0.8f, 0}},
+        {"kind 4", &body, 4, {0.12f, 0, 0.16f, 0}},
+    };
+    for (const auto& c : cases) {
+        part_.physics = c.body;
+        body.status = c.kind;
+        SpawnImpactEffects(&owner_, &hit_, false);
+        const EffectRequest* inner = EffectSystem::RecentRequest(EffectSystem::Get(), 1);
+        ASSERT_NE(inner, nullptr) << c.what;
+        const Vec4 shallow = inner->points[1] - hit_.impacts[0].position;
+        EXPECT_NEAR(shallow.x, c.shallow.x, 1e-5f) << c.what;
+        EXPECT_NEAR(shallow.y, c.shallow.y, 1e-5f) << c.what;
+        EXPECT_NEAR(shallow.z, c.shallow.z, 1e-5f) << c.what;
+    }
+    part_.physics = nullptr;
 }
 
 TEST_F(ImpactEffectsTest, NoMoreEntriesAreUsedThanTheRecordHolds) {
