@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/character_definition_records.h"
+#include "character/core/piece_definition_records.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
@@ -90,6 +91,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EventCurveRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::CharacterDefinition:
             return CharacterDefinitionRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::PieceDefinition:
+            return PieceDefinitionRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -318,6 +321,7 @@ void ReleaseWorldFromStartupData() {
     StimulusDescriptorRecords::Reset();
     EventCurveRecords::Reset();
     CharacterDefinitionRecords::Reset();
+    PieceDefinitionRecords::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();

@@ -59,6 +59,21 @@ public:
         readyThird = third;
     }
 
+    // A code from the character's events and messages: whether it turns the equipment on, and
+    // the value it carries. The equipment keeps the last one.
+    void ApplyCode(bool on, int32_t a, int32_t b, uint64_t value, bool flag) {
+        (void)a, (void)b, (void)flag;
+        lastCodeOn = on ? 1 : 0;
+        lastCodeValue = value;
+        ++codesApplied;
+    }
+    // Three named events of the animation data, and the selection of an item by name.
+    void OnNamedEvent(uint64_t name) {
+        lastNamedEvent = name;
+        ++namedEvents;
+    }
+    void SelectByName(uint64_t name) { selectedName = name; }
+
     // The equipment is raised to use or lowered; modules raise it for a look and lower it
     // when they stand down.
     void Raise() { raised = 1; }
@@ -84,6 +99,12 @@ public:
     int32_t readyState = 0;
     int32_t readySecond = 0;
     int32_t readyThird = 0;
+    uint8_t lastCodeOn = 0;
+    uint64_t lastCodeValue = 0;
+    uint32_t codesApplied = 0;
+    uint64_t lastNamedEvent = 0;
+    uint32_t namedEvents = 0;
+    uint64_t selectedName = 0;
 };
 
 // The equip operations call the equipment component their equipment object.

@@ -82,7 +82,8 @@ bool AreaPool::Add(AreaPool* pool, uint32_t id, const Transform& transform, Area
     if (pool->occupancy == ~uint64_t{0}) return false;
     const auto slot = static_cast<uint16_t>(std::countr_one(pool->occupancy));
     pool->occupancy |= SlotBit(slot);
-    pool->records[slot] = Area{id, transform, {}, 0.0f, nullptr, nullptr, kDefaultCapacity, nullptr};
+    pool->records[slot] =
+        Area{id, transform, {}, 0.0f, nullptr, nullptr, kDefaultCapacity, nullptr, 0, nullptr};
     *out = {id, slot};
     return true;
 }
@@ -102,6 +103,15 @@ AreaHandle* AreaPool::FindByAttachedObject(const AreaPool* pool, AreaHandle* out
         break;
     }
     return out;
+}
+
+int32_t AreaPool::CollectHandles(const AreaPool* pool, AreaHandle* out, int32_t capacity) {
+    int32_t count = 0;
+    for (uint64_t bits = pool->occupancy; bits != 0 && count < capacity; bits &= bits - 1) {
+        const auto slot = static_cast<uint16_t>(std::countr_zero(bits));
+        out[count++] = {pool->records[slot].id, slot};
+    }
+    return count;
 }
 
 AreaPool* GetAreaPool() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/data/marker_registry.h"
 #include "engine/world/transform.h"
 
 struct AreaGrid;
@@ -26,6 +27,9 @@ struct Area {
     const AreaGrid* grid;
     int32_t capacity;            // how many characters of one team the area holds
     const void* attachedObject;  // the world object the area belongs to, or null
+    // Bit 6 set and bit 5 clear: the characters of the area go from point to point in it.
+    uint8_t flags = 0;
+    const MarkerObject* marker = nullptr;  // the level's marker of the area's post, or null
 
     // True when the point lies in the box widened by `margin`; otherwise, when asked, the
     // nearest point of the widened box goes to *nearest.
@@ -52,6 +56,8 @@ struct AreaPool {
     static Area* Edit(AreaPool* pool, const AreaHandle& handle);
     // out := the handle of the area whose attached object is `object`, else {-1, -1}.
     static AreaHandle* FindByAttachedObject(const AreaPool* pool, AreaHandle* out, const void* object);
+    // The handles of the occupied slots in slot order, at most `capacity`; returns the count.
+    static int32_t CollectHandles(const AreaPool* pool, AreaHandle* out, int32_t capacity);
 };
 
 AreaPool* GetAreaPool();

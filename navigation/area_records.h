@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/sync/sync.h"
 #include "engine/world/transform.h"
 
@@ -20,7 +21,23 @@ AreaHandle* GetAreaOfActor(AreaHandle* out, const WorldEntity* actor);
 // Assigns the area to the actor (an empty handle {-1, -1} takes the assignment away); false
 // when the assignment table is full.
 bool AssignArea(const WorldEntity* actor, const AreaHandle& area);
+// Clears the assignments and the recorded visits.
 void ClearAssignments();
+
+// Where a character of the area last stood watch: its position, the area's outward direction
+// there and the game time.
+struct AreaVisit {
+    Vec4 position;
+    Vec4 outward;
+    GameTime time;
+};
+constexpr int32_t kVisitAreaCapacity = 64;
+constexpr int32_t kVisitRingCapacity = 8;
+// Under the assignment lock: the visit goes into the ring of the area's entry, which is added
+// when the area has none; false for an invalid handle or when 64 other areas have entries.
+bool RecordVisit(const AreaHandle& area, const Vec4& position);
+// The area's recorded visits, newest first, at most `capacity`; returns the count.
+int32_t GetRecentVisits(const AreaHandle& area, AreaVisit* out, int32_t capacity);
 }  // namespace AreaAssignment
 
 struct AreaRecords;

@@ -35,6 +35,7 @@ void TimedStatus::Init(TimedStatus* status) {
     status->searchDuration = 0;
     status->secondTimer = kNeverTime;
     status->thirdTimer = kNeverTime;
+    status->modeExpiry = kNeverTime;
 }
 
 void TimedStatus::ResetCurrent(TimedStatus* status) {
@@ -135,4 +136,10 @@ void TimedStatus::ArmTimer(const TimedStatus* status, GameTime* timer, GameTime 
 
 GameTime TimedStatus::TeamThreshold(uint8_t team) {
     return OwnerTable::GetTeamStamp(GetOwnerTable(), team);
+}
+
+GameTime Timer::Arm(TimedStatus* status, int32_t mode, const GameTime* duration) {
+    status->mode = mode;
+    status->modeExpiry = *duration > kNeverThreshold ? GetEntityClock()->now + *duration : kNeverTime;
+    return status->modeExpiry;
 }

@@ -72,6 +72,8 @@ struct TimedStatus {
     // The second and third timers: when each runs out (never: not armed).
     GameTime secondTimer;
     GameTime thirdTimer;
+    // When the status mode that Timer::Arm set runs out (never: it does not).
+    GameTime modeExpiry;
 
     // Never stamped, no settings, no report.
     static void Init(TimedStatus* status);
@@ -109,3 +111,9 @@ struct TimedStatus {
     // The stamp broadcast for a team; the never time until one was.
     static GameTime TeamThreshold(uint8_t team);
 };
+
+namespace Timer {
+// Sets the status mode; it runs out `*duration` after the game clock's now, or never for a
+// duration not above the shortest one (kNeverThreshold). Returns the expiry.
+GameTime Arm(TimedStatus* status, int32_t mode, const GameTime* duration);
+}  // namespace Timer

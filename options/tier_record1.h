@@ -37,6 +37,8 @@ struct TierRecord1 {
     uint8_t noFreeHitsWithinInterval = 0;
     // Within this distance of the character, an action whose record asks it drops its flag.
     float nearDistance = 0.0f;
+    // How many objects a marker-placing character keeps live at once.
+    int32_t spawnedObjectLimit = 4;
 };
 
 // The record of the current tier (tier mode 1), or the default.

@@ -12,6 +12,7 @@
 #include "app/tests/program_reset.h"
 #include "character/class/character.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_response_set.h"
 #include "character/core/hit_run_counts.h"
 #include "components/character_component3.h"
 #include "engine/core/assert.h"
@@ -75,6 +76,9 @@ TEST_F(HitsRunTest, EveryCharacterRefreshesItsFactsEachFrameAndTheLineSaysWhatTh
         lastFrame = static_cast<uint64_t>(character->factFrame);
     }
     ASSERT_GT(characters, 0);
+    const PieceDefinition* cap = LookupPieceDefinition(WorldBuild::ParseKeyText("piece.watch_cap"));
+    ASSERT_NE(cap, nullptr) << "the data's piece definitions make the hit responses' table";
+    EXPECT_EQ(cap->pieceFlags, PieceDefinition::kLowLevelOnly);
     const std::string line = DescribeHits();
     EXPECT_NE(
         line.find(std::to_string(characters) + " characters at fact frame " + std::to_string(lastFrame)),

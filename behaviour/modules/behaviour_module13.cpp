@@ -8,12 +8,15 @@
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_area.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/core/character_group_registry.h"
 #include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/points/point_table.h"
+#include "engine/spatial/probe_filter.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/approach_transform.h"
 #include "engine/world/entity_placement.h"
@@ -581,6 +584,22 @@ void BehaviourModule13::UpdateZone(Character* character) {
     nextPoint = EmptyRecord();
 }
 
+namespace {
+
+// Two roamers holding points near each other measure their ways to them by navigation
+// distance; false when either point or either distance is missing.
+bool NearPointDistances(const Character* character, const Character* member, float* mine, float* theirs) {
+    Vec4 a{};
+    Vec4 b{};
+    if (!InteractionRecord::GetPosition(&character->interaction, &a) ||
+        !InteractionRecord::GetPosition(&member->interaction, &b))
+        return false;
+    if (!(DistanceSquared3(a, b) < BehaviourModule13::kMeetNear * BehaviourModule13::kMeetNear)) return false;
+    return character->NavTryDistanceTo(a, mine) && member->NavTryDistanceTo(b, theirs);
+}
+
+}  // namespace
+
 void BehaviourModule13::TrySeekMeeting(Character* character) {
     TypedValue free;
     SendNamedMessage(&free, character->GetHandle(), kIsFreeQuery, character->GetHandle());
@@ -596,11 +615,13 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
         TypedValue mayMeet;
         SendNamedMessage(&mayMeet, member->GetHandle(), kMayMeetQuery, character->GetHandle());
         if (mayMeet.tag == ValueTag::None || !mayMeet.GetBool()) continue;
-        const PointSequence* theirs = GetMovementObject(member);
-        if (!IsReady(theirs)) continue;
         float alongMine = 0.0f;
         float alongTheirs = 0.0f;
-        if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        if (!NearPointDistances(character, member, &alongMine, &alongTheirs)) {
+            const PointSequence* theirs = GetMovementObject(member);
+            if (!IsReady(theirs)) continue;
+            if (!(ClosestApproach(mine, theirs, kMeetStep, &alongMine, &alongTheirs) < kUnit)) continue;
+        }
         if (alongMine < alongTheirs) continue;
         const float spotAlong = std::fmax(0.0f, alongMine - kMeetBack);
         MeetArgument argument{member->GetHandle(), PointSequence::PointAtDistance(mine, spotAlong),
@@ -619,11 +640,18 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     Character::StartRequest(character, 257, 1);
     Character::ResetInteractionList(character, kRoamKind);
     SetPostureMode(character, kPostureUse, -1);
+    Character::SetEquipMode(character, 1, false, false);
+    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
+        ItemHandler::Lower(handler);
     if (character->controllerSlots != nullptr)
         ControllerSlots::SetApplyFlag(character->controllerSlots, true);
     Character::ResetControllerSlot(character, 6);
     Character::SetInteractionRecord(character, EmptyRecord(), false);
     Character::ClearBehaviourTargetObject(character);
+    // The roamer's probes go on with their own callback, about the distinguished character.
+    const WorldEntity* player = GetPlayerCharacter();
+    ProbeFilter::SetCallback(character, ProbeFilter::Get(character).callback,
+                             player != nullptr ? player->GetHandle() : EntityHandle{});
     Entity::StopMove(character, 0.0f);
     currentPoint = EmptyRecord();
     nextPoint = EmptyRecord();

@@ -7,7 +7,10 @@
 #include "behaviour/character_control.h"
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "character/class/pose_values.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
 #include "engine/core/random.h"
@@ -15,10 +18,12 @@
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/navigation/nav_ray_query.h"
+#include "engine/navigation/point_sequence.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_placement.h"
+#include "engine/world/messages.h"
 #include "engine/world/scenario_entity.h"
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
@@ -78,6 +83,41 @@ bool IsScriptedState(const Character* /*character*/) {
 }
 bool IsBlocked(const Character* character) {
     return character->TestBlockingState();
+}
+
+// The item user (the table's item handler) lowers the item the character holds.
+void StopItemUser(Character* character) {
+    if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable()))
+        ItemHandler::Lower(handler);
+}
+
+// The keyed value the follower hands its task controller while it follows (0: none): the
+// controller reads its data record by it.
+void SetKeyedTaskValue(Character* character, uint64_t key) {
+    if (character->taskController == nullptr) return;
+    const TypedValue value = TypedValue::MakeKey(key, 7);
+    character->taskController->SetParameter(Module::kKeyedTask, &value, 2);
+}
+
+// The definition record's no-event byte: no tracked events and no engaging the leader.
+bool HasNoEventByte(const Character* character) {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    return definition != nullptr && definition->noEventByte != 0;
+}
+
+// A join the follower's type or definition forbids, one the candidate's definition does not
+// allow, or a candidate of a type code that is never joined (3 to 7 and 16), or excluded.
+bool RefusesJoin(const Character* character, const Character* candidate) {
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    if (type != nullptr && type->noJoinByte != 0) return true;
+    const CharacterDefinition* own = Character::GetDefinitionRecord(character);
+    if (own != nullptr && own->noJoinByte != 0) return true;
+    const CharacterDefinition* theirs = Character::GetDefinitionRecord(candidate);
+    if (theirs == nullptr || theirs->joinByte == 0) return true;
+    const CharacterTypeRecord* candidateType = candidate->typeRef.typeRecord;
+    const int32_t code = candidateType != nullptr ? candidateType->typeCode : 0;
+    if ((code >= 3 && code <= 7) || code == 16) return true;
+    return candidate->IsExcludedFromGroup();
 }
 
 // The special character of the scenario: its script id, while a scenario entity lives.
@@ -250,6 +290,7 @@ class WaitState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
         SetPostureMode(Owner(), kPostureStand, -1);
+        StopItemUser(Owner());
         count = 0;
         TheModule()->paceValue = 1.0f;
         PushIdleTask(Owner());
@@ -324,6 +365,7 @@ bool WaitState::Tick() {
         m->SwitchTo(&Module::kFollowState);
         return true;
     }
+    StopItemUser(c);
     const int32_t kind = FollowKind(m, c);
     InteractionRecord p;
     int32_t kindValue = 0;
@@ -412,6 +454,7 @@ public:
         const GameTime duration = Module::kEngageAge;
         TargetRequest::SetToDistinguishedCharacter(&c->targetRequest, c, &duration, 5,
                                                    &TargetRequest::kDefaultLimits, 1);
+        StopItemUser(c);
     }
     bool Tick() override {
         Character* c = Owner();
@@ -872,7 +915,7 @@ bool BehaviourModule36::PendingEventCopy(Character* character, Task51FAParams* o
 }
 
 bool BehaviourModule36::WantsTrackedEvent(Character* character) const {
-    if (IsIn(&kJoinState) || IsIn(&kEngageState)) return false;
+    if (IsIn(&kJoinState) || IsIn(&kEngageState) || HasNoEventByte(character)) return false;
     if (IsBlocked(character) || (followFlags & kFarMode) == 0) return false;
     Task51FAParams copy;
     Task51FAParams::Init(&copy);
@@ -929,10 +972,16 @@ void BehaviourModule36::UpdatePace(Character* character, bool closeFlag) {
         paceVelocity = (paceVelocity - c * stiffness) * e;
         paceValue = std::fmin(std::fmax((paceValue - target + c) * e + target, 0.0f), kUnit);
     }
-    if (paceValue < kPaceWalk)
-        SetPostureMode(character, kPostureSlow, -1);
-    else if (paceValue > kPaceRun)
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    if (type != nullptr && type->fullPaceByte != 0) paceValue = 1.0f;
+    if (character->forcedRun != 0) {
+        paceValue = 1.0f;
         SetPostureMode(character, kPostureStand, -1);
+    } else if (paceValue < kPaceWalk) {
+        SetPostureMode(character, kPostureSlow, -1);
+    } else if (paceValue > kPaceRun) {
+        SetPostureMode(character, kPostureStand, -1);
+    }
 }
 
 void BehaviourModule36::PoseFromLeaderDistance(Character* character, const Character* leader) {
@@ -965,6 +1014,7 @@ void BehaviourModule36::Activate(Character* character, uint64_t /*value*/, uint6
     followFlags = static_cast<uint8_t>(followFlags & ~(kFarMode | kSwitchRequested));
     UpdateFarMode(character);
     paceValue = 1.0f;
+    SetKeyedTaskValue(character, kKeyedTaskValue);
     if (GetStopReasonHeld(character) != 0) {
         const InteractionRecord* held = Character::GetInteractionRecord(character);
         const uint8_t kind = InteractionRecord::GetKind(held);
@@ -985,7 +1035,8 @@ bool BehaviourModule36::Update(Character* character) {
     UpdateLeaderDistanceFlag(character);
     if (IsIn(&kTrackedEventState)) return IsIdle(this);
     if ((followFlags & kSwitchRequested) != 0) return false;
-    if (!IsIn(&kEngageState)) {
+    UpdateItem(character);
+    if (!IsIn(&kEngageState) && !HasNoEventByte(character)) {
         const float n = Character::NavDistanceTo(character, ModuleSteps::WorldPosition(leader), 0);
         if (n > kEngageMin && n < kEngageMax && Now() - leader->lastActionStamp < kEngageAge &&
             Character::HasDistinguishedLookupEntry(character)) {
@@ -1008,6 +1059,17 @@ bool BehaviourModule36::Update(Character* character) {
     return IsIdle(this);
 }
 
+// A follower outside a join, free to act and with its item user ready, takes its first
+// kind-4 item in hand.
+void BehaviourModule36::UpdateItem(Character* character) {
+    if (IsIn(&kJoinState) || IsIn(&kTrackedEventState) || IsScriptedState(character) ||
+        character->IsCarried())
+        return;
+    const ItemHandler* handler = CharacterComponentTable::GetItemHandler(character->GetComponentTable());
+    if (handler == nullptr || !ItemHandler::CanEquip(handler)) return;
+    if (InventoryItem* item = Character::FindItemOfKind4(character)) Character::EquipItem(character, item, 0);
+}
+
 void BehaviourModule36::End(Character* character) {
     followFlags = static_cast<uint8_t>(followFlags & ~kSwitchRequested);
     Character::ResetNavAgentMode(character);
@@ -1021,6 +1083,7 @@ void BehaviourModule36::End(Character* character) {
         EventTracker::ResetTargetValue(tracker);
         tracker->tracked.Clear();
     }
+    SetKeyedTaskValue(character, 0);
     ModuleSteps::CancelTask(character);
 }
 
@@ -1034,7 +1097,8 @@ uint64_t BehaviourModule36::OnSwitchRequest(Character* /*character*/, const char
 
 bool BehaviourModule36::JoinAvailable(const Character* character, const Character* other) {
     return other != character && TeamRelations::AreAllied(character->team, other->team) &&
-           !ModuleSteps::MayActGateHolds(other) && !IsBlocked(other);
+           !ModuleSteps::MayActGateHolds(other) && !Character::IsOwnedHeldItemEngaged(other) &&
+           other->GetMode() != 3 && !IsBlocked(other);
 }
 
 Character* BehaviourModule36::FindJoinCandidate(Character* character) const {
@@ -1070,8 +1134,29 @@ Character* BehaviourModule36::FindJoinCandidate(Character* character) const {
                 candidate = first;
         }
     }
-    if (candidate == nullptr || !ShouldProcessEntity(character, candidate)) return candidate;
-    return nullptr;
+    if (candidate == nullptr || RefusesJoin(character, candidate) ||
+        ShouldProcessEntity(character, candidate))
+        return nullptr;
+    return candidate;
+}
+
+// The flat unit vector of v; zero when it has no flat length.
+Vec4 FlatUnit(Vec4 v) {
+    v.y = 0.0f;
+    v.w = 0.0f;
+    const float length = Length3(v);
+    return length > 0.0f ? v * (1.0f / length) : Vec4{};
+}
+
+// The direction the character walks its path in, kLookAhead ahead: none (zero) while it stands,
+// is blocked, is carried or has no path of two points.
+Vec4 MovingDirection(const Character* character) {
+    const PointSequence* path = character->GetMovementPath();
+    if (path == nullptr || path->count < 2 || IsBlocked(character) || character->IsCarried() ||
+        !(FlatSpeed(character) > Module::kMinMoveSpeed))
+        return Vec4{};
+    return FlatUnit(PointSequence::PointAtDistance(path, Module::kLookAhead) -
+                    ModuleSteps::WorldPosition(character));
 }
 
 bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate, LocationRef* out,
@@ -1080,28 +1165,64 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
     if (leader == nullptr || candidate == nullptr) return false;
     const bool tracked =
         character->eventTracker != nullptr && character->eventTracker->tracked.Resolve() != nullptr;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+    const GameTime pairAge =
+        pairs != nullptr ? PairTimeTable::TimeSince(pairs, leader->GetHandle(), candidate->GetHandle(), Now())
+                         : Now() - kNeverTime;
+    const RwSharedHold probes(ProbeSet::GetLock());
+    const Character* standIn = Character::Cast(candidate->carrierHandle.Resolve());
+    Vec4 p{};
+    (standIn != nullptr ? standIn : candidate)->GetProbePosition(&p);
+    if (p.w == 0.0f) return false;
+    const float n = Character::NavDistanceTo(character, LocationRef::At(p));
     const float dL = Distance(candidate, leader);
-    if (!tracked && dL > kJoinRange) return false;
+    if (!tracked && (pairAge > Seconds(n < kJoinNavNear ? kJoinAgeNear : kJoinAgeFar) || dL > kJoinRange))
+        return false;
+    const Vec4 moving = MovingDirection(character);
+    const LocationRef centre = LocationRef::FromPoint(p);
+    if (!LocationRef::IsValid(centre)) return false;
     *out = LocationRef{};
     out->position = kNoPosition;
-    // The sample ring around the candidate: the cheapest spot whose path is ready.
-    const Vec4 centre = ModuleSteps::WorldPosition(candidate);
-    const float r = MapRange(2.0f, 10.0f, kUnit, 2.0f, dL);
-    float best = kCrowdInit;
+
+    const Vec4 c = LocationRef::GetPosition(centre);
+    const EntityHandle leaderHandle = leader->GetHandle();
+    const bool known = Character::GetKnowledgeValueExcept(character, &leaderHandle, 0) > 0.0f;
+    const float cap = known && tracked ? kJoinCapKnownTracked
+                      : known          ? kJoinCapKnown
+                      : tracked        ? kJoinCapTracked
+                                       : kJoinRange;
+    Transform world;
+    Transform::GetWorld(&character->transform, &world);
+    const Vec4 facing = FlatUnit(Transform::Forward(&world));
+    const float r = MapRange(kJoinDistLo, kJoinDistHi, kUnit, kJoinRingMax, dL);
+    float best = kNoCost;
     for (int32_t i = 0; i < kGoalDirections; ++i) {
-        const float angle = static_cast<float>(i) * kTwoPi / kGoalDirections;
-        const Vec4 spot{centre.x + r * std::sin(angle), centre.y, centre.z + r * std::cos(angle), 1.0f};
-        LocationRef location = LocationRef::At(spot);
+        const float angle = static_cast<float>(i) * kJoinAngleStepA * kJoinAngleStepB;
+        Vec4 hit{};
+        if (RunStraightQuery(centre, Vec4{std::sin(angle) * r, 0.0f, std::cos(angle) * r, 0.0f}, 0, &hit) > 1)
+            continue;
+        if (std::hypot(hit.x - c.x, hit.z - c.z) < kJoinMinSpacing) continue;
+        const LocationRef spot = LocationRef::At(hit);
         NavPath path;
-        Character::NavQueryInto(character, &path, location);
+        Character::NavQueryInto(character, &path, spot);
         if (!NavPath::IsValid(&path) || path.count < 2) continue;
-        const float cost = NavPath::GetLength(&path);
+        const Vec4 last = path.points[path.count - 1];
+        if (!(Distance3(last, hit) < kArriveRadius)) continue;
+        const float L = NavPath::GetLength(&path);
+        if (L == kNoCost || L > cap) continue;
+        const Vec4 u = FlatUnit(c - last);
+        const Vec4 ahead = FlatUnit(path.points[1] - path.points[0]);
+        const float w = Length3(moving) > 0.0f && Dot3(moving, ahead) < kTurnDot ? kTurnPenalty : kUnit;
+        // The steering direction is the character's own facing: it keeps no snapshot controller.
+        const float cost = MapRange(kFacingLo, kUnit, kFacingHiA, 0.0f, Dot3(facing, u)) + L +
+                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(facing, u)) + w;
         if (!(cost < best)) continue;
         best = cost;
-        *out = location;
+        *out = spot;
         *direction = i;
     }
-    return best < kCrowdInit;
+    return best < kNoCost;
 }
 
 bool BehaviourModule36::TrackedAvailable(Character* character, bool requireOnly) const {
@@ -1109,14 +1230,30 @@ bool BehaviourModule36::TrackedAvailable(Character* character, bool requireOnly)
                                    ? Character::Cast(character->eventTracker->tracked.Resolve())
                                    : nullptr;
     if (tracked == nullptr || GetLeader() == nullptr) return false;
+    const Character* leader = GetLeader();
     if (ModuleSteps::MayActGateHolds(tracked) || !TeamRelations::AreAllied(character->team, tracked->team) ||
-        tracked->IsBusy() || IsBlocked(tracked))
+        Character::IsOwnedHeldItemEngaged(tracked) || tracked->IsBusy() || IsBlocked(tracked))
         return false;
+    // A character the leader has just met and linked with near it, or one just linked to the
+    // leader, is left to the leader.
+    if (Distance(tracked, leader) < kJoinLeaderNear) {
+        const WorldEntityManager* manager = GetWorldEntityManager();
+        PairTimeTable* pairs = manager != nullptr ? manager->pairTimeTable : nullptr;
+        const GameTime now = Now();
+        const bool leaderMet =
+            pairs != nullptr &&
+            PairTimeTable::TimeSince(pairs, leader->GetHandle(), tracked->GetHandle(), now) < kLinkSpan &&
+            leader->linkedEntity.Resolve() == tracked;
+        const bool linkedToLeader =
+            now - tracked->linkStamp < kLinkSpan && tracked->linkedEntity.Resolve() == leader;
+        if (leaderMet || linkedToLeader) return false;
+    }
     if (requireOnly) return true;
     int32_t others = 0;
     ModuleSteps::WalkCharacters([&](Character* other) {
         if (other != character && TeamRelations::AreAllied(character->team, other->team) &&
-            !ModuleSteps::MayActGateHolds(other) && !other->IsBusy() && !IsBlocked(other))
+            !ModuleSteps::MayActGateHolds(other) && !Character::IsOwnedHeldItemEngaged(other) &&
+            !other->IsBusy() && other->GetMode() != 3 && !IsBlocked(other))
             ++others;
     });
     return others <= 2;

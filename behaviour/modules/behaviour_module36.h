@@ -30,6 +30,7 @@ public:
     static constexpr uint64_t kFollowController = 0xa1b073aa819d8bc9;
     static constexpr uint64_t kJoinController = 0x2118ed24947fa80b;
     static constexpr uint64_t kKeyedTask = 0x102e794c13240795;
+    static constexpr uint64_t kKeyedTaskValue = 0xcca7f59aef6334b2;
     static constexpr uint64_t kNoCrowdKey = 0xd99e026ed62e5812;
     static constexpr int32_t kControllerSlot = 6;
     // Stop reasons.
@@ -51,6 +52,7 @@ public:
     static constexpr GameTime kJoinCooldown = 0x5dc00000000;   // 1500 s
     static constexpr GameTime kJoinReport = 0x177000000000;    // 6000 s
     static constexpr GameTime kNearStale = 0x232800000000;     // 9000 s
+    static constexpr GameTime kLinkSpan = 0x12c00000000;       // 300 s
     static constexpr GameTime kAlertStale = 0x70800000000;     // 1800 s
 
     // Tuning (distances in metres, times in seconds).
@@ -133,6 +135,29 @@ public:
     static constexpr float kTrackRange = 5.0f;
     static constexpr float kJoinLeaderNear = 6.0f;
     static constexpr float kJoinRange = 20.0f;
+    // The join spot: the pair ages allowed near and far (seconds, sharing kIdleShort's and
+    // kGoalMin's values), the ring of 16 directions around the joined character, the path caps,
+    // and the cost terms of facing and turning.
+    static constexpr float kJoinNavNear = kLeaderFar;
+    static constexpr float kJoinAgeNear = kIdleShort;
+    static constexpr float kJoinAgeFar = kGoalMin;
+    static constexpr float kMinMoveSpeed = 0.5f;
+    static constexpr float kLookAhead = 2.0f;
+    static constexpr float kJoinDistLo = 2.0f;
+    static constexpr float kJoinDistHi = 10.0f;
+    static constexpr float kJoinRingMax = kHoldRatio;
+    static constexpr float kJoinAngleStepA = 22.5f;
+    static constexpr float kJoinAngleStepB = 0.017453292f;  // degrees to radians
+    static constexpr float kJoinMinSpacing = 0.5f;
+    static constexpr float kJoinCapKnownTracked = 30.0f;
+    static constexpr float kJoinCapKnown = 25.0f;
+    static constexpr float kJoinCapTracked = 25.0f;
+    static constexpr float kFacingLo = -1.0f;
+    static constexpr float kFacingHiA = 4.0f;
+    static constexpr float kFacingHiB = kHoldMargin;
+    static constexpr float kTurnPenalty = kGoalMin;
+    static constexpr float kTurnDot = 0.5f;
+    static constexpr float kNoCost = kCrowdInit;
     static constexpr float kMinDirection = 0.1f;
     static constexpr float kEquipRange = 15.0f;
 
@@ -163,6 +188,7 @@ public:
     int32_t GetStopReasonShortHeld(Character* character);
     void UpdateFarMode(Character* character);
     void UpdateLeaderDistanceFlag(Character* character);
+    void UpdateItem(Character* character);
     bool WantsTrackedEvent(Character* character) const;
     const char* DescribeState() const;
     // Copies the tracker's pending event into *out when no event runs and one is pending.

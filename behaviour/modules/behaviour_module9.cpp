@@ -151,7 +151,10 @@ void BehaviourModule9::SwitchTo(const StateDescriptor* state) {
 }
 
 void BehaviourModule9::SwitchToTargetOrWander() {
-    SwitchTo(owner != nullptr && TargetOf(owner) != nullptr ? &kFollowTargetState : &kWanderState);
+    if (owner != nullptr && TargetOf(owner) != nullptr)
+        SwitchToFollowTarget();
+    else
+        SwitchToWander();
 }
 
 void BehaviourModule9::SetNavFilter(int32_t filter) {
@@ -182,8 +185,7 @@ void BehaviourModule9::Activate(Character* character, uint64_t /*value*/, uint64
 bool BehaviourModule9::Update(Character* character) {
     CharacterVariantE* e = CharacterVariantE::Cast(character);
     if (e == nullptr || e->GetInterrupt() != nullptr || (moduleFlags & kStopRequested) != 0) return false;
-    if ((IsIn(&kWanderState) || IsIn(&kPauseState)) && e->IsRandomDelayElapsed())
-        SwitchTo(&kDelayedActionState);
+    if ((IsIn(&kWanderState) || IsIn(&kPauseState)) && e->IsRandomDelayElapsed()) SwitchToDelayedAction();
     return IsIdle(this);
 }
 
@@ -220,7 +222,7 @@ void BehaviourModule9::EnterFollowTarget(GameTime* eventTime) {
     EngineObject* object = TargetObjectOf(target);
     if (object == nullptr || NavGraph::FindNode(NavGraph::Global(), object, 0) == nullptr) {
         if (e->behaviourState != nullptr) e->behaviourState->targetObject = nullptr;
-        SwitchTo(&kWanderState);
+        SwitchToWander();
         return;
     }
     ++follows;
@@ -245,7 +247,7 @@ void BehaviourModule9::FollowTargetTick(GameTime* eventTime) {
         return;
     }
     if (followedTarget != nullptr && followedTarget != TargetOf(e)) {
-        SwitchTo(&kFollowTargetState);
+        SwitchToFollowTarget();
         return;
     }
     if (CharacterVariantE::IsPendingActionDue(e))
@@ -292,7 +294,7 @@ void BehaviourModule9::WanderTick(GameTime* eventTime) {
     CharacterVariantE* e = OwnerOf(this);
     PostPeriodicEvent(eventTime);
     if (!RunningTaskOf(e, MoveToTask::StaticType())) {
-        SwitchTo(&kPauseState);
+        SwitchToPause();
         return;
     }
     if (CharacterVariantE::IsPendingActionDue(e))
@@ -339,7 +341,7 @@ void BehaviourModule9::EnterDelayedAction() {
 
 void BehaviourModule9::DelayedActionTick() {
     const TaskNode* task = ModuleSteps::CurrentTask(OwnerOf(this));
-    if (task == nullptr || !ModuleSteps::IsRunning(task)) SwitchTo(&kWanderState);
+    if (task == nullptr || !ModuleSteps::IsRunning(task)) SwitchToWander();
 }
 
 void BehaviourModule9::LeaveDelayedAction() {
@@ -393,7 +395,7 @@ bool BehaviourModule9::TryPickInteractiveEntity() {
     // A registered entity keeps its id; Make would give it a fresh one.
     pickedObjectId =
         static_cast<int32_t>(EngineObject::IsValid(picked) ? picked->id : ObjectId::Make(picked));
-    SwitchTo(&kUseEntityState);
+    SwitchToUseEntity();
     return true;
 }
 

@@ -56,6 +56,11 @@ public:
 
     bool IsIn(const StateDescriptor* state) const;
     void SwitchTo(const StateDescriptor* state);
+    void SwitchToFollowTarget() { SwitchTo(&kFollowTargetState); }
+    void SwitchToWander() { SwitchTo(&kWanderState); }
+    void SwitchToDelayedAction() { SwitchTo(&kDelayedActionState); }
+    void SwitchToUseEntity() { SwitchTo(&kUseEntityState); }
+    void SwitchToPause() { SwitchTo(&kPauseState); }
     // The follow state with a target object, else the wander state.
     void SwitchToTargetOrWander();
     // Picks a nearby interactive entity once the pick time has passed and switches to use it;

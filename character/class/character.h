@@ -1126,6 +1126,7 @@ public:
     uint8_t priorityMark = 0;
     uint8_t bankMember = 0;
     uint8_t debugDraw = 0;  // the character's debug-draw bit
+    uint8_t forcedRun = 0;  // a follower runs at full pace whatever its smoothed pace says
     EntityController* controller = nullptr;
 
     // ---- what behaviour modules share: mode, facing, arming, overrides, moves ----
@@ -1202,6 +1203,12 @@ public:
     static TaskNode* GetCurrentTaskOfTypeD(const Character* character);  // Task12C1
     static TaskNode* GetCurrentMoveToTask(const Character* character);
     static TaskNode* GetCurrentTaskOfType78BB(const Character* character);
+    static TaskNode* GetCurrentTaskF4A6(const Character* character);
+    // Where module 29 sends the character: the entity it is to reach, whether that entity is
+    // its area's destination, and the factor of the radius within which it is there already.
+    static EntityHandle* GetDestinationHandle(Character* character) { return &character->destinationHandle; }
+    static bool HasAreaDestination(const Character* character) { return character->hasAreaDestination != 0; }
+    static float GetAreaRadiusValue(const Character* character) { return character->areaRadiusValue; }
     static bool IsModuleZeroActive(const Character* character) { return character->activeModuleIndex == 0; }
     static bool IsInBlockingState(const Character* character);
     // The host entity of the character (the entity it is attached to), or null.
@@ -2852,6 +2859,15 @@ public:
         int32_t id;
         int16_t slot;
     } areaHandle{-1, -1};
+    // The area module 27 gave the character to move to, which the area assignment reads
+    // ({-1, -1}: none).
+    AreaHandle targetAreaHandle{-1, -1};
+    EntityHandle destinationHandle;
+    uint8_t hasAreaDestination = 0;
+    float areaRadiusValue = 1.0f;
+    // When the character last took a group role that holds it at a point; module 29's role
+    // gate waits after it.
+    GameTime roleStamp = kNeverTime;
     uint8_t spawnBytes[2] = {};
     struct SpawnValueBlock {
         uint64_t value;

@@ -5,6 +5,7 @@
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
+#include "tasks/taskf4a6.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ TaskNode* Character::GetCurrentTaskOfTypeD(const Character* character) {
 
 TaskNode* Character::GetCurrentMoveToTask(const Character* character) {
     return CurrentTaskOfClass(character, MoveToTask::StaticType());
+}
+
+TaskNode* Character::GetCurrentTaskF4A6(const Character* character) {
+    return CurrentTaskOfClass(character, TaskF4A6::StaticType());
 }
 
 TaskNode* Character::GetCurrentTaskOfType78BB(const Character* character) {

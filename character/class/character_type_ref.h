@@ -168,6 +168,10 @@ struct CharacterTypeRecord {
     const Curve* engageViewCurve = nullptr;
     const Curve* engageTimeCurve = nullptr;
     uint8_t engageByte = 0;
+    // Leader followers: a type that never joins another follower, and one that always follows
+    // at full pace.
+    uint8_t noJoinByte = 0;
+    uint8_t fullPaceByte = 0;
 };
 
 // A value the character holds as a member; copying it copies every field.

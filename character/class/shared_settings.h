@@ -87,6 +87,19 @@ struct SharedSettingsRecord {
     uint64_t historyKey = 0;
     // Set: the idle life keeps a character's own navigation filter while it picks entities.
     uint8_t keepNavFilter = 0;
+    // Watching outward from an area (module 28): the two watch times (seconds), the longer of
+    // which a watch lasts.
+    float areaWatchTimeA = 20.0f;
+    float areaWatchTimeB = 30.0f;
+    // Moving a group to a better area (module 27): how long (seconds) a character must have
+    // stayed inside its area, how many of its area it takes along, how near its target an
+    // area may lie when it counts as beside the target, by how much nearer to the target than
+    // the own area it must lie, and whether activation turns the character to its default facing.
+    float areaSettleTime = 60.0f;
+    int32_t areaGroupLimit = 4;
+    float areaMinTargetDistance = 10.0f;
+    float areaApproachMargin = 5.0f;
+    uint8_t areaActivationFlag = 0;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

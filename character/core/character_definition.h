@@ -128,4 +128,26 @@ struct CharacterDefinition {
     uint8_t ignorePointDistance = 0;
     // Nonzero: the character may roam between interaction points of kind 3.
     int32_t roamCount = 0;
+    // Leader following: no tracked events nor engaging the leader; never joins another
+    // follower; may be joined by one.
+    uint8_t noEventByte = 0;
+    uint8_t noJoinByte = 0;
+    uint8_t joinByte = 0;
+    // Module 29: the character waits at a kind-3 point, then moves to its destination.
+    uint8_t movesToDestination = 0;
+    // Module 27: a target outside the character's area keeps it at its posts; the two
+    // move-mode fields that choose a quick move to a post.
+    uint8_t engagesOutsideArea = 0;
+    int32_t moveModeA = 0;
+    int32_t moveModeB = 0;
+    // Module 30: whether a near target counts as a reason to move on (the close check), and
+    // whether a move without hurry walks in mode 2.
+    uint8_t closeCheck = 0;
+    uint8_t hurryMode = 0;
+    // Module 46: the character places markers; the primary value below which it leaves a
+    // point, how long it uses one, and how long after a use it may go to a marker (seconds).
+    uint8_t placesMarkers = 0;
+    float minPrimaryValue = 0.0f;
+    float pointUseSeconds = 60.0f;
+    float markerIntervalSeconds = 120.0f;
 };

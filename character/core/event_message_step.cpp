@@ -12,6 +12,7 @@
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/variants/character_variants.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/effects/impact_effect_queue.h"
@@ -20,6 +21,7 @@
 #include "engine/world/activity_postings.h"
 #include "engine/world/cause_definitions.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
@@ -56,7 +58,8 @@ constexpr float kSideHeightLimit = 0.5f;
 // Below this squared length an effect direction gives no direction.
 constexpr float kSmallDirection = 1e-6f;
 constexpr uint64_t kPlayerType = 0x333dc56ddffd8ea0;
-constexpr uint8_t kImpactStatusBit = 0x20;  // statusFlags byte 0, bit 5
+constexpr uint8_t kImpactStatusBit = 0x20;              // statusFlags byte 0, bit 5
+constexpr uint64_t kSecondUserFlag = uint64_t{1} << 4;  // of a use item's definition
 
 // The record as an event aimed onward: from where it came, along its first point's direction,
 // with one type bit for its kind. A record with no such direction aims nowhere.
@@ -233,11 +236,21 @@ uint64_t ReactionSide(const Character* c, const EventMessage* e) {
                                                                                      : kSideHitAhead;
 }
 
+// A use item whose definition keeps its second user to itself, with the character as that
+// user: the event's handling ends with the reactions.
+bool HoldsSecondUseOfItsItem(const Character* c) {
+    const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
+    const HeldItem* held = item != nullptr ? HeldItemRecords::Find(item) : nullptr;
+    return held != nullptr && held->definition != nullptr &&
+           (held->definition->flagWord & kSecondUserFlag) != 0 && ItemUsers::GetSecondaryUser(item) == c;
+}
+
 // The attached reaction objects of a hit whose record asks for one, and the reaction event.
-void PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bool down) {
+// True when the handling ends here.
+bool PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bool down) {
     const uint8_t flags = HitEvent::EventReactionFlags(e);
     if ((c->flags & kFullSpawnPartsFlag) != 0 || (flags & (HitEvent::kReactionA | HitEvent::kReactionB)) == 0)
-        return;
+        return false;
     if (down) c->deathReactionFlag = 1;
     const uint64_t side = ReactionSide(c, e);
     if ((flags & HitEvent::kReactionA) != 0)
@@ -245,6 +258,7 @@ void PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bo
     else
         Character::UpdateAttachedReaction(c, side, amount);
     EventQueue::PostNamed(GetGlobalMessageQueue(), kReactionEvent, TypedValue::MakeKey(c->scriptId));
+    return HoldsSecondUseOfItsItem(c);
 }
 
 // Statistics of a character going down: by its type when the player brought it down, and by
@@ -384,7 +398,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     } else {
         shared = KnowTheSource(c, e, s, a);
     }
-    PlayAttachedReactions(c, e, h.amount, down);
+    if (PlayAttachedReactions(c, e, h.amount, down)) return;
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);
     TellSource(c, e, direct, dealt);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
@@ -13,14 +14,18 @@
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/core/hit_working_copy.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
 #include "engine/core/name_hash.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
+#include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
@@ -43,6 +48,7 @@ constexpr uint64_t kSilentBlockedReaction = 0x59d82de012fe95cb;
 constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
+constexpr int32_t kResetReactionKind = 8;
 constexpr int32_t kSubType3 = 3;
 constexpr int32_t kSubType4 = 4;
 constexpr int32_t kSubType6 = 6;
@@ -159,6 +165,9 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
         c->lastReactionStamp = NowOf(c);
         HitRunCounts::NoteReaction();
     }
+    // A started reaction ends the look-ahead validator's run.
+    if (started && c->lookAheadValidator != nullptr && LookAheadValidator::IsRunning(c->lookAheadValidator))
+        LookAheadValidator::Stop(c->lookAheadValidator);
     EntityHandle report;
     if (WorldEntity* target = c->GetHitReportHandle(&report)->ResolveAndTouch()) {
         TypedValue out;
@@ -327,6 +336,11 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     }
     if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
         ApplyToVitalsAndResponses(c, e, r, before, state);
+    if (e->kind == kResetReactionKind) {
+        if (auto* reaction = static_cast<CharacterComponent3*>(
+                ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot)))
+            CharacterComponent3::Reset(reaction);
+    }
     if (c->IsActionBlocked()) {
         if (e->kind == HitEvent::kArea && VitalsComponent::GetPoints(&c->vitals) == 0)
             VitalsComponent::SetDownFlag(&c->vitals);
@@ -345,7 +359,9 @@ bool Character::ApplyHitResultWithoutDamage(Character* c, const EventMessage* e,
     WorldEntity* source = e->source.Resolve();
     const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
     const bool allied = TeamRelations::AreAllied(TeamOf(source), c->team);
-    if (e->kind == HitEvent::kDirect && source != nullptr) c->lastHitStamp = NowOf(c);
+    // Only the tracked target's direct hits are stamped here.
+    if (e->kind == HitEvent::kDirect && source != nullptr && source == GlobalTrackedEntityHandle()->Resolve())
+        c->lastHitStamp = NowOf(c);
     if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0) return true;
     const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
     if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
@@ -460,7 +476,10 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
             TellOfAttack(walk.listed[i], c, attacker, bound, walk, quietCause);
     }
     RaiseGroupAlert(c, attacker, bound, walk, attackerIsE, e);
-    if (walk.near && bound == nullptr) LockedCounter::Increment(&coordinator->sharedCounter);
+    if (walk.near && bound == nullptr) {
+        MarkedEntitySet::Remove(c->GetHandle());
+        LockedCounter::Increment(&coordinator->sharedCounter);
+    }
 }
 
 bool Character::HasRecentResponseChange(const Character* c) {

@@ -13,6 +13,7 @@
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/world/entity_attributes.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/parts_component.h"
@@ -27,6 +28,11 @@ constexpr uint64_t kNotifyEffect = 0x2bfa1b656b36e59a;
 constexpr uint64_t kNotifyAttachedEffect = 0x394327b8459f1553;
 constexpr uint64_t kNotifyBone = 0xd4ba4786ddc9db2;
 constexpr uint64_t kEffectsOnlyMessage = 0xb9cd5fd8d6dea856;
+constexpr uint64_t kNotifiedMessage = 0x36993404ff181856;
+// A notifying entry of a character notifies while the entity attached to it does not stand
+// at this value of its parameter 6.
+constexpr float kNotifyReferenceValue = 0.0f;
+constexpr int32_t kNotifyParameter = 6;
 constexpr uint64_t kClassEntryEvent = 0x75ba93861339c82c;
 constexpr uint64_t kExposureCause = 0x2a3164cb4a1c95d9;
 constexpr uint64_t kNoEffect = 0;
@@ -56,6 +62,14 @@ constexpr uint32_t kColourAboveThreshold = 0xffff00ff;
 bool IsNotifying(const HitEntryDefinition* definition) {
     return definition != nullptr && definition->typeDescriptor != nullptr &&
            definition->typeDescriptor[0] == kNotifyingEntryType;
+}
+
+// An entry of no character always notifies; a character's only through its attached entity.
+bool NotifiesFor(const Character* character) {
+    if (character == nullptr) return true;
+    const WorldEntity* attached = character->attachedEntity.ResolveAndTouch();
+    return attached != nullptr &&
+           Entity::GetAttributeFloat(attached, kNotifyParameter) != kNotifyReferenceValue;
 }
 
 bool IsCatchAll(const HitResponseEntry* entry) {
@@ -505,15 +519,22 @@ void HitResponseSet::ApplyToEntry(WorldEntity* entity, const EventMessage* event
     entry->value = 0.0f;
     Character* character = Character::Cast(entity);
     const HitEntryDefinition* definition = entry->definition;
-    if (IsNotifying(definition) && definition->notifyKind == 1 && character == nullptr) {
+    if (IsNotifying(definition) && definition->notifyKind == 1 && NotifiesFor(character)) {
         const HitPoint* location = FirstLocation(event);
-        if (location != nullptr && event->kind != HitEvent::kImpact)
-            SpawnEffectAt(this, entity, kNotifyEffect, At(location->position));
+        if (location != nullptr && event->kind != HitEvent::kImpact) {
+            Quat facing = kDefaultRotation;
+            Quat::FromDirection(&facing, location->direction, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, Quat::kAboutUp);
+            SpawnEffectAt(this, entity, kNotifyEffect, Transform{location->position, facing});
+        }
         WorldEntity* effect = SpawnAttachedEffect(this, entity, kNotifyAttachedEffect, kNotifyBone,
                                                   entity != nullptr ? entity->transform : Transform{});
         if (auto* attached = EffectEntity::Cast(effect))
             EffectEntity::SetParameter(attached, kAttachModeParameter,
                                        TypedValue::MakeInt(kNotifyAttachMode));
+        if (character != nullptr) {
+            TypedValue out;
+            SendNamedMessage(&out, character->GetHandle(), kNotifiedMessage, EntityHandle{});
+        }
     }
     if (IsClassEntry(entry) && character != nullptr && !character->IsActionBlocked()) {
         EventContextForEntity context;

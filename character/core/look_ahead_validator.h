@@ -36,6 +36,15 @@ public:
     static void Bind(LookAheadValidator* validator, const EntityHandle& owner) { validator->owner = owner; }
     // Holds (or, with null, drops) the validator's own aim point.
     static void SetAimPoint(LookAheadValidator* validator, const Vec4* point);
+    // Named events start a run of the validator with a value and a flag, and stop it; a hit
+    // reaction stops a running one.
+    static void Start(LookAheadValidator* validator, float value, bool flag) {
+        validator->running = 1;
+        validator->runValue = value;
+        validator->runFlag = flag ? 1 : 0;
+    }
+    static void Stop(LookAheadValidator* validator) { validator->running = 0; }
+    static bool IsRunning(const LookAheadValidator* validator) { return validator->running != 0; }
 
     HandleRecord record;
     GameTime lastStart = kNeverTime;
@@ -47,6 +56,9 @@ public:
     // The validator's flag byte: while set, the point it validates must not be disturbed, so
     // a guard does not settle into its probe area.
     uint8_t flag = 0;
+    uint8_t running = 0;
+    uint8_t runFlag = 0;
+    float runValue = 0.0f;
 };
 
 // The larger form, for items whose definition asks for it: it also keeps the points it has

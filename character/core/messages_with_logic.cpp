@@ -7,14 +7,20 @@
 #include "behaviour/behaviour_module.h"
 #include "behaviour/behaviour_module_table.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_result.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/message_payload_record.h"
 #include "components/character_component19.h"
 #include "components/character_component5.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
+#include "engine/core/services.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
@@ -51,6 +57,15 @@ constexpr uint64_t kSelfHitArea = 0x2de6cc44ea883d00;
 constexpr uint64_t kSelfHitImpact = 0x5828821271101316;
 constexpr uint64_t kLethalSignal = 0x545b26172b9f448f;
 constexpr float kLethalThreshold = 1.0f;
+constexpr float kPlayerNearLimit = 10.0f;
+constexpr uint8_t kKeepsThrowObjectBit = 0x04;  // statusFlags byte 8, the reaction byte
+constexpr float kLethalStateValue = 1.0f;
+constexpr float kLethalBlendSeconds = 0.2f;
+constexpr int32_t kStatsServiceId = 9;
+// Record codes 4 to 7 turn the equipment on, code 8 off.
+constexpr int32_t kEquipCodeFirst = 4;
+constexpr int32_t kEquipCodeLast = 7;
+constexpr int32_t kUnequipCode = 8;
 constexpr uint8_t kFlagBRecorded = 0x08;  // the event's second flag byte
 constexpr uint8_t kFlagCRecorded = 0x40;
 constexpr uint8_t kFlagARecorded = 0x01;        // the event's first flag byte
@@ -136,11 +151,23 @@ void SetTimedEffect(Character* c, const NamedMessage* m) {
     c->timedEffect = Character::TimedEffect{0, a, b, Vec4{}, 1, NowOf(c) + SecondsToTime(d)};
 }
 
+EquipmentComponent* EquipmentOf(const Character* c) {
+    const CharacterComponentTable* table = c->GetComponentTable();
+    return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+}
+
 // Applies a record to the character: its kind and code reach the equipment, the slot-0
 // module decides through the message hooks whether the character takes the record's entity.
 void ApplyRecord(Character* c, NamedMessage* m) {
     const auto* r = static_cast<const MessagePayloadRecord*>(ObjectArg(m, 0));
     Character::TraceMessage(c, "apply a message record", r != nullptr ? "with a record" : "without a record");
+    if (EquipmentComponent* eq = EquipmentOf(c)) {
+        if (Character::IsItemActionActive(c)) eq->OnModuleWaiting();
+        if (r != nullptr && c->GetPrimaryItem() != nullptr) {
+            if (r->code >= kEquipCodeFirst && r->code <= kEquipCodeLast) eq->ApplyCode(true, 0, 0, 0, false);
+            if (r->code == kUnequipCode) eq->ApplyCode(false, 0, 0, 0, false);
+        }
+    }
     if (m->argCount != 1) {
         AssertReport("m->argCount == 1", "a message record message carries exactly one argument");
         return;
@@ -165,6 +192,12 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     if (r != nullptr) c->messageRecordByte = r->recordByte;
     m->result = TypedValue::MakeBool(true);
     c->statusFlags[8] |= kReactionRecordBit;
+}
+
+// The equipment takes the code of the message's first byte: on when it is 0.
+void ResetEquipment(Character* c, const NamedMessage* m) {
+    if (m->argCount != 1 || c->GetPrimaryItem() == nullptr) return;
+    if (EquipmentComponent* eq = EquipmentOf(c)) eq->ApplyCode(m->Arg(0).LowByte() == 0, 0, 0, 0, false);
 }
 
 // Tells the nearest coordinated ally that may act where the character is.
@@ -298,7 +331,12 @@ void StimulusFromSender(Character* c, const NamedMessage* m) {
 void SwitchByKey(Character* c, const NamedMessage* m) {
     const auto* key = static_cast<const uint64_t*>(ObjectArg(m, 0));
     if (key == nullptr || *key != kSwitchKey || Character::IsModuleZeroActive(c)) return;
-    if (BehaviourModule* active = Character::GetActiveModule(c))
+    // The current target's kind decides: a kind-0 target keeps the module, kind 2 asks it to
+    // switch.
+    void* target = c->GetCurrentTarget();
+    if (target != nullptr && InteractiveEntity::CastKind0Any(target) != nullptr) return;
+    BehaviourModule* active = Character::GetActiveModule(c);
+    if (target != nullptr && InteractiveEntity::CastKind2Any(target) != nullptr && active != nullptr)
         active->OnSwitchRequest(c, "switch by key", "");
     DebugDraw::ShowDebugText(c, "switch by key", kDebugTextLifetime);
 }
@@ -364,7 +402,7 @@ void ActOnLocalTeam(Character* c, const NamedMessage* m) {
 void ReleaseSharedAttention(Character* c, const NamedMessage* m) {
     uint64_t k = 0;
     EventArg::GetInt(m->Arg(2), &k, 0);
-    if (k != 0 && k == c->sharedSourceId) c->sharedSourceId = 0;
+    if (k != 0 && k == c->sharedSourceId) Character::PostSharedAttention(c);
 }
 
 // The note a hit's source gets: the event goes into its event memory.
@@ -377,6 +415,7 @@ void RecordDealtEvent(Character* c, const NamedMessage* m) {
     const bool flagA = o != nullptr && (HitEvent::EventFlags(o) & kFlagARecorded) != 0;
     const bool flagC = o != nullptr && (HitEvent::EventFlags2(o) & kFlagCRecorded) != 0;
     const int32_t n = EventArg::GetInt32(m->Arg(3), 0);
+    if (flagB) Stats::Record("recorded event", 1, c->transform.position);
     EventTracker::RecordEvent(c->eventTracker, c, e, v, m->Arg(2).GetKey(), flagB, flagA, n, flagC);
 }
 
@@ -386,20 +425,47 @@ void TakeLethalSignal(Character* c, const NamedMessage* m) {
     const auto* c19 = dynamic_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(c, 19));
     const bool ready = c19 == nullptr || c19->IsEngaging();
     if (!ready || !strong) return;
+    const EventRecordServices& services = GetEventRecordServices();
+    if (services.sendTwoKeyedEvents != nullptr)
+        services.sendTwoKeyedEvents(ServiceLocator::GetAs<StatsService>(kStatsServiceId), 1);
     c->ApplyDamage(static_cast<float>(VitalsComponent::GetMaxPoints(&c->vitals)), false, 0, false);
     c->nameHash = kLethalSignal;
+    c->BeginStateChange(true, kLethalStateValue, kLethalBlendSeconds, false);
+    c->EnableBody(true);
+    c->ResetMotion(0.0f, 0.0f, true);
+}
+
+// After a hit from another entity the held throw object is kept only while the character is
+// not close to the player and its reaction byte asks to keep it; a progressed graph state drops
+// it instead, and a blocked character lets it go.
+void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMessage* record) {
+    const WorldEntity* sender = m->sender.ResolveAndTouch();
+    const bool fromOther = (record->kind == HitEvent::kDirect || record->kind == HitEvent::kArea) &&
+                           sender != nullptr && sender != c;
+    if (!fromOther) {
+        Character::ClearLocalTargetHandle(c);
+        return;
+    }
+    bool near = false;
+    if (NetworkSessionFlag == 0) {
+        const WorldEntity* player = GetPlayerCharacter();
+        near = player != nullptr &&
+               Distance3(player->transform.position, c->transform.position) < kPlayerNearLimit;
+    }
+    if (near || (c->statusFlags[8] & kKeepsThrowObjectBit) == 0) {
+        Character::ClearLocalTargetHandle(c);
+    } else if (Character::IsGraphStateProgressed(c)) {
+        Character::DropLocalTargetObject(c);
+    } else if (c->IsActionBlocked()) {
+        Character::ClearLocalTargetHandle(c);
+    }
 }
 
 // The event message: the character's event-message step, then its local target and vitals.
 void ServeEventMessage(Character* c, NamedMessage* m) {
     Character::HandleEventMessage(c, m);
     const EventMessage* record = GetFirstListItem(m);
-    if (c->ReactsToEventMessages() && record != nullptr) {
-        const WorldEntity* sender = record->source.ResolveAndTouch();
-        const bool fromOther = (record->kind == HitEvent::kDirect || record->kind == HitEvent::kArea) &&
-                               sender != nullptr && sender != c;
-        if (!fromOther) Character::ClearLocalTargetHandle(c);
-    }
+    if (c->ReactsToEventMessages() && record != nullptr) KeepOrReleaseLocalTarget(c, m, record);
     c->OnVitalsChanged();
 }
 
@@ -479,13 +545,15 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             DebugDraw::ShowDebugText(c, "debug mark", kDebugTextLifetime);
             c->statusFlags[12] |= kDebugMarkBit;
             return true;
-        // Consumed: the carrier, linked-object, equipment-code and event-post parts these
-        // steps hand over to do not exist in the engine yet.
+        // Consumed: the carrier, linked-object and event-post parts these steps hand over to
+        // do not exist in the engine yet.
         case 0x60b2bbcb92d4067e:
         case 0xefefe5890b9a6a9a:
         case 0x60177a97ecad7acb:
-        case 0xbba1b43cbd55b960:
         case 0xffe9f6f46b42e6b7:
+            return true;
+        case 0xbba1b43cbd55b960:
+            ResetEquipment(c, m);
             return true;
         default:
             return false;

@@ -2,11 +2,14 @@
 // of the player character, and two small requests beside them.
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "components/character_component5.h"
+#include "components/table_parts.h"
 #include "engine/actors/step_driver.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
@@ -19,6 +22,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/inventory.h"
 #include "options/local_player_team.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -51,6 +55,15 @@ constexpr float kDefaultNoiseValue = 1.0f;
 constexpr float kDefaultGain = 1.0f;
 constexpr float kDefaultDriverValue = 0.0f;
 constexpr int32_t kWarningLevel3 = 3;
+constexpr uint64_t kValidatorValueParameter = 0x8af203ac9dd3208d;
+constexpr uint64_t kValidatorFlagParameter = 0xcb181b936d45f626;
+constexpr uint64_t kValidatorGateParameter = 0xe6c9f089bef5e2b;
+constexpr float kDefaultValidatorValue = 1.0f;
+constexpr int32_t kValidatorGlobalMode = 3;
+constexpr uint64_t kSelectionParameter = 0x51331ad450cba5c3;
+constexpr uint64_t kNamedReceiver = 0x7f63d823c75f7a;
+constexpr uint64_t kReceiverMessageA = 0xde3a8599571df91c;
+constexpr uint64_t kReceiverMessageB = 0x4d56e49196410865;
 // Keys whose events a holding character ignores while its vitals take no hits.
 constexpr uint64_t kListedEventKeys[11] = {0x1a2b, 0x2b3c, 0x3c4d, 0x4d5e, 0x5e6f, 0x6f70,
                                            0x7081, 0x8192, 0x92a3, 0xa3b4, 0xb4c5};
@@ -121,6 +134,39 @@ void StampValidator(Character* c) {
     if (c->lookAheadValidator != nullptr) c->lookAheadValidator->lastStart = NowOf(c);
 }
 
+EquipmentComponent* EquipmentOf(const Character* c) {
+    const CharacterComponentTable* table = c->GetComponentTable();
+    return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+}
+
+bool IsSlot5Holding(const Character* c) {
+    const auto* c5 = dynamic_cast<const CharacterComponent5*>(Character::GetComponentOfOwner(c, 5));
+    return c5 != nullptr && c5->IsHolding();
+}
+
+// A run of the look-ahead validator: the full row asks for a primary event and a free slot-5
+// component and reads its value; the short row takes the default value.
+void StartValidator(Character* c, const NamedEventParams* event, bool full) {
+    if (!c->IsActionAllowed() || c->lookAheadValidator == nullptr) return;
+    if (full && (event->isPrimary == 0 || IsSlot5Holding(c))) return;
+    const float f =
+        full ? PFloat(event, kValidatorValueParameter, kDefaultValidatorValue) : kDefaultValidatorValue;
+    const bool b = PName(event, kValidatorFlagParameter, 0) != 0;
+    const NamedEventParams::Parameter* gate = P(event, kValidatorGateParameter);
+    if (gate == nullptr || gate->value == 0 || GetGlobalMode() == kValidatorGlobalMode)
+        LookAheadValidator::Start(c->lookAheadValidator, f, b);
+}
+
+// The named receiver of the world is sent a message, from the character or from no one.
+void SendToNamedReceiver(Character* c, uint64_t id, bool fromCharacter) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    const WorldEntity* receiver =
+        manager != nullptr ? WorldEntityManager::FindEntityByNameHash(manager, kNamedReceiver, 0) : nullptr;
+    TypedValue out;
+    SendNamedMessage(&out, receiver != nullptr ? receiver->GetHandle() : EntityHandle{}, id,
+                     fromCharacter ? c->GetHandle() : EntityHandle{});
+}
+
 void SendToSelf(Character* c, uint64_t id, const TypedValue& a1 = EmptyTypedValue(),
                 const TypedValue& a2 = EmptyTypedValue()) {
     TypedValue out;
@@ -170,6 +216,49 @@ bool ServeNamedEvent(Character* c, const NamedEventParams* event, uint64_t name,
             return true;
         case 0xc0d9313c7f55b23e:
             return k == kSessionEventKey && NetworkSessionFlag != 0;
+        case 0x260a7e1a69757ac9:
+        case 0x6b6a8ceb946e66bb:
+            if (EquipmentComponent* eq = EquipmentOf(c))
+                eq->ApplyCode(name == 0x6b6a8ceb946e66bb, 0, 0, PName(event, kGainParameter, 0), false);
+            return true;
+        case 0x65de2c7dfe9a1725:
+        case 0xc4bcff526dd8304a:
+        case 0xf360973ef4b61fc9:
+            if (EquipmentComponent* eq = EquipmentOf(c)) eq->OnNamedEvent(name);
+            return true;
+        case 0xb8bc6770bb52033c:
+            if (EquipmentComponent* eq = EquipmentOf(c);
+                eq != nullptr && P(event, kSelectionParameter) != nullptr)
+                eq->SelectByName(PName(event, kSelectionParameter, 0));
+            return true;
+        case 0x33b93cf2fc67261a:
+            if (c->IsActionAllowed() && c->lookAheadValidator != nullptr)
+                LookAheadValidator::Stop(c->lookAheadValidator);
+            return true;
+        case 0x76b8e871ed186960:
+            StartValidator(c, event, true);
+            return true;
+        case 0xe4a1c9d9b1936054:
+            StartValidator(c, event, false);
+            return true;
+        case 0x4b63811445b73cb0:
+            SendToNamedReceiver(c, kReceiverMessageA, true);
+            return true;
+        case 0x4c4b3810d23c40d9:
+            SendToNamedReceiver(c, kReceiverMessageB, false);
+            return true;
+        // Served with no effect yet: the directional request needs the end-request switch, the
+        // item state and item rows the item objects, the raise the event service's named-event
+        // call, the feedback and diagnostics rows their engine services; none exists.
+        case 0x04c4b1bc5616e97a:
+        case 0x3f3e78dc638f50f6:
+        case 0x53cb6f94f89f8e10:
+        case 0xc6b1cda1328580e5:
+        case 0x96a2ee88fbf8c7c9:
+        case 0x9c6f056e8aa8d894:
+        case 0x9ca827f60addf828:
+        case 0xa0d32d4ebf7e7043:
+            return true;
         case 0xeafb14bb8c8bb78e:
             SendToSelf(c, name, TypedValue::MakeFloat(PFloat(event, kGainParameter, kDefaultGain)),
                        TypedValue::MakeKey(PName(event, kNameParameter, kDefaultStateName)));

@@ -38,3 +38,13 @@ MarkerRegistry* GetMarkerRegistry() {
     static MarkerRegistry registry;
     return &registry;
 }
+
+void MarkerQuery::Init(MarkerQuery* query, uint64_t tag) {
+    const MarkerRegistry* registry = GetMarkerRegistry();
+    query->count = 0;
+    for (int32_t i = 0; i < MarkerRegistry::Count(registry); ++i) {
+        const MarkerObject* marker = MarkerRegistry::At(registry, i);
+        if (marker->tag == tag) query->entries[query->count++] = Entry{marker->key};
+    }
+    query->ready = 1;
+}

@@ -15,6 +15,7 @@ struct MarkerObject {
     };
 
     uint64_t key = 0;
+    uint64_t tag = 0;  // the kind of place the marker marks, which marker queries select by
     Transform transform{};
     Property properties[kPropertyCapacity] = {};
     int32_t propertyCount = 0;
@@ -34,6 +35,10 @@ public:
     // The marker with the key, or null.
     static MarkerObject* Find(const MarkerRegistry* registry, uint64_t key);
     static void Reset(MarkerRegistry* registry) { registry->count_ = 0; }
+    static int32_t Count(const MarkerRegistry* registry) { return registry->count_; }
+    static MarkerObject* At(const MarkerRegistry* registry, int32_t index) {
+        return registry->markers_[index];
+    }
 
 private:
     MarkerObject* markers_[kCapacity] = {};
@@ -42,3 +47,20 @@ private:
 
 // The data service's markers.
 MarkerRegistry* GetMarkerRegistry();
+
+// The markers of one tag, in the order they were registered: each entry's first word is the
+// marker's key.
+struct MarkerQuery {
+    struct Entry {
+        uint64_t key;
+    };
+    Entry entries[MarkerRegistry::kCapacity];
+    int32_t count = 0;
+    uint8_t ready = 0;
+
+    // Over the data service's markers.
+    static void Init(MarkerQuery* query, uint64_t tag);
+    static bool IsReady(const MarkerQuery* query) { return query->ready != 0; }
+    static int32_t Count(const MarkerQuery* query) { return query->count; }
+    static const Entry* GetEntry(const MarkerQuery* query, int32_t index) { return &query->entries[index]; }
+};

@@ -109,6 +109,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "eventCurves";
         case WorldRecordKind::CharacterDefinition:
             return "characterDefinitions";
+        case WorldRecordKind::PieceDefinition:
+            return "pieceDefinitions";
     }
     return "";
 }
@@ -138,7 +140,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::AnimClip,
                                  WorldRecordKind::Plate,
                                  WorldRecordKind::EventCurve,
-                                 WorldRecordKind::CharacterDefinition}) {
+                                 WorldRecordKind::CharacterDefinition,
+                                 WorldRecordKind::PieceDefinition}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -49,7 +49,8 @@ enum class WorldRecordKind : int32_t {
     AnimClip,
     Plate,
     EventCurve,
-    CharacterDefinition
+    CharacterDefinition,
+    PieceDefinition
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -413,6 +413,7 @@ public:
     bool IsThreat();
     // Whether the owner may react to the subject now.
     bool MayReact();
+    bool ReactionTest() override { return MayReact(); }
     // The character the subject entity is; null when it is none.
     Character* SubjectActor() const;
     // 0 while the react deadline holds the owner back; else whether `p` may not act now.

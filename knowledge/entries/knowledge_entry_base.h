@@ -236,6 +236,18 @@ public:
     bool IsTracked() const { return StateTestA(); }
     bool IsVisible() const { return IsSeen(); }
     virtual bool IsSuspected() const { return false; }
+    // What the point and area modules ask of their primary record: whether it is a target
+    // worth holding posts for (B), going from point to point for (C) and starting that for (D);
+    // whether a bound character's link lives (A) and may start its work (B); whether the owner
+    // may react to the subject now; how long since the record last changed; and its value.
+    virtual bool IsFlagB() const { return IsAware(); }
+    virtual bool IsFlagC() const { return IsAware(); }
+    virtual bool IsFlagD() const { return IsValid(); }
+    virtual bool LinkTestA() const { return IsValid(); }
+    virtual bool LinkTestB() const { return IsAware(); }
+    virtual bool ReactionTest() { return false; }
+    virtual GameTime* GetStampValue(GameTime* out) const { return TimeSince(out); }
+    virtual float GetValue() { return GetValueA(0.0f); }
     // When the record last entered the state (never while it has not); the pursuit gate waits
     // on state 2's.
     virtual GameTime* GetStateStamp(GameTime* out, int32_t /*state*/) const { return &(*out = kNeverTime); }

@@ -7,6 +7,7 @@
 #include "engine/core/services.h"
 #include "engine/world/world.h"
 #include "navigation/area_pool.h"
+#include "navigation/area_records.h"
 #include "navigation/nav_agent.h"
 #include "navigation/nav_reference.h"
 #include "navigation/queued_script_requests.h"
@@ -147,6 +148,49 @@ TEST(AreaPoolTest, HandlesAreValidOnlyWhileTheirSlotHoldsTheirId) {
 
     for (uint16_t i = 0; i < AreaPool::kSlotCount; ++i) ASSERT_TRUE(AreaPool::Add(pool, i, At(0), &a));
     EXPECT_FALSE(AreaPool::Add(pool, 99, At(0), &a));
+    *pool = AreaPool{};
+}
+
+TEST(AreaPoolTest, CollectHandlesGivesTheOccupiedSlotsInOrderUpToTheCapacity) {
+    AreaPool* pool = GetAreaPool();
+    *pool = AreaPool{};
+    AreaHandle a{}, b{}, c{};
+    ASSERT_TRUE(AreaPool::Add(pool, 10, At(0), &a));
+    ASSERT_TRUE(AreaPool::Add(pool, 11, At(0), &b));
+    ASSERT_TRUE(AreaPool::Add(pool, 12, At(0), &c));
+    AreaPool::Remove(pool, b);
+    AreaHandle out[AreaPool::kSlotCount];
+    ASSERT_EQ(AreaPool::CollectHandles(pool, out, AreaPool::kSlotCount), 2);
+    EXPECT_EQ(out[0].id, 10u);
+    EXPECT_EQ(out[1].id, 12u);
+    EXPECT_EQ(out[1].slot, c.slot);
+    EXPECT_EQ(AreaPool::CollectHandles(pool, out, 1), 1);
+    *pool = AreaPool{};
+}
+
+TEST(AreaAssignmentTest, VisitsGoIntoTheAreasRingNewestFirstWithTheOutwardDirection) {
+    AreaPool* pool = GetAreaPool();
+    *pool = AreaPool{};
+    AreaAssignment::ClearAssignments();
+    AreaHandle area{};
+    ASSERT_TRUE(AreaPool::Add(pool, 5, At(0), &area));
+    AreaPool::Edit(pool, area)->halfExtents = Vec4{4.0f, 4.0f, 4.0f, 0.0f};
+    EXPECT_FALSE(AreaAssignment::RecordVisit(AreaHandle{6, area.slot}, Vec4{}));
+    const GameTime saved = GetEntityClock()->now;
+    GetEntityClock()->now = GameTime{100} << 32;
+    for (int32_t i = 0; i <= AreaAssignment::kVisitRingCapacity; ++i) {
+        GetEntityClock()->now += GameTime{1} << 32;
+        ASSERT_TRUE(AreaAssignment::RecordVisit(area, Vec4{3.0f, 0.0f, static_cast<float>(i) * 0.1f, 1.0f}));
+    }
+    AreaAssignment::AreaVisit visits[16];
+    ASSERT_EQ(AreaAssignment::GetRecentVisits(area, visits, 16), AreaAssignment::kVisitRingCapacity);
+    EXPECT_EQ(visits[0].time, GetEntityClock()->now);
+    EXPECT_EQ(visits[0].position.z, 0.8f);
+    EXPECT_EQ(visits[AreaAssignment::kVisitRingCapacity - 1].position.z, 0.1f) << "the oldest went";
+    EXPECT_GT(visits[0].outward.x, 0.9f) << "towards the nearest side of the box";
+    AreaAssignment::ClearAssignments();
+    EXPECT_EQ(AreaAssignment::GetRecentVisits(area, visits, 16), 0);
+    GetEntityClock()->now = saved;
     *pool = AreaPool{};
 }
 

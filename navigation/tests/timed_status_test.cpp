@@ -116,4 +116,78 @@ TEST_F(TimedStatusTest, TheCandidateIsTheFirstKeptReportLaterThanTheStampWithinT
     EXPECT_FALSE(TimedStatus::FindFirstSince(&status_, 0, &found)) << "a stamp not later than zero";
 }
 
+// Init forgets what a report and a search left; dropping the report keeps the status linked
+// but without a place; a stamp broadcast for a status whose entity is gone only raises its floor.
+TEST_F(TimedStatusTest, InitAndResetForgetTheReportAndItsPlace) {
+    TimedStatusRecord record;
+    record.stamp = kNow - Units(5);
+    record.location = LocationRef::At(Vec4{1.0f, 0.0f, 2.0f, 1.0f});
+    TimedStatus::Adopt(&status_, record);
+    EXPECT_EQ(status_.flags, TimedStatus::kLinked | TimedStatus::kHasLocation);
+    TimedStatus::ResetCurrent(&status_);
+    EXPECT_EQ(status_.flags, TimedStatus::kLinked);
+    EXPECT_EQ(status_.current.stamp, kNeverTime);
+
+    TimedStatus::Adopt(&status_, record);
+    TimedStatus::Extend(&status_, Units(100));
+    EXPECT_EQ(status_.extendedSince, kNow);
+    TimedStatus::Init(&status_);
+    EXPECT_EQ(status_.flags, 0);
+    EXPECT_EQ(status_.extendedSince, 0);
+    EXPECT_EQ(status_.endTime, kNeverTime);
+
+    TimedStatus::Stamp(&status_, kNow, true);
+    EXPECT_EQ(status_.floorStamp, kNow) << "no linked entity: nothing to broadcast to";
+}
+
+// The search radius scale: the plain one, else by mode; a status without settings has the
+// default scale.
+TEST_F(TimedStatusTest, TheScaleComesFromTheSettingsByFlagAndMode) {
+    EXPECT_EQ(TimedStatus::GetScale(&status_, true), TimedStatus::kDefaultScale);
+    TimedStatusSettings settings{};
+    settings.scales[0] = 1.0f;
+    settings.scales[1] = 2.0f;
+    settings.scales[2] = 3.0f;
+    status_.settings = &settings;
+    EXPECT_EQ(TimedStatus::GetScale(&status_, false), 1.0f);
+    EXPECT_EQ(TimedStatus::GetScale(&status_, true), 2.0f);
+    status_.mode = 1;
+    EXPECT_EQ(TimedStatus::GetScale(&status_, true), 3.0f);
+}
+
+// An unset first entry (stamp 0) is passed over to the kept report behind it.
+TEST_F(TimedStatusTest, AnUnsetFirstReportIsPassedOver) {
+    TimedStatusSettings settings{};
+    settings.maxAgeSeconds = 100.0f;
+    status_.settings = &settings;
+    status_.history[0].stamp = 0;
+    status_.history[1].stamp = kNow - Units(10);
+    status_.history[1].kind = 4;
+    TimedStatusRecord found;
+    ASSERT_TRUE(TimedStatus::FindFirstSince(&status_, kNow - Units(60), &found));
+    EXPECT_EQ(found.kind, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimerTest, ArmSetsTheModeAndAnExpiryOnlyForADurationAboveTheShortest) {
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    const GameTime saved = GetEntityClock()->now;
+    GetEntityClock()->now = kNow;
+    const GameTime ten = Units(10);
+    EXPECT_EQ(Timer::Arm(&status, 2, &ten), kNow + ten);
+    EXPECT_EQ(status.mode, 2);
+    EXPECT_EQ(status.modeExpiry, kNow + ten);
+    const GameTime shortest = kNeverThreshold;
+    EXPECT_EQ(Timer::Arm(&status, 0, &shortest), kNeverTime) << "the shortest duration itself never runs out";
+    EXPECT_EQ(status.mode, 0);
+    EXPECT_EQ(status.modeExpiry, kNeverTime);
+    const GameTime justAbove = kNeverThreshold + 1;
+    EXPECT_NE(Timer::Arm(&status, 2, &justAbove), kNeverTime);
+    GetEntityClock()->now = saved;
+}
+
 }  // namespace

@@ -201,6 +201,14 @@ TEST_F(Module10Test, ItReactsToAKnownPlayerOutOfSightInFrontOrMovingFast) {
 
     SetPlayerCharacter(nullptr);
     EXPECT_FALSE(CanActivate()) << "no player character";
+    WorldEntity figure;  // a distinguished entity that is no character never moves
+    known_.subject = &figure;
+    SetPlayerCharacter(&figure);
+    figure.transform.position = ahead;
+    EXPECT_TRUE(CanActivate()) << "in front";
+    figure.transform.position = behind;
+    EXPECT_FALSE(CanActivate()) << "behind";
+    known_.subject = &player_;
     SetPlayerCharacter(&player_);
     ActorKnowledge* knowledge = reactor_.knowledge;
     reactor_.knowledge = nullptr;
@@ -281,6 +289,17 @@ TEST_F(Module10Test, TheActEndsTheModuleUnlessThePlayerStillRatesAndTheEntrySays
     }
 }
 
+TEST_F(Module10Test, AnotherTaskInPlaceOfTheActEndsTheDelay) {
+    Activate();
+    ASSERT_TRUE(TaskNode::IsOfType(Current(), TaskFC99::StaticType()));
+    Task3F2DParams walk;
+    Task3F2DParams::Init(&walk);
+    ASSERT_TRUE(
+        TaskControllerBase::Push(reactor_.taskController, 2, Task3F2DParams::kTypeId, &walk, sizeof walk));
+    ASSERT_FALSE(TaskNode::IsOfType(Current(), TaskFC99::StaticType()));
+    EXPECT_FALSE(Tick());
+}
+
 TEST_F(Module10Test, InAGroupItWaitsTheDrawnDelayBeforeItActs) {
     ActorCoordinator coordinator;
     reactor_.coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
@@ -294,8 +313,8 @@ TEST_F(Module10Test, InAGroupItWaitsTheDrawnDelayBeforeItActs) {
     ASSERT_NE(Current(), nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(Current(), TaskFC99::StaticType()));
 
-    module_->RequestStop();
-    EXPECT_FALSE(module_->Update(&reactor_)) << "a stop request ends it";
+    module_->OnSwitchRequest(&reactor_, "other", Module::kName);
+    EXPECT_FALSE(module_->Update(&reactor_)) << "a switch request ends it";
     StateRunner::Stop(&module_->runner);
     EXPECT_EQ(Current(), nullptr) << "leaving the delay cancels its act";
     reactor_.coordinatorIndex = -1;

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <tuple>
+
 #include "behaviour/modules/behaviour_module13.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
 #include "components/character_component13.h"
 #include "engine/core/assert.h"
+#include "engine/interaction/interaction.h"
+#include "engine/navigation/point_sequence.h"
+#include "engine/spatial/probe_filter.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "engine/world/entity_targets.h"
@@ -40,6 +48,27 @@ InteractionRecord PointOfKind(uint8_t subKind, uint16_t id = 7) {
     return InteractionRecord::FromPoint(id, 1.0f);
 }
 
+// A straight path through its points.
+class Line : public PointSequence {
+public:
+    explicit Line(std::vector<Vec4> points) : points_(std::move(points)) {
+        count = static_cast<uint32_t>(points_.size());
+    }
+    Vec4* GetPoint(uint32_t i, Vec4* out) const override {
+        *out = i < points_.size() ? points_[i] : Vec4{};
+        return out;
+    }
+
+private:
+    std::vector<Vec4> points_;
+};
+
+// A character whose movement follows the path it is given.
+struct Walker : Character {
+    const PointSequence* GetMovementPath() const override { return path; }
+    const PointSequence* path = nullptr;
+};
+
 // A roaming character with module 13 on its own clock, and a second one that may be its
 // partner, each with its own module, set as its active module so that messages reach it.
 class Module13Test : public PopulationFixture {
@@ -50,7 +79,7 @@ protected:
         clock_.now = Units(20000);
         roamer_ = Spawn(0.0f);
         roamer_->clock = &clock_;
-        partner_ = Spawn(4.0f);
+        partner_ = Spawn<Walker>(4.0f);
         partner_->clock = &clock_;
         Settle();
         BehaviourModule::Init(&module_, roamer_, 13);
@@ -61,7 +90,7 @@ protected:
     void TearDown() override {
         StateRunner::Destroy(&module_.runner);
         StateRunner::Destroy(&partnerModule_.runner);
-        for (Character* c : {roamer_, partner_}) {
+        for (Character* c : {roamer_, static_cast<Character*>(partner_)}) {
             TaskControllerBase::Clear(c->taskController);
             c->activeModule = nullptr;
             c->activeModuleIndex = -1;
@@ -94,10 +123,76 @@ protected:
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{};
     Character* roamer_ = nullptr;
-    Character* partner_ = nullptr;
+    Walker* partner_ = nullptr;
     Module module_;
     Module partnerModule_;
 };
+
+// A roamer on a path meets a group member that may meet: where their paths come closest
+// when the partner is nearer its end of that approach, or by their ways to the points they
+// hold when those lie close together. A partner further along than the roamer is not met.
+TEST_F(Module13Test, ARoamerMeetsTheGroupMemberItsPathReachesFirst) {
+    Walker* walker = Spawn<Walker>(0.0f);
+    walker->clock = &clock_;
+    Settle();
+    Module module;
+    BehaviourModule::Init(&module, walker, 13);
+    MakeActive(walker, &module);
+    ActorCoordinator group;
+    walker->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &group);
+    partner_->coordinatorIndex = walker->coordinatorIndex;
+    ASSERT_TRUE(MemberHandleSet::Add(&group.members, walker->GetHandle()));
+    ASSERT_TRUE(MemberHandleSet::Add(&group.members, partner_->GetHandle()));
+    for (BehaviourModule13* m : {&module, &partnerModule_}) {
+        StateRunner::SwitchTo(&m->runner, &Module::kPointPauseState);
+        StateRunner::Sync(&m->runner);
+    }
+    const Line mine({{0, 0, 0, 1}, {10, 0, 0, 1}});
+    walker->path = &mine;
+    const struct {
+        const char* what;
+        Line theirs;
+        bool meets;
+    } cases[] = {
+        {"crossing at 6 m, the partner 2 m from it", Line({{6, 0, -2, 1}, {6, 0, 4, 1}}), true},
+        {"crossing at 2 m, the partner 4 m from it", Line({{2, 0, -4, 1}, {2, 0, 4, 1}}), false},
+        {"never closer than 3 m", Line({{0, 0, 3, 1}, {10, 0, 3, 1}}), false},
+    };
+    for (const auto& c : cases) {
+        partner_->path = &c.theirs;
+        module.runner.ClearPendingSwitch();
+        module.TrySeekMeeting(walker);
+        EXPECT_EQ(module.runner.GetPendingSwitch() == &Module::kMeetPartnerState, c.meets) << c.what;
+    }
+    partner_->path = nullptr;
+    module.runner.ClearPendingSwitch();
+    module.TrySeekMeeting(walker);
+    EXPECT_EQ(module.runner.GetPendingSwitch(), nullptr) << "a partner without a path";
+
+    // Holding points 3 m apart, the two compare their ways to them.
+    for (const auto& [roamerPoint, partnerPoint, meets] :
+         {std::tuple{Vec4{5, 0, 0, 1}, Vec4{5, 0, 3, 1}, true},
+          std::tuple{Vec4{1, 0, 0, 1}, Vec4{3, 0, 2, 1}, false}}) {
+        InteractionPoints::Place(50, roamerPoint);
+        InteractionPoints::Place(51, partnerPoint);
+        InteractionRecord held;
+        InteractionRecord::Init(&held);
+        held.type = 1;
+        held.pointId = 50;
+        walker->interaction = held;
+        held.pointId = 51;
+        partner_->interaction = held;
+        module.runner.ClearPendingSwitch();
+        module.TrySeekMeeting(walker);
+        EXPECT_EQ(module.runner.GetPendingSwitch() == &Module::kMeetPartnerState, meets) << roamerPoint.x;
+    }
+    walker->interaction = InteractionRecord{};
+    partner_->interaction = InteractionRecord{};
+    StateRunner::Destroy(&module.runner);
+    walker->activeModule = nullptr;
+    walker->activeModuleIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
 
 // A request that names an object with a free roaming point sends the roamer there; the point
 // it was going to stays its next one unless the two lie close together. Nothing diverts it
@@ -273,12 +368,25 @@ TEST_F(Module13Test, APointUseThatEndsRaisesItsEvent) {
 }
 
 TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    ItemHandler handler;
+    table->itemHandler = &handler;
+    roamer_->componentTable = table;
+    SetPlayerCharacter(partner_);
     module_.Activate(roamer_, 0, 0);
     ZoneRef zone;
     float seconds = -1.0f;
     EXPECT_FALSE(module_.GetZoneSnapshot(&zone, &seconds));
     EXPECT_EQ(module_.zoneStamp, kNeverTime);
     EXPECT_EQ(roamer_->postureMode, 5);
+    EXPECT_EQ(handler.lowerRequested, 1) << "the item user is told to stop";
+    EXPECT_EQ(ProbeFilter::Get(roamer_).argument, partner_->GetHandle()) << "the probes ask about the player";
+    SetPlayerCharacter(nullptr);
+    ProbeFilter::Reset();
+    roamer_->componentTable = nullptr;
+    table->itemHandler = nullptr;
+    delete table;
 }
 
 // A partner still in module 13 has not arrived while it has no path to compare: the meeting

@@ -309,6 +309,15 @@ TEST_F(Module2Test, TheActionStateAimsTheComponentAndEndsOnceTheActionStarts) {
     Activate(0);
     static_cast<TargetKnowledge*>(closers_[0]->knowledge)->primary = nullptr;
     EXPECT_FALSE(modules_[0]->Update(closers_[0]));
+    static_cast<TargetKnowledge*>(closers_[0]->knowledge)->primary = &record_;
+
+    // Without an action component there is nothing to aim: the action state ends at once.
+    ComponentTable::Set(closers_[0]->componentTable, 22, nullptr);  // frees the component
+    actions_[0] = nullptr;
+    entry_.approachByte = 0;
+    Activate(0);
+    ASSERT_TRUE(modules_[0]->IsIn(&Module::kActionState));
+    EXPECT_FALSE(Tick(0));
 }
 
 TEST_F(Module2Test, ARecord300SecondsOldIsAimedAtWhereItWasAFresherOneIsLed) {

@@ -2,18 +2,27 @@
 
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
 #include "components/cooldown_stamps.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_action_locks.h"
 #include "engine/world/world.h"
 #include "engine/world/world_answers.h"
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
+#include "navigation/inventory.h"
+#include "navigation/nav_agent.h"
 #include "targeting/look/target_request.h"
+#include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
@@ -147,7 +156,7 @@ TEST_F(Module36Test, FarModeEntersFarAwayAndLeavesOnlyClose) {
     const struct {
         float leaderX;
         bool far;
-    } steps[] = {{20.0f, false}, {30.0f, true}, {20.0f, true}, {10.0f, false}};
+    } steps[] = {{20.0f, false}, {30.0f, true}, {20.0f, true}, {15.0f, true}, {10.0f, false}};
     for (const auto& step : steps) {
         leader_->transform.position.x = step.leaderX;
         module_.UpdateFarMode(follower_);
@@ -224,7 +233,14 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
     follower_->stateFlags |= 0x08;
     tracker_.tracked = leader_->GetHandle();
     tracker_.targetValue = 3.0f;
+    EXPECT_EQ(follower_->taskController->dataKey, Module::kKeyedTaskValue) << "the follower's keyed value";
+    ASSERT_NE(follower_->controllerSlots, nullptr);
+    EXPECT_TRUE(ControllerSlots::GetApplyFlag(follower_->controllerSlots));
+    Entity::SetCloseMode(follower_, 0);
     module_.End(follower_);
+    EXPECT_FALSE(ControllerSlots::GetApplyFlag(follower_->controllerSlots));
+    EXPECT_EQ(Entity::GetCloseMode(follower_), 1);
+    EXPECT_EQ(follower_->taskController->dataKey, 0u);
     EXPECT_EQ(follower_->postureMode, 3);
     EXPECT_FALSE(follower_->TestState(3));
     EXPECT_EQ(tracker_.tracked.Resolve(), nullptr);
@@ -237,12 +253,103 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
 TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
     leader_->team = kTeam + 1;  // the leader is not among the allies counted
     Character* idle = Ally(5.0f);
+    CharacterDefinition joinable{};
+    joinable.joinByte = 1;
+    constexpr uint64_t kJoinable = 0x36a1000000000001;
+    constexpr uint64_t kFollowerDefinition = 0x36a1000000000002;
+    NameRegistry::Register(kJoinable, &joinable);
+    NamedRef::Init(&idle->taskController->definitionRef, kJoinable, 0x89c3b07b545891f);
     EXPECT_EQ(module_.FindJoinCandidate(follower_), nullptr) << "no busy ally";
     Character* busy = Ally(6.0f);
     Character::SetBusy(busy, true);
     EXPECT_EQ(module_.FindJoinCandidate(follower_), idle);
+
+    // What refuses the one candidate: its definition, the follower's, either's type.
+    CharacterDefinition own{};
+    NameRegistry::Register(kFollowerDefinition, &own);
+    NamedRef::Init(&follower_->taskController->definitionRef, kFollowerDefinition, 0x89c3b07b545891f);
+    CharacterTypeRecord followerType;
+    CharacterTypeRecord candidateType;
+    follower_->typeRef.typeRecord = &followerType;
+    idle->typeRef.typeRecord = &candidateType;
+    const struct {
+        const char* what;
+        void (*set)(CharacterDefinition*, CharacterDefinition*, CharacterTypeRecord*, CharacterTypeRecord*);
+        bool refused;
+    } cases[] = {
+        {"nothing forbids it", [](auto*, auto*, auto*, auto*) {}, false},
+        {"no join byte", [](auto* j, auto*, auto*, auto*) { j->joinByte = 0; }, true},
+        {"the follower's no-join byte", [](auto*, auto* o, auto*, auto*) { o->noJoinByte = 1; }, true},
+        {"the follower type's no-join byte", [](auto*, auto*, auto* f, auto*) { f->noJoinByte = 1; }, true},
+        {"candidate type code 3", [](auto*, auto*, auto*, auto* c) { c->typeCode = 3; }, true},
+        {"candidate type code 7", [](auto*, auto*, auto*, auto* c) { c->typeCode = 7; }, true},
+        {"candidate type code 8", [](auto*, auto*, auto*, auto* c) { c->typeCode = 8; }, false},
+        {"candidate type code 16", [](auto*, auto*, auto*, auto* c) { c->typeCode = 16; }, true},
+    };
+    for (const auto& c : cases) {
+        joinable = CharacterDefinition{};
+        joinable.joinByte = 1;
+        own = CharacterDefinition{};
+        followerType = CharacterTypeRecord{};
+        candidateType = CharacterTypeRecord{};
+        c.set(&joinable, &own, &followerType, &candidateType);
+        EXPECT_EQ(module_.FindJoinCandidate(follower_), c.refused ? nullptr : idle) << c.what;
+    }
+    follower_->typeRef.typeRecord = nullptr;
+    idle->typeRef.typeRecord = nullptr;
     tracker_.tracked = leader_->GetHandle();
     EXPECT_EQ(module_.FindJoinCandidate(follower_), nullptr) << "already tracking someone";
+    NamedRef::InitEmpty(&follower_->taskController->definitionRef);
+    NamedRef::InitEmpty(&idle->taskController->definitionRef);
+    NameRegistry::Unregister(kFollowerDefinition);
+    NameRegistry::Unregister(kJoinable);
+}
+
+// A joined character stays joinable while it is free, not in mode 3, and not just linked with
+// the leader beside it.
+TEST_F(Module36Test, TheJoinedCharacterIsLeftToALeaderItHasJustLinkedWith) {
+    Character* ally = Ally(5.0f);
+    tracker_.tracked = ally->GetHandle();
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true));
+    ally->linkedEntity = leader_->GetHandle();
+    ally->linkStamp = clock_.now - Units(299);
+    EXPECT_FALSE(module_.TrackedAvailable(follower_, true)) << "linked to the leader 299 units ago";
+    ally->linkStamp = clock_.now - Units(300);
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true));
+    ally->transform.position.x = 10.0f;  // 7 m from the leader
+    ally->linkStamp = clock_.now;
+    EXPECT_TRUE(module_.TrackedAvailable(follower_, true)) << "away from the leader";
+    ally->modeWord = 3;
+    EXPECT_FALSE(Module::JoinAvailable(follower_, ally)) << "mode 3";
+    ally->modeWord = 0;
+    EXPECT_TRUE(Module::JoinAvailable(follower_, ally));
+}
+
+// On a walkable floor the join spot is the one of the 16 around the joined character that
+// costs least: here the one on the follower's side, at the ring radius the joined character's
+// distance from the leader gives. An untracked candidate seen with the leader long ago has
+// none, and neither has one off the walkable surface.
+TEST_F(Module36Test, TheJoinSpotIsTheCheapestOfTheRingAroundTheJoinedCharacter) {
+    Character* candidate = Ally(8.0f);
+    LocationRef spot;
+    int32_t direction = -1;
+    tracker_.tracked = candidate->GetHandle();
+    EXPECT_FALSE(module_.FindJoinSpot(follower_, candidate, &spot, &direction)) << "no walkable surface";
+
+    NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
+    NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    ASSERT_TRUE(module_.FindJoinSpot(follower_, candidate, &spot, &direction));
+    EXPECT_EQ(direction, 12) << "toward the follower";
+    const float ring =
+        Module::MapRange(Module::kJoinDistLo, Module::kJoinDistHi, Module::kUnit, Module::kJoinRingMax, 5.0f);
+    EXPECT_NEAR(spot.position.x, 8.0f - ring, 0.05f);
+    EXPECT_NEAR(spot.position.z, 0.0f, 0.05f);
+
+    tracker_.tracked.Clear();
+    EXPECT_FALSE(module_.FindJoinSpot(follower_, candidate, &spot, &direction))
+        << "never seen together with the leader";
+    NavigationService::Reset();
+    NavRegions::Reset();
 }
 
 // Without a spot that passes its tests the goal record stays cleared.
@@ -314,6 +421,16 @@ TEST_F(Module36Test, TheTrackedEventStartsOncePerJoinCooldownSharedWithOtherDeci
         StateRunner::Stop(&module_.runner);
         TaskControllerBase::Clear(follower_->taskController);
     }
+    // The definition's no-event byte keeps the follower from its events.
+    EXPECT_TRUE(module_.WantsTrackedEvent(follower_));
+    CharacterDefinition quiet{};
+    quiet.noEventByte = 1;
+    constexpr uint64_t kQuiet = 0x36a1000000000003;
+    NameRegistry::Register(kQuiet, &quiet);
+    NamedRef::Init(&follower_->taskController->definitionRef, kQuiet, 0x89c3b07b545891f);
+    EXPECT_FALSE(module_.WantsTrackedEvent(follower_));
+    NamedRef::InitEmpty(&follower_->taskController->definitionRef);
+    NameRegistry::Unregister(kQuiet);
     CooldownStamps::Reset(stamps);
     InteractionPoints::Reset();
     InteractionKindTable::Reset(GetInteractionKindTable());
@@ -365,6 +482,81 @@ TEST_F(Module36Test, ABetterPointIsTakenAfterItsRetryCountAndAProbeRegionAccepts
     }
     InteractionPoints::Reset();
     InteractionKindTable::Reset(GetInteractionKindTable());
+}
+
+// Outside a join, with its item user ready, an update takes the follower's carried item in
+// hand; waiting tells the item user to lower what it holds.
+TEST_F(Module36Test, TheUpdateTakesTheCarriedItemInHandAndWaitingLowersIt) {
+    ComponentTable* own = follower_->componentTable;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    follower_->componentTable = table;
+    table->equipment = ComponentBase::Create<EquipmentComponent>(follower_);
+    ItemHandler handler;
+    table->itemHandler = &handler;
+    Inventory* inventory = new Inventory();
+    Inventory* ownInventory = follower_->inventory;
+    follower_->inventory = inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(inventory, 0x36a1000000000010, false));
+    const uint64_t carried = Character::FindItemOfKind4(follower_)->id;
+
+    const struct {
+        const char* what;
+        uint8_t ready;
+        const StateDescriptor* state;
+        bool equips;
+    } cases[] = {{"ready", 1, &Module::kFollowState, true},
+                 {"the item user not ready", 0, &Module::kFollowState, false},
+                 {"joining", 1, &Module::kJoinState, false}};
+    for (const auto& c : cases) {
+        follower_->currentItemId = 0;
+        handler.mayEquip = c.ready;
+        module_.Activate(follower_, 0, 0);
+        StateRunner::Sync(&module_.runner);
+        StateRunner::SwitchTo(&module_.runner, c.state);
+        StateRunner::Sync(&module_.runner);
+        ASSERT_TRUE(module_.IsIn(c.state)) << c.what;
+        module_.UpdateItem(follower_);
+        EXPECT_EQ(follower_->currentItemId, c.equips ? carried : 0u) << c.what;
+        module_.End(follower_);
+        StateRunner::Stop(&module_.runner);
+    }
+    handler.lowerRequested = 0;
+    Enter(&Module::kWaitState);
+    EXPECT_EQ(handler.lowerRequested, 1);
+    StateRunner::Stop(&module_.runner);
+    TaskControllerBase::Clear(follower_->taskController);
+    follower_->inventory = ownInventory;
+    Inventory::Release(inventory);
+    follower_->componentTable = own;
+    table->itemHandler = nullptr;
+    delete table;
+}
+
+// A slow pace walks the follower; a type at full pace, or a forced run, keeps it whole and
+// standing tall whatever the smoothed pace was.
+TEST_F(Module36Test, AFullPaceTypeOrAForcedRunKeepsThePaceWhole) {
+    CharacterTypeRecord type;
+    follower_->typeRef.typeRecord = &type;
+    const struct {
+        const char* what;
+        uint8_t fullPace;
+        uint8_t forcedRun;
+        float pace;
+        int32_t posture;
+    } cases[] = {
+        {"a slow pace", 0, 0, 0.1f, 4}, {"a full-pace type", 1, 0, 1.0f, 3}, {"a forced run", 0, 1, 1.0f, 3}};
+    for (const auto& c : cases) {
+        type.fullPaceByte = c.fullPace;
+        follower_->forcedRun = c.forcedRun;
+        follower_->postureMode = 0;
+        module_.paceValue = 0.1f;
+        module_.UpdatePace(follower_, false);
+        EXPECT_NEAR(module_.paceValue, c.pace, 0.02f) << c.what;
+        EXPECT_EQ(follower_->postureMode, c.posture) << c.what;
+    }
+    follower_->forcedRun = 0;
+    follower_->typeRef.typeRecord = nullptr;
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.

@@ -72,10 +72,12 @@ public:
     bool IsEngaged() const override { return engaged; }
     bool IsDisabled() const override { return disabled; }
     bool HasFreshLocalTarget() const override { return false; }
+    bool IsCombatReady() const override { return ready; }
     Vec4 GetAimDirection() const override { return aim; }
     EntityHandle* GetFallbackTrackedHandle(EntityHandle* out) const override { return &(*out = fallback); }
     bool engaged = false;
     bool disabled = false;
+    bool ready = true;
     Vec4 aim{0.0f, 0.0f, 1.0f, 0.0f};
     EntityHandle fallback;
 };
@@ -202,6 +204,75 @@ TEST_F(Module38Test, ActivationAsksTheCharacterFirstThenTheRegionStampThenTheCoo
         engager_->coordinatorIndex = 0;
         engager_->regionStamp = kNeverTime;
         coordinator_.roles = CoordinatorRoles{};
+    }
+}
+
+// Without the definition's always-engage byte the character engages what it saw within its
+// memory time, what it engaged within 1500 units, or an active record while ready; never
+// beyond its weapon's range nor while another member engages.
+TEST_F(Module38Test, WithoutAlwaysEngagingTheRecordsAgeTheEngageStampAndTheWeaponDecide) {
+    definition_.alwaysEngage = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool engageable;
+    };
+    const Case cases[] = {
+        {"seen within the memory time", [] {}, true},
+        {"stale but active", [this] { record_.stamp = kNow - Units(20); }, true},
+        {"stale and inactive",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+         },
+         false},
+        {"stale, active, not ready",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             engager_->ready = false;
+         },
+         false},
+        {"stale and inactive, engaged 1499 units ago",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+             engager_->lastEngageStamp = kNow - Units(1499);
+         },
+         true},
+        {"stale and inactive, engaged 1500 units ago",
+         [this] {
+             record_.stamp = kNow - Units(20);
+             record_.active = false;
+             engager_->lastEngageStamp = kNow - Units(1500);
+         },
+         false},
+        {"beyond the weapon's range",
+         [this] {
+             engager_->weaponKey = 1;
+             engager_->weaponRecord.range = record_.distance - 1.0f;
+         },
+         false},
+        {"within the weapon's range",
+         [this] {
+             engager_->weaponKey = 1;
+             engager_->weaponRecord.range = record_.distance + 1.0f;
+         },
+         true},
+        {"another member engages",
+         [this] { ActorCoordinator::AddKey(&coordinator_, other_, Module::kEngagingKey); }, false},
+        {"off the navigation surface", [this] { engager_->navigationLocation = LocationRef{}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(Module::IsEngageable(module_, engager_, true), c.engageable);
+        record_.stamp = kNow;
+        record_.active = true;
+        engager_->ready = true;
+        engager_->lastEngageStamp = kNeverTime;
+        engager_->weaponKey = 0;
+        engager_->navigationLocation = LocationRef::At(engager_->transform.position);
+        ActorCoordinator::RemoveKey(&coordinator_, other_, Module::kEngagingKey);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/data/curve.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
@@ -437,6 +438,14 @@ TEST_F(Module3Test, TheInterruptReplyOfAMovingWatcherFlipsAtExactly600SecondsInT
     module_->EnterWatchState();
     StateRunner::Sync(&module_->runner);
     EXPECT_FALSE(Reply(Module::kInterruptQuery)) << "only the watch holds it back";
+
+    // Moving upward only: it counts as moving while its navigation point lies on the mesh.
+    watcher_.motion = Vec4{0.0f, 2.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(Reply(Module::kInterruptQuery)) << "no motion along the ground, no point on the mesh";
+    ASSERT_NE(NavMesh::AddArea({-2, -1, -2, 1}, {2, 1, 2, 1}), nullptr);
+    LocationRef::FromNode(&watcher_.navigationLocation, NavMesh::FindPolygon(At(0.0f)), At(0.0f));
+    EXPECT_FALSE(Reply(Module::kInterruptQuery));
+    NavMesh::Reset();
 }
 
 TEST_F(Module3Test, TheWatchWaitsAtLeastOneSecondAndLeavesOnlyWithTheGroupRole) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "behaviour/modules/behaviour_module42.h"
 #include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
@@ -105,6 +107,12 @@ TEST_F(Module42Test, ReserveAheadKeepsAtMostThreeSegmentsOfTheLatestRun) {
         module_.ReserveAhead(owner_, graph_);
         EXPECT_EQ(HeldOnA(), c.held) << c.from << " to " << c.to;
     }
+    // Two runs on the route: the second takes what the first left of the three.
+    module_.plan.Clear();
+    module_.plan.Append(A(), 1.5f / 6.0f, 2.5f / 6.0f);
+    module_.plan.Append(A(), 4.5f / 6.0f, 5.5f / 6.0f);
+    module_.ReserveAhead(owner_, graph_);
+    EXPECT_EQ(HeldOnA(), (std::vector<int32_t>{1, 2, 4}));
 }
 
 // With no plan point on the current route, the segments ahead of the character on it are
@@ -258,6 +266,16 @@ TEST_F(Module42Test, TheCharactersSettingsKeyPicksItsRouteSettings) {
     state_.behaviourDataKey = kOwnKey;
     module_.Activate(owner_, 0, 0);
     EXPECT_EQ(module_.GetSettings(), &own);
+    // The walk along the route runs at the record's pace factor.
+    module_.plan.Clear();
+    module_.plan.Append(A(), 0.0f, 1.0f);
+    module_.current = A();
+    module_.along = 1.0f;
+    owner_->transform.position = P(1, 0, 0);
+    ASSERT_TRUE(module_.AdvanceAlongPath(owner_, nullptr));
+    ASSERT_NE(Task(), nullptr);
+    EXPECT_FLOAT_EQ(std::fabs(Task()->params.settings.floatSetting), 3.0f);
+    EXPECT_EQ(Task()->params.settings.intSettingA, 1) << "it stops at the route's end";
     NameRegistry::Unregister(kOwnKey);
 }
 

@@ -393,6 +393,12 @@ TEST_F(Module4Test, TheTourReturnsToTheFollowOnTheTriggerWithTheRetreatFlagHande
     entry_.followUpMode = 0;
     TaskNode::Complete(Current());
     EXPECT_FALSE(Tick()) << "the tour is over";
+
+    module_->EnterTaskState();
+    StateRunner::Sync(&module_->runner);
+    ASSERT_TRUE(HasTask(Task934BParams::kTypeId));
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(Current(), nullptr) << "leaving the tour cancels it";
 }
 
 TEST_F(Module4Test, ThePointStateVisitsKind67PointsAndStartsAfreshAfter300SecondsWithout) {

@@ -6,6 +6,7 @@
 #include "engine/core/assert.h"
 #include "engine/world/world.h"
 #include "tasks/action_tasks.h"
+#include "tasks/controller_slots.h"
 #include "tasks/task_controller.h"
 #include "world/tests/population_fixture.h"
 
@@ -50,10 +51,19 @@ TEST_F(Module54Test, ActivatesOnlyWhereTheDefinitionAllowsTheFeature) {
 // replaced in the same update; after a switch request the update ends the module, with a task
 // or without one, and the end clears the controller. A new activation goes on again.
 TEST_F(Module54Test, KeepsOneWatchTaskRunningUntilAskedToStop) {
+    ControllerSlots* slots = owner_->controllerSlots;
+    ASSERT_NE(slots, nullptr);
+    ControllerRequest held;
+    held.hasParams = 0;
+    held.type = 0x176112caa3b9e8c;  // a controller some other behaviour left in slot 6
+    ControllerSlots::ActivateInBothBanks(slots, BehaviourModule54::kControllerSlot, held, 5.0f);
     module_.Activate(owner_, 0, 0);
+    EXPECT_NE(slots->bankA[BehaviourModule54::kControllerSlot].type, held.type) << "slot 6 given back";
+    EXPECT_NE(slots->bankB[BehaviourModule54::kControllerSlot].type, held.type);
     TaskNode* first = Current();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(dynamic_cast<Task9ECA*>(first), nullptr);
+    EXPECT_EQ(first->mode, 2) << "handed over at the modules' rank";
 
     EXPECT_TRUE(module_.Update(owner_));
     EXPECT_EQ(Current(), first) << "a running task stays";

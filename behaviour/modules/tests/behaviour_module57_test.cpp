@@ -297,6 +297,43 @@ TEST_F(Module57Test, TheMainStateLooksAroundWhenTheStatusCoversThePlace) {
     EXPECT_NE(module_->searchFlags & Module::kLookHandedOver, 0);
 }
 
+// Leaving the in-place states: the watch re-arms the third timer and stands the character up
+// (posture 1), the pause disarms the second timer and gives posture 5; leaving the approach
+// lowers the status floor to just before the report.
+TEST_F(Module57Test, TheInPlaceStatesLeaveTheirTimersAndPostures) {
+    using Enter = void (*)(BehaviourModule57*);
+    const struct {
+        const char* what;
+        Enter enter;
+        bool watch;
+        int32_t posture;  // after the exit
+    } cases[] = {
+        {"watch", &Module::EnterSearchWatch, true, 1},
+        {"pause", &Module::EnterSearchPause, false, 5},
+    };
+    for (const auto& c : cases) {
+        status_.flags |= TimedStatus::kThirdFlag;
+        status_.secondTimer = kNow;
+        status_.thirdTimer = kNeverTime;
+        searcher_->postureMode = 3;
+        c.enter(module_);
+        StateRunner::Sync(&module_->runner);
+        StateRunner::Stop(&module_->runner);
+        EXPECT_EQ(searcher_->postureMode, c.posture) << c.what;
+        const bool watch = c.watch;
+        EXPECT_EQ((status_.flags & TimedStatus::kThirdFlag) == 0, watch) << c.what;
+        EXPECT_EQ(status_.thirdTimer != kNeverTime, watch) << c.what << ": the third timer";
+        EXPECT_EQ(status_.secondTimer == kNeverTime, !watch) << c.what << ": the second timer";
+        TaskControllerBase::Clear(searcher_->taskController);
+    }
+
+    Module::EnterSearchApproachKnown(module_);
+    StateRunner::Sync(&module_->runner);
+    status_.floorStamp = kNeverTime;
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(status_.floorStamp, status_.current.stamp - Module::kMainWindow);
+}
+
 // Walking on from the main state, the walk blends in at full weight and stops at its point
 // only when a still later report lies nearer than the one it walks to.
 TEST_F(Module57Test, TheMainStateWalksOnAndStopsAtThePointWhenALaterReportLiesNearer) {

@@ -4,6 +4,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module5.h"
+#include "behaviour/modules/behaviour_module59.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
@@ -53,8 +54,10 @@ public:
     bool IsVetoed() const override { return vetoed; }
     InventoryItem* GetCurrentItem() const override { return item; }
     bool PassesEngageTest(int32_t which) const override { return which == 0 && engageTest; }
+    bool IsActBlocked() const override { return blocked; }
     int32_t stance = 3;
     bool vetoed = false;
+    bool blocked = false;
     bool engageTest = false;
     InventoryItem* item = nullptr;
 };
@@ -289,6 +292,8 @@ TEST_F(Module5Test, ItApproachesHoldsActsAndRestsBeforeActingAgain) {
     EXPECT_FLOAT_EQ(module_->restTime, 30.0f + r[2] * 30.0f);
     EXPECT_EQ(engager_.navAgent.mode, Module::kHoldNavMode);
     EXPECT_NE(Character::BusyFlags(&engager_) & Character::kBusy, 0) << "busy while it approaches";
+    EXPECT_EQ(engager_.faceRequest.kind, Character::FaceRequest::kDefault);
+    EXPECT_EQ(engager_.faceRequest.until, clock_.now + SecondsToClockTicks(BehaviourModule59::kHoldSeconds));
 
     EXPECT_TRUE(Tick());
     ASSERT_TRUE(CurrentIs(MoveToTask::StaticType())) << "a move to the free point";
@@ -312,6 +317,7 @@ TEST_F(Module5Test, ItApproachesHoldsActsAndRestsBeforeActingAgain) {
     EXPECT_TRUE(Tick());
     ASSERT_TRUE(In(Module::kActState));
     EXPECT_EQ(engager_.activityFlags & CharacterVariantE::kRecentlyActed, 0);
+    EXPECT_EQ(engager_.faceRequest.until, clock_.now) << "the act faces without a hold";
     const GameTime act = module_->actDuration;
     clock_.now += act;
     EXPECT_TRUE(Tick());
@@ -390,6 +396,28 @@ TEST_F(Module5Test, AHoldReevaluatesFrom300SecondsAndRestartsWhenClose) {
     Tick();
     EXPECT_TRUE(In(Module::kHoldState));
     EXPECT_EQ(module_->TimeInState(), 0) << "a fresh hold";
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(Character::BusyFlags(&engager_) & Character::kBusy, 0) << "leaving the hold clears busy";
+    EXPECT_EQ(Current(), nullptr) << "and cancels its task";
+}
+
+TEST_F(Module5Test, ARunningApproachMoveKeepsItsModeAndSelectedEntry1KeepsTheModeCode) {
+    for (const int32_t selected : {0, 1}) {
+        SCOPED_TRACE(selected);
+        engager_.selectedEntry = selected;
+        engager_.modeCode = 7;
+        Activate();
+        EXPECT_EQ(engager_.modeCode, selected == 1 ? 7 : 2);
+        EXPECT_TRUE(Tick());
+        ASSERT_TRUE(CurrentIs(MoveToTask::StaticType()));
+        auto* move = static_cast<MoveToTask*>(Current());
+        move->SetMoveMode(3);
+        EXPECT_TRUE(Tick());
+        EXPECT_TRUE(In(Module::kApproachState)) << "the move still runs";
+        EXPECT_EQ(Current(), move);
+        EXPECT_EQ(move->GetMoveMode(), 1) << "the running move takes the wanted option again";
+        StateRunner::Stop(&module_->runner);
+    }
 }
 
 TEST_F(Module5Test, ARetreatGivesTheTargetUpAfter900SecondsOnlyWhileItsActionsAreIdle) {
@@ -465,14 +493,16 @@ TEST_F(Module5Test, TheRetreatGateKeepsItEngagedOnlyWhileRetreatingUnlessTheGlob
 TEST_F(Module5Test, OnlyATalkingTypeTellsItsGroupWhenItEnds) {
     JoinGroup();
     mate_.typeRef.typeRecord = &type_;
-    for (int32_t typeCode : {6, 3}) {
-        SCOPED_TRACE(typeCode);
+    for (const auto& [typeCode, mateBlocked] :
+         {std::pair{6, false}, std::pair{3, false}, std::pair{6, true}}) {
+        SCOPED_TRACE(testing::Message() << typeCode << (mateBlocked ? ", the mate blocked" : ""));
         type_.typeCode = typeCode;
+        mate_.blocked = mateBlocked;
         GetGlobalMessageQueue()->Clear();
         Activate();
         ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator_, &engager_, Module::kEngageRole, 0));
         module_->End(&engager_);
-        EXPECT_EQ(GetGlobalMessageQueue()->Size(), typeCode == 6 ? 1u : 0u);
+        EXPECT_EQ(GetGlobalMessageQueue()->Size(), typeCode == 6 && !mateBlocked ? 1u : 0u);
         EXPECT_FALSE(ActorCoordinator::HasRole(&coordinator_, &engager_, Module::kEngageRole));
         EXPECT_EQ(engager_.moduleEndStamp, clock_.now);
         EXPECT_EQ(engager_.navAgent.mode, Character::kDefaultNavAgentMode);

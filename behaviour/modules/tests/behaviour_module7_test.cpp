@@ -304,12 +304,19 @@ TEST_F(Module7Test, AHeldKind6PointSetsModeCode3AndTheEndMarksTheCharacter) {
     user_.flagWordB |= Character::kFlagB;
     Activate();
     EXPECT_EQ(user_.modeCode, Module::kModeCodeAtKind6);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(user_.modeCode, 2) << "leaving the use gives mode code 2 back";
     module_->End(&user_);
     EXPECT_TRUE(RecentlyActed());
     EXPECT_EQ(user_.resets, 0) << "no reset without flag-byte bit 7";
 }
 
 TEST_F(Module7Test, ItStopsOnASwitchRequestOrWhenTheTargetIsNoLongerKnown) {
+    PlacePoint(4, Module::kPointKind, 6.0f);
+    Activate();
+    ASSERT_NE(CurrentMove(), nullptr);
+    StateRunner::Stop(&module_->runner);
+    EXPECT_EQ(CurrentMove(), nullptr) << "leaving the go-to state cancels its move";
     Activate();
     EXPECT_TRUE(module_->Update(&user_));
     record_.seen = false;

@@ -2,6 +2,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module_unslotted.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
@@ -64,9 +65,13 @@ TEST(UnslottedModuleTest, NoSlotBuildsItAndItRunsWhileVetoedWithoutAFreshPrimary
     Character plain;
     EXPECT_FALSE(module.CanActivate(&plain, &value));
 
+    character.activityMode = 3;
+    character.behaviourState = BehaviourStateRecord::Create();
     module.Activate(&character, 0, 0);
     EXPECT_EQ(character.activityMode, 2);
+    EXPECT_NE(character.behaviourState->flags & BehaviourStateRecord::kModuleRan, 0u);
     EXPECT_TRUE(module.Update(&character));
+    EXPECT_FALSE(module.Update(&plain)) << "nor does it run for another class";
     EXPECT_EQ(actions->notifications, 0u);
     module.OnSwitchRequest(&character, "other", BehaviourModuleUnslotted::kName);
     EXPECT_FALSE(module.Update(&character)) << "the stop state ends it";
@@ -74,6 +79,9 @@ TEST(UnslottedModuleTest, NoSlotBuildsItAndItRunsWhileVetoedWithoutAFreshPrimary
     EXPECT_EQ(actions->notifications, 1u);
     EXPECT_FALSE(module.Update(&character));
     EXPECT_EQ(actions->notifications, 1u) << "the stop state is entered once";
+    module.Activate(&character, 0, 0);
+    StateRunner::Sync(&module.runner);
+    EXPECT_TRUE(module.Update(&character)) << "an activation clears the stop request";
     StateRunner::Destroy(&module.runner);
     knowledge->primary = nullptr;
 }

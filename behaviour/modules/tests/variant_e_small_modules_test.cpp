@@ -33,6 +33,8 @@ GameTime Seconds(int64_t s) {
 class Walker : public CharacterVariantE {
 public:
     bool IsVetoed() const override { return vetoed; }
+    void ResetQuery(int32_t mode) override { resets += mode == 0 ? 1 : 100; }
+    int32_t resets = 0;
     void* GetHeldItem() const override { return held; }
     EntityStatus* GetStatusObject() const override { return const_cast<EntityStatus*>(&status); }
     bool vetoed = false;
@@ -218,6 +220,14 @@ TEST_F(SmallModulesTest, Module8StartsOnlyForARecord300SecondsNewerThanTheLastAc
     EXPECT_EQ(walker_.modeCode, 5);
     EXPECT_EQ(tour->params.moveMode, 0);
     EXPECT_NE(stateRecord_.flags & BehaviourStateRecord::kModuleRan, 0u);
+    EXPECT_EQ(walker_.resets, 1) << "the second reset query with 0";
+    GetGlobalMessageQueue()->Clear();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+    walker_.status.excluded = 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), 1u) << "its status test fails: the excluded event";
+    walker_.status.excluded = 0;
     TaskNode::Complete(tour);
     EXPECT_FALSE(Tick()) << "one tour";
     EXPECT_EQ(CharacterVariantE::GetLastActionStamp(&walker_), clock_.now);
@@ -244,6 +254,13 @@ TEST_F(SmallModulesTest, EachModuleGoesOnFromItsActivationUntilItsStateAnswers) 
         module->Activate(&walker_, 0, 0);
         StateRunner::Sync(&module->runner);
         EXPECT_TRUE(module->Update(&walker_)) << "module " << slot << " before its first tick";
+        if (slot != 1) {
+            module->OnSwitchRequest(&walker_, "other", module->name);
+            EXPECT_FALSE(module->Update(&walker_)) << "module " << slot << " after a switch request";
+            module->Activate(&walker_, 0, 0);
+            StateRunner::Sync(&module->runner);
+            EXPECT_TRUE(module->Update(&walker_)) << "module " << slot << ": the activation clears it";
+        }
         StateRunner::Stop(&module->runner);
         delete module;
         module_ = nullptr;
@@ -291,6 +308,8 @@ TEST_F(SmallModulesTest, Module8UnderTheVetoRestartsItsTourWheneverTheLastOneEnd
     EXPECT_TRUE(ModuleSteps::IsRunning(second)) << "a fresh tour";
     module->OnSwitchRequest(&walker_, "other", BehaviourModule8::kName);
     EXPECT_FALSE(module->Update(&walker_));
+    StateRunner::Stop(&module->runner);
+    EXPECT_EQ(Current(), nullptr) << "leaving the task state cancels the tour";
 }
 
 TEST(Task934BParamsTest, TheDefaultsFollowTheDestination) {

@@ -6,16 +6,20 @@
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component3.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
+#include "engine/actors/held_item_records.h"
 #include "engine/actors/parameter_set.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -29,6 +33,8 @@
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/item_users.h"
+#include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
@@ -68,12 +74,16 @@ public:
     void OnHitSubType4(WorldEntity*) override { ++subType4; }
     void* GetHeldItem() const override { return held; }
     bool IsAlliedReactionExempt() const override { return exempt; }
+    bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
+    void* GetUseItem() const override { return useItem; }
+    WorldEntity* useItem = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
         return thresholds;
     }
     const HitThresholdRecord* thresholds = nullptr;
     bool blocked = false;
     bool blockedWhenDown = false;
+    bool busy = false;
     bool exempt = false;
     HeldItem* held = nullptr;
     bool carried = false;
@@ -308,6 +318,40 @@ TEST_F(HitEvents, WithinTheReactionGapOnlyAForcedReactionStarts) {
     EXPECT_EQ(source_.reports, 2);
 }
 
+// A reaction that starts stops the look-ahead validator's run; one that does not leaves it.
+TEST_F(HitEvents, AStartedReactionStopsTheLookAheadValidatorsRun) {
+    LookAheadValidator validator;
+    victim_.lookAheadValidator = &validator;
+    victim_.statusFlags[0] = 0x08;
+    for (const bool started : {false, true}) {
+        victim_.busy = started;
+        LookAheadValidator::Start(&validator, 1.0f, false);
+        clock_.now += 100 * kUnit;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(LookAheadValidator::IsRunning(&validator), !started) << started;
+    }
+    victim_.lookAheadValidator = nullptr;
+}
+
+// A kind-8 event resets the hit reaction component; other kinds leave it as it is.
+TEST_F(HitEvents, AKindEightEventResetsTheHitReactionComponent) {
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* reaction = CharacterComponent3::Create(&victim_);
+    ASSERT_NE(reaction, nullptr);
+    ComponentTable::Set(victim_.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    for (const int32_t kind : {HitEvent::kDirect, 8}) {
+        reaction->started = 1;
+        const EventMessage e = Hit(kind, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(reaction->started, kind == 8 ? 0 : 1) << "kind " << kind;
+    }
+}
+
 // A character that an area hit leaves blocked without points is marked down.
 TEST_F(HitEvents, AnAreaHitThatLeavesTheCharacterBlockedWithoutPointsSetsItsDownFlag) {
     victim_.blockedWhenDown = true;
@@ -335,6 +379,17 @@ TEST_F(HitEvents, AHitWithoutDamageEndsAtOnceOnlyForAnIgnoredAlly) {
         HitResult::Construct(&r);
         EXPECT_EQ(Character::ApplyHitResultWithoutDamage(&victim_, &e, &r), ignoring);
     }
+    // Only a direct hit of the tracked target is stamped.
+    for (const bool tracked : {false, true}) {
+        *GlobalTrackedEntityHandle() = tracked ? source_.GetHandle() : EntityHandle{};
+        victim_.lastHitStamp = kNeverTime;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(victim_.lastHitStamp, tracked ? clock_.now : kNeverTime) << tracked;
+    }
+    *GlobalTrackedEntityHandle() = EntityHandle{};
 }
 
 TEST_F(HitEvents, ASubTypeFourHitOnTheHolderOfALethalItemTakesEveryPoint) {
@@ -780,6 +835,32 @@ TEST_F(HitEvents, AnAttachedReactionTakesTheSideAHighHitCameFrom) {
     }
 }
 
+// A hit asking for a reaction ends after it when the character is the second user of a use item
+// whose definition keeps that use to itself: no facts, no note to the source.
+TEST_F(HitEvents, TheSecondUserOfAKeptItemEndsTheEventWithItsReaction) {
+    WorldEntity item;
+    Character primary;
+    ItemUsers::Set(&item, primary.GetHandle(), victim_.GetHandle());
+    victim_.useItem = &item;
+    HeldItemDefinition definition{};
+    for (const bool kept : {true, false}) {
+        definition.flagWord = kept ? uint64_t{1} << 4 : 0;
+        HeldItemRecords::Forget(&item);
+        HeldItemRecords::Take(&item, definition);
+        source_.notes = 0;
+        victim_.vitals.points = 100;
+        EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        e.flags = HitEvent::kReactionB;
+        NamedMessage m = Carrying(e);
+        Character::HandleEventMessage(&victim_, &m);
+        EXPECT_EQ(source_.notes, kept ? 0 : 1) << kept;
+        EXPECT_EQ(LockedKeyVector::Size(&victim_.factTable) != 0, !kept) << kept;
+    }
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
+}
+
 // While the character may not act, its hit hook hears of each record when the switch is on.
 TEST_F(HitEvents, ABlockedCharactersHitHookHearsOfTheRecordOnlyWithTheSwitchOn) {
     struct Hook : HitHookObject {
@@ -898,8 +979,10 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
         source_.flags = attackerMarked ? 0x02 : 0;
         const int32_t posted = GetStimulusRing()->Count;
         const uint8_t counted = LockedCounter::Get(&coordinator.sharedCounter);
+        ASSERT_TRUE(MarkedEntitySet::Add(victim_.GetHandle()));
         const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
         Character::AlertGroupOfAttack(&victim_, &e);
+        EXPECT_FALSE(MarkedEntitySet::Contains(victim_.GetHandle())) << "a member stood close";
 
         ASSERT_EQ(GetStimulusRing()->Count, posted + 1);
         const StimulusRecord& stimulus = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];

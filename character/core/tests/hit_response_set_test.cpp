@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "character/class/character.h"
@@ -11,6 +12,7 @@
 #include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/zone_scope.h"
+#include "engine/world/entity_attributes.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
@@ -293,8 +295,10 @@ class NoticedCharacter : public ThresholdCharacter {
 public:
     void HandleMessage(NamedMessage* message) override {
         if (message->id == 0xb9cd5fd8d6dea856) ++notices;
+        if (message->id == 0x36993404ff181856) ++notified;
     }
     int32_t notices = 0;
+    int32_t notified = 0;
 };
 
 TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotice) {
@@ -313,6 +317,32 @@ TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotic
         HitResponseSet::PlayEntryEffects(&set_, &noticed, nullptr, 0, true);
         EXPECT_EQ(noticed.notices, k.notices) << "kind " << k.kind;
     }
+}
+
+// Applying a notifying entry of a character notifies it, with the notifying effects, only while
+// the entity attached to it stands off the reference value of its parameter 6.
+TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttachedEntity) {
+    const uint64_t notifyingType = kNotifyingEntryType;
+    definitions_[0] = HitEntryDefinition{&notifyingType, 1, kCategory, 0, 0, kZone, 0.5f};
+    NoticedCharacter noticed;
+    WorldEntity attached;
+    const struct {
+        bool attachedLive;
+        float parameter;
+        bool notifies;
+    } cases[] = {{false, 1.0f, false}, {true, 0.0f, false}, {true, 1.0f, true}};
+    for (const auto& k : cases) {
+        set_.Init(&record_);
+        noticed.notified = 0;
+        noticed.attachedEntity = k.attachedLive ? attached.GetHandle() : EntityHandle{};
+        Entity::SetAttributeFloat(&attached, 6, k.parameter);
+        const int32_t effectsBefore = CountEffects(0x394327b8459f1553);
+        const EventMessage hit = HitOn(kZone);
+        set_.ApplyToEntry(&noticed, &hit, 0, true, true);
+        EXPECT_EQ(noticed.notified, k.notifies ? 1 : 0) << k.attachedLive << " " << k.parameter;
+        EXPECT_EQ(CountEffects(0x394327b8459f1553) - effectsBefore, k.notifies ? 1 : 0);
+    }
+    Entity::ResetAttributes();
 }
 
 TEST_F(HitResponseSetTest, RemovingAnItemNeedsTheItemAndAnInventory) {
@@ -433,6 +463,43 @@ TEST_F(HitResponseSetTest, AnImpactLeavesAnImpactProofItem) {
     EXPECT_FALSE(HitResponseSet::Apply(&set_, &character_, &hit, 80.0f, 60.0f));
     EXPECT_EQ(Inventory::FindIndexByName(&inventory, 0x300), 0);
     EXPECT_EQ(set_.throwCount, 0u);
+    character_.inventory = nullptr;
+}
+
+// Every way out of Apply gives its candidate scope back: a block taken afterwards comes from the
+// caller's scope again.
+TEST_F(HitResponseSetTest, ApplyGivesItsCandidateScopeBackOnEveryReturn) {
+    ZoneRecord zone{"caller", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    Inventory inventory;
+    AddPart(0x200);
+    const struct {
+        const char* path;
+        bool withItem;
+        float before;
+        float after;
+    } cases[] = {{"parts, none crossed", false, 80.0f, 78.0f},
+                 {"parts, one crossed", false, 80.0f, 60.0f},
+                 {"items first", true, 80.0f, 60.0f},
+                 {"an entry that may not respond", false, 80.0f, 60.0f}};
+    for (const auto& k : cases) {
+        parts_.parts[0].hidden = 0;
+        character_.inventory = k.withItem ? &inventory : nullptr;
+        if (k.withItem) {
+            Inventory::AddByName(&inventory, 0x300, 0);
+            PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+        }
+        EventMessage hit = HitOn(std::string_view(k.path).starts_with("an entry") ? kZone : kCatchAllZone,
+                                 HitEvent::kImpact);
+        if (!std::string_view(k.path).starts_with("an entry")) hit.typeHash = 0x2a3164cb4a1c95d9;
+        set_.Init(&record_);
+        HitResponseSet::Apply(&set_, &character_, &hit, k.before, k.after);
+        const size_t used = zone.bytesUsed;
+        ASSERT_NE(TempAlloc(16), nullptr) << k.path;
+        EXPECT_GE(zone.bytesUsed, used + 16) << k.path;
+    }
+    ZoneScope::End(&scope);
     character_.inventory = nullptr;
 }
 

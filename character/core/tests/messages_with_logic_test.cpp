@@ -1,19 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include "behaviour/behaviour_module.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
+#include "character/core/event_record_services.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/interactive_entity.h"
+#include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
+#include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/platform/session.h"
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
 #include "engine/world/world.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
@@ -27,6 +38,7 @@ constexpr uint64_t kApplyRecord = 0x55359e1822896248;
 class LoggingCharacter : public Character {
 public:
     void HandleMessage(NamedMessage* message) override {
+        received.push_back(message->id);
         if (message->id == kApplyRecord && captureRecords) {
             const auto* record = static_cast<const MessagePayloadRecord*>(message->Arg(0).GetPointer());
             recordKeys.push_back(record != nullptr ? record->key : 0);
@@ -39,6 +51,10 @@ public:
         Character::ApplyEventHit(event, result, report, evaluation);
     }
     void* GetUseItem() const override { return useItem; }
+    void* GetPrimaryItem() const override { return primaryItem; }
+    void* GetCurrentTarget() const override { return currentTarget; }
+    void* primaryItem = nullptr;
+    void* currentTarget = nullptr;
     bool IsActionBlocked() const override { return blocked; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override {
         *out = report;
@@ -46,6 +62,7 @@ public:
     }
     void ApplyActionAmount(float amount, int32_t, void*, bool) override { actionAmounts.push_back(amount); }
     bool captureRecords = true;
+    std::vector<uint64_t> received;
     bool blocked = false;
     EntityHandle report;
     std::vector<float> actionAmounts;
@@ -133,12 +150,13 @@ TEST_F(MessagesWithLogic, AStimulusWithoutASourceStillAsksForARefreshAfterThirty
     const struct {
         GameTime sinceRefresh;
         bool requested;
-    } cases[] = {{31 * kUnit, true}, {30 * kUnit, false}};
+        bool flag;
+    } cases[] = {{31 * kUnit, true, true}, {30 * kUnit, false, true}, {31 * kUnit, false, false}};
     for (const auto& k : cases) {
         c_.interactionRefreshRequested[0] = 0;
         c_.interactionRefreshStamp = clock_.now - k.sinceRefresh;
         NamedMessage m = Message(0xe6773ecabe1fdd41,
-                                 {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(true)});
+                                 {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(k.flag)});
         c_.HandleMessage(&m);
         EXPECT_EQ((c_.interactionRefreshRequested[0] & 0x08) != 0, k.requested);
     }
@@ -192,10 +210,16 @@ TEST_F(MessagesWithLogic, KnowingTheSenderRecordsItUnlessAnUnconfirmedNoteMeetsA
     c_.knowledge = nullptr;
 }
 
-// A lethal signal at least as strong as the threshold takes every point and names itself the
-// cause; a weaker one does nothing.
+// A lethal signal at least as strong as the threshold takes every point, names itself the
+// cause and tells the statistics its two keyed events; a weaker one does nothing.
+int32_t g_keyedEvents = 0;
+
 TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
+    const EventRecordServices saved = GetEventRecordServices();
+    SetEventRecordServices(EventRecordServices{[](StatsService*, int32_t value) { g_keyedEvents += value; },
+                                               saved.onEventRecord});
     for (const float strength : {0.5f, 1.0f}) {
+        g_keyedEvents = 0;
         c_.vitals.points = 100;
         c_.nameHash = 0;
         NamedMessage m = Message(0x545b26172b9f448f, {TypedValue::MakeFloat(strength)});
@@ -203,7 +227,43 @@ TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
         const bool strong = strength >= 1.0f;
         EXPECT_EQ(c_.vitals.points, strong ? 0 : 100) << strength;
         EXPECT_EQ(c_.nameHash, strong ? 0x545b26172b9f448fu : 0u) << strength;
+        EXPECT_EQ(g_keyedEvents, strong ? 1 : 0) << strength;
     }
+    SetEventRecordServices(saved);
+}
+
+// A record's code reaches the equipment of a character with a primary item: 4 to 7 turn it on,
+// 8 off, others nothing; the reset message turns it on for a first byte of 0.
+TEST_F(MessagesWithLogic, RecordCodesAndTheResetReachTheEquipment) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    EquipmentComponent equipment;
+    table->equipment = &equipment;
+    LoggingCharacter item;
+    c_.primaryItem = &item;
+    c_.captureRecords = false;
+    const struct {
+        int32_t code;
+        uint32_t applied;
+        uint8_t on;
+    } cases[] = {{4, 1, 1}, {7, 1, 1}, {8, 1, 0}, {3, 0, 0}, {9, 0, 0}};
+    for (const auto& k : cases) {
+        equipment.codesApplied = 0;
+        equipment.lastCodeOn = 0;
+        MessagePayloadRecord record{};
+        record.code = k.code;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(equipment.codesApplied, k.applied) << "code " << k.code;
+        EXPECT_EQ(equipment.lastCodeOn, k.on) << "code " << k.code;
+    }
+    for (const bool zero : {true, false}) {
+        NamedMessage reset = Message(0xbba1b43cbd55b960, {TypedValue::MakeBool(!zero)});
+        c_.HandleMessage(&reset);
+        EXPECT_EQ(equipment.lastCodeOn, zero ? 1 : 0);
+    }
+    c_.primaryItem = nullptr;
+    table->equipment = nullptr;
 }
 
 // The timed effect takes its two values from its record and ends the argument's seconds from
@@ -239,21 +299,22 @@ TEST_F(MessagesWithLogic, AQueuedMessageEntryTakesArgumentFourUnderTheSelfKeyEls
     }
 }
 
-// Shared attention is released only for the character's own non-zero source id.
-TEST_F(MessagesWithLogic, SharedAttentionIsReleasedOnlyForItsOwnSource) {
+// Shared attention is posted only for the character's own non-zero source id.
+TEST_F(MessagesWithLogic, SharedAttentionIsPostedOnlyForItsOwnSource) {
     const struct {
         uint64_t own;
         bool withArgument;
         uint64_t argument;
-        uint64_t left;
-    } cases[] = {{7, true, 7, 0}, {7, true, 8, 7}, {1, false, 0, 1}};
+        bool posted;
+    } cases[] = {{7, true, 7, true}, {7, true, 8, false}, {1, false, 0, false}};
     for (const auto& k : cases) {
         c_.sharedSourceId = k.own;
+        c_.sharedPosted = 0;
         NamedMessage m = k.withArgument
                              ? Message(0xe99b9a8986f3935a, {{}, {}, TypedValue::MakeKey(k.argument)})
                              : Message(0xe99b9a8986f3935a);
         c_.HandleMessage(&m);
-        EXPECT_EQ(c_.sharedSourceId, k.left) << k.own << " " << k.argument;
+        EXPECT_EQ(c_.sharedPosted, k.posted ? 1 : 0) << k.own << " " << k.argument;
     }
 }
 
@@ -271,6 +332,133 @@ TEST_F(MessagesWithLogic, ActingOnTheLocalTeamStopsAtAnAnswerAlreadyGiven) {
     declined.result = TypedValue::MakeBool(false);
     Character::HandleMessageWithLogic(&c_, &declined);
     EXPECT_EQ(c_.actionAmounts.size(), 2u) << "an answer of false goes on";
+}
+
+// After a direct or area hit from another entity the character keeps its held throw object
+// only while its reaction byte asks to, the player is not near and it may act; any other event
+// message lets it go.
+TEST_F(MessagesWithLogic, AHitFromAnotherKeepsTheThrowObjectOnlyWhileTheReactionByteAsks) {
+    LoggingCharacter other, player;
+    WorldEntity object;
+    SetPlayerCharacter(&player);
+    const struct {
+        const char* what;
+        bool fromOther;
+        int32_t kind;
+        bool keepBit;
+        float playerAt;
+        bool blocked;
+        bool kept;
+    } cases[] = {
+        {"kept", true, HitEvent::kDirect, true, 50.0f, false, true},
+        {"an area hit, kept", true, HitEvent::kArea, true, 50.0f, false, true},
+        {"an impact", true, HitEvent::kImpact, true, 50.0f, false, false},
+        {"from itself", false, HitEvent::kDirect, true, 50.0f, false, false},
+        {"no reaction bit", true, HitEvent::kDirect, false, 50.0f, false, false},
+        {"the player near", true, HitEvent::kDirect, true, 2.0f, false, false},
+        {"blocked", true, HitEvent::kDirect, true, 50.0f, true, false},
+    };
+    for (const auto& k : cases) {
+        c_.localTargetHandle = object.GetHandle();
+        c_.statusFlags[8] = k.keepBit ? 0x04 : 0;
+        c_.blocked = k.blocked;
+        c_.vitals.points = 100;
+        player.transform.position = c_.transform.position + Vec4{k.playerAt, 0.0f, 0.0f, 0.0f};
+        EventMessage e(k.kind);
+        NamedMessage m = Message(0x41431f2bbdc5fd3d);
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        m.sender = k.fromOther ? other.GetHandle() : c_.GetHandle();
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c_.localTargetHandle == object.GetHandle(), k.kept) << k.what;
+    }
+    SetPlayerCharacter(nullptr);
+    c_.blocked = false;
+}
+
+// The switch request by key asks the active module to switch only for a current target of
+// kind 2; a kind-0 target, another kind or none asks nothing.
+TEST_F(MessagesWithLogic, TheSwitchByKeyAsksTheActiveModuleOnlyForAKindTwoTarget) {
+    struct CountingModule : BehaviourModule {
+        uint64_t OnSwitchRequest(Character*, const char*, const char*) override {
+            ++requests;
+            return 0;
+        }
+        int32_t requests = 0;
+    };
+    auto* module = new CountingModule();
+    c_.activeModule = module;
+    InteractiveEntity seat, device, other;
+    device.kind = 2;
+    other.kind = 9;
+    const uint64_t key = 0xfa0d5ebadf3635ab;
+    for (InteractiveEntity* object : {&seat, &device, &other}) InteractiveEntity::Register(object);
+    const struct {
+        void* target;
+        int32_t requests;
+    } cases[] = {{nullptr, 0},
+                 {static_cast<EngineObject*>(&seat), 0},
+                 {static_cast<EngineObject*>(&device), 1},
+                 {static_cast<EngineObject*>(&other), 0}};
+    for (const auto& k : cases) {
+        module->requests = 0;
+        c_.currentTarget = k.target;
+        NamedMessage m = Message(0xe38a1fedc329161d, {TypedValue::MakePointer(&key)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(module->requests, k.requests);
+    }
+    for (InteractiveEntity* object : {&seat, &device, &other}) InteractiveEntity::Forget(object);
+    c_.currentTarget = nullptr;
+    c_.activeModule = nullptr;
+    delete module;
+}
+
+// The awareness message raises the awareness event about the named character, with both
+// script ids, unless its effective name is one of the quiet three.
+TEST_F(MessagesWithLogic, TheAwarenessEventIsRaisedUnlessTheOtherHasAQuietName) {
+    LoggingCharacter other;
+    other.scriptId = 0x0e;
+    c_.scriptId = 0xc0;
+    for (const uint64_t name : {uint64_t{0x1234}, uint64_t{0x908b1604867e8e0}}) {
+        ResetDeferredQueueStoreForTests();
+        other.nameHash = name;
+        NamedMessage m = Message(0xf0d7e84b29543a2f, {TypedValue::MakeHandle(other.GetHandle())});
+        c_.HandleMessage(&m);
+        const bool quiet = name != 0x1234;
+        ASSERT_EQ(GetDeferredQueueStore()->count, quiet ? 0 : 1) << std::hex << name;
+        if (quiet) continue;
+        auto* raised = static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0]);
+        EXPECT_EQ(raised->eventKey, 0x5f595c67e94775d3u);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0xfbf1ac4d96ebd022).GetKey(), 0xc0u);
+        EXPECT_EQ(ResponseRules::FindValue(raised->values, 0x16f3e46051eee3e8).GetKey(), 0x0eu);
+    }
+    ResetDeferredQueueStoreForTests();
+}
+
+// Restoring points gives back the type's share of the maximum.
+TEST_F(MessagesWithLogic, RestoringPointsGivesBackTheTypesShareOfTheMaximum) {
+    CharacterTypeRecord type{};
+    type.restoreFraction = 0.25f;
+    c_.typeRef.typeRecord = &type;
+    c_.vitals.points = 10;
+    NamedMessage m = Message(0xf691c9592c337126);
+    c_.HandleMessage(&m);
+    EXPECT_EQ(c_.vitals.points, 35);
+    c_.typeRef.typeRecord = nullptr;
+}
+
+// The pass-on message goes to the primary item at once; the post-on messages go through the
+// global queue.
+TEST_F(MessagesWithLogic, PassOnSendsToThePrimaryItemAndPostOnQueues) {
+    LoggingCharacter item;
+    c_.primaryItem = &item;
+    NamedMessage pass = Message(0xc0bb99ac0118e4ef);
+    c_.HandleMessage(&pass);
+    EXPECT_EQ(std::count(item.received.begin(), item.received.end(), 0xc0bb99ac0118e4efu), 1);
+    NamedMessage post = Message(0x951d73b4477f1ca0);
+    c_.HandleMessage(&post);
+    EXPECT_EQ(std::count(item.received.begin(), item.received.end(), 0x951d73b4477f1ca0u), 0) << "not yet";
+    c_.primaryItem = nullptr;
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
@@ -326,6 +514,15 @@ TEST_F(MessagesWithLogic, TheNearestAllyCallTellsTheFirstNearestMemberThatMayAct
         ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
         built.push_back(std::move(member));
     }
+    c_.blocked = false;
+    NamedMessage free = Message(0x2111330a6931d857, {TypedValue::MakeKey(0x73cf5df5bd2db88c)});
+    c_.HandleMessage(&free);
+    for (size_t i = 0; i < built.size(); ++i) {
+        built[i]->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(built[i]->knowledge, c_.GetHandle()), nullptr)
+            << "a caller that may act and is not busy calls nobody";
+    }
+    c_.blocked = true;
     for (const uint64_t argument : {uint64_t{0x1234}, uint64_t{0x73cf5df5bd2db88c}}) {
         NamedMessage m = Message(0x2111330a6931d857, {TypedValue::MakeKey(argument)});
         c_.HandleMessage(&m);
@@ -376,6 +573,51 @@ TEST_F(NamedEventTable, QuietNamesAreConsumedUnlistedNamesGoToTheDefault) {
     EXPECT_EQ(Defaulted(0x1111), 1u);
     EXPECT_EQ(Defaulted(0x3f630964f37a4437), 0u);
     EXPECT_EQ(c_.statusFlags[8] & 0x20, 0x20);
+}
+
+// Every name the table serves stays from the default handling, whether or not its row finds
+// what it acts on.
+TEST_F(NamedEventTable, EveryServedNameStaysFromTheDefault) {
+    const uint64_t served[] = {
+        0x022547ffb41cf082, 0x04c4b1bc5616e97a, 0x108467b68878be9f, 0x23cbe44511b3ae0d, 0x260a7e1a69757ac9,
+        0x6b6a8ceb946e66bb, 0x33b93cf2fc67261a, 0x37f92b343bf12bc5, 0x48f9900fc1f07f72, 0x3ac833aacb5f3960,
+        0x4784eb0dfaa47280, 0x9f6fbfe8b97c4174, 0x3f630964f37a4437, 0x3f3e78dc638f50f6, 0x4b63811445b73cb0,
+        0x4c4b3810d23c40d9, 0x53cb6f94f89f8e10, 0xc6b1cda1328580e5, 0x54172096caf4cc01, 0x65de2c7dfe9a1725,
+        0xc4bcff526dd8304a, 0xf360973ef4b61fc9, 0xb8bc6770bb52033c, 0x69c05b327d03c516, 0x76b8e871ed186960,
+        0xe4a1c9d9b1936054, 0x96a2ee88fbf8c7c9, 0x9c6f056e8aa8d894, 0x9ca827f60addf828, 0xa0d32d4ebf7e7043,
+        0xdfdf38c015b5bd33, 0xeafb14bb8c8bb78e};
+    for (uint64_t name : served) EXPECT_EQ(Defaulted(name), 0u) << std::hex << name;
+}
+
+// The validator rows start a run of the look-ahead validator (the full row with its value, and
+// only for a primary event) and stop it, while the character may act.
+TEST_F(NamedEventTable, TheValidatorRowsStartAndStopItsRun) {
+    LookAheadValidator validator;
+    c_.lookAheadValidator = &validator;
+    NamedEventParams full;
+    full.name = 0x76b8e871ed186960;
+    full.parameters[full.count++] = {0x8af203ac9dd3208d, std::bit_cast<uint32_t>(0.25f)};
+    full.isPrimary = 0;
+    Character::HandleNamedEvent(&c_, &full);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "not a primary event";
+    full.isPrimary = 1;
+    Character::HandleNamedEvent(&c_, &full);
+    ASSERT_TRUE(LookAheadValidator::IsRunning(&validator));
+    EXPECT_FLOAT_EQ(validator.runValue, 0.25f);
+    NamedEventParams stop;
+    stop.name = 0x33b93cf2fc67261a;
+    Character::HandleNamedEvent(&c_, &stop);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator));
+    NamedEventParams gated;
+    gated.name = 0xe4a1c9d9b1936054;
+    gated.parameters[gated.count++] = {0xe6c9f089bef5e2b, 1};
+    Character::HandleNamedEvent(&c_, &gated);
+    EXPECT_FALSE(LookAheadValidator::IsRunning(&validator)) << "its gate parameter is set";
+    gated.count = 0;
+    Character::HandleNamedEvent(&c_, &gated);
+    EXPECT_TRUE(LookAheadValidator::IsRunning(&validator));
+    EXPECT_FLOAT_EQ(validator.runValue, 1.0f) << "the short row's default value";
+    c_.lookAheadValidator = nullptr;
 }
 
 TEST_F(NamedEventTable, TheSessionEventIsSwallowedOnlyInASessionWithItsKey) {
