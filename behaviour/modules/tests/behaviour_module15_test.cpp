@@ -236,6 +236,7 @@ TEST_F(Module15Test, ItGoesFromOneKind62PointToTheNextThenEndsAtAKind61Point) {
     ASSERT_TRUE(TaskNode::IsOfType(first, Task69B1::StaticType()));
     EXPECT_EQ(self_.interaction.pointId, 1);
     EXPECT_EQ(static_cast<Task69B1*>(first)->params.controllerRequest.type, Module::kMoveController);
+    EXPECT_EQ(static_cast<Task69B1*>(first)->params.useArrivalRadius, 1);
     TaskNode::Complete(first);
     EXPECT_TRUE(Tick()) << "a reached kind-62 point: look for another";
 
@@ -243,9 +244,12 @@ TEST_F(Module15Test, ItGoesFromOneKind62PointToTheNextThenEndsAtAKind61Point) {
     InteractionPoints::Reset();
     PlacePoint(2, Module::kLastKind, Vec4{8.0f, 0.0f, 0.0f, 1.0f});
     RefreshLists();
+    definition_.positionPointUseFlag = 0;
     EXPECT_TRUE(Tick());
     TaskNode* last = Current();
     ASSERT_NE(last, nullptr);
+    EXPECT_EQ(static_cast<Task69B1*>(last)->params.useArrivalRadius, 0)
+        << "the definition only reaches points";
     EXPECT_EQ(self_.interaction.pointId, 2);
     TaskNode::Complete(last);
     EXPECT_FALSE(Tick()) << "a reached kind-61 point ends it";

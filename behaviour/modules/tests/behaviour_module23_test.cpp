@@ -64,6 +64,9 @@ protected:
         mate_ = Spawn<CharacterVariantC>(4.0f);
         for (Character* c : {static_cast<Character*>(holder_), leader_, static_cast<Character*>(mate_)})
             c->clock = &time_;
+        holder_->scriptId = 0x231;
+        leader_->scriptId = 0x232;
+        mate_->scriptId = 0x233;
         holder_->module23Flag = 1;
         holder_->knowledge = &knowledge_;
         primary_.clock = secondary_.clock = &time_;
@@ -149,11 +152,23 @@ TEST_F(Module23Test, TheGroupConditionFollowsALeaderWithModule23Pending) {
     link_.linkState = PairLinkObject::kLinked;
     EXPECT_TRUE(mateModule_->CanActivate(mate_, &value)) << "linked, the stamp does not matter";
     EXPECT_FALSE(holderModule_->CanActivate(leader_, &value)) << "the head is no follower";
+
+    // A variant C that heads its own pair, with module 23 pending, follows nobody.
+    auto* head = Spawn<CharacterVariantC>(8.0f);
+    head->clock = &time_;
+    head->scriptId = 0x234;
+    head->pendingModuleIndex = Module::kPendingModule;
+    CharacterGroupRegistry::JoinGroupLocked(GetCharacterGroupRegistry(), head, 2, CharacterGroup::kPairKind,
+                                            1, 0);
+    CharacterGroup* own = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(GetCharacterGroupRegistry(), head, 1, &own));
+    own->activityStamp = time_.now;
+    EXPECT_FALSE(Module::IsFollowingGroupLeader(head));
 }
 
-TEST_F(Module23Test, BothConditionsAtOnceAreNotEligibleAndEndARunningModule) {
-    // A variant-A character cannot be a variant C, so both bits are set by hand
-    // here as the condition update would for a character of both kinds.
+// Exactly one condition must hold: a variant-A character is never a variant C, so the two
+// cannot meet in one character, and a running module ends when its one condition goes.
+TEST_F(Module23Test, ARunningModuleEndsWhenItsConditionGoes) {
     uint64_t value = 0;
     knowledge_.primary = &primary_;
     Fresh(&primary_, 0);

@@ -124,6 +124,13 @@ TEST_F(Module51Test, ARunningEngageTaskTakesTheTrackedIdInPlaceAndAFinishedOneIs
     EXPECT_EQ(static_cast<TaskD828*>(second)->params.recordId, kSettingsId);
 }
 
+TEST_F(Module51Test, WithoutATrackerTheUpdateEquipsForTheRequest) {
+    module_->Activate(&self_, 0, 0);
+    self_.requestedItem = 7;
+    ASSERT_TRUE(module_->Update(&self_));
+    EXPECT_EQ(self_.requestedItem, 0);
+}
+
 TEST_F(Module51Test, TheEquipFlagNeedsStrictlyMoreThan3150sAnd720s) {
     self_.eventTracker = &tracker_;
     module_->Activate(&self_, 0, 0);

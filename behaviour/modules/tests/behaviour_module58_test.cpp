@@ -123,6 +123,7 @@ TEST_F(Module58Test, ItRunsForARouteReferenceWhileTheCharacterKnowsOfNothing) {
 
     Start();
     ASSERT_EQ(State(), &Module::kUseReferenceState);
+    EXPECT_STREQ(module_->GetStateName(), "BehaviourModule58::UseReferenceState");
     EXPECT_NE(walker_.behaviourState->flags & Module::kRecordRan, 0u);
     TaskNode* walk = Current();
     ASSERT_NE(walk, nullptr);
@@ -162,7 +163,9 @@ TEST_F(Module58Test, AReferenceChangeRestartsTheTaskAndEndsTheModule) {
         << "the message restarted it";
     EXPECT_FALSE(Tick()) << "the task it started no longer matches";
 
+    walker_.overrideId = 0x58;
     module_->End(&walker_);
+    EXPECT_EQ(walker_.overrideId, 0u);
     EXPECT_EQ(module_->startedReference, nullptr);
     EXPECT_EQ(Current(), nullptr);
     Start();
@@ -223,6 +226,7 @@ TEST_F(Module58Test, ALinkedCharacterLatelyInTouchIsFacedFirst) {
     ASSERT_TRUE(TaskNode::IsOfType(face, TaskFC99::StaticType()));
     EXPECT_EQ(static_cast<TaskFC99*>(face)->params.requestValue, Module::kFaceRequestValue);
     EXPECT_TRUE(Tick());
+    EXPECT_TRUE(module_->Update(&walker_)) << "facing keeps the module running";
     EXPECT_EQ(walker_.controllerSlots->bankA[1].type, Module::kLookController) << "looks at it meanwhile";
     TaskNode::Complete(face);
     EXPECT_TRUE(Tick());

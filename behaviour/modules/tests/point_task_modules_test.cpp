@@ -253,6 +253,7 @@ TEST_F(PointTaskTest, Module18TakesItsCooldownFromTheSettingsRecord) {
 TEST_F(PointTaskTest, Module18AnnouncesItsTaskTowardTheSecondaryPointAndItsEndEvenWithoutATask) {
     auto* module = Build<BehaviourModule18>(18);
     Start();
+    EXPECT_STREQ(module->GetStateName(), "BehaviourModule18::TaskState");
     EXPECT_EQ(HeardIds(), std::vector<uint64_t>{BehaviourModule18::kStartEvent});
     TaskNode* task = Current();
     ASSERT_NE(task, nullptr);
@@ -316,8 +317,14 @@ TEST_F(PointTaskTest, Module19TellsWhichRecordStampIsTheMoreRecent) {
         ASSERT_EQ(g_heard.size(), 1u);
         EXPECT_EQ(g_heard[0].id, BehaviourModule19::kStartEvent);
         EXPECT_EQ(g_heard[0].Arg(0).GetKey(), c.told);
+        EXPECT_EQ(g_heard[0].Arg(0).tag, 7);
         g_heard.clear();
     }
+    knowledge_.primary = nullptr;
+    module->Activate(&self_, 0, 0);
+    GetGlobalMessageQueue()->Pump();
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(g_heard[0].Arg(0).GetKey(), BehaviourModule19::kStampBNewer) << "without a record";
     BehaviourModule::StopRunner(module_);
 }
 
@@ -327,6 +334,9 @@ TEST_F(PointTaskTest, Module19WaitsStrictlyMoreThan600sAfterTheWalkStopsThenMark
     primary_.alerted = false;
     EXPECT_FALSE(module->CanActivate(&self_, &value)) << "the record must be alerted";
     primary_.alerted = true;
+    definition_.waitsAtPoints = 0;
+    EXPECT_FALSE(module->CanActivate(&self_, &value)) << "the definition must let it wait";
+    definition_.waitsAtPoints = 1;
     ASSERT_TRUE(module->CanActivate(&self_, &value));
     Start();
     ASSERT_EQ(State(), &BehaviourModule19::kWaitState);
@@ -365,9 +375,12 @@ TEST_F(PointTaskTest, Module19WaitsStrictlyMoreThan600sAfterTheWalkStopsThenMark
 }
 
 TEST_F(PointTaskTest, Module19WithoutAValidPointFinishesWithoutWaiting) {
-    Build<BehaviourModule19>(19);
+    auto* module = Build<BehaviourModule19>(19);
     Start();
     EXPECT_TRUE(Tick()) << "the entry made the list stale: look again later";
+    EXPECT_TRUE(module->Update(&self_));
+    module->OnSwitchRequest(&self_, "", "");
+    EXPECT_FALSE(module->Update(&self_)) << "a switch request ends it";
     RefreshInteractionList(&self_, BehaviourModule19::kPointKind);
     EXPECT_FALSE(Tick()) << "a known kind without a free point";
     EXPECT_EQ(Current(), nullptr);
@@ -387,11 +400,14 @@ TEST_F(PointTaskTest, Module17RunsOnlyWhileTheScriptAsks) {
     knowledge_.primary = &primary_;
     Start();
     EXPECT_EQ(self_.controllerSlots->bankA[1].type, BehaviourModule17::kController);
+    EXPECT_NE(self_.controllerSlots->flags & ControllerSlots::kApplyFlag, 0);
+    EXPECT_EQ(self_.localTargetFlags & Character::kLocalTargetCallerFlag, 0) << "the point is set plainly";
     EXPECT_TRUE(module->Update(&self_));
     self_.searchRequested = 0;
     EXPECT_FALSE(module->Update(&self_));
     module->End(&self_);
     EXPECT_NE(self_.controllerSlots->bankA[1].type, BehaviourModule17::kController);
+    EXPECT_EQ(self_.controllerSlots->flags & ControllerSlots::kApplyFlag, 0);
 }
 
 TEST_F(PointTaskTest, Module17LingersStrictlyMoreThan900sFromTheFirstTickWithoutATask) {
