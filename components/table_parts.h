@@ -44,6 +44,12 @@ public:
     void Refresh() override { ++refreshes; }
     // Whether the component takes an equip now.
     bool CanEquip() const { return canEquip != 0; }
+    // A reset the equipment waits for (its item state is to start over), and its carrying out.
+    bool IsResetPending() const { return resetPending != 0; }
+    void Reset() {
+        resetPending = 0;
+        ++resets;
+    }
     // The ready state modules read at their start and restore at their end: the first value
     // of the last SetReady, with the two that came with it.
     int32_t GetReadyState() const { return readyState; }
@@ -88,6 +94,8 @@ public:
     float lastBlendTime = 0.0f;
     uint32_t refreshes = 0;
     uint8_t canEquip = 1;
+    uint8_t resetPending = 0;
+    uint32_t resets = 0;
     int32_t readyState = 0;
     int32_t readySecond = 0;
     int32_t readyThird = 0;

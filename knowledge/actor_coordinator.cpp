@@ -9,6 +9,7 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
+#include "options/player_record80.h"
 
 namespace {
 
@@ -82,6 +83,27 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
         if (*record->GetSubjectHandle(&about) == subject) return true;
     }
     return false;
+}
+
+bool ActorCoordinator::TestSubject(const ActorCoordinator* /*coordinator*/, const EntityHandle& subject) {
+    PlayerRecord80* record = PlayerRecord80::ForEntity(subject.Resolve());
+    FocusTransform focus;
+    return record == nullptr || !PlayerRecord80::Read(record, &focus);
+}
+
+GameTime* ActorCoordinator::ElapsedSinceMemberStamp(const ActorCoordinator* coordinator, GameTime* out,
+                                                    const EntityHandle& subject) {
+    const EntityClock* clock =
+        coordinator->post.clock != nullptr ? coordinator->post.clock : GetEntityClock();
+    GameTime reported = kNeverTime;
+    for (uint32_t i = 0; i < coordinator->post.count; ++i) {
+        if (coordinator->post.records[i].subject == subject) {
+            reported = coordinator->post.records[i].reportTime;
+            break;
+        }
+    }
+    *out = clock->now - reported;
+    return out;
 }
 
 GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,

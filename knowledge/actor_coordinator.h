@@ -197,6 +197,13 @@ struct ActorCoordinator {
     // (each member's primary record for the empty handle); far future when none has one.
     static GameTime* MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
                                           const EntityHandle& subject);
+    // True vetoes a positioning role against the subject: it is no player, or its player
+    // record is not in use.
+    static bool TestSubject(const ActorCoordinator* coordinator, const EntityHandle& subject);
+    // out := the coordinator's now minus the time its post reported the subject (never while
+    // it has not); returns out.
+    static GameTime* ElapsedSinceMemberStamp(const ActorCoordinator* coordinator, GameTime* out,
+                                             const EntityHandle& subject);
     // Whether the group wants the candidate in the role: a live candidate that holds it or
     // that the role still has room for; false for no candidate.
     static bool IsEligible(const ActorCoordinator* coordinator, const WorldEntity* candidate, uint64_t role);

@@ -18,6 +18,9 @@ struct TierRecord1 {
     float rate = 1.0f;
     // Scales how long an item user that reported its target waits before it decides again.
     float watcherFactor = 1.0f;
+    // How long (seconds) after the group reported its subject a character may take the
+    // positioning role against it, before the shared settings' scale.
+    float positionActivationDelay = 0.0f;
     // Item actions: the amount multipliers of the two tier kinds of action record.
     float kindMultiplierA = 1.0f;
     float kindMultiplierB = 1.0f;

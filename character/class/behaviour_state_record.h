@@ -11,6 +11,8 @@
 #include "engine/data/named_ref.h"
 #include "engine/world/entity.h"
 
+struct EngineObject;
+
 struct BehaviourStateRecord {
     // Bits of flags.
     static constexpr uint32_t kMovedThisFrame = 0x01;  // cleared by every late update
@@ -73,4 +75,11 @@ struct BehaviourStateRecord {
     // the default record), both set by spawn data or scripts.
     uint64_t routeNetworkKey = 0;
     uint64_t behaviourDataKey = 0;
+    // The behaviour reference scripts set (Character::SetBehaviourReference): an object whose
+    // route the character carries out, a key and an integer handed to the task (-1 once
+    // handed); bit 0 of secondFlags starts the route backwards.
+    EngineObject* referenceObject = nullptr;
+    uint64_t referenceKey = 0;
+    int32_t referenceIndex = -1;
+    uint8_t secondFlags = 0;
 };

@@ -2584,6 +2584,32 @@ public:
     static uint64_t ClearAttentionMark(Character* character, int32_t index, int32_t extra);
     static bool IsMarkARecent(const Character* character);
     static bool IsMarkBRecent(const Character* character);
+    // ---- what modules 15, 17 to 19, 23, 51 and 58 read (character_module_reads.cpp) ----
+    // In its exclusive state the character takes no short task of a module.
+    static bool IsInExclusiveState(const Character* character) { return character->exclusiveState != 0; }
+    // The record the character's selected entry names (its stored value record), or null
+    // while no entry is selected.
+    static const ValueBinding* GetSelectedEntryRecord(const Character* character) {
+        return character->selectedEntry != 0 ? &character->storedValueRecord : nullptr;
+    }
+    // Where the character's attention rests: its primary record's position, else where it stands.
+    static Vec4 GetPointOfInterest(const Character* character);
+    static bool IsInIdleStance(const Character* character) { return character->IsIdleState(); }
+    // The character stands at the interaction point it holds.
+    static bool IsInPointStance(const Character* character);
+    // Bit 0: something vetoes the character's engagement (the veto query).
+    static uint32_t VetoFlags(const Character* character) { return character->IsVetoed() ? 1u : 0u; }
+    // out := the mode code the character's mode query gives (its current one); returns out.
+    static int32_t* GetModeCodeFor(const Character* character, int32_t* out, int32_t zero,
+                                   const void* request);
+    // Where the character faces when it has nothing else to face: the point ahead of it.
+    static Vec4 GetFallbackPoint(const Character* character);
+    // Stores the behaviour reference when any part differs from the stored one, clears bit 0 of
+    // the record's flag byte and tells the character (message 0x26529d7496dedb8e).
+    static void SetBehaviourReference(Character* character, EngineObject* object, uint64_t key,
+                                      int32_t index);
+    // The behaviour settings record the character's behaviourSettings names, or null.
+    static const struct BehaviourSettingsRecord* GetBehaviourSettings(const Character* character);
     static bool GetIndexedMarkRecordForSubject(const Character* character, const KnowledgeEntryBase* record,
                                                AttentionRecord* out);
     static bool GetIndexedMarkRecordForPoint(const Character* character, const Vec4& point,
@@ -2911,6 +2937,18 @@ public:
     GameTime markStampIndexed = kNeverTime;
     GameTime holdUntilA = kNeverTime;
     GameTime holdUntilB = kNeverTime;
+    // A script asks the character to search its point of interest (module 17); in its
+    // exclusive state it takes no short task (module 18); a waiting module holds it until
+    // holdUntilStamp (module 19); when it last took a point, and when its positioning last
+    // found no point and last reached its final point (module 15).
+    uint8_t searchRequested = 0;
+    uint8_t exclusiveState = 0;
+    GameTime holdUntilStamp = kNeverTime;
+    GameTime pointStamp = kNeverTime;
+    GameTime positionFailedStamp = kNeverTime;
+    GameTime positionDoneStamp = kNeverTime;
+    // The name of the character's behaviour settings record (BehaviourSettingsRecord).
+    NamedRef behaviourSettings{};
     uint64_t stampBlock[31] = {};
     uint64_t timerStamps[64] = {};
     int32_t timerWord = 0;

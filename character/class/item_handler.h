@@ -23,9 +23,19 @@ public:
         if (duration > 0) ++handler->fireCount;
     }
 
+    // A module's stop of the item's running action, and its per-tick update of the action.
+    static void StopAction(ItemHandler* handler) {
+        handler->fireMode = 0;
+        handler->fireDuration = 0;
+        ++handler->stopCount;
+    }
+    static void Update(ItemHandler* handler) { ++handler->updateCount; }
+
     uint8_t mayEquip = 1;
     uint8_t lowerRequested = 0;
     int32_t fireMode = 0;
     GameTime fireDuration = 0;
     uint32_t fireCount = 0;
+    uint32_t stopCount = 0;
+    uint32_t updateCount = 0;
 };

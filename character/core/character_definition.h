@@ -75,6 +75,13 @@ struct CharacterDefinition {
     float fireTimeA;
     float fireTimeB;
     uint8_t positionsTowardTarget;
+    // Module 15 uses the points it moves to (0: it only reaches them) and the primary
+    // record's value below which a vetoed character does not take its role; module 18 gives
+    // the character a short task toward its secondary record; module 19 waits at points.
+    uint8_t positionPointUseFlag = 1;
+    float positionMinValue = 0.0f;
+    uint8_t placesSecondaryTask = 0;
+    uint8_t waitsAtPoints = 0;
     float engageDuration;
     // The character may take part in a paired action (module 45).
     uint8_t mayPair;

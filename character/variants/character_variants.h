@@ -65,6 +65,8 @@ public:
     uint64_t linkedEntityId = 0;
     const CueRecord* cueRecord = nullptr;  // not owned
     GameTime useCooldownStamp = kNeverTime;
+    // Set: the character holds points while its knowledge is fresh (module 23).
+    uint8_t module23Flag = 0;
 
     // The pair this head leads: the link object it shares with its mate, whether the mate is
     // its pair's target at once (pairFlag), its attention to what the pair knows, when the

@@ -145,6 +145,10 @@ public:
     virtual const AreaList* GetAreaList() const { return nullptr; }
     // The records a query sees: every valid entry of the active range, in order, up to 64.
     virtual void QueryRecords(PointerList64* out) const;
+    // The mark a module leaves on a record it is done with.
+    static void MarkEntry2(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
+        knowledge->Mark(entry, 2);
+    }
     // The container's mark with code 4.
     static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
         knowledge->Mark(entry, 4);

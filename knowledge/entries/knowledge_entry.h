@@ -501,6 +501,9 @@ public:
     uint8_t Flags1;
     uint8_t Flags2;
     uint8_t Flags3;  // the byte after the three flag bytes
+    // The veto bits the record's subject carries: a character whose own veto flags share one
+    // does not take a positioning role against it.
+    uint8_t VetoByte = 0;
     IndexedHandle IndexKey;
     HistoryLog* History;
     // The state last entered, for the transition log.

@@ -1,0 +1,205 @@
+#include "behaviour/modules/behaviour_module17.h"
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "engine/interaction/interaction.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
+#include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+#include "tasks/taske1f4.h"
+
+namespace {
+
+using Module = BehaviourModule17;
+
+GameTime NowOf(const BehaviourModule* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+void RememberHere(Character* c) {
+    Character::RememberPosition(c, ModuleSteps::WorldPosition(c), Module::kRememberRadius,
+                                Module::kRememberSpan);
+}
+
+void PushWalk(Character* c, const InteractionRecord& point) {
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params, MoveToTaskParams::kTypeId);
+    EngineObject* object = InteractionRecord::GetObject(&point);
+    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    params.destination = LocationRef::At(at.position);
+    params.settings.intSettingA = 0;
+    params.settings.moveMode = 1;
+    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
+}
+
+class SearchStateObject : public ModuleSteps::ModuleState<Module> {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* c = Owner();
+        Character::SetLocalTargetPoint(c, Character::GetPointOfInterest(c), false);
+        Character::ResetInteractionList(c, Module::kPointKind);
+        walkHanded = 0;
+        secondStamp = kNeverTime;
+        lingerStartStamp = kFarFuture;
+    }
+    bool Tick() override { return goOn = SearchTick(); }
+    bool IsIdle() const override { return goOn; }
+    void Exit() override {
+        Character::ClearLocalTargetHandle(Owner());
+        ModuleSteps::CancelTask(Owner());
+    }
+
+    uint8_t walkHanded = 0;
+    GameTime secondStamp = kNeverTime;
+    GameTime lingerStartStamp = kFarFuture;
+
+private:
+    bool SearchTick() {
+        Character* c = Owner();
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+            ItemHandler::Update(handler);
+        if (walkHanded == 0) return ClaimPoint(c);
+        if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
+        const GameTime now = NowOf(TheModule());
+        if (lingerStartStamp == kFarFuture) lingerStartStamp = now;
+        // A mark and the end of the stay in one tick: the later request, the search again,
+        // is the one that stands.
+        const bool marked = Character::IsMarkARecent(c) || Character::IsMarkBRecent(c);
+        const bool stayOver = now - lingerStartStamp > Module::kLingerSpan;
+        if (stayOver) {
+            RememberHere(c);
+            TheModule()->SwitchTo(&Module::kSearchState);
+        } else if (marked) {
+            TheModule()->SwitchTo(&Module::kInvestigateState);
+        }
+        return true;
+    }
+
+    bool ClaimPoint(Character* c) {
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
+            return true;
+        if (!InteractionRecord::IsValid(&point)) {
+            EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kNoPointEvent);
+            return false;
+        }
+        Character::SetInteractionRecord(c, point, false);
+        PushWalk(c, point);
+        walkHanded = 1;
+        return true;
+    }
+
+    bool goOn = true;
+};
+
+class InvestigateStateObject : public ModuleSteps::ModuleState<Module> {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character* c = Owner();
+        TaskE1F4Params params;
+        TaskE1F4Params::Init(&params);
+        Transform world;
+        Transform::GetWorld(&c->transform, &world);
+        params.targetPoint = Transform::TransformPoint(&world, c->localTargetPoint);
+        params.targetPoint.w = 1.0f;
+        ModuleSteps::PushTask(c, Module::kInvestigateTask, params);
+        EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kInvestigateEvent);
+    }
+    bool Tick() override { return goOn = InvestigateTick(); }
+    bool IsIdle() const override { return goOn; }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
+
+private:
+    bool InvestigateTick() {
+        Character* c = Owner();
+        const TaskNode* task = ModuleSteps::CurrentTask(c);
+        const uint32_t bits = task != nullptr ? TaskNode::GetStatus(task) & 3 : 3;
+        if (bits == 2) {
+            RememberHere(c);
+            TheModule()->SwitchTo(&Module::kSearchState);
+            return true;
+        }
+        if (bits < 2) return true;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kFoundEvent);
+        return false;
+    }
+
+    bool goOn = true;
+};
+
+}  // namespace
+
+const StateDescriptor BehaviourModule17::kSearchState =
+    MakeStateDescriptor<SearchStateObject>("BehaviourModule17::SearchState");
+const StateDescriptor BehaviourModule17::kInvestigateState =
+    MakeStateDescriptor<InvestigateStateObject>("BehaviourModule17::InvestigateState");
+
+size_t BehaviourModule17::GetLargestStateSize() const {
+    return kSearchState.size > kInvestigateState.size ? kSearchState.size : kInvestigateState.size;
+}
+
+const char* BehaviourModule17::GetStateName() const {
+    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
+                                          : BehaviourModule::GetStateName();
+}
+
+void BehaviourModule17::SwitchTo(const StateDescriptor* state) {
+    StateRunner::SwitchTo(&runner, state);
+}
+
+bool BehaviourModule17::WantsActivation(const Character* character) {
+    if (character->searchRequested == 0 || Character::GetPrimaryKnowledgeRecord(character) == nullptr)
+        return false;
+    const CharacterComponentB* component =
+        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+    if (component != nullptr && component->IsEngaged()) return false;
+    return Character::GetSelectedEntryRecord(character) == nullptr;
+}
+
+bool BehaviourModule17::CanActivate(Character* character, uint64_t* /*outValue*/) {
+    return WantsActivation(character);
+}
+
+bool BehaviourModule17::PermitsAction() {
+    return owner != nullptr && WantsActivation(owner);
+}
+
+bool BehaviourModule17::Update(Character* character) {
+    if (stopRequested != 0 || !WantsActivation(character)) return false;
+    return IsIdle(this);
+}
+
+void BehaviourModule17::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    Character::ResetControllerSlot(character, 6);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    ControllerRequest request;
+    request.type = kController;
+    ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
+    stopRequested = 0;
+    SwitchTo(&kSearchState);
+}
+
+void BehaviourModule17::End(Character* character) {
+    lastEndStamp = NowOf(this);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    Character::ResetControllerSlot(character, 1);
+}
+
+uint64_t BehaviourModule17::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    stopRequested = 1;
+    return 0;
+}
+
+// Filed under its slot, so a character whose type lists slot 17 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule17>(17);

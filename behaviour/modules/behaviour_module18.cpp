@@ -1,0 +1,124 @@
+#include "behaviour/modules/behaviour_module18.h"
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/knowledge_reads.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/behaviour_settings.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/core/character_definition.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/messages.h"
+#include "tasks/held_tasks.h"
+
+namespace {
+
+using Module = BehaviourModule18;
+
+GameTime NowOf(const BehaviourModule* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+class TaskStateObject : public ModuleSteps::ModuleState<Module> {
+public:
+    void Enter(const void* /*argument*/) override { StartTask(); }
+    bool Tick() override { return goOn = WaitTask(); }
+    bool IsIdle() const override { return goOn; }
+    // The runner keeps no interrupt of its own: a state left while its task still runs was
+    // cut off, and the item's action and the facing are settled before the task goes.
+    void Exit() override {
+        Character* c = Owner();
+        if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) Interrupt(c);
+        ModuleSteps::CancelTask(c);
+    }
+
+private:
+    void StartTask() {
+        Character* c = Owner();
+        const KnowledgeEntryBase* record = Character::GetSecondaryKnowledgeRecord(c);
+        if (record == nullptr || Character::IsInExclusiveState(c)) return;
+        TaskFC99Params params;
+        TaskFC99Params::Init(&params);
+        Character::ApplyClassOffset(c, &params.target, KnowledgeReads::GetPointA(record));
+        params.secondVector = Vec4{};
+        params.options |= Module::kTaskFlags;
+        params.actionKind = Module::kTaskMode;
+        ModuleSteps::PushTask(c, Module::kTaskType, params);
+    }
+
+    bool WaitTask() {
+        if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(Owner()))) return true;
+        EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kDoneEvent);
+        return false;
+    }
+
+    static void Interrupt(Character* c) {
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+            ItemHandler::StopAction(handler);
+        Character::RequestFaceDefault(c, Module::kFaceDefaultDuration);
+    }
+
+    bool goOn = true;
+};
+
+}  // namespace
+
+const StateDescriptor BehaviourModule18::kTaskState =
+    MakeStateDescriptor<TaskStateObject>("BehaviourModule18::TaskState");
+
+size_t BehaviourModule18::GetLargestStateSize() const {
+    return kTaskState.size;
+}
+
+const char* BehaviourModule18::GetStateName() const {
+    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
+                                          : BehaviourModule::GetStateName();
+}
+
+GameTime BehaviourModule18::GetCooldown(const Character* character) {
+    const BehaviourSettingsRecord* settings = Character::GetBehaviourSettings(character);
+    return SecondsToTime(settings != nullptr ? settings->secondaryTaskCooldownSeconds
+                                             : kDefaultCooldownSeconds);
+}
+
+bool BehaviourModule18::WantsActivation(const Character* character) const {
+    const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
+    if (definition == nullptr || definition->placesSecondaryTask == 0) return false;
+    if (NowOf(this) - lastEndStamp < GetCooldown(character)) return false;
+    if (Character::IsEquipBlocked(character) || Character::IsInExclusiveState(character)) return false;
+    if (Character::GetSecondaryKnowledgeRecord(character) == nullptr) return false;
+    const CharacterComponentB* component =
+        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+    if (component != nullptr && component->IsEngaged()) return false;
+    return Character::GetSelectedEntryRecord(character) == nullptr;
+}
+
+bool BehaviourModule18::CanActivate(Character* character, uint64_t* /*outValue*/) {
+    return WantsActivation(character);
+}
+
+bool BehaviourModule18::Update(Character* character) {
+    if (stopRequested != 0 || !WantsActivation(character)) return false;
+    return IsIdle(this);
+}
+
+void BehaviourModule18::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    Character::ResetControllerSlot(character, 6);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kStartEvent);
+    stopRequested = 0;
+    StateRunner::SwitchTo(&runner, &kTaskState);
+}
+
+void BehaviourModule18::End(Character* /*character*/) {
+    lastEndStamp = NowOf(this);
+}
+
+uint64_t BehaviourModule18::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    stopRequested = 1;
+    return 0;
+}
+
+// Filed under its slot, so a character whose type lists slot 18 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule18>(18);

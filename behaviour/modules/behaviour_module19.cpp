@@ -1,0 +1,157 @@
+#include "behaviour/modules/behaviour_module19.h"
+
+#include "behaviour/behaviour_module_registry.h"
+#include "behaviour/modules/knowledge_reads.h"
+#include "behaviour/modules/module_steps.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/item_handler.h"
+#include "character/core/character_definition.h"
+#include "engine/interaction/interaction.h"
+#include "engine/tasks/task_node.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/messages.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
+
+namespace {
+
+using Module = BehaviourModule19;
+
+GameTime NowOf(const BehaviourModule* module) {
+    return BehaviourModule::GetOwnerClock(module)->now;
+}
+
+void PushWalk(Character* c, const InteractionRecord& point) {
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params, MoveToTaskParams::kTypeId);
+    EngineObject* object = InteractionRecord::GetObject(&point);
+    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    params.destination = LocationRef::At(at.position);
+    params.settings.intSettingA = 0;
+    params.settings.moveMode = 1;
+    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
+}
+
+class WaitStateObject : public ModuleSteps::ModuleState<Module> {
+public:
+    void Enter(const void* /*argument*/) override {
+        Character::ResetInteractionList(Owner(), Module::kPointKind);
+        walkHanded = 0;
+        waitStartStamp = kNeverTime;
+    }
+    bool Tick() override { return goOn = WaitTick(); }
+    bool IsIdle() const override { return goOn; }
+    void Exit() override { ModuleSteps::CancelTask(Owner()); }
+
+    uint8_t walkHanded = 0;
+    GameTime waitStartStamp = kNeverTime;
+
+private:
+    bool WaitTick() {
+        Character* c = Owner();
+        if (ItemHandler* handler = CharacterComponentTable::GetItemHandler(c->GetComponentTable()))
+            ItemHandler::Update(handler);
+        if (walkHanded == 0) return ClaimPoint(c);
+        const GameTime now = NowOf(TheModule());
+        c->holdUntilStamp = now + Module::kHoldSpan;
+        if (ModuleSteps::IsRunning(ModuleSteps::CurrentTask(c))) return true;
+        if (waitStartStamp == kNeverTime) {
+            waitStartStamp = now;
+            EventQueue::PostNamed(GetGlobalMessageQueue(), Module::kWaitEvent);
+        }
+        if (now - waitStartStamp <= Module::kWaitSpan) return true;
+        if (KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(c))
+            if (c->knowledge != nullptr) ActorKnowledge::MarkEntry2(c->knowledge, record);
+        return false;
+    }
+
+    bool ClaimPoint(Character* c) {
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        if (!Character::FindFreeInteractionPoint(c, Module::kPointKind, &point, false, nullptr, false))
+            return true;
+        if (!InteractionRecord::IsValid(&point)) return false;
+        Character::SetInteractionRecord(c, point, false);
+        PushWalk(c, point);
+        walkHanded = 1;
+        return true;
+    }
+
+    bool goOn = true;
+};
+
+}  // namespace
+
+const StateDescriptor BehaviourModule19::kWaitState =
+    MakeStateDescriptor<WaitStateObject>("BehaviourModule19::WaitState");
+
+size_t BehaviourModule19::GetLargestStateSize() const {
+    return kWaitState.size;
+}
+
+const char* BehaviourModule19::GetStateName() const {
+    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
+                                          : BehaviourModule::GetStateName();
+}
+
+bool BehaviourModule19::WantsActivation(const Character* character) {
+    if (Character::GetDefinitionRecord(character)->waitsAtPoints == 0) return false;
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr) return false;
+    const CharacterComponentB* component =
+        CharacterComponentTable::GetComponentB(character->GetComponentTable());
+    if (component != nullptr && component->IsEngaged()) return false;
+    if (Character::GetSelectedEntryRecord(character) != nullptr) return false;
+    return record->IsAlerted();
+}
+
+uint64_t BehaviourModule19::NewerStampEvent(const Character* character) {
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    if (record == nullptr) return kStampBNewer;
+    const GameTime now = KnowledgeReads::Now(record);
+    const GameTime sinceA = now - KnowledgeReads::GetStampA(record);
+    const GameTime sinceB = now - KnowledgeReads::GetStampB(record);
+    return sinceA < sinceB ? kStampANewer : kStampBNewer;
+}
+
+bool BehaviourModule19::CanActivate(Character* character, uint64_t* /*outValue*/) {
+    return WantsActivation(character);
+}
+
+bool BehaviourModule19::Update(Character* character) {
+    if (stopRequested != 0 || !WantsActivation(character)) return false;
+    return IsIdle(this);
+}
+
+void BehaviourModule19::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
+    Character::ResetControllerSlot(character, 6);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, true);
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kStartEvent,
+                          TypedValue::MakeKey(NewerStampEvent(character), 7));
+    ControllerRequest request;
+    request.type = kController;
+    ModuleSteps::ActivateSlotOne(character, request, kControllerSeconds);
+    stopRequested = 0;
+    StateRunner::SwitchTo(&runner, &kWaitState);
+}
+
+void BehaviourModule19::End(Character* character) {
+    lastEndStamp = NowOf(this);
+    if (character->controllerSlots != nullptr)
+        ControllerSlots::SetApplyFlag(character->controllerSlots, false);
+    Character::ResetControllerSlot(character, 1);
+}
+
+uint64_t BehaviourModule19::OnSwitchRequest(Character* /*character*/, const char* /*first*/,
+                                            const char* /*second*/) {
+    stopRequested = 1;
+    return 0;
+}
+
+// Filed under its slot, so a character whose type lists slot 19 gets this module.
+static const BehaviourModuleRegistration kFiled = RegisterBehaviourModule<BehaviourModule19>(19);
