@@ -26,19 +26,6 @@ void RememberHere(Character* c) {
                                 Module::kRememberSpan);
 }
 
-void PushWalk(Character* c, const InteractionRecord& point) {
-    MoveToTaskParams params;
-    MoveToTaskParams::Init(&params, MoveToTaskParams::kTypeId);
-    EngineObject* object = InteractionRecord::GetObject(&point);
-    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
-    Transform at;
-    InteractionRecord::GetTransform(&point, &at);
-    params.destination = LocationRef::At(at.position);
-    params.settings.intSettingA = 0;
-    params.settings.moveMode = 1;
-    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
-}
-
 class SearchStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
@@ -92,7 +79,7 @@ private:
             return false;
         }
         Character::SetInteractionRecord(c, point, false);
-        PushWalk(c, point);
+        ModuleSteps::WalkToPoint(c, point);
         walkHanded = 1;
         return true;
     }

@@ -23,19 +23,6 @@ GameTime NowOf(const BehaviourModule* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
 }
 
-void PushWalk(Character* c, const InteractionRecord& point) {
-    MoveToTaskParams params;
-    MoveToTaskParams::Init(&params, MoveToTaskParams::kTypeId);
-    EngineObject* object = InteractionRecord::GetObject(&point);
-    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
-    Transform at;
-    InteractionRecord::GetTransform(&point, &at);
-    params.destination = LocationRef::At(at.position);
-    params.settings.intSettingA = 0;
-    params.settings.moveMode = 1;
-    ModuleSteps::PushTask(c, MoveToTaskParams::kTypeId, params);
-}
-
 class WaitStateObject : public ModuleSteps::ModuleState<Module> {
 public:
     void Enter(const void* /*argument*/) override {
@@ -76,7 +63,7 @@ private:
             return true;
         if (!InteractionRecord::IsValid(&point)) return false;
         Character::SetInteractionRecord(c, point, false);
-        PushWalk(c, point);
+        ModuleSteps::WalkToPoint(c, point);
         walkHanded = 1;
         return true;
     }

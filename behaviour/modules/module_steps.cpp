@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "engine/interaction/interaction.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tasks/task_type_registry.h"
 #include "events/sorted_key_vector.h"
 #include "tasks/controller_slots.h"
+#include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
 namespace ModuleSteps {
@@ -76,6 +78,19 @@ bool MayActGateHolds(const Character* character) {
 
 void SetTravelFlag(WorldEntity* entity, bool on) {
     entity->stateFlags = on ? entity->stateFlags | kTravelFlag : entity->stateFlags & ~kTravelFlag;
+}
+
+bool WalkToPoint(Character* character, const InteractionRecord& point) {
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params, MoveToTaskParams::kTypeId);
+    EngineObject* object = InteractionRecord::GetObject(&point);
+    params.destinationObject = object != nullptr ? ObjectId::Make(object) : ObjectId::kNone;
+    Transform at;
+    InteractionRecord::GetTransform(&point, &at);
+    params.destination = LocationRef::At(at.position);
+    params.settings.intSettingA = 0;
+    params.settings.moveMode = 1;
+    return PushTask(character, MoveToTaskParams::kTypeId, params);
 }
 
 }  // namespace ModuleSteps

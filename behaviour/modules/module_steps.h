@@ -18,6 +18,7 @@
 class Character;
 class TaskNode;
 class WorldEntity;
+struct InteractionRecord;
 
 namespace ModuleSteps {
 
@@ -61,6 +62,8 @@ bool PushTask(Character* character, uint64_t type, const Params& params,
               std::source_location loc = std::source_location::current()) {
     return PushTaskRecord(character, type, &params, sizeof params, loc);
 }
+// Hands a `MoveToTask` in mode 1 to the point (its object when it has one).
+bool WalkToPoint(Character* character, const InteractionRecord& point);
 // The request goes to slot 1 of both banks when the character takes it there.
 void ActivateSlotOne(Character* character, const ControllerRequest& request, float seconds,
                      std::source_location loc = std::source_location::current());
