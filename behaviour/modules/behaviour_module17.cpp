@@ -130,7 +130,7 @@ const StateDescriptor BehaviourModule17::kInvestigateState =
     MakeStateDescriptor<InvestigateStateObject>("BehaviourModule17::InvestigateState");
 
 size_t BehaviourModule17::GetLargestStateSize() const {
-    return kSearchState.size > kInvestigateState.size ? kSearchState.size : kInvestigateState.size;
+    return ModuleSteps::LargestState({kSearchState, kInvestigateState});
 }
 
 const char* BehaviourModule17::GetStateName() const {

@@ -98,7 +98,7 @@ const StateDescriptor BehaviourModule23::kLookState =
     MakeStateDescriptor<LookStateObject>("BehaviourModule23::LookState");
 
 size_t BehaviourModule23::GetLargestStateSize() const {
-    return kPointState.size > kLookState.size ? kPointState.size : kLookState.size;
+    return ModuleSteps::LargestState({kPointState, kLookState});
 }
 
 const char* BehaviourModule23::GetStateName() const {

@@ -216,10 +216,7 @@ BehaviourModule24::BehaviourModule24() : BehaviourModule(kName) {
 }
 
 size_t BehaviourModule24::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor* state : {&kApproachState, &kRequestedState, &kAtPointState, &kPlacementState})
-        largest = state->size > largest ? state->size : largest;
-    return largest;
+    return ModuleSteps::LargestState({kApproachState, kRequestedState, kAtPointState, kPlacementState});
 }
 
 const char* BehaviourModule24::GetStateName() const {

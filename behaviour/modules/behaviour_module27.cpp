@@ -288,10 +288,7 @@ const StateDescriptor BehaviourModule27::kMoveToAlternatePointState =
     MakeStateDescriptor<AlternateMoveStateObject>("BehaviourModule27::MoveToAlternatePointState");
 
 size_t BehaviourModule27::GetLargestStateSize() const {
-    size_t largest = kUsePointState.size;
-    if (kMoveToPointState.size > largest) largest = kMoveToPointState.size;
-    if (kMoveToAlternatePointState.size > largest) largest = kMoveToAlternatePointState.size;
-    return largest;
+    return ModuleSteps::LargestState({kUsePointState, kMoveToPointState, kMoveToAlternatePointState});
 }
 
 const char* BehaviourModule27::GetStateName() const {

@@ -236,10 +236,7 @@ const StateDescriptor BehaviourModule28::kMoveToPointState =
     MakeStateDescriptor<MoveStateObject>("BehaviourModule28::MoveToPointState");
 
 size_t BehaviourModule28::GetLargestStateSize() const {
-    size_t largest = kWatchState.size;
-    if (kComponentWaitState.size > largest) largest = kComponentWaitState.size;
-    if (kMoveToPointState.size > largest) largest = kMoveToPointState.size;
-    return largest;
+    return ModuleSteps::LargestState({kWatchState, kComponentWaitState, kMoveToPointState});
 }
 
 const char* BehaviourModule28::GetStateName() const {

@@ -140,8 +140,7 @@ const StateDescriptor BehaviourModule29::kDestinationMoveState =
     MakeStateDescriptor<DestinationStateObject>("BehaviourModule29::DestinationMoveState");
 
 size_t BehaviourModule29::GetLargestStateSize() const {
-    return kGoToPointState.size > kDestinationMoveState.size ? kGoToPointState.size
-                                                             : kDestinationMoveState.size;
+    return ModuleSteps::LargestState({kGoToPointState, kDestinationMoveState});
 }
 
 const char* BehaviourModule29::GetStateName() const {

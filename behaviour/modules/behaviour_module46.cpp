@@ -213,11 +213,8 @@ const StateDescriptor BehaviourModule46::kUsePointState =
     MakeStateDescriptor<UsePointStateObject>("BehaviourModule46::UsePointState");
 
 size_t BehaviourModule46::GetLargestStateSize() const {
-    size_t largest = 0;
-    for (const StateDescriptor* state :
-         {&kPointState, &kMarkerApproachState, &kPlaceState, &kReactState, &kUsePointState})
-        largest = state->size > largest ? state->size : largest;
-    return largest;
+    return ModuleSteps::LargestState(
+        {kPointState, kMarkerApproachState, kPlaceState, kReactState, kUsePointState});
 }
 
 const char* BehaviourModule46::GetStateName() const {

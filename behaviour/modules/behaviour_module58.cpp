@@ -115,7 +115,7 @@ const StateDescriptor BehaviourModule58::kFaceLinkedState =
     MakeStateDescriptor<FaceLinkedStateObject>("BehaviourModule58::FaceLinkedState");
 
 size_t BehaviourModule58::GetLargestStateSize() const {
-    return kUseReferenceState.size > kFaceLinkedState.size ? kUseReferenceState.size : kFaceLinkedState.size;
+    return ModuleSteps::LargestState({kUseReferenceState, kFaceLinkedState});
 }
 
 const char* BehaviourModule58::GetStateName() const {
