@@ -5,6 +5,7 @@
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/engage_reach.h"
 #include "character/class/item_handler.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
@@ -40,11 +41,20 @@ constexpr GameTime Units(int64_t n) {
 
 constexpr uint8_t kTeam = 3;
 
-// A character that can be put out of action.
+// A character that can be put out of action, and that looks at the follower or not.
 class Downable : public Character {
 public:
     bool IsOutOfAction() const override { return down; }
+    bool AcceptsAimPoint(const Vec4& /*point*/) const override { return looksAtFollower; }
     bool down = false;
+    bool looksAtFollower = false;
+};
+
+// A character whose posture can be locked.
+class PostureLockable : public Character {
+public:
+    bool IsPostureLocked() const override { return locked; }
+    bool locked = false;
 };
 
 // A follower of class D with a tracker in contact with its leader, the distinguished
@@ -259,7 +269,9 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
 // is none.
 TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
     leader_->team = kTeam + 1;  // the leader is not among the allies counted
-    Character* idle = Ally(5.0f);
+    auto* idle = Spawn<PostureLockable>(5.0f);
+    idle->team = kTeam;
+    Settle();
     CharacterDefinition joinable{};
     joinable.joinByte = 1;
     constexpr uint64_t kJoinable = 0x36a1000000000001;
@@ -302,6 +314,26 @@ TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
         c.set(&joinable, &own, &followerType, &candidateType);
         EXPECT_EQ(module_.FindJoinCandidate(follower_), c.refused ? nullptr : idle) << c.what;
     }
+    // A candidate whose posture is locked while it and its request hold a posture other than
+    // standing (3) is refused.
+    candidateType = CharacterTypeRecord{};
+    const struct {
+        bool locked;
+        int32_t current;
+        int32_t requested;
+        bool refused;
+    } postures[] = {
+        {true, 2, 4, true},  {false, 2, 4, false}, {true, 3, 4, false},
+        {true, 2, 3, false}, {true, 0, 4, false},  {true, 2, 0, false},
+    };
+    for (const auto& p : postures) {
+        idle->locked = p.locked;
+        idle->postureMode = p.current;
+        idle->control.requestedPosture = p.requested;
+        EXPECT_EQ(module_.FindJoinCandidate(follower_), p.refused ? nullptr : idle)
+            << p.locked << " " << p.current << " " << p.requested;
+    }
+    idle->locked = false;
     follower_->typeRef.typeRecord = nullptr;
     idle->typeRef.typeRecord = nullptr;
     tracker_.tracked = leader_->GetHandle();
@@ -411,13 +443,16 @@ TEST_F(Module36Test, TheTrackedEventStartsOncePerJoinCooldownSharedWithOtherDeci
     };
     for (const auto& step : steps) {
         const GameTime at = started == 0 ? Units(50000) : started + step.sinceStart;
-        if (step.otherDecision != 0) CooldownStamps::Stamp(stamps, 0, at - step.otherDecision);
+        if (step.otherDecision != 0) {
+            WorldFixture::clock_->time = at - step.otherDecision;  // the stamps read service 1
+            CooldownStamps::Stamp(stamps, 0);
+        }
         clock_.now = at - Units(31);  // the wait lasts its idle time before the tick
         follower_->interactionListStamps[kFarFollowKind] = clock_.now;
         tracker_.contactStamp = clock_.now;
         module_.followFlags = Module::kFarMode;
         Enter(&Module::kWaitState);
-        clock_.now = at;
+        clock_.now = WorldFixture::clock_->time = at;
         follower_->interactionListStamps[kFarFollowKind] = clock_.now;
         Tick();
         EXPECT_EQ(module_.IsIn(&Module::kTrackedEventState), step.starts) << step.what;
@@ -663,6 +698,86 @@ TEST(Module36MapRangeTest, ClampsToItsEndsEitherWay) {
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 20.0f), 4.0f);
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 5.5f), 3.0f);
     EXPECT_FLOAT_EQ(Module::MapRange(10.0f, 1.0f, 2.0f, 4.0f, 20.0f), 2.0f);
+}
+
+// The update engages a leader that acted lately, within the distance band, while the target
+// its request names lies within its weapon's range scaled by the engage factor (at any
+// distance when the weapon sets none).
+TEST_F(Module36Test, TheLeaderIsEngagedWhileItsTargetLiesWithinItsScaledReach) {
+    NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
+    NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    follower_->lookupEntry = 1;
+    Character* target = Spawn(9.0f);
+    Settle();
+    leader_->weaponKey = 1;
+    const struct {
+        const char* what;
+        bool aimed;
+        float targetX;
+        float range;
+        GameTime sinceAction;
+        bool engages;
+    } cases[] = {
+        {"no target", false, 9.0f, 4.0f, 0, false},
+        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, true},
+        {"the target beyond it", true, 9.5f, 4.0f, 0, false},
+        {"a weapon without a range", true, 19.0f, 0.0f, 0, true},
+        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), true},
+        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), false},
+    };
+    for (const auto& c : cases) {
+        leader_->targetRequest.kind = c.aimed ? TargetKind::Entity : TargetKind::Idle;
+        leader_->targetRequest.entity = target->GetHandle();
+        target->transform.position.x = c.targetX;
+        leader_->weaponRecord.range = c.range;
+        leader_->lastActionStamp = clock_.now - c.sinceAction;
+        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.engages || c.sinceAction >= Units(600))
+            << c.what;
+        Enter(&Module::kWaitState);
+        EXPECT_EQ(module_.Update(follower_) && module_.IsIn(&Module::kEngageState), c.engages) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    leader_->targetRequest.kind = TargetKind::Idle;
+    NavigationService::Reset();
+    NavRegions::Reset();
+}
+
+// A held point that something occupies slows the pace while the leader, close by, looks toward
+// the follower; otherwise the pace recovers toward whole.
+TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
+    InteractionPoints::Place(42, Vec4{1.0f, 0.0f, 1.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 42;
+    point.type = 1;
+    Character::SetInteractionRecord(follower_, point, true);
+    const struct {
+        const char* what;
+        bool occupied;
+        bool looks;
+        float leaderX;
+        bool slows;
+    } cases[] = {
+        {"occupied, looked across, close", true, true, 3.0f, true},
+        {"free", false, true, 3.0f, false},
+        {"the leader looks away", true, false, 3.0f, false},
+        {"the leader 5 m off", true, true, 5.0f, false},
+    };
+    for (const auto& c : cases) {
+        ProbeSet::Reset();
+        if (c.occupied)
+            ASSERT_TRUE(ProbeSet::Add({Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0.5f, ProbeRegion::kModeTwo}));
+        leader_->looksAtFollower = c.looks;
+        leader_->transform.position.x = c.leaderX;
+        module_.paceValue = 0.5f;
+        module_.paceVelocity = 0.0f;
+        module_.UpdatePace(follower_, false);
+        EXPECT_EQ(module_.paceValue < 0.5f, c.slows) << c.what;
+        EXPECT_EQ(module_.currentZero, c.slows ? 0 : 1) << c.what;
+    }
+    ProbeSet::Reset();
+    InteractionPoints::Reset();
 }
 
 }  // namespace
