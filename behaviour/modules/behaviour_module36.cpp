@@ -8,6 +8,7 @@
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
 #include "character/class/engage_reach.h"
 #include "character/class/item_handler.h"
 #include "character/class/pose_values.h"
@@ -42,6 +43,7 @@
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
 #include "tasks/taskf4a6.h"
+#include "world/attached_state.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -309,6 +311,17 @@ void UpdateLinkedTransform(Character* character) {
     CharacterComponent2::UpdateLinkedTransform(component, true);
 }
 
+// A running item-use task stands once the tracker has gone a while without its first stamp.
+void SetStandByte(const Module* module, Character* character) {
+    auto* task = static_cast<Task12C1*>(ModuleSteps::CurrentTaskOfType(character, Task12C1Params::kTypeId));
+    if (task == nullptr || TaskNode::GetStatus(task) == kTaskFinished) return;
+    const GameTime since = character->eventTracker != nullptr
+                               ? EventTracker::TimeSinceOrNever(character->eventTracker, module->Now())
+                               : module->Now() - kNeverTime;
+    const GameTime stand = module->Seconds(std::lerp(Module::kStandA, Module::kStandB, module->randomBias));
+    task->standByte = since > stand ? 1 : 0;
+}
+
 class WaitState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
@@ -400,6 +413,7 @@ bool WaitState::Tick() {
     const float v = static_cast<float>(kindValue);
     const bool current = IsPointListCurrent(c, kind);
     if (current && c->eventTracker != nullptr) EventTracker::SetTargetValue(c->eventTracker, v);
+    SetStandByte(m, c);
     const bool inRange =
         v > 0.0f && Character::IsInteractionPointInRange(
                         c, c->postureMode == kPostureSlow ? Module::kUnit : Module::kEngageFactor);
@@ -1190,6 +1204,19 @@ Vec4 MovingDirection(const Character* character) {
                     ModuleSteps::WorldPosition(character));
 }
 
+namespace {
+
+// Where the character steers: the heading its snapshot holds, while the snapshot marks it valid;
+// else its own facing.
+Vec4 SteeringDirection(const Character* character, const Vec4& facing) {
+    const CharacterSnapshot* snapshot = GetAttachedSnapshot(character);
+    if (snapshot == nullptr || (snapshot->headingFlags & CharacterSnapshot::kHeadingValid) == 0)
+        return facing;
+    return FlatUnit(snapshot->heading);
+}
+
+}  // namespace
+
 bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate, LocationRef* out,
                                      int32_t* direction) const {
     const Character* leader = GetLeader();
@@ -1228,6 +1255,7 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
     Transform world;
     Transform::GetWorld(&character->transform, &world);
     const Vec4 facing = FlatUnit(Transform::Forward(&world));
+    const Vec4 steering = SteeringDirection(character, facing);
     const float r = MapRange(kJoinDistLo, kJoinDistHi, kUnit, kJoinRingMax, dL);
     float best = kNoCost;
     for (int32_t i = 0; i < kGoalDirections; ++i) {
@@ -1252,9 +1280,8 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
         const Vec4 u = FlatUnit(c - last);
         const Vec4 ahead = FlatUnit(path.points[1] - path.points[0]);
         const float w = Length3(moving) > 0.0f && Dot3(moving, ahead) < kTurnDot ? kTurnPenalty : kUnit;
-        // The steering direction is the character's own facing: it keeps no snapshot controller.
         const float cost = MapRange(kFacingLo, kUnit, kFacingHiA, 0.0f, Dot3(facing, u)) + L +
-                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(facing, u)) + w;
+                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(steering, u)) + w;
         if (!(cost < best)) continue;
         best = cost;
         *out = spot;

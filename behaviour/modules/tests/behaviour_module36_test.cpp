@@ -8,9 +8,12 @@
 #include "character/class/engage_reach.h"
 #include "character/class/item_handler.h"
 #include "character/core/character_definition.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
 #include "components/cooldown_stamps.h"
 #include "components/table_parts.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -27,6 +30,7 @@
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task12c1.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
 #include "world/tests/population_fixture.h"
@@ -741,6 +745,97 @@ TEST_F(Module36Test, TheLeaderIsEngagedWhileItsTargetLiesWithinItsScaledReach) {
     leader_->targetRequest.kind = TargetKind::Idle;
     NavigationService::Reset();
     NavRegions::Reset();
+}
+
+// While an item-use task runs beside the wait, it stands once the tracker has had no news of
+// the leader for longer than the stand time (between 5 and 4 s by the module's bias).
+TEST_F(Module36Test, AWaitSetsTheRunningItemUseTasksStandByteByTheTrackersSilence) {
+    constexpr int32_t kFollowKind = 19;
+    InteractionKindDef def;
+    def.kind = kFollowKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(41, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 41;
+    point.type = 1;
+    point.weight = 0.1f;
+    InteractionCandidateList& list = follower_->interactionCandidates[kFollowKind];
+    list.count = 1;
+    list.entries[0] = point;
+    list.kindValue = 1;
+    const struct {
+        float bias;
+        GameTime silence;
+        uint8_t stands;
+    } cases[] = {
+        {0.0f, Units(4), 0},
+        {0.0f, Units(6), 1},
+        {1.0f, Units(4) + 1, 1},
+        {0.0f, Units(5), 0},
+    };
+    for (const auto& c : cases) {
+        Enter(&Module::kWaitState);
+        module_.randomBias = c.bias;
+        Task12C1Params params;
+        Task12C1Params::Init(&params);
+        ASSERT_TRUE(TaskControllerBase::Push(follower_->taskController, 2, Task12C1Params::kTypeId, &params,
+                                             sizeof params));
+        module_.reasonStamp = clock_.now;  // a reason holds
+        follower_->interactionListStamps[kFollowKind] = clock_.now;
+        tracker_.playerStamp = clock_.now - c.silence;
+        Tick();
+        auto* task = dynamic_cast<Task12C1*>(Task());
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->standByte, c.stands) << c.bias << " " << TimeToSeconds(c.silence);
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    InteractionPoints::Reset();
+}
+
+// While its slot-2 component plays and holds a linked object, the waiting follower has it move
+// to the linked transform: its target channel plays the hold state. Unlinked, or with nothing
+// playing, the channel is left alone.
+TEST_F(Module36Test, AWaitMovesAPlayingLinkedSlotTwoComponentToItsLinkedTransform) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(follower_);
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CharacterComponent2* component = CharacterComponent2::Create();
+    component->Start(follower_, 0);
+    ComponentTable::Set(table, 2, component);
+    follower_->componentTable = table;
+    InteractiveEntity object;
+    object.world.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    InteractiveEntity::Register(&object);
+    ObjectId::Make(&object);
+    TargetParams params;
+    TargetParams::Init(&params);
+    const struct {
+        const char* what;
+        bool linked;
+        bool playing;
+        bool moves;
+    } cases[] = {{"linked and playing", true, true, true},
+                 {"not linked", false, true, false},
+                 {"nothing playing", true, false, false}};
+    for (const auto& c : cases) {
+        component->linkedObjectId = c.linked ? object.id : 0;
+        component->holdChannel.status = AnimRequest::kIdle;
+        component->targetChannel.key = 0;
+        component->targetChannel.status = AnimRequest::kIdle;
+        if (c.playing) AnimRequest::Play(&component->holdChannel, animation, 0x1, params, 0);
+        Enter(&Module::kWaitState);
+        module_.reasonStamp = clock_.now;  // a reason holds
+        Tick();
+        EXPECT_EQ(component->targetChannel.key == CharacterComponent2::kHoldState, c.moves) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    follower_->componentTable = nullptr;
+    delete table;
+    InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
 }
 
 // A held point that something occupies slows the pace while the leader, close by, looks toward
