@@ -720,28 +720,34 @@ TEST_F(Module36Test, TheLeaderIsEngagedWhileItsTargetLiesWithinItsScaledReach) {
         float targetX;
         float range;
         GameTime sinceAction;
+        float leaderX;
+        bool inReach;
         bool engages;
     } cases[] = {
-        {"no target", false, 9.0f, 4.0f, 0, false},
-        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, true},
-        {"the target beyond it", true, 9.5f, 4.0f, 0, false},
-        {"a weapon without a range", true, 19.0f, 0.0f, 0, true},
-        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), true},
-        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), false},
+        {"no target", false, 9.0f, 4.0f, 0, 3.0f, false, false},
+        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, 3.0f, true, true},
+        {"the target beyond it", true, 9.5f, 4.0f, 0, 3.0f, false, false},
+        {"a weapon without a range", true, 19.0f, 0.0f, 0, 3.0f, true, true},
+        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), 3.0f, true, true},
+        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), 3.0f, true, false},
+        {"the leader 2 m off", true, 8.0f, 4.0f, 0, 2.0f, true, false},
+        {"the leader 7.9 m off", true, 13.9f, 4.0f, 0, 7.9f, true, true},
+        {"the leader 8 m off", true, 14.0f, 4.0f, 0, 8.0f, true, false},
     };
     for (const auto& c : cases) {
         leader_->targetRequest.kind = c.aimed ? TargetKind::Entity : TargetKind::Idle;
         leader_->targetRequest.entity = target->GetHandle();
+        leader_->transform.position.x = c.leaderX;
         target->transform.position.x = c.targetX;
         leader_->weaponRecord.range = c.range;
         leader_->lastActionStamp = clock_.now - c.sinceAction;
-        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.engages || c.sinceAction >= Units(600))
-            << c.what;
+        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.inReach) << c.what;
         Enter(&Module::kWaitState);
         EXPECT_EQ(module_.Update(follower_) && module_.IsIn(&Module::kEngageState), c.engages) << c.what;
         StateRunner::Stop(&module_.runner);
         TaskControllerBase::Clear(follower_->taskController);
     }
+    leader_->transform.position.x = 3.0f;
     leader_->targetRequest.kind = TargetKind::Idle;
     NavigationService::Reset();
     NavRegions::Reset();
@@ -839,35 +845,44 @@ TEST_F(Module36Test, AWaitMovesAPlayingLinkedSlotTwoComponentToItsLinkedTransfor
 }
 
 // A held point that something occupies slows the pace while the leader, close by, looks toward
-// the follower; otherwise the pace recovers toward whole.
+// the follower; a kind-6 point slows it near the follower and beside the leader. Otherwise the
+// pace recovers toward whole.
 TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
-    InteractionPoints::Place(42, Vec4{1.0f, 0.0f, 1.0f, 1.0f});
-    InteractionRecord point;
-    InteractionRecord::Init(&point);
-    point.pointId = 42;
-    point.type = 1;
-    Character::SetInteractionRecord(follower_, point, true);
     const struct {
         const char* what;
-        bool occupied;
+        uint8_t kind;
+        float pointX;
+        uint8_t occupiedBy;  // the probe mode of the region over the point (0: none)
         bool looks;
         float leaderX;
+        bool close;
         bool slows;
     } cases[] = {
-        {"occupied, looked across, close", true, true, 3.0f, true},
-        {"free", false, true, 3.0f, false},
-        {"the leader looks away", true, false, 3.0f, false},
-        {"the leader 5 m off", true, true, 5.0f, false},
+        {"occupied in mode 2, looked across, close", 1, 1.0f, ProbeRegion::kModeTwo, true, 3.0f, false, true},
+        {"occupied in mode 1", 1, 1.0f, ProbeRegion::kModeOne, true, 3.0f, false, true},
+        {"free", 1, 1.0f, 0, true, 3.0f, false, false},
+        {"the leader looks away", 1, 1.0f, ProbeRegion::kModeTwo, false, 3.0f, false, false},
+        {"the leader 5 m off", 1, 1.0f, ProbeRegion::kModeTwo, true, 5.0f, false, false},
+        {"a kind-6 point within 2 m", 6, 1.0f, 0, false, 3.0f, false, true},
+        {"a kind-6 point 2.2 m off", 6, 2.0f, 0, false, 3.0f, false, false},
+        {"a kind-6 point 2.2 m off, close to the leader", 6, 2.0f, 0, false, 3.0f, true, true},
+        {"a kind-6 point occupied, looked across", 6, 2.0f, ProbeRegion::kModeTwo, true, 3.0f, false, false},
     };
     for (const auto& c : cases) {
+        InteractionPoints::Place(42, Vec4{c.pointX, 0.0f, 1.0f, 1.0f});
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        point.pointId = 42;
+        point.type = c.kind;
+        Character::SetInteractionRecord(follower_, point, true);
         ProbeSet::Reset();
-        if (c.occupied)
-            ASSERT_TRUE(ProbeSet::Add({Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0.5f, ProbeRegion::kModeTwo}));
+        if (c.occupiedBy != 0)
+            ASSERT_TRUE(ProbeSet::Add({Vec4{c.pointX, 0.0f, 1.0f, 1.0f}, 0.5f, c.occupiedBy}));
         leader_->looksAtFollower = c.looks;
         leader_->transform.position.x = c.leaderX;
         module_.paceValue = 0.5f;
         module_.paceVelocity = 0.0f;
-        module_.UpdatePace(follower_, false);
+        module_.UpdatePace(follower_, c.close);
         EXPECT_EQ(module_.paceValue < 0.5f, c.slows) << c.what;
         EXPECT_EQ(module_.currentZero, c.slows ? 0 : 1) << c.what;
     }
