@@ -401,6 +401,20 @@ Transform BehaviourModule50::ComputeFollowPoint(const Character* character, floa
     return out;
 }
 
+LocationRef BehaviourModule50::ComputeFollowDestination(const Character* character, Vec4* direction) const {
+    if (GetRequestTarget(character) == nullptr) {
+        Vec4 probe{};
+        character->GetProbePosition(&probe);
+        *direction = FacingOf(&character->transform);
+        return LocationRef::At(probe);
+    }
+    const Transform point = ComputeFollowPoint(character, nullptr);
+    Transform destination{};
+    Character::ComputeMoveDestination(character, &destination, point, 1);
+    *direction = FacingOf(&point);
+    return LocationRef::At(destination.position);
+}
+
 ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character, const Vec4& point) {
     const WorldEntity* target = GetRequestTarget(character);
     if (target == nullptr || GetPlayMode() == 3) return PlainRequest(kDefaultAimType);
@@ -585,14 +599,15 @@ public:
                          : nullptr;
         const bool moving = IsRunning(move);
         const bool linked = Character::IsLinkReady(character);
-        const Transform point = module->ComputeFollowPoint(character, nullptr);
-        const Vec4 dir = FacingOf(&point);
-        if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
+        Vec4 dir{};
+        const LocationRef destination = module->ComputeFollowDestination(character, &dir);
+        const Vec4 at = LocationRef::GetPosition(destination);
+        if (module->IsWithinFollowRange(character, at, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
-            KeepFollowMoveCurrent(move, point.position, dir);
+            KeepFollowMoveCurrent(move, at, dir);
         } else {
-            PushFollowMove(point.position, dir);
+            PushFollowMove(at, dir);
         }
         return true;
     }
@@ -784,7 +799,7 @@ public:
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
         const Character* bound = BoundOf(character);
-        params.target = bound != nullptr ? bound->transform.position : character->transform.position;
+        params.target = bound != nullptr ? bound->transform.position : Character::GetFallbackPoint(character);
         params.requestValue = modeWord;
         params.options = static_cast<uint8_t>((params.options & ~0x0c) | flagBits);
         PushTask(character, TaskFC99Params::kTypeId, params);
