@@ -6,12 +6,17 @@
 
 #include "behaviour/modules/tests/point_module_fixture.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_type_ref.h"
 #include "character/class/interrupt_record.h"
 #include "character/class/item_records.h"
 #include "character/class/pose_values.h"
 #include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component5.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/core/time.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_path.h"
 #include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
@@ -284,6 +289,77 @@ TEST_F(Module30Test, WithoutAnItemComponentTheItemTaskEndsTheModule) {
     EXPECT_EQ(Current(), nullptr) << "no task without the component";
     Tick();
     EXPECT_FALSE(module_->Update(&self_));
+}
+
+// A slot-5 component whose item action (hand 0, action 1) plays a clip that stays on a strip
+// of navigation surface ahead of the character, and the target 10 m ahead.
+class ComponentActionTest : public Module30Test {
+public:
+    void SetUp() override {
+        Module30Test::SetUp();
+        Entity::SetAnimationComponent(&self_, &animation_);
+        clip_.key = 0xc30;
+        clip_.duration = 1.0f;
+        clip_.tracks[0].name = 0x5fed8d7a1d8cf89;
+        clip_.tracks[0].displacement = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+        clip_.trackCount = 1;
+        AnimClips::File(&clip_);
+        NavMesh::Reset();
+        ASSERT_NE(NavMesh::AddArea({-1, -1, -1, 1}, {1, 1, 5, 1}), nullptr);
+        type_.itemActions[CharacterComponent5::ItemActionIndex(0, 1)].definition = &action_;
+        self_.typeRef.typeRecord = &type_;
+        ComponentTable::Set(self_.componentTable, 5, CharacterComponent5::Create(&self_));
+        level_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        Activate();
+    }
+    void TearDown() override {
+        self_.typeRef.typeRecord = nullptr;
+        NavMesh::Reset();
+        AnimClips::Reset();
+        Entity::ForgetState(&self_);
+        Module30Test::TearDown();
+    }
+
+    AnimationComponent animation_{};
+    AnimClip clip_;
+    const ItemActionDefinition action_{0xc30};
+    CharacterTypeRecord type_;
+};
+
+TEST_F(ComponentActionTest, ItStartsAtMostOnceIn600SecondsAndOnlyTowardANearTargetAhead) {
+    ASSERT_TRUE(module_->TryStartComponentAction());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), &Module::kComponentActionState);
+    EXPECT_EQ(module_->componentActionStamp, clock_.now);
+    const GameTime started = clock_.now;
+    clock_.now = started + Module::kComponentActionGap - 1;
+    EXPECT_FALSE(module_->TryStartComponentAction());
+    clock_.now = started + Module::kComponentActionGap;
+    struct Case {
+        const char* name;
+        void (*apply)(ComponentActionTest&);
+        bool starts;
+    };
+    const Case cases[] = {
+        {"the target out of range",
+         [](ComponentActionTest& t) { t.level_.distance = Module::kActionRange + 0.1f; }, false},
+        {"the target behind",
+         [](ComponentActionTest& t) {
+             t.level_.position = Vec4{0.0f, 0.0f, -10.0f, 1.0f};
+         },
+         false},
+        {"no slot-5 component",
+         [](ComponentActionTest& t) { ComponentTable::Set(t.self_.componentTable, 5, nullptr); }, false},
+        {"at exactly 600 s", [](ComponentActionTest&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.apply(*this);
+        EXPECT_EQ(module_->TryStartComponentAction(), c.starts);
+        level_.distance = 10.0f;
+        level_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        if (ComponentTable::Get(self_.componentTable, 5) == nullptr)
+            ComponentTable::Set(self_.componentTable, 5, CharacterComponent5::Create(&self_));
+    }
 }
 
 class ApproachTest : public Module30Test {
