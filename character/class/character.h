@@ -1250,6 +1250,21 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Readiness for engaging from points: a kind-4 item is the one in hand; the character
+    // watches the point a timed facing turned it to; its slot-4 component is there and idle,
+    // so it could start a move of the query's kind itself.
+    virtual bool IsItemReady() const;
+    virtual bool IsWatching() const;
+    struct ComponentActionQuery {
+        uint32_t kind = 0;
+        uint32_t mask = 0;
+    };
+    virtual bool CanStartComponentAction(const ComponentActionQuery& query, int32_t mode) const;
+    // The reach of the item in hand: its value for a kind-4 item, else -1 (no reach).
+    struct ItemValueRecord {
+        float range = -1.0f;
+    };
+    virtual const ItemValueRecord* GetItemValueRecord(ItemValueRecord* out) const;
     // Where the character aims at the object, and its second aim point on it; an object
     // offers its own position unless a character knows better.
     virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
