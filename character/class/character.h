@@ -299,8 +299,7 @@ public:
     static constexpr uint32_t kRegistrationWord = 0x10000;
     static constexpr int32_t kStatusByteCount = 16;
     static constexpr uint32_t kNoReportedModule = 63;
-    // Bit 0 of entityFlags (the root's first flag byte) and bit 3 of its second: a character.
-    static constexpr uint8_t kEntityFlagSet = 0x01;
+    // Bit 3 of the root's second flag byte: a character.
     static constexpr uint8_t kCharacterFlag = 0x08;
     // Names the effective name hash keeps or takes.
     static constexpr uint64_t kKeptNameHash = 0xe567fd5a494ffb82;
