@@ -136,7 +136,9 @@ public:
         lastHitTime = now;
         ++hitsTold;
     }
-    void OnImpact(uint64_t sourceId, const Vec4& position, const Vec4& push) { NoteHit(sourceId, position, push); }
+    void OnImpact(uint64_t sourceId, const Vec4& position, const Vec4& push) {
+        NoteHit(sourceId, position, push);
+    }
     bool TestReaction(float strength) const { return AcceptsHitKind0(strength); }
     bool AcceptsHitKind2() const { return refusesHitKind2 == 0; }
 

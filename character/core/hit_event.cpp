@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
-#include "character/class/behaviour_state_record.h"
 #include "character/class/shared_settings.h"
 #include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
@@ -27,21 +27,21 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/core/name_hash.h"
+#include "engine/effects/effect_entity.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/render/camera.h"
-#include "engine/effects/effect_entity.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/base/owner_action.h"
+#include "entities/types/entity_request_slots.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
-#include "entities/base/owner_action.h"
-#include "entities/types/entity_request_slots.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -175,9 +175,11 @@ bool SourceShakesView(const Character* c, const WorldEntity* source, bool marked
 // facing out of the surface, and a hit path close in front of the view shakes it.
 void ApplyImpact(Character* c, const EventMessage* e, const WorldEntity* source, bool marked) {
     const HitPoint& first = e->hit.points[0];
-    if (CharacterComponent5* c5 = Slot5Of(c)) c5->OnImpact(source != nullptr ? source->scriptId : 0, first.position, first.direction);
+    if (CharacterComponent5* c5 = Slot5Of(c))
+        c5->OnImpact(source != nullptr ? source->scriptId : 0, first.position, first.direction);
     if (!IsUnsetPoint(first.position) && HitEvent::ImpactEffectId(e) != 0) {
-        const Vec4 facing = Dot3(first.normal, first.normal) > 0.0f ? first.normal : Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+        const Vec4 facing =
+            Dot3(first.normal, first.normal) > 0.0f ? first.normal : Vec4{0.0f, 1.0f, 0.0f, 0.0f};
         if (EffectEntity* effect = EffectEntity::Spawn(HitEvent::ImpactEffectId(e), c->GetHandle(), 0,
                                                        Transform{first.position, Quat::FromForward(facing)}))
             EffectEntity::SetParameter(effect, kImpactCauseKey, TypedValue::MakeKey(HitEvent::Cause(e)));
@@ -185,8 +187,8 @@ void ApplyImpact(Character* c, const EventMessage* e, const WorldEntity* source,
     if (!SourceShakesView(c, source, marked) || !(HitEvent::FeedbackStrength(e) > 0.0f) ||
         (HitEvent::FeedbackFlags(e) & HitEvent::kNoFeedback) != 0)
         return;
-    const float intensity =
-        HitFeedback::PathIntensity(Camera::Get(0), first.position, first.direction, HitEvent::FeedbackStrength(e));
+    const float intensity = HitFeedback::PathIntensity(Camera::Get(0), first.position, first.direction,
+                                                       HitEvent::FeedbackStrength(e));
     if (intensity < 0.0f) return;
     DelayedPlayerEffect request = DelayedPlayerEffect::Idle();
     request.vector = first.direction;
@@ -200,7 +202,8 @@ void NotifyTargetOfHit(Character* c) {
     if ((c->targetNotifyFlags & kNotifiesTarget) == 0) return;
     InteractiveEntity* target = InteractiveEntity::CastKind0Any(c->GetCurrentTarget());
     if (target == nullptr) return;
-    InteractiveEntity::NotifyUserHit(target, c, c->behaviourState != nullptr ? c->behaviourState->notifyValue : 0);
+    InteractiveEntity::NotifyUserHit(target, c,
+                                     c->behaviourState != nullptr ? c->behaviourState->notifyValue : 0);
 }
 
 // One statistics sample per applied hit: what it dealt, keyed by the team it came from.
@@ -610,8 +613,8 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
 
 bool Character::HasRecentResponseChange(const Character* c) {
     if (c->responseChangeStamp == kNeverTime) return false;
-    const float window =
-        Character::HasDefinitionRecord(c) ? Character::GetDefinitionRecord(c)->responseWindow : kDefaultResponseWindow;
+    const float window = Character::HasDefinitionRecord(c) ? Character::GetDefinitionRecord(c)->responseWindow
+                                                           : kDefaultResponseWindow;
     return NowOf(c) - c->responseChangeStamp < static_cast<GameTime>(window * 4294967296.0);
 }
 

@@ -24,7 +24,8 @@ int32_t HitResponseBase::FindEntryForLocation(const HitResponseBase* set, uint64
 }
 
 const void** HitResponseBase::LookupZoneProfile(const HitResponseBase* set, const void** out,
-                                                uint64_t zoneName, const void* defaultProfile, uint64_t /*extra*/) {
+                                                uint64_t zoneName, const void* defaultProfile,
+                                                uint64_t /*extra*/) {
     *out = defaultProfile;
     const int32_t index = FindEntryForLocation(set, zoneName);
     if (index >= 0 && set->entries[index].definition->profile != nullptr)

@@ -8,27 +8,24 @@
 #include <vector>
 
 #include "character/class/attached_children.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/shared_settings.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_feedback.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
-#include "character/class/behaviour_state_record.h"
-#include "character/class/shared_settings.h"
-#include "character/core/character_definition.h"
-#include "tasks/task_controller.h"
-#include "character/core/hit_feedback.h"
-#include "character/core/interactive_entity.h"
 #include "components/character_component3.h"
 #include "components/character_component5.h"
-#include "engine/render/camera.h"
-#include "entities/base/owner_action.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
@@ -42,6 +39,7 @@
 #include "engine/effects/impact_effect_queue.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/render/camera.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/cause_definitions.h"
@@ -56,6 +54,7 @@
 #include "engine/world/tracked_entity.h"
 #include "engine/world/vitals_component.h"
 #include "engine/world/world.h"
+#include "entities/base/owner_action.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "events/response_rules.h"
@@ -66,8 +65,11 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
+#include "tasks/task_controller.h"
 #include "tools/owned_effects.h"
 
 namespace {
@@ -1676,9 +1678,9 @@ TEST_F(HitEvents, AnImpactCrossingCloseInFrontOfTheViewShakesIt) {
         HitResult::Construct(&r);
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         const DelayedPlayerEffect& first = slots->delayed[0];
-        ASSERT_EQ(first.value >= 0.0f, k.shakes) << "relevance " << k.sourceRelevance << " suppressed "
-                                                  << k.suppressed << " strength " << k.strength << " flags "
-                                                  << int(k.feedbackFlags) << " z " << k.pathZ;
+        ASSERT_EQ(first.value >= 0.0f, k.shakes)
+            << "relevance " << k.sourceRelevance << " suppressed " << k.suppressed << " strength "
+            << k.strength << " flags " << int(k.feedbackFlags) << " z " << k.pathZ;
         if (!k.shakes) continue;
         EXPECT_FLOAT_EQ(first.value, 0.8f) << "a path across the view shakes it by its whole strength";
         EXPECT_EQ(first.vector, e.hit.points[0].direction);
@@ -1700,12 +1702,13 @@ TEST(HitFeedback, AShakeIsStrongestAcrossTheViewAndClampedAlongIt) {
     EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, at, Vec4{3.0f, 0.0f, 0.0f, 0.0f}, 9.0f),
                     HitFeedback::kMaxIntensity);
     // Along the view's axis the path passes through the camera: at least the least shake.
-    EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f},
-                                               Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.5f),
-                    -1.0f) << "its nearest point is the camera itself, not in front of it";
-    EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f},
-                                               Vec4{0.1f, 0.0f, 1.0f, 0.0f}, 0.5f),
-                    HitFeedback::kMinIntensity);
+    EXPECT_FLOAT_EQ(
+        HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.5f),
+        -1.0f)
+        << "its nearest point is the camera itself, not in front of it";
+    EXPECT_FLOAT_EQ(
+        HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f}, Vec4{0.1f, 0.0f, 1.0f, 0.0f}, 0.5f),
+        HitFeedback::kMinIntensity);
     EXPECT_LT(HitFeedback::PathIntensity(&camera, at, Vec4{}, 0.5f), 0.0f);
     camera.active = 0;
     EXPECT_LT(HitFeedback::PathIntensity(&camera, at, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 0.5f), 0.0f);
@@ -1728,8 +1731,10 @@ TEST_F(HitEvents, AHostileHitTellsTheInteractiveTargetItsUserWasHit) {
         InteractiveEntity* target;
         bool allied;
         bool told;
-    } cases[] = {{1, &target, false, true}, {0, &target, false, false},
-                 {1, &other, false, false}, {1, &target, true, false}};
+    } cases[] = {{1, &target, false, true},
+                 {0, &target, false, false},
+                 {1, &other, false, false},
+                 {1, &target, true, false}};
     for (const auto& k : cases) {
         target.userHits = 0;
         other.userHits = 0;
@@ -1765,8 +1770,8 @@ TEST_F(HitEvents, AReportedHitHasItsOwnerEvaluatedUnderTheSwitch) {
         uint8_t evaluationSwitch;
         int32_t subType;
         bool evaluated;
-    } cases[] = {{true, 2.0f, 1, 0, 0, true},  {false, 2.0f, 1, 0, 0, false}, {true, 0.0f, 1, 0, 0, false},
-                 {true, 0.0f, 0, 0, 0, true},  {true, 2.0f, 1, 1, 0, false},  {true, 2.0f, 1, 0, 6, false}};
+    } cases[] = {{true, 2.0f, 1, 0, 0, true}, {false, 2.0f, 1, 0, 0, false}, {true, 0.0f, 1, 0, 0, false},
+                 {true, 0.0f, 0, 0, 0, true}, {true, 2.0f, 1, 1, 0, false},  {true, 2.0f, 1, 0, 6, false}};
     for (const auto& k : cases) {
         OwnerAction::Reset();
         OwnerAction::gEvaluationSwitch = k.evaluationSwitch;
@@ -1790,7 +1795,8 @@ TEST_F(HitEvents, AReportedHitHasItsOwnerEvaluatedUnderTheSwitch) {
         HitResult r;
         HitResult::Construct(&r);
         Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
-        EXPECT_EQ(OwnerAction::EvaluatedCount(), entityFlags == 0 ? 1u : 0u) << "entity flags " << int(entityFlags);
+        EXPECT_EQ(OwnerAction::EvaluatedCount(), entityFlags == 0 ? 1u : 0u)
+            << "entity flags " << int(entityFlags);
     }
     victim_.flags = 0;
     OwnerAction::Reset();
@@ -1859,4 +1865,116 @@ TEST_F(HitEvents, ARecentResponseChangeLastsTheDefinitionsWindow) {
     EXPECT_FALSE(Character::HasRecentResponseChange(&victim_));
     NamedRef::InitEmpty(&victim_.taskController->definitionRef);
     NameRegistry::Unregister(kDefinitionName);
+}
+
+// The group hears of an attack from the members that saw the victim within the alert radius,
+// or within the victim's own sight range; the attacker's combat record keeps its victim, and a
+// victim holding the engagement key posts a second stimulus above the first.
+TEST_F(HitEvents, AnAttackReachesMembersWithinTheVictimsSightRangeAndMarksTheAttacker) {
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    victim_.scriptId = 0x71c7;
+    source_.scriptId = 0x5152;
+    victim_.lastAttackerId = source_.scriptId;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    auto member = std::make_unique<Victim>();
+    member->clock = &clock_;
+    member->team = victim_.team;
+    member->transform.position = victim_.transform.position + Vec4{35.0f, 0, 0, 0};
+    member->knowledge = new CharacterKnowledge(0);
+    member->knowledge->Attach(member->GetHandle());
+    EventPost post;
+    member->registryEntry = &post;
+    ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+    member->knowledge->ProcessQueued();
+    auto* entry = dynamic_cast<KnowledgeEntry*>(
+        ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+    ASSERT_NE(entry, nullptr);
+    entry->SightLevel = 1;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    SightProfile profile{};
+    profile.primaryView.rangeOnly = 1;
+    profile.primaryView.fixedRange = 40.0f;
+    VariantRecord grid{};
+    grid.profiles[0][0] = &profile;
+    victim_.variantSelector.owner = victim_.GetHandle();
+
+    for (const bool withRange : {false, true}) {
+        victim_.variantSelector.keyRecord = withRange ? &grid : nullptr;
+        source_.combatRecord = Character::CombatRecord{};
+        member->knowledge->ClearAll();
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        entry = dynamic_cast<KnowledgeEntry*>(
+            ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+        ASSERT_NE(entry, nullptr);
+        entry->SightLevel = 1;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+        member->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(member->knowledge, source_.GetHandle()) != nullptr,
+                  withRange)
+            << "a member 35 m off, range " << withRange;
+        EXPECT_EQ(member->allyAlertHandle.IsValid(), withRange) << "only a near member keeps no victim";
+        EXPECT_EQ(source_.combatRecord.lastAttacked, victim_.GetHandle());
+        EXPECT_EQ(source_.combatRecord.stamp, clock_.now);
+        member->allyAlertHandle = EntityHandle{};
+    }
+
+    // The engagement key's holder posts the second stimulus.
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &victim_, 0xd306a96ce5f5f48, 0));
+    StimulusRing::Clear(GetStimulusRing());
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    Character::AlertGroupOfAttack(&victim_, &e);
+    ASSERT_EQ(GetStimulusRing()->Count, 2);
+    const StimulusRecord& second = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
+    EXPECT_EQ(second.type, 0xb08bacce4737cb7au);
+    EXPECT_GT(second.point.y, victim_.transform.position.y + 1.0f);
+
+    victim_.variantSelector.keyRecord = nullptr;
+    victim_.variantSelector.owner = EntityHandle{};
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    delete member->knowledge;
+    member->knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The coordinated allies' alert reaches as far as the shared settings' alert radius.
+TEST_F(HitEvents, AlliesAreAlertedWithinTheSharedAlertRadius) {
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    auto member = std::make_unique<Victim>();
+    member->clock = &clock_;
+    member->team = victim_.team;
+    member->transform.position = victim_.transform.position + Vec4{30.0f, 0, 0, 0};
+    member->knowledge = new CharacterKnowledge(0);
+    member->knowledge->Attach(member->GetHandle());
+    EventPost post;
+    member->registryEntry = &post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    for (const float radius : {20.0f, 40.0f}) {
+        member->knowledge->ClearAll();
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        GetSharedSettingsRecord()->alertRadius = radius;
+        Character::AlertCoordinatedAllies(&victim_, &source_);
+        member->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(member->knowledge, source_.GetHandle()) != nullptr,
+                  radius > 30.0f)
+            << "radius " << radius;
+    }
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    delete member->knowledge;
+    member->knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }

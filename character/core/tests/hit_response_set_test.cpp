@@ -107,8 +107,8 @@ protected:
         std::vector<WorldEntity*> spawned;
         ForEachEntity(
             [](WorldEntity* entity, void* context) {
-                if (EffectEntity::Cast(entity) != nullptr || DetachedFragmentEntity::Cast(entity) != nullptr ||
-                    ItemEntity::Cast(entity) != nullptr)
+                if (EffectEntity::Cast(entity) != nullptr ||
+                    DetachedFragmentEntity::Cast(entity) != nullptr || ItemEntity::Cast(entity) != nullptr)
                     static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
                 return true;
             },
@@ -534,7 +534,8 @@ TEST_F(HitResponseSetTest, AThrownOffItemGoesIntoTheWorldWithTheCharactersOwnerL
     ASSERT_TRUE(Inventory::AddByName(&inventory, 0x300, 0));
     Inventory::GetItem(&inventory, 0)->kind = 7;
     const EventMessage hit = HitOn(kZone);
-    ASSERT_TRUE(HitResponseSet::ThrowOffItem(&set_, &character_, &hit, Inventory::GetItem(&inventory, 0), 0, 0));
+    ASSERT_TRUE(
+        HitResponseSet::ThrowOffItem(&set_, &character_, &hit, Inventory::GetItem(&inventory, 0), 0, 0));
     EXPECT_LT(Inventory::FindIndexByName(&inventory, 0x300), 0);
     std::vector<ItemEntity*> items;
     ForEachEntity(
@@ -598,8 +599,11 @@ TEST_F(HitResponseSetTest, AHitsProfileIsTheOverrideElseTheZonesElseTheTypesDefa
         const BodyPart* surface;
         bool thresholds;
         const CharacterProfileRecord* profile;
-    } cases[] = {{nullptr, true, &byDefault},   {&zonePart, true, &byZone}, {&zonePart, false, &byDefault},
-                 {&otherPart, true, &byDefault}, {&unnamed, true, &byDefault}};
+    } cases[] = {{nullptr, true, &byDefault},
+                 {&zonePart, true, &byZone},
+                 {&zonePart, false, &byDefault},
+                 {&otherPart, true, &byDefault},
+                 {&unnamed, true, &byDefault}};
     for (const auto& k : cases) {
         character_.record = k.thresholds ? &record_ : nullptr;
         const CharacterProfileRecord* out = nullptr;
