@@ -861,8 +861,9 @@ TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
     };
     for (const auto& c : cases) {
         ProbeSet::Reset();
-        if (c.occupied)
+        if (c.occupied) {
             ASSERT_TRUE(ProbeSet::Add({Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0.5f, ProbeRegion::kModeTwo}));
+        }
         leader_->looksAtFollower = c.looks;
         leader_->transform.position.x = c.leaderX;
         module_.paceValue = 0.5f;
