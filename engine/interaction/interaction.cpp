@@ -1,4 +1,5 @@
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_query.h"
 
 #include <map>
 #include <mutex>
@@ -103,6 +104,24 @@ InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, cons
         return out;
     }
     return out;
+}
+
+EngineObject* InteractionQuery::FindNearest(int32_t /*mode*/, const Vec4& around, float radius,
+                                            int32_t /*flags*/, const Vec4& offset) {
+    const Vec4 centre{around.x + offset.x, around.y + offset.y, around.z + offset.z, around.w};
+    uint32_t owner = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_pointLock);
+        float best = radius * radius;
+        for (const auto& [id, point] : g_points) {
+            if (id == InteractionRecord::kNoPoint || point.ownerId == 0) continue;
+            const float squared = DistanceSquared3(point.transform.position, centre);
+            if (squared > best || (owner != 0 && squared == best)) continue;
+            best = squared;
+            owner = point.ownerId;
+        }
+    }
+    return owner != 0 ? ObjectId::Resolve(owner) : nullptr;
 }
 
 namespace InteractionPoints {

@@ -589,8 +589,9 @@ TEST_F(Module13Test, ARoamStartRequestBeginsBesideTheEntryNearTheReference) {
         roamer_->pointUseStamp = clock_.now;
         module_.Activate(roamer_, 0, 0);
         EXPECT_EQ(module_.currentPoint.pointId == 21, c.startsBeside) << c.what;
-        if (c.startsBeside)
+        if (c.startsBeside) {
             EXPECT_EQ(module_.runner.GetPendingSwitch(), &Module::kWalkToPointState) << c.what;
+        }
         EXPECT_EQ(state.flags & Module::kRoamStartRequest, 0u) << c.what;
         EXPECT_EQ(roamer_->pointUseStamp, kNeverTime) << c.what;
         StateRunner::Sync(&module_.runner);

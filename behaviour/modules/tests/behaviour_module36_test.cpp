@@ -876,8 +876,9 @@ TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
         point.type = c.kind;
         Character::SetInteractionRecord(follower_, point, true);
         ProbeSet::Reset();
-        if (c.occupiedBy != 0)
+        if (c.occupiedBy != 0) {
             ASSERT_TRUE(ProbeSet::Add({Vec4{c.pointX, 0.0f, 1.0f, 1.0f}, 0.5f, c.occupiedBy}));
+        }
         leader_->looksAtFollower = c.looks;
         leader_->transform.position.x = c.leaderX;
         module_.paceValue = 0.5f;
