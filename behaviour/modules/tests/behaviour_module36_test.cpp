@@ -18,6 +18,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_region.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
@@ -841,6 +842,77 @@ TEST_F(Module36Test, AWaitMovesAPlayingLinkedSlotTwoComponentToItsLinkedTransfor
     follower_->componentTable = nullptr;
     delete table;
     InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
+}
+
+// Holding a point on an object, the walk there reads the side of the object the local player
+// stands on, at its start and on each tick: 1 in front (along the way it faces), 2 behind, 0
+// without a local player.
+TEST_F(Module36Test, TheWalkToAHeldObjectPointReadsThePlayersSide) {
+    EngineObject object{};
+    object.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    ObjectId::Make(&object);
+    InteractionPoints::PlaceOnObject(43, Transform{object.position, Quat{}}, 0, object.id);
+    InteractionRecord held;
+    InteractionRecord::InitForObject(&held, &object, 0, -1.0f);
+    ASSERT_TRUE(InteractionRecord::IsValid(&held));
+    LocalPlayerRecord local{};
+    const struct {
+        const char* what;
+        bool player;
+        float playerZ;
+        int32_t side;
+    } cases[] = {
+        {"in front", true, 3.0f, 1}, {"behind", true, -3.0f, 2}, {"no local player", false, 0.0f, 0}};
+    for (const auto& c : cases) {
+        local.position = Vec4{5.0f, 0.0f, c.playerZ, 1.0f};
+        SetLocalPlayerRecord(c.player ? &local : nullptr);
+        Character::SetInteractionRecord(follower_, held, true);
+        module_.reasonStamp = clock_.now;  // a reason holds
+        Enter(&Module::kHoldPointState);
+        auto* move = dynamic_cast<MoveToTask*>(Task());
+        ASSERT_NE(move, nullptr) << c.what;
+        EXPECT_EQ(move->params.destinationObject, ObjectId::Make(&object)) << c.what;
+        EXPECT_EQ(move->params.settings.modeValue, c.side) << c.what;
+        // The walk keeps reading it: the player crosses to the other side.
+        local.position.z = -local.position.z;
+        Tick();
+        EXPECT_EQ(move->params.settings.modeValue, c.player ? 3 - c.side : 0) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+
+    // Walking to a point of its own, the follower takes a free object point of the hold kind
+    // instead: the walk heads for the object and reads the player's side.
+    constexpr int32_t kHoldKind = 20;
+    InteractionKindDef def;
+    def.kind = kHoldKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(44, Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord own;
+    InteractionRecord::Init(&own);
+    own.pointId = 44;
+    own.type = 1;
+    Character::SetInteractionRecord(follower_, own, true);
+    local.position = Vec4{5.0f, 0.0f, -3.0f, 1.0f};  // behind the object
+    SetLocalPlayerRecord(&local);
+    module_.reasonStamp = clock_.now;
+    Enter(&Module::kHoldPointState);
+    InteractionCandidateList& list = follower_->interactionCandidates[kHoldKind];
+    list.count = 1;
+    list.entries[0] = held;
+    list.kindValue = 0;
+    follower_->interactionListStamps[kHoldKind] = clock_.now;
+    Tick();
+    EXPECT_EQ(Character::GetInteractionRecord(follower_)->pointId, held.pointId);
+    auto* move = dynamic_cast<MoveToTask*>(Task());
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.destinationObject, ObjectId::Make(&object));
+    EXPECT_EQ(move->params.settings.modeValue, 2);
+    StateRunner::Stop(&module_.runner);
+    TaskControllerBase::Clear(follower_->taskController);
+    SetLocalPlayerRecord(nullptr);
+    InteractionPoints::Reset();
     ObjectId::Forget(&object);
 }
 
