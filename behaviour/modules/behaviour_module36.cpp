@@ -1346,7 +1346,11 @@ void BehaviourModule36::UpdateGoalSpot(Character* character) {
     EventTracker::ClearGoal(tracker);
     const Character* leader = GetLeader();
     if (leader == nullptr) return;
-    const Vec4 p = ModuleSteps::WorldPosition(character);
+    // The spots are searched from where the character stands on its navigation surface; off
+    // the surface, or outside a walkable region, there is none.
+    const LocationRef standing = LocationRef::FromPoint(ModuleSteps::WorldPosition(character));
+    if (!LocationRef::IsValid(standing) || LocationRef::GetRegion(&standing) == nullptr) return;
+    const Vec4 p = LocationRef::GetPosition(standing);
     const Vec4 v{p.x, p.y + kGoalLift, p.z, 1.0f};
     const Vec4 l = ModuleSteps::WorldPosition(leader);
     float centre[kGoalDirections];

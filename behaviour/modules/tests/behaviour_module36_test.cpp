@@ -611,14 +611,22 @@ TEST_F(Module36Test, AFullPaceTypeOrAForcedRunKeepsThePaceWhole) {
 TEST_F(Module36Test, TheGoalSpotIsTheFirstFreeDirectionAwayFromTheLeader) {
     NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
     NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    follower_->transform.position.y = 0.4f;  // a little above the surface
+    const float surface = LocationRef::GetPosition(LocationRef::FromPoint(follower_->transform.position)).y;
+    ASSERT_NE(surface, 0.4f);
     module_.UpdateGoalSpot(follower_);
-    NavigationService::Reset();
-    NavRegions::Reset();
     EXPECT_EQ(tracker_.goal.present, 1);
     EXPECT_FLOAT_EQ(tracker_.goal.radius, 24.0f);
     const Vec4 goal = tracker_.goal.target;
     EXPECT_NEAR(std::hypot(goal.x, goal.z), Module::kGoalScale, 1e-3f) << "1.5 m out";
     EXPECT_LT(goal.x / Module::kGoalScale, Module::kGoalFacing) << "not toward the leader";
+    EXPECT_FLOAT_EQ(goal.y, surface) << "on the surface under the follower";
+    // Outside every walkable region there is no goal.
+    NavRegions::Reset();
+    module_.UpdateGoalSpot(follower_);
+    EXPECT_EQ(tracker_.goal.present, 0);
+    NavigationService::Reset();
+    follower_->transform.position.y = 0.0f;
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.
