@@ -665,3 +665,66 @@ TEST_F(FollowPointTest, WhileCatchingUpTheNavigationDecidesWhereThePointLies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settled is strictly inside the settle radius; settled, the turn faces the follow point's way.
+TEST_F(CompanionTest, TheSettleRadiusIsStrictAndTheTurnFacesTheFollowPointsWay) {
+    companion_.flags |= 0x02;
+    bound_.engineCheckA = 1;
+    const Vec4 point = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    companion_.transform.position = point + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(module_->IsSettledNearPoint(&companion_, point)) << "exactly at the radius";
+    companion_.transform.position = point + Vec4{0.99f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(module_->IsSettledNearPoint(&companion_, point));
+
+    companion_.transform.position = point;
+    Enter(Module::kStateE);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDirection);
+    EXPECT_NEAR(companion_.faceRequest.direction.z, 1.0f, 1e-4f) << "the way the bound character faces";
+    bound_.engineCheckA = 0;
+    companion_.flags = 0;
+}
+
+// In play modes 0 and 1 the running companion keeps its weapon away.
+TEST_F(CompanionTest, InPlayModes0And1TheCompanionPutsItsWeaponAway) {
+    Group();
+    for (const int32_t play : {0, 1, 2}) {
+        SCOPED_TRACE(play);
+        SetPlayMode(play);
+        companion_.armedState = 1;
+        module_->Update(&companion_);
+        EXPECT_EQ(companion_.armedState, play == 2 ? 1 : 0);
+    }
+    SetPlayMode(2);
+}
+
+// A delayed engaged phase starts between the tuning's two delays.
+TEST_F(CompanionTest, ADelayedPhaseStartsWithinTheTuningsDelays) {
+    CompanionTuning::Delay delay{10.0f, 10.5f};
+    CompanionTuning tuning{};
+    tuning.delay = &delay;
+    tuning.startChance = 0.0f;
+    NameRegistry::Register(Module::kTuningName, &tuning);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    Enter(Module::kStateF);
+    clock_.now += (GameTime{105} << 32) / 10;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "begun by 10.5 s";
+    NameRegistry::Unregister(Module::kTuningName);
+}
+
+// Without a request target the follow walk heads for the character's own probe place.
+TEST_F(CompanionTest, WithoutATargetTheFollowDestinationIsTheCharactersOwnProbe) {
+    RequestHolder::Clear(companion_.requestSlot);
+    Vec4 direction{};
+    const LocationRef destination = module_->ComputeFollowDestination(&companion_, &direction);
+    Vec4 probe{};
+    companion_.GetProbePosition(&probe);
+    EXPECT_EQ(LocationRef::GetPosition(destination).x, probe.x);
+    EXPECT_EQ(LocationRef::GetPosition(destination).z, probe.z);
+}
+
+}  // namespace
