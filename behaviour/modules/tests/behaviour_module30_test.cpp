@@ -193,7 +193,9 @@ TEST_F(Module30Test, TheFirstStateFollowsTheCarrierTheLockAndTheHeldOrNearestPoi
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Character::GetInteractionRecord(&self_)->pointId, c.held);
         EXPECT_EQ(module_->chosenPoint.pointId, c.chosen);
-        if (c.state == &Module::kPointTaskState && self_.carrierHandle.IsSet()) EXPECT_EQ(carrier.touched, 1);
+        if (c.state == &Module::kPointTaskState && self_.carrierHandle.IsSet()) {
+            EXPECT_EQ(carrier.touched, 1);
+        }
         StateRunner::Stop(&module_->runner);
         self_.carrierHandle = EntityHandle{};
         self_.locked = false;
