@@ -405,7 +405,9 @@ TEST_F(Module30Test, ThePointSearchTakesKindAForARoleCandidateAndKindBOnlyWhenAl
         self_.candidate = c.candidate;
         InteractionRecord r;
         EXPECT_EQ(module_->FindPoint(&r, c.allowB), c.found);
-        if (c.found) EXPECT_EQ(r.pointId, c.point);
+        if (c.found) {
+            EXPECT_EQ(r.pointId, c.point);
+        }
         Character::SetInteractionRecord(&self_, InteractionRecord{}, false);
     }
     static CharacterVariantB carrier;
@@ -449,7 +451,9 @@ TEST_F(Module30Test, ThePointTaskMovesOnWhenTheTargetStandsOrIsCloseUnderTheClos
         level_.distance = c.distance;
         Tick();
         EXPECT_EQ(module_->runner.GetPendingSwitch() == &Module::kApproachState, c.movesOn);
-        if (c.movesOn) EXPECT_EQ(module_->chosenPoint.pointId, 12);
+        if (c.movesOn) {
+            EXPECT_EQ(module_->chosenPoint.pointId, 12);
+        }
         StateRunner::Sync(&module_->runner);
         StateRunner::SwitchTo(&module_->runner, &Module::kPointTaskState);
         StateRunner::Sync(&module_->runner);
