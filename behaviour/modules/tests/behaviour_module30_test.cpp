@@ -786,11 +786,33 @@ TEST_F(VariantATest, TheCuePlaysAgainOnlyAfterTheTargetLeftTheRadius) {
     ControlledObjectClass = saved;
 }
 
+TEST(Module30Handles, OnlyAHandleNamingALiveCharacterIsKept) {
+    Character character;
+    WorldEntity other;
+    EntityHandle out = other.GetHandle();
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, character.GetHandle()), character.GetHandle());
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, other.GetHandle()), EntityHandle{});
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, EntityHandle{}), EntityHandle{});
+}
+
 TEST(CharacterItemReadiness, AKind4ItemInHandIsReadyAndGivesItsValueAsReach) {
     Character character;
     Character::ItemValueRecord record;
-    EXPECT_FALSE(character.IsItemReady());
+    EXPECT_FALSE(character.IsItemReady()) << "no inventory";
     EXPECT_EQ(character.GetItemValueRecord(&record)->range, -1.0f);
+    character.inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(character.inventory, 0x3001, true));
+    InventoryItem* item = Inventory::GetSelectedItem(character.inventory);
+    ASSERT_NE(item, nullptr);
+    item->value = 12.0f;
+    item->kind = 2;
+    EXPECT_FALSE(character.IsItemReady()) << "an item of another kind";
+    EXPECT_EQ(character.GetItemValueRecord(&record)->range, -1.0f);
+    item->kind = 4;
+    EXPECT_TRUE(character.IsItemReady());
+    EXPECT_EQ(character.GetItemValueRecord(&record)->range, 12.0f);
+    Inventory::Release(character.inventory);
+    character.inventory = nullptr;
 }
 
 }  // namespace
