@@ -13,6 +13,7 @@
 #include "character/class/pose_values.h"
 #include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component4.h"
 #include "components/character_component5.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -518,6 +519,13 @@ TEST_F(ComponentActionTest, ItStartsAtMostOnceIn600SecondsAndOnlyTowardANearTarg
          false},
         {"no slot-5 component",
          [](ComponentActionTest& t) { ComponentTable::Set(t.self_.componentTable, 5, nullptr); }, false},
+        {"an idle slot-4 component that could move it itself",
+         [](ComponentActionTest& t) {
+             ComponentTable::Set(t.self_.componentTable, 4, CharacterComponent4::Create(&t.self_));
+         },
+         false},
+        {"watching a point it turned to",
+         [](ComponentActionTest& t) { Character::RequestFaceDefault(&t.self_, GameTime{10} << 32); }, false},
         {"at exactly 600 s", [](ComponentActionTest&) {}, true},
     };
     for (const Case& c : cases) {
@@ -526,6 +534,8 @@ TEST_F(ComponentActionTest, ItStartsAtMostOnceIn600SecondsAndOnlyTowardANearTarg
         EXPECT_EQ(module_->TryStartComponentAction(), c.starts);
         level_.distance = 10.0f;
         level_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        ComponentTable::Set(self_.componentTable, 4, nullptr);
+        self_.faceRequest = Character::FaceRequest{};
         if (ComponentTable::Get(self_.componentTable, 5) == nullptr)
             ComponentTable::Set(self_.componentTable, 5, CharacterComponent5::Create(&self_));
     }
