@@ -15,6 +15,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
@@ -26,6 +27,7 @@ ClassDescriptor SuspendedPlateEntity::descriptor{};
 // overshooting its turn.
 PlateStaticRecord SuspendedPlateEntity::staticRecord{4, 0.25f, 0.1f};
 float SuspendedPlateEntity::fixedStep = 0.0f;
+uint8_t SuspendedPlateEntity::debugDraw = 0;
 
 namespace {
 
@@ -391,10 +393,26 @@ void SuspendedPlateEntity::Step(float dt) {
             for (Vec4& corner : o) corner = Rotate(q, corner);
         }
     }
+    if (debugDraw != 0) DrawRopes(pNext, o, anchors);
     transform.position = Vec4{pNext.x, pNext.y, pNext.z, 1.0f};
     transform.rotation = Normalise(qNext);
     ++g_steps;
     g_lastSpeed.store(Length3(linearVelocity));
+}
+
+void SuspendedPlateEntity::DrawRopes(const Vec4& position, const Vec4 (&corners)[4],
+                                     const Vec4 (&anchors)[4]) const {
+    DebugDrawStyle params;
+    DebugDraw::InitParams(&params);
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec4 corner = position + corners[i];
+        DebugDraw::DrawPointMarker(params, corner, kCornerColour, kMarkerSize, 0);
+        const Vec4 toAnchor = anchors[i] - corner;
+        const float distance = Length3(toAnchor);
+        if (!(distance > 0.0f)) continue;  // the corner is on its anchor: no direction to reach along
+        DebugDraw::DrawPointMarker(params, anchors[i] - toAnchor * (GetRopeLength(i) / distance),
+                                   kRopeReachColour, kMarkerSize, 0);
+    }
 }
 
 void SuspendedPlateEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
