@@ -56,7 +56,6 @@ DetachedPartEntity::DetachedPartEntity() {
 DetachedPartEntity::~DetachedPartEntity() {
     FragileParts::ReleaseTargetable(this, targetable);
     targetable = nullptr;
-    Entity::ReleaseLifetime(this);
 }
 
 DetachedPartEntity* DetachedPartEntity::Cast(WorldEntity* entity) {

@@ -138,7 +138,6 @@ FragileProp::FragileProp() {
 FragileProp::~FragileProp() {
     FragileParts::ReleaseTargetable(this, targetable);
     targetable = nullptr;
-    Entity::ReleaseLifetime(this);
 }
 
 FragileProp* FragileProp::Cast(WorldEntity* entity) {

@@ -82,7 +82,6 @@ LinkedClipProp::LinkedClipProp() {
 
 LinkedClipProp::~LinkedClipProp() {
     AnimParameterValues::Release(GetProgressParameter());
-    Entity::ReleaseLifetime(this);
 }
 
 LinkedClipProp* LinkedClipProp::Cast(WorldEntity* entity) {

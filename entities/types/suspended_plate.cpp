@@ -17,6 +17,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/render/debug_draw.h"
 #include "engine/world/entity_channels.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/base/class_registry.h"
@@ -76,11 +77,6 @@ struct FiledPlates {
 FiledPlates& Filed() {
     static auto* filed = new FiledPlates;
     return *filed;
-}
-
-Quat Multiply(const Quat& p, const Quat& q) {
-    return Quat{p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
 Quat Conjugate(const Quat& q) {
@@ -358,7 +354,7 @@ void SuspendedPlateEntity::Step(float dt) {
     linearVelocity.y += dt * kGravity;
     Vec4 pNext = p + linearVelocity * dt;
     Quat q = StepRotation(angularVelocity, dt);
-    Quat qNext = Multiply(q, q0);
+    Quat qNext = QuatMultiply(q, q0);
     for (Vec4& corner : o) corner = Rotate(q, corner);
     PlateShape::Update(&shape, Transform{pNext, qNext}, 0);
 
@@ -371,7 +367,7 @@ void SuspendedPlateEntity::Step(float dt) {
             ++g_taut;
             p = pNext - linearVelocity * dt;
             const Quat back = Conjugate(q);
-            q0 = Multiply(back, qNext);
+            q0 = QuatMultiply(back, qNext);
             for (Vec4& corner : o) corner = Rotate(back, corner);
             const float distance = std::sqrt(distanceSquared);
             const Vec4 wanted = ((anchors[i] - d * (l / distance)) - (p + o[i])) * (1.0f / dt);
@@ -389,7 +385,7 @@ void SuspendedPlateEntity::Step(float dt) {
             Limit(&angularVelocity, kAngularLimitSquared, kLargestAngularSpeed);
             pNext = p + linearVelocity * dt;
             q = StepRotation(angularVelocity, dt);
-            qNext = Multiply(q, q0);
+            qNext = QuatMultiply(q, q0);
             for (Vec4& corner : o) corner = Rotate(q, corner);
         }
     }

@@ -208,6 +208,7 @@ TEST_F(LinkedClipTest, AListedClipRunOutSendsBothVariantMessagesOnce) {
     EXPECT_EQ(variants_.ids[1], LinkedClipProp::kSecondVariantMessage);
     EXPECT_EQ(variants_.arguments[1], 0x273fa7e0fa1fb016u);
     EXPECT_EQ(variants_.senders[0], linked_.GetHandle());
+    EXPECT_EQ(GetLinkedClipCounts().variantMessages, 2);
 }
 
 TEST_F(LinkedClipTest, AnUnlistedClipSendsNothingButSetsTheGuard) {
@@ -281,9 +282,21 @@ TEST_F(LinkedClipTest, WithoutAProgressParameterTheTimedUpdateDoesNothing) {
     LinkedClipProp* prop = Spawn(false, false, false);
     Link(prop, kListedClip);
     Send(prop, LinkedClipProp::kStartMessage);
+    prop->logicComponent->Tick();  // the start
+    Entity::SetChannelValue(prop, LinkedClipProp::kChannel, 0.5f, 0);
     for (int32_t i = 0; i < 5; ++i) prop->logicComponent->Tick();
+    EXPECT_EQ(Component(prop)->state, LinkedClipProp::kRun);
+    EXPECT_FLOAT_EQ(Entity::GetChannelValue(prop, LinkedClipProp::kChannel), 0.5f)
+        << "nothing drives the channel";
     EXPECT_EQ(GetLinkedClipCounts().crossings, 0);
     EXPECT_EQ(GetLinkedClipCounts().removed, 0);
+
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, LinkedClipProp::kTypeHash, nullptr, Transform{});
+    SpawnParams::Init(&params);
+    SpawnParameterSet::Set(&params.parameters, kSpawnRefusedKey, TypedValue::MakeInt(3));
+    EXPECT_EQ(SpawnEntity(&params), nullptr) << "a refused spawn stays refused";
+    EXPECT_EQ(GetLinkedClipCounts().props, 1);
 }
 
 }  // namespace
