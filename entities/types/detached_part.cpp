@@ -276,3 +276,11 @@ void DetachWatcherComponent::Tick() {
     if (DetachWatcher* watcher = DetachWatcher::Cast(entity)) watcher->Watch();
     EntityTicker::Step(this);
 }
+
+void* DetachedPartEntity::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}
+
+void* DetachWatcher::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}

@@ -184,3 +184,7 @@ void FragileProp::Break(WorldEntity* instigator, const InstigatorSnapshot& snaps
     Entity::RequestRemoval(this);
     Entity::MarkPlacementGone(this);
 }
+
+void* FragileProp::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}

@@ -333,3 +333,7 @@ void LinkedClipComponent::FinishState(LinkedClipProp* prop) {
 void LinkedClipComponent::ChannelEndState(LinkedClipProp* prop) {
     prop->SetChannel(prop->channelEnd);
 }
+
+void* LinkedClipProp::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}

@@ -58,6 +58,8 @@ public:
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
     void HandleMessage(NamedMessage* message) override;
     LogicComponent* CreateLogicComponent(void* argument) override;
+    // The class's static record: its descriptor.
+    void* StaticLookup(void* argument) override;
 
     // x mapped linearly from [a, b] onto [c, d], held at c and d beyond the ends (b < a reverses
     // the range); c for a range of no length.

@@ -90,6 +90,8 @@ public:
     // The spawn-time set-up from the request's creation record (OwnerCreationRecord), or from
     // the default record without one. A successor takes over from the live source character.
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
+    // The group's logic component: three words (table, entity, argument), ticking the entity.
+    LogicComponent* CreateLogicComponent(void* argument) override;
     static SpawnResult* SetUp(OwnerActorEntity* entity, SpawnResult* out, const SpawnParameterSet* params);
     // The spawn parameter a request without creation record names the definition by.
     static constexpr uint64_t kDefinitionKey = HashTypeName("definition");

@@ -193,3 +193,7 @@ void TetheredPartsProp::CheckParts() {
         }
     }
 }
+
+void* TetheredPartsProp::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}

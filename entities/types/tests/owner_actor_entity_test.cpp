@@ -8,6 +8,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/handle_operations.h"
 #include "entities/base/class_registry.h"
+#include "entities/base/component_base.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ TEST_F(OwnerActorTest, DestroyingTheOwnerRemovesItsLiveDependantsAndReleasesWhat
     EXPECT_EQ(first->touched.load(), 1);
     EXPECT_EQ(last->touched.load(), 1);
     EXPECT_EQ(Entity::FlushRemovalRequests(), 2);
+}
+
+TEST_F(OwnerActorTest, ItsComponentHoldsItsArgumentAndTicksIt) {
+    OwnerActorEntity* owner = MakeOwner();
+    int argument = 0;
+    LogicComponent* component = owner->CreateLogicComponent(&argument);
+    ASSERT_NE(dynamic_cast<ComponentBase*>(component), nullptr);
+    EXPECT_EQ(component->argument, &argument);
+    component->entity = owner;
+    component->Tick();
+    delete component;
+    Entity::Destroy(owner);
 }
 
 TEST_F(OwnerActorTest, AnOwnerWithoutOwnedObjectOrDependantsGoesQuietly) {
