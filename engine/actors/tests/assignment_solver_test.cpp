@@ -42,6 +42,8 @@ TEST(AssignmentSolverTest, FindsTheLowestTotalCostWhateverTheShape) {
         {"more columns: the cheap one is shared out", 2, 3, {5, 1, 9, 5, 2, 1}, {1, 2}},
         {"more rows: the costliest row goes without", 3, 2, {1, 5, 9, 9, 5, 1}, {0, -1, 1}},
         {"one row, one column", 1, 1, {7}, {0}},
+        {"alike columns are taken first to last", 2, 3, {1, 1, 1, 1, 1, 1}, {0, 1}},
+        {"two runs of alike columns", 3, 5, {0, 0, 0, 5, 5, 0, 0, 0, 5, 5, 5, 5, 5, 0, 0}, {0, 1, 3}},
     };
     for (const SolverCase& c : cases) {
         AssignmentSolver solver;
