@@ -156,11 +156,17 @@ EquipmentComponent* EquipmentOf(const Character* c) {
     return table != nullptr ? table->GetEquipmentComponent() : nullptr;
 }
 
+CharacterComponent5* HeldItemComponentOf(Character* c) {
+    return dynamic_cast<CharacterComponent5*>(Character::GetComponentOfOwner(c, 5));
+}
+
 // Applies a record to the character: its kind and code reach the equipment, the slot-0
 // module decides through the message hooks whether the character takes the record's entity.
 void ApplyRecord(Character* c, NamedMessage* m) {
     const auto* r = static_cast<const MessagePayloadRecord*>(ObjectArg(m, 0));
     Character::TraceMessage(c, "apply a message record", r != nullptr ? "with a record" : "without a record");
+    if (r != nullptr && (r->kind == 0 || r->kind == 2))
+        if (CharacterComponent5* c5 = HeldItemComponentOf(c)) c5->OnRecordKind(r->kind);
     if (EquipmentComponent* eq = EquipmentOf(c)) {
         if (Character::IsItemActionActive(c)) eq->OnModuleWaiting();
         if (r != nullptr && c->GetPrimaryItem() != nullptr) {
@@ -436,6 +442,19 @@ void TakeLethalSignal(Character* c, const NamedMessage* m) {
     c->ResetMotion(0.0f, 0.0f, true);
 }
 
+// In a session every referenced character counts as a player: the first one near enough. The
+// character may be referenced itself, and is never near itself.
+bool AnyReferencedCharacterNear(const Character* c) {
+    ReferenceList* list = GetGlobalReferenceList();
+    for (int32_t i = 0; i < ReferenceList::kCapacity; ++i) {
+        const Character* other = Character::CastAny(ReferenceList::GetEntryEntity(list, i));
+        if (other != nullptr && other != c &&
+            Distance3(other->transform.position, c->transform.position) < kPlayerNearLimit)
+            return true;
+    }
+    return false;
+}
+
 // After a hit from another entity the held throw object is kept only while the character is
 // not close to the player and its reaction byte asks to keep it; a progressed graph state drops
 // it instead, and a blocked character lets it go.
@@ -452,6 +471,8 @@ void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMe
         const WorldEntity* player = GetPlayerCharacter();
         near = player != nullptr &&
                Distance3(player->transform.position, c->transform.position) < kPlayerNearLimit;
+    } else if ((c->statusFlags[8] & kKeepsThrowObjectBit) != 0) {
+        near = AnyReferencedCharacterNear(c);
     }
     if (near || (c->statusFlags[8] & kKeepsThrowObjectBit) == 0) {
         Character::ClearLocalTargetHandle(c);
@@ -467,6 +488,7 @@ void ServeEventMessage(Character* c, NamedMessage* m) {
     Character::HandleEventMessage(c, m);
     const EventMessage* record = GetFirstListItem(m);
     if (c->ReactsToEventMessages() && record != nullptr) KeepOrReleaseLocalTarget(c, m, record);
+    if (CharacterComponent5* c5 = HeldItemComponentOf(c)) c5->OnEventMessage(record);
     c->OnVitalsChanged();
 }
 

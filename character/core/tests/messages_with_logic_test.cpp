@@ -16,14 +16,18 @@
 #include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
+#include "components/character_component5.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
+#include "engine/core/log.h"
 #include "engine/platform/session.h"
+#include "engine/world/item_object.h"
 #include "engine/world/item_users.h"
 #include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/parts_component.h"
 #include "engine/world/reference_list.h"
 #include "engine/world/world.h"
 #include "events/response_rules.h"
@@ -273,6 +277,45 @@ TEST_F(MessagesWithLogic, RecordCodesAndTheResetReachTheEquipment) {
     }
     c_.primaryItem = nullptr;
     table->equipment = nullptr;
+}
+
+// The held-item component hears of every event message its character handles, and of a
+// message record of kind 0 or 2.
+TEST_F(MessagesWithLogic, TheHeldItemComponentHearsOfEventMessagesAndDirectOrAreaRecords) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    CharacterComponent5* c5 = CharacterComponent5::Create(&c_);
+    ASSERT_NE(c5, nullptr);
+    ComponentTable::Set(table, 5, c5);
+    c_.captureRecords = false;
+    LoggingCharacter other;
+    EventMessage e(HitEvent::kDirect);
+    e.source = other.GetHandle();
+    NamedMessage hit = Message(0x41431f2bbdc5fd3d);
+    TypedValue::Assign(&hit.args[0], &e);
+    hit.argCount = 1;
+    c_.HandleMessage(&hit);
+    EXPECT_EQ(c5->eventMessages, 1u);
+    EXPECT_EQ(c5->lastEventSender, other.GetHandle());
+    NamedMessage empty = Message(0x41431f2bbdc5fd3d);
+    c_.HandleMessage(&empty);
+    EXPECT_EQ(c5->eventMessages, 2u) << "also a message without its record";
+    EXPECT_EQ(c5->lastEventSender, EntityHandle{});
+
+    const struct {
+        int32_t kind;
+        uint32_t heard;
+    } kinds[] = {{0, 1}, {1, 0}, {2, 1}, {3, 0}};
+    for (const auto& k : kinds) {
+        c5->recordKinds = 0;
+        c5->lastRecordKind = -1;
+        MessagePayloadRecord record{};
+        record.kind = k.kind;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c5->recordKinds, k.heard) << "kind " << k.kind;
+        EXPECT_EQ(c5->lastRecordKind, k.heard != 0 ? k.kind : -1) << "kind " << k.kind;
+    }
 }
 
 // The timed effect takes its two values from its record and ends the argument's seconds from
@@ -638,6 +681,133 @@ TEST_F(NamedEventTable, EveryServedNameStaysFromTheDefault) {
         0xe4a1c9d9b1936054, 0x96a2ee88fbf8c7c9, 0x9c6f056e8aa8d894, 0x9ca827f60addf828, 0xa0d32d4ebf7e7043,
         0xdfdf38c015b5bd33, 0xeafb14bb8c8bb78e};
     for (uint64_t name : served) EXPECT_EQ(Defaulted(name), 0u) << std::hex << name;
+}
+
+// A character whose current target the test names.
+class Aiming : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+// Records the release message its item object is sent.
+class ItemEntity : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == 0xe4502a1f7509eb7) ++releasedMessages;
+    }
+    int32_t releasedMessages = 0;
+};
+
+// The kind-2 target rows act on what the target's owner is: its item object (used by the
+// character, or by the partner the target links it with; released) or its parts (shown again,
+// parameters back to 0). Without a kind-2 target the rows only warn.
+TEST(NamedEventRows, KindTwoTargetRowsActOnTheOwnersItemObjectAndParts) {
+    Aiming c;
+    c.scriptId = 0xa1;
+    c.componentTable = CharacterComponentTable::Create();
+    Character partner;
+    partner.scriptId = 0xa2;
+    ItemEntity owner;
+    ItemObject item;
+    item.entity = owner.GetHandle();
+    ASSERT_TRUE(Entity::FileItemObject(&item));
+    PartsComponent parts;
+    ASSERT_TRUE(PartsComponent::AddPart(&parts, 0x71));
+    ASSERT_TRUE(PartsComponent::AddPart(&parts, 0x72));
+    PartsComponent::HidePart(&parts, 0x71, 0, 0);
+    PartsComponent::HidePart(&parts, 0x72, 0, 0);
+    PartsComponent::SetPartParameter(&parts, 1, 3, 0.5f);
+    owner.partsComponent = &parts;
+    InteractiveEntity target;
+    target.kind = 2;
+    target.characterIds[0] = 0xa1;
+    target.characterIds[1] = 0xa2;
+    target.use.owner = owner.GetHandle();
+    InteractiveEntity::Register(&target);
+    const auto raise = [&](uint64_t name, bool withUse) {
+        NamedEventParams event;
+        event.name = name;
+        if (withUse) event.parameters[event.count++] = {0x1dbaf089c9794ad3, std::bit_cast<uint32_t>(0.75f)};
+        const uint32_t before = c.defaultNamedEvents;
+        Character::HandleNamedEvent(&c, &event);
+        EXPECT_EQ(c.defaultNamedEvents, before) << std::hex << name;
+    };
+
+    {
+        ScopedLogCapture capture;
+        raise(0x37f92b343bf12bc5, false);
+        EXPECT_TRUE(PartsComponent::IsHidden(&parts, 0x71)) << "no target yet";
+        EXPECT_TRUE(capture.Contains(" has no target of kind 2 for its named event"));
+    }
+    c.target = &target;
+    raise(0x108467b68878be9f, false);
+    EXPECT_EQ(item.uses, 0u) << "a use needs its value";
+    raise(0x108467b68878be9f, true);
+    EXPECT_EQ(item.uses, 1u);
+    EXPECT_EQ(item.user, partner.GetHandle()) << "the target's other character uses it";
+    EXPECT_FLOAT_EQ(item.useValue, 0.75f);
+    target.characterIds[0] = 0xa2;
+    target.characterIds[1] = 0xa1;
+    raise(0x108467b68878be9f, true);
+    EXPECT_EQ(item.user, partner.GetHandle()) << "whichever of the two it is";
+
+    raise(0x23cbe44511b3ae0d, true);
+    EXPECT_EQ(item.uses, 3u);
+    EXPECT_EQ(item.user, c.GetHandle()) << "the character uses it itself";
+    EXPECT_EQ(item.flags & 0x02, 0x02);
+
+    item.holder = partner.GetHandle();
+    raise(0xdfdf38c015b5bd33, false);
+    EXPECT_EQ(item.releases, 1u);
+    EXPECT_FALSE(item.holder.IsSet()) << "its holder gave it up";
+    EXPECT_FALSE(item.user.IsSet());
+    EXPECT_EQ(owner.releasedMessages, 1);
+
+    raise(0x37f92b343bf12bc5, false);
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 0x71));
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 0x72));
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 3), 0.5f) << "the parameters stay";
+    raise(0x48f9900fc1f07f72, false);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 3), 0.0f);
+
+    // An owner that is no item object: the use row says so, the others do nothing.
+    Entity::ForgetItemObject(&item);
+    {
+        ScopedLogCapture capture;
+        raise(0x23cbe44511b3ae0d, true);
+        raise(0xdfdf38c015b5bd33, false);
+        EXPECT_TRUE(capture.Contains(" has a target of kind 2 whose owner is no item object"));
+    }
+    EXPECT_EQ(item.uses, 3u);
+    EXPECT_EQ(owner.releasedMessages, 1);
+    InteractiveEntity::Forget(&target);
+    owner.partsComponent = nullptr;
+}
+
+// Resetting a part by index shows or clears only that part; an index past the parts, or no
+// component, changes nothing.
+TEST(PartsReset, AnIndexResetsOnePartAndMinusOneEveryPart) {
+    PartsComponent parts;
+    for (uint64_t name : {uint64_t{1}, uint64_t{2}}) {
+        ASSERT_TRUE(PartsComponent::AddPart(&parts, name));
+        PartsComponent::HidePart(&parts, name, 0, 0);
+    }
+    PartsComponent::SetPartParameter(&parts, 0, 0, 1.0f);
+    PartsComponent::SetPartParameter(&parts, 1, 7, 2.0f);
+    PartsComponent::ResetA(&parts, 2, 0);
+    PartsComponent::ResetB(&parts, 2, 0);
+    PartsComponent::ResetA(nullptr, -1, 0);
+    EXPECT_TRUE(PartsComponent::IsHidden(&parts, 1));
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 7), 2.0f);
+    PartsComponent::ResetA(&parts, 1, 0);
+    EXPECT_TRUE(PartsComponent::IsHidden(&parts, 1));
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 2));
+    PartsComponent::ResetB(&parts, 1, 0);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 7), 0.0f);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 0, 0), 1.0f);
+    PartsComponent::ResetB(&parts, -1, 0);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 0, 0), 0.0f);
 }
 
 // The validator rows start a run of the look-ahead validator (the full row with its value, and
