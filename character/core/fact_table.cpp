@@ -2,6 +2,7 @@
 // queries the refresh asks about a team's armed controllers.
 
 #include <bitset>
+#include <cstring>
 #include <mutex>
 
 #include "character/class/character.h"
@@ -76,6 +77,7 @@ constexpr uint64_t kPlayerStateCFact = 0xccb86a05cf5470cd;
 constexpr uint64_t kRateFact = 0x22e17bd0a853d73e;
 constexpr uint64_t kHoldQueryFact = 0x0a45d00d172ce87b;
 constexpr uint64_t kHoldEngagedFact = 0xc19aa1a1e5aafde2;
+constexpr uint64_t kSpawnRecordFact = 0x5285b457a8680272;
 constexpr uint64_t kScriptNameFact = 0xa17ab6fe11f37fff;
 constexpr uint64_t kBlockedModeFact = 0xa2032d71f130fec0;
 constexpr uint64_t kBlockedModeOne = 0x1ba65229592c08d9;
@@ -192,6 +194,15 @@ void NoteGroupKnowledge(const Character* c, const KnowledgeEntryBase* primary) {
     SortedKeyInsertResult out;
     LockedKeyVector::InsertOrAssign(world, &out, &kGroupKnowsFact, TypedValue::MakeBool(true));
     HitRunCounts::NoteGroupKnowledgeFact();
+}
+
+// A spawn record, like every data record, begins with its 64-bit id; 0 without one.
+uint64_t SpawnRecordId(const Character* c) {
+    const void* record = c->GetSpawnRecord();
+    if (record == nullptr) return 0;
+    uint64_t id = 0;
+    std::memcpy(&id, record, sizeof id);
+    return id;
 }
 
 uint64_t BlockedModeName(const Character* c) {
@@ -329,6 +340,7 @@ bool Character::RefreshFacts(Character* c) {
 
     // The live entity that carries C's script id is C: its name is read from C, not found by a
     // walk of the world, so the refresh stays linear in the characters.
+    Put(c, kSpawnRecordFact, TypedValue::MakeKey(SpawnRecordId(c)));
     Put(c, kScriptNameFact, TypedValue::MakeKey(c->scriptId != 0 ? c->nameHash : 0));
     Put(c, kScriptIdFactA, TypedValue::MakeKey(c->scriptId));
     Put(c, kScriptIdFactB, TypedValue::MakeKey(c->scriptId));

@@ -427,7 +427,9 @@ TEST_F(FactFrames, AGroupMemberWhoReachesThePrimarySubjectSetsTheWorldsFact) {
 class PartsCharacter : public Character {
 public:
     void* GetCurrentTarget() const override { return target; }
+    void* GetSpawnRecord() const override { return spawnRecord; }
     EngineObject* target = nullptr;
+    void* spawnRecord = nullptr;
 };
 
 TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
@@ -443,6 +445,9 @@ TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
     EXPECT_FALSE(HasFact(&c, 0xe71ed87c512b495c)) << "no state component";
     EXPECT_FALSE(HasFact(&c, 0xf387a08275a38e60)) << "no second graph";
     EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0u) << "the character has no name";
+    EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0u) << "no spawn record";
+    uint64_t spawnRecord[2] = {0x5eed, 7};
+    c.spawnRecord = spawnRecord;
 
     // The script id's name is the name of the character that carries it; id 0 names nothing.
     c.nameHash = 0x4e41;
@@ -455,6 +460,7 @@ TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
     c.targetNotifyFlags = 0x01;
     ASSERT_TRUE(Refresh(&c));
     EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0x4e41u);
+    EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0x5eedu) << "the spawn record's id";
     c.scriptId = 0;
     ASSERT_TRUE(Refresh(&c));
     EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0u);
@@ -481,6 +487,7 @@ TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
     EXPECT_EQ(Fact(&c, 0xa2032d71f130fec0).GetKey(), 0x1f6a59a2cea667b0u) << "a block of another mode";
     c.blockedState = nullptr;
     c.target = nullptr;
+    c.spawnRecord = nullptr;
 }
 
 TEST_F(FactFrames, TheHoldStateAndGraphComponentsWriteWhatTheyReport) {
