@@ -80,6 +80,14 @@ public:
     GameTime pairEventDue = kNeverTime;
     GameTime pairStampA = kNeverTime;
     GameTime pairStampB = kNeverTime;
+
+    // A hit this character dealt that its victim took: how many, and the last victim.
+    static void NoteHit(CharacterVariantA* character, const Character* victim) {
+        ++character->hitsDealt;
+        character->lastHitVictim = victim != nullptr ? victim->GetHandle() : EntityHandle{};
+    }
+    uint32_t hitsDealt = 0;
+    EntityHandle lastHitVictim;
 };
 
 // A carrier of up to two occupants, with an owner.
