@@ -217,11 +217,19 @@ GameTime ReactionGap() {
     return SecondsToTime(kDefaultReactionGapSeconds);
 }
 
+// When a reaction last started: as the hit reaction component noted it, or as the character
+// did without one.
+GameTime LastReactionStamp(const Character* c) {
+    const auto* reaction = static_cast<const CharacterComponent3*>(
+        ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot));
+    return reaction != nullptr ? reaction->lastReactionTime : c->lastReactionStamp;
+}
+
 bool ShouldReact(Character* c, const EventMessage* e, const HitResult* r, bool allied, int32_t state) {
     if ((c->statusFlags[0] & kHitReactionsOn) == 0 || !c->CanReactToHitKind(e->kind)) return false;
     if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0 && e->kind != HitEvent::kArea) return false;
     if (Character::IsHitReactionSuppressed(e, c)) return false;
-    const bool late = NowOf(c) - c->lastReactionStamp > ReactionGap();
+    const bool late = NowOf(c) - LastReactionStamp(c) > ReactionGap();
     if (!late && r->forceReaction == 0 && !c->IsActionBlocked()) return false;
     return state != VitalsComponent::kIgnoresHits;
 }

@@ -348,6 +348,10 @@ TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLim
     Inventory::AddByName(&inventory, 0x300, 0);
     character_.inventory = &inventory;
     EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.inventory = nullptr;
+    PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0) << "no inventory";
+    character_.inventory = &inventory;
     character_.kindId = kKind + 1;  // a kind that lists nothing at all
     EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
     EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
@@ -616,6 +620,58 @@ TEST_F(HitResponseSetTest, AHitsProfileIsTheOverrideElseTheZonesElseTheTypesDefa
     character_.record = &record_;
     character_.hitResponses = ownSet;
     character_.typeRef.typeRecord = nullptr;
+}
+
+// The set's level is the number of entries that still respond; a missing set has none.
+TEST_F(HitResponseSetTest, TheLevelCountsTheEntriesThatStillRespond) {
+    EXPECT_EQ(HitResponseSet::GetLevel(nullptr), 0);
+    EXPECT_EQ(HitResponseSet::GetLevel(&set_), 2);
+    set_.entries[0].value = 0.0f;
+    EXPECT_EQ(HitResponseSet::GetLevel(&set_), 1);
+}
+
+// Applying the special category applies only its entries.
+TEST_F(HitResponseSetTest, ApplyingTheSpecialCategoryTakesOnlyItsEntries) {
+    definitions_[1].category = kSpecialCategory;
+    set_.Init(&record_);
+    HitResponseSet::ApplySpecialCategory(&set_, &character_, false);
+    EXPECT_GT(set_.entries[0].value, 0.0f);
+    EXPECT_EQ(set_.entries[1].value, 0.0f);
+}
+
+// The effect-only response plays the nearest part's hit effects at the first location and
+// leaves the entry's value on that part; the entry keeps its value and no piece comes off.
+TEST_F(HitResponseSetTest, PlayingAnEntrysEffectsMarksTheNearestPartWithTheEntrysValue) {
+    AddPart(0x200);
+    const EventMessage hit = HitOn(kZone);
+    HitResponseSet::PlayEntryEffects(&set_, &character_, &hit, 0, true);
+    EXPECT_EQ(CountEffects(0xe1), 1);
+    EXPECT_EQ(CountEffects(0xe2), 1);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts_, 0, 6), 1.0f);
+    EXPECT_EQ(parts_.parts[0].hidden, 0);
+    EXPECT_EQ(CountPieces(), 0);
+}
+
+// Hiding a part with its effects needs the parts component.
+TEST_F(HitResponseSetTest, HidingAPartNeedsThePartsComponent) {
+    character_.partsComponent = nullptr;
+    const EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::HidePartWithEffects(&set_, &character_, &hit, 0x200, 0xe3, 0xe4));
+    EXPECT_EQ(CountAllEffects(), 0);
+    character_.partsComponent = &parts_;
+}
+
+// A direct hit without a location throws an item off with the default push.
+TEST_F(HitResponseSetTest, AHitWithoutALocationThrowsWithTheDefaultPush) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    ASSERT_TRUE(Inventory::AddByName(&inventory, 0x300, 0));
+    EventMessage hit(HitEvent::kDirect);
+    hit.hit.points[0].direction = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(
+        HitResponseSet::ThrowOffItem(&set_, &character_, &hit, Inventory::GetItem(&inventory, 0), 0, 0));
+    EXPECT_EQ(set_.lastThrow.push, (Vec4{0.0f, 1.0f, 0.0f, 0.0f}));
+    character_.inventory = nullptr;
 }
 
 // An impact never throws off an item whose piece is impact-proof, and the item takes no budget.
