@@ -2145,3 +2145,35 @@ TEST_F(HitEvents, TheReactionGapRunsFromTheReactionComponentsLastReaction) {
         EXPECT_EQ(source_.reports, recent ? 0 : 1) << "the component reacted recently: " << recent;
     }
 }
+
+// A started reaction to one of the two marked causes leaves the reaction marker at the
+// character while the option is on; another cause, a reaction that did not start, or the
+// option off leaves none.
+TEST_F(HitEvents, AStartedReactionToAMarkedCauseLeavesItsMarkerWhileTheOptionIsOn) {
+    victim_.statusFlags[0] = 0x08;
+    const struct {
+        bool option;
+        uint64_t cause;
+        bool started;
+        bool marker;
+    } cases[] = {{true, 0xf9236d1e24832c9a, true, true},
+                 {true, 0xe11aca4625d26fa9, true, true},
+                 {false, 0xf9236d1e24832c9a, true, false},
+                 {true, 0x1234, true, false},
+                 {true, 0xf9236d1e24832c9a, false, false}};
+    for (const auto& k : cases) {
+        HitFeedback::gReactionMarkers = k.option ? 1 : 0;
+        victim_.busy = k.started;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.typeHash = k.cause;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        const std::vector<uint64_t> effects = TakeEffectTypes(&victim_);
+        EXPECT_EQ(effects == std::vector<uint64_t>{HitFeedback::kReactionMarker}, k.marker)
+            << "option " << k.option << " cause " << std::hex << k.cause << " started " << k.started;
+    }
+    HitFeedback::gReactionMarkers = 0;
+    victim_.busy = false;
+}

@@ -622,6 +622,22 @@ TEST_F(HitResponseSetTest, AHitsProfileIsTheOverrideElseTheZonesElseTheTypesDefa
     character_.typeRef.typeRecord = nullptr;
 }
 
+// A part's bounds turn with the character: the part's centre is in the character's frame.
+TEST_F(HitResponseSetTest, APartsCentreTurnsWithTheCharacter) {
+    piece_.maxDistance = 1.0f;
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x500, {{kPieceDefinitionKey, 0x100}}, 1});
+    PartsComponent::AddModelPart(&parts_, 0x500, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, Vec4{5.0f, 0.0f, 0.0f, 0.0f});
+    character_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    character_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about +y
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+    EventMessage hit = HitOn(kZone);
+    hit.hit.points[0].position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1);
+    hit.hit.points[0].position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.transform.rotation = Quat{};
+}
+
 // The set's level is the number of entries that still respond; a missing set has none.
 TEST_F(HitResponseSetTest, TheLevelCountsTheEntriesThatStillRespond) {
     EXPECT_EQ(HitResponseSet::GetLevel(nullptr), 0);
