@@ -39,6 +39,7 @@
 #include "engine/effects/impact_effect_queue.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/render/camera.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
@@ -785,6 +786,14 @@ TEST_F(HitEvents, AProtectedSourceNeverTakesTheLastPoint) {
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         EXPECT_EQ(victim_.vitals.points, k.left) << "from " << k.points;
     }
+    // Without the event's flag the same source takes every point.
+    victim_.vitals.points = 5;
+    EventMessage e = Hit(HitEvent::kDirect, 50.0f);
+    e.source = protectedSource.GetHandle();
+    HitResult r;
+    r.amount = 50.0f;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(victim_.vitals.points, 0);
 }
 
 TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
@@ -2176,4 +2185,18 @@ TEST_F(HitEvents, AStartedReactionToAMarkedCauseLeavesItsMarkerWhileTheOptionIsO
     }
     HitFeedback::gReactionMarkers = 0;
     victim_.busy = false;
+}
+
+// Every applied hit leaves one statistics sample: what it dealt, keyed by the team it came from.
+TEST_F(HitEvents, AnAppliedHitRecordsWhatItDealtByTheSourcesTeam) {
+    Stats::Reset();
+    const EventMessage e = Hit(HitEvent::kDirect, 7.9f);
+    HitResult r;
+    HitResult::Construct(&r);
+    r.amount = 7.9f;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    ASSERT_EQ(Stats::Count(), 1);
+    EXPECT_STREQ(Stats::Recent(0)->key, "hit taken from team 2");
+    EXPECT_EQ(Stats::Recent(0)->count, 7);
+    Stats::Reset();
 }

@@ -638,6 +638,41 @@ TEST_F(HitResponseSetTest, APartsCentreTurnsWithTheCharacter) {
     character_.transform.rotation = Quat{};
 }
 
+// With a single threshold, a fall to or below it lets every gathered piece go.
+TEST_F(HitResponseSetTest, ASingleThresholdReachedLetsEveryPieceGo) {
+    AddPart(0x200);
+    AddPart(0x201);
+    record_.thresholdCount = 1;
+    thresholds_[0] = 25.0f;
+    set_.Init(&record_);
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 30.0f, 20.0f));
+    EXPECT_EQ(parts_.parts[0].hidden + parts_.parts[1].hidden, 2);
+}
+
+// The developer colours: a catch-all entry by whether it has parts to lose, a responding entry
+// by its value against the definition's split, a spent one by whether it is a class entry.
+TEST_F(HitResponseSetTest, AnEntrysDebugColourSaysWhatItCanStillDo) {
+    HitResponseEntry* classEntry = &set_.entries[0];
+    HitResponseEntry* catchAll = &set_.entries[1];
+    const uint32_t emptyCatchAll = HitResponseSet::GetEntryDebugColour(&set_, &character_, catchAll);
+    AddPart(0x200);
+    EXPECT_NE(HitResponseSet::GetEntryDebugColour(&set_, &character_, catchAll), emptyCatchAll);
+    classEntry->value = 0.2f;
+    const uint32_t below = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    classEntry->value = 0.8f;
+    const uint32_t above = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    classEntry->value = 0.0f;
+    const uint32_t spentClass = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    definitions_[0].classFlag = 0;
+    const uint32_t spentOther = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    EXPECT_NE(below, above);
+    EXPECT_NE(spentClass, below);
+    EXPECT_NE(spentClass, above);
+    EXPECT_NE(spentClass, spentOther);
+}
+
 // The set's level is the number of entries that still respond; a missing set has none.
 TEST_F(HitResponseSetTest, TheLevelCountsTheEntriesThatStillRespond) {
     EXPECT_EQ(HitResponseSet::GetLevel(nullptr), 0);
