@@ -300,8 +300,7 @@ public:
     static constexpr uint32_t kRegistrationWord = 0x10000;
     static constexpr int32_t kStatusByteCount = 16;
     static constexpr uint32_t kNoReportedModule = 63;
-    // Bit 0 of entityFlags (the root's first flag byte) and bit 3 of its second: a character.
-    static constexpr uint8_t kEntityFlagSet = 0x01;
+    // Bit 3 of the root's second flag byte: a character.
     static constexpr uint8_t kCharacterFlag = 0x08;
     // Names the effective name hash keeps or takes.
     static constexpr uint64_t kKeptNameHash = 0xe567fd5a494ffb82;
@@ -1251,6 +1250,21 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Readiness for engaging from points: a kind-4 item is the one in hand; the character
+    // watches the point a timed facing turned it to; its slot-4 component is there and idle,
+    // so it could start a move of the query's kind itself.
+    virtual bool IsItemReady() const;
+    virtual bool IsWatching() const;
+    struct ComponentActionQuery {
+        uint32_t kind = 0;
+        uint32_t mask = 0;
+    };
+    virtual bool CanStartComponentAction(const ComponentActionQuery& query, int32_t mode) const;
+    // The reach of the item in hand: its value for a kind-4 item, else -1 (no reach).
+    struct ItemValueRecord {
+        float range = -1.0f;
+    };
+    virtual const ItemValueRecord* GetItemValueRecord(ItemValueRecord* out) const;
     // Where the character aims at the object, and its second aim point on it; an object
     // offers its own position unless a character knows better.
     virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
