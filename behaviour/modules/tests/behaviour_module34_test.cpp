@@ -1221,9 +1221,11 @@ public:
         return out;
     }
     bool IsIdleState() const override { return idle; }
+    bool IsExcludedFromGroup() const override { return excluded; }
     float navigation = 0.0f;
     Character* fallback = nullptr;
     bool idle = false;
+    bool excluded = false;
 };
 
 // The owner's confirmed record about the target.
@@ -1632,6 +1634,37 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
     tracker.tracked.Clear();
     module.ChooseTrackedCharacter(owner);
     EXPECT_FALSE(tracker.tracked.IsLive());
+}
+
+// A character kept out of groups, or of type code 3, 5 or 7, or 4 while not the linked
+// character, is never tracked.
+TEST_F(Module34OpportunityTest, CharactersOutOfGroupsOrOfTheExcludedTypeCodesAreNotTracked) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    CharacterTypeRecord type{};
+    const struct {
+        const char* what;
+        bool excluded;
+        int32_t typeCode;
+        bool tracked;
+    } cases[] = {
+        {"plain", false, 9, true},        {"out of groups", true, 9, false}, {"type code 3", false, 3, false},
+        {"type code 5", false, 5, false}, {"type code 7", false, 7, false},  {"type code 4", false, 4, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_->excluded = k.excluded;
+        type.typeCode = k.typeCode;
+        target_->typeRef.typeRecord = &type;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
+    }
+    target_->excluded = false;
+    target_->typeRef.typeRecord = nullptr;
 }
 
 // A related character that shares an item with the player is not tracked unless the item
