@@ -2000,6 +2000,43 @@ TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
     owner_->inventory = nullptr;
 }
 
+// Without a preference yet, both items at hand: a usable item in state 3 is taken close to
+// the nearest related character, the carried one farther off, and the next switch is
+// scheduled at its base plus up to the spread.
+TEST_F(Module34PointTest, AFirstPreferenceFollowsTheNearestRelatedDistanceAndSchedulesTheNext) {
+    owner_->inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(owner_->inventory, 0x51, false));
+    ASSERT_TRUE(Inventory::AddNewItem(owner_->inventory, 0x52, false));
+    InventoryItem* usable = Inventory::GetItem(owner_->inventory, 1);
+    usable->kind = 2;
+    usable->usableModes = 0x03;
+    module.mode = 1;
+    module.freeRelatedCount = 1;
+    const struct {
+        int32_t usableState;
+        float distance;
+        int32_t preference;
+        float base;
+    } cases[] = {
+        {3, 5.0f, EventTracker::kPreferUsable, 8.0f},
+        {3, 6.0f, EventTracker::kPreferKind4, 12.0f},  // D1 itself is not close
+        {0, 7.0f, EventTracker::kPreferKind4, 10.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.usableState << " " << k.distance);
+        tracker_.itemPreference = 0;
+        usable->state = k.usableState;
+        module.nearestRelatedDistance = k.distance;
+        module.UpdateItemPreference(owner_);
+        EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), k.preference);
+        const GameTime next = EventTracker::GetStamp(&tracker_);
+        EXPECT_GE(next, clock_.now + Units(k.base));
+        EXPECT_LE(next, clock_.now + Units(k.base + 4.0f));
+    }
+    Inventory::Release(owner_->inventory);
+    owner_->inventory = nullptr;
+}
+
 // The approach walks to the player's location with a move-to task and goes back to holding
 // once the task is gone; the follow state keeps the owner busy while it lasts.
 TEST_F(Module34PointTest, TheApproachWalksToThePlayerAndTheFollowKeepsTheOwnerBusy) {
