@@ -2003,6 +2003,37 @@ TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
     owner_->inventory = nullptr;
 }
 
+// The walk's speed mode: 1 with nobody free about or a notice at most 300 old, else 2 in
+// mode 2, past the speed range in mode 1, or with a fighter close by.
+TEST_F(Module34PointTest, TheSpeedModeWalksOnlyWhenNothingPresses) {
+    const struct {
+        const char* what;
+        int32_t freeRelated;
+        int32_t mode;
+        float playerDistance;
+        float fighter;
+        int64_t noticeAge;
+        int32_t speed;
+    } cases[] = {
+        {"nobody free", 0, 2, 10.0f, 6.0f, 1000, 1},
+        {"mode 2", 1, 2, 10.0f, 6.0f, 0, 2},
+        {"mode 1, far from the player", 1, 1, 30.0f, 6.0f, 0, 2},
+        {"a fighter close by", 1, 0, 10.0f, 3.0f, 0, 2},
+        {"noticed 300 ago", 1, 0, 10.0f, 6.0f, 300, 1},
+        {"noticed 301 ago", 1, 0, 10.0f, 6.0f, 301, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        module.freeRelatedCount = k.freeRelated;
+        module.mode = k.mode;
+        module.playerDistance = k.playerDistance;
+        module.nearestFighterDistance = k.fighter;
+        owner_->engagement.noticeStamp = clock_.now - Units(k.noticeAge);
+        EXPECT_EQ(module.ChooseSpeedMode(owner_), k.speed);
+    }
+    module.nearestFighterDistance = FLT_MAX;
+}
+
 // Without a preference yet, both items at hand: a usable item in state 3 is taken close to
 // the nearest related character, the carried one farther off, and the next switch is
 // scheduled at its base plus up to the spread.

@@ -509,6 +509,29 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
     EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 2.0f, 1e-4f)
         << "beside the target, a side step out off the navigation surface";
+    // In play mode 3 it runs only to a destination farther than the run distance.
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    SetPlayMode(3);
+    companion_.transform.position = Vec4{8.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    EXPECT_TRUE(Tick());
+    move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagB, 0) << "near, in play mode 3";
+    SetPlayMode(2);
+}
+
+// Outside the group of its target's id, a companion is eligible as the group's member of role 1.
+TEST_F(CompanionTest, InAnotherGroupOnlyTheMemberOfRole1IsEligible) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    for (const int32_t role : {1, 2}) {
+        SCOPED_TRACE(role);
+        CharacterGroupRegistry::Shutdown(registry);
+        CharacterGroupRegistry::Init(registry);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &companion_, 0x999, 1, role, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &bound_, 0x999, 1, 3 - role, 0);
+        EXPECT_EQ(Module::IsBoundToRequestTarget(&companion_), role == 1);
+    }
 }
 
 // Play mode 3 widens the follow offsets as the wide flag does; a changed request of the
