@@ -753,6 +753,34 @@ TEST_F(CompanionTest, WithoutATargetTheFollowDestinationIsTheCharactersOwnProbe)
     EXPECT_EQ(LocationRef::GetPosition(destination).z, probe.z);
 }
 
+// Outside the catch-up the navigation check is made with the wide flag near the target, or
+// beside a halted variant-C partner; a checked, reached point has a factor above 1.
+TEST_F(FollowPointTest, TheWideFollowNearTheTargetOrAHaltedPartnerIsCheckedToo) {
+    CharacterVariantC partner;
+    partner.transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    companion_.boundCharacter = partner.GetHandle();
+    companion_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t flags;
+        uint8_t halted;
+        bool checked;
+    } cases[] = {
+        {"plain", 0x00, 0, false},
+        {"wide, near the target", 0x02, 0, true},
+        {"beside a halted partner", 0x00, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        companion_.flags = k.flags;
+        partner.engineCheckA = k.halted;
+        float factor = 0.0f;
+        module_->ComputeFollowPoint(&companion_, &factor);
+        EXPECT_EQ(factor > 1.0f, k.checked);
+    }
+    companion_.flags = 0;
+}
+
 // Catching up beside a moving target: a steering task along the target's motion, kept current
 // while it runs. Close to the point behind a slow target nothing is pushed; slow is below the
 // close value, or in play mode 3 below its own limit.
