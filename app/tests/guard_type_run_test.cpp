@@ -90,4 +90,18 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
         << line;
 }
 
+// Longer on, a watcher that its pair sends at a character bound to it in its own pair group
+// follows that character as a companion (module 50), and the release still destroys every
+// module and runner.
+TEST_F(GuardTypeRunTest, APairSendsAWatcherAfterItsBoundCharacterAsACompanion) {
+    ASSERT_EQ(RunProgram({"game", "-engineframes=200", "-framestep=0.0333", "-workers", "1"}), 0);
+    const uint64_t guards = static_cast<uint64_t>(BuiltCharactersOfType("guard"));
+    ReleaseGameBuild();
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    EXPECT_GE(counts.moduleActivations[50], 1u);
+    EXPECT_GE(counts.moduleUpdates[50], counts.moduleActivations[50]) << "it updates while it runs";
+    EXPECT_EQ(counts.modulesDestroyed[50], guards);
+    EXPECT_EQ(TickScheduler::Count(), 0u);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include "character/variants/character_variants.h"
 #include "components/slot_components.h"
 #include "engine/core/random.h"
+#include "engine/core/smoothed_float.h"
+#include "engine/core/time.h"
 #include "engine/data/named_ref.h"
 #include "engine/navigation/nav_query.h"
 #include "engine/sync/sync.h"
@@ -100,6 +102,8 @@ constexpr float kFallbackAngleB = -0.8f;
 constexpr float kSideStep = 0.5f;
 constexpr float kHorizontalTolerance = 0.5f;
 constexpr float kPlayThreeSpeedLimit = 1.5f;
+constexpr float kSmoothingRate = 2.0f;   // per second
+constexpr float kSmoothingLimit = 3.0f;  // metres per second
 
 // The greeting walks to the record's place; the type has no steps of its own yet.
 struct Task9BEDParams {
@@ -702,9 +706,11 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     const Vec4 across = offset - motion * Dot3(offset, motion);
     const float acrossDistance = Length3(across);
     const GameTime now = Now();
-    const float elapsed = stamp == kNeverTime ? 0.0f : static_cast<float>(TimeToSeconds(now - stamp));
+    // A state object that has not measured yet smooths over one frame.
+    const float elapsed =
+        stamp == kNeverTime ? GetFrameDeltaTime() : static_cast<float>(TimeToSeconds(now - stamp));
     stamp = now;
-    smoothed += (acrossDistance - smoothed) * std::min(1.0f, elapsed);
+    SmoothedFloat::Update(&smoothed, acrossDistance, 0.0f, elapsed, kSmoothingRate, kSmoothingLimit);
     const Vec4 acrossUnit = acrossDistance > kEpsilon ? across * (1.0f / acrossDistance) : Vec4{};
     Vec4 m = motion * (speed * RemapClamped(0.0f, kFarDistance, 1.0f, kPaceMaximum, Length3(offset))) +
              acrossUnit * smoothed;

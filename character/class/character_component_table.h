@@ -194,6 +194,14 @@ public:
     uint8_t busy = 0;
 };
 
+// The component that gates a character's progress along a guided route.
+class CharacterComponentG : public TableComponent {
+public:
+    virtual bool IsGateOpen() const { return open != 0; }
+
+    uint8_t open = 0;
+};
+
 // The component that caps how far a character looks for sight candidates.
 class RangeLimiter : public TableComponent {
 public:
@@ -268,6 +276,10 @@ public:
         return table != nullptr ? table->componentD : nullptr;
     }
     CharacterComponentD* componentD = nullptr;  // not owned
+    static CharacterComponentG* GetComponentG(const CharacterComponentTable* table) {
+        return table != nullptr ? table->componentG : nullptr;
+    }
+    CharacterComponentG* componentG = nullptr;  // not owned
     // The state component, or null while the table has none.
     static StateComponent* GetStateComponent(const CharacterComponentTable* table) {
         return table != nullptr ? table->stateComponent : nullptr;

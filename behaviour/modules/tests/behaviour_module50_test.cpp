@@ -509,6 +509,29 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
     EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 2.0f, 1e-4f)
         << "beside the target, a side step out off the navigation surface";
+    // In play mode 3 it runs only to a destination farther than the run distance.
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    SetPlayMode(3);
+    companion_.transform.position = Vec4{8.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    EXPECT_TRUE(Tick());
+    move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagB, 0) << "near, in play mode 3";
+    SetPlayMode(2);
+}
+
+// Outside the group of its target's id, a companion is eligible as the group's member of role 1.
+TEST_F(CompanionTest, InAnotherGroupOnlyTheMemberOfRole1IsEligible) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    for (const int32_t role : {1, 2}) {
+        SCOPED_TRACE(role);
+        CharacterGroupRegistry::Shutdown(registry);
+        CharacterGroupRegistry::Init(registry);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &companion_, 0x999, 1, role, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &bound_, 0x999, 1, 3 - role, 0);
+        EXPECT_EQ(Module::IsBoundToRequestTarget(&companion_), role == 1);
+    }
 }
 
 // Play mode 3 widens the follow offsets as the wide flag does; a changed request of the
@@ -728,6 +751,34 @@ TEST_F(CompanionTest, WithoutATargetTheFollowDestinationIsTheCharactersOwnProbe)
     companion_.GetProbePosition(&probe);
     EXPECT_EQ(LocationRef::GetPosition(destination).x, probe.x);
     EXPECT_EQ(LocationRef::GetPosition(destination).z, probe.z);
+}
+
+// Outside the catch-up the navigation check is made with the wide flag near the target, or
+// beside a halted variant-C partner; a checked, reached point has a factor above 1.
+TEST_F(FollowPointTest, TheWideFollowNearTheTargetOrAHaltedPartnerIsCheckedToo) {
+    CharacterVariantC partner;
+    partner.transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    companion_.boundCharacter = partner.GetHandle();
+    companion_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t flags;
+        uint8_t halted;
+        bool checked;
+    } cases[] = {
+        {"plain", 0x00, 0, false},
+        {"wide, near the target", 0x02, 0, true},
+        {"beside a halted partner", 0x00, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        companion_.flags = k.flags;
+        partner.engineCheckA = k.halted;
+        float factor = 0.0f;
+        module_->ComputeFollowPoint(&companion_, &factor);
+        EXPECT_EQ(factor > 1.0f, k.checked);
+    }
+    companion_.flags = 0;
 }
 
 // Catching up beside a moving target: a steering task along the target's motion, kept current
