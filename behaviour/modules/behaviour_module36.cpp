@@ -34,6 +34,7 @@
 #include "knowledge/event_tracker.h"
 #include "knowledge/knowledge_tables.h"
 #include "knowledge/path_measures.h"
+#include "knowledge/player_side.h"
 #include "options/frame_state.h"
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
@@ -63,6 +64,7 @@ constexpr int32_t kPostureStand = 3;
 constexpr int32_t kPostureSlow = 4;
 constexpr int32_t kGoalDirections = 16;
 constexpr float kTwoPi = 6.2831853f;
+constexpr uint64_t kObjectController = 0x848f51275bcbfdc2;  // a move that uses the object it reaches
 
 float Distance(const WorldEntity* a, const WorldEntity* b) {
     return Distance3(ModuleSteps::WorldPosition(a), ModuleSteps::WorldPosition(b));
@@ -584,8 +586,9 @@ void HoldPointState::MoveToHeldPoint() {
         params.destination = LocationRef::At(at.position);
     } else if (EngineObject* object = InteractionRecord::GetObject(held)) {
         params.destinationObject = ObjectId::Make(object);
+        params.settings.modeValue = GetSideOfLocalPlayer(c, object);
         if (c->eventTracker != nullptr && EventTracker::ApplyToTarget(c->eventTracker, c, object))
-            params.controllerRequest.type = 0x848f51275bcbfdc2;
+            params.controllerRequest.type = kObjectController;
     }
     params.limitB = accepted || Character::HasDistinguishedLookupEntry(c) ? Module::kDefaultBlendTime
                                                                           : Module::kHoldRadius;
@@ -655,6 +658,10 @@ bool HoldPointState::Tick() {
         DropAndWait(c);
         return true;
     }
+    // On the way to an object, the move reads the side the player stands on.
+    if (EngineObject* object =
+            InteractionRecord::GetKind(held) == 0 ? InteractionRecord::GetObject(held) : nullptr)
+        task->SetModeValue(GetSideOfLocalPlayer(c, object));
     if (ProbeSet::TestRegion(ModuleSteps::WorldPosition(c))) {
         m->followFlags |= Module::kPointAccepted;
         task->SetLimitA(Module::kDefaultBlendTime);
@@ -689,10 +696,19 @@ bool HoldPointState::Tick() {
         if (!current) return true;
     }
     Character::SetInteractionRecord(c, q, true);
-    Transform at;
-    InteractionRecord::GetTransform(&q, &at);
-    task->SetDestination(LocationRef::At(at.position), 3);
-    task->params.controllerRequest.type = kDefaultControllerType;
+    if (EngineObject* object =
+            InteractionRecord::GetKind(&q) == 0 ? InteractionRecord::GetObject(&q) : nullptr) {
+        task->SetDestinationFromObject(object, 3);
+        task->SetModeValue(GetSideOfLocalPlayer(c, object));
+        const bool apply =
+            c->eventTracker != nullptr && EventTracker::ApplyToTarget(c->eventTracker, c, object);
+        task->params.controllerRequest.type = apply ? kObjectController : kDefaultControllerType;
+    } else {
+        Transform at;
+        InteractionRecord::GetTransform(&q, &at);
+        task->SetDestination(LocationRef::At(at.position), 3);
+        task->params.controllerRequest.type = kDefaultControllerType;
+    }
     m->followFlags |= Module::kPointAccepted;
     task->SetLimitA(Module::kDefaultBlendTime);
     task->SetLimitB(Module::kDefaultBlendTime);
@@ -1330,7 +1346,11 @@ void BehaviourModule36::UpdateGoalSpot(Character* character) {
     EventTracker::ClearGoal(tracker);
     const Character* leader = GetLeader();
     if (leader == nullptr) return;
-    const Vec4 p = ModuleSteps::WorldPosition(character);
+    // The spots are searched from where the character stands on its navigation surface; off
+    // the surface, or outside a walkable region, there is none.
+    const LocationRef standing = LocationRef::FromPoint(ModuleSteps::WorldPosition(character));
+    if (!LocationRef::IsValid(standing) || LocationRef::GetRegion(&standing) == nullptr) return;
+    const Vec4 p = LocationRef::GetPosition(standing);
     const Vec4 v{p.x, p.y + kGoalLift, p.z, 1.0f};
     const Vec4 l = ModuleSteps::WorldPosition(leader);
     float centre[kGoalDirections];

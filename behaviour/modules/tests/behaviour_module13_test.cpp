@@ -455,6 +455,25 @@ TEST_F(Module13Test, NoZoneSnapshotRightAfterActivation) {
     delete table;
 }
 
+// Activation starts the roamer's request (257, kind 1) and drops what it held: its point and the
+// target object its behaviour set.
+TEST_F(Module13Test, ActivationStartsTheRoamRequestAndDropsWhatTheRoamerHeld) {
+    BehaviourStateRecord state;
+    WorldEntity target;
+    state.targetObject = &target;
+    roamer_->behaviourState = &state;
+    Character::SetInteractionRecord(roamer_, PointOfKind(4, 13), true);
+    module_.Activate(roamer_, 0, 0);
+    const PooledRecord* request = Character::GetActiveRequest(roamer_);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->value64, 257u);
+    EXPECT_EQ(request->value32, 1u);
+    EXPECT_EQ(state.targetObject, nullptr);
+    EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(roamer_)));
+    Character::ReleaseActiveRequest(roamer_);
+    roamer_->behaviourState = nullptr;
+}
+
 // The end gives back the posture the roamer had when it began; a new activation forgets the
 // meetings asked of it before.
 TEST_F(Module13Test, TheEndGivesBackThePostureAndActivationForgetsOldMeetings) {
@@ -506,8 +525,11 @@ TEST_F(Module13Test, TheRecordsRoamAnswerDecidesActivation) {
     knowledge.primary = &record;
     ActorCoordinator coordinator;
     roamer_->knowledge = &knowledge;
-    roamer_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     uint64_t value = 0;
+    record.answer = true;
+    EXPECT_FALSE(module_.CanActivate(roamer_, &value)) << "no coordinator entry";
+    record.answer = false;
+    roamer_->coordinatorIndex = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
     EXPECT_FALSE(module_.CanActivate(roamer_, &value));
     record.answer = true;
     EXPECT_TRUE(module_.CanActivate(roamer_, &value));

@@ -18,6 +18,7 @@
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/nav_region.h"
+#include "engine/platform/session.h"
 #include "engine/spatial/probe_set.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_action_locks.h"
@@ -610,14 +611,22 @@ TEST_F(Module36Test, AFullPaceTypeOrAForcedRunKeepsThePaceWhole) {
 TEST_F(Module36Test, TheGoalSpotIsTheFirstFreeDirectionAwayFromTheLeader) {
     NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
     NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    follower_->transform.position.y = 0.4f;  // a little above the surface
+    const float surface = LocationRef::GetPosition(LocationRef::FromPoint(follower_->transform.position)).y;
+    ASSERT_NE(surface, 0.4f);
     module_.UpdateGoalSpot(follower_);
-    NavigationService::Reset();
-    NavRegions::Reset();
     EXPECT_EQ(tracker_.goal.present, 1);
     EXPECT_FLOAT_EQ(tracker_.goal.radius, 24.0f);
     const Vec4 goal = tracker_.goal.target;
     EXPECT_NEAR(std::hypot(goal.x, goal.z), Module::kGoalScale, 1e-3f) << "1.5 m out";
     EXPECT_LT(goal.x / Module::kGoalScale, Module::kGoalFacing) << "not toward the leader";
+    EXPECT_FLOAT_EQ(goal.y, surface) << "on the surface under the follower";
+    // Outside every walkable region there is no goal.
+    NavRegions::Reset();
+    module_.UpdateGoalSpot(follower_);
+    EXPECT_EQ(tracker_.goal.present, 0);
+    NavigationService::Reset();
+    follower_->transform.position.y = 0.0f;
 }
 
 // In HoldPoint a move that finished drops the held point and returns to waiting.
@@ -720,28 +729,34 @@ TEST_F(Module36Test, TheLeaderIsEngagedWhileItsTargetLiesWithinItsScaledReach) {
         float targetX;
         float range;
         GameTime sinceAction;
+        float leaderX;
+        bool inReach;
         bool engages;
     } cases[] = {
-        {"no target", false, 9.0f, 4.0f, 0, false},
-        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, true},
-        {"the target beyond it", true, 9.5f, 4.0f, 0, false},
-        {"a weapon without a range", true, 19.0f, 0.0f, 0, true},
-        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), true},
-        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), false},
+        {"no target", false, 9.0f, 4.0f, 0, 3.0f, false, false},
+        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, 3.0f, true, true},
+        {"the target beyond it", true, 9.5f, 4.0f, 0, 3.0f, false, false},
+        {"a weapon without a range", true, 19.0f, 0.0f, 0, 3.0f, true, true},
+        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), 3.0f, true, true},
+        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), 3.0f, true, false},
+        {"the leader 2 m off", true, 8.0f, 4.0f, 0, 2.0f, true, false},
+        {"the leader 7.9 m off", true, 13.9f, 4.0f, 0, 7.9f, true, true},
+        {"the leader 8 m off", true, 14.0f, 4.0f, 0, 8.0f, true, false},
     };
     for (const auto& c : cases) {
         leader_->targetRequest.kind = c.aimed ? TargetKind::Entity : TargetKind::Idle;
         leader_->targetRequest.entity = target->GetHandle();
+        leader_->transform.position.x = c.leaderX;
         target->transform.position.x = c.targetX;
         leader_->weaponRecord.range = c.range;
         leader_->lastActionStamp = clock_.now - c.sinceAction;
-        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.engages || c.sinceAction >= Units(600))
-            << c.what;
+        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.inReach) << c.what;
         Enter(&Module::kWaitState);
         EXPECT_EQ(module_.Update(follower_) && module_.IsIn(&Module::kEngageState), c.engages) << c.what;
         StateRunner::Stop(&module_.runner);
         TaskControllerBase::Clear(follower_->taskController);
     }
+    leader_->transform.position.x = 3.0f;
     leader_->targetRequest.kind = TargetKind::Idle;
     NavigationService::Reset();
     NavRegions::Reset();
@@ -838,37 +853,117 @@ TEST_F(Module36Test, AWaitMovesAPlayingLinkedSlotTwoComponentToItsLinkedTransfor
     ObjectId::Forget(&object);
 }
 
-// A held point that something occupies slows the pace while the leader, close by, looks toward
-// the follower; otherwise the pace recovers toward whole.
-TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
-    InteractionPoints::Place(42, Vec4{1.0f, 0.0f, 1.0f, 1.0f});
-    InteractionRecord point;
-    InteractionRecord::Init(&point);
-    point.pointId = 42;
-    point.type = 1;
-    Character::SetInteractionRecord(follower_, point, true);
+// Holding a point on an object, the walk there reads the side of the object the local player
+// stands on, at its start and on each tick: 1 in front (along the way it faces), 2 behind, 0
+// without a local player.
+TEST_F(Module36Test, TheWalkToAHeldObjectPointReadsThePlayersSide) {
+    EngineObject object{};
+    object.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    ObjectId::Make(&object);
+    InteractionPoints::PlaceOnObject(43, Transform{object.position, Quat{}}, 0, object.id);
+    InteractionRecord held;
+    InteractionRecord::InitForObject(&held, &object, 0, -1.0f);
+    ASSERT_TRUE(InteractionRecord::IsValid(&held));
+    LocalPlayerRecord local{};
     const struct {
         const char* what;
-        bool occupied;
+        bool player;
+        float playerZ;
+        int32_t side;
+    } cases[] = {
+        {"in front", true, 3.0f, 1}, {"behind", true, -3.0f, 2}, {"no local player", false, 0.0f, 0}};
+    for (const auto& c : cases) {
+        local.position = Vec4{5.0f, 0.0f, c.playerZ, 1.0f};
+        SetLocalPlayerRecord(c.player ? &local : nullptr);
+        Character::SetInteractionRecord(follower_, held, true);
+        module_.reasonStamp = clock_.now;  // a reason holds
+        Enter(&Module::kHoldPointState);
+        auto* move = dynamic_cast<MoveToTask*>(Task());
+        ASSERT_NE(move, nullptr) << c.what;
+        EXPECT_EQ(move->params.destinationObject, ObjectId::Make(&object)) << c.what;
+        EXPECT_EQ(move->params.settings.modeValue, c.side) << c.what;
+        // The walk keeps reading it: the player crosses to the other side.
+        local.position.z = -local.position.z;
+        Tick();
+        EXPECT_EQ(move->params.settings.modeValue, c.player ? 3 - c.side : 0) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+
+    // Walking to a point of its own, the follower takes a free object point of the hold kind
+    // instead: the walk heads for the object and reads the player's side.
+    constexpr int32_t kHoldKind = 20;
+    InteractionKindDef def;
+    def.kind = kHoldKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(44, Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord own;
+    InteractionRecord::Init(&own);
+    own.pointId = 44;
+    own.type = 1;
+    Character::SetInteractionRecord(follower_, own, true);
+    local.position = Vec4{5.0f, 0.0f, -3.0f, 1.0f};  // behind the object
+    SetLocalPlayerRecord(&local);
+    module_.reasonStamp = clock_.now;
+    Enter(&Module::kHoldPointState);
+    InteractionCandidateList& list = follower_->interactionCandidates[kHoldKind];
+    list.count = 1;
+    list.entries[0] = held;
+    list.kindValue = 0;
+    follower_->interactionListStamps[kHoldKind] = clock_.now;
+    Tick();
+    EXPECT_EQ(Character::GetInteractionRecord(follower_)->pointId, held.pointId);
+    auto* move = dynamic_cast<MoveToTask*>(Task());
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.destinationObject, ObjectId::Make(&object));
+    EXPECT_EQ(move->params.settings.modeValue, 2);
+    StateRunner::Stop(&module_.runner);
+    TaskControllerBase::Clear(follower_->taskController);
+    SetLocalPlayerRecord(nullptr);
+    InteractionPoints::Reset();
+    ObjectId::Forget(&object);
+}
+
+// A held point that something occupies slows the pace while the leader, close by, looks toward
+// the follower; a kind-6 point slows it near the follower and beside the leader. Otherwise the
+// pace recovers toward whole.
+TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
+    const struct {
+        const char* what;
+        uint8_t kind;
+        float pointX;
+        uint8_t occupiedBy;  // the probe mode of the region over the point (0: none)
         bool looks;
         float leaderX;
+        bool close;
         bool slows;
     } cases[] = {
-        {"occupied, looked across, close", true, true, 3.0f, true},
-        {"free", false, true, 3.0f, false},
-        {"the leader looks away", true, false, 3.0f, false},
-        {"the leader 5 m off", true, true, 5.0f, false},
+        {"occupied in mode 2, looked across, close", 1, 1.0f, ProbeRegion::kModeTwo, true, 3.0f, false, true},
+        {"occupied in mode 1", 1, 1.0f, ProbeRegion::kModeOne, true, 3.0f, false, true},
+        {"free", 1, 1.0f, 0, true, 3.0f, false, false},
+        {"the leader looks away", 1, 1.0f, ProbeRegion::kModeTwo, false, 3.0f, false, false},
+        {"the leader 5 m off", 1, 1.0f, ProbeRegion::kModeTwo, true, 5.0f, false, false},
+        {"a kind-6 point within 2 m", 6, 1.0f, 0, false, 3.0f, false, true},
+        {"a kind-6 point 2.2 m off", 6, 2.0f, 0, false, 3.0f, false, false},
+        {"a kind-6 point 2.2 m off, close to the leader", 6, 2.0f, 0, false, 3.0f, true, true},
+        {"a kind-6 point occupied, looked across", 6, 2.0f, ProbeRegion::kModeTwo, true, 3.0f, false, false},
     };
     for (const auto& c : cases) {
+        InteractionPoints::Place(42, Vec4{c.pointX, 0.0f, 1.0f, 1.0f});
+        InteractionRecord point;
+        InteractionRecord::Init(&point);
+        point.pointId = 42;
+        point.type = c.kind;
+        Character::SetInteractionRecord(follower_, point, true);
         ProbeSet::Reset();
-        if (c.occupied) {
-            ASSERT_TRUE(ProbeSet::Add({Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0.5f, ProbeRegion::kModeTwo}));
+        if (c.occupiedBy != 0) {
+            ASSERT_TRUE(ProbeSet::Add({Vec4{c.pointX, 0.0f, 1.0f, 1.0f}, 0.5f, c.occupiedBy}));
         }
         leader_->looksAtFollower = c.looks;
         leader_->transform.position.x = c.leaderX;
         module_.paceValue = 0.5f;
         module_.paceVelocity = 0.0f;
-        module_.UpdatePace(follower_, false);
+        module_.UpdatePace(follower_, c.close);
         EXPECT_EQ(module_.paceValue < 0.5f, c.slows) << c.what;
         EXPECT_EQ(module_.currentZero, c.slows ? 0 : 1) << c.what;
     }

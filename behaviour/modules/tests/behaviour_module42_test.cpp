@@ -255,6 +255,30 @@ TEST_F(Module42Test, AOnePointPlanMovesOnOnlyNearTheEndOfTheCurrentRoute) {
     }
 }
 
+// The character faces a target that lies within the settings' approach angle (30 degrees) of
+// its heading, however far the target is; a target where it stands is not faced.
+TEST_F(Module42Test, TheCharacterFacesATargetWithinTheApproachAngleAtAnyDistance) {
+    module_.Activate(owner_, 0, 0);  // takes up its settings record
+    ASSERT_EQ(module_.GetSettings(), &settings_);
+    owner_->transform.position = P(3, 0, -2);
+    const auto at = [](float degrees, float distance) {
+        const float radians = degrees * 0.017453292f;
+        return P(3.0f + std::sin(radians) * distance, 0.0f, -2.0f + std::cos(radians) * distance);
+    };
+    const struct {
+        const char* what;
+        Vec4 target;
+        bool faces;
+    } cases[] = {
+        {"20 degrees off, 10 m", at(20.0f, 10.0f), true},
+        {"40 degrees off, 10 m", at(40.0f, 10.0f), false},
+        {"40 degrees off, 100 m", at(40.0f, 100.0f), false},
+        {"20 degrees off, 0.5 m", at(20.0f, 0.5f), true},
+        {"where it stands", P(3, 0, -2), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(module_.Faces(owner_, c.target), c.faces) << c.what;
+}
+
 // The character's own settings key, when it names one, picks the record; otherwise the
 // default record stands.
 TEST_F(Module42Test, TheCharactersSettingsKeyPicksItsRouteSettings) {
