@@ -521,7 +521,7 @@ bool BehaviourModule30::Update(Character* character) {
     if (auto* variant = CharacterVariantA::Cast(character)) {
         const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
         WorldEntity* subject = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
-        if (variant->HasDistinguishedLookupEntry() && subject != nullptr &&
+        if (Character::HasDistinguishedLookupEntry(variant) && subject != nullptr &&
             CharacterVariantB::IsTypeX(subject)) {
             const Vec4 d = PositionOf(character) - ModuleSteps::WorldPosition(subject);
             if (Dot3(d, d) < kCueRadius * kCueRadius) {

@@ -691,7 +691,6 @@ TEST_F(ApproachTest, TheComponentActionStateGivesWayWhenTheInterruptionEnds) {
 class Mover : public CharacterVariantA {
 public:
     Vec4* GetVelocity(Vec4* out) const override { return &(*out = velocity); }
-    bool HasDistinguishedLookupEntry() const override { return true; }
     Vec4 velocity{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
@@ -773,6 +772,12 @@ TEST_F(VariantATest, TheCuePlaysAgainOnlyAfterTheTargetLeftTheRadius) {
     Character subject;
     level_.subject = &subject;
     const CueRecord cue{0x30c0e};
+    self_.lookupEntry = 0;
+    level_.subject = &subject;
+    subject.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    module_->Update(&self_);
+    EXPECT_EQ(module_->cuePlayed, 0) << "without a lookup entry for the distinguished character";
+    self_.lookupEntry = 1;
     CuePlayer player{};
     CuePlayer::Init(&player, &self_, 0, nullptr);
     player.active = 1;
