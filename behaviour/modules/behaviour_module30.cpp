@@ -439,11 +439,6 @@ size_t BehaviourModule30::GetLargestStateSize() const {
         {kItemTaskState, kPointTaskState, kApproachState, kComponentActionState});
 }
 
-const char* BehaviourModule30::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule30::IsEligible(Character* character) {
     if (Character::GetCoordinator(character) == nullptr) return false;
     if ((character->flags & kSideFlag) != 0 && !IsVariantA(character)) return false;

@@ -29,6 +29,7 @@
 #include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
 #include "navigation/timed_status.h"
+#include "targeting/look/target_request.h"
 #include "tasks/task12c1.h"
 #include "tasks/task69b1.h"
 #include "tasks/taskf4a6.h"
@@ -374,6 +375,36 @@ TEST_F(Module30Test, ActivationDrawsTheItemAndSetsTheModeAndEndUndoesIt) {
     module_->End(&self_);
     EXPECT_TRUE(InteractionRecord::IsValid(Character::GetInteractionRecord(&self_))) << "a kept point stays";
     self_.timedStatus = nullptr;
+}
+
+TEST_F(Module30Test, ActivationClearsTheBehaviourTargetAndNamesItsState) {
+    WorldEntity held;
+    self_.behaviourState->targetObject = &held;
+    Activate();
+    EXPECT_EQ(self_.behaviourState->targetObject, nullptr);
+    EXPECT_STREQ(module_->GetStateName(), "BehaviourModule30::ApproachState");
+}
+
+TEST_F(Module30Test, TheModeCodeIs3UnderTheActionRulesElse2) {
+    definition_.flagBytes[3] = 1;  // the rules always pass
+    Module::UpdateModeCode(&self_);
+    EXPECT_EQ(self_.modeCode, 3);
+    definition_.flagBytes[3] = 0;
+    Module::UpdateModeCode(&self_);
+    EXPECT_EQ(self_.modeCode, 2);
+}
+
+TEST_F(Module30Test, ChoosingAgainTakesTheItemTaskOnlyForAnIdleTargetRequest) {
+    static EngineObject used{};
+    self_.target = &used;
+    self_.targetRequest.kind = TargetKind::Idle;
+    module_->ChooseNextState();
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), &Module::kItemTaskState);
+    StateRunner::Sync(&module_->runner);
+    self_.targetRequest.kind = TargetKind::Entity;
+    module_->ChooseNextState();
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), nullptr) << "no held point and none to find";
+    self_.target = nullptr;
 }
 
 // Kind A is 15 (the item is ready), kind B 7 for a role candidate and 8 otherwise.
