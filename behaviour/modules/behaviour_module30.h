@@ -67,7 +67,6 @@ public:
     void End(Character* character) override;
     uint64_t OnSwitchRequest(Character* character, const char* first, const char* second) override;
     size_t GetLargestStateSize() const override;
-    const char* GetStateName() const override;
 
     static bool IsEligible(Character* character);
     // *out := the handle when it names a live character, else the empty handle.

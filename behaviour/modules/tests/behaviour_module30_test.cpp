@@ -29,6 +29,7 @@
 #include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
 #include "navigation/timed_status.h"
+#include "targeting/look/target_request.h"
 #include "tasks/task12c1.h"
 #include "tasks/task69b1.h"
 #include "tasks/taskf4a6.h"
@@ -376,6 +377,36 @@ TEST_F(Module30Test, ActivationDrawsTheItemAndSetsTheModeAndEndUndoesIt) {
     self_.timedStatus = nullptr;
 }
 
+TEST_F(Module30Test, ActivationClearsTheBehaviourTargetAndNamesItsState) {
+    WorldEntity held;
+    self_.behaviourState->targetObject = &held;
+    Activate();
+    EXPECT_EQ(self_.behaviourState->targetObject, nullptr);
+    EXPECT_STREQ(module_->GetStateName(), "BehaviourModule30::ApproachState");
+}
+
+TEST_F(Module30Test, TheModeCodeIs3UnderTheActionRulesElse2) {
+    definition_.flagBytes[3] = 1;  // the rules always pass
+    Module::UpdateModeCode(&self_);
+    EXPECT_EQ(self_.modeCode, 3);
+    definition_.flagBytes[3] = 0;
+    Module::UpdateModeCode(&self_);
+    EXPECT_EQ(self_.modeCode, 2);
+}
+
+TEST_F(Module30Test, ChoosingAgainTakesTheItemTaskOnlyForAnIdleTargetRequest) {
+    static EngineObject used{};
+    self_.target = &used;
+    self_.targetRequest.kind = TargetKind::Idle;
+    module_->ChooseNextState();
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), &Module::kItemTaskState);
+    StateRunner::Sync(&module_->runner);
+    self_.targetRequest.kind = TargetKind::Entity;
+    module_->ChooseNextState();
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), nullptr) << "no held point and none to find";
+    self_.target = nullptr;
+}
+
 // Kind A is 15 (the item is ready), kind B 7 for a role candidate and 8 otherwise.
 TEST_F(Module30Test, ThePointSearchTakesKindAForARoleCandidateAndKindBOnlyWhenAllowed) {
     struct Case {
@@ -691,7 +722,6 @@ TEST_F(ApproachTest, TheComponentActionStateGivesWayWhenTheInterruptionEnds) {
 class Mover : public CharacterVariantA {
 public:
     Vec4* GetVelocity(Vec4* out) const override { return &(*out = velocity); }
-    bool HasDistinguishedLookupEntry() const override { return true; }
     Vec4 velocity{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
@@ -773,6 +803,12 @@ TEST_F(VariantATest, TheCuePlaysAgainOnlyAfterTheTargetLeftTheRadius) {
     Character subject;
     level_.subject = &subject;
     const CueRecord cue{0x30c0e};
+    self_.lookupEntry = 0;
+    level_.subject = &subject;
+    subject.transform.position = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    module_->Update(&self_);
+    EXPECT_EQ(module_->cuePlayed, 0) << "without a lookup entry for the distinguished character";
+    self_.lookupEntry = 1;
     CuePlayer player{};
     CuePlayer::Init(&player, &self_, 0, nullptr);
     player.active = 1;
