@@ -81,6 +81,8 @@ TEST_F(FlingDriverTest, TheLaunchIsLimitedPushedAndSpunFromTheSequenceInOrder) {
 
 TEST_F(FlingDriverTest, TheVerticalMinimumFollowsHowUprightTheTargetIs) {
     const float half = std::sqrt(0.5f);
+    constexpr float kTiltedUp = 0.65f;
+    const float kTiltAngle = std::acos(kTiltedUp);
     struct Case {
         Quat rotation;
         float minimum;
@@ -88,6 +90,10 @@ TEST_F(FlingDriverTest, TheVerticalMinimumFollowsHowUprightTheTargetIs) {
     const Case cases[] = {
         {Quat{0, 0, half, half}, FlingDriver::kUpPush},  // on its side: up is horizontal
         {Quat{}, FlingDriver::kUprightMinimum},          // upright
+        {Quat{0, 0, std::sin(kTiltAngle / 2), std::cos(kTiltAngle / 2)},
+         FlingDriver::kUpPush +
+             (kTiltedUp - FlingDriver::kLowerUprightness) / FlingDriver::kUprightnessSpan *
+                 FlingDriver::kUprightnessGain},  // tilted: up has 0.65 of its length upward
     };
     for (const Case& c : cases) {
         Start(Vec4{0, -50, 0, 0}, c.rotation);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animation.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/data/definition_store.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 
@@ -28,11 +31,13 @@ protected:
     }
 
     // A segment hanging from `top`, spawned through the engine (base length 2 unless given).
-    HangingSegmentEntity* Spawn(const Vec4& top, float configured = -1.0f, bool swing = false) {
+    HangingSegmentEntity* Spawn(const Vec4& top, float configured = -1.0f, bool swing = false,
+                                bool animated = false) {
         SpawnParams params;
         Transform at{top, Quat{}};
         SpawnParams::ConstructAt(&params, HangingSegmentEntity::kTypeHash, nullptr, at);
         SpawnParams::Init(&params);
+        params.parameters.animationComponent = animated ? 1 : 0;
         if (configured > 0.0f)
             SpawnParameterSet::Set(&params.parameters, HangingSegmentEntity::kLengthKey,
                                    TypedValue::MakeFloat(configured));
@@ -175,6 +180,20 @@ TEST_F(HangingSegmentTest, DistancesRunFromTheTopToTheBottomAndRespectTheDirecti
     SegmentRegistry::SetGatherDisabled(true);
     EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 2), 0);
     SegmentRegistry::SetGatherDisabled(false);
+}
+
+TEST_F(HangingSegmentTest, OnlyASwingingSegmentGivesItsSwingParameterAValueAtActivation) {
+    SeedRandom(7);
+    HangingSegmentEntity* still = Spawn(Vec4{0, 3, 0, 1}, -1.0f, false, true);
+    HangingSegmentEntity* swinging = Spawn(Vec4{2, 3, 0, 1}, -1.0f, true, true);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(swinging, nullptr);
+    const uint64_t name = HangingSegmentEntity::kSwingParameter;
+    EXPECT_EQ(AnimationComponent::FindParameter(Entity::GetAnimationComponent(still), name), nullptr);
+    const AnimParameter* value =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(swinging), name);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->setCount, 1u);
 }
 
 TEST_F(HangingSegmentTest, RangesAreStrictCapacitiesHoldAndTheFirstOfEqualsIsNearest) {

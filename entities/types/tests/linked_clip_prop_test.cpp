@@ -223,6 +223,15 @@ TEST_F(LinkedClipTest, AnUnlistedClipSendsNothingButSetsTheGuard) {
     EXPECT_TRUE(variants_.ids.empty()) << "at most once per prop";
 }
 
+TEST_F(LinkedClipTest, WithoutTheLinkedEntityNoVariantMessageGoesOut) {
+    LinkedClipProp* prop = Spawn();
+    prop->linkedName = 0x999;  // no entity has the name
+    prop->clipName = kListedClip;
+    prop->SendVariantMessagesOnce();
+    EXPECT_TRUE(variants_.ids.empty());
+    EXPECT_EQ(prop->messagesSent, 1);
+}
+
 TEST_F(LinkedClipTest, CompleteProgressRemovesItOnlyOnceTheLinkedClipIsComplete) {
     LinkedClipProp* gone = Running(kListedClip);
     for (int32_t i = 0; i < 3; ++i) gone->logicComponent->Tick();

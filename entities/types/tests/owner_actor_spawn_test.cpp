@@ -289,4 +289,15 @@ TEST_F(OwnerSpawnTest, ASuccessorTakesTheSourcesHandedOverAndRecordNamedCarriedO
     for (WorldEntity* holder : {static_cast<WorldEntity*>(entity), source}) CarriedObjects::Release(holder);
 }
 
+TEST_F(OwnerSpawnTest, AFewAttachmentsAllBecomeDependantsDownToTheFirst) {
+    WorldEntity* source = Source(2);
+    OwnerActorEntity* entity = Spawn();
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->dependants[0].Resolve(), nullptr);
+    ASSERT_NE(entity->dependants[1].Resolve(), nullptr);
+    EXPECT_EQ(entity->dependants[0].Resolve()->scriptId, 1001u);
+    EXPECT_EQ(entity->dependants[1].Resolve()->scriptId, 1000u) << "attachment 0 is walked too";
+    EXPECT_EQ(AttachmentList::Count(source), 0);
+}
+
 }  // namespace
