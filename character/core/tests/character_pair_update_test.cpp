@@ -315,4 +315,51 @@ TEST_F(PairStepsTest, TheHeadIsEngagedInItsPairWhileItsLinkedMateMayAct) {
     EXPECT_FALSE(engaged()) << "no link";
 }
 
+TEST_F(PairStepsTest, AValueCommandSetsTheGroupsStateWithTheLinks) {
+    const struct {
+        int32_t value;
+        uint8_t linkState, state;
+        int32_t valueAfter;
+    } cases[] = {{1, 1, 1, 1}, {2, 1, 1, 0}, {3, 3, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        group_->value = c.value;
+        group_->state = 2;
+        link_.linkState = 0;
+        Update();
+        EXPECT_EQ(link_.linkState, c.linkState);
+        EXPECT_EQ(group_->state, c.state);
+        EXPECT_EQ(group_->value, c.valueAfter);
+    }
+}
+
+TEST_F(PairStepsTest, ANearPairStampsItsActivityWithTheHeadsTimeOnce) {
+    PlacedRecord record;
+    record.at = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    head_.knowledge = &knowledge;
+    group_->activityStamp = kNeverTime;
+    Character* chosen = nullptr;
+    CharacterGroupRegistry::ChooseTarget(registry_, group_, &chosen, 0);
+    EXPECT_EQ(group_->activityStamp, NowOf(&head_));
+    Update();
+    EXPECT_EQ(head_.pairAttention, 1) << "the head attends to what it knows";
+    head_.knowledge = nullptr;
+}
+
+TEST_F(PairStepsTest, AMateWithoutAHeadIsChosenByWhatItKnows) {
+    CharacterGroupRegistry::RemoveCharacterFromKind(registry_, &head_, CharacterGroup::kPairKind);
+    PlacedRecord record;
+    record.at = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    mate_.knowledge = &knowledge;
+    Character* chosen = nullptr;
+    EXPECT_TRUE(CharacterGroupRegistry::ChooseTarget(registry_, group_, &chosen, 0));
+    EXPECT_EQ(chosen, &mate_);
+    EXPECT_EQ(group_->targetScriptId, mate_.scriptId);
+    mate_.knowledge = nullptr;
+}
+
 }  // namespace
