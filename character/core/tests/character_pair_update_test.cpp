@@ -188,4 +188,178 @@ TEST_F(PairStepsTest, MembersOfEqualBestScoreLeaveThePairWithoutAChosenTarget) {
     EXPECT_EQ(group->targetScriptId, 0u);
 }
 
+class PlacedRecord : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        HandleAndTransform::Init(out);
+        out->transform.position = at;
+        return out;
+    }
+    bool HasStateA() const override { return stateA; }
+    bool HasStateC() const override { return stateC; }
+    bool TestReach() const override { return reach; }
+    Vec4 at{};
+    bool stateA = false;
+    bool stateC = false;
+    bool reach = false;
+};
+
+class RecordKnowledge : public ActorKnowledge {
+public:
+    RecordKnowledge() : ActorKnowledge(kSingleEntryProfile) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return record; }
+    KnowledgeEntryBase* record = nullptr;
+};
+
+TEST_F(PairStepsTest, APairIsNearWhileItsRecordLiesWithinTheHeadsOrTheMatesReach) {
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, &head_);
+    PlacedRecord record;
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    head_.knowledge = &knowledge;
+    const GameTime unset = kNeverTime;
+    struct Case {
+        const char* what;
+        Vec4 record;
+        Vec4 mate;
+        bool stateA, stateC;
+        uint8_t pairFlag;
+        bool stamped;
+        bool near;
+    };
+    const float inHeadReach = style.headReach - 1.0f;
+    const float far = style.headReach + style.mateReachTimed + 20.0f;
+    const Case cases[] = {
+        {"within the head's reach", {inHeadReach, 0, 0, 1}, {1, 0, 0, 1}, false, false, 0, false, true},
+        {"within the mate's reach",
+         {far, 0, 0, 1},
+         {far - style.mateReach + 1.0f, 0, 0, 1},
+         false,
+         false,
+         0,
+         false,
+         true},
+        {"beyond both", {far, 0, 0, 1}, {1, 0, 0, 1}, false, false, 0, false, false},
+        {"a recent stamp", {far, 0, 0, 1}, {1, 0, 0, 1}, false, false, 0, true, true},
+        {"a record in state C", {inHeadReach, 0, 0, 1}, {1, 0, 0, 1}, false, true, 0, false, false},
+        {"a record in state A", {inHeadReach, 0, 0, 1}, {1, 0, 0, 1}, true, false, 0, false, false},
+        {"the head's pair flag", {inHeadReach, 0, 0, 1}, {1, 0, 0, 1}, false, false, 1, false, false},
+    };
+    head_.pairStampB = GameTime{1000} << 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.at = c.record;
+        record.stateA = c.stateA;
+        record.stateC = c.stateC;
+        mate_.transform.position = c.mate;
+        head_.pairFlag = c.pairFlag;
+        GameTime stamp = c.stamped ? head_.pairStampB - (GameTime{100} << 32) : unset;
+        EXPECT_EQ(CharacterGroupRegistry::IsPairNear(registry_, &mate_, &head_, &stamp), c.near);
+    }
+    // An old stamp is not recent: 300 units before the head's stamp.
+    record.at = Vec4{far, 0, 0, 1};
+    head_.pairFlag = 0;
+    GameTime old = head_.pairStampB - (GameTime{400} << 32);
+    mate_.transform.position = Vec4{1, 0, 0, 1};
+    EXPECT_FALSE(CharacterGroupRegistry::IsPairNear(registry_, &mate_, &head_, &old));
+    head_.knowledge = nullptr;
+    EXPECT_FALSE(CharacterGroupRegistry::IsPairNear(registry_, &mate_, &head_, &old)) << "nothing known";
+}
+
+TEST_F(PairStepsTest, APairIsApartWhenTheMatesWayToTheRecordOutrunsItsReach) {
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, &head_);
+    PlacedRecord record;
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    mate_.knowledge = &knowledge;
+    head_.pairStampB = GameTime{1000} << 32;
+    const float apart = style.apartDistance + 5.0f;
+    mate_.transform.position = Vec4{apart, 0, 0, 1};
+    struct Case {
+        const char* what;
+        float recordFromMate;
+        bool reach;  // the mate's record passes its reach test: the strict reading
+        bool apart;
+    };
+    const Case cases[] = {
+        {"far beyond the mate's timed reach", style.mateReachTimed + 5.0f, true, true},
+        {"within it, strict", style.mateReachTimed - 5.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.at = Vec4{apart + c.recordFromMate, 0, 0, 1};
+        record.reach = c.reach;
+        EXPECT_EQ(CharacterGroupRegistry::IsPairApart(registry_, &mate_, &head_, group_), c.apart);
+    }
+    // Close together the pair is never apart.
+    mate_.transform.position = Vec4{1, 0, 0, 1};
+    record.at = Vec4{1.0f + style.mateReachTimed + 5.0f, 0, 0, 1};
+    EXPECT_FALSE(CharacterGroupRegistry::IsPairApart(registry_, &mate_, &head_, group_));
+    mate_.knowledge = nullptr;
+}
+
+TEST_F(PairStepsTest, TheHeadIsEngagedInItsPairWhileItsLinkedMateMayAct) {
+    const auto engaged = [this] { return (head_.statusFlags[kPairEngagedByte] & kPairEngagedBit) != 0; };
+    Update();
+    EXPECT_TRUE(engaged());
+    mate_.blocked = true;
+    Update();
+    EXPECT_FALSE(engaged()) << "a mate that may not act";
+    mate_.blocked = false;
+    Update();
+    EXPECT_TRUE(engaged());
+    mate_.linkObjectHandle = EntityHandle{};
+    Update();
+    EXPECT_FALSE(engaged()) << "no link";
+}
+
+TEST_F(PairStepsTest, AValueCommandSetsTheGroupsStateWithTheLinks) {
+    const struct {
+        int32_t value;
+        uint8_t linkState, state;
+        int32_t valueAfter;
+    } cases[] = {{1, 1, 1, 1}, {2, 1, 1, 0}, {3, 3, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        group_->value = c.value;
+        group_->state = 2;
+        link_.linkState = 0;
+        Update();
+        EXPECT_EQ(link_.linkState, c.linkState);
+        EXPECT_EQ(group_->state, c.state);
+        EXPECT_EQ(group_->value, c.valueAfter);
+    }
+}
+
+TEST_F(PairStepsTest, ANearPairStampsItsActivityWithTheHeadsTimeOnce) {
+    PlacedRecord record;
+    record.at = Vec4{2.0f, 0.0f, 0.0f, 1.0f};
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    head_.knowledge = &knowledge;
+    group_->activityStamp = kNeverTime;
+    Character* chosen = nullptr;
+    CharacterGroupRegistry::ChooseTarget(registry_, group_, &chosen, 0);
+    EXPECT_EQ(group_->activityStamp, NowOf(&head_));
+    Update();
+    EXPECT_EQ(head_.pairAttention, 1) << "the head attends to what it knows";
+    head_.knowledge = nullptr;
+}
+
+TEST_F(PairStepsTest, AMateWithoutAHeadIsChosenByWhatItKnows) {
+    CharacterGroupRegistry::RemoveCharacterFromKind(registry_, &head_, CharacterGroup::kPairKind);
+    PlacedRecord record;
+    record.at = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    RecordKnowledge knowledge;
+    knowledge.record = &record;
+    mate_.knowledge = &knowledge;
+    Character* chosen = nullptr;
+    EXPECT_TRUE(CharacterGroupRegistry::ChooseTarget(registry_, group_, &chosen, 0));
+    EXPECT_EQ(chosen, &mate_);
+    EXPECT_EQ(group_->targetScriptId, mate_.scriptId);
+    mate_.knowledge = nullptr;
+}
+
 }  // namespace

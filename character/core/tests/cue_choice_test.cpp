@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "character/class/character.h"
@@ -178,13 +179,15 @@ TEST_F(CueChoiceTest, TheGroupFallsQuietOnceNothingIsAboutTheWatchedTeamAndTheCo
         {"no coordinator entry leaves the flag", false, true, 0, 1},
         {"a member alerted about team 2 keeps it", true, true, 2, 1},
         {"the cooldown still runs", true, false, 0, 1},
+        {"the cooldown ends only now", true, false, 0, 1},
         {"nothing about team 2 and the cooldown over", true, true, 0, 0},
     };
     for (const Case& k : cases) {
         if (k.member) JoinCoordinator(false);
         record_.subjectTeam = k.subjectTeam;
         const GameTime now = NowOf(&speaker_);
-        cueCooldownStamp = k.cooldownOver ? now - 1 : now + (GameTime{5} << 32);
+        const bool endsNow = std::string(k.what).find("only now") != std::string::npos;
+        cueCooldownStamp = k.cooldownOver ? now - 1 : endsNow ? now : now + (GameTime{5} << 32);
         speakingFlag = 1;
         Update();
         EXPECT_EQ(speakingFlag, k.speaking) << k.what;
@@ -229,7 +232,15 @@ TEST_F(CueChoiceTest, TheLinkedStimulusOfAVariantACharacterNamesItsLinkedCharact
     ASSERT_EQ(ring->Count, 2);
     EXPECT_EQ(ring->records[(ring->ReadIndex + 1) % ring->Capacity].source, variant.GetHandle())
         << "another stimulus names the speaker";
+    // A speaker of another class posts the linked stimulus for itself.
+    CuePlayer plain;
+    CuePlayer::Init(&plain, &linked, 0, nullptr);
     StimulusRing::Clear(ring);
+    CuePlayer::Play(&plain, 0xc4, CuePlayer::kLinkedStimulus, 0);
+    ASSERT_EQ(ring->Count, 1);
+    EXPECT_EQ(ring->records[ring->ReadIndex].source, linked.GetHandle());
+    StimulusRing::Clear(ring);
+    CuePlayer::Stop(&plain);
     CuePlayer::Stop(&player);
 }
 
@@ -272,7 +283,12 @@ TEST_F(CueChoiceTest, ARunningCueKeepsItsEffectTellsTheListenerAndReportsTheHeld
     EXPECT_EQ(cue->reportId, holdReportId);
     EXPECT_EQ(cue->reportDistance, Character::NavDistanceTo(&speaker_, status.current.location.position, 0));
     EXPECT_EQ(cue->reportValue, 0);
-    // Without a timed status there is no held place to report.
+    // A timed status with no place and no entity named, or none at all: nothing to report.
+    TimedStatus empty{};
+    speaker_.timedStatus = &empty;
+    EXPECT_EQ(Update(), 0x101u);
+    ASSERT_NE(CueEntity::Resolve(player_.currentCue), nullptr);
+    EXPECT_EQ(CueEntity::Resolve(player_.currentCue)->reports, 0u);
     speaker_.timedStatus = nullptr;
     EXPECT_EQ(Update(), 0x101u);
     ASSERT_NE(CueEntity::Resolve(player_.currentCue), nullptr);
