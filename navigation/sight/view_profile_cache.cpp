@@ -1,5 +1,6 @@
 #include "navigation/sight/view_profile_cache.h"
 
+#include <cstring>
 #include <new>
 
 #include "character/class/character.h"
@@ -28,15 +29,29 @@ CacheRecord* RecordAt(ViewProfileCache* cache, int16_t index) {
     return static_cast<CacheRecord*>(SlotPool::RecordAt(&cache->records, static_cast<uint32_t>(index)));
 }
 
-const ViewProfile* BuildInto(void* buffer, WorldEntity* observer, const ViewProfile* source) {
-    Transform view;
-    static_cast<Character*>(observer)->GetQueryPosition(&view);
+const ViewProfile* BuildInto(void* buffer, const Transform& view, const ViewProfile* source) {
     BlockAllocScope scope;
     BlockAllocScope::Begin(&scope, buffer, ViewProfileCache::kProfileSlotSize);
     const ViewProfile* profile = BuildPitchedProfile(view, source);
     BlockAllocScope::End(&scope);
     return profile;
 }
+
+// The last profile this thread built into frame memory. A pitched profile is made from the
+// source and the observer's view rotation alone, so an observer that tests several targets
+// with one view in one world update builds it once; a new frame memory generation ends it.
+struct LastFrameProfile {
+    const ViewProfile* source = nullptr;
+    Quat rotation{};
+    uint64_t generation = 0;
+    const ViewProfile* built = nullptr;
+
+    bool Serves(const ViewProfile* s, const Quat& r, uint64_t g) const {
+        return built != nullptr && source == s && generation == g &&
+               std::memcmp(&rotation, &r, sizeof r) == 0;
+    }
+};
+thread_local LastFrameProfile t_lastFrameProfile;
 
 }  // namespace
 
@@ -111,19 +126,31 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
         cache->lock.Unlock();
     }
     if (pitched) {
+        Transform view;
+        static_cast<Character*>(observer)->GetQueryPosition(&view);
         void* buffer = nullptr;
         if (record != nullptr) {
             cache->lock.Lock();
             record->profileSlot = TakeSlot(&cache->profiles, &buffer);
             cache->lock.Unlock();
-        }
-        // A kept record must not point into frame memory: with the profile pool full it keeps
-        // the source profile.
-        if (buffer == nullptr && record == nullptr)
-            buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128);
-        if (buffer != nullptr) {
-            const ViewProfile* built = BuildInto(buffer, observer, source);
-            if (built != nullptr) *outProfile = built;
+            if (buffer != nullptr) {
+                const ViewProfile* built = BuildInto(buffer, view, source);
+                if (built != nullptr) *outProfile = built;
+            }
+        } else {
+            // A kept record must not point into frame memory: with the profile pool full it
+            // keeps the source profile. Without a record the profile lives in frame memory.
+            LastFrameProfile& last = t_lastFrameProfile;
+            const uint64_t generation = FrameMemory::Generation();
+            if (last.Serves(source, view.rotation, generation)) {
+                *outProfile = last.built;
+            } else if ((buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128)) != nullptr) {
+                const ViewProfile* built = BuildInto(buffer, view, source);
+                if (built != nullptr) {
+                    *outProfile = built;
+                    last = {source, view.rotation, generation, built};
+                }
+            }
         }
     }
     if (block == nullptr) block = FrameAlloc(sizeof(ViewVolumeParams), kFrameMemoryTag, 16);

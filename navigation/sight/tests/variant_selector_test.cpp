@@ -324,4 +324,40 @@ TEST_F(CandidateTest, CacheRecordsServeLaterTestsAndAFullPoolFallsBackToFrameMem
     for (void* record : taken) SlotPool::Free(&cache->records, record);
 }
 
+// Without a cache record the pitched view lives in frame memory: one observer's tests of
+// several targets share it while the observer keeps its view and the memory stands; a turn of
+// the view or a reset of the memory builds it again.
+TEST_F(CandidateTest, AFrameMemoryViewServesItsObserverUntilItTurnsOrTheMemoryIsReset) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* near = Add(kHostileTeam, 0, 10);
+    Character* far = Add(kHostileTeam, 5, 20);
+    ViewProfileCache* cache = &manager_->viewProfileCache;
+    const auto acquire = [&](Character* target) {
+        const ViewProfile* profile = nullptr;
+        ViewVolumeParams* params = nullptr;
+        EXPECT_TRUE(
+            ViewProfileCache::Acquire(cache, nullptr, observer, 0, target, &profile_, &profile, &params));
+        EXPECT_EQ(params->profile, profile);
+        return profile;
+    };
+    const size_t start = FrameMemory::Used();
+    const ViewProfile* level = acquire(near);
+    const size_t once = FrameMemory::Used() - start;
+    EXPECT_GE(once, ViewProfileCache::kProfileSlotSize);
+    EXPECT_EQ(acquire(far), level) << "the same view for the second target";
+    EXPECT_LT(FrameMemory::Used() - start, 2 * once) << "only the parameters are new";
+
+    // Looking up a little widens the profile upward: a new build.
+    const float half = 0.1f;
+    observer->transform.rotation = Quat{-std::sin(half), 0.0f, 0.0f, std::cos(half)};
+    const ViewProfile* up = acquire(near);
+    ASSERT_NE(up, level);
+    ASSERT_EQ(up->points->count, level->points->count);
+    EXPECT_NE(up->points->points[2].up, level->points->points[2].up);
+
+    FrameMemory::Reset();
+    acquire(near);
+    EXPECT_GE(FrameMemory::Used(), ViewProfileCache::kProfileSlotSize) << "built again after the reset";
+}
+
 }  // namespace
