@@ -37,9 +37,10 @@ const ViewProfile* BuildInto(void* buffer, const Transform& view, const ViewProf
     return profile;
 }
 
-// The last profile this thread built into frame memory. A pitched profile is made from the
-// source and the observer's view rotation alone, so an observer that tests several targets
-// with one view in one world update builds it once; a new frame memory generation ends it.
+// The last profile this thread built into frame memory for each view. A pitched profile is
+// made from the source and the observer's view rotation alone, so an observer that tests
+// several targets (each in both views, one after the other) in one world update builds each
+// view once; a new frame memory generation ends it.
 struct LastFrameProfile {
     const ViewProfile* source = nullptr;
     Quat rotation{};
@@ -51,7 +52,7 @@ struct LastFrameProfile {
                std::memcmp(&rotation, &r, sizeof r) == 0;
     }
 };
-thread_local LastFrameProfile t_lastFrameProfile;
+thread_local LastFrameProfile t_lastFrameProfile[2];
 
 }  // namespace
 
@@ -126,29 +127,29 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
         cache->lock.Unlock();
     }
     if (pitched) {
-        Transform view;
-        static_cast<Character*>(observer)->GetQueryPosition(&view);
+        Transform eye;
+        static_cast<Character*>(observer)->GetQueryPosition(&eye);
         void* buffer = nullptr;
         if (record != nullptr) {
             cache->lock.Lock();
             record->profileSlot = TakeSlot(&cache->profiles, &buffer);
             cache->lock.Unlock();
             if (buffer != nullptr) {
-                const ViewProfile* built = BuildInto(buffer, view, source);
+                const ViewProfile* built = BuildInto(buffer, eye, source);
                 if (built != nullptr) *outProfile = built;
             }
         } else {
             // A kept record must not point into frame memory: with the profile pool full it
             // keeps the source profile. Without a record the profile lives in frame memory.
-            LastFrameProfile& last = t_lastFrameProfile;
+            LastFrameProfile& last = t_lastFrameProfile[view];
             const uint64_t generation = FrameMemory::Generation();
-            if (last.Serves(source, view.rotation, generation)) {
+            if (last.Serves(source, eye.rotation, generation)) {
                 *outProfile = last.built;
             } else if ((buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128)) != nullptr) {
-                const ViewProfile* built = BuildInto(buffer, view, source);
+                const ViewProfile* built = BuildInto(buffer, eye, source);
                 if (built != nullptr) {
                     *outProfile = built;
-                    last = {source, view.rotation, generation, built};
+                    last = {source, eye.rotation, generation, built};
                 }
             }
         }
