@@ -26,6 +26,10 @@ public:
         ++stateChanges;
     }
     int32_t GetStance() const { return equippedItem; }
+    // The pair's hold: item 1 in hand when it lets its mate go, none when it links them.
+    void ToggleHold(int32_t item, bool immediate, bool keepPending, float blendTime, uint8_t flags) {
+        SetState(item, immediate, keepPending, blendTime, flags);
+    }
     // An equip hands the item's id over, then activates it.
     void AssignItem(uint64_t id) { assignedItem = id; }
     // The item taken up once the current equip ends.

@@ -10,6 +10,8 @@
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 #include "options/player_record80.h"
+#include "world/entity_pool.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -181,6 +183,47 @@ bool ActorCoordinator::AnyMemberHasEntry(const ActorCoordinator* coordinator, ui
         if (HoldsActiveEntryOfKind(member->knowledge, kind)) return true;
     }
     return false;
+}
+
+bool ActorCoordinator::HasMarkFor(const ActorCoordinator* coordinator, const WorldEntity* member,
+                                  uint64_t key) {
+    EntityHandle target;
+    return GetMemberRoleTarget(coordinator, member, key, &target, 0)->Resolve() != nullptr;
+}
+
+bool ActorCoordinator::AnyMemberRunsModule(const ActorCoordinator* coordinator) {
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        uint64_t module = 0;
+        if (member != nullptr && *Character::GetActiveModuleId(member, &module) == kWatchedModuleId)
+            return true;
+    }
+    return false;
+}
+
+bool ActorCoordinator::ScanWorldFor(const ActorCoordinator* coordinator, const WorldEntity* character) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (coordinator == nullptr || character == nullptr || manager == nullptr) return false;
+    bool found = false;
+    {
+        const ScopedSharedLock hold(&manager->worldLock);
+        EntityPoolIterator it;
+        EntityPoolIterator::InitUnfiltered(&it, &manager->entityPool);
+        EntityPoolIterator end;
+        EntityPool::EndUnfiltered(&manager->entityPool, &end);
+        for (; it.index != end.index && !found; EntityPoolIterator::NextSetBit(&it))
+            found = EntityPoolIterator::Deref(&it)->Resolve() == character;
+    }
+    if (!found) return false;
+    const EntityHandle handle = EntityHandle::FromEntity(character);
+    const EntityHandle* last = MemberHandleSet::End(&coordinator->members);
+    return std::find(MemberHandleSet::Begin(&coordinator->members), last, handle) != last;
+}
+
+void ActorCoordinator::StampNow(ActorCoordinator* coordinator) {
+    coordinator->stamp = GetEntityClock()->now;
 }
 
 bool MemberHandleSet::Add(MemberHandleSet* set, const EntityHandle& handle) {

@@ -177,6 +177,17 @@ struct ActorCoordinator {
     // A live member character of `team` holds, in its knowledge (read under that knowledge's
     // lock), a valid entry about `subjectTeam` that is confirmed or suspected.
     static bool TeamMemberHasEntry(const ActorCoordinator* coordinator, uint8_t team, uint8_t subjectTeam);
+    // The group marked the member for the key: it assigned the member a target under it.
+    static bool HasMarkFor(const ActorCoordinator* coordinator, const WorldEntity* member, uint64_t key);
+    // A live member character's active behaviour module is the watched one.
+    static constexpr uint64_t kWatchedModuleId = 0xa2410893a449b952;
+    static bool AnyMemberRunsModule(const ActorCoordinator* coordinator);
+    // Under the world lock taken shared: the world's pool holds the character live and it is
+    // a member of the group.
+    static bool ScanWorldFor(const ActorCoordinator* coordinator, const WorldEntity* character);
+    // The group's stamp becomes the engine's now.
+    static void StampNow(ActorCoordinator* coordinator);
+    GameTime stamp = kNeverTime;
     // The character is a member character and ranks first among the members for the near
     // key: it holds that key with the lowest holder number (on equal numbers the later member
     // in the group's order); false for null.

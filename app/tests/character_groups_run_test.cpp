@@ -1,6 +1,7 @@
 // Character groups and slots in a bounded run of the program with the default data: the
 // watcher that heads a pair and the carrier that mates it join their pair at spawn and are
-// bound, the pair update runs once in every frame, and so does the slot registry's update,
+// bound, the pair update runs once in every frame, choosing the mate as the pair's target and
+// sending the head at it, and so does the slot registry's update,
 // whose slots stay free while every character acts, so the run's export is an empty list
 // that reads back equal from its archive text.
 
@@ -17,13 +18,16 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "gameplay/pair_link_object.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 
 namespace {
 
 constexpr uint32_t kFrames = 120;
 
 struct GroupLine {
-    uint64_t kinds[3] = {}, bound = 0, joins = 0, refused = 0, updates = 0, events = 0;
+    uint64_t kinds[3] = {}, bound = 0, joins = 0, refused = 0, updates = 0, withTarget = 0, requests = 0,
+             events = 0;
 };
 
 bool ReadGroupLine(const ScopedLogCapture& capture, GroupLine* out) {
@@ -32,10 +36,11 @@ bool ReadGroupLine(const ScopedLogCapture& capture, GroupLine* out) {
             std::sscanf(line.text.c_str(),
                         "character groups: %" SCNu64 " of kind 0, %" SCNu64 " of kind 1 (%" SCNu64
                         " pairs bound), %" SCNu64 " of kind 2; %" SCNu64 " joins (%" SCNu64
-                        " refused), %" SCNu64 " pair updates, %" SCNu64 " lost-target events",
+                        " refused), %" SCNu64 " pair updates (%" SCNu64 " with a target, %" SCNu64
+                        " target requests), %" SCNu64 " lost-target events",
                         &out->kinds[0], &out->kinds[1], &out->bound, &out->kinds[2], &out->joins,
-                        &out->refused, &out->updates, &out->events);
-        if (read == 8) return true;
+                        &out->refused, &out->updates, &out->withTarget, &out->requests, &out->events);
+        if (read == 10) return true;
     }
     return false;
 }
@@ -55,6 +60,10 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     EXPECT_EQ(line.refused, 0u);
     EXPECT_EQ(line.updates, kFrames) << "one pair, updated once per frame";
     EXPECT_EQ(line.events, CharacterGroupRegistry::GetCounts().lostTargetEvents);
+    // The pair takes its mate as its target in every frame and sends the head at it once: the
+    // request stands from then on.
+    EXPECT_EQ(line.withTarget, kFrames);
+    EXPECT_EQ(line.requests, 1u);
 
     // The pair the data names: the head's mate is the carrier, bound both ways, with the link
     // the join spawned between them.
@@ -72,6 +81,10 @@ TEST(CharacterGroupsRun, TheDataPairIsBoundAtSpawnAndUpdatedInEveryFrame) {
     const PairLinkObject* link = PairLinkObject::Resolve(mate->linkObjectHandle);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->ends[1], head->GetHandle());
+    ASSERT_NE(head->requestSlot, nullptr);
+    const TypedPayloadA9a0* sent = TypedPayloadA9a0::Cast(head->requestSlot);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->target, mate->GetHandle());
 
     uint64_t used = 0, capacity = 0, spheres = 0, updates = 0, restored = 99, unmarked = 99, exported = 99;
     char roundTrip[16] = {};

@@ -51,13 +51,14 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(counts.modulesBuilt[0], characters);
     // Through their coordinator entries the guards may act. Every kind is asked while no
     // module but the default runs; a guard whose group gave it a target may take group cover
-    // (or the engage role), and then the others wait while it runs.
+    // (or the engage role), and then the others wait while it runs. The guard that heads the
+    // data's pair follows its pair's request back to its mate (module 50).
     for (int32_t kind : kGuardKinds) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(counts.modulesBuilt[kind], guards);
         EXPECT_GT(counts.moduleQuestions[kind], 0u);
         EXPECT_LE(counts.moduleQuestions[kind], kFrames * guards);
-        if (kind != 14 && kind != 31) {
+        if (kind != 14 && kind != 31 && kind != 50) {
             EXPECT_EQ(counts.moduleActivations[kind], 0u);
         }
         EXPECT_EQ(counts.modulesDestroyed[kind], guards) << "destroyed with its character";

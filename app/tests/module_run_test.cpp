@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,17 @@ TEST_F(ModuleRunTest, APostedRequestStartsTheDefaultModuleWhoseUpdateRunsEveryAc
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text.rfind(line, 0) == 0;
     })) << line;
-    // Each watcher's move state handed it one move-to task, still walking when the run ends.
-    const std::string tasks = "MoveToTask " + std::to_string(posted) + " started, 0 ended";
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
-        return l.text.rfind("tasks: ", 0) == 0 && l.text.find(tasks) != std::string::npos;
-    })) << tasks;
+    // Each watcher's move state handed it one move-to task, still walking when the run ends;
+    // before the request the pair's head may have walked back to its mate, a walk that ended.
+    unsigned started = 0, ended = 0;
+    const bool read = std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
+        const size_t at = l.text.find("MoveToTask ");
+        return l.text.rfind("tasks: ", 0) == 0 && at != std::string::npos &&
+               std::sscanf(l.text.c_str() + at, "MoveToTask %u started, %u ended", &started, &ended) == 2;
+    });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(started - ended, posted);
+    EXPECT_LE(ended, 1u);
 }
 
 }  // namespace

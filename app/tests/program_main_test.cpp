@@ -824,6 +824,9 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             allies += other != watcher && TeamRelations::AreAllied(watcher->team, other->team) ? 1 : 0;
         return allies;
     };
+    // Ranks are taken once a frame, before the characters update and change what they track:
+    // rank again, so the check below sees what each one tracks now.
+    CharacterTracker::UpdateTrackedEntityRanks();
     {
         ScopedSharedLock hold(&manager->worldLock);
         const uint64_t spawnFrameTicks = static_cast<uint64_t>(GetFrameNumber());

@@ -495,7 +495,7 @@ CharacterGroupRegistry* GetCharacterGroupRegistry() {
 namespace {
 
 // "character groups: 0 of kind 0, 1 of kind 1 (1 pairs bound), 0 of kind 2; 2 joins (0 refused),
-// 600 pair updates, 1 lost-target events"
+// 600 pair updates (600 with a target, 1 target requests), 1 lost-target events"
 std::string DescribeGroups() {
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     const CharacterGroupRegistry::Counts& counts = CharacterGroupRegistry::GetCounts();
@@ -504,8 +504,9 @@ std::string DescribeGroups() {
            std::to_string(CharacterGroupRegistry::CountBoundPairs(registry)) + " pairs bound), " +
            std::to_string(CharacterGroupRegistry::CountGroups(registry, 2)) + " of kind 2; " +
            std::to_string(counts.joins) + " joins (" + std::to_string(counts.refusedJoins) + " refused), " +
-           std::to_string(counts.pairUpdates) + " pair updates, " + std::to_string(counts.lostTargetEvents) +
-           " lost-target events";
+           std::to_string(counts.pairUpdates) + " pair updates (" + std::to_string(counts.targetChoices) +
+           " with a target, " + std::to_string(counts.targetRequests) + " target requests), " +
+           std::to_string(counts.lostTargetEvents) + " lost-target events";
 }
 
 const RunSummary::Registration kGroupSummary{"character groups", &DescribeGroups};

@@ -193,6 +193,10 @@ struct CharacterGroupRegistry {
     static void UpdatePair(CharacterGroupRegistry* registry, CharacterGroup* group);
     static bool ChooseTarget(CharacterGroupRegistry* registry, CharacterGroup* group, Character** chosen,
                              uint8_t keep);
+    // Gives every live member a request naming the chosen character (by its mode word's kind)
+    // unless it is the pair's target itself; without a target the members' requests are
+    // cleared. Requests that name someone outside the pair, and the members' own kinds, stay.
+    static void ApplyTarget(CharacterGroupRegistry* registry, CharacterGroup* group, Character* chosen);
     static bool IsPairNear(CharacterGroupRegistry* registry, CharacterVariantC* mate, CharacterVariantA* head,
                            GameTime* stamp);
     static bool IsPairApart(CharacterGroupRegistry* registry, CharacterVariantC* mate,
@@ -209,6 +213,8 @@ struct CharacterGroupRegistry {
         uint64_t joins = 0;
         uint64_t refusedJoins = 0;
         uint64_t lostTargetEvents = 0;
+        uint64_t targetChoices = 0;   // pair updates that chose a target
+        uint64_t targetRequests = 0;  // requests handed to members for their pair's target
     };
     static Counts& GetCounts();
     static int32_t CountGroups(CharacterGroupRegistry* registry, int32_t kind);

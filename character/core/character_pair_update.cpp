@@ -7,14 +7,22 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/spawn_flag.h"
 #include "character/variants/character_variants.h"
+#include "components/table_parts.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/look.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_type_hash.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/world.h"
 #include "events/delayed_event.h"
 #include "events/event_context.h"
 #include "gameplay/pair_link_object.h"
+#include "gameplay/requests/request_holder.h"
+#include "gameplay/requests/typed_payload.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -65,6 +73,17 @@ constexpr uint64_t kStyleFirst = 0x218098b47e8a17be;
 constexpr uint64_t kStyleSecond = 0xdbc6cd156f4e9be1;
 
 constexpr GameTime kIdleLinkSpan = 0x53CFFF80000;
+constexpr float kRegionRadiusSq = 25.0f;
+// A knowledge record this fresh (clock units) lets a near pair's link follow the group's state.
+constexpr GameTime kFreshRecordSpan = GameTime{300} << 32;
+// Members of this kind keep a request that names someone outside their pair.
+constexpr uint64_t kKeepsForeignRequestsType = 0x123909cb9f15d167;
+constexpr int32_t kPlainModeWord = 0;
+constexpr int32_t kMode5Word = 5;
+// The mate's look while it is linked to its head, and while it is not.
+constexpr const char* kLookFormat = "{name}.{table}";
+constexpr const char* kLinkedLook = "paired";
+constexpr const char* kFreeLook = "free";
 
 GameTime Now(const Character* character) {
     return Character::NowOfCharacter(character);
@@ -131,10 +150,110 @@ bool GetAttachPoint(const PairLinkObject* link, Vec4* out) {
     return true;
 }
 
+// The character's event tracker follows the character itself.
+bool TracksItself(const Character* character) {
+    const WorldEntity* tracked = Character::GetTrackedEntity(character);
+    return tracked != nullptr && tracked->scriptId == character->scriptId;
+}
+
+Vec4 RecordPoint(const KnowledgeEntryBase* record) {
+    HandleAndTransform known;
+    record->GetPosition(&known);
+    return known.transform.position;
+}
+
+// A head whose group scans the world for it and that stands where its record points.
+bool HeadSeesItsRecord(const ActorCoordinator* co, const CharacterVariantA* head,
+                       const KnowledgeEntryBase* record) {
+    return co != nullptr && ActorCoordinator::ScanWorldFor(co, head) &&
+           Character::NavTestPoint(head, RecordPoint(record), 0);
+}
+
+// A head that reaches farther than the mate's way to the pair's record ends the choice.
+bool HeadOutreachesMate(const Character* mate, const CharacterVariantA* head, const KnowledgeEntryBase* own,
+                        const RelationStyleRecord& style) {
+    const KnowledgeEntryBase* record = head != nullptr ? Primary(head) : own;
+    if (record == nullptr || head == nullptr) return false;
+    float dist = kNoDistance;
+    if (!mate->NavTryDistanceTo(RecordPoint(record), &dist)) return false;
+    return Character::IsStatusFlag3Set(head) && style.headReach > 0.0f && style.headReach > dist;
+}
+
 PairLinkObject* LinkOf(const CharacterVariantC* mate, const CharacterVariantA* head) {
     PairLinkObject* link = mate != nullptr ? PairLinkObject::Resolve(mate->linkObjectHandle) : nullptr;
     if (link == nullptr && head != nullptr) link = PairLinkObject::Resolve(head->linkObjectHandle);
     return link;
+}
+
+// The request kinds a pair member may hold on to when they name someone outside the pair.
+bool NamesOutsider(RequestHolder* holder, const uint64_t* ids, int32_t count) {
+    const auto outside = [ids, count](const EntityHandle& target) {
+        const WorldEntity* entity = target.Resolve();
+        return entity != nullptr && std::find(ids, ids + count, entity->scriptId) == ids + count;
+    };
+    if (const TypedPayloadA9a0* a9a0 = TypedPayloadA9a0::Cast(holder)) return outside(a9a0->target);
+    if (const TypedPayload3419* p3419 = TypedPayload3419::Cast(holder)) return outside(p3419->target);
+    return false;
+}
+
+// Requests a member's own logic keeps: the pair does not clear them.
+bool HoldsOwnRequest(RequestHolder* holder) {
+    return TypedPayloadFa0d::Cast(holder) != nullptr || TypedPayload6a94::Cast(holder) != nullptr;
+}
+
+void ClearUnlessOwn(RequestHolder* holder) {
+    if (!HoldsOwnRequest(holder)) RequestHolder::Clear(holder);
+}
+
+// The character's anchor, when it has one live: its position.
+bool AnchorPositionOf(const Character* character, Vec4* out) {
+    const WorldEntity* anchor = Character::GetAnchorRecord(character);
+    if (anchor == nullptr) return false;
+    *out = anchor->transform.position;
+    return true;
+}
+
+// The head's position lies within the region of the head's anchor, else of the mate's.
+bool HeadInAnchorRegion(const CharacterVariantA* head, const CharacterVariantC* mate) {
+    Vec4 anchor;
+    if (AnchorPositionOf(head, &anchor) && kRegionRadiusSq > DistanceSq(head->transform.position, anchor))
+        return true;
+    return AnchorPositionOf(mate, &anchor) && kRegionRadiusSq > DistanceSq(head->transform.position, anchor);
+}
+
+void ApplyMateLook(CharacterVariantC* mate, bool linked) {
+    AnimationRecord* record = AnimationComponent::GetAnimationRecord(Entity::GetAnimationComponent(mate));
+    if (record == nullptr) return;
+    uint64_t name = 0;
+    mate->GetReactionAnimationName(&name);
+    AnimationRecord::ApplyLook(record, Look::Build(name, kLookFormat, linked ? kLinkedLook : kFreeLook), 1);
+}
+
+// Until it is set (and while the mate holds no region key): whether the head stands within
+// the region of its own anchor, else of the mate's; the mate's navigation flag at the head's
+// point clears it again.
+void UpdateRegionFlag(CharacterGroup* group, const ActorCoordinator* co, CharacterVariantC* mate,
+                      CharacterVariantA* head) {
+    if (group->regionFlag != 0 || (co != nullptr && ActorCoordinator::HasKeyFor(co, mate, kRegionKey)))
+        return;
+    group->regionFlag = HeadInAnchorRegion(head, mate) ? 1 : 0;
+    if (group->regionFlag == 0) return;
+    Transform probe;
+    head->GetProbeTransform(&probe);
+    bool flagged = false;
+    Character::NavTestPointFlag(mate, LocationRef::At(probe.position), &flagged);
+    if (flagged) group->regionFlag = 0;
+}
+
+// Every entry about the live entity of the script id is marked (code 3).
+void MarkEntriesAbout(ActorKnowledge* knowledge, uint64_t scriptId) {
+    RwSharedHold hold(&knowledge->Lock);
+    knowledge->VisitActiveEntries([knowledge, scriptId](KnowledgeEntryBase* entry) {
+        EntityHandle subject;
+        const WorldEntity* entity = entry->GetSubjectHandle(&subject)->Resolve();
+        if (entity != nullptr && entity->scriptId == scriptId) ActorKnowledge::MarkEntry3(knowledge, entry);
+        return true;
+    });
 }
 
 // Steps 5.7's value command and closeness, for a head and mate that are not busy.
@@ -154,12 +273,18 @@ bool ApplyValueCommand(CharacterGroup* group, PairLinkObject* link, CharacterVar
             group->state = 1;
             group->value = 0;
             link->releasedState = 1;
+            if (EquipmentComponent* equipment =
+                    CharacterComponentTable::GetEquipmentObject(mate->GetComponentTable()))
+                equipment->ToggleHold(1, true, true, 0.0f, 0);
             break;
         case 3:
             link->linkState = 3;
             group->state = 3;
             group->value = 0;
             link->releasedState = 0;
+            if (EquipmentComponent* equipment =
+                    CharacterComponentTable::GetEquipmentObject(mate->GetComponentTable()))
+                equipment->ToggleHold(0, true, true, 0.0f, 0);
             break;
         default:
             break;
@@ -246,14 +371,20 @@ bool CharacterGroupRegistry::IsPairApart(CharacterGroupRegistry*, CharacterVaria
         Secondary(head) != nullptr || head->pairStampB < group->activityStamp + Units(300))
         return false;
     const ActorCoordinator* co = Character::GetCoordinator(mate);
-    if (co != nullptr && ActorCoordinator::HasKeyFor(co, mate, kApartKey)) return false;
-    const bool e = false;
+    bool e = false;
+    if (co != nullptr) {
+        if (ActorCoordinator::HasKeyFor(co, mate, kApartKey)) return false;
+        if (ActorCoordinator::HasMarkFor(co, mate, kApartKey))
+            e = true;
+        else if (head->timedStatus != nullptr && ActorCoordinator::AnyMemberRunsModule(co))
+            e = TimedStatus::IsActive(head->timedStatus);
+    }
     if (k == nullptr) return false;
     HandleAndTransform known;
     k->GetPosition(&known);
     const Vec4 point = known.transform.position;
-    float dist = Character::NavDistanceTo(mate, point, 0);
-    if (dist == kNoDistance)
+    float dist = kNoDistance;
+    if (!mate->NavTryDistanceTo(point, &dist))
         dist = std::sqrt(DistanceSq(mate->transform.position, point)) + kApartDistanceBias;
     if (0.0f < style.mateReachTimed && style.mateReachTimed < dist) return true;
     if (strict || e) return false;
@@ -356,7 +487,7 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
                 outcome = Outcome::Abort;
             } else if (m == 16) {
                 outcome = Outcome::Previous;
-            } else if (asHead->pairFlag != 0 || HasSpawnFlagOne(e)) {
+            } else if (asHead->pairFlag != 0 || TracksItself(e) || HasSpawnFlagOne(e)) {
                 outcome = Outcome::Skip;
             } else if (ke != nullptr && !ke->HasStateC() && (ke->HasStateB() || !TimedActive(e))) {
                 outcome = near ? Outcome::Abort : Outcome::Skip;
@@ -386,7 +517,10 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
                     score = kScoreKeyed;
                 } else if (head != nullptr && group->activityStamp > 0 &&
                            group->activityStamp > head->pairStampB && Primary(head) != nullptr &&
-                           !Primary(head)->HasStateC() && !HasSpawnFlagOne(head)) {
+                           !Primary(head)->HasStateC() &&
+                           (!HasSpawnFlagOne(head) || HeadSeesItsRecord(co, head, Primary(head)))) {
+                    outcome = Outcome::Abort;
+                } else if (HeadOutreachesMate(e, head, ke, style)) {
                     outcome = Outcome::Abort;
                 } else if (m == 27 ||
                            (head != nullptr && HasSpawnFlagOne(head) && !Character::IsStatusFlag3Set(head))) {
@@ -422,6 +556,42 @@ bool CharacterGroupRegistry::ChooseTarget(CharacterGroupRegistry* registry, Char
     if (ended) return result;
     if (keep == 0) group->targetScriptId = *chosen != nullptr ? (*chosen)->scriptId : 0;
     return best > kScoreInitial;
+}
+
+void CharacterGroupRegistry::ApplyTarget(CharacterGroupRegistry*, CharacterGroup* group, Character* chosen) {
+    uint64_t ids[CharacterGroup::kMemberCapacity] = {};
+    int32_t count = 0;
+    CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+        if (const WorldEntity* entity = member.character.Resolve()) ids[count++] = entity->scriptId;
+        return false;
+    });
+    RelationStyleRecord style;
+    GetRelationStyleRecord(&style, chosen);
+    const uint64_t target = group->targetScriptId;
+    CharacterGroup::AnyMember(group, [&](const GroupMember& member) {
+        Character* character = Character::CastAny(member.character.ResolveAndTouch());
+        RequestHolder* request = character != nullptr ? character->requestSlot : nullptr;
+        if (request == nullptr) return false;
+        if (NamesOutsider(request, ids, count) && !IsEntityOfType(character, kKeepsForeignRequestsType))
+            return false;
+        if (target == 0 || chosen == nullptr || character->scriptId == target) {
+            ClearUnlessOwn(request);
+            return false;
+        }
+        int32_t mode = 0;
+        GetModeWord(chosen, &mode);
+        const uint64_t kind = mode == kPlainModeWord ? style.requestKindDefault
+                              : mode == kMode5Word   ? style.requestKindMode5
+                                                     : style.requestKindOther;
+        const EntityHandle chosenHandle = EntityHandle::FromEntity(chosen);
+        const TypedPayloadA9a0* held = TypedPayloadA9a0::Cast(request);
+        if (held != nullptr && held->definitionName == kind && held->target == chosenHandle) return false;
+        TypedPayloadA9a0 payload;
+        TypedPayloadA9a0::Construct(&payload, chosenHandle, kind, 0, 0, 0);
+        RequestHolder::Assign(request, &payload);
+        ++GetCounts().targetRequests;
+        return false;
+    });
 }
 
 void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, CharacterGroup* group) {
@@ -464,7 +634,7 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
         }
         const bool busy = pair.blocked != nullptr || (head != nullptr && head->IsStateLocked()) ||
                           mate->IsBusyState() || mate->IsStateLocked() ||
-                          Character::HeldItemIsNotKind20(mate);
+                          Character::HeldItemIsNotKind20(mate) || mate->IsReactionActive();
         if (busy) {
             if (link != nullptr && link->linkState == 3) {
                 link->linkState = 2;
@@ -487,10 +657,12 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
             }
             if (near) {
                 group->state = 1;
+                GameTime elapsed = 0;
                 if (link != nullptr && k != nullptr && k->HasStateB() &&
-                    k->GetDistance() < kPairDistanceLimit)
+                    *k->TimeSince(&elapsed) < kFreshRecordSpan && kPairDistanceLimit > k->GetDistance())
                     link->linkState = group->state;
             }
+            UpdateRegionFlag(group, co, mate, head);
             if (apart) {
                 CharacterVariantA::SetPairFlag(head, 1);
             } else if (close) {
@@ -508,6 +680,7 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
         }
         if (link != nullptr && !mate->IsActionBlocked()) {
             const bool linked = head != nullptr && !head->IsActionBlocked() && link->linkState == 3;
+            ApplyMateLook(mate, linked);
             Vec4 point;
             if (linked && k == nullptr && GetAttachPoint(link, &point)) {
                 ControllerRequest request;
@@ -541,9 +714,14 @@ void CharacterGroupRegistry::UpdatePair(CharacterGroupRegistry* registry, Charac
     const uint64_t hadTarget = group->targetScriptId;
     Character* chosen = nullptr;
     ChooseTarget(registry, group, &chosen, 0);
+    ApplyTarget(registry, group, chosen);
+    if (chosen != nullptr) ++GetCounts().targetChoices;
     if (hadTarget != 0 && chosen == nullptr && k != nullptr && head != nullptr) {
         head->pairEventDue = Now(head) + Units(1800);
         RaisePairEvent(registry, mate, head, 0.0f);
+        if (Character::GetRegistryEntry(head) != nullptr)
+            if (ActorCoordinator* headGroup = Character::GetCoordinator(head))
+                ActorCoordinator::StampNow(headGroup);
     }
     if (timed || k != nullptr) {
         group->state = 1;
@@ -558,6 +736,7 @@ void CharacterGroupRegistry::FindMateForHead(CharacterGroupRegistry* registry, C
     if (const Character* bound = Character::CastAny(head->boundCharacter.Resolve());
         bound != nullptr && !bound->IsActionBlocked())
         return;
+    if (head->requestSlot != nullptr) RequestHolder::Clear(head->requestSlot);
     CharacterVariantC* best = nullptr;
     bool known = false;
     WorldEntityManager* manager = GetWorldEntityManager();
@@ -587,6 +766,7 @@ void CharacterGroupRegistry::FindMateForHead(CharacterGroupRegistry* registry, C
     }
     if (best == nullptr || !known) return;
     if (PairLinkObject* link = PairLinkObject::Resolve(head->linkObjectHandle)) link->linkState = 0;
+    if (head->linkedId != 0 && head->knowledge != nullptr) MarkEntriesAbout(head->knowledge, head->linkedId);
     RemoveCharacterFromKind(registry, best, CharacterGroup::kPairKind);
     JoinGroupLocked(registry, best, head->scriptId, CharacterGroup::kPairKind, GroupMember::kMate, 0);
     const ActorCoordinator* co = Character::GetCoordinator(head);

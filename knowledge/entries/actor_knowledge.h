@@ -149,6 +149,10 @@ public:
     static void MarkEntry2(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
         knowledge->Mark(entry, 2);
     }
+    // The container's mark with code 3.
+    static void MarkEntry3(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
+        knowledge->Mark(entry, 3);
+    }
     // The container's mark with code 4.
     static void MarkEntry4(ActorKnowledge* knowledge, KnowledgeEntryBase* entry) {
         knowledge->Mark(entry, 4);
