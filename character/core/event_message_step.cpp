@@ -23,6 +23,8 @@
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/activity_postings.h"
+#include "engine/world/carrier_hit_record.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/cause_definitions.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/event_replication.h"
@@ -32,6 +34,7 @@
 #include "engine/world/reference_list.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/base/owner_action.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "events/event_context.h"
@@ -159,6 +162,10 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shar
         c->lastAttackCause = NetworkSessionFlag != 0 && e->kind == HitEvent::kImpact
                                  ? HitEvent::ImpactEffectId(e)
                                  : HitEvent::Cause(e);
+        CarrierView carrier;
+        if (e->kind == HitEvent::kImpact && Entity::AsCarrier(source, &carrier))
+            CarrierHitRecord::NoteDown(carrier.carrier->transform.position, c, HitEvent::Cause(e), 0, 0, true,
+                                       GetGlobalMode() != 3);
         c->blockedLevel = GetGlobalMode();
     }
     c->attackerPeerId = 0;
@@ -197,6 +204,15 @@ bool Award(Character* c, const EventMessage* e, const EventMessage* direct, cons
     message.argCount = 3;
     EventQueue::ForwardMessage(GetGlobalMessageQueue(), message);
     return true;
+}
+
+// A blocked character is still evaluated as the hit's owner, unless it takes no hits, keeps
+// the full spawn parts or owner evaluation is switched off.
+void EvaluateBlockedOwner(Character* c, const EventMessage* e) {
+    if (VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea) == VitalsComponent::kIgnoresHits ||
+        (c->flags & kFullSpawnPartsFlag) != 0 || OwnerAction::gEvaluationSwitch != 0)
+        return;
+    if (e->hit.amount > 0.0f) EvaluateOwnerAction(c, e, false);
 }
 
 // The targeting rules' evaluation, when the event asks for one: kept whole on the character,
@@ -479,6 +495,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     const int32_t evaluationMode = awarded ? 0 : EvaluateEventTargets(c, e, &h);
     if (evaluationMode >= 2) UseEvaluation(c, blocked);
     if (blocked && e->kind != HitEvent::kImpact) {
+        EvaluateBlockedOwner(c, e);
         if (HitResponseSet::Apply(c->hitResponses, c, e, kBlockedResponseLimit, kBlockedResponseLimit))
             c->lastResponseStamp = c->lastHitStamp;
         return;
@@ -489,6 +506,10 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         if (a != nullptr) c->partnerHandle = a->GetHandle();
     }
     c->holdFlag = a != nullptr && (a->flags & 0x02) != 0 ? 1 : 0;
+    CarrierView carrier;
+    const bool fromCarrier = Entity::AsCarrier(s, &carrier);
+    if (fromCarrier && e->hit.amount > 0.0f)
+        CarrierHitRecord::NoteHit(CarrierHitRecord::Of(carrier.carrier, true), c);
     const int32_t dealt = DealtAmount(c, h.amount);
     PostDealt(c, e, dealt);
     // The damage is taken once: by the hit's application when the character may act, here

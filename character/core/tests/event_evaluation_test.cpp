@@ -15,9 +15,12 @@
 #include "engine/core/services.h"
 #include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
+#include "engine/world/carrier_hit_record.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/messages.h"
 #include "engine/world/reference_list.h"
 #include "engine/world/vitals_component.h"
+#include "entities/base/owner_action.h"
 #include "entities/events/event_message.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -43,6 +46,9 @@ public:
         targeted = result->flagE;
         evaluateAgain = report;
     }
+    void OnDownedByPlayer(const EventMessage*) override { ++downedByPlayer; }
+    int32_t downedByPlayer = 0;
+    uint8_t reactionFlagsOfNextHit = 0;
     bool blocked = false;
     bool damages = false;
     StepDriver* driver = nullptr;
@@ -88,11 +94,12 @@ protected:
         ResetDeferredQueueStoreForTests();
         c_.componentTable = nullptr;
     }
-    void Handle(uint8_t evaluationFlags, float amount = 1.0f) {
-        EventMessage e(0);
+    void Handle(uint8_t evaluationFlags, float amount = 1.0f, int32_t kind = 0) {
+        EventMessage e(kind);
         e.source = source_.GetHandle();
         e.hit.amount = amount;
         e.flags2 = evaluationFlags;
+        e.flags = c_.reactionFlagsOfNextHit;
         NamedMessage m;
         m.id = kEventMessageId;
         TypedValue::Assign(&m.args[0], &e);
@@ -192,6 +199,38 @@ TEST_F(EventEvaluation, ABlockedCharacterLetsGoOfItsHoldAndSaysOnceThatItIsHeld)
     c_.driver = nullptr;
 }
 
+// A blocked character is still evaluated as the owner of a hit that deals something, unless
+// it takes no hits, keeps the full spawn parts or owner evaluation is switched off.
+TEST_F(EventEvaluation, ABlockedCharacterIsEvaluatedAsTheHitsOwnerUnlessSomethingHoldsItBack) {
+    c_.blocked = true;
+    const struct {
+        float amount;
+        int32_t state;
+        uint8_t flags;
+        uint8_t switchedOff;
+        uint64_t evaluated;
+    } cases[] = {{1.0f, 0, 0x00, 0, 1},
+                 {0.0f, 0, 0x00, 0, 0},
+                 {1.0f, VitalsComponent::kIgnoresHits, 0x00, 0, 0},
+                 {1.0f, 0, 0x02, 0, 0},
+                 {1.0f, 0, 0x00, 1, 0}};
+    for (const auto& k : cases) {
+        OwnerAction::Reset();
+        c_.vitals.state = k.state;
+        c_.flags = k.flags;
+        OwnerAction::gEvaluationSwitch = k.switchedOff;
+        Handle(0x00, k.amount);
+        EXPECT_EQ(OwnerAction::EvaluatedCount(), k.evaluated)
+            << "amount " << k.amount << " state " << k.state << " flags " << int(k.flags) << " off "
+            << int(k.switchedOff);
+    }
+    OwnerAction::gEvaluationSwitch = 0;
+    OwnerAction::Reset();
+    c_.vitals.state = 0;
+    c_.flags = 0;
+    c_.blocked = false;
+}
+
 // The character that dealt the hit learns of it: how many it dealt and to whom.
 TEST_F(EventEvaluation, TheDealerOfTheHitIsTold) {
     Handle(0x00);
@@ -233,6 +272,8 @@ TEST_F(SessionEvents, HitsAreNotedByTheSourcesPeerAndADownIsReportedToTheOtherPe
     EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "its source plays for no peer";
 
     ASSERT_NE(ReferenceList::Add(list, source_.scriptId), nullptr);
+    Handle(0x00, 3.0f);
+    EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "its source's peer id is 0";
     ASSERT_TRUE(ReferenceList::SetPeerId(list, source_.scriptId, 7));
     Handle(0x00, 3.5f);
     const ReferenceEntry* entry = ReferenceList::FindEntity(list, &c_);
@@ -265,6 +306,64 @@ TEST_F(SessionEvents, HitsAreNotedByTheSourcesPeerAndADownIsReportedToTheOtherPe
     EXPECT_EQ(report.peerIds[0], 9u);
     EXPECT_EQ(report.peerIds[1], 11u);
     EXPECT_EQ(report.causeName, c_.nameHash);
+    EXPECT_EQ(c_.downedByPlayer, 0) << "the source is no player";
+}
+
+// A player's source that brought the character down, with the replicate bit, is told to it.
+TEST_F(SessionEvents, ACharacterThePlayerBringsDownWithTheReplicateBitHearsOfIt) {
+    NetworkSessionFlag = 1;
+    ReferenceList* list = GetGlobalReferenceList();
+    ReferenceList::Add(list, source_.scriptId);
+    ReferenceList::SetPeerId(list, source_.scriptId, 7);
+    source_.typeKey = 0x333dc56ddffd8ea0;  // the player type
+    const struct {
+        uint8_t reactionFlags;
+        int32_t told;
+    } cases[] = {{0x00, 0}, {0x01, 1}};
+    for (const auto& k : cases) {
+        c_.vitals.points = 1;
+        c_.downedByPlayer = 0;
+        c_.reactionFlagsOfNextHit = k.reactionFlags;
+        Handle(0x00, 5.0f);
+        EXPECT_EQ(c_.downedByPlayer, k.told) << "reaction flags " << int(k.reactionFlags);
+    }
+}
+
+// The test's carriers: the entity it names is a carrier.
+WorldEntity* g_carrier = nullptr;
+bool CarrierSource(WorldEntity* entity, CarrierView* out) {
+    if (entity == nullptr || entity != g_carrier) return false;
+    out->carrier = entity;
+    return true;
+}
+
+// A carrier's hit record counts the hits it dealt that a victim took; an impact of a carrier
+// that brings the character down is noted where the carrier was.
+TEST_F(SessionEvents, ACarriersHitsAreRecordedAndItsImpactDownsNoted) {
+    static const bool registered = Entity::RegisterCarrierSource(&CarrierSource);
+    ASSERT_TRUE(registered);
+    CarrierHitRecord::Reset();
+    Handle(0x00, 2.0f);
+    EXPECT_EQ(CarrierHitRecord::Of(&source_, false), nullptr) << "the source is no carrier yet";
+    g_carrier = &source_;
+    source_.transform.position = Vec4{4.0f, 0.0f, 2.0f, 1.0f};
+    Handle(0x00, 0.0f);
+    EXPECT_EQ(CarrierHitRecord::Of(&source_, false), nullptr) << "a hit that deals nothing";
+    Handle(0x00, 2.0f);
+    const CarrierHitRecord record = CarrierHitRecord::Read(CarrierHitRecord::Of(&source_, false));
+    EXPECT_EQ(record.hits, 1u);
+    EXPECT_EQ(record.lastVictim, c_.GetHandle());
+    EXPECT_EQ(CarrierHitRecord::LastDown().count, 0u);
+    c_.vitals.points = 1;
+    Handle(0x00, 5.0f, 1);
+    ASSERT_EQ(c_.vitals.points, 0) << "the impact brings it down";
+    const CarrierHitRecord::Down down = CarrierHitRecord::LastDown();
+    EXPECT_EQ(down.count, 1u);
+    EXPECT_EQ(down.victim, c_.GetHandle());
+    EXPECT_FLOAT_EQ(down.position.x, 4.0f);
+    EXPECT_TRUE(down.counts);
+    g_carrier = nullptr;
+    CarrierHitRecord::Reset();
 }
 
 TEST(ReferenceLists, SixtyFourCharactersAreReferencedOnceEachInTheOrderAdded) {

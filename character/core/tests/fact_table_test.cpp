@@ -446,6 +446,7 @@ TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
     EXPECT_FALSE(HasFact(&c, 0xf387a08275a38e60)) << "no second graph";
     EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0u) << "the character has no name";
     EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0u) << "no spawn record";
+    EXPECT_FALSE(HasFact(&c, 0x8f01cb73ae66853c)) << "no effective name";
     uint64_t spawnRecord[2] = {0x5eed, 7};
     c.spawnRecord = spawnRecord;
 
@@ -460,6 +461,7 @@ TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
     c.targetNotifyFlags = 0x01;
     ASSERT_TRUE(Refresh(&c));
     EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0x4e41u);
+    EXPECT_EQ(Fact(&c, 0x8f01cb73ae66853c).GetKey(), 0x4e41u) << "the effective name, once there is one";
     EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0x5eedu) << "the spawn record's id";
     c.scriptId = 0;
     ASSERT_TRUE(Refresh(&c));
