@@ -18,7 +18,8 @@ constexpr uint64_t kFactKeys[] = {
     0x7341ace2745221a3, 0xb4e60ce36db840c7, 0x3980bc06ab8b562b, 0x8ee42e1ddd2ecc92, 0xa0394cb1cc73d9b6,
     0x4722cffabd1b0bb8, 0x5920d140d70abeec, 0x7f69d4b5288ba9cf, 0xc16bcbb978bdeb62, 0xe5979fca1eaa876b,
     0xe8468e31ea3bcc14, 0x5b2afdcfd1fcbad3, 0xb999d57bbeb67866, 0x34d2041ef050b286, 0xd2ba477f61ca6eed,
-    0x6a76f65b8ccc1f12, 0x2281498aa0200e40, 0x4a100b0b36b33601};
+    0x6a76f65b8ccc1f12, 0x2281498aa0200e40, 0x4a100b0b36b33601, 0x5285b457a8680272, 0xa17ab6fe11f37fff,
+    0xa2032d71f130fec0, 0x0a45d00d172ce87b, 0xc19aa1a1e5aafde2, 0xf5837fc6048c54ed, 0xc0429d8d2c9fe3b7};
 
 struct FactWorld {
     FactWorld() {

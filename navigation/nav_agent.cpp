@@ -19,6 +19,8 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     stepRequested = other.stepRequested;
     companion = other.companion;
     pathTime = other.pathTime;
+    for (int32_t i = 0; i < 3; ++i) extents[i] = other.extents[i];
+    filterWord = other.filterWord;
     path = other.path;
     return *this;
 }

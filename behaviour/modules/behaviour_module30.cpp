@@ -439,16 +439,16 @@ size_t BehaviourModule30::GetLargestStateSize() const {
         {kItemTaskState, kPointTaskState, kApproachState, kComponentActionState});
 }
 
-const char* BehaviourModule30::GetStateName() const {
-    return runner.GetCurrent() != nullptr ? runner.GetCurrentDescriptor()->name
-                                          : BehaviourModule::GetStateName();
-}
-
 bool BehaviourModule30::IsEligible(Character* character) {
     if (Character::GetCoordinator(character) == nullptr) return false;
     if ((character->flags & kSideFlag) != 0 && !IsVariantA(character)) return false;
     return Character::GetPrimaryKnowledgeRecord(character) != nullptr &&
            Character::GetRequestDefinitionByte(character) == 0;
+}
+
+EntityHandle* BehaviourModule30::CharacterHandleOnly(EntityHandle* out, const EntityHandle& handle) {
+    *out = Character::CastAny(handle.Resolve()) != nullptr ? handle : EntityHandle{};
+    return out;
 }
 
 bool BehaviourModule30::CanActivate(Character* character, uint64_t* /*outValue*/) {
@@ -516,7 +516,7 @@ bool BehaviourModule30::Update(Character* character) {
     if (auto* variant = CharacterVariantA::Cast(character)) {
         const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
         WorldEntity* subject = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
-        if (variant->HasDistinguishedLookupEntry() && subject != nullptr &&
+        if (Character::HasDistinguishedLookupEntry(variant) && subject != nullptr &&
             CharacterVariantB::IsTypeX(subject)) {
             const Vec4 d = PositionOf(character) - ModuleSteps::WorldPosition(subject);
             if (Dot3(d, d) < kCueRadius * kCueRadius) {

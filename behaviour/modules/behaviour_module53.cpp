@@ -653,7 +653,11 @@ bool BehaviourModule53::CanProceed(const BehaviourModule53* module) {
     if (guide == nullptr) return true;
     // A carrier whose action sequence has played out waits for the sequence's next order.
     const bool carrier = GetOwnOccupantOrSelf(guide) != guide;
-    return !(carrier && !Character::IsEquipBlocked(guide) && Character::IsSequenceAtEnd(guide));
+    if (carrier && !Character::IsEquipBlocked(guide) && Character::IsSequenceAtEnd(guide)) return false;
+    // With the settings' progress gate on, the guide holds while its gate component answers.
+    if (module->guideSettings == nullptr || module->guideSettings->progressGate == 0) return true;
+    const CharacterComponentG* gate = CharacterComponentTable::GetComponentG(guide->GetComponentTable());
+    return gate == nullptr || !gate->IsGateOpen();
 }
 
 // ---- the evaluation ----

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "engine/core/game_time.h"
+#include "engine/core/run_summary.h"
 #include "engine/world/entity.h"
 #include "engine/world/entity_now.h"
 
@@ -34,6 +36,14 @@ OwnerWindow* WindowOfLocked(const EntityHandle& owner) {
     *taken = OwnerWindow{owner, kNeverTime, 0};
     return taken;
 }
+
+std::string DescribeEvaluations() {
+    return std::to_string(OwnerAction::EvaluatedCount()) + " evaluated, " +
+           std::to_string(OwnerAction::RefusedCount()) + " refused at the limit of " +
+           std::to_string(OwnerAction::kDefaultLimit) + " in a window";
+}
+
+const RunSummary::Registration kSummary{"owner evaluations", &DescribeEvaluations};
 
 }  // namespace
 

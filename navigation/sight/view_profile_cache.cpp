@@ -1,5 +1,6 @@
 #include "navigation/sight/view_profile_cache.h"
 
+#include <cstring>
 #include <new>
 
 #include "character/class/character.h"
@@ -28,15 +29,30 @@ CacheRecord* RecordAt(ViewProfileCache* cache, int16_t index) {
     return static_cast<CacheRecord*>(SlotPool::RecordAt(&cache->records, static_cast<uint32_t>(index)));
 }
 
-const ViewProfile* BuildInto(void* buffer, WorldEntity* observer, const ViewProfile* source) {
-    Transform view;
-    static_cast<Character*>(observer)->GetQueryPosition(&view);
+const ViewProfile* BuildInto(void* buffer, const Transform& view, const ViewProfile* source) {
     BlockAllocScope scope;
     BlockAllocScope::Begin(&scope, buffer, ViewProfileCache::kProfileSlotSize);
     const ViewProfile* profile = BuildPitchedProfile(view, source);
     BlockAllocScope::End(&scope);
     return profile;
 }
+
+// The last profile this thread built into frame memory for each view. A pitched profile is
+// made from the source and the observer's view rotation alone, so an observer that tests
+// several targets (each in both views, one after the other) in one world update builds each
+// view once; a new frame memory generation ends it.
+struct LastFrameProfile {
+    const ViewProfile* source = nullptr;
+    Quat rotation{};
+    uint64_t generation = 0;
+    const ViewProfile* built = nullptr;
+
+    bool Serves(const ViewProfile* s, const Quat& r, uint64_t g) const {
+        return built != nullptr && source == s && generation == g &&
+               std::memcmp(&rotation, &r, sizeof r) == 0;
+    }
+};
+thread_local LastFrameProfile t_lastFrameProfile[2];
 
 }  // namespace
 
@@ -111,19 +127,31 @@ bool ViewProfileCache::Acquire(ViewProfileCache* cache, int16_t* slot, WorldEnti
         cache->lock.Unlock();
     }
     if (pitched) {
+        Transform eye;
+        static_cast<Character*>(observer)->GetQueryPosition(&eye);
         void* buffer = nullptr;
         if (record != nullptr) {
             cache->lock.Lock();
             record->profileSlot = TakeSlot(&cache->profiles, &buffer);
             cache->lock.Unlock();
-        }
-        // A kept record must not point into frame memory: with the profile pool full it keeps
-        // the source profile.
-        if (buffer == nullptr && record == nullptr)
-            buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128);
-        if (buffer != nullptr) {
-            const ViewProfile* built = BuildInto(buffer, observer, source);
-            if (built != nullptr) *outProfile = built;
+            if (buffer != nullptr) {
+                const ViewProfile* built = BuildInto(buffer, eye, source);
+                if (built != nullptr) *outProfile = built;
+            }
+        } else {
+            // A kept record must not point into frame memory: with the profile pool full it
+            // keeps the source profile. Without a record the profile lives in frame memory.
+            LastFrameProfile& last = t_lastFrameProfile[view];
+            const uint64_t generation = FrameMemory::Generation();
+            if (last.Serves(source, eye.rotation, generation)) {
+                *outProfile = last.built;
+            } else if ((buffer = FrameAlloc(kProfileSlotSize, kFrameMemoryTag, 128)) != nullptr) {
+                const ViewProfile* built = BuildInto(buffer, eye, source);
+                if (built != nullptr) {
+                    *outProfile = built;
+                    last = {source, eye.rotation, generation, built};
+                }
+            }
         }
     }
     if (block == nullptr) block = FrameAlloc(sizeof(ViewVolumeParams), kFrameMemoryTag, 16);

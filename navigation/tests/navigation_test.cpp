@@ -5,6 +5,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/navigation/nav_path.h"
 #include "engine/world/world.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
@@ -107,12 +108,17 @@ TEST(NavReferenceTest, OnlyANewModeClearsTheTarget) {
     EXPECT_EQ(record.target, 0u);
 }
 
-// A copied agent keeps whom it travels beside, and its trail lives in its own storage.
+// A copied agent keeps whom it travels beside, its size, filter word and path, and its trail
+// lives in its own storage.
 TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirTrail) {
     Target companion;
     NavAgentRecord agent;
     EXPECT_FALSE(agent.companion.IsSet());
     agent.companion = companion.GetHandle();
+    agent.extents[2] = 1.5f;
+    agent.filterWord = 7;
+    const NavPath path;
+    agent.path = &path;
     agent.extra.inlineStorage[0].x = 9.0f;
     agent.extra.trailCount = 1;
 
@@ -125,6 +131,9 @@ TEST(NavAgentRecordTest, CopiesKeepTheCompanionAndOwnTheirTrail) {
         EXPECT_EQ(copy->extra.storage, copy->extra.inlineStorage);
         EXPECT_EQ(copy->extra.storage[0].x, 9.0f);
         EXPECT_EQ(copy->extra.trailCount, 1);
+        EXPECT_EQ(copy->extents[2], 1.5f);
+        EXPECT_EQ(copy->filterWord, 7);
+        EXPECT_EQ(copy->path, &path);
     }
 }
 

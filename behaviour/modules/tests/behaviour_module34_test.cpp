@@ -1224,9 +1224,11 @@ public:
         return out;
     }
     bool IsIdleState() const override { return idle; }
+    bool IsExcludedFromGroup() const override { return excluded; }
     float navigation = 0.0f;
     Character* fallback = nullptr;
     bool idle = false;
+    bool excluded = false;
 };
 
 // The owner's confirmed record about the target.
@@ -1637,6 +1639,37 @@ TEST_F(Module34OpportunityTest, TheTrackedCharacterIsChosenAfreshOnEveryRun) {
     EXPECT_FALSE(tracker.tracked.IsLive());
 }
 
+// A character kept out of groups, or of type code 3, 5 or 7, or 4 while not the linked
+// character, is never tracked.
+TEST_F(Module34OpportunityTest, CharactersOutOfGroupsOrOfTheExcludedTypeCodesAreNotTracked) {
+    EventTracker& tracker = secondTracker_;
+    BehaviourModule34& module = navModule_;
+    Character* owner = AddOwner<NavigatingOwner>(10.0f, &tracker, &module);
+    tracker.reactionDeadline = kNeverTime;
+    module.playerDistance = 10.0f;
+    CharacterTypeRecord type{};
+    const struct {
+        const char* what;
+        bool excluded;
+        int32_t typeCode;
+        bool tracked;
+    } cases[] = {
+        {"plain", false, 9, true},        {"out of groups", true, 9, false}, {"type code 3", false, 3, false},
+        {"type code 5", false, 5, false}, {"type code 7", false, 7, false},  {"type code 4", false, 4, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_->excluded = k.excluded;
+        type.typeCode = k.typeCode;
+        target_->typeRef.typeRecord = &type;
+        tracker.reassignmentStamp = kNeverTime;
+        module.ChooseTrackedCharacter(owner);
+        EXPECT_EQ(tracker.tracked.Resolve() == target_, k.tracked);
+    }
+    target_->excluded = false;
+    target_->typeRef.typeRecord = nullptr;
+}
+
 // A related character that shares an item with the player is not tracked unless the item
 // keeps its users apart; with a linked character both probes beside it must be clear.
 TEST_F(Module34OpportunityTest, ItemPartnersOfThePlayerAndBlockedProbesAreNotTracked) {
@@ -1966,6 +1999,74 @@ TEST_F(Module34PointTest, WithOneItemThePreferenceSwitchesStraightToIt) {
     owner_->engagement.incidentStamp = kNeverTime;
     module.UpdateItemPreference(owner_);
     EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), EventTracker::kPreferKind4);
+    Inventory::Release(owner_->inventory);
+    owner_->inventory = nullptr;
+}
+
+// The walk's speed mode: 1 with nobody free about or a notice at most 300 old, else 2 in
+// mode 2, past the speed range in mode 1, or with a fighter close by.
+TEST_F(Module34PointTest, TheSpeedModeWalksOnlyWhenNothingPresses) {
+    const struct {
+        const char* what;
+        int32_t freeRelated;
+        int32_t mode;
+        float playerDistance;
+        float fighter;
+        int64_t noticeAge;
+        int32_t speed;
+    } cases[] = {
+        {"nobody free", 0, 2, 10.0f, 6.0f, 1000, 1},
+        {"mode 2", 1, 2, 10.0f, 6.0f, 0, 2},
+        {"mode 1, far from the player", 1, 1, 30.0f, 6.0f, 0, 2},
+        {"a fighter close by", 1, 0, 10.0f, 3.0f, 0, 2},
+        {"noticed 300 ago", 1, 0, 10.0f, 6.0f, 300, 1},
+        {"noticed 301 ago", 1, 0, 10.0f, 6.0f, 301, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        module.freeRelatedCount = k.freeRelated;
+        module.mode = k.mode;
+        module.playerDistance = k.playerDistance;
+        module.nearestFighterDistance = k.fighter;
+        owner_->engagement.noticeStamp = clock_.now - Units(k.noticeAge);
+        EXPECT_EQ(module.ChooseSpeedMode(owner_), k.speed);
+    }
+    module.nearestFighterDistance = FLT_MAX;
+}
+
+// Without a preference yet, both items at hand: a usable item in state 3 is taken close to
+// the nearest related character, the carried one farther off, and the next switch is
+// scheduled at its base plus up to the spread.
+TEST_F(Module34PointTest, AFirstPreferenceFollowsTheNearestRelatedDistanceAndSchedulesTheNext) {
+    owner_->inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(owner_->inventory, 0x51, false));
+    ASSERT_TRUE(Inventory::AddNewItem(owner_->inventory, 0x52, false));
+    InventoryItem* usable = Inventory::GetItem(owner_->inventory, 1);
+    usable->kind = 2;
+    usable->usableModes = 0x03;
+    module.mode = 1;
+    module.freeRelatedCount = 1;
+    const struct {
+        int32_t usableState;
+        float distance;
+        int32_t preference;
+        float base;
+    } cases[] = {
+        {3, 5.0f, EventTracker::kPreferUsable, 8.0f},
+        {3, 6.0f, EventTracker::kPreferKind4, 12.0f},  // D1 itself is not close
+        {0, 7.0f, EventTracker::kPreferKind4, 10.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.usableState << " " << k.distance);
+        tracker_.itemPreference = 0;
+        usable->state = k.usableState;
+        module.nearestRelatedDistance = k.distance;
+        module.UpdateItemPreference(owner_);
+        EXPECT_EQ(EventTracker::GetItemPreference(&tracker_), k.preference);
+        const GameTime next = EventTracker::GetStamp(&tracker_);
+        EXPECT_GE(next, clock_.now + Units(k.base));
+        EXPECT_LE(next, clock_.now + Units(k.base + 4.0f));
+    }
     Inventory::Release(owner_->inventory);
     owner_->inventory = nullptr;
 }

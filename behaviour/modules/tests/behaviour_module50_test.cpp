@@ -30,6 +30,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "navigation/timed_status.h"
+#include "tasks/action_tasks.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -508,6 +509,29 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
     EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 2.0f, 1e-4f)
         << "beside the target, a side step out off the navigation surface";
+    // In play mode 3 it runs only to a destination farther than the run distance.
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    SetPlayMode(3);
+    companion_.transform.position = Vec4{8.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateA);
+    EXPECT_TRUE(Tick());
+    move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagB, 0) << "near, in play mode 3";
+    SetPlayMode(2);
+}
+
+// Outside the group of its target's id, a companion is eligible as the group's member of role 1.
+TEST_F(CompanionTest, InAnotherGroupOnlyTheMemberOfRole1IsEligible) {
+    CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
+    for (const int32_t role : {1, 2}) {
+        SCOPED_TRACE(role);
+        CharacterGroupRegistry::Shutdown(registry);
+        CharacterGroupRegistry::Init(registry);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &companion_, 0x999, 1, role, 0);
+        CharacterGroupRegistry::JoinGroupLocked(registry, &bound_, 0x999, 1, 3 - role, 0);
+        EXPECT_EQ(Module::IsBoundToRequestTarget(&companion_), role == 1);
+    }
 }
 
 // Play mode 3 widens the follow offsets as the wide flag does; a changed request of the
@@ -662,6 +686,141 @@ TEST_F(FollowPointTest, WhileCatchingUpTheNavigationDecidesWhereThePointLies) {
         EXPECT_NEAR(point.z, k.point.z, 1e-4f);
     }
     NavQuery::Reset(navigation);
+}
+
+}  // namespace
+
+namespace {
+
+// Settled is strictly inside the settle radius; settled, the turn faces the follow point's way.
+TEST_F(CompanionTest, TheSettleRadiusIsStrictAndTheTurnFacesTheFollowPointsWay) {
+    companion_.flags |= 0x02;
+    bound_.engineCheckA = 1;
+    const Vec4 point = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    companion_.transform.position = point + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(module_->IsSettledNearPoint(&companion_, point)) << "exactly at the radius";
+    companion_.transform.position = point + Vec4{0.99f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(module_->IsSettledNearPoint(&companion_, point));
+
+    companion_.transform.position = point;
+    Enter(Module::kStateE);
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDirection) << "from the start";
+    companion_.faceRequest = Character::FaceRequest{};
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDirection);
+    EXPECT_NEAR(companion_.faceRequest.direction.z, 1.0f, 1e-4f) << "the way the bound character faces";
+    bound_.engineCheckA = 0;
+    companion_.flags = 0;
+}
+
+// In play modes 0 and 1 the running companion keeps its weapon away.
+TEST_F(CompanionTest, InPlayModes0And1TheCompanionPutsItsWeaponAway) {
+    Group();
+    for (const int32_t play : {0, 1, 2}) {
+        SCOPED_TRACE(play);
+        SetPlayMode(play);
+        companion_.armedState = 1;
+        module_->Update(&companion_);
+        EXPECT_EQ(companion_.armedState, play == 2 ? 1 : 0);
+    }
+    SetPlayMode(2);
+}
+
+// A delayed engaged phase starts between the tuning's two delays.
+TEST_F(CompanionTest, ADelayedPhaseStartsWithinTheTuningsDelays) {
+    CompanionTuning::Delay delay{10.0f, 10.5f};
+    CompanionTuning tuning{};
+    tuning.delay = &delay;
+    tuning.startChance = 0.0f;
+    NameRegistry::Register(Module::kTuningName, &tuning);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    Enter(Module::kStateF);
+    clock_.now += (GameTime{105} << 32) / 10;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "begun by 10.5 s";
+    NameRegistry::Unregister(Module::kTuningName);
+}
+
+// Without a request target the follow walk heads for the character's own probe place.
+TEST_F(CompanionTest, WithoutATargetTheFollowDestinationIsTheCharactersOwnProbe) {
+    RequestHolder::Clear(companion_.requestSlot);
+    Vec4 direction{};
+    const LocationRef destination = module_->ComputeFollowDestination(&companion_, &direction);
+    Vec4 probe{};
+    companion_.GetProbePosition(&probe);
+    EXPECT_EQ(LocationRef::GetPosition(destination).x, probe.x);
+    EXPECT_EQ(LocationRef::GetPosition(destination).z, probe.z);
+}
+
+// Outside the catch-up the navigation check is made with the wide flag near the target, or
+// beside a halted variant-C partner; a checked, reached point has a factor above 1.
+TEST_F(FollowPointTest, TheWideFollowNearTheTargetOrAHaltedPartnerIsCheckedToo) {
+    CharacterVariantC partner;
+    partner.transform.position = Vec4{6.0f, 0.0f, 0.0f, 1.0f};
+    companion_.boundCharacter = partner.GetHandle();
+    companion_.transform.position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        uint8_t flags;
+        uint8_t halted;
+        bool checked;
+    } cases[] = {
+        {"plain", 0x00, 0, false},
+        {"wide, near the target", 0x02, 0, true},
+        {"beside a halted partner", 0x00, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        companion_.flags = k.flags;
+        partner.engineCheckA = k.halted;
+        float factor = 0.0f;
+        module_->ComputeFollowPoint(&companion_, &factor);
+        EXPECT_EQ(factor > 1.0f, k.checked);
+    }
+    companion_.flags = 0;
+}
+
+// Catching up beside a moving target: a steering task along the target's motion, kept current
+// while it runs. Close to the point behind a slow target nothing is pushed; slow is below the
+// close value, or in play mode 3 below its own limit.
+TEST_F(FollowPointTest, TheCatchUpSteersAlongTheTargetsMotionUnlessCloseBehindASlowTarget) {
+    companion_.boundCharacter = EntityHandle{};  // the range is measured to the point
+    target_.velocity = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    companion_.transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateB);
+    EXPECT_TRUE(Tick());
+    auto* steer = static_cast<Task78BB*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(steer, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+    EXPECT_GT(steer->params.targetPosition.z, 0.0f) << "along the target's motion";
+    EXPECT_NE(companion_.engagementFlags & 0x80, 0);
+    steer->params.targetPosition = Vec4{};
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), steer) << "the same task";
+    EXPECT_GT(steer->params.targetPosition.z, 0.0f) << "its motion kept current";
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+
+    const struct {
+        int32_t play;
+        float speed;
+        bool pushes;
+    } cases[] = {
+        {2, 0.5f, false},  // slow: below the close value
+        {2, 1.0f, true},
+        {3, 1.0f, false},  // slow in play mode 3
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.play << " " << k.speed);
+        SetPlayMode(k.play);
+        target_.velocity = Vec4{0.0f, 0.0f, k.speed, 0.0f};
+        Enter(Module::kStateB);
+        companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController) != nullptr, k.pushes);
+        TaskControllerBase::CancelCurrent(companion_.taskController);
+    }
+    SetPlayMode(2);
 }
 
 }  // namespace

@@ -711,6 +711,36 @@ TEST_F(RouteGuideTest, TheIdleAtAPointStepsFromFacingToTheRouteLookAndBack) {
     EXPECT_NEAR(static_cast<Task3382*>(look)->params.faceDirection.x, 0.0f, 1e-4f);
 }
 
+// With the settings' progress gate on, the guide holds while its gate component answers;
+// without the switch, or without the component, it goes on.
+TEST_F(RouteGuideTest, TheProgressGateHoldsTheGuideOnlyWhenSwitchedOn) {
+    Activate();
+    CharacterComponentG gate;
+    auto* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    guide_.componentTable = table;
+    const struct {
+        uint8_t gateSwitch;
+        bool component;
+        uint8_t open;
+        bool proceeds;
+    } cases[] = {
+        {1, true, 1, false},
+        {1, true, 0, true},
+        {0, true, 1, true},
+        {1, false, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.gateSwitch) << k.component << int(k.open));
+        settings_.progressGate = k.gateSwitch;
+        table->componentG = k.component ? &gate : nullptr;
+        gate.open = k.open;
+        EXPECT_EQ(Module::CanProceed(module_), k.proceeds);
+    }
+    table->componentG = nullptr;
+    settings_.progressGate = 0;
+}
+
 // A leg whose move failed is not an arrival: the guide starts the leg again.
 TEST_F(RouteGuideTest, AFailedLegMoveIsNoArrival) {
     GetGlobalMessageQueue()->Clear();

@@ -39,12 +39,13 @@ TEST(CharacterAttachmentTest, TheSurfaceAttachmentWaitsForASettledCharacterThenK
     surface.key = 0x5a;
     surface.stepLength = 1.0f;
     surface.pointCount = 2;
-    surface.points[0] = Vec4{10.0f, 0.0f, 2.0f, 1.0f};
-    surface.points[1] = Vec4{10.0f, 0.0f, 4.0f, 1.0f};
+    surface.points[0] = Vec4{10.0f, 1.0f, 2.0f, 1.0f};
+    surface.points[1] = Vec4{10.0f, 1.0f, 4.0f, 1.0f};
     ASSERT_TRUE(AnimSurfaces::AddArea(surface));
     const SurfaceAttachmentConfig config{0x5a, 8, 0x1234};
 
-    clock.now = SecondsToWorldTime(59);
+    character.spawnStamp = SecondsToWorldTime(100);
+    clock.now = SecondsToWorldTime(159);
     CharacterSurfaceAttachment young(character.GetHandle(), &config);
     EXPECT_EQ(young.needsPlacement, 1) << "spawned 59 units ago";
     EXPECT_EQ(young.GetConfigValue(), 0x1234u);
@@ -52,7 +53,7 @@ TEST(CharacterAttachmentTest, TheSurfaceAttachmentWaitsForASettledCharacterThenK
     young.ClearPlacement();
     EXPECT_EQ(young.needsPlacement, 0);
 
-    clock.now = SecondsToWorldTime(60);
+    clock.now = SecondsToWorldTime(160);
     CharacterSurfaceAttachment unconfigured(character.GetHandle(), nullptr);
     EXPECT_EQ(unconfigured.needsPlacement, 1) << "no surface to find";
     CharacterSurfaceAttachment settled(character.GetHandle(), &config);
@@ -61,6 +62,7 @@ TEST(CharacterAttachmentTest, TheSurfaceAttachmentWaitsForASettledCharacterThenK
     const Vec4 offset = settled.Offset();
     EXPECT_NEAR(offset.z, 0.0f, 1e-4f);
     EXPECT_NEAR(std::abs(offset.x), 2.0f, 1e-4f);
+    EXPECT_NEAR(offset.y, 1.0f, 1e-4f) << "the point keeps its height";
     settled.ClearPlacement();
 
     static_cast<WorldEntity&>(character).flags2 = 0x10;
@@ -93,6 +95,8 @@ TEST(CharacterAttachmentTest, ASurfaceAttachmentAnswersOnlyObjectsOnAnEntityCarr
     ASSERT_TRUE(AnimSurfaces::Add(animation, surface));
     EXPECT_TRUE(attachment.AcceptsQuery(&other));
     CharacterSurfaceAttachment plain(1, 2);
+    EXPECT_EQ(plain.kind, CharacterSurfaceAttachment::kKind);
+    EXPECT_EQ(plain.words[0], 1u);
     plain.live = 1;
     EXPECT_FALSE(plain.AcceptsQuery(&other)) << "no configuration";
     other.live = 0;

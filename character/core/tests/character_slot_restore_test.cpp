@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -446,6 +448,22 @@ TEST_F(SlotRestoreTest, AnAlliedAlertedTeamTakesAStoredCharacterOutOfTheMarkedSe
     TeamRelations::SetAllied(TeamRelations::GetTable(), 4, 5, false);
     watcher->knowledge = nullptr;
     c->attachedState = nullptr;
+}
+
+// The walk collects one sphere per blocked character and stops at the 65th: the first 64 stay.
+TEST_F(SlotRestoreTest, TheSphereWalkEndsAtTheSixtyFifthBlockedCharacter) {
+    const int32_t count = CharacterSlotRegistry::kSphereCapacity + 2;
+    for (int32_t i = 0; i < count; ++i) EnterAt<Stored>(static_cast<float>(i))->blocked = true;
+    Settle();
+    CharacterSlotRegistry::Update(&registry_);
+    ASSERT_EQ(registry_.blockedSphereCount, CharacterSlotRegistry::kSphereCapacity);
+    float farthest = 0.0f;
+    for (int32_t i = 0; i < registry_.blockedSphereCount; ++i) {
+        farthest = std::max(farthest, registry_.blockedSpheres[i].x);
+        EXPECT_GT(registry_.blockedSpheres[i].radius, 0.0f);
+    }
+    EXPECT_EQ(farthest, static_cast<float>(CharacterSlotRegistry::kSphereCapacity - 1))
+        << "the characters entered last are the ones left out";
 }
 
 }  // namespace

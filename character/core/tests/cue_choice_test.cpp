@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "character/class/character.h"
@@ -41,6 +42,17 @@ public:
 };
 
 class Speaker : public Character {
+public:
+    void* GetCueListener() const override { return const_cast<CueListener*>(&listener); }
+    void* GetHeldItem() const override { return held; }
+    void* GetUseItem() const override { return inUse; }
+    CueListener listener;
+    void* held = nullptr;
+    void* inUse = nullptr;
+};
+
+// A speaker of the listening type.
+class ListeningSpeaker : public CharacterVariantA {
 public:
     void* GetCueListener() const override { return const_cast<CueListener*>(&listener); }
     CueListener listener;
@@ -167,13 +179,15 @@ TEST_F(CueChoiceTest, TheGroupFallsQuietOnceNothingIsAboutTheWatchedTeamAndTheCo
         {"no coordinator entry leaves the flag", false, true, 0, 1},
         {"a member alerted about team 2 keeps it", true, true, 2, 1},
         {"the cooldown still runs", true, false, 0, 1},
+        {"the cooldown ends only now", true, false, 0, 1},
         {"nothing about team 2 and the cooldown over", true, true, 0, 0},
     };
     for (const Case& k : cases) {
         if (k.member) JoinCoordinator(false);
         record_.subjectTeam = k.subjectTeam;
         const GameTime now = NowOf(&speaker_);
-        cueCooldownStamp = k.cooldownOver ? now - 1 : now + (GameTime{5} << 32);
+        const bool endsNow = std::string(k.what).find("only now") != std::string::npos;
+        cueCooldownStamp = k.cooldownOver ? now - 1 : endsNow ? now : now + (GameTime{5} << 32);
         speakingFlag = 1;
         Update();
         EXPECT_EQ(speakingFlag, k.speaking) << k.what;
@@ -218,7 +232,15 @@ TEST_F(CueChoiceTest, TheLinkedStimulusOfAVariantACharacterNamesItsLinkedCharact
     ASSERT_EQ(ring->Count, 2);
     EXPECT_EQ(ring->records[(ring->ReadIndex + 1) % ring->Capacity].source, variant.GetHandle())
         << "another stimulus names the speaker";
+    // A speaker of another class posts the linked stimulus for itself.
+    CuePlayer plain;
+    CuePlayer::Init(&plain, &linked, 0, nullptr);
     StimulusRing::Clear(ring);
+    CuePlayer::Play(&plain, 0xc4, CuePlayer::kLinkedStimulus, 0);
+    ASSERT_EQ(ring->Count, 1);
+    EXPECT_EQ(ring->records[ring->ReadIndex].source, linked.GetHandle());
+    StimulusRing::Clear(ring);
+    CuePlayer::Stop(&plain);
     CuePlayer::Stop(&player);
 }
 
@@ -260,8 +282,101 @@ TEST_F(CueChoiceTest, ARunningCueKeepsItsEffectTellsTheListenerAndReportsTheHeld
     EXPECT_EQ(cue->reports, 1u);
     EXPECT_EQ(cue->reportId, holdReportId);
     EXPECT_EQ(cue->reportDistance, Character::NavDistanceTo(&speaker_, status.current.location.position, 0));
+    EXPECT_EQ(cue->reportValue, 0);
+    // A timed status with no place and no entity named, or none at all: nothing to report.
+    TimedStatus empty{};
+    speaker_.timedStatus = &empty;
+    EXPECT_EQ(Update(), 0x101u);
+    ASSERT_NE(CueEntity::Resolve(player_.currentCue), nullptr);
+    EXPECT_EQ(CueEntity::Resolve(player_.currentCue)->reports, 0u);
     speaker_.timedStatus = nullptr;
+    EXPECT_EQ(Update(), 0x101u);
+    ASSERT_NE(CueEntity::Resolve(player_.currentCue), nullptr);
+    EXPECT_EQ(CueEntity::Resolve(player_.currentCue)->reports, 0u);
     EffectSet::Reset();
+}
+
+// A speaker of the listening type speaks on while its one counted entry is the listening
+// entry; any other counted entry, or no knowledge at all, makes it fall quiet, unless the
+// global cue switch is off.
+TEST_F(CueChoiceTest, AListeningSpeakerSpeaksOnOnlyWhileItsListeningEntryIsItsOnlyOne) {
+    ListeningSpeaker listener;
+    listener.team = 1;
+    CuePlayer player;
+    CuePlayer::Init(&player, &listener, 0, nullptr);
+    player.cueTable = &table_;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
+    ASSERT_GE(index, 0);
+    listener.coordinatorIndex = index;
+    listener.registryEntry = &coordinator_.post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, listener.GetHandle()));
+
+    AlertRecord listening;
+    listening.Kind = CuePlayer::kListeningEntryKind;
+    listening.Key = CuePlayer::kListeningEntryKey;
+    AlertRecord other;
+    PrimaryKnowledge knowledge;
+    knowledge.record = &listening;
+    struct Case {
+        const char* what;
+        bool hasKnowledge;
+        bool otherEntry;
+        uint8_t cueSwitchOn;
+        uint8_t speaking;
+    };
+    const Case cases[] = {
+        {"no knowledge", false, false, 1, 0},
+        {"the listening entry alone", true, false, 1, 1},
+        {"another entry beside it", true, true, 1, 0},
+        {"the switch off", true, true, 0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        listening.Next = k.otherEntry ? &other : nullptr;
+        listener.knowledge = k.hasKnowledge ? &knowledge : nullptr;
+        cueSwitch = k.cueSwitchOn;
+        speakingFlag = 1;
+        CuePlayer::Stop(&player);
+        CuePlayer::UpdateSituational(&player);
+        EXPECT_EQ(speakingFlag, k.speaking);
+    }
+    cueSwitch = 1;
+    listener.knowledge = nullptr;
+    CuePlayer::Stop(&player);
+    MemberHandleSet::Remove(&coordinator_.members, listener.GetHandle());
+    listener.registryEntry = nullptr;
+    listener.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A cue adopted while the speaker holds an item waits, and nothing new plays while the item
+// is in use; once the use ends the player goes on.
+TEST_F(CueChoiceTest, ACueAdoptedWhileHoldingAnItemHoldsThePlayerBackWhileTheItemIsUsed) {
+    CueEntity* adopted = CueEntity::SpawnFor(0x77, &speaker_, 3);
+    ASSERT_NE(adopted, nullptr);
+    speaker_.held = &speaker_;
+    CuePlayer::AdoptCueWithItemCheck(&player_, adopted->GetHandle(), 1);
+    EXPECT_EQ(player_.currentCue, adopted->GetHandle());
+    EXPECT_EQ(player_.level, 1);
+    EXPECT_EQ(player_.heldItemWait, 1);
+
+    speaker_.inUse = &speaker_;
+    player_.pendingCue = 0x999;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_EQ(player_.currentCue, adopted->GetHandle()) << "nothing starts while the item is used";
+    EXPECT_EQ(player_.pendingCue, 0x999u);
+    speaker_.inUse = nullptr;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_EQ(player_.heldItemWait, 0);
+    EXPECT_EQ(player_.pendingCue, 0u);
+    speaker_.held = nullptr;
+    CuePlayer::Stop(&player_);
+    CuePlayer other;
+    CuePlayer::Init(&other, &speaker_, 0, nullptr);
+    CueEntity* second = CueEntity::SpawnFor(0x78, &speaker_, 3);
+    CuePlayer::AdoptCueWithItemCheck(&other, second->GetHandle(), 1);
+    EXPECT_EQ(other.heldItemWait, 0) << "an empty hand does not wait";
+    CuePlayer::Stop(&other);
 }
 
 }  // namespace

@@ -58,4 +58,47 @@ TEST_F(OwnerActionTest, APlaceIsTakenFromTheOwnerWhoseWindowOpenedFirst) {
     EXPECT_EQ(EvaluateOwnerAction(&owner_, nullptr, false), 1u);
 }
 
+// A full table takes the place of an owner that left the world before the oldest window's.
+TEST_F(OwnerActionTest, AnOwnerThatLeftTheWorldGivesItsPlaceFirst) {
+    for (int32_t i = 0; i < OwnerAction::kDefaultLimit; ++i) EvaluateOwnerAction(&owner_, nullptr, false);
+    std::vector<WorldEntity> others(OwnerAction::kOwnerCapacity - 2);
+    for (WorldEntity& entity : others) {
+        entity.clock = &clock_;
+        clock_.now += 1;
+        EvaluateOwnerAction(&entity, nullptr, false);
+    }
+    {
+        WorldEntity gone;
+        gone.clock = &clock_;
+        EvaluateOwnerAction(&gone, nullptr, false);
+    }
+    EXPECT_EQ(EvaluateOwnerAction(&other_, nullptr, false), 1u);
+    EXPECT_EQ(EvaluateOwnerAction(&owner_, nullptr, false), 0u) << "the oldest window is kept";
+}
+
+// Of live owners, the one whose window opened first gives its place, wherever it is kept.
+TEST_F(OwnerActionTest, OfLiveOwnersTheOldestWindowGivesItsPlace) {
+    EvaluateOwnerAction(&owner_, nullptr, false);  // kept first
+    std::vector<WorldEntity> others(OwnerAction::kOwnerCapacity - 1);
+    for (WorldEntity& entity : others) {
+        entity.clock = &clock_;
+        clock_.now += 1;
+        for (int32_t i = 0; i < OwnerAction::kDefaultLimit; ++i) EvaluateOwnerAction(&entity, nullptr, false);
+    }
+    // The first kept owner opens a new window, so another's is now the oldest.
+    clock_.now += SecondsToTime(OwnerAction::kWindowSeconds);
+    for (int32_t i = 0; i < OwnerAction::kDefaultLimit; ++i) EvaluateOwnerAction(&owner_, nullptr, false);
+    EXPECT_EQ(EvaluateOwnerAction(&other_, nullptr, false), 1u);
+    EXPECT_EQ(EvaluateOwnerAction(&owner_, nullptr, false), 0u) << "its new window stays, at its limit";
+}
+
+// A reset forgets every window and count.
+TEST_F(OwnerActionTest, AResetForgetsWindowsAndCounts) {
+    for (int32_t i = 0; i <= OwnerAction::kDefaultLimit; ++i) EvaluateOwnerAction(&owner_, nullptr, false);
+    OwnerAction::Reset();
+    EXPECT_EQ(OwnerAction::EvaluatedCount(), 0u);
+    EXPECT_EQ(OwnerAction::RefusedCount(), 0u);
+    EXPECT_EQ(EvaluateOwnerAction(&owner_, nullptr, false), 1u);
+}
+
 }  // namespace

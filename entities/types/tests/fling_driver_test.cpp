@@ -81,6 +81,8 @@ TEST_F(FlingDriverTest, TheLaunchIsLimitedPushedAndSpunFromTheSequenceInOrder) {
 
 TEST_F(FlingDriverTest, TheVerticalMinimumFollowsHowUprightTheTargetIs) {
     const float half = std::sqrt(0.5f);
+    constexpr float kTiltedUp = 0.65f;
+    const float kTiltAngle = std::acos(kTiltedUp);
     struct Case {
         Quat rotation;
         float minimum;
@@ -88,6 +90,10 @@ TEST_F(FlingDriverTest, TheVerticalMinimumFollowsHowUprightTheTargetIs) {
     const Case cases[] = {
         {Quat{0, 0, half, half}, FlingDriver::kUpPush},  // on its side: up is horizontal
         {Quat{}, FlingDriver::kUprightMinimum},          // upright
+        {Quat{0, 0, std::sin(kTiltAngle / 2), std::cos(kTiltAngle / 2)},
+         FlingDriver::kUpPush +
+             (kTiltedUp - FlingDriver::kLowerUprightness) / FlingDriver::kUprightnessSpan *
+                 FlingDriver::kUprightnessGain},  // tilted: up has 0.65 of its length upward
     };
     for (const Case& c : cases) {
         Start(Vec4{0, -50, 0, 0}, c.rotation);
@@ -105,6 +111,10 @@ TEST_F(FlingDriverTest, TheFlightFallsTurnsAlongItsPathTellsTheLandedTargetAndEn
     EXPECT_NEAR(target_->transform.position.z, 0.4f, 1e-5f);
     EXPECT_NEAR(target_->transform.rotation.w, 1.0f, 1e-5f)
         << "blend time 0: the flight's facing at once, along +z";
+    driver_->velocity = Vec4{4, 1, 0, 0};
+    driver_->FlightStep();
+    EXPECT_NEAR(std::fabs(target_->transform.rotation.y), std::sqrt(0.5f), 1e-4f)
+        << "turned to face along +x";
 
     SpatialScene::AddBox(Vec4{-5, -1, -5, 1}, Vec4{5, 0, 5, 1}, {nullptr, 0, Entity::kGroundFilter});
     target_->transform.position = Vec4{0, 0.02f, 0, 1};

@@ -6,6 +6,8 @@
 
 #include "engine/spatial/entity_damage_record.h"
 #include "engine/world/entity_lifetime.h"
+#include "engine/world/entity_parts.h"
+#include "engine/world/model_mask.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/events/spawn_from_definition.h"
@@ -93,6 +95,11 @@ TEST_F(FragilePropTest, SpawnMakesItATargetOfThePlayerWithTheGivenEntry) {
     EXPECT_EQ(PlayerTargets::Count(&player_), 2);
     EXPECT_TRUE(Entity::IsDamageEnabled(plain));
     EXPECT_EQ(GetFragileCounts().props, 2);
+
+    const void* gone = plain;
+    Entity::Destroy(plain);
+    EXPECT_EQ(Entity::GetTargetable(static_cast<const WorldEntity*>(gone)), nullptr)
+        << "the record leaves with the prop";
 }
 
 TEST_F(FragilePropTest, AnEventShattersItOnceAndTellsThePlayerHowNearTheEffectWas) {
@@ -100,6 +107,9 @@ TEST_F(FragilePropTest, AnEventShattersItOnceAndTellsThePlayerHowNearTheEffectWa
     ASSERT_NE(prop, nullptr);
     PlacementRecord placement;
     Entity::SetPlacementRecord(prop, &placement);
+    ModelComponent model;
+    Entity::SetModelComponent(prop, &model);
+    ModelMask::SetMask(&model, 5, 0);
     WorldEntity source;
     EventMessage record(kEventKindPlain);
     record.source = source.GetHandle();
@@ -116,6 +126,9 @@ TEST_F(FragilePropTest, AnEventShattersItOnceAndTellsThePlayerHowNearTheEffectWa
     EXPECT_EQ(Entity::PendingRemovalCount(), 1u);
     EXPECT_NE(placement.flags & Entity::kPlacementGoneBit, 0) << "the session's record says it has gone";
     EXPECT_NE(source.touched.load(), 0) << "the source is resolved to act on";
+    EXPECT_EQ(ModelMask::Get(&model).masks[0], -1) << "the break shows no part";
+    Entity::SetModelComponent(prop, nullptr);
+    ModelMask::Release(&model);
     Entity::SetPlacementRecord(prop, nullptr);
 }
 

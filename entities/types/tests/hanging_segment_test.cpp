@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animation.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/data/definition_store.h"
 #include "engine/spatial/spatial.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
 
@@ -16,6 +20,7 @@ protected:
         SpatialScene::Clear();
         EntityHandleArray32::Clear(SegmentRegistry::Get());
         SegmentRegistry::ResetCounts();
+        DefinitionStore::Reset();
     }
     void TearDown() override {
         for (WorldEntity* entity : made_) Entity::Destroy(entity);
@@ -26,11 +31,13 @@ protected:
     }
 
     // A segment hanging from `top`, spawned through the engine (base length 2 unless given).
-    HangingSegmentEntity* Spawn(const Vec4& top, float configured = -1.0f, bool swing = false) {
+    HangingSegmentEntity* Spawn(const Vec4& top, float configured = -1.0f, bool swing = false,
+                                bool animated = false) {
         SpawnParams params;
         Transform at{top, Quat{}};
         SpawnParams::ConstructAt(&params, HangingSegmentEntity::kTypeHash, nullptr, at);
         SpawnParams::Init(&params);
+        params.parameters.animationComponent = animated ? 1 : 0;
         if (configured > 0.0f)
             SpawnParameterSet::Set(&params.parameters, HangingSegmentEntity::kLengthKey,
                                    TypedValue::MakeFloat(configured));
@@ -53,7 +60,7 @@ protected:
 
 TEST_F(HangingSegmentTest, TheFirstTickRegistersAndMeasuresTheGroundBelow) {
     SpatialScene::AddBox(Vec4{-5, -1, -5, 1}, Vec4{5, 0, 5, 1}, {nullptr, 0, 0x2});
-    HangingSegmentEntity* near = Spawn(Vec4{0, 1.5f, 0, 1});
+    HangingSegmentEntity* near = Spawn(Vec4{3, 1.5f, 0, 1});
     HangingSegmentEntity* far = Spawn(Vec4{20, 1.5f, 0, 1});
     ASSERT_NE(near, nullptr);
     near->logicComponent->Tick();
@@ -63,6 +70,8 @@ TEST_F(HangingSegmentTest, TheFirstTickRegistersAndMeasuresTheGroundBelow) {
     EXPECT_EQ(far->groundDistance, 0.0f) << "no hit keeps the base length";
     EXPECT_EQ(far->GetLength(), 2.0f);
     EXPECT_EQ(SegmentRegistry::GetCounts().registered, 2);
+    EXPECT_TRUE(DefinitionStore::IsClassNoted(HangingSegmentEntity::kDefinitionClassKey))
+        << "the definition store is told of the class";
     EXPECT_EQ(SegmentRegistry::GetCounts().groundHits, 1);
     near->logicComponent->Tick();
     EXPECT_EQ(SegmentRegistry::GetCounts().groundProbes, 2) << "the spawn step runs once";
@@ -171,6 +180,40 @@ TEST_F(HangingSegmentTest, DistancesRunFromTheTopToTheBottomAndRespectTheDirecti
     SegmentRegistry::SetGatherDisabled(true);
     EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 2), 0);
     SegmentRegistry::SetGatherDisabled(false);
+}
+
+TEST_F(HangingSegmentTest, OnlyASwingingSegmentGivesItsSwingParameterAValueAtActivation) {
+    SeedRandom(7);
+    HangingSegmentEntity* still = Spawn(Vec4{0, 3, 0, 1}, -1.0f, false, true);
+    HangingSegmentEntity* swinging = Spawn(Vec4{2, 3, 0, 1}, -1.0f, true, true);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(swinging, nullptr);
+    const uint64_t name = HangingSegmentEntity::kSwingParameter;
+    EXPECT_EQ(AnimationComponent::FindParameter(Entity::GetAnimationComponent(still), name), nullptr);
+    const AnimParameter* value =
+        AnimationComponent::FindParameter(Entity::GetAnimationComponent(swinging), name);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->setCount, 1u);
+}
+
+TEST_F(HangingSegmentTest, RangesAreStrictCapacitiesHoldAndTheFirstOfEqualsIsNearest) {
+    HangingSegmentEntity* first = Spawn(Vec4{0, 3, 0, 1});
+    HangingSegmentEntity* second = Spawn(Vec4{2, 3, 0, 1});
+    first->logicComponent->Tick();
+    second->logicComponent->Tick();
+    const Vec4 up{0, 1, 0, 0};
+    const Vec4 between{1, 2, 0, 1};  // a metre from each
+    EXPECT_EQ(
+        SegmentRegistry::FindNearest(SegmentRegistry::Get(), up, 1.5f, {between, Quat{}}, nullptr, nullptr),
+        first);
+    WorldEntity* near[2] = {};
+    EXPECT_EQ(SegmentRegistry::FindSegmentsNear(SegmentRegistry::Get(), between, 1.0f, near, 2, nullptr), 0)
+        << "exactly at the radius is out";
+    EXPECT_EQ(SegmentRegistry::FindSegmentsNear(SegmentRegistry::Get(), between, 1.5f, near, 1, nullptr), 1)
+        << "no more than the capacity";
+    SegmentRegistry::SegmentInRange found[2];
+    EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.0f, found, 2), 0)
+        << "the top exactly at the radius is out";
 }
 
 TEST_F(HangingSegmentTest, NearGroundMeansTheGroundJustBelowTheBottom) {

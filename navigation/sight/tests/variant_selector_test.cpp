@@ -324,4 +324,47 @@ TEST_F(CandidateTest, CacheRecordsServeLaterTestsAndAFullPoolFallsBackToFrameMem
     for (void* record : taken) SlotPool::Free(&cache->records, record);
 }
 
+// Without a cache record the pitched view lives in frame memory: one observer's tests of
+// several targets, each in both views one after the other, share one build of each view while
+// the observer keeps its view and the memory stands; a turn of the view or a reset of the
+// memory builds it again.
+TEST_F(CandidateTest, AFrameMemoryViewServesItsObserverUntilItTurnsOrTheMemoryIsReset) {
+    Character* observer = Add(kObserverTeam, 0, 0);
+    Character* near = Add(kHostileTeam, 0, 10);
+    Character* far = Add(kHostileTeam, 5, 20);
+    profile_.secondaryView.points = &list_;
+    ViewProfileCache* cache = &manager_->viewProfileCache;
+    const auto acquire = [&](Character* target, int32_t view) {
+        const ViewProfile* profile = nullptr;
+        ViewVolumeParams* params = nullptr;
+        EXPECT_TRUE(
+            ViewProfileCache::Acquire(cache, nullptr, observer, view, target, &profile_, &profile, &params));
+        EXPECT_EQ(params->profile, profile);
+        return profile;
+    };
+    const size_t start = FrameMemory::Used();
+    const ViewProfile* level = acquire(near, 0);
+    const size_t once = FrameMemory::Used() - start;
+    EXPECT_GE(once, ViewProfileCache::kProfileSlotSize);
+    const ViewProfile* second = acquire(near, 1);
+    EXPECT_NE(second, level) << "each view has its own";
+    const size_t both = FrameMemory::Used() - start;
+    EXPECT_EQ(acquire(far, 0), level) << "the same views for the second target";
+    EXPECT_EQ(acquire(far, 1), second);
+    EXPECT_LT(FrameMemory::Used() - start, both + ViewProfileCache::kProfileSlotSize)
+        << "only the parameters are new";
+
+    // Looking up a little widens the profile upward: a new build.
+    const float half = 0.1f;
+    observer->transform.rotation = Quat{-std::sin(half), 0.0f, 0.0f, std::cos(half)};
+    const ViewProfile* up = acquire(near, 0);
+    ASSERT_NE(up, level);
+    ASSERT_EQ(up->points->count, level->points->count);
+    EXPECT_NE(up->points->points[2].up, level->points->points[2].up);
+
+    FrameMemory::Reset();
+    acquire(near, 0);
+    EXPECT_GE(FrameMemory::Used(), ViewProfileCache::kProfileSlotSize) << "built again after the reset";
+}
+
 }  // namespace
