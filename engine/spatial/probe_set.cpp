@@ -1,6 +1,9 @@
 #include "engine/spatial/probe_set.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -44,8 +47,33 @@ Vec4 NearestOnSegment(const Vec4& a, const Vec4& b, const Vec4& c) {
     return a + ab * (t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t);
 }
 
-// The stride ClearLength measures a path in.
-constexpr float kPathStep = 0.1f;
+// How much of the ray from a along the unit direction, up to `reach`, lies inside some region:
+// the union of the spans each sphere cuts from it.
+float InsideLength(const ProbeSetData& data, const Vec4& a, const Vec4& direction, float reach) {
+    std::array<std::pair<float, float>, ProbeSet::kCapacity> spans;
+    int32_t count = 0;
+    for (int32_t i = 0; i < data.count; ++i) {
+        const ProbeRegion& region = data.regions[i];
+        const Vec4 offset = region.centre - a;
+        const float along = Dot3(offset, direction);
+        const float across = Dot3(offset, offset) - along * along;
+        const float half = region.radius * region.radius - across;
+        if (half <= 0.0f) continue;
+        const float h = std::sqrt(half);
+        const float from = std::fmax(along - h, 0.0f);
+        const float to = std::fmin(along + h, reach);
+        if (to > from) spans[count++] = {from, to};
+    }
+    std::sort(spans.begin(), spans.begin() + count);
+    float total = 0.0f;
+    float end = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const float from = std::fmax(spans[i].first, end);
+        if (spans[i].second > from) total += spans[i].second - from;
+        end = std::fmax(end, spans[i].second);
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -87,14 +115,11 @@ float ClearLength(const Vec4* points, int32_t count, float length) {
     float walked = 0.0f;
     for (int32_t i = 1; i < count && walked < length; ++i) {
         const Vec4 a = points[i - 1];
-        const Vec4 ab = points[i] - a;
-        const float segment = Length3(ab);
-        // Each stride counts by its middle point, up to the length asked for.
-        for (float t = 0.0f; t < segment && walked < length; t += kPathStep) {
-            const float stride = std::fmin(std::fmin(kPathStep, segment - t), length - walked);
-            if (AnyRegionHolds(data, a + ab * ((t + stride * 0.5f) / segment))) inside += stride;
-            walked += stride;
-        }
+        const float segment = Length3(points[i] - a);
+        if (segment <= 0.0f) continue;
+        const float reach = std::fmin(segment, length - walked);
+        inside += InsideLength(data, a, (points[i] - a) * (1.0f / segment), reach);
+        walked += reach;
     }
     return inside;
 }

@@ -36,9 +36,11 @@ TEST_F(ProbeSetTest, TheClearLengthIsHowMuchOfThePathsFirstStretchLiesInsideRegi
     ASSERT_TRUE(ProbeSet::Add({{5.0f, 0.0f, 0.0f, 1.0f}, 1.0f, ProbeRegion::kModeOne}));
     ASSERT_TRUE(ProbeSet::Add({{10.0f, 0.0f, 6.0f, 1.0f}, 0.5f, ProbeRegion::kArea}));
     EXPECT_EQ(ProbeSet::ClearLength(path, 3, 3.9f), 0.0f) << "stops short of the first region";
-    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 10.0f), 2.0f, 0.11f) << "through the first region";
-    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 20.0f), 3.0f, 0.21f) << "and the second, past the corner";
-    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 5.0f), 1.0f, 0.11f) << "half of the first";
+    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 10.0f), 2.0f, 1e-4f) << "through the first region";
+    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 20.0f), 3.0f, 1e-4f) << "and the second, past the corner";
+    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 5.0f), 1.0f, 1e-4f) << "half of the first";
+    ASSERT_TRUE(ProbeSet::Add({{5.5f, 0.0f, 0.0f, 1.0f}, 1.0f, ProbeRegion::kHeld}));
+    EXPECT_NEAR(ProbeSet::ClearLength(path, 3, 10.0f), 2.5f, 1e-4f) << "overlapping regions count once";
     EXPECT_EQ(ProbeSet::ClearLength(path, 3, -4.0f), 0.0f) << "no stretch at all";
     EXPECT_EQ(ProbeSet::ClearLength(path, 1, 20.0f), 0.0f) << "a path of one point";
 }
