@@ -83,7 +83,8 @@ Vec4 Normalised(const Vec4& v, const Vec4& fallback) {
 bool TouchCarrier(const Character* character) {
     WorldEntity* carrier = character->carrierHandle.Resolve();
     if (carrier == nullptr) return false;
-    if (CharacterVariantB* b = CharacterVariantB::Cast(carrier)) b->touched = 1;
+    if (CharacterVariantB* b = CharacterVariantB::Cast(carrier))
+        b->touched.store(1, std::memory_order_relaxed);
     return true;
 }
 

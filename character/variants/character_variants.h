@@ -3,6 +3,7 @@
 // The derived character classes A to E as the world reads them: their class bits, checked
 // casts, the carrier's occupants and owner (B) and the phase-7 step (D).
 
+#include <atomic>
 #include <source_location>
 
 #include "character/class/character.h"
@@ -174,8 +175,9 @@ public:
     EntityHandle owner;
     uint64_t occupantReactionClip = 0;
     uint8_t occupantReactionMirror = 0;
-    // Set when a rider's module looked to the carrier for its next point.
-    uint8_t touched = 0;
+    // Set when a rider's module looked to the carrier for its next point; riders tick on the
+    // frame's workers, so it is atomic.
+    std::atomic<uint8_t> touched{0};
 
     // Seats as riders meet them. The carrier decides who sits where: giving a seat calls the
     // rider's ride component, and the rider frees a seat through ReleaseOccupant.
