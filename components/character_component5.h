@@ -127,6 +127,19 @@ public:
         hitItemSender = message->source;
     }
     bool AcceptsHitKind0(float /*weight*/) const { return refusesHitKind0 == 0; }
+    // What the character's hit step tells it: every hit but an impact, noted with its source and
+    // time; an impact with the source's script id, where it struck and its push. The reaction
+    // test of a hit's strength is the component's accepts-kind-0 test.
+    void OnHit(const EventMessage* event, GameTime now) {
+        lastHitSource = event->source;
+        lastHitKind = event->kind;
+        lastHitTime = now;
+        ++hitsTold;
+    }
+    void OnImpact(uint64_t sourceId, const Vec4& position, const Vec4& push) {
+        NoteHit(sourceId, position, push);
+    }
+    bool TestReaction(float strength) const { return AcceptsHitKind0(strength); }
     bool AcceptsHitKind2() const { return refusesHitKind2 == 0; }
 
     EntityHandle mainItem;
@@ -176,6 +189,10 @@ public:
     uint32_t hitNotes = 0;
     HeldItem* hitItem = nullptr;  // not owned
     EntityHandle hitItemSender;
+    EntityHandle lastHitSource;
+    int32_t lastHitKind = -1;
+    GameTime lastHitTime = 0;
+    uint32_t hitsTold = 0;
     uint8_t refusesHitKind0 = 0;
     uint8_t refusesHitKind2 = 0;
     // Set while the component's items keep the character in its idle stance; the ambient

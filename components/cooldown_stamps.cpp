@@ -1,5 +1,7 @@
 #include "components/cooldown_stamps.h"
 
+#include "options/frame_state.h"
+
 void CooldownStamps::Init(CooldownStamps* table) {
     table->lockName = kLockName;
     table->lockKind = kLockKind;
@@ -14,14 +16,15 @@ void CooldownStamps::Unlock(CooldownStamps* table, std::source_location loc) {
     table->lock.UnlockExclusive(loc);
 }
 
-GameTime CooldownStamps::ElapsedSince(const CooldownStamps* table, int32_t slot, GameTime now) {
+GameTime CooldownStamps::ElapsedSince(const CooldownStamps* table, int32_t slot) {
+    const GameTime now = GetFrameTime();
     if (slot < 0 || slot >= kSlotCount) return now - kNeverTime;
     return now - table->stamps[slot];
 }
 
-void CooldownStamps::Stamp(CooldownStamps* table, int32_t slot, GameTime now) {
+void CooldownStamps::Stamp(CooldownStamps* table, int32_t slot) {
     if (slot < 0 || slot >= kSlotCount) return;
-    table->stamps[slot] = now;
+    table->stamps[slot] = GetFrameTime();
 }
 
 void CooldownStamps::Reset(CooldownStamps* table) {

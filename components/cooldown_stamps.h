@@ -26,10 +26,11 @@ struct CooldownStamps {
     // The lock, taken exclusive; the caller holds it around a test and its stamp.
     static void Lock(CooldownStamps* table, std::source_location loc = std::source_location::current());
     static void Unlock(CooldownStamps* table, std::source_location loc = std::source_location::current());
-    // now minus the slot's stamp; a never stamp gives the span since never, so every
-    // cooldown test passes.
-    static GameTime ElapsedSince(const CooldownStamps* table, int32_t slot, GameTime now);
-    static void Stamp(CooldownStamps* table, int32_t slot, GameTime now);
+    // Service 1's clock time minus the slot's stamp; a never stamp gives the span since never,
+    // so every cooldown test passes.
+    static GameTime ElapsedSince(const CooldownStamps* table, int32_t slot);
+    // The slot's stamp := service 1's clock time.
+    static void Stamp(CooldownStamps* table, int32_t slot);
     // Both stamps back to never.
     static void Reset(CooldownStamps* table);
 };

@@ -19,6 +19,7 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     stepRequested = other.stepRequested;
     companion = other.companion;
     pathTime = other.pathTime;
+    path = other.path;
     return *this;
 }
 

@@ -11,6 +11,8 @@
 #include "engine/world/transform.h"
 
 // The last positions the character stood at, a ring over its own inline storage.
+class NavPath;
+
 struct PositionTrail {
     static constexpr int32_t kInlineCapacity = 4;
 
@@ -45,6 +47,8 @@ struct NavAgentRecord {
     // The agent's size along its three axes, and the filter word its path queries pass.
     float extents[3] = {};
     int32_t filterWord = 0;
+    // The path the owner follows while one is planned (not owned); null without one.
+    const NavPath* path = nullptr;
 };
 
 namespace NavAgent {

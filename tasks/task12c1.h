@@ -190,4 +190,6 @@ public:
     uint32_t runnerExtraWord = 0;
     uint8_t held = 0;
     uint32_t namedStatePosts = 0;
+    // Set by a waiting follower once it has stood long enough without news of its leader.
+    uint8_t standByte = 0;
 };

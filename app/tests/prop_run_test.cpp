@@ -2,7 +2,9 @@
 // hangs over the floor slab under the seat carrier, registers on its first frame, measures the
 // slab below it and swings down from its spawn state. The suspended plate hangs on four ropes
 // from the hooks of its two carriers, finds its bones and anchors on its first frame and comes
-// to rest under them. None of them outlives the program.
+// to rest under them. The tethered-parts prop finds its anchor and holds its parts on it every
+// frame; nothing moves them off it. The fragile prop waits for an event as a target of the
+// player. None of them outlives the program.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "entities/types/fragile_prop.h"
 #include "entities/types/hanging_segment.h"
 #include "entities/types/suspended_plate.h"
+#include "entities/types/tethered_parts_prop.h"
 
 namespace {
 
@@ -42,12 +46,35 @@ bool ReadSegmentLine(const ScopedLogCapture& capture, SegmentRegistry::Counts* o
     return false;
 }
 
+bool ReadTetheredLine(const ScopedLogCapture& capture, TetheredCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(),
+                        "tethered parts: %d props, %d anchored, %d parts tethered, %d checks, %d loosened, "
+                        "%d detached",
+                        &out->props, &out->anchored, &out->tethered, &out->checks, &out->loosened,
+                        &out->detached) == 6)
+            return true;
+    }
+    return false;
+}
+
+bool ReadFragileLine(const ScopedLogCapture& capture, FragileCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(), "fragile props: %d props, %d broken, %d impact effects",
+                        &out->props, &out->broken, &out->effects) == 3)
+            return true;
+    }
+    return false;
+}
+
 class PropRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramForTests();
         SegmentRegistry::ResetCounts();
         ResetPlateCounts();
+        ResetTetheredCounts();
+        ResetFragileCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -87,6 +114,28 @@ TEST_F(PropRunTest, ThePlateHangsFromItsCarriersAndComesToRest) {
     EXPECT_EQ(SuspendedPlateEntity::LiveCount(), 1);
     ReleaseGameBuild();
     EXPECT_EQ(SuspendedPlateEntity::LiveCount(), 0);
+}
+
+TEST_F(PropRunTest, TheTetheredPropHoldsItsPartsOnItsAnchorEveryFrame) {
+    constexpr int32_t kFrames = 60;
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=60"}), 0);
+
+    TetheredCounts line{};
+    ASSERT_TRUE(ReadTetheredLine(capture, &line));
+    EXPECT_EQ(line.props, 1);
+    EXPECT_EQ(line.anchored, 1);
+    EXPECT_EQ(line.tethered, 3) << "every bone of its skeleton but the anchor";
+    EXPECT_EQ(line.checks, kFrames);
+    EXPECT_EQ(line.loosened, 0) << "nothing moves a part off its anchor";
+    EXPECT_EQ(line.detached, 0);
+    FragileCounts fragile{};
+    ASSERT_TRUE(ReadFragileLine(capture, &fragile));
+    EXPECT_EQ(fragile.props, 1);
+    EXPECT_EQ(fragile.broken, 0) << "no event reaches it";
+    EXPECT_EQ(TetheredPartsProp::LiveCount(), 1);
+    ReleaseGameBuild();
+    EXPECT_EQ(TetheredPartsProp::LiveCount(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "components/character_component13.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
+#include "engine/interaction/nearest_point.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/probe_filter.h"
@@ -532,9 +533,9 @@ bool BehaviourModule13::CanRoam(Character* character) {
     }
     AreaHandle area;
     GetCharacterAreaHandle(character, &area);
-    // An area lets its characters roam by a flag its record does not keep yet: only a character
-    // without an area roams.
-    return !IsAreaHandleValid(area);
+    if (!IsAreaHandleValid(area)) return true;
+    const Area* areaRecord = AreaPool::Get(GetAreaPool(), area);
+    return areaRecord != nullptr && (areaRecord->flags & kRoamingArea) != 0;
 }
 
 const PointSequence* BehaviourModule13::GetMovementObject(const Character* character) {
@@ -652,6 +653,24 @@ void BehaviourModule13::TrySeekMeeting(Character* character) {
     }
 }
 
+// A roamer asked to start where its behaviour reference stands begins at the roaming point
+// beside the start entry (a kind-67 point) there; without one it takes its next free point.
+void BehaviourModule13::StartAtReferencePoint(Character* character, const BehaviourStateRecord* state) {
+    InteractionRecord entry;
+    const EngineObject* reference = state->referenceObject;
+    if (reference == nullptr ||
+        InteractionPoints::FindNearestOfKind(kStartEntryKind, reference->position, kUnit, &entry) ==
+            InteractionRecord::kNoPoint) {
+        FindNextPoint(character);
+    } else {
+        InteractionRecord point;
+        if (InteractionPoints::FindNearestOfKind(kRoamKind, PointPosition(entry), kUnit, &point) !=
+            InteractionRecord::kNoPoint)
+            nextPoint = point;
+    }
+    GoToPointState(character, false);
+}
+
 void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint64_t /*secondValue*/) {
     roamFlags = static_cast<uint8_t>((roamFlags & ~(kSwitchRequested | kToldPostureFive)) | kPointChosen);
     zone = ZoneRef{0};
@@ -669,6 +688,7 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     Character::ResetControllerSlot(character, 6);
     Character::SetInteractionRecord(character, EmptyRecord(), false);
     Character::ClearBehaviourTargetObject(character);
+    character->pointUseStamp = kNeverTime;
     // The roamer's probes go on with their own callback, about the distinguished character.
     const WorldEntity* player = GetPlayerCharacter();
     ProbeFilter::SetCallback(character, ProbeFilter::Get(character).callback,
@@ -676,6 +696,12 @@ void BehaviourModule13::Activate(Character* character, uint64_t /*value*/, uint6
     Entity::StopMove(character, 0.0f);
     currentPoint = EmptyRecord();
     nextPoint = EmptyRecord();
+    if (BehaviourStateRecord* state = character->behaviourState;
+        state != nullptr && (state->flags & kRoamStartRequest) != 0) {
+        StartAtReferencePoint(character, state);
+        state->flags &= ~kRoamStartRequest;
+        return;
+    }
     if (IsOutsideArea(character)) {
         SwitchTo(&kAwaitPointState);
         return;

@@ -17,6 +17,7 @@
 
 class Character;
 class PointSequence;
+struct BehaviourStateRecord;
 struct StateDescriptor;
 
 class BehaviourModule13 : public BehaviourModule {
@@ -29,6 +30,11 @@ public:
 
     static constexpr int32_t kRoamKind = 74;
     static constexpr int32_t kWanderKind = 75;
+    static constexpr uint8_t kStartEntryKind = 67;  // where a roam that starts at a reference enters
+    // The area record's flag that lets its characters roam, and the behaviour-state record's
+    // roam-start request (bit 1 of its second flag byte).
+    static constexpr uint8_t kRoamingArea = 0x20;
+    static constexpr uint32_t kRoamStartRequest = 0x200;
     static constexpr uint64_t kUsingType = 0xe0b75b19922bd249;
     static constexpr uint64_t kMeetRequest = 0x1cd7d39e06758d92;
     static constexpr uint64_t kMeetRelease = 0x8509336fa5fbaef7;
@@ -105,6 +111,7 @@ public:
     static const PointSequence* GetMovementObject(const Character* character);
     bool FindNextPoint(Character* character);
     void GoToPointState(Character* character, bool fallback);
+    void StartAtReferencePoint(Character* character, const BehaviourStateRecord* state);
     void UpdateZone(Character* character);
     void TrySeekMeeting(Character* character);
     // A request that names an object with a free roaming point sends the character there,

@@ -2722,11 +2722,11 @@ bool BehaviourModule34::ModeTwoAllows(const Character* owner, const Character* p
 int32_t BehaviourModule34::OpenOpportunity(int32_t kind) {
     CooldownStamps* table = GetCooldownStamps();
     CooldownStamps::Lock(table);
-    if (CooldownStamps::ElapsedSince(table, kCooldownSlot, Now()) <= kOpportunityCooldown) {
+    if (CooldownStamps::ElapsedSince(table, kCooldownSlot) <= kOpportunityCooldown) {
         CooldownStamps::Unlock(table);
         return kNoChange;
     }
-    CooldownStamps::Stamp(table, kCooldownSlot, Now());
+    CooldownStamps::Stamp(table, kCooldownSlot);
     extraFlags = static_cast<uint8_t>((extraFlags & ~kSecondKindOpportunity) |
                                       (kind == 2 ? kSecondKindOpportunity : 0));
     SwitchAndSync(&kOpportunityState);

@@ -8,11 +8,15 @@
 #include "behaviour/modules/module_steps.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_snapshot.h"
+#include "character/class/engage_reach.h"
 #include "character/class/item_handler.h"
 #include "character/class/pose_values.h"
 #include "character/core/character_definition.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
 #include "components/cooldown_stamps.h"
+#include "engine/actors/component_table.h"
 #include "engine/core/random.h"
 #include "engine/core/services.h"
 #include "engine/interaction/interaction.h"
@@ -39,6 +43,7 @@
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
 #include "tasks/taskf4a6.h"
+#include "world/attached_state.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -99,6 +104,15 @@ void SetKeyedTaskValue(Character* character, uint64_t key) {
     character->taskController->SetParameter(Module::kKeyedTask, &value, 2);
 }
 
+// A character whose posture is locked while it holds one of its own: its posture mode and the
+// one its request asks for are both set and neither is the standing one.
+bool IsHeldInPosture(const Character* character) {
+    const int32_t current = character->postureMode;
+    const int32_t requested = character->control.requestedPosture;
+    return character->IsPostureLocked() && current != 0 && requested != 0 && current != kPostureStand &&
+           requested != kPostureStand;
+}
+
 // The definition record's no-event byte: no tracked events and no engaging the leader.
 bool HasNoEventByte(const Character* character) {
     const CharacterDefinition* definition = Character::GetDefinitionRecord(character);
@@ -117,6 +131,7 @@ bool RefusesJoin(const Character* character, const Character* candidate) {
     const CharacterTypeRecord* candidateType = candidate->typeRef.typeRecord;
     const int32_t code = candidateType != nullptr ? candidateType->typeCode : 0;
     if ((code >= 3 && code <= 7) || code == 16) return true;
+    if (IsHeldInPosture(candidate)) return true;
     return candidate->IsExcludedFromGroup();
 }
 
@@ -286,6 +301,27 @@ void PushIdleTask(Character* character) {
     ModuleSteps::PushTask(character, TaskF4A6Params::kTypeId, params);
 }
 
+// The slot-2 component, while it plays and holds a linked record, moves to the linked
+// transform.
+void UpdateLinkedTransform(Character* character) {
+    auto* component = static_cast<CharacterComponent2*>(ComponentTable::Get(character->componentTable, 2));
+    if (component == nullptr || !CharacterComponent2::IsAnyChannelActive(component) ||
+        CharacterComponent2::GetLinkedRecord(component) == nullptr)
+        return;
+    CharacterComponent2::UpdateLinkedTransform(component, true);
+}
+
+// A running item-use task stands once the tracker has gone a while without its first stamp.
+void SetStandByte(const Module* module, Character* character) {
+    auto* task = static_cast<Task12C1*>(ModuleSteps::CurrentTaskOfType(character, Task12C1Params::kTypeId));
+    if (task == nullptr || TaskNode::GetStatus(task) == kTaskFinished) return;
+    const GameTime since = character->eventTracker != nullptr
+                               ? EventTracker::TimeSinceOrNever(character->eventTracker, module->Now())
+                               : module->Now() - kNeverTime;
+    const GameTime stand = module->Seconds(std::lerp(Module::kStandA, Module::kStandB, module->randomBias));
+    task->standByte = since > stand ? 1 : 0;
+}
+
 class WaitState : public StateBase {
 public:
     void Enter(const void* /*argument*/) override {
@@ -332,7 +368,8 @@ void WaitState::CrowdWalk(Character* c, float* nearest, bool* blocked) const {
         const float dot = fl > 0.0f && tl > 0.0f ? Dot3(facing, toward) / (fl * tl) : 0.0f;
         const float reach = std::fmax(
             std::fmin(Module::kReachCap, dot) / Module::kReachCap * Module::kReachScale, Module::kEngageMin);
-        if (d < reach && d < Module::kCrowdNear) *blocked = true;
+        const Vec4 eye{0.0f, Module::kEyeOffset, 0.0f, 0.0f};
+        if (d < reach && (d < Module::kCrowdNear || ProbeSet::TestLine(own + eye, at + eye))) *blocked = true;
     });
 }
 
@@ -350,8 +387,8 @@ bool WaitState::MayStartEvent(Character* c, float v, float crowd) const {
     if (!m->WantsTrackedEvent(c)) return false;
     CooldownStamps* stamps = GetCooldownStamps();
     CooldownStamps::Lock(stamps);
-    const bool pass = CooldownStamps::ElapsedSince(stamps, 0, now) > Module::kJoinCooldown;
-    if (pass) CooldownStamps::Stamp(stamps, 0, now);
+    const bool pass = CooldownStamps::ElapsedSince(stamps, 0) > Module::kJoinCooldown;
+    if (pass) CooldownStamps::Stamp(stamps, 0);
     CooldownStamps::Unlock(stamps);
     return pass;
 }
@@ -365,6 +402,7 @@ bool WaitState::Tick() {
         m->SwitchTo(&Module::kFollowState);
         return true;
     }
+    UpdateLinkedTransform(c);
     StopItemUser(c);
     const int32_t kind = FollowKind(m, c);
     InteractionRecord p;
@@ -375,6 +413,7 @@ bool WaitState::Tick() {
     const float v = static_cast<float>(kindValue);
     const bool current = IsPointListCurrent(c, kind);
     if (current && c->eventTracker != nullptr) EventTracker::SetTargetValue(c->eventTracker, v);
+    SetStandByte(m, c);
     const bool inRange =
         v > 0.0f && Character::IsInteractionPointInRange(
                         c, c->postureMode == kPostureSlow ? Module::kUnit : Module::kEngageFactor);
@@ -945,16 +984,22 @@ void BehaviourModule36::SetPaceFromContact(Character* character) {
 }
 
 void BehaviourModule36::UpdatePace(Character* character, bool closeFlag) {
-    // The leader's target test, which gates the probe tests of a held point, answers as the
-    // base character does (false), so only the kind-6 terms can slow the pace.
+    // A held point the leader looks toward the character across slows the pace when something
+    // occupies it; a kind-6 point slows it near the character and when the leader is close.
     float b = 0.0f;
     const InteractionRecord* held = Character::GetInteractionRecord(character);
+    const Character* leader = GetLeader();
     Vec4 point{};
-    if (InteractionRecord::IsValid(held) && !IsBlocked(character) && InteractionRecord::GetKind(held) == 6 &&
+    const Vec4 own = ModuleSteps::WorldPosition(character);
+    if (InteractionRecord::IsValid(held) && !character->IsPostureLocked() &&
         InteractionRecord::GetPosition(held, &point)) {
-        if (DistanceSquared3(point, ModuleSteps::WorldPosition(character)) < kPointKind6NearSq)
-            b += kPaceBonus6;
-        if (closeFlag) b += kPacePenalty;
+        const bool kindSix = InteractionRecord::GetKind(held) == 6;
+        if (!kindSix && leader != nullptr && leader->AcceptsAimPoint(own) &&
+            DistanceSquared3(own, ModuleSteps::WorldPosition(leader)) < kPointNearSq &&
+            (ProbeSet::TestPoint(point, 1) || ProbeSet::TestPoint(point, 2)))
+            b = kPacePenalty;
+        if (kindSix && DistanceSquared3(point, own) < kPointKind6NearSq) b += kPaceBonus6;
+        if (kindSix && closeFlag) b += kPacePenalty;
     }
     const float target = b == 0.0f ? kUnit : 0.0f;
     const float stiffness = b == 0.0f ? kPaceStiffness : b;
@@ -1039,7 +1084,7 @@ bool BehaviourModule36::Update(Character* character) {
     if (!IsIn(&kEngageState) && !HasNoEventByte(character)) {
         const float n = Character::NavDistanceTo(character, ModuleSteps::WorldPosition(leader), 0);
         if (n > kEngageMin && n < kEngageMax && Now() - leader->lastActionStamp < kEngageAge &&
-            Character::HasDistinguishedLookupEntry(character)) {
+            IsEngagingWithin(leader, kEngageFactor) && Character::HasDistinguishedLookupEntry(character)) {
             SwitchTo(&kEngageState);
             StateRunner::Sync(&runner);
             return true;
@@ -1149,15 +1194,28 @@ Vec4 FlatUnit(Vec4 v) {
 }
 
 // The direction the character walks its path in, kLookAhead ahead: none (zero) while it stands,
-// is blocked, is carried or has no path of two points.
+// has its posture locked, is carried or has no path of two points.
 Vec4 MovingDirection(const Character* character) {
     const PointSequence* path = character->GetMovementPath();
-    if (path == nullptr || path->count < 2 || IsBlocked(character) || character->IsCarried() ||
+    if (path == nullptr || path->count < 2 || character->IsPostureLocked() || character->IsCarried() ||
         !(FlatSpeed(character) > Module::kMinMoveSpeed))
         return Vec4{};
     return FlatUnit(PointSequence::PointAtDistance(path, Module::kLookAhead) -
                     ModuleSteps::WorldPosition(character));
 }
+
+namespace {
+
+// Where the character steers: the heading its snapshot holds, while the snapshot marks it valid;
+// else its own facing.
+Vec4 SteeringDirection(const Character* character, const Vec4& facing) {
+    const CharacterSnapshot* snapshot = GetAttachedSnapshot(character);
+    if (snapshot == nullptr || (snapshot->headingFlags & CharacterSnapshot::kHeadingValid) == 0)
+        return facing;
+    return FlatUnit(snapshot->heading);
+}
+
+}  // namespace
 
 bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate, LocationRef* out,
                                      int32_t* direction) const {
@@ -1180,7 +1238,9 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
     if (!tracked && (pairAge > Seconds(n < kJoinNavNear ? kJoinAgeNear : kJoinAgeFar) || dL > kJoinRange))
         return false;
     const Vec4 moving = MovingDirection(character);
-    const LocationRef centre = LocationRef::FromPoint(p);
+    const float across = Character::GetRadius(candidate) + kJoinRadiusA;
+    LocationRef centre;
+    LocationRef::FindNearest(&centre, p, 1, 0.0f, Vec4{}, across, across + kArriveRadius, 0xffff);
     if (!LocationRef::IsValid(centre)) return false;
     *out = LocationRef{};
     out->position = kNoPosition;
@@ -1195,6 +1255,7 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
     Transform world;
     Transform::GetWorld(&character->transform, &world);
     const Vec4 facing = FlatUnit(Transform::Forward(&world));
+    const Vec4 steering = SteeringDirection(character, facing);
     const float r = MapRange(kJoinDistLo, kJoinDistHi, kUnit, kJoinRingMax, dL);
     float best = kNoCost;
     for (int32_t i = 0; i < kGoalDirections; ++i) {
@@ -1211,12 +1272,16 @@ bool BehaviourModule36::FindJoinSpot(Character* character, Character* candidate,
         if (!(Distance3(last, hit) < kArriveRadius)) continue;
         const float L = NavPath::GetLength(&path);
         if (L == kNoCost || L > cap) continue;
+        // Unless the leader is known, the way there must stay out of the probe regions but for
+        // its last stretch.
+        if (!known && ProbeSet::ClearLength(path.points, path.count,
+                                            L - (tracked ? kJoinTrimTracked : kJoinTrimFree)) != 0.0f)
+            continue;
         const Vec4 u = FlatUnit(c - last);
         const Vec4 ahead = FlatUnit(path.points[1] - path.points[0]);
         const float w = Length3(moving) > 0.0f && Dot3(moving, ahead) < kTurnDot ? kTurnPenalty : kUnit;
-        // The steering direction is the character's own facing: it keeps no snapshot controller.
         const float cost = MapRange(kFacingLo, kUnit, kFacingHiA, 0.0f, Dot3(facing, u)) + L +
-                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(facing, u)) + w;
+                           MapRange(kFacingLo, kUnit, kFacingHiB, 0.0f, Dot3(steering, u)) + w;
         if (!(cost < best)) continue;
         best = cost;
         *out = spot;

@@ -81,6 +81,7 @@ public:
     static constexpr float kPacePenalty = 2.0f;
     static constexpr float kPaceBonus6 = 2.0f;
     static constexpr float kPointKind6NearSq = 4.0f;
+    static constexpr float kPointNearSq = 25.0f;
     static constexpr float kPaceWalk = 0.3f;
     static constexpr float kPaceRun = 0.6f;
     static constexpr float kPoseFar = 10.0f;
@@ -101,6 +102,7 @@ public:
     static constexpr float kReachCap = 0.9f;
     static constexpr float kReachScale = 3.0f;
     static constexpr float kCrowdNear = 40.0f;
+    static constexpr float kEyeOffset = 1.6f;  // the height a crowd's line of sight starts at
     static constexpr float kScoreMin = 0.2f;
     static constexpr float kScoreMinFar = 0.1f;
     static constexpr float kRetryBase = 60.0f;
@@ -152,6 +154,11 @@ public:
     static constexpr float kJoinCapKnownTracked = 30.0f;
     static constexpr float kJoinCapKnown = 25.0f;
     static constexpr float kJoinCapTracked = 25.0f;
+    static constexpr float kJoinRadiusA = 0.5f;
+    // The last stretch of the way to a join spot that may cross a probe region: tracked (the
+    // same value as kCrowdNear) or not.
+    static constexpr float kJoinTrimTracked = kCrowdNear;
+    static constexpr float kJoinTrimFree = 2.0f;
     static constexpr float kFacingLo = -1.0f;
     static constexpr float kFacingHiA = 4.0f;
     static constexpr float kFacingHiB = kHoldMargin;

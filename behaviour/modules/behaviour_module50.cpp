@@ -15,6 +15,7 @@
 #include "components/slot_components.h"
 #include "engine/core/random.h"
 #include "engine/data/named_ref.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/sync/sync.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
@@ -81,6 +82,23 @@ constexpr int32_t kGroupNavMode = 1;
 constexpr GameTime kFaceTime = GameTime{2} << 32;
 constexpr uint8_t kWideFollowFlag = 0x02;  // bit 1 of the root flag byte
 constexpr uint8_t kEngagedFlag = 0x80;     // bit 7 of the engagement flags
+constexpr float kTestRadius = 1.5f;
+constexpr float kWideTestRadius = 2.5f;
+constexpr float kPlayThreeTestRadius = 3.0f;
+constexpr float kCarrierOffset = -1.5f;  // behind the carrier
+constexpr float kGoalLookAhead = 2.0f;
+constexpr float kNearLimit = 6.0f;
+constexpr float kHaltRadius = 3.0f;
+constexpr float kMinimumDistance = 0.3f;
+constexpr float kAngleLow = 0.0f;
+constexpr float kAngleHigh = 3.14159265f;
+constexpr float kFactorLow = 1.0f;
+constexpr float kFactorHigh = 2.0f;
+constexpr float kTurnLimit = 0.6f;
+constexpr float kFallbackAngleA = 0.8f;
+constexpr float kFallbackAngleB = -0.8f;
+constexpr float kSideStep = 0.5f;
+constexpr float kHorizontalTolerance = 0.5f;
 
 // The greeting walks to the record's place; the type has no steps of its own yet.
 struct Task9BEDParams {
@@ -121,6 +139,20 @@ Vec4 FacingOf(const Transform* transform) {
 
 Vec4 Horizontal(const Vec4& v) {
     return Vec4{v.x, 0.0f, v.z, 0.0f};
+}
+
+Vec4 TurnAboutUp(const Vec4& v, float angle) {
+    const float c = std::cos(angle);
+    const float sn = std::sin(angle);
+    return Vec4{v.x * c + v.z * sn, 0.0f, v.z * c - v.x * sn, 0.0f};
+}
+
+Vec4 ProbeOf(const WorldEntity* entity) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(entity));
+    if (character == nullptr) return entity->transform.position;
+    Vec4 probe{};
+    character->GetProbePosition(&probe);
+    return probe;
 }
 
 bool CompanionMetRecently(const Character* character, GameTime now) {
@@ -223,42 +255,164 @@ bool BehaviourModule50::IsWithinFollowRange(const Character* character, const Ve
     return DistanceSquared3(character->transform.position, point) < range * range;
 }
 
+namespace {
+
+// Where a target that rides a carrier in mode 1 or 2 wants its follower: behind the carrier
+// along its forward axis. False when the target is not within the test radius of that place.
+bool CarrierFollowPoint(const Character* follower, Character* target, Transform* out) {
+    const Character::CarrierRecord* record = Character::GetCarrierRecord(target);
+    if (record == nullptr || (record->mode != 1 && record->mode != 2)) return false;
+    const WorldEntity* carrier = record->carrier.Resolve();
+    if (carrier == nullptr) return false;
+    const float radius = GetPlayMode() == 3                         ? kPlayThreeTestRadius
+                         : (follower->flags & kWideFollowFlag) != 0 ? kWideTestRadius
+                                                                    : kTestRadius;
+    Transform candidate = carrier->transform;
+    candidate.position = carrier->transform.position + FacingOf(&carrier->transform) * kCarrierOffset;
+    candidate.position.w = 1.0f;
+    if (DistanceSquared3(target->transform.position, candidate.position) > radius * radius) return false;
+    *out = candidate;
+    return true;
+}
+
+// The point the target is about to be at: its goal point while it is on its way to a link,
+// else where it stands.
+Vec4 BasePointOf(const WorldEntity* target) {
+    const Character* character = Character::CastAny(const_cast<WorldEntity*>(target));
+    if (character == nullptr || !Character::IsLinkReady(character)) return target->transform.position;
+    Transform goal{};
+    uint64_t meshRef = 0;
+    uint64_t polyRef = 0;
+    Character::ComputeGoalPointAndFacing(character, &goal, kGoalLookAhead, &meshRef, &polyRef);
+    return goal.position;
+}
+
+bool Reaches(const Character* character, const Vec4& point) {
+    const float distance = NavDistance(character, point);
+    return distance >= 0.0f && distance < kUnreachablePathDistance;
+}
+
+}  // namespace
+
+bool BehaviourModule50::NeedsNavigationCheck(const Character* character, const WorldEntity* target,
+                                             const Character* partner) const {
+    if (InState(kStateB)) return true;
+    if ((character->flags & kWideFollowFlag) != 0 && NavDistance(character, ProbeOf(target)) < kNearLimit)
+        return true;
+    const CharacterVariantC* halted = CharacterVariantC::CastAny(const_cast<Character*>(partner));
+    return halted != nullptr && Character::PassesEngineCheckA(halted) &&
+           DistanceSquared3(halted->transform.position, character->transform.position) <
+               kHaltRadius * kHaltRadius;
+}
+
 Transform BehaviourModule50::ComputeFollowPoint(const Character* character, float* factor) const {
     if (factor != nullptr) *factor = 1.0f;
-    const WorldEntity* target = GetRequestTarget(character);
+    WorldEntity* target = GetRequestTarget(character);
     if (target == nullptr) return character->transform;
     const Vec4 toTarget = Horizontal(target->transform.position - character->transform.position);
     const float length = Length3(toTarget);
     const Vec4 d = length > kEpsilon ? toTarget * (1.0f / length) : FacingOf(&character->transform);
+    Transform out = target->transform;
+    if (Character* riding = Character::CastAny(target)) {
+        if (CarrierFollowPoint(character, riding, &out)) return out;
+    }
+    const bool variantC = CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr;
     const bool wide = GetPlayMode() == 3 || (character->flags & kWideFollowFlag) != 0;
     float side = wide ? kWideSideDistance : kSideDistance;
     float forward = wide ? kWideForwardDistance : kForwardDistance;
-    Vec4 heading = Horizontal(FacingOf(&target->transform));
-    if (CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr) {
+    // The heading is where the target is going: toward its base point, else its facing.
+    Vec4 heading = Horizontal(BasePointOf(target) - target->transform.position);
+    float headingLength = Length3(heading);
+    if (headingLength <= kEpsilon) {
+        heading = Horizontal(FacingOf(&target->transform));
+        headingLength = Length3(heading);
+    }
+    heading = headingLength > kEpsilon ? heading * (1.0f / headingLength) : d;
+    if (variantC) {
         side = 0.0f;
         forward = kVariantForward;
         heading = d;
     }
-    const float headingLength = Length3(heading);
-    heading = headingLength > kEpsilon ? heading * (1.0f / headingLength) : d;
-    // The side vector: the heading turned a quarter about the up axis; the follower keeps to
-    // the side it stands on.
+    // The side vector: the heading turned a quarter about the up axis.
     const Vec4 s{heading.z, 0.0f, -heading.x, 0.0f};
-    // A follower whose partner's link holds while the target moves fast keeps to the positive
-    // side; otherwise it keeps to the side it stands on.
     const Character* partner = CharacterVariantA::CastAny(const_cast<Character*>(character)) != nullptr
                                    ? BoundOf(character)
                                    : character;
     const CharacterVariantC* linkedPartner = CharacterVariantC::CastAny(const_cast<Character*>(partner));
     const PairLinkObject* link =
         linkedPartner != nullptr ? PairLinkObject::Resolve(linkedPartner->linkObjectHandle) : nullptr;
-    const bool linkedFast = link != nullptr && link->linkState == PairLinkObject::kLinked &&
-                            HorizontalSpeedSq(target) > kSpeedLimitSq;
-    const float sign = linkedFast ? 1.0f : Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
-    Transform out = target->transform;
-    out.position = target->transform.position + heading * forward + s * (sign * side);
-    out.position.w = 1.0f;
+    const float ownSide = Dot3(s, d) > 0.0f ? -1.0f : 1.0f;
+    float sign = ownSide;
+    // A partner about to draw its weapon sends the follower to the negative side; a partner
+    // whose link holds while the target moves fast, to the positive side.
+    if ((character->flags & kWideFollowFlag) != 0 && partner != nullptr &&
+        CharacterVariantD::CastAny(const_cast<Character*>(partner)) != nullptr && partner->armedState == 1) {
+        sign = -1.0f;
+    } else if (link != nullptr && link->linkState == PairLinkObject::kLinked &&
+               HorizontalSpeedSq(target) > kSpeedLimitSq) {
+        sign = 1.0f;
+    }
+    const Vec4 t = target->transform.position;
+    Vec4 candidate = t + heading * forward + s * (sign * side);
+    candidate.w = 1.0f;
+    out.position = candidate;
+    if (variantC) return out;
+
+    if (NeedsNavigationCheck(character, target, partner)) {
+        float distance = Length3(Horizontal(candidate - t));
+        if (distance < kMinimumDistance) distance = 0.0f;
+        const Vec4 toward = Horizontal(t - candidate);
+        const float towardLength = Length3(toward);
+        const Vec4 u = towardLength > kEpsilon ? toward * (1.0f / towardLength) : d;
+        float w = 0.0f;
+        if (Reaches(character, candidate)) {
+            const float a = std::acos(std::clamp(Dot3(u, d), -1.0f, 1.0f));
+            if (factor != nullptr) *factor = RemapClamped(kAngleLow, kAngleHigh, kFactorLow, kFactorHigh, a);
+            w = std::min(a, kTurnLimit);
+            if (sign != ownSide) w = -w;
+        } else if (!Reaches(character, candidate - s * (sign * side))) {
+            if (factor != nullptr) *factor = 1.0f;
+            out.position = t - d * distance;
+            out.position.w = 1.0f;
+            return out;
+        } else {
+            if (factor != nullptr) *factor = 2.0f;
+            w = sign > 0.0f ? kFallbackAngleA : kFallbackAngleB;
+        }
+        out.position = t + TurnAboutUp(d * -1.0f, w) * distance;
+        out.position.w = 1.0f;
+        return out;
+    }
+    // Without the check the point steps aside along the side vector unless the navigation
+    // places the destination on the candidate itself.
+    Transform wanted = out;
+    Transform destination{};
+    Character::ComputeMoveDestination(character, &destination, wanted, 1);
+    const LocationRef location = LocationRef::At(destination.position);
+    bool onSurface = false;
+    const bool onCandidate = LocationRef::IsValid(location) &&
+                             DistanceSquared3(Horizontal(destination.position), Horizontal(candidate)) <=
+                                 kHorizontalTolerance * kHorizontalTolerance &&
+                             Character::NavTestPointFlag(character, location, &onSurface) && !onSurface;
+    if (!onCandidate) {
+        out.position = candidate + s * (sign * kSideStep);
+        out.position.w = 1.0f;
+    }
     return out;
+}
+
+LocationRef BehaviourModule50::ComputeFollowDestination(const Character* character, Vec4* direction) const {
+    if (GetRequestTarget(character) == nullptr) {
+        Vec4 probe{};
+        character->GetProbePosition(&probe);
+        *direction = FacingOf(&character->transform);
+        return LocationRef::At(probe);
+    }
+    const Transform point = ComputeFollowPoint(character, nullptr);
+    Transform destination{};
+    Character::ComputeMoveDestination(character, &destination, point, 1);
+    *direction = FacingOf(&point);
+    return LocationRef::At(destination.position);
 }
 
 ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character, const Vec4& point) {
@@ -445,14 +599,15 @@ public:
                          : nullptr;
         const bool moving = IsRunning(move);
         const bool linked = Character::IsLinkReady(character);
-        const Transform point = module->ComputeFollowPoint(character, nullptr);
-        const Vec4 dir = FacingOf(&point);
-        if (module->IsWithinFollowRange(character, point.position, !(moving || linked), kFollowRange)) {
+        Vec4 dir{};
+        const LocationRef destination = module->ComputeFollowDestination(character, &dir);
+        const Vec4 at = LocationRef::GetPosition(destination);
+        if (module->IsWithinFollowRange(character, at, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
-            KeepFollowMoveCurrent(move, point.position, dir);
+            KeepFollowMoveCurrent(move, at, dir);
         } else {
-            PushFollowMove(point.position, dir);
+            PushFollowMove(at, dir);
         }
         return true;
     }
@@ -644,7 +799,7 @@ public:
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
         const Character* bound = BoundOf(character);
-        params.target = bound != nullptr ? bound->transform.position : character->transform.position;
+        params.target = bound != nullptr ? bound->transform.position : Character::GetFallbackPoint(character);
         params.requestValue = modeWord;
         params.options = static_cast<uint8_t>((params.options & ~0x0c) | flagBits);
         PushTask(character, TaskFC99Params::kTypeId, params);

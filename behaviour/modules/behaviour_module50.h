@@ -13,6 +13,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/data/curve.h"
 #include "engine/world/entity.h"
+#include "engine/world/location_ref.h"
 #include "engine/world/transform.h"
 #include "tasks/controller_request.h"
 
@@ -98,7 +99,16 @@ public:
     // Whether the character stands within `range` of its bound character, else of `point`;
     // both are world positions.
     bool IsWithinFollowRange(const Character* character, const Vec4& point, bool strict, float range) const;
+    // The follow point beside the target, with the factor the navigation check gives (1 when
+    // none is made).
     Transform ComputeFollowPoint(const Character* character, float* factor) const;
+    // Whether the follow point is checked against the navigation: while catching up, near the
+    // target with the wide flag, or beside a halted variant-C partner.
+    bool NeedsNavigationCheck(const Character* character, const WorldEntity* target,
+                              const Character* partner) const;
+    // Where the follow walk goes and the direction it arrives in: the navigation's destination
+    // for the follow point, or the character's own probe place without a target.
+    LocationRef ComputeFollowDestination(const Character* character, Vec4* direction) const;
     ControllerRequest BuildAimRequest(const Character* character, const Vec4& point);
     static const CompanionTuning* GetTuning();
     // Places the module's object at the follow point and uses it; the last placed object's

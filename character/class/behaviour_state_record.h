@@ -82,4 +82,6 @@ struct BehaviourStateRecord {
     uint64_t referenceKey = 0;
     int32_t referenceIndex = -1;
     uint8_t secondFlags = 0;
+    // What the character's target object is told when the character is hit while using it.
+    uint64_t notifyValue = 0;
 };

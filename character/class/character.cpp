@@ -162,7 +162,8 @@ Character::Character() {
     for (int32_t& word : interactionKindWords) word = -1;
     for (int32_t& frame : interactionListFrames) frame = -1;
     Transform::InitIdentity(&savedTransform);
-    flags |= kEntityFlagSet;
+    // Bit 0 of the first flag byte keeps an entity out of events and out of the guarded-flag
+    // query: a character takes part in both, so it is left clear here.
     flags2 |= kCharacterFlag;
     statusFlags[0] = 12;
     statusFlags[2] = 1;

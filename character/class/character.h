@@ -106,6 +106,7 @@ struct HandleRecord;
 class ItemEntity;
 struct EffectComponent;
 struct BehaviourStateRecord;
+struct BodyPart;
 struct EngineObject;
 class CharacterSnapshot;
 struct SnapshotLists;
@@ -299,8 +300,7 @@ public:
     static constexpr uint32_t kRegistrationWord = 0x10000;
     static constexpr int32_t kStatusByteCount = 16;
     static constexpr uint32_t kNoReportedModule = 63;
-    // Bit 0 of entityFlags (the root's first flag byte) and bit 3 of its second: a character.
-    static constexpr uint8_t kEntityFlagSet = 0x01;
+    // Bit 3 of the root's second flag byte: a character.
     static constexpr uint8_t kCharacterFlag = 0x08;
     // Names the effective name hash keeps or takes.
     static constexpr uint64_t kKeptNameHash = 0xe567fd5a494ffb82;
@@ -1250,6 +1250,21 @@ public:
     const InterruptRecord* interrupt = nullptr;  // not owned
     virtual bool IsIdleState() const { return false; }
     virtual bool IsInStateA() const { return false; }
+    // Readiness for engaging from points: a kind-4 item is the one in hand; the character
+    // watches the point a timed facing turned it to; its slot-4 component is there and idle,
+    // so it could start a move of the query's kind itself.
+    virtual bool IsItemReady() const;
+    virtual bool IsWatching() const;
+    struct ComponentActionQuery {
+        uint32_t kind = 0;
+        uint32_t mask = 0;
+    };
+    virtual bool CanStartComponentAction(const ComponentActionQuery& query, int32_t mode) const;
+    // The reach of the item in hand: its value for a kind-4 item, else -1 (no reach).
+    struct ItemValueRecord {
+        float range = -1.0f;
+    };
+    virtual const ItemValueRecord* GetItemValueRecord(ItemValueRecord* out) const;
     // Where the character aims at the object, and its second aim point on it; an object
     // offers its own position unless a character knows better.
     virtual Vec4* GetObjectAimPoint(const EngineObject* object, Vec4* out) const;
@@ -1799,6 +1814,16 @@ public:
     // Whether a hit response of the set is active; none is without a set.
     static bool AnyHitResponseActive(const Character* character);
     static bool AnyHitPieceActive(const Character* character);
+    // The profile a hit on the surface (the struck body part, or null) takes: the override
+    // while one is set, else the type's default, or the response set's profile for the part's
+    // zone when the character has hit thresholds.
+    static const CharacterProfileRecord** GetHitProfile(const Character* character,
+                                                        const CharacterProfileRecord** out,
+                                                        const BodyPart* surface, uint64_t extra);
+    static void SetHitProfileOverride(Character* character, const CharacterProfileRecord* profile) {
+        character->hitProfileOverride = profile;
+    }
+    static void ClearHitProfileOverride(Character* character) { character->hitProfileOverride = nullptr; }
     // ---- inventory and equipment (character_inventory.cpp) ----
     // How GiveItemByHash hands an item over: mode 0 replaces the primary item, 1 adds and
     // assigns it, 2 only adds it; slot -1 lets the action record decide. alreadyHeld is set
@@ -1958,6 +1983,7 @@ public:
     static bool RefreshFacts(Character* character);
 
     float hitCooldown = 0.0f;  // seconds during which direct hits are ignored
+    const CharacterProfileRecord* hitProfileOverride = nullptr;  // not owned
     GameTime lastHitStamp = kNeverTime;
     uint8_t longPauseFlag = 0;
     GameTime lastResponseStamp = kNeverTime;
@@ -1970,6 +1996,14 @@ public:
     uint8_t holdEventRaised = 0;
     uint8_t deathReactionFlag = 0;
     EntityHandle lastAttackerHandle;
+    // The attacker's side of a hit: whom the character last attacked and when.
+    struct CombatRecord {
+        EntityHandle lastAttacked;
+        GameTime stamp = kNeverTime;
+    };
+    CombatRecord combatRecord;
+    // The combat record of an entity that keeps one (a character); null for any other.
+    static CombatRecord* GetCombatRecord(WorldEntity* entity);
     uint64_t lastAttackCause = 0;
     uint32_t attackerPeerId = 0;
     uint32_t peerIds[64] = {};

@@ -4,6 +4,7 @@
 #include "character/class/character_component_table.h"
 #include "components/character_component27.h"
 #include "components/character_component3.h"
+#include "components/character_component4.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
 #include "engine/actors/engine_component24.h"
@@ -80,4 +81,9 @@ bool Character::QueryComponent19Flag(const Character* character) {
     const auto* component = static_cast<const CharacterComponent19*>(GetComponentOfOwner(character, 19));
     const HandednessObject* object = component != nullptr ? component->GetHandednessObject() : nullptr;
     return object != nullptr && object->IsMirrored();
+}
+
+bool Character::CanStartComponentAction(const ComponentActionQuery& /*query*/, int32_t /*mode*/) const {
+    const CharacterComponent4* mover = CharacterComponent4::Of(this);
+    return mover != nullptr && !CharacterComponent4::IsPlaying(mover);
 }

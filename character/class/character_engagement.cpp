@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "character/class/character.h"
+#include "character/class/engage_reach.h"
 #include "character/class/pose_values.h"
 #include "character/core/interactive_entity.h"
 #include "engine/world/entity_exclusion.h"
@@ -116,4 +117,16 @@ void* Character::GetCurrentTarget() const {
 
 EngineObject* Character::GetEngineObject(const Character* character) {
     return ObjectId::FindOwnedBy(character->GetHandle());
+}
+
+bool IsEngagingWithin(const Character* character, float factor) {
+    const TargetRequest& request = character->targetRequest;
+    const WorldEntity* target = nullptr;
+    if (request.kind == TargetKind::Entity) target = request.entity.Resolve();
+    if (request.kind == TargetKind::DistinguishedCharacter) target = GetPlayerCharacter();
+    if (target == nullptr || target == character) return false;
+    const Character::WeaponRecord* weapon = character->GetWeaponRecord();
+    if (weapon == nullptr || !(weapon->range > 0.0f)) return true;
+    const float reach = factor * weapon->range;
+    return DistanceSquared3(character->transform.position, target->transform.position) <= reach * reach;
 }

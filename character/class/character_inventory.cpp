@@ -354,3 +354,15 @@ WorldEntity* Character::GetRecentLinkedEntity(const Character* character) {
     const GameTime stamp = character->recentLinkStamp;
     return stamp != kNeverTime && NowOf(character) - stamp <= kRecentLinkWindow ? linked : nullptr;
 }
+
+bool Character::IsItemReady() const {
+    const InventoryItem* held = GetPrimaryInventoryItem(this);
+    return held != nullptr && held->kind == kCarriedKind;
+}
+
+const Character::ItemValueRecord* Character::GetItemValueRecord(ItemValueRecord* out) const {
+    *out = ItemValueRecord{};
+    const InventoryItem* held = GetPrimaryInventoryItem(this);
+    if (held != nullptr && held->kind == kCarriedKind) out->range = held->value;
+    return out;
+}

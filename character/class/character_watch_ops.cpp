@@ -109,3 +109,7 @@ Vec4* Character::GetFacingVector(Vec4* out) const {
     *out = Transform::Forward(&world);
     return out;
 }
+
+bool Character::IsWatching() const {
+    return IsAligning(this);
+}

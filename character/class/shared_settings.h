@@ -100,6 +100,11 @@ struct SharedSettingsRecord {
     float areaMinTargetDistance = 10.0f;
     float areaApproachMargin = 5.0f;
     uint8_t areaActivationFlag = 0;
+    // Engaging from points (module 30): a hurried approach first checks for a crowd at the
+    // point.
+    uint8_t approachHurryCheck = 1;
+    // How near a member must stand to a hit ally to be told of the attack (m).
+    float alertRadius = 20.0f;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -58,6 +58,10 @@ CharacterBase::CharacterBase() {
     SpawnFlags::SetDefault(&baseFlags);
 }
 
+EntityRequestHandler* CharacterBase::GetFamilyBEntity() {
+    return aimHelper;
+}
+
 CharacterBase::~CharacterBase() {
     delete agent;
     agent = nullptr;

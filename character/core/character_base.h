@@ -96,6 +96,8 @@ public:
     // Offers the message to the agent first; what it does not handle goes to the root.
     void HandleMessage(NamedMessage* message) override;
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    // The character's event participant: the aim helper it made at spawn (null before).
+    EntityRequestHandler* GetFamilyBEntity() override;
     // Into a CharacterBaseSnapshot: the engaged and state-E tests, the player contact bit and
     // the contact radius; any other state object is left as it is.
     virtual void WriteSnapshot(AttachedState* snapshot) const;

@@ -150,4 +150,6 @@ struct CharacterDefinition {
     float minPrimaryValue = 0.0f;
     float pointUseSeconds = 60.0f;
     float markerIntervalSeconds = 120.0f;
+    // How long after a change of its hit responses the character counts it as recent (time units).
+    float responseWindow = 5.0f;
 };

@@ -2,18 +2,24 @@
 // with it (damage, the hit response set, knowledge of the attacker, the reaction and the
 // allies' alert).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/shared_settings.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_feedback.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
 #include "character/core/hit_working_copy.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component3.h"
@@ -21,14 +27,18 @@
 #include "engine/actors/held_item.h"
 #include "engine/actors/held_item_records.h"
 #include "engine/core/name_hash.h"
+#include "engine/effects/effect_entity.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/render/camera.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_users.h"
 #include "engine/world/marked_entity_set.h"
 #include "engine/world/messages.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "entities/base/owner_action.h"
+#include "entities/types/entity_request_slots.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
@@ -36,6 +46,10 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/variant_selector.h"
+#include "navigation/sight/view_volume.h"
+#include "navigation/timed_status.h"
 #include "options/local_player_team.h"
 
 namespace {
@@ -60,11 +74,17 @@ constexpr uint8_t kFullSpawnParts = 0x02;  // bit 1 of entityFlags
 // A held item with this property under this key makes a sub-type 4 hit on its holder lethal.
 constexpr int32_t kLethalItemProperty = 188;
 constexpr uint64_t kLethalItemKey = HashName64("lethal item");
-constexpr float kAlertRadius = 20.0f;
 constexpr int32_t kAllyAlertMode = 4;
 constexpr uint64_t kAttackStimulus = 0x984d5c7541f1216b;
 constexpr uint64_t kAttackStimulusFromE = 0xce96777174ffe08a;
 const Vec4 kFirstStimulusOffset{0.0f, 1.0f, 0.0f, 0.0f};
+const Vec4 kSecondStimulusOffset{0.0f, 1.5f, 0.0f, 0.0f};
+constexpr uint64_t kEngagedStimulus = 0xb08bacce4737cb7a;
+constexpr uint64_t kEngagementKey = 0xd306a96ce5f5f48;
+constexpr float kUnitRange = 1.0f;
+constexpr int32_t kSlot5 = 5;
+constexpr uint8_t kNotifiesTarget = 0x01;  // targetNotifyFlags
+constexpr uint64_t kImpactCauseKey = HashName64("impact cause");
 constexpr uint64_t kQuietAlertCause = 0x15e921059eff70c9;
 constexpr uint64_t kVictimNameKey = 0x9e2d34a8843a2bd7;
 constexpr uint64_t kVictimIdKey = 0x3f1de4b255059713;
@@ -74,7 +94,7 @@ constexpr uint64_t kKnownAttackerEventE = 0xa175c2cff42efc4c;
 constexpr uint64_t kGroupAttackedEvent = 0xa8397428b249e81d;
 constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr float kDefaultReactionGapSeconds = 0.5f;
-constexpr GameTime kDefaultResponseWindow = GameTime{5} << 32;
+constexpr float kDefaultResponseWindow = 5.0f;  // time units
 
 uint8_t TeamOf(const WorldEntity* entity) {
     return entity != nullptr ? entity->team : 0;
@@ -137,6 +157,55 @@ float ProtectedAmount(const Character* c, const WorldEntity* source, float amoun
     return d < minimum ? static_cast<float>(points - minimum) : amount;
 }
 
+CharacterComponent5* Slot5Of(const Character* c) {
+    return dynamic_cast<CharacterComponent5*>(ComponentTable::Get(c->componentTable, kSlot5));
+}
+
+// The source's hit shakes the view when the source is marked, or when both it and the victim
+// matter to the viewer and such shakes are not suppressed.
+bool SourceShakesView(const Character* c, const WorldEntity* source, bool marked) {
+    if (marked) return true;
+    const Character* from = Character::Cast(const_cast<WorldEntity*>(source));
+    return from != nullptr && HitFeedback::gSuppressed == 0 &&
+           from->viewerRelevance > HitFeedback::kRelevanceLimit &&
+           c->viewerRelevance > HitFeedback::kRelevanceLimit;
+}
+
+// An impact: the slot-5 component hears where it struck, its effect plays at the location
+// facing out of the surface, and a hit path close in front of the view shakes it.
+void ApplyImpact(Character* c, const EventMessage* e, const WorldEntity* source, bool marked) {
+    const HitPoint& first = e->hit.points[0];
+    if (CharacterComponent5* c5 = Slot5Of(c))
+        c5->OnImpact(source != nullptr ? source->scriptId : 0, first.position, first.direction);
+    if (!IsUnsetPoint(first.position) && HitEvent::ImpactEffectId(e) != 0) {
+        const Vec4 facing =
+            Dot3(first.normal, first.normal) > 0.0f ? first.normal : Vec4{0.0f, 1.0f, 0.0f, 0.0f};
+        if (EffectEntity* effect = EffectEntity::Spawn(HitEvent::ImpactEffectId(e), c->GetHandle(), 0,
+                                                       Transform{first.position, Quat::FromForward(facing)}))
+            EffectEntity::SetParameter(effect, kImpactCauseKey, TypedValue::MakeKey(HitEvent::Cause(e)));
+    }
+    if (!SourceShakesView(c, source, marked) || !(HitEvent::FeedbackStrength(e) > 0.0f) ||
+        (HitEvent::FeedbackFlags(e) & HitEvent::kNoFeedback) != 0)
+        return;
+    const float intensity = HitFeedback::PathIntensity(Camera::Get(0), first.position, first.direction,
+                                                       HitEvent::FeedbackStrength(e));
+    if (intensity < 0.0f) return;
+    DelayedPlayerEffect request = DelayedPlayerEffect::Idle();
+    request.vector = first.direction;
+    request.duration = 0.0f;
+    request.value = intensity;
+    EntityRequestSlots::AddDelayedPlayerEffect(GetEntityRequestSlots(), request);
+}
+
+// A character using an interactive object as its target tells the object that it was hit.
+void NotifyTargetOfHit(Character* c) {
+    if ((c->targetNotifyFlags & kNotifiesTarget) == 0) return;
+    InteractiveEntity* target = InteractiveEntity::CastKind0Any(c->GetCurrentTarget());
+    if (target == nullptr) return;
+    InteractiveEntity::NotifyUserHit(target, c,
+                                     c->behaviourState != nullptr ? c->behaviourState->notifyValue : 0);
+}
+
 // One statistics sample per applied hit: what it dealt, keyed by the team it came from.
 void RecordHitSample(const Character* c, float amount, uint8_t sourceTeam) {
     char key[StatsSample::kKeyLength];
@@ -182,8 +251,8 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
 
 // The hit's damage and the response set's part in it; a change of the set's activity is
 // stamped and reported in the result.
-void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r, float before,
-                               int32_t state) {
+void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r, float before, int32_t state,
+                               bool report, bool evaluation, bool sub6) {
     WorldEntity* source = e->source.Resolve();
     const bool activeBefore = HitResponseSet::AnyActive(c->hitResponses);
     if (state != VitalsComponent::kIgnoresHits && c->hitResponses != nullptr) {
@@ -195,6 +264,9 @@ void ApplyToVitalsAndResponses(Character* c, const EventMessage* e, HitResult* r
     if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && f > 0.0f && points > 0 &&
         f > static_cast<float>(points - 1))
         f = static_cast<float>(points - 1);
+    if (report && (r->zoneCount == 0 || f > 0.0f) && state != VitalsComponent::kIgnoresHits &&
+        OwnerAction::gEvaluationSwitch == 0 && !sub6)
+        EvaluateOwnerAction(c, e, evaluation);
     if (e->kind == HitEvent::kDirect && (HitEvent::EventFlags2(e) & HitEvent::kNeverLethal) != 0 &&
         CharacterVariantD::Cast(source) != nullptr && f >= static_cast<float>(points))
         f = static_cast<float>(points > 0 ? points - 1 : 0);
@@ -240,6 +312,7 @@ void TellOfAttack(Character* member, Character* c, WorldEntity* attacker, const 
     const Vec4& victimAt = c->transform.position;
     if (member == bound && !walk.knowsAttacker) {
         SubmitAlertRecord(member, c->GetHandle(), 2, &victimAt, &victimAt, false);
+        if (member->timedStatus != nullptr) TimedStatus::Stamp(member->timedStatus, NowOf(c), true);
     } else if (walk.knowsAttacker && !quietCause) {
         SubmitAlertRecord(member, attacker->GetHandle(), 2, nullptr, nullptr, true);
     } else {
@@ -280,6 +353,13 @@ void RaiseGroupAlert(Character* c, WorldEntity* attacker, const Character* bound
     SortedKeyVector::Free(&values.vector);
 }
 
+// How far the character's sight reaches for no particular subject, at least the unit range;
+// 0 when it has no sight profile.
+float RangeOf(const Character* c) {
+    const SightProfile* profile = VariantSelector::SelectForTarget(&c->variantSelector, nullptr, true);
+    return profile != nullptr ? std::max(GetLastPointValue(&profile->primaryView), kUnitRange) : 0.0f;
+}
+
 // A use item whose definition has bit 51 or bit 32 keeps its user's group untold of an attack.
 bool UseItemKeepsGroupUntold(const Character* c) {
     const auto* item = static_cast<const WorldEntity*>(c->GetUseItem());
@@ -317,7 +397,6 @@ void Character::ProcessHitEvent(Character* c, const EventMessage* e, HitResult* 
 
 void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r, bool report,
                                bool evaluation) {
-    (void)report, (void)evaluation;
     if (c->IsActionBlocked() && e->kind != HitEvent::kImpact) return;
     const float before = VitalsComponent::GetLevel(&c->vitals);
     const int32_t state = VitalsComponent::GetState(&c->vitals, e->kind == HitEvent::kArea);
@@ -327,11 +406,13 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
     const bool marked = WorldEntity::IsMarked(source);
     const GameTime now = NowOf(c);
     RecordHitSample(c, r->amount, sourceTeam);
+    bool sub6 = false;
     if (e->kind == HitEvent::kDirect) {
         if (c->longPauseFlag == 0 && now - c->lastHitStamp > kLongPause) c->longPauseFlag = 1;
         c->lastHitStamp = now;
         const bool noCall = (HitEvent::EventFlags2(e) & HitEvent::kNoSubTypeCall) != 0;
         if (HitEvent::SubType(e) == kSubType6) {
+            sub6 = true;
             if (!noCall && !IsSubType6Exempt(c, source, state)) c->OnHitSubType6(source);
         } else if (HitEvent::SubType(e) == kSubType4) {
             if (!noCall) c->OnHitSubType4(source);
@@ -339,15 +420,20 @@ void Character::ApplyHitResult(Character* c, const EventMessage* e, HitResult* r
             VitalsComponent::ApplyHitFeedback(&source->vitals, 1.0f);
         }
     }
-    if (e->kind != HitEvent::kImpact && marked) c->statusFlags[8] |= kMarkedHitFlag;
+    if (e->kind != HitEvent::kImpact) {
+        if (marked) c->statusFlags[8] |= kMarkedHitFlag;
+        if (CharacterComponent5* c5 = Slot5Of(c)) c5->OnHit(e, now);
+    }
+    if (e->kind == HitEvent::kImpact && HitEvent::LocationCount(e) > 0) ApplyImpact(c, e, source, marked);
     if (!allied && e->kind != HitEvent::kImpact && r->amount > 0.0f && c->knowledge != nullptr) {
         LastHitRecord* last = c->knowledge->GetLastHitRecord();
         last->stamp = now;
         last->source = e->source;
         last->team = sourceTeam;
     }
+    if (!allied) NotifyTargetOfHit(c);
     if (!allied || (c->statusFlags[0] & kIgnoreAlliedHits) == 0)
-        ApplyToVitalsAndResponses(c, e, r, before, state);
+        ApplyToVitalsAndResponses(c, e, r, before, state, report, evaluation, sub6);
     if (e->kind == kResetReactionKind) {
         if (auto* reaction = static_cast<CharacterComponent3*>(
                 ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot)))
@@ -385,6 +471,10 @@ bool Character::ApplyHitResultWithoutDamage(Character* c, const EventMessage* e,
     if ((c->statusFlags[1] & kKeepsLastPoint) != 0 && dealt != 0 && points >= 1 &&
         dealt > static_cast<uint32_t>(points - 1))
         dealt = static_cast<uint32_t>(points - 1);
+    const bool sub6 = e->kind == HitEvent::kDirect && HitEvent::SubType(e) == kSubType6;
+    if ((r->zoneCount == 0 || dealt != 0) && state != VitalsComponent::kIgnoresHits &&
+        (c->flags & kFullSpawnParts) == 0 && OwnerAction::gEvaluationSwitch == 0 && !sub6)
+        EvaluateOwnerAction(c, e, false);
     if (dealt != 0 &&
         HitResponseSet::Apply(c->hitResponses, c, e, VitalsComponent::GetPreviousLevel(&c->vitals),
                               VitalsComponent::GetLevel(&c->vitals)))
@@ -406,9 +496,16 @@ bool Character::IsHitReactionSuppressed(const EventMessage* e, const Character* 
     const HeldItem* held = HeldItemRecords::Find(item);
     if (held == nullptr || !HeldItem::IsForced(held)) return false;
     // A shared item whose definition keeps its second use quiet takes a sub-type 4 hit without a
-    // reaction; the other sub-types ask the slot-5 component, which has no reaction test yet.
-    return HitEvent::SubType(e) == kSubType4 && HeldItem::IsShared(held) && held->definition != nullptr &&
-           (held->definition->flagWord & kQuietSharedUseFlag) != 0;
+    // reaction; for the other sub-types, when the tracked target is one of the users, the
+    // slot-5 component's test of the hit's strength decides.
+    if (HitEvent::SubType(e) == kSubType4)
+        return HeldItem::IsShared(held) && held->definition != nullptr &&
+               (held->definition->flagWord & kQuietSharedUseFlag) != 0;
+    const WorldEntity* tracked = GlobalTrackedEntityHandle()->Resolve();
+    const bool trackedUser = tracked != nullptr && (ItemUsers::GetPrimaryUser(item) == tracked ||
+                                                    ItemUsers::GetSecondaryUser(item) == tracked);
+    const CharacterComponent5* c5 = Slot5Of(c);
+    return trackedUser && c5 != nullptr && !c5->TestReaction(HitEvent::ReactionStrength(e));
 }
 
 void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
@@ -417,6 +514,7 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
     if (coordinator == nullptr) return;
     if (ActorCoordinator::AnyMemberHasEntry(coordinator, c->team, attacker->team)) return;
     const GameTime now = NowOf(c);
+    const float radius = GetSharedSettingsRecord()->alertRadius;
     Character* listed[MemberHandleSet::kBucketSize];
     int32_t count = 0;
     for (const EntityHandle* h = MemberHandleSet::Begin(&coordinator->members);
@@ -435,7 +533,7 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
         GameTime stamp = kNeverTime;
         aboutVictim->GetNewestStamp(&stamp);
         if (stamp == kNeverTime || now - stamp >= kAlertRecordAge) continue;
-        if (Distance3(member->transform.position, c->transform.position) >= kAlertRadius) continue;
+        if (Distance3(member->transform.position, c->transform.position) >= radius) continue;
         listed[count++] = member;
     }
     TargetRecordOptions options;
@@ -455,12 +553,21 @@ void Character::AlertCoordinatedAllies(Character* c, WorldEntity* attacker) {
 void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
     WorldEntity* attacker = World::FindEntityById(c->lastAttackerId);
     if (attacker == nullptr) return;
+    if (Character::CombatRecord* record = Character::GetCombatRecord(attacker)) {
+        record->lastAttacked = c->GetHandle();
+        record->stamp = NowOf(c);
+    }
     ActorCoordinator* coordinator = Character::GetCoordinator(c);
     if (coordinator == nullptr || CharacterVariantE::CastAny(c) != nullptr || UseItemKeepsGroupUntold(c))
         return;
     const bool attackerIsE = CharacterVariantE::CastAny(attacker) != nullptr;
     StimulusRing::PostAtPosition(attackerIsE ? kAttackStimulusFromE : kAttackStimulus,
                                  c->transform.position + kFirstStimulusOffset, c->GetHandle(), 1.0f, nullptr);
+    if (ActorCoordinator::TestKeyFor(coordinator, c, kEngagementKey))
+        StimulusRing::PostAtPosition(kEngagedStimulus, c->transform.position + kSecondStimulusOffset,
+                                     c->GetHandle(), 1.0f, nullptr);
+    const float nearRadius = GetSharedSettingsRecord()->alertRadius;
+    const float rangeRadius = RangeOf(c);
     const uint64_t cause = e != nullptr ? HitEvent::Cause(e) : 0;
     const bool quietCause = cause == kQuietAlertCause;
     Character* bound = Character::GetBoundCharacter(c);
@@ -479,9 +586,11 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
         if (!listed) {
             const KnowledgeEntryBase* aboutVictim =
                 ActorKnowledge::FindNewestByHandle(member->knowledge, c->GetHandle());
-            if (aboutVictim != nullptr && aboutVictim->IsSeen() && d < kAlertRadius) {
+            if (aboutVictim != nullptr && aboutVictim->IsSeen() && d < nearRadius) {
                 listed = true;
                 if (!quietCause) walk.near = true;
+            } else if (aboutVictim != nullptr && aboutVictim->IsSeen() && d < rangeRadius) {
+                listed = true;
             }
         }
         if (!listed || walk.count == MemberHandleSet::kBucketSize) continue;
@@ -504,7 +613,28 @@ void Character::AlertGroupOfAttack(Character* c, const EventMessage* e) {
 
 bool Character::HasRecentResponseChange(const Character* c) {
     if (c->responseChangeStamp == kNeverTime) return false;
-    return NowOf(c) - c->responseChangeStamp < kDefaultResponseWindow;
+    const float window = Character::HasDefinitionRecord(c) ? Character::GetDefinitionRecord(c)->responseWindow
+                                                           : kDefaultResponseWindow;
+    return NowOf(c) - c->responseChangeStamp < static_cast<GameTime>(window * 4294967296.0);
+}
+
+uint8_t HitFeedback::gSuppressed = 0;
+
+Character::CombatRecord* Character::GetCombatRecord(WorldEntity* entity) {
+    Character* character = Character::Cast(entity);
+    return character != nullptr ? &character->combatRecord : nullptr;
+}
+
+float HitFeedback::PathIntensity(const Camera* camera, const Vec4& point, const Vec4& direction,
+                                 float strength) {
+    const float length = Length3(direction);
+    if (camera == nullptr || camera->active == 0 || !(length > 0.0f)) return -1.0f;
+    const Vec4 along = direction * (1.0f / length);
+    const Vec4 nearest = point + along * Dot3(camera->position - point, along);
+    const Vec4 offset = nearest - camera->position;
+    if (!(Dot3(offset, camera->forward) > 0.0f) || Length3(offset) > kMaxDistance) return -1.0f;
+    const float across = 1.0f - std::fabs(Dot3(along, camera->forward));
+    return std::clamp(strength * across, kMinIntensity, kMaxIntensity);
 }
 
 void Character::ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) {

@@ -14,6 +14,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_attributes.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/parts_component.h"
@@ -40,6 +41,11 @@ constexpr int32_t kPartValueParameter = 6;
 constexpr int32_t kSpareItemKind = 6;
 constexpr int32_t kDropSpareKind = 5;
 constexpr int32_t kThrowOnlyKind = 7;
+// Losing a piece of the special category sets this parameter of its character.
+constexpr int32_t kSpecialPieceParameter = 27;
+constexpr float kSpecialPieceParameterValue = 1.0f;
+// The entity flag of an item that is carried; a thrown-off item is no longer.
+constexpr uint64_t kCarriedItemFlag = uint64_t{1} << 29;
 // The parameter of an effect that says it follows a bone, and how.
 constexpr uint64_t kAttachModeParameter = 0x9b1c42e6d4a4f7c1;
 constexpr int32_t kBoneAttachMode = 3;
@@ -279,7 +285,10 @@ void DetachAllParts(HitResponseSet* set, Character* character, const EventMessag
         uint64_t effect = 0, attached = 0;
         ChooseEffects(withEffects, event, definition->detachEffect, definition->detachAttachedEffect, &effect,
                       &attached);
-        if (definition->category == kSpecialCategory) character->NotifySpecialPieceLost();
+        if (definition->category == kSpecialCategory) {
+            Entity::SetParameter(character, kSpecialPieceParameter, kSpecialPieceParameterValue, 1);
+            character->NotifySpecialPieceLost();
+        }
         HitResponseSet::DetachPart(set, character, event, name, effect, attached);
     }
 }
@@ -603,6 +612,10 @@ bool HitResponseSet::DetachPart(HitResponseSet* set, Character* character, const
 bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, const EventMessage* event,
                                   InventoryItem* item, uint64_t effect, uint64_t attachedEffect) {
     if (character == nullptr || item == nullptr || character->inventory == nullptr) return false;
+    // The item goes out into the world where the character stands; without an entity for it the
+    // item stays carried rather than vanish.
+    ItemEntity* released = ItemEntity::Spawn(item->id, character->transform);
+    if (released == nullptr) return false;
     Vec4 push = kDefaultPush;
     if (const HitPoint* location = FirstLocation(event);
         location != nullptr && event->kind == HitEvent::kDirect) {
@@ -615,8 +628,14 @@ bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, con
     const float scale = RandomFloat01() * kSpinScale + kSpinBase;
     set->lastThrow = ThrowRecord{item->id, push, Vec4{x * scale, y * scale, z * scale, y * scale}};
     ++set->throwCount;
-    const uint64_t name = item->id;
-    Inventory::RemoveByName(character->inventory, name);
+    released->kind = item->kind;
+    released->state = item->state;
+    released->cooldown = item->cooldown;
+    released->uses = item->uses;
+    ItemObject::Release(released, Length3(push));
+    if (released->ownerLink == nullptr) SetOwnerLink(released, character->ownerLink);
+    released->stateFlags &= ~kCarriedItemFlag;
+    Inventory::RemoveByName(character->inventory, item->id);
     SpawnEffectAt(set, character, effect, character->transform);
     SpawnAttachedEffect(set, character, attachedEffect, 0, character->transform);
     return true;
@@ -691,4 +710,23 @@ uint32_t HitResponseSet::GetEntryDebugColour(const HitResponseSet* set, const Ch
         return entry->value < entry->definition->colourThreshold ? kColourBelowThreshold
                                                                  : kColourAboveThreshold;
     return set->IsClassEntry(entry) ? kColourClass : kColourOther;
+}
+
+const CharacterProfileRecord** Character::GetHitProfile(const Character* character,
+                                                        const CharacterProfileRecord** out,
+                                                        const BodyPart* surface, uint64_t extra) {
+    if (character->hitProfileOverride != nullptr) {
+        *out = character->hitProfileOverride;
+        return out;
+    }
+    const CharacterTypeRecord* type = character->typeRef.typeRecord;
+    const CharacterProfileRecord* byDefault = type != nullptr ? type->defaultProfile : nullptr;
+    *out = byDefault;
+    if (surface == nullptr || surface->name == 0 || character->hitResponses == nullptr ||
+        character->GetHitThresholdRecord(nullptr, VitalsComponent::GetLevel(&character->vitals)) == nullptr)
+        return out;
+    const void* profile = nullptr;
+    HitResponseBase::LookupZoneProfile(character->hitResponses, &profile, surface->name, byDefault, extra);
+    *out = static_cast<const CharacterProfileRecord*>(profile);
+    return out;
 }

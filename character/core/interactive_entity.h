@@ -124,6 +124,13 @@ struct InteractiveEntity : EngineObject {
         entity->lastNear = EntityHandle::FromEntity(character);
         ++entity->nearNotices;
     }
+    // A character using the object as its target was hit: it keeps who, the value the user's
+    // behaviour state gave, and how often.
+    static void NotifyUserHit(InteractiveEntity* entity, const WorldEntity* user, uint64_t value) {
+        entity->lastHitUser = EntityHandle::FromEntity(user);
+        entity->userHitValue = value;
+        ++entity->userHits;
+    }
 
     // The checked casts by kind: the entity when it is non-null and of that kind, else null.
     static InteractiveEntity* CastKind0(InteractiveEntity* entity) { return CastKind(entity, 0); }
@@ -190,6 +197,9 @@ struct InteractiveEntity : EngineObject {
     uint32_t resourceCount = 0;
     EntityHandle lastNear;  // the last character that came near
     uint32_t nearNotices = 0;
+    EntityHandle lastHitUser;  // the last user hit while it had the object as its target
+    uint64_t userHitValue = 0;
+    uint32_t userHits = 0;
 
     // ---- what its users ask while they use it ----
     InteractiveUseData use;

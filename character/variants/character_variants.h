@@ -166,6 +166,8 @@ public:
     EntityHandle owner;
     uint64_t occupantReactionClip = 0;
     uint8_t occupantReactionMirror = 0;
+    // Set when a rider's module looked to the carrier for its next point.
+    uint8_t touched = 0;
 
     // Seats as riders meet them. The carrier decides who sits where: giving a seat calls the
     // rider's ride component, and the rider frees a seat through ReleaseOccupant.

@@ -1,5 +1,6 @@
 #include "engine/actors/assignment_solver.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -8,43 +9,57 @@ namespace {
 
 // The shortest-augmenting-path form of the Hungarian method for n <= m: cost(i, j) with
 // 1-based rows and columns; answers each row's column (0-based).
+// Each step makes one pass over the free columns: the previous step's lowering of their
+// slack is applied as the pass reaches them (the slack lives only for the row, so the last
+// step's lowering is never needed), and the potentials change only on the columns taken so
+// far, which a list holds. Every value sees the same operations in the same order as in the
+// textbook's two passes (the slack starts infinite, so lowering it by 0 first changes
+// nothing), and the answer is the same, bit for bit.
 template <typename Cost>
 std::vector<int32_t> SolveRowsAtMostColumns(int32_t n, int32_t m, Cost cost) {
     const double inf = std::numeric_limits<double>::infinity();
+    const auto columns = static_cast<std::size_t>(m) + 1;
     std::vector<double> u(static_cast<std::size_t>(n) + 1, 0.0);
-    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0.0);
-    std::vector<int32_t> p(static_cast<std::size_t>(m) + 1, 0);
-    std::vector<int32_t> way(static_cast<std::size_t>(m) + 1, 0);
+    std::vector<double> v(columns, 0.0);
+    std::vector<int32_t> p(columns, 0);
+    std::vector<int32_t> way(columns, 0);
+    std::vector<double> minv(columns);
+    std::vector<char> used(columns);
+    std::vector<int32_t> taken;
+    taken.reserve(columns);
     for (int32_t i = 1; i <= n; ++i) {
         p[0] = i;
         int32_t j0 = 0;
-        std::vector<double> minv(static_cast<std::size_t>(m) + 1, inf);
-        std::vector<char> used(static_cast<std::size_t>(m) + 1, 0);
+        std::fill(minv.begin(), minv.end(), inf);
+        std::fill(used.begin(), used.end(), 0);
+        taken.clear();
+        double lowered = 0.0;
         do {
             used[j0] = 1;
+            taken.push_back(j0);
             const int32_t i0 = p[j0];
+            const double ui0 = u[i0];
             double delta = inf;
             int32_t j1 = 0;
             for (int32_t j = 1; j <= m; ++j) {
                 if (used[j]) continue;
-                const double cur = cost(i0 - 1, j - 1) - u[i0] - v[j];
-                if (cur < minv[j]) {
-                    minv[j] = cur;
+                double slack = minv[j] - lowered;
+                const double cur = cost(i0 - 1, j - 1) - ui0 - v[j];
+                if (cur < slack) {
+                    slack = cur;
                     way[j] = j0;
                 }
-                if (minv[j] < delta) {
-                    delta = minv[j];
+                minv[j] = slack;
+                if (slack < delta) {
+                    delta = slack;
                     j1 = j;
                 }
             }
-            for (int32_t j = 0; j <= m; ++j) {
-                if (used[j]) {
-                    u[p[j]] += delta;
-                    v[j] -= delta;
-                } else {
-                    minv[j] -= delta;
-                }
+            for (const int32_t j : taken) {
+                u[p[j]] += delta;
+                v[j] -= delta;
             }
+            lowered = delta;
             j0 = j1;
         } while (p[j0] != 0);
         do {

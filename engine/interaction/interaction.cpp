@@ -1,9 +1,11 @@
 #include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_query.h"
 
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "engine/interaction/nearest_point.h"
 #include "engine/world/entity_targets.h"
 
 void InteractionRecord::Init(InteractionRecord* record) {
@@ -104,6 +106,24 @@ InteractionRecord* InteractionRecord::InitForObject(InteractionRecord* out, cons
     return out;
 }
 
+EngineObject* InteractionQuery::FindNearest(int32_t /*mode*/, const Vec4& around, float radius,
+                                            int32_t /*flags*/, const Vec4& offset) {
+    const Vec4 centre{around.x + offset.x, around.y + offset.y, around.z + offset.z, around.w};
+    uint32_t owner = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_pointLock);
+        float best = radius * radius;
+        for (const auto& [id, point] : g_points) {
+            if (id == InteractionRecord::kNoPoint || point.ownerId == 0) continue;
+            const float squared = DistanceSquared3(point.transform.position, centre);
+            if (squared > best || (owner != 0 && squared == best)) continue;
+            best = squared;
+            owner = point.ownerId;
+        }
+    }
+    return owner != 0 ? ObjectId::Resolve(owner) : nullptr;
+}
+
 namespace InteractionPoints {
 
 void Place(uint16_t pointId, const Vec4& position) {
@@ -158,12 +178,16 @@ void SetScore(uint16_t pointId, float score) {
     if (found != g_points.end()) found->second.score = score;
 }
 
-uint16_t FindNearest(const Vec4& around, float radius, InteractionRecord* out) {
+namespace {
+
+// The nearest placed point that `take` accepts, within the radius (the lower id on a tie).
+template <typename Take>
+uint16_t FindNearestWhere(const Vec4& around, float radius, InteractionRecord* out, Take take) {
     const std::lock_guard<std::mutex> hold(g_pointLock);
     uint16_t nearest = InteractionRecord::kNoPoint;
     float best = radius * radius;
     for (const auto& [id, point] : g_points) {
-        if (id == InteractionRecord::kNoPoint) continue;
+        if (id == InteractionRecord::kNoPoint || !take(point)) continue;
         const Vec4 d = point.transform.position - around;
         const float squared = Dot3(d, d);
         if (squared > best || (nearest != InteractionRecord::kNoPoint && squared == best)) continue;
@@ -172,6 +196,16 @@ uint16_t FindNearest(const Vec4& around, float radius, InteractionRecord* out) {
         *out = RecordOf(id, point);
     }
     return nearest;
+}
+
+}  // namespace
+
+uint16_t FindNearest(const Vec4& around, float radius, InteractionRecord* out) {
+    return FindNearestWhere(around, radius, out, [](const auto&) { return true; });
+}
+
+uint16_t FindNearestOfKind(uint8_t kind, const Vec4& around, float radius, InteractionRecord* out) {
+    return FindNearestWhere(around, radius, out, [kind](const auto& point) { return point.kind == kind; });
 }
 
 int32_t CollectOfKind(uint8_t kind, InteractionRecord* out, int32_t maximum) {

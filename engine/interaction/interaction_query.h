@@ -76,4 +76,10 @@ struct InteractionQuery {
         uint64_t routeKeys[kRouteCount];
     };
     static SubmitRecord LastSubmit();
+
+    // The object owning the placed point nearest `around` + `offset` within `radius` (the
+    // lower point id on a tie), or null. The world keeps one class of interactive object, so
+    // the class mode and the flags choose nothing here.
+    static EngineObject* FindNearest(int32_t mode, const Vec4& around, float radius, int32_t flags,
+                                     const Vec4& offset);
 };

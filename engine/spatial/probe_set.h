@@ -33,6 +33,11 @@ bool TestPoint(const Vec4& point, int32_t mode);
 // Whether a held region, or an open area, holds the point.
 bool TestRegion(const Vec4& point);
 bool TestArea(const Vec4& point);
+// Whether a region of any kind crosses the segment from a to b.
+bool TestLine(const Vec4& a, const Vec4& b);
+// How much of the path's first `length` metres (its `count` points in order) runs inside the
+// regions; 0 when that stretch is clear, and for a length of 0 or less.
+float ClearLength(const Vec4* points, int32_t count, float length);
 // False once the set is full.
 bool Add(const ProbeRegion& region);
 void Reset();

@@ -23,6 +23,16 @@ int32_t HitResponseBase::FindEntryForLocation(const HitResponseBase* set, uint64
     return -1;
 }
 
+const void** HitResponseBase::LookupZoneProfile(const HitResponseBase* set, const void** out,
+                                                uint64_t zoneName, const void* defaultProfile,
+                                                uint64_t /*extra*/) {
+    *out = defaultProfile;
+    const int32_t index = FindEntryForLocation(set, zoneName);
+    if (index >= 0 && set->entries[index].definition->profile != nullptr)
+        *out = set->entries[index].definition->profile;
+    return out;
+}
+
 void HitResponseBase::ApplyEntryBase(HitResponseBase* set, const WorldEntity* /*entity*/, int32_t index) {
     if (index < 0 || static_cast<uint32_t>(index) >= set->entryCount) return;
     ++set->baseApplications;

@@ -17,6 +17,7 @@ struct HitEntryDefinition {
     uint8_t catchAll;
     uint64_t zoneName;      // the body zone the entry answers for (0: none)
     float colourThreshold;  // the developer display's split of positive values
+    const void* profile;    // the hit profile of the zone (null: the body's default)
 };
 
 struct HitResponseEntry {
@@ -50,6 +51,10 @@ public:
 
     // The index of the first entry whose definition answers for the zone, or -1.
     static int32_t FindEntryForLocation(const HitResponseBase* set, uint64_t zoneName);
+    // The hit profile of the zone: that of the entry answering for it when its definition names
+    // one, else the default. `extra` is the caller's lookup word, which no zone reads here.
+    static const void** LookupZoneProfile(const HitResponseBase* set, const void** out, uint64_t zoneName,
+                                          const void* defaultProfile, uint64_t extra);
     // The engine's own step of applying an entry: it counts the step; -1 is no entry.
     static void ApplyEntryBase(HitResponseBase* set, const WorldEntity* entity, int32_t index);
 

@@ -1,5 +1,6 @@
 #include "entities/base/registered_object.h"
 
+#include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 
 ClassDescriptor RegisteredObject::descriptor{};
@@ -25,6 +26,10 @@ RegisteredObject* RegisteredObject::CastAny(void* object) {
 void RegisteredObject::SpawnInit(SpawnResult* out, const SpawnParameterSet* record) {
     WorldEntity::SpawnInit(out, record);
     if (record == nullptr) out->code = kMissingSpawnRecordCode;
+}
+
+void RegisteredObject::Finish(RegisteredObject* object) {
+    if (object != nullptr) Entity::RequestRemoval(object);
 }
 
 void RegisteredObject::Remove() {

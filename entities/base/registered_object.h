@@ -24,4 +24,6 @@ public:
 
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* record) override;
     void Remove() override;
+    // Ends the object: it leaves the world at the next removal flush.
+    static void Finish(RegisteredObject* object);
 };

@@ -50,6 +50,10 @@ void DamageParentEntity::HandleMessage(NamedMessage* message) {
     EntityBase::HandleMessage(message);
 }
 
+void DamageParentEntity::Step(LogicComponent* component) {
+    EntityTicker::Step(component);
+}
+
 BreakableEntity::BreakableEntity() {
     typeRecord = ClassRecord<BreakableEntity>();
 }

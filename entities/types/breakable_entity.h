@@ -31,6 +31,8 @@ public:
     ~DamageParentEntity() override;
     // The parent's message handling: it takes what its classes leave (counted).
     void HandleMessage(NamedMessage* message) override;
+    // The parent's step of a component's frame: the engine's base step.
+    static void Step(LogicComponent* component);
 
     uint64_t word = 0;
     EntityDamageRecord damage;

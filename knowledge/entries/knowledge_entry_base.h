@@ -243,6 +243,14 @@ public:
     virtual bool IsFlagB() const { return IsAware(); }
     virtual bool IsFlagC() const { return IsAware(); }
     virtual bool IsFlagD() const { return IsValid(); }
+    // Whether the record still calls for an approach already under way (E), and whether its
+    // subject was last seen moving.
+    virtual bool IsFlagE() const { return IsAware(); }
+    virtual bool IsMoving() const {
+        Vec4 motion;
+        GetMotion(&motion);
+        return Dot3(motion, motion) > 0.0f;
+    }
     virtual bool LinkTestA() const { return IsValid(); }
     virtual bool LinkTestB() const { return IsAware(); }
     virtual bool ReactionTest() { return false; }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "behaviour/modules/behaviour_module13.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_handler.h"
@@ -25,6 +26,9 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/events/event_post.h"
+#include "navigation/area_pool.h"
+#include "navigation/area_records.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task4dbd.h"
 #include "tasks/task_controller.h"
@@ -507,8 +511,72 @@ TEST_F(Module13Test, TheRecordsRoamAnswerDecidesActivation) {
     EXPECT_FALSE(module_.CanActivate(roamer_, &value));
     record.answer = true;
     EXPECT_TRUE(module_.CanActivate(roamer_, &value));
+
+    // A character held to an area roams only when the area's record lets its characters roam.
+    EventPost entry{};
+    roamer_->registryEntry = &entry;
+    AreaHandle area;
+    ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 77, Transform{Vec4{0, 0, 0, 1}, Quat{}}, &area));
+    ASSERT_TRUE(AreaAssignment::AssignArea(roamer_, area));
+    const struct {
+        uint8_t flags;
+        bool roams;
+    } areas[] = {{0x00, false}, {0x40, false}, {0x20, true}, {0x60, true}};
+    for (const auto& a : areas) {
+        AreaPool::Edit(GetAreaPool(), area)->flags = a.flags;
+        EXPECT_EQ(module_.CanActivate(roamer_, &value), a.roams) << static_cast<int>(a.flags);
+    }
+    AreaAssignment::ClearAssignments();
+    AreaPool::Remove(GetAreaPool(), area);
+    roamer_->registryEntry = nullptr;
     roamer_->knowledge = nullptr;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A roamer asked to start at its behaviour reference begins at the roaming point beside the
+// start entry (kind 67) nearest the reference; with no entry there it takes its next free point.
+// Either way the request is answered once, and the roamer forgets its last point use.
+TEST_F(Module13Test, ARoamStartRequestBeginsBesideTheEntryNearTheReference) {
+    BehaviourStateRecord state;
+    roamer_->behaviourState = &state;
+    EngineObject reference{};
+    state.referenceObject = &reference;
+    const auto place = [](uint16_t id, float x, uint8_t kind) {
+        Transform at;
+        Transform::InitIdentity(&at);
+        at.position = Vec4{x, 0.0f, 2.0f, 1.0f};
+        InteractionPoints::PlaceOnObject(id, at, kind, 0);
+        InteractionPoints::SetFlags(id, 4);  // a roaming point to walk to
+    };
+    place(20, 30.5f, Module::kStartEntryKind);
+    place(21, 31.0f, static_cast<uint8_t>(Module::kRoamKind));  // 0.5 from the entry
+    place(22, 29.9f, static_cast<uint8_t>(Module::kRoamKind));  // nearest the reference, 0.6 from the entry
+    const struct {
+        const char* what;
+        float referenceX;
+        bool request;
+        bool startsBeside;
+    } cases[] = {
+        {"an entry 0.5 from the reference", 30.0f, true, true},
+        {"no entry within a metre", 28.0f, true, false},
+        {"no request", 30.0f, false, false},
+    };
+    for (const auto& c : cases) {
+        reference.position = Vec4{c.referenceX, 0.0f, 2.0f, 1.0f};
+        state.flags = c.request ? Module::kRoamStartRequest : 0u;
+        roamer_->pointUseStamp = clock_.now;
+        module_.Activate(roamer_, 0, 0);
+        EXPECT_EQ(module_.currentPoint.pointId == 21, c.startsBeside) << c.what;
+        if (c.startsBeside) {
+            EXPECT_EQ(module_.runner.GetPendingSwitch(), &Module::kWalkToPointState) << c.what;
+        }
+        EXPECT_EQ(state.flags & Module::kRoamStartRequest, 0u) << c.what;
+        EXPECT_EQ(roamer_->pointUseStamp, kNeverTime) << c.what;
+        StateRunner::Sync(&module_.runner);
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(roamer_->taskController);
+    }
+    roamer_->behaviourState = nullptr;
 }
 
 // The walk heads for the current point; at the spot the meeting turns to face its partner;

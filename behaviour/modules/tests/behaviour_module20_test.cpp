@@ -1399,7 +1399,10 @@ TEST_F(InvestigationStatesTest, TheSearchVisitsOnePointOffTheMeshThenAwaitsTheLe
         CancelTask();
         EXPECT_TRUE(Tick()) << "it waits after the visit";
         EXPECT_FALSE(module()->runner.HasPendingSwitch());
-        clock_.now += GameTime{151} << 32;
+        clock_.now += GameTime{149} << 32;
+        EXPECT_TRUE(Tick());
+        EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "the wait is 150";
+        clock_.now += GameTime{1} << 32;
         EXPECT_TRUE(Tick());
         EXPECT_EQ(module()->visitCount, 1u) << "one point when the record is off the mesh";
         EXPECT_EQ(module()->runner.GetPendingSwitch(),

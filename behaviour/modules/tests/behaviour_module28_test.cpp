@@ -4,6 +4,14 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/tests/point_module_fixture.h"
+#include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component13.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/target_params.h"
+#include "engine/world/action_report.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "navigation/area_pool.h"
 #include "navigation/area_records.h"
@@ -231,6 +239,62 @@ TEST_F(Module28Test, TheComponentWaitHasNoLimitOnceReadyAnd600sUntilThen) {
 }  // namespace
 
 namespace {
+
+TEST_F(Module28Test, AComponentUnderWayHoldsTheWait600sAndAReadyOneWithoutLimit) {
+    Actor* self = Self();
+    const bool ownTable = self->componentTable == nullptr;
+    if (ownTable) self->componentTable = CharacterComponentTable::Create();
+    auto* use = CharacterComponent13::Create(self);
+    ASSERT_NE(use, nullptr);
+    ComponentTable::Set(self->componentTable, 13, use);
+    // A use under way: the component enters an object with a clip of its own.
+    AnimationComponent animation{};
+    Entity::SetAnimationComponent(self, &animation);
+    AnimClip enter;
+    enter.key = 0x28e1;
+    enter.duration = 1.0f;
+    AnimClips::File(&enter);
+    InteractiveEntity object;
+    object.kind = 11;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.resourceKey = enter.key;
+    struct Case {
+        const char* name;
+        bool underWay;  // a use runs, so the component is not ready for another
+        GameTime waited;
+        const StateDescriptor* state;
+    };
+    const Case cases[] = {
+        {"ready, long after", false, Module::kComponentWaitLimit * 10, &Module::kComponentWaitState},
+        {"under way, just short of 600 s", true, Module::kComponentWaitLimit - 1,
+         &Module::kComponentWaitState},
+        {"under way, exactly 600 s", true, Module::kComponentWaitLimit, &Module::kMoveToPointState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterComponent13::Cancel(use);
+        StateRunner::Sync(&use->runner);
+        if (c.underWay) CharacterComponent13::Start(use, &object, request);
+        ASSERT_EQ(CharacterComponent13::IsBusy(use), c.underWay);
+        const GameTime start = clock_.now;
+        EnterState(0, &Module::kComponentWaitState, start);
+        clock_.now = start + c.waited;
+        StateRunner::TickCurrent(&Mod()->runner);
+        StateRunner::Sync(&Mod()->runner);
+        EXPECT_EQ(Mod()->runner.GetCurrentDescriptor(), c.state);
+        clock_.now = start;
+    }
+    ComponentTable::Set(self->componentTable, 13, nullptr);
+    InteractiveEntity::Forget(&object);
+    AnimClips::Reset();
+    Entity::ForgetActionRecords(self);
+    Entity::SetAnimationComponent(self, nullptr);
+    if (ownTable) {
+        delete self->componentTable;
+        self->componentTable = nullptr;
+    }
+}
 
 TEST_F(Module28Test, WithoutACoordinatorTheTurnIsGrantedAndNoVisitRecorded) {
     for (Member& m : members_) m.character->coordinatorIndex = -1;

@@ -482,6 +482,7 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
     // Leaving the hold state ends the owner's task: the switch is made under the lock.
     ASSERT_TRUE(TaskControllerBase::Push(owner_->taskController, 2, CooldownProbeTask::kTypeId, nullptr, 0));
 
+    WorldFixture::clock_->time = clock_.now;  // the cooldown stamps read service 1's clock
     EXPECT_EQ(module_.Decide(owner_), BehaviourModule34::kSwitched);
     EXPECT_EQ(module_.CurrentState(), &BehaviourModule34::kOpportunityState);
     EXPECT_EQ(g_cooldownLockedAtEnd, 1) << "the state switch runs under the cooldown lock";
@@ -489,10 +490,12 @@ TEST_F(Module34Test, OneCharacterPerCooldownOpensTheOpportunityState) {
     EXPECT_EQ(second.CurrentState(), &BehaviourModule34::kHoldPointState);
 
     clock_.now += Units(6000);
+    WorldFixture::clock_->time = clock_.now;
     secondTracker.playerStamp = clock_.now;
     EXPECT_EQ(second.Decide(other), BehaviourModule34::kNoChange)
         << "6000 units exactly is not past the cooldown";
     clock_.now += 1;
+    WorldFixture::clock_->time = clock_.now;
     secondTracker.playerStamp = clock_.now;
     EXPECT_EQ(second.Decide(other), BehaviourModule34::kSwitched);
     EXPECT_NE(second.extraFlags & BehaviourModule34::kSecondKindOpportunity, 0);

@@ -5,11 +5,15 @@
 #include "behaviour/modules/behaviour_module36.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/engage_reach.h"
 #include "character/class/item_handler.h"
 #include "character/core/character_definition.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component2.h"
 #include "components/cooldown_stamps.h"
 #include "components/table_parts.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
@@ -26,6 +30,7 @@
 #include "targeting/look/target_request.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task12c1.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
 #include "world/tests/population_fixture.h"
@@ -40,11 +45,20 @@ constexpr GameTime Units(int64_t n) {
 
 constexpr uint8_t kTeam = 3;
 
-// A character that can be put out of action.
+// A character that can be put out of action, and that looks at the follower or not.
 class Downable : public Character {
 public:
     bool IsOutOfAction() const override { return down; }
+    bool AcceptsAimPoint(const Vec4& /*point*/) const override { return looksAtFollower; }
     bool down = false;
+    bool looksAtFollower = false;
+};
+
+// A character whose posture can be locked.
+class PostureLockable : public Character {
+public:
+    bool IsPostureLocked() const override { return locked; }
+    bool locked = false;
 };
 
 // A follower of class D with a tracker in contact with its leader, the distinguished
@@ -259,7 +273,9 @@ TEST_F(Module36Test, EndRestoresPostureCloseModeAndTheTracker) {
 // is none.
 TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
     leader_->team = kTeam + 1;  // the leader is not among the allies counted
-    Character* idle = Ally(5.0f);
+    auto* idle = Spawn<PostureLockable>(5.0f);
+    idle->team = kTeam;
+    Settle();
     CharacterDefinition joinable{};
     joinable.joinByte = 1;
     constexpr uint64_t kJoinable = 0x36a1000000000001;
@@ -302,6 +318,26 @@ TEST_F(Module36Test, TheJoinCandidateIsTheIdleAllyBesideABusyOne) {
         c.set(&joinable, &own, &followerType, &candidateType);
         EXPECT_EQ(module_.FindJoinCandidate(follower_), c.refused ? nullptr : idle) << c.what;
     }
+    // A candidate whose posture is locked while it and its request hold a posture other than
+    // standing (3) is refused.
+    candidateType = CharacterTypeRecord{};
+    const struct {
+        bool locked;
+        int32_t current;
+        int32_t requested;
+        bool refused;
+    } postures[] = {
+        {true, 2, 4, true},  {false, 2, 4, false}, {true, 3, 4, false},
+        {true, 2, 3, false}, {true, 0, 4, false},  {true, 2, 0, false},
+    };
+    for (const auto& p : postures) {
+        idle->locked = p.locked;
+        idle->postureMode = p.current;
+        idle->control.requestedPosture = p.requested;
+        EXPECT_EQ(module_.FindJoinCandidate(follower_), p.refused ? nullptr : idle)
+            << p.locked << " " << p.current << " " << p.requested;
+    }
+    idle->locked = false;
     follower_->typeRef.typeRecord = nullptr;
     idle->typeRef.typeRecord = nullptr;
     tracker_.tracked = leader_->GetHandle();
@@ -411,13 +447,16 @@ TEST_F(Module36Test, TheTrackedEventStartsOncePerJoinCooldownSharedWithOtherDeci
     };
     for (const auto& step : steps) {
         const GameTime at = started == 0 ? Units(50000) : started + step.sinceStart;
-        if (step.otherDecision != 0) CooldownStamps::Stamp(stamps, 0, at - step.otherDecision);
+        if (step.otherDecision != 0) {
+            WorldFixture::clock_->time = at - step.otherDecision;  // the stamps read service 1
+            CooldownStamps::Stamp(stamps, 0);
+        }
         clock_.now = at - Units(31);  // the wait lasts its idle time before the tick
         follower_->interactionListStamps[kFarFollowKind] = clock_.now;
         tracker_.contactStamp = clock_.now;
         module_.followFlags = Module::kFarMode;
         Enter(&Module::kWaitState);
-        clock_.now = at;
+        clock_.now = WorldFixture::clock_->time = at;
         follower_->interactionListStamps[kFarFollowKind] = clock_.now;
         Tick();
         EXPECT_EQ(module_.IsIn(&Module::kTrackedEventState), step.starts) << step.what;
@@ -663,6 +702,178 @@ TEST(Module36MapRangeTest, ClampsToItsEndsEitherWay) {
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 20.0f), 4.0f);
     EXPECT_FLOAT_EQ(Module::MapRange(1.0f, 10.0f, 2.0f, 4.0f, 5.5f), 3.0f);
     EXPECT_FLOAT_EQ(Module::MapRange(10.0f, 1.0f, 2.0f, 4.0f, 20.0f), 2.0f);
+}
+
+// The update engages a leader that acted lately, within the distance band, while the target
+// its request names lies within its weapon's range scaled by the engage factor (at any
+// distance when the weapon sets none).
+TEST_F(Module36Test, TheLeaderIsEngagedWhileItsTargetLiesWithinItsScaledReach) {
+    NavigationService::AddWalkableArea({-20, -1, -20, 0}, {20, 1, 20, 0});
+    NavRegions::Add({{-20, -1, -20, 0}, {20, 1, 20, 0}, nullptr, NavRegions::kAllObjects});
+    follower_->lookupEntry = 1;
+    Character* target = Spawn(9.0f);
+    Settle();
+    leader_->weaponKey = 1;
+    const struct {
+        const char* what;
+        bool aimed;
+        float targetX;
+        float range;
+        GameTime sinceAction;
+        bool engages;
+    } cases[] = {
+        {"no target", false, 9.0f, 4.0f, 0, false},
+        {"the target at 1.5 x the range", true, 9.0f, 4.0f, 0, true},
+        {"the target beyond it", true, 9.5f, 4.0f, 0, false},
+        {"a weapon without a range", true, 19.0f, 0.0f, 0, true},
+        {"an action 599 units ago", true, 9.0f, 4.0f, Units(599), true},
+        {"an action 600 units ago", true, 9.0f, 4.0f, Units(600), false},
+    };
+    for (const auto& c : cases) {
+        leader_->targetRequest.kind = c.aimed ? TargetKind::Entity : TargetKind::Idle;
+        leader_->targetRequest.entity = target->GetHandle();
+        target->transform.position.x = c.targetX;
+        leader_->weaponRecord.range = c.range;
+        leader_->lastActionStamp = clock_.now - c.sinceAction;
+        EXPECT_EQ(IsEngagingWithin(leader_, Module::kEngageFactor), c.engages || c.sinceAction >= Units(600))
+            << c.what;
+        Enter(&Module::kWaitState);
+        EXPECT_EQ(module_.Update(follower_) && module_.IsIn(&Module::kEngageState), c.engages) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    leader_->targetRequest.kind = TargetKind::Idle;
+    NavigationService::Reset();
+    NavRegions::Reset();
+}
+
+// While an item-use task runs beside the wait, it stands once the tracker has had no news of
+// the leader for longer than the stand time (between 5 and 4 s by the module's bias).
+TEST_F(Module36Test, AWaitSetsTheRunningItemUseTasksStandByteByTheTrackersSilence) {
+    constexpr int32_t kFollowKind = 19;
+    InteractionKindDef def;
+    def.kind = kFollowKind;
+    InteractionKindTable::File(GetInteractionKindTable(), def);
+    InteractionPoints::Place(41, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 41;
+    point.type = 1;
+    point.weight = 0.1f;
+    InteractionCandidateList& list = follower_->interactionCandidates[kFollowKind];
+    list.count = 1;
+    list.entries[0] = point;
+    list.kindValue = 1;
+    const struct {
+        float bias;
+        GameTime silence;
+        uint8_t stands;
+    } cases[] = {
+        {0.0f, Units(4), 0},
+        {0.0f, Units(6), 1},
+        {1.0f, Units(4) + 1, 1},
+        {0.0f, Units(5), 0},
+    };
+    for (const auto& c : cases) {
+        Enter(&Module::kWaitState);
+        module_.randomBias = c.bias;
+        Task12C1Params params;
+        Task12C1Params::Init(&params);
+        ASSERT_TRUE(TaskControllerBase::Push(follower_->taskController, 2, Task12C1Params::kTypeId, &params,
+                                             sizeof params));
+        module_.reasonStamp = clock_.now;  // a reason holds
+        follower_->interactionListStamps[kFollowKind] = clock_.now;
+        tracker_.playerStamp = clock_.now - c.silence;
+        Tick();
+        auto* task = dynamic_cast<Task12C1*>(Task());
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->standByte, c.stands) << c.bias << " " << TimeToSeconds(c.silence);
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    InteractionPoints::Reset();
+}
+
+// While its slot-2 component plays and holds a linked object, the waiting follower has it move
+// to the linked transform: its target channel plays the hold state. Unlinked, or with nothing
+// playing, the channel is left alone.
+TEST_F(Module36Test, AWaitMovesAPlayingLinkedSlotTwoComponentToItsLinkedTransform) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(follower_);
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    ASSERT_NE(table, nullptr);
+    CharacterComponent2* component = CharacterComponent2::Create();
+    component->Start(follower_, 0);
+    ComponentTable::Set(table, 2, component);
+    follower_->componentTable = table;
+    InteractiveEntity object;
+    object.world.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    InteractiveEntity::Register(&object);
+    ObjectId::Make(&object);
+    TargetParams params;
+    TargetParams::Init(&params);
+    const struct {
+        const char* what;
+        bool linked;
+        bool playing;
+        bool moves;
+    } cases[] = {{"linked and playing", true, true, true},
+                 {"not linked", false, true, false},
+                 {"nothing playing", true, false, false}};
+    for (const auto& c : cases) {
+        component->linkedObjectId = c.linked ? object.id : 0;
+        component->holdChannel.status = AnimRequest::kIdle;
+        component->targetChannel.key = 0;
+        component->targetChannel.status = AnimRequest::kIdle;
+        if (c.playing) AnimRequest::Play(&component->holdChannel, animation, 0x1, params, 0);
+        Enter(&Module::kWaitState);
+        module_.reasonStamp = clock_.now;  // a reason holds
+        Tick();
+        EXPECT_EQ(component->targetChannel.key == CharacterComponent2::kHoldState, c.moves) << c.what;
+        StateRunner::Stop(&module_.runner);
+        TaskControllerBase::Clear(follower_->taskController);
+    }
+    follower_->componentTable = nullptr;
+    delete table;
+    InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
+}
+
+// A held point that something occupies slows the pace while the leader, close by, looks toward
+// the follower; otherwise the pace recovers toward whole.
+TEST_F(Module36Test, AnOccupiedHeldPointTheLeaderLooksAcrossSlowsThePace) {
+    InteractionPoints::Place(42, Vec4{1.0f, 0.0f, 1.0f, 1.0f});
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.pointId = 42;
+    point.type = 1;
+    Character::SetInteractionRecord(follower_, point, true);
+    const struct {
+        const char* what;
+        bool occupied;
+        bool looks;
+        float leaderX;
+        bool slows;
+    } cases[] = {
+        {"occupied, looked across, close", true, true, 3.0f, true},
+        {"free", false, true, 3.0f, false},
+        {"the leader looks away", true, false, 3.0f, false},
+        {"the leader 5 m off", true, true, 5.0f, false},
+    };
+    for (const auto& c : cases) {
+        ProbeSet::Reset();
+        if (c.occupied) {
+            ASSERT_TRUE(ProbeSet::Add({Vec4{1.0f, 0.0f, 1.0f, 1.0f}, 0.5f, ProbeRegion::kModeTwo}));
+        }
+        leader_->looksAtFollower = c.looks;
+        leader_->transform.position.x = c.leaderX;
+        module_.paceValue = 0.5f;
+        module_.paceVelocity = 0.0f;
+        module_.UpdatePace(follower_, false);
+        EXPECT_EQ(module_.paceValue < 0.5f, c.slows) << c.what;
+        EXPECT_EQ(module_.currentZero, c.slows ? 0 : 1) << c.what;
+    }
+    ProbeSet::Reset();
+    InteractionPoints::Reset();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/named_records.h"
 #include "engine/world/play_mode.h"
@@ -422,9 +423,10 @@ TEST_F(CompanionTest, ALinkedPartnerOfAFastTargetKeepsTheCompanionOnThePositiveS
         float speed;
         float x;
     } cases[] = {
-        {"its own side", 0, 3.0f, -1.5f},
-        {"linked, the target slow", PairLinkObject::kLinked, 0.5f, -1.5f},
-        {"linked, the target fast", PairLinkObject::kLinked, 3.0f, 1.5f},
+        // Off the navigation surface each point steps a further 0.5 aside.
+        {"its own side", 0, 3.0f, -2.0f},
+        {"linked, the target slow", PairLinkObject::kLinked, 0.5f, -2.0f},
+        {"linked, the target fast", PairLinkObject::kLinked, 3.0f, 2.0f},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -504,7 +506,8 @@ TEST_F(CompanionTest, ANewFollowWalkTakesThePaceOfTheTarget) {
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->params.settings.flagA, 0) << "the target stands still";
     EXPECT_EQ(move->params.settings.flagB, 1) << "a variant-A companion runs outside play mode 3";
-    EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 1.5f, 1e-4f) << "beside the target";
+    EXPECT_NEAR(LocationRef::GetPosition(move->params.destination).x, 2.0f, 1e-4f)
+        << "beside the target, a side step out off the navigation surface";
 }
 
 // Play mode 3 widens the follow offsets as the wide flag does; a changed request of the
@@ -515,7 +518,7 @@ TEST_F(CompanionTest, PlayMode3WidensTheFollowAndAChangedRequestResendsTheModeCo
     companion_.transform.position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
     for (const int32_t play : {2, 3}) {
         SetPlayMode(play);
-        EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).position.x, play == 3 ? -2.5f : -1.5f,
+        EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).position.x, play == 3 ? -3.0f : -2.0f,
                     1e-4f)
             << play;
     }
@@ -547,3 +550,118 @@ TEST_F(CompanionTest, WithoutTheWideFlagTheCompanionIsNeverSettled) {
     EXPECT_TRUE(module_->IsSettledNearPoint(&companion_, companion_.transform.position));
     bound_.engineCheckA = 0;
 }
+
+namespace {
+
+// A target at the origin facing along z, with the companion standing on its positive x side.
+class FollowPointTest : public CompanionTest {
+protected:
+    void SetUp() override {
+        CompanionTest::SetUp();
+        FollowTarget(&companion_, &target_, &payload_);
+        companion_.transform.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    }
+    float FollowX() { return module_->ComputeFollowPoint(&companion_, nullptr).position.x; }
+
+    MovingTarget target_;
+    TypedPayloadA9a0 payload_{};
+};
+
+// The wide follow keeps to the companion's own side, unless its variant-D partner is about
+// to draw its weapon: then the negative side.
+TEST_F(FollowPointTest, AnArmingVariantDPartnerSendsTheWideFollowToTheNegativeSide) {
+    CharacterVariantD partner;
+    companion_.boundCharacter = partner.GetHandle();
+    const struct {
+        uint8_t flags;
+        int32_t armed;
+        float x;
+    } cases[] = {
+        {0x02, 0, 3.0f},   // its own side, 2.5 out and a side step
+        {0x02, 1, -3.0f},  // arming: the negative side
+        {0x00, 1, 2.0f},   // without the wide flag the partner's arming does not count
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.flags) << " " << k.armed);
+        companion_.flags = k.flags;
+        partner.armedState = k.armed;
+        EXPECT_NEAR(FollowX(), k.x, 1e-4f);
+    }
+    companion_.flags = 0;
+}
+
+// A target riding a carrier in mode 1 or 2 wants its follower behind the carrier, while it
+// stays within the test radius of that place.
+TEST_F(FollowPointTest, ATargetOnACarrierIsFollowedBehindTheCarrier) {
+    Character carrier;
+    carrier.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    target_.carrierRecord.carrier = carrier.GetHandle();
+    const struct {
+        int32_t mode;
+        float carrierZ;
+        bool behindCarrier;
+    } cases[] = {
+        {1, 1.0f, true},
+        {2, 1.0f, true},
+        {0, 1.0f, false},  // not riding
+        {1, 4.0f, false},  // the target is far from the carrier's follow place
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mode << " " << k.carrierZ);
+        target_.carrierRecord.mode = k.mode;
+        carrier.transform.position = Vec4{0.0f, 0.0f, k.carrierZ, 1.0f};
+        const Vec4 point = module_->ComputeFollowPoint(&companion_, nullptr).position;
+        if (k.behindCarrier) {
+            EXPECT_NEAR(point.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(point.z, k.carrierZ - 1.5f, 1e-4f);
+        } else {
+            EXPECT_NEAR(point.x, 2.0f, 1e-4f) << "beside the target";
+        }
+    }
+    target_.carrierRecord = Character::CarrierRecord{};
+}
+
+// While catching up the follow point is checked against the navigation: a reachable one
+// stays, turned by at most the turn limit and rated by its angle to the line to the target;
+// when only the place a side step back is reachable it turns by the fixed angle of its side
+// (factor 2); when neither is, the companion comes straight at the target (factor 1).
+TEST_F(FollowPointTest, WhileCatchingUpTheNavigationDecidesWhereThePointLies) {
+    float factor = 0.0f;
+    module_->ComputeFollowPoint(&companion_, &factor);
+    EXPECT_FLOAT_EQ(factor, 1.0f) << "no check outside the catch-up";
+    Enter(Module::kStateB);
+    NavQuery::Context* navigation = NavQuery::Global();
+    const uint64_t from = static_cast<uint32_t>(companion_.id);
+    const Vec4 candidate{1.5f, 0.0f, -1.0f, 1.0f};
+    const Vec4 stepBack{0.0f, 0.0f, -1.0f, 1.0f};
+    const float distance = std::sqrt(1.5f * 1.5f + 1.0f);
+    const float angle = std::acos(1.5f / distance);
+    const struct {
+        const char* what;
+        bool candidateReached;
+        bool stepBackReached;
+        float factor;
+        Vec4 point;
+    } cases[] = {
+        {"reached", true, true, 1.0f + angle / 3.14159265f, candidate},
+        {"only a step back", false, true, 2.0f,
+         Vec4{std::cos(0.8f) * distance, 0.0f, -std::sin(0.8f) * distance, 1.0f}},
+        {"neither", false, false, 1.0f, Vec4{distance, 0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        NavQuery::Reset(navigation);
+        if (!k.candidateReached)
+            NavQuery::SetPathDistance(navigation, from, candidate, kUnreachablePathDistance);
+        if (!k.stepBackReached)
+            NavQuery::SetPathDistance(navigation, from, stepBack, kUnreachablePathDistance);
+        factor = 0.0f;
+        const Vec4 point = module_->ComputeFollowPoint(&companion_, &factor).position;
+        EXPECT_NEAR(factor, k.factor, 1e-4f);
+        EXPECT_NEAR(point.x, k.point.x, 1e-4f);
+        EXPECT_NEAR(point.z, k.point.z, 1e-4f);
+    }
+    NavQuery::Reset(navigation);
+}
+
+}  // namespace

@@ -917,3 +917,68 @@ TEST_F(EscortTest, TheLinksRunningEffectStopsWhileAFreeEscortUsesIt) {
     Character::SetBusy(&escort_, false);
     ResetRunningEffects();
 }
+
+// The use state seeks again without a task or after a failed one.
+TEST_F(EscortTest, AUseWithoutATaskOrWithAFailedOneSeeksAgain) {
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed);
+        Enter(Module::kUseObjectState);
+        if (failed) PushMove()->status = kTaskFinished;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kSeekState));
+        module_->runner.ClearPendingSwitch();
+        TaskControllerBase::CancelCurrent(escort_.taskController);
+    }
+}
+
+// The marker action starts only once the running walk has arrived.
+TEST_F(EscortTest, TheMarkerActionWaitsForTheWalkToArrive) {
+    ActionPlayer player;
+    SetActionPlayer(&escort_, &player);
+    MarkerActionRecord fallback{Module::kDefaultMarkerRecord, 2.0f, {1.5f, 2.5f}};
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, &fallback);
+    module_->markerValue = 0x99;
+    Enter(Module::kMarkerActionState);
+    Task42A7Params params;
+    Task42A7Params::Init(&params);
+    TaskControllerBase::Push(escort_.taskController, 2, Task42A7Params::kTypeId, &params, sizeof params);
+    auto* walk = static_cast<Task42A7*>(TaskControllerBase::GetCurrentState(escort_.taskController));
+    ASSERT_NE(walk, nullptr);
+    walk->status = 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(player.starts, 0u) << "still on the way";
+    walk->arrived = 1;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(player.starts, 1u) << "arrived";
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    TaskControllerBase::CancelCurrent(escort_.taskController);
+    SetActionPlayer(&escort_, nullptr);
+    NameRegistry::RegisterInGroup(Module::kMarkerRecordList, Module::kDefaultMarkerRecord, nullptr);
+}
+
+// A held plain point is walked to; one that is no longer valid is not used at all.
+TEST_F(EscortTest, AHeldPlainPointIsWalkedToAndAnInvalidOneIsNotUsed) {
+    InteractionRecord point;
+    InteractionRecord::Init(&point);
+    point.type = 3;
+    escort_.interaction = point;
+    ASSERT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(&escort_)));
+    Enter(Module::kSeekState);
+    module_->UseHeldPoint();
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(escort_.taskController), nullptr);
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+
+    // No controller type of the walk's request is registered here: the walk runs without slots.
+    ControllerSlots* slots = escort_.controllerSlots;
+    escort_.controllerSlots = nullptr;
+    escort_.interaction.pointId = 4;
+    module_->UseHeldPoint();
+    TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kPointMoveState));
+    module_->runner.ClearPendingSwitch();
+    TaskControllerBase::CancelCurrent(escort_.taskController);
+    escort_.controllerSlots = slots;
+    escort_.interaction = InteractionRecord{};
+}

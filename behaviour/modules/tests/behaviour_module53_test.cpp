@@ -20,6 +20,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/tick_scheduler.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
 #include "engine/world/play_mode.h"
 #include "engine/world/world.h"
@@ -28,6 +29,7 @@
 #include "knowledge/gait_range.h"
 #include "knowledge/route_visit_log.h"
 #include "targeting/look/target_request.h"
+#include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 #include "tasks/taskd828.h"
@@ -51,8 +53,10 @@ public:
         return reachable ? Distance3(point, transform.position) : kNoNavDistance;
     }
     bool IsSlowed() const override { return slowed; }
+    void* GetCurrentTarget() const override { return currentTarget; }
     bool reachable = true;
     bool slowed = false;
+    void* currentTarget = nullptr;
 };
 
 class Follower : public Character {
@@ -699,6 +703,36 @@ TEST_F(RouteGuideTest, TheIdleAtAPointStepsFromFacingToTheRouteLookAndBack) {
         Advance(10.0);
     }
     EXPECT_EQ(steps, (std::vector<int32_t>{2, 3, 2, 3}));
+    // The route look faces along the route (+z), not toward the follower (+x).
+    TaskNode* look = TaskControllerBase::GetCurrentState(guide_.taskController);
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(look, Task3382::StaticType()));
+    EXPECT_NEAR(static_cast<Task3382*>(look)->params.faceDirection.z, 1.0f, 1e-4f);
+    EXPECT_NEAR(static_cast<Task3382*>(look)->params.faceDirection.x, 0.0f, 1e-4f);
+}
+
+// A leg whose move failed is not an arrival: the guide starts the leg again.
+TEST_F(RouteGuideTest, AFailedLegMoveIsNoArrival) {
+    GetGlobalMessageQueue()->Clear();
+    int32_t arrivals = 0;
+    const NamedMessageListener count = [](void* context, NamedMessage*) {
+        ++*static_cast<int32_t*>(context);
+    };
+    RegisterNamedMessageListener(0x92f1ef566a21c523, count, &arrivals);
+    Activate();
+    ASSERT_TRUE(module_->Update(&guide_));
+    StateRunner::Sync(&module_->runner);
+    TaskNode* move = Character::GetCurrentMoveToTask(&guide_);
+    ASSERT_NE(move, nullptr);
+    move->status = kTaskFinished;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    GetGlobalMessageQueue()->Pump();
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_NE(module_->runner.GetPendingSwitch(), Module::AtPointState());
+    TaskNode* again = Character::GetCurrentMoveToTask(&guide_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TaskNode::GetStatus(again) & 2, 0u) << "a fresh move for the leg";
+    UnregisterNamedMessageListener(0x92f1ef566a21c523, count, &arrivals);
 }
 
 TEST_F(RouteGuideTest, TheRequestIsMarkedDoneOnceAndTheEndResetsTheGuide) {
@@ -753,6 +787,13 @@ TEST_F(RouteGuideTest, NearTheLastPointTheWalkMarksTheRequestDone) {
     const int32_t last = module_->pointCount - 1;
     module_->targetPointIndex = module_->arrivedPointIndex = last;
     guide_.transform.position = module_->points[last].position;
+    // Not while the guide's current target is an object in the world.
+    EngineObject object{};
+    object.kind = EngineObject::kWorldKind;
+    guide_.currentTarget = &object;
+    EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
+    EXPECT_FALSE(RequestHolder::IsDone(guide_.requestSlot));
+    guide_.currentTarget = nullptr;
     EXPECT_TRUE(StateRunner::TickCurrent(&module_->runner));
     EXPECT_TRUE(RequestHolder::IsDone(guide_.requestSlot));
 }

@@ -46,7 +46,7 @@ TEST(CharacterConstruction, StartsWithTheDocumentedDefaults) {
         {"tickRegistryIndex", c.tickRegistryIndex, -1},
         {"lookAtIndex", c.lookAtIndex, -1},
         {"usedObjectIndex", c.usedObjectIndex, -1},
-        {"entityFlags bit 0", c.flags & 0x01, 0x01},
+        {"entityFlags bit 0 (kept out of events)", c.flags & 0x01, 0},
         {"character flag bit 3", c.flags2 & 0x08, 0x08},
         {"stampB", c.stampB, kNeverTime},
         {"stampC", c.stampC, kNeverTime},

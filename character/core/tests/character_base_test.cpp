@@ -20,6 +20,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "events/participant_lookup.h"
 #include "navigation/aux_object.h"
 #include "navigation/target_slots.h"
 
@@ -80,6 +81,21 @@ TEST(CharacterBaseSpawn, TheBaseStageRunsItsStepsInOrder) {
     EXPECT_EQ(c.optionA, 1);
     EXPECT_EQ(c.optionB, 0);
     EXPECT_EQ(c.contactRadius, 0.0f);
+}
+
+// The event service reaches a character through its participant: none before the spawn, the
+// aim helper after it, forced or not.
+TEST(CharacterBaseSpawn, TheSpawnedCharacterTakesPartInEventsThroughItsAimHelper) {
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA c;
+    EXPECT_EQ(GetEntityRequestHandler(&c, true), nullptr);
+    const SpawnParameterSet params = MakeParams(true, false, 0);
+    SpawnResult result{};
+    c.CharacterBase::InitialiseFromSpawn(&result, &params);
+    ASSERT_NE(c.aimHelper, nullptr);
+    FamilyBEntity* participant = c.aimHelper;
+    EXPECT_EQ(GetEntityRequestHandler(&c, false), participant);
+    EXPECT_EQ(GetEntityRequestHandler(&c, true), participant);
 }
 
 TEST(CharacterBaseSpawn, AFailedEngineStepReturnsItsResultAndLeavesTheRestAsItWas) {

@@ -8,18 +8,24 @@
 #include <vector>
 
 #include "character/class/attached_children.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
+#include "character/class/shared_settings.h"
+#include "character/core/character_definition.h"
 #include "character/core/character_group_registry.h"
 #include "character/core/hit_event_fields.h"
+#include "character/core/hit_feedback.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
 #include "character/core/hit_result.h"
 #include "character/core/hit_run_counts.h"
+#include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component3.h"
+#include "components/character_component5.h"
 #include "engine/actors/attached_children.h"
 #include "engine/actors/focus_source.h"
 #include "engine/actors/held_item.h"
@@ -33,6 +39,7 @@
 #include "engine/effects/impact_effect_queue.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/render/camera.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/cause_definitions.h"
@@ -47,6 +54,7 @@
 #include "engine/world/tracked_entity.h"
 #include "engine/world/vitals_component.h"
 #include "engine/world/world.h"
+#include "entities/base/owner_action.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
 #include "events/response_rules.h"
@@ -57,8 +65,11 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry.h"
 #include "knowledge/stimulus_ring.h"
+#include "navigation/sight/sight_profile.h"
+#include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
+#include "tasks/task_controller.h"
 #include "tools/owned_effects.h"
 
 namespace {
@@ -84,6 +95,8 @@ public:
     bool IsBusy() const override { return busy; }  // a busy character's reaction counts as started
     void* GetUseItem() const override { return useItem; }
     StepDriver* GetStepDriver() const override { return driver; }
+    void* GetCurrentTarget() const override { return currentTarget; }
+    void* currentTarget = nullptr;
     WorldEntity* useItem = nullptr;
     StepDriver* driver = nullptr;
     const HitThresholdRecord* GetHitThresholdRecord(const EventMessage*, float) const override {
@@ -227,7 +240,7 @@ TEST_F(HitEvents, ProcessingGatesHitsByCooldownStateBlockAndAlliance) {
 // response set or a reaction; an impact is never an allied hit, so an allied one does.
 TEST_F(HitEvents, AnIgnoredAlliedHitReachesNeitherTheResponseSetNorAReaction) {
     constexpr uint64_t kZone = 0x2011e;
-    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f, nullptr};
     const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
     victim_.hitResponses->Init(&record);
     TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
@@ -281,7 +294,7 @@ TEST_F(HitEvents, TheReactionHoldsTheGroupLockSharedAndGivesItBack) {
 // A hit that empties the set's last active class entry stamps the change and says so in its
 // result; the next hit, with nothing left to change, does not.
 TEST_F(HitEvents, AHitThatChangesWhetherAResponseIsActiveIsStamped) {
-    const HitEntryDefinition definition{nullptr, 0, 0, 1, 0, 0, 0.0f};
+    const HitEntryDefinition definition{nullptr, 0, 0, 1, 0, 0, 0.0f, nullptr};
     const HitThresholdRecord record{40.0f, 0, nullptr, 1, &definition, 1.0f};
     victim_.thresholds = &record;
     victim_.hitResponses->Init(&record);
@@ -522,7 +535,7 @@ TEST_F(HitEvents, AHitThatKeepsTheLastPointDealsOneLessThanThePoints) {
 // value; a hit without damage stamps it when the result forces a reaction.
 TEST_F(HitEvents, ARespondingZoneStampsTheResponse) {
     constexpr uint64_t kZone = 0x2011e;
-    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f};
+    const HitEntryDefinition definition{nullptr, 0, 0, 0, 0, kZone, 0.0f, nullptr};
     const HitThresholdRecord record{0.0f, 0, nullptr, 1, &definition, 1.0f};
     for (const float value : {1.0f, 0.0f}) {
         victim_.hitResponses->Init(&record);
@@ -1559,3 +1572,409 @@ TEST_F(PlayerNotice, EveryOtherCodeSetsTheTargetRequestAndOnlyCodeTwoRaisesTheNo
 }
 
 }  // namespace
+
+// The slot-5 component hears of every hit but an impact, with its source and time; of an impact
+// it hears the source's script id, where it struck and its push.
+TEST_F(HitEvents, TheSlotFiveComponentHearsOfEachHitAndWhereAnImpactStruck) {
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent5* c5 = CharacterComponent5::Create(&victim_);
+    ASSERT_NE(c5, nullptr);
+    ComponentTable::Set(victim_.componentTable, 5, c5);
+    source_.scriptId = 0x5c71;
+    for (const int32_t kind : {HitEvent::kDirect, HitEvent::kArea}) {
+        const EventMessage e = Hit(kind, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(c5->lastHitKind, kind);
+        EXPECT_EQ(c5->lastHitSource, source_.GetHandle());
+        EXPECT_EQ(c5->lastHitTime, clock_.now);
+    }
+    EXPECT_EQ(c5->hitsTold, 2u);
+    EXPECT_EQ(c5->hitNotes, 0u);
+
+    EventMessage impact = Hit(HitEvent::kImpact, 0.0f);
+    impact.hit.pointCount = 1;
+    impact.hit.points[0].position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    impact.hit.points[0].direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    HitResult r;
+    HitResult::Construct(&r);
+    Character::ApplyHitResult(&victim_, &impact, &r, false, false);
+    EXPECT_EQ(c5->hitsTold, 2u) << "an impact is no hit the component is told of";
+    EXPECT_EQ(c5->hitNotes, 1u);
+    EXPECT_EQ(c5->lastHitSender, 0x5c71u);
+    EXPECT_EQ(c5->lastHitPosition, impact.hit.points[0].position);
+    EXPECT_EQ(c5->lastHitDirection, impact.hit.points[0].direction);
+    impact.hit.pointCount = 0;
+    Character::ApplyHitResult(&victim_, &impact, &r, false, false);
+    EXPECT_EQ(c5->hitNotes, 1u) << "an impact without a location says nothing";
+}
+
+// An impact with a location plays its impact effect there, carrying the cause; without an
+// effect id, or at an unset position, it plays none.
+TEST_F(HitEvents, AnImpactPlaysItsEffectAtItsLocationWithItsCause) {
+    const struct {
+        uint64_t effect;
+        bool unset;
+        bool plays;
+    } cases[] = {{0xeff1, false, true}, {0, false, false}, {0xeff1, true, false}};
+    for (const auto& k : cases) {
+        EventMessage e = Hit(HitEvent::kImpact, 0.0f);
+        e.typeHash = 0xca05e;
+        e.impact.nameHash = k.effect;
+        e.hit.pointCount = 1;
+        e.hit.points[0].position = k.unset ? UnsetPoint : Vec4{4.0f, 0.0f, 2.0f, 1.0f};
+        e.hit.points[0].normal = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        const std::vector<EffectEntity*> effects = EffectsOwnedBy(&victim_);
+        ASSERT_EQ(effects.size(), k.plays ? 1u : 0u) << "effect " << k.effect << " unset " << k.unset;
+        if (!k.plays) continue;
+        EXPECT_EQ(effects[0]->effectType, 0xeff1u);
+        EXPECT_EQ(effects[0]->transform.position, e.hit.points[0].position);
+        const TypedValue* cause = EffectEntity::GetParameter(effects[0], HashName64("impact cause"));
+        ASSERT_NE(cause, nullptr);
+        EXPECT_EQ(cause->GetKey(), 0xca05eu);
+        TakeEffectTypes(&victim_);
+    }
+}
+
+// An impact whose path crosses close in front of the view shakes it, when both characters
+// matter to the viewer and shakes are not suppressed, the event asks for one and does not
+// refuse it; a path behind the view or far from it does not.
+TEST_F(HitEvents, AnImpactCrossingCloseInFrontOfTheViewShakesIt) {
+    Camera* camera = Camera::Get(0);
+    const Camera saved = *camera;
+    camera->active = 1;
+    camera->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    camera->forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    const struct {
+        float sourceRelevance;
+        bool suppressed;
+        float strength;
+        uint8_t feedbackFlags;
+        float pathZ;  // the path crosses the view's axis at this depth
+        bool shakes;
+    } cases[] = {
+        {1.0f, false, 0.8f, 0, 3.0f, true},   {0.2f, false, 0.8f, 0, 3.0f, false},
+        {1.0f, true, 0.8f, 0, 3.0f, false},   {1.0f, false, 0.0f, 0, 3.0f, false},
+        {1.0f, false, 0.8f, 1, 3.0f, false},  {1.0f, false, 0.8f, 0, -3.0f, false},
+        {1.0f, false, 0.8f, 0, 30.0f, false},
+    };
+    victim_.viewerRelevance = 1.0f;
+    for (const auto& k : cases) {
+        EntityRequestSlots* slots = GetEntityRequestSlots();
+        for (DelayedPlayerEffect& record : slots->delayed) record = DelayedPlayerEffect::Idle();
+        source_.viewerRelevance = k.sourceRelevance;
+        HitFeedback::gSuppressed = k.suppressed ? 1 : 0;
+        EventMessage e = Hit(HitEvent::kImpact, 0.0f);
+        e.strength = k.strength;
+        e.flagsD = k.feedbackFlags;
+        e.hit.pointCount = 1;
+        e.hit.points[0].position = Vec4{2.0f, 0.0f, k.pathZ, 1.0f};
+        e.hit.points[0].direction = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        const DelayedPlayerEffect& first = slots->delayed[0];
+        ASSERT_EQ(first.value >= 0.0f, k.shakes)
+            << "relevance " << k.sourceRelevance << " suppressed " << k.suppressed << " strength "
+            << k.strength << " flags " << int(k.feedbackFlags) << " z " << k.pathZ;
+        if (!k.shakes) continue;
+        EXPECT_FLOAT_EQ(first.value, 0.8f) << "a path across the view shakes it by its whole strength";
+        EXPECT_EQ(first.vector, e.hit.points[0].direction);
+    }
+    HitFeedback::gSuppressed = 0;
+    for (DelayedPlayerEffect& record : GetEntityRequestSlots()->delayed) record = DelayedPlayerEffect::Idle();
+    *camera = saved;
+}
+
+TEST(HitFeedback, AShakeIsStrongestAcrossTheViewAndClampedAlongIt) {
+    Camera camera{};
+    camera.active = 1;
+    camera.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    camera.forward = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    const Vec4 at{0.0f, 1.0f, 2.0f, 1.0f};
+    EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, at, Vec4{3.0f, 0.0f, 0.0f, 0.0f}, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, at, Vec4{1.0f, 0.0f, 1.0f, 0.0f}, 0.5f),
+                    0.5f * (1.0f - std::sqrt(0.5f)));
+    EXPECT_FLOAT_EQ(HitFeedback::PathIntensity(&camera, at, Vec4{3.0f, 0.0f, 0.0f, 0.0f}, 9.0f),
+                    HitFeedback::kMaxIntensity);
+    // Along the view's axis the path passes through the camera: at least the least shake.
+    EXPECT_FLOAT_EQ(
+        HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.5f),
+        -1.0f)
+        << "its nearest point is the camera itself, not in front of it";
+    EXPECT_FLOAT_EQ(
+        HitFeedback::PathIntensity(&camera, Vec4{0.0f, 0.0f, 2.0f, 1.0f}, Vec4{0.1f, 0.0f, 1.0f, 0.0f}, 0.5f),
+        HitFeedback::kMinIntensity);
+    EXPECT_LT(HitFeedback::PathIntensity(&camera, at, Vec4{}, 0.5f), 0.0f);
+    camera.active = 0;
+    EXPECT_LT(HitFeedback::PathIntensity(&camera, at, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 0.5f), 0.0f);
+    EXPECT_LT(HitFeedback::PathIntensity(nullptr, at, Vec4{1.0f, 0.0f, 0.0f, 0.0f}, 0.5f), 0.0f);
+}
+
+// A hostile hit on a character whose notify flag is set tells its interactive target of kind 0,
+// with the value its behaviour state keeps; an allied hit, another kind of target or the flag
+// clear tells nothing.
+TEST_F(HitEvents, AHostileHitTellsTheInteractiveTargetItsUserWasHit) {
+    InteractiveEntity target;
+    InteractiveEntity::Register(&target);
+    InteractiveEntity other;
+    other.kind = 1;
+    InteractiveEntity::Register(&other);
+    victim_.behaviourState = BehaviourStateRecord::Create();
+    victim_.behaviourState->notifyValue = 0x7a1;
+    const struct {
+        uint8_t flags;
+        InteractiveEntity* target;
+        bool allied;
+        bool told;
+    } cases[] = {{1, &target, false, true},
+                 {0, &target, false, false},
+                 {1, &other, false, false},
+                 {1, &target, true, false}};
+    for (const auto& k : cases) {
+        target.userHits = 0;
+        other.userHits = 0;
+        victim_.targetNotifyFlags = k.flags;
+        victim_.currentTarget = static_cast<EngineObject*>(k.target);
+        TeamRelations::Reset(TeamRelations::GetTable());
+        if (k.allied) TeamRelations::SetAllied(TeamRelations::GetTable(), victim_.team, source_.team, true);
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(target.userHits + other.userHits, k.told ? 1u : 0u)
+            << "flags " << int(k.flags) << " kind " << int(k.target->kind) << " allied " << k.allied;
+        if (!k.told) continue;
+        EXPECT_EQ(target.lastHitUser, victim_.GetHandle());
+        EXPECT_EQ(target.userHitValue, 0x7a1u);
+    }
+    victim_.currentTarget = nullptr;
+    BehaviourStateRecord::Release(victim_.behaviourState);
+    victim_.behaviourState = nullptr;
+    InteractiveEntity::Forget(&target);
+    InteractiveEntity::Forget(&other);
+}
+
+// A reported hit has its owner evaluated unless it dealt nothing to a struck zone, the hit is
+// ignored, the switch is on or it is of sub-type 6; the hit without damage likewise, and never
+// for a fully spawned character.
+TEST_F(HitEvents, AReportedHitHasItsOwnerEvaluatedUnderTheSwitch) {
+    const struct {
+        bool report;
+        float amount;
+        int32_t zones;
+        uint8_t evaluationSwitch;
+        int32_t subType;
+        bool evaluated;
+    } cases[] = {{true, 2.0f, 1, 0, 0, true}, {false, 2.0f, 1, 0, 0, false}, {true, 0.0f, 1, 0, 0, false},
+                 {true, 0.0f, 0, 0, 0, true}, {true, 2.0f, 1, 1, 0, false},  {true, 2.0f, 1, 0, 6, false}};
+    for (const auto& k : cases) {
+        OwnerAction::Reset();
+        OwnerAction::gEvaluationSwitch = k.evaluationSwitch;
+        victim_.vitals.points = 10;
+        EventMessage e = Hit(HitEvent::kDirect, k.amount);
+        e.hitCategory = k.subType;
+        HitResult r;
+        HitResult::Construct(&r);
+        r.amount = k.amount;
+        r.zoneCount = k.zones;
+        Character::ApplyHitResult(&victim_, &e, &r, k.report, false);
+        EXPECT_EQ(OwnerAction::EvaluatedCount(), k.evaluated ? 1u : 0u)
+            << "report " << k.report << " amount " << k.amount << " zones " << k.zones << " switch "
+            << int(k.evaluationSwitch) << " sub-type " << k.subType;
+    }
+    for (const uint8_t entityFlags : {0, 0x02}) {
+        OwnerAction::Reset();
+        OwnerAction::gEvaluationSwitch = 0;
+        victim_.flags = entityFlags;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResultWithoutDamage(&victim_, &e, &r);
+        EXPECT_EQ(OwnerAction::EvaluatedCount(), entityFlags == 0 ? 1u : 0u)
+            << "entity flags " << int(entityFlags);
+    }
+    victim_.flags = 0;
+    OwnerAction::Reset();
+}
+
+// A direct hit on the user of a forced item that the tracked target also uses asks the slot-5
+// component's reaction test: a refused strength keeps the hit quiet.
+TEST_F(HitEvents, TheSlotFiveReactionTestDecidesAForcedItemSharedWithTheTrackedTarget) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent5* c5 = CharacterComponent5::Create(&victim_);
+    ASSERT_NE(c5, nullptr);
+    ComponentTable::Set(victim_.componentTable, 5, c5);
+    WorldEntity item;
+    Character tracked;
+    Character stranger;
+    victim_.useItem = &item;
+    HeldItemDefinition definition{};
+    HeldItem* held = HeldItemRecords::Take(&item, definition);
+    held->forced = 1;
+    const EntityHandle savedTracked = *GlobalTrackedEntityHandle();
+    *GlobalTrackedEntityHandle() = tracked.GetHandle();
+    const struct {
+        Character* secondUser;
+        bool refuses;
+        bool quiet;
+    } cases[] = {{&tracked, true, true}, {&tracked, false, false}, {&stranger, true, false}};
+    for (const auto& k : cases) {
+        ItemUsers::Set(&item, victim_.GetHandle(), k.secondUser->GetHandle());
+        c5->refusesHitKind0 = k.refuses ? 1 : 0;
+        source_.reports = 0;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = 2;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, k.quiet ? 0 : 1)
+            << "tracked user " << (k.secondUser == &tracked) << " refuses " << k.refuses;
+    }
+    *GlobalTrackedEntityHandle() = savedTracked;
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
+}
+
+// How long a change of the responses counts as recent: the definition record's window, else
+// the default one.
+TEST_F(HitEvents, ARecentResponseChangeLastsTheDefinitionsWindow) {
+    EXPECT_FALSE(Character::HasRecentResponseChange(&victim_)) << "never changed";
+    victim_.responseChangeStamp = clock_.now - 4 * kUnit;
+    EXPECT_TRUE(Character::HasRecentResponseChange(&victim_)) << "the default window is 5 units";
+    victim_.responseChangeStamp = clock_.now - 5 * kUnit;
+    EXPECT_FALSE(Character::HasRecentResponseChange(&victim_));
+    constexpr uint64_t kDefinitionName = 0xde71;
+    CharacterDefinition definition{};
+    definition.responseWindow = 12.0f;
+    ASSERT_NE(victim_.taskController, nullptr);
+    NameRegistry::Register(kDefinitionName, &definition);
+    NamedRef::Init(&victim_.taskController->definitionRef, kDefinitionName, 0x89c3b07b545891f);
+    ASSERT_EQ(Character::GetDefinitionRecord(&victim_), &definition);
+    victim_.responseChangeStamp = clock_.now - 11 * kUnit;
+    EXPECT_TRUE(Character::HasRecentResponseChange(&victim_));
+    victim_.responseChangeStamp = clock_.now - 12 * kUnit;
+    EXPECT_FALSE(Character::HasRecentResponseChange(&victim_));
+    NamedRef::InitEmpty(&victim_.taskController->definitionRef);
+    NameRegistry::Unregister(kDefinitionName);
+}
+
+// The group hears of an attack from the members that saw the victim within the alert radius,
+// or within the victim's own sight range; the attacker's combat record keeps its victim, and a
+// victim holding the engagement key posts a second stimulus above the first.
+TEST_F(HitEvents, AnAttackReachesMembersWithinTheVictimsSightRangeAndMarksTheAttacker) {
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    victim_.scriptId = 0x71c7;
+    source_.scriptId = 0x5152;
+    victim_.lastAttackerId = source_.scriptId;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    auto member = std::make_unique<Victim>();
+    member->clock = &clock_;
+    member->team = victim_.team;
+    member->transform.position = victim_.transform.position + Vec4{35.0f, 0, 0, 0};
+    member->knowledge = new CharacterKnowledge(0);
+    member->knowledge->Attach(member->GetHandle());
+    EventPost post;
+    member->registryEntry = &post;
+    ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+    member->knowledge->ProcessQueued();
+    auto* entry = dynamic_cast<KnowledgeEntry*>(
+        ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+    ASSERT_NE(entry, nullptr);
+    entry->SightLevel = 1;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    SightProfile profile{};
+    profile.primaryView.rangeOnly = 1;
+    profile.primaryView.fixedRange = 40.0f;
+    VariantRecord grid{};
+    grid.profiles[0][0] = &profile;
+    victim_.variantSelector.owner = victim_.GetHandle();
+
+    for (const bool withRange : {false, true}) {
+        victim_.variantSelector.keyRecord = withRange ? &grid : nullptr;
+        source_.combatRecord = Character::CombatRecord{};
+        member->knowledge->ClearAll();
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        entry = dynamic_cast<KnowledgeEntry*>(
+            ActorKnowledge::FindNewestByHandle(member->knowledge, victim_.GetHandle()));
+        ASSERT_NE(entry, nullptr);
+        entry->SightLevel = 1;
+        const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+        Character::AlertGroupOfAttack(&victim_, &e);
+        member->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(member->knowledge, source_.GetHandle()) != nullptr,
+                  withRange)
+            << "a member 35 m off, range " << withRange;
+        EXPECT_EQ(member->allyAlertHandle.IsValid(), withRange) << "only a near member keeps no victim";
+        EXPECT_EQ(source_.combatRecord.lastAttacked, victim_.GetHandle());
+        EXPECT_EQ(source_.combatRecord.stamp, clock_.now);
+        member->allyAlertHandle = EntityHandle{};
+    }
+
+    // The engagement key's holder posts the second stimulus.
+    ASSERT_TRUE(ActorCoordinator::TakeRole(&coordinator, &victim_, 0xd306a96ce5f5f48, 0));
+    StimulusRing::Clear(GetStimulusRing());
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    Character::AlertGroupOfAttack(&victim_, &e);
+    ASSERT_EQ(GetStimulusRing()->Count, 2);
+    const StimulusRecord& second = GetStimulusRing()->records[GetStimulusRing()->WriteIndex - 1];
+    EXPECT_EQ(second.type, 0xb08bacce4737cb7au);
+    EXPECT_GT(second.point.y, victim_.transform.position.y + 1.0f);
+
+    victim_.variantSelector.keyRecord = nullptr;
+    victim_.variantSelector.owner = EntityHandle{};
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    delete member->knowledge;
+    member->knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The coordinated allies' alert reaches as far as the shared settings' alert radius.
+TEST_F(HitEvents, AlliesAreAlertedWithinTheSharedAlertRadius) {
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    auto member = std::make_unique<Victim>();
+    member->clock = &clock_;
+    member->team = victim_.team;
+    member->transform.position = victim_.transform.position + Vec4{30.0f, 0, 0, 0};
+    member->knowledge = new CharacterKnowledge(0);
+    member->knowledge->Attach(member->GetHandle());
+    EventPost post;
+    member->registryEntry = &post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    for (const float radius : {20.0f, 40.0f}) {
+        member->knowledge->ClearAll();
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        GetSharedSettingsRecord()->alertRadius = radius;
+        Character::AlertCoordinatedAllies(&victim_, &source_);
+        member->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(member->knowledge, source_.GetHandle()) != nullptr,
+                  radius > 30.0f)
+            << "radius " << radius;
+    }
+    SharedSettingsRecord::Reset(GetSharedSettingsRecord());
+    delete member->knowledge;
+    member->knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}

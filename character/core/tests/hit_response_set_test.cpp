@@ -13,6 +13,7 @@
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_attributes.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
 #include "events/service/deferred_queue_store.h"
@@ -88,8 +89,8 @@ protected:
         character_.kindId = kKind;
         character_.partsComponent = &parts_;
         character_.inventory = nullptr;
-        definitions_[0] = HitEntryDefinition{nullptr, 0, kCategory, 1, 0, kZone, 0.5f};
-        definitions_[1] = HitEntryDefinition{nullptr, 0, kCategory, 0, 1, kCatchAllZone, 0.5f};
+        definitions_[0] = HitEntryDefinition{nullptr, 0, kCategory, 1, 0, kZone, 0.5f, nullptr};
+        definitions_[1] = HitEntryDefinition{nullptr, 0, kCategory, 0, 1, kCatchAllZone, 0.5f, nullptr};
         record_ = HitThresholdRecord{40.0f, 3, thresholds_, 2, definitions_, 1.0f};
         character_.record = &record_;
         set_.Init(&record_);
@@ -106,7 +107,8 @@ protected:
         std::vector<WorldEntity*> spawned;
         ForEachEntity(
             [](WorldEntity* entity, void* context) {
-                if (EffectEntity::Cast(entity) != nullptr || DetachedFragmentEntity::Cast(entity) != nullptr)
+                if (EffectEntity::Cast(entity) != nullptr ||
+                    DetachedFragmentEntity::Cast(entity) != nullptr || ItemEntity::Cast(entity) != nullptr)
                     static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
                 return true;
             },
@@ -375,7 +377,7 @@ TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotic
     } cases[] = {{&notifyingType, 1, 1}, {&notifyingType, 2, 0}, {&otherType, 1, 0}};
     for (const auto& k : cases) {
         noticed.notices = 0;
-        definitions_[0] = HitEntryDefinition{k.type, k.kind, kCategory, 0, 0, kZone, 0.5f};
+        definitions_[0] = HitEntryDefinition{k.type, k.kind, kCategory, 0, 0, kZone, 0.5f, nullptr};
         set_.Init(&record_);
         HitResponseSet::PlayEntryEffects(&set_, &noticed, nullptr, 0, true);
         EXPECT_EQ(noticed.notices, k.notices) << "kind " << k.kind;
@@ -386,7 +388,7 @@ TEST_F(HitResponseSetTest, OnlyANotifyingEntryOfNotifyKindOneSendsTheEffectNotic
 // the entity attached to it stands off the reference value of its parameter 6.
 TEST_F(HitResponseSetTest, ANotifyingEntryNotifiesItsCharacterThroughItsAttachedEntity) {
     const uint64_t notifyingType = kNotifyingEntryType;
-    definitions_[0] = HitEntryDefinition{&notifyingType, 1, kCategory, 0, 0, kZone, 0.5f};
+    definitions_[0] = HitEntryDefinition{&notifyingType, 1, kCategory, 0, 0, kZone, 0.5f, nullptr};
     NoticedCharacter noticed;
     WorldEntity attached;
     const struct {
@@ -520,6 +522,100 @@ TEST_F(HitResponseSetTest, ApplyingAnEntryThrowsOffItemsByTheirSlotKind) {
     EXPECT_EQ(set_.throwCount, 2u);
     EXPECT_FALSE(HitResponseSet::ThrowOffItemAndDropSpare(&set_, &character_, &hit, nullptr, 0xe3, 0xe4));
     character_.inventory = nullptr;
+}
+
+// A thrown-off item leaves the inventory for the world: an item entity of its id and kind,
+// released, taking the character's owner link.
+TEST_F(HitResponseSetTest, AThrownOffItemGoesIntoTheWorldWithTheCharactersOwnerLink) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    int32_t link = 0;
+    character_.ownerLink = &link;
+    ASSERT_TRUE(Inventory::AddByName(&inventory, 0x300, 0));
+    Inventory::GetItem(&inventory, 0)->kind = 7;
+    const EventMessage hit = HitOn(kZone);
+    ASSERT_TRUE(
+        HitResponseSet::ThrowOffItem(&set_, &character_, &hit, Inventory::GetItem(&inventory, 0), 0, 0));
+    EXPECT_LT(Inventory::FindIndexByName(&inventory, 0x300), 0);
+    std::vector<ItemEntity*> items;
+    ForEachEntity(
+        [](WorldEntity* entity, void* context) {
+            if (ItemEntity* item = ItemEntity::Cast(entity))
+                static_cast<std::vector<ItemEntity*>*>(context)->push_back(item);
+            return true;
+        },
+        &items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->nameHash, 0x300u);
+    EXPECT_EQ(items[0]->kind, 7);
+    EXPECT_EQ(items[0]->object.released, 1);
+    EXPECT_FLOAT_EQ(items[0]->object.releaseValue, Length3(set_.lastThrow.push));
+    EXPECT_EQ(items[0]->ownerLink, &link);
+    EXPECT_EQ(items[0]->stateFlags & (uint64_t{1} << 29), 0u);
+    character_.ownerLink = nullptr;
+    character_.inventory = nullptr;
+}
+
+// Taking off a piece of the special category sets its character's parameter 27 first.
+TEST_F(HitResponseSetTest, LosingASpecialPieceSetsTheCharactersParameter) {
+    definitions_[0].category = kSpecialCategory;
+    piece_.category = kSpecialCategory;
+    set_.Init(&record_);
+    AddPart(0x200);
+    Entity::SetAttributeFloat(&character_, 27, 0.0f);
+    const EventMessage hit = HitOn(kZone);
+    set_.ApplyToEntry(&character_, &hit, 0, true, true);
+    EXPECT_EQ(parts_.parts[0].hidden, 1);
+    EXPECT_FLOAT_EQ(Entity::GetAttributeFloat(&character_, 27), 1.0f);
+
+    // A piece of another category leaves the parameter alone.
+    definitions_[0].category = kCategory;
+    piece_.category = kCategory;
+    set_.Init(&record_);
+    Entity::SetAttributeFloat(&character_, 27, 0.0f);
+    AddPart(0x201);
+    set_.ApplyToEntry(&character_, &hit, 0, true, true);
+    EXPECT_EQ(parts_.parts[1].hidden, 1);
+    EXPECT_FLOAT_EQ(Entity::GetAttributeFloat(&character_, 27), 0.0f);
+}
+
+// A hit's profile: the override while one is set; else the type's default, or the profile of
+// the struck part's zone when the character has hit thresholds and the zone names one.
+TEST_F(HitResponseSetTest, AHitsProfileIsTheOverrideElseTheZonesElseTheTypesDefault) {
+    CharacterProfileRecord byDefault{}, byZone{}, chosen{};
+    CharacterTypeRecord type;
+    type.defaultProfile = &byDefault;
+    character_.typeRef.typeRecord = &type;
+    definitions_[0].profile = &byZone;
+    set_.Init(&record_);
+    HitResponseSet* const ownSet = character_.hitResponses;
+    character_.hitResponses = &set_;
+    BodyPart zonePart{};
+    zonePart.name = kZone;
+    BodyPart otherPart{};
+    otherPart.name = 0x999;
+    BodyPart unnamed{};
+    const struct {
+        const BodyPart* surface;
+        bool thresholds;
+        const CharacterProfileRecord* profile;
+    } cases[] = {{nullptr, true, &byDefault},
+                 {&zonePart, true, &byZone},
+                 {&zonePart, false, &byDefault},
+                 {&otherPart, true, &byDefault},
+                 {&unnamed, true, &byDefault}};
+    for (const auto& k : cases) {
+        character_.record = k.thresholds ? &record_ : nullptr;
+        const CharacterProfileRecord* out = nullptr;
+        EXPECT_EQ(*Character::GetHitProfile(&character_, &out, k.surface, 0), k.profile)
+            << "surface " << (k.surface != nullptr ? k.surface->name : 0) << " thresholds " << k.thresholds;
+        Character::SetHitProfileOverride(&character_, &chosen);
+        EXPECT_EQ(*Character::GetHitProfile(&character_, &out, k.surface, 0), &chosen);
+        Character::ClearHitProfileOverride(&character_);
+    }
+    character_.record = &record_;
+    character_.hitResponses = ownSet;
+    character_.typeRef.typeRecord = nullptr;
 }
 
 // An impact never throws off an item whose piece is impact-proof, and the item takes no budget.

@@ -2,9 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
+
+// The lowest total over every way of giving min(rows, columns) rows distinct columns.
+double BruteForceLowest(const std::vector<float>& matrix, int32_t rows, int32_t columns) {
+    std::vector<int32_t> order(static_cast<size_t>(std::max(rows, columns)));
+    std::iota(order.begin(), order.end(), 0);
+    double best = 1e300;
+    do {
+        double total = 0.0;
+        for (int32_t r = 0; r < std::min(rows, columns); ++r) {
+            // With more rows than columns, order picks which rows the columns go to.
+            const int32_t row = rows <= columns ? r : order[static_cast<size_t>(r)];
+            const int32_t column = rows <= columns ? order[static_cast<size_t>(r)] : r;
+            total += matrix[static_cast<size_t>(row) * columns + column];
+        }
+        best = std::min(best, total);
+    } while (std::next_permutation(order.begin(), order.end()));
+    return best;
+}
 
 struct SolverCase {
     const char* name;
@@ -29,6 +50,35 @@ TEST(AssignmentSolverTest, FindsTheLowestTotalCostWhateverTheShape) {
         for (int32_t row = 0; row < c.rows; ++row)
             EXPECT_EQ(AssignmentSolver::GetAssignedColumn(&solver, row), c.expected[row])
                 << c.name << " row " << row;
+    }
+}
+
+// Small integer costs give many ties and repeated columns, as a group's slots of one target do.
+TEST(AssignmentSolverTest, EveryShapeGetsAnAssignmentOfTheLowestTotal) {
+    std::mt19937 random(7);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const int32_t rows = 1 + static_cast<int32_t>(random() % 6);
+        const int32_t columns = 1 + static_cast<int32_t>(random() % 7);
+        std::vector<float> matrix(static_cast<size_t>(rows) * columns);
+        for (float& cost : matrix) cost = static_cast<float>(random() % 4);
+        AssignmentSolver solver;
+        AssignmentSolver::Init(&solver, matrix.data(), rows, columns, 0);
+        AssignmentSolver::Solve(&solver);
+        std::vector<int32_t> owner(static_cast<size_t>(columns), -1);
+        double total = 0.0;
+        int32_t assigned = 0;
+        for (int32_t row = 0; row < rows; ++row) {
+            const int32_t column = AssignmentSolver::GetAssignedColumn(&solver, row);
+            if (column < 0) continue;
+            ASSERT_LT(column, columns);
+            ASSERT_EQ(owner[static_cast<size_t>(column)], -1)
+                << "trial " << trial << ": a column given twice";
+            owner[static_cast<size_t>(column)] = row;
+            total += matrix[static_cast<size_t>(row) * columns + column];
+            ++assigned;
+        }
+        EXPECT_EQ(assigned, std::min(rows, columns)) << "trial " << trial;
+        EXPECT_EQ(total, BruteForceLowest(matrix, rows, columns)) << "trial " << trial;
     }
 }
 
