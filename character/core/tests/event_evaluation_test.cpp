@@ -12,6 +12,7 @@
 #include "character/core/hit_result.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/step_driver.h"
+#include "engine/core/global_mode.h"
 #include "engine/core/services.h"
 #include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
@@ -36,6 +37,8 @@ constexpr uint64_t kHeldEvent = 0x6e11c28d0eba7ef3;
 class Evaluated : public Character {
 public:
     bool IsActionBlocked() const override { return blocked; }
+    bool IsActionAllowed() const override { return actionAllowed; }
+    bool actionAllowed = true;
     StepDriver* GetStepDriver() const override { return driver; }
     void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) override {
         (void)event;
@@ -272,6 +275,12 @@ TEST_F(SessionEvents, HitsAreNotedByTheSourcesPeerAndADownIsReportedToTheOtherPe
     EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "its source plays for no peer";
 
     ASSERT_NE(ReferenceList::Add(list, source_.scriptId), nullptr);
+    ReferenceList::SetPeerId(list, source_.scriptId, 7);
+    c_.actionAllowed = false;
+    Handle(0x00, 3.0f);
+    EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "the victim may not act";
+    c_.actionAllowed = true;
+    ReferenceList::SetPeerId(list, source_.scriptId, 0);
     Handle(0x00, 3.0f);
     EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "its source's peer id is 0";
     ASSERT_TRUE(ReferenceList::SetPeerId(list, source_.scriptId, 7));
@@ -362,6 +371,13 @@ TEST_F(SessionEvents, ACarriersHitsAreRecordedAndItsImpactDownsNoted) {
     EXPECT_EQ(down.victim, c_.GetHandle());
     EXPECT_FLOAT_EQ(down.position.x, 4.0f);
     EXPECT_TRUE(down.counts);
+    // In the world's mode 3 a down is noted but does not count.
+    SetGlobalMode(3);
+    c_.vitals.points = 1;
+    Handle(0x00, 5.0f, 1);
+    EXPECT_EQ(CarrierHitRecord::LastDown().count, 2u);
+    EXPECT_FALSE(CarrierHitRecord::LastDown().counts);
+    SetGlobalMode(0);
     g_carrier = nullptr;
     CarrierHitRecord::Reset();
 }

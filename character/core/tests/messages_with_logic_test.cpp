@@ -959,6 +959,10 @@ TEST(NamedEventRows, KindTwoTargetRowsActOnTheOwnersItemObjectAndParts) {
     target.characterIds[1] = 0xa1;
     raise(0x108467b68878be9f, true);
     EXPECT_EQ(item.user, partner.GetHandle()) << "whichever of the two it is";
+    target.characterIds[0] = 0xa9;  // names no live character
+    raise(0x108467b68878be9f, true);
+    EXPECT_EQ(item.uses, 2u) << "no partner, no use";
+    target.characterIds[0] = 0xa2;
 
     raise(0x23cbe44511b3ae0d, true);
     EXPECT_EQ(item.uses, 3u);
