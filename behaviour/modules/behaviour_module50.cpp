@@ -99,6 +99,7 @@ constexpr float kFallbackAngleA = 0.8f;
 constexpr float kFallbackAngleB = -0.8f;
 constexpr float kSideStep = 0.5f;
 constexpr float kHorizontalTolerance = 0.5f;
+constexpr float kPlayThreeSpeedLimit = 1.5f;
 
 // The greeting walks to the record's place; the type has no steps of its own yet.
 struct Task9BEDParams {
@@ -687,7 +688,17 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     const float speed = Length3(velocity);
     const Vec4 motion =
         speed > kEpsilon ? velocity * (1.0f / speed) : Horizontal(FacingOf(&target->transform));
-    const Vec4 offset = Horizontal(point - target->transform.position);
+    // The follow point is measured from where the target is heading: a character's goal point,
+    // else where it stands.
+    Vec4 reference = target->transform.position;
+    if (const Character* heading = Character::CastAny(const_cast<WorldEntity*>(target))) {
+        Transform goal{};
+        uint64_t meshRef = 0;
+        uint64_t polyRef = 0;
+        Character::ComputeGoalPointAndFacing(heading, &goal, kGoalLookAhead, &meshRef, &polyRef);
+        reference = goal.position;
+    }
+    const Vec4 offset = Horizontal(point - reference);
     const Vec4 across = offset - motion * Dot3(offset, motion);
     const float acrossDistance = Length3(across);
     const GameTime now = Now();
@@ -698,7 +709,7 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     Vec4 m = motion * (speed * RemapClamped(0.0f, kFarDistance, 1.0f, kPaceMaximum, Length3(offset))) +
              acrossUnit * smoothed;
     const float distance = Length3(Horizontal(point - character->transform.position));
-    const bool slow = speed < kCloseValue;
+    const bool slow = speed < (GetPlayMode() == 3 ? kPlayThreeSpeedLimit : kCloseValue);
     if (distance < kCloseValue && slow) {
         *close = true;
         return m;
@@ -860,6 +871,10 @@ private:
 // Turns to the follow direction while settled near the follow point.
 class TurnState : public CompanionState {
 public:
+    void Enter(const void* /*argument*/) override {
+        const Transform point = M()->ComputeFollowPoint(C(), nullptr);
+        Character::RequestFaceDirection(C(), FacingOf(&point), kFaceTime);
+    }
     bool Tick() override {
         Module* module = M();
         Character* character = C();

@@ -30,6 +30,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "navigation/timed_status.h"
+#include "tasks/action_tasks.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -662,6 +663,113 @@ TEST_F(FollowPointTest, WhileCatchingUpTheNavigationDecidesWhereThePointLies) {
         EXPECT_NEAR(point.z, k.point.z, 1e-4f);
     }
     NavQuery::Reset(navigation);
+}
+
+}  // namespace
+
+namespace {
+
+// Settled is strictly inside the settle radius; settled, the turn faces the follow point's way.
+TEST_F(CompanionTest, TheSettleRadiusIsStrictAndTheTurnFacesTheFollowPointsWay) {
+    companion_.flags |= 0x02;
+    bound_.engineCheckA = 1;
+    const Vec4 point = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    companion_.transform.position = point + Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(module_->IsSettledNearPoint(&companion_, point)) << "exactly at the radius";
+    companion_.transform.position = point + Vec4{0.99f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(module_->IsSettledNearPoint(&companion_, point));
+
+    companion_.transform.position = point;
+    Enter(Module::kStateE);
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDirection) << "from the start";
+    companion_.faceRequest = Character::FaceRequest{};
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDirection);
+    EXPECT_NEAR(companion_.faceRequest.direction.z, 1.0f, 1e-4f) << "the way the bound character faces";
+    bound_.engineCheckA = 0;
+    companion_.flags = 0;
+}
+
+// In play modes 0 and 1 the running companion keeps its weapon away.
+TEST_F(CompanionTest, InPlayModes0And1TheCompanionPutsItsWeaponAway) {
+    Group();
+    for (const int32_t play : {0, 1, 2}) {
+        SCOPED_TRACE(play);
+        SetPlayMode(play);
+        companion_.armedState = 1;
+        module_->Update(&companion_);
+        EXPECT_EQ(companion_.armedState, play == 2 ? 1 : 0);
+    }
+    SetPlayMode(2);
+}
+
+// A delayed engaged phase starts between the tuning's two delays.
+TEST_F(CompanionTest, ADelayedPhaseStartsWithinTheTuningsDelays) {
+    CompanionTuning::Delay delay{10.0f, 10.5f};
+    CompanionTuning tuning{};
+    tuning.delay = &delay;
+    tuning.startChance = 0.0f;
+    NameRegistry::Register(Module::kTuningName, &tuning);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    Enter(Module::kStateF);
+    clock_.now += (GameTime{105} << 32) / 10;
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "begun by 10.5 s";
+    NameRegistry::Unregister(Module::kTuningName);
+}
+
+// Without a request target the follow walk heads for the character's own probe place.
+TEST_F(CompanionTest, WithoutATargetTheFollowDestinationIsTheCharactersOwnProbe) {
+    RequestHolder::Clear(companion_.requestSlot);
+    Vec4 direction{};
+    const LocationRef destination = module_->ComputeFollowDestination(&companion_, &direction);
+    Vec4 probe{};
+    companion_.GetProbePosition(&probe);
+    EXPECT_EQ(LocationRef::GetPosition(destination).x, probe.x);
+    EXPECT_EQ(LocationRef::GetPosition(destination).z, probe.z);
+}
+
+// Catching up beside a moving target: a steering task along the target's motion, kept current
+// while it runs. Close to the point behind a slow target nothing is pushed; slow is below the
+// close value, or in play mode 3 below its own limit.
+TEST_F(FollowPointTest, TheCatchUpSteersAlongTheTargetsMotionUnlessCloseBehindASlowTarget) {
+    companion_.boundCharacter = EntityHandle{};  // the range is measured to the point
+    target_.velocity = Vec4{0.0f, 0.0f, 3.0f, 0.0f};
+    companion_.transform.position = Vec4{4.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateB);
+    EXPECT_TRUE(Tick());
+    auto* steer = static_cast<Task78BB*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(steer, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(steer, Task78BB::StaticType()));
+    EXPECT_GT(steer->params.targetPosition.z, 0.0f) << "along the target's motion";
+    EXPECT_NE(companion_.engagementFlags & 0x80, 0);
+    steer->params.targetPosition = Vec4{};
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), steer) << "the same task";
+    EXPECT_GT(steer->params.targetPosition.z, 0.0f) << "its motion kept current";
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+
+    const struct {
+        int32_t play;
+        float speed;
+        bool pushes;
+    } cases[] = {
+        {2, 0.5f, false},  // slow: below the close value
+        {2, 1.0f, true},
+        {3, 1.0f, false},  // slow in play mode 3
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.play << " " << k.speed);
+        SetPlayMode(k.play);
+        target_.velocity = Vec4{0.0f, 0.0f, k.speed, 0.0f};
+        Enter(Module::kStateB);
+        companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController) != nullptr, k.pushes);
+        TaskControllerBase::CancelCurrent(companion_.taskController);
+    }
+    SetPlayMode(2);
 }
 
 }  // namespace
