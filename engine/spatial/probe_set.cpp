@@ -30,14 +30,6 @@ bool AnyHolds(const Vec4& point, uint8_t flag) {
     return false;
 }
 
-bool AnyRegionHolds(const ProbeSetData& data, const Vec4& point) {
-    for (int32_t i = 0; i < data.count; ++i) {
-        const ProbeRegion& region = data.regions[i];
-        if (DistanceSquared3(region.centre, point) <= region.radius * region.radius) return true;
-    }
-    return false;
-}
-
 // The point of the segment from a to b nearest c.
 Vec4 NearestOnSegment(const Vec4& a, const Vec4& b, const Vec4& c) {
     const Vec4 ab = b - a;
