@@ -164,6 +164,19 @@ protected:
         m.argCount = 1;
         return m;
     }
+    // A team mate of `of` standing `distance` along x from it, with its own knowledge and the
+    // registry entry its group reaches it through.
+    static std::unique_ptr<Victim> MakeAlly(const Character& of, float distance, EventPost* post,
+                                            EntityClock* clock) {
+        auto member = std::make_unique<Victim>();
+        member->clock = clock;
+        member->team = of.team;
+        member->transform.position = of.transform.position + Vec4{distance, 0, 0, 0};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        member->registryEntry = post;
+        return member;
+    }
 
     EntityClock clock_{};
     Victim victim_;
@@ -946,14 +959,8 @@ TEST_F(HitEvents, AnAttackIsToldToTheGroupMembersWhoSawTheVictimLately) {
     std::vector<EntityClock> clocks(std::size(members));
     std::vector<EventPost> posts(std::size(members));
     for (size_t i = 0; i < std::size(members); ++i) {
-        auto member = std::make_unique<Victim>();
-        member->team = victim_.team;
-        member->transform.position = victim_.transform.position + Vec4{members[i].distance, 0, 0, 0};
-        member->knowledge = new CharacterKnowledge(0);
-        member->knowledge->Attach(member->GetHandle());
-        member->registryEntry = &posts[i];
         clocks[i].now = clock_.now - members[i].seenAgo;
-        member->clock = &clocks[i];
+        auto member = MakeAlly(victim_, members[i].distance, &posts[i], &clocks[i]);
         if (members[i].knowsVictim) {
             ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
             member->knowledge->ProcessQueued();
@@ -1187,13 +1194,7 @@ TEST_F(HitEvents, AVictimDownAlertsTheMembersWhoSeeItCloseBy) {
     std::vector<std::unique_ptr<Victim>> built;
     EventPost posts[std::size(members)];
     for (const auto& k : members) {
-        auto member = std::make_unique<Victim>();
-        member->clock = &clock_;
-        member->team = victim_.team;
-        member->transform.position = victim_.transform.position + Vec4{k.distance, 0, 0, 0};
-        member->knowledge = new CharacterKnowledge(0);
-        member->knowledge->Attach(member->GetHandle());
-        member->registryEntry = &posts[built.size()];
+        auto member = MakeAlly(victim_, k.distance, &posts[built.size()], &clock_);
         ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
         member->knowledge->ProcessQueued();
         auto* entry = dynamic_cast<KnowledgeEntry*>(
@@ -1891,14 +1892,8 @@ TEST_F(HitEvents, AnAttackReachesMembersWithinTheVictimsSightRangeAndMarksTheAtt
     source_.scriptId = 0x5152;
     victim_.lastAttackerId = source_.scriptId;
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
-    auto member = std::make_unique<Victim>();
-    member->clock = &clock_;
-    member->team = victim_.team;
-    member->transform.position = victim_.transform.position + Vec4{35.0f, 0, 0, 0};
-    member->knowledge = new CharacterKnowledge(0);
-    member->knowledge->Attach(member->GetHandle());
     EventPost post;
-    member->registryEntry = &post;
+    auto member = MakeAlly(victim_, 35.0f, &post, &clock_);
     ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
     member->knowledge->ProcessQueued();
     auto* entry = dynamic_cast<KnowledgeEntry*>(
@@ -1962,14 +1957,8 @@ TEST_F(HitEvents, AlliesAreAlertedWithinTheSharedAlertRadius) {
     ASSERT_GE(index, 0);
     victim_.coordinatorIndex = index;
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
-    auto member = std::make_unique<Victim>();
-    member->clock = &clock_;
-    member->team = victim_.team;
-    member->transform.position = victim_.transform.position + Vec4{30.0f, 0, 0, 0};
-    member->knowledge = new CharacterKnowledge(0);
-    member->knowledge->Attach(member->GetHandle());
     EventPost post;
-    member->registryEntry = &post;
+    auto member = MakeAlly(victim_, 30.0f, &post, &clock_);
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
     for (const float radius : {20.0f, 40.0f}) {
         member->knowledge->ClearAll();
@@ -2053,13 +2042,7 @@ TEST_F(HitEvents, AVictimTellsItsBoundCharacterFirstAndAloneRaisesNoGroupEvent) 
     std::vector<std::unique_ptr<Victim>> built;
     std::vector<EventPost> posts(2);
     for (int32_t i = 0; i < 2; ++i) {
-        auto member = std::make_unique<Victim>();
-        member->clock = &clock_;
-        member->team = stand.team;
-        member->transform.position = stand.transform.position + Vec4{2.0f + i, 0, 0, 0};
-        member->knowledge = new CharacterKnowledge(0);
-        member->knowledge->Attach(member->GetHandle());
-        member->registryEntry = &posts[i];
+        auto member = MakeAlly(stand, 2.0f + i, &posts[i], &clock_);
         built.push_back(std::move(member));
     }
     TimedStatus status;
@@ -2106,14 +2089,8 @@ TEST_F(HitEvents, AVictimWithAUseItemAlertsNoCoordinatedAlly) {
     ASSERT_GE(index, 0);
     victim_.coordinatorIndex = index;
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
-    auto member = std::make_unique<Victim>();
-    member->clock = &clock_;
-    member->team = victim_.team;
-    member->transform.position = victim_.transform.position + Vec4{3.0f, 0, 0, 0};
-    member->knowledge = new CharacterKnowledge(0);
-    member->knowledge->Attach(member->GetHandle());
     EventPost post;
-    member->registryEntry = &post;
+    auto member = MakeAlly(victim_, 3.0f, &post, &clock_);
     ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
     WorldEntity item;
     for (const bool withItem : {true, false}) {
