@@ -122,6 +122,20 @@ public:
         lastHitDirection = direction;
         ++hitNotes;
     }
+    // An event message its owner handled, and a message record of kind 0 or 2 it applied: the
+    // component keeps the last of each for the item it holds to answer.
+    void OnEventMessage(const EventMessage* message) {
+        lastEventSender = message != nullptr ? message->source : EntityHandle{};
+        ++eventMessages;
+    }
+    void OnRecordKind(int32_t kind) {
+        lastRecordKind = kind;
+        ++recordKinds;
+    }
+    EntityHandle lastEventSender;
+    uint32_t eventMessages = 0;
+    int32_t lastRecordKind = -1;
+    uint32_t recordKinds = 0;
     void TakeHitItem(HeldItem* item, const EventMessage* message) {
         hitItem = item;
         hitItemSender = message->source;

@@ -20,6 +20,7 @@
 #include "events/event_entity_hooks.h"
 #include "events/event_requests.h"
 #include "events/event_sort.h"
+#include "events/global_facts.h"
 #include "events/keyed_registries.h"
 #include "events/name_references.h"
 #include "events/response_rules.h"
@@ -202,6 +203,7 @@ int32_t EventRegionClient::Run(void*) {
 
 void EventService::SetUp() {
     if (g_shared.setUp != 0) return;
+    GlobalFacts::RegisterWorldFacts();
     g_shared.primaryScopeKey = 0x313a2d00e34a1384;
     g_shared.alternateScopeKey = 0x147cd441b400d0d5;
     g_shared.fallbackScopeKey = 0xcbd86c435e676874;

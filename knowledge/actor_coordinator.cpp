@@ -87,6 +87,21 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
     return false;
 }
 
+bool ActorCoordinator::AnyMemberKnowsAbout(const ActorCoordinator* coordinator, const WorldEntity* entity) {
+    if (entity == nullptr) return false;
+    const EntityHandle subject = entity->GetHandle();
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        if (member == nullptr || member->knowledge == nullptr) continue;
+        RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
+        const KnowledgeEntryBase* newest = ActorKnowledge::FindNewestByHandle(member->knowledge, subject);
+        if (newest != nullptr && newest->TestReach()) return true;
+    }
+    return false;
+}
+
 bool ActorCoordinator::TestSubject(const ActorCoordinator* /*coordinator*/, const EntityHandle& subject) {
     PlayerRecord80* record = PlayerRecord80::ForEntity(subject.Resolve());
     FocusTransform focus;

@@ -204,6 +204,9 @@ struct ActorCoordinator {
     static int32_t CountWithKey(const ActorCoordinator* coordinator, uint64_t key);
     // A live member's primary knowledge record is about the handle's entity.
     static bool AnyMemberPrimaryAbout(const ActorCoordinator* coordinator, const EntityHandle& subject);
+    // A live member's newest record about the entity passes that record's reach test; false for
+    // a null entity.
+    static bool AnyMemberKnowsAbout(const ActorCoordinator* coordinator, const WorldEntity* entity);
     // The least time since any member's newest record about the handle's entity was stamped
     // (each member's primary record for the empty handle); far future when none has one.
     static GameTime* MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,

@@ -27,20 +27,20 @@ constexpr uint32_t kFrames = 120;
 
 struct GroupLine {
     uint64_t kinds[3] = {}, bound = 0, joins = 0, refused = 0, updates = 0, withTarget = 0, requests = 0,
-             events = 0;
+             notices = 0, events = 0;
 };
 
 bool ReadGroupLine(const ScopedLogCapture& capture, GroupLine* out) {
     for (const LogLine& line : capture.Lines()) {
-        const int read =
-            std::sscanf(line.text.c_str(),
-                        "character groups: %" SCNu64 " of kind 0, %" SCNu64 " of kind 1 (%" SCNu64
-                        " pairs bound), %" SCNu64 " of kind 2; %" SCNu64 " joins (%" SCNu64
-                        " refused), %" SCNu64 " pair updates (%" SCNu64 " with a target, %" SCNu64
-                        " target requests), %" SCNu64 " lost-target events",
-                        &out->kinds[0], &out->kinds[1], &out->bound, &out->kinds[2], &out->joins,
-                        &out->refused, &out->updates, &out->withTarget, &out->requests, &out->events);
-        if (read == 10) return true;
+        const int read = std::sscanf(
+            line.text.c_str(),
+            "character groups: %" SCNu64 " of kind 0, %" SCNu64 " of kind 1 (%" SCNu64
+            " pairs bound), %" SCNu64 " of kind 2; %" SCNu64 " joins (%" SCNu64 " refused), %" SCNu64
+            " pair updates (%" SCNu64 " with a target, %" SCNu64 " target requests, %" SCNu64
+            " apart notices), %" SCNu64 " lost-target events",
+            &out->kinds[0], &out->kinds[1], &out->bound, &out->kinds[2], &out->joins, &out->refused,
+            &out->updates, &out->withTarget, &out->requests, &out->notices, &out->events);
+        if (read == 11) return true;
     }
     return false;
 }

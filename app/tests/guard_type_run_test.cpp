@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kFrames = 30;
 constexpr int32_t kGuardKinds[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 constexpr int32_t kAimKinds[] = {22, 26, 56, 59, 61};
+// The first type's point and area kinds.
+constexpr int32_t kWatchKinds[] = {15, 17, 18, 19, 23, 24, 27, 28, 29, 30, 46, 51, 58};
 
 class GuardTypeRunTest : public ::testing::Test {
 protected:
@@ -44,6 +46,7 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     ASSERT_GT(characters, guards);
     const uint64_t aims = static_cast<uint64_t>(BuiltCharactersOfType("aim"));
     const uint64_t seekers = static_cast<uint64_t>(BuiltCharactersOfType("seek"));
+    const uint64_t watchers = static_cast<uint64_t>(BuiltCharactersOfType("watch"));
     // The game build's release destroys the characters, and their modules with them.
     ReleaseGameBuild();
     const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
@@ -72,8 +75,10 @@ TEST_F(GuardTypeRunTest, TheSecondTypeBuildsItsKindsThatSelectionAsksAndTheRelea
     EXPECT_EQ(TickScheduler::Count(), 0u) << "every runner went with its owner";
 
     const std::string line = SummaryLine(capture.Lines(), "modules: ");
-    // The aim watchers', the guards' and the seek type's kinds stand in slot order.
+    // The first type's, the aim watchers', the guards' and the seek type's kinds stand in slot
+    // order.
     std::map<int32_t, uint64_t> builtKinds;
+    for (int32_t kind : kWatchKinds) builtKinds[kind] += watchers;
     for (int32_t kind : kAimKinds) builtKinds[kind] += aims;
     for (int32_t kind : kGuardKinds) builtKinds[kind] += guards;
     for (int32_t kind : {13, 16, 36, 38, 39, 41, 42, 54, 57}) builtKinds[kind] += seekers;

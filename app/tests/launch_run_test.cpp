@@ -56,7 +56,8 @@ int32_t CommandIndex(const TaskLaunchItem& item, const char* label) {
 
 // Once the data's script has halted its characters (each halt is a stop task of the default
 // module, which would replace a launched task), runs each command on a character of its own
-// that has no task (the stop command on the third-variant carrier, the others on watchers),
+// that has no task and no module of its own (the stop command on the third-variant carrier,
+// the others on watchers),
 // the follow command with the next watcher as its target, each at a point beside it.
 void LaunchStep() {
     LaunchRun& run = *g_run;
@@ -76,6 +77,9 @@ void LaunchStep() {
     Character* carrier = nullptr;
     for (Character* c : characters) {
         if (TaskControllerBase::GetCurrentState(c->taskController) != nullptr) continue;
+        // A module that takes its character back once the halt is over (an aim watcher's 59, a
+        // marker placer's 46) would replace the launched task.
+        if (Character::TypeListsModule(c, 59) || Character::TypeListsModule(c, 46)) continue;
         if (CharacterVariantC::CastAny(c) != nullptr)
             carrier = c;
         else

@@ -89,6 +89,8 @@ constexpr uint32_t kGuardSlots[] = {14, 20, 31, 33, 34, 37, 45, 50, 52, 53, 60};
 constexpr uint32_t kAimSlots[] = {61, 26, 22, 59, 56};
 // The seek type's kinds beside the default module.
 constexpr uint32_t kSeekSlots[] = {13, 16, 36, 38, 39, 41, 42, 54, 57};
+// The first type's point and area kinds beside the default module.
+constexpr uint32_t kWatchSlots[] = {15, 17, 18, 19, 23, 24, 27, 28, 29, 46, 30, 51, 58};
 
 class ProgramMainTest : public ::testing::Test {
 protected:
@@ -786,8 +788,10 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     ASSERT_EQ(Run({"game", "-engineframes=600", "-framestep=0.0333"}), 0);
     EXPECT_EQ(GetCharacterTracker()->updateCount - trackerUpdates, static_cast<uint64_t>(GetFrameNumber()));
     EXPECT_EQ(GetFrameNumber(), 600);
-    // A guard that took module 31's engage role arms itself; the others stay unarmed.
-    EXPECT_LE(GetCharacterTracker()->armedCount, static_cast<uint32_t>(BuiltCharactersOfType("guard")));
+    // A guard that took module 31's engage role arms itself, and a first-type character may hold
+    // the item its marker module's point use took up; the others stay unarmed.
+    EXPECT_LE(GetCharacterTracker()->armedCount,
+              static_cast<uint32_t>(BuiltCharactersOfType("guard") + BuiltCharactersOfType("watch")));
     EXPECT_EQ(GetCharacterTracker()->flaggedCount, 0u);
     // Every object of the data spawns with code 0: the watchers, family A's drifter (which the
     // script's run test reads), the swing doors and their marker.
@@ -854,7 +858,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
             EXPECT_EQ(ref.typeRecord->modules->count, guard  ? std::size(kGuardSlots) + 1
                                                       : aim  ? std::size(kAimSlots) + 1
                                                       : seek ? std::size(kSeekSlots) + 1
-                                                             : 1u);
+                                                             : std::size(kWatchSlots) + 1);
             EXPECT_EQ(ref.typeRecord->typeCode, 9);
             EXPECT_EQ(Character::GetModuleListing(character, 0), 1);
             EXPECT_EQ(Character::TypeListsModule(character, 34), guard);
@@ -869,9 +873,14 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
 
             // A character whose group gave it a target looks at it and may run module 31: its
             // slots then hold their own controllers; the others keep the spawn request's.
-            const bool engaging = character->activeModule != nullptr && !aim;
+            const bool placer = !guard && !aim && !seek;
+            const bool engaging = character->activeModule != nullptr && !aim && !placer;
             if (aim) {
                 EXPECT_EQ(character->activeModuleIndex, 59);
+            }
+            // A first-type character places markers: module 46 takes it at once and keeps it.
+            if (placer) {
+                EXPECT_EQ(character->activeModuleIndex, 46);
             }
             const ControllerSlots* slots = character->controllerSlots;
             ASSERT_NE(slots, nullptr);
@@ -889,21 +898,24 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                     EXPECT_EQ(ControllerSlot::GetController(slot)->typeHash, slot->type) << i;
                 }
             }
-            if (spawnSlots && !engaging && !aim) {
+            if (spawnSlots && !engaging && !aim && !placer) {
                 EXPECT_EQ(slots->bankAWinner, 0);
                 EXPECT_EQ(slots->bankAOutput.kind, kOutputLookNowhere);
                 EXPECT_EQ(slots->bankBWinner, 0);
             }
 
-            // The first type lists the default module alone, the second the guard's kinds beside
-            // it; no request was posted, so the default module never ran.
+            // Each type lists its kinds beside the default module; no request was posted, so the
+            // default module never ran.
             for (uint32_t slot = 1; slot < BehaviourModuleTable::kSlotCount; ++slot) {
                 const bool listed = (guard && std::find(std::begin(kGuardSlots), std::end(kGuardSlots),
                                                         slot) != std::end(kGuardSlots)) ||
                                     (aim && std::find(std::begin(kAimSlots), std::end(kAimSlots), slot) !=
                                                 std::end(kAimSlots)) ||
                                     (seek && std::find(std::begin(kSeekSlots), std::end(kSeekSlots), slot) !=
-                                                 std::end(kSeekSlots));
+                                                 std::end(kSeekSlots)) ||
+                                    (!guard && !aim && !seek &&
+                                     std::find(std::begin(kWatchSlots), std::end(kWatchSlots), slot) !=
+                                         std::end(kWatchSlots));
                 EXPECT_EQ(BehaviourModuleTable::GetModule(character->behaviourModules, slot) != nullptr,
                           listed)
                     << slot;
@@ -917,7 +929,7 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
                 EXPECT_TRUE(guard);
                 EXPECT_TRUE(character->activeModuleIndex == 14 || character->activeModuleIndex == 31)
                     << character->activeModuleIndex;
-            } else if (!aim) {
+            } else if (!aim && !placer) {
                 EXPECT_EQ(character->activeModuleIndex, Character::kNoModule);
             }
 

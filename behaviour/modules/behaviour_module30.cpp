@@ -451,6 +451,11 @@ bool BehaviourModule30::IsEligible(Character* character) {
            Character::GetRequestDefinitionByte(character) == 0;
 }
 
+EntityHandle* BehaviourModule30::CharacterHandleOnly(EntityHandle* out, const EntityHandle& handle) {
+    *out = Character::CastAny(handle.Resolve()) != nullptr ? handle : EntityHandle{};
+    return out;
+}
+
 bool BehaviourModule30::CanActivate(Character* character, uint64_t* /*outValue*/) {
     return !character->IsBusy() && IsEligible(character);
 }

@@ -12,6 +12,7 @@
 #include "behaviour/behaviour_module.h"
 #include "engine/core/game_time.h"
 #include "engine/interaction/interaction.h"
+#include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
 class Character;
@@ -69,6 +70,9 @@ public:
     const char* GetStateName() const override;
 
     static bool IsEligible(Character* character);
+    // *out := the handle when it names a live character, else the empty handle.
+    static EntityHandle* CharacterHandleOnly(EntityHandle* out, const EntityHandle& handle);
+    const char* GetDebugText() const { return ""; }
     static int32_t GetPointKindA(const Character* character);
     static int32_t GetPointKindB(const Character* character);
     bool FindPoint(InteractionRecord* out, bool allowSecondKind);

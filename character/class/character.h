@@ -48,6 +48,7 @@
 #include "navigation/perception/perception_state.h"
 #include "navigation/sight/variant_selector.h"
 #include "navigation/tuning_record.h"
+#include "options/event_target_evaluation.h"
 #include "options/target_eval_record.h"
 #include "targeting/look/target_request.h"
 #include "targeting/look/target_selection_record.h"
@@ -1994,6 +1995,8 @@ public:
     int32_t eventCounter = 0;
     uint64_t lastHitZone = 0;
     uint8_t holdEventRaised = 0;
+    // The targeting rules' evaluation of the latest event that asked for one.
+    EventTargetEvaluation lastEvaluation{};
     uint8_t deathReactionFlag = 0;
     EntityHandle lastAttackerHandle;
     // The attacker's side of a hit: whom the character last attacked and when.

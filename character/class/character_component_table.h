@@ -166,6 +166,25 @@ public:
     uint32_t engages = 0;
 };
 
+// The component that holds the character in place for a reaction (a grab, a pin): engaged
+// while it holds, active while the reaction it holds for runs; a release lets go of the hold.
+// Query answers whether it holds of its own accord (false) or on another's behalf (true).
+class ReactionComponent : public TableComponent {
+public:
+    virtual bool IsEngaged() const { return engaged != 0; }
+    virtual bool IsActive() const { return active != 0; }
+    virtual bool Query(bool onBehalf) const { return engaged != 0 && (onBehalfOfOther != 0) == onBehalf; }
+    virtual void Release() {
+        engaged = 0;
+        ++releases;
+    }
+
+    uint8_t engaged = 0;
+    uint8_t active = 0;
+    uint8_t onBehalfOfOther = 0;
+    uint32_t releases = 0;
+};
+
 // The component that says whether its character is busy with the group's cover: one busy
 // member holds the whole group back.
 class CharacterComponentC : public TableComponent {
@@ -266,6 +285,11 @@ public:
         return table != nullptr ? table->stateComponent : nullptr;
     }
     StateComponent* stateComponent = nullptr;  // not owned
+    // The hold component, or null while the table has none.
+    static ReactionComponent* GetReactionComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->reactionComponent : nullptr;
+    }
+    ReactionComponent* reactionComponent = nullptr;  // not owned
     virtual ControlComponent* GetControlComponent() const { return nullptr; }
     // The item-action object that acts for the item (a held-item record), or null when the
     // table's item-action object acts for another item or there is none.

@@ -198,6 +198,9 @@ public:
         *out = Vec4{};
         return out;
     }
+    // The cue player's by-mode update takes a moving special subject's cue one further along
+    // its mode list; no class is one yet.
+    virtual bool IsSpecialSubject() const { return false; }
     virtual bool IsCarried() const { return false; }
     virtual void NotifySpecialPieceLost() {}
     virtual bool IsProbeSuppressed() const { return false; }

@@ -5,6 +5,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "engine/world/pair_notice.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/pair_link_object.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -190,6 +191,7 @@ void CharacterGroupRegistry::Release(CharacterGroupRegistry* registry) {
 void CharacterGroupRegistry::Init(CharacterGroupRegistry* registry) {
     RwExclusiveHold hold(&registry->lock);
     GetCounts() = Counts{};
+    ResetPairApartNotices();
     const int32_t heap = kHeap;
     HeapScope::Push(&heap);
     ReleaseLocked(registry);
@@ -495,7 +497,7 @@ CharacterGroupRegistry* GetCharacterGroupRegistry() {
 namespace {
 
 // "character groups: 0 of kind 0, 1 of kind 1 (1 pairs bound), 0 of kind 2; 2 joins (0 refused),
-// 600 pair updates (600 with a target, 1 target requests), 1 lost-target events"
+// 600 pair updates (600 with a target, 1 target requests, 1 apart notices), 1 lost-target events"
 std::string DescribeGroups() {
     CharacterGroupRegistry* registry = GetCharacterGroupRegistry();
     const CharacterGroupRegistry::Counts& counts = CharacterGroupRegistry::GetCounts();
@@ -505,7 +507,8 @@ std::string DescribeGroups() {
            std::to_string(CharacterGroupRegistry::CountGroups(registry, 2)) + " of kind 2; " +
            std::to_string(counts.joins) + " joins (" + std::to_string(counts.refusedJoins) + " refused), " +
            std::to_string(counts.pairUpdates) + " pair updates (" + std::to_string(counts.targetChoices) +
-           " with a target, " + std::to_string(counts.targetRequests) + " target requests), " +
+           " with a target, " + std::to_string(counts.targetRequests) + " target requests, " +
+           std::to_string(PairApartNotices()) + " apart notices), " +
            std::to_string(counts.lostTargetEvents) + " lost-target events";
 }
 

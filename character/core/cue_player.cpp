@@ -20,6 +20,7 @@
 #include "engine/world/location_ref.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "families/entity/family_a_entity.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -53,6 +54,13 @@ NamedRef g_cueTables = [] {
     return ref;
 }();
 uint32_t g_cueTableTurn = 0;
+uint32_t g_cueTableTurnB = 0;
+NamedRef g_modeLists = [] {
+    NamedRef ref;
+    NamedRef::InitEmpty(&ref);
+    return ref;
+}();
+uint32_t g_modeListTurn = 0;
 NamedRef g_teamRegistry = [] {
     NamedRef ref;
     NamedRef::InitEmpty(&ref);
@@ -69,6 +77,18 @@ const CueRegistryTable* BoundCueTables() {
     if (!NamedRef::IsSet(&g_cueTables))
         NamedRef::Assign(&g_cueTables, NamedRef::InitFromId(CuePlayer::kCueTablesRegistry));
     return static_cast<const CueRegistryTable*>(NamedRef::Get(&g_cueTables));
+}
+
+const CueRegistryTable* BoundModeLists() {
+    if (!NamedRef::IsSet(&g_modeLists))
+        NamedRef::Assign(&g_modeLists, NamedRef::InitFromId(CuePlayer::kModeListsRegistry));
+    return static_cast<const CueRegistryTable*>(NamedRef::Get(&g_modeLists));
+}
+
+// The next of the list's remap keys in the turn, wrapping to the first.
+const uint64_t* NextRemapKey(const uint64_t* keys, int32_t count, uint32_t* turn) {
+    if (*turn >= static_cast<uint32_t>(count)) *turn = 0;
+    return &keys[(*turn)++];
 }
 
 Character* LiveCharacter(const CuePlayer* player) {
@@ -194,18 +214,17 @@ bool HoldPosition(const Character* character, Vec4* out) {
 // While the cue runs the character keeps its cue effect around it (a yielding cue drops it),
 // and a hold-position report tells the cue how far the held place is; without a cue the
 // effect goes.
-void KeepCueEffect(const CuePlayer* player, const Character* character, bool holdReport) {
+void KeepCueEffect(const CuePlayer* player, const Character* character, uint64_t effect, bool holdReport) {
     const WorldEntity* cue = player->currentCue.Resolve();
     const CueEntity* running = CueEntity::Resolve(player->currentCue);
     if (cue == nullptr || running == nullptr) {
-        EffectSet::Remove(character, kCueEffect);
+        EffectSet::Remove(character, effect);
         return;
     }
     if (running->tag == CueEntity::kYieldingTag)
-        EffectSet::Remove(character, kCueEffect);
+        EffectSet::Remove(character, effect);
     else
-        EffectSet::Add(character, kCueEffect, character->transform.position, kCueEffectInner,
-                       kCueEffectOuter);
+        EffectSet::Add(character, effect, character->transform.position, kCueEffectInner, kCueEffectOuter);
     Vec4 held;
     if (!holdReport || !HoldPosition(character, &held)) return;
     TypedValue reply;
@@ -217,12 +236,38 @@ void KeepCueEffect(const CuePlayer* player, const Character* character, bool hol
 
 // The source a cue's stimulus is posted for: the character, or for the linked stimulus of a
 // variant-A character the character its linked id names (none when that id names no one).
-Character* StimulusSource(Character* character, uint64_t stimulus) {
-    if (stimulus != CuePlayer::kLinkedStimulus) return character;
-    const CharacterVariantA* variant = CharacterVariantA::CastAny(character);
-    if (variant == nullptr) return character;
+WorldEntity* StimulusSource(WorldEntity* speaker, uint64_t stimulus) {
+    if (stimulus != CuePlayer::kLinkedStimulus) return speaker;
+    const CharacterVariantA* variant = CharacterVariantA::CastAny(speaker);
+    if (variant == nullptr) return speaker;
     return Character::Cast(World::FindEntityById(variant->linkedEntityId));
 }
+
+// The mode list's entry for the character: by the global mode, one further while it moves.
+constexpr float kMovingSpeedSq = 0.25f;
+int32_t ModeCueIndex(const Character* character) {
+    Vec4 velocity;
+    character->GetProbeVelocity(&velocity);
+    const bool moving =
+        character->IsSpecialSubject() &&
+        velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > kMovingSpeedSq;
+    const int32_t step = moving ? 1 : 0;
+    switch (GetGlobalMode()) {
+        case 2:
+        case 4:
+            return 2 + step;
+        case 3:
+            return 4 + step;
+        default:
+            return step;
+    }
+}
+
+uint64_t ModeCue(const CuePlayer* player, int32_t index) {
+    return index < player->modeCueCount ? player->modeCues[index] : 0;
+}
+
+constexpr uint8_t kHoldsCuesBack = 0x40;  // bit 6 of the entity's second flag byte
 
 }  // namespace
 
@@ -253,31 +298,80 @@ void CuePlayer::Init(CuePlayer* player, Character* character, uint64_t key, cons
     player->cueSetKey = key;
 }
 
-void CuePlayer::InitFromCueTable(CuePlayer* player, Character* character, uint64_t key,
-                                 const uint64_t* remap) {
-    player->moduleStampFlag = 0;
-    player->heldItemWait = 0;
-    player->cueTable = nullptr;
-    const CueRegistryTable* tables = BoundCueTables();
-    if (tables == nullptr) {
-        LogWarning("cue player: no cue tables are registered (registry %#llx)",
-                   static_cast<unsigned long long>(kCueTablesRegistry));
-        return;
-    }
-    Init(player, character, key, remap);
-    player->cueTable = static_cast<const CueTableRecord*>(CueRegistryTable::Find(tables, key));
-    const CueTableRecord* table = player->cueTable;
-    if (player->remapKey == nullptr && table != nullptr && table->remapCount > 0) {
-        if (g_cueTableTurn >= static_cast<uint32_t>(table->remapCount)) g_cueTableTurn = 0;
-        player->remapKey = &table->remapKeys[g_cueTableTurn++];
-    }
+namespace {
+
+// The group speaks from the start while one of the character's team is alerted.
+void SpeakWhileTeamAlerted(const Character* character) {
     BindTeamRegistry();
-    // The group speaks from the start while one of the character's team is alerted.
     speakingFlag = Character::GetRegistryEntry(character) != nullptr &&
                            ActorCoordinator::TeamMemberHasEntry(Character::GetCoordinator(character),
                                                                 character->team, kWatchedTeam)
                        ? 1
                        : 0;
+}
+
+bool WarnUnbound(const CueRegistryTable* registry, const char* what, uint64_t id) {
+    if (registry != nullptr) return false;
+    LogWarning("cue player: no %s are registered (registry %#llx)", what,
+               static_cast<unsigned long long>(id));
+    return true;
+}
+
+void SetUpFromCueTable(CuePlayer* player, Character* character, uint64_t key, const uint64_t* remap,
+                       uint32_t* turn) {
+    player->moduleStampFlag = 0;
+    player->heldItemWait = 0;
+    player->cueTable = nullptr;
+    const CueRegistryTable* tables = BoundCueTables();
+    if (WarnUnbound(tables, "cue tables", CuePlayer::kCueTablesRegistry)) return;
+    CuePlayer::Init(player, character, key, remap);
+    CuePlayer::LoadCueTable(player);
+    const CueTableRecord* table = player->cueTable;
+    if (player->remapKey == nullptr && table != nullptr && table->remapCount > 0)
+        player->remapKey = NextRemapKey(table->remapKeys, table->remapCount, turn);
+    SpeakWhileTeamAlerted(character);
+}
+
+}  // namespace
+
+void CuePlayer::InitFromCueTable(CuePlayer* player, Character* character, uint64_t key,
+                                 const uint64_t* remap) {
+    SetUpFromCueTable(player, character, key, remap, &g_cueTableTurn);
+}
+
+void CuePlayer::InitFromCueTableB(CuePlayer* player, Character* character, uint64_t key,
+                                  const uint64_t* remap) {
+    SetUpFromCueTable(player, character, key, remap, &g_cueTableTurnB);
+}
+
+void CuePlayer::InitFromModeList(CuePlayer* player, Character* character, uint64_t key,
+                                 const uint64_t* remap) {
+    player->modeCues = nullptr;
+    player->modeCueCount = 0;
+    const CueRegistryTable* lists = BoundModeLists();
+    if (WarnUnbound(lists, "mode cue lists", kModeListsRegistry)) return;
+    Init(player, character, key, remap);
+    const auto* list = static_cast<const ModeCueList*>(CueRegistryTable::Find(lists, key));
+    player->modeCues = list != nullptr ? list->cues : nullptr;
+    player->modeCueCount = list != nullptr ? list->cueCount : 0;
+    if (player->remapKey == nullptr && list != nullptr && list->remapCount > 0)
+        player->remapKey = NextRemapKey(list->remapKeys, list->remapCount, &g_modeListTurn);
+    SpeakWhileTeamAlerted(character);
+}
+
+void CuePlayer::LoadCueTable(CuePlayer* player) {
+    player->cueTable = GetCueSet(player);
+}
+
+void CuePlayer::LoadModeList(CuePlayer* player) {
+    const auto* list =
+        static_cast<const ModeCueList*>(CueRegistryTable::Find(BoundModeLists(), player->cueSetKey));
+    player->modeCues = list != nullptr ? list->cues : nullptr;
+    player->modeCueCount = list != nullptr ? list->cueCount : 0;
+}
+
+const CueTableRecord* CuePlayer::GetCueSet(const CuePlayer* player) {
+    return static_cast<const CueTableRecord*>(CueRegistryTable::Find(BoundCueTables(), player->cueSetKey));
 }
 
 uint64_t CuePlayer::Remapped(const CuePlayer* player, uint64_t cue) {
@@ -297,7 +391,7 @@ bool CuePlayer::CanPlay(CuePlayer* player, uint64_t cue, int32_t level) {
 }
 
 void CuePlayer::Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t level) {
-    Character* character = LiveCharacter(player);
+    WorldEntity* character = player->character.ResolveAndTouch();
     if (player->active == 0 || character == nullptr || cue == 0 || !CanPlay(player, cue, level)) return;
     Stop(player);
     const uint64_t played = Remapped(player, cue);
@@ -308,7 +402,7 @@ void CuePlayer::Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t
     ++player->playCount;
     g_started.fetch_add(1, std::memory_order_relaxed);
     if (stimulus == 0) return;
-    Character* source = StimulusSource(character, stimulus);
+    WorldEntity* source = StimulusSource(character, stimulus);
     if (source == nullptr) return;
     StimulusRing::PostAtPosition(stimulus, character->transform.position, EntityHandle::FromEntity(source),
                                  kCueStimulusValue, nullptr);
@@ -364,9 +458,34 @@ void CuePlayer::UpdateSituational(CuePlayer* player) {
         if (cue == 0 && (module == 50 || module == 51)) cue = Word(player, CueTableRecord::kModule50Fallback);
     }
     if (cue != 0 && CanPlay(player, cue, level)) Play(player, cue, stimulus, level);
-    KeepCueEffect(player, character, holdReport);
+    KeepCueEffect(player, character, kCueEffect, holdReport);
     CueListener::SetCurrentCue(static_cast<CueListener*>(character->GetCueListener()),
                                player->currentCue.Resolve());
+}
+
+void CuePlayer::UpdateByMode(CuePlayer* player) {
+    Character* character = LiveCharacter(player);
+    if (player->active == 0 || character == nullptr || player->modeCues == nullptr) return;
+    if (player->heldItemWait != 0) {
+        if (character->GetUseItem() != nullptr) return;
+        player->heldItemWait = 0;
+    }
+    uint64_t cue = player->pendingCue;
+    player->pendingCue = 0;
+    if (cue == 0 && !character->IsActionBlocked()) cue = ModeCue(player, ModeCueIndex(character));
+    if (cue != 0 && CanPlay(player, cue, 0)) Play(player, cue, kModeStimulus, 0);
+    KeepCueEffect(player, character, kModeCueEffect, false);
+    CueListener::SetCurrentCue(static_cast<CueListener*>(character->GetCueListener()),
+                               player->currentCue.Resolve());
+}
+
+void CuePlayer::UpdateSimple(CuePlayer* player) {
+    WorldEntity* entity = player->character.Resolve();
+    if (player->active == 0 || FamilyAEntity::Cast(entity) == nullptr || player->modeCues == nullptr) return;
+    uint64_t cue = player->pendingCue;
+    player->pendingCue = 0;
+    if (cue == 0 && (entity->flags2 & kHoldsCuesBack) == 0) cue = ModeCue(player, 0);
+    if (cue != 0 && CanPlay(player, cue, 0)) Play(player, cue, kModeStimulus, 0);
 }
 
 uint64_t CuePlayer::StartedCount() {
@@ -376,7 +495,10 @@ uint64_t CuePlayer::StartedCount() {
 void CuePlayer::ResetCounts() {
     g_started.store(0, std::memory_order_relaxed);
     g_cueTableTurn = 0;
+    g_cueTableTurnB = 0;
+    g_modeListTurn = 0;
     NamedRef::InitEmpty(&g_cueTables);
+    NamedRef::InitEmpty(&g_modeLists);
 }
 
 void SetCueCooldownFor(GameTime now, float seconds) {

@@ -37,6 +37,14 @@ struct CueTableRecord {
     int32_t remapCount;
 };
 
+// A mode cue list: cue ids by mode, and the remap keys players take in turn.
+struct ModeCueList {
+    const uint64_t* cues;
+    int32_t cueCount;
+    const uint64_t* remapKeys;
+    int32_t remapCount;
+};
+
 // A named registry of cue records: sorted keys with their records beside them.
 struct CueRegistryTable {
     int32_t count;
@@ -77,7 +85,7 @@ struct CuePlayer {
     uint8_t active = 0;
     int32_t level = 0;
     const uint64_t* remapKey = nullptr;  // combined into every cue id when set
-    const uint64_t* modeCues = nullptr;
+    const uint64_t* modeCues = nullptr;  // modeCueCount entries
     uint8_t moduleStampFlag = 0;
     uint8_t heldItemWait = 0;
     const CueTableRecord* cueTable = nullptr;
@@ -86,6 +94,8 @@ struct CuePlayer {
     const CueRecord* current = nullptr;
     Played last;
     uint32_t playCount = 0;
+    // How many cues modeCues holds: a mode beyond the list plays nothing.
+    int32_t modeCueCount = 0;
 
     static void Init(CuePlayer* player, Character* character, uint64_t key, const uint64_t* remap);
     // As Init, then the cue table of the key (binding the cue tables' registry on first use;
@@ -93,6 +103,20 @@ struct CuePlayer {
     // the table's next one in turn.
     static void InitFromCueTable(CuePlayer* player, Character* character, uint64_t key,
                                  const uint64_t* remap);
+    // The same set-up over the cue tables with a turn of its own for the remap keys.
+    static void InitFromCueTableB(CuePlayer* player, Character* character, uint64_t key,
+                                  const uint64_t* remap);
+    // As Init, then the mode cue list of the key (binding the mode lists' registry on first
+    // use; a warning and nothing more while it stays unbound), with its own remap turn.
+    static void InitFromModeList(CuePlayer* player, Character* character, uint64_t key,
+                                 const uint64_t* remap);
+    // The key's record looked up again: the cue table, or the mode list's cues (none when
+    // the registry or the key is missing).
+    static void LoadCueTable(CuePlayer* player);
+    static void LoadModeList(CuePlayer* player);
+    static void LoadModeListB(CuePlayer* player) { LoadModeList(player); }
+    // The cue table record of the player's key, else null.
+    static const CueTableRecord* GetCueSet(const CuePlayer* player);
     // The cue id as played: combined with the remap key when there is one.
     static uint64_t Remapped(const CuePlayer* player, uint64_t cue);
     // Whether a cue of the level may start now; an interrupted cue is released.
@@ -100,6 +124,7 @@ struct CuePlayer {
     // Starts the cue (its entity spawned at the character) and posts the stimulus, when given.
     static void Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t level);
     static void Stop(CuePlayer* player);
+    static void Release(CuePlayer* player) { Stop(player); }
     // As Stop, and no one speaks: the cooldown is never.
     static void StopAll(CuePlayer* player);
     // Takes over a live cue entity at the level.
@@ -108,6 +133,14 @@ struct CuePlayer {
     static void AdoptCueWithItemCheck(CuePlayer* player, const EntityHandle& cue, int32_t level);
     // Once per update of the character: picks the cue for its situation and plays it.
     static void UpdateSituational(CuePlayer* player);
+    // Once per update: the pending cue, else the mode list's cue for the global mode and
+    // whether the character moves, at level 0 with the mode stimulus.
+    static constexpr uint64_t kModeStimulus = 0x5d2a8f0c31e4b967;
+    static constexpr uint64_t kModeCueEffect = 0x9f1f32b72df00648;
+    static void UpdateByMode(CuePlayer* player);
+    // For a family-A speaker: the pending cue, else the list's first cue unless the entity
+    // holds its cues back (bit 6 of its second flag byte).
+    static void UpdateSimple(CuePlayer* player);
 
     // Cues started by every player since start-up (or ResetCounts).
     static uint64_t StartedCount();

@@ -6,6 +6,7 @@
 
 #include "character/class/attached_children.h"
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_hook_object.h"
 #include "character/core/hit_response_set.h"
@@ -14,9 +15,11 @@
 #include "character/core/hit_summary_maker.h"
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item_records.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
 #include "engine/effects/impact_effect_queue.h"
+#include "engine/platform/down_report.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
 #include "engine/world/activity_postings.h"
@@ -26,14 +29,18 @@
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
+#include "engine/world/reference_list.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/impact_effects.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
+#include "options/event_target_evaluation.h"
 
 uint8_t HitHookSwitch = 0;
 
@@ -65,6 +72,8 @@ constexpr uint64_t kAwardTableName = 0xe9567600eca8e4b5;
 constexpr uint64_t kReactionEvent = 0x5bf1311fdb600c78;
 constexpr uint8_t kFullSpawnPartsFlag = 0x02;  // bit 1 of entityFlags
 constexpr uint64_t kAwardMessage = 0x2197c021644c2fab;
+constexpr uint64_t kHeldEvent = 0x6e11c28d0eba7ef3;
+constexpr uint64_t kHeldNameFact = 0x8f01cb73ae66853c;
 constexpr uint64_t kSideDefault = 0x24b477ada208116c;
 constexpr uint64_t kSideHitBehind = 0x362a474f1e9a2114;
 constexpr uint64_t kSideHitAhead = 0x76c868886fc7108b;
@@ -136,6 +145,8 @@ void TellSource(Character* c, const EventMessage* e, const EventMessage* direct,
 
 void RecordDownSamples(const Character* c, const WorldEntity* s, bool wasBlocked);
 
+void ReportDownToSession(Character* c, const EventMessage* e, const WorldEntity* s, bool wasBlocked);
+
 void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shared) {
     c->lastAttackerId = 0;
     WorldEntity* source = e->source.Resolve();
@@ -157,6 +168,7 @@ void ProcessDown(Character* c, const EventMessage* e, bool wasBlocked, bool shar
     SendNamedMessage(&out, told != nullptr ? told->GetHandle() : EntityHandle{}, kAwarenessMessage,
                      EntityHandle{}, TypedValue::MakeHandle(c->GetHandle()), TypedValue::MakeInt(e->kind),
                      TypedValue::MakeKey(HitEvent::Cause(e)));
+    ReportDownToSession(c, e, source, wasBlocked);
 }
 
 // An award table takes the hit of a variant-C or variant-E character not carried by anyone:
@@ -185,6 +197,41 @@ bool Award(Character* c, const EventMessage* e, const EventMessage* direct, cons
     message.argCount = 3;
     EventQueue::ForwardMessage(GetGlobalMessageQueue(), message);
     return true;
+}
+
+// The targeting rules' evaluation, when the event asks for one: kept whole on the character,
+// and its mode marks the hit as targeted (mode 3). 0 when nothing was evaluated.
+int32_t EvaluateEventTargets(Character* c, const EventMessage* e, HitResult* h) {
+    if ((HitEvent::EvaluationFlags(e) & HitEvent::kEvaluateTargets) == 0) return 0;
+    EvaluateTargets(&c->lastEvaluation, e, c, c->GetMode());
+    h->flagE = c->lastEvaluation.mode == 3 ? 1 : 0;
+    return c->lastEvaluation.mode;
+}
+
+// An evaluation that names a key: the hit zone of a character that may act; a blocked one lets
+// go of its hold and, the first time its step driver holds it, says so once.
+void UseEvaluation(Character* c, bool blocked) {
+    if (!blocked) {
+        c->lastHitZone = c->lastEvaluation.key;
+        return;
+    }
+    if (ReactionComponent* hold = CharacterComponentTable::GetReactionComponent(c->GetComponentTable()))
+        if (hold->IsEngaged()) hold->Release();
+    const StepDriver* driver = c->GetStepDriver();
+    if (c->holdEventRaised != 0 || driver == nullptr || !driver->IsHolding()) return;
+    c->holdEventRaised = 1;
+    KeyedValue storage[32];
+    LockedKeyVector facts;
+    facts.vector.items = storage;
+    facts.vector.capacity = 32;
+    uint64_t name = 0;
+    Character::GetEffectiveNameHash(c, &name);
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(&facts, &out, &kHeldNameFact, TypedValue::MakeKey(name));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, c->GetHandle(), 1, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kHeldEvent, &context, &facts, nullptr, 0);
+    SortedKeyVector::Free(&facts.vector);
 }
 
 // A target record of the hit's source, of the kind the hit and the knowledge of the source
@@ -279,6 +326,42 @@ bool PlayAttachedReactions(Character* c, const EventMessage* e, float amount, bo
 
 // In a session the peers hear of the record when it asks to be replicated, or when the character
 // may act and is blocked.
+// In a session the victim's reference entry notes the hit by the peer that plays its source.
+void NoteSessionHit(const Character* c, const WorldEntity* s, float amount) {
+    if (NetworkSessionFlag == 0 || !c->IsActionAllowed() || s == nullptr) return;
+    ReferenceList* list = GetGlobalReferenceList();
+    ReferenceEntry* entry = ReferenceList::Add(list, c->scriptId);
+    const ReferenceEntry* from = ReferenceList::FindEntity(list, s);
+    if (entry == nullptr || from == nullptr) return;
+    const uint32_t id = from->id.load(std::memory_order_relaxed);
+    if (id != 0) ReferenceEntry::NoteHit(entry, id, static_cast<int32_t>(amount));
+}
+
+// The session hears who brought the character down, and which other peers it goes to.
+void ReportDownToSession(Character* c, const EventMessage* e, const WorldEntity* s, bool wasBlocked) {
+    if (NetworkSessionFlag == 0) return;
+    ReferenceList* list = GetGlobalReferenceList();
+    if (const ReferenceEntry* from = ReferenceList::FindEntity(list, s)) {
+        c->attackerPeerId = from->id.load(std::memory_order_relaxed);
+        const Character* player = Character::CastAny(const_cast<WorldEntity*>(s));
+        if (!wasBlocked && player != nullptr && player->typeKey == kPlayerType &&
+            (HitEvent::EventReactionFlags(e) & HitEvent::kReplicate) != 0)
+            c->OnDownedByPlayer(e);
+    }
+    if (!c->IsActionAllowed()) return;
+    c->peerCount = 0;
+    const SessionSet* peers = ReferenceList::GetSessionSet(list);
+    for (int32_t i = 0; i < ReferenceList::kCapacity; ++i) {
+        const ReferenceEntry* entry = ReferenceList::GetEntry(list, i);
+        if (entry == nullptr) break;
+        const uint32_t id = entry->id.load(std::memory_order_relaxed);
+        if (id == c->attackerPeerId || !SessionSet::Contains(peers, id)) continue;
+        c->peerIds[c->peerCount++] = id;
+    }
+    Session::ReportDown(c->scriptId, reinterpret_cast<uintptr_t>(c->GetOwnerRecord()), c->attackerPeerId,
+                        c->lastAttackerId, c->peerIds, c->peerCount, c->nameHash, c->lastAttackCause);
+}
+
 void ReplicateToPeers(const Character* c, const EventMessage* e) {
     if (NetworkSessionFlag == 0) return;
     const bool send = (HitEvent::EventReactionFlags(e) & HitEvent::kReplicate) != 0 ||
@@ -390,7 +473,11 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     QueueImpactEffect(c, e);
     WorldEntity* s = e->source.Resolve();
     const void* summary = MakeHitSummaryOf(e);
+    if (CharacterVariantA* dealer = CharacterVariantA::CastAny(e->source.ResolveAndTouch()))
+        CharacterVariantA::NoteHit(dealer, c);
     const bool awarded = Award(c, e, direct, s, summary, &h);
+    const int32_t evaluationMode = awarded ? 0 : EvaluateEventTargets(c, e, &h);
+    if (evaluationMode >= 2) UseEvaluation(c, blocked);
     if (blocked && e->kind != HitEvent::kImpact) {
         if (HitResponseSet::Apply(c->hitResponses, c, e, kBlockedResponseLimit, kBlockedResponseLimit))
             c->lastResponseStamp = c->lastHitStamp;
@@ -408,7 +495,8 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
     // before the reactions otherwise.
     const int32_t pointsBefore = VitalsComponent::GetPoints(&c->vitals);
     if (c->IsActionAllowed()) {
-        const bool evaluate = (HitEvent::EvaluationFlags(e) & HitEvent::kEvaluateTargets) != 0;
+        const bool evaluate = (HitEvent::EvaluationFlags(e) & HitEvent::kEvaluateTargets) != 0 &&
+                              (evaluationMode == 0 || c->lastEvaluation.accept != 0);
         c->ApplyEventHit(e, &h, evaluate, awarded);
     } else {
         VitalsComponent::ApplyDamage(&c->vitals, h.amount, 0, 0, direct != nullptr);
@@ -428,6 +516,7 @@ void Character::HandleEventMessage(Character* c, NamedMessage* m) {
         shared = KnowTheSource(c, e, s, a);
     }
     if (PlayAttachedReactions(c, e, h.amount, down)) return;
+    NoteSessionHit(c, s, h.amount);
     ReplicateToPeers(c, e);
     WriteEventFacts(c, e, direct);
     if (c->eventTracker != nullptr) EventTracker::NoteDamage(c->eventTracker, dealt);

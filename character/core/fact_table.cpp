@@ -1,18 +1,31 @@
 // The character's keyed facts about itself, rewritten at most once a frame, and the two world
 // queries the refresh asks about a team's armed controllers.
 
+#include <bitset>
+#include <cstring>
+#include <mutex>
+
 #include "character/class/character.h"
 #include "character/class/character_area.h"
+#include "character/class/character_component_table.h"
+#include "character/core/armed_teams.h"
 #include "character/core/hit_run_counts.h"
+#include "engine/actors/state_component.h"
 #include "engine/actors/step_driver.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/events/shared_request.h"
+#include "engine/world/armed_controller.h"
+#include "engine/world/blocked_state.h"
 #include "engine/world/engine_answers.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/named_records.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/family_b_entity.h"
+#include "events/global_facts.h"
 #include "events/participant_lookup.h"
 #include "gameplay/pointer_list64.h"
 #include "knowledge/actor_coordinator.h"
@@ -21,6 +34,7 @@
 #include "navigation/area_pool.h"
 #include "options/frame_state.h"
 #include "options/team_index.h"
+#include "world/entity_pool.h"
 #include "world/world_entity_manager.h"
 
 namespace {
@@ -61,6 +75,22 @@ constexpr uint64_t kPlayerPolygonFact = 0xdc193cac95cc954d;
 constexpr uint64_t kPlayerStateAFact = 0x44389227175c4565;
 constexpr uint64_t kPlayerStateCFact = 0xccb86a05cf5470cd;
 constexpr uint64_t kRateFact = 0x22e17bd0a853d73e;
+constexpr uint64_t kHoldQueryFact = 0x0a45d00d172ce87b;
+constexpr uint64_t kHoldEngagedFact = 0xc19aa1a1e5aafde2;
+constexpr uint64_t kSpawnRecordFact = 0x5285b457a8680272;
+constexpr uint64_t kScriptNameFact = 0xa17ab6fe11f37fff;
+constexpr uint64_t kBlockedModeFact = 0xa2032d71f130fec0;
+constexpr uint64_t kBlockedModeOne = 0x1ba65229592c08d9;
+constexpr uint64_t kBlockedModeOther = 0x1f6a59a2cea667b0;
+constexpr uint64_t kTargetIdFact = 0xf5837fc6048c54ed;
+constexpr uint64_t kSharedTargetFact = 0xc0429d8d2c9fe3b7;
+constexpr uint64_t kStateComponentFact = 0xe71ed87c512b495c;
+constexpr uint64_t kStateHeld = 0x3c0d17bad169557b;
+constexpr uint64_t kStateLevelNames[3] = {0x5e76bbf62c1e0a30, 0x89b2a81960c55a4a, 0x0b4d8c10d825b055};
+constexpr uint64_t kStateLevelOther = 0x9e9b04c54923ae13;
+constexpr uint64_t kGraphBStateFact = 0xf387a08275a38e60;
+// The world fact a coordinator sets while some member knows the subject of one's primary record.
+constexpr uint64_t kGroupKnowsFact = 0x5ec883f3b55f74bf;
 // The value the record-constant fact carries while the primary record is valid.
 constexpr float kRecordConstant = 1.0f;
 constexpr GameTime kRecentTarget = GameTime{150} << 32;
@@ -154,6 +184,59 @@ void WriteFocusFact(Character* c) {
     SortedKeyVector::EraseAt(&c->factTable.vector, found);
 }
 
+// Written into the world's table even while the character's own table is empty.
+void NoteGroupKnowledge(const Character* c, const KnowledgeEntryBase* primary) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(c);
+    if (primary == nullptr || coordinator == nullptr) return;
+    if (!ActorCoordinator::AnyMemberKnowsAbout(coordinator, primary->GetSubjectEntity())) return;
+    LockedKeyVector* world = GlobalFacts::Find(GlobalFacts::kWorldFactsName);
+    if (world == nullptr) return;
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(world, &out, &kGroupKnowsFact, TypedValue::MakeBool(true));
+    HitRunCounts::NoteGroupKnowledgeFact();
+}
+
+// A spawn record, like every data record, begins with its 64-bit id; 0 without one.
+uint64_t SpawnRecordId(const Character* c) {
+    const void* record = c->GetSpawnRecord();
+    if (record == nullptr) return 0;
+    uint64_t id = 0;
+    std::memcpy(&id, record, sizeof id);
+    return id;
+}
+
+uint64_t BlockedModeName(const Character* c) {
+    const BlockedState* blocked = c->blockedState;
+    return blocked != nullptr && BlockedState::GetKind(blocked) == 1 ? kBlockedModeOne : kBlockedModeOther;
+}
+
+// The current target's id, and whether it is a shared direct target the character was told of.
+void WriteTargetFacts(Character* c) {
+    const auto* target = static_cast<const EngineObject*>(c->GetCurrentTarget());
+    Put(c, kTargetIdFact, TypedValue::MakeKey(target != nullptr ? target->id : 0));
+    const bool shared =
+        (c->targetNotifyFlags & 0x01) != 0 && target != nullptr && target->kind == 0 && target->userSlots > 1;
+    Put(c, kSharedTargetFact, TypedValue::MakeBool(shared));
+}
+
+void WriteStateComponentFact(Character* c) {
+    const StateComponent* state = CharacterComponentTable::GetStateComponent(c->GetComponentTable());
+    if (state == nullptr) return;
+    uint64_t name = kStateLevelOther;
+    if (StateComponent::TestA(state)) {
+        name = kStateHeld;
+    } else if (StateComponent::TestB(state)) {
+        const int32_t level = StateComponent::GetLevel(state);
+        if (level >= 0 && level < 3) name = kStateLevelNames[level];
+    }
+    Put(c, kStateComponentFact, TypedValue::MakeKey(name));
+}
+
+void WriteGraphBStateFact(Character* c) {
+    const AnimationState* state = AnimationComponent::GetGraphBCurrentState(Entity::GetAnimationComponent(c));
+    if (state != nullptr) Put(c, kGraphBStateFact, TypedValue::MakeKey(state->id));
+}
+
 uint64_t ScriptIdOf(const EntityHandle& handle) {
     const WorldEntity* entity = handle.Resolve();
     return entity != nullptr ? entity->scriptId : 0;
@@ -187,14 +270,63 @@ void WritePlayerKnowledgeFacts(Character* c) {
 
 }  // namespace
 
+namespace {
+
+// One walk of the world a frame answers both queries for every team: each character asks on
+// its own refresh, and a walk per asker would make the refresh quadratic in the characters.
+struct ArmedTeams {
+    std::mutex lock;
+    uint64_t frame = ~uint64_t{0};
+    std::bitset<256> armedA;
+    std::bitset<256> armedB;
+};
+
+ArmedTeams g_armedTeams;
+
+uint64_t CurrentFrame() {
+    const FrameState* frame = GetFrameState();
+    return frame != nullptr ? frame->frameCounter : 0;
+}
+
+void WalkArmedControllers(ArmedTeams* teams) {
+    teams->armedA.reset();
+    teams->armedB.reset();
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return;
+    const ScopedSharedLock hold(&manager->worldLock);
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+    for (; !it.AtEnd(); EntityPoolIterator::Advance(&it)) {
+        const ArmedController* controller = ArmedController::Of(EntityPoolIterator::Deref(&it)->Resolve());
+        if (controller == nullptr || (controller->flagByte & ArmedController::kSwitchedOff) != 0) continue;
+        if ((controller->armingByte & ArmedController::kArmedA) != 0) teams->armedA.set(controller->team);
+        if ((controller->armingByte & ArmedController::kArmedB) != 0) teams->armedB.set(controller->team);
+    }
+}
+
+bool AnyTeamControllerArmed(uint8_t team, bool a) {
+    std::lock_guard<std::mutex> hold(g_armedTeams.lock);
+    const uint64_t frame = CurrentFrame();
+    if (g_armedTeams.frame != frame) {
+        WalkArmedControllers(&g_armedTeams);
+        g_armedTeams.frame = frame;
+    }
+    return a ? g_armedTeams.armedA.test(team) : g_armedTeams.armedB.test(team);
+}
+
+}  // namespace
+
 bool AnyTeamControllerArmedA(uint8_t team) {
-    (void)team;
-    return false;
+    return AnyTeamControllerArmed(team, true);
 }
 
 bool AnyTeamControllerArmedB(uint8_t team) {
-    (void)team;
-    return false;
+    return AnyTeamControllerArmed(team, false);
+}
+
+void ForgetArmedControllerWalk() {
+    std::lock_guard<std::mutex> hold(g_armedTeams.lock);
+    g_armedTeams.frame = ~uint64_t{0};
 }
 
 bool Character::RefreshFacts(Character* c) {
@@ -202,12 +334,22 @@ bool Character::RefreshFacts(Character* c) {
     const GameTime n = frame != nullptr ? static_cast<GameTime>(frame->frameCounter) : 0;
     if (n == c->factFrame) return false;
     c->factFrame = n;
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
+    NoteGroupKnowledge(c, primary);
     if (LockedKeyVector::Size(&c->factTable) == 0) return false;
 
+    // The live entity that carries C's script id is C: its name is read from C, not found by a
+    // walk of the world, so the refresh stays linear in the characters.
+    Put(c, kSpawnRecordFact, TypedValue::MakeKey(SpawnRecordId(c)));
+    Put(c, kScriptNameFact, TypedValue::MakeKey(c->scriptId != 0 ? c->nameHash : 0));
     Put(c, kScriptIdFactA, TypedValue::MakeKey(c->scriptId));
     Put(c, kScriptIdFactB, TypedValue::MakeKey(c->scriptId));
+    Put(c, kBlockedModeFact, TypedValue::MakeKey(BlockedModeName(c)));
     if (const EntityRequestHandler* handler = GetEntityRequestHandler(c, false))
         Put(c, kSharedRequestFact, TypedValue::MakeBool(RequestHandler::AccessMember224(handler).IsLive()));
+    const ReactionComponent* hold = CharacterComponentTable::GetReactionComponent(c->GetComponentTable());
+    Put(c, kHoldQueryFact, TypedValue::MakeBool(hold != nullptr && hold->Query(false)));
+    Put(c, kHoldEngagedFact, TypedValue::MakeBool(hold != nullptr && hold->IsEngaged()));
     Put(c, kStateLockedFact, TypedValue::MakeBool(c->IsStateLocked()));
     Put(c, kBusyFact, TypedValue::MakeBool(c->IsBusyState()));
     uint64_t name = 0;
@@ -216,7 +358,6 @@ bool Character::RefreshFacts(Character* c) {
     if (name != 0) Put(c, kEffectiveNameFact, TypedValue::MakeKey(name));
     SetAlarmLatches(c);
     WriteAlarmFacts(c);
-    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(c);
     Put(c, kPrimaryKind8Fact, TypedValue::MakeBool(primary != nullptr && primary->Kind == 8));
     Put(c, kTypeKeyFact, TypedValue::MakeKey(c->typeRef.key));
     Put(c, kLevelFact, TypedValue::MakeFloat(VitalsComponent::GetLevel(&c->vitals)));
@@ -231,6 +372,8 @@ bool Character::RefreshFacts(Character* c) {
     Put(c, kAlarmAgeFact, TypedValue::MakeFloat(static_cast<float>(now - c->lastAlarmStamp) * kClockScale));
     Put(c, kAlliedCountFact, TypedValue::MakeInt(CountAlliedObjects(c)));
     Put(c, kNotifyFact, TypedValue::MakeBool((c->targetNotifyFlags & 0x01) != 0));
+    WriteTargetFacts(c);
+    WriteStateComponentFact(c);
     Put(c, kCarriedFact, TypedValue::MakeBool(c->IsCarried()));
     Put(c, kStateFlagZFact, TypedValue::MakeBool(c->IsStateFlagZ()));
     ::AreaHandle area;
@@ -244,6 +387,7 @@ bool Character::RefreshFacts(Character* c) {
     if (const RateSource* rate = GetRateSource(c))
         Put(c, kRateFact, TypedValue::MakeBool(rate->Query(0, 0) != 0.0f));
     Put(c, kStateFlagYFact, TypedValue::MakeBool(c->IsStateFlagY()));
+    WriteGraphBStateFact(c);
     HitRunCounts::NoteFactWrite();
     return true;
 }

@@ -64,6 +64,9 @@ constexpr uint64_t kSilentBlockedReaction = 0x59d82de012fe95cb;
 constexpr uint64_t kHitReportMessage = 0xe58beb5438b2010d;
 constexpr uint64_t kNoReactionCauseA = 0xa2aa922866d0479d;
 constexpr uint64_t kNoReactionCauseB = 0x8502a9c43b674354;
+// Causes whose started reactions leave a marker while the option is on.
+constexpr uint64_t kMarkedCauseA = 0xf9236d1e24832c9a;
+constexpr uint64_t kMarkedCauseB = 0xe11aca4625d26fa9;
 constexpr int32_t kResetReactionKind = 8;
 constexpr uint64_t kQuietSharedUseFlag = uint64_t{1} << 4;  // of a use item's definition
 constexpr uint64_t kUntoldGroupFlags = (uint64_t{1} << 51) | (uint64_t{1} << 32);
@@ -217,11 +220,19 @@ GameTime ReactionGap() {
     return SecondsToTime(kDefaultReactionGapSeconds);
 }
 
+// When a reaction last started: as the hit reaction component noted it, or as the character
+// did without one.
+GameTime LastReactionStamp(const Character* c) {
+    const auto* reaction = static_cast<const CharacterComponent3*>(
+        ComponentTable::Get(c->componentTable, CharacterComponentTable::kHitReactionSlot));
+    return reaction != nullptr ? reaction->lastReactionTime : c->lastReactionStamp;
+}
+
 bool ShouldReact(Character* c, const EventMessage* e, const HitResult* r, bool allied, int32_t state) {
     if ((c->statusFlags[0] & kHitReactionsOn) == 0 || !c->CanReactToHitKind(e->kind)) return false;
     if (allied && (c->statusFlags[0] & kIgnoreAlliedHits) != 0 && e->kind != HitEvent::kArea) return false;
     if (Character::IsHitReactionSuppressed(e, c)) return false;
-    const bool late = NowOf(c) - c->lastReactionStamp > ReactionGap();
+    const bool late = NowOf(c) - LastReactionStamp(c) > ReactionGap();
     if (!late && r->forceReaction == 0 && !c->IsActionBlocked()) return false;
     return state != VitalsComponent::kIgnoresHits;
 }
@@ -237,6 +248,8 @@ void React(Character* c, const EventMessage* e, HitResult* r) {
     if (started) {
         c->lastReactionStamp = NowOf(c);
         HitRunCounts::NoteReaction();
+        if (HitFeedback::gReactionMarkers != 0 && (cause == kMarkedCauseA || cause == kMarkedCauseB))
+            HitResponseSet::SpawnEffectAt(c->hitResponses, c, HitFeedback::kReactionMarker, c->transform);
     }
     // A started reaction ends the look-ahead validator's run.
     if (started && c->lookAheadValidator != nullptr && LookAheadValidator::IsRunning(c->lookAheadValidator))
@@ -619,6 +632,7 @@ bool Character::HasRecentResponseChange(const Character* c) {
 }
 
 uint8_t HitFeedback::gSuppressed = 0;
+uint8_t HitFeedback::gReactionMarkers = 0;
 
 Character::CombatRecord* Character::GetCombatRecord(WorldEntity* entity) {
     Character* character = Character::Cast(entity);

@@ -1,7 +1,8 @@
 #pragma once
 
-// How an impact that passes close in front of the view shakes it: the camera's feel of a hit
-// on a character the viewer cares about.
+// What a hit shows the viewer: how an impact that passes close in front of the view shakes it
+// (the camera's feel of a hit on a character the viewer cares about), and the marker a started
+// reaction to certain causes leaves while the application's option asks for one.
 
 #include "engine/world/transform.h"
 
@@ -18,6 +19,9 @@ constexpr float kMaxIntensity = 1.0f;
 
 // Set: hits between characters shake no view (marked sources still do).
 extern uint8_t gSuppressed;
+// Set: a reaction started by a marked cause spawns its marker at the character.
+extern uint8_t gReactionMarkers;
+constexpr uint64_t kReactionMarker = 0xf3d68636163da8e3;
 
 // The intensity of the shake of a path through `point` along `direction`: strongest when the
 // path crosses the view, weakest along it, clamped to the bounds. Negative when the view is

@@ -488,7 +488,8 @@ int32_t HitResponseSet::GatherParts(const HitResponseSet*, const Character* char
         float distance = 0.0f, radius = 0.0f;
         if (event != nullptr && index >= 0 && parts->parts[index].hasModel != 0) {
             const PartsComponent::Part& part = parts->parts[index];
-            const Vec4 centre = character->transform.position + (part.boundsMin + part.boundsMax) * 0.5f;
+            const Vec4 centre =
+                Transform::TransformPoint(&character->transform, (part.boundsMin + part.boundsMax) * 0.5f);
             distance = Distance3(hitPoint, centre);
             radius = Length3(part.boundsMax - part.boundsMin) * HitResponseSet::kRadiusFactor;
         }

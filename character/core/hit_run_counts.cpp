@@ -20,6 +20,7 @@ std::atomic<uint64_t> g_alliesAlerted{0};
 std::atomic<uint64_t> g_eventFacts{0};
 std::atomic<uint64_t> g_impactEffectsQueued{0};
 std::atomic<uint64_t> g_groupAlerts{0};
+std::atomic<uint64_t> g_groupKnowledgeFacts{0};
 
 void Add(std::atomic<uint64_t>* count, uint64_t n) {
     count->fetch_add(n, std::memory_order_relaxed);
@@ -74,17 +75,21 @@ void NoteGroupAlertRaised() {
     Add(&g_groupAlerts, 1);
 }
 
+void NoteGroupKnowledgeFact() {
+    Add(&g_groupKnowledgeFacts, 1);
+}
+
 Counts Read() {
-    return Counts{Load(g_factWrites),    Load(g_eventMessages), Load(g_downs),
-                  Load(g_hitsTaken),     Load(g_pointsApplied), Load(g_reactions),
-                  Load(g_alliesAlerted), Load(g_eventFacts),    Load(g_impactEffectsQueued),
-                  Load(g_groupAlerts)};
+    return Counts{Load(g_factWrites),    Load(g_eventMessages),      Load(g_downs),
+                  Load(g_hitsTaken),     Load(g_pointsApplied),      Load(g_reactions),
+                  Load(g_alliesAlerted), Load(g_eventFacts),         Load(g_impactEffectsQueued),
+                  Load(g_groupAlerts),   Load(g_groupKnowledgeFacts)};
 }
 
 void Reset() {
     for (std::atomic<uint64_t>* count :
          {&g_factWrites, &g_eventMessages, &g_downs, &g_hitsTaken, &g_pointsApplied, &g_reactions,
-          &g_alliesAlerted, &g_eventFacts, &g_impactEffectsQueued, &g_groupAlerts})
+          &g_alliesAlerted, &g_eventFacts, &g_impactEffectsQueued, &g_groupAlerts, &g_groupKnowledgeFacts})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -113,5 +118,6 @@ std::string DescribeHits() {
            " allies alerted (" + std::to_string(counts.groupAlerts) + " group alerts raised), " +
            std::to_string(counts.eventFacts) + " event facts written, " +
            std::to_string(counts.impactEffectsQueued) + " impact effects queued, " +
-           std::to_string(counts.downs) + " characters down";
+           std::to_string(counts.downs) + " characters down, " + std::to_string(counts.groupKnowledgeFacts) +
+           " group-knowledge facts";
 }

@@ -22,6 +22,7 @@ struct Counts {
     uint64_t eventFacts = 0;
     uint64_t impactEffectsQueued = 0;
     uint64_t groupAlerts = 0;
+    uint64_t groupKnowledgeFacts = 0;
 };
 
 void NoteFactWrite();
@@ -35,6 +36,8 @@ void NoteEventFacts();
 void NoteImpactEffectQueued();
 // An attack event raised for the victim's group.
 void NoteGroupAlertRaised();
+// The world's fact that a group member knows the subject of a character's primary record.
+void NoteGroupKnowledgeFact();
 Counts Read();
 void Reset();
 
@@ -42,6 +45,7 @@ void Reset();
 
 // "<n> characters at fact frame <f> of frame <F>, <w> fact refreshes wrote; <e> event
 // messages, <h> hits taken, <p> points applied, <r> reactions started, <a> allies alerted (<g> group alerts
-// raised), <x> event facts written, <q> impact effects queued, <d> characters down": the frames read over the
-// world's characters at the end (the lowest fact frame of them); empty without characters.
+// raised), <x> event facts written, <q> impact effects queued, <d> characters down, <k> group-knowledge
+// facts": the frames read over the world's characters at the end (the lowest fact frame of them); empty
+// without characters.
 std::string DescribeHits();

@@ -19,9 +19,12 @@
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/services.h"
+#include "engine/data/record_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/players/player_registry.h"
 #include "engine/render/debug_draw.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/handle_holder.h"
@@ -30,6 +33,7 @@
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/reference_list.h"
+#include "engine/world/stimulus_source.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
@@ -37,6 +41,8 @@
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/tracked_record.h"
 #include "knowledge/event_tracker.h"
+#include "knowledge/events/event_post.h"
+#include "knowledge/stimulus_ring.h"
 #include "options/local_player_team.h"
 #include "world/entity_events.h"
 
@@ -49,6 +55,10 @@ constexpr uint64_t kOtherKey = 0x16f3e46051eee3e8;
 constexpr uint64_t kAllyCallA = 0x73cf5df5bd2db88c;
 constexpr uint64_t kAllyCallB = 0xa4e256b998a3e545;
 constexpr uint64_t kStimulusKey = 0xd3450dcfeaf37727;
+constexpr uint8_t kControllerQuietBit = 0x08;  // the marked controller's flags
+constexpr uint64_t kAlarmStimulus = 0x373bf5a36023cd3;
+constexpr uint64_t kCallStimulus = 0x969de45f08cf7ced;
+constexpr uint64_t kStimulusStateBit = uint64_t{1} << 24;  // the entity state word
 constexpr uint64_t kSwitchKey = 0xfa0d5ebadf3635ab;
 constexpr uint64_t kTimedEffectRecord = 0xe37ad5d236403cba;
 constexpr uint64_t kWorldFlagsEvent = 0x868cc6fe00c08342;
@@ -156,11 +166,39 @@ EquipmentComponent* EquipmentOf(const Character* c) {
     return table != nullptr ? table->GetEquipmentComponent() : nullptr;
 }
 
+CharacterComponent5* HeldItemComponentOf(Character* c) {
+    return dynamic_cast<CharacterComponent5*>(Character::GetComponentOfOwner(c, 5));
+}
+
+// A character of a group announces the player: bit 1 (argument 0) keeps it quiet, bits 2 and 0
+// (arguments 1 and 2) go with the announcement.
+void PostPlayerEvent(Character* c, const NamedMessage* m) {
+    if (Character::GetCoordinator(c) == nullptr) return;
+    const uint8_t flags = static_cast<uint8_t>((EventArg::GetBool(m->Arg(0), false) ? 0x02 : 0) |
+                                               (EventArg::GetBool(m->Arg(1), false) ? 0x04 : 0) |
+                                               (EventArg::GetBool(m->Arg(2), false) ? 0x01 : 0));
+    if ((flags & 0x02) != 0) return;
+    const WorldEntity* player = GetPlayerCharacter();
+    const KnowledgeEntryBase* known =
+        player != nullptr ? ActorKnowledge::FindNewestByHandle(c->knowledge, player->GetHandle()) : nullptr;
+    EventPost::Send(c, known, false, &flags);
+}
+
+// The record's entity replaces the one the character held: the old one leaves the world.
+void TakeMessageEntity(Character* c, const NamedMessage* m) {
+    if (WorldEntity* old = c->messageEntity.ResolveAndTouch()) old->Remove();
+    c->messageHolder = c->GetHandle();
+    const WorldEntity* named = m->sender.Resolve();
+    c->messageEntity = named != nullptr ? named->GetHandle() : EntityHandle{};
+}
+
 // Applies a record to the character: its kind and code reach the equipment, the slot-0
 // module decides through the message hooks whether the character takes the record's entity.
 void ApplyRecord(Character* c, NamedMessage* m) {
     const auto* r = static_cast<const MessagePayloadRecord*>(ObjectArg(m, 0));
     Character::TraceMessage(c, "apply a message record", r != nullptr ? "with a record" : "without a record");
+    if (r != nullptr && (r->kind == 0 || r->kind == 2))
+        if (CharacterComponent5* c5 = HeldItemComponentOf(c)) c5->OnRecordKind(r->kind);
     if (EquipmentComponent* eq = EquipmentOf(c)) {
         if (Character::IsItemActionActive(c)) eq->OnModuleWaiting();
         if (r != nullptr && c->GetPrimaryItem() != nullptr) {
@@ -174,6 +212,11 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     }
     BehaviourModule* m0 = BehaviourModuleTable::GetModule(c->behaviourModules, 0);
     const HandleHolder h(c);
+    const void* known = nullptr;
+    if (r != nullptr &&
+        RecordRegistry::Find(&known, r->key, (r->flags & MessagePayloadRecord::kSpawnFlag) != 0) &&
+        m0 != nullptr)
+        BehaviourModule::SetActivationRequestB(m0, true);
     const bool requested =
         m0 != nullptr && (m0->flags & (BehaviourModule::kRequestA | BehaviourModule::kRequestB)) != 0;
     const bool ask = m0 == nullptr || requested || Character::IsLiveTargetOfTrackedClass(c) ||
@@ -189,7 +232,7 @@ void ApplyRecord(Character* c, NamedMessage* m) {
     if (!ok) return;
     c->messageRecordByte = 0;
     c->messageAnswer = answer ? 1 : 0;
-    if (!requested) c->messageHolder = c->GetHandle();
+    if (!requested) TakeMessageEntity(c, m);
     if (r != nullptr) c->messageRecordByte = r->recordByte;
     m->result = TypedValue::MakeBool(true);
     c->statusFlags[8] |= kReactionRecordBit;
@@ -247,6 +290,26 @@ void KnowSender(Character* c, const NamedMessage* m, bool confirmed) {
     if (confirmed) record.flags = 0x03;
     record.perception.lastPosition.transform = e->transform;
     record.kind = 2;
+    record.Stamp(NowOf(c));
+    c->knowledge->Perceive(&record);
+}
+
+// A carrier that its controller marks becomes known where the controller stands: seen (kind 2)
+// or heard (kind 1). A controller with bit 3 of its flags, or a raised guard byte, tells nothing.
+void KnowMarkedCarrier(Character* c, const NamedMessage* m, bool seen) {
+    if (c->IsActionBlocked() || c->knowledge == nullptr) return;
+    CarrierView view;
+    if (!Entity::AsCarrier(ArgHandle(m, 0).Resolve(), &view) || view.carrier == nullptr) return;
+    const AttachedState* state = view.carrier->attachedState;
+    if (state == nullptr || !state->IsValid() || !IsOfClass(state->typeRecord, AttachedStateB::Descriptor()))
+        return;
+    const auto* controller = static_cast<const AttachedStateB*>(state);
+    if ((controller->flags & kControllerQuietBit) != 0 || g_moduleActionGuard != 0) return;
+    TrackedRecordB record;
+    record.perception.subjectHandle = view.carrier->GetHandle();
+    record.perception.lastPosition.transform = controller->locationTransform;
+    record.kind = seen ? 2 : 1;
+    record.flags |= seen ? TrackedRecordB::kSeen : TrackedRecordB::kHeard;
     record.Stamp(NowOf(c));
     c->knowledge->Perceive(&record);
 }
@@ -323,8 +386,30 @@ void AskItemUsers(Character* c, NamedMessage* m) {
     }
 }
 
+// The stimulus goes to the ring at the character's position, from the source, with the value
+// as its intensity; the ring keeps no forced mark and no receiver.
+void PostStimulus(uint64_t type, const WorldEntity* source, const Vec4& position, bool /*forced*/,
+                  float value, const Character* /*receiver*/) {
+    StimulusRing::PostAtPosition(type, position, source->GetHandle(), value, nullptr);
+}
+
+// A stimulus of the sender's source at the character: the first kind when the source's team is
+// no hostile one and it is tied to something, or when bit 24 of the state word asks for it; the
+// second when a hostile source is tied.
 void StimulusFromSender(Character* c, const NamedMessage* m) {
     const bool f = m->argCount >= 2 && m->Arg(0).GetKey() == kStimulusKey && m->Arg(1).LowByte() != 0;
+    const float v = m->argCount >= 3 && m->Arg(0).GetKey() == kStimulusKey ? m->Arg(2).GetFloat() : 0.0f;
+    const WorldEntity* sender = m->sender.ResolveAndTouch();
+    if (const StimulusSource* src = Entity::AsStimulusSource(sender)) {
+        const bool rel = TeamRelations::Test(c->team, src->team);  // hostility
+        const bool linked = StimulusSource::GetLink(src) != nullptr;
+        const bool flagged = (c->stateFlags & kStimulusStateBit) != 0;
+        if ((!rel && linked) || ((rel || !linked) && flagged)) {
+            PostStimulus(kAlarmStimulus, sender, c->transform.position, f, v, c);
+        } else if (rel && linked) {
+            PostStimulus(kCallStimulus, sender, c->transform.position, f, v, c);
+        }
+    }
     if (f && NowOf(c) - c->interactionRefreshStamp > kRefreshGap)
         c->interactionRefreshRequested[0] |= kRefreshRequestBit;
 }
@@ -421,11 +506,19 @@ void RecordDealtEvent(Character* c, const NamedMessage* m) {
 }
 
 // A lethal signal strong enough takes every point, unless the slot-19 component is engaging.
+// The character's control link is the player record that controls it; it is the machine's own
+// when that record is the local player's.
+bool ControlledByLocalPlayer(const Character* c) {
+    const PlayerObject* local = PlayerRegistry::GetRecord(GetPlayerRegistry(), -1);
+    return local != nullptr && PlayerRegistry::GetControlledEntity(local) == c;
+}
+
 void TakeLethalSignal(Character* c, const NamedMessage* m) {
     const bool strong = m->Arg(0).GetFloat() >= kLethalThreshold;
+    const bool own = ControlledByLocalPlayer(c);
     const auto* c19 = dynamic_cast<const CharacterComponent19*>(Character::GetComponentOfOwner(c, 19));
     const bool ready = c19 == nullptr || c19->IsEngaging();
-    if (!ready || !strong) return;
+    if (own || !ready || !strong) return;
     const EventRecordServices& services = GetEventRecordServices();
     if (services.sendTwoKeyedEvents != nullptr)
         services.sendTwoKeyedEvents(ServiceLocator::GetAs<StatsService>(kStatsServiceId), 1);
@@ -434,6 +527,19 @@ void TakeLethalSignal(Character* c, const NamedMessage* m) {
     c->BeginStateChange(true, kLethalStateValue, kLethalBlendSeconds, false);
     c->EnableBody(true);
     c->ResetMotion(0.0f, 0.0f, true);
+}
+
+// In a session every referenced character counts as a player: the first one near enough. The
+// character may be referenced itself, and is never near itself.
+bool AnyReferencedCharacterNear(const Character* c) {
+    ReferenceList* list = GetGlobalReferenceList();
+    for (int32_t i = 0; i < ReferenceList::kCapacity; ++i) {
+        const Character* other = Character::CastAny(ReferenceList::GetEntryEntity(list, i));
+        if (other != nullptr && other != c &&
+            Distance3(other->transform.position, c->transform.position) < kPlayerNearLimit)
+            return true;
+    }
+    return false;
 }
 
 // After a hit from another entity the held throw object is kept only while the character is
@@ -452,6 +558,8 @@ void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMe
         const WorldEntity* player = GetPlayerCharacter();
         near = player != nullptr &&
                Distance3(player->transform.position, c->transform.position) < kPlayerNearLimit;
+    } else if ((c->statusFlags[8] & kKeepsThrowObjectBit) != 0) {
+        near = AnyReferencedCharacterNear(c);
     }
     if (near || (c->statusFlags[8] & kKeepsThrowObjectBit) == 0) {
         Character::ClearLocalTargetHandle(c);
@@ -467,6 +575,7 @@ void ServeEventMessage(Character* c, NamedMessage* m) {
     Character::HandleEventMessage(c, m);
     const EventMessage* record = GetFirstListItem(m);
     if (c->ReactsToEventMessages() && record != nullptr) KeepOrReleaseLocalTarget(c, m, record);
+    if (CharacterComponent5* c5 = HeldItemComponentOf(c)) c5->OnEventMessage(record);
     c->OnVitalsChanged();
 }
 
@@ -550,8 +659,12 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
         // do not exist in the engine yet.
         case 0x60b2bbcb92d4067e:
         case 0xefefe5890b9a6a9a:
+            KnowMarkedCarrier(c, m, m->id == 0x60b2bbcb92d4067e);
+            return true;
         case 0x60177a97ecad7acb:
+            return true;
         case 0xffe9f6f46b42e6b7:
+            PostPlayerEvent(c, m);
             return true;
         case 0xbba1b43cbd55b960:
             ResetEquipment(c, m);

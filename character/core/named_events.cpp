@@ -11,10 +11,17 @@
 #include "engine/actors/step_driver.h"
 #include "engine/core/global_mode.h"
 #include "engine/core/log.h"
+#include "engine/core/log_colour.h"
+#include "engine/platform/input_system.h"
 #include "engine/platform/session.h"
+#include "engine/players/interaction_holder.h"
+#include "engine/players/player_signals.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_targets.h"
+#include "engine/world/item_object.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/parts_component.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
 #include "events/event_service.h"
@@ -54,6 +61,17 @@ constexpr float kNoticeSeconds = 10.0f;
 constexpr float kNoticeRange = 25.0f;
 constexpr float kNearRange = 5.0f;
 constexpr float kFacingLimit = 0.5f;
+constexpr uint64_t kTrackingRequest = 0xbedd23be330da460;
+constexpr uint64_t kReleasedItemMessage = 0xe4502a1f7509eb7;
+constexpr int32_t kRiderSlot = 15;
+constexpr uint32_t kWarningColour = 0xff0000ff;
+constexpr uint32_t kPlainColour = 0xffffffff;
+
+// Every character class notices the player: the class bit tested is the character class's own,
+// so an entity whose type record lacks it (a stripped or foreign type) never does.
+bool CarriesNoticingClass(Character* c) {
+    return Character::CastAny(c) != nullptr;
+}
 constexpr float kDefaultNoiseValue = 1.0f;
 constexpr float kDefaultGain = 1.0f;
 constexpr float kDefaultDriverValue = 0.0f;
@@ -105,10 +123,72 @@ bool IsKindTwoTargetRow(uint64_t name) {
     }
 }
 
-void WarnWithoutKindTwoTarget(const Character* c) {
-    if (InteractiveEntity::CastKind2Any(c->GetCurrentTarget()) != nullptr) return;
+// Data that names a row the character cannot serve is wrong: said in the warning colour.
+void Warn(const Character* c, const char* what) {
+    Log::SetColor(kWarningLevel3, kWarningColour);
     Log::Begin(kWarningLevel3);
-    Log::Printf("%s has no target of kind 2 for its named event", c->GetNameText());
+    Log::Printf("%s %s", c->GetNameText(), what);
+    Log::SetColor(kWarningLevel3, kPlainColour);
+}
+
+// The entity that a pair object of the target links the character with: the other of its two.
+WorldEntity* LinkedPartner(const Character* c, const EngineObject* target) {
+    const uint64_t id =
+        target->characterIds[0] == c->scriptId ? target->characterIds[1] : target->characterIds[0];
+    return World::FindEntityById(id);
+}
+
+// The rows that act on the owner of the character's kind-2 target: its item object or its
+// parts.
+void ServeKindTwoTargetRow(Character* c, const NamedEventParams* event, uint64_t name) {
+    InteractiveEntity* t = InteractiveEntity::CastKind2Any(c->GetCurrentTarget());
+    if (t == nullptr) {
+        Warn(c, "has no target of kind 2 for its named event");
+        return;
+    }
+    const WorldEntity* o = InteractiveEntity::GetOwnerHandle(t).ResolveAndTouch();
+    const NamedEventParams::Parameter* use = P(event, kNameParameter);
+    ItemObject* item = Entity::AsItemObject(o);
+    uint64_t out = 0;
+    switch (name) {
+        case 0x108467b68878be9f: {
+            if (use == nullptr) return;
+            const WorldEntity* partner = LinkedPartner(c, t);
+            if (item != nullptr && partner != nullptr)
+                ItemObject::StartUse(item, std::source_location::current(), partner->GetHandle(),
+                                     NamedEventParams::AsFloat(use), &out);
+            return;
+        }
+        case 0x23cbe44511b3ae0d: {
+            const LogicComponent* rider = Character::GetComponentOfOwner(c, kRiderSlot);
+            const auto* riding = dynamic_cast<const TableComponent*>(rider);
+            if ((riding != nullptr && riding->IsBusyForModules()) || use == nullptr) return;
+            if (item == nullptr) {
+                Warn(c, "has a target of kind 2 whose owner is no item object");
+                return;
+            }
+            ItemObject::StartUse(item, std::source_location::current(), c->GetHandle(),
+                                 NamedEventParams::AsFloat(use), &out);
+            ItemObject::SetFlag(item, 1);
+            return;
+        }
+        case 0x37f92b343bf12bc5:
+            PartsComponent::ResetA(Entity::GetPartsComponent(o), -1, 0);
+            return;
+        case 0x48f9900fc1f07f72:
+            PartsComponent::ResetB(Entity::GetPartsComponent(o), -1, 0);
+            return;
+        case 0xdfdf38c015b5bd33: {
+            if (item == nullptr) return;
+            ItemObject::Release(item, 0, ItemObject::GetHolderHandle(item), item->storedPosition, false,
+                                false);
+            TypedValue answer;
+            SendNamedMessage(&answer, item->entity, kReleasedItemMessage, EntityHandle{});
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 // The quiet names are consumed without an effect of their own.
@@ -180,7 +260,7 @@ void SendToSelf(Character* c, uint64_t id, const TypedValue& a1 = EmptyTypedValu
 bool ServeNamedEvent(Character* c, const NamedEventParams* event, uint64_t name, uint64_t k) {
     if (IsQuietEvent(name)) return true;
     if (IsKindTwoTargetRow(name)) {
-        WarnWithoutKindTwoTarget(c);
+        ServeKindTwoTargetRow(c, event, name);
         return true;
     }
     switch (name) {
@@ -295,6 +375,7 @@ void Character::ConsiderPlayer(Character* c, int32_t code) {
     // Codes 11 and 12 read the player's team and flag: without a player there is nothing to read.
     if (player == nullptr) return;
     if (code == kSignalCodeA || code == kSignalCodeB) {
+        if (GetSignalWeight(code) <= 0.0f) return;
         const bool allied = TeamRelations::AreAllied(c->team, player->team);
         const bool pflag = (player->playerStateFlags & kPlayerFlag) != 0;
         const bool goOn =
@@ -304,8 +385,11 @@ void Character::ConsiderPlayer(Character* c, int32_t code) {
         if (goOn && allied && mode >= kFollowModeFirst && mode <= kFollowModeLast) driver->Release();
         return;
     }
+    if (IsPlayerInputLocked()) return;
     const float dist = Distance3(player->transform.position, c->transform.position);
-    if (c->IsSequenceOverridden() || !Character::IsEntityKnownWithin(c, player, kNoticeSeconds) ||
+    const ReactionComponent* hold = CharacterComponentTable::GetReactionComponent(c->GetComponentTable());
+    if (!CarriesNoticingClass(c) || c->IsSequenceOverridden() || (hold != nullptr && hold->IsEngaged()) ||
+        c->GetBusyWith() != nullptr || !Character::IsEntityKnownWithin(c, player, kNoticeSeconds) ||
         dist >= kNoticeRange)
         return;
     if (dist > kNearRange && !Character::HasDistinguishedLookupEntry(c)) {
@@ -333,7 +417,16 @@ void Character::ConsiderPlayer(Character* c, int32_t code) {
 }
 
 void Character::RequestTrackingOf(Character* c, WorldEntity* x) {
-    if (x == nullptr || x != GlobalTrackedEntityHandle()->Resolve()) return;
-    PostNamedMessage(x->GetHandle(), GetGlobalMessageQueue(), 0xbedd23be330da460,
-                     c != nullptr ? c->GetHandle() : EntityHandle{}, TypedValue::MakeHandle(x->GetHandle()));
+    if (x == nullptr) return;
+    const EntityHandle asker = c != nullptr ? c->GetHandle() : EntityHandle{};
+    if (x == GlobalTrackedEntityHandle()->Resolve())
+        PostNamedMessage(x->GetHandle(), GetGlobalMessageQueue(), kTrackingRequest, asker,
+                         TypedValue::MakeHandle(x->GetHandle()));
+    // A busy character the player is interacting with asks to track the player as well.
+    const Character* other = Character::CastAny(x);
+    const WorldEntity* player = GetPlayerCharacter();
+    if (other == nullptr || player == nullptr || !other->IsBusyState()) return;
+    if (InteractionHolder::GetCurrent(InteractionHolder::Of(player, false)) != other) return;
+    PostNamedMessage(x->GetHandle(), GetGlobalMessageQueue(), kTrackingRequest, asker,
+                     TypedValue::MakeHandle(player->GetHandle()));
 }

@@ -4,6 +4,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/random.h"
 #include "engine/players/player_entities.h"
+#include "engine/world/pair_notice.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -130,6 +131,13 @@ bool CharacterVariantE::IsRandomDelayElapsed() const {
         requiredEntry->randomDelayMax < 0.0f)
         return false;
     return NowOfCharacter(this) >= randomDelayDeadline;
+}
+
+void CharacterVariantA::SetPairFlag(CharacterVariantA* character, uint8_t flag) {
+    const bool turnsOn = character->pairFlag == 0 && flag != 0;
+    character->pairFlag = flag;
+    if (turnsOn && character->boundCharacter.Resolve() != nullptr)
+        NotifyPairApart(character->transform.position, character->nameHash);
 }
 
 CharacterVariantA* CharacterVariantA::CastAny(WorldEntity* object) {

@@ -71,13 +71,23 @@ public:
     // The pair this head leads: the link object it shares with its mate, whether the mate is
     // its pair's target at once (pairFlag), its attention to what the pair knows, when the
     // lost-target event is due, and its two pair stamps.
-    static void SetPairFlag(CharacterVariantA* character, uint8_t flag) { character->pairFlag = flag; }
+    // Stores the flag; when it turns on while the bound character lives, the engine is told the
+    // head's position and name.
+    static void SetPairFlag(CharacterVariantA* character, uint8_t flag);
     EntityHandle linkObjectHandle;
     uint8_t pairFlag = 0;
     uint8_t pairAttention = 0;
     GameTime pairEventDue = kNeverTime;
     GameTime pairStampA = kNeverTime;
     GameTime pairStampB = kNeverTime;
+
+    // A hit this character dealt that its victim took: how many, and the last victim.
+    static void NoteHit(CharacterVariantA* character, const Character* victim) {
+        ++character->hitsDealt;
+        character->lastHitVictim = victim != nullptr ? victim->GetHandle() : EntityHandle{};
+    }
+    uint32_t hitsDealt = 0;
+    EntityHandle lastHitVictim;
 };
 
 // A carrier of up to two occupants, with an owner.

@@ -9,12 +9,12 @@ namespace {
 
 // The shortest-augmenting-path form of the Hungarian method for n <= m: cost(i, j) with
 // 1-based rows and columns; answers each row's column (0-based).
-// Each step makes one pass over the free columns: the previous step's lowering of their
-// slack is applied as the pass reaches them (the slack lives only for the row, so the last
-// step's lowering is never needed), and the potentials change only on the columns taken so
-// far, which a list holds. Every value sees the same operations in the same order as in the
-// textbook's two passes (the slack starts infinite, so lowering it by 0 first changes
-// nothing), and the answer is the same, bit for bit.
+// A group's matrix repeats each target's column once for each of its slots. Columns alike in
+// every row that no search has taken yet keep the same potential and slack, so of such a run
+// only the first can ever be the lowest (the first of equals wins): the searches look at it
+// alone, and when a search takes it, the next of the run comes in with its slack and way.
+// The steps, their order and every value they compare are the textbook's, so the answer is
+// the same, bit for bit.
 template <typename Cost>
 std::vector<int32_t> SolveRowsAtMostColumns(int32_t n, int32_t m, Cost cost) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -23,35 +23,59 @@ std::vector<int32_t> SolveRowsAtMostColumns(int32_t n, int32_t m, Cost cost) {
     std::vector<double> v(columns, 0.0);
     std::vector<int32_t> p(columns, 0);
     std::vector<int32_t> way(columns, 0);
-    std::vector<double> minv(columns);
-    std::vector<char> used(columns);
+    std::vector<double> minv(columns, inf);
+    std::vector<char> used(columns, 0);
+    // sameAsNext[j]: column j + 1 is column j again in every row.
+    std::vector<char> sameAsNext(columns, 0);
+    for (int32_t j = 1; j < m; ++j) {
+        bool same = true;
+        for (int32_t i = 0; i < n && same; ++i) same = cost(i, j - 1) == cost(i, j);
+        sameAsNext[j] = same ? 1 : 0;
+    }
+    // Untaken columns that stand behind an alike one are left out of `searched` (kept in
+    // column order); a column leaves the untaken set the first time a search takes it.
+    std::vector<char> untaken(columns, 1);
+    std::vector<int32_t> searched;
+    searched.reserve(columns);
+    for (int32_t j = 1; j <= m; ++j) {
+        if (j == 1 || !sameAsNext[j - 1]) searched.push_back(j);
+    }
     std::vector<int32_t> taken;
     taken.reserve(columns);
     for (int32_t i = 1; i <= n; ++i) {
         p[0] = i;
         int32_t j0 = 0;
-        std::fill(minv.begin(), minv.end(), inf);
-        std::fill(used.begin(), used.end(), 0);
+        for (const int32_t j : searched) {
+            minv[j] = inf;
+            used[j] = 0;
+        }
         taken.clear();
-        double lowered = 0.0;
         do {
             used[j0] = 1;
             taken.push_back(j0);
+            if (j0 != 0 && untaken[j0]) {
+                untaken[j0] = 0;
+                if (sameAsNext[j0]) {
+                    const int32_t next = j0 + 1;
+                    minv[next] = minv[j0];
+                    way[next] = way[j0];
+                    used[next] = 0;
+                    const auto at = std::lower_bound(searched.begin(), searched.end(), j0);
+                    searched.insert(at + 1, next);
+                }
+            }
             const int32_t i0 = p[j0];
-            const double ui0 = u[i0];
             double delta = inf;
             int32_t j1 = 0;
-            for (int32_t j = 1; j <= m; ++j) {
+            for (const int32_t j : searched) {
                 if (used[j]) continue;
-                double slack = minv[j] - lowered;
-                const double cur = cost(i0 - 1, j - 1) - ui0 - v[j];
-                if (cur < slack) {
-                    slack = cur;
+                const double cur = cost(i0 - 1, j - 1) - u[i0] - v[j];
+                if (cur < minv[j]) {
+                    minv[j] = cur;
                     way[j] = j0;
                 }
-                minv[j] = slack;
-                if (slack < delta) {
-                    delta = slack;
+                if (minv[j] < delta) {
+                    delta = minv[j];
                     j1 = j;
                 }
             }
@@ -59,7 +83,9 @@ std::vector<int32_t> SolveRowsAtMostColumns(int32_t n, int32_t m, Cost cost) {
                 u[p[j]] += delta;
                 v[j] -= delta;
             }
-            lowered = delta;
+            for (const int32_t j : searched) {
+                if (!used[j]) minv[j] -= delta;
+            }
             j0 = j1;
         } while (p[j0] != 0);
         do {

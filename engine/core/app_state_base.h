@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/core/app_second_interface.h"
+
 class WorldEntity;
 class ModifierBase;
 class AttachmentObject;
@@ -268,9 +270,28 @@ struct RuntimeProfile {
     int32_t kind = 0;
 };
 
-class AppStateBase : public AppInterface {
+class AppStateBase : public AppInterface, public AppSecondInterface {
 public:
     AppStateBase() = default;
+
+    // Bit 0 of interfaceFlags: the second interface part is present.
+    static constexpr uint8_t kSecondInterfacePresent = 0x01;
+    // The second interface part while it is present, else null.
+    AppSecondInterface* GetSecondInterface() {
+        return (interfaceFlags & kSecondInterfacePresent) != 0 ? static_cast<AppSecondInterface*>(this)
+                                                               : nullptr;
+    }
+    // FlagQuery01 is asked through both tables; the application's one answer serves both.
+    bool FlagQuery01() override { return AppInterface::FlagQuery01(); }
+
+    // The fields the second interface part's questions read.
+    float scaleValue = 1.0f;
+    uint8_t flagsA = 0;
+    uint8_t flagByteB = 0;
+    uint8_t flagsC = 0;
+    uint8_t interfaceFlags = 0;
+    int32_t valueWordB = 0;
+    int32_t valueWordA = 0;
 
     // Selects the language of the program's texts; `isDefault` marks the built-in default.
     void SelectLanguage(const char* language, bool isDefault);

@@ -11,6 +11,9 @@ DefinitionLocator g_locators[DefinitionStore::kLocatorCapacity];
 int32_t g_count = 0;
 DefinitionStore::Entry g_entries[DefinitionStore::kEntryCapacity];
 int32_t g_entryCount = 0;
+constexpr int32_t kClassCapacity = 64;
+uint64_t g_classes[kClassCapacity];
+int32_t g_classCount = 0;
 
 DefinitionStore::Entry* FindEntryLocked(uint64_t id) {
     for (int32_t i = 0; i < g_entryCount; ++i)
@@ -79,4 +82,19 @@ void DefinitionStore::Reset() {
     std::lock_guard<std::mutex> hold(g_lock);
     g_count = 0;
     g_entryCount = 0;
+    g_classCount = 0;
+}
+
+void DefinitionStore::NoteClass(uint64_t classKey) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (int32_t i = 0; i < g_classCount; ++i)
+        if (g_classes[i] == classKey) return;
+    if (g_classCount < kClassCapacity) g_classes[g_classCount++] = classKey;
+}
+
+bool DefinitionStore::IsClassNoted(uint64_t classKey) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (int32_t i = 0; i < g_classCount; ++i)
+        if (g_classes[i] == classKey) return true;
+    return false;
 }

@@ -42,7 +42,11 @@ bool SetEntry(uint64_t id, bool available, int32_t status);
 const DefinitionLocator* Find(uint64_t name);
 // Adds or replaces a locator; false when the store is full.
 bool AddLocator(uint64_t name, const Transform& transform);
-// Empties the locators and the entries.
+// A class tells the store it uses its definitions; the store keeps the class keys it was told.
+void NoteClass(uint64_t classKey);
+bool IsClassNoted(uint64_t classKey);
+
+// Empties the locators, the entries and the noted classes.
 void Reset();
 // The service's own mutex, which walks that read the store's places together with the world
 // take before the world lock.

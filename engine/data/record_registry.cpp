@@ -64,6 +64,22 @@ const void* FindById(uint64_t type, uint64_t id) {
     return nullptr;
 }
 
+const void* Find(const void** out, uint64_t id, bool spawnable) {
+    *out = nullptr;
+    if (spawnable) {
+        *out = FindById(kSpawnableRecordType, id);
+        return *out;
+    }
+    Records& records = TheRecords();
+    std::lock_guard<std::mutex> hold(records.mutex);
+    for (const auto& [type, filed] : records.byType) {
+        if (type == kSpawnableRecordType) continue;
+        for (const void* record : filed)
+            if (IdOf(record) == id) return *out = record;
+    }
+    return nullptr;
+}
+
 }  // namespace RecordRegistry
 
 void ForEachRecordOfType(uint64_t type, RecordVisitor visitor, void* context) {

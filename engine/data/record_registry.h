@@ -18,6 +18,11 @@ int32_t Count(uint64_t type);
 const void* GetAt(uint64_t type, int32_t index);
 // The record of the type whose id is `id`, or null.
 const void* FindById(uint64_t type, uint64_t id);
+// The type of the records a message may spawn from.
+constexpr uint64_t kSpawnableRecordType = 0x9f2e6c1d5a4b3870;
+// out := the record whose id is `id`: among the spawnable records with `spawnable`, else among
+// every other type in type order; null when none has it. Returns out's value.
+const void* Find(const void** out, uint64_t id, bool spawnable);
 }  // namespace RecordRegistry
 
 void ForEachRecordOfType(uint64_t type, RecordVisitor visitor, void* context);

@@ -1,5 +1,7 @@
 #include "engine/platform/input_system.h"
 
+#include <atomic>
+
 namespace {
 
 PadState g_pads[kInputPadCount] = {};
@@ -16,8 +18,13 @@ InputSystem* InputSystem::Get() {
     return &system;
 }
 
+bool IsPlayerInputLocked() {
+    return std::atomic_ref<uint8_t>(InputSystem::Get()->overlayBlock).load(std::memory_order_relaxed) != 0;
+}
+
 void InputSystem::SetOverlayBlock(InputSystem* system, bool blocked) {
-    system->overlayBlock = blocked ? 1 : 0;
+    // Characters on the frame's workers read it (IsPlayerInputLocked).
+    std::atomic_ref<uint8_t>(system->overlayBlock).store(blocked ? 1 : 0, std::memory_order_relaxed);
 }
 
 PadState* InputSystem::Pad(int32_t index) {

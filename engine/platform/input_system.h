@@ -24,6 +24,9 @@ struct InputSystem {
     static void ResetPads();
 };
 
+// The player's input is locked while an overlay blocks it (a menu, a cut-in screen).
+bool IsPlayerInputLocked();
+
 // One pad's state for a frame; both stick blocks carry left x, y and right x, y.
 struct PadState {
     float sticks[2][4];

@@ -58,5 +58,6 @@ void CueEntity::HandleMessage(NamedMessage* message) {
     if (message->id != kHoldReportMessage) return;
     reportId = static_cast<uint32_t>(EventArg::GetInt32(message->Arg(0), 0));
     reportDistance = EventArg::GetFloat(message->Arg(1), 0.0f);
+    reportValue = EventArg::GetInt32(message->Arg(2), -1);
     ++reports;
 }

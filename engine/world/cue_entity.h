@@ -27,7 +27,7 @@ public:
     // Cue entities spawned since start-up (or the last ResetCounts).
     static uint64_t SpawnedCount();
     static void ResetCounts();
-    // Keeps what its speaker last told it: the hold-position report (its id and distance).
+    // Keeps what its speaker last told it: the hold-position report (its id, distance and value).
     void HandleMessage(NamedMessage* message) override;
     static constexpr uint64_t kHoldReportMessage = 0x118de5aa8a51b44e;
 
@@ -38,5 +38,6 @@ public:
     uint8_t stateByte = 0;
     uint32_t reportId = 0;
     float reportDistance = 0.0f;
+    int32_t reportValue = 0;
     uint32_t reports = 0;
 };

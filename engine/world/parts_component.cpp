@@ -91,6 +91,18 @@ Matrix4 PartsComponent::GetPartMatrix(const PartsComponent* component, uint64_t 
     return component->parts[index].poses[slot];
 }
 
+void PartsComponent::ResetA(PartsComponent* component, int32_t index, int32_t) {
+    if (component == nullptr || index >= component->count) return;
+    for (int32_t i = index < 0 ? 0 : index; i < (index < 0 ? component->count : index + 1); ++i)
+        component->parts[i].hidden = 0;
+}
+
+void PartsComponent::ResetB(PartsComponent* component, int32_t index, int32_t) {
+    if (component == nullptr || index >= component->count) return;
+    for (int32_t i = index < 0 ? 0 : index; i < (index < 0 ? component->count : index + 1); ++i)
+        for (float& parameter : component->parts[i].parameters) parameter = 0.0f;
+}
+
 PartsComponent* Entity::GetPartsComponent(const WorldEntity* entity) {
     return entity != nullptr ? entity->partsComponent : nullptr;
 }

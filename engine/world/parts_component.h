@@ -42,6 +42,10 @@ struct PartsComponent {
     // An index or parameter outside the component changes nothing.
     static void SetPartParameter(PartsComponent* component, int32_t index, int32_t parameter, float value);
     static float GetPartParameter(const PartsComponent* component, int32_t index, int32_t parameter);
+    // Undo what hits did to a part (index -1: every part): ResetA shows it again, ResetB puts
+    // its parameters back to 0. An index outside the component changes nothing.
+    static void ResetA(PartsComponent* component, int32_t index, int32_t flags);
+    static void ResetB(PartsComponent* component, int32_t index, int32_t flags);
     // The pose matrix 8 to 11 of the named part; the identity for another index or part.
     static Matrix4 GetPartMatrix(const PartsComponent* component, uint64_t name, int32_t matrix);
 };

@@ -14,8 +14,10 @@
 #include "engine/core/assert.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/attachment_list.h"
+#include "engine/world/carried_objects.h"
 #include "engine/world/engine_state_record.h"
 #include "engine/world/entity_channels.h"
+#include "engine/world/entity_lifetime.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_registry_generation.h"
 #include "engine/world/owner_registry.h"
@@ -152,6 +154,8 @@ void DeleteEntity(WorldEntity* entity) {
     if (state.removalHook != nullptr) state.removalHook(state.removalContext, entity);
     SpawnAttachments::Release(entity);
     AttachmentList::Release(entity);
+    CarriedObjects::Release(entity);
+    Entity::ReleaseLifetime(entity);
     Entity::ReleaseChannels(entity);
     SpawnPoses::Release(entity);
     delete entity->logicComponent;

@@ -29,6 +29,7 @@ constexpr int32_t kOptionWordDefaults[28] = {2, 1, 0, 1, 0, 2, 1, 1, 1, 1, 1, 0,
 }  // namespace
 
 AppState::AppState() {
+    interfaceFlags |= kSecondInterfacePresent;
     levelSetting = 2;
     baseWordA = 1;
     baseCountA = 4;

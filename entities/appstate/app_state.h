@@ -289,6 +289,66 @@ public:
     uint8_t* ByteQuery02(uint8_t* out) override;
     int32_t IndexQuery01() override;
 
+    // ---- the second interface part (app_state_second_interface.cpp) ----
+    static constexpr float kSecondTuningA = 1.0f;
+    static constexpr float kSecondTuningB = 0.5f;
+    bool SecondFlag01() override;
+    bool SecondFlag02() override;
+    bool SecondFlag03() override;
+    bool SecondFlag04() override;
+    bool SecondFlag05() override;
+    bool SecondFlag06() override;
+    bool SecondFlag07() override;
+    bool SecondFlag08() override;
+    bool SecondFlag09() override;
+    bool SecondFlag10() override;
+    bool SecondFlag11() override;
+    bool SecondFlag12() override;
+    bool SecondFlag13() override;
+    bool SecondFlag14() override;
+    bool SecondFlag15() override;
+    bool SecondFlag16() override;
+    bool SecondSwitch01() override;
+    bool SecondSwitch02() override;
+    bool SecondSwitch03() override;
+    bool SecondSwitch04() override;
+    bool SecondSwitch05() override;
+    bool SecondSwitch06() override;
+    bool SecondSwitch07() override;
+    bool SecondSwitch08() override;
+    uint64_t SecondWord01() override;
+    uint64_t SecondWord02() override;
+    uint64_t SecondWord03() override;
+    uint64_t SecondWord04() override;
+    uint64_t SecondWord05() override;
+    uint64_t SecondWord06() override;
+    void SecondNotice01() override;
+    void SecondNotice02() override;
+    void SecondNotice03() override;
+    void SecondNotice04() override;
+    void SecondNotice05() override;
+    void SecondNotice06() override;
+    void SecondNotice07() override;
+    void SecondNotice08() override;
+    float SecondFloat01() override;
+    float SecondFloat02() override;
+    float SecondTuning01() override;
+    float SecondTuning02() override;
+    AppOutPair* SecondPair01(AppOutPair* out) override;
+    AppOutPair* SecondPair02(AppOutPair* out) override;
+    AppOutPair* SecondPair03(AppOutPair* out) override;
+    uint8_t* SecondByte01(uint8_t* out) override;
+    bool SecondByte02(uint8_t* out) override;
+    bool SecondForward01(uint64_t key) override;
+    void SecondForward02(uint64_t a, uint64_t b) override;
+    int32_t GetValueWordA() override;
+    void SetValueWordA(int32_t value) override;
+    int32_t GetValueWordB() override;
+    float GetScaleValue() override;
+    bool GetFlagA1() override;
+    uint8_t GetFlagByteB() override;
+    bool IsFlagC3Clear() override;
+
     // Copies the text into the identity field, cut to fit; answers 0.
     static int32_t CopyStartText(AppState* state, const char* text);
 

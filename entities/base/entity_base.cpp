@@ -51,6 +51,24 @@ void PropEntity::HandleMessage(NamedMessage* message) {
     EntityBase::HandleMessage(message);
 }
 
+void PropEntity::OnStartMessage(NamedMessage* /*message*/, uint64_t /*id*/, const TypedValue& /*argument*/) {
+    pendingRequest = kStartRequest;
+}
+
+void PropEntity::OnResetMessage(NamedMessage* /*message*/, uint64_t /*id*/, const TypedValue& /*argument*/) {
+    pendingRequest = kResetRequest;
+}
+
+void PropEntity::OnLinkMessage(NamedMessage* /*message*/, uint64_t /*id*/, const TypedValue& /*argument*/) {
+    pendingRequest = kLinkRequest;
+}
+
+PropEntity::PropRequest PropEntity::TakeRequest() {
+    const PropRequest taken = pendingRequest;
+    pendingRequest = kNoRequest;
+    return taken;
+}
+
 void PropEntity::FrameUpdate() {
     EntityBase::FrameUpdate();
 }

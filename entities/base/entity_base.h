@@ -55,6 +55,15 @@ public:
     void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
     void* StaticLookup(void* argument) override;
 
+    // The prop's answers to the start, reset and link messages its classes pass on: each
+    // leaves the request for the prop's states to take (the latest stands until taken).
+    enum PropRequest : uint8_t { kNoRequest = 0, kStartRequest = 1, kResetRequest = 2, kLinkRequest = 3 };
+    void OnStartMessage(NamedMessage* message, uint64_t id, const TypedValue& argument);
+    void OnResetMessage(NamedMessage* message, uint64_t id, const TypedValue& argument);
+    void OnLinkMessage(NamedMessage* message, uint64_t id, const TypedValue& argument);
+    // The request left since the last call, which clears it.
+    PropRequest TakeRequest();
+
     EntityInterface* GetInterface() { return this; }
     int32_t GetInterfaceValue() const { return interfaceValue; }
     void SetInterfaceValue(int32_t value) { interfaceValue = value; }
@@ -72,4 +81,5 @@ public:
     void* interfaceObject = nullptr;
     uint8_t interfaceBlock[16] = {};
     uint8_t interfaceTail = 0;
+    PropRequest pendingRequest = kNoRequest;
 };

@@ -56,7 +56,6 @@ DetachedPartEntity::DetachedPartEntity() {
 DetachedPartEntity::~DetachedPartEntity() {
     FragileParts::ReleaseTargetable(this, targetable);
     targetable = nullptr;
-    Entity::ReleaseLifetime(this);
 }
 
 DetachedPartEntity* DetachedPartEntity::Cast(WorldEntity* entity) {
@@ -276,4 +275,12 @@ void DetachWatcher::Watch() {
 void DetachWatcherComponent::Tick() {
     if (DetachWatcher* watcher = DetachWatcher::Cast(entity)) watcher->Watch();
     EntityTicker::Step(this);
+}
+
+void* DetachedPartEntity::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
+}
+
+void* DetachWatcher::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
 }

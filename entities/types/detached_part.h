@@ -49,6 +49,8 @@ public:
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
     void HandleMessage(NamedMessage* message) override;
     LogicComponent* CreateLogicComponent(void* argument) override;
+    // The class's static record: its descriptor.
+    void* StaticLookup(void* argument) override;
 
     // The engine's body-state call: a launched part hands its velocities to its body. State 1
     // is not this class's and is reported; state 0 does nothing.
@@ -113,6 +115,8 @@ public:
 
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* record) override;
     LogicComponent* CreateLogicComponent(void* argument) override;
+    // The class's static record: its descriptor.
+    void* StaticLookup(void* argument) override;
     void Watch();
 
     DetachWatchRecord watched{};

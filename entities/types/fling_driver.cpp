@@ -32,11 +32,6 @@ Vec4 Rotated(const Quat& q, const Vec4& v) {
     return Transform::Rotate(&frame, v);
 }
 
-Quat Product(const Quat& p, const Quat& q) {
-    return Quat{p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
-}
-
 // The vertical minimum of the launch for an up axis whose vertical component is y.
 float VerticalMinimum(float y) {
     if (y <= FlingDriver::kLowerUprightness) return FlingDriver::kUpPush;
@@ -105,7 +100,7 @@ void FlingDriver::FlightStep() {
     Quat facing;
     Quat::FromDirection(&facing, direction, kAxis, Quat::kAboutUp);
     spinAngles = spinAngles + spinRates * dt;
-    Quat rotation = Product(facing, QuatFromAngles(spinAngles.x, spinAngles.y, spinAngles.z));
+    Quat rotation = QuatMultiply(facing, QuatFromAngles(spinAngles.x, spinAngles.y, spinAngles.z));
     if (blendTime > 0.0f)
         rotation = Quat::Slerp(thrown->transform.rotation, rotation, std::min(dt / blendTime, 1.0f));
     thrown->transform = Transform{position, rotation};

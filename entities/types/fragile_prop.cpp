@@ -138,7 +138,6 @@ FragileProp::FragileProp() {
 FragileProp::~FragileProp() {
     FragileParts::ReleaseTargetable(this, targetable);
     targetable = nullptr;
-    Entity::ReleaseLifetime(this);
 }
 
 FragileProp* FragileProp::Cast(WorldEntity* entity) {
@@ -184,4 +183,8 @@ void FragileProp::Break(WorldEntity* instigator, const InstigatorSnapshot& snaps
     SpawnImpactEffect(this, instigator, kBreakEffect, snapshot);
     Entity::RequestRemoval(this);
     Entity::MarkPlacementGone(this);
+}
+
+void* FragileProp::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
 }

@@ -30,6 +30,8 @@ public:
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
     void HandleMessage(NamedMessage* message) override;
     LogicComponent* CreateLogicComponent(void* argument) override;
+    // The class's static record: its descriptor.
+    void* StaticLookup(void* argument) override;
 
     // Hides the model, spawns the effect, leaves; a second call does nothing.
     void Break(WorldEntity* instigator, const InstigatorSnapshot& snapshot);

@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
+#include "engine/data/definition_store.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
@@ -221,6 +222,8 @@ void HangingSegmentEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* 
     tuning = SpawnParameterSet::GetFloat(params, kTuningKey, 0.0f);
     swingEnabled = SpawnParameterSet::GetBool(params, kSwingKey, false) ? 1 : 0;
     SegmentEntityBase::InitFromParameters(this, out, params);
+    if (out->code >= 1) return;
+    DefinitionStore::NoteClass(kDefinitionClassKey);
 }
 
 void HangingSegmentEntity::Activate(SpawnResult* out, const SpawnParameterSet* /*params*/) {

@@ -38,6 +38,8 @@ public:
     static constexpr uint64_t kLengthKey = 0x202fffd5a2e1c595;
     static constexpr uint64_t kTuningKey = 0xcec6f228159231b;
     static constexpr uint64_t kSwingKey = 0xaed171904c42cafb;
+    // The key the definition store is told the class by.
+    static constexpr uint64_t kDefinitionClassKey = 0x580ac28c0d2cf7f7;
     // Messages.
     static constexpr uint64_t kClearFlagA = 0x151608a8343742f4;
     static constexpr uint64_t kSetFlagA = 0xec4a353bcb0a2edf;

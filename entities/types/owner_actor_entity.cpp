@@ -8,6 +8,7 @@
 #include "engine/world/skeleton_bounds.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
+#include "entities/base/component_base.h"
 
 ClassDescriptor OwnerActorBase::descriptor{};
 ClassDescriptor OwnerActorEntity::descriptor{};
@@ -20,6 +21,9 @@ const bool kBaseRegistered =
 const bool kOwnerRegistered =
     RegisterClass<OwnerActorEntity>(OwnerActorEntity::kTypeHash, OwnerActorBase::kTypeHash,
                                     OwnerActorEntity::kRegistrationWord, ClassFactoryOf<OwnerActorEntity>);
+
+// The owner actor's component: the entity's frame work and the engine's step.
+class OwnerActorComponent : public ComponentBase {};
 
 // The character slots reach a restored character's state through the class.
 RestoredCharacterState* RestoredStateOf(WorldEntity* entity) {
@@ -93,6 +97,10 @@ void OwnerActorEntity::ReleaseSetUp() {
         MemFree(targetable, sizeof(TargetableRecord));
     }
     targetable = nullptr;
+}
+
+LogicComponent* OwnerActorEntity::CreateLogicComponent(void* argument) {
+    return ComponentBase::Create<OwnerActorComponent>(argument);
 }
 
 OwnerActorEntity* OwnerActorEntity::Cast(WorldEntity* entity) {

@@ -90,12 +90,18 @@ public:
     // The spawn-time set-up from the request's creation record (OwnerCreationRecord), or from
     // the default record without one. A successor takes over from the live source character.
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
+    // The group's logic component: three words (table, entity, argument), ticking the entity.
+    LogicComponent* CreateLogicComponent(void* argument) override;
     static SpawnResult* SetUp(OwnerActorEntity* entity, SpawnResult* out, const SpawnParameterSet* params);
     // The spawn parameter a request without creation record names the definition by.
     static constexpr uint64_t kDefinitionKey = HashTypeName("definition");
     // Keys of the two values every successor's keyed values get.
     static constexpr uint64_t kSuccessorKeyA = 0x7f69d4b5288ba9cf;
     static constexpr uint64_t kSuccessorKeyB = 0xae0fc45e037bec5e;
+    // The carried objects of a source that follow its successor besides those of the engine's
+    // hand-over class: this type, when their record names this kind.
+    static constexpr uint64_t kCarriedRecordType = 0xac0d6d9791e91e58;
+    static constexpr uint64_t kCarriedRecordKind = 0x30d56f345f672b8;
     // Bit of stateFlags a source pending removal carries.
     static constexpr uint64_t kRemovalPending = 2ull << 56;
 
@@ -118,6 +124,13 @@ public:
     Vec4* GetWorldMotion(Vec4* out) const;
     // The answer of the attached state object, false without one.
     bool CallOwnedOperation() const;
+    // Makes a part of this entity's model to match each named part of the source's model (as
+    // many as the smaller model has), then copies their channel values. Code kPartNotMade (with
+    // a log line) when a part cannot be made; empty for a source without a model.
+    struct PartCopyRequest {
+        EntityHandle source;
+    };
+    SpawnResult* CopyPartsFrom(SpawnResult* out, const PartCopyRequest* request, void* extra);
 
     // ---- fields ----
     EntityHandle primaryEntity;

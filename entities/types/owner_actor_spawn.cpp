@@ -17,6 +17,7 @@
 #include "engine/memory/memory.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/attachment_list.h"
+#include "engine/world/carried_objects.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"
@@ -118,6 +119,24 @@ void SourceBuild(const WorldEntity* source, BuildRecord* record) {
     }
     BuildRecord::BuildFromDefinition(record, source->definitionName, source->scriptId, 0, 0,
                                      source->nameHash);
+}
+
+// The source's carried objects that `takes` picks go to the successor, from the last one back
+// (each leaves the source's list as it goes).
+void HandOverCarried(WorldEntity* source, OwnerActorEntity* successor, bool (*takes)(const CarriedObject*)) {
+    for (int32_t i = CarriedObjects::Count(source) - 1; i >= 0; --i) {
+        CarriedObject* object = CarriedObjects::At(source, i);
+        if (object != nullptr && takes(object)) object->Reown(successor, 0);
+    }
+}
+
+bool IsOfHandOverClass(const CarriedObject* object) {
+    return IsOfClass(object->typeRecord, CarriedObject::HandOverClass());
+}
+
+bool IsSuccessorRecordObject(const CarriedObject* object) {
+    return object->typeHash == OwnerActorEntity::kCarriedRecordType &&
+           object->kind == OwnerActorEntity::kCarriedRecordKind;
 }
 
 // A part list of the named parts, all at the entity's place; false when memory ran out.
@@ -288,6 +307,7 @@ SpawnResult* OwnerActorEntity::SetUp(OwnerActorEntity* e, SpawnResult* out, cons
         return out;
     }
     if (s != nullptr) {
+        HandOverCarried(s, e, &IsOfHandOverClass);
         e->actorLinkWord = 0;
         SourceBuild(s, build);
         e->identityWord = s->scriptId;
@@ -327,9 +347,11 @@ SpawnResult* OwnerActorEntity::SetUp(OwnerActorEntity* e, SpawnResult* out, cons
     const WorldEntity* player = GetPlayerCharacter();
     const Vec4 to = player != nullptr ? player->transform.position : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     e->spawnDistance = Length3(e->transform.position - to);
-    if (s != nullptr)
+    if (s != nullptr) {
         e->stateFlags = (e->stateFlags & ~(kSecondByteBit5 | kBits48And49)) |
                         (s->stateFlags & (kSecondByteBit5 | kBits48And49));
+        HandOverCarried(s, e, &IsSuccessorRecordObject);
+    }
     if (e->attachedState != nullptr) e->attachedState->IsValid();
     if (auto* record = static_cast<TargetableRecord*>(MemAlloc(sizeof(TargetableRecord)))) {
         TargetableRecord::Construct(record);

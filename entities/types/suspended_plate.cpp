@@ -15,7 +15,9 @@
 #include "engine/core/run_summary.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/entity_channels.h"
+#include "engine/world/vector_math.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/base/class_registry.h"
@@ -26,6 +28,7 @@ ClassDescriptor SuspendedPlateEntity::descriptor{};
 // overshooting its turn.
 PlateStaticRecord SuspendedPlateEntity::staticRecord{4, 0.25f, 0.1f};
 float SuspendedPlateEntity::fixedStep = 0.0f;
+uint8_t SuspendedPlateEntity::debugDraw = 0;
 
 namespace {
 
@@ -74,11 +77,6 @@ struct FiledPlates {
 FiledPlates& Filed() {
     static auto* filed = new FiledPlates;
     return *filed;
-}
-
-Quat Multiply(const Quat& p, const Quat& q) {
-    return Quat{p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
 Quat Conjugate(const Quat& q) {
@@ -356,7 +354,7 @@ void SuspendedPlateEntity::Step(float dt) {
     linearVelocity.y += dt * kGravity;
     Vec4 pNext = p + linearVelocity * dt;
     Quat q = StepRotation(angularVelocity, dt);
-    Quat qNext = Multiply(q, q0);
+    Quat qNext = QuatMultiply(q, q0);
     for (Vec4& corner : o) corner = Rotate(q, corner);
     PlateShape::Update(&shape, Transform{pNext, qNext}, 0);
 
@@ -369,7 +367,7 @@ void SuspendedPlateEntity::Step(float dt) {
             ++g_taut;
             p = pNext - linearVelocity * dt;
             const Quat back = Conjugate(q);
-            q0 = Multiply(back, qNext);
+            q0 = QuatMultiply(back, qNext);
             for (Vec4& corner : o) corner = Rotate(back, corner);
             const float distance = std::sqrt(distanceSquared);
             const Vec4 wanted = ((anchors[i] - d * (l / distance)) - (p + o[i])) * (1.0f / dt);
@@ -387,14 +385,30 @@ void SuspendedPlateEntity::Step(float dt) {
             Limit(&angularVelocity, kAngularLimitSquared, kLargestAngularSpeed);
             pNext = p + linearVelocity * dt;
             q = StepRotation(angularVelocity, dt);
-            qNext = Multiply(q, q0);
+            qNext = QuatMultiply(q, q0);
             for (Vec4& corner : o) corner = Rotate(q, corner);
         }
     }
+    if (debugDraw != 0) DrawRopes(pNext, o, anchors);
     transform.position = Vec4{pNext.x, pNext.y, pNext.z, 1.0f};
     transform.rotation = Normalise(qNext);
     ++g_steps;
     g_lastSpeed.store(Length3(linearVelocity));
+}
+
+void SuspendedPlateEntity::DrawRopes(const Vec4& position, const Vec4 (&corners)[4],
+                                     const Vec4 (&anchors)[4]) const {
+    DebugDrawStyle params;
+    DebugDraw::InitParams(&params);
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec4 corner = position + corners[i];
+        DebugDraw::DrawPointMarker(params, corner, kCornerColour, kMarkerSize, 0);
+        const Vec4 toAnchor = anchors[i] - corner;
+        const float distance = Length3(toAnchor);
+        if (!(distance > 0.0f)) continue;  // the corner is on its anchor: no direction to reach along
+        DebugDraw::DrawPointMarker(params, anchors[i] - toAnchor * (GetRopeLength(i) / distance),
+                                   kRopeReachColour, kMarkerSize, 0);
+    }
 }
 
 void SuspendedPlateEntity::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {

@@ -69,6 +69,12 @@ public:
     static PlateStaticRecord staticRecord;
     // The fixed step; 0 takes the frame time.
     static float fixedStep;
+    // The class's debug switch: while on, each step marks every corner and where its rope's
+    // length reaches from the anchor.
+    static uint8_t debugDraw;
+    static constexpr uint32_t kCornerColour = 0xffff00ff;
+    static constexpr uint32_t kRopeReachColour = 0xff0000ff;
+    static constexpr float kMarkerSize = 0.05f;
 
     SuspendedPlateEntity();
     ~SuspendedPlateEntity() override;
@@ -124,6 +130,8 @@ public:
 private:
     bool Initialise();
     void Step(float dt);
+    // The debug markers of a step: each corner, and the point its rope's length reaches from the anchor.
+    void DrawRopes(const Vec4& position, const Vec4 (&corners)[4], const Vec4 (&anchors)[4]) const;
 };
 
 class SuspendedPlateComponent : public LogicComponent {

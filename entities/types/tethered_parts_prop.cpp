@@ -76,7 +76,6 @@ TetheredPartsProp::TetheredPartsProp() {
 TetheredPartsProp::~TetheredPartsProp() {
     // The parts are the pose's, which leaves with the prop.
     physicsParts = nullptr;
-    Entity::ReleaseLifetime(this);
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -193,4 +192,8 @@ void TetheredPartsProp::CheckParts() {
             partStates[i] = kLoosened;
         }
     }
+}
+
+void* TetheredPartsProp::StaticLookup(void* argument) {
+    return EntityStaticLookup(argument, &descriptor);
 }

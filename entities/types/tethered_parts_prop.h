@@ -36,6 +36,8 @@ public:
     void HandleMessage(NamedMessage* message) override;
     void UpdateStep() override;
     LogicComponent* CreateLogicComponent(void* argument) override;
+    // The class's static record: its descriptor.
+    void* StaticLookup(void* argument) override;
 
     // The prop's tuning value of the key, when its spawn gave one.
     bool GetTuningFloat(uint64_t key, float* out) const;

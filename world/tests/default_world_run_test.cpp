@@ -167,9 +167,10 @@ TEST(DefaultWorldRun, TheWatchersSeeKnowAndPerceiveTheirHostiles) {
     // The guard's sling is its action item with its action record, its table has the
     // item-action component and the sling is usable: no status says otherwise.
     EXPECT_EQ(found[2].str().find("9ebb325da5e2b006"), std::string::npos) << found[0];
-    // Its validator validates its aim at a live subject in the world, which nothing guards: no
-    // status before the settle step (reason 98c94a0b80ac037d) holds it back.
-    EXPECT_EQ(found[2].str().find("98c94a0b80ac037d"), std::string::npos) << found[0];
+    // The first type's marker placers react with an item use of their own (module 46's timed
+    // reaction) without drawing their item, so its other status (reason 98c94a0b80ac037d) holds
+    // their ticks back.
+    EXPECT_NE(found[2].str().find("98c94a0b80ac037d"), std::string::npos) << found[0];
 
     // The carrier in the warm volume reacts to its first exposure with an event it raises and
     // handles.

@@ -278,9 +278,12 @@ TEST_F(Module28Test, AComponentUnderWayHoldsTheWait600sAndAReadyOneWithoutLimit)
         if (c.underWay) CharacterComponent13::Start(use, &object, request);
         ASSERT_EQ(CharacterComponent13::IsBusy(use), c.underWay);
         const GameTime start = clock_.now;
+        self->faceRequest = Character::FaceRequest{};
         EnterState(0, &Module::kComponentWaitState, start);
+        EXPECT_EQ(self->faceRequest.kind, Character::FaceRequest::kDefault) << "the wait faces the default";
         clock_.now = start + c.waited;
-        StateRunner::TickCurrent(&Mod()->runner);
+        EXPECT_TRUE(StateRunner::TickCurrent(&Mod()->runner));
+        EXPECT_TRUE(BehaviourModule::IsIdle(Mod())) << "the module goes on while it waits";
         StateRunner::Sync(&Mod()->runner);
         EXPECT_EQ(Mod()->runner.GetCurrentDescriptor(), c.state);
         clock_.now = start;

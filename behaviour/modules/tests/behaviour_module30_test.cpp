@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "behaviour/modules/module_steps.h"
 #include "behaviour/modules/tests/point_module_fixture.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_type_ref.h"
@@ -12,6 +13,7 @@
 #include "character/class/pose_values.h"
 #include "character/core/cue_player.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component4.h"
 #include "components/character_component5.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
@@ -21,6 +23,7 @@
 #include "engine/platform/session.h"
 #include "engine/players/player_entities.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "events/event_service.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
@@ -51,6 +54,8 @@ public:
     bool IsAware() const override { return aware; }
     WorldEntity* GetSubjectEntity() const override { return subject; }
     float GetDistance() const override { return distance; }
+    Vec4* GetMotion(Vec4* out) const override { return &(*out = motion); }
+    Vec4 motion{};
     bool blockB = false;
     bool aware = true;
     WorldEntity* subject = nullptr;
@@ -293,6 +298,169 @@ TEST_F(Module30Test, WithoutAnItemComponentTheItemTaskEndsTheModule) {
     EXPECT_FALSE(module_->Update(&self_));
 }
 
+struct Posted {
+    static void Take(void* context, NamedMessage* message) {
+        auto* self = static_cast<Posted*>(context);
+        ++self->count;
+        self->tag = message->Arg(0).tag;
+        self->id = message->Arg(0).GetKey();
+    }
+    int32_t count = 0;
+    int32_t tag = 0;
+    uint64_t id = 0;
+};
+
+TEST_F(Module30Test, TheItemTaskStateAnnouncesTheCharacterAndEndsWithAFailedTask) {
+    Posted posted;
+    GetGlobalMessageQueue()->Clear();
+    RegisterNamedMessageListener(Module::kItemTaskEvent, &Posted::Take, &posted);
+    self_.scriptId = 0x3131;
+    self_.locked = true;
+    Activate();
+    GetGlobalMessageQueue()->Pump();
+    UnregisterNamedMessageListener(Module::kItemTaskEvent, &Posted::Take, &posted);
+    EXPECT_EQ(posted.count, 1);
+    EXPECT_EQ(posted.tag, 7);
+    EXPECT_EQ(posted.id, 0x3131u);
+    clock_.now += Module::kActivityCalm;
+    TaskNode* item = Current();
+    ASSERT_NE(item, nullptr);
+    TaskNode::Finish(item, 0);
+    Tick();
+    EXPECT_FALSE(module_->Update(&self_)) << "a failed item task ends the module";
+}
+
+TEST_F(Module30Test, TheItemTaskLetsAPointOutOfRangeGoOnlyAfter600sOfTheRoleStamp) {
+    self_.locked = true;
+    Activate();
+    clock_.now += Module::kActivityCalm;
+    Hold(5, 13, Vec4{40.0f, 0.0f, 0.0f, 1.0f});  // far out of range
+    struct Case {
+        const char* name;
+        GameTime sinceRole;
+        bool candidate;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"600 s since the role stamp", Module::kRoleGap, true, true},
+        {"just over 600 s", Module::kRoleGap + 1, true, false},
+        {"no role candidate", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hold(5, 13, Vec4{40.0f, 0.0f, 0.0f, 1.0f});
+        self_.roleStamp = clock_.now - c.sinceRole;
+        self_.candidate = c.candidate;
+        Tick();
+        EXPECT_EQ(InteractionRecord::IsValid(Character::GetInteractionRecord(&self_)), c.kept);
+    }
+}
+
+TEST_F(Module30Test, ActivationDrawsTheItemAndSetsTheModeAndEndUndoesIt) {
+    TimedStatus status{};
+    self_.timedStatus = &status;
+    Activate();
+    EXPECT_EQ(self_.modeCode, 2);
+    self_.modeCode = 0;
+    Hold(1, 4, Vec4{2.0f, 0.0f, 0.0f, 1.0f});
+    module_->stopRequested = 1;
+    module_->End(&self_);
+    EXPECT_EQ(module_->stopRequested, 0);
+    EXPECT_EQ(self_.modeCode, 2);
+    EXPECT_FALSE(InteractionRecord::IsValid(Character::GetInteractionRecord(&self_)))
+        << "the point is given up";
+    Hold(1, 4, Vec4{2.0f, 0.0f, 0.0f, 1.0f});
+    self_.pointHoldingFlags |= 0x02;
+    module_->End(&self_);
+    EXPECT_TRUE(InteractionRecord::IsValid(Character::GetInteractionRecord(&self_))) << "a kept point stays";
+    self_.timedStatus = nullptr;
+}
+
+// Kind A is 15 (the item is ready), kind B 7 for a role candidate and 8 otherwise.
+TEST_F(Module30Test, ThePointSearchTakesKindAForARoleCandidateAndKindBOnlyWhenAllowed) {
+    struct Case {
+        const char* name;
+        bool placeA;
+        bool candidate;
+        bool allowB;
+        bool holdA;
+        bool found;
+        uint16_t point;
+    };
+    const Case cases[] = {
+        {"kind A for a candidate", true, true, false, false, true, 11},
+        {"kind A held and stood on", true, true, true, true, false, 0},
+        {"no candidate: kind B when allowed", true, false, true, false, true, 12},
+        {"no candidate, kind B not allowed", true, false, false, false, false, 0},
+        {"kind A unknown: kind B is not looked at", false, false, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
+        if (c.placeA) FileKinds({15});
+        FileKinds({8});
+        if (c.placeA) PlacePoint(11, 15, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+        PlacePoint(12, 8, Vec4{6.0f, 0.0f, 0.0f, 1.0f});
+        if (c.holdA) Hold(11, 15, Vec4{0.5f, 0.0f, 0.0f, 1.0f});
+        self_.candidate = c.candidate;
+        InteractionRecord r;
+        EXPECT_EQ(module_->FindPoint(&r, c.allowB), c.found);
+        if (c.found) {
+            EXPECT_EQ(r.pointId, c.point);
+        }
+        Character::SetInteractionRecord(&self_, InteractionRecord{}, false);
+    }
+    static CharacterVariantB carrier;
+    carrier.touched = 0;
+    self_.candidate = true;
+    self_.carrierHandle = carrier.GetHandle();
+    InteractionRecord r;
+    EXPECT_FALSE(module_->FindPoint(&r, true)) << "a rider looks to its carrier";
+    EXPECT_EQ(carrier.touched, 1);
+    self_.carrierHandle = EntityHandle{};
+}
+
+TEST_F(Module30Test, ThePointTaskMovesOnWhenTheTargetStandsOrIsCloseUnderTheCloseCheck) {
+    self_.carrierHandle = EntityHandle{};
+    Hold(1, 4, Vec4{2.0f, 0.0f, 0.0f, 1.0f});
+    Activate();
+    ASSERT_EQ(State(), &Module::kPointTaskState);
+    FileKinds({8});
+    PlacePoint(11, 15, Vec4{20.0f, 0.0f, 0.0f, 1.0f});
+    PlacePoint(12, 8, Vec4{6.0f, 0.0f, 0.0f, 1.0f});
+    // The held point in reach reports its use busy, so only the record can ask to move on; only
+    // kind B (8) is then taken, and only when moving on is wanted.
+    self_.candidate = false;
+    struct Case {
+        const char* name;
+        bool moving;
+        uint8_t closeCheck;
+        float distance;
+        bool movesOn;
+    };
+    const Case cases[] = {
+        {"a standing target", false, 0, 10.0f, true},
+        {"a moving target", true, 0, 1.0f, false},
+        {"a moving target, far, under the close check", true, 1, Module::kCloseDistance, false},
+        {"a moving target, close, under the close check", true, 1, Module::kCloseDistance - 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        level_.motion = c.moving ? Vec4{1.0f, 0.0f, 0.0f, 0.0f} : Vec4{};
+        definition_.closeCheck = c.closeCheck;
+        level_.distance = c.distance;
+        Tick();
+        EXPECT_EQ(module_->runner.GetPendingSwitch() == &Module::kApproachState, c.movesOn);
+        if (c.movesOn) {
+            EXPECT_EQ(module_->chosenPoint.pointId, 12);
+        }
+        StateRunner::Sync(&module_->runner);
+        StateRunner::SwitchTo(&module_->runner, &Module::kPointTaskState);
+        StateRunner::Sync(&module_->runner);
+    }
+}
+
 // A slot-5 component whose item action (hand 0, action 1) plays a clip that stays on a strip
 // of navigation surface ahead of the character, and the target 10 m ahead.
 class ComponentActionTest : public Module30Test {
@@ -351,6 +519,13 @@ TEST_F(ComponentActionTest, ItStartsAtMostOnceIn600SecondsAndOnlyTowardANearTarg
          false},
         {"no slot-5 component",
          [](ComponentActionTest& t) { ComponentTable::Set(t.self_.componentTable, 5, nullptr); }, false},
+        {"an idle slot-4 component that could move it itself",
+         [](ComponentActionTest& t) {
+             ComponentTable::Set(t.self_.componentTable, 4, CharacterComponent4::Create(&t.self_));
+         },
+         false},
+        {"watching a point it turned to",
+         [](ComponentActionTest& t) { Character::RequestFaceDefault(&t.self_, GameTime{10} << 32); }, false},
         {"at exactly 600 s", [](ComponentActionTest&) {}, true},
     };
     for (const Case& c : cases) {
@@ -359,6 +534,8 @@ TEST_F(ComponentActionTest, ItStartsAtMostOnceIn600SecondsAndOnlyTowardANearTarg
         EXPECT_EQ(module_->TryStartComponentAction(), c.starts);
         level_.distance = 10.0f;
         level_.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+        ComponentTable::Set(self_.componentTable, 4, nullptr);
+        self_.faceRequest = Character::FaceRequest{};
         if (ComponentTable::Get(self_.componentTable, 5) == nullptr)
             ComponentTable::Set(self_.componentTable, 5, CharacterComponent5::Create(&self_));
     }
@@ -390,6 +567,65 @@ TEST_F(ApproachTest, AHurriedMoveSlowsDownWhenTheItemIsNoLongerReady) {
     ASSERT_EQ(Move(), move);
     EXPECT_EQ(move->params.settings.moveMode, 1);
     EXPECT_EQ(move->params.settings.intSettingB, 0);
+}
+
+TEST_F(ApproachTest, WithoutAReadyItemTheMoveIsNotHurried) {
+    self_.itemReady = false;
+    Tick();
+    ASSERT_NE(Move(), nullptr);
+    EXPECT_EQ(Move()->params.settings.moveMode, 1);
+    EXPECT_EQ(Move()->params.settings.intSettingB, 0);
+}
+
+TEST_F(ApproachTest, ACloseFightKeepsAPointTaskAtAKind0PointInsteadOfMoving) {
+    WorldEntity target;
+    level_.subject = &target;
+    self_.inStateA = false;
+    module_->chosenPoint = *Character::GetInteractionRecord(&self_);  // the kind-0 point 1 m away
+    FileKinds({15});
+    PlacePoint(11, 15, Vec4{0.0f, 0.0f, 4.0f, 1.0f});  // what choosing again would take
+    struct Case {
+        const char* name;
+        bool aware;
+        bool pointTask;
+    };
+    const Case cases[] = {
+        {"aware of a target that is no character", true, true},
+        {"not aware", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        level_.aware = c.aware;
+        StateRunner::SwitchTo(&module_->runner, &Module::kApproachState);
+        StateRunner::Sync(&module_->runner);
+        Tick();
+        EXPECT_EQ(Current() != nullptr && TaskNode::IsOfType(Current(), TaskF4A6::StaticType()), c.pointTask);
+        EXPECT_EQ(Move() != nullptr, !c.pointTask);
+        EXPECT_EQ(module_->runner.GetPendingSwitch(), nullptr) << "the approach goes on";
+    }
+}
+
+TEST_F(ApproachTest, AFailedPointTaskWithoutAMoveRemembersTheSpot) {
+    Tick();
+    ASSERT_NE(Move(), nullptr);
+    TaskF4A6Params params;
+    TaskF4A6Params::Init(&params);
+    ASSERT_TRUE(ModuleSteps::PushTask(&self_, TaskF4A6Params::kTypeId, params));
+    Tick();
+    EXPECT_EQ(self_.rememberedPosition.until, Character::RememberedPosition{}.until)
+        << "a running one does not";
+    TaskNode::Finish(Current(), 0);
+    Tick();
+    EXPECT_EQ(self_.rememberedPosition.until, clock_.now + Module::kSpentMemory);
+}
+
+TEST_F(ApproachTest, AFreePointIsTakenDuringTheMoveOnlyAfterASuccessfulPointUse) {
+    FileKinds({15});
+    PlacePoint(11, 15, Vec4{0.0f, 0.0f, 4.0f, 1.0f});
+    Tick();
+    ASSERT_NE(Move(), nullptr);
+    Tick();
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), nullptr) << "the held point's use fails";
 }
 
 TEST_F(ApproachTest, AnUnhurriedMoveWalksInTheDefinitionsMode) {
@@ -560,11 +796,33 @@ TEST_F(VariantATest, TheCuePlaysAgainOnlyAfterTheTargetLeftTheRadius) {
     ControlledObjectClass = saved;
 }
 
+TEST(Module30Handles, OnlyAHandleNamingALiveCharacterIsKept) {
+    Character character;
+    WorldEntity other;
+    EntityHandle out = other.GetHandle();
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, character.GetHandle()), character.GetHandle());
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, other.GetHandle()), EntityHandle{});
+    EXPECT_EQ(*Module::CharacterHandleOnly(&out, EntityHandle{}), EntityHandle{});
+}
+
 TEST(CharacterItemReadiness, AKind4ItemInHandIsReadyAndGivesItsValueAsReach) {
     Character character;
     Character::ItemValueRecord record;
-    EXPECT_FALSE(character.IsItemReady());
+    EXPECT_FALSE(character.IsItemReady()) << "no inventory";
     EXPECT_EQ(character.GetItemValueRecord(&record)->range, -1.0f);
+    character.inventory = new Inventory;
+    ASSERT_TRUE(Inventory::AddNewItem(character.inventory, 0x3001, true));
+    InventoryItem* item = Inventory::GetSelectedItem(character.inventory);
+    ASSERT_NE(item, nullptr);
+    item->value = 12.0f;
+    item->kind = 2;
+    EXPECT_FALSE(character.IsItemReady()) << "an item of another kind";
+    EXPECT_EQ(character.GetItemValueRecord(&record)->range, -1.0f);
+    item->kind = 4;
+    EXPECT_TRUE(character.IsItemReady());
+    EXPECT_EQ(character.GetItemValueRecord(&record)->range, 12.0f);
+    Inventory::Release(character.inventory);
+    character.inventory = nullptr;
 }
 
 }  // namespace

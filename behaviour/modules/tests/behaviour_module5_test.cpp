@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/data/curve.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/nav_region.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/world/engagement_registry.h"
@@ -28,6 +29,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "navigation/inventory.h"
+#include "navigation/nav_agent.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
 #include "tasks/point_action_tasks.h"
@@ -433,6 +435,55 @@ TEST_F(Module5Test, ARetreatGivesTheTargetUpAfter900SecondsOnlyWhileItsActionsAr
     EXPECT_TRUE(Tick()) << "its actions play";
     actions_->mainPlayer.state = 0;
     EXPECT_FALSE(Tick()) << "it gives up";
+}
+
+// Retreating on a walkable floor, with the move handed: a target of the kind it turns back for,
+// seen within 300 s, sends it back to the approach; any other target, or one seen too long ago,
+// keeps it retreating.
+TEST_F(Module5Test, ARetreatTurnsBackToTheApproachOnlyForARecentTargetOfItsKind) {
+    static ClassDescriptor turnBackKind{};
+    static const bool registered = [] {
+        TypeRegistry::Register(&turnBackKind, nullptr, Module::kRetreatKind, nullptr, 0,
+                               Character::kTypeHash);
+        TypeRegistry::Build();
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    NavigationService::AddWalkableArea({-50, -1, -50, 0}, {50, 1, 50, 0});
+    NavRegions::Add({{-50, -1, -50, 0}, {50, 1, 50, 0}, nullptr, NavRegions::kAllObjects});
+    const TypeRecord* plainType = target_.typeRecord;
+    struct Case {
+        const char* what;
+        bool ofTheKind;
+        int64_t seenAgo;
+        bool approaches;
+    };
+    const Case cases[] = {
+        {"of the kind, just seen", true, 0, true},
+        {"of the kind, seen 299 s ago", true, 299, true},
+        {"of the kind, seen 300 s ago", true, 300, false},
+        {"a plain character", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target_.typeRecord = c.ofTheKind ? TypeRegistry::RecordOf(&turnBackKind) : plainType;
+        tracked_.age = Seconds(c.seenAgo);
+        Activate();
+        engager_.statusFlags[3] |= 0x08;
+        Tick();
+        ASSERT_TRUE(In(Module::kRetreatState));
+        EXPECT_TRUE(Tick()) << "the retreat move is handed";
+        ASSERT_TRUE(CurrentIs(MoveToTask::StaticType()));
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(In(Module::kApproachState), c.approaches);
+        EXPECT_EQ(In(Module::kRetreatState), !c.approaches);
+        StateRunner::Stop(&module_->runner);
+        engager_.statusFlags[3] &= static_cast<uint8_t>(~0x08);
+        TaskControllerBase::CancelCurrent(engager_.taskController);
+    }
+    target_.typeRecord = plainType;
+    NavigationService::Reset();
+    NavRegions::Reset();
 }
 
 TEST_F(Module5Test, TheOneTimeEventIsRaisedAtMostOncePerActivation) {

@@ -95,12 +95,47 @@ TEST(CharacterRun, EveryWatcherUpdatesAndRunsModuleSelectionInEveryFrame) {
     ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
     for (const char* kind : {"module 61", "module 26", "module 22", "module 56"})
         EXPECT_EQ(found[1].str().find(kind), std::string::npos) << kind << " in " << found[1].str();
-    EXPECT_EQ(output.find("Task718D"), std::string::npos) << "no aim task was handed";
+    // The aim task's type also serves the marker placers' point state (below): no aim watcher
+    // holds one at the end.
     // With no aim set, module 59 cancels whatever task its character has in every pass.
     const std::regex aimTasks("module tasks: [^\\n]* module 59: (\\d+) active, (\\d+) with a task");
     ASSERT_TRUE(std::regex_search(output, found, aimTasks)) << output;
     EXPECT_EQ(number(1), kAimWatchers);
     EXPECT_EQ(number(2), 0) << "no task runs on an aim watcher";
+    // The first type's two characters place markers: module 46 takes both at once (and again
+    // after the halt) and keeps them, its point state handing each a point task; the kinds
+    // listed ahead of it are asked in every pass and never start (their knowledge of the
+    // other team is fresh, but nothing asks them to hold or move); those behind it are built
+    // with them and never start.
+    constexpr int64_t kPlacers = 2;
+    const std::regex placerTasks("module tasks: [^\\n]* module 46: (\\d+) active, (\\d+) with a task");
+    ASSERT_TRUE(std::regex_search(output, found, placerTasks)) << output;
+    EXPECT_EQ(number(1), kPlacers);
+    EXPECT_EQ(number(2), kPlacers);
+    const std::regex placerActivations("activated: [^\\n]*module 46: (\\d+)");
+    ASSERT_TRUE(std::regex_search(output, found, placerActivations)) << output;
+    EXPECT_EQ(number(1), 2 * kPlacers) << "once at the start, once after the halt";
+    EXPECT_NE(output.find("Task718D"), std::string::npos) << "the point state's task";
+    for (const int32_t kind : {15, 17, 18, 19, 23, 24, 27, 28, 29}) {
+        SCOPED_TRACE(kind);
+        const std::regex asked("asked: [^;]*module " + std::to_string(kind) + ": (\\d+)");
+        ASSERT_TRUE(std::regex_search(output, found, asked)) << output;
+        EXPECT_GE(number(1), kPlacers * (kFrames - 4));
+    }
+    for (const int32_t kind : {30, 51, 58}) {
+        SCOPED_TRACE(kind);
+        const std::regex built("built: [^;]*module " + std::to_string(kind) + ": (\\d+)");
+        ASSERT_TRUE(std::regex_search(output, found, built)) << output;
+        EXPECT_EQ(number(1), kPlacers);
+    }
+    ASSERT_TRUE(std::regex_search(output, found, activated)) << output;
+    for (const int32_t kind : {15, 17, 18, 19, 23, 24, 27, 28, 29, 30, 51, 58})
+        EXPECT_EQ(found[1].str().find("module " + std::to_string(kind) + ":"), std::string::npos)
+            << kind << " in " << found[1].str();
+    // Nothing is left behind: every record of the world's pool names a live entity.
+    const std::regex pool("entity pool: (\\d+) records held at the end, (\\d+) naming a live entity");
+    ASSERT_TRUE(std::regex_search(output, found, pool)) << output;
+    EXPECT_EQ(number(1), number(2));
     const std::regex tasks("tasks: (\\d+) started, (\\d+) ended \\(.*Task1D63 (\\d+) started, (\\d+) ended");
     ASSERT_TRUE(std::regex_search(output, found, tasks)) << output;
     const int64_t halts = number(3);

@@ -66,6 +66,11 @@ TEST_F(GroupStateHashTest, OnlyALinkedMateHeadingForThePairModeCarriesThePairHas
     EXPECT_EQ(Hash(&mate_), CharacterGroupRegistry::kLinkedPairHash);
     EXPECT_EQ(Hash(&head_), 0u) << "the head is no role-2 member";
     EXPECT_EQ(Hash(nullptr), 0u);
+    CharacterVariantC outsider;
+    outsider.scriptId = 3;
+    outsider.headingEquipMode = 5;
+    outsider.linkObjectHandle = link_.GetHandle();
+    EXPECT_EQ(Hash(&outsider), 0u) << "a variant-C character in no pair";
 
     mate_.headingEquipMode = 4;
     EXPECT_EQ(Hash(&mate_), 0u) << "another equip mode";

@@ -43,6 +43,17 @@ public:
 class Speaker : public Character {
 public:
     void* GetCueListener() const override { return const_cast<CueListener*>(&listener); }
+    void* GetHeldItem() const override { return held; }
+    void* GetUseItem() const override { return inUse; }
+    CueListener listener;
+    void* held = nullptr;
+    void* inUse = nullptr;
+};
+
+// A speaker of the listening type.
+class ListeningSpeaker : public CharacterVariantA {
+public:
+    void* GetCueListener() const override { return const_cast<CueListener*>(&listener); }
     CueListener listener;
 };
 
@@ -260,8 +271,96 @@ TEST_F(CueChoiceTest, ARunningCueKeepsItsEffectTellsTheListenerAndReportsTheHeld
     EXPECT_EQ(cue->reports, 1u);
     EXPECT_EQ(cue->reportId, holdReportId);
     EXPECT_EQ(cue->reportDistance, Character::NavDistanceTo(&speaker_, status.current.location.position, 0));
+    EXPECT_EQ(cue->reportValue, 0);
+    // Without a timed status there is no held place to report.
     speaker_.timedStatus = nullptr;
+    EXPECT_EQ(Update(), 0x101u);
+    ASSERT_NE(CueEntity::Resolve(player_.currentCue), nullptr);
+    EXPECT_EQ(CueEntity::Resolve(player_.currentCue)->reports, 0u);
     EffectSet::Reset();
+}
+
+// A speaker of the listening type speaks on while its one counted entry is the listening
+// entry; any other counted entry, or no knowledge at all, makes it fall quiet, unless the
+// global cue switch is off.
+TEST_F(CueChoiceTest, AListeningSpeakerSpeaksOnOnlyWhileItsListeningEntryIsItsOnlyOne) {
+    ListeningSpeaker listener;
+    listener.team = 1;
+    CuePlayer player;
+    CuePlayer::Init(&player, &listener, 0, nullptr);
+    player.cueTable = &table_;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator_);
+    ASSERT_GE(index, 0);
+    listener.coordinatorIndex = index;
+    listener.registryEntry = &coordinator_.post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator_.members, listener.GetHandle()));
+
+    AlertRecord listening;
+    listening.Kind = CuePlayer::kListeningEntryKind;
+    listening.Key = CuePlayer::kListeningEntryKey;
+    AlertRecord other;
+    PrimaryKnowledge knowledge;
+    knowledge.record = &listening;
+    struct Case {
+        const char* what;
+        bool hasKnowledge;
+        bool otherEntry;
+        uint8_t cueSwitchOn;
+        uint8_t speaking;
+    };
+    const Case cases[] = {
+        {"no knowledge", false, false, 1, 0},
+        {"the listening entry alone", true, false, 1, 1},
+        {"another entry beside it", true, true, 1, 0},
+        {"the switch off", true, true, 0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        listening.Next = k.otherEntry ? &other : nullptr;
+        listener.knowledge = k.hasKnowledge ? &knowledge : nullptr;
+        cueSwitch = k.cueSwitchOn;
+        speakingFlag = 1;
+        CuePlayer::Stop(&player);
+        CuePlayer::UpdateSituational(&player);
+        EXPECT_EQ(speakingFlag, k.speaking);
+    }
+    cueSwitch = 1;
+    listener.knowledge = nullptr;
+    CuePlayer::Stop(&player);
+    MemberHandleSet::Remove(&coordinator_.members, listener.GetHandle());
+    listener.registryEntry = nullptr;
+    listener.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A cue adopted while the speaker holds an item waits, and nothing new plays while the item
+// is in use; once the use ends the player goes on.
+TEST_F(CueChoiceTest, ACueAdoptedWhileHoldingAnItemHoldsThePlayerBackWhileTheItemIsUsed) {
+    CueEntity* adopted = CueEntity::SpawnFor(0x77, &speaker_, 3);
+    ASSERT_NE(adopted, nullptr);
+    speaker_.held = &speaker_;
+    CuePlayer::AdoptCueWithItemCheck(&player_, adopted->GetHandle(), 1);
+    EXPECT_EQ(player_.currentCue, adopted->GetHandle());
+    EXPECT_EQ(player_.level, 1);
+    EXPECT_EQ(player_.heldItemWait, 1);
+
+    speaker_.inUse = &speaker_;
+    player_.pendingCue = 0x999;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_EQ(player_.currentCue, adopted->GetHandle()) << "nothing starts while the item is used";
+    EXPECT_EQ(player_.pendingCue, 0x999u);
+    speaker_.inUse = nullptr;
+    CuePlayer::UpdateSituational(&player_);
+    EXPECT_EQ(player_.heldItemWait, 0);
+    EXPECT_EQ(player_.pendingCue, 0u);
+    speaker_.held = nullptr;
+    CuePlayer::Stop(&player_);
+    CuePlayer other;
+    CuePlayer::Init(&other, &speaker_, 0, nullptr);
+    CueEntity* second = CueEntity::SpawnFor(0x78, &speaker_, 3);
+    CuePlayer::AdoptCueWithItemCheck(&other, second->GetHandle(), 1);
+    EXPECT_EQ(other.heldItemWait, 0) << "an empty hand does not wait";
+    CuePlayer::Stop(&other);
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/armed_teams.h"
+#include "engine/actors/state_component.h"
 #include "engine/actors/step_driver.h"
+#include "engine/animation/animation.h"
 #include "engine/animation/rate_source.h"
 #include "engine/core/services.h"
+#include "engine/world/armed_controller.h"
+#include "engine/world/blocked_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/tracked_entity.h"
 #include "engine/world/world.h"
+#include "events/global_facts.h"
 #include "gameplay/pointer_list64.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "options/frame_state.h"
@@ -55,6 +64,63 @@ TEST_F(FactTableWorld, TheHostileObjectCountSumsTeamsZeroToFourteen) {
     EXPECT_EQ(value.GetInt(), 3);
 }
 
+// The armed facts ask whether a live entity of the world carries an armed controller of the
+// character's team that is switched on: arming bit 7 for one, bit 6 for the other. One walk a
+// frame answers every character.
+TEST_F(FactTableWorld, TheArmedFactsFollowTheTeamsSwitchedOnControllers) {
+    Character* c = EnterAt(0.0f);
+    c->team = 1;
+    SortedKeyInsertResult out;
+    const uint64_t seed = 1;
+    LockedKeyVector::InsertOrAssign(&c->factTable, &out, &seed, TypedValue::MakeInt(1));
+    ArmedController controllers[4];
+    const struct {
+        uint8_t team;
+        uint8_t flagByte;
+        uint8_t armingByte;
+    } placed[] = {{1, 0x00, 0x80}, {1, 0x10, 0x40}, {2, 0x00, 0x40}, {1, 0x00, 0x00}};
+    for (int32_t i = 0; i < 4; ++i) {
+        controllers[i].team = placed[i].team;
+        controllers[i].flagByte = placed[i].flagByte;
+        controllers[i].armingByte = placed[i].armingByte;
+        EnterAt(1.0f)->attachedState = &controllers[i];
+    }
+    Settle();
+    const auto fact = [&](uint64_t key) {
+        TypedValue value;
+        EXPECT_TRUE(LockedKeyVector::TryGetValue(&c->factTable, &key, &value)) << std::hex << key;
+        return value.GetBool();
+    };
+    const uint64_t armedB = 0x3980bc06ab8b562b, armedA = 0x8ee42e1ddd2ecc92, either = 0xa0394cb1cc73d9b6;
+    ForgetArmedControllerWalk();
+    clock_->frameCounter = 41;
+    ASSERT_TRUE(Character::RefreshFacts(c));
+    EXPECT_TRUE(fact(armedA));
+    EXPECT_FALSE(fact(armedB)) << "team 1's B controller is switched off, team 2's is another team's";
+    EXPECT_TRUE(fact(either));
+    EXPECT_TRUE(AnyTeamControllerArmedB(2));
+    EXPECT_FALSE(AnyTeamControllerArmedA(2));
+
+    // Within the frame the walk stands; the next frame sees the world as it is.
+    controllers[1].flagByte = 0;
+    controllers[0].armingByte = 0;
+    EXPECT_FALSE(AnyTeamControllerArmedB(1)) << "the frame's walk";
+    clock_->frameCounter = 42;
+    ASSERT_TRUE(Character::RefreshFacts(c));
+    EXPECT_FALSE(fact(armedA));
+    EXPECT_TRUE(fact(armedB));
+    EXPECT_TRUE(fact(either));
+    // An invalid or foreign attached state is no controller.
+    controllers[1].armingByte = 0;
+    GiveSnapshot(c, 1, 0.0f);
+    clock_->frameCounter = 43;
+    ASSERT_TRUE(Character::RefreshFacts(c));
+    EXPECT_FALSE(fact(either));
+    EXPECT_EQ(ArmedController::Of(c), nullptr);
+    EXPECT_EQ(ArmedController::Of(nullptr), nullptr);
+    ForgetArmedControllerWalk();
+}
+
 // A primary record the test describes, in a container that holds only it.
 class DescribedRecord : public KnowledgeEntryBase {
 public:
@@ -67,7 +133,7 @@ public:
         return out;
     }
     float GetDistance() const override { return 7.5f; }
-    bool TestReach() const override { return true; }
+    bool TestReach() const override { return reach; }
     bool HasStateB() const override { return confirmed; }
     bool HasStateA() const override { return confirmed; }
     GameTime* GetNewestStamp(GameTime* out) const override {
@@ -83,6 +149,7 @@ public:
     bool confirmed = false;
     GameTime stamp = kNeverTime;
     uint8_t team = 0;
+    bool reach = true;
 };
 
 class OneRecordKnowledge : public ActorKnowledge {
@@ -282,6 +349,202 @@ TEST(FactTable, AConfirmedRecordOfThePlayerLatchesTheHostileAlarm) {
     SetPlayerCharacter(nullptr);
     ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     frame->~FrameState();
+}
+
+// A frame clock for the refresh, registered while the fixture lives.
+class FactFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = FrameState::Construct(block_);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+    }
+    void TearDown() override {
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        frame_->~FrameState();
+    }
+    // Refreshes in the next frame.
+    bool Refresh(Character* c) {
+        ++frame_->frameCounter;
+        return Character::RefreshFacts(c);
+    }
+    static void Seed(Character* c) {
+        SortedKeyInsertResult out;
+        const uint64_t seed = 1;
+        LockedKeyVector::InsertOrAssign(&c->factTable, &out, &seed, TypedValue::MakeInt(1));
+    }
+
+    alignas(FrameState) unsigned char block_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+};
+
+// The world learns that the group knows what a character's primary record is about: a member
+// whose newest record about that subject passes its reach test sets the world's fact, even
+// while the character's own table is empty. A member out of reach, or no world table, sets
+// nothing.
+TEST_F(FactFrames, AGroupMemberWhoReachesThePrimarySubjectSetsTheWorldsFact) {
+    GlobalFacts::Reset();
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    Character c, member, subject;
+    c.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c.GetHandle()));
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member.GetHandle()));
+    DescribedRecord primary, known;
+    primary.subject = known.subject = subject.GetHandle();
+    primary.reach = false;  // the character is a member too: only the other one reaches
+    OneRecordKnowledge own, theirs;
+    own.record = &primary;
+    theirs.record = &known;
+    c.knowledge = &own;
+    member.knowledge = &theirs;
+    const uint64_t fact = 0x5ec883f3b55f74bf;
+    const auto worldFact = [&] {
+        TypedValue value;
+        return LockedKeyVector::TryGetValue(GlobalFacts::WorldFacts(), &fact, &value) && value.GetBool();
+    };
+
+    known.reach = true;
+    EXPECT_FALSE(Refresh(&c)) << "no table is registered yet";
+    EXPECT_FALSE(worldFact());
+    GlobalFacts::RegisterWorldFacts();
+    EXPECT_EQ(GlobalFacts::Find(GlobalFacts::kWorldFactsName), GlobalFacts::WorldFacts());
+    known.reach = false;
+    EXPECT_FALSE(Refresh(&c));
+    EXPECT_FALSE(worldFact()) << "the member's record is out of reach";
+    known.reach = true;
+    EXPECT_FALSE(Refresh(&c)) << "the character's own table stays empty";
+    EXPECT_TRUE(worldFact());
+    EXPECT_EQ(LockedKeyVector::Size(&c.factTable), 0u);
+
+    c.knowledge = member.knowledge = nullptr;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    GlobalFacts::Reset();
+}
+
+// A character that reports the table's parts: its target, blocked state, hold component,
+// state component and second animation graph.
+class PartsCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* GetSpawnRecord() const override { return spawnRecord; }
+    EngineObject* target = nullptr;
+    void* spawnRecord = nullptr;
+};
+
+TEST_F(FactFrames, TheTablesPartsNameTheirStateAndWithoutThemTheDefaultsStand) {
+    PartsCharacter c;
+    c.scriptId = 0x7a;
+    Seed(&c);
+    ASSERT_TRUE(Refresh(&c));
+    EXPECT_EQ(Fact(&c, 0xa2032d71f130fec0).GetKey(), 0x1f6a59a2cea667b0u) << "no blocked state";
+    EXPECT_EQ(Fact(&c, 0xf5837fc6048c54ed).GetKey(), 0u) << "no target";
+    EXPECT_FALSE(Fact(&c, 0xc0429d8d2c9fe3b7).GetBool());
+    EXPECT_FALSE(Fact(&c, 0x0a45d00d172ce87b).GetBool()) << "no hold component";
+    EXPECT_FALSE(Fact(&c, 0xc19aa1a1e5aafde2).GetBool());
+    EXPECT_FALSE(HasFact(&c, 0xe71ed87c512b495c)) << "no state component";
+    EXPECT_FALSE(HasFact(&c, 0xf387a08275a38e60)) << "no second graph";
+    EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0u) << "the character has no name";
+    EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0u) << "no spawn record";
+    uint64_t spawnRecord[2] = {0x5eed, 7};
+    c.spawnRecord = spawnRecord;
+
+    // The script id's name is the name of the character that carries it; id 0 names nothing.
+    c.nameHash = 0x4e41;
+    BlockedState blocked;
+    blocked.kind = 1;
+    c.blockedState = &blocked;
+    EngineObject target{0, 0x33, Vec4{}, 0, nullptr, Vec4{}};
+    target.userSlots = 2;
+    c.target = &target;
+    c.targetNotifyFlags = 0x01;
+    ASSERT_TRUE(Refresh(&c));
+    EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0x4e41u);
+    EXPECT_EQ(Fact(&c, 0x5285b457a8680272).GetKey(), 0x5eedu) << "the spawn record's id";
+    c.scriptId = 0;
+    ASSERT_TRUE(Refresh(&c));
+    EXPECT_EQ(Fact(&c, 0xa17ab6fe11f37fff).GetKey(), 0u);
+    c.scriptId = 0x7a;
+    EXPECT_EQ(Fact(&c, 0xa2032d71f130fec0).GetKey(), 0x1ba65229592c08d9u);
+    EXPECT_EQ(Fact(&c, 0xf5837fc6048c54ed).GetKey(), 0x33u);
+    EXPECT_TRUE(Fact(&c, 0xc0429d8d2c9fe3b7).GetBool()) << "a shared direct target the character was told of";
+    // The shared-target fact needs the notice bit, a direct target and more than one user.
+    const struct {
+        uint8_t notify;
+        uint8_t kind;
+        uint8_t users;
+    } notShared[] = {{0x00, 0, 2}, {0x01, 1, 2}, {0x01, 0, 1}};
+    for (const auto& k : notShared) {
+        c.targetNotifyFlags = k.notify;
+        target.kind = k.kind;
+        target.userSlots = k.users;
+        ASSERT_TRUE(Refresh(&c));
+        EXPECT_FALSE(Fact(&c, 0xc0429d8d2c9fe3b7).GetBool())
+            << int(k.notify) << " " << int(k.kind) << " " << int(k.users);
+    }
+    blocked.kind = 2;
+    ASSERT_TRUE(Refresh(&c));
+    EXPECT_EQ(Fact(&c, 0xa2032d71f130fec0).GetKey(), 0x1f6a59a2cea667b0u) << "a block of another mode";
+    c.blockedState = nullptr;
+    c.target = nullptr;
+    c.spawnRecord = nullptr;
+}
+
+TEST_F(FactFrames, TheHoldStateAndGraphComponentsWriteWhatTheyReport) {
+    Character c;
+    Seed(&c);
+    CharacterComponentTable table;
+    c.componentTable = &table;
+    ReactionComponent hold;
+    StateComponent state;
+    table.reactionComponent = &hold;
+    table.stateComponent = &state;
+    AnimationState current;
+    current.id = 0x9a11;
+    AnimationComponent animation{};
+    animation.graphBPresent = 1;
+    animation.graphBCurrent = &current;
+    Entity::SetAnimationComponent(&c, &animation);
+
+    const struct {
+        uint8_t engaged;
+        uint8_t onBehalf;
+        bool query;
+    } holds[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}};
+    for (const auto& k : holds) {
+        hold.engaged = k.engaged;
+        hold.onBehalfOfOther = k.onBehalf;
+        ASSERT_TRUE(Refresh(&c));
+        EXPECT_EQ(Fact(&c, 0x0a45d00d172ce87b).GetBool(), k.query) << int(k.engaged) << int(k.onBehalf);
+        EXPECT_EQ(Fact(&c, 0xc19aa1a1e5aafde2).GetBool(), k.engaged != 0);
+    }
+    // Held fast names one state; staged, its level; anything else the other name.
+    const struct {
+        uint8_t held;
+        uint8_t staged;
+        int32_t level;
+        uint64_t name;
+    } states[] = {{1, 1, 0, 0x3c0d17bad169557b}, {0, 1, 0, 0x5e76bbf62c1e0a30},
+                  {0, 1, 1, 0x89b2a81960c55a4a}, {0, 1, 2, 0x0b4d8c10d825b055},
+                  {0, 1, 3, 0x9e9b04c54923ae13}, {0, 1, -1, 0x9e9b04c54923ae13},
+                  {0, 0, 1, 0x9e9b04c54923ae13}};
+    for (const auto& k : states) {
+        state.held = k.held;
+        state.staged = k.staged;
+        state.level = k.level;
+        ASSERT_TRUE(Refresh(&c));
+        EXPECT_EQ(Fact(&c, 0xe71ed87c512b495c).GetKey(), k.name)
+            << int(k.held) << " " << int(k.staged) << " " << k.level;
+    }
+    EXPECT_EQ(Fact(&c, 0xf387a08275a38e60).GetKey(), 0x9a11u);
+    // A graph without a current state leaves the last name.
+    animation.graphBCurrent = nullptr;
+    current.id = 0x9a12;
+    ASSERT_TRUE(Refresh(&c));
+    EXPECT_EQ(Fact(&c, 0xf387a08275a38e60).GetKey(), 0x9a11u);
+
+    Entity::SetAnimationComponent(&c, nullptr);
+    c.componentTable = nullptr;
 }
 
 }  // namespace

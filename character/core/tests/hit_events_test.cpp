@@ -39,6 +39,7 @@
 #include "engine/effects/impact_effect_queue.h"
 #include "engine/effects/impact_sources.h"
 #include "engine/platform/session.h"
+#include "engine/platform/stats.h"
 #include "engine/render/camera.h"
 #include "engine/spatial/segment_probe.h"
 #include "engine/world/activity_postings.h"
@@ -67,6 +68,7 @@
 #include "knowledge/stimulus_ring.h"
 #include "navigation/sight/sight_profile.h"
 #include "navigation/sight/view_volume.h"
+#include "navigation/timed_status.h"
 #include "options/frame_state.h"
 #include "options/local_player_team.h"
 #include "tasks/task_controller.h"
@@ -784,6 +786,14 @@ TEST_F(HitEvents, AProtectedSourceNeverTakesTheLastPoint) {
         Character::ApplyHitResult(&victim_, &e, &r, false, false);
         EXPECT_EQ(victim_.vitals.points, k.left) << "from " << k.points;
     }
+    // Without the event's flag the same source takes every point.
+    victim_.vitals.points = 5;
+    EventMessage e = Hit(HitEvent::kDirect, 50.0f);
+    e.source = protectedSource.GetHandle();
+    HitResult r;
+    r.amount = 50.0f;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    EXPECT_EQ(victim_.vitals.points, 0);
 }
 
 TEST_F(HitEvents, AnAwardedHitNeverTakesTheLastPoint) {
@@ -1977,4 +1987,216 @@ TEST_F(HitEvents, AlliesAreAlertedWithinTheSharedAlertRadius) {
     member->knowledge = nullptr;
     victim_.coordinatorIndex = -1;
     CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// The computed result keeps the character's level before the hit beside the amount.
+TEST_F(HitEvents, TheComputedResultKeepsTheLevelBeforeTheHit) {
+    VitalsComponent::SetPoints(&victim_.vitals, victim_.vitals.maxPoints / 2);
+    const EventMessage e = Hit(HitEvent::kDirect, 3.0f);
+    HitResult r;
+    HitResult::Construct(&r);
+    Character::ProcessHitEvent(&victim_, &e, &r);
+    EXPECT_FLOAT_EQ(r.levelBefore, VitalsComponent::GetLevel(&victim_.vitals));
+    EXPECT_FLOAT_EQ(r.levelBefore, 50.0f);
+}
+
+// On a machine without authority a character whose use item has two users reacts to every
+// hit, even the one its item would keep quiet on the authority.
+TEST_F(HitEvents, WithoutAuthorityAnItemWithTwoUsersKeepsNoHitQuiet) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    WorldEntity item;
+    Character other;
+    victim_.useItem = &item;
+    ItemUsers::Set(&item, victim_.GetHandle(), other.GetHandle());
+    HeldItemDefinition definition{};
+    definition.flagWord = 0x10;
+    HeldItem* held = HeldItemRecords::Take(&item, definition);
+    held->forced = 1;
+    held->shared = 1;
+    for (const bool authority : {true, false}) {
+        NetworkSessionFlag = 1;
+        Session::SetAuthority(authority);
+        source_.reports = 0;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.hitCategory = 4;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, authority ? 0 : 1) << "authority " << authority;
+    }
+    NetworkSessionFlag = 0;
+    Session::SetAuthority(true);
+    HeldItemRecords::Forget(&item);
+    ItemUsers::Forget(&item);
+    victim_.useItem = nullptr;
+}
+
+// A victim that stands for a bound character tells it of itself first: the bound one learns
+// where the victim was hit and its timed status is stamped; when it is the only one listed, the
+// group's attack event is not raised, and with another listed member it is.
+TEST_F(HitEvents, AVictimTellsItsBoundCharacterFirstAndAloneRaisesNoGroupEvent) {
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    CharacterVariantA stand;
+    stand.clock = &clock_;
+    stand.team = victim_.team;
+    stand.scriptId = 0x7a7a;
+    source_.scriptId = 0x5153;
+    stand.lastAttackerId = source_.scriptId;
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    stand.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, stand.GetHandle()));
+    std::vector<std::unique_ptr<Victim>> built;
+    std::vector<EventPost> posts(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto member = std::make_unique<Victim>();
+        member->clock = &clock_;
+        member->team = stand.team;
+        member->transform.position = stand.transform.position + Vec4{2.0f + i, 0, 0, 0};
+        member->knowledge = new CharacterKnowledge(0);
+        member->knowledge->Attach(member->GetHandle());
+        member->registryEntry = &posts[i];
+        built.push_back(std::move(member));
+    }
+    TimedStatus status;
+    TimedStatus::Init(&status);
+    built[0]->timedStatus = &status;
+    stand.boundCharacter = built[0]->GetHandle();
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, built[0]->GetHandle()));
+
+    const EventMessage e = Hit(HitEvent::kDirect, 1.0f);
+    Character::AlertGroupOfAttack(&stand, &e);
+    built[0]->knowledge->ProcessQueued();
+    EXPECT_NE(ActorKnowledge::FindNewestByHandle(built[0]->knowledge, stand.GetHandle()), nullptr);
+    EXPECT_EQ(status.floorStamp, clock_.now);
+    EXPECT_EQ(GetDeferredQueueStore()->count, 0) << "the bound one alone raises nothing";
+
+    // A second member that saw the victim close by makes the attack the group's event.
+    ASSERT_TRUE(Character::SubmitTargetRecord(built[1].get(), stand.GetHandle(), 3));
+    built[1]->knowledge->ProcessQueued();
+    auto* entry = dynamic_cast<KnowledgeEntry*>(
+        ActorKnowledge::FindNewestByHandle(built[1]->knowledge, stand.GetHandle()));
+    ASSERT_NE(entry, nullptr);
+    entry->SightLevel = 1;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, built[1]->GetHandle()));
+    ResetDeferredQueueStoreForTests();
+    Character::AlertGroupOfAttack(&stand, &e);
+    ASSERT_EQ(GetDeferredQueueStore()->count, 1);
+    EXPECT_EQ(static_cast<PendingRaise*>(GetDeferredQueueStore()->items[0])->eventKey, 0xa8397428b249e81du);
+
+    ResetDeferredQueueStoreForTests();
+    StimulusRing::Clear(GetStimulusRing());
+    for (auto& member : built) {
+        member->timedStatus = nullptr;
+        delete member->knowledge;
+        member->knowledge = nullptr;
+    }
+    stand.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// A victim with a use item, or of variant E, alerts no coordinated ally.
+TEST_F(HitEvents, AVictimWithAUseItemAlertsNoCoordinatedAlly) {
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    victim_.coordinatorIndex = index;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, victim_.GetHandle()));
+    auto member = std::make_unique<Victim>();
+    member->clock = &clock_;
+    member->team = victim_.team;
+    member->transform.position = victim_.transform.position + Vec4{3.0f, 0, 0, 0};
+    member->knowledge = new CharacterKnowledge(0);
+    member->knowledge->Attach(member->GetHandle());
+    EventPost post;
+    member->registryEntry = &post;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, member->GetHandle()));
+    WorldEntity item;
+    for (const bool withItem : {true, false}) {
+        member->knowledge->ClearAll();
+        ASSERT_TRUE(Character::SubmitTargetRecord(member.get(), victim_.GetHandle(), 3));
+        member->knowledge->ProcessQueued();
+        victim_.useItem = withItem ? &item : nullptr;
+        Character::AlertCoordinatedAllies(&victim_, &source_);
+        member->knowledge->ProcessQueued();
+        EXPECT_EQ(ActorKnowledge::FindNewestByHandle(member->knowledge, source_.GetHandle()) != nullptr,
+                  !withItem)
+            << "use item " << withItem;
+    }
+    victim_.useItem = nullptr;
+    delete member->knowledge;
+    member->knowledge = nullptr;
+    victim_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// With a hit reaction component, the reaction gap runs from the reaction the component last
+// noted, not from the character's own stamp.
+TEST_F(HitEvents, TheReactionGapRunsFromTheReactionComponentsLastReaction) {
+    victim_.statusFlags[0] = 0x08;
+    victim_.report = source_.GetHandle();
+    victim_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent3* reaction = CharacterComponent3::Create(&victim_);
+    ASSERT_NE(reaction, nullptr);
+    ComponentTable::Set(victim_.componentTable, CharacterComponentTable::kHitReactionSlot, reaction);
+    for (const bool recent : {true, false}) {
+        reaction->lastReactionTime = recent ? clock_.now - kUnit / 10 : clock_.now - 10 * kUnit;
+        victim_.lastReactionStamp = kNeverTime;
+        source_.reports = 0;
+        const EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        EXPECT_EQ(source_.reports, recent ? 0 : 1) << "the component reacted recently: " << recent;
+    }
+}
+
+// A started reaction to one of the two marked causes leaves the reaction marker at the
+// character while the option is on; another cause, a reaction that did not start, or the
+// option off leaves none.
+TEST_F(HitEvents, AStartedReactionToAMarkedCauseLeavesItsMarkerWhileTheOptionIsOn) {
+    victim_.statusFlags[0] = 0x08;
+    const struct {
+        bool option;
+        uint64_t cause;
+        bool started;
+        bool marker;
+    } cases[] = {{true, 0xf9236d1e24832c9a, true, true},
+                 {true, 0xe11aca4625d26fa9, true, true},
+                 {false, 0xf9236d1e24832c9a, true, false},
+                 {true, 0x1234, true, false},
+                 {true, 0xf9236d1e24832c9a, false, false}};
+    for (const auto& k : cases) {
+        HitFeedback::gReactionMarkers = k.option ? 1 : 0;
+        victim_.busy = k.started;
+        clock_.now += 100 * kUnit;
+        EventMessage e = Hit(HitEvent::kDirect, 0.0f);
+        e.typeHash = k.cause;
+        HitResult r;
+        HitResult::Construct(&r);
+        Character::ApplyHitResult(&victim_, &e, &r, false, false);
+        const std::vector<uint64_t> effects = TakeEffectTypes(&victim_);
+        EXPECT_EQ(effects == std::vector<uint64_t>{HitFeedback::kReactionMarker}, k.marker)
+            << "option " << k.option << " cause " << std::hex << k.cause << " started " << k.started;
+    }
+    HitFeedback::gReactionMarkers = 0;
+    victim_.busy = false;
+}
+
+// Every applied hit leaves one statistics sample: what it dealt, keyed by the team it came from.
+TEST_F(HitEvents, AnAppliedHitRecordsWhatItDealtByTheSourcesTeam) {
+    Stats::Reset();
+    const EventMessage e = Hit(HitEvent::kDirect, 7.9f);
+    HitResult r;
+    HitResult::Construct(&r);
+    r.amount = 7.9f;
+    Character::ApplyHitResult(&victim_, &e, &r, false, false);
+    ASSERT_EQ(Stats::Count(), 1);
+    EXPECT_STREQ(Stats::Recent(0)->key, "hit taken from team 2");
+    EXPECT_EQ(Stats::Recent(0)->count, 7);
+    Stats::Reset();
 }

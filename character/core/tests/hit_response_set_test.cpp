@@ -348,6 +348,10 @@ TEST_F(HitResponseSetTest, GatheringNeedsACharacterAndABufferAndAZeroDistanceLim
     Inventory::AddByName(&inventory, 0x300, 0);
     character_.inventory = &inventory;
     EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.inventory = nullptr;
+    PieceCandidates::AddItem(kKind, PieceCandidate{0x300, {{kPieceDefinitionKey, 0x100}}, 1});
+    EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0) << "no inventory";
+    character_.inventory = &inventory;
     character_.kindId = kKind + 1;  // a kind that lists nothing at all
     EXPECT_EQ(HitResponseSet::GatherItems(&set_, &character_, &hit, kCategory, buffer), 0);
     EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
@@ -616,6 +620,109 @@ TEST_F(HitResponseSetTest, AHitsProfileIsTheOverrideElseTheZonesElseTheTypesDefa
     character_.record = &record_;
     character_.hitResponses = ownSet;
     character_.typeRef.typeRecord = nullptr;
+}
+
+// A part's bounds turn with the character: the part's centre is in the character's frame.
+TEST_F(HitResponseSetTest, APartsCentreTurnsWithTheCharacter) {
+    piece_.maxDistance = 1.0f;
+    PieceCandidates::AddPart(kKind, PieceCandidate{0x500, {{kPieceDefinitionKey, 0x100}}, 1});
+    PartsComponent::AddModelPart(&parts_, 0x500, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, Vec4{5.0f, 0.0f, 0.0f, 0.0f});
+    character_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    character_.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about +y
+    PieceCandidatePair buffer[HitResponseSet::kCandidateCapacity];
+    EventMessage hit = HitOn(kZone);
+    hit.hit.points[0].position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 1);
+    hit.hit.points[0].position = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(HitResponseSet::GatherParts(&set_, &character_, &hit, kCategory, buffer), 0);
+    character_.transform.rotation = Quat{};
+}
+
+// With a single threshold, a fall to or below it lets every gathered piece go.
+TEST_F(HitResponseSetTest, ASingleThresholdReachedLetsEveryPieceGo) {
+    AddPart(0x200);
+    AddPart(0x201);
+    record_.thresholdCount = 1;
+    thresholds_[0] = 25.0f;
+    set_.Init(&record_);
+    EventMessage hit = HitOn(kCatchAllZone, HitEvent::kImpact);
+    hit.typeHash = 0x2a3164cb4a1c95d9;
+    EXPECT_TRUE(HitResponseSet::Apply(&set_, &character_, &hit, 30.0f, 20.0f));
+    EXPECT_EQ(parts_.parts[0].hidden + parts_.parts[1].hidden, 2);
+}
+
+// The developer colours: a catch-all entry by whether it has parts to lose, a responding entry
+// by its value against the definition's split, a spent one by whether it is a class entry.
+TEST_F(HitResponseSetTest, AnEntrysDebugColourSaysWhatItCanStillDo) {
+    HitResponseEntry* classEntry = &set_.entries[0];
+    HitResponseEntry* catchAll = &set_.entries[1];
+    const uint32_t emptyCatchAll = HitResponseSet::GetEntryDebugColour(&set_, &character_, catchAll);
+    AddPart(0x200);
+    EXPECT_NE(HitResponseSet::GetEntryDebugColour(&set_, &character_, catchAll), emptyCatchAll);
+    classEntry->value = 0.2f;
+    const uint32_t below = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    classEntry->value = 0.8f;
+    const uint32_t above = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    classEntry->value = 0.0f;
+    const uint32_t spentClass = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    definitions_[0].classFlag = 0;
+    const uint32_t spentOther = HitResponseSet::GetEntryDebugColour(&set_, &character_, classEntry);
+    EXPECT_NE(below, above);
+    EXPECT_NE(spentClass, below);
+    EXPECT_NE(spentClass, above);
+    EXPECT_NE(spentClass, spentOther);
+}
+
+// The set's level is the number of entries that still respond; a missing set has none.
+TEST_F(HitResponseSetTest, TheLevelCountsTheEntriesThatStillRespond) {
+    EXPECT_EQ(HitResponseSet::GetLevel(nullptr), 0);
+    EXPECT_EQ(HitResponseSet::GetLevel(&set_), 2);
+    set_.entries[0].value = 0.0f;
+    EXPECT_EQ(HitResponseSet::GetLevel(&set_), 1);
+}
+
+// Applying the special category applies only its entries.
+TEST_F(HitResponseSetTest, ApplyingTheSpecialCategoryTakesOnlyItsEntries) {
+    definitions_[1].category = kSpecialCategory;
+    set_.Init(&record_);
+    HitResponseSet::ApplySpecialCategory(&set_, &character_, false);
+    EXPECT_GT(set_.entries[0].value, 0.0f);
+    EXPECT_EQ(set_.entries[1].value, 0.0f);
+}
+
+// The effect-only response plays the nearest part's hit effects at the first location and
+// leaves the entry's value on that part; the entry keeps its value and no piece comes off.
+TEST_F(HitResponseSetTest, PlayingAnEntrysEffectsMarksTheNearestPartWithTheEntrysValue) {
+    AddPart(0x200);
+    const EventMessage hit = HitOn(kZone);
+    HitResponseSet::PlayEntryEffects(&set_, &character_, &hit, 0, true);
+    EXPECT_EQ(CountEffects(0xe1), 1);
+    EXPECT_EQ(CountEffects(0xe2), 1);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts_, 0, 6), 1.0f);
+    EXPECT_EQ(parts_.parts[0].hidden, 0);
+    EXPECT_EQ(CountPieces(), 0);
+}
+
+// Hiding a part with its effects needs the parts component.
+TEST_F(HitResponseSetTest, HidingAPartNeedsThePartsComponent) {
+    character_.partsComponent = nullptr;
+    const EventMessage hit = HitOn(kZone);
+    EXPECT_FALSE(HitResponseSet::HidePartWithEffects(&set_, &character_, &hit, 0x200, 0xe3, 0xe4));
+    EXPECT_EQ(CountAllEffects(), 0);
+    character_.partsComponent = &parts_;
+}
+
+// A direct hit without a location throws an item off with the default push.
+TEST_F(HitResponseSetTest, AHitWithoutALocationThrowsWithTheDefaultPush) {
+    Inventory inventory;
+    character_.inventory = &inventory;
+    ASSERT_TRUE(Inventory::AddByName(&inventory, 0x300, 0));
+    EventMessage hit(HitEvent::kDirect);
+    hit.hit.points[0].direction = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(
+        HitResponseSet::ThrowOffItem(&set_, &character_, &hit, Inventory::GetItem(&inventory, 0), 0, 0));
+    EXPECT_EQ(set_.lastThrow.push, (Vec4{0.0f, 1.0f, 0.0f, 0.0f}));
+    character_.inventory = nullptr;
 }
 
 // An impact never throws off an item whose piece is impact-proof, and the item takes no budget.

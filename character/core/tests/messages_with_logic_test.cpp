@@ -16,15 +16,23 @@
 #include "character/core/interactive_entity.h"
 #include "character/core/look_ahead_validator.h"
 #include "character/core/message_payload_record.h"
+#include "components/character_component5.h"
 #include "components/table_parts.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
+#include "engine/core/log.h"
+#include "engine/data/record_registry.h"
 #include "engine/platform/session.h"
+#include "engine/players/player_registry.h"
+#include "engine/world/carrier_view.h"
+#include "engine/world/item_object.h"
 #include "engine/world/item_users.h"
 #include "engine/world/message_hooks.h"
 #include "engine/world/messages.h"
 #include "engine/world/named_event_params.h"
+#include "engine/world/parts_component.h"
 #include "engine/world/reference_list.h"
+#include "engine/world/stimulus_source.h"
 #include "engine/world/world.h"
 #include "events/response_rules.h"
 #include "events/service/deferred_queue_store.h"
@@ -32,6 +40,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/stimulus_ring.h"
 
 namespace {
 
@@ -170,6 +179,102 @@ TEST_F(MessagesWithLogic, AStimulusWithoutASourceStillAsksForARefreshAfterThirty
     }
 }
 
+// A sender that is a stimulus source raises the first stimulus at the character when its team is
+// no hostile one and it is tied to something, or when the character's state word asks; a
+// hostile, tied source raises the second. A forced stimulus carries the message's value.
+TEST_F(MessagesWithLogic, AStimulusSourceRaisesItsStimulusByHostilityLinkAndStateWord) {
+    LoggingCharacter sender, tie;
+    StimulusSource source;
+    source.entity = sender.GetHandle();
+    source.team = 2;
+    ASSERT_TRUE(Entity::FileStimulusSource(&source));
+    c_.team = 1;
+    TeamRelations::Reset(TeamRelations::GetTable());
+    const uint64_t kFirst = 0x373bf5a36023cd3, kSecond = 0x969de45f08cf7ced;
+    const struct {
+        bool hostile;
+        bool linked;
+        bool flagged;
+        uint64_t posted;
+    } cases[] = {{false, true, false, kFirst}, {false, false, false, 0},   {false, false, true, kFirst},
+                 {true, true, false, kSecond}, {true, true, true, kFirst}, {true, false, false, 0},
+                 {true, false, true, kFirst}};
+    for (const auto& k : cases) {
+        TeamRelations::SetHostile(TeamRelations::GetTable(), 1, 2, k.hostile);
+        source.link = k.linked ? tie.GetHandle() : EntityHandle{};
+        c_.stateFlags = k.flagged ? uint64_t{1} << 24 : 0;
+        StimulusRing::Clear(GetStimulusRing());
+        NamedMessage m =
+            Message(0xe6773ecabe1fdd41, {TypedValue::MakeKey(0xd3450dcfeaf37727), TypedValue::MakeBool(true),
+                                         TypedValue::MakeFloat(0.5f)});
+        m.sender = sender.GetHandle();
+        c_.HandleMessage(&m);
+        const StimulusRing* ring = GetStimulusRing();
+        SCOPED_TRACE(testing::Message()
+                     << "hostile " << k.hostile << " linked " << k.linked << " flagged " << k.flagged);
+        ASSERT_EQ(ring->Count, k.posted != 0 ? 1 : 0);
+        if (k.posted == 0) continue;
+        const StimulusRecord& record = ring->records[ring->ReadIndex];
+        EXPECT_EQ(record.type, k.posted);
+        EXPECT_EQ(record.source, sender.GetHandle());
+        EXPECT_FLOAT_EQ(record.intensity, 0.5f);
+    }
+    c_.stateFlags = 0;
+    StimulusRing::Clear(GetStimulusRing());
+    TeamRelations::Reset(TeamRelations::GetTable());
+    Entity::ForgetStimulusSource(&source);
+}
+
+// Announcements of the player that reach the event's listeners: the two flags they carry.
+struct Announcements {
+    static void Take(void* context, NamedMessage* message) {
+        auto* self = static_cast<Announcements*>(context);
+        ++self->count;
+        self->bit2 = message->Arg(0).GetBool();
+        self->bit0 = message->Arg(1).GetBool();
+    }
+    int32_t count = 0;
+    bool bit2 = false;
+    bool bit0 = false;
+};
+
+// A character of a group announces the player with arguments 1 and 2 as its flags; argument 0
+// keeps it quiet, and a character of no group says nothing.
+TEST_F(MessagesWithLogic, AGroupsCharacterAnnouncesThePlayerUnlessTheFirstArgumentKeepsItQuiet) {
+    Announcements heard;
+    RegisterNamedMessageListener(0x8d0750df78828f7f, &Announcements::Take, &heard);
+    LoggingCharacter player;
+    SetPlayerCharacter(&player);
+    const auto announce = [&](bool quiet, bool second, bool third) {
+        NamedMessage m =
+            Message(0xffe9f6f46b42e6b7,
+                    {TypedValue::MakeBool(quiet), TypedValue::MakeBool(second), TypedValue::MakeBool(third)});
+        c_.HandleMessage(&m);
+    };
+    announce(false, true, true);
+    EXPECT_EQ(heard.count, 0) << "no group";
+    ActorCoordinator coordinator;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    c_.coordinatorIndex = index;
+    announce(true, true, true);
+    EXPECT_EQ(heard.count, 0) << "kept quiet";
+    const struct {
+        bool second;
+        bool third;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& k : cases) {
+        announce(false, k.second, k.third);
+        EXPECT_EQ(heard.bit2, k.second);
+        EXPECT_EQ(heard.bit0, k.third);
+    }
+    EXPECT_EQ(heard.count, 2);
+    c_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    SetPlayerCharacter(nullptr);
+    UnregisterNamedMessageListener(0x8d0750df78828f7f, &Announcements::Take, &heard);
+}
+
 TEST_F(MessagesWithLogic, AScriptMessageWithoutItsObjectArgumentSkipsTheStep) {
     ScopedAssertThrow reports;
     const uint64_t ids[] = {0x48ef938d7d8ad4fe, 0x60177a97ecad7acb, 0xe38a1fedc329161d};
@@ -218,6 +323,63 @@ TEST_F(MessagesWithLogic, KnowingTheSenderRecordsItUnlessAnUnconfirmedNoteMeetsA
     c_.knowledge = nullptr;
 }
 
+// The test's carriers: the entity it names is a carrier.
+WorldEntity* g_testCarrier = nullptr;
+bool TestCarrierSource(WorldEntity* entity, CarrierView* out) {
+    if (entity == nullptr || entity != g_testCarrier) return false;
+    out->carrier = entity;
+    return true;
+}
+
+// A carrier its controller marks becomes known: seen or heard by the message, unless the
+// character may not act, the controller keeps quiet (bit 3) or is no marking controller, or the
+// entity is no carrier.
+TEST_F(MessagesWithLogic, AMarkedCarrierBecomesKnownSeenOrHeard) {
+    static const bool registered = Entity::RegisterCarrierSource(&TestCarrierSource);
+    ASSERT_TRUE(registered);
+    EventPost post;
+    c_.registryEntry = &post;
+    LoggingCharacter carrier;
+    AttachedStateB controller;
+    AttachedStateC other;
+    const struct {
+        uint64_t id;
+        bool isCarrier;
+        AttachedState* state;
+        uint8_t flags;
+        bool blocked;
+        int32_t kind;  // 0: not known
+    } cases[] = {
+        {0x60b2bbcb92d4067e, true, &controller, 0x00, false, 2},
+        {0xefefe5890b9a6a9a, true, &controller, 0x00, false, 1},
+        {0x60b2bbcb92d4067e, false, &controller, 0x00, false, 0},
+        {0x60b2bbcb92d4067e, true, &other, 0x00, false, 0},
+        {0x60b2bbcb92d4067e, true, nullptr, 0x00, false, 0},
+        {0x60b2bbcb92d4067e, true, &controller, 0x08, false, 0},
+        {0x60b2bbcb92d4067e, true, &controller, 0x00, true, 0},
+    };
+    for (const auto& k : cases) {
+        delete c_.knowledge;
+        c_.knowledge = new CharacterKnowledge(0);
+        c_.knowledge->Attach(c_.GetHandle());
+        g_testCarrier = k.isCarrier ? &carrier : nullptr;
+        carrier.attachedState = k.state;
+        controller.flags = k.flags;
+        c_.blocked = k.blocked;
+        NamedMessage m = Message(k.id, {TypedValue::MakeHandle(carrier.GetHandle())});
+        c_.HandleMessage(&m);
+        c_.knowledge->ProcessQueued();
+        const KnowledgeEntryBase* known =
+            ActorKnowledge::FindNewestByHandle(c_.knowledge, carrier.GetHandle());
+        EXPECT_EQ(known != nullptr, k.kind != 0) << std::hex << k.id << " case kind " << k.kind;
+    }
+    c_.blocked = false;
+    carrier.attachedState = nullptr;
+    g_testCarrier = nullptr;
+    delete c_.knowledge;
+    c_.knowledge = nullptr;
+}
+
 // A lethal signal at least as strong as the threshold takes every point, names itself the
 // cause and tells the statistics its two keyed events; a weaker one does nothing.
 int32_t g_keyedEvents = 0;
@@ -238,6 +400,21 @@ TEST_F(MessagesWithLogic, OnlyAStrongLethalSignalTakesEveryPoint) {
         EXPECT_EQ(g_keyedEvents, strong ? 1 : 0) << strength;
         EXPECT_EQ(c_.stateChanges, strong ? 1 : 0) << strength;
     }
+    // A character the local player controls is not taken by a signal from here; one another
+    // player controls is.
+    PlayerObject local, remote;
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &local, true));
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &remote, false));
+    for (const bool byLocal : {true, false}) {
+        local.controlled = byLocal ? c_.GetHandle() : EntityHandle{};
+        remote.controlled = byLocal ? EntityHandle{} : c_.GetHandle();
+        c_.vitals.points = 100;
+        NamedMessage m = Message(0x545b26172b9f448f, {TypedValue::MakeFloat(1.0f)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c_.vitals.points, byLocal ? 100 : 0) << (byLocal ? "the local player's" : "another's");
+    }
+    PlayerRegistry::Clear(GetPlayerRegistry());
     SetEventRecordServices(saved);
 }
 
@@ -273,6 +450,45 @@ TEST_F(MessagesWithLogic, RecordCodesAndTheResetReachTheEquipment) {
     }
     c_.primaryItem = nullptr;
     table->equipment = nullptr;
+}
+
+// The held-item component hears of every event message its character handles, and of a
+// message record of kind 0 or 2.
+TEST_F(MessagesWithLogic, TheHeldItemComponentHearsOfEventMessagesAndDirectOrAreaRecords) {
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    c_.componentTable = table;
+    CharacterComponent5* c5 = CharacterComponent5::Create(&c_);
+    ASSERT_NE(c5, nullptr);
+    ComponentTable::Set(table, 5, c5);
+    c_.captureRecords = false;
+    LoggingCharacter other;
+    EventMessage e(HitEvent::kDirect);
+    e.source = other.GetHandle();
+    NamedMessage hit = Message(0x41431f2bbdc5fd3d);
+    TypedValue::Assign(&hit.args[0], &e);
+    hit.argCount = 1;
+    c_.HandleMessage(&hit);
+    EXPECT_EQ(c5->eventMessages, 1u);
+    EXPECT_EQ(c5->lastEventSender, other.GetHandle());
+    NamedMessage empty = Message(0x41431f2bbdc5fd3d);
+    c_.HandleMessage(&empty);
+    EXPECT_EQ(c5->eventMessages, 2u) << "also a message without its record";
+    EXPECT_EQ(c5->lastEventSender, EntityHandle{});
+
+    const struct {
+        int32_t kind;
+        uint32_t heard;
+    } kinds[] = {{0, 1}, {1, 0}, {2, 1}, {3, 0}};
+    for (const auto& k : kinds) {
+        c5->recordKinds = 0;
+        c5->lastRecordKind = -1;
+        MessagePayloadRecord record{};
+        record.kind = k.kind;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(c5->recordKinds, k.heard) << "kind " << k.kind;
+        EXPECT_EQ(c5->lastRecordKind, k.heard != 0 ? k.kind : -1) << "kind " << k.kind;
+    }
 }
 
 // The timed effect takes its two values from its record and ends the argument's seconds from
@@ -507,6 +723,41 @@ TEST_F(MessagesWithLogic, ARecordAsksHookAOnlyWhenModuleZeroOrATrackedCharacterC
             << (k.fallback == &tracked ? "tracking a character" : "") << " flags " << int(k.flags);
     }
     c_.fallbackTracked = nullptr;
+    // A record the registry knows, by its key and where its spawn flag says, asks module 0 to
+    // take it: the hook is asked then.
+    RecordRegistry::Reset();
+    const uint64_t spawnable[2] = {0x5a01, 0};
+    const uint64_t plain[2] = {0x5a02, 0};
+    RecordRegistry::Register(RecordRegistry::kSpawnableRecordType, spawnable);
+    RecordRegistry::Register(0x77, plain);
+    module->flags = 0;
+    // Module 0 is listed as opt-in, so a request may be set on it.
+    const TypeModuleEntry listed[1] = {TypeModuleEntry{0, {}, 1, 0}};
+    const TypeModuleList modules{listed, 1};
+    CharacterTypeRecord type{};
+    type.modules = &modules;
+    c_.typeRef.typeRecord = &type;
+    const struct {
+        uint64_t key;
+        uint8_t flags;
+        bool asked;
+    } records[] = {{0x5a01, MessagePayloadRecord::kSpawnFlag, true},
+                   {0x5a01, 0, false},
+                   {0x5a02, 0, true},
+                   {0x5a02, MessagePayloadRecord::kSpawnFlag, false},
+                   {0x5a03, 0, false}};
+    for (const auto& k : records) {
+        const uint32_t before = MessageHooks::Get(MessageHook::A).calls;
+        MessagePayloadRecord record{};
+        record.key = k.key;
+        record.flags = k.flags;
+        NamedMessage m = Message(kApplyRecord, {TypedValue::MakePointer(&record, ValueTag::MessageRecord)});
+        c_.HandleMessage(&m);
+        EXPECT_EQ(MessageHooks::Get(MessageHook::A).calls - before, k.asked ? 1u : 0u)
+            << std::hex << k.key << " flags " << int(k.flags);
+    }
+    c_.typeRef.typeRecord = nullptr;
+    RecordRegistry::Reset();
 }
 
 TEST_F(MessagesWithLogic, NotifySettingsTakeTheModeRangeAndAUnitDirection) {
@@ -638,6 +889,133 @@ TEST_F(NamedEventTable, EveryServedNameStaysFromTheDefault) {
         0xe4a1c9d9b1936054, 0x96a2ee88fbf8c7c9, 0x9c6f056e8aa8d894, 0x9ca827f60addf828, 0xa0d32d4ebf7e7043,
         0xdfdf38c015b5bd33, 0xeafb14bb8c8bb78e};
     for (uint64_t name : served) EXPECT_EQ(Defaulted(name), 0u) << std::hex << name;
+}
+
+// A character whose current target the test names.
+class Aiming : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
+// Records the release message its item object is sent.
+class ItemEntity : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override {
+        if (message->id == 0xe4502a1f7509eb7) ++releasedMessages;
+    }
+    int32_t releasedMessages = 0;
+};
+
+// The kind-2 target rows act on what the target's owner is: its item object (used by the
+// character, or by the partner the target links it with; released) or its parts (shown again,
+// parameters back to 0). Without a kind-2 target the rows only warn.
+TEST(NamedEventRows, KindTwoTargetRowsActOnTheOwnersItemObjectAndParts) {
+    Aiming c;
+    c.scriptId = 0xa1;
+    c.componentTable = CharacterComponentTable::Create();
+    Character partner;
+    partner.scriptId = 0xa2;
+    ItemEntity owner;
+    ItemObject item;
+    item.entity = owner.GetHandle();
+    ASSERT_TRUE(Entity::FileItemObject(&item));
+    PartsComponent parts;
+    ASSERT_TRUE(PartsComponent::AddPart(&parts, 0x71));
+    ASSERT_TRUE(PartsComponent::AddPart(&parts, 0x72));
+    PartsComponent::HidePart(&parts, 0x71, 0, 0);
+    PartsComponent::HidePart(&parts, 0x72, 0, 0);
+    PartsComponent::SetPartParameter(&parts, 1, 3, 0.5f);
+    owner.partsComponent = &parts;
+    InteractiveEntity target;
+    target.kind = 2;
+    target.characterIds[0] = 0xa1;
+    target.characterIds[1] = 0xa2;
+    target.use.owner = owner.GetHandle();
+    InteractiveEntity::Register(&target);
+    const auto raise = [&](uint64_t name, bool withUse) {
+        NamedEventParams event;
+        event.name = name;
+        if (withUse) event.parameters[event.count++] = {0x1dbaf089c9794ad3, std::bit_cast<uint32_t>(0.75f)};
+        const uint32_t before = c.defaultNamedEvents;
+        Character::HandleNamedEvent(&c, &event);
+        EXPECT_EQ(c.defaultNamedEvents, before) << std::hex << name;
+    };
+
+    {
+        ScopedLogCapture capture;
+        raise(0x37f92b343bf12bc5, false);
+        EXPECT_TRUE(PartsComponent::IsHidden(&parts, 0x71)) << "no target yet";
+        EXPECT_TRUE(capture.Contains(" has no target of kind 2 for its named event"));
+    }
+    c.target = &target;
+    raise(0x108467b68878be9f, false);
+    EXPECT_EQ(item.uses, 0u) << "a use needs its value";
+    raise(0x108467b68878be9f, true);
+    EXPECT_EQ(item.uses, 1u);
+    EXPECT_EQ(item.user, partner.GetHandle()) << "the target's other character uses it";
+    EXPECT_FLOAT_EQ(item.useValue, 0.75f);
+    target.characterIds[0] = 0xa2;
+    target.characterIds[1] = 0xa1;
+    raise(0x108467b68878be9f, true);
+    EXPECT_EQ(item.user, partner.GetHandle()) << "whichever of the two it is";
+
+    raise(0x23cbe44511b3ae0d, true);
+    EXPECT_EQ(item.uses, 3u);
+    EXPECT_EQ(item.user, c.GetHandle()) << "the character uses it itself";
+    EXPECT_EQ(item.flags & 0x02, 0x02);
+
+    item.holder = partner.GetHandle();
+    raise(0xdfdf38c015b5bd33, false);
+    EXPECT_EQ(item.releases, 1u);
+    EXPECT_FALSE(item.holder.IsSet()) << "its holder gave it up";
+    EXPECT_FALSE(item.user.IsSet());
+    EXPECT_EQ(owner.releasedMessages, 1);
+
+    raise(0x37f92b343bf12bc5, false);
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 0x71));
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 0x72));
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 3), 0.5f) << "the parameters stay";
+    raise(0x48f9900fc1f07f72, false);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 3), 0.0f);
+
+    // An owner that is no item object: the use row says so, the others do nothing.
+    Entity::ForgetItemObject(&item);
+    {
+        ScopedLogCapture capture;
+        raise(0x23cbe44511b3ae0d, true);
+        raise(0xdfdf38c015b5bd33, false);
+        EXPECT_TRUE(capture.Contains(" has a target of kind 2 whose owner is no item object"));
+    }
+    EXPECT_EQ(item.uses, 3u);
+    EXPECT_EQ(owner.releasedMessages, 1);
+    InteractiveEntity::Forget(&target);
+    owner.partsComponent = nullptr;
+}
+
+// Resetting a part by index shows or clears only that part; an index past the parts, or no
+// component, changes nothing.
+TEST(PartsReset, AnIndexResetsOnePartAndMinusOneEveryPart) {
+    PartsComponent parts;
+    for (uint64_t name : {uint64_t{1}, uint64_t{2}}) {
+        ASSERT_TRUE(PartsComponent::AddPart(&parts, name));
+        PartsComponent::HidePart(&parts, name, 0, 0);
+    }
+    PartsComponent::SetPartParameter(&parts, 0, 0, 1.0f);
+    PartsComponent::SetPartParameter(&parts, 1, 7, 2.0f);
+    PartsComponent::ResetA(&parts, 2, 0);
+    PartsComponent::ResetB(&parts, 2, 0);
+    PartsComponent::ResetA(nullptr, -1, 0);
+    EXPECT_TRUE(PartsComponent::IsHidden(&parts, 1));
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 7), 2.0f);
+    PartsComponent::ResetA(&parts, 1, 0);
+    EXPECT_TRUE(PartsComponent::IsHidden(&parts, 1));
+    EXPECT_FALSE(PartsComponent::IsHidden(&parts, 2));
+    PartsComponent::ResetB(&parts, 1, 0);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 1, 7), 0.0f);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 0, 0), 1.0f);
+    PartsComponent::ResetB(&parts, -1, 0);
+    EXPECT_FLOAT_EQ(PartsComponent::GetPartParameter(&parts, 0, 0), 0.0f);
 }
 
 // The validator rows start a run of the look-ahead validator (the full row with its value, and

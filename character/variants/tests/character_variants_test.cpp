@@ -6,6 +6,7 @@
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
 #include "engine/core/assert.h"
+#include "engine/world/pair_notice.h"
 
 namespace {
 
@@ -71,6 +72,30 @@ TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {
     EXPECT_EQ(carrier.occupantReactionClip, 0x5eedu);
     EXPECT_EQ(CharacterVariantB::GetOccupantCharacter(&carrier, 1), nullptr);
     EXPECT_EQ(CharacterVariantB::GetOwnerCharacter(&carrier), nullptr);
+}
+
+TEST(CharacterVariantAPairFlag, TurningOnWhileBoundTellsTheEngineOnce) {
+    ResetPairApartNotices();
+    CharacterVariantA head;
+    head.nameHash = 0xabc;
+    head.transform.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    CharacterVariantA::SetPairFlag(&head, 1);
+    EXPECT_EQ(head.pairFlag, 1);
+    EXPECT_EQ(PairApartNotices(), 0u) << "no bound character";
+    CharacterVariantA::SetPairFlag(&head, 0);
+
+    CharacterVariantC mate;
+    head.boundCharacter = mate.GetHandle();
+    CharacterVariantA::SetPairFlag(&head, 1);
+    CharacterVariantA::SetPairFlag(&head, 1);
+    EXPECT_EQ(PairApartNotices(), 1u) << "only when it turns on";
+    EXPECT_EQ(LastPairApartNotice().name, 0xabcu);
+    EXPECT_EQ(LastPairApartNotice().position.y, 2.0f);
+    CharacterVariantA::SetPairFlag(&head, 0);
+    EXPECT_EQ(head.pairFlag, 0);
+    CharacterVariantA::SetPairFlag(&head, 1);
+    EXPECT_EQ(PairApartNotices(), 2u);
+    ResetPairApartNotices();
 }
 
 }  // namespace

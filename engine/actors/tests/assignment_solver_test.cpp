@@ -42,6 +42,11 @@ TEST(AssignmentSolverTest, FindsTheLowestTotalCostWhateverTheShape) {
         {"more columns: the cheap one is shared out", 2, 3, {5, 1, 9, 5, 2, 1}, {1, 2}},
         {"more rows: the costliest row goes without", 3, 2, {1, 5, 9, 9, 5, 1}, {0, -1, 1}},
         {"one row, one column", 1, 1, {7}, {0}},
+        {"alike columns are taken first to last", 2, 3, {1, 1, 1, 1, 1, 1}, {0, 1}},
+        {"two runs of alike columns", 3, 5, {0, 0, 0, 5, 5, 0, 0, 0, 5, 5, 5, 5, 5, 0, 0}, {0, 1, 3}},
+        // Of equal totals the answer is the one the first lowest slack leads to, every time.
+        {"equal totals, two rows", 2, 3, {1, 1, 5, 5, 1, 1}, {0, 1}},
+        {"equal totals, three rows", 3, 4, {1, 1, 5, 1, 5, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2}},
     };
     for (const SolverCase& c : cases) {
         AssignmentSolver solver;
@@ -53,14 +58,32 @@ TEST(AssignmentSolverTest, FindsTheLowestTotalCostWhateverTheShape) {
     }
 }
 
-// Small integer costs give many ties and repeated columns, as a group's slots of one target do.
+// Small integer costs give many ties; every other matrix is laid out as a group's is, each
+// target's column repeated once for each of its slots.
 TEST(AssignmentSolverTest, EveryShapeGetsAnAssignmentOfTheLowestTotal) {
     std::mt19937 random(7);
     for (int32_t trial = 0; trial < 300; ++trial) {
         const int32_t rows = 1 + static_cast<int32_t>(random() % 6);
-        const int32_t columns = 1 + static_cast<int32_t>(random() % 7);
+        std::vector<int32_t> targetOf;
+        if (trial % 2 == 0) {
+            for (int32_t target = 0; targetOf.size() < 7 && target < 3; ++target) {
+                const auto slots = 1 + static_cast<int32_t>(random() % 3);
+                for (int32_t slot = 0; slot < slots && targetOf.size() < 7; ++slot)
+                    targetOf.push_back(target);
+            }
+        } else {
+            const auto count = 1 + static_cast<int32_t>(random() % 7);
+            for (int32_t column = 0; column < count; ++column) targetOf.push_back(column);
+        }
+        const auto columns = static_cast<int32_t>(targetOf.size());
+        std::vector<float> targetCost(static_cast<size_t>(rows) * columns);
+        for (float& cost : targetCost) cost = static_cast<float>(random() % 4);
         std::vector<float> matrix(static_cast<size_t>(rows) * columns);
-        for (float& cost : matrix) cost = static_cast<float>(random() % 4);
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t column = 0; column < columns; ++column)
+                matrix[static_cast<size_t>(row) * columns + column] =
+                    targetCost[static_cast<size_t>(row) * columns + targetOf[static_cast<size_t>(column)]];
+        }
         AssignmentSolver solver;
         AssignmentSolver::Init(&solver, matrix.data(), rows, columns, 0);
         AssignmentSolver::Solve(&solver);

@@ -6,6 +6,7 @@
 
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/spatial/physics_body.h"
 #include "engine/world/entity_lifetime.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
@@ -167,6 +168,46 @@ TEST_F(DetachedPartTest, TheExpireMessageEndsItAndThePointKeysAnswerItsPlace) {
     part->HandleMessage(&expire);
     EXPECT_EQ(Entity::GetExpiryCount(), before + 1);
     EXPECT_EQ(Entity::PendingRemovalCount(), 1u);
+}
+
+TEST_F(DetachedPartTest, ABodyStateHandsALaunchedPartsVelocitiesToItsBody) {
+    const DetachLaunchRecord launch{{0.0f, 3.0f, 0.0f}, {1.0f, 2.0f, 0.0f}};
+    DetachedPartEntity* part = SpawnPart(&launch);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(GetFragileCounts().partsLaunched, 1);
+    PhysicsBody body;
+    BodyPart bodyPart{};
+    bodyPart.physics = &body;
+    BodyPartList list{1, &bodyPart};
+    part->physicsParts = &list;
+
+    part->SetBodyState(0);
+    Vec4 linear, angular;
+    BodyPart::GetMotion(&bodyPart, &linear, &angular);
+    EXPECT_FLOAT_EQ(linear.x, 0.0f) << "state 0 does nothing";
+    part->SetBodyState(1);
+    BodyPart::GetMotion(&bodyPart, &linear, &angular);
+    EXPECT_FLOAT_EQ(linear.x, 0.0f) << "state 1 is not the class's";
+    part->SetBodyState(2);
+    BodyPart::GetMotion(&bodyPart, &linear, &angular);
+    EXPECT_FLOAT_EQ(linear.y, 2.0f);
+    EXPECT_FLOAT_EQ(angular.y, 3.0f);
+    EXPECT_EQ(part->damage.limitIndex, 3);
+    part->physicsParts = nullptr;
+
+    DetachedPartEntity* plain = SpawnPart(nullptr);
+    EXPECT_EQ(GetFragileCounts().partsLaunched, 1) << "an unlaunched part is not counted as launched";
+    plain->SetBodyState(2);  // no body: nothing to hand to
+    EXPECT_EQ(plain->damage.limitIndex, 3);
+}
+
+TEST_F(DetachedPartTest, ASpawnTheEngineRefusedStaysRefused) {
+    SpawnParams params;
+    SpawnParams::Construct(&params, DetachedPartEntity::kTypeHash, 0, nullptr, nullptr);
+    SpawnParams::Init(&params);
+    SpawnParameterSet::Set(&params.parameters, kSpawnRefusedKey, TypedValue::MakeInt(5));
+    EXPECT_EQ(SpawnEntity(&params), nullptr);
+    EXPECT_EQ(GetFragileCounts().partsSpawned, 0);
 }
 
 // A target with one bone the test moves.

@@ -105,6 +105,10 @@ TEST_F(FlingDriverTest, TheFlightFallsTurnsAlongItsPathTellsTheLandedTargetAndEn
     EXPECT_NEAR(target_->transform.position.z, 0.4f, 1e-5f);
     EXPECT_NEAR(target_->transform.rotation.w, 1.0f, 1e-5f)
         << "blend time 0: the flight's facing at once, along +z";
+    driver_->velocity = Vec4{4, 1, 0, 0};
+    driver_->FlightStep();
+    EXPECT_NEAR(std::fabs(target_->transform.rotation.y), std::sqrt(0.5f), 1e-4f)
+        << "turned to face along +x";
 
     SpatialScene::AddBox(Vec4{-5, -1, -5, 1}, Vec4{5, 0, 5, 1}, {nullptr, 0, Entity::kGroundFilter});
     target_->transform.position = Vec4{0, 0.02f, 0, 1};

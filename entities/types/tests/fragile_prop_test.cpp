@@ -93,6 +93,11 @@ TEST_F(FragilePropTest, SpawnMakesItATargetOfThePlayerWithTheGivenEntry) {
     EXPECT_EQ(PlayerTargets::Count(&player_), 2);
     EXPECT_TRUE(Entity::IsDamageEnabled(plain));
     EXPECT_EQ(GetFragileCounts().props, 2);
+
+    const void* gone = plain;
+    Entity::Destroy(plain);
+    EXPECT_EQ(Entity::GetTargetable(static_cast<const WorldEntity*>(gone)), nullptr)
+        << "the record leaves with the prop";
 }
 
 TEST_F(FragilePropTest, AnEventShattersItOnceAndTellsThePlayerHowNearTheEffectWas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/time.h"
+#include "engine/data/definition_store.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/world.h"
 #include "entities/events/event_message.h"
@@ -16,6 +17,7 @@ protected:
         SpatialScene::Clear();
         EntityHandleArray32::Clear(SegmentRegistry::Get());
         SegmentRegistry::ResetCounts();
+        DefinitionStore::Reset();
     }
     void TearDown() override {
         for (WorldEntity* entity : made_) Entity::Destroy(entity);
@@ -53,7 +55,7 @@ protected:
 
 TEST_F(HangingSegmentTest, TheFirstTickRegistersAndMeasuresTheGroundBelow) {
     SpatialScene::AddBox(Vec4{-5, -1, -5, 1}, Vec4{5, 0, 5, 1}, {nullptr, 0, 0x2});
-    HangingSegmentEntity* near = Spawn(Vec4{0, 1.5f, 0, 1});
+    HangingSegmentEntity* near = Spawn(Vec4{3, 1.5f, 0, 1});
     HangingSegmentEntity* far = Spawn(Vec4{20, 1.5f, 0, 1});
     ASSERT_NE(near, nullptr);
     near->logicComponent->Tick();
@@ -63,6 +65,8 @@ TEST_F(HangingSegmentTest, TheFirstTickRegistersAndMeasuresTheGroundBelow) {
     EXPECT_EQ(far->groundDistance, 0.0f) << "no hit keeps the base length";
     EXPECT_EQ(far->GetLength(), 2.0f);
     EXPECT_EQ(SegmentRegistry::GetCounts().registered, 2);
+    EXPECT_TRUE(DefinitionStore::IsClassNoted(HangingSegmentEntity::kDefinitionClassKey))
+        << "the definition store is told of the class";
     EXPECT_EQ(SegmentRegistry::GetCounts().groundHits, 1);
     near->logicComponent->Tick();
     EXPECT_EQ(SegmentRegistry::GetCounts().groundProbes, 2) << "the spawn step runs once";
@@ -171,6 +175,26 @@ TEST_F(HangingSegmentTest, DistancesRunFromTheTopToTheBottomAndRespectTheDirecti
     SegmentRegistry::SetGatherDisabled(true);
     EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.5f, found, 2), 0);
     SegmentRegistry::SetGatherDisabled(false);
+}
+
+TEST_F(HangingSegmentTest, RangesAreStrictCapacitiesHoldAndTheFirstOfEqualsIsNearest) {
+    HangingSegmentEntity* first = Spawn(Vec4{0, 3, 0, 1});
+    HangingSegmentEntity* second = Spawn(Vec4{2, 3, 0, 1});
+    first->logicComponent->Tick();
+    second->logicComponent->Tick();
+    const Vec4 up{0, 1, 0, 0};
+    const Vec4 between{1, 2, 0, 1};  // a metre from each
+    EXPECT_EQ(
+        SegmentRegistry::FindNearest(SegmentRegistry::Get(), up, 1.5f, {between, Quat{}}, nullptr, nullptr),
+        first);
+    WorldEntity* near[2] = {};
+    EXPECT_EQ(SegmentRegistry::FindSegmentsNear(SegmentRegistry::Get(), between, 1.0f, near, 2, nullptr), 0)
+        << "exactly at the radius is out";
+    EXPECT_EQ(SegmentRegistry::FindSegmentsNear(SegmentRegistry::Get(), between, 1.5f, near, 1, nullptr), 1)
+        << "no more than the capacity";
+    SegmentRegistry::SegmentInRange found[2];
+    EXPECT_EQ(SegmentRegistry::GatherInRange(SegmentRegistry::Get(), Vec4{0, 2, 0, 1}, 1.0f, found, 2), 0)
+        << "the top exactly at the radius is out";
 }
 
 TEST_F(HangingSegmentTest, NearGroundMeansTheGroundJustBelowTheBottom) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/actors/targetable_record.h"
+#include "engine/memory/memory.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/world.h"
 #include "entities/appstate/handle_operations.h"
 #include "entities/base/class_registry.h"
+#include "entities/base/component_base.h"
 
 namespace {
 
@@ -82,6 +86,18 @@ TEST_F(OwnerActorTest, DestroyingTheOwnerRemovesItsLiveDependantsAndReleasesWhat
     EXPECT_EQ(Entity::FlushRemovalRequests(), 2);
 }
 
+TEST_F(OwnerActorTest, ItsComponentHoldsItsArgumentAndTicksIt) {
+    OwnerActorEntity* owner = MakeOwner();
+    int argument = 0;
+    LogicComponent* component = owner->CreateLogicComponent(&argument);
+    ASSERT_NE(dynamic_cast<ComponentBase*>(component), nullptr);
+    EXPECT_EQ(component->argument, &argument);
+    component->entity = owner;
+    component->Tick();
+    delete component;
+    Entity::Destroy(owner);
+}
+
 TEST_F(OwnerActorTest, AnOwnerWithoutOwnedObjectOrDependantsGoesQuietly) {
     OwnerActorEntity* owner = MakeOwner();
     Entity::Destroy(owner);
@@ -104,6 +120,36 @@ TEST_F(OwnerActorTest, AccessorsAnswerFromTheOwnersFields) {
     EXPECT_TRUE(owner->CallOwnedOperation());
     owner->attachedState = nullptr;
     Entity::Destroy(owner);
+}
+
+TEST_F(OwnerActorTest, TheHeadPointIsTheHeadBonesRaisedAndTheTargetRecordLeavesWithTheOwner) {
+    OwnerActorEntity* owner = MakeOwner();
+    owner->transform.position = Vec4{1, 0, 2, 1};
+    Vec4 point;
+    owner->GetNamedBonePoint(&point);
+    EXPECT_FLOAT_EQ(point.x, 1.0f) << "without a skeleton: the owner's place";
+    const float rise = point.y;
+    EXPECT_GT(rise, 0.0f);
+
+    const uint64_t head = 0x48372f989dc9d75a;
+    const Transform bone{Vec4{5, 6, 7, 1}, Quat{}};
+    Skeleton skeleton{1, &head, &bone};
+    PoseComponent pose;
+    pose.skeleton = &skeleton;
+    Entity::SetPoseComponent(owner, &pose);
+    owner->GetNamedBonePoint(&point);
+    EXPECT_FLOAT_EQ(point.x, 5.0f);
+    EXPECT_FLOAT_EQ(point.y, 6.0f + rise);
+    EXPECT_FLOAT_EQ(point.z, 7.0f);
+    Entity::SetPoseComponent(owner, nullptr);
+
+    auto* record = static_cast<TargetableRecord*>(MemAlloc(sizeof(TargetableRecord)));
+    TargetableRecord::Construct(record);
+    owner->targetable = record;
+    Entity::AttachTargetable(owner, record);
+    const void* gone = owner;
+    Entity::Destroy(owner);
+    EXPECT_EQ(Entity::GetTargetable(static_cast<const WorldEntity*>(gone)), nullptr);
 }
 
 }  // namespace

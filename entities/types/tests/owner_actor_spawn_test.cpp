@@ -6,6 +6,7 @@
 #include "engine/data/dependency_index.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/attachment_list.h"
+#include "engine/world/carried_objects.h"
 #include "engine/world/entity_channels.h"
 #include "engine/world/handle_replacement.h"
 #include "engine/world/world.h"
@@ -248,6 +249,44 @@ TEST_F(OwnerSpawnTest, ASuccessorBuildsFromTheSourcesPartsAndTakesItsFlags) {
     EXPECT_EQ(entity->lineageFlag, 1);
     EXPECT_EQ(entity->successorFlag, 1);
     source->physicsParts = nullptr;
+}
+
+TEST_F(OwnerSpawnTest, TheEntityBecomesATargetOfThePlayersCharacter) {
+    WorldEntity player;
+    player.transform.position = Vec4{3, 0, 4, 1};
+    SetPlayerCharacter(&player);
+    OwnerActorEntity* entity = Spawn();
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->targetable, nullptr);
+    EXPECT_EQ(Entity::GetTargetable(entity), entity->targetable);
+    EXPECT_EQ(PlayerTargets::Count(&player), 1);
+    EXPECT_FLOAT_EQ(entity->spawnDistance, 5.0f) << "measured to the player's character";
+    SetPlayerCharacter(nullptr);
+}
+
+TEST_F(OwnerSpawnTest, ASuccessorTakesTheSourcesHandedOverAndRecordNamedCarriedObjects) {
+    WorldEntity* source = Source(0);
+    CarriedObject handed;
+    handed.typeRecord = TypeRegistry::RecordOf(CarriedObject::HandOverClass());
+    CarriedObject named;
+    named.typeHash = OwnerActorEntity::kCarriedRecordType;
+    named.kind = OwnerActorEntity::kCarriedRecordKind;
+    CarriedObject otherKind;
+    otherKind.typeHash = OwnerActorEntity::kCarriedRecordType;
+    otherKind.kind = 0x1;
+    CarriedObject plain;
+    for (CarriedObject* object : {&handed, &named, &otherKind, &plain})
+        CarriedObjects::Attach(source, object);
+
+    OwnerActorEntity* entity = Spawn();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(CarriedObjects::Count(entity), 2);
+    EXPECT_EQ(handed.owner, entity->GetHandle());
+    EXPECT_EQ(named.owner, entity->GetHandle());
+    EXPECT_EQ(otherKind.owner, source->GetHandle()) << "a record naming another kind stays";
+    EXPECT_EQ(plain.owner, source->GetHandle());
+    EXPECT_EQ(handed.reowns, 1u);
+    for (WorldEntity* holder : {static_cast<WorldEntity*>(entity), source}) CarriedObjects::Release(holder);
 }
 
 }  // namespace

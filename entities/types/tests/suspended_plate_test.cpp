@@ -11,6 +11,7 @@
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
 #include "engine/data/data_loader.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "entities/events/event_message.h"
@@ -248,6 +249,40 @@ TEST_F(SuspendedPlateTest, HitsPushThePlateAndNonFiniteOnesAreLeftAlone) {
     const Vec4 at = plate->transform.position;
     Frames(plate, 3);
     EXPECT_EQ(plate->transform.position.y, at.y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuspendedPlateTest, TheDebugSwitchMarksEachCornerAndItsRopesReach) {
+    File("2, 2, 2, 2");
+    SuspendedPlateEntity* plate = Plate();
+    Carrier("carrier.one", "one", 0.0f);
+    Carrier("carrier.two", "two", 0.0f);
+    Frames(plate, 1);
+    ASSERT_EQ(plate->initialised, 1);
+    DebugDraw::Clear();
+    Frames(plate, 1);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "off by default";
+
+    SuspendedPlateEntity::debugDraw = 1;
+    Frames(plate, 1);
+    SuspendedPlateEntity::debugDraw = 0;
+    ASSERT_EQ(DebugDraw::SphereCount(), 8u);
+    Vec4 anchors[4];
+    ASSERT_TRUE(plate->GetAnchorPoints(anchors));
+    for (size_t i = 0; i < 4; ++i) {
+        const DebugSphere corner = DebugDraw::SphereAt(2 * i);
+        const DebugSphere reach = DebugDraw::SphereAt(2 * i + 1);
+        EXPECT_EQ(corner.colour, SuspendedPlateEntity::kCornerColour);
+        EXPECT_EQ(reach.colour, SuspendedPlateEntity::kRopeReachColour);
+        // The slack rope of 2 m reaches past the corner, a metre under its hook, to 2 m under it.
+        EXPECT_NEAR(Length3(anchors[i] - reach.centre), 2.0f, 1e-4f) << i;
+        EXPECT_NEAR(reach.centre.x, anchors[i].x, 0.05f) << i;
+        EXPECT_LT(reach.centre.y, corner.centre.y) << i;
+    }
+    DebugDraw::Clear();
 }
 
 }  // namespace

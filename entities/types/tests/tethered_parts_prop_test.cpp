@@ -92,6 +92,8 @@ TEST_F(TetheredPartsTest, SpawnHangsEveryPartButTheAnchorOnIt) {
     EXPECT_EQ(prop->physicsParts->count, 4);
     EXPECT_EQ(GetTetheredCounts().tethered, 3);
     EXPECT_EQ(prop->BoneOfPart(kPartB), kPartB);
+    EXPECT_EQ(prop->BoneOfPart(0), 0);
+    EXPECT_EQ(prop->BoneOfPart(4), -1) << "past the parts";
 
     TetheredPartsProp* loose = Spawn("no_anchor");
     ASSERT_NE(loose, nullptr);
@@ -100,6 +102,22 @@ TEST_F(TetheredPartsTest, SpawnHangsEveryPartButTheAnchorOnIt) {
     EXPECT_EQ(GetTetheredCounts().anchored, 1);
     loose->logicComponent->Tick();
     EXPECT_EQ(GetTetheredCounts().checks, 0);
+    EXPECT_EQ(GetTetheredCounts().props, 2);
+    EXPECT_EQ(TetheredPartsProp::LiveCount(), 2);
+    for (WorldEntity* entity : made_) Entity::Destroy(entity);
+    made_.clear();
+    EXPECT_EQ(TetheredPartsProp::LiveCount(), 0);
+}
+
+TEST_F(TetheredPartsTest, ARootPartIsNeverCheckedAndAMaximumOfZeroTakesOffAnyStray) {
+    TetheredPartsProp* prop = Spawn("hanging", 0.0f);
+    ASSERT_NE(prop, nullptr);
+    CharacterPose* pose = SpawnPoses::Of(prop);
+    CharacterPose::TranslateBone(pose, 0, Vec4{0.3f, 0, 0, 0});
+    CharacterPose::TranslateBone(pose, kPartA, Vec4{0.1f, 0, 0, 0});
+    prop->logicComponent->Tick();
+    EXPECT_EQ(prop->partStates[0], TetheredPartsProp::kAttached) << "bone 0 hangs on nothing";
+    EXPECT_EQ(prop->partStates[kPartA], TetheredPartsProp::kDetached) << "a given maximum of 0 holds nothing";
 }
 
 TEST_F(TetheredPartsTest, APartIsLoosenedOrTakenOffByHowFarItStrays) {

@@ -1,0 +1,296 @@
+// What the event message does with the targeting rules' evaluation, and what it tells the
+// character that dealt the hit.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/core/hit_event_fields.h"
+#include "character/core/hit_response_set.h"
+#include "character/core/hit_result.h"
+#include "character/variants/character_variants.h"
+#include "engine/actors/step_driver.h"
+#include "engine/core/services.h"
+#include "engine/platform/down_report.h"
+#include "engine/platform/session.h"
+#include "engine/world/messages.h"
+#include "engine/world/reference_list.h"
+#include "engine/world/vitals_component.h"
+#include "entities/events/event_message.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "options/event_target_evaluation.h"
+#include "options/frame_state.h"
+
+namespace {
+
+constexpr GameTime kUnit = GameTime{1} << 32;
+constexpr uint64_t kEventMessageId = 0x41431f2bbdc5fd3d;
+constexpr uint64_t kHeldEvent = 0x6e11c28d0eba7ef3;
+
+class Evaluated : public Character {
+public:
+    bool IsActionBlocked() const override { return blocked; }
+    StepDriver* GetStepDriver() const override { return driver; }
+    void ApplyEventHit(const EventMessage* event, HitResult* result, bool report, bool evaluation) override {
+        (void)event;
+        (void)evaluation;
+        // Stands for the hit's application: only the damage matters here.
+        if (damages) VitalsComponent::ApplyDamage(&vitals, result->amount, 0, 0, true);
+        ++applied;
+        targeted = result->flagE;
+        evaluateAgain = report;
+    }
+    bool blocked = false;
+    bool damages = false;
+    StepDriver* driver = nullptr;
+    int32_t applied = 0;
+    uint8_t targeted = 0;
+    bool evaluateAgain = false;
+};
+
+// What the rules answer, set by each case.
+EventTargetEvaluation g_answer{};
+int32_t g_asked = 0;
+void Answer(EventTargetEvaluation* out, const void*, WorldEntity*) {
+    ++g_asked;
+    *out = g_answer;
+}
+
+int32_t HeldEventsRaised() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < GetDeferredQueueStore()->count; ++i)
+        if (static_cast<PendingRaise*>(GetDeferredQueueStore()->items[i])->eventKey == kHeldEvent) ++n;
+    return n;
+}
+
+class EventEvaluation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_.now = 100000 * kUnit;
+        c_.clock = &clock_;
+        source_.clock = &clock_;
+        c_.team = 1;
+        source_.team = 2;
+        c_.vitals.points = 100;
+        frame_ = FrameState::Construct(frameBlock_);
+        ServiceLocator::Register(kFrameStateServiceId, frame_, sizeof(FrameState));
+        ASSERT_TRUE(RegisterEventTargetEvaluator(&Answer));
+        EXPECT_FALSE(RegisterEventTargetEvaluator(&Answer)) << "one set of rules at a time";
+        ResetDeferredQueueStoreForTests();
+        g_asked = 0;
+    }
+    void TearDown() override {
+        UnregisterEventTargetEvaluator();
+        ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
+        ResetDeferredQueueStoreForTests();
+        c_.componentTable = nullptr;
+    }
+    void Handle(uint8_t evaluationFlags, float amount = 1.0f) {
+        EventMessage e(0);
+        e.source = source_.GetHandle();
+        e.hit.amount = amount;
+        e.flags2 = evaluationFlags;
+        NamedMessage m;
+        m.id = kEventMessageId;
+        TypedValue::Assign(&m.args[0], &e);
+        m.argCount = 1;
+        Character::HandleEventMessage(&c_, &m);
+    }
+
+    EntityClock clock_{};
+    Evaluated c_;
+    CharacterVariantA source_;
+    alignas(FrameState) unsigned char frameBlock_[sizeof(FrameState)];
+    FrameState* frame_ = nullptr;
+};
+
+// Only an event that asks is evaluated, and never for a character whose mode is 3. A mode of 2
+// or more names the hit zone, mode 3 marks the hit as targeted, and the hit's own evaluation
+// follows only a mode-0 answer or one that accepts it.
+TEST_F(EventEvaluation, TheRulesAnswerNamesTheZoneMarksATargetedHitAndGatesTheNextEvaluation) {
+    const struct {
+        uint8_t flags;
+        int32_t characterMode;
+        uint8_t mode;
+        uint8_t accept;
+        bool asked;
+        uint64_t zone;
+        uint8_t targeted;
+        bool evaluateAgain;
+    } cases[] = {
+        {0x00, 0, 3, 0, false, 0, 0, false},   {0x04, 3, 3, 0, false, 0, 0, true},
+        {0x04, 0, 0, 0, true, 0, 0, true},     {0x04, 0, 1, 0, true, 0, 0, false},
+        {0x04, 0, 1, 1, true, 0, 0, true},     {0x04, 0, 2, 0, true, 0x20e, 0, false},
+        {0x04, 0, 3, 1, true, 0x20e, 1, true},
+    };
+    for (const auto& k : cases) {
+        c_.lastHitZone = 0;
+        c_.modeWord = k.characterMode;
+        g_answer = EventTargetEvaluation{};
+        g_answer.mode = k.mode;
+        g_answer.accept = k.accept;
+        g_answer.key = 0x20e;
+        g_asked = 0;
+        const int32_t counted = EventTargetEvaluationCount();
+        Handle(k.flags);
+        SCOPED_TRACE(testing::Message() << "flags " << int(k.flags) << " character mode " << k.characterMode
+                                        << " mode " << int(k.mode) << " accept " << int(k.accept));
+        EXPECT_EQ(g_asked, k.asked ? 1 : 0);
+        EXPECT_EQ(EventTargetEvaluationCount() - counted, k.asked ? 1 : 0);
+        EXPECT_EQ(c_.lastEvaluation.mode, k.asked ? k.mode : 0) << "the character keeps the answer";
+        EXPECT_EQ(c_.lastHitZone, k.zone);
+        ASSERT_EQ(c_.applied, 1);
+        EXPECT_EQ(c_.targeted, k.targeted);
+        EXPECT_EQ(c_.evaluateAgain, k.evaluateAgain);
+        c_.applied = 0;
+    }
+}
+
+// A blocked character keeps its zone: a naming answer releases its engaged hold, and the first
+// time its step driver holds it the held event is raised, once.
+TEST_F(EventEvaluation, ABlockedCharacterLetsGoOfItsHoldAndSaysOnceThatItIsHeld) {
+    CharacterComponentTable table;
+    ReactionComponent hold;
+    table.reactionComponent = &hold;
+    c_.componentTable = &table;
+    StepDriver driver;
+    c_.driver = &driver;
+    c_.blocked = true;
+    g_answer = EventTargetEvaluation{};
+    g_answer.key = 0x20e;
+    const struct {
+        uint8_t mode;
+        uint8_t engaged;
+        uint8_t holding;
+        uint32_t releases;
+        int32_t raised;
+    } cases[] = {
+        {1, 1, 1, 0, 0},  // an answer that names nothing
+        {2, 0, 0, 0, 0},  // nothing held, the driver not holding
+        {2, 1, 0, 1, 0},  // the hold let go
+        {2, 1, 1, 1, 1},  // and the driver holds: raised
+        {3, 1, 1, 1, 0},  // raised once only
+    };
+    for (const auto& k : cases) {
+        g_answer.mode = k.mode;
+        hold.engaged = k.engaged;
+        hold.releases = 0;
+        driver.holding = k.holding;
+        ResetDeferredQueueStoreForTests();
+        Handle(0x04);
+        SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " engaged " << int(k.engaged)
+                                        << " holding " << int(k.holding));
+        EXPECT_EQ(hold.releases, k.releases);
+        EXPECT_EQ(hold.engaged, k.engaged != 0 && k.releases == 0 ? 1 : 0);
+        EXPECT_EQ(HeldEventsRaised(), k.raised);
+        EXPECT_EQ(c_.lastHitZone, 0u) << "a blocked character names no zone";
+    }
+    EXPECT_EQ(c_.holdEventRaised, 1);
+    c_.driver = nullptr;
+}
+
+// The character that dealt the hit learns of it: how many it dealt and to whom.
+TEST_F(EventEvaluation, TheDealerOfTheHitIsTold) {
+    Handle(0x00);
+    EXPECT_EQ(source_.hitsDealt, 1u);
+    EXPECT_EQ(source_.lastHitVictim, c_.GetHandle());
+    Handle(0x00);
+    EXPECT_EQ(source_.hitsDealt, 2u);
+}
+
+// In a session the victim's entry notes each hit by the peer that plays the source, and a
+// character that goes down is reported with its attacker's peer and the other peers of the
+// session; offline the list is left alone and nothing is reported.
+class SessionEvents : public EventEvaluation {
+protected:
+    void SetUp() override {
+        EventEvaluation::SetUp();
+        ReferenceList::Clear(GetGlobalReferenceList());
+        Session::ResetDownReports();
+        c_.scriptId = 0xc1;
+        source_.scriptId = 0x51;
+        c_.damages = true;
+        c_.hitResponses = HitResponseSet::Create();  // the set computes the hit's amount
+    }
+    void TearDown() override {
+        NetworkSessionFlag = 0;
+        ReferenceList::Clear(GetGlobalReferenceList());
+        Session::ResetDownReports();
+        EventEvaluation::TearDown();
+    }
+};
+
+TEST_F(SessionEvents, HitsAreNotedByTheSourcesPeerAndADownIsReportedToTheOtherPeers) {
+    ReferenceList* list = GetGlobalReferenceList();
+    Handle(0x00, 3.0f);
+    EXPECT_EQ(ReferenceList::Count(list), 0u) << "offline";
+    NetworkSessionFlag = 1;
+    Handle(0x00, 3.0f);
+    ASSERT_NE(ReferenceList::FindEntity(list, &c_), nullptr) << "the victim is referenced";
+    EXPECT_EQ(ReferenceList::FindEntity(list, &c_)->hits.load(), 0u) << "its source plays for no peer";
+
+    ASSERT_NE(ReferenceList::Add(list, source_.scriptId), nullptr);
+    ASSERT_TRUE(ReferenceList::SetPeerId(list, source_.scriptId, 7));
+    Handle(0x00, 3.5f);
+    const ReferenceEntry* entry = ReferenceList::FindEntity(list, &c_);
+    EXPECT_EQ(entry->hits.load(), 1u);
+    EXPECT_EQ(entry->lastHitFrom.load(), 7u);
+    EXPECT_EQ(entry->amountTaken.load(), 3);
+    EXPECT_EQ(Session::GetLastDownReport().count, 0u) << "not down yet";
+
+    // Peers 9 and 11 see it go down; 12 is no peer of the session, 7 brought it down.
+    Character seen9, seen11, other12;
+    seen9.scriptId = 0x90;
+    seen11.scriptId = 0x91;
+    other12.scriptId = 0x92;
+    for (const auto& [who, id] : {std::pair{&seen9, 9u}, std::pair{&seen11, 11u}, std::pair{&other12, 12u}}) {
+        ReferenceList::Add(list, who->scriptId);
+        ReferenceList::SetPeerId(list, who->scriptId, id);
+    }
+    for (const uint32_t peer : {7u, 9u, 11u}) ASSERT_TRUE(ReferenceList::AddPeer(list, peer));
+    EXPECT_FALSE(ReferenceList::AddPeer(list, 9)) << "a peer joins once";
+    c_.vitals.points = 2;
+    Handle(0x00, 5.0f);
+    ASSERT_EQ(c_.vitals.points, 0);
+    const Session::DownReport report = Session::GetLastDownReport();
+    EXPECT_EQ(report.count, 1u);
+    EXPECT_EQ(report.scriptId, 0xc1u);
+    EXPECT_EQ(report.attackerPeerId, 7u);
+    EXPECT_EQ(c_.attackerPeerId, 7u);
+    EXPECT_EQ(report.attackerId, 0x51u);
+    ASSERT_EQ(report.peerCount, 2);
+    EXPECT_EQ(report.peerIds[0], 9u);
+    EXPECT_EQ(report.peerIds[1], 11u);
+    EXPECT_EQ(report.causeName, c_.nameHash);
+}
+
+TEST(ReferenceLists, SixtyFourCharactersAreReferencedOnceEachInTheOrderAdded) {
+    ReferenceList list;
+    ReferenceEntry* first = ReferenceList::Add(&list, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ReferenceList::Add(&list, 1), first) << "once";
+    for (uint64_t id = 2; id <= ReferenceList::kCapacity; ++id)
+        ASSERT_NE(ReferenceList::Add(&list, id), nullptr);
+    EXPECT_EQ(ReferenceList::Add(&list, 65), nullptr) << "full";
+    EXPECT_FALSE(ReferenceList::Contains(&list, 65));
+    EXPECT_EQ(ReferenceList::Count(&list), 64u);
+    EXPECT_EQ(ReferenceList::GetEntry(&list, 63)->scriptId, 64u);
+    EXPECT_EQ(ReferenceList::GetEntry(&list, 64), nullptr);
+    EXPECT_EQ(ReferenceList::GetEntry(&list, -1), nullptr);
+    EXPECT_FALSE(ReferenceList::SetPeerId(&list, 65, 3));
+    // An entry's character is the live one with its script id.
+    EXPECT_EQ(ReferenceList::GetEntryEntity(&list, 0), nullptr);
+    Character one;
+    one.scriptId = 1;
+    EXPECT_EQ(ReferenceList::GetEntryEntity(&list, 0), &one);
+    EXPECT_EQ(ReferenceList::FindEntity(&list, &one), first);
+    EXPECT_EQ(ReferenceList::FindEntity(&list, nullptr), nullptr);
+    ReferenceList::Clear(&list);
+    EXPECT_EQ(ReferenceList::Count(&list), 0u);
+    EXPECT_EQ(ReferenceList::GetEntryEntity(&list, 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+// The usable object an entity is (a lever, a lid, a tool left in the world): who uses it and
+// with what value, its flag, who holds it and where it was put down. The world files an
+// entity's item object under the entity; Entity::AsItemObject finds it. A few dozen are filed
+// at a time.
+
+#include <cstdint>
+#include <source_location>
+
+#include "engine/world/entity.h"
+#include "engine/world/transform.h"
+
+struct ItemObject {
+    static constexpr int32_t kFiledCapacity = 64;
+
+    EntityHandle entity;  // the entity it is
+    EntityHandle user;
+    float useValue = 0.0f;
+    uint32_t uses = 0;
+    uint8_t flags = 0;
+    EntityHandle holder;
+    Vec4 storedPosition{};
+    uint32_t releases = 0;
+    std::source_location lastUseSite{};
+
+    // A use by the user with the value; false (and out 0) for an empty user. Out: the use count.
+    static bool StartUse(ItemObject* item, std::source_location site, const EntityHandle& user, float value,
+                         uint64_t* out);
+    static void SetFlag(ItemObject* item, int32_t flag);
+    static EntityHandle GetHolderHandle(const ItemObject* item);
+    // Lets go of the object: the holder gives it up at the position; it has no user after.
+    static void Release(ItemObject* item, int32_t zero, const EntityHandle& holder, const Vec4& position,
+                        bool thrown, bool quiet);
+};
+
+namespace Entity {
+// The entity's filed item object, or null (also for null).
+ItemObject* AsItemObject(const WorldEntity* entity);
+// Files the object under its entity; false when the filing is full or the entity empty.
+bool FileItemObject(ItemObject* item);
+void ForgetItemObject(const ItemObject* item);
+void ForgetItemObjects();
+}  // namespace Entity
