@@ -122,4 +122,24 @@ TEST_F(GroupMembersTest, AMemberReactsToItsPairsTargetOnlyWhenTheTargetIsAnother
     mate_.knowledge = nullptr;
 }
 
+TEST_F(GroupMembersTest, AGroupIsAlertedNearAPointOnlyByATargetItHolds) {
+    Character third;
+    third.scriptId = 30;
+    CharacterGroupRegistry::JoinGroupLocked(registry_, &head_, 1, 0, 0, 0);  // no target
+    CharacterGroupRegistry::JoinGroupLocked(registry_, &mate_, 2, 0, 0, 0);  // a target near
+    CharacterGroupRegistry::JoinGroupLocked(registry_, &third, 3, 2, 0, 0);  // a target far
+    CharacterGroup* none = nullptr;
+    CharacterGroup* near = nullptr;
+    CharacterGroup* far = nullptr;
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry_, &head_, 0, &none));
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry_, &mate_, 0, &near));
+    ASSERT_TRUE(CharacterGroupRegistry::FindGroupOf(registry_, &third, 2, &far));
+    near->targetLocation = LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    far->targetLocation = LocationRef::At(Vec4{50.0f, 0.0f, 0.0f, 1.0f});
+    CharacterGroupRegistry::MarkGroupsNear(registry_, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(none->alerted, 0);
+    EXPECT_EQ(near->alerted, 1) << "a group without a target before it does not end the walk";
+    EXPECT_EQ(far->alerted, 0);
+}
+
 }  // namespace
