@@ -7,7 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/character_definition_records.h"
-#include "character/core/piece_definition_records.h"
+#include "character/core/equipment_definition_records.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/character_pose.h"
 #include "engine/animation/clip_events.h"
@@ -92,7 +92,7 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
         case WorldRecordKind::CharacterDefinition:
             return CharacterDefinitionRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::PieceDefinition:
-            return PieceDefinitionRecords::AddFromData(key, record, whyRefused);
+            return EquipmentDefinitionRecords::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -321,7 +321,7 @@ void ReleaseWorldFromStartupData() {
     StimulusDescriptorRecords::Reset();
     EventCurveRecords::Reset();
     CharacterDefinitionRecords::Reset();
-    PieceDefinitionRecords::Reset();
+    EquipmentDefinitionRecords::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();

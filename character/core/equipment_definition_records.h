@@ -8,7 +8,7 @@
 
 class PropertyTree;
 
-namespace PieceDefinitionRecords {
+namespace EquipmentDefinitionRecords {
 
 // Reads one `pieceDefinitions` record: `category` (a key), the effects `hitEffect`,
 // `hitAttachedEffect`, `detachEffect` and `detachAttachedEffect` (keys, none by default),
@@ -19,4 +19,4 @@ bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefus
 // Unregisters the table and forgets every definition.
 void Reset();
 
-}  // namespace PieceDefinitionRecords
+}  // namespace EquipmentDefinitionRecords

@@ -1,4 +1,4 @@
-#include "character/core/piece_definition_records.h"
+#include "character/core/equipment_definition_records.h"
 
 #include <cmath>
 #include <map>
@@ -50,7 +50,7 @@ bool ReadFlag(const PropertyTree* record, const char* name, bool* out) {
 
 }  // namespace
 
-namespace PieceDefinitionRecords {
+namespace EquipmentDefinitionRecords {
 
 bool AddFromData(uint64_t key, const PropertyTree* record, const char** whyRefused) {
     PieceDefinition read{};
@@ -90,4 +90,4 @@ void Reset() {
     store.table = PieceDefinitionTable{};
 }
 
-}  // namespace PieceDefinitionRecords
+}  // namespace EquipmentDefinitionRecords

@@ -2,7 +2,7 @@
 // look pieces up in; a refused record leaves the table as it was, and the table goes with the
 // data.
 
-#include "character/core/piece_definition_records.h"
+#include "character/core/equipment_definition_records.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,14 @@ uint64_t NameKey(const char* text, size_t length) {
     return HashName64(text, length);
 }
 
-class PieceDefinitionRecordsTest : public ::testing::Test {
+class EquipmentDefinitionRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartupDataService::Construct(&service_);
         StartupDataService::SetKeyHash(&service_, &NameKey);
     }
     void TearDown() override {
-        PieceDefinitionRecords::Reset();
+        EquipmentDefinitionRecords::Reset();
         StartupDataService::Release(data_);
     }
     // Files `record` under `key`; the reason when refused, else "".
@@ -38,7 +38,7 @@ protected:
         data_ = StartupDataService::Load(&service_, params);
         if (data_ == nullptr) return "no data";
         const char* why = "";
-        return PieceDefinitionRecords::AddFromData(key, &data_->root, &why) ? "" : why;
+        return EquipmentDefinitionRecords::AddFromData(key, &data_->root, &why) ? "" : why;
     }
 
     ScopedAssertThrow assertThrow_;
@@ -46,7 +46,7 @@ protected:
     StartupData* data_ = nullptr;
 };
 
-TEST_F(PieceDefinitionRecordsTest, RecordsMakeTheTableTheHitResponsesLookPiecesUpIn) {
+TEST_F(EquipmentDefinitionRecordsTest, RecordsMakeTheTableTheHitResponsesLookPiecesUpIn) {
     // Filed out of order and above the signed range: the lookup still finds each.
     ASSERT_EQ(File(0x9000000000000001, R"({"category": "0xca7", "detachEffect": "0xe3", "maxDistance": 0.5,
                                         "notForImpacts": true})"),
@@ -65,11 +65,11 @@ TEST_F(PieceDefinitionRecordsTest, RecordsMakeTheTableTheHitResponsesLookPiecesU
     EXPECT_EQ(low->pieceFlags, PieceDefinition::kLowLevelOnly);
     EXPECT_EQ(LookupPieceDefinition(0x11), nullptr);
 
-    PieceDefinitionRecords::Reset();
+    EquipmentDefinitionRecords::Reset();
     EXPECT_EQ(LookupPieceDefinition(0x10), nullptr) << "the table goes with the data";
 }
 
-TEST_F(PieceDefinitionRecordsTest, ARecordWithoutACategoryOrWithBadValuesIsRefused) {
+TEST_F(EquipmentDefinitionRecordsTest, ARecordWithoutACategoryOrWithBadValuesIsRefused) {
     ASSERT_EQ(File(0x10, R"({"category": "0xca7"})"), "");
     for (const char* record :
          {R"({"hitEffect": "0xe1"})", R"({"category": "0xca7", "maxDistance": 1001})",
