@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "behaviour/modules/behaviour_module27.h"
+#include "bench/bench_knowledge.h"
 #include "bench/bench_world.h"
 #include "character/class/character.h"
 #include "character/class/shared_settings.h"
@@ -22,22 +23,6 @@ namespace {
 
 constexpr int32_t kCharacters = 128;
 constexpr int32_t kAreas = 8;
-
-class Knowing : public ActorKnowledge {
-public:
-    Knowing() : ActorKnowledge(0) {}
-    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
-    KnowledgeEntryBase* primary = nullptr;
-};
-
-class Target : public KnowledgeEntryBase {
-public:
-    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
-        *out = HandleAndTransform{};
-        out->transform.position = Vec4{0.0f, 0.0f, 80.0f, 1.0f};
-        return out;
-    }
-};
 
 Vec4 AreaAt(int32_t i) {
     return Vec4{static_cast<float>(i % 3) * 6.0f - 6.0f, 0.0f, static_cast<float>(i) * 8.0f, 1.0f};
@@ -89,8 +74,8 @@ struct AreaWorld {
     BenchWorld world;
     EntityClock clock{0, GameTime{5000} << 32, 0};
     ActorCoordinator coordinator;
-    Knowing knowledge;
-    Target target;
+    BenchPrimaryKnowledge knowledge;
+    BenchPlacedEntry target{Vec4{0.0f, 0.0f, 80.0f, 1.0f}};
     EventPost entry{};
     std::vector<AreaHandle> handles;
     std::vector<std::unique_ptr<Character>> characters;

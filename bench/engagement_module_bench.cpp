@@ -11,6 +11,7 @@
 
 #include "behaviour/behaviour_module_registry.h"
 #include "behaviour/modules/behaviour_module30.h"
+#include "bench/bench_knowledge.h"
 #include "bench/bench_world.h"
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
@@ -26,22 +27,6 @@
 namespace {
 
 constexpr int32_t kCharacters = 128;
-
-class Knowing : public ActorKnowledge {
-public:
-    Knowing() : ActorKnowledge(0) {}
-    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
-    KnowledgeEntryBase* primary = nullptr;
-};
-
-class Target : public KnowledgeEntryBase {
-public:
-    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
-        *out = HandleAndTransform{};
-        out->transform.position = Vec4{0.0f, 0.0f, 40.0f, 1.0f};
-        return out;
-    }
-};
 
 class Mover : public CharacterVariantA {
 public:
@@ -91,8 +76,8 @@ struct EngagementWorld {
     BenchWorld world;
     EntityClock clock{0, GameTime{5000} << 32, 0};
     ActorCoordinator coordinator;
-    Knowing knowledge;
-    Target target;
+    BenchPrimaryKnowledge knowledge;
+    BenchPlacedEntry target{Vec4{0.0f, 0.0f, 40.0f, 1.0f}};
     EventPost entry{};
     NavPath path;
     TimedStatus statuses[kCharacters] = {};
