@@ -14,6 +14,8 @@ constexpr GameTime kRefreshWindow = GameTime{300} << 32;
 
 std::atomic<int64_t> g_refreshes{0};
 std::atomic<int64_t> g_pointsKept{0};
+// Lists refreshed for a kind of which the world holds no point at all.
+std::atomic<int64_t> g_kindsWithoutPoints{0};
 
 struct Ranked {
     InteractionRecord record;
@@ -26,6 +28,8 @@ void RefreshInteractionList(Character* character, int32_t kind) {
     if (kind < 0 || kind >= Character::kInteractionListCount) return;
     uint64_t set[InteractionPointSet::kWordCount] = {};
     InteractionPoints::MarkOfKind(static_cast<uint8_t>(kind), set);
+    bool kindHasPoints = false;
+    for (const uint64_t word : set) kindHasPoints = kindHasPoints || word != 0;
     if (!Character::CollectInteractionCandidates(character, kind, set, &kRefreshWindow)) return;
 
     // The points the refresh kept, nearest first: the list takes the first of them.
@@ -56,6 +60,7 @@ void RefreshInteractionList(Character* character, int32_t kind) {
     Character::StoreInteractionList(character, list, kind);
     g_refreshes.fetch_add(1, std::memory_order_relaxed);
     g_pointsKept.fetch_add(kept, std::memory_order_relaxed);
+    if (!kindHasPoints) g_kindsWithoutPoints.fetch_add(1, std::memory_order_relaxed);
 }
 
 int64_t InteractionListRefreshCount() {
@@ -66,7 +71,12 @@ int64_t InteractionListPointsKept() {
     return g_pointsKept.load(std::memory_order_relaxed);
 }
 
+int64_t InteractionListsOfKindsWithoutPoints() {
+    return g_kindsWithoutPoints.load(std::memory_order_relaxed);
+}
+
 void ResetInteractionListRefreshCount() {
     g_refreshes.store(0, std::memory_order_relaxed);
     g_pointsKept.store(0, std::memory_order_relaxed);
+    g_kindsWithoutPoints.store(0, std::memory_order_relaxed);
 }

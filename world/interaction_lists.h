@@ -14,4 +14,6 @@ void RefreshInteractionList(Character* character, int32_t kind);
 // How many lists the refresh stored since the last reset, and how many points they kept.
 int64_t InteractionListRefreshCount();
 int64_t InteractionListPointsKept();
+// Of the refreshed lists, those of a kind the world holds no point of.
+int64_t InteractionListsOfKindsWithoutPoints();
 void ResetInteractionListRefreshCount();

@@ -67,14 +67,15 @@ std::string DescribeWorldJobs() {
     std::snprintf(line, sizeof(line),
                   "%" PRIu64 " state streams of %" PRIu64 " characters in %" PRIu64 " batches; %" PRIu64
                   " interaction runs built %" PRIu64 " requests (%" PRIu64 " queued, %" PRIu64
-                  " dropped) and refreshed %" PRId64 " point lists keeping %" PRId64 " points; %" PRIu64
-                  " threat feedback runs sent %" PRIu64 " levels and spawned %" PRIu64
-                  " controllers; %" PRIu64 " physics steps filtered %" PRIu64
+                  " dropped) and refreshed %" PRId64 " point lists keeping %" PRId64 " points (%" PRId64
+                  " of kinds without points); %" PRIu64 " threat feedback runs sent %" PRIu64
+                  " levels and spawned %" PRIu64 " controllers; %" PRIu64 " physics steps filtered %" PRIu64
                   " collision pairs, kept %" PRIu64,
                   stream.streams, stream.characters, stream.batches, interaction.runs, interaction.built,
                   interaction.queued, interaction.dropped, InteractionListRefreshCount(),
-                  InteractionListPointsKept(), ThreatFeedback::RunsCompleted(), threat.levelSends,
-                  threat.spawned, pairs.steps, pairs.pairsOffered, pairs.pairsKept);
+                  InteractionListPointsKept(), InteractionListsOfKindsWithoutPoints(),
+                  ThreatFeedback::RunsCompleted(), threat.levelSends, threat.spawned, pairs.steps,
+                  pairs.pairsOffered, pairs.pairsKept);
     return line;
 }
 

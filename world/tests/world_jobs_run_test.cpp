@@ -28,7 +28,7 @@ TEST(WorldJobsRun, TheWorldsJobsRunEveryFrameOfAHeadlessRun) {
         "world jobs: (\\d+) state streams of (\\d+) characters in (\\d+) batches; (\\d+) interaction runs "
         "built "
         "(\\d+) requests \\((\\d+) queued, (\\d+) dropped\\) and refreshed \\d+ point lists keeping \\d+ "
-        "points; "
+        "points \\(\\d+ of kinds without points\\); "
         "(\\d+) threat feedback runs sent (\\d+) levels "
         "and "
         "spawned (\\d+) controllers; (\\d+) physics steps filtered (\\d+) collision pairs, kept (\\d+)");

@@ -196,14 +196,17 @@ TEST(CharacterRun, EachInteractionListAskedForIsRefreshedWithTheDatasPoints) {
     const std::regex interaction(
         "(\\d+) interaction runs built (\\d+) requests \\((\\d+) queued, (\\d+) dropped\\) and refreshed "
         "(\\d+) "
-        "point lists keeping (\\d+) points");
+        "point lists keeping (\\d+) points \\((\\d+) of kinds without points\\)");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(output, found, interaction)) << output;
     auto number = [&](size_t i) { return std::stoll(found[i].str()); };
     EXPECT_EQ(number(1), kFrames);
     EXPECT_EQ(number(4), 0);
     EXPECT_EQ(number(5), number(3));
-    EXPECT_GE(number(6), number(5));
+    // The data leaves one kind a character may ask for without points (49, the marker placers'
+    // point state): only lists of it may come back empty, every other list keeps a point.
+    EXPECT_LE(number(7), number(5));
+    EXPECT_GE(number(6), number(5) - number(7));
 }
 
 // Each watcher's layout is declared and created once, at spawn: the watchers carry the full
