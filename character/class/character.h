@@ -3559,6 +3559,32 @@ public:
     virtual void OnSlotRegistryChanged() {}
     float endLevel = 0.0f;  // the end request goes out only while below 1
     uint8_t endedFlag = 0;
+    // The body a stopped character comes to rest on, as the engine answers: still settling,
+    // the resting ground refined from the rest point and normal (the ground value returned),
+    // pinned by the reaction, and the state byte of its body object (-1: no body object).
+    virtual bool IsBodySettling() const { return false; }
+    virtual uint64_t ComputeRestingGround(Vec4* point, Vec4* normal) const {
+        (void)point, (void)normal;
+        return 0;
+    }
+    virtual bool IsReactionPinned() const { return false; }
+    virtual int32_t GetBodyObjectState() const { return -1; }
+    // The effects the end came with; a strong first one makes a strong end.
+    static constexpr int32_t kEndEffectCapacity = 4;
+    int32_t endEffectCount = 0;
+    float endEffectStrength[kEndEffectCapacity] = {};
+
+    // ---- the attention paths (character/core/attention_paths.cpp) ----
+    // Follows up to two attention points along straight paths, reaching or abandoning each.
+    static void UpdateAttentionPaths(Character* character);
+    uint32_t cueCounter = 0;  // attention points handed out to the cue slots
+
+    // ---- the aim ray and the item's users (character/core/aim_and_item_use.cpp) ----
+    // Offline the base's aim ray; in a networked session from the own aim point to the view point.
+    static Segment* GetAimRayOverride(const Character* character, Segment* out);
+    // Whether an ally of the character uses the entity's held item, or holds the entity's
+    // item as the world's characters see it.
+    static bool IsUsedByAlly(const Character* character, const WorldEntity* entity);
 
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without
