@@ -23,6 +23,7 @@
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
 #include "entities/types/entity_request_slots.h"
+#include "entities/types/ring_spawned_entity.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
@@ -159,6 +160,7 @@ void UpdateTimedEffects() {
     CharacterSlotRegistry::Update(GetCharacterSlotRegistry());
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
+    SpawnedEntityRing::DrainShared();
 }
 
 void RunRunnerAndOptionSteps() {

@@ -1,5 +1,19 @@
 #include "engine/animation/graph_settings.h"
 
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_lock;
+
+std::unordered_map<const AnimationComponent*, int32_t>& Modes() {
+    static auto* modes = new std::unordered_map<const AnimationComponent*, int32_t>;
+    return *modes;
+}
+
+}  // namespace
+
 namespace AnimGraphSettings {
 
 SpawnResult* Apply(AnimationComponent* component, SpawnResult* out, uint64_t setting) {
@@ -26,6 +40,27 @@ AnimParameter* AddParameter(AnimationComponent* component, uint64_t name,
 AnimParameter* GetParameter(AnimationComponent* component, uint64_t name, int32_t /*flag*/, int32_t type) {
     AnimParameter* parameter = AnimationComponent::FindParameter(component, name);
     return parameter != nullptr && parameter->kind == type ? parameter : nullptr;
+}
+
+}  // namespace AnimGraphSettings
+
+namespace AnimGraphSettings {
+
+void SetMode(const AnimationComponent* component, int32_t mode) {
+    if (component == nullptr) return;
+    const std::lock_guard hold(g_lock);
+    Modes()[component] = mode;
+}
+
+int32_t GetMode(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    const auto found = Modes().find(component);
+    return found != Modes().end() ? found->second : 0;
+}
+
+void Forget(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    Modes().erase(component);
 }
 
 }  // namespace AnimGraphSettings
