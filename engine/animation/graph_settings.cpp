@@ -7,8 +7,13 @@ namespace {
 
 std::mutex g_lock;
 
-std::unordered_map<const AnimationComponent*, int32_t>& Modes() {
-    static auto* modes = new std::unordered_map<const AnimationComponent*, int32_t>;
+struct GraphState {
+    int32_t mode = 0;
+    uint32_t refreshes = 0;
+};
+
+std::unordered_map<const AnimationComponent*, GraphState>& Modes() {
+    static auto* modes = new std::unordered_map<const AnimationComponent*, GraphState>;
     return *modes;
 }
 
@@ -49,13 +54,25 @@ namespace AnimGraphSettings {
 void SetMode(const AnimationComponent* component, int32_t mode) {
     if (component == nullptr) return;
     const std::lock_guard hold(g_lock);
-    Modes()[component] = mode;
+    Modes()[component].mode = mode;
 }
 
 int32_t GetMode(const AnimationComponent* component) {
     const std::lock_guard hold(g_lock);
     const auto found = Modes().find(component);
-    return found != Modes().end() ? found->second : 0;
+    return found != Modes().end() ? found->second.mode : 0;
+}
+
+void Refresh(const AnimationComponent* component) {
+    if (component == nullptr) return;
+    const std::lock_guard hold(g_lock);
+    ++Modes()[component].refreshes;
+}
+
+uint32_t GetRefreshCount(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    const auto found = Modes().find(component);
+    return found != Modes().end() ? found->second.refreshes : 0;
 }
 
 void Forget(const AnimationComponent* component) {
