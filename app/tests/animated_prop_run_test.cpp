@@ -1,6 +1,6 @@
 // What the animated props and their frame work do in a bounded run of the program: the shared
 // ring of short-lived entities is drained once every frame (nothing in the default data spawns
-// into it).
+// into it); the aiming prop turns its yaw clip after the character it targets as it walks.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "app/tests/program_reset.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "entities/types/aiming_entity.h"
 #include "entities/types/ring_spawned_entity.h"
 
 namespace {
@@ -24,11 +25,25 @@ bool ReadRingLine(const ScopedLogCapture& capture, RingCounts* out) {
     return false;
 }
 
+bool ReadAimingLine(const ScopedLogCapture& capture, AimingCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(
+                line.text.c_str(),
+                "aiming props: %d spawned, %d updates, %d frames aimed, yaw time %f to %f, last yaw %f "
+                "degrees at time %f",
+                &out->spawned, &out->updates, &out->aimedFrames, &out->yawTimeLow, &out->yawTimeHigh,
+                &out->lastYaw, &out->lastYawTime) == 7)
+            return true;
+    }
+    return false;
+}
+
 class AnimatedPropRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramForTests();
         ResetRingCounts();
+        ResetAimingCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -45,6 +60,21 @@ TEST_F(AnimatedPropRunTest, TheSharedRingIsDrainedOnceEveryFrame) {
     EXPECT_EQ(ring.drains, kFrames);
     EXPECT_EQ(ring.spawned, 0);
     EXPECT_EQ(ring.removed, 0);
+}
+
+TEST_F(AnimatedPropRunTest, TheAimingPropsYawFollowsItsTarget) {
+    constexpr int32_t kFrames = 600;
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=600"}), 0);
+
+    AimingCounts aiming{};
+    ASSERT_TRUE(ReadAimingLine(capture, &aiming));
+    EXPECT_EQ(aiming.spawned, 1);
+    EXPECT_EQ(aiming.updates, kFrames);
+    EXPECT_EQ(aiming.aimedFrames, kFrames) << "its target stays within range";
+    EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f) << "the target walks about the prop";
+    // The spring has caught up with the target's angle by the end: time (yaw / 90 + 1) / 2.
+    EXPECT_NEAR(aiming.lastYawTime, (aiming.lastYaw / AimingEntity::kDefaultAngleRange + 1.0f) * 0.5f, 0.02f);
 }
 
 }  // namespace
