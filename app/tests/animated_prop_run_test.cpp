@@ -1,6 +1,7 @@
 // What the animated props and their frame work do in a bounded run of the program: the shared
 // ring of short-lived entities is drained once every frame (nothing in the default data spawns
-// into it); the aiming prop turns its yaw clip after the character it targets as it walks.
+// into it); the aiming prop turns its yaw clip after the character it targets as it walks; the
+// clock-driven prop pulses its second clip over the whole of its range.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "entities/types/aiming_entity.h"
+#include "entities/types/clock_driven_entity.h"
 #include "entities/types/ring_spawned_entity.h"
 
 namespace {
@@ -38,12 +40,23 @@ bool ReadAimingLine(const ScopedLogCapture& capture, AimingCounts* out) {
     return false;
 }
 
+bool ReadClockDrivenLine(const ScopedLogCapture& capture, ClockDrivenCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(),
+                        "clock-driven props: %d spawned, %d updates, %d clips started, pulse %f to %f",
+                        &out->spawned, &out->updates, &out->restarts, &out->pulseLow, &out->pulseHigh) == 5)
+            return true;
+    }
+    return false;
+}
+
 class AnimatedPropRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramForTests();
         ResetRingCounts();
         ResetAimingCounts();
+        ResetClockDrivenCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -75,6 +88,20 @@ TEST_F(AnimatedPropRunTest, TheAimingPropsYawFollowsItsTarget) {
     EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f) << "the target walks about the prop";
     // The spring has caught up with the target's angle by the end: time (yaw / 90 + 1) / 2.
     EXPECT_NEAR(aiming.lastYawTime, (aiming.lastYaw / AimingEntity::kDefaultAngleRange + 1.0f) * 0.5f, 0.02f);
+}
+
+TEST_F(AnimatedPropRunTest, TheClockDrivenPropPulsesWithTheGameClock) {
+    constexpr int32_t kFrames = 120;  // four seconds of clock
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=120", "-framestep=0.0333"}), 0);
+
+    ClockDrivenCounts clock{};
+    ASSERT_TRUE(ReadClockDrivenLine(capture, &clock));
+    EXPECT_EQ(clock.spawned, 1);
+    EXPECT_EQ(clock.updates, kFrames + 1) << "one at its set-up, one a frame";
+    EXPECT_EQ(clock.restarts, 2) << "both clips start once and keep playing";
+    EXPECT_EQ(clock.pulseLow, 0.0f);
+    EXPECT_EQ(clock.pulseHigh, 0.5f);
 }
 
 }  // namespace
