@@ -1,7 +1,8 @@
 // What the animated props and their frame work do in a bounded run of the program: the shared
 // ring of short-lived entities is drained once every frame (nothing in the default data spawns
 // into it); the aiming prop turns its yaw clip after the character it targets as it walks; the
-// clock-driven prop pulses its second clip over the whole of its range.
+// clock-driven prop pulses its second clip over the whole of its range; the spinning prop turns
+// and the bobbing one rises and falls about their anchors.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "entities/types/aiming_entity.h"
 #include "entities/types/clock_driven_entity.h"
 #include "entities/types/ring_spawned_entity.h"
+#include "entities/types/spin_bob_entity.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ bool ReadClockDrivenLine(const ScopedLogCapture& capture, ClockDrivenCounts* out
     return false;
 }
 
+bool ReadSpinBobLine(const ScopedLogCapture& capture, SpinBobCounts* out) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(),
+                        "spin-bob props: %d spawned, %d steps, %d turns, %d without a model, farthest %f m "
+                        "and %f rad "
+                        "from the anchor",
+                        &out->spawned, &out->steps, &out->turns, &out->unposed, &out->farthest,
+                        &out->largestTurn) == 6)
+            return true;
+    }
+    return false;
+}
+
 class AnimatedPropRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,6 +72,7 @@ protected:
         ResetRingCounts();
         ResetAimingCounts();
         ResetClockDrivenCounts();
+        ResetSpinBobCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -102,6 +118,21 @@ TEST_F(AnimatedPropRunTest, TheClockDrivenPropPulsesWithTheGameClock) {
     EXPECT_EQ(clock.restarts, 2) << "both clips start once and keep playing";
     EXPECT_EQ(clock.pulseLow, 0.0f);
     EXPECT_EQ(clock.pulseHigh, 0.5f);
+}
+
+TEST_F(AnimatedPropRunTest, TheSpinBobPropsMoveAboutTheirAnchors) {
+    constexpr int32_t kFrames = 120;  // four seconds: a bob of 0.3 m at 0.5 m/s turns at least twice
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=120", "-framestep=0.0333"}), 0);
+
+    SpinBobCounts props{};
+    ASSERT_TRUE(ReadSpinBobLine(capture, &props));
+    EXPECT_EQ(props.spawned, 2);
+    EXPECT_EQ(props.steps, 2 * kFrames);
+    EXPECT_EQ(props.unposed, 2) << "neither has a model";
+    EXPECT_GE(props.turns, 2);
+    EXPECT_NEAR(props.farthest, 0.3f, 1.0e-4f) << "the bobber reaches its limit and no farther";
+    EXPECT_GT(props.largestTurn, 1.0f) << "the spinner turns away from its anchor's facing";
 }
 
 }  // namespace

@@ -195,6 +195,10 @@ namespace Model {
 inline bool SupportsPlacement(const ModelComponent* model) {
     return model != nullptr && model->supportsPlacement != 0;
 }
+// A model with parts is an instance the engine can pose.
+inline bool HasInstance(const ModelComponent* model) {
+    return model != nullptr && model->partCount > 0;
+}
 }  // namespace Model
 namespace ModelData {
 inline void Prepare(const ModelComponent* /*model*/) {}
