@@ -25,6 +25,7 @@
 #include "entities/entity_frame_steps.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/follower_visual_entity.h"
+#include "entities/types/ring_spawned_entity.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
@@ -161,6 +162,7 @@ void UpdateTimedEffects() {
     CharacterSlotRegistry::Update(GetCharacterSlotRegistry());
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
+    SpawnedEntityRing::DrainShared();
 }
 
 void RunRunnerAndOptionSteps() {
