@@ -1223,7 +1223,8 @@ TEST_F(CompanionTest, TheGreetingTurnsToTheBoundCharacterThenApproachesItOnce) {
     Enter(Module::kStateC);
     task = TaskControllerBase::GetCurrentState(companion_.taskController);
     ASSERT_NE(task, nullptr);
-    EXPECT_TRUE(TaskNode::IsOfType(task, Task9BED::StaticType()));
+    ASSERT_TRUE(TaskNode::IsOfType(task, Task9BED::StaticType()));
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<Task9BED*>(task)->params.location).z, 4.0f);
     EXPECT_FALSE(module_->runner.HasPendingSwitch());
     TaskControllerBase::CancelCurrent(companion_.taskController);
     EXPECT_TRUE(Tick());
@@ -1278,12 +1279,17 @@ TEST_F(CompanionTest, TheCatchUpFollowsOnceOutOfRangeAndEndsWithoutATarget) {
     EXPECT_FALSE(Tick());
 }
 
-// Unsettled, the turn gives way to the follow; the approach sends no cue for another entry and
-// its task ends with it.
+// Unsettled, the turn gives way to the follow, as the approach does once the bound character is
+// free; the approach sends no cue for another entry and its task ends with it.
 TEST_F(CompanionTest, AnUnsettledTurnFollowsAndTheApproachCuesOnlyItsEntry) {
     Enter(Module::kStateE);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA));
+    module_->runner.ClearPendingSwitch();
+    Enter(Module::kStateD);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA))
+        << "the bound character is free";
     module_->runner.ClearPendingSwitch();
 
     AcceptingComponent* component = GiveAcceptingComponent(&companion_, Module::kCueEntry + 1);
