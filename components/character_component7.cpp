@@ -108,6 +108,23 @@ CharacterComponent7::CharacterComponent7() {
     AnimAssetRef::SetKey(&graphAssetB, 0x86ce74d3eb334cc0);
 }
 
+CharacterComponent7::~CharacterComponent7() {
+    KeyedValueSet::Release(&valueSet);
+}
+
+void CharacterComponent7::Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh) {
+    KeyedValueSet::Relocate(&valueSet, delta, oldLow, oldHigh);
+}
+
+void CharacterComponent7::OnItemSetChanged(const ItemSetRecord* record) {
+    StopPlainPlayers();
+    AnimationComponent* on = Animation();
+    KeyedValueSet::Remove(&valueSet, on, kItemSetValueKey);
+    if (record != nullptr && record->value != 0)
+        KeyedValueSet::SetWord(&valueSet, kItemSetValueKey, record->value);
+    ApplyItemAssetSet();
+}
+
 CharacterComponent7* CharacterComponent7::Create(Character* character) {
     void* block = MemAlloc(sizeof(CharacterComponent7));
     if (block == nullptr) return nullptr;
@@ -148,6 +165,7 @@ void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Abort(player);
     ApplyItemAssetSet();
+    KeyedValueSet::Init(&valueSet, kValueSetCapacity);
     pendingSavedMode = kNoMode;
     pendingItemKey = 0;
     deferredMode = kNoMode;
@@ -670,6 +688,7 @@ void CharacterComponent7::Update() {
 void CharacterComponent7::LateUpdate() {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Update(player);
+    ItemActionHelper::Update(&itemHelper, &playerC);
     if (alternateOn == 0) return;
     // While riding with the alternate pose on, the carried layer is asked for again once it has
     // faded out or fully in.

@@ -6,6 +6,7 @@
 // back behind a countdown, commits inventory selections around a mode-0 transition, keeps
 // the item's animation key current and drives the alternate pose weight with a spring.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/anim_asset_ref.h"
 #include "engine/animation/contact_state.h"
+#include "engine/animation/item_action_helper.h"
+#include "engine/animation/keyed_value_set.h"
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
@@ -84,9 +87,20 @@ public:
     static const ItemAssetEntry kDefaultAssets;
 
     CharacterComponent7();
+    ~CharacterComponent7() override;
 
     // A zero-filled component built for the character; null when memory ran out.
     static CharacterComponent7* Create(Character* character);
+    // After the engine moved the component's block: the value set's storage moves with it.
+    void Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh);
+    // The character's item set changed: the plain players stop, the set's item value is the
+    // record's (none without one) and the transition clips follow the item again.
+    struct ItemSetRecord {
+        uint64_t value;
+    };
+    void OnItemSetChanged(const ItemSetRecord* record);
+    static constexpr uint64_t kItemSetValueKey = 0xe7f9484da4b873ac;
+    static constexpr int32_t kValueSetCapacity = 8;
 
     // Attach: the players stop, the clips follow the item and every request is cleared.
     void Start(WorldEntity* owner, int32_t argument) override;
@@ -181,6 +195,10 @@ public:
     // Signals whichever plain player plays (the placed one first); nothing while neither does.
     void SignalRelease();
     void CancelItemActions();
+    // The body variant named after the owner and its item. Items carry no name texts here,
+    // so the item's part of the name is empty.
+    void SetBodyFlagForItem();
+    static constexpr const char* kBodyFlagFormat = "%s_body_%s";
     // A move sequence of the owner reached its event B while the owner knew a target; the
     // component keeps how many times it heard so.
     void NotifyEventB() { ++eventBNotices; }
@@ -209,8 +227,10 @@ public:
     ContactState useRequest;
     ContactState auxRequest;
     ContactState equipClipRequest;
+    ItemActionHelper itemHelper;  // follows playerC's special action
     int32_t mode = kNoMode;
     int32_t transitionMode = kNoMode;
+    KeyedValueSet valueSet;
     AnimAssetRef graphAssetA;
     AnimAssetRef graphAssetB;
     AnimAssetRef mode0First, mode1First, mode0Second, mode1Second;

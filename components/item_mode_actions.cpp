@@ -4,6 +4,7 @@
 // signal and the cancellation of item actions.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "character/class/character.h"
 #include "components/character_component15.h"
@@ -13,10 +14,12 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/animation/target_params.h"
+#include "engine/animation/variant_channel.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/world/action_report.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -92,7 +95,13 @@ bool CharacterComponent7::QueryCarriedRequest(uint64_t key) {
     record.modes[0] = 14;
     record.modes[1] = 1;
     record.blendTime = kTransitionBlendTime;
-    if (LayerStack::Push(stack, key, 1.0f, 0.0f, record) < 0) return false;
+    // The carried layer turns the rider towards what it knows best, when it knows of anything.
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    const WorldEntity* towards = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
+    const int32_t pushed = towards != nullptr
+                               ? LayerStack::PushTowards(stack, key, 1.0f, 0.0f, record, towards)
+                               : LayerStack::Push(stack, key, 1.0f, 0.0f, record);
+    if (pushed < 0) return false;
     ++carriedRequests;
     return true;
 }
@@ -205,7 +214,7 @@ bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool /*no
     return true;
 }
 
-InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t /*a*/, int32_t /*b*/) {
+InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t a, int32_t b) {
     InventoryItem* item = entity != nullptr ? EquippedItem() : nullptr;
     if (item == nullptr || item->typeName != kSpecialItemType) return nullptr;
     AnimationComponent* on = Animation();
@@ -214,6 +223,7 @@ InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t /*a*/, int32_t /*b
     TargetParams::Init(&params);
     params.blendIn = kActionBlendOut;
     AnimActionPlayer::Play(&playerC, on, kSpecialAction, &params, 2);
+    ItemActionHelper::Start(&itemHelper, item, a, b);
     return item;
 }
 
@@ -254,4 +264,12 @@ void CharacterComponent7::CancelItemActions() {
         ContactState::Stop(&useRequest, stack, LayerRecord{});
         ContactState::Stop(&auxRequest, stack, LayerRecord{});
     }
+}
+
+void CharacterComponent7::SetBodyFlagForItem() {
+    const Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    char text[128];
+    std::snprintf(text, sizeof(text), kBodyFlagFormat, character->GetNameText(), "");
+    VariantChannel::SetVariant(entity, HashName64(text));
 }
