@@ -166,6 +166,7 @@ void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
         AnimActionPlayer::Abort(player);
     ApplyItemAssetSet();
     KeyedValueSet::Init(&valueSet, kValueSetCapacity);
+    auxHost = Entity::GetAuxControllerHost(entity);
     pendingSavedMode = kNoMode;
     pendingItemKey = 0;
     deferredMode = kNoMode;
@@ -667,6 +668,7 @@ void CharacterComponent7::Update() {
     const bool firstDone = BoundPlayerDone(&boundPlayerA, kFirstClipParameter);
     const bool secondDone = BoundPlayerDone(&boundPlayerB, kSecondClipParameter);
     const bool allDone = layerDone && firstDone && secondDone;
+    EndHold();
     if (allDone) {
         if (swapItemKey != 0) CommitSwapSelection();
         if (transitionMode != kNoMode) {
@@ -681,8 +683,33 @@ void CharacterComponent7::Update() {
         mode == 1 && itemActionActive != 0 && CurrentValue(Animation(), kFirstClipParameter) > 0.0f ? 1 : 0;
     BindGraphAsset(Animation(), kGraphAssetParameterA, &graphAssetA);
     BindGraphAsset(Animation(), kGraphAssetParameterB, &graphAssetB);
+    FollowAuxController();
     StepAlternateSpring(dt);
     RefreshItemKey();
+}
+
+void CharacterComponent7::EndHold() {
+    if (holdActive == 0) return;
+    const bool playerDone =
+        boundPlayerB.state == 0 || AnimActionPlayer::GetElapsed(&boundPlayerB) >= kHoldEndTime;
+    const bool layerDone = !ContactState::IsActive(&equipClipRequest) ||
+                           ContactState::GetTime(&equipClipRequest) >= kHoldEndTime;
+    if (!playerDone || !layerDone) return;
+    BeginAuxAction(0, 0, 0);
+    holdActive = 0;
+}
+
+void CharacterComponent7::FollowAuxController() {
+    AuxController* controller = AuxControllerHost::Get(auxHost, kAuxController);
+    if (controller == nullptr) return;
+    const bool want = auxEnabled != 0 && EquippedItem() != nullptr;
+    if (want == AuxController::IsEnabled(controller)) return;
+    if (!want) {
+        AuxController::Disable(controller);
+        return;
+    }
+    AuxController::Prepare(controller);
+    AuxController::Enable(controller);
 }
 
 void CharacterComponent7::LateUpdate() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "character/class/character_component_table.h"
+#include "engine/actors/aux_controller.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/anim_asset_ref.h"
 #include "engine/animation/contact_state.h"
@@ -188,6 +189,16 @@ public:
     void PlayItemClips(AnimationComponent* on, uint64_t itemKey);
     bool PlayNamedTransition(uint64_t key);
     bool BeginEquipClip();
+    // The item's use: its clips play and its use clip is set; the answer says whether the use
+    // took (nothing without the item's use interface).
+    bool BeginItemAction(int32_t a, int32_t b, int32_t c);
+    // The auxiliary layer, then the item's auxiliary use clip; false when the layer cannot start.
+    bool BeginAuxAction(int32_t a, int32_t b, int32_t c);
+    // The character's auxiliary controller 2 on or off; the plain players stop either way.
+    void SetAuxEnabled(bool on);
+    // The action-blocking test the item actions ask first: nothing blocks them here.
+    virtual bool IsItemActionBlocked(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
+    static constexpr int32_t kAuxController = 2;
     bool PlayPoseAction();
     bool PlayPlacedAction(const Transform& transform, bool notify);
     // The equipped item when it is of the special type and its action started; else null.
@@ -257,6 +268,7 @@ public:
     uint8_t holdActive = 0;
     uint8_t boundAPositive = 0;
     uint8_t auxEnabled = 1;
+    AuxControllerHost* auxHost = nullptr;  // the owner's, taken at attach
     uint8_t blocked = 0;
     uint8_t blendPending = 0;
     uint8_t alternateOn = 0;
@@ -273,6 +285,11 @@ public:
 
 private:
     bool BeginTransition(int32_t target, bool fast, const TransitionParams* params);
+    // The update's hold step: once the equip clip and its layer have run long enough, the
+    // auxiliary action starts.
+    void EndHold();
+    // The update's step for the owner's auxiliary controller: on while an item is equipped.
+    void FollowAuxController();
     void ResetDeferredMode();
     void CancelCountdown();
     void RunCountdown(float dt);

@@ -19,6 +19,7 @@
 #include "engine/world/action_report.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "gameplay/handle_record.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
 
@@ -30,6 +31,8 @@ constexpr const char* kItemClipSuffixB = "_item_b";
 constexpr const char* kBoundClipSuffixA = "_bound_a";
 constexpr const char* kBoundClipSuffixB = "_bound_b";
 constexpr const char* kEquipClipSuffix = "_equip";
+constexpr const char* kUseClipSuffix = "_use";
+constexpr const char* kAuxClipSuffix = "_aux";
 constexpr float kActionBlendIn = 0.2f;
 constexpr float kEquipClipScale = 0.5f;
 
@@ -172,8 +175,9 @@ bool CharacterComponent7::PlayNamedTransition(uint64_t key) {
 }
 
 bool CharacterComponent7::BeginEquipClip() {
-    const InventoryItem* item = EquippedItem();
-    if (item == nullptr) return false;
+    InventoryItem* item = EquippedItem();
+    const ItemUseInterface* use = Item::GetUseInterface(item);
+    if (use == nullptr) return false;
     AnimationComponent* on = Animation();
     AnimParameter* second = AnimationComponent::FindParameter(on, kSecondClipParameter);
     if (!PushLayer(kEquipClipLayer, &equipClipRequest, nullptr) && second != nullptr) {
@@ -185,7 +189,47 @@ bool CharacterComponent7::BeginEquipClip() {
             AnimActionPlayer::PlayBound(&boundPlayerB, on, clip, 0.0f, blend, 2, 0, 0, 3);
         }
     }
+    // A held item stays down after equipping unless the character's trigger may be used.
+    const Character* character = OwnerCharacter();
+    const HandleRecord* trigger = character != nullptr ? character->handleRecord : nullptr;
+    if (use->holdFlag != 0 && (trigger == nullptr || !HandleRecord::IsAvailable(trigger))) holdActive = 1;
     return true;
+}
+
+bool CharacterComponent7::BeginItemAction(int32_t a, int32_t b, int32_t c) {
+    if (IsItemActionBlocked(a, b, c)) return true;
+    InventoryItem* item = EquippedItem();
+    if (Item::GetUseInterface(item) == nullptr) return false;
+    PlayItemClips(Animation(), Item::GetKey(item));
+    bool took = ContactState::IsActive(&useRequest);
+    if (!took) {
+        const uint64_t clip = ContinueNameHash(Item::GetKey(item), kUseClipSuffix);
+        took = Item::SetUseClip(item, AnimClips::Find(clip) != nullptr ? clip : 0);
+    }
+    itemActionActive = 1;
+    return took;
+}
+
+bool CharacterComponent7::BeginAuxAction(int32_t a, int32_t b, int32_t c) {
+    holdActive = 0;
+    if (IsItemActionBlocked(a, b, c)) return true;
+    if (!PushLayer(kAuxLayer, &auxRequest, nullptr)) return false;
+    InventoryItem* item = EquippedItem();
+    if (Item::GetUseInterface(item) == nullptr) return false;
+    const uint64_t clip = ContinueNameHash(Item::GetKey(item), kAuxClipSuffix);
+    return Item::SetUseClip(item, AnimClips::Find(clip) != nullptr ? clip : 0);
+}
+
+void CharacterComponent7::SetAuxEnabled(bool on) {
+    if (AuxController* controller = AuxControllerHost::Get(auxHost, kAuxController)) {
+        if (on && !AuxController::IsEnabled(controller) && auxEnabled != 0) {
+            AuxController::Enable(controller);
+            AuxController::Prepare(controller);
+        } else if (!on && AuxController::IsEnabled(controller)) {
+            AuxController::Stop(controller);
+        }
+    }
+    StopPlainPlayers();
 }
 
 bool CharacterComponent7::PlayPoseAction() {

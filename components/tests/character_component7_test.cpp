@@ -9,6 +9,7 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
+#include "engine/actors/aux_controller.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/keyed_value_set.h"
@@ -21,6 +22,7 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
+#include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
@@ -63,6 +65,7 @@ protected:
             if (clip.key != 0) AnimClips::Remove(clip.key);
         Entity::ForgetActionLocks(&character_);
         Entity::ForgetLayerStack(&character_);
+        Entity::ForgetAuxControllers(&character_);
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     }
 
@@ -608,6 +611,81 @@ TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
     EXPECT_FLOAT_EQ(second->current, 1.0f) << "set without a blend";
     table_->equipment->SetState(0, true, false, 0.0f, 0);
     EXPECT_FALSE(item_->BeginEquipClip()) << "nothing equipped";
+}
+
+TEST_F(ItemModeTest, AHeldItemHoldsAfterItsEquipClipAndThenStartsTheAuxiliaryAction) {
+    Selected()->use.holdFlag = 1;
+    HandleRecord trigger;
+    character_.handleRecord = &trigger;  // a trigger naming nothing is not available
+    ASSERT_TRUE(item_->BeginEquipClip());
+    EXPECT_EQ(item_->holdActive, 1);
+    FileClip(0, ItemMode::kAuxLayer, 1.0f);
+    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
+    item_->Update();  // no equip clip plays and no equip layer: the hold ends at once
+    EXPECT_EQ(item_->holdActive, 0);
+    EXPECT_TRUE(ContactState::IsActive(&item_->auxRequest));
+    EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_aux"));
+
+    // An available trigger lets the item go, and an item without the hold flag never holds.
+    WorldEntity aimed;
+    trigger.handle = aimed.GetHandle();
+    trigger.targetActive = 1;
+    ASSERT_TRUE(HandleRecord::IsAvailable(&trigger));
+    item_->BeginEquipClip();
+    EXPECT_EQ(item_->holdActive, 0);
+    character_.handleRecord = nullptr;
+    Selected()->use.holdFlag = 0;
+    item_->BeginEquipClip();
+    EXPECT_EQ(item_->holdActive, 0);
+}
+
+TEST_F(ItemModeTest, TheItemsUseSetsItsUseClipOnlyThroughItsUseInterface) {
+    EXPECT_FALSE(item_->BeginItemAction(0, 0, 0)) << "no use clip filed: the use does not take";
+    EXPECT_EQ(Selected()->use.useClip, 0u);
+    item_->itemActionActive = 0;
+    FileClip(0, ContinueNameHash(kItemA, "_use"), 1.0f);
+    Selected()->kind = 0;  // not an item carried to use
+    EXPECT_FALSE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(item_->itemActionActive, 0);
+    Selected()->kind = 4;
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(item_->itemActionActive, 1);
+    EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_use"));
+    EXPECT_EQ(Selected()->use.useClipSets, 1u);
+
+    // With the use layer up, the layer is the use: the clip is not set again.
+    FileClip(1, ItemMode::kUseLayer, 1.0f);
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(Selected()->use.useClipSets, 1u);
+    EXPECT_FALSE(item_->BeginAuxAction(0, 0, 0)) << "no auxiliary layer to push";
+}
+
+TEST_F(ItemModeTest, TheAuxiliaryControllerFollowsTheEquippedItemAndTheSwitch) {
+    AuxController* controller = AuxControllerHost::Get(Entity::GetAuxControllerHost(&character_), 2);
+    ASSERT_NE(controller, nullptr);
+    item_->Update();
+    EXPECT_TRUE(AuxController::IsEnabled(controller));
+    EXPECT_EQ(controller->prepared, 1);
+    table_->equipment->SetState(0, true, false, 0.0f, 0);
+    item_->Update();
+    EXPECT_FALSE(AuxController::IsEnabled(controller)) << "nothing equipped";
+    EXPECT_EQ(controller->stops, 0u) << "disabled, not stopped";
+
+    ASSERT_TRUE(item_->PlayPoseAction());
+    item_->SetAuxEnabled(true);
+    EXPECT_TRUE(AuxController::IsEnabled(controller));
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerB)) << "the plain players stop";
+    item_->SetAuxEnabled(false);
+    EXPECT_FALSE(AuxController::IsEnabled(controller));
+    EXPECT_EQ(controller->stops, 1u);
+    EXPECT_EQ(controller->prepared, 0) << "a stop unprepares it";
+    item_->SetAuxEnabled(true);
+    EXPECT_EQ(controller->prepared, 1) << "switched on again, it is prepared afresh";
+    item_->SetAuxEnabled(false);
+    item_->SetAuxEnabledFlag(false);
+    item_->SetAuxEnabled(true);
+    EXPECT_FALSE(AuxController::IsEnabled(controller)) << "not while it is not wanted";
+    Entity::ForgetAuxControllers(&character_);
 }
 
 TEST_F(ItemModeTest, TheAlternateRequestsTryTheCarrierThenTheirOwnLayer) {
