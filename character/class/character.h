@@ -3036,6 +3036,22 @@ public:
     VariantSelector variantSelector;
     EntityHandle carrierHandle;
     NamedRef carrierRef{};
+    // The ride refresh: the riding key of the attach record the character last rode with, and
+    // the byte that asks for its attachment to be refreshed from it.
+    uint64_t rideAttachmentValue = 0;
+    uint8_t rideRefresh = 0;
+    static void RefreshRide(Character* character);
+    // The blend and layer a rider asks for when its carrier's state is a special one; null
+    // while it offers none.
+    struct SpecialRideBlend {
+        float blend;
+        uint8_t layer;
+    };
+    virtual const SpecialRideBlend* GetSpecialRideBlend() const {
+        return specialRideBlendSet != 0 ? &specialRideBlend : nullptr;
+    }
+    SpecialRideBlend specialRideBlend{};
+    uint8_t specialRideBlendSet = 0;
     CueSlot cueSlots[2];
     int32_t lookAtIndex = -1;
     EntityHandle lookAtHandle;
