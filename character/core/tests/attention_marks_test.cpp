@@ -260,7 +260,7 @@ public:
     uint64_t* GetLoadoutKey(uint64_t* out) const override { return &(*out = kLoadoutKey); }
     static constexpr uint64_t kLoadoutKey = 0x10ae;
     // Attention points for the paths: each index names a provider; none are given by default.
-    int32_t GetAttentionPointCount() const override { return static_cast<int32_t>(points.size()); }
+    int32_t GetAttentionPointCount() const override { return static_cast<int32_t>(points.size()) + unplaced; }
     const NavTargetProvider* GetAttentionRecord(uint32_t index) const override {
         return index < points.size() ? &points[index] : nullptr;
     }
@@ -270,6 +270,7 @@ public:
         reachedAt = target;
     }
     std::vector<NavTargetProvider> points;
+    int32_t unplaced = 0;  // further points without a provider of their own
     std::vector<uint32_t> abandoned;
     std::vector<uint32_t> reached;
     Vec4 reachedAt{};
@@ -409,6 +410,53 @@ TEST_F(AttentionPaths, AnInactiveSlotTriesANewPointOnEveryUpdate) {
     EXPECT_EQ(c_.cueCounter, 4u);
     EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 1, 2, 0})) << "the points are handed out in turn";
     EXPECT_EQ(c_.cueSlots[0].active, 0);
+    EXPECT_EQ(c_.cueSlots[0].pathQuery.armedCount, 0) << "a failed restart arms nothing";
+}
+
+TEST_F(AttentionPaths, WithoutAnAimSubjectNothingIsFollowed) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    knowledge_->primary = nullptr;
+    Update();
+    EXPECT_EQ(c_.cueCounter, 0u);
+    EXPECT_EQ(c_.cueSlots[0].active, 0);
+}
+
+TEST_F(AttentionPaths, APointWithoutAProviderIsTheAimSubjectsPlace) {
+    c_.unplaced = 1;
+    record_.position = Vec4{2.0f, 0.0f, 2.0f, 1.0f};
+    Update();
+    EXPECT_EQ(c_.cueSlots[0].active, 1);
+    EXPECT_EQ(c_.cueSlots[0].target, record_.position);
+}
+
+TEST_F(AttentionPaths, FastStepsAdvanceAHundredStepsAnUpdate) {
+    definition_.attentionFastSteps = 1;
+    subject_.transform.position = Vec4{0.0f, 0.0f, 250.0f, 1.0f};
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update(2);
+    EXPECT_EQ(c_.cueSlots[0].stepCounter, 101);
+    Update(2);
+    EXPECT_EQ(c_.reached, (std::vector<uint32_t>{0, 0})) << "past step 248 of 250";
+}
+
+TEST_F(AttentionPaths, AFollowedPointThatLosesItsPlaceIsAbandonedAndTheSlotStops) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update();
+    c_.points[0].entity = EntityHandle{};
+    Update();
+    EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 0, 0, 0})) << "the kept path, then the restart";
+    EXPECT_EQ(c_.cueSlots[0].active, 0);
+}
+
+TEST_F(AttentionPaths, AFollowedIndexWrapsWhenThePointsGrowFewer) {
+    record_.position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};  // not where the points are
+    c_.points.assign(3, NavTargetProvider{subject_.GetHandle(), Vec4{}});
+    Update();
+    ASSERT_EQ(c_.cueSlots[1].pointIndex, 1u);
+    c_.points.resize(1);
+    Update();
+    EXPECT_EQ(c_.cueSlots[1].pointIndex, 0u);
+    EXPECT_EQ(c_.cueCounter, 2u) << "the slot goes on with point 0 in the same place";
 }
 
 TEST_F(AttentionPaths, AClearPathIsWalkedStepByStepToItsPoint) {
@@ -450,10 +498,10 @@ TEST_F(AttentionPaths, APointThatMovedPastTheToleranceRestartsTheSlot) {
     c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
     Update();
     const uint32_t handedOut = c_.cueCounter;
-    subject_.transform.position.z += 0.4f;  // within the calm tolerance: the slot goes on
+    subject_.transform.position.z += 0.5f;  // at the calm tolerance: the slot goes on
     Update();
     EXPECT_EQ(c_.cueCounter, handedOut);
-    subject_.transform.position.z += 0.6f;  // 1.0 from the path it follows
+    subject_.transform.position.z += 0.5f;  // 1.0 from the path it follows
     Update();
     EXPECT_EQ(c_.cueCounter, handedOut + 2);
     EXPECT_EQ(c_.cueSlots[0].target, subject_.transform.position);

@@ -23,7 +23,13 @@ public:
     bool HasTimedEnd() const override { return timed; }
     bool IsBodySettled() const override { return settled; }
     void ApplyNamedVariant(uint64_t name, int32_t /*mode*/) override { variants.push_back(name); }
-    void ResetMotion(float, float, bool) override { ++resets; }
+    void ResetMotion(float, float, bool flag) override {
+        ++resets;
+        resetFlag = flag;
+    }
+    void BeginStateChange(bool on, float, float, bool) override { stateChanges += on ? 1 : 0; }
+    bool CanRetire() const override { return retirable; }
+    void Retire() override { ++retired; }
     void OnSlotRegistryChanged() override { ++registryChanges; }
     // A placed character: its slot can be refreshed from it.
     void* GetSpawnRecord() const override { return const_cast<int*>(&spawnRecord); }
@@ -32,6 +38,10 @@ public:
     bool settled = false;
     std::vector<uint64_t> variants;
     int32_t resets = 0;
+    bool resetFlag = true;
+    int32_t stateChanges = 0;
+    bool retirable = false;
+    int32_t retired = 0;
     int32_t registryChanges = 0;
 };
 
@@ -73,7 +83,21 @@ TEST_F(EndStateTest, TheNamedVariantComesOnTheSecondUpdateAndTheReleaseAfterTheF
     EXPECT_EQ(c_.resets, 0) << "frames 0 to 3";
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.resets, 1) << "frames 4";
+    EXPECT_FALSE(c_.resetFlag);
     EXPECT_EQ(c_.variants.size(), 1u);
+    EXPECT_EQ(c_.stateChanges, 5) << "every timed update begins the state change";
+}
+
+TEST_F(EndStateTest, EntryRetiresWhatTheEngineMayRetireUnlessTheEndIsTimed) {
+    c_.retirable = true;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 0) << "a timed end";
+    c_.timed = false;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 1);
+    c_.retirable = false;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 1);
 }
 
 TEST_F(EndStateTest, TheEndRequestGoesOutOnceUnlessDoneAtEntry) {
