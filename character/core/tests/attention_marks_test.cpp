@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/attention_record.h"
 #include "character/core/character_definition.h"
+#include "engine/core/services.h"
 #include "engine/data/named_ref.h"
+#include "engine/platform/stats.h"
+#include "engine/platform/stats_service.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/named_records.h"
 #include "engine/world/projectile.h"
@@ -220,10 +224,90 @@ TEST_F(Marks, AThrownObjectFollowsItsArcToTheTarget) {
     EXPECT_EQ(Projectile::GetFlightCount(), 0);
 }
 
+// The throw leaves the hand bone of the object's kind, or the aim origin without that bone.
+TEST_F(Marks, AThrowLeavesTheHandBoneOfItsObject) {
+    const uint64_t names[2] = {0x2d4583d39e2ede7e, 0x98b1c9c760c09e6c};
+    Transform bones[2];
+    bones[0].position = Vec4{1.0f, 1.5f, 0.0f, 1.0f};
+    bones[1].position = Vec4{-1.0f, 1.5f, 0.0f, 1.0f};
+    Skeleton skeleton{2, names, bones};
+    c_.GetAnimationDriver()->skeleton = &skeleton;
+    const Vec4 target{6.0f, 0.0f, 6.0f, 1.0f};
+    for (const bool variant : {false, true}) {
+        c_.localTargetFlags =
+            Character::kLocalTargetSet | (variant ? Character::kLocalTargetObjectVariant : 0);
+        c_.localTargetHandle = thrown_.GetHandle();
+        ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &target));
+        const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+        EXPECT_EQ(flight->launch.origin, bones[variant ? 1 : 0].position);
+        EXPECT_EQ(flight->launch.variant, variant ? 1 : 0);
+        EXPECT_EQ(c_.localTargetFlags & Character::kLocalTargetSet, 0) << "the hand is empty";
+        Projectile::ResetForTests();
+    }
+    Skeleton oneHanded{1, names, bones};  // no bone for the variant object
+    c_.GetAnimationDriver()->skeleton = &oneHanded;
+    c_.localTargetHandle = thrown_.GetHandle();
+    ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &target));
+    Vec4 origin{};
+    c_.GetAimOrigin(&origin);
+    EXPECT_EQ(Projectile::FindFlight(thrown_.GetHandle())->launch.origin, origin);
+    c_.GetAnimationDriver()->skeleton = nullptr;
+}
+
+// A dropped object counts for the player that brought the character down just now.
+TEST_F(Marks, ADropCountsForThePlayerWhoseHitIsRecent) {
+    auto stats = std::make_unique<StatsService>();  // too large for the stack
+    StatsService* previous = ServiceLocator::GetAs<StatsService>(9);
+    ServiceLocator::Register(9, stats.get(), sizeof(StatsService));
+    Character player;
+    player.typeKey = 0x333dc56ddffd8ea0;
+    c_.lastAttackerHandle = player.GetHandle();
+    const struct {
+        GameTime age;
+        uint64_t attackerType;
+        bool counted;
+        bool creditedToAttacker;
+    } cases[] = {
+        {9 * kUnit, 0x333dc56ddffd8ea0, true, true},
+        {10 * kUnit, 0x333dc56ddffd8ea0, false, false},
+        {1 * kUnit, 0x1234, false, true},
+    };
+    int32_t expected = 0;
+    for (const auto& k : cases) {
+        player.typeKey = k.attackerType;
+        c_.lastHitStamp = clock_.now - k.age;
+        c_.localTargetHandle = thrown_.GetHandle();
+        Character::DropLocalTargetObject(&c_);
+        expected += k.counted ? 1 : 0;
+        int32_t value = 0;
+        StatsService::ReadInt(stats.get(), 0x9ea6ac4e16a8c121, &value);
+        EXPECT_EQ(value, expected) << k.age;
+        const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+        ASSERT_NE(flight, nullptr);
+        EXPECT_EQ(flight->launch.thrower, k.creditedToAttacker ? player.GetHandle() : c_.GetHandle())
+            << k.age;
+        Projectile::ResetForTests();
+    }
+    ServiceLocator::Register(9, previous, previous != nullptr ? sizeof(StatsService) : 0);
+}
+
+TEST_F(Marks, SpawningAnotherObjectLetsTheHeldOneGoAndKeepsItsKind) {
+    c_.localTargetHandle = thrown_.GetHandle();
+    Character::SpawnLocalTargetObject(&c_, 0, true);
+    EXPECT_FALSE(c_.localTargetHandle.IsSet());
+    EXPECT_NE(c_.localTargetFlags & Character::kLocalTargetObjectVariant, 0);
+    Character::SpawnLocalTargetObject(&c_, 0, false);
+    EXPECT_EQ(c_.localTargetFlags & Character::kLocalTargetObjectVariant, 0);
+}
+
 TEST_F(Marks, ArmingNeedsAnObjectInHand) {
+    Stats::Reset();
     EXPECT_FALSE(Character::ArmThrow(&c_, &kPointA));
+    EXPECT_EQ(Stats::Count(), 0);
     c_.localTargetHandle = thrown_.GetHandle();
     EXPECT_TRUE(Character::ArmThrow(&c_, nullptr));
+    EXPECT_EQ(Stats::Count(), 1) << "an armed throw is sampled";
+    Stats::Reset();
     EXPECT_EQ(c_.aimPointSet, 0);
     EXPECT_TRUE(Character::ArmThrow(&c_, &kPointA));
     EXPECT_EQ(c_.aimPointSet, 1);

@@ -28,6 +28,8 @@ TEST_F(CuePathQueryTest, StepsAreArmedAlongThePathAndEndAtTheTarget) {
     EXPECT_EQ(query_.armed[1].end, target_);
     EXPECT_EQ(query_.rate, 4.0f);
 
+    ASSERT_TRUE(CuePathQuery::Advance(&query_, origin_, target_, 1, 2, 1.0f, 1.0f));
+    EXPECT_EQ(query_.armedCount, 2) << "the last step is armed too";
     EXPECT_FALSE(CuePathQuery::Advance(&query_, origin_, target_, 3, 3, 1.5f, 1.0f));
     EXPECT_EQ(query_.armedCount, 0) << "step 3 of 1.5-unit steps starts at the end of the path";
 }
@@ -52,6 +54,9 @@ TEST_F(CuePathQueryTest, HitsAreReadAfterTheResetThatCastsThem) {
     EXPECT_TRUE(CuePathQuery::IsBlocked(&query_, target_, 1.5f));
     EXPECT_FALSE(CuePathQuery::IsBlocked(&query_, target_, 1.61f)) << "a hit this close to the target";
 
+    CuePathQuery::Advance(&query_, origin_, target_, 1, 1, 1.0f, 1.0f);  // short of the wall
+    CuePathQuery::Reset(&query_);
+    EXPECT_FALSE(CuePathQuery::IsBlocked(&query_, target_, 0.5f)) << "only this reset's casts count";
     CuePathQuery::Reset(&query_);  // nothing armed since: the hits are gone
     EXPECT_FALSE(CuePathQuery::IsBlocked(&query_, target_, 0.5f));
     EXPECT_EQ(CuePathQuery::GetFirstHitObject(&query_), nullptr);
