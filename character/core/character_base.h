@@ -389,6 +389,16 @@ public:
     virtual bool IsEquipLocked() const { return false; }
     virtual bool IsStateFlagR() const { return false; }
     virtual bool IsBusyState() const { return false; }
+    // Whether the character may start an action now: not while a module holds its flag (unless
+    // the slot-6 component is active), its table's blocking part is active, it is carried,
+    // pressed or held by state block B, or in the override state; a slot-17 component's
+    // readiness then decides.
+    virtual bool CanStartAction() const;
+    // Whether the character takes a request from `requester`: never in a networked session;
+    // a player's request not while the teams test hostile or root state bit 6 is set; and
+    // the component table, held item and state tests of the request gate.
+    virtual bool CanAcceptRequest(const WorldEntity* requester) const;
+    virtual bool IsInOverrideState() const { return false; }
     virtual bool WantsModuleReselection() const { return false; }
     virtual bool CanActOnTarget() const { return true; }
     virtual bool CanStartController() const { return true; }

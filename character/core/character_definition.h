@@ -153,4 +153,7 @@ struct CharacterDefinition {
     float markerIntervalSeconds = 120.0f;
     // How long after a change of its hit responses the character counts it as recent (time units).
     float responseWindow = 5.0f;
+    // Read through the character while its slot-2 (the slot-10) component exists.
+    uint8_t slot2Flag = 0;
+    uint8_t slot10Flag = 0;
 };
