@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "character/class/animation_driver.h"
 #include "character/class/character.h"
 #include "character/core/character_end_state.h"
 #include "character/core/character_slot_registry.h"
@@ -79,6 +80,9 @@ TEST_F(EndStateTest, TheNamedVariantComesOnTheSecondUpdateAndTheReleaseAfterTheF
                               0xfc3dd1ed5897352e};
     ASSERT_EQ(c_.variants.size(), 1u);
     EXPECT_EQ(c_.variants[0], names[pick]);
+    EXPECT_EQ(c_.GetAnimationDriver()->GetValue(), 255u) << "the graph is told of the end";
+    EXPECT_EQ(c_.GetAnimationDriver()->lastRequestKey, 0x44b587fec5b6de77u);
+    EXPECT_EQ(c_.GetAnimationDriver()->requestCount, 1);
     for (int32_t i = 2; i < 4; ++i) CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.resets, 0) << "frames 0 to 3";
     CharacterEndState::Update(&state_);
