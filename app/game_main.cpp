@@ -71,10 +71,12 @@
 #include "entities/appstate/app_state.h"
 #include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
+#include "entities/types/collection_table.h"
 #include "entities/types/door/door_registry.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
+#include "gameplay/gameplay_globals.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
 #include "knowledge/actor_coordinator.h"
@@ -454,10 +456,22 @@ void SetUpNamedServices() {
 }
 
 // The assertions report the position of GameMain's call.
+// The definitions are loaded by now: the game's key list exists from here on (empty until a
+// list is added to it).
+DefinitionKeyList g_definitionKeys{nullptr, 0};
+
 void BuildDefinitionList(std::source_location loc = std::source_location::current()) {
     g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
     if (g_state.definitionList == nullptr)
         FailForWantOfMemory(kMenuHeap, sizeof(DefinitionList), "the definition list", loc);
+    SetDefinitionKeyList(&g_definitionKeys);
+}
+
+// The collection rows come from the registered lists and the record catalogue, which the
+// world's records have filled by now.
+void BuildCollectionTable() {
+    CollectionTable* table = CreateCollectionTable();
+    if (table != nullptr && GetDefinitionKeyList() != nullptr) CollectionTable::Build(table);
 }
 
 // Every native was filed by the static initialisers; a hash filed twice stops the build here.
@@ -798,6 +812,7 @@ void SetUpAfterWorld() {
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
     BuildWorldFromStartupData(g_state.startupData, g_state.moreData, g_state.moreDataCount);
+    BuildCollectionTable();
     // The script's natives act on the world, so its calls are read once the world stands.
     if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
     if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
@@ -1031,6 +1046,8 @@ void ReleaseGameBuild() {
     ReleaseWorldFromStartupData();
     // The world's entities are gone: say whether every door left the registry with them.
     DoorRegistry::ReportShutdown(GetDoorRegistry());
+    ReleaseCollectionTable();
+    SetDefinitionKeyList(nullptr);
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());

@@ -111,6 +111,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "characterDefinitions";
         case WorldRecordKind::PieceDefinition:
             return "pieceDefinitions";
+        case WorldRecordKind::CollectionList:
+            return "collectionLists";
     }
     return "";
 }
@@ -141,7 +143,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::Plate,
                                  WorldRecordKind::EventCurve,
                                  WorldRecordKind::CharacterDefinition,
-                                 WorldRecordKind::PieceDefinition}) {
+                                 WorldRecordKind::PieceDefinition,
+                                 WorldRecordKind::CollectionList}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -50,7 +50,8 @@ enum class WorldRecordKind : int32_t {
     Plate,
     EventCurve,
     CharacterDefinition,
-    PieceDefinition
+    PieceDefinition,
+    CollectionList
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
