@@ -72,6 +72,7 @@
 #include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
 #include "entities/types/collection_table.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_registry.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
@@ -439,6 +440,7 @@ void SetUpSubsystems() {
     CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     InitPlayerThreatRecords();
     DoorRegistry::Init(GetDoorRegistry());
+    PreloaderSet::Create(GetPreloaderSet());
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();
     DebugMenuPage::ReleaseEngineObject();
@@ -1047,6 +1049,7 @@ void ReleaseGameBuild() {
     // The world's entities are gone: say whether every door left the registry with them.
     DoorRegistry::ReportShutdown(GetDoorRegistry());
     ReleaseCollectionTable();
+    PreloaderSet::Destroy(GetPreloaderSet());
     SetDefinitionKeyList(nullptr);
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.

@@ -25,6 +25,7 @@
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
 #include "entities/types/collection_table.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
 #include "entities/types/suspended_plate.h"
@@ -96,6 +97,8 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return EquipmentDefinitionRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::CollectionList:
             return CollectionSources::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::PreloadDefinition:
+            return PreloadDefinitions::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -326,6 +329,7 @@ void ReleaseWorldFromStartupData() {
     CharacterDefinitionRecords::Reset();
     EquipmentDefinitionRecords::Reset();
     CollectionSources::Reset();
+    PreloadDefinitions::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();

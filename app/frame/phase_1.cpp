@@ -23,6 +23,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/follower_visual_entity.h"
 #include "events/sorted_key_vector.h"
@@ -161,6 +162,7 @@ void UpdateTimedEffects() {
     CharacterSlotRegistry::Update(GetCharacterSlotRegistry());
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
+    PreloaderSet::Tick(GetPreloaderSet());
 }
 
 void RunRunnerAndOptionSteps() {

@@ -1,6 +1,7 @@
 // The tables the game sets up at start-up from the default data, as a whole run shows them: the
 // collection table is built once, with rows 2 and 3 from the data's lists (the repeat of row 2
-// kept) and row 4's two fixed values.
+// kept) and row 4's two fixed values; the preloaders tick every frame, and the first loads the
+// data's definition, applies it and, with no player's character to keep it, lets it go.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "entities/types/collection_table.h"
+#include "entities/types/definition_preloader.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ protected:
     void SetUp() override {
         ResetProgramForTests();
         ResetCollectionCounts();
+        ResetPreloaderCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -40,6 +43,25 @@ TEST_F(StartupTablesRunTest, TheCollectionTableIsBuiltOnceWithTheDataRows) {
     EXPECT_EQ(rows[2], 3);
     EXPECT_EQ(rows[3], 3);
     EXPECT_EQ(rows[4], 2);
+}
+
+TEST_F(StartupTablesRunTest, ThePreloadersTickEveryFrameAndApplyTheDataDefinition) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
+    PreloaderCounts line{};
+    bool found = false;
+    for (const LogLine& l : capture.Lines())
+        found =
+            found ||
+            std::sscanf(l.text.c_str(),
+                        "definition preloaders: %d ticks, %d requests, %d loaded, %d applied, %d released",
+                        &line.ticks, &line.requests, &line.loaded, &line.applied, &line.released) == 5;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(line.ticks, 30);
+    EXPECT_EQ(line.requests, 1);
+    EXPECT_EQ(line.loaded, 1);
+    EXPECT_EQ(line.applied, 1);
+    EXPECT_EQ(line.released, 1);
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ const char* RecordListName(WorldRecordKind kind) {
             return "pieceDefinitions";
         case WorldRecordKind::CollectionList:
             return "collectionLists";
+        case WorldRecordKind::PreloadDefinition:
+            return "preloadDefinitions";
     }
     return "";
 }
@@ -144,7 +146,8 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::EventCurve,
                                  WorldRecordKind::CharacterDefinition,
                                  WorldRecordKind::PieceDefinition,
-                                 WorldRecordKind::CollectionList}) {
+                                 WorldRecordKind::CollectionList,
+                                 WorldRecordKind::PreloadDefinition}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -51,7 +51,8 @@ enum class WorldRecordKind : int32_t {
     EventCurve,
     CharacterDefinition,
     PieceDefinition,
-    CollectionList
+    CollectionList,
+    PreloadDefinition
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text
