@@ -63,6 +63,7 @@
 #include "engine/spatial/stage_world_service.h"
 #include "engine/startup/build_objects.h"
 #include "engine/startup/engine_main.h"
+#include "engine/startup/startup_registries.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/spawn_hooks.h"
 #include "engine/world/template_service.h"
@@ -74,6 +75,7 @@
 #include "entities/types/collection_table.h"
 #include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_registry.h"
+#include "entities/types/startup_records.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
@@ -634,6 +636,7 @@ void RegisterLateServices() {
     if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))
         EngineScopedService::SetUp(service21);
     if (auto* service18 = MakeService<StageNotifyService>(18)) StageNotifyService::SetUp(service18, 10239);
+    RegisterStartupRecords();
     RegisterVolumeCallbacks();
 }
 
@@ -1050,6 +1053,7 @@ void ReleaseGameBuild() {
     DoorRegistry::ReportShutdown(GetDoorRegistry());
     ReleaseCollectionTable();
     PreloaderSet::Destroy(GetPreloaderSet());
+    ResetStartupRegistries();
     SetDefinitionKeyList(nullptr);
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.

@@ -45,6 +45,25 @@ TEST_F(StartupTablesRunTest, TheCollectionTableIsBuiltOnceWithTheDataRows) {
     EXPECT_EQ(rows[4], 2);
 }
 
+TEST_F(StartupTablesRunTest, TheStartUpRecordsAreHandedOnceAndTheObjectsResetAndInitialised) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=5"}), 0);
+    int32_t content = 0, contentFound = 0, profile = 0, profileFound = 0, resets = 0, inits = 0;
+    bool found = false;
+    for (const LogLine& l : capture.Lines())
+        found =
+            found ||
+            std::sscanf(l.text.c_str(),
+                        "start-up records: %d content records handed (%d registered), %d profile records (%d "
+                        "registered); objects reset %d, initialised %d",
+                        &content, &contentFound, &profile, &profileFound, &resets, &inits) == 6;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(content, 3);
+    EXPECT_EQ(profile, 1);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(inits, 2);
+}
+
 TEST_F(StartupTablesRunTest, ThePreloadersTickEveryFrameAndApplyTheDataDefinition) {
     ScopedLogCapture capture;
     ASSERT_EQ(RunProgram({"game", "-engineframes=30"}), 0);
