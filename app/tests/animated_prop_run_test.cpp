@@ -2,7 +2,8 @@
 // ring of short-lived entities is drained once every frame (nothing in the default data spawns
 // into it); the aiming prop turns its yaw clip after the character it targets as it walks; the
 // clock-driven prop pulses its second clip over the whole of its range; the spinning prop turns
-// and the bobbing one rises and falls about their anchors.
+// and the bobbing one rises and falls about their anchors; the start-up class set is built once
+// at engine initialisation and nothing of it is left.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/core/log.h"
 #include "entities/types/aiming_entity.h"
 #include "entities/types/clock_driven_entity.h"
+#include "entities/types/effect_toggle_entity.h"
 #include "entities/types/ring_spawned_entity.h"
 #include "entities/types/spin_bob_entity.h"
 
@@ -60,6 +62,15 @@ bool ReadSpinBobLine(const ScopedLogCapture& capture, SpinBobCounts* out) {
                         "from the anchor",
                         &out->spawned, &out->steps, &out->turns, &out->unposed, &out->farthest,
                         &out->largestTurn) == 6)
+            return true;
+    }
+    return false;
+}
+
+bool ReadClassSetLine(const ScopedLogCapture& capture, int32_t* instantiations, int32_t* left) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(), "start-up class set: %d instantiations, %d objects left",
+                        instantiations, left) == 2)
             return true;
     }
     return false;
@@ -133,6 +144,18 @@ TEST_F(AnimatedPropRunTest, TheSpinBobPropsMoveAboutTheirAnchors) {
     EXPECT_GE(props.turns, 2);
     EXPECT_NEAR(props.farthest, 0.3f, 1.0e-4f) << "the bobber reaches its limit and no farther";
     EXPECT_GT(props.largestTurn, 1.0f) << "the spinner turns away from its anchor's facing";
+}
+
+TEST_F(AnimatedPropRunTest, TheStartupClassSetIsBuiltOnceAndLeavesNothing) {
+    const int32_t before = ClassSetInstantiations();
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=5"}), 0);
+
+    int32_t instantiations = 0;
+    int32_t left = -1;
+    ASSERT_TRUE(ReadClassSetLine(capture, &instantiations, &left));
+    EXPECT_EQ(instantiations - before, 1) << "once, at engine initialisation";
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace
