@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/actors/host_entity.h"
 #include "engine/world/entity.h"
-#include "engine/world/host_entity.h"
 #include "engine/world/message_forward_handler.h"
 #include "entities/base/class_registry.h"
 #include "entities/base/entity_base.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/game_main.h"
@@ -36,9 +37,9 @@ bool ReadAimingLine(const ScopedLogCapture& capture, AimingCounts* out) {
         if (std::sscanf(
                 line.text.c_str(),
                 "aiming props: %d spawned, %d updates, %d frames aimed, yaw time %f to %f, last yaw %f "
-                "degrees at time %f",
+                "degrees at time %f, %f m away",
                 &out->spawned, &out->updates, &out->aimedFrames, &out->yawTimeLow, &out->yawTimeHigh,
-                &out->lastYaw, &out->lastYawTime) == 7)
+                &out->lastYaw, &out->lastYawTime, &out->lastDistance) == 8)
             return true;
     }
     return false;
@@ -112,7 +113,9 @@ TEST_F(AnimatedPropRunTest, TheAimingPropsYawFollowsItsTarget) {
     EXPECT_EQ(aiming.spawned, 1);
     EXPECT_EQ(aiming.updates, kFrames);
     EXPECT_EQ(aiming.aimedFrames, kFrames) << "its target stays within range";
-    EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f) << "the target walks about the prop";
+    EXPECT_GT(aiming.lastDistance, 1.0f) << "it aims at the watcher's head, not at itself";
+    EXPECT_GT(std::fabs(aiming.lastYaw), 1.0f) << "the watcher stands off the prop's forward axis";
+    EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f);
     // The spring has caught up with the target's angle by the end: time (yaw / 90 + 1) / 2.
     EXPECT_NEAR(aiming.lastYawTime, (aiming.lastYaw / AimingEntity::kDefaultAngleRange + 1.0f) * 0.5f, 0.02f);
 }

@@ -1,4 +1,4 @@
-#include "engine/world/host_entity.h"
+#include "engine/actors/host_entity.h"
 
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
