@@ -115,4 +115,12 @@ TEST_F(FamilyBCarrierTest, AFloatSetterWithoutArgumentsPassesZero) {
     EXPECT_EQ(carrier->part.lastForwarded[0], 0u);
 }
 
+TEST_F(FamilyBCarrierTest, ARefusalOfCodeOneStopsTheSpawn) {
+    SpawnParams params;
+    SpawnParams::ConstructAt(&params, FamilyBCarrierEntity::kTypeHash, nullptr, Transform{});
+    SpawnParams::Init(&params);
+    SpawnParameterSet::Set(&params.parameters, kSpawnRefusedKey, TypedValue::MakeInt(1));
+    EXPECT_EQ(SpawnEntity(&params), nullptr);
+}
+
 }  // namespace

@@ -72,7 +72,12 @@ TEST_F(EffectToggleTest, OnlyItsMessageSwitchesTheEffectsOffAndOtherMessagesReac
     entity->objectB = entity;
     EXPECT_EQ(entity->GetObjectB(true), nullptr);
     EXPECT_EQ(entity->GetObjectB(false), entity);
+    // What it showed goes with it: an entity made later at its address shows nothing.
+    entity->SetEffects(true);
+    const void* address = entity;
     Entity::Destroy(entity);
+    EXPECT_FALSE(Entity::IsDisplayEffectOn(static_cast<const WorldEntity*>(address),
+                                           EffectToggleEntity::kFirstEffect));
 }
 
 TEST_F(EffectToggleTest, TheStartupTextIsChosenByTheFirstOfThreeBytesSet) {

@@ -137,4 +137,23 @@ TEST_F(RingTest, TheSharedRingIsBuiltOnceAndDrainedByItsFrameCall) {
     EXPECT_EQ(GetRingCounts().drains, 1);
 }
 
+TEST_F(RingTest, ADrainEmptiesItsSlotsAndARingOfOneKeepsOnlyTheNewest) {
+    WorldEntity* made = Spawn();
+    ASSERT_NE(made, nullptr);
+    RingSpawnedEntity::Cast(made)->Refresh();
+    EXPECT_EQ(Entity::GetEngineRefreshCount(made), 1u);
+    SpawnedEntityRing::Drain(&ring_);
+    EXPECT_FALSE(ring_.handles[0].IsSet());
+
+    SpawnedEntityRing one;
+    SpawnedEntityRing::Construct(&one);
+    one.capacity = 1;
+    const EntityHandle first = SpawnedEntityRing::Spawn(&one, Transform{})->GetHandle();
+    ASSERT_NE(SpawnedEntityRing::Spawn(&one, Transform{}), nullptr);
+    EXPECT_EQ(one.count, 1);
+    Entity::FlushRemovalRequests();
+    EXPECT_FALSE(first.IsLive());
+    SpawnedEntityRing::Drain(&one);
+}
+
 }  // namespace
