@@ -156,4 +156,19 @@ TEST_F(RingTest, ADrainEmptiesItsSlotsAndARingOfOneKeepsOnlyTheNewest) {
     SpawnedEntityRing::Drain(&one);
 }
 
+TEST_F(RingTest, AFailedSpawnRecordsNothingAndSendsNothing) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(RingSpawnedEntity::kTypeHash);
+    ASSERT_NE(descriptor, nullptr);
+    const ClassFactory factory = descriptor->factory;
+    descriptor->factory = nullptr;  // the engine cannot make the entity now
+    EXPECT_EQ(Spawn(), nullptr);
+    descriptor->factory = factory;
+    EXPECT_EQ(ring_.count, 0);
+    EXPECT_EQ(ring_.writeIndex, 0);
+    EXPECT_FALSE(ring_.handles[0].IsSet());
+    EXPECT_TRUE(senders_.seen.empty());
+    EXPECT_EQ(GetRingCounts().failed, 1);
+    EXPECT_EQ(GetRingCounts().spawned, 0);
+}
+
 }  // namespace
