@@ -21,6 +21,24 @@ void LimbChainSlot::Construct(LimbChainSlot* slot) {
     slot->pendingRotationJoint = -1;
 }
 
+void LimbChainSlot::ConstructStandalone(LimbChainSlot* slot) {
+    Construct(slot);
+    slot->standalone = 1;
+}
+
+void LimbChainSlot::SetupEnds(LimbChainSlot* slot, WorldEntity* owner, uint64_t chainName, int32_t /*zero*/,
+                              int32_t endCount, uint64_t end0, uint64_t end1, uint64_t end2, uint64_t end3) {
+    slot->owner = owner;
+    slot->chainName = chainName;
+    const uint64_t ends[kMaxEnds] = {end0, end1, end2, end3};
+    slot->endCount = endCount < 0 ? 0 : (endCount > kMaxEnds ? kMaxEnds : endCount);
+    for (int32_t i = 0; i < kMaxEnds; ++i) slot->endBones[i] = i < slot->endCount ? ends[i] : 0;
+}
+
+void LimbChainSlot::BindNode(LimbChainSlot* slot, uint64_t node) {
+    slot->boundNode = node;
+}
+
 void LimbChainSlot::Destruct(LimbChainSlot* slot) {
     slot->owner = nullptr;
 }

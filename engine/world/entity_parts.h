@@ -21,6 +21,11 @@ struct PoseComponent {
     Skeleton* skeleton = nullptr;
     uint64_t* bindingBlock = nullptr;  // six words, given by the class that binds a player
     int32_t bindingCount = 0;
+    int32_t updateMode = 0;  // how the engine refreshes the pose; the owner's choice
+
+    static void SetUpdateMode(PoseComponent* pose, int32_t mode) {
+        if (pose != nullptr) pose->updateMode = mode;
+    }
 };
 
 struct ModelEntry {
