@@ -134,8 +134,12 @@ TEST_F(TaskECC2Test, TheGoalFollowsTheTargetAndFallsBackToTheGoalPoint) {
 // its +z axis, not its +x, lies nearest the way back.
 TEST_F(TaskECC2Test, AnAxisTargetStretchesTheGoalAlongItsAxisNearestTheCharacter) {
     static ClassDescriptor axisClass{};
-    TypeRegistry::Register(&axisClass, nullptr, TaskECC2::kAxisTargetType, nullptr, 0, 0);
-    TypeRegistry::Build();
+    static const bool registered = [] {
+        TypeRegistry::Register(&axisClass, nullptr, TaskECC2::kAxisTargetType, nullptr, 0, 0);
+        TypeRegistry::Build();
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     WorldEntity axisTarget;
     axisTarget.transform.position = Vec4{14.0f, 0.0f, 12.0f, 1.0f};
     axisTarget.transform.rotation = Quat{0.0f, 0.25881905f, 0.0f, 0.96592583f};
