@@ -822,3 +822,41 @@ TEST_F(FollowTaskTest, TheTargetControllersFlagRaisesThePreferredDistance) {
     TaskControllerBase::Clear(follower->taskController);
     target->attachedState = nullptr;
 }
+
+// The walk's record asks the move to stay inside its container when the character's spawn
+// flag says so; the wait is over only once its time has come.
+TEST_F(FollowTaskTest, TheWalkKeepsTheContainerFlagAndTheWaitEndsOnlyAfterItsTime) {
+    follower->spawnBytes[0] = 0x02;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<MoveToTask*>(task->subTask)->params.requireInsideContainer, 1);
+    EXPECT_FALSE(task->IsWaitOver()) << "not waiting";
+
+    TaskControllerBase::Clear(follower->taskController);
+
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    ASSERT_NE(task->waitUntil, NeverStamp);
+    clock.now = task->waitUntil - 1;
+    EXPECT_FALSE(task->IsWaitOver());
+    clock.now = task->waitUntil + 1;
+    EXPECT_TRUE(task->IsWaitOver());
+}
+
+// A node that cannot resolve its record ends in its start with result 0.
+TEST_F(FollowTaskTest, AnUnresolvableRecordEndsTheStartWithResultZero) {
+    TaskD828Params params;
+    TaskD828Params::Init(&params, kWrongTypeId);
+    TaskD828 held(&params);
+    held.owner = follower->GetHandle();
+    held.controller = follower->taskController;
+    held.status = kTaskRunning;
+    held.resultId = 0xbad;
+    held.OnStart();
+    EXPECT_EQ(held.status, kTaskFinished);
+    EXPECT_EQ(held.resultId, 0u);
+}
