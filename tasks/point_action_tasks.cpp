@@ -6,6 +6,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/actors/held_item.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/world/messages.h"
 #include "engine/world/placement_table.h"
 #include "knowledge/events/event_post.h"
@@ -215,4 +216,17 @@ void TaskA268::EnterEngageState() {
 
 void TaskA268::EnterSpotState() {
     StateRunner::SwitchTo(&runner, &kSpotState);
+}
+
+void Task3F2D::DrawDebug() const {
+    const Character* c = Character::Cast(TaskNode::ResolveOwner(this));
+    if (c == nullptr) return;
+    Vec4 target{};
+    if (params.hasPoint != 0)
+        target = Transform::TransformPoint(&c->transform, params.point);
+    else if (!InteractionRecord::IsValid(&pointRecord) ||
+             !InteractionRecord::GetPosition(&pointRecord, &target))
+        return;
+    DebugDraw::Line(c->transform.position, target, kDebugColourGreen);
+    DebugDraw::Sphere(target, kDebugMarkerRadius, kDebugColourGreen);
 }

@@ -24,6 +24,7 @@ public:
     static constexpr GameTime kPace = 0x9600000000;  // 150 units
     static constexpr uint8_t kActingBit = 0x02;
     static constexpr uint8_t kFreeBit = 0x04;
+    static constexpr float kDebugMarkerRadius = 0.2f;
 
     explicit Task3F2D(const Task3F2DParams* record);
     ~Task3F2D() override { TaskNode::Destroy(this); }
@@ -32,8 +33,9 @@ public:
 
     void OnStart() override;
     void Update() override;
-    // Draws nothing headless: the target point is what a drawing shows.
-    void DrawDebug() const {}
+    // A line from the character to its target point (its free point without a given one) and a
+    // marker there; nothing while neither is known.
+    void DrawDebug() const;
 
     Task3F2DParams params;
     InteractionRecord pointRecord{};

@@ -8,6 +8,7 @@
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
 #include "engine/navigation/locomotion.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/surface_markers.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
@@ -394,4 +395,10 @@ void Task9BED::EnterWanderState() {
 }
 void Task9BED::EnterProbeState() {
     StateRunner::SwitchTo(&runner, &kProbeState);
+}
+
+void Task9BED::DebugDraw() const {
+    if (!LocationRef::IsValid(spotLocation)) return;
+    DebugDraw::Sphere(spot, kDebugSpotRadius, kDebugColourYellow);
+    DebugDraw::Line(spot, spot + surfaceNormal, kDebugColourBlue);
 }

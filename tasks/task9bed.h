@@ -44,6 +44,7 @@ public:
     static constexpr float SearchRadius = 1.0f;
     static constexpr float SearchHeight = 2.0f;
     static constexpr float ProbeRadius = 0.1f;
+    static constexpr float kDebugSpotRadius = 0.2f;
 
     explicit Task9BED(const Task9BEDParams* record);
     ~Task9BED() override = default;
@@ -54,8 +55,8 @@ public:
     void Update() override;
     void OnEnd() override;
     size_t GetStateBlockSize() const override;
-    // Draws nothing headless; the spot and normal are what a drawing shows.
-    void DebugDraw() const {}
+    // The chosen spot as a marker and its surface normal as a line, in two colours.
+    void DebugDraw() const;
     static bool FindWanderDestination(const Character* character, LocationRef* out);
 
     void EnterLingerState();

@@ -20,6 +20,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
@@ -1332,6 +1333,28 @@ TEST_F(TrackedTaskTest, ThePointTaskTurnsFirstThenActsPacedByTheSharedStamp) {
     TaskControllerBase::Clear(first.taskController);
     TaskControllerBase::Clear(second.taskController);
     *engineClock = saved;
+}
+
+// The point task draws a line from its character to the given point, in the character's frame,
+// with a marker there; without a given point and without a free point it draws nothing.
+TEST_F(TrackedTaskTest, ThePointTaskDrawsItsTargetPointOnlyWhenItHasOne) {
+    character.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    Task3F2DParams params;
+    Task3F2DParams::Init(&params);
+    Task3F2D node(&params);
+    node.owner = character.GetHandle();
+    DebugDraw::Clear();
+    node.DrawDebug();
+    EXPECT_EQ(DebugDraw::LineCount() + DebugDraw::SphereCount(), 0u) << "no point of either kind";
+    node.params.hasPoint = 1;
+    node.params.point = Vec4{0.0f, 0.0f, 2.0f, 1.0f};
+    node.DrawDebug();
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    EXPECT_EQ(DebugDraw::LineAt(0).from.z, 1.0f);
+    EXPECT_EQ(DebugDraw::LineAt(0).to.z, 3.0f);
+    EXPECT_EQ(DebugDraw::SphereAt(0).centre.x, 1.0f);
+    DebugDraw::Clear();
 }
 
 }  // namespace

@@ -364,16 +364,20 @@ TEST_F(ItemUseTaskTest, TheFirstStateFollowsThePendingItemAndTheUseFirstSwitch) 
         bool ready;
         const StateDescriptor* state;
         uint64_t heldAfter;  // the item still pending after the start
+        uint64_t playing = 0;
     } cases[] = {
         {"plain", 0, 0, true, &Task12C1::kDecideState, 0},
         {"plain with an item to equip", 0, 0x5150, true, &Task12C1::kDecideState, 0},
         {"use first with an item to equip", 1, 0x5150, true, &Task12C1::kDecideState, 0x5150},
         {"use first, ready to engage", 1, 0, true, &Task12C1::kUseState, 0},
         {"use first, not ready", 1, 0, false, &Task12C1::kDecideState, 0},
+        {"linked at the object, ready", 0, 0, true, &Task12C1::kUseState, 0, kCategory3State},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         character->item = nullptr;
+        animation->graphB.activeState = nullptr;
+        if (k.playing != 0) Play(k.playing);
         if (k.ready) MakeReadyToEngage();
         params.useFirst = k.useFirst;
         params.pendingItem = k.pendingItem;
@@ -685,8 +689,12 @@ TEST_F(ItemUseTaskTest, ThePlacedTargetsLinkDecidesTheTargetMessageAndTheUseDela
 }
 
 // A linked door decides the link: 2 only while it is free for use and the distinguished
-// character stands in front of it; a busy door, or the character elsewhere, gives 3.
+// character stands in front of it; a busy door, or the character elsewhere, gives 3. A
+// character ready to close never closes on a door in that use.
 TEST_F(ItemUseTaskTest, ALinkedDoorGivesTwoOnlyWhenFreeWithTheDistinguishedCharacterInFront) {
+    AddLinkComponent();
+    MakeReadyToEngage();
+    record.distance = 2.0f;
     class FreeDoor : public SwingDoorEntity {
     public:
         bool IsAvailableForUse() const override { return free; }
@@ -715,6 +723,7 @@ TEST_F(ItemUseTaskTest, ALinkedDoorGivesTwoOnlyWhenFreeWithTheDistinguishedChara
         Task12C1* task = Start();
         ASSERT_NE(task, nullptr);
         EXPECT_EQ(task->ClassifyTargetLink(), k.link);
+        EXPECT_EQ(task->ShouldClose(), k.link != 2);
         TaskControllerBase::Clear(character->taskController);
     }
     SetPlayerCharacter(nullptr);

@@ -4,6 +4,7 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "engine/core/random.h"
+#include "engine/render/debug_draw.h"
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/surface_markers.h"
 #include "engine/tasks/task_controller_base.h"
@@ -305,6 +306,26 @@ TEST_F(SurfaceSpotTest, ATimedStatusLimitsWhereTheCharacterWanders) {
         TaskControllerBase::Clear(runner.taskController);
     }
     runner.timedStatus = nullptr;
+}
+
+// The drawing shows the chosen spot and its surface normal, and nothing before a spot is chosen.
+TEST(Task9BEDDrawTest, TheSpotIsDrawnWithItsNormalOnlyOnceChosen) {
+    Task9BEDParams params;
+    Task9BEDParams::Init(&params);
+    Task9BED node(&params);
+    DebugDraw::Clear();
+    node.DebugDraw();
+    EXPECT_EQ(DebugDraw::SphereCount() + DebugDraw::LineCount(), 0u);
+    node.spot = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+    node.surfaceNormal = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+    node.spotLocation = LocationRef::At(node.spot);
+    node.DebugDraw();
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    ASSERT_EQ(DebugDraw::LineCount(), 1u);
+    EXPECT_EQ(DebugDraw::SphereAt(0).centre.z, 2.0f);
+    EXPECT_EQ(DebugDraw::LineAt(0).to.z, 1.0f) << "along the normal";
+    EXPECT_NE(DebugDraw::SphereAt(0).colour, DebugDraw::LineAt(0).colour);
+    DebugDraw::Clear();
 }
 
 }  // namespace

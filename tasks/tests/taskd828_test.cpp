@@ -717,6 +717,34 @@ TEST_F(FollowTaskTest, TheCurrentDestinationIsACandidateOnlyWithACarrier) {
     target->carrierHandle = EntityHandle{};
 }
 
+// A carrier whose first seat holds its driver carries the target: the search then reaches
+// farther; an empty carrier does not, and a far preferred distance finds no place.
+TEST_F(FollowTaskTest, ADrivenCarrierLetsTheSearchReachFarther) {
+    CharacterVariantB carrier;
+    carrier.transform.position = target->transform.position;
+    Character driver;
+    driver.transform.position = target->transform.position;
+    target->carrierHandle = carrier.GetHandle();
+    OfferPoints();
+    settings.preferredDistance = 35.0f;
+    follower->transform.position = Vec4{-40.0f, 0.0f, 0.0f, 1.0f};  // beyond the waiting band
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    for (const bool driven : {false, true}) {
+        SCOPED_TRACE(driven);
+        carrier.occupants[0] = driven ? driver.GetHandle() : EntityHandle{};
+        task->hasDestination = 1;
+        task->destination = LocationRef::Empty();
+        ASSERT_TRUE(task->ChooseDestination(follower));
+        EXPECT_EQ(task->hasDestination, driven ? 1 : 0);
+        if (!driven) continue;
+        const Vec4 to = LocationRef::GetPosition(task->destination) - target->transform.position;
+        EXPECT_GT(std::sqrt(to.x * to.x + to.z * to.z), 30.0f) << "on the far ring";
+    }
+    carrier.occupants[0] = EntityHandle{};
+    target->carrierHandle = EntityHandle{};
+}
+
 // Around a carried target, while walking, a free point that beats the search's quality by the
 // walking ratio is taken at once; a closer race keeps the ring's plan and resets the count.
 TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
@@ -731,11 +759,14 @@ TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
     const Vec4 spot{24.0f, 0.0f, 8.0f, 1.0f};
     InteractionPoints::Place(7, spot);
     InteractionPoints::SetScore(7, 2.0f);
-    // The search's quality is a whole number: 2.0 beats 1 by the walking ratio, not 2.
+    // The search's quality is a whole number: a point of score 2.0 beats quality 1 by the
+    // walking ratio and is taken by the retry rule, which counts; quality 2 does not win and
+    // resets the count; a search without quality hands the point over without counting.
     const struct Case {
         int32_t quality;
         bool taken;
-    } cases[] = {{1, true}, {2, false}};
+        int32_t retryCount;
+    } cases[] = {{0, true, 3}, {1, true, 4}, {2, false, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.quality);
         InteractionCandidateList list;
@@ -749,16 +780,20 @@ TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
         task->chosenAngle = 1.0f;
         task->retryCount = 3;
         ASSERT_TRUE(task->ChooseDestination(follower));
+        EXPECT_EQ(task->retryCount, k.retryCount);
         if (k.taken) {
             EXPECT_EQ(task->hasDestination, 1);
             EXPECT_NEAR(LocationRef::GetPosition(task->destination).x, spot.x, 1e-3f);
             EXPECT_EQ(task->chosenAngle, TaskD828::kNoAngle);
             EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 7);
         } else {
-            EXPECT_EQ(task->retryCount, 0);
             EXPECT_FALSE(LocationRef::IsValid(task->destination));
         }
     }
+    // No free point at all: the ring alone decides, and the task says so.
+    OfferPoints();
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_STREQ(task->statusText, "no free point");
     target->carrierHandle = EntityHandle{};
 }
 
@@ -786,4 +821,42 @@ TEST_F(FollowTaskTest, TheTargetControllersFlagRaisesThePreferredDistance) {
     EXPECT_NE(std::string(text.Text()).find("controller"), std::string::npos) << text.Text();
     TaskControllerBase::Clear(follower->taskController);
     target->attachedState = nullptr;
+}
+
+// The walk's record asks the move to stay inside its container when the character's spawn
+// flag says so; the wait is over only once its time has come.
+TEST_F(FollowTaskTest, TheWalkKeepsTheContainerFlagAndTheWaitEndsOnlyAfterItsTime) {
+    follower->spawnBytes[0] = 0x02;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_NE(task->subTask, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<MoveToTask*>(task->subTask)->params.requireInsideContainer, 1);
+    EXPECT_FALSE(task->IsWaitOver()) << "not waiting";
+
+    TaskControllerBase::Clear(follower->taskController);
+
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    ASSERT_NE(task->waitUntil, NeverStamp);
+    clock.now = task->waitUntil - 1;
+    EXPECT_FALSE(task->IsWaitOver());
+    clock.now = task->waitUntil + 1;
+    EXPECT_TRUE(task->IsWaitOver());
+}
+
+// A node that cannot resolve its record ends in its start with result 0.
+TEST_F(FollowTaskTest, AnUnresolvableRecordEndsTheStartWithResultZero) {
+    TaskD828Params params;
+    TaskD828Params::Init(&params, kWrongTypeId);
+    TaskD828 held(&params);
+    held.owner = follower->GetHandle();
+    held.controller = follower->taskController;
+    held.status = kTaskRunning;
+    held.resultId = 0xbad;
+    held.OnStart();
+    EXPECT_EQ(held.status, kTaskFinished);
+    EXPECT_EQ(held.resultId, 0u);
 }
