@@ -1573,3 +1573,34 @@ TEST_F(InvestigationStatesTest, AVariantAStartingToInvestigatePlaysItsReadyCue) 
     delete module;
     investigator.activeModule = nullptr;
 }
+
+namespace {
+
+// The search faces the default way on entry unless its target is of type 4; the lead wait
+// stays while a task runs, then stands.
+TEST_F(InvestigationStatesTest, TheSearchFacesUnlessItsTargetIsOfType4AndTheLeadWaitStaysWhileATaskRuns) {
+    Character& c = characters_[0];
+    for (const bool type4 : {false, true}) {
+        SCOPED_TRACE(type4);
+        c.faceRequest = Character::FaceRequest{};
+        module()->flagsA = type4 ? Module::kTargetOfType4 : 0;
+        Enter(Module::kSearchState);
+        EXPECT_EQ(c.faceRequest.kind == Character::FaceRequest::kDefault, !type4);
+    }
+    module()->flagsA = 0;
+
+    Enter(Module::kAwaitLeadState);
+    MoveToTaskParams walk;
+    MoveToTaskParams::Init(&walk);
+    walk.destination = LocationRef::At(Vec4{20.0f, 0.0f, 0.0f, 1.0f});
+    TaskControllerBase::Push(c.taskController, 2, MoveToTaskParams::kTypeId, &walk, sizeof walk);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(c.taskController), nullptr);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "while the task runs";
+    CancelTask();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStandState));
+    module()->runner.ClearPendingSwitch();
+}
+
+}  // namespace
