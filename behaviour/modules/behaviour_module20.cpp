@@ -45,6 +45,7 @@
 #include "navigation/object_reaction.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
+#include "tasks/component_command_tasks.h"
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -1204,12 +1205,6 @@ constexpr uint64_t kDrawControllerType = 0x610cea8978324e30;
 constexpr uint64_t kAnnounceRequestType = 0x5a2a8b2adf35ae2e;
 constexpr uint64_t kVisitTypeKind = 0x94e6e728cc40f9ba;
 
-// The announcement and the await-lead look hand over one integer option.
-struct TaskFCA3Params {
-    uint64_t type = TaskFCA3::kTypeId;
-    int32_t option = 0;
-};
-
 GameTime NowOf(const BehaviourModule20* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
 }
@@ -1543,8 +1538,8 @@ private:
             }
         } else {
             TaskFCA3Params params;
-            params.option = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 5 : 4;
-            PushTask(character, TaskFCA3::kTypeId, params);
+            TaskFCA3Params::Init(&params, (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 5 : 4);
+            PushTask(character, TaskFCA3Params::kTypeId, params);
             module->PutLocationTag();
         }
         int32_t count = 1;
@@ -1573,8 +1568,8 @@ public:
         Character* character = Owner();
         if ((module->flagsB & BehaviourModule20::kDrawnFromFar) == 0) {
             TaskFCA3Params params;
-            params.option = LookOption(module, character);
-            PushTask(character, TaskFCA3::kTypeId, params);
+            TaskFCA3Params::Init(&params, LookOption(module, character));
+            PushTask(character, TaskFCA3Params::kTypeId, params);
         }
         if (!IsWatchedVariant(character)) module->RaiseTargetEvent(false);
     }

@@ -17,11 +17,13 @@
 #include "components/ready_component.h"
 #include "components/slot_components.h"
 #include "components/table_parts.h"
+#include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/events/event_instance.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/memory/memory.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
@@ -40,6 +42,7 @@
 #include "navigation/object_reaction.h"
 #include "navigation/timed_status.h"
 #include "options/team_index.h"
+#include "tasks/action_tasks.h"
 #include "tasks/controller_slots.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
@@ -1190,7 +1193,9 @@ TEST_F(InvestigationStatesTest, TheInvestigateStateDecidesOnlyAfterItsCountdownA
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         record_.x = k.recordX;
+        module()->leadStage = 3;
         Enter(Module::kInvestigateState);
+        EXPECT_EQ(module()->leadStage, 0) << "the investigation starts from the first stage";
         clock_.now += k.waitFirst;
         int32_t decided = -1;
         for (int32_t tick = 1; tick <= 6 && decided < 0; ++tick) {
@@ -1313,16 +1318,38 @@ TEST_F(InvestigationStatesTest, TheStartWalksToTheRecordThenLooksThenAwaitsTheLe
     Character player;
     SetPlayerCharacter(&player);
     record_.x = 12.0f;
+    // An action component that takes the look, so the look task runs.
+    class AcceptingComponent : public CharacterComponent4 {
+    public:
+        bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+    };
+    Character& c = characters_[0];
+    c.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(c.componentTable, nullptr);
+    void* block = MemAlloc(sizeof(AcceptingComponent));
+    ASSERT_NE(block, nullptr);
+    auto* component = new (block) AcceptingComponent();
+    component->entity = &c;
+    ComponentTable::Set(c.componentTable, 4, component);
     Enter(Module::kStartState);
     ASSERT_EQ(knowledge_[0]->told.size(), 1u) << "the record is shared on the way";
     TaskNode* walk = TaskControllerBase::GetCurrentState(characters_[0].taskController);
     ASSERT_NE(walk, nullptr);
-    EXPECT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    EXPECT_EQ(static_cast<MoveToTask*>(walk)->params.settings.intSettingA, 0) << "both integer options 0";
+    EXPECT_EQ(static_cast<MoveToTask*>(walk)->params.settings.intSettingB, 0);
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<MoveToTask*>(walk)->params.destination).x, 12.0f)
+        << "to the record's place";
     EXPECT_TRUE(Tick());
     EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "the walk runs";
     CancelTask();
     EXPECT_TRUE(Tick()) << "the look starts";
     EXPECT_FALSE(module()->runner.HasPendingSwitch());
+    TaskNode* look = TaskControllerBase::GetCurrentState(characters_[0].taskController);
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(look, TaskFC99::StaticType()));
+    EXPECT_EQ(static_cast<TaskFC99*>(look)->params.requestValue, 256u) << "the value 256";
+    EXPECT_EQ(static_cast<TaskFC99*>(look)->params.actionKind, 2) << "mode 2";
     CancelTask();
     EXPECT_TRUE(Tick());
     EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kAwaitLeadState));
@@ -1546,3 +1573,34 @@ TEST_F(InvestigationStatesTest, AVariantAStartingToInvestigatePlaysItsReadyCue) 
     delete module;
     investigator.activeModule = nullptr;
 }
+
+namespace {
+
+// The search faces the default way on entry unless its target is of type 4; the lead wait
+// stays while a task runs, then stands.
+TEST_F(InvestigationStatesTest, TheSearchFacesUnlessItsTargetIsOfType4AndTheLeadWaitStaysWhileATaskRuns) {
+    Character& c = characters_[0];
+    for (const bool type4 : {false, true}) {
+        SCOPED_TRACE(type4);
+        c.faceRequest = Character::FaceRequest{};
+        module()->flagsA = type4 ? Module::kTargetOfType4 : 0;
+        Enter(Module::kSearchState);
+        EXPECT_EQ(c.faceRequest.kind == Character::FaceRequest::kDefault, !type4);
+    }
+    module()->flagsA = 0;
+
+    Enter(Module::kAwaitLeadState);
+    MoveToTaskParams walk;
+    MoveToTaskParams::Init(&walk);
+    walk.destination = LocationRef::At(Vec4{20.0f, 0.0f, 0.0f, 1.0f});
+    TaskControllerBase::Push(c.taskController, 2, MoveToTaskParams::kTypeId, &walk, sizeof walk);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(c.taskController), nullptr);
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module()->runner.HasPendingSwitch()) << "while the task runs";
+    CancelTask();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module()->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStandState));
+    module()->runner.ClearPendingSwitch();
+}
+
+}  // namespace

@@ -207,7 +207,9 @@ TEST(Module24Placement, BesideTheCarrierOnlyWhileTheBoundCharacterRidesItAttache
         bound.carrierRecord.seatIndex = k.seat;
         Transform out;
         EXPECT_EQ(Module::ComputePlacement(&self, &out), k.placed);
-        if (k.placed) EXPECT_NEAR(out.position.z, 2.5f, 1e-4f);
+        if (k.placed) {
+            EXPECT_NEAR(out.position.z, 2.5f, 1e-4f);
+        }
     }
 }
 

@@ -1305,3 +1305,26 @@ TEST_F(CompanionTest, AnUnsettledTurnFollowsAndTheApproachCuesOnlyItsEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a bound character the greeting's approach looks at the companion's fallback point
+// and names nobody.
+TEST_F(CompanionTest, WithoutABoundCharacterTheApproachLooksAtTheFallbackPoint) {
+    ASSERT_NE(GiveAcceptingComponent(&companion_, 0), nullptr);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.companionStamp = clock_.now;
+    Enter(Module::kStateC);
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    auto* look = static_cast<TaskFC99*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(look, TaskFC99::StaticType()));
+    const Vec4 fallback = Character::GetFallbackPoint(&companion_);
+    EXPECT_EQ(look->params.target.x, fallback.x);
+    EXPECT_EQ(look->params.target.z, fallback.z);
+    EXPECT_EQ(look->params.targetHandle, EntityHandle{});
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+}
+
+}  // namespace

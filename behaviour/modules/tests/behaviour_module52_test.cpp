@@ -368,6 +368,8 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
     module_->Activate(&escort_, 0, 0);
     StateRunner::Sync(&module_->runner);
     EXPECT_TRUE(module_->InState(Module::kSeekState));
+    ASSERT_NE(escort_.controllerSlots, nullptr);
+    EXPECT_EQ(escort_.controllerSlots->bankA[1].type, 0xa1b073aa819d8bc9u) << "the escort's controller";
     EXPECT_EQ(module_->lastAnnounceStamp, kNeverTime);
     EXPECT_NE(escort_.engineOverrides, 0);
     EXPECT_EQ(escort_.navAgentMode, 4);
@@ -393,7 +395,13 @@ TEST_F(EscortTest, ActivationSeeksFarFromTheDistinguishedCharacterAndTheRunEndsW
 
     module_->OnSwitchRequest(&escort_, "", "");
     EXPECT_FALSE(module_->Update(&escort_));
+    MoveToTaskParams walk;
+    MoveToTaskParams::Init(&walk);
+    walk.destination = LocationRef::At(Vec4{20.0f, 0.0f, 0.0f, 1.0f});
+    TaskControllerBase::Push(escort_.taskController, 2, MoveToTaskParams::kTypeId, &walk, sizeof walk);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(escort_.taskController), nullptr);
     module_->End(&escort_);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(escort_.taskController), nullptr) << "the end cancels it";
     EXPECT_EQ(escort_.engineOverrides, 0);
     EXPECT_NE(escort_.navAgentMode, 4) << "the escort's navigation mode is given back";
     RequestHolder::Clear(escort_.requestSlot);
@@ -972,13 +980,19 @@ TEST_F(EscortTest, AHeldPlainPointIsWalkedToAndAnInvalidOneIsNotUsed) {
     // The walk's look controller is built in the escort's slots.
     ASSERT_NE(escort_.controllerSlots, nullptr);
     escort_.interaction.pointId = 4;
+    InteractionPoints::Place(4, Vec4{6.0f, 0.0f, 2.0f, 1.0f});
     module_->UseHeldPoint();
     TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
     ASSERT_NE(walk, nullptr);
-    EXPECT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
     EXPECT_EQ(escort_.controllerSlots->bankA[3].type, 0x6a771318f6fe2cb8u);
+    LocationRef goal;
+    static_cast<MoveToTask*>(walk)->GetDestination(&goal);
+    EXPECT_NEAR(LocationRef::GetPosition(goal).x, 6.0f, 1e-4f) << "to the point";
+    EXPECT_NEAR(LocationRef::GetPosition(goal).z, 2.0f, 1e-4f);
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kPointMoveState));
     module_->runner.ClearPendingSwitch();
     TaskControllerBase::CancelCurrent(escort_.taskController);
+    InteractionPoints::Reset();
     escort_.interaction = InteractionRecord{};
 }
