@@ -614,14 +614,20 @@ TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
 }
 
 TEST_F(ItemModeTest, AHeldItemHoldsAfterItsEquipClipAndThenStartsTheAuxiliaryAction) {
+    FileClip(0, ItemMode::kAuxLayer, 1.0f);
+    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
+    item_->Update();
+    EXPECT_FALSE(ContactState::IsActive(&item_->auxRequest)) << "nothing held: no auxiliary action";
     Selected()->use.holdFlag = 1;
     HandleRecord trigger;
     character_.handleRecord = &trigger;  // a trigger naming nothing is not available
     ASSERT_TRUE(item_->BeginEquipClip());
     EXPECT_EQ(item_->holdActive, 1);
-    FileClip(0, ItemMode::kAuxLayer, 1.0f);
-    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
-    item_->Update();  // no equip clip plays and no equip layer: the hold ends at once
+    item_->boundPlayerB.state = AnimActionPlayer::kPlaying;  // the equip clip still young
+    item_->Update();
+    EXPECT_EQ(item_->holdActive, 1);
+    AnimActionPlayer::Abort(&item_->boundPlayerB);
+    item_->Update();  // no equip clip plays and no equip layer: the hold ends
     EXPECT_EQ(item_->holdActive, 0);
     EXPECT_TRUE(ContactState::IsActive(&item_->auxRequest));
     EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_aux"));
