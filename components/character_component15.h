@@ -222,6 +222,9 @@ public:
     void SetAlertLevel(int32_t alertLevel, int32_t previous, bool notify);
     void SetAlertParameter(bool high);
     float GetBlendValue(bool* outSeatZero) const;
+    // A state request's target transform: the graph keeps it for the state it was asked for.
+    static void RequestStateAt(AnimGraph* graph, uint64_t state, float blendIn, float blendOut, uint8_t mode,
+                               const Transform& target);
     // The owner's locomotion record takes the carrier node's time and value a ride action follows.
     static void FollowCarrierNode(AnimationComponent* ownerAnimation, const AnimState* node);
     // The reaction a rider plays for an alert; kept, as the reaction itself is the graph's.

@@ -12,6 +12,7 @@
 #include "character/class/character.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/ik_chain.h"
@@ -40,12 +41,13 @@ constexpr uint64_t kLimbBonesA[3] = {HashName64("bone_arm_l_upper"), HashName64(
 constexpr uint64_t kLimbBonesB[3] = {HashName64("bone_arm_r_upper"), HashName64("bone_arm_r_lower"),
                                      HashName64("bone_hand_r")};
 constexpr uint8_t kCarryFlagBit = 0x40;   // record flag byte A
-constexpr uint8_t kRootMotionBit = 0x01;  // record flag byte A
-constexpr uint8_t kRiderNodeBit = 0x10;   // record flag byte B
-constexpr uint8_t kOwnKeyBit = 0x08;      // record flag byte C
-constexpr uint8_t kNodeFlagBit = 0x20;    // record flag byte C
-constexpr uint8_t kRiderFlagBit = 0x02;   // the owner's entity flags
-constexpr uint64_t kLevelFlag = 0x10;     // the owner's state flags, cleared by kind 37
+constexpr uint8_t kRootMotionBit = 0x01;  // record flag byte A: the sample is mirrored
+constexpr uint64_t kRootMotionTrack = 0x5fed8d7a1d8cf89;
+constexpr uint8_t kRiderNodeBit = 0x10;  // record flag byte B
+constexpr uint8_t kOwnKeyBit = 0x08;     // record flag byte C
+constexpr uint8_t kNodeFlagBit = 0x20;   // record flag byte C
+constexpr uint8_t kRiderFlagBit = 0x02;  // the owner's entity flags
+constexpr uint64_t kLevelFlag = 0x10;    // the owner's state flags, cleared by kind 37
 constexpr uint64_t kSpecialNodeBit = uint64_t{1} << 42;
 constexpr uint32_t kFollowUpStateFlag = 1u << 26;  // the active state's flag word
 const Vec4 kInvalidVector{0.0f, 0.0f, 0.0f, -1.0f};
@@ -179,6 +181,29 @@ Character* ActionNodeComponent::GetOwnerCharacter() const {
     return character;
 }
 
+namespace {
+
+// The owner stands where the record's clip, played from the placement, has moved its root by
+// the record's sample time; false, the owner left where it is, without that clip or track.
+bool PlaceByRootMotion(Character* character, AnimationComponent* animation, const ActionNodeRecord* record,
+                       const ActionNodePlacement* placement) {
+    ClipHandle handle{};
+    const AnimClip* clip = AnimationComponent::FindClip(animation, &handle, record->key) != nullptr
+                               ? ResourceHandle::Resolve(&handle)
+                               : nullptr;
+    if (clip == nullptr) return false;
+    Transform world;
+    Transform::GetWorld(&placement->transform, &world);
+    Transform placed;
+    if (!AnimClip::SampleRootMotion(AnimationComponent::GetRigId(animation), clip, record->sampleTime, world,
+                                    kRootMotionTrack, &placed, (record->flagsA & kRootMotionBit) != 0))
+        return false;
+    Entity::PlaceAt(character, placed);
+    return true;
+}
+
+}  // namespace
+
 bool ActionNodeComponent::Start(const ActionNodeRecord* record, int32_t a, int32_t b,
                                 const ActionNodePlacement* placement, int32_t p) {
     Character* character = GetOwnerCharacter();
@@ -204,13 +229,8 @@ bool ActionNodeComponent::Start(const ActionNodeRecord* record, int32_t a, int32
             character->snapVector = Vec4{};
             if (snapKind) character->snapState |= Character::kSnapActive;
         }
-        if (placement != nullptr) {
-            // The placement's world transform stands for the clip's sampled root motion.
-            Transform world;
-            Transform::GetWorld(&placement->transform, &world);
-            Entity::PlaceAt(character, world);
-            if (snapKind) character->snapState &= ~Character::kSnapActive;
-        }
+        if (placement != nullptr && PlaceByRootMotion(character, animation, record, placement) && snapKind)
+            character->snapState &= ~Character::kSnapActive;
     }
     if (Character::IsNavAgentRegistered(character)) character->navAgent.state &= ~NavAgent::kNodeDrivenBit;
     if ((record->flagsC & kNodeFlagBit) != 0) Entity::ApplyNodeFlag(character);

@@ -712,9 +712,29 @@ void CharacterComponent7::FollowAuxController() {
     AuxController::Enable(controller);
 }
 
+void CharacterComponent7::FireClipEvent(const AnimActionPlayer* player, uint8_t* fired, uint64_t event,
+                                        float defaultTime, bool eventB) {
+    if (!AnimActionPlayer::IsPlaying(player) || *fired != 0) return;
+    const AnimState* node = AnimActionPlayer::GetActiveNode(player);
+    if (node == nullptr) return;
+    const AnimClip* clip = node->clipKey != 0 ? AnimClips::Find(node->clipKey) : nullptr;
+    bool found = true;
+    const float threshold = AnimClip::FindEventTime(clip, event, defaultTime, &found);
+    if (AnimState::GetTime(node) < threshold) return;
+    if (Character* character = OwnerCharacter()) {
+        if (eventB)
+            character->OnItemEventB(!found);
+        else
+            character->OnItemEventA(!found);
+    }
+    *fired = 1;
+}
+
 void CharacterComponent7::LateUpdate() {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Update(player);
+    FireClipEvent(&playerB, &eventBFired, kEventBKey, kEventBDefaultTime, true);
+    FireClipEvent(&playerA, &eventAFired, kEventAKey, kEventADefaultTime, false);
     ItemActionHelper::Update(&itemHelper, &playerC);
     if (alternateOn == 0) return;
     // While riding with the alternate pose on, the carried layer is asked for again once it has

@@ -200,6 +200,13 @@ public:
     virtual bool IsItemActionBlocked(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
     static constexpr int32_t kAuxController = 2;
     bool PlayPoseAction();
+    // The pose action without stopping the other players, then the owner's keyed pose.
+    bool PlayPoseActionKeyed();
+    static constexpr uint64_t kPoseActionKey = 0xa37e161ff0e79754;
+    static constexpr uint64_t kEventBKey = 0xc8a2fc9ae2f48740;
+    static constexpr uint64_t kEventAKey = 0x94244d2d5ca8b3ec;
+    static constexpr float kEventADefaultTime = 0.5f;
+    static constexpr float kEventBDefaultTime = 0.5f;
     bool PlayPlacedAction(const Transform& transform, bool notify);
     // The equipped item when it is of the special type and its action started; else null.
     InventoryItem* PlaySpecialAction(int32_t a, int32_t b);
@@ -288,6 +295,10 @@ private:
     // The update's hold step: once the equip clip and its layer have run long enough, the
     // auxiliary action starts.
     void EndHold();
+    // LateUpdate's event steps: once the player's node has played up to the clip's event time
+    // (the default time when its clip names none), the owner hears of it, once per action.
+    void FireClipEvent(const AnimActionPlayer* player, uint8_t* fired, uint64_t event, float defaultTime,
+                       bool eventB);
     // The update's step for the owner's auxiliary controller: on while an item is equipped.
     void FollowAuxController();
     void ResetDeferredMode();

@@ -244,6 +244,18 @@ bool CharacterComponent7::PlayPoseAction() {
     return true;
 }
 
+bool CharacterComponent7::PlayPoseActionKeyed() {
+    AnimationComponent* on = Animation();
+    AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
+    TargetParams params;
+    TargetParams::Init(&params);
+    params.blendIn = kActionBlendIn;
+    AnimActionPlayer::Play(&playerB, on, kPoseAction, &params, 1);
+    const bool applied = Character::ApplyPoseKey(OwnerCharacter(), kPoseActionKey, 0);
+    eventBFired = 0;
+    return applied;
+}
+
 bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool /*notify*/) {
     AnimationComponent* on = Animation();
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);

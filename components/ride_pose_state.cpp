@@ -56,8 +56,12 @@ void RequestPoseAction(RidePoseState* pose, Character* owner, uint64_t action) {
         ride != nullptr ? ride->Animation() : Entity::GetAnimationComponent(owner);
     AnimGraph* graph = animation != nullptr ? AnimationComponent::GetGraph(animation) : nullptr;
     if (graph == nullptr) return;
-    AnimGraph::RequestState(graph, action, CharacterComponent15::kPerformBlendIn,
-                            CharacterComponent15::kPerformBlendIn, 0);
+    Transform seatPoint;
+    uint8_t found = 0;
+    if (ride != nullptr) ride->GetSeatPoint(&seatPoint, &found);
+    if (found == 0) seatPoint = owner->transform;
+    CharacterComponent15::RequestStateAt(graph, action, CharacterComponent15::kPerformBlendIn,
+                                         CharacterComponent15::kPerformBlendIn, 0, seatPoint);
     ++pose->actionRequests;
 }
 

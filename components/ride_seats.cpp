@@ -41,9 +41,8 @@ void ApplyLayerBlend(const WorldEntity* rider, float blend, uint8_t mode) {
     LayerStack::ApplyControllerState(stack, record);
 }
 
-// The state request carries the seat point the rider aims at; the graph keeps the request.
-void RequestRideState(AnimGraph* graph, uint64_t state, float blend, uint8_t mode) {
-    AnimGraph::RequestState(graph, state, blend, blend, mode);
+void RequestRideState(AnimGraph* graph, uint64_t state, float blend, uint8_t mode, const Transform& target) {
+    CharacterComponent15::RequestStateAt(graph, state, blend, blend, mode, target);
 }
 
 }  // namespace
@@ -117,7 +116,7 @@ void CharacterComponent15::Mount(bool immediate, bool warped, RideSide side) {
         SetSeatOneByte(entity, seat == 1);
         const RideActionEntry* entry = FindActionEntry(action);
         const float blend = warped ? 0.0f : entry != nullptr ? entry->mountBlend : kPerformBlendIn;
-        RequestRideState(graph, action, blend, 2);
+        RequestRideState(graph, action, blend, 2, seat == 1 ? seatPoint1 : seatPoint0);
         flags |= kReapplySeatPoints;
         mountTime = NowOf(entity);
         mountFrame = CurrentFrame();
@@ -165,7 +164,7 @@ void CharacterComponent15::SwitchSeat(int32_t newSeat, bool immediate, bool from
     SetSeatOneByte(entity, seat != 1);
     const RideTuning* tuning = GetTuning();
     RequestRideState(graph, action, tuning != nullptr ? tuning->switchBlend : kDefaultBlendTime,
-                     tuning != nullptr ? tuning->switchLayer : 0);
+                     tuning != nullptr ? tuning->switchLayer : 0, seat == 1 ? seatPoint0 : seatPoint1);
     mountTime = NowOf(entity);
     flags |= kReapplySeatPoints;
     flags2 |= kSwitchingSeat;
@@ -198,7 +197,11 @@ bool CharacterComponent15::StartDismount() {
     action = ContinueNameHash(action, kSeatZeroSuffix);
     ComputeSeatPoints();
     SetSeatOneByte(entity, false);
-    RequestRideState(OwnerGraph(), action, kDismountBlend, 3);
+    // The exit action ends where the carrier lets the rider out.
+    Transform exitPoint = seat == 1 ? seatPoint1 : seatPoint0;
+    if (CarrierSeatController* exit = CharacterVariantB::GetControlInterface(ridden))
+        exitPoint = exit->GetExitTransform(Owner(), seat == 1);
+    RequestRideState(OwnerGraph(), action, kDismountBlend, 3, exitPoint);
     ridden->riderEventRider = EntityHandle::FromEntity(entity);
     ridden->riderEventTime = NowOf(entity) + kDismountEventDelay;
     LeaveCarrier(kDismountBlend, 3);
@@ -282,6 +285,14 @@ bool CharacterComponent15::SeatPointFor(const SeatPoints& points, uint64_t typeK
     else
         *out = seatOne ? points.seatPoint1 : points.seatPoint0;
     return true;
+}
+
+void CharacterComponent15::RequestStateAt(AnimGraph* graph, uint64_t state, float blendIn, float blendOut,
+                                          uint8_t mode, const Transform& target) {
+    if (graph == nullptr) return;
+    AnimGraph::RequestState(graph, state, blendIn, blendOut, mode);
+    graph->activeTarget = target;
+    graph->activeTargetState = state;
 }
 
 bool CharacterComponent15::VisitSeatPoint(AnimGraph::Node* node, void* context) {

@@ -130,9 +130,9 @@ void CharacterComponent15::PlayRideAction(AnimGraph* graph, CharacterVariantB* r
         }
     }
     const int32_t s = followSwitch && IsSwitchingSeat() ? 1 - seat : seat;
-    AnimGraph::RequestState(graph, rideAction, blendIn, blendOut >= 0.0f ? blendOut : blendIn,
-                            mode == kFreeMode ? 0 : static_cast<uint8_t>(layer | (layerFlag ? 0x80 : 0)));
-    carrierPoint = s == 1 ? seatPoint1 : seatPoint0;
+    RequestStateAt(graph, rideAction, blendIn, blendOut >= 0.0f ? blendOut : blendIn,
+                   mode == kFreeMode ? 0 : static_cast<uint8_t>(layer | (layerFlag ? 0x80 : 0)),
+                   s == 1 ? seatPoint1 : seatPoint0);
     lastRideMode = mode;
     ++rideActionsPlayed;
 }

@@ -3087,6 +3087,24 @@ public:
     }
     SpecialRideBlend specialRideBlend{};
     uint8_t specialRideBlendSet = 0;
+    // The item clips' two timed events; defaultTime: the clip named no time of its own.
+    virtual void OnItemEventA(bool defaultTime) {
+        ++itemEventsA;
+        itemEventDefault[0] = defaultTime ? 1 : 0;
+    }
+    virtual void OnItemEventB(bool defaultTime) {
+        ++itemEventsB;
+        itemEventDefault[1] = defaultTime ? 1 : 0;
+    }
+    uint32_t itemEventsA = 0;
+    uint32_t itemEventsB = 0;
+    uint8_t itemEventDefault[2] = {};
+    // The character's upper-body pose plays the key from now on; false, nothing played, for
+    // key 0. While the character has a pose override of its own, item actions leave it.
+    static bool ApplyPoseKey(Character* character, uint64_t key, int32_t flags);
+    static constexpr float kPoseKeyBlend = 0.2f;
+    bool HasPoseOverride() const { return poseOverride != 0; }
+    uint8_t poseOverride = 0;
     CueSlot cueSlots[2];
     int32_t lookAtIndex = -1;
     EntityHandle lookAtHandle;

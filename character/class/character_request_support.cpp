@@ -100,6 +100,12 @@ void Character::RefreshRide(Character* character) {
     character->rideRefresh = 1;
 }
 
+bool Character::ApplyPoseKey(Character* character, uint64_t key, int32_t flags) {
+    if (character == nullptr || key == 0) return false;
+    Entity::StartPose(character, 0, key, kPoseKeyBlend, flags);
+    return true;
+}
+
 void Character::EvaluateSelectionSet(Character* character) {
     character->selectionSkip = 0;
 }

@@ -8,6 +8,7 @@
 #include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component27.h"
+#include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/ik_chain.h"
 #include "engine/core/assert.h"
@@ -417,8 +418,23 @@ TEST_F(ActionNodeTest, OnlyAnInstantStartPlacesAndSnapsTheOwner) {
     EXPECT_EQ(owner_.snapKey, 0u);
     EXPECT_NE(owner_.snapState & Character::kSnapActive, 0) << "a snap without a placement stays on";
     ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
-    EXPECT_FLOAT_EQ(owner_.transform.position.x, 3.0f);
+    EXPECT_FLOAT_EQ(owner_.transform.position.x, 0.0f) << "no clip of the key: nothing to sample";
+    EXPECT_NE(owner_.snapState & Character::kSnapActive, 0);
+
+    // The clip's root moves 1 m along x over the whole clip; half of it is sampled.
+    AnimClip clip{};
+    clip.key = 0x42;
+    clip.duration = 1.0f;
+    clip.tracks[0].name = 0x5fed8d7a1d8cf89;
+    clip.tracks[0].displacement = {1.0f, 0.0f, 0.0f, 0.0f};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    record.sampleTime = 0.5f;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
+    EXPECT_FLOAT_EQ(owner_.transform.position.x, 3.5f) << "the placement moved by the sampled root";
+    EXPECT_FLOAT_EQ(owner_.transform.position.z, 4.0f);
     EXPECT_EQ(owner_.snapState & Character::kSnapActive, 0) << "placed: the snap ends";
+    AnimClips::Remove(0x42);
 }
 
 TEST_F(ActionNodeTest, ANodeWithADurationEndsThroughItsStepsAndReports) {

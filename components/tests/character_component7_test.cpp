@@ -12,6 +12,7 @@
 #include "engine/actors/aux_controller.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/attach_record.h"
 #include "engine/animation/keyed_value_set.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/animation/variant_channel.h"
@@ -614,14 +615,20 @@ TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
 }
 
 TEST_F(ItemModeTest, AHeldItemHoldsAfterItsEquipClipAndThenStartsTheAuxiliaryAction) {
+    FileClip(0, ItemMode::kAuxLayer, 1.0f);
+    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
+    item_->Update();
+    EXPECT_FALSE(ContactState::IsActive(&item_->auxRequest)) << "nothing held: no auxiliary action";
     Selected()->use.holdFlag = 1;
     HandleRecord trigger;
     character_.handleRecord = &trigger;  // a trigger naming nothing is not available
     ASSERT_TRUE(item_->BeginEquipClip());
     EXPECT_EQ(item_->holdActive, 1);
-    FileClip(0, ItemMode::kAuxLayer, 1.0f);
-    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
-    item_->Update();  // no equip clip plays and no equip layer: the hold ends at once
+    item_->boundPlayerB.state = AnimActionPlayer::kPlaying;  // the equip clip still young
+    item_->Update();
+    EXPECT_EQ(item_->holdActive, 1);
+    AnimActionPlayer::Abort(&item_->boundPlayerB);
+    item_->Update();  // no equip clip plays and no equip layer: the hold ends
     EXPECT_EQ(item_->holdActive, 0);
     EXPECT_TRUE(ContactState::IsActive(&item_->auxRequest));
     EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_aux"));
@@ -686,6 +693,56 @@ TEST_F(ItemModeTest, TheAuxiliaryControllerFollowsTheEquippedItemAndTheSwitch) {
     item_->SetAuxEnabled(true);
     EXPECT_FALSE(AuxController::IsEnabled(controller)) << "not while it is not wanted";
     Entity::ForgetAuxControllers(&character_);
+}
+
+TEST_F(ItemModeTest, TheClipEventsReachTheOwnerOncePerActionAtTheirTime) {
+    // The pose clip names event B at 0.1 s; the placed clip names none (the default time).
+    AnimClip& pose = clips_[0];
+    pose.key = ItemMode::kPoseAction;
+    pose.duration = 1.0f;
+    pose.events[0] = {ItemMode::kEventBKey, 0.1f};
+    pose.eventCount = 1;
+    AnimClips::File(&pose);
+    AnimGraph* graph = AnimationComponent::GetGraph(animation_);
+    graph->blocked = 1;  // the graph holds the actions, so the players keep playing
+    AnimState node{ItemMode::kPoseAction, 0.0f, 0, 1.0f};
+    node.clipKey = ItemMode::kPoseAction;
+    graph->activeState = &node;
+    ASSERT_TRUE(item_->PlayPoseAction());
+    node.playTime = 0.05f;
+    item_->LateUpdate();
+    EXPECT_EQ(character_.itemEventsB, 0u) << "before its time";
+    node.playTime = 0.1f;
+    item_->LateUpdate();
+    EXPECT_EQ(character_.itemEventsB, 1u);
+    EXPECT_EQ(character_.itemEventDefault[1], 0) << "the clip named its time";
+    item_->LateUpdate();
+    EXPECT_EQ(character_.itemEventsB, 1u) << "once per action";
+
+    Transform at;
+    ASSERT_TRUE(item_->PlayPlacedAction(at, false));
+    node.nameHash = node.clipKey = ItemMode::kPlacedAction;
+    node.playTime = ItemMode::kEventADefaultTime - 0.01f;
+    item_->LateUpdate();
+    EXPECT_EQ(character_.itemEventsA, 0u);
+    node.playTime = ItemMode::kEventADefaultTime;
+    item_->LateUpdate();
+    EXPECT_EQ(character_.itemEventsA, 1u);
+    EXPECT_EQ(character_.itemEventDefault[0], 1) << "a clip without the event: the default time";
+    EXPECT_EQ(character_.itemEventsB, 1u) << "the pose action was stopped by the placed one";
+    graph->activeState = nullptr;
+}
+
+TEST_F(ItemModeTest, TheKeyedPoseActionAppliesTheOwnersPoseKeyAndKeepsTheOtherPlayers) {
+    AnimationComponent::GetGraph(animation_)->blocked = 1;  // the players keep playing
+    Transform at;
+    ASSERT_TRUE(item_->PlayPlacedAction(at, false));
+    EXPECT_TRUE(item_->PlayPoseActionKeyed());
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerA)) << "the placed action goes on";
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, ItemMode::kPoseActionKey);
+    EXPECT_FALSE(Character::ApplyPoseKey(&character_, 0, 0)) << "key 0 plays nothing";
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, ItemMode::kPoseActionKey);
 }
 
 TEST_F(ItemModeTest, TheAlternateRequestsTryTheCarrierThenTheirOwnLayer) {

@@ -79,6 +79,7 @@ protected:
         Engine::SetAlternativeMode(false);
         Engine::SetGlobalLevel(0, 0.0f);
         SurfacePoints::Clear();
+        Entity::ForgetPlacement(&carrier_);  // leaving stops the carrier; the next test starts clean
     }
 
     void NextFrame() { ++frame_->frameCounter; }
@@ -179,6 +180,9 @@ TEST_F(RideTest, MountingSeatZeroPlaysTheSidesFrontActionAndPlacesTheRider) {
     EXPECT_FLOAT_EQ(ride_->seatPoint1.position.z, -0.5f);
     EXPECT_EQ(Entity::GetAttachRecord(&rider_)->seatOne, 0);
     EXPECT_EQ(CharacterVariantB::GetOccupantOfTypeY(&carrier_, 0), &rider_);
+    EXPECT_EQ(graph_->activeTargetState, graph_->requestedState) << "the mount aims at its seat";
+    EXPECT_FLOAT_EQ(graph_->activeTarget.position.y, 1.2f);
+    EXPECT_FLOAT_EQ(graph_->activeTarget.position.z, 0.5f);
 }
 
 TEST_F(RideTest, TheSideGivenOrTheRidersPositionPicksTheMountSide) {
@@ -223,6 +227,7 @@ TEST_F(RideTest, TheSameSeatAgainChangesNothingAndAnEarlySwitchWaits) {
     ride_->SwitchSeat(1, false, true);
     EXPECT_EQ(graph_->requestedState, Ride::kSwitchToSeatOne);
     EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.4f) << "the tuning's switch blend";
+    EXPECT_FLOAT_EQ(graph_->activeTarget.position.z, -0.5f) << "toward the seat it goes to";
     EXPECT_NE(ride_->flags2 & Ride::kSwitchingSeat, 0);
     EXPECT_NE(ride_->flags2 & Ride::kSwitchFromPending, 0);
     EXPECT_EQ(ride_->pendingSwitch.pending, 0);
@@ -268,6 +273,27 @@ TEST_F(RideTest, APassengerNeverPlaysAnExitAndDropsItsRequestOnceTheFrontSeatIsT
     EXPECT_EQ(ride_->GetCarrier(), &carrier_);
 }
 
+// A carrier whose exit for the back seat lies elsewhere than for the front one.
+class SeatedExit : public CarrierSeatController {
+public:
+    Transform GetExitTransform(const Character* /*rider*/, bool seatIsOne) override {
+        Transform out;
+        out.position = {seatIsOne ? -5.0f : 5.0f, 0.0f, 0.0f, 1.0f};
+        return out;
+    }
+};
+
+TEST_F(RideTest, TheExitAimsAtTheFrontSeatsExit) {
+    SeatedExit exit;
+    carrier_.seatController = &exit;
+    GiveSeat(0);
+    NextFrame();
+    ASSERT_TRUE(ride_->RequestDismount(false));
+    ASSERT_TRUE(ride_->StartDismount());
+    EXPECT_FLOAT_EQ(graph_->activeTarget.position.x, 5.0f);
+    carrier_.seatController = &controller_;
+}
+
 TEST_F(RideTest, ExitSideTwoKeepsTheDismountWaitingAndTheNextFrameLeaves) {
     GiveSeat(0);
     NextFrame();
@@ -283,6 +309,8 @@ TEST_F(RideTest, ExitSideTwoKeepsTheDismountWaitingAndTheNextFrameLeaves) {
     EXPECT_TRUE(ride_->StartDismount());
     EXPECT_EQ(graph_->requestedState, ContinueNameHash(Ride::kDismountSideOne, "_front"));
     EXPECT_FLOAT_EQ(graph_->requestBlend[0], Ride::kDismountBlend);
+    EXPECT_EQ(graph_->activeTargetState, graph_->requestedState);
+    EXPECT_FLOAT_EQ(graph_->activeTarget.position.x, 20.0f) << "the exit ends where the carrier lets out";
     EXPECT_EQ(graph_->requestMode, 3);
     EXPECT_EQ(ride_->flags & (Ride::kDismountWanted | Ride::kDismountWaiting), 0);
     EXPECT_EQ(ride_->GetCarrier(), nullptr);
@@ -911,6 +939,30 @@ TEST_F(RideUpdateTest, TheFrontRiderDrivesTheCarriersControlModuleAndItsRideObje
     ride_->SyncCarrierControl();
     EXPECT_EQ(module.lastMoving, 1);
     EXPECT_EQ(object->controls, 1u) << "a finished ride object takes no control";
+    carrier_.controlModule = nullptr;
+}
+
+TEST_F(RideUpdateTest, ABoardingOrLeavingRiderDrivesItsCarrierAsMovingAndNoCarrierIsDrivenByNobody) {
+    ride_->SyncCarrierControl();  // no carrier at all: nothing to drive
+    CarrierControlModule module;
+    carrier_.controlModule = &module;
+    GiveSeat(0);
+    PlayState(ContinueNameHash(Ride::kMountRight, "_front"), 0.2f);
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 1u);
+    EXPECT_EQ(module.lastMoving, 1) << "mounting";
+
+    // Leaving, the carrier it left is still driven while the dismount plays.
+    ride_->LeaveCarrier(0.0f, 3);
+    ASSERT_EQ(ride_->GetCarrier(), nullptr);
+    PlayState(Ride::kDismountSideOne, 0.2f);
+    module.lastMoving = 0;
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 2u);
+    EXPECT_EQ(module.lastMoving, 1);
+    PlayState(Ride::kRidingState, 0.2f);
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 2u) << "gone and not dismounting: nothing to drive";
     carrier_.controlModule = nullptr;
 }
 
