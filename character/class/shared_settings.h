@@ -105,6 +105,8 @@ struct SharedSettingsRecord {
     uint8_t approachHurryCheck = 1;
     // How near a member must stand to a hit ally to be told of the attack (m).
     float alertRadius = 20.0f;
+    // Set: no character's look-ahead segments block its item use.
+    uint8_t lookAheadOff = 0;
 
     // Puts the record back to its start values.
     static void Reset(SharedSettingsRecord* record);

@@ -6,6 +6,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/aim_run_counts.h"
 #include "character/core/character_definition.h"
@@ -460,7 +461,9 @@ bool Character::ValidateLookAheadPoint(const Character* c, const ProbePoint* poi
 
 bool Character::IsLookAheadBlocked(const Character* c) {
     PointList* points = c->lookAheadPoints;
-    if (PointList::GetState(points) == PointList::kNoLookAhead) return false;
+    if (GetSharedSettingsRecord()->lookAheadOff != 0 ||
+        PointList::GetState(points) == PointList::kNoLookAhead)
+        return false;
     const ProbePoint* segment = PointList::GetPoint(points, kFirstLookAheadPoint);
     if (!ValidateLookAheadPoint(c, segment)) {
         ValidateLookAheadPoint(c, PointList::GetPoint(points, kSecondLookAheadPoint));

@@ -10,6 +10,7 @@
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
+#include "character/class/shared_settings.h"
 #include "character/core/action_record.h"
 #include "character/core/cone_target_set.h"
 #include "character/core/item_data.h"
@@ -747,6 +748,12 @@ TEST_F(LookAheadBlock, OnlyAnotherLiveSnapshotWithinOneOfTheSegmentOnThisSideBlo
         other_->scriptId = k.scriptId;
         EXPECT_EQ(Character::IsLookAheadBlocked(c_), k.blocked) << k.what;
     }
+    other_->transform.position = onSegment;
+    other_->scriptId = 2;
+    ASSERT_TRUE(Character::IsLookAheadBlocked(c_));
+    GetSharedSettingsRecord()->lookAheadOff = 1;
+    EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "the shared switch turns the look-ahead off";
+    GetSharedSettingsRecord()->lookAheadOff = 0;
     other_->transform.position = Vec4{100.0f, 0.0f, 0.0f, 1.0f};
     exempt_->transform.position = onSegment;
     EXPECT_FALSE(Character::IsLookAheadBlocked(c_)) << "the exempt kind never blocks";

@@ -31,6 +31,12 @@ public:
     void BeginStateChange(bool on, float, float, bool) override { stateChanges += on ? 1 : 0; }
     bool CanRetire() const override { return retirable; }
     void Retire() override { ++retired; }
+    bool IsSlot5Holding() const override { return slot5Holding; }
+    GameTime GetEndAge() const override { return endAge; }
+    void EnableBody(bool on) override { bodyCalls.push_back(on); }
+    bool slot5Holding = false;
+    GameTime endAge = 0;
+    std::vector<bool> bodyCalls;
     void OnSlotRegistryChanged() override { ++registryChanges; }
     // A placed character: its slot can be refreshed from it.
     void* GetSpawnRecord() const override { return const_cast<int*>(&spawnRecord); }
@@ -90,6 +96,25 @@ TEST_F(EndStateTest, TheNamedVariantComesOnTheSecondUpdateAndTheReleaseAfterTheF
     EXPECT_FALSE(c_.resetFlag);
     EXPECT_EQ(c_.variants.size(), 1u);
     EXPECT_EQ(c_.stateChanges, 5) << "every timed update begins the state change";
+}
+
+TEST_F(EndStateTest, ALongEndReleasesTheBodyAndAHoldingSlotFiveKeepsEverything) {
+    c_.endAge = GameTime{6} << 32;  // past the release delay
+    CharacterEndState::Enter(&state_);
+    for (int32_t i = 0; i < 5; ++i) CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.bodyCalls, std::vector<bool>{false}) << "released once, on the fifth update";
+
+    Ending held;
+    held.nameHash = kVariantEndName;
+    held.slot5Holding = true;
+    held.endAge = GameTime{6} << 32;
+    CharacterEndState s{&held};
+    CharacterEndState::Enter(&s);
+    for (int32_t i = 0; i < 5; ++i) CharacterEndState::Update(&s);
+    EXPECT_TRUE(held.variants.empty());
+    EXPECT_EQ(held.resets, 0);
+    EXPECT_TRUE(held.bodyCalls.empty());
+    EXPECT_EQ(held.stateChanges, 5) << "the state change still begins";
 }
 
 TEST_F(EndStateTest, EntryRetiresWhatTheEngineMayRetireUnlessTheEndIsTimed) {
