@@ -1,22 +1,15 @@
 #pragma once
 
 // Small pieces of the application shell that the entity types use: the current view record
-// and a bounded formatter.
+// (engine/render/frame_view.h) and a bounded formatter.
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/render/frame_view.h"
 #include "entities/appstate/app_state.h"
-
-// The current view, written once per frame by the frame loop's phase-3 job; read without a lock.
-struct FrameView {
-    float position[4];  // the view transform's position
-    float forward[4];   // unit view direction
-};
-
-inline FrameView g_frameView = {};
 
 // Formats at most `size` characters; -1 on an error or when the text did not fit.
 inline int FormatBounded(char* buffer, size_t size, const char* format, ...) {

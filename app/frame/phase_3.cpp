@@ -10,6 +10,7 @@
 #include "engine/memory/memory_shortage.h"
 #include "engine/render/frame.h"
 #include "engine/render/frame_objects.h"
+#include "engine/render/frame_view.h"
 #include "engine/render/view.h"
 #include "engine/spatial/simulation.h"
 #include "engine/spatial/stage_world_service.h"
@@ -235,6 +236,8 @@ void FramePhase3Job(uint64_t) {
     RenewPhaseThreeObject();
     StepLocalPlayers();
     StepViews(tickInPhase2);
+    // The entities that tick below read where the main view looks this frame.
+    WriteFrameView(&g_frameView, Camera::Get(0));
     TickEntitiesInPhaseThree(tickInPhase2);
     if (stepping && GetPlayerCharacter() != nullptr) TracePlaceholderStep("3.playerComponentUpdate");
     HandOverPresets(app);

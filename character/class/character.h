@@ -1153,10 +1153,20 @@ public:
         Vec4 direction{};
         GameTime until = kNeverTime;
     };
-    // The carrier the character rides: mode 1 or 2 while it rides, 0 when it does not.
+    // The carrier the character rides: mode 1 or 2 while it rides attached, mode 0 with a seat
+    // (0 to 3) while it sits in one of the carrier's seats, mode 0 without a seat when it does
+    // not ride.
     struct CarrierRecord {
         int32_t mode = 0;
         EntityHandle carrier;
+        int32_t seatIndex = -1;
+    };
+    // Where a riding character is held on its carrier: a joint (-1 for none), the joint's
+    // place and the rotation it holds the rider in.
+    struct CarrierAttachment {
+        int32_t jointIndex = -1;
+        LocationRef joint;
+        Quat rotation{};
     };
     // A position the character keeps in mind for a while.
     struct RememberedPosition {
@@ -1185,7 +1195,24 @@ public:
     static NavAgentRecord* GetNavigationAgent(Character* character);
     // The destination of the running move-to task, else where the character stands.
     static Vec4* GetMoveGoal(const Character* character, Vec4* out);
+    // The record while the character rides attached (mode 1 or 2) or in a seat, else null.
     static CarrierRecord* GetCarrierRecord(Character* character);
+    // The joint that holds the riding character, or null when it rides on none.
+    static const CarrierAttachment* GetCarrierAttachment(const Character* character);
+    // The character that drives the entity the character rides: its carrier, when that is a
+    // character; null when it rides nothing.
+    static Character* GetLinkedDriver(const Character* character);
+    // What a companion beside the character needs of it: where to come up to it and where to
+    // aim its look. Both stand in front of the character, its body radius away.
+    virtual Vec4* GetApproachPoint(Vec4* out) const;
+    virtual Vec4* GetAimPointForCompanion(Vec4* out) const;
+    // The point the character looks at while it waits.
+    static void SetLookPoint(Character* character, const Vec4& point);
+    // How far (radians) the character still has to turn to the direction it was asked to face;
+    // 0 while no direction request holds.
+    static float GetTurnMeasure(const Character* character, int32_t zero);
+    // 1 when the point lies in one of the level's restricted areas, else 0.
+    static int32_t IsDestinationBlocked(const Character* character, const Vec4& point);
     static void BeginOverrideA(Character* character) { character->engineOverrides |= kOverrideA; }
     static void BeginOverrideB(Character* character) { character->engineOverrides |= kOverrideB; }
     static void BeginOverrideC(Character* character) { character->engineOverrides |= kOverrideC; }
@@ -1425,6 +1452,7 @@ public:
     uint8_t equipBlocked = 0;  // the engine's veto on equipping
     uint8_t engineOverrides = 0;
     CarrierRecord carrierRecord;
+    CarrierAttachment carrierAttachment;
     RememberedPosition rememberedPosition;
 
     // ---- what the paired action asks of a character ----
@@ -3653,6 +3681,32 @@ public:
     virtual void OnSlotRegistryChanged() {}
     float endLevel = 0.0f;  // the end request goes out only while below 1
     uint8_t endedFlag = 0;
+    // The body a stopped character comes to rest on, as the engine answers: still settling,
+    // the resting ground refined from the rest point and normal (the ground value returned),
+    // pinned by the reaction, and the state byte of its body object (-1: no body object).
+    virtual bool IsBodySettling() const { return false; }
+    virtual uint64_t ComputeRestingGround(Vec4* point, Vec4* normal) const {
+        (void)point, (void)normal;
+        return 0;
+    }
+    virtual bool IsReactionPinned() const { return false; }
+    virtual int32_t GetBodyObjectState() const { return -1; }
+    // The effects the end came with; a strong first one makes a strong end.
+    static constexpr int32_t kEndEffectCapacity = 4;
+    int32_t endEffectCount = 0;
+    float endEffectStrength[kEndEffectCapacity] = {};
+
+    // ---- the attention paths (character/core/attention_paths.cpp) ----
+    // Follows up to two attention points along straight paths, reaching or abandoning each.
+    static void UpdateAttentionPaths(Character* character);
+    uint32_t cueCounter = 0;  // attention points handed out to the cue slots
+
+    // ---- the aim ray and the item's users (character/core/aim_and_item_use.cpp) ----
+    // Offline the base's aim ray; in a networked session from the own aim point to the view point.
+    static Segment* GetAimRayOverride(const Character* character, Segment* out);
+    // Whether an ally of the character uses the entity's held item, or holds the entity's
+    // item as the world's characters see it.
+    static bool IsUsedByAlly(const Character* character, const WorldEntity* entity);
 
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without

@@ -21,6 +21,8 @@ class CharacterAgent;
 class FocusSource;
 class StepAttachment;
 class StepDriver;
+struct NavTargetProvider;
+struct Segment;
 class CharacterComponentTable;
 class LayoutObject;
 class LayoutHelper;
@@ -140,6 +142,10 @@ public:
     static uint8_t* GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]);
     // now minus the spawn stamp while the character is idle; the never value otherwise.
     static GameTime* GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out);
+    // From the aim origin toward the view point, kAimRayLength long; no length when the two
+    // points meet.
+    static constexpr float kAimRayLength = 100.0f;
+    static Segment* GetAimRay(const CharacterBase* c, Segment* out);
     // True when no component of the table carries the flag word {0, 2183}.
     static bool HasNoFlags2183(const CharacterBase* c);
 
@@ -397,9 +403,13 @@ public:
     virtual bool CanActOnTarget() const { return true; }
     virtual bool CanStartController() const { return true; }
     virtual int32_t GetAttentionPointCount() const { return 0; }
-    virtual void* GetAttentionRecord() const { return nullptr; }
-    virtual void AbandonAttentionPoint() {}
-    virtual void ReachAttentionPoint() {}
+    // Where attention point `index` lies; null lets the aim point stand in.
+    virtual const NavTargetProvider* GetAttentionRecord(uint32_t index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual void AbandonAttentionPoint(uint32_t index) { (void)index; }
+    virtual void ReachAttentionPoint(uint32_t index, const Vec4& target) { (void)index, (void)target; }
     virtual uint64_t* GetAimTime(uint64_t* out) const {
         *out = 0;
         return out;

@@ -59,6 +59,7 @@ struct CharacterDefinition {
     // Attention reactions: whether the character has them. Pursuit of the primary target:
     // whether it pursues at all, and the squared distance within which a record is worth it.
     uint8_t attention;
+    uint8_t attentionFastSteps = 0;  // attention paths advance 100 steps an update, not one
     uint8_t pursues;
     float pursuitDistanceSq;
     // The hit reaction tables the slot-3 component reads for hits and for its key-list entry

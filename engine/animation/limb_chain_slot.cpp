@@ -19,6 +19,26 @@ void LimbChainSlot::Construct(LimbChainSlot* slot) {
     slot->rootJoint = slot->middleJoint = slot->endJoint = -1;
     slot->rotationJoint = -1;
     slot->pendingRotationJoint = -1;
+    slot->pendingJoint = -1;
+    slot->transformJoint = -1;
+}
+
+void LimbChainSlot::ConstructStandalone(LimbChainSlot* slot) {
+    Construct(slot);
+    slot->standalone = 1;
+}
+
+void LimbChainSlot::SetupEnds(LimbChainSlot* slot, WorldEntity* owner, uint64_t chainName, int32_t /*zero*/,
+                              int32_t endCount, uint64_t end0, uint64_t end1, uint64_t end2, uint64_t end3) {
+    slot->owner = owner;
+    slot->chainName = chainName;
+    const uint64_t ends[kMaxEnds] = {end0, end1, end2, end3};
+    slot->endCount = endCount < 0 ? 0 : (endCount > kMaxEnds ? kMaxEnds : endCount);
+    for (int32_t i = 0; i < kMaxEnds; ++i) slot->endBones[i] = i < slot->endCount ? ends[i] : 0;
+}
+
+void LimbChainSlot::BindNode(LimbChainSlot* slot, uint64_t node) {
+    slot->boundNode = node;
 }
 
 void LimbChainSlot::Destruct(LimbChainSlot* slot) {
@@ -49,6 +69,7 @@ void LimbChainSlot::BeginUpdate(LimbChainSlot* slot) {
     slot->updating = 1;
     slot->targetPending = 0;
     slot->rotationPending = 0;
+    slot->jointPending = 0;
 }
 
 void LimbChainSlot::EndUpdate(LimbChainSlot* slot, bool apply) {
@@ -60,6 +81,10 @@ void LimbChainSlot::EndUpdate(LimbChainSlot* slot, bool apply) {
         slot->target = slot->pendingTarget;
         slot->targetWeight = slot->pendingWeight;
         ++slot->targetCount;
+    }
+    if (slot->jointPending != 0) {
+        slot->transformJoint = slot->pendingJoint;
+        slot->jointTransform = slot->pendingJointTransform;
     }
     if (slot->rotationPending != 0) {
         slot->rotationJoint = slot->pendingRotationJoint;
@@ -85,6 +110,14 @@ void LimbChainSlot::SetJointRotation(LimbChainSlot* slot, void* /*scratch*/, int
     slot->pendingRotationJoint = joint;
     slot->pendingRotation = rotation;
     slot->rotationPending = 1;
+}
+
+void LimbChainSlot::SetJointTransform(LimbChainSlot* slot, int32_t joint, const Transform& transform,
+                                      bool /*flag*/) {
+    if (slot->updating == 0) return;
+    slot->pendingJoint = joint;
+    slot->pendingJointTransform = transform;
+    slot->jointPending = 1;
 }
 
 void LimbChainSlot::Relocate(LimbChainSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {

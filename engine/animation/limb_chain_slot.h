@@ -36,6 +36,21 @@ struct LimbChainSlot {
     int32_t rotationJoint;
     Quat rotation;
     uint32_t rotationCount;
+    // A standalone slot's set-up: the chain it names, its end bones and the node it is bound to.
+    static constexpr int32_t kMaxEnds = 4;
+    uint8_t standalone;
+    uint64_t chainName;
+    int32_t endCount;
+    uint64_t endBones[kMaxEnds];
+    uint64_t boundNode;
+    // A joint transform the frame set (applied at its end), the last applied one, and how often
+    // the slot applied its solved result.
+    uint8_t jointPending;
+    int32_t pendingJoint;
+    Transform pendingJointTransform;
+    int32_t transformJoint;
+    Transform jointTransform;
+    uint32_t resultApplies;
 
     static void Construct(LimbChainSlot* slot);
     static void Destruct(LimbChainSlot* slot);
@@ -56,5 +71,18 @@ struct LimbChainSlot {
     // are the engine's.
     static void SetJointRotation(LimbChainSlot* slot, void* scratch, int32_t joint, const Quat& rotation,
                                  bool flag);
+    // A slot that no skeleton set-up gives, set up by its owner: its chain and end bones (at
+    // most kMaxEnds are kept), and the entity node it reads the pose through.
+    static void ConstructStandalone(LimbChainSlot* slot);
+    static void SetupEnds(LimbChainSlot* slot, WorldEntity* owner, uint64_t chainName, int32_t zero,
+                          int32_t endCount, uint64_t end0, uint64_t end1, uint64_t end2, uint64_t end3);
+    static void BindNode(LimbChainSlot* slot, uint64_t node);
+    // What the limb solver works on for the slot: the slot itself (null for null).
+    static void* GetSolverContext(LimbChainSlot* slot) { return slot; }
+    // The joint's transform set for the frame; outside an update, dropped. The flag is the
+    // engine's.
+    static void SetJointTransform(LimbChainSlot* slot, int32_t joint, const Transform& transform, bool flag);
+    // The slot's apply operation: the solved chain is handed to the pose.
+    static void ApplyResult(LimbChainSlot* slot) { ++slot->resultApplies; }
     static void Relocate(LimbChainSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 };

@@ -21,6 +21,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/name_registry_generation.h"
 #include "engine/world/owner_registry.h"
+#include "engine/world/player_state.h"
 #include "engine/world/spawn_attachments.h"
 
 // ---- spawn parameter sets ----
@@ -158,6 +159,7 @@ void DeleteEntity(WorldEntity* entity) {
     Entity::ReleaseLifetime(entity);
     Entity::ReleaseChannels(entity);
     SpawnPoses::Release(entity);
+    FlagSet::Release(entity);
     delete entity->logicComponent;
     entity->logicComponent = nullptr;
     delete entity->secondLogicComponent;

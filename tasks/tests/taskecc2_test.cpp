@@ -128,6 +128,38 @@ TEST_F(TaskECC2Test, TheGoalFollowsTheTargetAndFallsBackToTheGoalPoint) {
     }
 }
 
+// A target of the axis type stretches the goal along whichever of its own axes lies most in
+// line with the way back to the character, turned toward the character; a target of another
+// type uses its forward axis. The target stands 30 degrees turned about +y at (14, 0, 12), so
+// its +z axis, not its +x, lies nearest the way back.
+TEST_F(TaskECC2Test, AnAxisTargetStretchesTheGoalAlongItsAxisNearestTheCharacter) {
+    static ClassDescriptor axisClass{};
+    TypeRegistry::Register(&axisClass, nullptr, TaskECC2::kAxisTargetType, nullptr, 0, 0);
+    TypeRegistry::Build();
+    WorldEntity axisTarget;
+    axisTarget.transform.position = Vec4{14.0f, 0.0f, 12.0f, 1.0f};
+    axisTarget.transform.rotation = Quat{0.0f, 0.25881905f, 0.0f, 0.96592583f};
+    params_.target = axisTarget.GetHandle();
+    const struct {
+        const char* what;
+        bool axisType;
+        Vec4 goal1;
+    } cases[] = {
+        // -(0.5, 0, 0.866) in the world, (0.866, 0, -0.5) in the character's frame, 2 m long.
+        {"the axis type", true, Vec4{-0.26795f, 0.0f, 3.0f, 1.0f}},
+        {"another type", false, Vec4{-3.73205f, 0.0f, 5.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        axisTarget.typeRecord = c.axisType ? TypeRegistry::RecordOf(&axisClass) : target_.typeRecord;
+        Vec4 goal0;
+        Vec4 goal1;
+        TaskECC2::ComputeGoal(&character_, params_, &goal0, &goal1);
+        SCOPED_TRACE(c.what);
+        ExpectNear(goal0, Vec4{-2.0f, 0.0f, 4.0f, 1.0f}, "goal0");
+        ExpectNear(goal1, c.goal1, "goal1");
+    }
+}
+
 TEST_F(TaskECC2Test, TheRepliesGiveTheWidenedRadiusAndTheGoalInTheWorld) {
     params_.radius = 3.0f;
     params_.target = target_.GetHandle();
