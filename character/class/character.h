@@ -2350,6 +2350,8 @@ public:
         uint8_t found;
     };
     static bool FindEntityWithScriptId(WorldEntity* entity, void* search);
+    // The player keeps a mark for the character in its lookup table with flag bit 0 and a value.
+    static bool HasMarkedDistinguishedLookupEntry(const Character* character);
     // Binds the character to the type filed under the key, whose maximum points and hit scales
     // its vitals take; nothing for a key that names no type.
     static void SetType(Character* character, uint64_t key);

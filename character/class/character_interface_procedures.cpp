@@ -8,6 +8,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/actors/notice_test.h"
 #include "engine/core/global_mode.h"
+#include "engine/players/player_lookup_table.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_modes.h"
 #include "engine/world/entity_now.h"
@@ -110,4 +111,12 @@ void Character::SetType(Character* c, uint64_t key) {
     c->vitals.maxPoints = record->maxHitPoints;
     c->vitals.scales[0] = record->hitScales[0];
     c->vitals.scales[1] = record->hitScales[1];
+}
+
+bool Character::HasMarkedDistinguishedLookupEntry(const Character* c) {
+    const WorldEntity* player = GetPlayerCharacter();
+    uint8_t flags = 0;
+    uint32_t value = 0;
+    return player != nullptr && PlayerLookupTable::GetMark(player, c->scriptId, &flags, &value) &&
+           (flags & 0x01) != 0 && value != 0;
 }

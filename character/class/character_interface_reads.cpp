@@ -151,7 +151,7 @@ uint8_t Character::GetRequestDefinitionByte(const Character* c) {
 
 uint8_t Character::GetRequestPayloadByte(const Character* c) {
     const TypedPayload3419* payload = Payload3419Of(c);
-    if (payload == nullptr || payload->definitionName == 0) return 0;
+    if (payload == nullptr) return 0;
     return FirstByte(NameRegistry::GetGroup(kRecordGroup, payload->definitionName));
 }
 
@@ -222,7 +222,7 @@ bool Character::GetDefinitionFlagB(const Character* c) {
 }
 
 bool Character::CanStartAction() const {
-    if (IsCarried()) return false;
+    // Being carried stops an action too; the shared gate tests it.
     if ((statusFlags[3] & 0x01) != 0 || (statusFlags[6] & 0x40) != 0 || (statusFlags[9] & 0x08) != 0)
         return false;
     return CharacterBase::CanStartAction();

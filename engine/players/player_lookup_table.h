@@ -16,5 +16,9 @@ int32_t Count(const WorldEntity* owner);
 // How prominent the listed character is to the owner (0 to 255); 0 for an id not listed.
 void SetProminence(const WorldEntity* owner, uint64_t lookupId, uint8_t prominence);
 uint8_t GetProminence(const WorldEntity* owner, uint64_t lookupId);
+// The mark the owner keeps beside a listed character: its flag bits and a value; false, with
+// both 0, for an id not listed.
+void SetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t flags, uint32_t value);
+bool GetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t* flags, uint32_t* value);
 
 }  // namespace PlayerLookupTable

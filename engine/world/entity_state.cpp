@@ -53,6 +53,8 @@ struct HeldState {
     uint32_t sceneNodeFlags = 0;
     std::vector<uint64_t> lookupIds;        // the player lookup table of a player character
     std::vector<uint8_t> lookupProminence;  // beside each id
+    std::vector<uint8_t> lookupMarkFlags;
+    std::vector<uint32_t> lookupMarkValues;
     uint16_t postureId = 0;
     uint32_t postureSets = 0;
     uint8_t postureAllowed[Entity::kPostureCount] = {};
@@ -492,6 +494,34 @@ void Add(const WorldEntity* owner, uint64_t lookupId) {
     }
     ids.push_back(lookupId);
     HeldFor(owner).lookupProminence.push_back(0);
+    HeldFor(owner).lookupMarkFlags.push_back(0);
+    HeldFor(owner).lookupMarkValues.push_back(0);
+}
+
+void SetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t flags, uint32_t value) {
+    if (owner == nullptr) return;
+    const std::lock_guard guard(Held().mutex);
+    HeldState& held = HeldFor(owner);
+    for (size_t i = 0; i < held.lookupIds.size(); ++i) {
+        if (held.lookupIds[i] != lookupId) continue;
+        held.lookupMarkFlags[i] = flags;
+        held.lookupMarkValues[i] = value;
+    }
+}
+
+bool GetMark(const WorldEntity* owner, uint64_t lookupId, uint8_t* flags, uint32_t* value) {
+    *flags = 0;
+    *value = 0;
+    return ReadHeld(owner, [&](HeldState* s) {
+        if (s == nullptr) return false;
+        for (size_t i = 0; i < s->lookupIds.size(); ++i) {
+            if (s->lookupIds[i] != lookupId) continue;
+            *flags = s->lookupMarkFlags[i];
+            *value = s->lookupMarkValues[i];
+            return true;
+        }
+        return false;
+    });
 }
 
 void SetProminence(const WorldEntity* owner, uint64_t lookupId, uint8_t prominence) {

@@ -8,6 +8,7 @@
 #include "engine/actors/notice_test.h"
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
+#include "engine/players/player_lookup_table.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_modes.h"
 #include "engine/world/world.h"
@@ -180,6 +181,26 @@ TEST_F(InterfaceProcedures, ATypeChangeBindsTheTypeAndHandsItsPointsAndScalesToT
     EXPECT_FLOAT_EQ(c_.vitals.scales[1], 2.0f);
     c_.typeRef = CharacterTypeRef{};
     CharacterTypeRecords::Reset();
+}
+
+TEST_F(InterfaceProcedures, ThePlayersMarkCountsWithItsFirstFlagAndAValue) {
+    Probe player;
+    c_.scriptId = 0x5ca7000000000801;
+    EXPECT_FALSE(Character::HasMarkedDistinguishedLookupEntry(&c_)) << "no player";
+    SetPlayerCharacter(&player);
+    EXPECT_FALSE(Character::HasMarkedDistinguishedLookupEntry(&c_)) << "not listed";
+    PlayerLookupTable::Add(&player, c_.scriptId);
+    const struct {
+        uint8_t flags;
+        uint32_t value;
+        bool want;
+    } cases[] = {{0x01, 7, true}, {0x01, 0, false}, {0xfe, 7, false}, {0x03, 1, true}};
+    for (const auto& k : cases) {
+        PlayerLookupTable::SetMark(&player, c_.scriptId, k.flags, k.value);
+        EXPECT_EQ(Character::HasMarkedDistinguishedLookupEntry(&c_), k.want)
+            << int{k.flags} << " " << k.value;
+    }
+    SetPlayerCharacter(nullptr);
 }
 
 }  // namespace

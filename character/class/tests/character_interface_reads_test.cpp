@@ -10,10 +10,12 @@
 #include "components/character_component6.h"
 #include "engine/actors/component_table.h"
 #include "engine/actors/held_item.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/data/named_ref.h"
 #include "engine/data/resource_name_list.h"
 #include "engine/platform/session.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
@@ -221,6 +223,47 @@ TEST_F(InterfaceReads, TheRequestTargetIsThePayloadsElseThePlayersForAFullCharac
     EXPECT_EQ(Character::GetRequestTargetHandle(&c_, &out)->Resolve(), &target);
 }
 
+TEST_F(InterfaceReads, ACharacterOfTheFullPartSetWithoutAPayloadTargetsThePlayer) {
+    Probe player;
+    SetPlayerCharacter(&player);
+    EntityHandle out;
+    EXPECT_EQ(Character::GetRequestTargetHandle(&c_, &out)->Resolve(), nullptr) << "not of the full part set";
+    c_.flags |= 0x02;
+    EXPECT_EQ(Character::GetRequestTargetHandle(&c_, &out)->Resolve(), &player);
+    SetPlayerCharacter(nullptr);
+    EXPECT_EQ(Character::GetRequestTargetHandle(&c_, &out)->Resolve(), nullptr) << "no player";
+    c_.flags &= static_cast<uint8_t>(~0x02);
+}
+
+TEST_F(InterfaceReads, TheBehaviourReadsAreItsSettingsReferenceAndTwoStartValues) {
+    EXPECT_EQ(Character::GetBehaviourReference(&c_), nullptr);
+    EXPECT_EQ(Character::GetBehaviourValueA(&c_), 0u);
+    EXPECT_EQ(Character::GetBehaviourValueB(&c_), 0u);
+    BehaviourStateRecord record;
+    record.startValue = 0x61;
+    record.secondStartValue = 0x62;
+    c_.behaviourState = &record;
+    EXPECT_EQ(Character::GetBehaviourReference(&c_), &record.approachSettingsRef);
+    EXPECT_EQ(Character::GetBehaviourValueA(&c_), 0x61u);
+    EXPECT_EQ(Character::GetBehaviourValueB(&c_), 0x62u);
+    c_.behaviourState = nullptr;
+}
+
+TEST_F(InterfaceReads, ResettingTheAnimationScalesGivesTheThirdTheTypesPoseScale) {
+    Character::ResetAnimationScales(&c_);  // no animation component: nothing to reset
+    type_.poseScale = 0.8f;
+    PoseRecord* pose = AnimationComponent::GetPoseRecord(Entity::CreateAnimationComponent(&c_), 0);
+    ASSERT_NE(pose, nullptr);
+    pose->scalar = 3.0f;
+    for (float& scale : pose->scales) scale = 5.0f;
+    Character::ResetAnimationScales(&c_);
+    EXPECT_FLOAT_EQ(pose->scales[0], 1.0f);
+    EXPECT_FLOAT_EQ(pose->scales[1], 1.0f);
+    EXPECT_FLOAT_EQ(pose->scales[2], 0.8f);
+    EXPECT_FLOAT_EQ(pose->scales[3], 1.0f);
+    EXPECT_FLOAT_EQ(pose->scalar, 1.0f);
+}
+
 TEST_F(InterfaceReads, ResourceNamesAreTheCharactersOwnThenTheTypesInOrder) {
     static const uint64_t names[] = {0x21, 0x22};
     static const NameKeyList list{2, names};
@@ -280,8 +323,11 @@ TEST_F(InterfaceReads, TheBodyModeBitFollowsTheFlagAndALiveCarriersBitKeepsThePa
     EXPECT_EQ(c_.statusFlags[11] & 0x10, 0);
     EXPECT_EQ(parts.activeMode, 0);
 
-    carrier.statusFlags[11] = 0x10;
+    carrier.statusFlags[11] = 0xef;
     c_.carrierHandle = EntityHandle::FromEntity(&carrier);
+    Character::RefreshBodyMode(&c_);
+    EXPECT_EQ(parts.activeMode, 0) << "a carrier without bit 4 leaves the character's own flag to decide";
+    carrier.statusFlags[11] = 0x10;
     Character::RefreshBodyMode(&c_);
     EXPECT_EQ(c_.statusFlags[11] & 0x10, 0) << "the character's own bit follows its flag";
     EXPECT_EQ(parts.activeMode, 1) << "the carrier's bit holds the mode on";
@@ -347,6 +393,20 @@ TEST_F(ActionGates, AnActionStartsOnlyWhenNoStatusStateOrTablePartHoldsItBack) {
     EXPECT_FALSE(c_.CanStartAction()) << "no component table";
 }
 
+TEST_F(ActionGates, AModuleHoldingItsFlagStopsTheActionUnlessTheIdleActionPlays) {
+    struct Flagging : TableComponent {
+        bool TestFlagA() const override { return true; }
+    };
+    ComponentTable::Set(c_.componentTable, 5, new Flagging);
+    EXPECT_FALSE(c_.CanStartAction());
+    CharacterComponent6* idle = CharacterComponent6::Create(&c_);
+    ComponentTable::Set(c_.componentTable, 6, idle);
+    EXPECT_FALSE(c_.CanStartAction()) << "the idle component plays nothing";
+    idle->player.state = AnimActionPlayer::kPlaying;
+    EXPECT_TRUE(c_.CanStartAction());
+    idle->player.state = 0;
+}
+
 TEST_F(ActionGates, ARequestIsRefusedByTheSessionTheTableTheHeldItemAndTheStates) {
     EXPECT_TRUE(c_.CanAcceptRequest(nullptr));
     NetworkSessionFlag = 1;
@@ -379,6 +439,29 @@ TEST_F(ActionGates, ARequestIsRefusedByTheSessionTheTableTheHeldItemAndTheStates
     EXPECT_FALSE(c_.CanAcceptRequest(nullptr)) << "no component table";
 }
 
+TEST_F(ActionGates, APlayersRequestNeedsTheBehaviourGateAndNoRootStateBlock) {
+    static ClassDescriptor playerType{};
+    if (TypeRegistry::Find(0x333dc56ddffd8ea0) == nullptr)
+        TypeRegistry::Register(&playerType, nullptr, 0x333dc56ddffd8ea0, nullptr, 0, kWorldEntityTypeHash);
+    Probe player;
+    player.typeRecord = &TypeRegistry::Find(0x333dc56ddffd8ea0)->record;
+    Probe other;
+    BehaviourStateRecord record;
+    c_.behaviourState = &record;
+    EXPECT_TRUE(c_.CanAcceptRequest(&other)) << "another requester needs no gate";
+    EXPECT_FALSE(c_.CanAcceptRequest(&player)) << "the gate bit is clear";
+    record.flags = 0xf7;
+    EXPECT_FALSE(c_.CanAcceptRequest(&player)) << "only bit 3 opens the gate";
+    record.flags = 0x08;
+    const bool open = c_.CharacterBase::CanAcceptRequest(&player);
+    EXPECT_EQ(c_.CanAcceptRequest(&player), open);
+    c_.stateFlags |= 0x40;
+    EXPECT_FALSE(c_.CanAcceptRequest(&player)) << "root state bit 6";
+    EXPECT_TRUE(c_.CanAcceptRequest(&other)) << "the root state bit holds back only the player";
+    c_.stateFlags &= ~uint64_t{0x40};
+    c_.behaviourState = nullptr;
+}
+
 TEST_F(ActionGates, AFlaggedComponentRefusesUnlessThePrimaryPartTheIdleOrAHeldItemIsBusy) {
     struct Flagged : LogicComponent {
         ComponentFlagWord GetFlagWord() const override { return {0, 0x8000000}; }
@@ -393,6 +476,12 @@ TEST_F(ActionGates, AFlaggedComponentRefusesUnlessThePrimaryPartTheIdleOrAHeldIt
     c_.held = &item;
     EXPECT_TRUE(c_.CanAcceptRequest(nullptr));
     c_.held = nullptr;
+    CharacterComponent6* idle = CharacterComponent6::Create(&c_);
+    ComponentTable::Set(c_.componentTable, 6, idle);
+    EXPECT_FALSE(c_.CanAcceptRequest(nullptr)) << "an idle component that plays nothing";
+    idle->player.state = AnimActionPlayer::kPlaying;
+    EXPECT_TRUE(c_.CanAcceptRequest(nullptr));
+    idle->player.state = 0;
 }
 
 }  // namespace
