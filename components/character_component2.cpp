@@ -788,6 +788,75 @@ void CharacterComponent2::RefreshWhenIdle(CharacterComponent2* c) {
     RefreshModeTarget(c);
 }
 
+// ---- transitions ----
+
+namespace {
+
+constexpr uint64_t kLinkedPoseResource = 0xa52eab899cf35189;
+constexpr uint64_t kLinkedPoseState = 0xdfe364d210123a3b;
+constexpr uint64_t kLeaveResource = 0xcf3612069548c938;
+constexpr uint64_t kLeaveState = 0xb958d455aa9b0a96;
+constexpr float kPoseBlend = 0.25f;
+
+// What both transitions do before they play: every channel stops and the layers clear, and the
+// owner carries the transition's resource. The flag's reset of the link motion is not built:
+// no caller passes it.
+void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, uint64_t resource) {
+    CharacterComponent2::RefreshWhenIdle(c);
+    StopSix(c, animation);
+    AnimGraph::ClearLayers(PlayGraph(animation), 255);
+    Entity::SetCarriedResource(c->entity, resource, c->mode == 0);
+}
+
+}  // namespace
+
+bool CharacterComponent2::BeginLinkedPose(CharacterComponent2* c, bool /*flag*/) {
+    AnimationComponent* animation = OwnerAnimation(c);
+    const AnimGraph* graph = PlayGraph(animation);
+    if (GetLinkedRecord(c) == nullptr || c->ClassifyOwnerState() == 0 || graph == nullptr ||
+        AnimGraph::IsBlocked(graph) ||
+        AnimationComponent::GetResource(animation, kLinkedPoseResource) == nullptr)
+        return false;
+    PrepareTransition(c, animation, kLinkedPoseResource);
+    Transform linked;
+    GetLinkedTransform(c, &linked);
+    PlayOnChannel(c, &c->transitionChannel, kLinkedPoseState,
+                  MakeParams(linked, kPoseBlend, kStandardHoldBlend, 1, 3), 1);
+    c->poseStarted = 1;
+    c->poseEventFired = 0;
+    return true;
+}
+
+bool CharacterComponent2::BeginLeaveToPoint(CharacterComponent2* c, const Vec4& point, bool /*flag*/) {
+    AnimationComponent* animation = OwnerAnimation(c);
+    const AnimGraph* graph = PlayGraph(animation);
+    const AnimClip* clip = AnimationComponent::GetResource(animation, kLeaveResource);
+    if (GetLinkedRecord(c) == nullptr || graph == nullptr || AnimGraph::IsBlocked(graph) ||
+        c->cachedCategory == 0 || c->cachedCategory == 7 || clip == nullptr)
+        return false;
+    Vec4 direction = point - c->entity->transform.position;
+    direction.w = 0.0f;
+    const float length = Length3(direction);
+    direction = length > 0.0f ? direction * (1.0f / length) : Forward(c->entity->transform.rotation);
+    // The clip ends where its root motion takes the linked transform; the start is fitted so
+    // that the clip ends there facing the point.
+    Transform linked;
+    GetLinkedTransform(c, &linked);
+    const Transform end = AnimClip::SampleRootMotionEnd(clip, 1.0f, linked);
+    const Transform reference{end.position, Quat::FromForward(direction)};
+    Transform fitted;
+    if (!AnimClip::FitToPoint(AnimationComponent::GetRigId(animation), clip, reference, &fitted, 1.0f, false))
+        return false;
+    Transform start = c->entity->transform;
+    start.rotation = fitted.rotation;
+    PrepareTransition(c, animation, kLeaveResource);
+    PlayOnChannel(c, &c->transitionChannel, kLeaveState, MakeParams(start, kPoseBlend, clip->duration, 1, 3),
+                  3);
+    c->leaveEventFired = 0;
+    c->leaveStarted = 1;
+    return true;
+}
+
 // ---- per frame ----
 
 void CharacterComponent2::Update(CharacterComponent2* c) {

@@ -133,6 +133,11 @@ public:
                              Transform* outTransform, int32_t side);
     static void PlayHoldState(CharacterComponent2* component, int32_t mode);
     static void BeginExit(CharacterComponent2* component, const void* message);
+    // The transitions on the transition channel: the linked pose, and the leave that ends
+    // facing the point. False, nothing played, without a linked object, on a blocked graph, in
+    // a category that has none, or without the transition's clip.
+    static bool BeginLinkedPose(CharacterComponent2* component, bool flag);
+    static bool BeginLeaveToPoint(CharacterComponent2* component, const Vec4& point, bool flag);
     static void StopAllChannels(CharacterComponent2* component);
     static void SetToggle(CharacterComponent2* component, bool on);
     static void SetPendingEntryClip(CharacterComponent2* component, uint64_t resource) {

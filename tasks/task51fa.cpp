@@ -99,14 +99,17 @@ public:
         Character* character = EnterPhase(argument);
         if (character == nullptr) return;
         EquipObject* equip = EquipOf(character);
-        // The linked component's leave toward the point is its own work, not built here: a
-        // character with a current target does not start.
-        if (Task()->hasTarget == 0 || LinkComponentOf(character) == nullptr)
+        // With a current target the linked component leaves toward the point instead.
+        if (CharacterComponent2* link = Task()->hasTarget != 0 ? LinkComponentOf(character) : nullptr)
+            started = static_cast<uint8_t>(
+                CharacterComponent2::BeginLeaveToPoint(link, Task()->params.point, false));
+        else
             started = static_cast<uint8_t>(equip != nullptr && equip->StartAction(0));
         if (started == 0) {
             TaskNode::Finish(Node(), Task51FA::kPrepareNotStarted);
             return;
         }
+        if (equip == nullptr) return;
         equip->Arm(1);
         if (character->GetHeldItem() != nullptr) equip->Show(0, 1, 1, 0, 1);
     }
@@ -124,7 +127,9 @@ public:
         Character* character = EnterPhase(argument);
         if (character == nullptr) return;
         EquipObject* equip = EquipOf(character);
-        if ((Task()->hasTarget == 0 || LinkComponentOf(character) == nullptr) && equip != nullptr) {
+        if (CharacterComponent2* link = Task()->hasTarget != 0 ? LinkComponentOf(character) : nullptr) {
+            started = static_cast<uint8_t>(CharacterComponent2::BeginLinkedPose(link, false));
+        } else if (equip != nullptr) {
             Transform facing = character->transform;
             Vec4 toward = Task()->params.point - facing.position;
             toward.y = 0.0f;
@@ -142,6 +147,7 @@ public:
         if (Hold(Task51FA::kReleaseNotStarted)) return true;
         if (TaskNode::HasEnded(Node())) return false;
         Character* character = Task()->OwnerCharacter();
+        Character::ReleaseHeld(character);
         if (EventTracker* tracker = character->eventTracker) {
             EventTracker::ScheduleNext(tracker, TaskNode::Now(Node()), Task()->params.extraNotice != 0);
             tracker->pendingFlag = 0;

@@ -26,6 +26,7 @@
 #include "entities/types/definition_preloader.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/follower_visual_entity.h"
+#include "entities/types/ring_spawned_entity.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
@@ -163,6 +164,7 @@ void UpdateTimedEffects() {
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
     PreloaderSet::Tick(GetPreloaderSet());
+    SpawnedEntityRing::DrainShared();
 }
 
 void RunRunnerAndOptionSteps() {

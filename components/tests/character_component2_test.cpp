@@ -572,3 +572,71 @@ TEST_F(LinkComponent, TheLinkedObjectNamesTwoPartsAndTheCharacterAnswersTheFirst
     delete owner_.componentTable;
     owner_.componentTable = nullptr;
 }
+
+namespace {
+
+// Both transitions stop the other channels, clear the layers, carry their clip's resource and
+// play on the transition channel; each is refused without a linked object, on a blocked graph,
+// in a category that has none, or without its clip.
+TEST_F(LinkComponent, TheLinkedPoseAndTheLeaveTowardAPointPlayOnTheTransitionChannel) {
+    AnimClip pose;
+    pose.key = 0xa52eab899cf35189;
+    AnimClips::File(&pose);
+    AnimClip leave;
+    leave.key = 0xcf3612069548c938;
+    leave.duration = 1.5f;
+    leave.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    leave.trackCount = 1;
+    AnimClips::File(&leave);
+    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 point{3.0f, 0.0f, 0.0f, 1.0f};
+    const auto inHold = [this] {
+        Play(CharacterComponent2::kHoldState);
+        component_->cachedCategory = 0;  // a cached 7 would hold in the hold state
+        component_->cachedCategory = component_->ClassifyOwnerState();
+    };
+
+    inHold();
+    EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "no linked object";
+    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "no linked object";
+    Link();
+    inHold();
+    ASSERT_NE(component_->cachedCategory, 0);
+    animation_->graphB.blocked = 1;
+    EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "a blocked graph";
+    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "a blocked graph";
+    animation_->graphB.blocked = 0;
+    component_->cachedCategory = 7;
+    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "category 7";
+    EXPECT_EQ(component_->transitionChannel.key, 0u);
+
+    inHold();
+    CharacterComponent2::PlayHoldState(component_, 1);
+    const uint32_t clears = animation_->graphB.layerClears;
+    ASSERT_TRUE(CharacterComponent2::BeginLeaveToPoint(component_, point, false));
+    EXPECT_EQ(component_->transitionChannel.key, 0xb958d455aa9b0a96u);
+    EXPECT_NE(component_->holdChannel.status, AnimRequest::kPlaying) << "the hold stops";
+    EXPECT_EQ(animation_->graphB.layerClears, clears + 1);
+    EXPECT_EQ(animation_->carriedResource, leave.key);
+    EXPECT_EQ(component_->transitionChannel.blendOut, 1.5f) << "blends out over the clip";
+    const Vec4 facing =
+        Transform::Rotate(&component_->transitionChannel.target, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(facing.x, 1.0f, 1e-5f) << "the leave ends facing the point";
+    EXPECT_EQ(component_->leaveStarted, 1);
+
+    inHold();
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
+    EXPECT_EQ(component_->transitionChannel.key, 0xdfe364d210123a3bu);
+    EXPECT_EQ(animation_->carriedResource, pose.key);
+    Transform linked;
+    CharacterComponent2::GetLinkedTransform(component_, &linked);
+    EXPECT_EQ(component_->transitionChannel.target.position, linked.position);
+    EXPECT_EQ(component_->poseStarted, 1);
+
+    AnimClips::Reset();
+    inHold();
+    EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "no clip";
+    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "no clip";
+}
+
+}  // namespace

@@ -4,11 +4,15 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component2.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
 #include "engine/world/world.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/task51fa.h"
@@ -280,6 +284,62 @@ TEST_F(Task51FATest, ACurrentTargetWithALinkComponentStartsNeitherPhase) {
     }
     ComponentTable::Set(thrower_.componentTable, 2, nullptr);
     thrower_.target = nullptr;
+}
+
+// With a current target the linked component does both phases: the prepare leaves toward the
+// point, the release takes the linked pose, each waiting while its transition plays; the end
+// of the release lets go of what the character holds.
+TEST_F(Task51FATest, ACurrentTargetHandsBothPhasesToTheLinkedComponent) {
+    AnimationComponent* animation = Entity::CreateAnimationComponent(&thrower_);
+    animation->graphBPresent = 1;
+    AnimState hold{CharacterComponent2::kHoldState, 0.0f, 0, 0.0f};
+    animation->graphB.activeState = &hold;
+    AnimClip leave;
+    leave.key = 0xcf3612069548c938;
+    leave.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, Quat{}};
+    leave.trackCount = 1;
+    AnimClips::File(&leave);
+    AnimClip pose;
+    pose.key = 0xa52eab899cf35189;
+    AnimClips::File(&pose);
+    InteractiveEntity object;
+    InteractiveEntity::Register(&object);
+    ObjectId::Make(&object);
+    CharacterComponent2* link = CharacterComponent2::Create();
+    ComponentTable::Set(thrower_.componentTable, 2, link);
+    link->Start(&thrower_, 0);
+    link->linkedObjectId = object.id;
+    link->cachedCategory = link->ClassifyOwnerState();
+    int32_t targetObject = 0;
+    thrower_.target = &targetObject;
+
+    Start();
+    EXPECT_EQ(link->leaveStarted, 1);
+    EXPECT_EQ(equip_.actionStarted, 0) << "the equip object is left alone";
+    Tick(4 * kUnit);
+    EXPECT_STREQ(StateName(), "Task51FA::PrepareState") << "the leave still plays";
+    AnimRequest::Stop(&link->transitionChannel, animation);
+    animation->graphB.activeState = &hold;
+    Tick(kUnit);
+    EXPECT_STREQ(StateName(), "Task51FA::ReleaseState");
+    EXPECT_EQ(link->poseStarted, 1);
+    EXPECT_EQ(equip_.releases, 0u);
+    Tick(4 * kUnit);
+    EXPECT_EQ(TaskNode::GetStatus(node_), kTaskRunning) << "the pose still plays";
+    const uint32_t released = thrower_.heldReleaseRequests;
+    AnimRequest::Stop(&link->transitionChannel, animation);
+    Tick(kUnit);
+    EXPECT_EQ(TaskNode::GetStatus(node_), kTaskCompleted);
+    EXPECT_EQ(thrower_.heldReleaseRequests, released + 1);
+
+    TaskControllerBase::CancelCurrent(thrower_.taskController);
+    TaskControllerBase::Update(thrower_.taskController);
+    ComponentTable::Set(thrower_.componentTable, 2, nullptr);
+    thrower_.target = nullptr;
+    InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
+    AnimClips::Reset();
+    animation->graphB.activeState = nullptr;
 }
 
 }  // namespace
