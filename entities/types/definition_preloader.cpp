@@ -332,6 +332,11 @@ bool RegisterPreloaderHooks(const PreloaderHooks& hooks) {
     return true;
 }
 
+EntityHandle FindKeyedEntityByHook(const WorldEntity* character, uint64_t key) {
+    if (character == nullptr || g_hooks.findKeyedEntity == nullptr) return EntityHandle{};
+    return g_hooks.findKeyedEntity(character, key);
+}
+
 bool ApplyEntryToCharacter(WorldEntity* character, uint64_t entryId) {
     if (character != nullptr && g_hooks.applyEntry != nullptr) g_hooks.applyEntry(character, entryId);
     return false;

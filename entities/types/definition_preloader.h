@@ -83,6 +83,8 @@ struct PreloaderHooks {
     void (*applyEntry)(WorldEntity* character, uint64_t entryId) = nullptr;
 };
 bool RegisterPreloaderHooks(const PreloaderHooks& hooks);
+// The entity the character keeps under the key by the registered hook; empty without one.
+EntityHandle FindKeyedEntityByHook(const WorldEntity* character, uint64_t key);
 // Hands the entry to the character's options; false always, as the options code expects.
 bool ApplyEntryToCharacter(WorldEntity* character, uint64_t entryId);
 

@@ -120,6 +120,10 @@ TEST_F(CollectionTableTest, MarksByValueFindTheFirstItemAndIgnoreUnknownValues) 
     int32_t marked = 0;
     CollectionTable::GetItem(table_.get(), 1, 1, nullptr, &marked);
     EXPECT_EQ(marked, 1);
+    CollectionTable::MarkItemByValue(table_.get(), 1, 0x100, false, false);
+    CollectionTable::GetItem(table_.get(), 1, 0, nullptr, &marked);
+    EXPECT_EQ(marked, 1) << "the first item is found too";
+    CollectionTable::MarkItem(table_.get(), 1, 0, false);
     EXPECT_EQ(CollectionTable::CountItemsWithTag(table_.get(), 1, 0, &marked), 2);
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(CollectionTable::CountItemsWithTag(table_.get(), 1, 7, &marked), 1);
@@ -151,7 +155,10 @@ TEST_F(CollectionTableTest, TheBuildFillsEachRowFromItsSourceAndClearsEveryMark)
     for (const CatalogRecord& record : records) RecordCatalog::Add(&record);
     table_->rows[1].marks[0] = 0x5;
 
+    ScopedLogCapture capture;
     CollectionTable::Build(table_.get());
+    for (const LogLine& line : capture.Lines())
+        EXPECT_EQ(line.text.find("more than 128"), std::string::npos) << "no row is too long";
     const CollectionTable* t = table_.get();
     EXPECT_EQ(CollectionTable::RowCount(t, 0), 2) << "row 0 keeps each value once";
     EXPECT_EQ(CollectionTable::RowCount(t, 2), 3);
@@ -165,6 +172,7 @@ TEST_F(CollectionTableTest, TheBuildFillsEachRowFromItsSourceAndClearsEveryMark)
     EXPECT_EQ(t->rows[4].items[2].value, 0x77u);
     EXPECT_EQ(t->rows[1].marks[0], 0u);
     EXPECT_EQ(CollectionTable::RowCount(t, 1), 3) << "row 1 is not built";
+    EXPECT_EQ(t->rows[1].items[0].value, 0x100u) << "and its items are its own";
     EXPECT_EQ(t->rows[2].itemStat, 0xaf4ba1045cad24b3u);
     EXPECT_EQ(t->rows[3].completeStat, 0x4be8aa7ac192a5d8u);
 
@@ -192,9 +200,14 @@ TEST_F(CollectionTableTest, ASourceOfMoreThan128ItemsKeepsTheFirst128AndSaysSo) 
     for (const LogLine& line : capture.Lines())
         if (line.text.find("row 2 has more than 128 items") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1);
-    // All 128 marked complete the row.
+    // All 128 marked complete the row; an item of the second word clears in its own word.
     for (int32_t i = 0; i < 128; ++i) CollectionTable::MarkItem(table_.get(), 2, i, true);
     EXPECT_EQ(Stat(stats_.get(), 0x876c559b7aa26481), 1);
+    CollectionTable::MarkItem(table_.get(), 2, 127, false);
+    int32_t marked = 1;
+    CollectionTable::GetItem(table_.get(), 2, 127, nullptr, &marked);
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(Stat(stats_.get(), 0x876c559b7aa26481), 0);
 }
 
 TEST(CollectionSources, DataListsAreRegisteredUnderTheirKeysAndBadOnesRefused) {

@@ -98,6 +98,14 @@ TEST_F(PreloaderTest, TheListHoldsTheNamesTheDependenciesThenTheIdTextsAndChildr
     BuildResourceList(kDefinition, &list);
     ASSERT_EQ(list.count, 7);
     EXPECT_EQ(list.refs[6].resourceId, RefOf("0xc1"));
+    // A pair of two ids adds both texts.
+    const DefinitionIdPair both{0x71, 0x72};
+    record_.idPair = &both;
+    list.count = 0;
+    BuildResourceList(kDefinition, &list);
+    ASSERT_EQ(list.count, 9);
+    EXPECT_EQ(list.refs[6].resourceId, RefOf("0x71"));
+    EXPECT_EQ(list.refs[7].resourceId, RefOf("0x72"));
     // Without the pair, no child is listed.
     record_.idPair = nullptr;
     list.count = 0;
@@ -122,6 +130,7 @@ TEST_F(PreloaderTest, ReadinessStopsAtTheFirstReferenceThatIsNotReady) {
 }
 
 TEST_F(PreloaderTest, ARequestLoadsAppliesAndEndsWhenThePlayerLacksTheDefinition) {
+    EXPECT_NE(State(), 0u) << "a new preloader stands in its idle state";
     ResourceManager::SetState(RefOf("res.dep"), 1);
     DefinitionPreloader::Request(preloader_.get(), kDefinition);
     Step();
@@ -164,6 +173,10 @@ TEST_F(PreloaderTest, TheSetTicksBothAndTellsWhetherOneLoads) {
     DefinitionPreloader::Request(set.items[1], kDefinition);
     PreloaderSet::Tick(&set);
     EXPECT_TRUE(PreloaderSet::AnyLoading(&set));
+    DefinitionPreloader::SwitchToIdle(set.items[1]);
+    DefinitionPreloader::Request(set.items[0], kDefinition);
+    PreloaderSet::Tick(&set);
+    EXPECT_TRUE(PreloaderSet::AnyLoading(&set)) << "the first preloader counts too";
     ResourceManager::SetState(RefOf("res.main"), -1);
     PreloaderSet::Tick(&set);
     PreloaderSet::Tick(&set);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,25 @@ TEST_F(FollowerTest, UpdatesCopyTheCharactersMovesAndABoneItLacksKeepsItsSpawnPl
     const float headZ = copy->pose->bones[2].position.z;
     copy->Update();
     EXPECT_FLOAT_EQ(copy->pose->bones[2].position.z, headZ);
+}
+
+TEST_F(FollowerTest, ABoneTheCharacterLacksAtSpawnIsPlacedOnItsParentByItsOwnRecord) {
+    WorldEntity* tailed = SpawnActor("with_tail", Vec4{0, 0, 0, 1}, 4004);
+    ASSERT_NE(tailed, nullptr);
+    // The character's skeleton answers no tail.
+    CharacterPose* source = SpawnPoses::Of(tailed);
+    uint64_t names[SkeletonSetup::kMaxBones];
+    std::copy(std::begin(source->setup.names), std::end(source->setup.names), names);
+    names[1] = 0xdead;
+    source->skeleton.boneNames = names;
+    FollowerVisualEntity* copy =
+        FollowerVisualEntity::Spawn(RecordFor(tailed), Transform{Vec4{5, 0, 0, 1}, Quat{}});
+    ASSERT_NE(copy, nullptr);
+    const Transform& root = copy->pose->bones[0];
+    EXPECT_FLOAT_EQ(root.position.y, source->bones[0].position.y) << "the root is the character's";
+    EXPECT_FLOAT_EQ(copy->pose->bones[1].position.z, root.position.z - 0.5f);
+    EXPECT_FLOAT_EQ(copy->pose->bones[1].position.y, root.position.y);
+    source->skeleton.boneNames = source->setup.names;
 }
 
 TEST_F(FollowerTest, ActivationLaunchesEveryPartAndTheSettleStepRunsOnce) {
