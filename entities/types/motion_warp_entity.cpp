@@ -391,6 +391,8 @@ void MotionWarpEntity::DrawClipPath(const ClipPath& path, uint32_t colour) {
 
 void MotionWarpEntity::UpdateLimbTargets() {
     ++g_counts.limbUpdates;
+    // The entity's pre-update: the engine's state of it is refreshed before its pose is read.
+    Entity::RefreshEngineState(this);
     ZoneRecord zone = {"motion warp limbs", 0, 0};
     ZoneScope scope;
     ZoneScope::Begin(&scope, 0, &zone);

@@ -49,7 +49,11 @@ protected:
         SetFrameDeltaTime(0.1f);
     }
     void TearDown() override {
-        for (WorldEntity* entity : made_) Entity::Destroy(entity);
+        // The fixture's pose goes with the fixture: no entity keeps pointing at it.
+        for (WorldEntity* entity : made_) {
+            Entity::SetPoseComponent(entity, nullptr);
+            Entity::Destroy(entity);
+        }
         AnimClips::Remove(kEventClip);
         AnimLayers::Reset();
         ServiceLocator::Register(0, nullptr, 0);

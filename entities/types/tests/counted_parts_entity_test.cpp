@@ -345,10 +345,13 @@ TEST_F(TwoLimbTest, RelocationMovesBothLimbsOwners) {
     auto* copy = static_cast<TwoLimbPartsEntity*>(RelocateEntity(entity, sizeof(TwoLimbPartsEntity), moved));
     EXPECT_EQ(copy->limbs[0].owner, copy);
     EXPECT_EQ(copy->limbs[1].owner, copy);
-    // The copy is the entity now; the test's teardown takes it down there.
+    // The copy is the entity now: it is taken down there, and what the engine kept beside the
+    // old address is dropped before that block is freed.
     Entity::SetPoseComponent(copy, nullptr);
     delete copy->logicComponent;
     copy->~TwoLimbPartsEntity();
+    Entity::SetPoseComponent(owned_, nullptr);
+    Entity::ForgetState(owned_);
     MemFreeAligned(owned_, sizeof(TwoLimbPartsEntity), 32);
     owned_ = nullptr;
 }

@@ -264,6 +264,7 @@ TEST_F(MotionWarpTest, WithTheWarpModeClearTheTargetsAreDrawnButNotApplied) {
     EXPECT_EQ(prop->limbSlot->updateCount, 0u);
     EXPECT_EQ(prop->limbSlot->updating, 0);
     EXPECT_EQ(DebugDraw::LineCount(), 6u);  // the axes of A1 and of the root
+    EXPECT_EQ(Entity::GetEngineRefreshCount(prop), 1u) << "the pre-update refreshes the engine's state";
     EXPECT_EQ(GetMotionWarpCounts().pointsWarped, 2);
 }
 
