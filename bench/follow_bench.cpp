@@ -1,5 +1,6 @@
-// The follow task's destination choice for 64 followers of one target, each scoring the 22
-// ring points around the target, beside a plain loop that scores the same 22 points per
+// The follow task's destination choice for 64 followers of one target that rides a carrier, on
+// a floor of the navigation stand-in, each scoring the 22 ring points around the target (with
+// the carrier's probes, region and path tests), beside a plain loop that scores the same 22 points per
 // follower by distance alone.
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "character/class/character.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
@@ -21,7 +23,11 @@ constexpr uint64_t kSettingsId = 0xbe4c0001;
 
 struct Followers {
     Followers() {
+        NavMesh::Reset();
+        NavMesh::AddArea(Vec4{-60.0f, -1.0f, -60.0f, 0.0f}, Vec4{60.0f, 1.0f, 60.0f, 0.0f});
         target.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        carrier.transform.position = target.transform.position;
+        target.carrierHandle = carrier.GetHandle();
         SetPlayerCharacter(&target);
         NameRegistry::RegisterTyped(0, kSettingsId, FollowSettings::kType, &settings);
         for (int32_t i = 0; i < kFollowers; ++i) {
@@ -42,7 +48,9 @@ struct Followers {
         }
         NameRegistry::UnregisterNamed(0, kSettingsId);
         SetPlayerCharacter(nullptr);
+        NavMesh::Reset();
     }
+    Character carrier;
     Character target;
     FollowSettings settings;
     std::vector<Character*> characters;

@@ -177,6 +177,9 @@ public:
     static float GetAnimationValue(const CharacterComponent4* component) { return component->animationValue; }
     // True forbids the character's side steps.
     static bool IsBlocking(const CharacterComponent4* component) { return component->blocking != 0; }
+    // Whether the character's pose holds a second reference point apart from its own. Our
+    // characters carry one reference point (see engine/world/second_position.h), so none does.
+    static bool HasSecondPosition(const CharacterComponent4* /*component*/) { return false; }
 
     AnimActionPlayer player;
     ActionReport actionRecord;

@@ -145,6 +145,26 @@ GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordin
     return out;
 }
 
+GameTime* ActorCoordinator::MinRecordValueFor(const ActorCoordinator* coordinator, GameTime* out,
+                                              const EntityHandle& target) {
+    *out = kFarFuture;
+    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
+    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
+         ++handle) {
+        const Character* member = Character::Cast(handle->Resolve());
+        const KnowledgeEntryBase* record =
+            member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
+        if (record == nullptr) continue;
+        EntityHandle subject;
+        record->GetSubjectHandle(&subject);
+        if (!(subject == target)) continue;
+        GameTime age = kFarFuture;
+        record->TimeSince(&age);
+        *out = std::min(*out, age);
+    }
+    return out;
+}
+
 EntityHandle ActorCoordinator::FindKeyedEntity(const ActorCoordinator* coordinator, uint64_t key) {
     if (key == 0) return EntityHandle{};
     for (const KeyedEntity& entry : coordinator->keyed) {

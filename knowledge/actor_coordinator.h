@@ -211,6 +211,10 @@ struct ActorCoordinator {
     // (each member's primary record for the empty handle); far future when none has one.
     static GameTime* MinElapsedSinceKnown(const ActorCoordinator* coordinator, GameTime* out,
                                           const EntityHandle& subject);
+    // The least age of the live members' primary records about the target: how freshly the
+    // group knows it. Far future when no member's primary record is about it.
+    static GameTime* MinRecordValueFor(const ActorCoordinator* coordinator, GameTime* out,
+                                       const EntityHandle& target);
     // True vetoes a positioning role against the subject: it is no player, or its player
     // record is not in use.
     static bool TestSubject(const ActorCoordinator* coordinator, const EntityHandle& subject);

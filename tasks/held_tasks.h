@@ -64,6 +64,8 @@ struct TaskFC99Params {
     uint8_t options = 0;
     float requestFloat = -1.0f;
     uint8_t requestByte = 0;
+    // The entity whose point `target` is, when the caller names one (empty otherwise).
+    EntityHandle targetHandle;
     static TaskFC99Params* Init(TaskFC99Params* params);
 };
 

@@ -132,6 +132,9 @@ public:
                                                            : nullptr;
     }
     int32_t GetEffectiveMoveMode() const { return effectiveMoveMode; }
+    // The destination follows an object the move was sent to: a new place would take the
+    // move off it.
+    bool IsDestinationLocked() const { return GetDestinationObject() != nullptr; }
     bool IsHolding();
     // The path the owner's movement walks for the task: null without an owner or before the
     // path service produced one.

@@ -19,6 +19,8 @@
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
 #include "entities/door_casts.h"
+#include "entities/types/door/door_entity.h"
+#include "entities/types/door/door_queries.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -557,8 +559,14 @@ int32_t Task12C1::ClassifyTargetLink() const {
     WorldEntity* linked = target->owner.Resolve();
     if (linked == nullptr) return 0;
     if ((target->useFlags & kTargetLinkFlag) == 0) return 1;
-    // A class-C entity answers its availability; the engine's doors keep no point test, so
-    // none accepts the distinguished character's position.
+    // A linked door: free for use, and the distinguished character standing in front of it.
+    const auto* door = dynamic_cast<const DoorEntityBase*>(CastToEntityTypeC(linked));
+    if (door == nullptr || !door->IsAvailableForUse()) return 3;
+    const WorldEntity* player = GetPlayerCharacter();
+    const auto* swing = dynamic_cast<const SwingDoorEntity*>(door);
+    if (player != nullptr && swing != nullptr &&
+        DoorQueries::IsPointInFrontBox(swing, player->transform.position))
+        return 2;
     return 3;
 }
 

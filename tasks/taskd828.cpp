@@ -8,6 +8,7 @@
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component0.h"
+#include "engine/core/fixed_string.h"
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/locomotion.h"
@@ -20,6 +21,7 @@
 #include "options/frame_state.h"
 #include "tasks/action_tasks.h"
 #include "tasks/move_to_task.h"
+#include "world/attached_state.h"
 
 namespace {
 
@@ -301,8 +303,57 @@ float TaskD828::PreferredDistanceFor(const Character* character) const {
     const float start =
         settings != nullptr ? settings->preferredDistance : (variantB ? DefaultDistanceB : DefaultDistance);
     const float base = (variantB ? BaseDistanceB : BaseDistance) + DistanceMargin;
-    // The engine's targets carry no controller object, so neither controller distance applies.
-    return std::max(start, base);
+    const float preferred = std::max(start, base);
+    if (TargetControllerFlag())
+        return std::max(preferred, variantB ? ControllerDistanceB : ControllerDistance);
+    if (IsTargetControllerSpecial()) return std::max(preferred, SpecialControllerDistance);
+    return preferred;
+}
+
+// ---- the target's controller ----
+
+const AttachedStateB* TaskD828::GetTargetController() const {
+    return GetAttachedStateB(target);
+}
+
+bool TaskD828::TargetControllerFlag() const {
+    const AttachedStateB* controller = GetTargetController();
+    return controller != nullptr && (controller->flags & 0x01) != 0;
+}
+
+bool TaskD828::IsTargetControllerSpecial() const {
+    const Character* c = OwnerCharacter();
+    if (c == nullptr || CharacterVariantD::CastAny(const_cast<Character*>(c)) == nullptr) return false;
+    const AttachedStateB* controller = GetTargetController();
+    if (controller == nullptr) return false;
+    // A kind no class registered under cannot be the controller's.
+    for (const uint64_t kind : {kSpecialControllerA, kSpecialControllerB}) {
+        const ClassDescriptor* special = TypeRegistry::Find(kind);
+        if (special != nullptr && IsOfClass(controller->typeRecord, special)) return true;
+    }
+    return false;
+}
+
+Vec4 TaskD828::TargetControllerForward() const {
+    const AttachedStateB* controller = GetTargetController();
+    if (controller == nullptr) return Vec4{};
+    Vec4 forward = Transform::Rotate(&controller->locationTransform, Vec4{0.0f, 0.0f, 1.0f, 0.0f});
+    forward.y = 0.0f;
+    forward.w = 0.0f;
+    return Unit(forward);
+}
+
+void TaskD828::AppendDebugText(FixedString* text) const {
+    if (text == nullptr) return;
+    text->AppendFormat("%s", recordId != 0 ? "follow record " : "follow request ");
+    const Character* c = OwnerCharacter();
+    if (TargetControllerFlag())
+        text->AppendFormat("at controller ");
+    else if (c != nullptr && InteractionRecord::IsValid(&c->interaction))
+        text->AppendFormat("at point ");
+    else
+        text->AppendFormat("around target ");
+    text->AppendFormat("speed %.2f", speedFactor);
 }
 
 void TaskD828::AimAtTarget(Character* character, GameTime duration, int32_t priority, uint8_t flag) {

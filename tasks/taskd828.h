@@ -15,7 +15,9 @@
 #include "tasks/state_task.h"
 
 class Character;
+class FixedString;
 class NavPath;
+struct InteractionRecord;
 
 struct TaskD828Params {
     static constexpr uint64_t kTypeId = 0xd8285c5e62d1e3ca;
@@ -125,12 +127,22 @@ public:
     float PreferredDistance() const;
     void BuildDistanceCurve(uint8_t* out) const;
     void BuildFixedCurve(uint8_t* out) const;
-    // The target's controller flag; the engine's targets carry no controller object, so none
-    // is set.
-    bool TargetControllerFlag() const { return false; }
+    // Bit 0 of the target controller's flag byte; false without a controller.
+    bool TargetControllerFlag() const;
     uint64_t GetCurrentStateId() const { return runner.GetCurrentNameHash(); }
     // The direction the task faces its target from; the zero vector while none is kept.
     Vec4 GetFacingDirection() const { return facingDirection; }
+
+    // ---- the target's controller object ----
+    // The target's attached controller state when it is valid and of the controller class; null
+    // otherwise (no target, or one without a controller).
+    const AttachedStateB* GetTargetController() const;
+    // A variant-D character follows a target whose controller is of one of two special kinds.
+    bool IsTargetControllerSpecial() const;
+    // The horizontal unit forward of the controller's place; zero without one or when too short.
+    Vec4 TargetControllerForward() const;
+    // The task's state in a line: whether it follows a record, what it keeps to, its speed factor.
+    void AppendDebugText(FixedString* text) const;
 
     // ---- the follow steps ----
     bool ResolveTarget(Character* character);
@@ -158,6 +170,14 @@ public:
     static Vec4 FirstLongSegmentDirection(const NavPath* path);
     static bool AnyPointInCylinder(const Vec4* points, int32_t count, const Vec4& point);
     bool InMoveState() const;
+    // What carries the target (the carrier it rides), or null.
+    WorldEntity* TargetCarrier() const;
+    // The best point of the character's kind: taken as its record and walked to.
+    void UseInteractionPoint(Character* character, const InteractionRecord& record, const Vec4& point);
+    // Near other followers: a factor by the distance to the nearest variant-D character (or the
+    // motion segment its snapshot marks); NeutralFactor when none is found.
+    static float NearestOtherCharacterScore(const Character* character, const Vec4& point,
+                                            float* outDistance);
 
     Character* OwnerCharacter() const;
 

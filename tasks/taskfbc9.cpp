@@ -6,6 +6,7 @@
 
 #include "character/class/character.h"
 #include "character/core/character_definition.h"
+#include "character/variants/character_variants.h"
 #include "components/character_component5.h"
 #include "engine/actors/held_item.h"
 #include "engine/animation/animation.h"
@@ -270,6 +271,12 @@ void TaskFBC9::Update() {
 
     const PositioningOrder& order = c->combat.order;
     v.destination = order.location;
+    if (UseApproachPoint != 0) {
+        Transform approach;
+        if (CharacterVariantE* e = CharacterVariantE::CastAny(c);
+            e != nullptr && CharacterVariantE::ComputeApproachPoint(e, &approach))
+            v.destination = Character::ResolveLocation(c, approach.position);
+    }
     v.combatPosition = LocationRef::GetPosition(v.destination);
     moveMode = order.moveMode;
     settingA = order.settingA;

@@ -20,9 +20,12 @@
 #include "engine/spatial/stage_notify_service.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
+#include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
 #include "entities/types/entity_request_slots.h"
+#include "entities/types/follower_visual_entity.h"
+#include "entities/types/ring_spawned_entity.h"
 #include "events/sorted_key_vector.h"
 #include "gameplay/paired_value_step.h"
 #include "options/frame_state.h"
@@ -159,6 +162,7 @@ void UpdateTimedEffects() {
     CharacterSlotRegistry::Update(GetCharacterSlotRegistry());
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
+    SpawnedEntityRing::DrainShared();
 }
 
 void RunRunnerAndOptionSteps() {
@@ -173,6 +177,8 @@ void RunRunnerAndOptionSteps() {
     RefreshSessionState(GetSessionOverlayState());
     TraceFrameStep("1.queuedDestroys");
     FlushQueuedEntityDestroys();
+    // Entities that asked to leave go now, under the frame's held deletions like the queue's.
+    Entity::FlushRemovalRequests();
 }
 
 // One engine update spread over three frames.
@@ -203,6 +209,7 @@ void TrimFollowersAndBeginQueryBatch() {
     TracePlaceholderStep("1.engineSteps");
     TraceFrameStep("1.followerLists");
     TrimFollowerLists();
+    FollowerVisualEntity::EnforceLimits();
     TracePlaceholderStep("1.engineSteps");
     TracePlaceholderStep("1.service18Step");
     TracePlaceholderStep("1.engineStep");

@@ -25,6 +25,7 @@
 #include "engine/tasks/task_node.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/tag_set.h"
 #include "engine/world/world.h"
 #include "entities/base/class_registry.h"
 #include "events/delayed_event.h"
@@ -1544,6 +1545,7 @@ private:
             TaskFCA3Params params;
             params.option = (module->flagsA & BehaviourModule20::kTargetOfType4) != 0 ? 5 : 4;
             PushTask(character, TaskFCA3::kTypeId, params);
+            module->PutLocationTag();
         }
         int32_t count = 1;
         module->ForgetRecords(&count);
@@ -2270,6 +2272,20 @@ bool BehaviourModule20::VisitSearchPoint(uint8_t* stateFlags, float* outDistance
         distance = Distance3(character->transform.position, at.position);
     *outDistance = distance;
     return true;
+}
+
+void BehaviourModule20::PutLocationTag() {
+    TagSet* tags = &owner->engagement.tags;
+    TagValue value = TagValue::SharedDefault();
+    value.position = recordLocation.transform.position;
+    value.rotation = Quat{};
+    value.flags = TagValue::kFlagA | TagValue::kFlagB;
+    value.type = kLocationTagType;
+    TagSet::Put(tags, kLocationTag, value);
+}
+
+void BehaviourModule20::RemoveLocationTag() {
+    TagSet::Remove(&owner->engagement.tags, kLocationTag);
 }
 
 void BehaviourModule20::PushTurnToRecord() {

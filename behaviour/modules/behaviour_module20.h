@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/character_records.h"
 #include "engine/core/game_time.h"
+#include "engine/core/name_hash.h"
 #include "engine/interaction/interaction.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
@@ -270,6 +272,12 @@ public:
     bool VisitSearchPoint(uint8_t* stateFlags, float* outDistance);
     // Turns the character toward the investigated location.
     void PushTurnToRecord();
+    // The investigated place as a tag on the character (when it carries a tag set): put while
+    // it announces, taken off again by the remove.
+    void PutLocationTag();
+    void RemoveLocationTag();
+    static constexpr uint64_t kLocationTag = HashName64(std::string_view("InvestigatedLocationTag"));
+    static constexpr uint8_t kLocationTagType = 12;
     // 1 when a move to `point` started, 0 when the character only looks.
     int32_t GoToLeadPoint();
     // Where and how the character would stand to face the record's subject; false when the

@@ -334,7 +334,7 @@ bool BehaviourModule24::ComputePlacement(Character* character, Transform* out) {
     Character* bound = Character::GetBoundCharacter(character);
     if (bound == nullptr) return false;
     const Character::CarrierRecord* carrier = Character::GetCarrierRecord(bound);
-    if (carrier == nullptr) return false;
+    if (carrier == nullptr || (carrier->mode != 1 && carrier->mode != 2)) return false;
     const WorldEntity* vehicle = carrier->carrier.Resolve();
     if (vehicle == nullptr) return false;
     // Beside the carrier's point on the side its offset lies: the bound character near it and

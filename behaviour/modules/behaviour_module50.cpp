@@ -18,12 +18,14 @@
 #include "engine/core/time.h"
 #include "engine/data/named_ref.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/render/debug_draw.h"
 #include "engine/sync/sync.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/messages.h"
 #include "engine/world/play_mode.h"
+#include "engine/world/second_position.h"
 #include "engine/world/tag_set.h"
 #include "engine/world/world.h"
 #include "engine/world/world_queries.h"
@@ -71,8 +73,15 @@ constexpr float kCloseValue = 0.75f;
 constexpr float kFarDistance = 6.0f;
 constexpr float kPaceMinimum = 0.8f;
 constexpr float kPaceMaximum = 1.4f;
+constexpr float kPaceMaximumB = 1.2f;  // the pace while closing in from level or ahead
+constexpr float kClosingLow = 0.0f;    // closing speeds (m/s) the second pace spans
+constexpr float kClosingHigh = 3.0f;
+constexpr float kSpeedScaleLow = 1.0f;  // the target's speed scaled by the smoothed across gap
+constexpr float kSpeedScaleHigh = 1.4f;
 constexpr float kLookAhead = 4.0f;
 constexpr float kAlignmentLimit = 0.95f;
+constexpr float kTurnMeasureLimit = 0.2f;  // radians still to turn
+constexpr float kLookDistance = 5.0f;
 constexpr float kToggleSpread = 4.0f;
 constexpr float kToggleBase = 2.0f;
 constexpr int32_t kPairGroupKind = 1;
@@ -87,7 +96,11 @@ constexpr uint8_t kEngagedFlag = 0x80;     // bit 7 of the engagement flags
 constexpr float kTestRadius = 1.5f;
 constexpr float kWideTestRadius = 2.5f;
 constexpr float kPlayThreeTestRadius = 3.0f;
-constexpr float kCarrierOffset = -1.5f;  // behind the carrier
+constexpr float kCarrierOffset = -1.5f;    // behind the carrier
+constexpr float kAttachmentOffset = 1.0f;  // before the joint that holds the target
+constexpr Vec4 kLeftSeatOffset{-1.2f, 0.0f, 0.0f, 1.0f};
+constexpr Vec4 kRightSeatOffset{1.2f, 0.0f, 0.0f, 1.0f};
+constexpr Vec4 kRearSeatOffset{0.0f, 0.0f, -2.0f, 1.0f};
 constexpr float kGoalLookAhead = 2.0f;
 constexpr float kNearLimit = 6.0f;
 constexpr float kHaltRadius = 3.0f;
@@ -104,6 +117,7 @@ constexpr float kHorizontalTolerance = 0.5f;
 constexpr float kPlayThreeSpeedLimit = 1.5f;
 constexpr float kSmoothingRate = 2.0f;   // per second
 constexpr float kSmoothingLimit = 3.0f;  // metres per second
+constexpr uint32_t kDebugColour = kDebugColourYellow;
 
 // The greeting walks to the record's place; the type has no steps of its own yet.
 struct Task9BEDParams {
@@ -262,22 +276,64 @@ bool BehaviourModule50::IsWithinFollowRange(const Character* character, const Ve
 
 namespace {
 
-// Where a target that rides a carrier in mode 1 or 2 wants its follower: behind the carrier
-// along its forward axis. False when the target is not within the test radius of that place.
+float TestRadiusFor(const Character* follower) {
+    return GetPlayMode() == 3                         ? kPlayThreeTestRadius
+           : (follower->flags & kWideFollowFlag) != 0 ? kWideTestRadius
+                                                      : kTestRadius;
+}
+
+// The follower's place beside a seat, in the carrier's frame: seats 0 and 2 are on the left,
+// 1 and 3 on the right, any other seat behind.
+Vec4 SeatOffset(int32_t seat) {
+    if (seat == 0 || seat == 2) return kLeftSeatOffset;
+    if (seat == 1 || seat == 3) return kRightSeatOffset;
+    return kRearSeatOffset;
+}
+
+// Where a target that rides a carrier wants its follower: beside its seat, before the joint
+// that holds it, or behind the carrier along its forward axis. False when the target rides
+// nothing or is not within the test radius of that place.
 bool CarrierFollowPoint(const Character* follower, Character* target, Transform* out) {
     const Character::CarrierRecord* record = Character::GetCarrierRecord(target);
-    if (record == nullptr || (record->mode != 1 && record->mode != 2)) return false;
+    if (record == nullptr) return false;
     const WorldEntity* carrier = record->carrier.Resolve();
     if (carrier == nullptr) return false;
-    const float radius = GetPlayMode() == 3                         ? kPlayThreeTestRadius
-                         : (follower->flags & kWideFollowFlag) != 0 ? kWideTestRadius
-                                                                    : kTestRadius;
+    const float radius = TestRadiusFor(follower);
+    const Vec4 at = target->transform.position;
+    if (record->mode == 0) {
+        const Vec4 candidate = Transform::TransformPoint(&carrier->transform, SeatOffset(record->seatIndex));
+        if (DistanceSquared3(at, candidate) > radius * radius) return false;
+        const Transform own{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, follower->transform.rotation};
+        Transform::Multiply(out, &own, &carrier->transform);
+        out->position = candidate;
+        out->position.w = 1.0f;
+        return true;
+    }
+    if (const Character::CarrierAttachment* attachment = Character::GetCarrierAttachment(target)) {
+        const Transform held{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, attachment->rotation};
+        Vec4 candidate =
+            LocationRef::GetPosition(attachment->joint) - Transform::Forward(&held) * kAttachmentOffset;
+        candidate.w = 1.0f;
+        if (DistanceSquared3(at, candidate) > radius * radius) return false;
+        *out = Transform{candidate, attachment->rotation};
+        return true;
+    }
     Transform candidate = carrier->transform;
     candidate.position = carrier->transform.position + FacingOf(&carrier->transform) * kCarrierOffset;
     candidate.position.w = 1.0f;
-    if (DistanceSquared3(target->transform.position, candidate.position) > radius * radius) return false;
+    if (DistanceSquared3(at, candidate.position) > radius * radius) return false;
     *out = candidate;
     return true;
+}
+
+// Where the follower's second reference point stands from its own position: nothing when its
+// pose holds none.
+Vec4 SecondPositionOffset(const Character* follower) {
+    const CharacterComponent4* component = CharacterComponent4::Of(follower);
+    if (component == nullptr || !CharacterComponent4::HasSecondPosition(component)) return Vec4{};
+    Vec4 second{};
+    Entity::GetSecondPosition(follower, &second);
+    return Horizontal(second - follower->transform.position);
 }
 
 // The point the target is about to be at: its goal point while it is on its way to a link,
@@ -318,15 +374,17 @@ Transform BehaviourModule50::ComputeFollowPoint(const Character* character, floa
     const float length = Length3(toTarget);
     const Vec4 d = length > kEpsilon ? toTarget * (1.0f / length) : FacingOf(&character->transform);
     Transform out = target->transform;
+    Vec4 offsetBase{};
     if (Character* riding = Character::CastAny(target)) {
         if (CarrierFollowPoint(character, riding, &out)) return out;
+        if (Character::GetCarrierRecord(riding) == nullptr) offsetBase = SecondPositionOffset(character);
     }
     const bool variantC = CharacterVariantC::CastAny(const_cast<Character*>(character)) != nullptr;
     const bool wide = GetPlayMode() == 3 || (character->flags & kWideFollowFlag) != 0;
     float side = wide ? kWideSideDistance : kSideDistance;
     float forward = wide ? kWideForwardDistance : kForwardDistance;
     // The heading is where the target is going: toward its base point, else its facing.
-    Vec4 heading = Horizontal(BasePointOf(target) - target->transform.position);
+    Vec4 heading = Horizontal(BasePointOf(target) - target->transform.position - offsetBase);
     float headingLength = Length3(heading);
     if (headingLength <= kEpsilon) {
         heading = Horizontal(FacingOf(&target->transform));
@@ -429,17 +487,18 @@ ControllerRequest BehaviourModule50::BuildAimRequest(const Character* character,
         moduleFlags ^= kAimAtKnowledge;
     }
     Vec4 aim = point + FacingOf(&target->transform) * kLookAhead;
-    if ((moduleFlags & kAimAtKnowledge) != 0) {
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(character);
+    // The look goes to the known place only while the record's position is worth aiming at.
+    if ((moduleFlags & kAimAtKnowledge) != 0 && record != nullptr &&
+        (record->PositionTestA() || record->PositionTestB())) {
         HandleAndTransform at;
         HandleAndTransform::Init(&at);
-        if (record != nullptr) record->GetPosition(&at);
-        if (record != nullptr && Dot3(at.transform.position - character->transform.position,
-                                      FacingOf(&character->transform)) > 0.0f) {
+        record->GetPosition(&at);
+        if (Dot3(at.transform.position - character->transform.position, FacingOf(&character->transform)) >
+            0.0f)
             aim = at.transform.position;
-        } else {
+        else
             moduleFlags &= static_cast<uint8_t>(~kAimAtKnowledge);
-        }
     }
     ControllerRequest request;
     request.hasParams = 1;
@@ -595,6 +654,7 @@ protected:
 // Walks to the follow destination, keeping the running move's destination and aim current.
 class FollowState : public CompanionState {
 public:
+    void Enter(const void* /*argument*/) override { DrawFollowDestination(); }
     bool Tick() override {
         Module* module = M();
         Character* character = C();
@@ -610,46 +670,67 @@ public:
         if (module->IsWithinFollowRange(character, at, !(moving || linked), kFollowRange)) {
             SwitchTo(Module::kStateB);
         } else if (moving) {
-            KeepFollowMoveCurrent(move, at, dir);
+            KeepFollowMoveCurrent(move, destination, dir);
         } else {
-            PushFollowMove(at, dir);
+            PushFollowMove(destination, dir);
         }
         return true;
     }
 
 private:
-    // The running walk takes the new aim and destination; a variant-A companion walks at gait 1
-    // (in play mode 3 only while the destination is far), and the pace follows a fast target.
-    void KeepFollowMoveCurrent(MoveToTask* move, const Vec4& at, const Vec4& dir) {
+    // A developer sees where the companion is headed.
+    void DrawFollowDestination() const {
+        Character* character = C();
+        if (character->debugDraw == 0) return;
+        Vec4 dir{};
+        const LocationRef destination = M()->ComputeFollowDestination(character, &dir);
+        DebugDrawStyle style;
+        DebugDraw::InitParams(&style);
+        style.colour = kDebugColour;
+        DebugDraw::DrawPoint(style, LocationRef::GetPosition(destination));
+    }
+    // Fast: the target moves at the speed limit or more, and the destination is not barred.
+    static uint8_t PaceFlag(const Character* character, const Vec4& at) {
+        const WorldEntity* target = Module::GetRequestTarget(character);
+        if (target == nullptr || HorizontalSpeedSq(target) < kSpeedLimitSq) return 0;
+        return Character::IsDestinationBlocked(character, at) == 0 ? 1 : 0;
+    }
+    // The running walk takes the new aim and (unless an object holds it in play mode 3) the
+    // new destination; a variant-A companion walks at gait 1 (in play mode 3 only while the
+    // destination is far), and the pace follows a fast target.
+    void KeepFollowMoveCurrent(MoveToTask* move, const LocationRef& destination, const Vec4& dir) {
         Module* module = M();
         Character* character = C();
+        const Vec4 at = LocationRef::GetPosition(destination);
         move->ApplyControllerRequest(module->BuildAimRequest(character, at));
-        move->SetDestination(LocationRef::At(at), 3);
-        move->SetDirection(dir);
+        if (!(move->IsDestinationLocked() && GetPlayMode() == 3)) {
+            move->SetDestination(destination, 3);
+            move->SetDirection(dir);
+        }
         if (CharacterVariantA::CastAny(character) != nullptr &&
             (GetPlayMode() != 3 || NavDistance(character, at) > kRepathDistance))
             move->SetMoveMode(1);
-        const WorldEntity* target = Module::GetRequestTarget(character);
-        if (target == nullptr) return;
-        const uint8_t fast = HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
+        if (Module::GetRequestTarget(character) == nullptr) return;
+        const uint8_t fast = PaceFlag(character, at);
         if (move->params.settings.flagA != fast) {
             move->params.settings.flagA = fast;
             move->changed = 1;
         }
+        move->SetDirection(dir);
     }
-    void PushFollowMove(const Vec4& at, const Vec4& dir) {
+    void PushFollowMove(const LocationRef& destination, const Vec4& dir) {
         Module* module = M();
         Character* character = C();
+        const Vec4 at = LocationRef::GetPosition(destination);
         if (NavDistance(character, at) < kMinimumMove) return;
         MoveToTaskParams params;
         MoveToTaskParams::Init(&params);
-        params.destination = LocationRef::At(at);
+        params.destination = destination;
         params.settings.direction = dir;
         params.settings.hasDirection = 1;
         params.controllerRequest = module->BuildAimRequest(character, at);
         params.settings.floatSetting = kArrivalValue;
-        const WorldEntity* target = Module::GetRequestTarget(character);
-        params.settings.flagA = target != nullptr && HorizontalSpeedSq(target) >= kSpeedLimitSq ? 1 : 0;
+        params.settings.flagA = PaceFlag(character, at);
         const bool run = CharacterVariantA::CastAny(character) != nullptr &&
                          (GetPlayMode() != 3 || NavDistance(character, at) > kRunDistance);
         params.settings.flagB = run ? 1 : 0;
@@ -686,8 +767,8 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     *close = false;
     *pace = 1.0f;
     Vec4 velocity{};
-    if (const Character* moving = Character::CastAny(const_cast<WorldEntity*>(target)))
-        moving->GetVelocity(&velocity);
+    const Character* moving = Character::CastAny(const_cast<WorldEntity*>(target));
+    if (moving != nullptr) moving->GetVelocity(&velocity);
     velocity = Horizontal(velocity);
     const float speed = Length3(velocity);
     const Vec4 motion =
@@ -695,14 +776,19 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     // The follow point is measured from where the target is heading: a character's goal point,
     // else where it stands.
     Vec4 reference = target->transform.position;
-    if (const Character* heading = Character::CastAny(const_cast<WorldEntity*>(target))) {
+    if (moving != nullptr) {
         Transform goal{};
         uint64_t meshRef = 0;
         uint64_t polyRef = 0;
-        Character::ComputeGoalPointAndFacing(heading, &goal, kGoalLookAhead, &meshRef, &polyRef);
+        Character::ComputeGoalPointAndFacing(moving, &goal, kGoalLookAhead, &meshRef, &polyRef);
         reference = goal.position;
     }
-    const Vec4 offset = Horizontal(point - reference);
+    Transform wanted = character->transform;
+    wanted.position = point;
+    Transform moveTo{};
+    Character::ComputeMoveDestination(character, &moveTo, wanted, 1);
+    const Vec4 destination = moveTo.position;
+    const Vec4 offset = Horizontal(destination - reference);
     const Vec4 across = offset - motion * Dot3(offset, motion);
     const float acrossDistance = Length3(across);
     const GameTime now = Now();
@@ -712,16 +798,38 @@ Vec4 CatchUpState::ComputeFollowMotion(const WorldEntity* target, const Vec4& po
     stamp = now;
     SmoothedFloat::Update(&smoothed, acrossDistance, 0.0f, elapsed, kSmoothingRate, kSmoothingLimit);
     const Vec4 acrossUnit = acrossDistance > kEpsilon ? across * (1.0f / acrossDistance) : Vec4{};
-    Vec4 m = motion * (speed * RemapClamped(0.0f, kFarDistance, 1.0f, kPaceMaximum, Length3(offset))) +
+    Vec4 m = motion * (speed * RemapClamped(0.0f, kFarDistance, kSpeedScaleLow, kSpeedScaleHigh, smoothed)) +
              acrossUnit * smoothed;
-    const float distance = Length3(Horizontal(point - character->transform.position));
-    const bool slow = speed < (GetPlayMode() == 3 ? kPlayThreeSpeedLimit : kCloseValue);
+    // Slow: a target whose driver lost its link, else one below the close value (play mode 3
+    // has its own limit).
+    const Character* driver = moving != nullptr ? Character::GetLinkedDriver(moving) : nullptr;
+    const bool slow = GetPlayMode() == 3  ? speed < kPlayThreeSpeedLimit
+                      : driver != nullptr ? !Character::IsLinkReady(driver)
+                                          : speed < kCloseValue;
+    const Vec4 toDestination = Horizontal(destination - character->transform.position);
+    const float distance = Length3(toDestination);
     if (distance < kCloseValue && slow) {
         *close = true;
         return m;
     }
-    *pace = RemapClamped(kCloseValue, kFarDistance, kPaceMinimum, kPaceMaximum, distance);
-    m = m + Horizontal(point - character->transform.position);
+    Vec4 own{};
+    character->GetVelocity(&own);
+    const float closingSpeed = distance > kEpsilon ? Dot3(Horizontal(own), toDestination) / distance : 0.0f;
+    const bool ahead = Dot3(toDestination, motion) > 0.0f;
+    m = m + toDestination;
+    if (ahead || (!slow && closingSpeed <= 0.0f)) {
+        *pace = RemapClamped(kCloseValue, kFarDistance, kPaceMinimum, kPaceMaximum, distance);
+        return m;
+    }
+    // Level with or past the destination: steer across toward the target's side of it, more
+    // the farther along the target the companion has come.
+    const Vec4 side = Horizontal(Transform::Rotate(&target->transform, Vec4{1.0f, 0.0f, 0.0f, 0.0f}));
+    const float forwardDistance =
+        std::fabs(Dot3(Horizontal(character->transform.position - target->transform.position),
+                       Horizontal(FacingOf(&target->transform))));
+    m = m +
+        side * (Dot3(toDestination, side) * RemapClamped(0.0f, kFarDistance, 0.0f, 1.0f, forwardDistance));
+    if (!slow) *pace = RemapClamped(kClosingLow, kClosingHigh, kPaceMinimum, kPaceMaximumB, closingSpeed);
     return m;
 }
 
@@ -746,10 +854,12 @@ bool CatchUpState::Tick() {
     const Vec4 m = ComputeFollowMotion(target, point.position, &close, &pace);
     SetEntityPoseScalar(character, pace);
     const float length = Length3(m);
-    // A zero motion has no direction to normalise: the companion stays where it is.
-    if (!close && length > kEpsilon) {
-        const float step = std::min(length < kMinimumStep ? 0.0f : length, kMaximumStep);
-        const Vec4 destination = character->transform.position + m * (step / length);
+    // A zero motion has no direction to normalise: the companion stays where it is, as it does
+    // when the navigation cannot take it where the motion points.
+    const float step = std::min(length < kMinimumStep ? 0.0f : length, kMaximumStep);
+    const Vec4 destination = length > kEpsilon ? character->transform.position + m * (step / length)
+                                               : character->transform.position;
+    if (!close && length > kEpsilon && Reaches(character, destination)) {
         const ControllerRequest aim = module->BuildAimRequest(character, point.position);
         if (steer != nullptr && IsRunning(steer)) {
             steer->ApplyControllerRequest(aim);
@@ -768,7 +878,10 @@ bool CatchUpState::Tick() {
         ++module->engagedPhases;
         return true;
     }
-    if (linked) Character::RequestFaceDefault(character, kFaceTime);
+    if (linked) {
+        Character::RequestFaceDefault(character, kFaceTime);
+        Character::SetLookPoint(character, character->transform.position);
+    }
     return true;
 }
 
@@ -816,7 +929,12 @@ public:
         TaskFC99Params params;
         TaskFC99Params::Init(&params);
         const Character* bound = BoundOf(character);
-        params.target = bound != nullptr ? bound->transform.position : Character::GetFallbackPoint(character);
+        if (bound != nullptr) {
+            bound->GetApproachPoint(&params.target);
+            params.targetHandle = bound->GetHandle();
+        } else {
+            params.target = Character::GetFallbackPoint(character);
+        }
         params.requestValue = modeWord;
         params.options = static_cast<uint8_t>((params.options & ~0x0c) | flagBits);
         PushTask(character, TaskFC99Params::kTypeId, params);
@@ -864,11 +982,13 @@ private:
         const float v = CharacterComponent4::GetAnimationValue(component);
         TagSet* tags = &character->engagement.tags;
         // One cue a tick at most: the first wins when both thresholds are passed together.
+        TagValue cue = TagValue::SharedDefault();
+        cue.number = Module::kCueValue;
         if (v >= Module::kCueThresholdA && cueASent == 0) {
-            TagSet::Add(tags, Module::kCueA);
+            TagSet::Put(tags, Module::kCueA, cue);
             cueASent = 1;
         } else if (v >= Module::kCueThresholdB && cueBSent == 0) {
-            TagSet::Add(tags, Module::kCueB);
+            TagSet::Put(tags, Module::kCueB, cue);
             cueBSent = 1;
         }
     }
@@ -891,7 +1011,11 @@ public:
         }
         const Vec4 dir = FacingOf(&point);
         Character::RequestFaceDirection(character, dir, kFaceTime);
-        if (Dot3(dir, FacingOf(&character->transform)) > kAlignmentLimit) SwitchTo(Module::kStateF);
+        Character::SetLookPoint(character, character->transform.position + dir * kLookDistance);
+        // Engaged once it faces the way and has all but finished its turn.
+        if (Dot3(dir, FacingOf(&character->transform)) > kAlignmentLimit &&
+            Character::GetTurnMeasure(character, 0) < kTurnMeasureLimit)
+            SwitchTo(Module::kStateF);
         return true;
     }
 };
@@ -962,7 +1086,9 @@ bool EngagedState::Tick() {
     if (bound != nullptr && engaged != 0) {
         request.hasParams = 1;
         request.type = Module::kAimControllerType;
-        std::memcpy(request.params, &bound->transform.position, sizeof(Vec4));
+        Vec4 aim{};
+        bound->GetAimPointForCompanion(&aim);
+        std::memcpy(request.params, &aim, sizeof aim);
     }
     ActivateSlotOne(character, request);
     return true;

@@ -52,6 +52,7 @@ public:
     static constexpr uint64_t kFollowControllerType = 0xa1b073aa819d8bc9;
     static constexpr float kCueThresholdA = 0.4f;
     static constexpr float kCueThresholdB = 0.8f;
+    static constexpr float kCueValue = 1.0f;
     // A companion that met its bound character less than this ago greets it first.
     static constexpr GameTime kGreetingWindow = GameTime{0x4b0} << 32;
     // An engaged phase counts as late beyond this long after its start (strictly).

@@ -50,6 +50,7 @@
 #include "engine/world/world.h"
 #include "entities/effect_slot_list.h"
 #include "entities/types/bone_effects.h"
+#include "entities/types/follower_visual_entity.h"
 #include "entities/types/limb_controller_set.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/nav_agent.h"
@@ -191,6 +192,8 @@ Character::~Character() {
     // A destroyed character leaves the world, so that no pool record outlives it.
     if (auto removeEntity = GetCharacterWorldHooks().removeEntity) removeEntity(this);
     RemoveMover(this);
+    // Its visual copies leave with it.
+    ReleaseObjectsOwnedBy(scriptId);
     // Nor its held point: the world's copy would keep the point taken for everyone else.
     if (auto store = GetCharacterWorldHooks().storeInteractionRecord) store(GetHandle(), InteractionRecord{});
     // The sight candidates give their cached view records back.

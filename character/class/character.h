@@ -125,6 +125,7 @@ struct HeldItem;
 struct HerdMemberRecord;
 class LimbIKSolver;
 struct PointerList64;
+struct ResourceNameList;
 struct TargetScoringParams;
 struct BestSubjectChoice;
 struct TargetSlots;
@@ -263,6 +264,11 @@ struct BodyRecord {
     uint64_t stanceKey = 0;  // 0: the character's stance value decides
     uint64_t pairHeadFlag = 0;
     uint64_t pairPartnerKey = 0;
+    // The body's resource keys and its name key (an enum name the stance may be given by).
+    uint64_t keyA = 0;
+    uint64_t keyB = 0;
+    uint64_t keyC = 0;
+    uint64_t nameKey = 0;
 };
 
 // The message a character sends its notify entity, and the event it posts, when destroyed.
@@ -1140,10 +1146,20 @@ public:
         Vec4 direction{};
         GameTime until = kNeverTime;
     };
-    // The carrier the character rides: mode 1 or 2 while it rides, 0 when it does not.
+    // The carrier the character rides: mode 1 or 2 while it rides attached, mode 0 with a seat
+    // (0 to 3) while it sits in one of the carrier's seats, mode 0 without a seat when it does
+    // not ride.
     struct CarrierRecord {
         int32_t mode = 0;
         EntityHandle carrier;
+        int32_t seatIndex = -1;
+    };
+    // Where a riding character is held on its carrier: a joint (-1 for none), the joint's
+    // place and the rotation it holds the rider in.
+    struct CarrierAttachment {
+        int32_t jointIndex = -1;
+        LocationRef joint;
+        Quat rotation{};
     };
     // A position the character keeps in mind for a while.
     struct RememberedPosition {
@@ -1172,7 +1188,24 @@ public:
     static NavAgentRecord* GetNavigationAgent(Character* character);
     // The destination of the running move-to task, else where the character stands.
     static Vec4* GetMoveGoal(const Character* character, Vec4* out);
+    // The record while the character rides attached (mode 1 or 2) or in a seat, else null.
     static CarrierRecord* GetCarrierRecord(Character* character);
+    // The joint that holds the riding character, or null when it rides on none.
+    static const CarrierAttachment* GetCarrierAttachment(const Character* character);
+    // The character that drives the entity the character rides: its carrier, when that is a
+    // character; null when it rides nothing.
+    static Character* GetLinkedDriver(const Character* character);
+    // What a companion beside the character needs of it: where to come up to it and where to
+    // aim its look. Both stand in front of the character, its body radius away.
+    virtual Vec4* GetApproachPoint(Vec4* out) const;
+    virtual Vec4* GetAimPointForCompanion(Vec4* out) const;
+    // The point the character looks at while it waits.
+    static void SetLookPoint(Character* character, const Vec4& point);
+    // How far (radians) the character still has to turn to the direction it was asked to face;
+    // 0 while no direction request holds.
+    static float GetTurnMeasure(const Character* character, int32_t zero);
+    // 1 when the point lies in one of the level's restricted areas, else 0.
+    static int32_t IsDestinationBlocked(const Character* character, const Vec4& point);
     static void BeginOverrideA(Character* character) { character->engineOverrides |= kOverrideA; }
     static void BeginOverrideB(Character* character) { character->engineOverrides |= kOverrideB; }
     static void BeginOverrideC(Character* character) { character->engineOverrides |= kOverrideC; }
@@ -1280,8 +1313,9 @@ public:
     static void SetForceCondition(Character* character, bool on) { character->forceCondition = on ? 1 : 0; }
     // The force condition, else whether the primary knowledge record is a valid one.
     static bool IsEngageConditionMet(const Character* character);
-    // No request definitions are filed, so no request's definition has a first byte.
-    static uint8_t GetRequestDefinitionByte(const Character* character) { return (void)character, 0; }
+    // The first byte of the definition the request slot's a9a0 payload names; 0 when either
+    // is missing.
+    static uint8_t GetRequestDefinitionByte(const Character* character);
     // When the character last entered its zone; engagement decisions wait 150 s after it.
     GameTime zoneStamp = kNeverTime;
     // With a group: the tracked entity faces the character, within the strict or the loose cone.
@@ -1394,8 +1428,9 @@ public:
     PlacedObject* GetPropertyHolder() const override;
     // The keyed store under the name the modules use for it.
     virtual LockedKeyVector* GetNamedValues() { return GetKeyedStore(); }
-    // No request definitions are filed, so no request's definition has its first byte set.
-    static bool HasRequestDefinitionFlag(const Character* character) { return (void)character, false; }
+    // A request payload names a definition whose first byte is set: the a9a0 kind's, else the
+    // 3419 kind's.
+    static bool HasRequestDefinitionFlag(const Character* character);
     static bool IsTypeCode16(const Character* character) {
         return character->typeRef.typeRecord != nullptr && character->typeRef.typeRecord->typeCode == 16;
     }
@@ -1410,6 +1445,7 @@ public:
     uint8_t equipBlocked = 0;  // the engine's veto on equipping
     uint8_t engineOverrides = 0;
     CarrierRecord carrierRecord;
+    CarrierAttachment carrierAttachment;
     RememberedPosition rememberedPosition;
 
     // ---- what the paired action asks of a character ----
@@ -2102,7 +2138,7 @@ public:
     // The local target point is set and younger than its lifetime (or kept by definition).
     virtual bool HasFreshLocalTarget() const;
     virtual bool IsGraphStateHeld() const { return false; }
-    virtual bool IsInOverrideState() const { return false; }
+    bool IsInOverrideState() const override { return false; }
     // The engine's second override state, which holds attention reactions back.
     virtual bool IsInOverrideStateB() const { return false; }
     // Whether any module of the component table holds its blocking flag.
@@ -2209,6 +2245,82 @@ public:
     static float defaultDirectionAngle;
     static void GetDefaultDirectionPair(Vec4 out[2]);
     static constexpr int32_t GetInvalidIndex() { return -1; }
+    // ---- the type, body, request and task-controller reads (character_interface_reads.cpp) ----
+    static int32_t GetTypeValueA(const Character* character);
+    static int32_t GetTypeValueB(const Character* character);
+    static float GetTypeScaleA(const Character* character);
+    static float GetTypeScaleB(const Character* character);
+    static uint64_t GetTypeKey(const Character* character);
+    // The lookup key the type reference keeps after its name reference, and the record filed
+    // under it in the record group; null for none.
+    static uint64_t GetTypeRefKey(const Character* character) { return character->typeRef.copy1; }
+    static const void* LookupTypeRefRecord(const Character* character);
+    // *out := 0, then 1 unless busy; in the pressing state the type's third scale, its fourth
+    // in the secondary state. True while *out is above 0.
+    static bool GetActiveScale(const Character* character, float* out);
+    static uint64_t GetBodyKeyA(const Character* character);
+    static uint64_t GetBodyKeyB(const Character* character);
+    // The body's third key; outside a networked session an installed override hook may replace it.
+    static uint64_t GetBodyKeyC(const Character* character);
+    using BodyKeyOverrideHook = uint64_t (*)(const Character* character, uint64_t key);
+    static BodyKeyOverrideHook bodyKeyOverrideHook;
+    // *out := the stance enum value, or the enum the body's name key converts to.
+    static int32_t* GetEnumFromName(const Character* character, int32_t* out);
+    // The task controller's second definition record, its secondary definition name and the
+    // record filed under that name in the record group; null or 0 without a controller.
+    static const void* GetSecondDefinitionRecord(const Character* character);
+    static const void* LookupSecondaryDefinition(const Character* character);
+    static uint64_t GetSecondaryDefinitionName(const Character* character);
+    static uint64_t GetWorldTag(const Character* character) { return character->worldTag; }
+    static const void* GetBehaviourReference(const Character* character);
+    static uint64_t GetBehaviourValueA(const Character* character);
+    static uint64_t GetBehaviourValueB(const Character* character);
+    // The first byte of the record the request slot's payload names: the a9a0 kind's
+    // definition, the 3419 kind's definition name in the record group; 0 when either is missing.
+    static uint8_t GetRequestPayloadByte(const Character* character);
+    // The a9a0 payload's target; without one the player's handle for a character of the full
+    // part set; else the empty handle.
+    static EntityHandle* GetRequestTargetHandle(const Character* character, EntityHandle* out);
+    // Adds the character's resource name (when non-zero) and the type's resource names, in
+    // order; nothing for a null list.
+    static void AddResourceNames(const Character* character, ResourceNameList* names);
+    // The pose record's scales become {1, 1, the type's pose scale, 1}, then the pose scalar 1.
+    static void ResetAnimationScales(Character* character);
+    // 2 when the held item's second user is the character and its definition engages when used;
+    // else the stance value.
+    static float GetItemStance(const Character* character);
+    // Bit 4 of status byte 11 follows the body mode flag; the parts component's active mode
+    // follows a live carrier's bit, else the new bit. Nothing without a parts component.
+    static void RefreshBodyMode(Character* character);
+    // Bytes A and B of the definition record while the slot-2 (the slot-10) component exists.
+    static bool GetDefinitionFlagA(const Character* character);
+    static bool GetDefinitionFlagB(const Character* character);
+    static void* GetPrimaryItemReady(const Character* character) { return character->GetPrimaryItem(); }
+    static void* GetStepTargetReady(const Character* character) { return character->GetSecondaryItem(); }
+    // The six keys of the character interface's key getters, and the default variant key.
+    static constexpr uint64_t kInterfaceKeys[6] = {0x3a89d1313d0f4ef1, 0x1fc76a2e1806ed1e,
+                                                   0x846fa483fc56e7c6, 0xeaa154278538d4d0,
+                                                   0x1dc01f902e3272de, 0xd93d1db2df2b6740};
+    static uint64_t GetInterfaceKey(int32_t index) { return kInterfaceKeys[index]; }
+    static uint64_t GetDefaultVariantKey() { return CharacterTypeRef::kDefaultKey; }
+    bool CanStartAction() const override;
+    bool CanAcceptRequest(const WorldEntity* requester) const override;
+    // Small records the interface hands back: the live entity of the handle one starts with
+    // (touched), the owner one keeps after its operations, the value another keeps there.
+    struct OwnedRecord {
+        const void* operations;
+        void* owner;
+    };
+    struct ValueRecord {
+        const void* operations;
+        uint8_t value[20];
+    };
+    static WorldEntity* ResolveRecordHandle(const EntityHandle* record) { return record->ResolveAndTouch(); }
+    static void* GetRecordOwner(const OwnedRecord* record) { return record->owner; }
+    static uint8_t* CopyRecordValue(const ValueRecord* record, uint8_t (&out)[20]);
+    // The interactive object's two points, as its point operations give them.
+    static Vec4* ForwardOperation27(Vec4* out, const InteractiveEntity* object);
+    static Vec4* ForwardOperation26(Vec4* out, const InteractiveEntity* object);
     // `selectionValue` while the primary part of the component table holds a selection, else 0.
     static uint64_t GetSelectionValue(const Character* character);
     // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
@@ -2935,6 +3047,7 @@ public:
     GameTime stampC = kNeverTime;
     uint64_t smallRecords[4] = {};
     uint64_t worldId = 0;
+    uint64_t worldTag = 0;  // the tag the world gave the character with its id
     EntityHandle notifyHandle;
     uint64_t equipModeValue = 0;
     int32_t equipModeRequest = 0;
@@ -3531,6 +3644,32 @@ public:
     virtual void OnSlotRegistryChanged() {}
     float endLevel = 0.0f;  // the end request goes out only while below 1
     uint8_t endedFlag = 0;
+    // The body a stopped character comes to rest on, as the engine answers: still settling,
+    // the resting ground refined from the rest point and normal (the ground value returned),
+    // pinned by the reaction, and the state byte of its body object (-1: no body object).
+    virtual bool IsBodySettling() const { return false; }
+    virtual uint64_t ComputeRestingGround(Vec4* point, Vec4* normal) const {
+        (void)point, (void)normal;
+        return 0;
+    }
+    virtual bool IsReactionPinned() const { return false; }
+    virtual int32_t GetBodyObjectState() const { return -1; }
+    // The effects the end came with; a strong first one makes a strong end.
+    static constexpr int32_t kEndEffectCapacity = 4;
+    int32_t endEffectCount = 0;
+    float endEffectStrength[kEndEffectCapacity] = {};
+
+    // ---- the attention paths (character/core/attention_paths.cpp) ----
+    // Follows up to two attention points along straight paths, reaching or abandoning each.
+    static void UpdateAttentionPaths(Character* character);
+    uint32_t cueCounter = 0;  // attention points handed out to the cue slots
+
+    // ---- the aim ray and the item's users (character/core/aim_and_item_use.cpp) ----
+    // Offline the base's aim ray; in a networked session from the own aim point to the view point.
+    static Segment* GetAimRayOverride(const Character* character, Segment* out);
+    // Whether an ally of the character uses the entity's held item, or holds the entity's
+    // item as the world's characters see it.
+    static bool IsUsedByAlly(const Character* character, const WorldEntity* entity);
 
     // ---- the navigation agent record (character/core/navigation_agent_record.cpp) ----
     // Hands the agent's parameters to the navigation service once a frame; nothing without

@@ -1,4 +1,9 @@
 #include "character/class/character.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/spatial/restricted_areas.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_queries.h"
 #include "knowledge/actor_coordinator.h"
@@ -65,7 +70,55 @@ Vec4* Character::GetMoveGoal(const Character* character, Vec4* out) {
 
 Character::CarrierRecord* Character::GetCarrierRecord(Character* character) {
     CarrierRecord* record = &character->carrierRecord;
-    return record->mode == 1 || record->mode == 2 ? record : nullptr;
+    if (record->mode == 1 || record->mode == 2) return record;
+    const bool seated = record->mode == 0 && record->seatIndex >= 0 && record->carrier.IsLive();
+    return seated ? record : nullptr;
+}
+
+const Character::CarrierAttachment* Character::GetCarrierAttachment(const Character* character) {
+    const CarrierRecord& record = character->carrierRecord;
+    const bool attached = (record.mode == 1 || record.mode == 2) && record.carrier.IsLive();
+    return attached && character->carrierAttachment.jointIndex != -1 ? &character->carrierAttachment
+                                                                     : nullptr;
+}
+
+Character* Character::GetLinkedDriver(const Character* character) {
+    return Character::CastAny(character->carrierRecord.carrier.Resolve());
+}
+
+Vec4* Character::GetApproachPoint(Vec4* out) const {
+    *out = transform.position + Transform::Forward(&transform) * bodyRadius;
+    return out;
+}
+
+Vec4* Character::GetAimPointForCompanion(Vec4* out) const {
+    return GetApproachPoint(out);
+}
+
+void Character::SetLookPoint(Character* character, const Vec4& point) {
+    character->combat.lookPoint = point;
+    character->combat.hasLookPoint = 1;
+}
+
+float Character::GetTurnMeasure(const Character* character, int32_t /*zero*/) {
+    const FaceRequest& request = character->faceRequest;
+    if (request.kind != FaceRequest::kDirection || NowOf(character) >= request.until) return 0.0f;
+    const Vec4 want{request.direction.x, 0.0f, request.direction.z, 0.0f};
+    const Vec4 forward = Transform::Forward(&character->transform);
+    const Vec4 have{forward.x, 0.0f, forward.z, 0.0f};
+    const float lengths = Length3(want) * Length3(have);
+    if (lengths <= 0.0f) return 0.0f;
+    return std::acos(std::clamp(Dot3(want, have) / lengths, -1.0f, 1.0f));
+}
+
+int32_t Character::IsDestinationBlocked(const Character* /*character*/, const Vec4& point) {
+    RestrictedAreaSet* areas = GetRestrictedAreaSet();
+    Transform at;
+    at.position = point;
+    RestrictedAreaSet::Lock(areas);
+    const bool inside = areas->Contains(at);
+    RestrictedAreaSet::Unlock(areas);
+    return inside ? 1 : 0;
 }
 
 void Character::RememberPosition(Character* character, const Vec4& point, float radius, GameTime duration) {

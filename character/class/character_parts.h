@@ -8,6 +8,7 @@
 
 #include "engine/interaction/interaction.h"
 #include "engine/navigation/path_object.h"
+#include "engine/spatial/cue_path_query.h"
 #include "engine/world/entity.h"
 #include "engine/world/transform.h"
 
@@ -39,11 +40,17 @@ struct CharacterMessageQueue {
     int32_t count = 0;
 };
 
-// One of the character's two cue slots: an engine sub-object and two state bytes.
+// One of the character's two cue slots: the attention point it follows along a straight path,
+// how far along it is, and the casts that tell whether the way is clear.
 struct CueSlot {
-    uint64_t engineObject[2] = {};
-    uint8_t stateA = 0;
-    uint8_t stateB = 0;
+    Vec4 origin{};
+    Vec4 target{};
+    uint32_t pointIndex = 0;
+    float stepLength = 0.0f;
+    float radius = 0.0f;  // a cast hit this close to target does not block
+    int16_t stepCounter = 0;
+    uint8_t active = 0;
+    CuePathQuery pathQuery;
 };
 
 // The character's navigation query: its mode word and origin, and the radius of the area

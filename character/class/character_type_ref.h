@@ -9,6 +9,7 @@
 #include "engine/data/named_ref.h"
 
 struct Curve;
+struct NameKeyList;
 
 // One module kind the type lists. The other words belong to the definition loader.
 struct TypeModuleEntry {
@@ -174,6 +175,15 @@ struct CharacterTypeRecord {
     // at full pace.
     uint8_t noJoinByte = 0;
     uint8_t fullPaceByte = 0;
+    // What the character interface reads of its type: two values and a key, four scales (the
+    // third and fourth are the active scale in and out of the secondary state), the resource
+    // names its characters load, the list the character's mask is built over when no override
+    // list is named.
+    int32_t interfaceValues[2] = {};
+    uint64_t interfaceKey = 0;
+    float interfaceScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const NameKeyList* resourceNames = nullptr;
+    const NameKeyList* maskList = nullptr;
 };
 
 // A value the character holds as a member; copying it copies every field.

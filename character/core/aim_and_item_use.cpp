@@ -20,10 +20,14 @@
 #include "engine/data/curve.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
+#include "engine/spatial/segment.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
+#include "engine/world/item_users.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
@@ -573,4 +577,31 @@ int32_t Character::CommitItemUse(Character* c, bool jumpOnReady) {
     if (c->lookAheadValidator == nullptr) return kStatusNothingToUse;
     c->lookAheadValidator->Commit();
     return kStatusReady;
+}
+
+Segment* Character::GetAimRayOverride(const Character* c, Segment* out) {
+    if (!IsNetworkedSession()) return GetAimRay(c, out);
+    Vec4 own{};
+    c->GetTargetPointValue(&own);
+    Vec4 view{};
+    return Segment::Make(out, own, *GetViewPoint(c, &view));
+}
+
+bool Character::IsUsedByAlly(const Character* c, const WorldEntity* entity) {
+    if (entity == nullptr) return false;
+    for (const WorldEntity* user : {ItemUsers::GetPrimaryUser(entity), ItemUsers::GetSecondaryUser(entity)}) {
+        if (user != nullptr && user != entity && TeamRelations::AreAllied(c->team, user->team)) return true;
+    }
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return false;
+    const EntityHandle handle = entity->GetHandle();
+    bool used = false;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::All, [&](WorldEntity* other) {
+        const auto* held = static_cast<const HeldItem*>(other->GetHeldItem());
+        const Character* secondary = Cast(ItemUsers::GetSecondaryUser(other));
+        used = (held != nullptr && held->holder == handle) ||
+               (secondary != nullptr && secondary->linkedHandle == handle);
+        return !used;
+    });
+    return used;
 }

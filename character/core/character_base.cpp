@@ -1,5 +1,6 @@
 #include "character/core/character_base.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "character/class/character_component_table.h"
@@ -13,6 +14,7 @@
 #include "engine/actors/layout_object.h"
 #include "engine/actors/replica_registry.h"
 #include "engine/memory/memory.h"
+#include "engine/spatial/segment.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/registered_class.h"
@@ -30,6 +32,8 @@ void RebaseIfInside(T*& pointer, ptrdiff_t delta, const void* oldBegin, const vo
     if (at < reinterpret_cast<uintptr_t>(oldBegin) || at >= reinterpret_cast<uintptr_t>(oldEnd)) return;
     pointer = reinterpret_cast<T*>(at + delta);
 }
+
+constexpr float kAimRayEpsilon = 1e-6f;
 
 }  // namespace
 
@@ -173,6 +177,18 @@ void CharacterBase::SetLinkedEntity(CharacterBase* character, const WorldEntity*
 uint8_t* CharacterBase::GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]) {
     for (int32_t i = 0; i < 32; ++i) out[i] = c->baseRecord[i];
     return out;
+}
+
+Segment* CharacterBase::GetAimRay(const CharacterBase* c, Segment* out) {
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    Vec4 offset{};
+    c->GetViewDirection(&offset);
+    const Vec4 view = c->transform.position + Transform::Rotate(&c->transform, offset);
+    const Vec4 along = view - origin;
+    const float squared = along.x * along.x + along.y * along.y + along.z * along.z;
+    const Vec4 direction = squared < kAimRayEpsilon ? Vec4{} : along * (1.0f / std::sqrt(squared));
+    return Segment::Make(out, origin, origin + direction * kAimRayLength);
 }
 
 GameTime* CharacterBase::GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out) {

@@ -21,6 +21,8 @@ class CharacterAgent;
 class FocusSource;
 class StepAttachment;
 class StepDriver;
+struct NavTargetProvider;
+struct Segment;
 class CharacterComponentTable;
 class LayoutObject;
 class LayoutHelper;
@@ -140,6 +142,10 @@ public:
     static uint8_t* GetBaseRecord(const CharacterBase* c, uint8_t (&out)[32]);
     // now minus the spawn stamp while the character is idle; the never value otherwise.
     static GameTime* GetTimeSinceSpawnStamp(const CharacterBase* c, GameTime* out);
+    // From the aim origin toward the view point, kAimRayLength long; no length when the two
+    // points meet.
+    static constexpr float kAimRayLength = 100.0f;
+    static Segment* GetAimRay(const CharacterBase* c, Segment* out);
     // True when no component of the table carries the flag word {0, 2183}.
     static bool HasNoFlags2183(const CharacterBase* c);
 
@@ -383,13 +389,27 @@ public:
     virtual bool IsEquipLocked() const { return false; }
     virtual bool IsStateFlagR() const { return false; }
     virtual bool IsBusyState() const { return false; }
+    // Whether the character may start an action now: not while a module holds its flag (unless
+    // the slot-6 component is active), its table's blocking part is active, it is carried,
+    // pressed or held by state block B, or in the override state; a slot-17 component's
+    // readiness then decides.
+    virtual bool CanStartAction() const;
+    // Whether the character takes a request from `requester`: never in a networked session;
+    // a player's request not while the teams test hostile or root state bit 6 is set; and
+    // the component table, held item and state tests of the request gate.
+    virtual bool CanAcceptRequest(const WorldEntity* requester) const;
+    virtual bool IsInOverrideState() const { return false; }
     virtual bool WantsModuleReselection() const { return false; }
     virtual bool CanActOnTarget() const { return true; }
     virtual bool CanStartController() const { return true; }
     virtual int32_t GetAttentionPointCount() const { return 0; }
-    virtual void* GetAttentionRecord() const { return nullptr; }
-    virtual void AbandonAttentionPoint() {}
-    virtual void ReachAttentionPoint() {}
+    // Where attention point `index` lies; null lets the aim point stand in.
+    virtual const NavTargetProvider* GetAttentionRecord(uint32_t index) const {
+        (void)index;
+        return nullptr;
+    }
+    virtual void AbandonAttentionPoint(uint32_t index) { (void)index; }
+    virtual void ReachAttentionPoint(uint32_t index, const Vec4& target) { (void)index, (void)target; }
     virtual uint64_t* GetAimTime(uint64_t* out) const {
         *out = 0;
         return out;

@@ -59,6 +59,7 @@ struct CharacterDefinition {
     // Attention reactions: whether the character has them. Pursuit of the primary target:
     // whether it pursues at all, and the squared distance within which a record is worth it.
     uint8_t attention;
+    uint8_t attentionFastSteps = 0;  // attention paths advance 100 steps an update, not one
     uint8_t pursues;
     float pursuitDistanceSq;
     // The hit reaction tables the slot-3 component reads for hits and for its key-list entry
@@ -152,4 +153,7 @@ struct CharacterDefinition {
     float markerIntervalSeconds = 120.0f;
     // How long after a change of its hit responses the character counts it as recent (time units).
     float responseWindow = 5.0f;
+    // Read through the character while its slot-2 (the slot-10) component exists.
+    uint8_t slot2Flag = 0;
+    uint8_t slot10Flag = 0;
 };

@@ -2,11 +2,15 @@
 
 #include "character/class/character.h"
 #include "character/core/character_slot_registry.h"
+#include "engine/actors/step_attachment.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/random.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/item_definitions.h"
 #include "engine/world/placed_object.h"
 #include "entities/types/entity_request_slots.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
 #include "events/sorted_key_vector.h"
 
 namespace {
@@ -29,6 +33,15 @@ constexpr float kResetTime = 0.5f;
 constexpr double kReleaseDelaySeconds = 5.0;
 constexpr GameTime kStoreDelay = GameTime{1041} << 32;
 constexpr int32_t kReleaseAfterFrames = 3;  // release once more updates than this ran
+// The end event, raised once the body lies still in the driver's hold: a strong first end
+// effect names the end itself (and marks the entity), otherwise the character's name does.
+constexpr uint64_t kEndEvent = 0x99eae79e20e235fb;
+constexpr uint64_t kEndEventNameKey = 0x8f01cb73ae66853c;
+constexpr uint64_t kStrongEndName = 0x82371d43e16fa0b2;
+constexpr float kStrongEndStrength = 0.75f;
+constexpr uint64_t kStrongEndStateBit = uint64_t{1} << 49;
+// A pinned body rests on level ground whatever the probes found.
+constexpr Vec4 kPinnedNormal{0.0f, 1.0f, 0.0f, 0.0f};
 
 bool IsQuietEndName(uint64_t name) {
     return name == kQuietEndNames[0] || name == kQuietEndNames[1];
@@ -47,6 +60,46 @@ void PostEndRequestOnce(CharacterEndState* s, Character* c) {
         if (EntityRequestSlots* slots = GetEntityRequestSlots()) EntityRequestSlots::Add(slots, request);
     }
     s->requestDone = 1;
+}
+
+// While the body settles the engine refines where it rests; otherwise the probes say.
+void ReadGround(Character* c) {
+    if (!c->IsBodySettling() || c->IsBodySettled()) {
+        Character::ReadGroundProbes(c);
+        return;
+    }
+    Vec4 point{};
+    Vec4 normal{};
+    c->GetRestPoint(&point);
+    c->GetRestNormal(&normal);
+    c->groundHitFlags = c->ComputeRestingGround(&point, &normal);
+    c->groundContactPoint = point;
+    c->groundNormal = c->IsReactionPinned() ? kPinnedNormal : normal;
+}
+
+void RaiseEndEventOnce(Character* c) {
+    if (c->holdEventRaised != 0 || c->GetBodyObjectState() != 0) return;
+    const StepDriver* driver = c->GetStepDriver();
+    if (driver == nullptr || !driver->IsHolding()) return;
+    c->holdEventRaised = 1;
+    const bool strong =
+        c->endedFlag != 0 && c->endEffectCount >= 1 && c->endEffectStrength[0] > kStrongEndStrength;
+    uint64_t name = kStrongEndName;
+    if (strong)
+        c->stateFlags |= kStrongEndStateBit;
+    else
+        Character::GetEffectiveNameHash(c, &name);
+    KeyedValue storage[32];
+    LockedKeyVector values;
+    values.vector.items = storage;
+    values.vector.capacity = 32;
+    SortedKeyInsertResult out;
+    LockedKeyVector::InsertOrAssign(&values, &out, &kEndEventNameKey,
+                                    TypedValue::MakeKey(name, ValueTag::Key));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, c->GetHandle(), 1, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kEndEvent, &context, &values, nullptr, 0);
+    SortedKeyVector::Free(&values.vector);
 }
 
 void Collapse(Character* c) {
@@ -107,9 +160,13 @@ void CharacterEndState::Enter(CharacterEndState* s) {
 void CharacterEndState::Update(CharacterEndState* s) {
     Character* c = s->character;
     TickObject::BaseStep(s);
+    if (!c->IsActionAllowed()) {
+        if (StepAttachment* attachment = c->GetStepAttachment()) StepAttachment::Step(attachment);
+    }
     c->OnStepEnd();
     PostEndRequestOnce(s, c);
-    Character::ReadGroundProbes(c);
+    ReadGround(c);
+    RaiseEndEventOnce(c);
     const double t = TimeToSeconds(c->GetEndAge());
     Collapse(c);
     if (c->HasTimedEnd() && t >= c->GetEndDelay()) TimedEnd(s, c, t);

@@ -9,7 +9,6 @@
 #include "character/core/hit_working_copy.h"
 #include "engine/core/assert.h"
 #include "engine/core/random.h"
-#include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/zone_scope.h"
@@ -19,6 +18,7 @@
 #include "engine/world/named_records.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
+#include "entities/types/follower_visual_entity.h"
 #include "events/event_context.h"
 #include "events/event_service.h"
 #include "navigation/inventory.h"
@@ -601,13 +601,15 @@ bool HitResponseSet::DetachPart(HitResponseSet* set, Character* character, const
         SpawnAttachedEffect(set, character, attachedEffect, LocationBone(location), at);
     }
     PartsComponent::HidePart(parts, part, -1, 0);
-    DetachedFragmentEntity::Request request{};
-    request.body = character->GetHandle();
-    request.placement = character->transform;
-    request.fragmentName = CombineNames(part, character->nameHash);
-    for (int32_t i = 0; i < DetachedFragmentEntity::kPoseCount; ++i)
-        request.poses[i] = PartsComponent::GetPartMatrix(parts, part, PartsComponent::kFirstPoseMatrix + i);
-    return DetachedFragmentEntity::Spawn(request) != nullptr;
+    // The loose piece is a visual copy of the character; its four parameter vectors are the
+    // translation rows of the part's pose matrices.
+    FollowerCreationRecord record{};
+    record.character = character->GetHandle();
+    record.nameWord1 = CombineNames(part, character->nameHash);
+    for (int32_t i = 0; i < PartsComponent::kPoseMatrixCount; ++i)
+        record.parameters[i] =
+            PartsComponent::GetPartMatrix(parts, part, PartsComponent::kFirstPoseMatrix + i).rows[3];
+    return FollowerVisualEntity::Spawn(record, character->transform) != nullptr;
 }
 
 bool HitResponseSet::ThrowOffItem(HitResponseSet* set, Character* character, const EventMessage* event,

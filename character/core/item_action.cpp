@@ -27,13 +27,21 @@
 #include "engine/world/messages.h"
 #include "engine/world/sight_world.h"
 #include "engine/world/world.h"
+#include "events/event_context.h"
+#include "events/event_service.h"
+#include "events/sorted_key_vector.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
+#include "options/level_settings.h"
 #include "options/tier_record0.h"
 #include "options/tier_record1.h"
+#include "world/attached_state.h"
+#include "world/entity_pool.h"
 #include "world/handle_and_transform.h"
+#include "world/world_entity_manager.h"
 
 uint8_t ItemActionNoHitSwitch = 0;
 uint8_t ItemActionAlwaysHitSwitch = 0;
@@ -95,6 +103,17 @@ constexpr float kMissWhileActing = 0.6f;
 constexpr float kMissWhileMarked = 0.7f;
 constexpr uint64_t kMissMarkA = 0x2755ac451e25edb8;
 constexpr uint64_t kMissMarkB = 0x1f0d05eb8a0e0f3f;
+// A hit on a target that the character's group has not known freshly is announced, at most
+// once in a while for the character and for the target.
+constexpr int32_t kShownMissLevel = 5;
+constexpr uint64_t kShownMissMarkerType = 0x4754550f8c8f3b59;
+constexpr uint64_t kUnseenTargetEvent = 0xe354108ef03a0d46;
+constexpr GameTime kUnseenTargetEventGap = GameTime{1500} << 32;
+constexpr GameTime kUnseenTargetAge = GameTime{3000} << 32;
+constexpr uint64_t kEventTargetIdKey = 0x16f3e46051eee3e8;
+constexpr uint64_t kEventTargetItemKey = 0xa0b610205f2c6e01;
+constexpr uint64_t kEventEngagementKey = 0x84c4b0daa1b548c2;
+constexpr uint64_t kEventNoEngagementKey = 0xaf998a5619a768de;
 
 const ActionRecord* ActionRecordOf(const Character* c) {
     return static_cast<const ActionRecord*>(c->GetActionRecord());
@@ -198,6 +217,50 @@ void MarkTargetRecord(Character* c, const WorldEntity* target) {
     RwSharedHold hold(&c->knowledge->Lock);
     KnowledgeEntryBase* record = ActorKnowledge::FindNewestByHandle(c->knowledge, target->GetHandle());
     if (record != nullptr) ActorKnowledge::MarkEntry9(c->knowledge, record);
+}
+
+void RaiseUnseenTargetEvent(Character* c, const Character* target, GameTime now) {
+    const ActorCoordinator* coordinator = Character::GetCoordinator(c);
+    if (coordinator == nullptr || target == nullptr) return;
+    GameTime sincePost = 0;
+    ActorCoordinator::ElapsedSinceMemberStamp(coordinator, &sincePost, target->GetHandle());
+    if (sincePost <= kUnseenTargetEventGap || now - c->eventStamp <= kUnseenTargetEventGap) return;
+    GameTime freshest = 0;
+    ActorCoordinator::MinRecordValueFor(coordinator, &freshest, target->GetHandle());
+    if (freshest <= kUnseenTargetAge) return;
+    KeyedValue inline_[4];
+    LockedKeyVector values;
+    values.vector.items = inline_;
+    values.vector.capacity = 4;
+    SortedKeyInsertResult result;
+    const auto* item = static_cast<const InventoryItem*>(target->GetActionItem());
+    const int32_t engagements = target->engagement.attackerCount;
+    const uint64_t keys[3] = {kEventTargetIdKey, kEventTargetItemKey,
+                              engagements > 0 ? kEventEngagementKey : kEventNoEngagementKey};
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[0], TypedValue::MakeKey(target->scriptId));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[1],
+                                    TypedValue::MakeKey(item != nullptr ? Item::GetKey(item) : 0));
+    LockedKeyVector::InsertOrAssign(&values, &result, &keys[2],
+                                    TypedValue::MakeInt(engagements > 0 ? engagements : 1));
+    EventContextWithNearby context;
+    EventContext::ConstructWithNearby(&context, c->GetHandle(), 0, 1, nullptr);
+    EventService::RaiseFromContext(EventService::Get(), kUnseenTargetEvent, &context, &values, nullptr, 0);
+    SortedKeyVector::Free(&values.vector);
+    c->eventStamp = now;
+}
+
+// On level setting 5 a spawned character's misses are shown too while the level's marker is
+// in the world.
+bool ShowsSpawnedMisses() {
+    if (LevelSettings::GetLevelSetting() != kShownMissLevel) return false;
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return false;
+    bool present = false;
+    WalkEntityPool(&manager->entityPool, &manager->worldLock, EntityFilter::All, [&](WorldEntity* entity) {
+        present = IsKindOf(entity->GetHandle(), kShownMissMarkerType);
+        return !present;
+    });
+    return present;
 }
 
 // Where a hit lands: the override's transform, entity and point; else, for a socketed item, the
@@ -391,7 +454,8 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
         if (override.overrideActive != 0 && (override.aimFlags & 0x100) != 0)
             request.flags0 |= ItemActionRequest::kOverrideBit8;
         if (hit) request.flags0 |= ItemActionRequest::kHit;
-        if (!HasSpawnFlagOne(this) && !hit) request.flags0 |= ItemActionRequest::kShownMiss;
+        if (!hit && (!HasSpawnFlagOne(this) || ShowsSpawnedMisses()))
+            request.flags0 |= ItemActionRequest::kShownMiss;
         int32_t amount = inLookup ? 0 : ComputeActionAmount(this, target, hit, secondary);
         if (critical && record->criticalAmount != 0) amount = record->criticalAmount;
         if (free && record->freeHit != 0) amount = 1;
@@ -448,6 +512,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
     }
     TellItemInNetworkedSession(this);
     if (targetCharacter != nullptr) TeamActionHistory::Insert(now, scriptId, members, team);
+    RaiseUnseenTargetEvent(this, targetCharacter, now);
     MarkTargetRecord(this, target);
     return true;
 }

@@ -570,10 +570,12 @@ void KeepOrReleaseLocalTarget(Character* c, const NamedMessage* m, const EventMe
     }
 }
 
-// The event message: the character's event-message step, then its local target and vitals.
+// The event message: its statistics, the character's event-message step, then its local
+// target and vitals.
 void ServeEventMessage(Character* c, NamedMessage* m) {
-    Character::HandleEventMessage(c, m);
     const EventMessage* record = GetFirstListItem(m);
+    if (record != nullptr) Character::NoteEventRecord(c, record, 0, 0);
+    Character::HandleEventMessage(c, m);
     if (c->ReactsToEventMessages() && record != nullptr) KeepOrReleaseLocalTarget(c, m, record);
     if (CharacterComponent5* c5 = HeldItemComponentOf(c)) c5->OnEventMessage(record);
     c->OnVitalsChanged();

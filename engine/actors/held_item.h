@@ -95,6 +95,8 @@ struct HeldItem {
     uint64_t itemKey = 0;
     // The kind of the use record the item keeps for its holder; -1 when it keeps none.
     int32_t useRecordKind = -1;
+    // How many the holder holds as this one item (a stack).
+    uint8_t count = 1;
 
     // The use state of `user` (present while hasUseState is set) and the item's properties.
     uint8_t hasUseState = 0;

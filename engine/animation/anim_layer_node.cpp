@@ -1,5 +1,7 @@
 #include "engine/animation/anim_layer_node.h"
 
+#include "engine/animation/anim_play_request.h"
+
 #include <bit>
 #include <mutex>
 #include <unordered_map>
@@ -98,6 +100,43 @@ AnimLayerNode* Add(const AnimationComponent* component, uint64_t name, int32_t k
     *node = AnimLayerNode{};
     node->name = name;
     node->kind = kind;
+    return node;
+}
+
+int32_t Count(const AnimationComponent* component) {
+    LayerTable& table = Table();
+    const std::lock_guard hold(table.mutex);
+    const auto found = table.owned.find(component);
+    return found != table.owned.end() ? found->second.count : 0;
+}
+
+AnimLayerNode* At(const AnimationComponent* component, int32_t index) {
+    LayerTable& table = Table();
+    const std::lock_guard hold(table.mutex);
+    const auto found = table.owned.find(component);
+    if (found == table.owned.end() || index < 0 || index >= found->second.count) return nullptr;
+    return &found->second.nodes[index];
+}
+
+AnimLayerNode* Play(const AnimationComponent* component, const AnimPlayRequest& request) {
+    if (component == nullptr || request.name == 0) return nullptr;
+    AnimLayerNode* node = nullptr;
+    if ((request.flags & kLayeredPlay) != 0) {
+        for (int32_t i = 1; i < Count(component) && node == nullptr; ++i) {
+            AnimLayerNode* at = At(component, i);
+            if (at->kind == AnimLayerNode::kClipNode && at->currentClip == request.name) node = at;
+        }
+        // The base layer is never taken by a layered play: a component without one gets it first.
+        if (node == nullptr && Count(component) == 0) Add(component, 0, AnimLayerNode::kClipNode);
+        if (node == nullptr) node = Add(component, request.name, AnimLayerNode::kClipNode);
+    } else {
+        node = Count(component) > 0 ? At(component, 0) : Add(component, 0, AnimLayerNode::kClipNode);
+    }
+    if (node == nullptr) return nullptr;
+    node->currentClip = request.name;
+    node->clipTime = request.values[1];
+    AnimLayerNode::SetFloat(node, 1.0f, request.timing[0], 0);
+    ++node->requests;
     return node;
 }
 

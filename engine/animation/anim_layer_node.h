@@ -13,6 +13,7 @@
 #include "engine/world/transform.h"
 
 struct AnimationComponent;
+struct AnimPlayRequest;
 
 // A request to a layer node: its kind, blend time, whether it may interrupt, and the graph
 // request's default vectors and values.
@@ -63,6 +64,8 @@ struct AnimLayerNode {
     int32_t slotCount = kSlotCount;
     uint32_t requests = 0;
     AnimLayerRequest lastRequest;
+    // Clip node: where its clip stands now (normalised), as a play request or its owner sets it.
+    float clipTime = 0.0f;
     // Graph node: its current state (name, clip, the state's sync record), the states it was
     // asked to play directly and how often.
     uint64_t stateName = 0;
@@ -96,6 +99,17 @@ AnimLayerNode* Find(const AnimationComponent* component, uint64_t name);
 AnimLayerNode* Add(const AnimationComponent* component, uint64_t name, int32_t kind);
 // The component's sync record (made on first use); null for a null component.
 AnimSyncRecord* GetSyncRecord(const AnimationComponent* component);
+// How many nodes the component has, and node `index` in the order they were made (null past
+// the count or for a null component).
+int32_t Count(const AnimationComponent* component);
+AnimLayerNode* At(const AnimationComponent* component, int32_t index);
+// Request flag of a play that goes on a layer of its own rather than on the base layer.
+constexpr uint32_t kLayeredPlay = 0x1;
+// Plays a clip request (blend-in timing[0], start position values[1]): a layered request on the
+// clip node that plays the clip already, else on a new clip node named after the clip; any other
+// on the base layer, the first node, made when the component has none. Null when there is no
+// room or no component.
+AnimLayerNode* Play(const AnimationComponent* component, const AnimPlayRequest& request);
 // Steps the fades of every node of every component.
 void AdvanceAll(float step);
 // Drops what the component kept (its owner let it go).

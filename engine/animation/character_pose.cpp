@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
@@ -29,6 +30,17 @@ Setups& TheSetups() {
 }
 
 std::atomic<int64_t> g_live{0};
+
+// Which pose each live pose component belongs to, for code that holds only the component.
+struct PoseIndex {
+    std::mutex lock;
+    std::unordered_map<const PoseComponent*, CharacterPose*> byComponent;
+};
+
+PoseIndex& ThePoseIndex() {
+    static auto* index = new PoseIndex;
+    return *index;
+}
 
 bool ReadBone(const PropertyTree* bone, int32_t index, SkeletonSetup* setup) {
     if (bone == nullptr) return false;
@@ -151,7 +163,10 @@ const char* BoneNameText(uint64_t boneName) {
 static_assert(std::is_trivially_destructible_v<CharacterPose>);
 
 CharacterPose* CharacterPose::Create(const WorldEntity* entity, uint64_t setupKey) {
-    const SkeletonSetup* setup = SkeletonSetups::Find(setupKey);
+    return CreateFromSetup(entity, SkeletonSetups::Find(setupKey));
+}
+
+CharacterPose* CharacterPose::CreateFromSetup(const WorldEntity* entity, const SkeletonSetup* setup) {
     if (entity == nullptr || setup == nullptr) return nullptr;
     void* block = MemAlloc(sizeof(CharacterPose));
     if (block == nullptr) return nullptr;
@@ -170,6 +185,11 @@ CharacterPose* CharacterPose::Create(const WorldEntity* entity, uint64_t setupKe
     pose->partList.parts = pose->parts;
     Place(pose, entity->transform);
     Entity::SetPoseComponent(entity, &pose->component);
+    {
+        PoseIndex& index = ThePoseIndex();
+        const std::lock_guard hold(index.lock);
+        index.byComponent[&pose->component] = pose;
+    }
     g_live.fetch_add(1, std::memory_order_relaxed);
     return pose;
 }
@@ -178,6 +198,11 @@ void CharacterPose::Destroy(CharacterPose* pose, const WorldEntity* entity) {
     if (pose == nullptr) return;
     if (entity != nullptr && Entity::GetPoseComponent(entity) == &pose->component)
         Entity::SetPoseComponent(entity, nullptr);
+    {
+        PoseIndex& index = ThePoseIndex();
+        const std::lock_guard hold(index.lock);
+        index.byComponent.erase(&pose->component);
+    }
     MemFree(pose, sizeof(CharacterPose));
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -198,6 +223,14 @@ void CharacterPose::Move(CharacterPose* pose, const WorldEntity* from, const Wor
     if (pose == nullptr) return;
     if (Entity::GetPoseComponent(from) == &pose->component) Entity::SetPoseComponent(from, nullptr);
     Entity::SetPoseComponent(to, &pose->component);
+}
+
+CharacterPose* CharacterPose::FromComponent(const PoseComponent* component) {
+    if (component == nullptr) return nullptr;
+    PoseIndex& index = ThePoseIndex();
+    const std::lock_guard hold(index.lock);
+    const auto found = index.byComponent.find(component);
+    return found != index.byComponent.end() ? found->second : nullptr;
 }
 
 int64_t CharacterPose::LiveCount() {

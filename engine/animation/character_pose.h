@@ -60,6 +60,8 @@ struct CharacterPose {
     // transform and handed to the entity as its pose component; null when no set-up has the
     // key or memory ran out.
     static CharacterPose* Create(const WorldEntity* entity, uint64_t setupKey);
+    // The same from a set-up the caller holds (copied); null for a null argument.
+    static CharacterPose* CreateFromSetup(const WorldEntity* entity, const SkeletonSetup* setup);
     // Takes the pose back from the entity and frees it; nothing for null.
     static void Destroy(CharacterPose* pose, const WorldEntity* entity);
     // Every bone's world transform from the character's: each bone in its parent's frame, and
@@ -67,6 +69,8 @@ struct CharacterPose {
     static void Place(CharacterPose* pose, const Transform& world);
     // The entity was moved from `from` to `to`: the pose component goes with it.
     static void Move(CharacterPose* pose, const WorldEntity* from, const WorldEntity* to);
+    // The pose a component belongs to; null for a component no pose made.
+    static CharacterPose* FromComponent(const PoseComponent* component);
     static int64_t LiveCount();
     // Moves the bone (and its part) by delta; false for a bad index.
     static bool TranslateBone(CharacterPose* pose, int32_t bone, const Vec4& delta);

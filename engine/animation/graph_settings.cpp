@@ -1,5 +1,24 @@
 #include "engine/animation/graph_settings.h"
 
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_lock;
+
+struct GraphState {
+    int32_t mode = 0;
+    uint32_t refreshes = 0;
+};
+
+std::unordered_map<const AnimationComponent*, GraphState>& Modes() {
+    static auto* modes = new std::unordered_map<const AnimationComponent*, GraphState>;
+    return *modes;
+}
+
+}  // namespace
+
 namespace AnimGraphSettings {
 
 SpawnResult* Apply(AnimationComponent* component, SpawnResult* out, uint64_t setting) {
@@ -26,6 +45,39 @@ AnimParameter* AddParameter(AnimationComponent* component, uint64_t name,
 AnimParameter* GetParameter(AnimationComponent* component, uint64_t name, int32_t /*flag*/, int32_t type) {
     AnimParameter* parameter = AnimationComponent::FindParameter(component, name);
     return parameter != nullptr && parameter->kind == type ? parameter : nullptr;
+}
+
+}  // namespace AnimGraphSettings
+
+namespace AnimGraphSettings {
+
+void SetMode(const AnimationComponent* component, int32_t mode) {
+    if (component == nullptr) return;
+    const std::lock_guard hold(g_lock);
+    Modes()[component].mode = mode;
+}
+
+int32_t GetMode(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    const auto found = Modes().find(component);
+    return found != Modes().end() ? found->second.mode : 0;
+}
+
+void Refresh(const AnimationComponent* component) {
+    if (component == nullptr) return;
+    const std::lock_guard hold(g_lock);
+    ++Modes()[component].refreshes;
+}
+
+uint32_t GetRefreshCount(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    const auto found = Modes().find(component);
+    return found != Modes().end() ? found->second.refreshes : 0;
+}
+
+void Forget(const AnimationComponent* component) {
+    const std::lock_guard hold(g_lock);
+    Modes().erase(component);
 }
 
 }  // namespace AnimGraphSettings

@@ -33,4 +33,12 @@ AnimParameter* AddParameter(AnimationComponent* component, uint64_t name,
                             const AnimParameterDescriptor& descriptor);
 // The parameter of that name and type, or null; the flag is the engine's and is not read.
 AnimParameter* GetParameter(AnimationComponent* component, uint64_t name, int32_t flag, int32_t type);
+// The graph's play mode, 0 until set.
+void SetMode(const AnimationComponent* component, int32_t mode);
+int32_t GetMode(const AnimationComponent* component);
+// The animation system's refresh of the component's graph, counted; nothing for null.
+void Refresh(const AnimationComponent* component);
+uint32_t GetRefreshCount(const AnimationComponent* component);
+// Drops what the component kept (its owner let it go).
+void Forget(const AnimationComponent* component);
 }  // namespace AnimGraphSettings

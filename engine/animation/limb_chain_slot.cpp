@@ -19,6 +19,8 @@ void LimbChainSlot::Construct(LimbChainSlot* slot) {
     slot->rootJoint = slot->middleJoint = slot->endJoint = -1;
     slot->rotationJoint = -1;
     slot->pendingRotationJoint = -1;
+    slot->pendingJoint = -1;
+    slot->transformJoint = -1;
 }
 
 void LimbChainSlot::ConstructStandalone(LimbChainSlot* slot) {
@@ -67,6 +69,7 @@ void LimbChainSlot::BeginUpdate(LimbChainSlot* slot) {
     slot->updating = 1;
     slot->targetPending = 0;
     slot->rotationPending = 0;
+    slot->jointPending = 0;
 }
 
 void LimbChainSlot::EndUpdate(LimbChainSlot* slot, bool apply) {
@@ -78,6 +81,10 @@ void LimbChainSlot::EndUpdate(LimbChainSlot* slot, bool apply) {
         slot->target = slot->pendingTarget;
         slot->targetWeight = slot->pendingWeight;
         ++slot->targetCount;
+    }
+    if (slot->jointPending != 0) {
+        slot->transformJoint = slot->pendingJoint;
+        slot->jointTransform = slot->pendingJointTransform;
     }
     if (slot->rotationPending != 0) {
         slot->rotationJoint = slot->pendingRotationJoint;
@@ -103,6 +110,14 @@ void LimbChainSlot::SetJointRotation(LimbChainSlot* slot, void* /*scratch*/, int
     slot->pendingRotationJoint = joint;
     slot->pendingRotation = rotation;
     slot->rotationPending = 1;
+}
+
+void LimbChainSlot::SetJointTransform(LimbChainSlot* slot, int32_t joint, const Transform& transform,
+                                      bool /*flag*/) {
+    if (slot->updating == 0) return;
+    slot->pendingJoint = joint;
+    slot->pendingJointTransform = transform;
+    slot->jointPending = 1;
 }
 
 void LimbChainSlot::Relocate(LimbChainSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {

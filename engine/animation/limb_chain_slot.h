@@ -43,6 +43,14 @@ struct LimbChainSlot {
     int32_t endCount;
     uint64_t endBones[kMaxEnds];
     uint64_t boundNode;
+    // A joint transform the frame set (applied at its end), the last applied one, and how often
+    // the slot applied its solved result.
+    uint8_t jointPending;
+    int32_t pendingJoint;
+    Transform pendingJointTransform;
+    int32_t transformJoint;
+    Transform jointTransform;
+    uint32_t resultApplies;
 
     static void Construct(LimbChainSlot* slot);
     static void Destruct(LimbChainSlot* slot);
@@ -71,5 +79,10 @@ struct LimbChainSlot {
     static void BindNode(LimbChainSlot* slot, uint64_t node);
     // What the limb solver works on for the slot: the slot itself (null for null).
     static void* GetSolverContext(LimbChainSlot* slot) { return slot; }
+    // The joint's transform set for the frame; outside an update, dropped. The flag is the
+    // engine's.
+    static void SetJointTransform(LimbChainSlot* slot, int32_t joint, const Transform& transform, bool flag);
+    // The slot's apply operation: the solved chain is handed to the pose.
+    static void ApplyResult(LimbChainSlot* slot) { ++slot->resultApplies; }
     static void Relocate(LimbChainSlot* slot, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
 };

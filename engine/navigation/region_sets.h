@@ -19,6 +19,9 @@ bool Add(Set set, const Vec4& low, const Vec4& high);
 // Under the region lock: whether the location's position lies in a box of the set. An empty
 // location lies in none.
 bool Contains(Set set, const LocationRef& location);
+// Under the region lock: the length of the polyline (count points) that lies inside the set's
+// boxes, each segment clipped against each box (overlapping boxes count their overlap twice).
+float LengthInside(Set set, const Vec4* points, uint32_t count);
 void Reset();
 
 }  // namespace RegionSets

@@ -91,7 +91,8 @@ struct ModelComponent {
     int32_t linkState = 0;
     uint32_t linkStateSets = 0;
     uint32_t refreshes = 0;
-    uint32_t flaggedNotices = 0;  // Entity::OnModelPartFlagged calls
+    uint32_t flaggedNotices = 0;    // Entity::OnModelPartFlagged calls
+    uint8_t supportsPlacement = 0;  // the model may be placed by its entity's spawn
 
     static void Refresh(ModelComponent* model) { ++model->refreshes; }
     static void SetLinkState(ModelComponent* model, int32_t state) {
@@ -187,6 +188,24 @@ public:
 
     void* references[5] = {};
 };
+
+// What a spawn asks of an entity's model: whether it may be placed, and how many parts its data
+// gives (after the data is made ready, which our models always are).
+namespace Model {
+inline bool SupportsPlacement(const ModelComponent* model) {
+    return model != nullptr && model->supportsPlacement != 0;
+}
+// A model with parts is an instance the engine can pose.
+inline bool HasInstance(const ModelComponent* model) {
+    return model != nullptr && model->partCount > 0;
+}
+}  // namespace Model
+namespace ModelData {
+inline void Prepare(const ModelComponent* /*model*/) {}
+inline int32_t GetCount(const ModelComponent* model) {
+    return model != nullptr ? model->partCount : 0;
+}
+}  // namespace ModelData
 
 namespace Entity {
 

@@ -2,6 +2,8 @@
 
 #include "engine/animation/anim_graph_states.h"
 #include "engine/animation/anim_layer_node.h"
+#include "engine/animation/graph_settings.h"
+#include "engine/animation/source_reference.h"
 
 #include "engine/interaction/use_data.h"
 #include "engine/players/player_lookup_table.h"
@@ -427,6 +429,9 @@ void ForgetState(const WorldEntity* entity) {
         if (found != Held().states.end()) {
             AnimSurfaces::Forget(found->second.animation);
             AnimLayers::Forget(found->second.animation);
+            AnimGraphSettings::Forget(found->second.animation);
+            if (found->second.animation != nullptr)
+                AnimSourceClip::ClearReference(&found->second.animation->graph.sideSource);
             if (found->second.animation != nullptr)
                 AnimGraphStates::Forget(&found->second.animation->graph, found->second.animation);
         }

@@ -30,6 +30,8 @@ struct PartsComponent {
 
     Part parts[kCapacity] = {};
     int32_t count = 0;
+    // Switched on while the entity's body is in its alternative mode (set by its owner).
+    uint8_t activeMode = 0;
 
     // False when the component is full.
     static bool AddPart(PartsComponent* component, uint64_t name);

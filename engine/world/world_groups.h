@@ -17,8 +17,9 @@ enum class WorldGroup : int32_t {
     Effects,       // the end spawns of timed effect emitters
     TypedObjects,  // objects the developer overlay draws by their type
     HeldObjects,   // objects a character holds or uses, each with its user and kind
+    Followers,     // visual copies that follow a character's pose
 };
-constexpr int32_t kWorldGroupCount = 8;
+constexpr int32_t kWorldGroupCount = 9;
 
 // What a held object is to its user: the entity that holds it and the kind of object it is.
 struct HeldObjectUse {

@@ -1,5 +1,8 @@
 #include "entities/base/entity_base.h"
 
+#include "engine/animation/anim_layer_node.h"
+#include "engine/animation/anim_play_request.h"
+#include "engine/world/entity_state.h"
 #include "entities/appstate/named_services.h"
 #include "entities/base/class_registry.h"
 
@@ -48,6 +51,11 @@ void PropEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
 }
 
 void PropEntity::HandleMessage(NamedMessage* message) {
+    // A clip request sent to a prop plays on the layers of its own animation.
+    if (message->id == kAnimPlayMessage && message->Arg(0).tag == ValueTag::MessageRecord) {
+        if (const auto* request = static_cast<const AnimPlayRequest*>(message->Arg(0).GetRecord()))
+            AnimLayers::Play(Entity::GetAnimationComponent(this), *request);
+    }
     EntityBase::HandleMessage(message);
 }
 

@@ -84,6 +84,10 @@ public:
     virtual int32_t GetStateValue() const { return 0; }
     virtual bool IsSeenRecently() const { return false; }
     virtual bool HasSighting() const { return false; }
+    // Whether the record's position is worth aiming at: the subject seen there now, or seen
+    // there a short while ago.
+    virtual bool PositionTestA() const { return HasPosition() && IsSeen(); }
+    virtual bool PositionTestB() const { return HasPosition() && IsSeenRecently(); }
     virtual bool IsNear(float /*distanceSq*/) const { return false; }
     virtual bool StateTestA() const { return false; }
     virtual bool ShouldRemove() { return false; }

@@ -23,6 +23,7 @@ ClassDescriptor SlotController8029::descriptor{};
 ClassDescriptor SlotControllerA1B0::descriptor{};
 ClassDescriptor SlotController9374::descriptor{};
 ClassDescriptor SlotController610C::descriptor{};
+ClassDescriptor SlotController6A77::descriptor{};
 
 void SlotController8871::GetOutput(ControllerOutput* out) {
     *out = ControllerOutput{};
@@ -94,5 +95,8 @@ const bool k9374Registered =
 const bool k610CRegistered =
     RegisterClass<SlotController610C>(0x610cea8978324e30, 0, sizeof(SlotController610C),
                                       CreateSlotController<SlotController610C>, "SlotController610C");
+const bool k6A77Registered =
+    RegisterClass<SlotController6A77>(0x6a771318f6fe2cb8, 0, sizeof(SlotController6A77),
+                                      CreateSlotController<SlotController6A77>, "SlotController6A77");
 
 }  // namespace

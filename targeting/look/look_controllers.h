@@ -189,6 +189,18 @@ public:
         SlotController::Construct(this, kTypeHash);
     }
 };
+// The controller an interaction point's walk and use hand their tasks: the character's look
+// while it goes to and uses a point. Like the others it gives no output until its look source
+// is written.
+class SlotController6A77 : public SlotController {
+public:
+    static constexpr uint64_t kTypeHash = 0x6a771318f6fe2cb8;
+    static ClassDescriptor descriptor;
+    explicit SlotController6A77(const void* params = nullptr) {
+        (void)params;
+        SlotController::Construct(this, kTypeHash);
+    }
+};
 class SlotController610C : public SlotController {
 public:
     static constexpr uint64_t kTypeHash = 0x610cea8978324e30;

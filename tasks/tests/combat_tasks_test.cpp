@@ -29,6 +29,7 @@
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "navigation/nav_agent.h"
 #include "tasks/action_tasks.h"
 #include "tasks/component_command_tasks.h"
 #include "tasks/move_to_task.h"
@@ -411,6 +412,64 @@ TEST_F(PositioningTest, AHoldStrafesTowardItsAnchorAtTheOrdersRate) {
     character.combat.order.holdRadius = 1.5f;
     Step(task);
     EXPECT_EQ(static_cast<const MoveToTask*>(Sub(task))->params.arrivalRadius, 1.5f);
+}
+
+// With the approach switch on, a variant-E character walks to the point its own engagement
+// gives (the tracked position, within its range and reachable) instead of the order's place.
+class ApproachPointTest : public CombatFixture<CharacterVariantE> {
+protected:
+    void SetUp() override {
+        CombatFixture::SetUp();
+        combatRecord.mode = 2;
+        combatRecord.rangeA = CombatRange{1, 0.0f, 20.0f};
+        character.combat.combatRecord = &combatRecord;
+        character.combat.order.active = 1;
+        character.combat.order.location = LocationRef::At(Vec4{0.0f, 0.0f, 3.0f, 1.0f});
+        entry.distanceRange[1] = 10.0f;
+        character.requiredEntry = &entry;
+        positioned.subject = subject.GetHandle();
+        knowledge.record = &positioned;
+        NavigationService::Reset();
+        NavigationService::AddWalkableArea(Vec4{-20.0f, -1.0f, -20.0f, 0.0f}, Vec4{20.0f, 1.0f, 20.0f, 0.0f});
+    }
+    void TearDown() override {
+        TaskFBC9::UseApproachPoint = 0;
+        NavigationService::Reset();
+        NavMesh::Reset();
+        CombatFixture::TearDown();
+    }
+    // The engagement reads only a record that reports a position.
+    class PositionedRecord : public TrackedRecord {
+    public:
+        bool HasPosition() const override { return true; }
+    };
+    CombatRecord combatRecord;
+    VariantRequiredEntry entry;
+    PositionedRecord positioned;
+};
+
+TEST_F(ApproachPointTest, TheSwitchSendsAVariantEToItsApproachPoint) {
+    const struct Case {
+        uint8_t useApproach;
+        float range;
+        float walkZ;
+    } cases[] = {{0, 10.0f, 3.0f}, {1, 10.0f, 6.0f}, {1, 5.0f, 3.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.useApproach) << " " << k.range);
+        TaskFBC9::UseApproachPoint = k.useApproach;
+        entry.distanceRange[1] = k.range;
+        TaskFBC9Params params;
+        TaskFBC9Params::Init(&params);
+        TaskFBC9* task = Start<TaskFBC9>(params);
+        ASSERT_NE(task, nullptr);
+        Step(task);
+        ASSERT_NE(task->subTask, nullptr);
+        ASSERT_TRUE(TaskNode::IsOfType(task->subTask, MoveToTask::StaticType()));
+        EXPECT_EQ(
+            LocationRef::GetPosition(static_cast<const MoveToTask*>(task->subTask)->params.destination).z,
+            k.walkZ);
+        TaskControllerBase::Clear(character.taskController);
+    }
 }
 
 TEST_F(PositioningTest, AGlanceListOfLiveEntriesGivesOneGlanceEachBeforeItIsRefilled) {

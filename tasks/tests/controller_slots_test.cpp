@@ -213,7 +213,7 @@ TEST_F(ControllerSlotsTest, ATypeThatCannotBeBuiltInASlotIsFatal) {
 TEST_F(ControllerSlotsTest, EveryRequestedControllerTypeIsRegisteredAndFitsASlot) {
     const uint64_t types[] = {0xc92e387fc4a96e1d, 0x23dfcc0b7c7bb7dd, 0xa1b073aa819d8bc9, 0x8871e1d46b886b68,
                               0x610cea8978324e30, 0xc23857f52bbe183a, 0x669b18c6d2d9c95b, 0x91dad8e488ad7ddd,
-                              0x2118ed24947fa80b, 0x176112caa3b9e8c,  0xf510967cc8904a63};
+                              0x2118ed24947fa80b, 0x176112caa3b9e8c,  0xf510967cc8904a63, 0x6a771318f6fe2cb8};
     for (uint64_t type : types) {
         ControllerRequest request;
         request.type = type;

@@ -13,6 +13,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "entities/types/door/door_entity.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -680,6 +681,43 @@ TEST_F(ItemUseTaskTest, ThePlacedTargetsLinkDecidesTheTargetMessageAndTheUseDela
         EXPECT_EQ(owner.received, k.messages);
         TaskControllerBase::Clear(character->taskController);
     }
+    target = EngineObject{};
+}
+
+// A linked door decides the link: 2 only while it is free for use and the distinguished
+// character stands in front of it; a busy door, or the character elsewhere, gives 3.
+TEST_F(ItemUseTaskTest, ALinkedDoorGivesTwoOnlyWhenFreeWithTheDistinguishedCharacterInFront) {
+    class FreeDoor : public SwingDoorEntity {
+    public:
+        bool IsAvailableForUse() const override { return free; }
+        bool free = true;
+    };
+    FreeDoor door;
+    Character player;
+    target.kind = 0;
+    target.owner = door.GetHandle();
+    target.useFlags = 0x04;
+    const struct Case {
+        const char* name;
+        bool free;
+        Vec4 player;
+        int32_t link;
+    } cases[] = {
+        {"free, in front", true, Vec4{0.5f, 0.0f, 0.0f, 1.0f}, 2},
+        {"free, elsewhere", true, Vec4{5.0f, 0.0f, 0.0f, 1.0f}, 3},
+        {"in use, in front", false, Vec4{0.5f, 0.0f, 0.0f, 1.0f}, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        door.free = k.free;
+        player.transform.position = k.player;
+        SetPlayerCharacter(&player);
+        Task12C1* task = Start();
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->ClassifyTargetLink(), k.link);
+        TaskControllerBase::Clear(character->taskController);
+    }
+    SetPlayerCharacter(nullptr);
     target = EngineObject{};
 }
 

@@ -6,6 +6,9 @@
 #include "character/class/character.h"
 #include "character/class/pose_values.h"
 #include "character/variants/character_variants.h"
+#include "engine/core/fixed_string.h"
+#include "engine/interaction/interaction.h"
+#include "engine/interaction/interaction_kinds.h"
 #include "engine/navigation/locomotion.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_path.h"
@@ -52,6 +55,9 @@ protected:
         NameRegistry::RegisterTyped(0, kSettingsId, FollowSettings::kType, &settings);
         NameRegistry::RegisterTyped(0, kOtherSettingsId, FollowSettings::kType, &other);
         NameRegistry::RegisterTyped(0, kWrongTypeId, 0x1234, &settings);
+        // A wide floor: the decision needs the character and its anchor on the surface.
+        NavMesh::Reset();
+        NavMesh::AddArea(Vec4{-60.0f, -1.0f, -60.0f, 0.0f}, Vec4{60.0f, 1.0f, 60.0f, 0.0f});
     }
     void TearDown() override {
         TaskControllerBase::Clear(follower->taskController);
@@ -61,6 +67,9 @@ protected:
         NameRegistry::UnregisterNamed(0, kWrongTypeId);
         OccupiedPoints::Reset();
         RegionSets::Reset();
+        NavMesh::Reset();
+        InteractionPoints::Reset();
+        InteractionKindTable::Reset(GetInteractionKindTable());
         delete follower;
         delete target;
     }
@@ -74,6 +83,17 @@ protected:
     void Tick(GameTime advance = kUnit) {
         clock.now += advance;
         TaskControllerBase::Update(follower->taskController);
+    }
+
+    // Around a carried target a plain follower looks for points of kinds 37 and 38: filed, and
+    // its lists stored (empty unless given), so the search answers.
+    void OfferPoints(const InteractionCandidateList& list = InteractionCandidateList{}) {
+        for (const int32_t kind : {37, 38}) {
+            InteractionKindDef def;
+            def.kind = kind;
+            InteractionKindTable::File(GetInteractionKindTable(), def);
+            Character::StoreInteractionList(follower, list, kind);
+        }
     }
 
     EntityClock clock{};
@@ -623,4 +643,147 @@ TEST_F(FollowTaskTest, TheFollowRequestNamesTheRecordAndTheCharacterToFollow) {
     EXPECT_EQ(task->targetEntity, &leader);
     EXPECT_FLOAT_EQ(task->PreferredDistance(), 7.0f);
     TaskControllerBase::Clear(follower->taskController);
+}
+
+// A target that rides a carrier: the decision probes two directions a time, cycling through
+// the ring, and a direction a probe found blocked stays rejected until it is probed again.
+TEST_F(FollowTaskTest, WithACarrierTwoDirectionsAreProbedEachDecisionAndOnlyProbedOnesAreTaken) {
+    Character carrier;
+    carrier.transform.position = target->transform.position;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->probeIndex, 0) << "no probe without a carrier";
+    EXPECT_EQ(task->directionClearance[0], -1.0f);
+
+    target->carrierHandle = carrier.GetHandle();
+    OfferPoints();
+    task->probeIndex = 0;
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->probeIndex, 2);
+    EXPECT_GT(task->directionClearance[0], 0.99f) << "the open floor around the point";
+    EXPECT_GT(task->directionClearance[1], 0.99f);
+    EXPECT_EQ(task->directionClearance[2], -1.0f);
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->probeIndex, 4);
+
+    // Every direction found blocked; the next decision re-probes directions 5 and 6 only (the
+    // current destination is forgotten, so it is no 23rd candidate).
+    std::fill(std::begin(task->directionClearance), std::end(task->directionClearance), 0.0f);
+    task->probeIndex = 5;
+    task->hasDestination = 0;
+    task->destination = LocationRef::Empty();
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->probeIndex, 7);
+    ASSERT_EQ(task->hasDestination, 1);
+    const float step = 6.28318531f / 22.0f;
+    EXPECT_TRUE(std::fabs(task->chosenAngle - 5 * step) < 1e-4f ||
+                std::fabs(task->chosenAngle - 6 * step) < 1e-4f)
+        << task->chosenAngle;
+    target->carrierHandle = EntityHandle{};
+}
+
+// The current destination is a 23rd candidate only while the target rides a carrier and the
+// destination came from the ring: with every ring point occupied it is the one kept.
+TEST_F(FollowTaskTest, TheCurrentDestinationIsACandidateOnlyWithACarrier) {
+    Character carrier;
+    carrier.transform.position = target->transform.position;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    OccupiedPoints::Add(Vec4{20.0f, 0.0f, 0.0f, 3.8f});
+    OfferPoints();
+    const Vec4 kept{20.0f, 0.0f, 6.0f, 1.0f};
+    const struct Case {
+        const char* name;
+        bool carrier;
+        float angle;
+        uint8_t destination;
+    } cases[] = {
+        {"no carrier", false, 1.0f, 0},
+        {"carrier, destination from a point", true, TaskD828::kNoAngle, 0},
+        {"carrier, ring destination", true, 1.0f, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        target->carrierHandle = k.carrier ? carrier.GetHandle() : EntityHandle{};
+        task->destination = LocationRef::FromPoint(kept);
+        task->chosenAngle = k.angle;
+        task->hasDestination = 1;
+        ASSERT_TRUE(task->ChooseDestination(follower));
+        EXPECT_EQ(task->hasDestination, k.destination);
+        if (k.destination == 0) continue;
+        EXPECT_NEAR(LocationRef::GetPosition(task->destination).z, 6.0f, 1e-3f);
+        EXPECT_NEAR(task->chosenAngle, 1.5707963f, 1e-4f) << "its heading from the anchor";
+    }
+    target->carrierHandle = EntityHandle{};
+}
+
+// Around a carried target, while walking, a free point that beats the search's quality by the
+// walking ratio is taken at once; a closer race keeps the ring's plan and resets the count.
+TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
+    Character carrier;
+    carrier.transform.position = target->transform.position;
+    target->carrierHandle = carrier.GetHandle();
+    OfferPoints();
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    OccupiedPoints::Add(Vec4{20.0f, 0.0f, 0.0f, 3.8f});  // no ring point scores
+    const Vec4 spot{24.0f, 0.0f, 8.0f, 1.0f};
+    InteractionPoints::Place(7, spot);
+    InteractionPoints::SetScore(7, 2.0f);
+    // The search's quality is a whole number: 2.0 beats 1 by the walking ratio, not 2.
+    const struct Case {
+        int32_t quality;
+        bool taken;
+    } cases[] = {{1, true}, {2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.quality);
+        InteractionCandidateList list;
+        list.entries[list.count++] = InteractionRecord::FromPoint(7, 2.0f);
+        list.kindValue = k.quality;
+        OfferPoints(list);
+        InteractionRecord none;
+        InteractionRecord::Init(&none);
+        Character::SetInteractionRecord(follower, none, false);
+        task->destination = LocationRef::Empty();
+        task->chosenAngle = 1.0f;
+        task->retryCount = 3;
+        ASSERT_TRUE(task->ChooseDestination(follower));
+        if (k.taken) {
+            EXPECT_EQ(task->hasDestination, 1);
+            EXPECT_NEAR(LocationRef::GetPosition(task->destination).x, spot.x, 1e-3f);
+            EXPECT_EQ(task->chosenAngle, TaskD828::kNoAngle);
+            EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 7);
+        } else {
+            EXPECT_EQ(task->retryCount, 0);
+            EXPECT_FALSE(LocationRef::IsValid(task->destination));
+        }
+    }
+    target->carrierHandle = EntityHandle{};
+}
+
+// A target whose controller carries its flag keeps the follower at the controller distance at
+// least; a controller without the flag, or none, leaves the preferred distance as it is.
+TEST_F(FollowTaskTest, TheTargetControllersFlagRaisesThePreferredDistance) {
+    settings.preferredDistance = 1.0f;
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    const float plain = TaskD828::BaseDistance + TaskD828::DistanceMargin;
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), plain);
+    AttachedStateB controller;
+    target->attachedState = &controller;
+    EXPECT_EQ(task->GetTargetController(), &controller);
+    EXPECT_FALSE(task->TargetControllerFlag());
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), plain);
+    controller.flags = 0x01;
+    EXPECT_TRUE(task->TargetControllerFlag());
+    EXPECT_FLOAT_EQ(task->PreferredDistance(), TaskD828::ControllerDistance);
+    controller.locationTransform.position = target->transform.position;
+    const Vec4 forward = task->TargetControllerForward();
+    EXPECT_FLOAT_EQ(forward.z, 1.0f) << "the controller's unturned forward";
+    FixedStringOf<64> text;
+    task->AppendDebugText(&text);
+    EXPECT_NE(std::string(text.Text()).find("controller"), std::string::npos) << text.Text();
+    TaskControllerBase::Clear(follower->taskController);
+    target->attachedState = nullptr;
 }

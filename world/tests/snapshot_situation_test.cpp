@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/memory/frame_memory.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/point_sequence.h"
 #include "engine/platform/session.h"
 #include "engine/render/camera.h"
@@ -83,6 +84,9 @@ protected:
     TaskD828* StartFollowTask() {
         follow_.preferredDistance = 4.0f;
         followed_.transform.position = Vec4{0.0f, 0.0f, 30.0f, 1.0f};
+        // The follower decides only on the navigation surface.
+        NavMesh::Reset();
+        NavMesh::AddArea(Vec4{-50.0f, -1.0f, -50.0f, 0.0f}, Vec4{50.0f, 1.0f, 50.0f, 0.0f});
         SetPlayerCharacter(&followed_);
         NameRegistry::RegisterTyped(0, kFollowId, FollowSettings::kType, &follow_);
         TaskD828Params params;
@@ -93,6 +97,7 @@ protected:
     }
     void EndFollowTask() {
         TaskControllerBase::Clear(writer_.taskController);
+        NavMesh::Reset();
         SetPlayerCharacter(nullptr);
         NameRegistry::UnregisterNamed(0, kFollowId);
     }

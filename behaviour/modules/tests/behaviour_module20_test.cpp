@@ -25,6 +25,7 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/messages.h"
+#include "engine/world/tag_set.h"
 #include "engine/world/world.h"
 #include "entities/types/typed_object_entity.h"
 #include "events/delayed_event.h"
@@ -1259,6 +1260,28 @@ TEST_F(InvestigationStatesTest, TheAnnouncementSharesWithEveryMemberOnlyAfter600
     SetPlayerCharacter(nullptr);
 }
 
+// An announcement by task tags the character with the investigated place (its position, the
+// identity rotation, both flags, type 12); the remove takes the tag off.
+TEST_F(InvestigationStatesTest, AnAnnouncementByTaskTagsTheCharacterWithTheInvestigatedPlace) {
+    Character player;
+    SetPlayerCharacter(&player);
+    JoinCoordinator();
+    Character& c = characters_[0];
+    Enter(Module::kAnnounceState);
+    module()->recordLocation.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    EXPECT_TRUE(Tick());
+    const TagValue* tag = TagSet::GetValue(&c.engagement.tags, Module::kLocationTag);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->position.x, 3.0f);
+    EXPECT_EQ(tag->position.z, 4.0f);
+    EXPECT_EQ(tag->rotation.w, 1.0f);
+    EXPECT_EQ(tag->flags, TagValue::kFlagA | TagValue::kFlagB);
+    EXPECT_EQ(tag->type, Module::kLocationTagType);
+    module()->RemoveLocationTag();
+    EXPECT_FALSE(TagSet::Has(&c.engagement.tags, Module::kLocationTag));
+    SetPlayerCharacter(nullptr);
+}
+
 // With its request on the character's action component, the announcement lasts while the
 // request runs, then ends the module unless a handed-over record waits.
 TEST_F(InvestigationStatesTest, TheAnnouncementOnTheComponentLastsWhileItsRequestRuns) {
@@ -1274,6 +1297,7 @@ TEST_F(InvestigationStatesTest, TheAnnouncementOnTheComponentLastsWhileItsReques
         Enter(Module::kAnnounceState);
         EXPECT_TRUE(Tick());
         EXPECT_EQ(component->lastRequest.type, 0x5a2a8b2adf35ae2eu);
+        EXPECT_FALSE(TagSet::Has(&c.engagement.tags, Module::kLocationTag)) << "only a task tags the place";
         EXPECT_TRUE(Tick()) << "the request runs";
         CharacterComponent4::EndRequest(component);
         EXPECT_EQ(Tick(), handedOver);

@@ -10,6 +10,7 @@
 #include "behaviour/modules/behaviour_module50.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/pose_values.h"
 #include "character/class/typed_objects.h"
 #include "character/core/character_group_registry.h"
 #include "character/variants/character_variants.h"
@@ -19,7 +20,11 @@
 #include "engine/core/random.h"
 #include "engine/memory/memory.h"
 #include "engine/navigation/nav_query.h"
+#include "engine/render/debug_draw.h"
+#include "engine/spatial/restricted_areas.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/entity_targets.h"
 #include "engine/world/named_records.h"
 #include "engine/world/play_mode.h"
 #include "engine/world/tag_set.h"
@@ -29,6 +34,8 @@
 #include "gameplay/pair_link_object.h"
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/timed_status.h"
 #include "tasks/action_tasks.h"
 #include "tasks/data_record_registry.h"
@@ -821,6 +828,325 @@ TEST_F(FollowPointTest, TheCatchUpSteersAlongTheTargetsMotionUnlessCloseBehindAS
         TaskControllerBase::CancelCurrent(companion_.taskController);
     }
     SetPlayMode(2);
+}
+
+}  // namespace
+
+namespace {
+
+// A target in a carrier's seat wants its follower beside that seat (left for seats 0 and 2,
+// right for 1 and 3, behind for others), turned as the carrier turns; a target held by a joint
+// wants it before the joint, turned as the joint holds the target.
+TEST_F(FollowPointTest, ASeatedOrJointHeldTargetIsFollowedBesideItsSeatOrBeforeItsJoint) {
+    Character carrier;
+    carrier.transform.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+    target_.carrierRecord.carrier = carrier.GetHandle();
+    const Quat facingX = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    companion_.transform.rotation = facingX;
+    const struct {
+        const char* what;
+        int32_t mode;
+        int32_t seat;
+        float carrierZ;
+        Vec4 point;
+    } cases[] = {
+        {"seat 0", 0, 0, 0.5f, Vec4{-1.2f, 0.0f, 0.5f, 1.0f}},
+        {"seat 2", 0, 2, 0.5f, Vec4{-1.2f, 0.0f, 0.5f, 1.0f}},
+        {"seat 1", 0, 1, 0.5f, Vec4{1.2f, 0.0f, 0.5f, 1.0f}},
+        {"seat 3", 0, 3, 0.5f, Vec4{1.2f, 0.0f, 0.5f, 1.0f}},
+        {"another seat", 0, 4, 1.5f, Vec4{0.0f, 0.0f, -0.5f, 1.0f}},
+        {"a seat out of the test radius", 0, 0, 3.0f, Vec4{2.0f, 0.0f, -1.0f, 1.0f}},
+        {"no seat: not riding", 0, -1, 0.5f, Vec4{2.0f, 0.0f, -1.0f, 1.0f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_.carrierRecord.mode = k.mode;
+        target_.carrierRecord.seatIndex = k.seat;
+        carrier.transform.position = Vec4{0.0f, 0.0f, k.carrierZ, 1.0f};
+        const Transform out = module_->ComputeFollowPoint(&companion_, nullptr);
+        EXPECT_NEAR(out.position.x, k.point.x, 1e-4f);
+        EXPECT_NEAR(out.position.z, k.point.z, 1e-4f);
+    }
+    // In a seat the follower keeps its own rotation composed with the carrier's.
+    target_.carrierRecord.seatIndex = 0;
+    carrier.transform.position = Vec4{0.0f, 0.0f, 0.5f, 1.0f};
+    EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).rotation.y, facingX.y, 1e-4f);
+
+    // A joint at (1, 0, 0) holding the target facing +x: the point stands a metre before it.
+    target_.carrierRecord.mode = 2;
+    target_.carrierRecord.seatIndex = -1;
+    target_.carrierAttachment.jointIndex = 3;
+    target_.carrierAttachment.joint = LocationRef::At(Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+    target_.carrierAttachment.rotation = facingX;
+    companion_.transform.rotation = Quat{};
+    const Transform held = module_->ComputeFollowPoint(&companion_, nullptr);
+    EXPECT_NEAR(held.position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(held.position.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(held.rotation.y, facingX.y, 1e-4f) << "the joint's rotation";
+    target_.carrierAttachment.joint = LocationRef::At(Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(module_->ComputeFollowPoint(&companion_, nullptr).position.x, 2.0f, 1e-4f)
+        << "a joint out of the test radius: beside the target";
+    target_.carrierAttachment = Character::CarrierAttachment{};
+    target_.carrierRecord = Character::CarrierRecord{};
+}
+
+class PrimaryKnowledge : public ActorKnowledge {
+public:
+    PrimaryKnowledge() : ActorKnowledge(0) {}
+    KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+    KnowledgeEntryBase* primary = nullptr;
+};
+
+// A primary record whose subject the test has seen now, lately or not at all.
+class SightRecord : public KnowledgeEntryBase {
+public:
+    HandleAndTransform* GetPosition(HandleAndTransform* out) const override {
+        *out = HandleAndTransform{};
+        out->transform.position = position;
+        return out;
+    }
+    bool HasPosition() const override { return true; }
+    bool IsSeen() const override { return seen; }
+    bool IsSeenRecently() const override { return recently; }
+    Vec4 position{};
+    bool seen = false;
+    bool recently = false;
+};
+
+// While the aim is switched to the knowledge, it goes to the primary record's place only when
+// the subject was seen there (now or lately) in front of the companion; a place behind it
+// switches the aim back.
+TEST_F(CompanionTest, TheAimGoesToTheKnownPlaceOnlyWhenItsSubjectWasSeenThereInFront) {
+    PrimaryKnowledge knowledge;
+    SightRecord record;
+    knowledge.primary = &record;
+    companion_.knowledge = &knowledge;
+    companion_.transform.rotation = Quat{};
+    bound_.transform.rotation = Quat{};
+    module_->nextAimToggle = clock_.now + (GameTime{1000} << 32);
+    const struct {
+        const char* what;
+        bool seen;
+        bool recently;
+        float recordZ;
+        bool atRecord;
+        bool keepsTheSwitch;
+    } cases[] = {
+        {"never seen", false, false, 5.0f, false, true},
+        {"seen now", true, false, 5.0f, true, true},
+        {"seen lately", false, true, 5.0f, true, true},
+        {"seen behind", true, false, -5.0f, false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        record.seen = k.seen;
+        record.recently = k.recently;
+        record.position = Vec4{10.0f, 0.0f, k.recordZ, 1.0f};
+        module_->moduleFlags = Module::kAimAtKnowledge;
+        const ControllerRequest request = module_->BuildAimRequest(&companion_, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        Vec4 aim{};
+        std::memcpy(&aim, request.params, sizeof aim);
+        EXPECT_NEAR(aim.z, k.atRecord ? k.recordZ : 4.0f, 1e-4f);
+        EXPECT_EQ((module_->moduleFlags & Module::kAimAtKnowledge) != 0, k.keepsTheSwitch);
+    }
+    companion_.knowledge = nullptr;
+}
+
+// A running walk sent to an object keeps it in play mode 3; elsewhere the follow destination
+// replaces it. A fast target's pace is not taken to a destination in a restricted area.
+TEST_F(CompanionTest, AWalkHeldToAnObjectKeepsItInPlayMode3AndABarredDestinationTakesNoPace) {
+    MovingTarget target;
+    TypedPayloadA9a0 payload{};
+    FollowTarget(&companion_, &target, &payload);
+    companion_.boundCharacter = EntityHandle{};
+    companion_.transform.position = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
+    target.velocity = Vec4{3.0f, 0.0f, 0.0f, 0.0f};
+    Enter(Module::kStateA);
+    EngineObject crate{EngineObject::kWorldKind, 0, Vec4{30.0f, 0.0f, 0.0f, 1.0f}, 0, nullptr, Vec4{}};
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destinationObject = ObjectId::Make(&crate);
+    TaskControllerBase::Push(companion_.taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    ASSERT_TRUE(move->IsDestinationLocked());
+
+    SetPlayMode(3);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(move->GetDestinationObject(), &crate);
+    SetPlayMode(2);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(move->GetDestinationObject(), nullptr);
+    EXPECT_EQ(move->params.settings.flagA, 1);
+
+    LocationRef at;
+    move->GetDestination(&at);
+    ASSERT_TRUE(GetRestrictedAreaSet()->Add(LocationRef::GetPosition(at), 1.0f));
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(move->params.settings.flagA, 0);
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->params.settings.flagA, 0) << "a new walk to the barred place";
+    GetRestrictedAreaSet()->Clear();
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    ObjectId::Forget(&crate);
+}
+
+// Settled and facing the follow point's way within the alignment limit, the companion looks
+// ahead along it and is engaged only once its turn is all but done.
+TEST_F(CompanionTest, TheTurnLooksAlongTheWayAndEngagesOnlyWhenTheTurnIsAllButDone) {
+    companion_.flags |= 0x02;
+    bound_.engineCheckA = 1;
+    bound_.transform.rotation = Quat{};
+    const Vec4 point = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    companion_.transform.position = point;
+    const struct {
+        float angle;  // radians from the way
+        bool engages;
+    } cases[] = {{0.25f, false}, {0.1f, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.angle);
+        companion_.transform.rotation =
+            Quat::FromForward(Vec4{std::sin(k.angle), 0.0f, std::cos(k.angle), 0.0f});
+        companion_.combat.hasLookPoint = 0;
+        Enter(Module::kStateE);
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(companion_.combat.hasLookPoint, 1);
+        EXPECT_NEAR(companion_.combat.lookPoint.z, point.z + 5.0f, 1e-4f);
+        EXPECT_EQ(module_->runner.GetPendingSwitch() == Module::GetStateDescriptor(Module::kStateF),
+                  k.engages);
+        module_->runner.ClearPendingSwitch();
+    }
+    bound_.engineCheckA = 0;
+    companion_.flags = 0;
+}
+
+// The approach looks at the point in front of the bound character and names it; each cue
+// carries the cue value.
+TEST_F(CompanionTest, TheApproachNamesTheBoundCharacterAndItsCuesCarryTheirValue) {
+    companion_.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(companion_.componentTable, nullptr);
+    class AcceptingComponent : public CharacterComponent4 {
+    public:
+        bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+    };
+    void* block = MemAlloc(sizeof(AcceptingComponent));
+    ASSERT_NE(block, nullptr);
+    auto* component = new (block) AcceptingComponent();
+    component->entity = &companion_;
+    ComponentTable::Set(companion_.componentTable, 4, component);
+    ComponentRequest request;
+    request.type = Module::kCueEntry;
+    CharacterComponent4::SubmitRequest(component, request);
+    Character::SetBusy(&bound_, true);
+    bound_.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    bound_.bodyRadius = 0.5f;
+
+    Enter(Module::kStateD);
+    component->animationValue = 1.0f;
+    EXPECT_TRUE(Tick());
+    auto* look = static_cast<TaskFC99*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(look, TaskFC99::StaticType()));
+    EXPECT_NEAR(look->params.target.x, 0.5f, 1e-4f) << "in front of the bound character";
+    EXPECT_EQ(look->params.targetHandle, bound_.GetHandle());
+    const TagValue* cue = TagSet::GetValue(&companion_.engagement.tags, Module::kCueA);
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->number, Module::kCueValue);
+}
+
+// A developer who draws the companion sees its follow destination as the follow walk begins.
+TEST_F(CompanionTest, ADrawnCompanionShowsItsFollowDestinationAsTheWalkBegins) {
+    DebugDraw::Clear();
+    Enter(Module::kStateA);
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "not drawn";
+    companion_.debugDraw = 1;
+    Enter(Module::kStateB);
+    Enter(Module::kStateA);
+    ASSERT_EQ(DebugDraw::SphereCount(), 1u);
+    Vec4 dir{};
+    const Vec4 destination = LocationRef::GetPosition(module_->ComputeFollowDestination(&companion_, &dir));
+    const DebugSphere drawn = DebugDraw::SphereAt(0);
+    EXPECT_EQ(drawn.colour, kDebugColourYellow);
+    EXPECT_NEAR(drawn.centre.x, destination.x, 1e-4f);
+    EXPECT_NEAR(drawn.centre.z, destination.z, 1e-4f);
+    companion_.debugDraw = 0;
+    DebugDraw::Clear();
+}
+
+// Close behind its target, a linked companion faces by default and looks where it stands.
+// Slow is decided by the target's driver when it rides: a driver that lost its link makes the
+// target slow, one that holds it does not, whatever the speed.
+TEST_F(FollowPointTest, CloseBehindASlowTargetTheCompanionLooksWhereItStandsAndADriverDecidesSlow) {
+    companion_.boundCharacter = EntityHandle{};
+    Character driver;
+    Character linkTarget;
+    const struct {
+        const char* what;
+        bool rides;
+        bool driverLinked;
+        float speed;
+        bool pushes;
+    } cases[] = {
+        {"slow on foot", false, false, 0.5f, false},
+        {"riding, the driver linked", true, true, 0.5f, true},
+        {"riding, the driver unlinked", true, false, 1.0f, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        target_.carrierRecord.carrier = k.rides ? driver.GetHandle() : EntityHandle{};
+        driver.linkedEntity = k.driverLinked ? linkTarget.GetHandle() : EntityHandle{};
+        target_.velocity = Vec4{0.0f, 0.0f, k.speed, 0.0f};
+        Enter(Module::kStateB);
+        companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController) != nullptr, k.pushes);
+        TaskControllerBase::CancelCurrent(companion_.taskController);
+    }
+    target_.carrierRecord = Character::CarrierRecord{};
+
+    companion_.linkedEntity = linkTarget.GetHandle();
+    companion_.combat.hasLookPoint = 0;
+    target_.velocity = Vec4{0.0f, 0.0f, 0.5f, 0.0f};
+    Enter(Module::kStateB);
+    companion_.transform.position = module_->ComputeFollowPoint(&companion_, nullptr).position;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(companion_.faceRequest.kind, Character::FaceRequest::kDefault);
+    EXPECT_EQ(companion_.combat.hasLookPoint, 1);
+    EXPECT_NEAR(companion_.combat.lookPoint.x, companion_.transform.position.x, 1e-4f);
+    companion_.linkedEntity = EntityHandle{};
+}
+
+// Behind its follow destination the companion's pace rises with the distance; level with or
+// past it behind a slow target the pace stays as it is.
+TEST_F(FollowPointTest, ThePaceRisesBehindTheDestinationAndStaysWhenPastItBehindASlowTarget) {
+    companion_.boundCharacter = EntityHandle{};
+    Entity::CreateAnimationComponent(&companion_);
+    target_.velocity = Vec4{0.0f, 0.0f, 0.5f, 0.0f};
+    const struct {
+        const char* what;
+        float z;
+        bool faster;
+    } cases[] = {
+        {"behind", -6.0f, true},
+        {"past", 3.0f, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        companion_.transform.position = Vec4{2.0f, 0.0f, k.z, 1.0f};
+        Enter(Module::kStateB);
+        EXPECT_TRUE(Tick());
+        float pace = 0.0f;
+        ASSERT_TRUE(GetEntityPoseScalar(&companion_, &pace));
+        if (k.faster)
+            EXPECT_GT(pace, 1.0f);
+        else
+            EXPECT_FLOAT_EQ(pace, 1.0f);
+        TaskControllerBase::CancelCurrent(companion_.taskController);
+    }
+    Entity::ForgetState(&companion_);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "gameplay/requests/request_holder.h"
 #include "gameplay/requests/typed_payload.h"
 #include "knowledge/event_tracker.h"
+#include "tasks/controller_slots.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
@@ -968,17 +969,16 @@ TEST_F(EscortTest, AHeldPlainPointIsWalkedToAndAnInvalidOneIsNotUsed) {
     EXPECT_EQ(TaskControllerBase::GetCurrentState(escort_.taskController), nullptr);
     EXPECT_FALSE(module_->runner.HasPendingSwitch());
 
-    // No controller type of the walk's request is registered here: the walk runs without slots.
-    ControllerSlots* slots = escort_.controllerSlots;
-    escort_.controllerSlots = nullptr;
+    // The walk's look controller is built in the escort's slots.
+    ASSERT_NE(escort_.controllerSlots, nullptr);
     escort_.interaction.pointId = 4;
     module_->UseHeldPoint();
     TaskNode* walk = TaskControllerBase::GetCurrentState(escort_.taskController);
     ASSERT_NE(walk, nullptr);
     EXPECT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
+    EXPECT_EQ(escort_.controllerSlots->bankA[3].type, 0x6a771318f6fe2cb8u);
     EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kPointMoveState));
     module_->runner.ClearPendingSwitch();
     TaskControllerBase::CancelCurrent(escort_.taskController);
-    escort_.controllerSlots = slots;
     escort_.interaction = InteractionRecord{};
 }

@@ -21,11 +21,15 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/data/curve.h"
 #include "engine/navigation/point_list.h"
+#include "engine/platform/session.h"
+#include "engine/spatial/segment.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/item_component.h"
+#include "engine/world/item_users.h"
 #include "engine/world/sight_world.h"
+#include "engine/world/world.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "navigation/inventory.h"
@@ -764,3 +768,83 @@ TEST_F(LookAheadBlock, ARejectedFirstPointMovesTheTestToTheSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether an ally uses an item, or a character of the world holds the entity's item.
+TEST_F(LookAheadBlock, AnItemIsUsedByAnAllyThatUsesItOrByAnEntityThatHoldsItsItem) {
+    TeamRelations::Reset(TeamRelations::GetTable());
+    TeamRelations::SetAllied(TeamRelations::GetTable(), 1, 2, true);
+    c_->team = 1;
+    Character* item = EnterAt(50.0f);
+    Settle();
+    const struct {
+        const char* what;
+        uint8_t userTeam;
+        bool primary;
+        bool itself;
+        bool used;
+    } cases[] = {
+        {"an allied first user", 2, true, false, true},
+        {"an allied second user", 2, false, false, true},
+        {"a user of another team", 3, true, false, false},
+        {"the item its own user", 2, true, true, false},
+    };
+    for (const auto& k : cases) {
+        other_->team = k.userTeam;
+        const EntityHandle user = k.itself ? item->GetHandle() : other_->GetHandle();
+        item->team = k.userTeam;
+        ItemUsers::Set(item, k.primary ? user : EntityHandle{}, k.primary ? EntityHandle{} : user);
+        EXPECT_EQ(Character::IsUsedByAlly(c_, item), k.used) << k.what;
+    }
+    ItemUsers::Forget(item);
+    EXPECT_FALSE(Character::IsUsedByAlly(c_, item)) << "nobody uses it, nobody holds it";
+
+    HeldItem held{};
+    held.holder = item->GetHandle();
+    c_->held = &held;
+    EXPECT_TRUE(Character::IsUsedByAlly(c_, item)) << "a character of the world holds its item";
+    c_->held = nullptr;
+
+    // A world entity whose second user is linked to the entity.
+    other_->linkedHandle = item->GetHandle();
+    ItemUsers::Set(exempt_, EntityHandle{}, other_->GetHandle());
+    other_->team = 3;
+    EXPECT_TRUE(Character::IsUsedByAlly(c_, item));
+    ItemUsers::Forget(exempt_);
+    other_->linkedHandle = EntityHandle{};
+    EXPECT_FALSE(Character::IsUsedByAlly(c_, item));
+    EXPECT_FALSE(Character::IsUsedByAlly(c_, nullptr));
+    TeamRelations::Reset(TeamRelations::GetTable());
+}
+
+}  // namespace
+
+TEST_F(ItemUse, TheAimRayLeadsFromTheOriginPastTheViewPointOfflineAndToItFromTheOwnAimPointInASession) {
+    c_.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c_.aimOrigin = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    Vec4 view{};
+    Character::GetViewPoint(&c_, &view);
+    const Vec4 along = view - c_.aimOrigin;
+    const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+    ASSERT_GT(length, 0.0f);
+    Segment ray{};
+    Character::GetAimRayOverride(&c_, &ray);
+    EXPECT_EQ(ray.start, c_.aimOrigin);
+    const Vec4 expectedEnd = c_.aimOrigin + along * (CharacterBase::kAimRayLength / length);
+    EXPECT_NEAR(ray.end.x, expectedEnd.x, 1e-3f);
+    EXPECT_NEAR(ray.end.y, expectedEnd.y, 1e-3f);
+    EXPECT_NEAR(ray.end.z, expectedEnd.z, 1e-3f);
+
+    c_.aimOrigin = view;  // the two points meet: no length
+    Character::GetAimRayOverride(&c_, &ray);
+    EXPECT_EQ(ray.end, ray.start);
+
+    NetworkSessionFlag = 1;
+    Vec4 own{};
+    c_.GetTargetPointValue(&own);
+    Character::GetAimRayOverride(&c_, &ray);
+    NetworkSessionFlag = 0;
+    EXPECT_EQ(ray.start, own);
+    EXPECT_EQ(ray.end, view);
+}

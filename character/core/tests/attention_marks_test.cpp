@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/attention_record.h"
 #include "character/core/character_definition.h"
 #include "engine/data/named_ref.h"
+#include "engine/spatial/static_level.h"
 #include "engine/world/named_records.h"
 #include "engine/world/projectile.h"
 #include "engine/world/world.h"
+#include "gameplay/nav_target_point.h"
 #include "knowledge/character_knowledge.h"
 #include "tasks/data_record_registry.h"
 #include "tasks/task_controller.h"
@@ -256,6 +259,20 @@ class AttendingCharacter : public Character {
 public:
     uint64_t* GetLoadoutKey(uint64_t* out) const override { return &(*out = kLoadoutKey); }
     static constexpr uint64_t kLoadoutKey = 0x10ae;
+    // Attention points for the paths: each index names a provider; none are given by default.
+    int32_t GetAttentionPointCount() const override { return static_cast<int32_t>(points.size()); }
+    const NavTargetProvider* GetAttentionRecord(uint32_t index) const override {
+        return index < points.size() ? &points[index] : nullptr;
+    }
+    void AbandonAttentionPoint(uint32_t index) override { abandoned.push_back(index); }
+    void ReachAttentionPoint(uint32_t index, const Vec4& target) override {
+        reached.push_back(index);
+        reachedAt = target;
+    }
+    std::vector<NavTargetProvider> points;
+    std::vector<uint32_t> abandoned;
+    std::vector<uint32_t> reached;
+    Vec4 reachedAt{};
 };
 
 constexpr uint64_t kAttendingDefinition = 0x5ca7000000000114;
@@ -344,6 +361,103 @@ TEST_F(AttendingMarks, SettingMarksTakesTheirSlotsAndStampsAndClearingDropsTheir
     EXPECT_TRUE(Character::IsMarkARecent(&c_));
     EXPECT_EQ(Character::ClearAttentionMark(&c_, 0, 0), AttentionRecord::kMarkA);
     EXPECT_FALSE(Character::IsMarkARecent(&c_));
+}
+
+// ---- the attention paths ----
+
+// Attention points followed along straight paths from the character at the origin: one step
+// of the path an update, the casts armed in one update read in the next.
+class AttentionPaths : public AttendingMarks {
+protected:
+    void SetUp() override {
+        AttendingMarks::SetUp();
+        StaticLevel::Clear();
+        subject_.transform.position = Vec4{0.0f, 0.0f, 3.5f, 1.0f};
+        record_.position = subject_.transform.position;
+    }
+    void TearDown() override {
+        StaticLevel::Clear();
+        AttendingMarks::TearDown();
+    }
+    void Update(int32_t times = 1) {
+        for (int32_t i = 0; i < times; ++i) Character::UpdateAttentionPaths(&c_);
+    }
+    void Wall(float z, const void* object) {
+        ASSERT_GE(StaticLevel::AddBox(Vec4{-1.0f, -1.0f, z, 1.0f}, Vec4{1.0f, 1.0f, z + 0.2f, 1.0f},
+                                      StaticShapeInfo{~uint64_t{0}, 0, 0, object}),
+                  0);
+    }
+};
+
+TEST_F(AttentionPaths, WithoutAttentionPointsTheSlotsAreNeverTouched) {
+    Update(3);
+    EXPECT_EQ(c_.cueCounter, 0u);
+    for (const CueSlot& slot : c_.cueSlots) {
+        EXPECT_EQ(slot.active, 0);
+        EXPECT_EQ(slot.stepCounter, 0);
+        EXPECT_EQ(slot.pathQuery.armedCount, 0);
+    }
+}
+
+TEST_F(AttentionPaths, AnInactiveSlotTriesANewPointOnEveryUpdate) {
+    c_.points = {NavTargetProvider{EntityHandle{}, Vec4{}}, NavTargetProvider{EntityHandle{}, Vec4{}},
+                 NavTargetProvider{EntityHandle{}, Vec4{}}};  // no entity: no target for any of them
+    Update();
+    EXPECT_EQ(c_.cueCounter, 2u);
+    EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 1}));
+    Update();
+    EXPECT_EQ(c_.cueCounter, 4u);
+    EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 1, 2, 0})) << "the points are handed out in turn";
+    EXPECT_EQ(c_.cueSlots[0].active, 0);
+}
+
+TEST_F(AttentionPaths, AClearPathIsWalkedStepByStepToItsPoint) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update();
+    const CueSlot& slot = c_.cueSlots[0];
+    ASSERT_EQ(slot.active, 1);
+    EXPECT_EQ(slot.target, subject_.transform.position);
+    EXPECT_EQ(slot.stepCounter, 1);
+    EXPECT_EQ(slot.pathQuery.armedCount, 2) << "steps 1 and 2 of four";
+    Update();
+    EXPECT_EQ(slot.stepCounter, 2) << "four steps: step 2 still goes on";
+    EXPECT_TRUE(c_.reached.empty());
+    Update();
+    EXPECT_EQ(c_.reached, (std::vector<uint32_t>{0, 0})) << "both slots reach the one point";
+    EXPECT_EQ(c_.reachedAt, subject_.transform.position);
+    EXPECT_TRUE(c_.abandoned.empty());
+}
+
+TEST_F(AttentionPaths, AWayBlockedByAnythingButTheTargetAbandonsThePoint) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    const int wall = 0;
+    Wall(1.2f, &wall);
+    Update(2);
+    EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(c_.reached.empty());
+
+    // The target itself in the way is the point reached.
+    StaticLevel::Clear();
+    c_.abandoned.clear();
+    Update();  // the slots restart on a clear way
+    Wall(1.2f, &subject_);
+    Update();
+    EXPECT_EQ(c_.reached, (std::vector<uint32_t>{0, 0}));
+    EXPECT_TRUE(c_.abandoned.empty());
+}
+
+TEST_F(AttentionPaths, APointThatMovedPastTheToleranceRestartsTheSlot) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update();
+    const uint32_t handedOut = c_.cueCounter;
+    subject_.transform.position.z += 0.4f;  // within the calm tolerance: the slot goes on
+    Update();
+    EXPECT_EQ(c_.cueCounter, handedOut);
+    subject_.transform.position.z += 0.6f;  // 1.0 from the path it follows
+    Update();
+    EXPECT_EQ(c_.cueCounter, handedOut + 2);
+    EXPECT_EQ(c_.cueSlots[0].target, subject_.transform.position);
+    EXPECT_EQ(c_.cueSlots[0].stepCounter, 1);
 }
 
 }  // namespace

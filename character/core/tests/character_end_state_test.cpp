@@ -5,9 +5,14 @@
 #include "character/class/character.h"
 #include "character/core/character_end_state.h"
 #include "character/core/character_slot_registry.h"
+#include "engine/actors/step_attachment.h"
+#include "engine/actors/step_driver.h"
 #include "engine/core/random.h"
 #include "engine/world/entity_now.h"
 #include "entities/types/entity_request_slots.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 
 namespace {
 
@@ -128,6 +133,122 @@ TEST_F(EndStateTest, TheStoreIsDueAfterSettlingAndNotRepeatedOnceItSucceeded) {
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.registryChanges, 1);
     CharacterSlotRegistry::ReleaseAll(registry);
+}
+
+// A body the engine is still laying to rest, held by its step driver once it lies still.
+class Resting : public Ending {
+public:
+    bool IsBodySettling() const override { return settling; }
+    bool IsReactionPinned() const override { return pinned; }
+    bool IsActionAllowed() const override { return actionAllowed; }
+    int32_t GetBodyObjectState() const override { return bodyState; }
+    StepDriver* GetStepDriver() const override { return driver; }
+    StepAttachment* GetStepAttachment() const override { return attachment; }
+    Vec4* GetRestPoint(Vec4* out) const override { return &(*out = Vec4{1.0f, 2.0f, 3.0f, 1.0f}); }
+    Vec4* GetRestNormal(Vec4* out) const override { return &(*out = Vec4{1.0f, 0.0f, 0.0f, 0.0f}); }
+    uint64_t ComputeRestingGround(Vec4* point, Vec4* normal) const override {
+        point->y -= 0.5f;  // refined down onto the ground
+        (void)normal;
+        return 7;
+    }
+    bool settling = true;
+    bool pinned = false;
+    bool actionAllowed = true;
+    int32_t bodyState = -1;
+    StepDriver* driver = nullptr;
+    StepAttachment* attachment = nullptr;
+};
+
+std::vector<uint64_t> RaisedEndNames() {
+    std::vector<uint64_t> names;
+    const DeferredQueueStore* store = GetDeferredQueueStore();
+    for (int32_t i = 0; i < store->count; ++i) {
+        const auto* raise = static_cast<const PendingRaise*>(store->items[i]);
+        if (raise->eventKey == 0x99eae79e20e235fb)
+            names.push_back(ResponseRules::FindValue(raise->values, 0x8f01cb73ae66853c).GetKey());
+    }
+    ResetDeferredQueueStoreForTests();
+    return names;
+}
+
+class RestingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetEntityClock()->now = GameTime{100} << 32;
+        ResetDeferredQueueStoreForTests();
+        c_.timed = false;
+        c_.nameHash = 0x1234;
+    }
+    void TearDown() override { ResetDeferredQueueStoreForTests(); }
+    Resting c_;
+    CharacterEndState state_{&c_};
+};
+
+TEST_F(RestingTest, ASettlingBodyTakesTheRefinedRestingGroundAndAPinnedOneLevelGround) {
+    CharacterEndState::Enter(&state_);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.groundContactPoint, (Vec4{1.0f, 1.5f, 3.0f, 1.0f}));
+    EXPECT_EQ(c_.groundNormal, (Vec4{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(c_.groundHitFlags, 7u);
+
+    c_.pinned = true;
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(c_.groundNormal, (Vec4{0.0f, 1.0f, 0.0f, 0.0f}));
+
+    c_.settled = true;  // settled: the probes read the ground again, the resting routine is left alone
+    c_.groundHitFlags = 0;
+    CharacterEndState::Update(&state_);
+    EXPECT_NE(c_.groundHitFlags, 7u);
+}
+
+TEST_F(RestingTest, TheEndEventIsRaisedOnceWhenTheStillBodyIsHeldAndNamesAStrongEnd) {
+    StepDriver driver;
+    CharacterEndState::Enter(&state_);
+    CharacterEndState::Update(&state_);
+    EXPECT_TRUE(RaisedEndNames().empty()) << "no body object";
+    c_.bodyState = 1;
+    c_.driver = &driver;
+    driver.SetHold(true);
+    CharacterEndState::Update(&state_);
+    EXPECT_TRUE(RaisedEndNames().empty()) << "the body still moves";
+    c_.bodyState = 0;
+    driver.SetHold(false);
+    CharacterEndState::Update(&state_);
+    EXPECT_TRUE(RaisedEndNames().empty()) << "the driver does not hold it";
+    driver.SetHold(true);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(RaisedEndNames(), std::vector<uint64_t>{0x1234}) << "the character's own name";
+    EXPECT_EQ(c_.stateFlags & (uint64_t{1} << 49), 0u);
+    CharacterEndState::Update(&state_);
+    EXPECT_TRUE(RaisedEndNames().empty()) << "once";
+
+    for (const float strength : {0.75f, 0.8f}) {
+        Resting strong;
+        strong.nameHash = 0x1234;
+        strong.timed = false;
+        strong.bodyState = 0;
+        strong.driver = &driver;
+        strong.endEffectCount = 1;
+        strong.endEffectStrength[0] = strength;
+        CharacterEndState s{&strong};
+        CharacterEndState::Enter(&s);
+        CharacterEndState::Update(&s);
+        const bool isStrong = strength > 0.75f;
+        EXPECT_EQ(RaisedEndNames(), std::vector<uint64_t>{isStrong ? 0x82371d43e16fa0b2 : 0x1234})
+            << strength;
+        EXPECT_EQ((strong.stateFlags & (uint64_t{1} << 49)) != 0, isStrong) << strength;
+    }
+}
+
+TEST_F(RestingTest, TheAttachmentStepsWithTheBodyOnlyWhileActionIsNotAllowed) {
+    StepAttachment attachment;
+    c_.attachment = &attachment;
+    CharacterEndState::Enter(&state_);
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(attachment.steps, 0u);
+    c_.actionAllowed = false;
+    CharacterEndState::Update(&state_);
+    EXPECT_EQ(attachment.steps, 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/actors/parameter_set.h"
 #include "engine/animation/animation.h"
 #include "engine/core/random.h"
+#include "engine/core/services.h"
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
@@ -36,16 +38,23 @@
 #include "engine/world/messages.h"
 #include "engine/world/named_records.h"
 #include "engine/world/world.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/event_tracker.h"
 #include "navigation/inventory.h"
 #include "navigation/sight/view_volume.h"
 #include "options/frame_state.h"
+#include "options/level_settings.h"
 #include "options/local_player_team.h"
 #include "options/tier_record0.h"
 #include "options/tier_record1.h"
 #include "options/tier_record2.h"
+#include "world/entity_pool.h"
 #include "world/handle_and_transform.h"
+#include "world/world_entity_manager.h"
 
 namespace {
 
@@ -1122,6 +1131,125 @@ TEST_F(ItemActionDecision, APlainHitPostsItsEvents) {
     ItemActionEventSwitch = 0;
     UnregisterNamedMessageListener(0x7806e6b289c4b941, CountEvent, &heard);
     UnregisterNamedMessageListener(0x793f23f39c2e90e0, CountEvent, &heard);
+}
+
+// A record about one subject, as old as the test says.
+class AgedRecord : public AboutRecord {
+public:
+    GameTime* TimeSince(GameTime* out) const override { return &(*out = age); }
+    GameTime age = 0;
+};
+
+// The shooter's group has not known the runner for a while: an action on it announces the
+// target (its id, its item and how many engage it), then waits before the next announcement.
+TEST_F(ItemActionDecision, AnActionOnATargetTheGroupHasNotKnownFreshlyIsAnnouncedOnceInAWhile) {
+    ActorCoordinator coordinator;
+    coordinator.post.clock = &clock_;
+    const int32_t index = CoordinatorRegistry::Add(GetCoordinatorRegistry(), &coordinator);
+    ASSERT_GE(index, 0);
+    c_.coordinatorIndex = index;
+    Character mate;
+    mate.clock = &clock_;
+    auto* mateKnowledge = new ShooterKnowledge;  // owned by the mate
+    mate.knowledge = mateKnowledge;
+    AgedRecord about;
+    about.subject = runner_.GetHandle();
+    mateKnowledge->primary = &about;
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, c_.GetHandle()));
+    ASSERT_TRUE(MemberHandleSet::Add(&coordinator.members, mate.GetHandle()));
+    runner_.scriptId = 0x5151;
+    struct Case {
+        const char* what;
+        GameTime recordAge;
+        GameTime sinceOwnEvent;
+        GameTime sincePost;  // 0: the group has posted nothing about the runner
+        bool subjectIsRunner;
+        bool raised;
+    } cases[] = {
+        {"known 3001 units ago by the group", 3001 * kUnit, 1501 * kUnit, 0, true, true},
+        {"known exactly 3000 units ago", 3000 * kUnit, 1501 * kUnit, 0, true, false},
+        {"the mate knows someone else", 0, 1501 * kUnit, 0, false, true},
+        {"the own last event 1500 units ago", 3001 * kUnit, 1500 * kUnit, 0, true, false},
+        {"the group posted about it 1500 units ago", 3001 * kUnit, 1501 * kUnit, 1500 * kUnit, true, false},
+        {"the group posted about it 1501 units ago", 3001 * kUnit, 1501 * kUnit, 1501 * kUnit, true, true},
+    };
+    for (const Case& k : cases) {
+        ResetDeferredQueueStoreForTests();
+        about.age = k.recordAge;
+        about.subject = k.subjectIsRunner ? runner_.GetHandle() : target_.GetHandle();
+        c_.eventStamp = clock_.now - k.sinceOwnEvent;
+        coordinator.post.count = 0;
+        if (k.sincePost != 0) {
+            coordinator.post.records[0].subject = runner_.GetHandle();
+            coordinator.post.records[0].reportTime = clock_.now - k.sincePost;
+            coordinator.post.count = 1;
+        }
+        Act();
+        const DeferredQueueStore* store = GetDeferredQueueStore();
+        int32_t announced = 0;
+        for (int32_t i = 0; i < store->count; ++i) {
+            const auto* raise = static_cast<const PendingRaise*>(store->items[i]);
+            if (raise->eventKey != 0xe354108ef03a0d46) continue;
+            ++announced;
+            EXPECT_EQ(ResponseRules::FindValue(raise->values, 0x16f3e46051eee3e8).GetKey(), 0x5151u)
+                << k.what;
+        }
+        EXPECT_EQ(announced, k.raised ? 1 : 0) << k.what;
+        EXPECT_EQ(c_.eventStamp == clock_.now, k.raised) << k.what;
+    }
+
+    // How many engage the target goes with the announcement; none engaging reads as one.
+    for (const int32_t engaging : {0, 2}) {
+        ResetDeferredQueueStoreForTests();
+        runner_.engagement.attackerCount = engaging;
+        c_.eventStamp = kNeverTime;
+        Act();
+        ASSERT_EQ(GetDeferredQueueStore()->count, 1);
+        const auto* raise = static_cast<const PendingRaise*>(GetDeferredQueueStore()->items[0]);
+        const uint64_t key = engaging > 0 ? 0x84c4b0daa1b548c2 : 0xaf998a5619a768de;
+        EXPECT_EQ(ResponseRules::FindValue(raise->values, key).GetInt(), engaging > 0 ? engaging : 1);
+        EXPECT_EQ(ResponseRules::FindValue(raise->values, 0xa0b610205f2c6e01).GetKey(), 0u) << "no item";
+    }
+    ResetDeferredQueueStoreForTests();
+    c_.coordinatorIndex = -1;
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+}
+
+// On level 5 a spawned character's miss is shown while the level's marker is in the world.
+TEST_F(ItemActionDecision, OnLevelFiveASpawnedCharactersMissIsShownWhileTheLevelsMarkerIsInTheWorld) {
+    void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
+    WorldEntityManager* manager = WorldEntityManager::Construct(memory);
+    WorldEntityManager::Init(manager);
+    ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
+    static ClassDescriptor markerClass{};
+    TypeRegistry::Register(&markerClass, nullptr, 0x4754550f8c8f3b59, nullptr, 0, 0);
+    TypeRegistry::Build();
+    WorldEntity marker;
+    marker.typeRecord = TypeRegistry::RecordOf(&markerClass);
+    c_.spawnBytes[0] = 0x02;
+    action_.chanceBase = 0.0f;
+    auto shown = [&] { return (Act().flags0 & ItemActionRequest::kShownMiss) != 0; };
+
+    LevelSettings::SetLevelSetting(5);
+    EXPECT_FALSE(shown()) << "no marker in the world";
+    {
+        ScopedExclusiveLock hold(&manager->worldLock);
+        auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager->entityPool));
+        ASSERT_NE(record, nullptr);
+        EntityHandle::FromEntity(&record->handle, &marker);
+        InteractionRecord::Init(&record->interaction);
+    }
+    EXPECT_TRUE(shown());
+    LevelSettings::SetLevelSetting(4);
+    EXPECT_FALSE(shown()) << "another level";
+    c_.spawnBytes[0] = 0;
+    EXPECT_TRUE(shown()) << "a character not spawned shows its misses on any level";
+
+    LevelSettings::Reset();
+    ServiceLocator::Register(kWorldEntityManagerServiceId, nullptr, 0);
+    WorldEntityManager::Release(manager);
+    manager->~WorldEntityManager();
+    ::operator delete (memory, std::align_val_t{128});
 }
 
 TEST_F(ItemActionDecision, ASecondaryHitAimsAtItsPointAndACriticalTakesTheCriticalAmount) {

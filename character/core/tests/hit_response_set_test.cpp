@@ -9,13 +9,13 @@
 #include "character/core/hit_event_fields.h"
 #include "character/core/hit_result.h"
 #include "engine/core/assert.h"
-#include "engine/effects/detached_fragment_entity.h"
 #include "engine/effects/effect_entity.h"
 #include "engine/memory/zone_scope.h"
 #include "engine/world/entity_attributes.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/parts_component.h"
 #include "engine/world/world.h"
+#include "entities/types/follower_visual_entity.h"
 #include "events/service/deferred_queue_store.h"
 #include "events/service/pending_event_request.h"
 #include "navigation/inventory.h"
@@ -75,7 +75,7 @@ int32_t CountPieces() {
     int32_t n = 0;
     ForEachEntity(
         [](WorldEntity* entity, void* context) {
-            if (DetachedFragmentEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
+            if (FollowerVisualEntity::Cast(entity) != nullptr) ++*static_cast<int32_t*>(context);
             return true;
         },
         &n);
@@ -107,8 +107,8 @@ protected:
         std::vector<WorldEntity*> spawned;
         ForEachEntity(
             [](WorldEntity* entity, void* context) {
-                if (EffectEntity::Cast(entity) != nullptr ||
-                    DetachedFragmentEntity::Cast(entity) != nullptr || ItemEntity::Cast(entity) != nullptr)
+                if (EffectEntity::Cast(entity) != nullptr || FollowerVisualEntity::Cast(entity) != nullptr ||
+                    ItemEntity::Cast(entity) != nullptr)
                     static_cast<std::vector<WorldEntity*>*>(context)->push_back(entity);
                 return true;
             },

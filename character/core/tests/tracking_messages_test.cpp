@@ -227,4 +227,23 @@ TEST_F(EventRecordStatistics, AStaleSourceOrACharacterWithoutStatisticsTellsNoth
     EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 1) << "another bit";
 }
 
+// The character's own handling of an event message notes the record first; a message that
+// carries no record notes nothing.
+TEST_F(EventRecordStatistics, AnEventMessageTheCharacterHandlesIsNotedFirst) {
+    EventMessage e(1);
+    e.source = source_.GetHandle();
+    NamedMessage m{};
+    m.id = 0x41431f2bbdc5fd3d;
+    TypedValue::Assign(&m.args[0], &e);
+    m.argCount = 1;
+    c_.HandleMessage(&m);
+    EXPECT_EQ(g_told.kinds, std::vector<int32_t>{1});
+    EXPECT_EQ(Stat(0x6ccc8ed3da909e78), 1);
+
+    NamedMessage empty{};
+    empty.id = 0x41431f2bbdc5fd3d;
+    c_.HandleMessage(&empty);
+    EXPECT_EQ(g_told.kinds.size(), 1u);
+}
+
 }  // namespace

@@ -128,6 +128,19 @@ TEST_F(ViewTriggerTest, RangeAndConesFollowTheirStrictBoundaries) {
     }
 }
 
+TEST_F(ViewTriggerTest, TheConesAreMeasuredFromTheViewPositionAlongItsDirection) {
+    g_frameView = FrameView{{2, 3, 10, 1}, {0, 0.6f, -0.8f, 0}};
+    player_.transform.position = Vec4{2, 6, 6, 1};
+    ViewTriggerEntity* ahead = Spawn(Vec4{2, 6, 6, 1}, 0, 7, 0.9f, 0.99f);
+    ViewTriggerEntity* aside = Spawn(Vec4{2, 3, 5, 1}, 0, 7, 0.9f, 0.99f);
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_NE(aside, nullptr);
+    ahead->logicComponent->Tick();
+    aside->logicComponent->Tick();
+    EXPECT_EQ(Watch(ahead)->inNarrow, 1);
+    EXPECT_EQ(Watch(aside)->inWide, 0) << "straight down the z axis is 37 degrees off the view";
+}
+
 TEST_F(ViewTriggerTest, EnteringAndLeavingTheConesSendsEachMessageOnce) {
     ViewTriggerEntity* trigger = Spawn(Vec4{5, 0, 0, 1});
     ASSERT_NE(trigger, nullptr);
