@@ -109,6 +109,11 @@ TEST_F(Task4DBDTest, TheWalkGoesToTheFollowTargetWithTheRecordsSettingsButTwoFix
     EXPECT_FLOAT_EQ(Task4DBD::GetFollowTargetDistance(task), std::sqrt(37.0f));
     Task4DBD::SetTargetLocation(task, LocationRef{});
     EXPECT_FLOAT_EQ(Task4DBD::GetFollowTargetDistance(task), 5.0f);
+    const Vec4 origin = character_.transform.position;
+    character_.transform.position = ObjectFollowTarget::GetPosition(task->followTarget);
+    EXPECT_FLOAT_EQ(Task4DBD::GetFollowTargetDistance(task), 0.0f)
+        << "measured from where the character stands";
+    character_.transform.position = origin;
     object_.position = Vec4{0.0f, 0.0f, 8.0f, 1.0f};
     Tick(task);
     EXPECT_EQ(task->followTarget->position, object_.position) << "it goes along with the object";
@@ -243,6 +248,21 @@ TEST_F(Task4DBDTest, RelocatingMovesTheFollowTargetAndItsBoundObjectWithTheirMem
     EXPECT_EQ(original->bound, &moved);
     ObjectFollowTarget::Relocate(original, -objectDelta, &moved, &moved + 1);
     EXPECT_EQ(original->bound, &object_);
+}
+
+}  // namespace
+
+namespace {
+
+// An object still filed under an id it no longer holds cannot be followed.
+TEST_F(Task4DBDTest, AnObjectFiledUnderAnIdItNoLongerHoldsIsAnInvalidFollowTarget) {
+    const uint32_t id = object_.id;
+    object_.id = 0;
+    Task4DBD* task = Start();
+    object_.id = id;  // so that the fixture's end forgets it
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(TaskNode::GetStatus(task), kTaskFinished);
+    EXPECT_EQ(task->resultId, Task4DBD::kTargetInvalid);
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST_F(Task8176Test, TheWalkRunsFromTheRecordAndItsCompletionCompletesTheTask) {
     ASSERT_NE(walk, nullptr);
     ASSERT_TRUE(TaskNode::IsOfType(walk, MoveToTask::StaticType()));
     EXPECT_EQ(LocationRef::GetPosition(static_cast<const MoveToTask*>(walk)->params.destination).z, 20.0f);
-    EXPECT_NE(Character::GetActiveRequest(&character_), nullptr);
+    ASSERT_NE(Character::GetActiveRequest(&character_), nullptr);
+    EXPECT_EQ(Character::GetActiveRequest(&character_)->value64, 1u) << "the start's request";
+    EXPECT_EQ(Character::GetActiveRequest(&character_)->value32, 1u);
     EXPECT_EQ(Entity::GetMotionMode(&character_), Task8176::kMotionMode);
     Tick();
     EXPECT_EQ(task->subTask, walk) << "no request names an object: the walk goes on";

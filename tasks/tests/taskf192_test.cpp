@@ -148,10 +148,12 @@ TEST_F(TaskF192Test, TheCharacterWalksToTheObjectUsesItForItsOwnTimeAndStepsAway
     Tick(2);
     EXPECT_FALSE(ObjectUse::IsIdle(&Use()));
     EXPECT_EQ(Entity::UseEndNotices(&linked_), 0);
+    Locomotion::SetMoveState(&character_, Locomotion::kMoving);
     Tick(3);
     EXPECT_EQ(Use().ticks, 3u) << "one step a unit for the object's three";
     EXPECT_TRUE(ObjectUse::IsIdle(&Use()));
     EXPECT_EQ(Entity::UseEndNotices(&linked_), 1);
+    EXPECT_NE(Locomotion::GetMoveState(&character_), Locomotion::kMoving) << "stepping away stops it";
     Tick(2);
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(LastStatus(), kTaskCompleted);
