@@ -797,6 +797,41 @@ TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
     target->carrierHandle = EntityHandle{};
 }
 
+// Waiting, near the point it holds, the character takes a better free point only once the
+// point has won n decisions in a row (n = 2 for a score twice the quality).
+TEST_F(FollowTaskTest, AWaitingCharacterTakesABetterPointOnlyAfterItWinsNDecisions) {
+    Character carrier;
+    carrier.transform.position = target->transform.position;
+    target->carrierHandle = carrier.GetHandle();
+    OfferPoints();
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    OccupiedPoints::Add(Vec4{20.0f, 0.0f, 0.0f, 3.8f});           // no ring point scores
+    follower->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};  // beyond the waiting band
+    InteractionPoints::Place(8, follower->transform.position);
+    InteractionRecord held = InteractionRecord::FromPoint(8, 1.0f);
+    held.type = 1;
+    Character::SetInteractionRecord(follower, held, false);
+    ASSERT_TRUE(Character::IsInteractionPointInRange(follower, TaskD828::InteractionRange));
+    InteractionPoints::Place(7, Vec4{24.0f, 0.0f, 8.0f, 1.0f});
+    InteractionPoints::SetScore(7, 2.0f);
+    InteractionCandidateList list;
+    list.entries[list.count++] = InteractionRecord::FromPoint(7, 2.0f);
+    list.kindValue = 1;
+    OfferPoints(list);
+    task->retryCount = 0;
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->retryCount, 1);
+    EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 8) << "one win is not enough";
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->retryCount, 2);
+    EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 7);
+    EXPECT_EQ(task->hasDestination, 1);
+    target->carrierHandle = EntityHandle{};
+}
+
 // A target whose controller carries its flag keeps the follower at the controller distance at
 // least; a controller without the flag, or none, leaves the preferred distance as it is.
 TEST_F(FollowTaskTest, TheTargetControllersFlagRaisesThePreferredDistance) {
