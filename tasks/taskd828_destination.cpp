@@ -651,23 +651,23 @@ bool TaskD828::ChooseDestination(Character* character) {
         for (int32_t i = 0; i < n; ++i) {
             const bool ring = i < kDirections;
             float theta = 0.0f;
-            float radius = e;
             Vec4 direction{};
             Vec4 point{};
             if (ring) {
                 theta = static_cast<float>(i) * kFullTurn / kDirectionDivisor;
                 direction = RotateAboutUp(kBaseDirection, theta);
-                point = anchorPoint + direction * radius;
+                point = anchorPoint + direction * e;
             } else {
                 point = LocationRef::GetPosition(destination);
                 const Vec4 flat = Horizontal(point - anchorPoint);
                 if (Dot3(flat, flat) < kSameSpotSq && std::fabs(point.y - anchorPoint.y) < kSameSpotHeight)
                     continue;
                 direction = Unit(flat);
-                theta = std::atan2(direction.z, direction.x);
-                radius = Length(flat);
+                // The heading in the ring's own sense (it turns from +x toward -z) and range, so
+                // the turn from the last heading compares like with like.
+                theta = std::atan2(-direction.z, direction.x);
+                if (theta < 0.0f) theta += kFullTurn;
             }
-            (void)radius;
             // Reachability: a straight probe from the anchor toward the candidate.
             const Vec4 rise = point - anchorPoint;
             const float horizontal = Length(Horizontal(rise));

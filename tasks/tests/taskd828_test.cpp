@@ -712,7 +712,8 @@ TEST_F(FollowTaskTest, TheCurrentDestinationIsACandidateOnlyWithACarrier) {
         EXPECT_EQ(task->hasDestination, k.destination);
         if (k.destination == 0) continue;
         EXPECT_NEAR(LocationRef::GetPosition(task->destination).z, 6.0f, 1e-3f);
-        EXPECT_NEAR(task->chosenAngle, 1.5707963f, 1e-4f) << "its heading from the anchor";
+        // Its heading from the anchor in the ring's sense: the ring point of that heading is it.
+        EXPECT_NEAR(task->chosenAngle, 3.0f * 1.5707963f, 1e-4f);
     }
     target->carrierHandle = EntityHandle{};
 }
