@@ -896,3 +896,32 @@ TEST_F(FollowTaskTest, AnUnresolvableRecordEndsTheStartWithResultZero) {
     EXPECT_EQ(held.status, kTaskFinished);
     EXPECT_EQ(held.resultId, 0u);
 }
+
+// While walking toward a character the aim is refreshed once its delay has run out, or at
+// every step while the target's controller carries its flag; a refresh draws the next delay.
+TEST_F(FollowTaskTest, TheWalkRefreshesTheAimAfterItsDelayOrAlwaysWithTheControllerFlag) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    AttachedStateB controller;
+    const struct Case {
+        const char* name;
+        GameTime nextAimIn;
+        bool flag;
+        bool refreshed;
+    } cases[] = {
+        {"delay not over", 10 * kUnit, false, false},
+        {"delay over", -kUnit, false, true},
+        {"delay not over, controller flag", 10 * kUnit, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        controller.flags = k.flag ? 0x01 : 0x00;
+        target->attachedState = &controller;
+        const GameTime next = clock.now + k.nextAimIn;
+        task->nextAimTime = next;
+        task->MoveStep(follower);
+        EXPECT_EQ(task->nextAimTime != next, k.refreshed);
+    }
+    target->attachedState = nullptr;
+}
