@@ -63,6 +63,7 @@
 #include "engine/spatial/stage_world_service.h"
 #include "engine/startup/build_objects.h"
 #include "engine/startup/engine_main.h"
+#include "engine/startup/startup_registries.h"
 #include "engine/tick/tick_scheduler.h"
 #include "engine/world/spawn_hooks.h"
 #include "engine/world/template_service.h"
@@ -71,10 +72,14 @@
 #include "entities/appstate/app_state.h"
 #include "entities/appstate/name_resolution.h"
 #include "entities/entity_type_tables.h"
+#include "entities/types/collection_table.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_registry.h"
+#include "entities/types/startup_records.h"
 #include "events/event_service.h"
 #include "families/entity/family_a_registry.h"
 #include "gameplay/definition_list.h"
+#include "gameplay/gameplay_globals.h"
 #include "gameplay/target_point_providers.h"
 #include "gameplay/weighted_picks.h"
 #include "knowledge/actor_coordinator.h"
@@ -437,6 +442,7 @@ void SetUpSubsystems() {
     CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
     InitPlayerThreatRecords();
     DoorRegistry::Init(GetDoorRegistry());
+    PreloaderSet::Create(GetPreloaderSet());
     TickScheduler::SetClock(&GetFrameTime);  // states stamp their entry with the game clock
     WorldControllerEntity::ReleaseEngineObject();
     DebugMenuPage::ReleaseEngineObject();
@@ -454,10 +460,22 @@ void SetUpNamedServices() {
 }
 
 // The assertions report the position of GameMain's call.
+// The definitions are loaded by now: the game's key list exists from here on (empty until a
+// list is added to it).
+DefinitionKeyList g_definitionKeys{nullptr, 0};
+
 void BuildDefinitionList(std::source_location loc = std::source_location::current()) {
     g_state.definitionList = MakeObject<DefinitionList>(-1, kMenuHeap, &DefinitionList::Construct);
     if (g_state.definitionList == nullptr)
         FailForWantOfMemory(kMenuHeap, sizeof(DefinitionList), "the definition list", loc);
+    SetDefinitionKeyList(&g_definitionKeys);
+}
+
+// The collection rows come from the registered lists and the record catalogue, which the
+// world's records have filled by now.
+void BuildCollectionTable() {
+    CollectionTable* table = CreateCollectionTable();
+    if (table != nullptr && GetDefinitionKeyList() != nullptr) CollectionTable::Build(table);
 }
 
 // Every native was filed by the static initialisers; a hash filed twice stops the build here.
@@ -618,6 +636,7 @@ void RegisterLateServices() {
     if (auto* service21 = MakeScopedService<EngineScopedService>(21, 153))
         EngineScopedService::SetUp(service21);
     if (auto* service18 = MakeService<StageNotifyService>(18)) StageNotifyService::SetUp(service18, 10239);
+    RegisterStartupRecords();
     RegisterVolumeCallbacks();
 }
 
@@ -798,6 +817,7 @@ void SetUpAfterWorld() {
     g_state.engineSetting = kBuildEngineSetting;
     TargetPointProviders::SetUp();
     BuildWorldFromStartupData(g_state.startupData, g_state.moreData, g_state.moreDataCount);
+    BuildCollectionTable();
     // The script's natives act on the world, so its calls are read once the world stands.
     if (g_state.startupData != nullptr) StartupScript::Load(g_state.startupData->root);
     if (g_state.startupData != nullptr) Configuration::Load(g_state.startupData->root);
@@ -1031,6 +1051,10 @@ void ReleaseGameBuild() {
     ReleaseWorldFromStartupData();
     // The world's entities are gone: say whether every door left the registry with them.
     DoorRegistry::ReportShutdown(GetDoorRegistry());
+    ReleaseCollectionTable();
+    PreloaderSet::Destroy(GetPreloaderSet());
+    ResetStartupRegistries();
+    SetDefinitionKeyList(nullptr);
     DeviceOutputSet::Destroy(GetDeviceOutputSet());
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());

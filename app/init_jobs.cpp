@@ -31,6 +31,7 @@
 #include "engine/world/world_build.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_type_tables.h"
+#include "entities/types/effect_toggle_entity.h"
 #include "options/definition_readers.h"
 #include "options/option_pages.h"
 
@@ -371,6 +372,7 @@ void EngineInitJob(uint64_t resultAddress) {
     EngineMain::SetFrameSettings(2, 2);
     RegisterExitRoutineOnce();
     RunEngineSetUpCalls(packagedData);
+    InstantiateClassSet();
     SelectStartLanguage(state);
     FinishEngineSetUp(state);
 

@@ -24,6 +24,8 @@
 #include "engine/spatial/static_level.h"
 #include "engine/world/world.h"
 #include "engine/world/world_build.h"
+#include "entities/types/collection_table.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/door/door_follow_data.h"
 #include "entities/types/effect_records.h"
 #include "entities/types/suspended_plate.h"
@@ -93,6 +95,10 @@ bool ReadWorldRecord(WorldRecordKind kind, uint64_t key, const PropertyTree* rec
             return CharacterDefinitionRecords::AddFromData(key, record, whyRefused);
         case WorldRecordKind::PieceDefinition:
             return EquipmentDefinitionRecords::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::CollectionList:
+            return CollectionSources::AddFromData(key, record, whyRefused);
+        case WorldRecordKind::PreloadDefinition:
+            return PreloadDefinitions::AddFromData(key, record, whyRefused);
     }
     return false;
 }
@@ -322,6 +328,8 @@ void ReleaseWorldFromStartupData() {
     EventCurveRecords::Reset();
     CharacterDefinitionRecords::Reset();
     EquipmentDefinitionRecords::Reset();
+    CollectionSources::Reset();
+    PreloadDefinitions::Reset();
     EffectRecords::Reset();
     BestSubjectChoice::ResetSettings();
     SkeletonSetups::Reset();

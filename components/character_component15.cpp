@@ -6,11 +6,13 @@
 #include "animation/limb_contact.h"
 #include "character/character_fwd.h"
 #include "character/class/character.h"
+#include "character/core/action_request_options.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "components/component_frame_work.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
 #include "components/table_parts.h"
+#include "engine/animation/anim_query.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/variant_channel.h"
@@ -393,14 +395,39 @@ bool CharacterComponent15::DismountHolding(WorldEntity* target, int32_t value) {
 }
 
 bool CharacterComponent15::RequestCarrierAction(WorldEntity* target, int32_t value,
-                                                const EntityHandle& carrierOfRecord) {
+                                                const CarrierActionRecord& record) {
     if (target == nullptr || value < 0) return false;
-    if (auto* named = CharacterVariantB::CastAny(carrierOfRecord.ResolveAndTouch())) {
+    Character* rider = Owner();
+    if (auto* named = CharacterVariantB::CastAny(record.carrier.ResolveAndTouch())) {
         if (CarrierSeatController* control = CharacterVariantB::GetControlInterface(named))
-            control->NotifyExit(Owner(), 1);
+            control->NotifyExit(rider, 1);
     }
     ++carrierRequests;
+    if (rider == nullptr) return true;
+    ActionRequestOptions options{};
+    options.index = -1;
+    options.playRate = record.blends[0];
+    options.tolerance = record.blends[1];
+    Character::RequestAction3(rider, record.transform, options, value, record.flags, 0, target->transform, 0,
+                              0, false);
+    rider->controlHandle = target->GetHandle();
     return true;
+}
+
+void CharacterComponent15::PlaceCarrierRequest() {
+    AnimQueryObject* queries = Entity::GetAnimQueryObject(entity);
+    if (queries == nullptr) return;
+    const uint64_t query[AnimQueryResult::kWords] = {3, kCarrierRequestKey, 0, 0, 0, 0, 0, 0};
+    const AnimQueryTicket ticket = AnimQueryObject::Submit(queries, query);
+    if (ticket.word == AnimQueryTicket::kNone) return;
+    carrierRequest = CarrierRequest{static_cast<int32_t>(ticket.word & 0xffffffffu), ticket.word};
+}
+
+void CharacterComponent15::ReleaseCarrierRequest() {
+    if (carrierRequest.index < 0) return;
+    if (AnimQueryObject* queries = Entity::GetAnimQueryObject(entity))
+        AnimQueryObject::Release(queries, AnimQueryTicket{carrierRequest.id, 0});
+    carrierRequest = CarrierRequest{-1, 0};
 }
 
 // ---- parameters and layers ----
@@ -484,5 +511,6 @@ void CharacterComponent15::FrameWork() {
     ComponentFrameWork::Note(kSlot);
     Update();
     TickHands();
+    SyncCarrierControl();
     if (carrier.Resolve() != nullptr) UpdateHands();
 }

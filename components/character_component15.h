@@ -12,6 +12,7 @@
 #include "character/variants/character_variants.h"
 #include "components/ride_tuning.h"
 #include "engine/animation/alignment_track.h"
+#include "engine/animation/anim_request.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
@@ -21,8 +22,8 @@
 class Character;
 class RideInteraction;
 struct RidePoseState;
-struct AnimGraph;
 struct AnimationComponent;
+struct AnimState;
 struct AttachRecord;
 
 class CharacterComponent15 : public TableComponent {
@@ -158,7 +159,21 @@ public:
     static bool IsSeatSwitchAction(uint64_t name);
     // Seconds the rider holds a dismount for the entity; false without a carrier or entity.
     bool DismountHolding(WorldEntity* entity, int32_t value);
-    bool RequestCarrierAction(WorldEntity* entity, int32_t value, const EntityHandle& carrierOfRecord);
+    // What a carrier action hands the rider: the carrier it names first, then the placement,
+    // blends and flags the rider's kind-3 request takes.
+    struct CarrierActionRecord {
+        EntityHandle carrier;
+        Transform transform;
+        float blends[2] = {-1.0f, -1.0f};
+        uint8_t flags = 0;
+    };
+    // The carrier's control interface is told, then the rider takes the kind-3 request toward
+    // the entity; false without a live entity or with a negative value.
+    bool RequestCarrierAction(WorldEntity* entity, int32_t value, const CarrierActionRecord& record);
+    // The request a boarding or leaving rider places through its animation query object,
+    // kept in carrierRequest until the update lets it go.
+    void PlaceCarrierRequest();
+    void ReleaseCarrierRequest();
 
     // ---- parameters and layers ----
     void ResetReactionLayer(float blend);
@@ -191,6 +206,9 @@ public:
     // The seat-point visitor's answer for one node of the rider's graph; false leaves it.
     static bool SeatPointFor(const SeatPoints& points, uint64_t typeKey, uint64_t name, bool seatOne,
                              Transform* out);
+    // The visitor over a graph's nodes with a SeatPoints context: each seat node it takes is
+    // placed; every node is visited.
+    static bool VisitSeatPoint(AnimGraph::Node* node, void* points);
 
     // ---- the frame's riding ----
     void Update();
@@ -204,6 +222,8 @@ public:
     void SetAlertLevel(int32_t alertLevel, int32_t previous, bool notify);
     void SetAlertParameter(bool high);
     float GetBlendValue(bool* outSeatZero) const;
+    // The owner's locomotion record takes the carrier node's time and value a ride action follows.
+    static void FollowCarrierNode(AnimationComponent* ownerAnimation, const AnimState* node);
     // The reaction a rider plays for an alert; kept, as the reaction itself is the graph's.
     virtual void PlayReaction(uint64_t name) {
         lastReaction = name;
@@ -243,6 +263,9 @@ public:
     void TickHands();
     void RefreshHands(float blend);
     void UpdateHands();
+    // Each frame: the front rider drives its carrier's control module, and its ride object
+    // takes the control the module answers.
+    void SyncCarrierControl();
     // The table's frame work: the hands and the pose record.
     void FrameWork() override;
 

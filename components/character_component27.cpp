@@ -11,6 +11,7 @@
 #include "character/character_fwd.h"
 #include "character/class/character.h"
 #include "components/character_component15.h"
+#include "components/character_component19.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/animation/ik_chain.h"
@@ -70,7 +71,21 @@ constexpr const char* kRiderFoundMessage =
     "action node: %s without a carrier; seating the rider on the player's carrier";
 constexpr const char* kRiderMissingMessage = "action node: %s without a carrier and none to take";
 
-ActionNodeOwnerOps g_defaultOps;
+// The character's own operations where they exist: the interaction points it may use, the
+// priority its actions run at and its use point component's pause.
+class CharacterActionNodeOps : public ActionNodeOwnerOps {
+public:
+    bool UseNearestInteractionPoint(Character* owner, float blend, int32_t mode) override {
+        return Character::UseNearestInteractionPoint(owner, blend, mode);
+    }
+    int32_t GetActionPriority(const Character* owner) override { return Entity::GetActionPriority(owner); }
+    void NotifyUsePointNodeEnd(Character* owner) override {
+        auto* usePoint = static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(owner, 19));
+        if (usePoint != nullptr) usePoint->StopEngage();
+    }
+};
+
+CharacterActionNodeOps g_defaultOps;
 ActionNodeOwnerOps* g_ops = &g_defaultOps;
 
 std::atomic<uint64_t> g_starts{0};
@@ -197,6 +212,7 @@ bool ActionNodeComponent::Start(const ActionNodeRecord* record, int32_t a, int32
             if (snapKind) character->snapState &= ~Character::kSnapActive;
         }
     }
+    if (Character::IsNavAgentRegistered(character)) character->navAgent.state &= ~NavAgent::kNodeDrivenBit;
     if ((record->flagsC & kNodeFlagBit) != 0) Entity::ApplyNodeFlag(character);
     active = started ? 1 : 0;
     return started;
@@ -225,6 +241,8 @@ void ActionNodeComponent::Finish() {
     report.action = name;
     report.values[0] = kDefaultBlendTime;
     report.values[3] = 0.0f;
+    if (Character::IsNavAgentRegistered(character))
+        NavAgent::ResyncPosition(&character->navAgent, character->transform.position);
     if (hasMotionMode != 0) {
         int32_t m = 0;
         EnumToIndexOrCount(&m, motionMode);

@@ -108,6 +108,23 @@ CharacterComponent7::CharacterComponent7() {
     AnimAssetRef::SetKey(&graphAssetB, 0x86ce74d3eb334cc0);
 }
 
+CharacterComponent7::~CharacterComponent7() {
+    KeyedValueSet::Release(&valueSet);
+}
+
+void CharacterComponent7::Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh) {
+    KeyedValueSet::Relocate(&valueSet, delta, oldLow, oldHigh);
+}
+
+void CharacterComponent7::OnItemSetChanged(const ItemSetRecord* record) {
+    StopPlainPlayers();
+    AnimationComponent* on = Animation();
+    KeyedValueSet::Remove(&valueSet, on, kItemSetValueKey);
+    if (record != nullptr && record->value != 0)
+        KeyedValueSet::SetWord(&valueSet, kItemSetValueKey, record->value);
+    ApplyItemAssetSet();
+}
+
 CharacterComponent7* CharacterComponent7::Create(Character* character) {
     void* block = MemAlloc(sizeof(CharacterComponent7));
     if (block == nullptr) return nullptr;
@@ -148,6 +165,8 @@ void CharacterComponent7::Start(WorldEntity* owner, int32_t /*argument*/) {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Abort(player);
     ApplyItemAssetSet();
+    KeyedValueSet::Init(&valueSet, kValueSetCapacity);
+    auxHost = Entity::GetAuxControllerHost(entity);
     pendingSavedMode = kNoMode;
     pendingItemKey = 0;
     deferredMode = kNoMode;
@@ -649,6 +668,7 @@ void CharacterComponent7::Update() {
     const bool firstDone = BoundPlayerDone(&boundPlayerA, kFirstClipParameter);
     const bool secondDone = BoundPlayerDone(&boundPlayerB, kSecondClipParameter);
     const bool allDone = layerDone && firstDone && secondDone;
+    EndHold();
     if (allDone) {
         if (swapItemKey != 0) CommitSwapSelection();
         if (transitionMode != kNoMode) {
@@ -663,13 +683,39 @@ void CharacterComponent7::Update() {
         mode == 1 && itemActionActive != 0 && CurrentValue(Animation(), kFirstClipParameter) > 0.0f ? 1 : 0;
     BindGraphAsset(Animation(), kGraphAssetParameterA, &graphAssetA);
     BindGraphAsset(Animation(), kGraphAssetParameterB, &graphAssetB);
+    FollowAuxController();
     StepAlternateSpring(dt);
     RefreshItemKey();
+}
+
+void CharacterComponent7::EndHold() {
+    if (holdActive == 0) return;
+    const bool playerDone =
+        boundPlayerB.state == 0 || AnimActionPlayer::GetElapsed(&boundPlayerB) >= kHoldEndTime;
+    const bool layerDone = !ContactState::IsActive(&equipClipRequest) ||
+                           ContactState::GetTime(&equipClipRequest) >= kHoldEndTime;
+    if (!playerDone || !layerDone) return;
+    BeginAuxAction(0, 0, 0);
+    holdActive = 0;
+}
+
+void CharacterComponent7::FollowAuxController() {
+    AuxController* controller = AuxControllerHost::Get(auxHost, kAuxController);
+    if (controller == nullptr) return;
+    const bool want = auxEnabled != 0 && EquippedItem() != nullptr;
+    if (want == AuxController::IsEnabled(controller)) return;
+    if (!want) {
+        AuxController::Disable(controller);
+        return;
+    }
+    AuxController::Prepare(controller);
+    AuxController::Enable(controller);
 }
 
 void CharacterComponent7::LateUpdate() {
     for (AnimActionPlayer* player : {&playerA, &playerB, &playerC, &boundPlayerA, &boundPlayerB})
         AnimActionPlayer::Update(player);
+    ItemActionHelper::Update(&itemHelper, &playerC);
     if (alternateOn == 0) return;
     // While riding with the alternate pose on, the carried layer is asked for again once it has
     // faded out or fully in.

@@ -6,13 +6,17 @@
 // back behind a countdown, commits inventory selections around a mode-0 transition, keeps
 // the item's animation key current and drives the alternate pose weight with a spring.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "character/class/character_component_table.h"
+#include "engine/actors/aux_controller.h"
 #include "engine/animation/anim_action_player.h"
 #include "engine/animation/anim_asset_ref.h"
 #include "engine/animation/contact_state.h"
+#include "engine/animation/item_action_helper.h"
+#include "engine/animation/keyed_value_set.h"
 #include "engine/core/game_time.h"
 #include "engine/world/transform.h"
 
@@ -84,9 +88,20 @@ public:
     static const ItemAssetEntry kDefaultAssets;
 
     CharacterComponent7();
+    ~CharacterComponent7() override;
 
     // A zero-filled component built for the character; null when memory ran out.
     static CharacterComponent7* Create(Character* character);
+    // After the engine moved the component's block: the value set's storage moves with it.
+    void Relocate(ptrdiff_t delta, const void* oldLow, const void* oldHigh);
+    // The character's item set changed: the plain players stop, the set's item value is the
+    // record's (none without one) and the transition clips follow the item again.
+    struct ItemSetRecord {
+        uint64_t value;
+    };
+    void OnItemSetChanged(const ItemSetRecord* record);
+    static constexpr uint64_t kItemSetValueKey = 0xe7f9484da4b873ac;
+    static constexpr int32_t kValueSetCapacity = 8;
 
     // Attach: the players stop, the clips follow the item and every request is cleared.
     void Start(WorldEntity* owner, int32_t argument) override;
@@ -174,6 +189,16 @@ public:
     void PlayItemClips(AnimationComponent* on, uint64_t itemKey);
     bool PlayNamedTransition(uint64_t key);
     bool BeginEquipClip();
+    // The item's use: its clips play and its use clip is set; the answer says whether the use
+    // took (nothing without the item's use interface).
+    bool BeginItemAction(int32_t a, int32_t b, int32_t c);
+    // The auxiliary layer, then the item's auxiliary use clip; false when the layer cannot start.
+    bool BeginAuxAction(int32_t a, int32_t b, int32_t c);
+    // The character's auxiliary controller 2 on or off; the plain players stop either way.
+    void SetAuxEnabled(bool on);
+    // The action-blocking test the item actions ask first: nothing blocks them here.
+    virtual bool IsItemActionBlocked(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const { return false; }
+    static constexpr int32_t kAuxController = 2;
     bool PlayPoseAction();
     bool PlayPlacedAction(const Transform& transform, bool notify);
     // The equipped item when it is of the special type and its action started; else null.
@@ -181,6 +206,10 @@ public:
     // Signals whichever plain player plays (the placed one first); nothing while neither does.
     void SignalRelease();
     void CancelItemActions();
+    // The body variant named after the owner and its item. Items carry no name texts here,
+    // so the item's part of the name is empty.
+    void SetBodyFlagForItem();
+    static constexpr const char* kBodyFlagFormat = "%s_body_%s";
     // A move sequence of the owner reached its event B while the owner knew a target; the
     // component keeps how many times it heard so.
     void NotifyEventB() { ++eventBNotices; }
@@ -209,8 +238,10 @@ public:
     ContactState useRequest;
     ContactState auxRequest;
     ContactState equipClipRequest;
+    ItemActionHelper itemHelper;  // follows playerC's special action
     int32_t mode = kNoMode;
     int32_t transitionMode = kNoMode;
+    KeyedValueSet valueSet;
     AnimAssetRef graphAssetA;
     AnimAssetRef graphAssetB;
     AnimAssetRef mode0First, mode1First, mode0Second, mode1Second;
@@ -237,6 +268,7 @@ public:
     uint8_t holdActive = 0;
     uint8_t boundAPositive = 0;
     uint8_t auxEnabled = 1;
+    AuxControllerHost* auxHost = nullptr;  // the owner's, taken at attach
     uint8_t blocked = 0;
     uint8_t blendPending = 0;
     uint8_t alternateOn = 0;
@@ -253,6 +285,11 @@ public:
 
 private:
     bool BeginTransition(int32_t target, bool fast, const TransitionParams* params);
+    // The update's hold step: once the equip clip and its layer have run long enough, the
+    // auxiliary action starts.
+    void EndHold();
+    // The update's step for the owner's auxiliary controller: on while an item is equipped.
+    void FollowAuxController();
     void ResetDeferredMode();
     void CancelCountdown();
     void RunCountdown(float dt);

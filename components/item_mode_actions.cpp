@@ -4,6 +4,7 @@
 // signal and the cancellation of item actions.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "character/class/character.h"
 #include "components/character_component15.h"
@@ -13,10 +14,13 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/animation/target_params.h"
+#include "engine/animation/variant_channel.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/world/action_report.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "gameplay/handle_record.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
 
 namespace {
@@ -27,6 +31,8 @@ constexpr const char* kItemClipSuffixB = "_item_b";
 constexpr const char* kBoundClipSuffixA = "_bound_a";
 constexpr const char* kBoundClipSuffixB = "_bound_b";
 constexpr const char* kEquipClipSuffix = "_equip";
+constexpr const char* kUseClipSuffix = "_use";
+constexpr const char* kAuxClipSuffix = "_aux";
 constexpr float kActionBlendIn = 0.2f;
 constexpr float kEquipClipScale = 0.5f;
 
@@ -92,7 +98,13 @@ bool CharacterComponent7::QueryCarriedRequest(uint64_t key) {
     record.modes[0] = 14;
     record.modes[1] = 1;
     record.blendTime = kTransitionBlendTime;
-    if (LayerStack::Push(stack, key, 1.0f, 0.0f, record) < 0) return false;
+    // The carried layer turns the rider towards what it knows best, when it knows of anything.
+    const KnowledgeEntryBase* primary = Character::GetPrimaryKnowledgeRecord(character);
+    const WorldEntity* towards = primary != nullptr ? primary->GetSubjectEntity() : nullptr;
+    const int32_t pushed = towards != nullptr
+                               ? LayerStack::PushTowards(stack, key, 1.0f, 0.0f, record, towards)
+                               : LayerStack::Push(stack, key, 1.0f, 0.0f, record);
+    if (pushed < 0) return false;
     ++carriedRequests;
     return true;
 }
@@ -163,8 +175,9 @@ bool CharacterComponent7::PlayNamedTransition(uint64_t key) {
 }
 
 bool CharacterComponent7::BeginEquipClip() {
-    const InventoryItem* item = EquippedItem();
-    if (item == nullptr) return false;
+    InventoryItem* item = EquippedItem();
+    const ItemUseInterface* use = Item::GetUseInterface(item);
+    if (use == nullptr) return false;
     AnimationComponent* on = Animation();
     AnimParameter* second = AnimationComponent::FindParameter(on, kSecondClipParameter);
     if (!PushLayer(kEquipClipLayer, &equipClipRequest, nullptr) && second != nullptr) {
@@ -176,7 +189,47 @@ bool CharacterComponent7::BeginEquipClip() {
             AnimActionPlayer::PlayBound(&boundPlayerB, on, clip, 0.0f, blend, 2, 0, 0, 3);
         }
     }
+    // A held item stays down after equipping unless the character's trigger may be used.
+    const Character* character = OwnerCharacter();
+    const HandleRecord* trigger = character != nullptr ? character->handleRecord : nullptr;
+    if (use->holdFlag != 0 && (trigger == nullptr || !HandleRecord::IsAvailable(trigger))) holdActive = 1;
     return true;
+}
+
+bool CharacterComponent7::BeginItemAction(int32_t a, int32_t b, int32_t c) {
+    if (IsItemActionBlocked(a, b, c)) return true;
+    InventoryItem* item = EquippedItem();
+    if (Item::GetUseInterface(item) == nullptr) return false;
+    PlayItemClips(Animation(), Item::GetKey(item));
+    bool took = ContactState::IsActive(&useRequest);
+    if (!took) {
+        const uint64_t clip = ContinueNameHash(Item::GetKey(item), kUseClipSuffix);
+        took = Item::SetUseClip(item, AnimClips::Find(clip) != nullptr ? clip : 0);
+    }
+    itemActionActive = 1;
+    return took;
+}
+
+bool CharacterComponent7::BeginAuxAction(int32_t a, int32_t b, int32_t c) {
+    holdActive = 0;
+    if (IsItemActionBlocked(a, b, c)) return true;
+    if (!PushLayer(kAuxLayer, &auxRequest, nullptr)) return false;
+    InventoryItem* item = EquippedItem();
+    if (Item::GetUseInterface(item) == nullptr) return false;
+    const uint64_t clip = ContinueNameHash(Item::GetKey(item), kAuxClipSuffix);
+    return Item::SetUseClip(item, AnimClips::Find(clip) != nullptr ? clip : 0);
+}
+
+void CharacterComponent7::SetAuxEnabled(bool on) {
+    if (AuxController* controller = AuxControllerHost::Get(auxHost, kAuxController)) {
+        if (on && !AuxController::IsEnabled(controller) && auxEnabled != 0) {
+            AuxController::Enable(controller);
+            AuxController::Prepare(controller);
+        } else if (!on && AuxController::IsEnabled(controller)) {
+            AuxController::Stop(controller);
+        }
+    }
+    StopPlainPlayers();
 }
 
 bool CharacterComponent7::PlayPoseAction() {
@@ -205,7 +258,7 @@ bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool /*no
     return true;
 }
 
-InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t /*a*/, int32_t /*b*/) {
+InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t a, int32_t b) {
     InventoryItem* item = entity != nullptr ? EquippedItem() : nullptr;
     if (item == nullptr || item->typeName != kSpecialItemType) return nullptr;
     AnimationComponent* on = Animation();
@@ -214,6 +267,7 @@ InventoryItem* CharacterComponent7::PlaySpecialAction(int32_t /*a*/, int32_t /*b
     TargetParams::Init(&params);
     params.blendIn = kActionBlendOut;
     AnimActionPlayer::Play(&playerC, on, kSpecialAction, &params, 2);
+    ItemActionHelper::Start(&itemHelper, item, a, b);
     return item;
 }
 
@@ -254,4 +308,12 @@ void CharacterComponent7::CancelItemActions() {
         ContactState::Stop(&useRequest, stack, LayerRecord{});
         ContactState::Stop(&auxRequest, stack, LayerRecord{});
     }
+}
+
+void CharacterComponent7::SetBodyFlagForItem() {
+    const Character* character = OwnerCharacter();
+    if (character == nullptr) return;
+    char text[128];
+    std::snprintf(text, sizeof(text), kBodyFlagFormat, character->GetNameText(), "");
+    VariantChannel::SetVariant(entity, HashName64(text));
 }

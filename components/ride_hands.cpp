@@ -7,6 +7,7 @@
 #include "components/character_component15.h"
 #include "components/character_component27.h"
 #include "components/ride_pose_state.h"
+#include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/core/global_mode.h"
@@ -226,4 +227,25 @@ void CharacterComponent15::UpdateHands() {
             HandsOff(set, kDefaultBlendTime);
     }
     if ((flags & kHandContactActive) != 0) blendOverrideSet = 0;
+}
+
+void CharacterComponent15::SyncCarrierControl() {
+    const bool dismounting = IsDismounting();
+    auto* source = CharacterVariantB::CastAny(carrier.Resolve());
+    if (source == nullptr && dismounting) source = CharacterVariantB::CastAny(previousCarrier.Resolve());
+    if (source == nullptr) return;
+    const bool switching = IsSwitchingSeat();
+    if (seat == 1 && !switching) return;
+    CarrierControlModule* module = source->controlModule;
+    if (module == nullptr) return;
+    const bool moving = IsMounting() || dismounting || switching;
+    const Character* rider = Owner();
+    module->Update(rider, source, moving);
+    module->SecondUpdate(source);
+    RideObject* object = RideObject::Find(entity);
+    if (object == nullptr || object->state == RideObject::kFinished || CarrierControlModule::IsBusy(module))
+        return;
+    float values[2] = {};
+    module->ComputeAnswer(rider, source, moving, values);
+    RideObject::TakeControl(object, values);
 }

@@ -6,7 +6,7 @@
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
 #include "components/character_component15.h"
-#include "engine/actors/attached_children.h"
+#include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/core/global_mode.h"
@@ -28,13 +28,6 @@ const Vec4 kSideAxis{1.0f, 0.0f, 0.0f, 0.0f};
 
 void SetSeatOneByte(const WorldEntity* rider, bool seatOne) {
     if (AttachRecord* record = Entity::GetAttachRecord(rider)) record->seatOne = seatOne ? 1 : 0;
-}
-
-bool HasChildOfType(const WorldEntity* owner, uint64_t type) {
-    for (AttachedChild* child = Entity::FirstChild(owner); child != nullptr;
-         child = Entity::NextSibling(child))
-        if (child->GetDefinitionRecord()->typeKey == type) return true;
-    return false;
 }
 
 void ApplyLayerBlend(const WorldEntity* rider, float blend, uint8_t mode) {
@@ -110,7 +103,7 @@ void CharacterComponent15::Mount(bool immediate, bool warped, RideSide side) {
     rideAction = 0;
     auto* ridden = CharacterVariantB::CastAny(carrier.Resolve());
     if (ridden == nullptr) return;
-    if (!HasChildOfType(entity, kRideObjectType)) Entity::SpawnAttachedChild(entity, kRideObjectType);
+    if (RideObject::Find(entity) == nullptr) RideObject::Spawn(entity);
     CharacterVariantB::ReleaseOccupant(ridden, entity, seat, false);
     if (immediate) {
         ApplyLayerBlend(entity, 0.0f, 0);
@@ -130,6 +123,8 @@ void CharacterComponent15::Mount(bool immediate, bool warped, RideSide side) {
         mountFrame = CurrentFrame();
         ApplyLayerBlend(entity, blend, 2);
     }
+    PlaceCarrierRequest();
+    Character::RefreshRide(Owner());
     if (seat == 0) SetAlertVariant(false);
 }
 
@@ -207,6 +202,8 @@ bool CharacterComponent15::StartDismount() {
     ridden->riderEventRider = EntityHandle::FromEntity(entity);
     ridden->riderEventTime = NowOf(entity) + kDismountEventDelay;
     LeaveCarrier(kDismountBlend, 3);
+    PlaceCarrierRequest();
+    Character::RefreshRide(Owner());
     return true;
 }
 
@@ -255,8 +252,11 @@ void CharacterComponent15::ApplySeatPoints() {
     if (IsSwitchingSeat()) s = s == 1 ? 0 : 1;
     AnimGraph* graph = OwnerGraph();
     if (graph == nullptr) return;
-    // The graph's seat-following nodes are its root here: the rider sits where the seat is.
-    AnimGraph::SetRootTransform(graph, s == 1 ? seatPoint1 : seatPoint0);
+    const Transform& point = s == 1 ? seatPoint1 : seatPoint0;
+    AnimGraph::SetNodeTransforms(graph, point, &CharacterComponent15::IsSeatFollowNode);
+    // The graph's root follows the seat as well, so a graph whose data made no seat nodes still
+    // places the rider where the seat is.
+    AnimGraph::SetRootTransform(graph, point);
 }
 
 void CharacterComponent15::SeatBlendTransform(const SeatPoints& points, Transform* out) {
@@ -281,5 +281,11 @@ bool CharacterComponent15::SeatPointFor(const SeatPoints& points, uint64_t typeK
         SeatBlendTransform(points, out);
     else
         *out = seatOne ? points.seatPoint1 : points.seatPoint0;
+    return true;
+}
+
+bool CharacterComponent15::VisitSeatPoint(AnimGraph::Node* node, void* context) {
+    const auto* points = static_cast<const SeatPoints*>(context);
+    SeatPointFor(*points, node->typeKey, node->name, node->seatOne != 0, &node->transform);
     return true;
 }

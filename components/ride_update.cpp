@@ -6,8 +6,10 @@
 
 #include "character/class/character.h"
 #include "character/variants/carrier_seat_controller.h"
+#include "components/character_component0.h"
 #include "components/character_component15.h"
 #include "components/ride_pose_state.h"
+#include "engine/actors/ride_object.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
 #include "engine/core/log.h"
@@ -303,9 +305,19 @@ float CharacterComponent15::GetBlendValue(bool* outSeatZero) const {
     return 1.0f;
 }
 
+void CharacterComponent15::FollowCarrierNode(AnimationComponent* ownerAnimation, const AnimState* node) {
+    LocomotionOutput* record = AnimationComponent::GetMotionRecord(ownerAnimation);
+    if (record == nullptr || node == nullptr) return;
+    record->rideTime = node->normalisedTime;
+    record->rideValue = node->value;
+}
+
 void CharacterComponent15::Update() {
     const uint64_t cur = CurrentStateId();
     auto* ridden = CharacterVariantB::CastAny(GetCarrier());
+    if (!IsFree(true, true)) {
+        if (RideObject* object = RideObject::Find(entity)) RideObject::Finish(object);
+    }
     if (ridden == nullptr) {
         if (previousCarrier.Resolve() != nullptr) ApplySeatPoints();
         return;
@@ -320,8 +332,10 @@ void CharacterComponent15::Update() {
     }
     AnimationComponent* ownerAnimation = Animation();
     if (!blocking) {
-        if ((IsMounting() || IsDismounting()) && carrierRequest.index >= 0)
-            carrierRequest = CarrierRequest{-1, 0};
+        if (IsMounting() || IsDismounting()) {
+            ReleaseCarrierRequest();
+            Character::RefreshRide(Owner());
+        }
         SetSeatParameter(ridden, ownerAnimation);
         flags |= kRidingLayersUp;
         if (LayerStack* stack = Layers()) {
@@ -340,6 +354,12 @@ void CharacterComponent15::Update() {
             if (AnimParamTransition* running = AnimParameter::IsTransitioning(parameter))
                 AnimParamTransition::SetPosition(running, 0.0f, 0);
         }
+        // The motion mode is set again, so the movement hands it on to what the rider sits on.
+        const Character* rider = Owner();
+        if (CharacterComponent0* motion =
+                rider != nullptr ? CharacterComponentTable::GetMotionComponent(rider->GetComponentTable())
+                                 : nullptr)
+            CharacterComponent0::SetMotionMode(motion, motion->GetMotionMode());
     }
     if ((flags2 & kSwitchingSeat) != 0) {
         flags2 &= ~kSwitchingSeat;
@@ -381,6 +401,7 @@ void CharacterComponent15::Update() {
             cur != rideAction) {
             const float blend = entry != nullptr ? entry->rideBlend : kPerformBlendIn;
             PlayRideAction(graph, ridden, true, blend, blend, 2, false);
+            FollowCarrierNode(ownerAnimation, node);
         }
     } else if (seat == 1 && !CharacterVariantB::IsSlotOccupied(ridden, 0)) {
         // The passenger moves to the free front seat unless the player rides this carrier.
@@ -393,15 +414,25 @@ void CharacterComponent15::Update() {
         const bool nodeChanged = value != lastNodeValue && changed;
         const bool play = (flags & kHoldRideAction) != 0 ? nodeChanged : nodeChanged || rideAction != cur;
         if (play) {
+            FollowCarrierNode(ownerAnimation, node);
             float blendIn = kPerformBlendIn;
             float blendOut = kPerformBlendIn;
             uint8_t layer = 2;
+            bool layerFlag = false;
             if (rideAction == kRidingState) {
                 blendIn = node->storedBlendIn;
                 blendOut = node->storedBlendOut;
                 layer = node->storedLayer;
             }
-            PlayRideAction(graph, ridden, true, blendIn, blendOut, layer, false);
+            const Character* rider = Owner();
+            const Character::SpecialRideBlend* special =
+                rider != nullptr && AnimState::IsSpecial(cur) ? rider->GetSpecialRideBlend() : nullptr;
+            if (special != nullptr) {
+                blendIn = blendOut = special->blend;
+                layer = special->layer;
+                layerFlag = true;
+            }
+            PlayRideAction(graph, ridden, true, blendIn, blendOut, layer, layerFlag);
         }
     }
     ApplySeatPoints();

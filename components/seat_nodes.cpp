@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/class/character.h"
+#include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "engine/animation/animation.h"
@@ -110,6 +111,24 @@ int32_t SeatNode::GetSeatOfOwner() const {
     return ride != nullptr ? ride->GetSeat() : 0;
 }
 
+void* SeatNode::ExitStep() {
+    auto* owner = Character::CastAny(GetOwner(this));
+    CharacterComponent15* ride = RideOfOwner();
+    if (owner == nullptr || ride == nullptr || !ride->IsDismounting()) return nullptr;
+    auto* source = CharacterVariantB::CastAny(ride->GetCarrier());
+    if (source == nullptr) source = CharacterVariantB::CastAny(ride->GetPreviousCarrier());
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(owner));
+    const AnimState* active = AnimGraph::GetActiveState(graph);
+    CarrierSeatController* exit = CharacterVariantB::GetControlInterface(source);
+    if (active == nullptr || exit == nullptr) return nullptr;
+    if (CharacterComponent15::IsDismountAction(active->nameHash)) {
+        graph->activeTarget = exit->GetExitTransform(owner, ride->GetSeat() == 1);
+        graph->activeTargetState = active->nameHash;
+    }
+    exit->NotifyExit(owner, 0);
+    return nullptr;
+}
+
 // ---- the node that follows the rider's own seat ----
 
 void RiderSeatNode::OnActivate(GraphNodeResult* result, const GraphNodeParams* params, int32_t a) {
@@ -176,6 +195,11 @@ void SeatPointsNode::Apply(GraphOutput* target) {
     if (carrier.Resolve() == nullptr) EntityHandle::FromEntity(&carrier, ride->GetCarrier());
     const auto* ridden = CharacterVariantB::CastAny(carrier.Resolve());
     if (ridden == nullptr) return;
-    ride->ApplySeatPoints();
+    CharacterComponent15::SeatPoints points{CharacterVariantB::GetReferencePoint(ridden, 0),
+                                            CharacterVariantB::GetReferencePoint(ridden, 1), 0.0f};
+    const RideTuning* tuning = ride->GetTuning();
+    points.followWeight = tuning != nullptr ? tuning->followWeight : 0.0f;
+    AnimGraph::VisitNodes(AnimationComponent::GetGraph(Entity::GetAnimationComponent(GetOwner(this))),
+                          &CharacterComponent15::VisitSeatPoint, &points);
     if (target != nullptr) target->transform = CharacterVariantB::GetReferencePoint(ridden, ride->GetSeat());
 }

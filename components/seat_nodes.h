@@ -29,6 +29,10 @@ public:
     void OnRiderLeft();
     void ReleaseHeld();
     int32_t GetSeatOfOwner() const;
+    // While the owner dismounts: its exit action aims at the carrier's exit transform and
+    // the carrier is told. The answer is the hand-over of a follow-up object, and no object
+    // here offers one, so it is null.
+    void* ExitStep();
     // The owner's ride component, read through its table each time; null for a non-character.
     CharacterComponent15* RideOfOwner() const;
 

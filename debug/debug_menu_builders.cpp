@@ -5,6 +5,7 @@
 #include <new>
 
 #include "debug/follow_camera_menu.h"
+#include "debug/prop_options_menu.h"
 #include "debug/world_limits_menu.h"
 #include "engine/memory/memory.h"
 #include "engine/menu/menu.h"
@@ -45,6 +46,8 @@ void BuildDevelopmentDebugPage() {
     if (limits->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), limits);
     MenuGroup* camera = BuildFollowCameraMenu();
     if (camera->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), camera);
+    MenuGroup* props = BuildPropOptionsMenu();
+    if (props->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), props);
     ++g_pagesBuilt;
 }
 

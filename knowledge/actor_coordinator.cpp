@@ -78,8 +78,10 @@ bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator
     for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
          ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
-        const KnowledgeEntryBase* record =
-            member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
+        if (member == nullptr || member->knowledge == nullptr) continue;
+        // Members update on other jobs: their records are read under their knowledge's lock.
+        RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
+        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
         if (record == nullptr) continue;
         EntityHandle about;
         if (*record->GetSubjectHandle(&about) == subject) return true;
@@ -152,8 +154,10 @@ GameTime* ActorCoordinator::MinRecordValueFor(const ActorCoordinator* coordinato
     for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
          ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
-        const KnowledgeEntryBase* record =
-            member != nullptr ? Character::GetPrimaryKnowledgeRecord(member) : nullptr;
+        if (member == nullptr || member->knowledge == nullptr) continue;
+        // Members update on other jobs: their records are read under their knowledge's lock.
+        RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
+        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
         if (record == nullptr) continue;
         EntityHandle subject;
         record->GetSubjectHandle(&subject);

@@ -9,6 +9,14 @@
 
 struct NamedMessage;
 
+// What an item offers its character's item actions: the clip its use plays from now on, and
+// whether the item is held down once it is equipped.
+struct ItemUseInterface {
+    uint8_t holdFlag = 0;
+    uint64_t useClip = 0;
+    uint32_t useClipSets = 0;
+};
+
 class InventoryItem {
 public:
     explicit InventoryItem(uint64_t id, uint64_t typeName = 0) : id(id), typeName(typeName) {}
@@ -43,6 +51,7 @@ public:
     uint64_t animationKeyCopy = 0;
     uint64_t resolvedAnimationKey = 0;
     uint32_t animationKeyApplications = 0;
+    ItemUseInterface use;  // offered by items carried to use (kind 4)
 };
 
 namespace Item {
@@ -60,6 +69,19 @@ inline int32_t GetKind(const InventoryItem* item) {
 inline void ApplyAnimationKey(InventoryItem* item) {
     item->resolvedAnimationKey = item->animationKey;
     ++item->animationKeyApplications;
+}
+// The item's use interface: items the character carries to use offer one; null otherwise.
+inline ItemUseInterface* GetUseInterface(InventoryItem* item) {
+    return item != nullptr && item->kind == 4 ? &item->use : nullptr;
+}
+// The clip the item's use plays from now on; false, nothing kept, for an item without a use
+// interface or a clip key of 0.
+inline bool SetUseClip(InventoryItem* item, uint64_t clip) {
+    ItemUseInterface* use = GetUseInterface(item);
+    if (use == nullptr || clip == 0) return false;
+    use->useClip = clip;
+    ++use->useClipSets;
+    return true;
 }
 inline bool IsUsable(const InventoryItem* item, bool mode) {
     return (item->usableModes >> (mode ? 1 : 0) & 1u) != 0;

@@ -22,6 +22,8 @@ NavAgentRecord& NavAgentRecord::operator=(const NavAgentRecord& other) {
     for (int32_t i = 0; i < 3; ++i) extents[i] = other.extents[i];
     filterWord = other.filterWord;
     path = other.path;
+    state = other.state;
+    resyncs = other.resyncs;
     return *this;
 }
 

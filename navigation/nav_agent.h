@@ -49,11 +49,20 @@ struct NavAgentRecord {
     int32_t filterWord = 0;
     // The path the owner follows while one is planned (not owned); null without one.
     const NavPath* path = nullptr;
+    // Bit 3: the owner's position comes from an action node, so the agent does not steer it.
+    uint8_t state = 0;
+    uint32_t resyncs = 0;
 };
 
 namespace NavAgent {
+constexpr uint8_t kNodeDrivenBit = 1u << 3;
 inline void SetPathTime(NavAgentRecord* agent, GameTime time) {
     agent->pathTime = time;
+}
+// The agent takes the owner's position as its own after the owner was moved without it.
+inline void ResyncPosition(NavAgentRecord* agent, const Vec4& position) {
+    agent->position = position;
+    ++agent->resyncs;
 }
 }  // namespace NavAgent
 

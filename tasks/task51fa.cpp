@@ -314,7 +314,6 @@ void Task51FA::Announce(Task51FA* node) {
                                     TypedValue::MakeBool(node->params.notifyTarget != 0));
     LockedKeyVector::InsertOrAssign(&values, &result, &keys[3],
                                     TypedValue::MakeBool(node->params.extraNotice != 0));
-    if (EventService* service = EventService::Get())
-        EventService::RaiseForEntity(service, kAnnounceEvent, character->GetHandle(), &values,
-                                     EventInstanceHandle{}, nullptr, 0);
+    EventService::RaiseForEntity(EventService::Get(), kAnnounceEvent, character->GetHandle(), &values,
+                                 EventInstanceHandle{}, nullptr, 0);
 }

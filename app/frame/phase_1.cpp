@@ -23,6 +23,7 @@
 #include "engine/world/world.h"
 #include "entities/appstate/app_state.h"
 #include "entities/entity_frame_steps.h"
+#include "entities/types/definition_preloader.h"
 #include "entities/types/entity_request_slots.h"
 #include "entities/types/follower_visual_entity.h"
 #include "entities/types/ring_spawned_entity.h"
@@ -163,6 +164,7 @@ void UpdateTimedEffects() {
     UpdateTimedEffectRecords(GetTimedEffectRecord());
     EntityRequestSlots::Update(GetEntityRequestSlots());
     SpawnedEntityRing::DrainShared();
+    PreloaderSet::Tick(GetPreloaderSet());
 }
 
 void RunRunnerAndOptionSteps() {

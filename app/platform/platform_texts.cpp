@@ -9,6 +9,7 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/data/localization.h"
 #include "engine/memory/memory.h"
+#include "engine/startup/startup_texts.h"
 #include "options/frame_state.h"
 
 namespace {
@@ -109,6 +110,9 @@ void ReplaceAll(std::string* text, const Replacement& replacement) {
 }
 
 }  // namespace
+
+// The layers below the application read the protected texts through the engine.
+const bool kTextsHandedOver = StartupTexts::SetSource(&GetProtectedString);
 
 const char* GetProtectedString(int32_t index) {
     if (!IsProtectedIndex(index)) return "";

@@ -2,10 +2,12 @@
 // ring of short-lived entities is drained once every frame (nothing in the default data spawns
 // into it); the aiming prop turns its yaw clip after the character it targets as it walks; the
 // clock-driven prop pulses its second clip over the whole of its range; the spinning prop turns
-// and the bobbing one rises and falls about their anchors.
+// and the bobbing one rises and falls about their anchors; the start-up class set is built once
+// at engine initialisation and nothing of it is left.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/game_main.h"
@@ -14,6 +16,7 @@
 #include "engine/core/log.h"
 #include "entities/types/aiming_entity.h"
 #include "entities/types/clock_driven_entity.h"
+#include "entities/types/effect_toggle_entity.h"
 #include "entities/types/ring_spawned_entity.h"
 #include "entities/types/spin_bob_entity.h"
 
@@ -34,9 +37,9 @@ bool ReadAimingLine(const ScopedLogCapture& capture, AimingCounts* out) {
         if (std::sscanf(
                 line.text.c_str(),
                 "aiming props: %d spawned, %d updates, %d frames aimed, yaw time %f to %f, last yaw %f "
-                "degrees at time %f",
+                "degrees at time %f, %f m away",
                 &out->spawned, &out->updates, &out->aimedFrames, &out->yawTimeLow, &out->yawTimeHigh,
-                &out->lastYaw, &out->lastYawTime) == 7)
+                &out->lastYaw, &out->lastYawTime, &out->lastDistance) == 8)
             return true;
     }
     return false;
@@ -60,6 +63,15 @@ bool ReadSpinBobLine(const ScopedLogCapture& capture, SpinBobCounts* out) {
                         "from the anchor",
                         &out->spawned, &out->steps, &out->turns, &out->unposed, &out->farthest,
                         &out->largestTurn) == 6)
+            return true;
+    }
+    return false;
+}
+
+bool ReadClassSetLine(const ScopedLogCapture& capture, int32_t* instantiations, int32_t* left) {
+    for (const LogLine& line : capture.Lines()) {
+        if (std::sscanf(line.text.c_str(), "start-up class set: %d instantiations, %d objects left",
+                        instantiations, left) == 2)
             return true;
     }
     return false;
@@ -101,7 +113,9 @@ TEST_F(AnimatedPropRunTest, TheAimingPropsYawFollowsItsTarget) {
     EXPECT_EQ(aiming.spawned, 1);
     EXPECT_EQ(aiming.updates, kFrames);
     EXPECT_EQ(aiming.aimedFrames, kFrames) << "its target stays within range";
-    EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f) << "the target walks about the prop";
+    EXPECT_GT(aiming.lastDistance, 1.0f) << "it aims at the watcher's head, not at itself";
+    EXPECT_GT(std::fabs(aiming.lastYaw), 1.0f) << "the watcher stands off the prop's forward axis";
+    EXPECT_GT(aiming.yawTimeHigh - aiming.yawTimeLow, 0.1f);
     // The spring has caught up with the target's angle by the end: time (yaw / 90 + 1) / 2.
     EXPECT_NEAR(aiming.lastYawTime, (aiming.lastYaw / AimingEntity::kDefaultAngleRange + 1.0f) * 0.5f, 0.02f);
 }
@@ -133,6 +147,18 @@ TEST_F(AnimatedPropRunTest, TheSpinBobPropsMoveAboutTheirAnchors) {
     EXPECT_GE(props.turns, 2);
     EXPECT_NEAR(props.farthest, 0.3f, 1.0e-4f) << "the bobber reaches its limit and no farther";
     EXPECT_GT(props.largestTurn, 1.0f) << "the spinner turns away from its anchor's facing";
+}
+
+TEST_F(AnimatedPropRunTest, TheStartupClassSetIsBuiltOnceAndLeavesNothing) {
+    const int32_t before = ClassSetInstantiations();
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=5"}), 0);
+
+    int32_t instantiations = 0;
+    int32_t left = -1;
+    ASSERT_TRUE(ReadClassSetLine(capture, &instantiations, &left));
+    EXPECT_EQ(instantiations - before, 1) << "once, at engine initialisation";
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "tasks/controller_slots.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task9bed.h"
 #include "tasks/task_controller.h"
 #include "tasks/task_types.h"
 
@@ -118,12 +119,6 @@ constexpr float kPlayThreeSpeedLimit = 1.5f;
 constexpr float kSmoothingRate = 2.0f;   // per second
 constexpr float kSmoothingLimit = 3.0f;  // metres per second
 constexpr uint32_t kDebugColour = kDebugColourYellow;
-
-// The greeting walks to the record's place; the type has no steps of its own yet.
-struct Task9BEDParams {
-    uint64_t type = Task9BED::kTypeId;
-    LocationRef location;
-};
 
 GameTime NowOf(const Module* module) {
     return BehaviourModule::GetOwnerClock(module)->now;
@@ -904,8 +899,9 @@ public:
             HandleAndTransform::Init(&at);
             record->GetPosition(&at);
             Task9BEDParams params;
+            Task9BEDParams::Init(&params);
             params.location = LocationRef::At(at.transform.position);
-            PushTask(character, Task9BED::kTypeId, params);
+            PushTask(character, Task9BEDParams::kTypeId, params);
         } else {
             SwitchTo(Module::kStateA);
         }

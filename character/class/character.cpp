@@ -252,6 +252,8 @@ Character::~Character() {
         bestSubject = nullptr;
     }
     Locomotion::Forget(this);
+    // The activity record taken on entering the world goes back, so the table never fills.
+    ReleaseIndexedRecord(this, false);
 }
 
 Character* Character::Cast(WorldEntity* object) {

@@ -281,6 +281,13 @@ struct NamedActionRequest {
     int32_t index = -1;
 };
 
+// A filter of named action requests; a request without an index passes every filter.
+struct RequestFilter {
+    virtual ~RequestFilter() = default;
+    virtual bool Test(int32_t a, const NamedActionRequest& request, int32_t b) const = 0;
+    static bool Passes(const RequestFilter* filter, int32_t a, const NamedActionRequest& request, int32_t b);
+};
+
 // The stamps of the exposure events a character's hits raise, and the named action the
 // reaction side is asked to start next.
 struct CharacterReactionState {
@@ -2318,6 +2325,34 @@ public:
     static WorldEntity* ResolveRecordHandle(const EntityHandle* record) { return record->ResolveAndTouch(); }
     static void* GetRecordOwner(const OwnedRecord* record) { return record->owner; }
     static uint8_t* CopyRecordValue(const ValueRecord* record, uint8_t (&out)[20]);
+    // ---- modes, noticing, entering the world (character_interface_procedures.cpp) ----
+    // The current mode record's word; for a dormant character 0 while bit 2 of status byte
+    // 12 is set, else 2 unless the word is 3.
+    static int32_t GetEffectiveMode(const Character* character);
+    // The unarmed key while the held item is not of kind 20; else the global mode's key, or
+    // the current mode record's.
+    static uint64_t* GetModeKey(const Character* character, uint64_t* out);
+    // Whether the character may notice the player now: not held, busy or without a record of
+    // the player in the second state; the notice option and the engine's test; then the
+    // step component's readiness.
+    static bool CanNotice(const Character* character);
+    static uint8_t noticeOption;  // 0: the engine's notice test may hold a plain character back
+    // The engine's step; then a dormant character marks its movement record and gives back
+    // its activity record and world entry, while another takes an activity record when it
+    // has none, with its type's activity key.
+    static void OnEnterWorld(Character* character, void* world, int32_t zero);
+    uint8_t movementRecordMark = 0;
+    // A visitor of the entity walk: stops at the first entity other than the searcher with the
+    // searched script id, and says it found one.
+    struct ScriptIdSearch {
+        const WorldEntity* searcher;
+        uint64_t scriptId;
+        uint8_t found;
+    };
+    static bool FindEntityWithScriptId(WorldEntity* entity, void* search);
+    // Binds the character to the type filed under the key, whose maximum points and hit scales
+    // its vitals take; nothing for a key that names no type.
+    static void SetType(Character* character, uint64_t key);
     // The interactive object's two points, as its point operations give them.
     static Vec4* ForwardOperation27(Vec4* out, const InteractiveEntity* object);
     static Vec4* ForwardOperation26(Vec4* out, const InteractiveEntity* object);
@@ -3036,6 +3071,22 @@ public:
     VariantSelector variantSelector;
     EntityHandle carrierHandle;
     NamedRef carrierRef{};
+    // The ride refresh: the riding key of the attach record the character last rode with, and
+    // the byte that asks for its attachment to be refreshed from it.
+    uint64_t rideAttachmentValue = 0;
+    uint8_t rideRefresh = 0;
+    static void RefreshRide(Character* character);
+    // The blend and layer a rider asks for when its carrier's state is a special one; null
+    // while it offers none.
+    struct SpecialRideBlend {
+        float blend;
+        uint8_t layer;
+    };
+    virtual const SpecialRideBlend* GetSpecialRideBlend() const {
+        return specialRideBlendSet != 0 ? &specialRideBlend : nullptr;
+    }
+    SpecialRideBlend specialRideBlend{};
+    uint8_t specialRideBlendSet = 0;
     CueSlot cueSlots[2];
     int32_t lookAtIndex = -1;
     EntityHandle lookAtHandle;

@@ -43,8 +43,11 @@ int32_t Character::GetGlobalValue() {
 }
 
 uint32_t Character::GetMaskFromList(const Character* character) {
-    if (character->listOverrideKey == 0) return 0;
-    const NameKeyList* list = NameRegistry::FindKeyList(character->listOverrideKey, kMaskListGroup);
+    const NameKeyList* list = character->listOverrideKey != 0
+                                  ? NameRegistry::FindKeyList(character->listOverrideKey, kMaskListGroup)
+                                  : nullptr;
+    if (list == nullptr && character->typeRef.typeRecord != nullptr)
+        list = character->typeRef.typeRecord->maskList;
     if (list == nullptr) return 0;
     uint32_t mask = 0;
     for (int32_t i = 0; i < list->count; ++i) mask |= 1u << (list->keys[i] % 32);

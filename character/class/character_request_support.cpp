@@ -4,6 +4,7 @@
 #include "character/class/character.h"
 #include "character/class/use_candidates.h"
 #include "character/core/character_definition.h"
+#include "engine/animation/attach_record.h"
 #include "engine/world/entity_state.h"
 #include "navigation/target_slots.h"
 
@@ -92,6 +93,13 @@ bool Character::CanUseFeatureB(const Character* character) {
 
 // The component table holds no selection component yet, and the evaluation stops without one
 // (as it stops for any missing part); the skip byte still skips exactly one evaluation.
+void Character::RefreshRide(Character* character) {
+    if (character == nullptr) return;
+    const AttachRecord* record = Entity::GetAttachRecord(character);
+    character->rideAttachmentValue = record != nullptr ? record->ridingKey : 0;
+    character->rideRefresh = 1;
+}
+
 void Character::EvaluateSelectionSet(Character* character) {
     character->selectionSkip = 0;
 }

@@ -184,6 +184,10 @@ struct CharacterTypeRecord {
     float interfaceScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const NameKeyList* resourceNames = nullptr;
     const NameKeyList* maskList = nullptr;
+    uint64_t activityKey = 0;  // the activity a character of the type takes as it enters the world
+    // What a type change hands the character's vitals: the maximum points and the two scales.
+    int32_t maxHitPoints = 100;
+    float hitScales[2] = {1.0f, 1.0f};
 };
 
 // A value the character holds as a member; copying it copies every field.

@@ -1,8 +1,12 @@
 #include "character/class/character.h"
 #include "character/core/attention_record.h"
+#include "engine/core/services.h"
+#include "engine/platform/stats.h"
+#include "engine/platform/stats_service.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/messages.h"
 #include "engine/world/projectile.h"
+#include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "world/handle_and_transform.h"
 
@@ -32,6 +36,17 @@ constexpr float kHeightLimit = 2.0f;
 constexpr float kHorizontalLimit = 3.0f;
 constexpr float kCloseValue = 0.25f;
 constexpr float kDefaultThrowSpeed = 12.0f;
+// The throw leaves the hand that holds the object: this bone for the variant object, that one
+// for the plain one.
+constexpr uint64_t kVariantThrowBone = 0x98b1c9c760c09e6c;
+constexpr uint64_t kPlainThrowBone = 0x2d4583d39e2ede7e;
+constexpr const char* kArmedThrowSample = "throw armed";
+// A dropped object counts for the one who brought the character down, while that hit is this
+// recent; the player's drops are counted.
+constexpr GameTime kDropCreditWindow = GameTime{10} << 32;
+constexpr uint64_t kCountedDropperType = 0x333dc56ddffd8ea0;
+constexpr uint64_t kDroppedObjectStat = 0x9ea6ac4e16a8c121;
+constexpr int32_t kStatsServiceId = 9;
 
 AttentionRecord MakeRecord(uint64_t kind, float weight, float range, float value) {
     AttentionRecord r{};
@@ -240,6 +255,7 @@ void Character::SpawnLocalTargetObject(Character* c, uint64_t name, bool variant
 
 bool Character::ArmThrow(Character* c, const Vec4* aimPoint) {
     if (!c->localTargetHandle.IsLive()) return false;
+    Stats::Record(kArmedThrowSample, 1, c->transform.position);
     c->aimPointSet = 0;
     if (aimPoint != nullptr) {
         c->explicitAimPoint = *aimPoint;
@@ -248,6 +264,30 @@ bool Character::ArmThrow(Character* c, const Vec4* aimPoint) {
     c->localTargetFlags |= kAimPointPending;
     return true;
 }
+
+namespace {
+
+// The hand bone's position, or the aim origin for a character without that bone.
+Vec4 ThrowOrigin(Character* c) {
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    const Skeleton* skeleton = c->GetAnimationDriver()->skeleton;
+    const bool variant = (c->localTargetFlags & Character::kLocalTargetObjectVariant) != 0;
+    const int32_t bone = Skeleton::FindBone(skeleton, variant ? kVariantThrowBone : kPlainThrowBone);
+    Transform transform;
+    if (bone >= 0 && Skeleton::GetBoneTransform(skeleton, bone, &transform)) origin = transform.position;
+    return origin;
+}
+
+// Who a drop counts for: the last attacker while its hit is recent, else the character.
+const WorldEntity* DropCredit(const Character* c) {
+    if (NowOf(c) - c->lastHitStamp < kDropCreditWindow) {
+        if (const WorldEntity* attacker = c->lastAttackerHandle.ResolveAndTouch()) return attacker;
+    }
+    return c;
+}
+
+}  // namespace
 
 bool Character::ThrowLocalTargetObject(Character* c, const Vec4* aimPoint) {
     if (!c->localTargetHandle.IsLive()) return false;
@@ -268,8 +308,7 @@ bool Character::ThrowLocalTargetObject(Character* c, const Vec4* aimPoint) {
     if (aimPoint != nullptr) target = *aimPoint;
     const EntityHandle object = c->localTargetHandle;
     c->localTargetHandle = EntityHandle{};
-    Vec4 origin{};
-    c->GetAimOrigin(&origin);
+    const Vec4 origin = ThrowOrigin(c);
     ProjectileLaunch launch{};
     launch.object = object;
     launch.thrower = c->GetHandle();
@@ -287,14 +326,19 @@ bool Character::ThrowLocalTargetObject(Character* c, const Vec4* aimPoint) {
 }
 
 void Character::DropLocalTargetObject(Character* c) {
-    const WorldEntity* object = c->localTargetHandle.Resolve();
+    const WorldEntity* object = c->localTargetHandle.ResolveAndTouch();
     if (object == nullptr) return;
+    const WorldEntity* credit = DropCredit(c);
+    const Character* dropper = Character::CastAny(const_cast<WorldEntity*>(credit));
+    StatsService* stats = ServiceLocator::GetAs<StatsService>(kStatsServiceId);
+    if (dropper != nullptr && dropper->typeKey == kCountedDropperType && stats != nullptr)
+        StatsService::Notify(stats, 1, kDroppedObjectStat, 0);
     TypedValue answer{};
     SendNamedMessage(&answer, c->GetHandle(), kDroppedMessage, EntityHandle{});
     c->localTargetFlags &= static_cast<uint8_t>(~kLocalTargetSet);
     ProjectileLaunch launch{};
     launch.object = c->localTargetHandle;
-    launch.thrower = c->GetHandle();
+    launch.thrower = credit->GetHandle();
     launch.origin = object->transform.position;
     launch.target = object->transform.position;
     Projectile::Launch(launch);

@@ -1,5 +1,6 @@
 #include "character/core/character_end_state.h"
 
+#include "character/class/animation_driver.h"
 #include "character/class/character.h"
 #include "character/core/character_slot_registry.h"
 #include "engine/actors/step_attachment.h"
@@ -21,6 +22,9 @@ constexpr uint64_t kDefaultEndMarker = 0x48372f989dc9d75a;
 constexpr uint64_t kVariantEndName = 0x545b26172b9f448f;
 constexpr uint64_t kEndVariants[] = {0xd5bfad052c58c182, 0xcad07e7044a9a925, 0x75c4e485db302444,
                                      0x37dc15a0b4ec2a5d, 0xfc3dd1ed5897352e};
+// The named end variant plays on the animation graph, which is told of the end first.
+constexpr uint64_t kEndGraphValue = 255;
+constexpr uint64_t kEndGraphEvent = 0x44b587fec5b6de77;
 constexpr uint32_t kClearsFlag2Bit1 = 47;   // use item definition flag
 constexpr uint8_t kReleaseHeld = 0x04;      // entityFlags2 bit 2
 constexpr uint8_t kCollapsePending = 0x01;  // probeFlags
@@ -113,8 +117,12 @@ void Collapse(Character* c) {
 void TimedEnd(CharacterEndState* s, Character* c, double t) {
     c->BeginStateChange(true, 0.0f, kChangeTime, false);
     if (c->IsSlot5Holding()) return;
-    if (s->frames == 1 && c->nameHash == kVariantEndName)
+    AnimationDriver* graph = c->GetAnimationDriver();
+    if (s->frames == 1 && c->nameHash == kVariantEndName && graph != nullptr) {
+        graph->SetValue(kEndGraphValue);
         c->ApplyNamedVariant(kEndVariants[RandomUInt() % 5], 0);
+        SendAnimationDriverRequest(c, kEndGraphEvent);
+    }
     if (c->IsEndHeld()) return;
     if (s->frames > kReleaseAfterFrames && !c->IsReactionActive() &&
         (c->IsActionAllowed() || (c->flags2 & kReleaseHeld) == 0)) {

@@ -21,6 +21,8 @@
 #include "engine/navigation/point_list.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/render/debug_draw.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_component.h"
@@ -46,6 +48,7 @@
 uint8_t ItemActionNoHitSwitch = 0;
 uint8_t ItemActionAlwaysHitSwitch = 0;
 uint8_t ItemActionEventSwitch = 0;
+uint8_t ItemActionDebugDrawSwitch = 0;
 
 namespace {
 
@@ -263,6 +266,22 @@ bool ShowsSpawnedMisses() {
     return present;
 }
 
+// A developer sees where a selected character (or, under the switch, every character) aims a
+// decided action: from its aim origin to the point, and on to the target.
+void DrawDecidedAim(const Character* c, const WorldEntity* target, const Vec4& aim) {
+    const DebugContext* context = GetDebugContext();
+    const bool selected = context != nullptr && DebugContext::IsSelected(context, c->scriptId);
+    if (!selected && ItemActionDebugDrawSwitch == 0) return;
+    Vec4 origin{};
+    c->GetAimOrigin(&origin);
+    DebugDraw::Line(origin, aim, kDebugColourRed);
+    DebugDraw::Text(origin, "aim origin", kDebugColourRed);
+    DebugDraw::Text(aim, "aim point", kDebugColourRed);
+    if (target == nullptr) return;
+    DebugDraw::Line(aim, target->transform.position, kDebugColourRed);
+    DebugDraw::Text(target->transform.position, "target", kDebugColourRed);
+}
+
 // Where a hit lands: the override's transform, entity and point; else, for a socketed item, the
 // target with a critical hit on its nearer critical socket.
 void PlaceHit(const Character* c, const ItemComponent* item, const WorldEntity* target, bool critical,
@@ -468,6 +487,7 @@ bool Character::PerformActionOnTarget(WorldEntity* target, const uint64_t* optio
             ApplyOverrideAim(this, &aim, &request);
         request.amount = amount;
         request.amountB = record->amountB;
+        DrawDecidedAim(this, target, aim);
     }
 
     request.hitValue.x = override.hitMode == 2 && override.overrideActive != 0 ? 0.0f : 1.0f;

@@ -7,6 +7,7 @@
 #include "character/class/character.h"
 #include "character/class/screen_projection.h"
 #include "character/core/debug_gauge.h"
+#include "engine/actors/focus_source.h"
 #include "engine/events/shared_request.h"
 #include "engine/render/debug_draw.h"
 #include "engine/render/debug_overlay.h"
@@ -299,6 +300,7 @@ void Character::BroadcastToLinked(Character* c, NamedMessage* message) {
     SendToLive(c->linkedEntity, message);
     SendToLive(c->attachedEntity, message);
     if (auto* item = static_cast<WorldEntity*>(c->GetPrimaryItem())) item->HandleMessage(message);
+    if (FocusSource* focus = c->GetOwnFocusSource()) focus->OnMessage(message->id);
 }
 
 bool Character::QueryGuardedFlag(Character* c) {

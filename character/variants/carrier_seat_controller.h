@@ -48,3 +48,35 @@ public:
     }
     uint8_t bytes[4] = {};
 };
+
+class CharacterVariantB;
+
+// The carrier's control module as its front rider drives it: updated by the rider each frame,
+// busy while either busy byte is set, and answering the control the rider's ride object takes
+// (two values). A carrier without one is driven by nobody.
+class CarrierControlModule {
+public:
+    virtual ~CarrierControlModule() = default;
+    // moving: the rider is boarding, leaving or changing seats.
+    virtual void Update(const Character* rider, CharacterVariantB* /*carrier*/, bool moving) {
+        lastRider = rider;
+        lastMoving = moving ? 1 : 0;
+        ++updates;
+    }
+    virtual void SecondUpdate(CharacterVariantB* /*carrier*/) { ++secondUpdates; }
+    virtual void ComputeAnswer(const Character* /*rider*/, CharacterVariantB* /*carrier*/, bool /*moving*/,
+                               float out[2]) {
+        out[0] = answer[0];
+        out[1] = answer[1];
+    }
+    static bool IsBusy(const CarrierControlModule* module) {
+        return module->busy[0] != 0 || module->busy[1] != 0;
+    }
+
+    uint8_t busy[2] = {};
+    float answer[2] = {};
+    const Character* lastRider = nullptr;
+    uint8_t lastMoving = 0;
+    uint32_t updates = 0;
+    uint32_t secondUpdates = 0;
+};

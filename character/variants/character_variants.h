@@ -98,6 +98,7 @@ struct RideSide {
     uint8_t given = 0;
 };
 class CarrierSeatController;
+class CarrierControlModule;
 
 // The object that refines a carrier's guide direction against the world: a hit gives the
 // placement point and two reach values.
@@ -224,6 +225,7 @@ public:
     Transform seatAnchors[2];                         // local to the carrier
     Transform referencePoints[2];                     // local to the carrier
     CarrierSeatController* seatController = nullptr;  // not owned; may be missing
+    CarrierControlModule* controlModule = nullptr;    // not owned; may be missing
     float tuningValue = 0.0f;
     uint64_t handPoseEntry = 0;  // its layer-table entry for the riders' hand pose  // of the carrier's named
                                  // tuning record, given to riders

@@ -6,6 +6,7 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
+#include "components/character_component19.h"
 #include "components/character_component27.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/ik_chain.h"
@@ -19,6 +20,7 @@
 #include "engine/world/entity_state.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/world.h"
+#include "entities/target_follow_controller.h"
 
 namespace {
 
@@ -203,6 +205,54 @@ TEST_F(ActionNodeTest, PriorityKindsTakeTheOwnersPriorityCappedForKindTwo) {
     owner_.controlFlags = 0;
     node_->Finish();
     EXPECT_EQ(ops_.controlModes, 5);
+}
+
+TEST_F(ActionNodeTest, WithoutOwnOperationsTheCharactersOwnAnswer) {
+    SetActionNodeOwnerOps(nullptr);
+    CharacterComponent19* usePoint = CharacterComponent19::Create(&owner_);
+    ASSERT_NE(usePoint, nullptr);
+    ComponentTable::Set(owner_.componentTable, 19, usePoint);  // the table owns it
+    usePoint->GetController()->active = 1;
+
+    // Kind 2 caps the priority of no earlier record (3) at 0; kind 14 then reads that record's.
+    node_->kind = 2;
+    node_->Finish();
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.priority, 0);
+    node_->kind = 14;
+    node_->Finish();
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.priority, 0) << "the priority of the record posted last";
+
+    node_->kind = 29;
+    node_->Finish();
+    EXPECT_NE(usePoint->GetController()->paused, 0) << "the use point component pauses";
+    node_->kind = 19;  // no interaction point around: the follow-up is asked for
+    node_->Finish();
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.action, kSpecialState) << "no item holder starts a follow-up";
+}
+
+TEST_F(ActionNodeTest, TheOwnersNavigationAgentIsFreedAtAStartAndResyncedAtAnEnd) {
+    owner_.navAgent.index = 3;  // registered
+    owner_.navAgent.state = NavAgent::kNodeDrivenBit | 1;
+    ActionNodeRecord record{};
+    record.key = 0x42;
+    record.blendTime = 0.5f;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    EXPECT_EQ(owner_.navAgent.state, 1);
+    owner_.transform.position = {5.0f, 0.0f, 6.0f, 1.0f};
+    node_->Finish();
+    EXPECT_EQ(owner_.navAgent.resyncs, 1u);
+    EXPECT_FLOAT_EQ(owner_.navAgent.position.z, 6.0f);
+
+    owner_.navAgent.index = NavAgentRecord::kUnbound;
+    owner_.navAgent.state = NavAgent::kNodeDrivenBit;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    node_->Finish();
+    EXPECT_EQ(owner_.navAgent.state, NavAgent::kNodeDrivenBit) << "no agent: nothing to free";
+    EXPECT_EQ(owner_.navAgent.resyncs, 1u);
 }
 
 TEST_F(ActionNodeTest, ABlockedOwnerOrAnIgnoredScriptIdOrAPlainStatePostsNothing) {

@@ -588,8 +588,8 @@ TEST_F(LinkComponent, TheLinkedPoseAndTheLeaveTowardAPointPlayOnTheTransitionCha
     leave.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
     leave.trackCount = 1;
     AnimClips::File(&leave);
-    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
-    const Vec4 point{3.0f, 0.0f, 0.0f, 1.0f};
+    owner_.transform.position = {1.0f, 0.0f, 1.0f, 1.0f};
+    const Vec4 point{4.0f, 0.0f, 1.0f, 1.0f};  // straight along +x from the owner
     const auto inHold = [this] {
         Play(CharacterComponent2::kHoldState);
         component_->cachedCategory = 0;  // a cached 7 would hold in the hold state
@@ -606,15 +606,31 @@ TEST_F(LinkComponent, TheLinkedPoseAndTheLeaveTowardAPointPlayOnTheTransitionCha
     EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "a blocked graph";
     EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "a blocked graph";
     animation_->graphB.blocked = 0;
-    component_->cachedCategory = 7;
-    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "category 7";
+    for (const int32_t category : {0, 7}) {
+        component_->cachedCategory = category;
+        EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false))
+            << "category " << category;
+    }
+    Play(0);
+    ASSERT_EQ(component_->ClassifyOwnerState(), 0);
+    EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "category 0";
+    inHold();
+    leave.trackCount = 0;
+    EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "no root track to fit";
+    leave.trackCount = 1;
     EXPECT_EQ(component_->transitionChannel.key, 0u);
 
     inHold();
     CharacterComponent2::PlayHoldState(component_, 1);
     const uint32_t clears = animation_->graphB.layerClears;
+    component_->leaveEventFired = 1;
     ASSERT_TRUE(CharacterComponent2::BeginLeaveToPoint(component_, point, false));
     EXPECT_EQ(component_->transitionChannel.key, 0xb958d455aa9b0a96u);
+    EXPECT_EQ(component_->transitionChannel.flagsWord, 3u);
+    EXPECT_EQ(component_->transitionChannel.layer, 1);
+    EXPECT_EQ(component_->transitionChannel.mode, 3);
+    EXPECT_EQ(animation_->carriedFlag, 0) << "carried in mode 1";
+    EXPECT_EQ(component_->leaveEventFired, 0);
     EXPECT_NE(component_->holdChannel.status, AnimRequest::kPlaying) << "the hold stops";
     EXPECT_EQ(animation_->graphB.layerClears, clears + 1);
     EXPECT_EQ(animation_->carriedResource, leave.key);
@@ -625,8 +641,14 @@ TEST_F(LinkComponent, TheLinkedPoseAndTheLeaveTowardAPointPlayOnTheTransitionCha
     EXPECT_EQ(component_->leaveStarted, 1);
 
     inHold();
+    component_->mode = 0;
+    component_->poseEventFired = 1;
     ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
     EXPECT_EQ(component_->transitionChannel.key, 0xdfe364d210123a3bu);
+    EXPECT_EQ(component_->transitionChannel.flagsWord, 1u);
+    EXPECT_EQ(component_->transitionChannel.mode, 3);
+    EXPECT_EQ(animation_->carriedFlag, 1) << "carried with the flag in mode 0";
+    EXPECT_EQ(component_->poseEventFired, 0);
     EXPECT_EQ(animation_->carriedResource, pose.key);
     Transform linked;
     CharacterComponent2::GetLinkedTransform(component_, &linked);

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
+#include "engine/actors/aux_controller.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
+#include "engine/animation/keyed_value_set.h"
 #include "engine/animation/layer_stack.h"
+#include "engine/animation/variant_channel.h"
 #include "engine/core/assert.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/services.h"
@@ -16,6 +22,9 @@
 #include "engine/world/action_report.h"
 #include "engine/world/entity_action_locks.h"
 #include "engine/world/entity_state.h"
+#include "gameplay/handle_record.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/inventory.h"
 #include "options/frame_state.h"
 
@@ -56,6 +65,7 @@ protected:
             if (clip.key != 0) AnimClips::Remove(clip.key);
         Entity::ForgetActionLocks(&character_);
         Entity::ForgetLayerStack(&character_);
+        Entity::ForgetAuxControllers(&character_);
         ServiceLocator::Register(kFrameStateServiceId, nullptr, 0);
     }
 
@@ -387,10 +397,22 @@ TEST_F(ItemModeTest, ItemClipsFallBackToTheFixedClipsWhenTheItemHasNone) {
 TEST_F(ItemModeTest, TheSpecialActionNeedsAnItemOfTheSpecialType) {
     EXPECT_EQ(item_->PlaySpecialAction(0, 0), nullptr);
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerC));
+    EXPECT_EQ(item_->itemHelper.active, 0);
     Selected()->typeName = ItemMode::kSpecialItemType;
-    EXPECT_EQ(item_->PlaySpecialAction(0, 0), Selected());
+    EXPECT_EQ(item_->PlaySpecialAction(4, 5), Selected());
     EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerC));
     EXPECT_EQ(item_->playerC.action, ItemMode::kSpecialAction);
+
+    // The helper follows the special action while it plays and lets the item go after.
+    EXPECT_EQ(item_->itemHelper.item, Selected());
+    EXPECT_EQ(item_->itemHelper.words[1], 5);
+    EXPECT_EQ(item_->itemHelper.active, 1);
+    ItemActionHelper::Update(&item_->itemHelper, &item_->playerC);
+    EXPECT_EQ(item_->itemHelper.steps, 1u) << "stepped while the action plays";
+    AnimActionPlayer::Abort(&item_->playerC);
+    item_->LateUpdate();
+    EXPECT_EQ(item_->itemHelper.active, 0);
+    EXPECT_EQ(item_->itemHelper.item, nullptr);
 }
 
 TEST_F(ItemModeTest, ANamedTransitionPlaysTheClipsItFindsAndCountsAsModeOne) {
@@ -477,6 +499,73 @@ TEST_F(ItemModeTest, TheGraphAssetsAreBoundOnceTheirClipsExistAndDroppedWhenThey
     EXPECT_FLOAT_EQ(parameter->value, 0.0f);
 }
 
+TEST_F(ItemModeTest, AnItemSetChangeKeepsTheSetsValueAndTheValueSetMovesWithTheComponent) {
+    ASSERT_EQ(item_->valueSet.capacity, ItemMode::kValueSetCapacity) << "made at attach";
+    ASSERT_TRUE(item_->PlayPoseAction());
+    ASSERT_TRUE(AnimActionPlayer::IsPlaying(&item_->playerB));
+    const ItemMode::ItemSetRecord record{0x1234};
+    item_->OnItemSetChanged(&record);
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerB)) << "the plain players stop";
+    uint64_t value = 0;
+    ASSERT_TRUE(KeyedValueSet::GetWord(&item_->valueSet, &value, ItemMode::kItemSetValueKey));
+    EXPECT_EQ(value, 0x1234u);
+    const ItemMode::ItemSetRecord empty{0};
+    item_->OnItemSetChanged(&empty);
+    EXPECT_FALSE(KeyedValueSet::GetWord(&item_->valueSet, &value, ItemMode::kItemSetValueKey));
+    item_->OnItemSetChanged(&record);
+    item_->OnItemSetChanged(nullptr);
+    EXPECT_FALSE(KeyedValueSet::GetWord(&item_->valueSet, &value, ItemMode::kItemSetValueKey));
+
+    // A copied block keeps writing its own entries once relocated.
+    alignas(ItemMode) unsigned char block[sizeof(ItemMode)];
+    std::memcpy(block, static_cast<void*>(item_), sizeof(ItemMode));
+    auto* moved = reinterpret_cast<ItemMode*>(block);
+    const auto* from = reinterpret_cast<const unsigned char*>(item_);
+    moved->Relocate(block - from, from, from + sizeof(ItemMode));
+    EXPECT_EQ(moved->valueSet.storage, moved->valueSet.entries);
+    EXPECT_EQ(item_->valueSet.storage, item_->valueSet.entries);
+}
+
+TEST_F(ItemModeTest, TheBodyVariantIsNamedAfterTheOwner) {
+    item_->SetBodyFlagForItem();
+    char text[128];
+    std::snprintf(text, sizeof(text), ItemMode::kBodyFlagFormat, character_.GetNameText(), "");
+    EXPECT_EQ(VariantChannel::GetVariant(&character_), HashName64(text));
+    EXPECT_NE(VariantChannel::GetVariant(&character_), 0u);
+    VariantChannel::Forget(&character_);
+}
+
+TEST_F(ItemModeTest, ACarriedRequestTurnsTheRiderTowardsWhatItKnowsBest) {
+    struct Knowing : ActorKnowledge {
+        Knowing() : ActorKnowledge(0) {}
+        KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+        KnowledgeEntryBase* primary = nullptr;
+    };
+    struct Subject : KnowledgeEntryBase {
+        WorldEntity* GetSubjectEntity() const override { return entity; }
+        WorldEntity* entity = nullptr;
+    };
+    CharacterVariantB carrier;
+    FileClip(0, ItemMode::kAlternateOnCarried, 1.0f);
+    EntityHandle::FromEntity(&character_.carrierHandle, &carrier);
+    WorldEntity watched;
+    Subject subject;
+    subject.entity = &watched;
+    Knowing knowing;
+    knowing.primary = &subject;
+    character_.knowledge = &knowing;
+    ASSERT_TRUE(item_->QueryCarriedRequest(ItemMode::kAlternateOnCarried));
+    const AnimLayer* layer =
+        LayerStack::FindLayer(Entity::GetLayerStack(&character_), ItemMode::kAlternateOnCarried);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->towards.Resolve(), &watched);
+
+    knowing.primary = nullptr;
+    ASSERT_TRUE(item_->QueryCarriedRequest(ItemMode::kAlternateOnCarried));
+    EXPECT_EQ(layer->towards.Resolve(), nullptr) << "pushed again with nothing known: a plain push";
+    character_.knowledge = nullptr;
+}
+
 TEST_F(ItemModeTest, ARidingCharacterAsksForTheCarriedRefreshWhileTheAlternatePoseIsOn) {
     CharacterVariantB carrier;
     EntityHandle::FromEntity(&character_.carrierHandle, &carrier);
@@ -522,6 +611,81 @@ TEST_F(ItemModeTest, TheEquipClipPlaysOnTheSecondParameterWithItsFallback) {
     EXPECT_FLOAT_EQ(second->current, 1.0f) << "set without a blend";
     table_->equipment->SetState(0, true, false, 0.0f, 0);
     EXPECT_FALSE(item_->BeginEquipClip()) << "nothing equipped";
+}
+
+TEST_F(ItemModeTest, AHeldItemHoldsAfterItsEquipClipAndThenStartsTheAuxiliaryAction) {
+    Selected()->use.holdFlag = 1;
+    HandleRecord trigger;
+    character_.handleRecord = &trigger;  // a trigger naming nothing is not available
+    ASSERT_TRUE(item_->BeginEquipClip());
+    EXPECT_EQ(item_->holdActive, 1);
+    FileClip(0, ItemMode::kAuxLayer, 1.0f);
+    FileClip(1, ContinueNameHash(kItemA, "_aux"), 1.0f);
+    item_->Update();  // no equip clip plays and no equip layer: the hold ends at once
+    EXPECT_EQ(item_->holdActive, 0);
+    EXPECT_TRUE(ContactState::IsActive(&item_->auxRequest));
+    EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_aux"));
+
+    // An available trigger lets the item go, and an item without the hold flag never holds.
+    WorldEntity aimed;
+    trigger.handle = aimed.GetHandle();
+    trigger.targetActive = 1;
+    ASSERT_TRUE(HandleRecord::IsAvailable(&trigger));
+    item_->BeginEquipClip();
+    EXPECT_EQ(item_->holdActive, 0);
+    character_.handleRecord = nullptr;
+    Selected()->use.holdFlag = 0;
+    item_->BeginEquipClip();
+    EXPECT_EQ(item_->holdActive, 0);
+}
+
+TEST_F(ItemModeTest, TheItemsUseSetsItsUseClipOnlyThroughItsUseInterface) {
+    EXPECT_FALSE(item_->BeginItemAction(0, 0, 0)) << "no use clip filed: the use does not take";
+    EXPECT_EQ(Selected()->use.useClip, 0u);
+    item_->itemActionActive = 0;
+    FileClip(0, ContinueNameHash(kItemA, "_use"), 1.0f);
+    Selected()->kind = 0;  // not an item carried to use
+    EXPECT_FALSE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(item_->itemActionActive, 0);
+    Selected()->kind = 4;
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(item_->itemActionActive, 1);
+    EXPECT_EQ(Selected()->use.useClip, ContinueNameHash(kItemA, "_use"));
+    EXPECT_EQ(Selected()->use.useClipSets, 1u);
+
+    // With the use layer up, the layer is the use: the clip is not set again.
+    FileClip(1, ItemMode::kUseLayer, 1.0f);
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(Selected()->use.useClipSets, 1u);
+    EXPECT_FALSE(item_->BeginAuxAction(0, 0, 0)) << "no auxiliary layer to push";
+}
+
+TEST_F(ItemModeTest, TheAuxiliaryControllerFollowsTheEquippedItemAndTheSwitch) {
+    AuxController* controller = AuxControllerHost::Get(Entity::GetAuxControllerHost(&character_), 2);
+    ASSERT_NE(controller, nullptr);
+    item_->Update();
+    EXPECT_TRUE(AuxController::IsEnabled(controller));
+    EXPECT_EQ(controller->prepared, 1);
+    table_->equipment->SetState(0, true, false, 0.0f, 0);
+    item_->Update();
+    EXPECT_FALSE(AuxController::IsEnabled(controller)) << "nothing equipped";
+    EXPECT_EQ(controller->stops, 0u) << "disabled, not stopped";
+
+    ASSERT_TRUE(item_->PlayPoseAction());
+    item_->SetAuxEnabled(true);
+    EXPECT_TRUE(AuxController::IsEnabled(controller));
+    EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->playerB)) << "the plain players stop";
+    item_->SetAuxEnabled(false);
+    EXPECT_FALSE(AuxController::IsEnabled(controller));
+    EXPECT_EQ(controller->stops, 1u);
+    EXPECT_EQ(controller->prepared, 0) << "a stop unprepares it";
+    item_->SetAuxEnabled(true);
+    EXPECT_EQ(controller->prepared, 1) << "switched on again, it is prepared afresh";
+    item_->SetAuxEnabled(false);
+    item_->SetAuxEnabledFlag(false);
+    item_->SetAuxEnabled(true);
+    EXPECT_FALSE(AuxController::IsEnabled(controller)) << "not while it is not wanted";
+    Entity::ForgetAuxControllers(&character_);
 }
 
 TEST_F(ItemModeTest, TheAlternateRequestsTryTheCarrierThenTheirOwnLayer) {

@@ -12,9 +12,12 @@
 #include "components/character_component27.h"
 #include "components/ride_interaction.h"
 #include "components/ride_pose_state.h"
+#include "engine/actors/ride_object.h"
 #include "engine/animation/anim_clip.h"
+#include "engine/animation/anim_query.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
+#include "engine/animation/graph_action.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/animation/variant_channel.h"
 #include "engine/core/assert.h"
@@ -393,9 +396,63 @@ TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {
     EXPECT_FALSE(ride_->DismountHolding(nullptr, 1));
     EXPECT_FALSE(ride_->DismountHolding(&carrier_, -1));
     EXPECT_FALSE(ride_->IsDismountPending());
-    EXPECT_FALSE(ride_->RequestCarrierAction(&carrier_, -1, EntityHandle{}));
-    EXPECT_TRUE(ride_->RequestCarrierAction(&carrier_, 0, EntityHandle::FromEntity(&carrier_)));
+    Ride::CarrierActionRecord record;
+    EXPECT_FALSE(ride_->RequestCarrierAction(&carrier_, -1, record));
+    EXPECT_FALSE(ride_->RequestCarrierAction(nullptr, 0, record));
+    EXPECT_EQ(rider_.control.reason, 0) << "a refused action asks nothing of the rider";
+}
+
+TEST_F(RideTest, ACarrierActionTellsTheNamedCarrierAndGivesTheRiderAKindThreeRequest) {
+    WorldEntity door;
+    door.transform.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    Ride::CarrierActionRecord record;
+    record.carrier = EntityHandle::FromEntity(&carrier_);
+    record.transform.position = {1.0f, 2.0f, 3.0f, 1.0f};
+    record.flags = 5;
+    ASSERT_TRUE(ride_->RequestCarrierAction(&door, 7, record));
     EXPECT_EQ(controller_.exitNotices, 1u) << "the named carrier's control is told";
+    EXPECT_EQ(rider_.control.reason, 3);
+    EXPECT_EQ(rider_.control.intArgs[2], 7);
+    EXPECT_FLOAT_EQ(rider_.control.placement.position.z, 3.0f) << "the record's placement";
+    EXPECT_FLOAT_EQ(rider_.control.transformB.position.x, 3.0f) << "the entity's transform";
+    EXPECT_EQ(rider_.controlHandle.Resolve(), &door);
+
+    record.carrier = EntityHandle{};
+    ASSERT_TRUE(ride_->RequestCarrierAction(&door, 0, record));
+    EXPECT_EQ(controller_.exitNotices, 1u) << "no carrier named: none told";
+}
+
+TEST_F(RideTest, BoardingAndLeavingPlaceTheCarrierRequestAndRefreshTheRide) {
+    AnimQueryObject* queries = Entity::GetAnimQueryObject(&rider_);
+    ASSERT_NE(queries, nullptr);
+    Entity::GetAttachRecord(&rider_)->ridingKey = 0x4242;
+    GiveSeat(0);
+    ASSERT_GE(ride_->carrierRequest.index, 0);
+    const AnimQueryResult* placed =
+        AnimQueryObject::GetResult(queries, AnimQueryTicket{ride_->carrierRequest.id, 0});
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->words[0], 3u);
+    EXPECT_EQ(placed->words[1], Ride::kCarrierRequestKey);
+    EXPECT_EQ(rider_.rideRefresh, 1);
+    EXPECT_EQ(rider_.rideAttachmentValue, 0x4242u);
+
+    // The update lets the request go while the rider is still boarding.
+    rider_.rideRefresh = 0;
+    PlayState(ContinueNameHash(Ride::kMountRight, "_front"), 0.1f);
+    ride_->Update();
+    EXPECT_EQ(ride_->carrierRequest.index, -1);
+    EXPECT_EQ(AnimQueryObject::Count(queries), 0);
+    EXPECT_EQ(rider_.rideRefresh, 1);
+
+    // A dismount places a fresh one.
+    rider_.rideRefresh = 0;
+    PlayState(Ride::kRidingState, 0.0f);
+    ride_->mountFrame = 0;
+    ASSERT_TRUE(ride_->RequestDismount(false));
+    ASSERT_TRUE(ride_->StartDismount());
+    EXPECT_GE(ride_->carrierRequest.index, 0);
+    EXPECT_EQ(AnimQueryObject::Count(queries), 1);
+    EXPECT_EQ(rider_.rideRefresh, 1);
 }
 
 TEST_F(RideTest, TheMountBlendComesFromTheTuningsActionEntryUnlessWarped) {
@@ -779,6 +836,82 @@ TEST_F(RideUpdateTest, TheRiderMirrorsTheCarriersNodeWithItsBlendsAndAMissingCli
     ride_->Update();
     EXPECT_EQ(ride_->rideActionsPlayed, before + 2) << "held, with the same node value";
     AnimClips::Remove(key);
+}
+
+TEST_F(RideUpdateTest, ASpecialStateTakesTheRidersSpecialBlendAndTheLocomotionRecordFollowsTheNode) {
+    Seat(0);
+    uint64_t key = 0;
+    ride_->RidingKeyFor(&key, &carrier_);
+    AnimClip clip{};
+    clip.key = key;
+    clip.duration = 1.0f;
+    AnimClips::File(&clip);
+    constexpr uint64_t kSpecial = 0x5e5e5e5e0001;
+    AnimStateNames::MarkSpecial(kSpecial);
+    carrierNode_.normalisedTime = 0.25f;
+    carrierNode_.value = 3;
+    PlayState(kSpecial, 0.5f);
+    ride_->Update();
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.6f) << "no special blend offered: the node's";
+    EXPECT_EQ(graph_->requestMode, 2);
+    const LocomotionOutput* record =
+        AnimationComponent::GetMotionRecord(Entity::GetAnimationComponent(&rider_));
+    EXPECT_FLOAT_EQ(record->rideTime, 0.25f);
+    EXPECT_EQ(record->rideValue, 3);
+
+    rider_.specialRideBlend = {0.45f, 3};
+    rider_.specialRideBlendSet = 1;
+    carrierNode_.value = 5;
+    ride_->Update();
+    EXPECT_FLOAT_EQ(graph_->requestBlend[0], 0.45f);
+    EXPECT_FLOAT_EQ(graph_->requestBlend[1], 0.45f);
+    EXPECT_EQ(graph_->requestMode, 3 | 0x80) << "its layer, with the layer flag";
+    EXPECT_EQ(record->rideValue, 5);
+
+    PlayState(0x5e5e5e5e0002, 0.5f);  // not special: the offer is not taken
+    carrierNode_.value = 6;
+    ride_->Update();
+    EXPECT_EQ(graph_->requestMode, 2);
+    AnimClips::Remove(key);
+}
+
+TEST_F(RideUpdateTest, TheFrontRiderDrivesTheCarriersControlModuleAndItsRideObjectTakesTheAnswer) {
+    CarrierControlModule module;
+    module.answer[0] = 0.5f;
+    module.answer[1] = -0.25f;
+    carrier_.controlModule = &module;
+    Seat(0);
+    RideObject* object = RideObject::Find(&rider_);
+    ASSERT_NE(object, nullptr) << "the mount made the ride object";
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 1u);
+    EXPECT_EQ(module.secondUpdates, 1u);
+    EXPECT_EQ(module.lastRider, &rider_);
+    EXPECT_EQ(module.lastMoving, 0);
+    EXPECT_EQ(object->state, RideObject::kControlled);
+    EXPECT_FLOAT_EQ(object->control[0], 0.5f);
+    EXPECT_FLOAT_EQ(object->control[1], -0.25f);
+
+    module.busy[1] = 1;
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 2u) << "a busy module is still updated";
+    EXPECT_EQ(object->controls, 1u) << "but answers nothing";
+    module.busy[1] = 0;
+
+    ride_->seat = 1;
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.updates, 2u) << "a settled passenger drives nothing";
+    ride_->seat = 0;
+
+    // Switching seats the rider is not free: the update finishes its ride object.
+    PlayState(Ride::kSwitchToSeatOne, 0.1f);
+    ASSERT_TRUE(ride_->IsSwitchingSeat());
+    ride_->Update();
+    EXPECT_EQ(object->state, RideObject::kFinished);
+    ride_->SyncCarrierControl();
+    EXPECT_EQ(module.lastMoving, 1);
+    EXPECT_EQ(object->controls, 1u) << "a finished ride object takes no control";
+    carrier_.controlModule = nullptr;
 }
 
 TEST_F(RideUpdateTest, TheRidingLayersBitFallsWhileALayerIsBelowItsThreshold) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "character/class/character_component_table.h"
+#include "character/variants/carrier_seat_controller.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/limb_reach_effect.h"
@@ -270,6 +271,62 @@ TEST_F(SeatNodeTest, TheSeatPointsNodePlacesItsOutputOnTheRidersSeatAndNeedsARid
     loose->Apply(&untouched);
     EXPECT_FLOAT_EQ(untouched.transform.position.y, 0.0f);
     loose->~SeatPointsNode();
+}
+
+TEST_F(SeatNodeTest, TheSeatPointsNodeSpreadsBothSeatPointsOverTheRidersSeatNodes) {
+    carrier_.referencePoints[0].position = {0.0f, 2.0f, 1.0f, 1.0f};
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(&rider_));
+    Transform away;
+    away.position = {0.0f, -9.0f, 0.0f, 1.0f};
+    const uint64_t follow = CharacterComponent15::kSeatFollowNodes[0];
+    const uint64_t switchAction = CharacterComponent15::kSeatSwitchActions[0];
+    ASSERT_TRUE(AnimGraph::AddNode(graph, {follow, 0x1, 1, away, 0.0f}));
+    ASSERT_TRUE(AnimGraph::AddNode(graph, {follow, 0x2, 0, away, 0.0f}));
+    ASSERT_TRUE(AnimGraph::AddNode(
+        graph, {switchAction, CharacterComponent15::kSeatAttachedStates[0], 0, away, 0.0f}));
+    ASSERT_TRUE(AnimGraph::AddNode(graph, {0x7777, 0x3, 1, away, 0.0f}));
+    SeatPointsNode* node = Make<SeatPointsNode>();
+    node->Apply(nullptr);
+    EXPECT_FLOAT_EQ(graph->nodes[0].transform.position.y, 5.0f) << "seat one's point";
+    EXPECT_FLOAT_EQ(graph->nodes[1].transform.position.y, 6.0f) << "seat zero's point";
+    EXPECT_FLOAT_EQ(graph->nodes[1].transform.position.z, 1.0f);
+    EXPECT_FLOAT_EQ(graph->nodes[2].transform.position.y, 5.0f) << "an attached state blends from seat one";
+    EXPECT_FLOAT_EQ(graph->nodes[3].transform.position.y, -9.0f) << "not a seat node";
+    node->~SeatPointsNode();
+
+    // The ride's own placing moves only the seat-following nodes, to the rider's seat.
+    ride_->switchFrame = 1;  // not switching seats this cycle
+    ride_->ApplySeatPoints();
+    EXPECT_FLOAT_EQ(graph->nodes[1].transform.position.y, 5.0f);
+    EXPECT_FLOAT_EQ(graph->nodes[2].transform.position.y, 5.0f);
+    EXPECT_FLOAT_EQ(graph->nodes[3].transform.position.y, -9.0f);
+}
+
+TEST_F(SeatNodeTest, AnExitStepAimsTheDismountAtTheCarriersExitAndTellsTheCarrier) {
+    CarrierSeatController exit;
+    exit.exitTransform.position = {7.0f, 0.0f, 0.0f, 1.0f};
+    carrier_.seatController = &exit;
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(&rider_));
+    AnimState state{CharacterComponent15::kRidingState, 0.5f, 0, 1.0f};
+    graph->activeState = &state;
+    SeatNode* node = Make<SeatNode>();
+    EXPECT_EQ(node->ExitStep(), nullptr);
+    EXPECT_EQ(exit.exitNotices, 0u) << "not dismounting";
+
+    state.nameHash = CharacterComponent15::kDismountSideOne;
+    EXPECT_EQ(node->ExitStep(), nullptr);
+    EXPECT_EQ(exit.exitNotices, 1u);
+    EXPECT_EQ(graph->activeTargetState, CharacterComponent15::kDismountSideOne);
+    EXPECT_FLOAT_EQ(graph->activeTarget.position.x, 7.0f);
+
+    // Gone from the seat, the carrier it left still gives the exit.
+    ride_->previousCarrier = ride_->carrier;
+    ride_->carrier.Clear();
+    EXPECT_EQ(node->ExitStep(), nullptr);
+    EXPECT_EQ(exit.exitNotices, 2u);
+    node->~SeatNode();
+    graph->activeState = nullptr;
+    carrier_.seatController = nullptr;
 }
 
 TEST(LimbReachEffect, TheModePicksTheBonePairAndTheSolveAsksForTheWholeLimb) {

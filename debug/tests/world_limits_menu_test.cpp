@@ -29,7 +29,7 @@ protected:
 TEST_F(WorldLimitsMenuTest, DevelopmentPageMakesTheLimitsReachableOnce) {
     BuildDevelopmentDebugPage();
     BuildDevelopmentDebugPage();
-    EXPECT_EQ(MenuGroup::Count(DebugMenu::Root()), 2) << "the world limits and the follow camera";
+    EXPECT_EQ(MenuGroup::Count(DebugMenu::Root()), 3) << "the world limits, the follow camera and the props";
     EXPECT_EQ(BuildWorldLimitsMenu(), BuildWorldLimitsMenu());
     ASSERT_NE(DebugMenu::FindByPath(DebugMenu::Root(), "World limits/Far limit distance"), nullptr);
     ASSERT_NE(DebugMenu::FindByPath(DebugMenu::Root(), "World limits/Far limit count"), nullptr);

@@ -20,6 +20,12 @@ public:
     void SetValue(float v) { value = v; }
     // Makes the source active for (or no longer for) the character.
     void SetForCharacter(bool on, const WorldEntity* character, bool flag);
+    // A message handed to the source, as its character's linked objects get them: counted,
+    // its id kept.
+    void OnMessage(uint64_t messageId) {
+        ++messages;
+        lastMessage = messageId;
+    }
 
     uint64_t scriptId = 0;  // the source's own 64-bit id
     uint64_t key = 0;
@@ -29,6 +35,8 @@ public:
     const WorldEntity* character = nullptr;
     uint8_t characterFlag = 0;
     uint32_t resets = 0;
+    uint32_t messages = 0;
+    uint64_t lastMessage = 0;
 };
 
 // The engine's own focus source, the one the view follows; null while there is none.

@@ -263,6 +263,41 @@ struct AnimGraph {
     }
     static void SetRootTransform(AnimGraph* graph, const Transform& root) { graph->root = root; }
 
+    // The nodes the graph's data made, as a visitor meets them: the node's type key and name,
+    // its seat-one byte, the transform it places and its normalised time.
+    struct Node {
+        uint64_t typeKey;
+        uint64_t name;
+        uint8_t seatOne;
+        Transform transform;
+        float normalisedTime;
+    };
+    // The transform the active state's record aims at (where an exit ends, say), and the state
+    // it was set for (0: none).
+    Transform activeTarget;
+    uint64_t activeTargetState = 0;
+    static constexpr int32_t kMaxNodes = 8;
+    Node nodes[kMaxNodes] = {};
+    int32_t nodeCount = 0;
+    // False when the graph holds kMaxNodes already.
+    static bool AddNode(AnimGraph* graph, const Node& node) {
+        if (graph->nodeCount >= kMaxNodes) return false;
+        graph->nodes[graph->nodeCount++] = node;
+        return true;
+    }
+    // Each node in order, until the visitor answers false.
+    using NodeVisitor = bool (*)(Node* node, void* context);
+    static void VisitNodes(AnimGraph* graph, NodeVisitor visit, void* context) {
+        for (int32_t i = 0; graph != nullptr && i < graph->nodeCount && i < kMaxNodes; ++i)
+            if (!visit(&graph->nodes[i], context)) return;
+    }
+    // Every node whose type key the predicate takes gets the transform.
+    static void SetNodeTransforms(AnimGraph* graph, const Transform& transform,
+                                  bool (*takes)(uint64_t typeKey)) {
+        for (int32_t i = 0; graph != nullptr && i < graph->nodeCount && i < kMaxNodes; ++i)
+            if (takes(graph->nodes[i].typeKey)) graph->nodes[i].transform = transform;
+    }
+
     static AnimState* GetActiveState(const AnimGraph* graph) {
         return graph != nullptr ? graph->activeState : nullptr;
     }

@@ -113,6 +113,10 @@ struct LocomotionOutput {
     float heading;
     uint8_t blocked;
     uint32_t writes;  // records written so far
+    // The ridden carrier's current node as a rider's ride action last followed it: its
+    // normalised time and value.
+    float rideTime;
+    int32_t rideValue;
 };
 
 // The playback record of a component: four rate factors the game and the engine multiply,

@@ -26,7 +26,7 @@ AnimLayer* LayerStack::FindLayer(LayerStack* stack, uint64_t key) {
 
 bool LayerStack::SetLayer(LayerStack* stack, int32_t index, const LayerRecord& record) {
     if (index < 0 || index > stack->count || index >= kMaxLayers) return false;
-    if (index == stack->count) stack->layers[stack->count++] = AnimLayer{0, 0.0f, 0.0f, {}, 0};
+    if (index == stack->count) stack->layers[stack->count++] = AnimLayer{0, 0.0f, 0.0f, {}, 0, {}};
     stack->layers[index].record = record;
     stack->layers[index].weight = record.weight;
     return true;
@@ -57,7 +57,15 @@ int32_t LayerStack::Push(LayerStack* stack, uint64_t key, float weight, float th
     layer->threshold = threshold;
     layer->record = record;
     layer->stopping = 0;
+    layer->towards.Clear();
     return static_cast<int32_t>(layer - stack->layers);
+}
+
+int32_t LayerStack::PushTowards(LayerStack* stack, uint64_t key, float weight, float threshold,
+                                const LayerRecord& record, const WorldEntity* towards) {
+    const int32_t index = Push(stack, key, weight, threshold, record);
+    if (index >= 0 && towards != nullptr) stack->layers[index].towards = EntityHandle::FromEntity(towards);
+    return index;
 }
 
 bool LayerStack::Stop(LayerStack* stack, uint64_t key, float blend) {

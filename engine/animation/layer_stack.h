@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class WorldEntity;
+#include "engine/world/entity.h"
 
 // What a caller sets on a layer: weights 0, scales 1 and ids -1 are the neutral layer.
 struct LayerRecord {
@@ -25,6 +25,7 @@ struct AnimLayer {
     float threshold;
     LayerRecord record;
     uint8_t stopping;
+    EntityHandle towards;  // the entity the layer turns its owner towards; empty for none
 };
 
 struct LayerStack {
@@ -48,6 +49,9 @@ struct LayerStack {
     // Puts the layer on top, or refreshes the layer already under the key; -1 when full.
     static int32_t Push(LayerStack* stack, uint64_t key, float weight, float threshold,
                         const LayerRecord& record);
+    // The same push, with the layer turning its owner towards the entity.
+    static int32_t PushTowards(LayerStack* stack, uint64_t key, float weight, float threshold,
+                               const LayerRecord& record, const WorldEntity* towards);
     // Starts fading the keyed layer out with the blend (negative: its own); false without one.
     static bool Stop(LayerStack* stack, uint64_t key, float blend);
 };

@@ -8,6 +8,7 @@ namespace {
 struct Table {
     std::mutex lock;
     std::unordered_map<uint64_t, const DefinitionRecord*> records;
+    std::unordered_map<uint64_t, const DefinitionChildList*> children;
 };
 
 Table& GetTable() {
@@ -38,10 +39,28 @@ const char* NameText(const DefinitionRecord* record) {
     return record != nullptr && record->name != nullptr ? record->name->text : nullptr;
 }
 
+const DefinitionChildList* FindChildren(uint64_t key) {
+    Table& table = GetTable();
+    const std::lock_guard hold(table.lock);
+    const auto found = table.children.find(key);
+    return found != table.children.end() ? found->second : nullptr;
+}
+
+void FileChildren(uint64_t key, const DefinitionChildList* children) {
+    Table& table = GetTable();
+    const std::lock_guard hold(table.lock);
+    if (children == nullptr) {
+        table.children.erase(key);
+        return;
+    }
+    table.children[key] = children;
+}
+
 void Reset() {
     Table& table = GetTable();
     const std::lock_guard hold(table.lock);
     table.records.clear();
+    table.children.clear();
 }
 
 }  // namespace DefinitionTable

@@ -23,5 +23,9 @@ struct StatsService {
     static void ResetStat(StatsService* service, int32_t zero, uint64_t key);
     // Adds the value to the statistic (made at 0 first); false when the table is full.
     static bool Notify(StatsService* service, int32_t value, uint64_t key, int32_t zero);
+    // The same as Notify: the delta added to the statistic.
+    static bool Add(StatsService* service, int32_t delta, uint64_t key, int32_t zero) {
+        return Notify(service, delta, key, zero);
+    }
     static bool NotifyPair(StatsService* service, int32_t value, uint64_t keyA, uint64_t keyB, int32_t zero);
 };

@@ -56,6 +56,10 @@ const EntityModeRecord* GetModeRecord(const WorldEntity* entity, int32_t index) 
     return &modes.records[index];
 }
 
+const EntityModeRecord* GetCurrentModeRecord(const WorldEntity* entity) {
+    return GetModeRecord(entity, GetModeIndex(entity));
+}
+
 void SetModes(const WorldEntity* entity, const EntityModes& modes) {
     if (entity == nullptr) return;
     Modes& all = All();

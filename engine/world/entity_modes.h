@@ -12,6 +12,8 @@
 
 struct EntityModeRecord {
     const char* name = "";
+    int32_t modeWord = 0;
+    uint64_t key = 0;  // the key the mode's animations are chosen by
 };
 
 struct EntityModes {
@@ -32,6 +34,8 @@ int32_t GetModeIndex(const WorldEntity* entity);
 int32_t GetModeRecordCount(const WorldEntity* entity);
 // The record at the index, or null outside the records.
 const EntityModeRecord* GetModeRecord(const WorldEntity* entity, int32_t index);
+// The record of the entity's mode index, or null.
+const EntityModeRecord* GetCurrentModeRecord(const WorldEntity* entity);
 void SetModes(const WorldEntity* entity, const EntityModes& modes);
 void ResetModes();
 

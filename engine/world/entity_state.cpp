@@ -1,5 +1,7 @@
 #include "engine/world/entity_state.h"
 
+#include "engine/actors/aux_controller.h"
+
 #include "engine/animation/anim_graph_states.h"
 #include "engine/animation/anim_layer_node.h"
 #include "engine/animation/graph_settings.h"
@@ -439,6 +441,7 @@ void ForgetState(const WorldEntity* entity) {
     }
     ForgetAttachment(entity);
     ForgetAnimQueries(entity);
+    ForgetAuxControllers(entity);
 }
 
 }  // namespace Entity

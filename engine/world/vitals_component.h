@@ -15,7 +15,8 @@ struct VitalsComponent {
     float previousLevel = 100.0f;
     int32_t state = 0;
     uint8_t downFlag = 0;
-    float feedback = 0.0f;  // the sum of the hit feedback given to the entity
+    float feedback = 0.0f;           // the sum of the hit feedback given to the entity
+    float scales[2] = {1.0f, 1.0f};  // the two hit scales the entity's type gives it
 
     // 100 × points / maximum; 0 for a maximum of 0 or less, and for null.
     static float GetLevel(const VitalsComponent* vitals);

@@ -111,6 +111,10 @@ const char* RecordListName(WorldRecordKind kind) {
             return "characterDefinitions";
         case WorldRecordKind::PieceDefinition:
             return "pieceDefinitions";
+        case WorldRecordKind::CollectionList:
+            return "collectionLists";
+        case WorldRecordKind::PreloadDefinition:
+            return "preloadDefinitions";
     }
     return "";
 }
@@ -141,7 +145,9 @@ void ReadRecords(const PropertyTree& root) {
                                  WorldRecordKind::Plate,
                                  WorldRecordKind::EventCurve,
                                  WorldRecordKind::CharacterDefinition,
-                                 WorldRecordKind::PieceDefinition}) {
+                                 WorldRecordKind::PieceDefinition,
+                                 WorldRecordKind::CollectionList,
+                                 WorldRecordKind::PreloadDefinition}) {
         const PropertyTree* list = ListOf(records->tree, RecordListName(kind));
         if (list == nullptr) continue;
         for (size_t i = 0; i < list->Count(); ++i) {

@@ -50,7 +50,9 @@ enum class WorldRecordKind : int32_t {
     Plate,
     EventCurve,
     CharacterDefinition,
-    PieceDefinition
+    PieceDefinition,
+    CollectionList,
+    PreloadDefinition
 };
 
 // The game's reader of the data's records: false when the record is refused, with a text

@@ -31,6 +31,14 @@ void EntityBase::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
     WorldEntity::SpawnInit(out, params);
 }
 
+void EntityBase::HandleMessage(NamedMessage* message) {
+    if (message->id == kAnimPlayMessage && message->Arg(0).tag == ValueTag::MessageRecord) {
+        if (const auto* request = static_cast<const AnimPlayRequest*>(message->Arg(0).GetRecord()))
+            AnimLayers::Play(Entity::GetAnimationComponent(this), *request);
+    }
+    WorldEntity::HandleMessage(message);
+}
+
 void EntityBase::UpdateStep() {
     WorldEntity::UpdateStep();
 }
@@ -51,11 +59,6 @@ void PropEntity::SpawnInit(SpawnResult* out, const SpawnParameterSet* params) {
 }
 
 void PropEntity::HandleMessage(NamedMessage* message) {
-    // A clip request sent to a prop plays on the layers of its own animation.
-    if (message->id == kAnimPlayMessage && message->Arg(0).tag == ValueTag::MessageRecord) {
-        if (const auto* request = static_cast<const AnimPlayRequest*>(message->Arg(0).GetRecord()))
-            AnimLayers::Play(Entity::GetAnimationComponent(this), *request);
-    }
     EntityBase::HandleMessage(message);
 }
 

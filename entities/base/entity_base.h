@@ -29,6 +29,8 @@ public:
 
     // Base operations; overrides call them first (EntityBase::SpawnInit(out, params)).
     void SpawnInit(SpawnResult* out, const SpawnParameterSet* params) override;
+    // A clip request sent to the entity plays on the layers of its own animation.
+    void HandleMessage(NamedMessage* message) override;
     void UpdateStep() override;
 };
 

@@ -39,23 +39,26 @@ float g_yawLow = 0.0f;
 float g_yawHigh = 0.0f;
 float g_lastYaw = 0.0f;
 float g_lastYawTime = 0.0f;
+float g_lastDistance = 0.0f;
 
-void NoteYawTime(float yaw, float time) {
+void NoteYawTime(float yaw, float time, float distance) {
     const std::lock_guard hold(g_yawLock);
     g_yawLow = g_yawSeen ? std::min(g_yawLow, time) : time;
     g_yawHigh = g_yawSeen ? std::max(g_yawHigh, time) : time;
     g_yawSeen = true;
     g_lastYaw = yaw;
     g_lastYawTime = time;
+    g_lastDistance = distance;
 }
 
 std::string DescribeAiming() {
     const AimingCounts c = GetAimingCounts();
     if (c.spawned == 0) return {};
-    char range[128];
-    std::snprintf(range, sizeof(range), "yaw time %.3f to %.3f, last yaw %.2f degrees at time %.3f",
-                  static_cast<double>(c.yawTimeLow), static_cast<double>(c.yawTimeHigh),
-                  static_cast<double>(c.lastYaw), static_cast<double>(c.lastYawTime));
+    char range[160];
+    std::snprintf(
+        range, sizeof(range), "yaw time %.3f to %.3f, last yaw %.2f degrees at time %.3f, %.2f m away",
+        static_cast<double>(c.yawTimeLow), static_cast<double>(c.yawTimeHigh), static_cast<double>(c.lastYaw),
+        static_cast<double>(c.lastYawTime), static_cast<double>(c.lastDistance));
     return std::to_string(c.spawned) + " spawned, " + std::to_string(c.updates) + " updates, " +
            std::to_string(c.aimedFrames) + " frames aimed, " + range;
 }
@@ -102,7 +105,7 @@ void SpringTime(AnimParameter* parameter, float target, float* velocity) {
 AimingCounts GetAimingCounts() {
     const std::lock_guard hold(g_yawLock);
     return {g_spawned.load(), g_updates.load(), g_aimedFrames.load(), g_yawLow,
-            g_yawHigh,        g_lastYaw,        g_lastYawTime};
+            g_yawHigh,        g_lastYaw,        g_lastYawTime,        g_lastDistance};
 }
 
 void ResetAimingCounts() {
@@ -111,7 +114,7 @@ void ResetAimingCounts() {
     g_aimedFrames = 0;
     const std::lock_guard hold(g_yawLock);
     g_yawSeen = false;
-    g_yawLow = g_yawHigh = g_lastYaw = g_lastYawTime = 0.0f;
+    g_yawLow = g_yawHigh = g_lastYaw = g_lastYawTime = g_lastDistance = 0.0f;
 }
 
 AimingEntity::AimingEntity() {
@@ -265,7 +268,7 @@ void AimingEntity::Update() {
             PlayAnimParameter(parameters[i], clips[i], settings);
     if (IsActive(yawParameter)) {
         SpringTime(yawParameter, std::clamp((yaw / yawRange + 1.0f) * 0.5f, 0.0f, 1.0f), &yawVelocity);
-        NoteYawTime(yaw, GetAnimSource(yawParameter)->normalisedTime);
+        NoteYawTime(yaw, GetAnimSource(yawParameter)->normalisedTime, distance);
     }
     if (IsActive(pitchParameter))
         SpringTime(pitchParameter, std::clamp((pitch / pitchRange + 1.0f) * 0.5f, 0.0f, 1.0f),

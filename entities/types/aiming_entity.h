@@ -102,6 +102,7 @@ struct AimingCounts {
     float yawTimeHigh;
     float lastYaw;  // the last update's yaw (degrees) and yaw clip time
     float lastYawTime;
+    float lastDistance;  // and the distance to the target's point
 };
 AimingCounts GetAimingCounts();
 void ResetAimingCounts();

@@ -5,6 +5,8 @@
 #include "character/class/action_driver.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
+#include "components/character_component2.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
@@ -77,6 +79,13 @@ public:
 };
 
 // A character standing, one tick a clock unit.
+// A character whose current target the test names.
+class TargetingCharacter : public Character {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    void* target = nullptr;
+};
+
 class ReleaseTaskTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -123,7 +132,7 @@ public:
 
     ScopedAssertThrow assertThrow_;
     EntityClock clock_{};
-    Character character_;
+    TargetingCharacter character_;
     TaskE1F4Params params_;
     AnimClip clip_{};
     AnimState state_{};
@@ -244,6 +253,53 @@ TEST_F(ReleaseTaskTest, ABlockedCharacterHoldsTheTaskWhereItIs) {
     clock_.now += kUnit;
     TaskControllerBase::Update(blocked.taskController);
     EXPECT_EQ(TaskControllerBase::GetCurrentState(blocked.taskController), nullptr);
+}
+
+// A character with a current target acts through its link component: it is not stopped, its
+// play holds the component on the linked object and waits while that plays, and the task's
+// end starts the component afresh.
+TEST_F(ReleaseTaskTest, ACharacterWithACurrentTargetActsThroughItsLinkComponent) {
+    int32_t target = 0;
+    character_.target = &target;
+    character_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent2* link = CharacterComponent2::Create();
+    ComponentTable::Set(character_.componentTable, 2, link);
+    link->Start(&character_, 0);
+    InteractiveEntity object;
+    InteractiveEntity::Register(&object);
+    link->linkedObjectId = ObjectId::Make(&object);
+    Entity::SetAnimationComponent(&character_, &animation_);
+    Locomotion::SetMoveState(&character_, Locomotion::kMoving);
+    params_.option = 1;
+    Start();
+    const auto* node =
+        static_cast<const TaskE1F4*>(TaskControllerBase::GetCurrentState(character_.taskController));
+    EXPECT_EQ(node->flags, TaskE1F4::kLinked | TaskE1F4::kOption);
+    EXPECT_EQ(Locomotion::GetMoveState(&character_), Locomotion::kMoving) << "a linked character walks on";
+    EXPECT_EQ(TicksToEnd(5), -1);
+    EXPECT_EQ(link->targetChannel.key, CharacterComponent2::kHoldState) << "the play holds the linked object";
+    ASSERT_EQ(link->targetChannel.status, AnimRequest::kPlaying);
+    AnimRequest::Stop(&link->targetChannel, &animation_);
+    EXPECT_EQ(TicksToEnd(1), -1);  // on to the watch
+    // The watch and the end wait while the component is busy; with nothing to release the end
+    // finishes once it is idle.
+    link->transitionChannel.status = AnimRequest::kPlaying;
+    EXPECT_EQ(TicksToEnd(5), -1);
+    link->transitionChannel.status = AnimRequest::kIdle;
+    EXPECT_EQ(TicksToEnd(), 1);
+    EXPECT_EQ(TaskE1F4::StaticType()->lastStatus.load(), kTaskFinished);
+    EXPECT_EQ(TaskE1F4::StaticType()->lastResult.load(), TaskE1F4::kNothingReleased);
+
+    Start();
+    link->holdPending = 1;  // busy: the play waits
+    EXPECT_EQ(TicksToEnd(3), -1);
+    TaskControllerBase::Clear(character_.taskController);
+    EXPECT_EQ(link->holdPending, 0) << "the end starts the component afresh";
+
+    ComponentTable::Set(character_.componentTable, 2, nullptr);
+    InteractiveEntity::Forget(&object);
+    ObjectId::Forget(&object);
+    character_.target = nullptr;
 }
 
 }  // namespace

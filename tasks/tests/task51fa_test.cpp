@@ -14,6 +14,9 @@
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/world.h"
+#include "events/response_rules.h"
+#include "events/service/deferred_queue_store.h"
+#include "events/service/pending_event_request.h"
 #include "knowledge/event_tracker.h"
 #include "tasks/task51fa.h"
 #include "tasks/task_controller.h"
@@ -196,9 +199,23 @@ TEST_F(Task51FATest, SpawningAndAnnouncingHappenOnceEach) {
     Task51FA::EnsureSpawned(Node());
     EXPECT_EQ(CharacterVariantD::GetLinkedItemId(&thrower_), 0u) << "the second call does nothing";
     EXPECT_FALSE(Task51FA::IsAnnounced(Node()));
+    ResetDeferredQueueStoreForTests();
+    thrower_.scriptId = 0x51fa;
+    Node()->params.notifyTarget = 1;
     Task51FA::Announce(Node());
     Task51FA::Announce(Node());
     EXPECT_TRUE(Task51FA::IsAnnounced(Node()));
+    // One event, with the character's id and the record's two flags.
+    DeferredQueueStore* store = GetDeferredQueueStore();
+    ASSERT_EQ(store->count, 1);
+    const auto* raised = static_cast<PendingRaise*>(store->items[0]);
+    EXPECT_EQ(raised->eventKey, Task51FA::kAnnounceEvent);
+    EXPECT_EQ(ResponseRules::FindValue(raised->values, 0xfbf1ac4d96ebd022).GetKey(), 0x51fau);
+    EXPECT_EQ(ResponseRules::FindValue(raised->values, 0x16f3e46051eee3e8).GetKey(), 0u)
+        << "no linked entity";
+    EXPECT_TRUE(ResponseRules::FindValue(raised->values, 0x893f76db4704525b).GetBool());
+    EXPECT_FALSE(ResponseRules::FindValue(raised->values, 0x1e634a50f269cd5d).GetBool());
+    ResetDeferredQueueStoreForTests();
 }
 
 TEST_F(Task51FATest, TheEndClearsTheTrackersTargetOnlyWhenAskedTo) {

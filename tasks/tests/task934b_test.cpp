@@ -5,6 +5,8 @@
 #include "engine/core/random.h"
 #include "engine/interaction/interaction.h"
 #include "engine/interaction/interaction_kinds.h"
+#include "engine/navigation/locomotion.h"
+#include "engine/navigation/nav_mesh.h"
 #include "engine/render/debug_draw.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/motion_mode.h"
@@ -169,6 +171,28 @@ TEST_F(Task934BTest, ARunningWalkHoldsTheWalkState) {
     Tick(160);
     EXPECT_EQ(State(), "Task934B::WalkState");
     EXPECT_EQ(task->subTask, walk) << "150 units on, a walker that does not roam walks on";
+}
+
+// A roaming walker near the point it walks to takes the next point once 150 units have passed
+// in the walk state, not before.
+TEST_F(Task934BTest, ARoamingWalkerNearItsPointWalksOnOnlyAfterTheNearCheckSpan) {
+    NavMesh::Reset();
+    ASSERT_NE(NavMesh::AddArea(Vec4{-10.0f, -1.0f, -10.0f, 0.0f}, Vec4{10.0f, 1.0f, 10.0f, 0.0f}), nullptr);
+    params_.minDuration = params_.maxDuration = 400.0f;
+    actor_.activityFlags |= CharacterVariantE::kFreeToWander;
+    actor_.transform.position = Vec4{0.0f, 0.0f, 4.2f, 1.0f};  // 0.8 m short of the first point
+    Task934B* task = Start();
+    Tick();
+    const TaskNode* walk = task->subTask;
+    ASSERT_NE(walk, nullptr);
+    EXPECT_LT(Locomotion::GetRemainingPathLength(&actor_), Task934B::NearPathLength);
+    Tick(140);
+    EXPECT_EQ(task->subTask, walk) << "within 150 units the walk goes on";
+    Tick(20);
+    EXPECT_NE(task->subTask, walk) << "past them the walk state starts again";
+    EXPECT_EQ(State(), "Task934B::WalkState");
+    TaskControllerBase::Clear(actor_.taskController);
+    NavMesh::Reset();
 }
 
 // A record pushed without fields tours with the defaults; a range whose maximum lies below its

@@ -134,8 +134,12 @@ TEST_F(TaskECC2Test, TheGoalFollowsTheTargetAndFallsBackToTheGoalPoint) {
 // its +z axis, not its +x, lies nearest the way back.
 TEST_F(TaskECC2Test, AnAxisTargetStretchesTheGoalAlongItsAxisNearestTheCharacter) {
     static ClassDescriptor axisClass{};
-    TypeRegistry::Register(&axisClass, nullptr, TaskECC2::kAxisTargetType, nullptr, 0, 0);
-    TypeRegistry::Build();
+    static const bool registered = [] {
+        TypeRegistry::Register(&axisClass, nullptr, TaskECC2::kAxisTargetType, nullptr, 0, 0);
+        TypeRegistry::Build();
+        return true;
+    }();
+    ASSERT_TRUE(registered);
     WorldEntity axisTarget;
     axisTarget.transform.position = Vec4{14.0f, 0.0f, 12.0f, 1.0f};
     axisTarget.transform.rotation = Quat{0.0f, 0.25881905f, 0.0f, 0.96592583f};
@@ -172,6 +176,9 @@ TEST_F(TaskECC2Test, TheRepliesGiveTheWidenedRadiusAndTheGoalInTheWorld) {
     TaskNode::SendMessage(task, &reply, TaskECC2::kGoalQuery);
     EXPECT_EQ(reply.tag, ValueTag::OwnedBlock);
     ExpectNear(BlockPoint(reply), target_.transform.position, "the target's place");
+    TypedValue untouched;
+    TaskNode::SendMessage(task, &untouched, 0x1234);
+    EXPECT_EQ(untouched.GetOwnedBlock(), nullptr) << "another message gets no reply";
 
     // A target gone: the goal point, taken in the character's frame, goes through the same turn.
     task->params.target = EntityHandle{};
@@ -209,8 +216,10 @@ TEST_F(TaskECC2Test, OutsideTheRadiusItTurnsTowardTheTrackedEntityAndTheStopComp
     params_.radius = 6.0f;
     params_.flags = TaskECC2Params::kMoveModeOn;
     task = Start();
+    DebugDraw::Clear();
     Tick();
     EXPECT_EQ(task->subTask, nullptr) << "inside the radius";
+    EXPECT_EQ(DebugDraw::SphereCount(), 0u) << "the tick's reach test draws nothing";
     EXPECT_FALSE(Locomotion::GetMoveModeFlag(&character_)) << "not moving already counts as the move mode";
     TypedValue reply;
     TaskNode::SendMessage(task, &reply, TaskECC2::kStopMessage);
@@ -250,6 +259,15 @@ TEST_F(TaskECC2Test, WellOutsideTheRadiusItWalksToTheGoalAndHoldsOnceTheWalkIsOv
     Tick();
     EXPECT_STREQ(task->statusText, "TaskECC2::HoldState");
     EXPECT_NE(Locomotion::GetMoveState(&character_), Locomotion::kMoving) << "leaving the follow stops";
+
+    // Ending the task while it follows stops the character too.
+    target_.transform.position = Vec4{27.5f, 0.0f, 10.0f, 1.0f};
+    Tick();
+    Tick();
+    ASSERT_STREQ(task->statusText, "TaskECC2::FollowState");
+    Locomotion::SetMoveState(&character_, Locomotion::kMoving);
+    TaskControllerBase::Clear(character_.taskController);
+    EXPECT_NE(Locomotion::GetMoveState(&character_), Locomotion::kMoving) << "the end leaves the follow";
 }
 
 // Which move mode a moving character inside the radius is given: off wins over on; otherwise
@@ -310,6 +328,8 @@ TEST(TaskECC2SegmentTest, TheDistanceToASegmentClampsToItsEnds) {
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{-3, 0, 4, 1}, p, q), 5.0f);
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{7, 4, 0, 1}, p, q), 5.0f);
     EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{3, 4, 0, 1}, p, p), 5.0f) << "a point";
+    EXPECT_FLOAT_EQ(TaskECC2::DistanceToSegment(Vec4{2, 0, 3, 1}, Vec4{1, 0, 0, 1}, Vec4{5, 0, 0, 1}), 3.0f)
+        << "a segment away from the origin";
 }
 
 // Asked to draw, a character within the radius sees the goal drawn in the world: a circle of

@@ -48,6 +48,8 @@ public:
             character_.componentTable = CharacterComponentTable::Create();
         if (character_.behaviourState == nullptr) character_.behaviourState = BehaviourStateRecord::Create();
         linked_.scriptId = kLinkedId;
+        // The engine keeps notices by address: a test before may have left some at this one.
+        Entity::ForgetTargets(&linked_);
         configuration_.keys[0] = TaskF192Params::kLinkedEntityKey;
         configuration_.values[0] = kLinkedId;
         configuration_.count = 1;

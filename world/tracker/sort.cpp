@@ -113,6 +113,22 @@ void SortRecords12(Record12* records, uint32_t count, ElementCompare compare) {
     ZoneScope::End(&scope);
 }
 
+void QuickSortRecordsCore(Record16* records, uint32_t count, ElementCompare compare, uint32_t* block) {
+    QuickSortWithStack(
+        records, count, [compare](const Record16& a, const Record16& b) { return compare(&a, &b); }, block);
+}
+
+void QuickSortRecords(Record16* records, uint32_t count, ElementCompare compare) {
+    if (count < 2) return;
+    static thread_local ZoneRecord zone{"sort menu records", 0, 0};
+    ZoneScope scope{};
+    ZoneScope::Begin(&scope, 0, &zone);
+    auto* block = static_cast<uint32_t*>(TempAlloc(sizeof(Record16) * size_t{count}));
+    Check(block != nullptr, "block != nullptr", "no temporary room for the sort's bounds");
+    QuickSortRecordsCore(records, count, compare, block);
+    ZoneScope::End(&scope);
+}
+
 void SortValues(uint64_t* values, uint32_t count, ElementCompare compare) {
     QuickSort(values, count, [compare](const uint64_t& a, const uint64_t& b) { return compare(&a, &b); });
 }

@@ -31,6 +31,19 @@ struct Record12 {
 // The bound stack QuickSortRecords12 takes: this many 32-bit indices per record.
 constexpr uint32_t kRecords12StackPerRecord = 3;
 
+// A 16-byte record of the developer-menu builders; the sort moves it as plain bytes.
+struct Record16 {
+    uint8_t bytes[16];
+};
+// The bound block QuickSortRecordsCore takes: one 16-byte slot per record, that is pairs of
+// 32-bit bounds.
+constexpr uint32_t kRecords16BlockPerRecord = 4;
+
+// Sorts into ascending order by the caller's comparison (> 0: a goes after b), with the bound
+// block from a zone scope of its own; fewer than 2 records are left alone.
+void QuickSortRecords(Record16* records, uint32_t count, ElementCompare compare);
+// The same with the caller's block of count * 16 bytes.
+void QuickSortRecordsCore(Record16* records, uint32_t count, ElementCompare compare, uint32_t* block);
 void SortValues(uint64_t* values, uint32_t count, ElementCompare compare);
 void SortRecords24(CandidateSortRecord* records, uint32_t count, ElementCompare compare);
 // Fewer than 2 records take no temporary room; else the bound stack comes from a temporary scope.

@@ -182,3 +182,33 @@ TEST_F(Module24Test, OnlyMatesOfTheGroupCountInItsCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The placement stands beside the carrier only while the bound character rides it attached
+// (modes 1 and 2); a bound character in one of its seats gives none.
+TEST(Module24Placement, BesideTheCarrierOnlyWhileTheBoundCharacterRidesItAttached) {
+    CharacterVariantA self;
+    Character bound;
+    Character carrier;
+    carrier.transform = Transform{Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Quat{}};
+    bound.transform.position = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
+    self.transform.position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    self.boundCharacter = bound.GetHandle();
+    bound.carrierRecord.carrier = carrier.GetHandle();
+    const struct {
+        int32_t mode;
+        int32_t seat;
+        bool placed;
+    } cases[] = {{1, -1, true}, {2, -1, true}, {0, 1, false}, {0, -1, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mode << " " << k.seat);
+        bound.carrierRecord.mode = k.mode;
+        bound.carrierRecord.seatIndex = k.seat;
+        Transform out;
+        EXPECT_EQ(Module::ComputePlacement(&self, &out), k.placed);
+        if (k.placed) EXPECT_NEAR(out.position.z, 2.5f, 1e-4f);
+    }
+}
+
+}  // namespace

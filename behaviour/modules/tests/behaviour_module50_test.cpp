@@ -41,6 +41,7 @@
 #include "tasks/data_record_registry.h"
 #include "tasks/held_tasks.h"
 #include "tasks/move_to_task.h"
+#include "tasks/task9bed.h"
 #include "tasks/task_controller.h"
 
 namespace {
@@ -834,6 +835,25 @@ TEST_F(FollowPointTest, TheCatchUpSteersAlongTheTargetsMotionUnlessCloseBehindAS
 
 namespace {
 
+// An action component that takes every look the companion's tasks start, its current entry
+// the one given.
+class AcceptingComponent : public CharacterComponent4 {
+public:
+    bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
+};
+AcceptingComponent* GiveAcceptingComponent(Character* character, uint64_t entry) {
+    character->componentTable = CharacterComponentTable::Create();
+    void* block = MemAlloc(sizeof(AcceptingComponent));
+    if (character->componentTable == nullptr || block == nullptr) return nullptr;
+    auto* component = new (block) AcceptingComponent();
+    component->entity = character;
+    ComponentTable::Set(character->componentTable, 4, component);
+    ComponentRequest request;
+    request.type = entry;
+    CharacterComponent4::SubmitRequest(component, request);
+    return component;
+}
+
 // A target in a carrier's seat wants its follower beside that seat (left for seats 0 and 2,
 // right for 1 and 3, behind for others), turned as the carrier turns; a target held by a joint
 // wants it before the joint, turned as the joint holds the target.
@@ -921,6 +941,7 @@ TEST_F(CompanionTest, TheAimGoesToTheKnownPlaceOnlyWhenItsSubjectWasSeenThereInF
     SightRecord record;
     knowledge.primary = &record;
     companion_.knowledge = &knowledge;
+    companion_.transform.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
     companion_.transform.rotation = Quat{};
     bound_.transform.rotation = Quat{};
     module_->nextAimToggle = clock_.now + (GameTime{1000} << 32);
@@ -932,16 +953,16 @@ TEST_F(CompanionTest, TheAimGoesToTheKnownPlaceOnlyWhenItsSubjectWasSeenThereInF
         bool atRecord;
         bool keepsTheSwitch;
     } cases[] = {
-        {"never seen", false, false, 5.0f, false, true},
-        {"seen now", true, false, 5.0f, true, true},
-        {"seen lately", false, true, 5.0f, true, true},
-        {"seen behind", true, false, -5.0f, false, false},
+        {"never seen", false, false, 15.0f, false, true},
+        {"seen now", true, false, 15.0f, true, true},
+        {"seen lately", false, true, 15.0f, true, true},
+        {"seen behind", true, false, 5.0f, false, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         record.seen = k.seen;
         record.recently = k.recently;
-        record.position = Vec4{10.0f, 0.0f, k.recordZ, 1.0f};
+        record.position = Vec4{0.0f, 0.0f, k.recordZ, 1.0f};
         module_->moduleFlags = Module::kAimAtKnowledge;
         const ControllerRequest request = module_->BuildAimRequest(&companion_, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
         Vec4 aim{};
@@ -1026,20 +1047,8 @@ TEST_F(CompanionTest, TheTurnLooksAlongTheWayAndEngagesOnlyWhenTheTurnIsAllButDo
 // The approach looks at the point in front of the bound character and names it; each cue
 // carries the cue value.
 TEST_F(CompanionTest, TheApproachNamesTheBoundCharacterAndItsCuesCarryTheirValue) {
-    companion_.componentTable = CharacterComponentTable::Create();
-    ASSERT_NE(companion_.componentTable, nullptr);
-    class AcceptingComponent : public CharacterComponent4 {
-    public:
-        bool Start(const Vec4&, int32_t, const ComponentActionRequest&) override { return true; }
-    };
-    void* block = MemAlloc(sizeof(AcceptingComponent));
-    ASSERT_NE(block, nullptr);
-    auto* component = new (block) AcceptingComponent();
-    component->entity = &companion_;
-    ComponentTable::Set(companion_.componentTable, 4, component);
-    ComponentRequest request;
-    request.type = Module::kCueEntry;
-    CharacterComponent4::SubmitRequest(component, request);
+    AcceptingComponent* component = GiveAcceptingComponent(&companion_, Module::kCueEntry);
+    ASSERT_NE(component, nullptr);
     Character::SetBusy(&bound_, true);
     bound_.transform.rotation = Quat::FromForward(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
     bound_.bodyRadius = 0.5f;
@@ -1147,6 +1156,152 @@ TEST_F(FollowPointTest, ThePaceRisesBehindTheDestinationAndStaysWhenPastItBehind
         TaskControllerBase::CancelCurrent(companion_.taskController);
     }
     Entity::ForgetState(&companion_);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a target, and in play mode 3, the aim is the default controller's; once the toggle
+// time passes, the aim switches its source and the next toggle lies 2 to 6 seconds ahead.
+TEST_F(CompanionTest, TheAimIsTheDefaultWithoutATargetOrInPlayMode3AndTogglesOnItsSchedule) {
+    SetPlayMode(3);
+    EXPECT_EQ(module_->BuildAimRequest(&companion_, Vec4{}).type, Module::kDefaultAimType);
+    SetPlayMode(2);
+    const TypedPayloadA9a0* payload = TypedPayloadA9a0::Cast(companion_.requestSlot);
+    ASSERT_NE(payload, nullptr);
+    TypedPayloadA9a0 none{};
+    TypedPayloadA9a0::Construct(&none, EntityHandle{}, 0, 0, 0, 0);
+    TypedPayloadA9a0 kept = *payload;
+    RequestHolder::Assign(companion_.requestSlot, &none);
+    EXPECT_EQ(module_->BuildAimRequest(&companion_, Vec4{}).type, Module::kDefaultAimType);
+    RequestHolder::Assign(companion_.requestSlot, &kept);
+
+    module_->moduleFlags = 0;
+    module_->nextAimToggle = clock_.now;
+    EXPECT_EQ(module_->BuildAimRequest(&companion_, Vec4{}).type, Module::kAimControllerType);
+    EXPECT_NE(module_->moduleFlags & Module::kAimAtKnowledge, 0) << "toggled";
+    EXPECT_GE(module_->nextAimToggle, clock_.now + (GameTime{2} << 32));
+    EXPECT_LE(module_->nextAimToggle, clock_.now + (GameTime{6} << 32));
+    module_->moduleFlags |= Module::kAimAtKnowledge;
+    module_->BuildAimRequest(&companion_, Vec4{});
+    EXPECT_NE(module_->moduleFlags & Module::kAimAtKnowledge, 0) << "not again before its time";
+}
+
+// A companion that met its bound character lately turns to it, then approaches it once; one
+// that has only a primary record walks to the record's place; one with neither follows.
+TEST_F(CompanionTest, TheGreetingTurnsToTheBoundCharacterThenApproachesItOnce) {
+    ASSERT_NE(GiveAcceptingComponent(&companion_, 0), nullptr);
+    companion_.companionStamp = clock_.now;
+    Enter(Module::kStateC);
+    TaskNode* task = TaskControllerBase::GetCurrentState(companion_.taskController);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, Task5E3E::StaticType()));
+    EXPECT_EQ(static_cast<Task5E3E*>(task)->params.target, bound_.GetHandle());
+    EXPECT_TRUE(Tick());
+    EXPECT_FALSE(module_->runner.HasPendingSwitch()) << "while the turn runs";
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    task = TaskControllerBase::GetCurrentState(companion_.taskController);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, TaskFC99::StaticType()));
+    EXPECT_EQ(static_cast<TaskFC99*>(task)->params.requestValue, 0x10000u);
+    EXPECT_EQ(static_cast<TaskFC99*>(task)->params.options, 0x11);
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA)) << "once";
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), nullptr);
+    module_->runner.ClearPendingSwitch();
+
+    companion_.companionStamp = kNeverTime;
+    PrimaryKnowledge knowledge;
+    SightRecord record;
+    record.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    knowledge.primary = &record;
+    companion_.knowledge = &knowledge;
+    Enter(Module::kStateC);
+    task = TaskControllerBase::GetCurrentState(companion_.taskController);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(TaskNode::IsOfType(task, Task9BED::StaticType()));
+    EXPECT_EQ(LocationRef::GetPosition(static_cast<Task9BED*>(task)->params.location).z, 4.0f);
+    EXPECT_FALSE(module_->runner.HasPendingSwitch());
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA))
+        << "no approach after the walk";
+    module_->runner.ClearPendingSwitch();
+    companion_.knowledge = nullptr;
+
+    Module::SwitchToState(module_, Module::kStateC);
+    StateRunner::Sync(&module_->runner);
+    EXPECT_TRUE(module_->InState(Module::kStateA)) << "neither met nor known: straight to the follow";
+}
+
+// Walking, the companion counts as in range beside its still bound character; in play mode 3 a
+// far destination still takes gait 1.
+TEST_F(CompanionTest, AWalkingCompanionBesideItsStillBoundCharacterCatchesUpAndFarWalksTakeGait1) {
+    bound_.transform.rotation = Quat{};
+    companion_.transform.position = Vec4{0.0f, 0.0f, 2.5f, 1.0f};
+    Enter(Module::kStateA);
+    MoveToTaskParams params;
+    MoveToTaskParams::Init(&params);
+    params.destination = LocationRef::At(Vec4{0.0f, 0.0f, 30.0f, 1.0f});
+    TaskControllerBase::Push(companion_.taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateB));
+    module_->runner.ClearPendingSwitch();
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+
+    SetPlayMode(3);
+    companion_.transform.position = Vec4{30.0f, 0.0f, 0.0f, 1.0f};
+    params.settings.moveMode = 0;
+    TaskControllerBase::Push(companion_.taskController, 2, MoveToTaskParams::kTypeId, &params, sizeof params);
+    auto* move = static_cast<MoveToTask*>(TaskControllerBase::GetCurrentState(companion_.taskController));
+    ASSERT_NE(move, nullptr);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(move->params.settings.moveMode, 1);
+    TaskControllerBase::CancelCurrent(companion_.taskController);
+    SetPlayMode(2);
+}
+
+// The catch-up gives way to the follow once out of range, and ends without a target.
+TEST_F(CompanionTest, TheCatchUpFollowsOnceOutOfRangeAndEndsWithoutATarget) {
+    companion_.transform.position = Vec4{30.0f, 0.0f, 0.0f, 1.0f};
+    Enter(Module::kStateB);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA));
+    module_->runner.ClearPendingSwitch();
+
+    companion_.boundCharacter = EntityHandle{};
+    RequestHolder::Clear(companion_.requestSlot);
+    Enter(Module::kStateB);
+    EXPECT_FALSE(Tick());
+}
+
+// Unsettled, the turn gives way to the follow, as the approach does once the bound character is
+// free; the approach sends no cue for another entry and its task ends with it.
+TEST_F(CompanionTest, AnUnsettledTurnFollowsAndTheApproachCuesOnlyItsEntry) {
+    Enter(Module::kStateE);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA));
+    module_->runner.ClearPendingSwitch();
+    Enter(Module::kStateD);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(module_->runner.GetPendingSwitch(), Module::GetStateDescriptor(Module::kStateA))
+        << "the bound character is free";
+    module_->runner.ClearPendingSwitch();
+
+    AcceptingComponent* component = GiveAcceptingComponent(&companion_, Module::kCueEntry + 1);
+    ASSERT_NE(component, nullptr);
+    component->animationValue = 1.0f;
+    Character::SetBusy(&bound_, true);
+    Enter(Module::kStateD);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(companion_.engagement.tags.count, 0);
+    ASSERT_NE(TaskControllerBase::GetCurrentState(companion_.taskController), nullptr);
+    Enter(Module::kStateA);
+    EXPECT_EQ(TaskControllerBase::GetCurrentState(companion_.taskController), nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,24 @@ TEST(CharacterGetters, TheListMaskSetsOneBitPerValueModulo32) {
     NameRegistry::RegisterInGroup(0x1234, 0x11aa, nullptr);
 }
 
+TEST(CharacterGetters, WithoutAnOverrideListTheMaskIsBuiltOverTheTypesList) {
+    const uint64_t typeValues[] = {1, 33};
+    const uint64_t overrideValues[] = {4};
+    const NameKeyList typeList{2, typeValues};
+    NameKeyList overrideList{1, overrideValues};
+    CharacterTypeRecord type;
+    type.maskList = &typeList;
+    Character c;
+    c.typeRef.typeRecord = &type;
+    EXPECT_EQ(Character::GetMaskFromList(&c), 1u << 1) << "no override key";
+    c.listOverrideKey = 0x33cc;
+    EXPECT_EQ(Character::GetMaskFromList(&c), 1u << 1) << "the override key names no list";
+    NameRegistry::RegisterInGroup(Character::kMaskListGroup, 0x33cc, &overrideList);
+    EXPECT_EQ(Character::GetMaskFromList(&c), 1u << 4) << "the override list wins";
+    NameRegistry::RegisterInGroup(Character::kMaskListGroup, 0x33cc, nullptr);
+    c.typeRef.typeRecord = nullptr;
+}
+
 TEST(CharacterGetters, TheGlobalValueAndTheDescriptionKeyReadTheirRecords) {
     EXPECT_EQ(Character::GetGlobalValue(), 0);
     int32_t value = -7;

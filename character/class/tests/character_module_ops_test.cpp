@@ -87,9 +87,13 @@ TEST(CarrierQueries, ARiderHasItsRecordItsJointAndItsDriver) {
         bool record;
         bool attachment;
     } cases[] = {
-        {"attached", 1, -1, true, true, true},     {"attached, mode 2", 2, -1, true, true, true},
-        {"in a seat", 0, 2, true, true, false},    {"a seat of no carrier", 0, 2, false, false, false},
-        {"not riding", 0, -1, true, false, false}, {"attached to no carrier", 1, -1, false, true, false},
+        {"attached", 1, -1, true, true, true},
+        {"attached, mode 2", 2, -1, true, true, true},
+        {"in a seat", 0, 2, true, true, false},
+        {"in the first seat", 0, 0, true, true, false},
+        {"a seat of no carrier", 0, 2, false, false, false},
+        {"not riding", 0, -1, true, false, false},
+        {"attached to no carrier", 1, -1, false, true, false},
     };
     rider.carrierAttachment.jointIndex = 4;
     for (const auto& k : cases) {
@@ -115,6 +119,8 @@ TEST(FacingQueries, TheTurnMeasureIsTheAngleToTheAskedDirectionWhileItHolds) {
     EXPECT_NEAR(Character::GetTurnMeasure(&character, 0), 1.5707963f, 1e-4f);
     Character::RequestFaceDirection(&character, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, GameTime{2} << 32);
     EXPECT_NEAR(Character::GetTurnMeasure(&character, 0), 0.0f, 1e-4f);
+    Character::RequestFaceDirection(&character, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, GameTime{2} << 32);
+    EXPECT_EQ(Character::GetTurnMeasure(&character, 0), 0.0f) << "no way across the ground";
     Character::RequestFaceDirection(&character, Vec4{-1.0f, 0.0f, 0.0f, 0.0f}, 0);
     EXPECT_EQ(Character::GetTurnMeasure(&character, 0), 0.0f) << "the request has run out";
     Character::RequestFaceDefault(&character, GameTime{2} << 32);

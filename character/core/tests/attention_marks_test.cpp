@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "character/class/character.h"
 #include "character/class/item_records.h"
 #include "character/core/attention_record.h"
 #include "character/core/character_definition.h"
+#include "engine/core/services.h"
 #include "engine/data/named_ref.h"
+#include "engine/platform/stats.h"
+#include "engine/platform/stats_service.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/named_records.h"
 #include "engine/world/projectile.h"
@@ -220,10 +224,90 @@ TEST_F(Marks, AThrownObjectFollowsItsArcToTheTarget) {
     EXPECT_EQ(Projectile::GetFlightCount(), 0);
 }
 
+// The throw leaves the hand bone of the object's kind, or the aim origin without that bone.
+TEST_F(Marks, AThrowLeavesTheHandBoneOfItsObject) {
+    const uint64_t names[2] = {0x2d4583d39e2ede7e, 0x98b1c9c760c09e6c};
+    Transform bones[2];
+    bones[0].position = Vec4{1.0f, 1.5f, 0.0f, 1.0f};
+    bones[1].position = Vec4{-1.0f, 1.5f, 0.0f, 1.0f};
+    Skeleton skeleton{2, names, bones};
+    c_.GetAnimationDriver()->skeleton = &skeleton;
+    const Vec4 target{6.0f, 0.0f, 6.0f, 1.0f};
+    for (const bool variant : {false, true}) {
+        c_.localTargetFlags =
+            Character::kLocalTargetSet | (variant ? Character::kLocalTargetObjectVariant : 0);
+        c_.localTargetHandle = thrown_.GetHandle();
+        ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &target));
+        const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+        EXPECT_EQ(flight->launch.origin, bones[variant ? 1 : 0].position);
+        EXPECT_EQ(flight->launch.variant, variant ? 1 : 0);
+        EXPECT_EQ(c_.localTargetFlags & Character::kLocalTargetSet, 0) << "the hand is empty";
+        Projectile::ResetForTests();
+    }
+    Skeleton oneHanded{1, names, bones};  // no bone for the variant object
+    c_.GetAnimationDriver()->skeleton = &oneHanded;
+    c_.localTargetHandle = thrown_.GetHandle();
+    ASSERT_TRUE(Character::ThrowLocalTargetObject(&c_, &target));
+    Vec4 origin{};
+    c_.GetAimOrigin(&origin);
+    EXPECT_EQ(Projectile::FindFlight(thrown_.GetHandle())->launch.origin, origin);
+    c_.GetAnimationDriver()->skeleton = nullptr;
+}
+
+// A dropped object counts for the player that brought the character down just now.
+TEST_F(Marks, ADropCountsForThePlayerWhoseHitIsRecent) {
+    auto stats = std::make_unique<StatsService>();  // too large for the stack
+    StatsService* previous = ServiceLocator::GetAs<StatsService>(9);
+    ServiceLocator::Register(9, stats.get(), sizeof(StatsService));
+    Character player;
+    player.typeKey = 0x333dc56ddffd8ea0;
+    c_.lastAttackerHandle = player.GetHandle();
+    const struct {
+        GameTime age;
+        uint64_t attackerType;
+        bool counted;
+        bool creditedToAttacker;
+    } cases[] = {
+        {9 * kUnit, 0x333dc56ddffd8ea0, true, true},
+        {10 * kUnit, 0x333dc56ddffd8ea0, false, false},
+        {1 * kUnit, 0x1234, false, true},
+    };
+    int32_t expected = 0;
+    for (const auto& k : cases) {
+        player.typeKey = k.attackerType;
+        c_.lastHitStamp = clock_.now - k.age;
+        c_.localTargetHandle = thrown_.GetHandle();
+        Character::DropLocalTargetObject(&c_);
+        expected += k.counted ? 1 : 0;
+        int32_t value = 0;
+        StatsService::ReadInt(stats.get(), 0x9ea6ac4e16a8c121, &value);
+        EXPECT_EQ(value, expected) << k.age;
+        const ProjectileFlight* flight = Projectile::FindFlight(thrown_.GetHandle());
+        ASSERT_NE(flight, nullptr);
+        EXPECT_EQ(flight->launch.thrower, k.creditedToAttacker ? player.GetHandle() : c_.GetHandle())
+            << k.age;
+        Projectile::ResetForTests();
+    }
+    ServiceLocator::Register(9, previous, previous != nullptr ? sizeof(StatsService) : 0);
+}
+
+TEST_F(Marks, SpawningAnotherObjectLetsTheHeldOneGoAndKeepsItsKind) {
+    c_.localTargetHandle = thrown_.GetHandle();
+    Character::SpawnLocalTargetObject(&c_, 0, true);
+    EXPECT_FALSE(c_.localTargetHandle.IsSet());
+    EXPECT_NE(c_.localTargetFlags & Character::kLocalTargetObjectVariant, 0);
+    Character::SpawnLocalTargetObject(&c_, 0, false);
+    EXPECT_EQ(c_.localTargetFlags & Character::kLocalTargetObjectVariant, 0);
+}
+
 TEST_F(Marks, ArmingNeedsAnObjectInHand) {
+    Stats::Reset();
     EXPECT_FALSE(Character::ArmThrow(&c_, &kPointA));
+    EXPECT_EQ(Stats::Count(), 0);
     c_.localTargetHandle = thrown_.GetHandle();
     EXPECT_TRUE(Character::ArmThrow(&c_, nullptr));
+    EXPECT_EQ(Stats::Count(), 1) << "an armed throw is sampled";
+    Stats::Reset();
     EXPECT_EQ(c_.aimPointSet, 0);
     EXPECT_TRUE(Character::ArmThrow(&c_, &kPointA));
     EXPECT_EQ(c_.aimPointSet, 1);
@@ -260,7 +344,7 @@ public:
     uint64_t* GetLoadoutKey(uint64_t* out) const override { return &(*out = kLoadoutKey); }
     static constexpr uint64_t kLoadoutKey = 0x10ae;
     // Attention points for the paths: each index names a provider; none are given by default.
-    int32_t GetAttentionPointCount() const override { return static_cast<int32_t>(points.size()); }
+    int32_t GetAttentionPointCount() const override { return static_cast<int32_t>(points.size()) + unplaced; }
     const NavTargetProvider* GetAttentionRecord(uint32_t index) const override {
         return index < points.size() ? &points[index] : nullptr;
     }
@@ -270,6 +354,7 @@ public:
         reachedAt = target;
     }
     std::vector<NavTargetProvider> points;
+    int32_t unplaced = 0;  // further points without a provider of their own
     std::vector<uint32_t> abandoned;
     std::vector<uint32_t> reached;
     Vec4 reachedAt{};
@@ -409,6 +494,53 @@ TEST_F(AttentionPaths, AnInactiveSlotTriesANewPointOnEveryUpdate) {
     EXPECT_EQ(c_.cueCounter, 4u);
     EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 1, 2, 0})) << "the points are handed out in turn";
     EXPECT_EQ(c_.cueSlots[0].active, 0);
+    EXPECT_EQ(c_.cueSlots[0].pathQuery.armedCount, 0) << "a failed restart arms nothing";
+}
+
+TEST_F(AttentionPaths, WithoutAnAimSubjectNothingIsFollowed) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    knowledge_->primary = nullptr;
+    Update();
+    EXPECT_EQ(c_.cueCounter, 0u);
+    EXPECT_EQ(c_.cueSlots[0].active, 0);
+}
+
+TEST_F(AttentionPaths, APointWithoutAProviderIsTheAimSubjectsPlace) {
+    c_.unplaced = 1;
+    record_.position = Vec4{2.0f, 0.0f, 2.0f, 1.0f};
+    Update();
+    EXPECT_EQ(c_.cueSlots[0].active, 1);
+    EXPECT_EQ(c_.cueSlots[0].target, record_.position);
+}
+
+TEST_F(AttentionPaths, FastStepsAdvanceAHundredStepsAnUpdate) {
+    definition_.attentionFastSteps = 1;
+    subject_.transform.position = Vec4{0.0f, 0.0f, 250.0f, 1.0f};
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update(2);
+    EXPECT_EQ(c_.cueSlots[0].stepCounter, 101);
+    Update(2);
+    EXPECT_EQ(c_.reached, (std::vector<uint32_t>{0, 0})) << "past step 248 of 250";
+}
+
+TEST_F(AttentionPaths, AFollowedPointThatLosesItsPlaceIsAbandonedAndTheSlotStops) {
+    c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
+    Update();
+    c_.points[0].entity = EntityHandle{};
+    Update();
+    EXPECT_EQ(c_.abandoned, (std::vector<uint32_t>{0, 0, 0, 0})) << "the kept path, then the restart";
+    EXPECT_EQ(c_.cueSlots[0].active, 0);
+}
+
+TEST_F(AttentionPaths, AFollowedIndexWrapsWhenThePointsGrowFewer) {
+    record_.position = Vec4{-5.0f, 0.0f, 0.0f, 1.0f};  // not where the points are
+    c_.points.assign(3, NavTargetProvider{subject_.GetHandle(), Vec4{}});
+    Update();
+    ASSERT_EQ(c_.cueSlots[1].pointIndex, 1u);
+    c_.points.resize(1);
+    Update();
+    EXPECT_EQ(c_.cueSlots[1].pointIndex, 0u);
+    EXPECT_EQ(c_.cueCounter, 2u) << "the slot goes on with point 0 in the same place";
 }
 
 TEST_F(AttentionPaths, AClearPathIsWalkedStepByStepToItsPoint) {
@@ -450,10 +582,10 @@ TEST_F(AttentionPaths, APointThatMovedPastTheToleranceRestartsTheSlot) {
     c_.points = {NavTargetProvider{subject_.GetHandle(), Vec4{}}};
     Update();
     const uint32_t handedOut = c_.cueCounter;
-    subject_.transform.position.z += 0.4f;  // within the calm tolerance: the slot goes on
+    subject_.transform.position.z += 0.5f;  // at the calm tolerance: the slot goes on
     Update();
     EXPECT_EQ(c_.cueCounter, handedOut);
-    subject_.transform.position.z += 0.6f;  // 1.0 from the path it follows
+    subject_.transform.position.z += 0.5f;  // 1.0 from the path it follows
     Update();
     EXPECT_EQ(c_.cueCounter, handedOut + 2);
     EXPECT_EQ(c_.cueSlots[0].target, subject_.transform.position);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "character/class/animation_driver.h"
 #include "character/class/character.h"
 #include "character/core/character_end_state.h"
 #include "character/core/character_slot_registry.h"
@@ -23,7 +24,13 @@ public:
     bool HasTimedEnd() const override { return timed; }
     bool IsBodySettled() const override { return settled; }
     void ApplyNamedVariant(uint64_t name, int32_t /*mode*/) override { variants.push_back(name); }
-    void ResetMotion(float, float, bool) override { ++resets; }
+    void ResetMotion(float, float, bool flag) override {
+        ++resets;
+        resetFlag = flag;
+    }
+    void BeginStateChange(bool on, float, float, bool) override { stateChanges += on ? 1 : 0; }
+    bool CanRetire() const override { return retirable; }
+    void Retire() override { ++retired; }
     void OnSlotRegistryChanged() override { ++registryChanges; }
     // A placed character: its slot can be refreshed from it.
     void* GetSpawnRecord() const override { return const_cast<int*>(&spawnRecord); }
@@ -32,6 +39,10 @@ public:
     bool settled = false;
     std::vector<uint64_t> variants;
     int32_t resets = 0;
+    bool resetFlag = true;
+    int32_t stateChanges = 0;
+    bool retirable = false;
+    int32_t retired = 0;
     int32_t registryChanges = 0;
 };
 
@@ -69,11 +80,28 @@ TEST_F(EndStateTest, TheNamedVariantComesOnTheSecondUpdateAndTheReleaseAfterTheF
                               0xfc3dd1ed5897352e};
     ASSERT_EQ(c_.variants.size(), 1u);
     EXPECT_EQ(c_.variants[0], names[pick]);
+    EXPECT_EQ(c_.GetAnimationDriver()->GetValue(), 255u) << "the graph is told of the end";
+    EXPECT_EQ(c_.GetAnimationDriver()->lastRequestKey, 0x44b587fec5b6de77u);
+    EXPECT_EQ(c_.GetAnimationDriver()->requestCount, 1);
     for (int32_t i = 2; i < 4; ++i) CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.resets, 0) << "frames 0 to 3";
     CharacterEndState::Update(&state_);
     EXPECT_EQ(c_.resets, 1) << "frames 4";
+    EXPECT_FALSE(c_.resetFlag);
     EXPECT_EQ(c_.variants.size(), 1u);
+    EXPECT_EQ(c_.stateChanges, 5) << "every timed update begins the state change";
+}
+
+TEST_F(EndStateTest, EntryRetiresWhatTheEngineMayRetireUnlessTheEndIsTimed) {
+    c_.retirable = true;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 0) << "a timed end";
+    c_.timed = false;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 1);
+    c_.retirable = false;
+    CharacterEndState::Enter(&state_);
+    EXPECT_EQ(c_.retired, 1);
 }
 
 TEST_F(EndStateTest, TheEndRequestGoesOutOnceUnlessDoneAtEntry) {

@@ -31,6 +31,8 @@
 #include "engine/data/curve.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/render/debug_draw.h"
+#include "engine/world/developer_selection.h"
 #include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
@@ -1199,7 +1201,7 @@ TEST_F(ItemActionDecision, AnActionOnATargetTheGroupHasNotKnownFreshlyIsAnnounce
     }
 
     // How many engage the target goes with the announcement; none engaging reads as one.
-    for (const int32_t engaging : {0, 2}) {
+    for (const int32_t engaging : {0, 1, 3}) {
         ResetDeferredQueueStoreForTests();
         runner_.engagement.attackerCount = engaging;
         c_.eventStamp = kNeverTime;
@@ -1220,17 +1222,17 @@ TEST_F(ItemActionDecision, OnLevelFiveASpawnedCharactersMissIsShownWhileTheLevel
     void* memory = ::operator new (sizeof(WorldEntityManager), std::align_val_t{128});
     WorldEntityManager* manager = WorldEntityManager::Construct(memory);
     WorldEntityManager::Init(manager);
+    c_.spawnBytes[0] = 0x02;
+    action_.chanceBase = 0.0f;
+    LevelSettings::SetLevelSetting(5);
+    EXPECT_FALSE((Act().flags0 & ItemActionRequest::kShownMiss) != 0) << "no world at all";
     ServiceLocator::Register(kWorldEntityManagerServiceId, manager, sizeof(WorldEntityManager));
     static ClassDescriptor markerClass{};
     TypeRegistry::Register(&markerClass, nullptr, 0x4754550f8c8f3b59, nullptr, 0, 0);
     TypeRegistry::Build();
     WorldEntity marker;
     marker.typeRecord = TypeRegistry::RecordOf(&markerClass);
-    c_.spawnBytes[0] = 0x02;
-    action_.chanceBase = 0.0f;
     auto shown = [&] { return (Act().flags0 & ItemActionRequest::kShownMiss) != 0; };
-
-    LevelSettings::SetLevelSetting(5);
     EXPECT_FALSE(shown()) << "no marker in the world";
     {
         ScopedExclusiveLock hold(&manager->worldLock);
@@ -1250,6 +1252,35 @@ TEST_F(ItemActionDecision, OnLevelFiveASpawnedCharactersMissIsShownWhileTheLevel
     WorldEntityManager::Release(manager);
     manager->~WorldEntityManager();
     ::operator delete (memory, std::align_val_t{128});
+}
+
+// A selected character, or every character under the switch, draws where its decided action
+// aims; a forced result draws nothing.
+TEST_F(ItemActionDecision, ASelectedCharacterDrawsItsAimOriginPointAndTarget) {
+    DebugDraw::Reset();
+    DebugContext::ClearSelection(GetDebugContext());
+    c_.aimOrigin = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    Act();
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "neither selected nor switched on";
+    ASSERT_TRUE(DebugContext::AddToSelection(GetDebugContext(), c_.scriptId));
+    const ItemActionRequest& request = Act();
+    ASSERT_EQ(DebugDraw::LineCount(), 2u);
+    EXPECT_EQ(DebugDraw::TextCount(), 3u);
+    EXPECT_EQ(DebugDraw::LineAt(0).from, c_.aimOrigin);
+    EXPECT_EQ(DebugDraw::LineAt(0).to, request.aimPoint);
+    EXPECT_EQ(DebugDraw::LineAt(1).to, runner_.transform.position);
+    DebugContext::ClearSelection(GetDebugContext());
+
+    DebugDraw::Reset();
+    ItemActionDebugDrawSwitch = 1;
+    Act();
+    EXPECT_EQ(DebugDraw::LineCount(), 2u) << "the switch draws for every character";
+    DebugDraw::Reset();
+    c_.forcedResultCount = 1;
+    Act();
+    EXPECT_EQ(DebugDraw::LineCount(), 0u) << "a forced result is not decided";
+    ItemActionDebugDrawSwitch = 0;
+    DebugDraw::Reset();
 }
 
 TEST_F(ItemActionDecision, ASecondaryHitAimsAtItsPointAndACriticalTakesTheCriticalAmount) {

@@ -5,6 +5,7 @@
 
 #include "character/class/character.h"
 #include "character/core/debug_gauge.h"
+#include "engine/actors/focus_source.h"
 #include "engine/events/shared_request.h"
 #include "engine/render/camera.h"
 #include "engine/render/debug_overlay.h"
@@ -365,7 +366,9 @@ class Linked : public Character {
 public:
     void* GetPrimaryItem() const override { return item; }
     int32_t GetGuardedFlag() const override { return guarded; }
+    FocusSource* GetOwnFocusSource() const override { return focus; }
     WorldEntity* item = nullptr;
+    FocusSource* focus = nullptr;
     int32_t guarded = 1;
 };
 
@@ -378,8 +381,13 @@ TEST(LinkedObjects, TheMessageReachesTheLiveLinkedAttachedAndItemInThatOrder) {
     c.item = &item;
     NamedMessage message;
     message.id = 0x55;
+    FocusSource focus;
+    c.focus = &focus;
     Character::BroadcastToLinked(&c, &message);
     EXPECT_EQ(heard, (std::vector<const WorldEntity*>{&linked, &attached, &item}));
+    EXPECT_EQ(focus.messages, 1u) << "the own focus source last";
+    EXPECT_EQ(focus.lastMessage, 0x55u);
+    c.focus = nullptr;
 
     heard.clear();
     c.linkedEntity = EntityHandle{};

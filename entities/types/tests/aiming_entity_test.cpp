@@ -225,4 +225,42 @@ TEST_F(AimingTest, BoneDefaultsWithoutAModelAreReportedAndSkipped) {
     Entity::SetPoseComponent(prop, nullptr);
 }
 
+TEST_F(AimingTest, TheAimBoneGivesTheFrameAndABoneAtIndexZeroIsAPoint) {
+    SpawnParameterSet values{};
+    SpawnParameterSet::Set(&values, AimingEntity::kAimBoneKey, TypedValue::MakeKey(0xb0));
+    AimingEntity* prop = Spawn(values);
+    ASSERT_NE(prop, nullptr);
+    // The aim bone faces along +x: a target ahead on +x is straight ahead of it.
+    const uint64_t names[1] = {0xb0};
+    const Transform bones[1] = {Transform{Vec4{}, Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f}}};
+    Skeleton skeleton{};
+    skeleton.boneCount = 1;
+    skeleton.boneNames = names;
+    skeleton.boneTransforms = bones;
+    PoseComponent pose;
+    pose.skeleton = &skeleton;
+    Entity::SetPoseComponent(prop, &pose);
+    SpawnTarget(Vec4{}, Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+    prop->Update();
+    EXPECT_NEAR(prop->yaw, 0.0f, 1.0e-3f);
+    // The target's bone 0 of the point's name is where it aims.
+    WorldEntity* boned = made_.back();
+    Entity::SetPointParameterSet(boned, nullptr);
+    const uint64_t targetNames[1] = {kTargetPoint};
+    const Transform targetBones[1] = {Transform{Vec4{0.0f, 0.0f, 4.0f, 1.0f}, Quat{}}};
+    Skeleton targetSkeleton{};
+    targetSkeleton.boneCount = 1;
+    targetSkeleton.boneNames = targetNames;
+    targetSkeleton.boneTransforms = targetBones;
+    PoseComponent targetPose;
+    targetPose.skeleton = &targetSkeleton;
+    Entity::SetPoseComponent(boned, &targetPose);
+    EXPECT_EQ(prop->NamedPoint(boned, kTargetPoint).z, 4.0f);
+    Entity::SetPoseComponent(boned, nullptr);
+    Entity::SetPoseComponent(prop, nullptr);
+    // All three clips started, the weight's own among them.
+    EXPECT_EQ(GetAnimSource(Parameter(prop, AimingEntity::kWeightParameter))->clip,
+              AimingEntity::kDefaultWeightClip);
+}
+
 }  // namespace

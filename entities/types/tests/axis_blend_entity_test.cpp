@@ -255,4 +255,23 @@ TEST_F(AxisBlendTest, TheReactionSpringsTowardTheAngleOfTheOthersReach) {
     Entity::SetPointParameterSet(other, nullptr);
 }
 
+TEST_F(AxisBlendTest, ClipCIsWeightedByTheTriggerTentOnlyWhileItIsUp) {
+    AxisBlendEntity* prop = Spawn();
+    WorldEntity* target = SpawnPlain(Vec4{0.0f, 2.0f, 0.0f, 1.0f});
+    ASSERT_NE(prop, nullptr);
+    Follow(prop, target, TypedValue::MakeFloat(0.5f));
+    prop->logicComponent->Tick();  // following starts: clip C plays, fading in to full weight
+    AnimLayerNode* layerC = prop->FindLayer(kClipC, 0);
+    ASSERT_NE(layerC, nullptr);
+    AnimLayers::AdvanceAll(1.0f);
+    prop->triggerValue = 0.25f;
+    prop->logicComponent->Tick();
+    EXPECT_EQ(layerC->targetWeight, 0.5f);  // tent(0.25)
+    // A layer faded to nothing stays there.
+    AnimLayerNode::SetFloat(layerC, 0.0f, 0.0f, 1);
+    prop->logicComponent->Tick();
+    EXPECT_EQ(layerC->targetWeight, 0.0f);
+    EXPECT_EQ(prop->FindLayer(kClipD, 0)->targetWeight, 0.0f);
+}
+
 }  // namespace

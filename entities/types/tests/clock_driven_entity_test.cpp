@@ -102,4 +102,14 @@ TEST_F(ClockDrivenTest, AParameterThatStoppedPlayingRestartsAtTheNextUpdate) {
     EXPECT_EQ(GetClockDrivenCounts().restarts, 3);
 }
 
+TEST_F(ClockDrivenTest, BothParametersAreDeclaredForTwoClips) {
+    AnimationComponent animation{};
+    ClockDrivenEntity* prop = Spawn();
+    ASSERT_NE(prop, nullptr);
+    SpawnResult result;
+    prop->SetUpAnimation(&animation, &result);
+    EXPECT_EQ(AnimationComponent::FindParameter(&animation, ClockDrivenEntity::kPulseParameter)->capacity, 2);
+    EXPECT_EQ(AnimationComponent::FindParameter(&animation, ClockDrivenEntity::kSteadyParameter)->kind, 1);
+}
+
 }  // namespace

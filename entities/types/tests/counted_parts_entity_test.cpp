@@ -304,4 +304,58 @@ TEST_F(TwoLimbTest, TheBlendMovesAtMostTheFrameTimesTheRateAndPullsTheLimbs) {
     EXPECT_EQ(entity->limbs[0].updateCount, applied);
 }
 
+TEST_F(CountedPartsTest, TheBoneOptionFilesTheNamedBoneAndAModelOfPartsRaisesTheFloor) {
+    CountedPartsEntity* entity = Spawn({}, true);
+    ASSERT_NE(entity, nullptr);
+    const uint64_t names[2] = {0xb0, 0xb1};
+    const Transform bones[2] = {};
+    Skeleton skeleton{};
+    skeleton.boneCount = 2;
+    skeleton.boneNames = names;
+    skeleton.boneTransforms = bones;
+    PoseComponent pose;
+    pose.skeleton = &skeleton;
+    ParameterSet set;
+    Entity::SetPoseComponent(entity, &pose);
+    Entity::SetPointParameterSet(entity, &set);
+    const SpawnParameterSet option = With(CountedPartsEntity::kBoneOptionKey, TypedValue::MakeKey(0xb0));
+    entity->ApplyBoneOption(&option);
+    EXPECT_EQ(set.mode, 1);
+    uint8_t index = ParameterSet::kNoIndex;
+    EXPECT_TRUE(ParameterSet::TryGet(&set, 0xb0, &index)) << "bone 0 is a bone";
+    ModelPart parts[2];
+    ModelComponent model;
+    model.partCount = 2;
+    model.parts = parts;
+    Entity::SetModelComponent(entity, &model);
+    AnimationComponent animation{};
+    SpawnResult result;
+    entity->SetUpAnimation(&animation, &result);
+    EXPECT_EQ(AnimationComponent::FindParameter(&animation, CountedPartsEntity::kVariantParameter)->capacity,
+              2);
+    Entity::SetModelComponent(entity, nullptr);
+    Entity::SetPointParameterSet(entity, nullptr);
+    Entity::SetPoseComponent(entity, nullptr);
+}
+
+TEST_F(TwoLimbTest, RelocationMovesBothLimbsOwners) {
+    WorldEntity* target = nullptr;
+    TwoLimbPartsEntity* entity = SpawnLinked(&target);
+    alignas(32) static unsigned char moved[sizeof(TwoLimbPartsEntity)];
+    auto* copy = static_cast<TwoLimbPartsEntity*>(RelocateEntity(entity, sizeof(TwoLimbPartsEntity), moved));
+    EXPECT_EQ(copy->limbs[0].owner, copy);
+    EXPECT_EQ(copy->limbs[1].owner, copy);
+    // The copy is the entity now; the test's teardown takes it down there.
+    Entity::SetPoseComponent(copy, nullptr);
+    delete copy->logicComponent;
+    copy->~TwoLimbPartsEntity();
+    MemFreeAligned(owned_, sizeof(TwoLimbPartsEntity), 32);
+    owned_ = nullptr;
+}
+
+TEST_F(CountedPartsTest, AParentRefusalOfCodeOneStopsTheSpawn) {
+    EXPECT_EQ(Spawn(With(kSpawnRefusedKey, TypedValue::MakeInt(1))), nullptr);
+    EXPECT_EQ(GetCountedPartsCounts().spawned, 0);
+}
+
 }  // namespace

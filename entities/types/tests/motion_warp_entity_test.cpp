@@ -318,4 +318,30 @@ TEST_F(MotionWarpTest, APropWithoutAClipStaysWhereItIs) {
     EXPECT_EQ(GetMotionWarpCounts().pointsWarped, 0);
 }
 
+TEST_F(MotionWarpTest, APathIsDrawnSegmentBySegmentWithItsOutOfRangeSegmentsInTheirOwnColour) {
+    Transform items[4] = {At(0.0f, 0.0f, 0.0f), At(1.0f, 0.0f, 0.0f), At(2.0f, 0.0f, 0.0f),
+                          At(3.0f, 0.0f, 0.0f)};
+    ClipPath path{};
+    path.count = 4;
+    path.items = items;
+    path.start = items[1];
+    path.end = items[2];
+    path.startRebased = path.start;
+    path.endRebased = path.end;
+    path.firstIndex = 1;
+    path.lastIndex = 3;
+    DebugDraw::Clear();
+    MotionWarpEntity::DrawClipPath(path, 0xff123456u);
+    // Three segments, each the item line and the warped line in two halves.
+    ASSERT_EQ(DebugDraw::LineCount(), 9u);
+    EXPECT_EQ(DebugDraw::LineAt(0).colour, MotionWarpEntity::kOutOfRangeColour)
+        << "segment 1 ends on the first index";
+    EXPECT_EQ(DebugDraw::LineAt(3).colour, 0xff123456u) << "segment 2 lies inside the range";
+    EXPECT_EQ(DebugDraw::LineAt(6).colour, MotionWarpEntity::kOutOfRangeColour);
+    EXPECT_EQ(DebugDraw::LineAt(0).from.x, 1.0f);
+    EXPECT_EQ(DebugDraw::LineAt(0).to.x, 0.0f);
+    // Item 0 lies before the first index: its warped end is drawn black (fraction 0).
+    EXPECT_EQ(DebugDraw::LineAt(2).colour, 0xff000000u);
+}
+
 }  // namespace

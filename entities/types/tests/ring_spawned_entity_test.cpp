@@ -137,4 +137,38 @@ TEST_F(RingTest, TheSharedRingIsBuiltOnceAndDrainedByItsFrameCall) {
     EXPECT_EQ(GetRingCounts().drains, 1);
 }
 
+TEST_F(RingTest, ADrainEmptiesItsSlotsAndARingOfOneKeepsOnlyTheNewest) {
+    WorldEntity* made = Spawn();
+    ASSERT_NE(made, nullptr);
+    RingSpawnedEntity::Cast(made)->Refresh();
+    EXPECT_EQ(Entity::GetEngineRefreshCount(made), 1u);
+    SpawnedEntityRing::Drain(&ring_);
+    EXPECT_FALSE(ring_.handles[0].IsSet());
+
+    SpawnedEntityRing one;
+    SpawnedEntityRing::Construct(&one);
+    one.capacity = 1;
+    const EntityHandle first = SpawnedEntityRing::Spawn(&one, Transform{})->GetHandle();
+    ASSERT_NE(SpawnedEntityRing::Spawn(&one, Transform{}), nullptr);
+    EXPECT_EQ(one.count, 1);
+    Entity::FlushRemovalRequests();
+    EXPECT_FALSE(first.IsLive());
+    SpawnedEntityRing::Drain(&one);
+}
+
+TEST_F(RingTest, AFailedSpawnRecordsNothingAndSendsNothing) {
+    ClassDescriptor* descriptor = TypeRegistry::Find(RingSpawnedEntity::kTypeHash);
+    ASSERT_NE(descriptor, nullptr);
+    const ClassFactory factory = descriptor->factory;
+    descriptor->factory = nullptr;  // the engine cannot make the entity now
+    EXPECT_EQ(Spawn(), nullptr);
+    descriptor->factory = factory;
+    EXPECT_EQ(ring_.count, 0);
+    EXPECT_EQ(ring_.writeIndex, 0);
+    EXPECT_FALSE(ring_.handles[0].IsSet());
+    EXPECT_TRUE(senders_.seen.empty());
+    EXPECT_EQ(GetRingCounts().failed, 1);
+    EXPECT_EQ(GetRingCounts().spawned, 0);
+}
+
 }  // namespace

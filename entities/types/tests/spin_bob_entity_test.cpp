@@ -113,4 +113,20 @@ TEST_F(SpinBobTest, AnyOtherModeLeavesThePropStill) {
     EXPECT_EQ(GetSpinBobCounts().steps, 1);
 }
 
+TEST_F(SpinBobTest, ThePropIsATargetOfThePlayersCharacter) {
+    SpawnParams player;
+    SpawnParams::ConstructAt(&player, kPropEntityType, nullptr, Transform{});
+    SpawnParams::Init(&player);
+    WorldEntity* character = SpawnEntity(&player);
+    made_.push_back(character);
+    SetPlayerCharacter(character);
+    const int32_t before = PlayerTargets::Count(character);
+    SpinBobEntity* prop = Spawn(0, 1.0f, 0.0f, 0.0f);
+    ASSERT_NE(prop, nullptr);
+    ASSERT_NE(prop->targetable, nullptr);
+    EXPECT_EQ(prop->targetable->owner, prop->GetHandle());
+    EXPECT_EQ(PlayerTargets::Count(character), before + 1);
+    SetPlayerCharacter(nullptr);
+}
+
 }  // namespace

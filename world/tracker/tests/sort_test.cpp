@@ -352,3 +352,56 @@ TEST(QuickSortRecords12, OnEqualPartsTheRightIsPushedAndTheLeftSortedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first 64 bits are the key; the second half tells equal keys apart.
+Record16 MakeRecord16(uint64_t key, uint64_t tag) {
+    Record16 record{};
+    std::memcpy(record.bytes, &key, 8);
+    std::memcpy(record.bytes + 8, &tag, 8);
+    return record;
+}
+
+uint64_t Key16(const Record16& record) {
+    uint64_t key = 0;
+    std::memcpy(&key, record.bytes, 8);
+    return key;
+}
+
+int CompareKey16(const void* a, const void* b) {
+    const uint64_t x = Key16(*static_cast<const Record16*>(a));
+    const uint64_t y = Key16(*static_cast<const Record16*>(b));
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+}  // namespace
+
+TEST(QuickSortRecords, MatchesTheStandardSortAndLeavesFewerThanTwoAlone) {
+    ScopedAssertThrow guard;
+    Record16 one = MakeRecord16(5, 1);
+    QuickSortRecords(&one, 1, &CompareKey16);
+    QuickSortRecords(nullptr, 0, &CompareKey16);
+    EXPECT_EQ(Key16(one), 5u);
+    std::mt19937 random(11);
+    for (const uint32_t n : {2u, 7u, 8u, 9u, 100u, 3000u}) {
+        std::vector<Record16> records;
+        std::vector<uint64_t> keys;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t key = random() % (n / 2 + 1);  // many equal keys
+            records.push_back(MakeRecord16(key, i));
+            keys.push_back(key);
+        }
+        QuickSortRecords(records.data(), n, &CompareKey16);
+        std::sort(keys.begin(), keys.end());
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(Key16(records[i]), keys[i]) << n << " at " << i;
+    }
+    // The core stays within the caller's block of one 16-byte slot per record.
+    const uint32_t n = 2000;
+    std::vector<Record16> reversed;
+    for (uint32_t i = 0; i < n; ++i) reversed.push_back(MakeRecord16(n - i, i));
+    std::vector<uint32_t> block(n * kRecords16BlockPerRecord + 4, 0xdeadbeef);
+    QuickSortRecordsCore(reversed.data(), n, &CompareKey16, block.data());
+    for (uint32_t i = 1; i < n; ++i) ASSERT_LT(Key16(reversed[i - 1]), Key16(reversed[i]));
+    for (uint32_t i = n * kRecords16BlockPerRecord; i < block.size(); ++i) EXPECT_EQ(block[i], 0xdeadbeef);
+}
