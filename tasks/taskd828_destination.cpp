@@ -397,38 +397,61 @@ Vec4 TaskD828::PathDirection(const WorldEntity* entity) {
     return Unit(Horizontal(Transform::Rotate(&entity->transform, local)));
 }
 
-float TaskD828::NearestOtherCharacterScore(const Character* character, const Vec4& point,
-                                           float* outDistance) {
+namespace {
+
+// Another follower as the near score sees it: where it stands and where it walks to (the same
+// point when its snapshot marks no goal).
+struct Neighbour {
+    Vec4 at;
+    Vec4 to;
+};
+
+// The other variant-D characters with a snapshot, gathered once under the world lock.
+int32_t GatherNeighbours(const Character* character, Neighbour* out, int32_t capacity) {
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if (manager == nullptr) return 0;
+    int32_t count = 0;
+    const ScopedSharedLock hold(&manager->worldLock);
+    EntityPoolIterator it;
+    EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
+    while (!it.AtEnd() && count < capacity) {
+        WorldEntity* entity = EntityPoolIterator::Deref(&it)->Resolve();
+        EntityPoolIterator::Advance(&it);
+        if (entity == nullptr || entity == character || CharacterVariantD::CastAny(entity) == nullptr)
+            continue;
+        const CharacterSnapshot* snapshot = GetAttachedSnapshot(entity);
+        if (snapshot == nullptr) continue;
+        const Vec4 at = entity->transform.position;
+        const bool walking = (snapshot->goalFlags & CharacterSnapshot::kGoalValid) != 0;
+        out[count++] = Neighbour{at, walking ? snapshot->goal.position : at};
+    }
+    return count;
+}
+
+float NearScore(const Neighbour* neighbours, int32_t count, const Vec4& point, float* outDistance) {
     float nearest = FLT_MAX;
-    if (WorldEntityManager* manager = GetWorldEntityManager()) {
-        const ScopedSharedLock hold(&manager->worldLock);
-        EntityPoolIterator it;
-        EntityPoolIterator::Init(&it, manager, EntityFilter::Default);
-        while (!it.AtEnd()) {
-            WorldEntity* entity = EntityPoolIterator::Deref(&it)->Resolve();
-            EntityPoolIterator::Advance(&it);
-            if (entity == nullptr || entity == character) continue;
-            if (CharacterVariantD::CastAny(entity) == nullptr) continue;
-            const CharacterSnapshot* snapshot = GetAttachedSnapshot(entity);
-            if (snapshot == nullptr) continue;
-            const Vec4 at = entity->transform.position;
-            float d = Length(point - at);
-            // A walker that marks its goal is measured along its way there.
-            if ((snapshot->goalFlags & CharacterSnapshot::kGoalValid) != 0) {
-                const Vec4 ab = snapshot->goal.position - at;
-                const float lengthSq = Dot3(ab, ab);
-                const float t =
-                    lengthSq > 0.0f ? std::clamp(Dot3(point - at, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
-                d = Length(point - (at + ab * t));
-            }
-            nearest = std::min(nearest, d);
-        }
+    for (int32_t i = 0; i < count; ++i) {
+        const Vec4 ab = neighbours[i].to - neighbours[i].at;
+        const float lengthSq = Dot3(ab, ab);
+        const float t =
+            lengthSq > 0.0f ? std::clamp(Dot3(point - neighbours[i].at, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+        nearest = std::min(nearest, Length(point - (neighbours[i].at + ab * t)));
     }
     if (outDistance != nullptr) *outDistance = nearest;
-    if (nearest == FLT_MAX) return NeutralFactor;
+    if (nearest == FLT_MAX) return TaskD828::NeutralFactor;
     FollowCurve curve;
     for (int32_t i = 0; i < 3; ++i) curve.Add(kNearCurveX[i], kNearCurveY[i]);
     return curve.EvaluateAt(nearest);
+}
+
+thread_local Neighbour t_neighbours[kPositionCapacity];
+
+}  // namespace
+
+float TaskD828::NearestOtherCharacterScore(const Character* character, const Vec4& point,
+                                           float* outDistance) {
+    const int32_t count = GatherNeighbours(character, t_neighbours, kPositionCapacity);
+    return NearScore(t_neighbours, count, point, outDistance);
 }
 
 void TaskD828::UseInteractionPoint(Character* character, const InteractionRecord& record,
@@ -610,6 +633,9 @@ bool TaskD828::ChooseDestination(Character* character) {
         static thread_local Vec4 positions[kPositionCapacity];
         const int32_t positionCount =
             carrier != nullptr ? GatherLivePositions(character, positions, kPositionCapacity) : 0;
+        // The other followers are gathered once for the decision, not once a candidate.
+        const int32_t neighbourCount =
+            carrier != nullptr ? GatherNeighbours(character, t_neighbours, kPositionCapacity) : 0;
         const FollowCurve distanceCurve = MakeDistanceCurve(character, e);
         const FollowCurve travelCurve = MakeFixedCurve(character, escortMatch != 0);
         const float u = travelCurve.QueryThreshold();
@@ -625,23 +651,23 @@ bool TaskD828::ChooseDestination(Character* character) {
         for (int32_t i = 0; i < n; ++i) {
             const bool ring = i < kDirections;
             float theta = 0.0f;
-            float radius = e;
             Vec4 direction{};
             Vec4 point{};
             if (ring) {
                 theta = static_cast<float>(i) * kFullTurn / kDirectionDivisor;
                 direction = RotateAboutUp(kBaseDirection, theta);
-                point = anchorPoint + direction * radius;
+                point = anchorPoint + direction * e;
             } else {
                 point = LocationRef::GetPosition(destination);
                 const Vec4 flat = Horizontal(point - anchorPoint);
                 if (Dot3(flat, flat) < kSameSpotSq && std::fabs(point.y - anchorPoint.y) < kSameSpotHeight)
                     continue;
                 direction = Unit(flat);
-                theta = std::atan2(direction.z, direction.x);
-                radius = Length(flat);
+                // The heading in the ring's own sense (it turns from +x toward -z) and range, so
+                // the turn from the last heading compares like with like.
+                theta = std::atan2(-direction.z, direction.x);
+                if (theta < 0.0f) theta += kFullTurn;
             }
-            (void)radius;
             // Reachability: a straight probe from the anchor toward the candidate.
             const Vec4 rise = point - anchorPoint;
             const float horizontal = Length(Horizontal(rise));
@@ -698,7 +724,7 @@ bool TaskD828::ChooseDestination(Character* character) {
                         --probesLeft;
                     }
                     if (directionClearance[i] == 0.0f) continue;
-                    near = NearestOtherCharacterScore(character, at, nullptr);
+                    near = NearScore(t_neighbours, neighbourCount, at, nullptr);
                     if (near == 0.0f) continue;
                 }
                 if ((ring || movingC) && path.count >= 2) {

@@ -712,7 +712,8 @@ TEST_F(FollowTaskTest, TheCurrentDestinationIsACandidateOnlyWithACarrier) {
         EXPECT_EQ(task->hasDestination, k.destination);
         if (k.destination == 0) continue;
         EXPECT_NEAR(LocationRef::GetPosition(task->destination).z, 6.0f, 1e-3f);
-        EXPECT_NEAR(task->chosenAngle, 1.5707963f, 1e-4f) << "its heading from the anchor";
+        // Its heading from the anchor in the ring's sense: the ring point of that heading is it.
+        EXPECT_NEAR(task->chosenAngle, 3.0f * 1.5707963f, 1e-4f);
     }
     target->carrierHandle = EntityHandle{};
 }
@@ -797,6 +798,41 @@ TEST_F(FollowTaskTest, AFreePointThatClearlyWinsIsTakenWhileWalking) {
     target->carrierHandle = EntityHandle{};
 }
 
+// Waiting, near the point it holds, the character takes a better free point only once the
+// point has won n decisions in a row (n = 2 for a score twice the quality).
+TEST_F(FollowTaskTest, AWaitingCharacterTakesABetterPointOnlyAfterItWinsNDecisions) {
+    Character carrier;
+    carrier.transform.position = target->transform.position;
+    target->carrierHandle = carrier.GetHandle();
+    OfferPoints();
+    follower->transform.position = Vec4{15.0f, 0.0f, 0.0f, 1.0f};
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->GetCurrentStateId(), TaskD828::kHoldStateId);
+    OccupiedPoints::Add(Vec4{20.0f, 0.0f, 0.0f, 3.8f});           // no ring point scores
+    follower->transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};  // beyond the waiting band
+    InteractionPoints::Place(8, follower->transform.position);
+    InteractionRecord held = InteractionRecord::FromPoint(8, 1.0f);
+    held.type = 1;
+    Character::SetInteractionRecord(follower, held, false);
+    ASSERT_TRUE(Character::IsInteractionPointInRange(follower, TaskD828::InteractionRange));
+    InteractionPoints::Place(7, Vec4{24.0f, 0.0f, 8.0f, 1.0f});
+    InteractionPoints::SetScore(7, 2.0f);
+    InteractionCandidateList list;
+    list.entries[list.count++] = InteractionRecord::FromPoint(7, 2.0f);
+    list.kindValue = 1;
+    OfferPoints(list);
+    task->retryCount = 0;
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->retryCount, 1);
+    EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 8) << "one win is not enough";
+    ASSERT_TRUE(task->ChooseDestination(follower));
+    EXPECT_EQ(task->retryCount, 2);
+    EXPECT_EQ(Character::GetInteractionRecord(follower)->pointId, 7);
+    EXPECT_EQ(task->hasDestination, 1);
+    target->carrierHandle = EntityHandle{};
+}
+
 // A target whose controller carries its flag keeps the follower at the controller distance at
 // least; a controller without the flag, or none, leaves the preferred distance as it is.
 TEST_F(FollowTaskTest, TheTargetControllersFlagRaisesThePreferredDistance) {
@@ -859,4 +895,33 @@ TEST_F(FollowTaskTest, AnUnresolvableRecordEndsTheStartWithResultZero) {
     held.OnStart();
     EXPECT_EQ(held.status, kTaskFinished);
     EXPECT_EQ(held.resultId, 0u);
+}
+
+// While walking toward a character the aim is refreshed once its delay has run out, or at
+// every step while the target's controller carries its flag; a refresh draws the next delay.
+TEST_F(FollowTaskTest, TheWalkRefreshesTheAimAfterItsDelayOrAlwaysWithTheControllerFlag) {
+    TaskD828* task = Start(kSettingsId);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->runner.GetCurrentNameHash(), HashName64("TaskD828::MoveState", 19));
+    AttachedStateB controller;
+    const struct Case {
+        const char* name;
+        GameTime nextAimIn;
+        bool flag;
+        bool refreshed;
+    } cases[] = {
+        {"delay not over", 10 * kUnit, false, false},
+        {"delay over", -kUnit, false, true},
+        {"delay not over, controller flag", 10 * kUnit, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        controller.flags = k.flag ? 0x01 : 0x00;
+        target->attachedState = &controller;
+        const GameTime next = clock.now + k.nextAimIn;
+        task->nextAimTime = next;
+        task->MoveStep(follower);
+        EXPECT_EQ(task->nextAimTime != next, k.refreshed);
+    }
+    target->attachedState = nullptr;
 }
