@@ -1238,6 +1238,7 @@ TEST_F(ItemActionDecision, OnLevelFiveASpawnedCharactersMissIsShownWhileTheLevel
         ScopedExclusiveLock hold(&manager->worldLock);
         auto* record = static_cast<EntityPoolRecord*>(SlotPool::Alloc(&manager->entityPool));
         ASSERT_NE(record, nullptr);
+        record->pending = 0;
         EntityHandle::FromEntity(&record->handle, &marker);
         InteractionRecord::Init(&record->interaction);
     }

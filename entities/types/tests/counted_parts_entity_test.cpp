@@ -298,7 +298,10 @@ TEST_F(TwoLimbTest, TheBlendMovesAtMostTheFrameTimesTheRateAndPullsTheLimbs) {
     EXPECT_EQ(entity->blend, 1.0f);
 
     // The linked entity gone: the limbs are left alone.
+    Entity::SetPointParameterSet(target, nullptr);
     Entity::Destroy(target);
+    std::erase(made_, target);
+    std::erase(plain_, target);
     const uint32_t applied = entity->limbs[0].updateCount;
     entity->logicComponent->Tick();
     EXPECT_EQ(entity->limbs[0].updateCount, applied);
