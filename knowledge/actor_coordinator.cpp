@@ -72,21 +72,34 @@ bool ActorCoordinator::AcceptsMember(const ActorCoordinator* coordinator, const 
     return accepted;
 }
 
-bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator,
-                                             const EntityHandle& subject) {
+namespace {
+
+// Calls visit(record) with each member's primary knowledge record until it answers false.
+// Members update on other jobs: their records are read under their knowledge's lock.
+template <typename Visit>
+void VisitMemberPrimaryRecords(const ActorCoordinator* coordinator, Visit&& visit) {
     const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
     for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
          ++handle) {
         const Character* member = Character::Cast(handle->Resolve());
         if (member == nullptr || member->knowledge == nullptr) continue;
-        // Members update on other jobs: their records are read under their knowledge's lock.
         RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
         const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
-        if (record == nullptr) continue;
-        EntityHandle about;
-        if (*record->GetSubjectHandle(&about) == subject) return true;
+        if (record != nullptr && !visit(record)) return;
     }
-    return false;
+}
+
+}  // namespace
+
+bool ActorCoordinator::AnyMemberPrimaryAbout(const ActorCoordinator* coordinator,
+                                             const EntityHandle& subject) {
+    bool found = false;
+    VisitMemberPrimaryRecords(coordinator, [&](const KnowledgeEntryBase* record) {
+        EntityHandle about;
+        found = *record->GetSubjectHandle(&about) == subject;
+        return !found;
+    });
+    return found;
 }
 
 bool ActorCoordinator::AnyMemberKnowsAbout(const ActorCoordinator* coordinator, const WorldEntity* entity) {
@@ -150,22 +163,15 @@ GameTime* ActorCoordinator::MinElapsedSinceKnown(const ActorCoordinator* coordin
 GameTime* ActorCoordinator::MinRecordValueFor(const ActorCoordinator* coordinator, GameTime* out,
                                               const EntityHandle& target) {
     *out = kFarFuture;
-    const EntityHandle* end = MemberHandleSet::End(&coordinator->members);
-    for (const EntityHandle* handle = MemberHandleSet::Begin(&coordinator->members); handle != end;
-         ++handle) {
-        const Character* member = Character::Cast(handle->Resolve());
-        if (member == nullptr || member->knowledge == nullptr) continue;
-        // Members update on other jobs: their records are read under their knowledge's lock.
-        RwSharedHold hold(const_cast<RwLock*>(&member->knowledge->Lock));
-        const KnowledgeEntryBase* record = Character::GetPrimaryKnowledgeRecord(member);
-        if (record == nullptr) continue;
+    VisitMemberPrimaryRecords(coordinator, [&](const KnowledgeEntryBase* record) {
         EntityHandle subject;
         record->GetSubjectHandle(&subject);
-        if (!(subject == target)) continue;
+        if (!(subject == target)) return true;
         GameTime age = kFarFuture;
         record->TimeSince(&age);
         *out = std::min(*out, age);
-    }
+        return true;
+    });
     return out;
 }
 
