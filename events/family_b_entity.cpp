@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/events/sequencer.h"
 #include "engine/world/entity_kind_tables.h"
 #include "engine/world/spawned_object.h"
 #include "events/definition_records.h"
@@ -31,6 +32,7 @@ FamilyBEntity::~FamilyBEntity() {
     }
     EventInstanceHandle::Release(&startRequest.instance);
     EventInstanceHandle::Release(&instance);
+    EngineSequencer::Destroy(sequencer);
 }
 
 void FamilyBEntity::GetResponseSetKey(uint64_t* out) const {
