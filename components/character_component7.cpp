@@ -548,6 +548,16 @@ InventoryItem* CharacterComponent7::GetPendingItem() const {
     return Inventory::GetItem(inventory, Inventory::FindSlot(inventory, pendingSlotId));
 }
 
+InventoryItem* CharacterComponent7::GetSwapItemOr(int32_t a, int32_t b, int32_t c) const {
+    if (swapSlotId != 0) {
+        const Inventory* inventory = InventoryOf(OwnerCharacter());
+        return inventory != nullptr
+                   ? Inventory::GetItem(inventory, Inventory::FindSlot(inventory, swapSlotId))
+                   : nullptr;
+    }
+    return a != 0 ? GetAlternativeItem(a, b, c) : nullptr;
+}
+
 InventoryItem* CharacterComponent7::GetSelectedItemRecord() const {
     const Inventory* inventory = InventoryOf(OwnerCharacter());
     return inventory != nullptr ? Inventory::GetSelectedItem(inventory) : nullptr;
