@@ -147,6 +147,14 @@ struct PoseChannel;
 struct UseBlockQuery;
 struct ParameterSet;
 
+// The two blend values and the mode byte a character's transitions hand on to the actions
+// that follow them.
+struct TransitionSettings {
+    float blendIn = 0.0f;
+    float blendOut = 0.0f;
+    uint8_t mode = 0;
+};
+
 // The character's controller of the frame phases.
 class EntityController {
 public:
@@ -800,6 +808,10 @@ public:
     virtual bool IsFacingTarget() const { return false; }
     virtual bool PassesLinkQuery() const { return false; }
     virtual void ResetQuery(int32_t mode) { (void)mode; }
+    // What the travel component asks: a facing direction that overrides its own (false for
+    // none), and the blends and mode a transition of the owner hands on (null for none).
+    virtual bool GetFacingOverride(Vec4* /*out*/) const { return false; }
+    virtual const TransitionSettings* GetTransitionSettings() const { return nullptr; }
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.
