@@ -3205,6 +3205,21 @@ public:
     int32_t snapWord = 0;
     uint64_t snapKey = 0;
     Vec4 snapVector{};
+    // What a node's start and end hand the character: the object the start's placement links
+    // to, a note of each start too short to blend, and the state level a level node applies.
+    virtual void SetPlacementLink(const void* object) { placementLink = object; }
+    virtual void OnInstantStart() { ++instantNodeStarts; }
+    virtual void ApplyStateLevel(float level, int32_t weight, int32_t mode, uint8_t flag);
+    const void* placementLink = nullptr;
+    uint32_t instantNodeStarts = 0;
+    float appliedStateLevel = 0.0f;
+    uint32_t stateLevelApplications = 0;
+    // The holder of the character's items: the table's equipment component, or null.
+    static EquipmentComponent* GetItemHolder(const Character* character);
+    // The preset key under which the character holds an item of the kind in hand; 0: none.
+    virtual uint64_t* GetItemKindPresetKey(uint64_t* out, int32_t kind) const;
+    // The item definition filed under the character's definition key, or null.
+    static const ItemDefinitionRecord* LookupVirtual733Definition(const Character* character);
     uint64_t spawnWords[2] = {};
     NamedRef stanceRef{};
     EntityHandle attachedEntity;
