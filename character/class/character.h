@@ -1922,8 +1922,9 @@ public:
     static int32_t GetDropItemNumber(const Character* character);
     static uint64_t* GetHandSocketKey(const Character* character, uint64_t* out, int32_t kind);
     static bool GetHandednessFlag(const Character* character);
-    // The item a role hash names; null for a role the character has no item for.
-    static InventoryItem* FindItemByRole(const Character* character, uint64_t role);
+    // What a role hash names: an inventory item, the primary or secondary item entity, the
+    // item component of one, or the equipment's role item; null for a role with nothing.
+    static void* FindItemByRole(const Character* character, uint64_t role);
     static bool EquipItemById(Character* character, uint64_t id, int32_t flag);
     static bool EquipFirstItemOfKind4(Character* character, int32_t flag);
     // The new item, or null: the held item's id (alreadyHeld set), a bundle, a restricted item
@@ -1937,6 +1938,23 @@ public:
     // while the item action runs.
     static bool TryUseEquippedItem(Character* character, bool force);
     static void RemoveInventoryItem(Character* character, InventoryItem* item);
+    // Hands each item the equipment holds under the id to RemoveInventoryItem; 0 without the
+    // equipment component.
+    static int32_t ForEachEquippedItem(Character* character, uint64_t id);
+    // ---- what the character passes on to its inventory items (character_item_notices.cpp) ----
+    // The two named engine states, cleared on the character and then on every item.
+    static void ClearNamedStates(Character* character);
+    // The part flag of every item with parts; on also marks each item's engine object.
+    static void SetInventoryItemsFlag(Character* character, bool on);
+    // The ids of the inventory's items, at most `maximum`; the count written is returned too.
+    static int32_t CollectInventoryItemIds(const Character* character, uint64_t* ids, int32_t* count,
+                                           int32_t maximum);
+    // The notice goes to the character, its primary item, the entities its parameter set lists
+    // and every inventory item, in that order.
+    static void NotifyAll(Character* character, uint64_t a, uint64_t b, uint64_t c);
+    // The spawn value goes to the character and every item, then the change event to the
+    // character's linked objects.
+    static void SetSpawnValue(Character* character, uint64_t a, uint64_t b);
     GameTime lastItemUseStamp = kNeverTime;
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
