@@ -49,6 +49,11 @@ constexpr float kThirdQueryValue = 20.0f;
 constexpr float kTurnedQueryValue = 45.0f;
 constexpr float kLiftStiffness = 8.0f;
 constexpr float kShortBlend = 0.1f;
+constexpr uint64_t kRigRootBone = 0xa354fd1ff0c467c5;
+constexpr uint64_t kRigBoneA = 0xd8a2fb5d70cc6241;
+constexpr uint64_t kRigBoneB = 0x3fb3d54ac76797af;
+constexpr uint64_t kRigEffectorA = 0x13cb594e4a7a7f5f;
+constexpr uint64_t kRigEffectorB = 0x6cec45bbf938cb91;
 constexpr uint64_t kLinkedLoopResource = 0x324b1c237c89af7c;
 constexpr uint64_t kLinkedLoopState = 0x67a0bcb18339ad3e;
 constexpr uint64_t kCategory3Parameter = 0x932f90f311514ea0;
@@ -280,6 +285,42 @@ void PlayOnChannel(CharacterComponent2* c, AnimRequest* channel, uint64_t state,
     AnimRequest::Play(channel, animation, state, params, flagsWord);
 }
 
+// The lift rig, when the owner's link definition names one: three bones from the root up, an
+// effector on each of the upper two. A failed allocation leaves the component without a rig.
+template <typename T>
+T* MakeZeroed() {
+    void* block = MemAlloc(sizeof(T));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return static_cast<T*>(block);
+}
+
+void MakeRig(CharacterComponent2* c) {
+    const CharacterLinkDefinition* definition = c->ownerAnswers.definition;
+    if (definition == nullptr || definition->rigKey == 0 || c->rig != nullptr) return;
+    TwoEffectorRig* rig = MakeZeroed<TwoEffectorRig>();
+    RigEffector* a = MakeZeroed<RigEffector>();
+    RigEffector* b = MakeZeroed<RigEffector>();
+    if (rig == nullptr || a == nullptr || b == nullptr) {
+        if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
+        if (a != nullptr) MemFree(a, sizeof(RigEffector));
+        if (b != nullptr) MemFree(b, sizeof(RigEffector));
+        return;
+    }
+    rig->rootBone = kRigRootBone;
+    rig->bones[0] = kRigRootBone;
+    rig->bones[1] = kRigBoneA;
+    rig->bones[2] = kRigBoneB;
+    rig->key = definition->rigKey;
+    a->name = kRigEffectorA;
+    a->bone = kRigBoneA;
+    b->name = kRigEffectorB;
+    b->bone = kRigBoneB;
+    c->rig = rig;
+    c->effectorA = a;
+    c->effectorB = b;
+}
+
 }  // namespace
 
 bool IsLinkState(uint64_t hash) {
@@ -314,8 +355,15 @@ CharacterComponent2* CharacterComponent2::Create() {
     return new (block) CharacterComponent2();
 }
 
+CharacterComponent2::~CharacterComponent2() {
+    if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
+    if (effectorA != nullptr) MemFree(effectorA, sizeof(RigEffector));
+    if (effectorB != nullptr) MemFree(effectorB, sizeof(RigEffector));
+}
+
 void CharacterComponent2::Start(WorldEntity* owner, int32_t /*b*/) {
     entity = owner;
+    MakeRig(this);
     holdPending = 0;
 }
 
@@ -959,6 +1007,20 @@ void CharacterComponent2::UpdateChannels(CharacterComponent2* c) {
     } else if (c->leaveStarted != 0 || c->poseStarted != 0) {
         c->leaveStarted = 0;
         c->poseStarted = 0;
+    }
+    // An entry with a duration ends aligned: once the hold's request has played out, its state
+    // is pointed where its clip aligns the owner from where the owner stands now.
+    if (c->entryRequest.duration > 0.0f && AnimRequest::HasFinished(&c->holdChannel) &&
+        c->entity != nullptr) {
+        const AnimState* state = AnimRequest::GetLastState(&c->holdChannel);
+        const AnimClip* clip =
+            state != nullptr ? AnimationComponent::GetResource(animation, state->clipKey) : nullptr;
+        Transform aligned;
+        if (clip != nullptr && AnimClip::ComputeAlignment(AnimationComponent::GetRigId(animation), clip,
+                                                          c->entity->transform, &aligned)) {
+            c->holdChannel.target = aligned;
+            c->holdChannel.hasTarget = 1;
+        }
     }
     if (c->exitChannel.status == AnimRequest::kPlaying && c->exitThreshold >= 0.0f &&
         c->exitChannel.state.normalisedTime >= c->exitThreshold) {

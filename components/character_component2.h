@@ -74,6 +74,8 @@ public:
     static constexpr int32_t kNoMode = 5;
 
     CharacterComponent2();
+    // Frees the rig and its two effectors.
+    ~CharacterComponent2() override;
     // A new component from the current heap, or null when memory ran out.
     static CharacterComponent2* Create();
 

@@ -33,6 +33,8 @@ constexpr float kMinimumClipLength = 0.05f;
 constexpr float kReleaseStateLimit = 1.0f;
 constexpr float kDampingRate = 4.0f;
 constexpr float kArrivalRadius = 0.75f;
+constexpr float kStandardRadius = 0.3f;
+constexpr uint64_t kUseMotionTrack = 0x509903bb65ac341e;
 constexpr uint64_t kDefaultResource = 0x9e9b04c54923ae13;
 constexpr uint64_t kExitMotionKind = 0x3d8512ea93d32ddd;
 constexpr uint64_t kMovingExitMotionKind = 0xc4f01cbac4ec666;
@@ -172,6 +174,34 @@ bool RequestExitPath(const CharacterComponent8* c, const InteractiveEntity* obje
     return LinkService::RequestPath(c, &query, target, entry->exits, out, 0);
 }
 
+// A mode-3 use starts from where the owner's current clip will have taken it: the root motion
+// still to come moves the owner, and the use clip's alignment corrects the object transform
+// and the request's second transform.
+void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animation, uint64_t resource) {
+    const uint32_t rig = AnimationComponent::GetRigId(animation);
+    const AnimState* state = AnimGraph::GetCurrentState(PlayGraph(animation));
+    const AnimClip* clip =
+        state != nullptr ? AnimationComponent::GetResource(animation, state->clipKey) : nullptr;
+    Transform now;
+    Transform end;
+    if (c->entity != nullptr && clip != nullptr &&
+        AnimClip::SampleRootMotion(rig, clip, state->normalisedTime, Transform{}, kUseMotionTrack, &now) &&
+        AnimClip::SampleRootMotion(rig, clip, 1.0f, Transform{}, kUseMotionTrack, &end)) {
+        Vec4 rest = end.position - now.position;
+        rest.w = 0.0f;
+        const Vec4 moved = Transform::Rotate(&c->entity->transform, rest);
+        c->entity->transform.position.x += moved.x;
+        c->entity->transform.position.y += moved.y;
+        c->entity->transform.position.z += moved.z;
+    }
+    Transform aligned;
+    if (AnimClip::ComputeAlignment(rig, AnimationComponent::GetResource(animation, resource),
+                                   c->objectTransform, &aligned)) {
+        c->objectTransform = aligned;
+        c->useRequest.second = aligned;
+    }
+}
+
 // ---- the runner's states ----
 
 class UseComponentState : public RunnerState {
@@ -227,6 +257,11 @@ public:
     // Until it has passed once: the owner's body must not be blocked where it stands.
     static void CheckReady(CharacterComponent8* c) {
         if (c->readyChecked != 0 || c->entity == nullptr) return;
+        // An owner that is not a character keeps no body here, so nothing blocks it.
+        const Character* owner = CastToCharacter(static_cast<const WorldEntity*>(c->entity));
+        if (owner != nullptr &&
+            Character::IsPointBlocked(owner, c->entity->transform.position, kStandardRadius))
+            return;
         c->readyChecked = 1;
     }
 };
@@ -621,10 +656,12 @@ void CharacterComponent8::BeginUse(CharacterComponent8* c, InteractiveEntity* ob
     AnimRequest::Refresh(&c->useChannel);
     AnimRequest::Refresh(&c->objectChannel);
     c->objectTransform = object->world;
+    if (definition != nullptr && user->mode == 3) CorrectForCurrentMotion(c, animation, resource);
     TargetParams params = UseParams(c->objectTransform, kStandardHoldBlend, kStandardHoldBlend);
     params.tag() = entry->key;
     if (definition != nullptr && motionPath) {
-        params.target = TargetParamsPair::HasSecondTransform(&request) ? request.second : c->objectTransform;
+        params.target =
+            TargetParamsPair::HasSecondTransform(&c->useRequest) ? c->useRequest.second : c->objectTransform;
         params.startTime = (c->flags & kNoMotionTarget) != 0 ? 1.0f : request.startTime;
         if (definition->hasTiming != 0) params.blendOut = definition->timing[1];
         if (const AnimClip* clip = AnimationComponent::GetResource(animation, request.resourceKey)) {

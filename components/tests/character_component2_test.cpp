@@ -987,4 +987,52 @@ TEST_F(LinkEntryRequests, ThePathTheLoopTheParameterAndTheAlternativeKinds) {
     EXPECT_EQ(setLayer_.appliedSet[0], &set);
 }
 
+// An entry with a duration, once its hold has played out, points the hold at where its clip
+// aligns the owner; one without a duration keeps its target.
+TEST_F(LinkComponent, AnEntryWithADurationEndsAlignedWhereItsClipSays) {
+    const float step = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.5f);
+    AnimClip hold;
+    hold.key = CharacterComponent2::kHoldState;
+    hold.duration = 0.5f;
+    hold.hasAlignment = 1;
+    hold.alignment.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    AnimClips::File(&hold);
+    Link();
+    for (const float duration : {-1.0f, 2.0f}) {
+        component_->entryRequest.duration = duration;
+        CharacterComponent2::PlayHoldState(component_, 1);
+        const Vec4 played = component_->holdChannel.target.position;
+        CharacterComponent2::UpdateChannels(component_);  // the hold plays out
+        ASSERT_TRUE(AnimRequest::HasFinished(&component_->holdChannel));
+        EXPECT_EQ(component_->holdChannel.target.position, duration > 0.0f ? hold.alignment.position : played)
+            << duration;
+    }
+    SetFrameDeltaTime(step);
+}
+
+// A definition that names a rig gives the component the three-bone rig and its two effectors
+// at start; an entry triggers both. None without a rig key.
+TEST_F(LinkComponent, TheRigIsMadeAtStartWhenTheDefinitionNamesOne) {
+    EXPECT_EQ(component_->rig, nullptr);
+    CharacterLinkDefinition definition{0, 0, 0, 0x7a9};
+    CharacterComponent2* rigged = CharacterComponent2::Create();
+    rigged->ownerAnswers.definition = &definition;
+    rigged->Start(&owner_, 0);
+    ASSERT_NE(rigged->rig, nullptr);
+    ASSERT_NE(rigged->effectorA, nullptr);
+    ASSERT_NE(rigged->effectorB, nullptr);
+    EXPECT_EQ(rigged->rig->key, 0x7a9u);
+    EXPECT_EQ(rigged->rig->rootBone, 0xa354fd1ff0c467c5u);
+    EXPECT_EQ(rigged->rig->bones[2], 0x3fb3d54ac76797afu);
+    EXPECT_EQ(rigged->effectorA->bone, 0xd8a2fb5d70cc6241u);
+    EXPECT_EQ(rigged->effectorB->name, 0x6cec45bbf938cb91u);
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    CharacterComponent2::BeginEnter(rigged, &object_, request);
+    EXPECT_EQ(rigged->effectorA->triggers, 1);
+    EXPECT_EQ(rigged->effectorB->triggers, 1);
+    delete rigged;  // frees the rig and both effectors
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
 #include "engine/core/time.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 
@@ -550,6 +551,59 @@ TEST_F(UseComponent, RelocationMovesTheRunnerAndAnEntityStartSitsInStateZero) {
     EXPECT_EQ(CharacterComponent8::GetStateIndex(other), 0);
     EXPECT_FALSE(CharacterComponent8::IsEngaged(other));
     delete other;
+}
+
+// A mode-3 use with a definition starts where the owner's current clip will have taken it,
+// and the use clip's alignment corrects the object transform and the request's second one.
+TEST_F(UseComponent, AModeThreeUseStartsWhereTheCurrentClipWillHaveTakenTheOwner) {
+    AnimClip walking;  // the clip the owner plays now, half way through
+    walking.key = 0x3a1;
+    walking.tracks[0] = AnimTrack{0x509903bb65ac341e, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    walking.trackCount = 1;
+    AnimClips::File(&walking);
+    AnimState current{0x777, 0.5f, 0, 1.0f};
+    current.clipKey = walking.key;
+    animation_->graphB.activeState = &current;
+    AnimClip use;
+    use.key = 0x5e5;
+    use.hasAlignment = 1;
+    use.alignment.position = {1.5f, 0.0f, 0.5f, 1.0f};
+    AnimClips::File(&use);
+    LinkDefinition definition;
+    definition.resource = use.key;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+
+    object_.userEntry.mode = 1;  // mode 1: no correction
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_EQ(owner_.transform.position.z, 0.0f);
+    EXPECT_EQ(component_->objectTransform.position, object_.world.position);
+
+    object_.userEntry.mode = 3;
+    animation_->graphB.activeState = &current;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_NEAR(owner_.transform.position.z, 1.0f, 1e-5f) << "the half of the walk still to come";
+    EXPECT_EQ(component_->objectTransform.position, use.alignment.position);
+    EXPECT_EQ(component_->useRequest.second.position, use.alignment.position);
+    animation_->graphB.activeState = nullptr;
+}
+
+// The entry's ready check passes once the owner's body is free where it stands, and not
+// while a shape blocks it.
+TEST_F(UseComponent, TheReadyCheckWaitsWhileTheOwnersBodyIsBlocked) {
+    SpatialScene::Clear();
+    owner_.transform.position = {5.0f, 0.0f, 5.0f, 1.0f};
+    SpatialScene::AddSphere(owner_.transform.position, 1.0f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    File(H::kEntry, 5.0f);
+    Begin();
+    Frames(2);
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 3);
+    EXPECT_EQ(component_->readyChecked, 0);
+    SpatialScene::Clear();
+    Frames(1);
+    EXPECT_EQ(component_->readyChecked, 1);
 }
 
 }  // namespace
