@@ -827,7 +827,8 @@ TEST_F(LinkEntryRequests, FarOrSpecialRequestsAreChosenAmongTheCandidatesByFacin
     script->results[0] = Result(2.0f, 1.0f, true, &definition_);
     script->results[1] = Result(2.5f, 2.0f, false, &definition_);
     script->results[2] = Result(2.1f, -1.0f, false, &narrow);
-    script->resultCount = 3;
+    script->results[3] = Result(-2.0f, 2.0f, false, &definition_);  // across, so it faces past the way
+    script->resultCount = 4;
     definition_.flags = 0x1;
     out_.first.position = {2.0f, 0.0f, 0.0f, 1.0f};  // near: the definition's own evaluation
     const LinkEntrySource source{0};
@@ -847,10 +848,23 @@ TEST_F(LinkEntryRequests, FarOrSpecialRequestsAreChosenAmongTheCandidatesByFacin
     ASSERT_TRUE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_));
     EXPECT_EQ(out_.first.position, script->results[2].transform.position);
     script->results[2].definition = nullptr;
-    script->results[1].definition = nullptr;
-    script->results[0].definition = nullptr;
     EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
         << "the winner needs a definition";
+    script->results[2].transform.position.x = 9.0f;  // out of the running
+    narrow.distanceWindow[0] = 50.0f;
+    script->results[1].definition = &narrow;
+    script->results[3].definition = &narrow;
+    script->results[0].definition = &narrow;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
+        << "every result outside its window";
+    object_.subKind = 7;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
+        << "a kind with no mode";
+    object_.subKind = 2;
+    object_.kind = 1;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_))
+        << "an object of another type";
+    object_.kind = 0;
 }
 
 // The pending clip is tried first, then the best collected result; with none the request
@@ -895,11 +909,11 @@ TEST_F(LinkEntryRequests, TowardAnotherTargetTheNearestTimelyResultIsTaken) {
     LinkScript* script = LinkQuery::Script();
     LinkDefinition timed;
     timed.hasTiming = 1;
-    timed.timing[0] = 0.2f;                                         // start time
-    timed.timing[1] = 1.0f;                                         // longest duration
-    script->results[0] = Result(2.0f, -0.8f, false, &definition_);  // nearest, but the query refuses it
-    script->results[0].flags = 4;
-    script->results[1] = Result(2.0f, -0.3f, false, &timed);
+    timed.timing[0] = 0.2f;  // start time
+    timed.timing[1] = 1.0f;  // longest duration
+    script->results[0] = Result(2.0f, -0.3f, false, &timed);
+    script->results[1] = Result(2.0f, -0.8f, false, &definition_);  // nearest, but the query refuses it
+    script->results[1].flags = 4;
     script->results[2] = Result(2.0f, 3.0f, false, &timed);
     script->resultCount = 3;
     script->duration = 0.5f;
@@ -917,16 +931,31 @@ TEST_F(LinkEntryRequests, TowardAnotherTargetTheNearestTimelyResultIsTaken) {
 
     EXPECT_TRUE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
         << "0.7 units from the owner: within reach";
-    EXPECT_EQ(out_.first.position, script->results[1].transform.position);
+    EXPECT_EQ(out_.first.position, script->results[0].transform.position);
     EXPECT_EQ(out_.duration, 0.5f);
     EXPECT_EQ(out_.startTime, 0.2f);
     Transform second;
     CharacterComponent2::ComputeRecordTransform(component_, &second, &object_, 0);
     EXPECT_EQ(out_.second.position, second.position);
-    script->results[1].transform.position.z = 1.5f;  // still the nearer, now out of reach
+    script->results[0].transform.position.z = 1.5f;  // still the nearer, now out of reach
     EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_));
-    EXPECT_EQ(out_.first.position, script->results[1].transform.position);
-    script->duration = 1.5f;  // every timed result too slow
+    EXPECT_EQ(out_.first.position, script->results[0].transform.position);
+    // With a clip for its resource, a timed entry starts where the clip fits the owner.
+    AnimClip clip;
+    clip.key = 0x5e1;
+    clip.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{1.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    Transform fitted;
+    ASSERT_TRUE(AnimClip::FitToPoint(0, &clip, owner_.transform, &fitted, 0.0f, false));
+    CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_);
+    EXPECT_EQ(out_.first.position, fitted.position) << "byte 0: not mirrored";
+    out_.kindHash = TargetParamsPair::kSpecialKind;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
+        << "a special query";
+    out_.kindHash = 0;
+    script->results[0].transform.position.z = -0.3f;  // within reach again
+    script->duration = 1.5f;                          // every timed result too slow
     EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_));
     owner_.target = nullptr;
 }
@@ -952,6 +981,7 @@ TEST_F(LinkEntryRequests, ThePathTheLoopTheParameterAndTheAlternativeKinds) {
     AnimClips::File(&loop);
     ASSERT_TRUE(CharacterComponent2::PlayLinkedLoop(component_));
     EXPECT_EQ(component_->targetChannel.key, 0x67a0bcb18339ad3eu);
+    EXPECT_EQ(component_->targetChannel.layer, 1);
     owner_.target = nullptr;
 
     Play(0x9fa0fb20cb78876d);  // category 3

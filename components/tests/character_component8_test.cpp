@@ -444,6 +444,13 @@ TEST_F(UseComponent, ThePreparationsFillTheRequestFromTheQuery) {
     ASSERT_TRUE(CharacterComponent8::PrepareUseRequest(component_, &object_, &standard));
     EXPECT_EQ(standard.second.position, script->results[0].transform.position);
     EXPECT_EQ(standard.word, 9);
+    EXPECT_EQ(standard.options[4], 1) << "the query found the action's end point";
+    for (const int32_t mode : {0, 4}) {
+        object_.userEntry.mode = mode;
+        standard = fresh();
+        EXPECT_FALSE(CharacterComponent8::PrepareUseRequest(component_, &object_, &standard)) << mode;
+    }
+    object_.userEntry.mode = 1;
     TargetParamsPair wide = fresh();
     ASSERT_TRUE(CharacterComponent8::PrepareUseRequestWide(component_, &object_, &wide));
     EXPECT_EQ(wide.resourceKey, 0x5e1u);
@@ -495,6 +502,10 @@ TEST_F(UseComponent, TheExitQueryMarksAnEndPointOnlyWithExitsAndAnAction) {
     AnimClips::File(&action);
     object_.use.dataFlags = 1;
     component_->objectTransform.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    PresentationRecord presentation;
+    CharacterComponent8::FillPresentationQuery(component_, nullptr, &object_, &presentation);
+    EXPECT_EQ(presentation.checkBytes[3], 1);
+    EXPECT_NEAR(presentation.endTransform.position.z, 2.0f, 1e-5f) << "the action's root motion end";
     PresentationRecord query;
     CharacterComponent8::FillExitQuery(component_, &object_, nullptr, &query);
     EXPECT_EQ(query.checkBytes[2], 1);
@@ -604,6 +615,34 @@ TEST_F(UseComponent, TheReadyCheckWaitsWhileTheOwnersBodyIsBlocked) {
     SpatialScene::Clear();
     Frames(1);
     EXPECT_EQ(component_->readyChecked, 1);
+}
+
+// The entry's use clip stops early once what remains of it is within the end list's lead; a
+// use that need not end after its clip then waits ready in state 1, where the speed factor
+// eases back to 1. A new use clears an earlier interrupt.
+TEST_F(UseComponent, TheEntryEndsByItsEndListAndWaitsReadyWithoutTheEndAfterClipFlag) {
+    File(H::kEntryWithMotion, 1.0f);
+    kindEntry_.hasEndList = 1;
+    kindEntry_.endLeads[0] = 0.05f;
+    kindEntry_.endLeads[1] = 0.35f;
+    LinkDefinition definition;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;  // with a definition a mode-1 use need not end after its clip
+    component_->flags |= CharacterComponent8::kInterrupted;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_FALSE(CharacterComponent8::IsInterrupted(component_));
+    ASSERT_EQ(component_->useChannel.key, H::kEntryWithMotion);
+    ASSERT_EQ(component_->flags & CharacterComponent8::kEndAfterClip, 0);
+    Frames(5);  // 0.5 s played: 0.5 s left, above the larger lead
+    EXPECT_EQ(component_->useChannel.status, AnimRequest::kPlaying);
+    Frames(2);  // 0.3 s left: within it
+    EXPECT_NE(component_->useChannel.status, AnimRequest::kPlaying);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 1);
+    AnimationComponent::GetPoseRecord(animation_)->speed = 0.5f;
+    Frames(1);
+    EXPECT_GT(AnimationComponent::GetPoseRecord(animation_)->speed, 0.5f);
 }
 
 }  // namespace
