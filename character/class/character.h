@@ -2667,6 +2667,12 @@ public:
     // is 14.
     static int32_t CommitItemUse(Character* character, bool jumpOnReady);
 
+    // ---- what the link component tells its owner ----
+    // The leave toward a point and the linked pose reached their clip's event; eventMissing
+    // when the clip names none and its default time stood in. A plain character does nothing.
+    virtual void OnLeaveEvent(bool /*eventMissing*/) {}
+    virtual void OnPoseEvent(bool /*eventMissing*/) {}
+
     // ---- what the item-use task reads of a character ----
     // The task-flag byte: bit 3 forces item use, bit 4 forbids it.
     static constexpr uint8_t kForceUse = 0x08;
