@@ -18,6 +18,7 @@
 #include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
 #include "character/class/engagement_record.h"
+#include "character/class/keyed_entity_directory.h"
 #include "character/class/player_member_object.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
@@ -590,6 +591,18 @@ public:
     // of the local player's hostility (hostile set) and alliance (allied set) are invoked.
     static void PostTeamRelationEvents(Character* character, uint8_t hostile, uint8_t allied);
     static constexpr uint8_t kTeamRelationHooksFlag = 0x10;  // auxFlags
+
+    // ---- what the entity types ask of the player's character (through their hooks) ----
+    // The entity the character keeps under the key; *out is set to it (empty when none).
+    static EntityHandle FindKeyedEntity(const KeyedEntityDirectory* directory, EntityHandle* out,
+                                        uint64_t key);
+    // The two states the player state swapper follows.
+    static bool QuerySwapStateA(const Character* character) { return character->swapStateA != 0; }
+    static bool QuerySwapStateB(const Character* character) { return character->swapStateB != 0; }
+    KeyedEntityDirectory keyedEntities;
+    CharacterOptions options;
+    uint8_t swapStateA = 0;
+    uint8_t swapStateB = 0;
 
     uint8_t auxFlags = 0;
     char displayName[32] = {};  // the name hash as hex text, written with the identity
