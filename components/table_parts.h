@@ -7,6 +7,8 @@
 
 #include "character/class/character_component_table.h"
 
+class WorldEntity;
+
 class EquipmentComponent : public TableComponent {
 public:
     // The item number of the equipped item (1: the primary item is in the hand).
@@ -34,6 +36,13 @@ public:
     void AssignItem(uint64_t id) { assignedItem = id; }
     // The item taken up once the current equip ends.
     void AssignPendingItem(uint64_t id) { pendingItem = id; }
+    // Whether the equipment holds the item of that id: assigned, pending or taken up.
+    bool HoldsItem(uint64_t id) const {
+        return id != 0 && (assignedItem == id || pendingItem == id || activatedItem == id);
+    }
+    // The item entity the equipment keeps for its role (not owned), or null.
+    WorldEntity* GetRoleItem() const { return roleItem; }
+    WorldEntity* roleItem = nullptr;
     void Activate(uint32_t mode, bool flag, int32_t zero) {
         (void)mode, (void)zero;
         activatedItem = assignedItem;

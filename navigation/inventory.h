@@ -9,6 +9,7 @@
 
 struct NamedMessage;
 struct ItemDefinitionRecord;
+struct PartsComponent;
 
 // An item's preset: the key of the holder's attach point it is put on (0: none), its scale and
 // three words its readers give meaning to.
@@ -48,6 +49,17 @@ public:
     virtual void OnMessage(NamedMessage* message, int32_t flags) { (void)message, (void)flags; }
     // Brings the item up to date with its holder.
     virtual void Refresh() { ++refreshes; }
+    // What its holder passes on: a notice and a spawn value; the item keeps the last of each.
+    virtual void OnNotify(uint64_t a, uint64_t b) {
+        ++notices;
+        lastNotice[0] = a;
+        lastNotice[1] = b;
+    }
+    virtual void SetSpawnValue(uint64_t a, uint64_t b) {
+        ++spawnValues;
+        lastSpawnValue[0] = a;
+        lastSpawnValue[1] = b;
+    }
 
     uint64_t id;
     uint64_t typeName;
@@ -79,6 +91,17 @@ public:
     ItemPresetRecord presetRecord{};
     float presetBlend = 0.0f;
     uint32_t presetApplications = 0;
+    // The item's two named states (bits 0 and 1), the parts it shows (not owned; null for an
+    // item without parts), a flag byte of its object in the world (bit 2: marked by its
+    // holder), and the notices and spawn values it took.
+    static constexpr uint8_t kObjectMarked = 0x04;
+    uint8_t namedStates = 0;
+    PartsComponent* parts = nullptr;
+    uint8_t objectFlags = 0;
+    uint32_t notices = 0;
+    uint64_t lastNotice[2] = {};
+    uint32_t spawnValues = 0;
+    uint64_t lastSpawnValue[2] = {};
 };
 
 namespace Item {
