@@ -319,7 +319,8 @@ private:
     void FollowAuxController();
     void ResetDeferredMode();
     void CancelCountdown();
-    void RunCountdown(float dt);
+    // False when the expired countdown was pushed back: nothing else happens that frame.
+    bool RunCountdown(float dt);
     bool BoundPlayerDone(AnimActionPlayer* player, uint64_t parameterName);
     void RunPendingSelection();
     void StepAlternateSpring(float dt);

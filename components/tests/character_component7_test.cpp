@@ -162,6 +162,9 @@ TEST_F(ItemModeTest, RequestsDuringTheCountdownKeepTheLastAndWaitWhileTheCharact
     Frames(3);
     EXPECT_FLOAT_EQ(item_->countdown, ItemMode::kBusyRetry);
     EXPECT_EQ(item_->mode, 0);
+    item_->SetItemKeyOverride(0x42);
+    Frame();
+    EXPECT_EQ(item_->overrideTime, ItemMode::kItemKeyOverrideSpan) << "a pushed-back frame ends the update";
 
     Entity::SetActionLocked(&character_, false);
     Frame();
