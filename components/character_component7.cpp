@@ -548,6 +548,16 @@ InventoryItem* CharacterComponent7::GetPendingItem() const {
     return Inventory::GetItem(inventory, Inventory::FindSlot(inventory, pendingSlotId));
 }
 
+InventoryItem* CharacterComponent7::GetSwapItemOr(int32_t a, int32_t b, int32_t c) const {
+    if (swapSlotId != 0) {
+        const Inventory* inventory = InventoryOf(OwnerCharacter());
+        return inventory != nullptr
+                   ? Inventory::GetItem(inventory, Inventory::FindSlot(inventory, swapSlotId))
+                   : nullptr;
+    }
+    return a != 0 ? GetAlternativeItem(a, b, c) : nullptr;
+}
+
 InventoryItem* CharacterComponent7::GetSelectedItemRecord() const {
     const Inventory* inventory = InventoryOf(OwnerCharacter());
     return inventory != nullptr ? Inventory::GetSelectedItem(inventory) : nullptr;
@@ -661,16 +671,16 @@ void CharacterComponent7::StepAlternateSpring(float dt) {
 
 // ---- the frame ----
 
-void CharacterComponent7::RunCountdown(float dt) {
-    if (countdown <= 0.0f) return;
+bool CharacterComponent7::RunCountdown(float dt) {
+    if (countdown <= 0.0f) return true;
     countdown -= dt;
-    if (countdown > 0.0f) return;
+    if (countdown > 0.0f) return true;
     const Character* character = OwnerCharacter();
     if (ignoreBusy != 1 && CharacterIsBusy(character)) {
         countdown = kBusyRetry;
-        return;
+        return false;
     }
-    if (ignoreBusy != 0 && !(character != nullptr && Character::HasNoEnabledModules(character))) return;
+    if (ignoreBusy != 0 && !(character != nullptr && Character::HasNoEnabledModules(character))) return true;
     if (deferredItemKey != 0) {
         if (RequestSelectItem(deferredItemKey)) CommitPendingSelection();
         committed = 0;
@@ -686,6 +696,7 @@ void CharacterComponent7::RunCountdown(float dt) {
         ResetDeferredMode();
         RequestMode(deferred, fast, hasParams ? &params : nullptr);
     }
+    return true;
 }
 
 bool CharacterComponent7::BoundPlayerDone(AnimActionPlayer* player, uint64_t parameterName) {
@@ -741,7 +752,8 @@ void CharacterComponent7::Update() {
     if (entity == nullptr) return;
     g_updates.fetch_add(1, std::memory_order_relaxed);
     const float dt = FrameStepSeconds();
-    RunCountdown(dt);
+    // A busy character pushes the expired countdown back, and the frame's update ends there.
+    if (!RunCountdown(dt)) return;
     // The stack is looked up only while a mode layer was pushed: most frames have none.
     const bool layerDone = !ContactState::IsActive(&modeRequest) ||
                            !ContactState::IsOnStack(&modeRequest, Entity::GetLayerStack(entity));

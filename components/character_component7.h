@@ -154,6 +154,12 @@ public:
     void CommitSwapSelection();
     InventoryItem* GetPendingItem() const;
     InventoryItem* GetSelectedItemRecord() const;
+    // The item of the swap under way; else, asked with a, the alternative item; else null.
+    InventoryItem* GetSwapItemOr(int32_t a, int32_t b, int32_t c) const;
+    // The item the swap question falls back to; the slot-7 component itself offers none.
+    virtual InventoryItem* GetAlternativeItem(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const {
+        return nullptr;
+    }
     bool IsSelectionIdle() const { return pendingSlotId == 0; }
     bool IsCommitted() const { return committed != 0; }
 
@@ -313,7 +319,8 @@ private:
     void FollowAuxController();
     void ResetDeferredMode();
     void CancelCountdown();
-    void RunCountdown(float dt);
+    // False when the expired countdown was pushed back: nothing else happens that frame.
+    bool RunCountdown(float dt);
     bool BoundPlayerDone(AnimActionPlayer* player, uint64_t parameterName);
     void RunPendingSelection();
     void StepAlternateSpring(float dt);

@@ -162,6 +162,9 @@ TEST_F(ItemModeTest, RequestsDuringTheCountdownKeepTheLastAndWaitWhileTheCharact
     Frames(3);
     EXPECT_FLOAT_EQ(item_->countdown, ItemMode::kBusyRetry);
     EXPECT_EQ(item_->mode, 0);
+    item_->SetItemKeyOverride(0x42);
+    Frame();
+    EXPECT_EQ(item_->overrideTime, ItemMode::kItemKeyOverrideSpan) << "a pushed-back frame ends the update";
 
     Entity::SetActionLocked(&character_, false);
     Frame();
@@ -895,6 +898,28 @@ TEST_F(ItemPresetTest, EachModeMovesTheItemToItsPresetOnceAndModeOneTellsOfIt) {
     EXPECT_EQ(g_inHandNotices, 2);
 }
 
+TEST_F(ItemPresetTest, ForcingNeedsAnItemAPresetSetAndAPresetOfTheMode) {
+    item_->NotifyItemChange(nullptr, 1, false, 0.0f, true);  // nothing to move
+    ItemA()->animationKey = ItemMode::kItemKeyActive;
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, false);
+    EXPECT_EQ(ItemA()->animationKey, ItemMode::kItemKeyInactive) << "a mode-key item takes the mode-0 key";
+
+    const uint32_t applied = ItemA()->presetApplications;
+    Entity::SetPointParameterSet(&character_, nullptr);
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, true);
+    EXPECT_EQ(ItemA()->presetApplications, applied) << "no preset set";
+    Entity::SetPointParameterSet(&character_, &presets_);
+    ItemRecords::Reset();
+    FileDefinition(3, R"({"itemId": "0xa1", "type": 4})");
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, true);
+    EXPECT_EQ(ItemA()->presetApplications, applied) << "type 4 has no preset";
+
+    item_->NotifyItemChange(ItemA(), 1, false, 0.0f, true);
+    EXPECT_EQ(ItemA()->presetApplications, applied + 1);
+    EXPECT_EQ(ItemA()->presetRecord.a, 0u);
+    EXPECT_FLOAT_EQ(ItemA()->presetRecord.offset[3], ItemMode::kPresetVector.w);
+}
+
 TEST_F(ItemPresetTest, APresetIsCurrentWhenTheItemSitsByItOrTheModeHasNone) {
     const struct {
         uint8_t sitsAt;
@@ -966,6 +991,21 @@ TEST_F(ItemPresetTest, ANotifyingPlacedActionPlaysThePoseTheCharactersKindDefini
     ASSERT_TRUE(item_->PlayPlacedAction(at, true));
     EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, 0x5e5eu);
     EXPECT_TRUE(item_->IsPlacedActionPlaying());
+}
+
+TEST_F(ItemModeTest, TheSwapItemIsTheOneBeingSwappedInElseTheAlternativeWhenAskedFor) {
+    struct Alternative : ItemMode {
+        InventoryItem* GetAlternativeItem(int32_t, int32_t, int32_t) const override { return item; }
+        InventoryItem* item = nullptr;
+    };
+    Alternative alternative;
+    alternative.item = Selected();
+    alternative.Start(&character_, 0);
+    EXPECT_EQ(alternative.GetSwapItemOr(0, 0, 0), nullptr);
+    EXPECT_EQ(alternative.GetSwapItemOr(1, 0, 0), Selected());
+    alternative.swapSlotId = Inventory::GetSlotId(character_.inventory, 1);
+    EXPECT_EQ(alternative.GetSwapItemOr(1, 0, 0)->id, kItemB);
+    EXPECT_EQ(item_->GetSwapItemOr(1, 0, 0), nullptr) << "the component itself offers no alternative";
 }
 
 TEST_F(ItemPresetTest, FromModeOneASelectionSwapsThroughTheNewItemsNamedTransition) {
