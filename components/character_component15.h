@@ -139,6 +139,11 @@ public:
     bool IsSwitchingSeat() const;
     bool IsRiding(bool includeMount, bool includeDismount) const;
     bool IsFree(bool ignoreMount, bool ignoreDismount) const;
+    // The block test: the rider is not free (mounting and dismounting count unless ignored),
+    // or, with `withTransitions`, it is in a riding state at all.
+    bool IsBlocking(bool ignoreMount, bool ignoreDismount, bool withTransitions) const {
+        return !IsFree(ignoreMount, ignoreDismount) || (withTransitions && IsRiding(false, false));
+    }
     bool CanTakeControl(bool force) const;
     bool CanSwitchSeatNow() const;
     bool IsJustMounted() const;

@@ -2,6 +2,7 @@
 
 #include "character/class/character.h"
 #include "engine/core/assert.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/world.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "navigation/target_slots.h"
@@ -88,6 +89,14 @@ int32_t AreaRecord::QueryTargetPosition(const EntityHandle& handle, Vec4* buffer
     HandleAndTransform::Init(&known);
     record->GetPosition(&known);
     Vec4 position = known.transform.position;
+    // A carrier is looked for ahead of where it stands, along its heading.
+    CarrierView carrier;
+    if (Entity::AsCarrier(record->GetSubjectEntity(), &carrier)) {
+        const Vec4 axis = Transform::Forward(&carrier.carrier->transform);
+        position.x += axis.x * kCarrierOffset.x;
+        position.y += axis.y * kCarrierOffset.y;
+        position.z += axis.z * kCarrierOffset.z;
+    }
     position.w = kQueryPositionW;
     return PositionQueryCache::Query(GetPositionQueryCache(), position, buffer, count);
 }

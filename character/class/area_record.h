@@ -21,6 +21,8 @@ public:
     static constexpr float kWantsTargetDistance = 30.0f;
     // The fourth component of a position the record asks the query cache about.
     static constexpr float kQueryPositionW = 1.0f;
+    // How far ahead of a carrier subject, along its heading, its position is asked for.
+    static constexpr Vec4 kCarrierOffset{2.0f, 0.0f, 2.0f, 0.0f};
 
     virtual ~AreaRecord() = default;
     // After the record's memory moved: nothing in it points into itself.

@@ -59,6 +59,8 @@
 #include "world/world_entity_manager.h"
 
 class ActorKnowledge;
+struct AnimClip;
+struct RuleRecord;
 struct CharacterPose;
 struct LimbControllerSet;
 struct EventRelay;
@@ -2396,11 +2398,68 @@ public:
     // The player keeps a mark for the character in its lookup table with flag bit 0 and a value.
     static bool HasMarkedDistinguishedLookupEntry(const Character* character);
     // Binds the character to the type filed under the key, whose maximum points and hit scales
-    // its vitals take; nothing for a key that names no type.
+    // its vitals take, and whose flag the main body's type bit follows; nothing for a key that
+    // names no type.
     static void SetType(Character* character, uint64_t key);
     // The interactive object's two points, as its point operations give them.
     static Vec4* ForwardOperation27(Vec4* out, const InteractiveEntity* object);
     static Vec4* ForwardOperation26(Vec4* out, const InteractiveEntity* object);
+    // ---- slot forwards, the hit-point value, resource requests, queries and small objects
+    // (character_interface_forwards.cpp) ----
+    // The ride component holds the character back (its block test); false without one.
+    static bool IsBlockedBySlot15(const Character* character, bool ignoreMount, bool ignoreDismount,
+                                  bool withTransitions);
+    // *flag := 0, then the ride component's seat point and flag; the identity without one.
+    static Transform* GetSlot15Transform(const Character* character, Transform* out, uint8_t* flag,
+                                         int32_t a);
+    // The clip component's switch (on or off), when it exists.
+    static void ForwardToComponent20(Character* character, uint8_t on);
+    // The active module hears the notification, then the engine's own step runs.
+    static void ForwardToActiveModule(Character* character, uint64_t a, uint64_t b, uint64_t c);
+    // The vitals' value for (amount, scale, from the level), kept in hitPointValue and returned.
+    static float RefreshHitPointValue(Character* character, float amount, int32_t scaleIndex, bool fromLevel);
+    float hitPointValue = 0.0f;
+    // Asks the cue listener for the two cue resources, then for the current target's names as
+    // the component table's record of it gives them (zero names skipped).
+    static void RequestTargetResources(const Character* character);
+    static constexpr uint64_t kCueResourceA = 0x90fa95b23a88b6b1;
+    static constexpr uint64_t kCueResourceB = 0x6fb731ccea68223b;
+    // The engine's line query from `from` to `to` with a filter that holds the character's
+    // handle (empty for null): true when the line is clear of everything the filter lets count.
+    static bool QueryWithHandle(const Character* characterOrNull, const Vec4& from, const Vec4& to);
+    // A clip sample request: the rig and the clip it names, and the transform it starts from.
+    struct KeyedQueryRecord {
+        uint32_t rigId;
+        const AnimClip* clip;
+        Transform start;
+    };
+    static constexpr uint64_t kKeyedQueryTrack = 0x5fed8d7a1d8cf89;
+    // out := the root track's sample of the record's clip at `time` from its start transform.
+    static Transform* RunKeyedQuery(const KeyedQueryRecord* record, Transform* out, float time);
+    // The developer menu's hit (event 5): the player hits each selected entity that is not of
+    // the local player's team at its head bone, along the view; always false.
+    static bool DebugHitFromPlayer(void* item, int32_t code);
+    static constexpr uint64_t kHeadBone = 0xfb5974f31b48ce75;
+    static GameTime GetTimedStamp(const Character* character) {
+        return static_cast<GameTime>(character->timerStamps[0]);
+    }
+    static uint32_t GetRootStateWord(const Character* character) { return character->updateGroup; }
+    static Transform* GetRootSubRecord(Character* character) { return &character->transform; }
+    static const uint64_t* GetSharedTable() { return kInterfaceKeys; }
+    // The engine's rule record for (a, b), with the character's rule key while actions are not
+    // blocked.
+    static RuleRecord* GetRuleKeyFor(const Character* character, RuleRecord* out, int32_t a, int32_t b);
+    // Small objects the interface hands out: {operations, value} and {operations}; null when
+    // memory ran out. The caller gives them back with MemFree.
+    struct ValueObject {
+        const void* operations;
+        uint64_t value;
+    };
+    struct PlainObject {
+        const void* operations;
+    };
+    static ValueObject* CreateObjectA(uint64_t value);
+    static PlainObject* CreateObjectB();
     // `selectionValue` while the primary part of the component table holds a selection, else 0.
     static uint64_t GetSelectionValue(const Character* character);
     // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
@@ -3515,8 +3574,12 @@ public:
     // The definition record's category key, else the type record's, else one of two keys by
     // the team rule.
     static uint64_t* GetCategoryKey(const Character* character, uint64_t* out);
-    // facingPose := baseRecord's position with only the yaw of its rotation (the forward axis
-    // flattened onto the ground, or whole when it points straight up or down).
+    // baseRecord := where the character stands, turned toward its current target, else along
+    // its view direction (its own rotation when neither gives a direction).
+    static void UpdateBaseRecord(Character* character);
+    // Runs UpdateBaseRecord, then facingPose := baseRecord's position with only the yaw of its
+    // rotation (the forward axis flattened onto the ground, or whole when it points straight
+    // up or down).
     static void UpdateFacingPose(Character* character);
 
     // ---- blend state, play rate and speed ----

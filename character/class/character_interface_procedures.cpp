@@ -9,6 +9,7 @@
 #include "engine/actors/notice_test.h"
 #include "engine/core/global_mode.h"
 #include "engine/players/player_lookup_table.h"
+#include "engine/spatial/body_part_motion.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_modes.h"
 #include "engine/world/entity_now.h"
@@ -111,6 +112,10 @@ void Character::SetType(Character* c, uint64_t key) {
     c->vitals.maxPoints = record->maxHitPoints;
     c->vitals.scales[0] = record->hitScales[0];
     c->vitals.scales[1] = record->hitScales[1];
+    MainBodyRecord* body = Entity::GetMainBody(c);
+    if (body == nullptr) return;
+    body->flags = static_cast<uint8_t>(c->IsTypeFlagged() ? body->flags | MainBodyRecord::kTypeFlagged
+                                                          : body->flags & ~MainBodyRecord::kTypeFlagged);
 }
 
 bool Character::HasMarkedDistinguishedLookupEntry(const Character* c) {

@@ -350,6 +350,11 @@ public:
     // Bits 3 and 2 of the fourth flag byte.
     static bool GetFlagBit3(const CharacterSnapshot* s) { return (s->snapshotFlags[3] & 0x08) != 0; }
     static bool GetFlagBit2(const CharacterSnapshot* s) { return (s->snapshotFlags[3] & 0x04) != 0; }
+    // out := the second handle the character writes of itself (its tracked entity).
+    static EntityHandle* GetHandleB(const CharacterSnapshot* s, EntityHandle* out) {
+        *out = s->trackedHandle;
+        return out;
+    }
 
     static bool GetFlag(const CharacterSnapshot* s, int32_t byte, int32_t bit) {
         return (s->snapshotFlags[byte] >> bit & 1u) != 0;

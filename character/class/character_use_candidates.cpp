@@ -11,6 +11,7 @@
 #include "engine/actors/component_table.h"
 #include "engine/animation/animation.h"
 #include "engine/points/point_table.h"
+#include "engine/world/entity_modes.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/interactive_objects.h"
@@ -134,6 +135,7 @@ constexpr int32_t kTargetCode = 12;
 constexpr int32_t kRefusedCode = 18;
 constexpr int32_t kHeldCode = 20;
 constexpr int32_t kItemCode = 26;
+constexpr int32_t kActionNodeSlot = 27;
 
 // The animation parameter that keeps a character from a use while it is set above the
 // threshold.
@@ -174,6 +176,26 @@ int32_t DefinitionObjection(const Character* c, const UseDefinition* definition,
 }
 
 // The movement component (slot 4) and the use component (slot 19) keep a character busy.
+// The action-node component's test: without a current target, a mode subject nearer than the
+// query's limit refuses (the distance is kept in the query); with one, the target's mode does.
+int32_t ModeObjection(const Character* c, const UseDefinition* definition, UseBlockQuery* query,
+                      const char** outText) {
+    if (c->componentTable == nullptr || ComponentTable::Get(c->componentTable, kActionNodeSlot) == nullptr)
+        return UseBlockQuery::kNoObjection;
+    const auto* target = static_cast<const WorldEntity*>(c->GetCurrentTarget());
+    const EntityModeRecord* record = Entity::GetCurrentModeRecord(target != nullptr ? target : c);
+    if (record == nullptr) return UseBlockQuery::kNoObjection;
+    if (target == nullptr) {
+        if (!(query->distanceLimit > 0.0f) || !(record->distance < query->distanceLimit))
+            return UseBlockQuery::kNoObjection;
+        query->distance = record->distance;
+    }
+    if (record->modeWord == 2) return Refuse(kTargetCode, outText);
+    const bool admitsModeOne = definition != nullptr && definition->admitsModeOne != 0;
+    if (record->modeWord == 1 && !admitsModeOne) return Refuse(kStateCode, outText);
+    return UseBlockQuery::kNoObjection;
+}
+
 bool SlotReportsBusy(const Character* c, int32_t slot) {
     if (c->componentTable == nullptr) return false;
     const auto* component = dynamic_cast<const TableComponent*>(ComponentTable::Get(c->componentTable, slot));
@@ -233,6 +255,8 @@ int32_t Character::GetUseBlockReason(const void* /*ignored*/, uint64_t useKey, c
         const int32_t objection = DefinitionObjection(c, definition, outText);
         if (objection != UseBlockQuery::kNoObjection) return objection;
     }
+    const int32_t modeObjection = ModeObjection(c, definition, query, outText);
+    if (modeObjection != UseBlockQuery::kNoObjection) return modeObjection;
     const bool admitsItem = definition != nullptr && definition->admitsHeldItem != 0;
     if (c->GetHeldItem() != nullptr && !admitsItem) return Refuse(kItemCode, outText);
     if (SlotReportsBusy(c, 4) || SlotReportsBusy(c, 19)) return Refuse(kStateCode, outText);

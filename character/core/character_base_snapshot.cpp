@@ -4,7 +4,8 @@
 #include "engine/world/world.h"
 
 ClassDescriptor* CharacterBaseSnapshot::Descriptor() {
-    return FiledDescriptor<CharacterBaseSnapshot>({kTypeHash, kParentHash, nullptr, kRegistrationWord});
+    return FiledDescriptor<CharacterBaseSnapshot, WorldEntitySnapshot>(
+        {kTypeHash, kParentHash, nullptr, kRegistrationWord});
 }
 
 // Registered from a static initialiser like every class, so the registry knows it at start-up.

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "engine/world/entity.h"
+#include "engine/world/world_entity_snapshot.h"
 
-class CharacterBaseSnapshot : public AttachedState {
+class CharacterBaseSnapshot : public WorldEntitySnapshot {
 public:
     static constexpr uint64_t kTypeHash = 0x28488f1048a5b892;
-    static constexpr uint64_t kParentHash = 0x20388b27bc27ba7a;
+    static constexpr uint64_t kParentHash = WorldEntitySnapshot::kTypeHash;
     static constexpr uint32_t kRegistrationWord = 0x1700;
     // Bits of contactFlags.
     static constexpr uint8_t kEngaged = 0x01;

@@ -1,5 +1,5 @@
-// Small character operations the interaction, aim and action code relies on: the facing
-// pose, the slot-2 component's toggle and the category key.
+// Small character operations the interaction, aim and action code relies on: the base record
+// and the facing pose, the slot-2 component's toggle and the category key.
 
 #include <cstring>
 
@@ -25,9 +25,28 @@ static_assert(sizeof(Transform) == 32, "the base record is a transform");
 
 }  // namespace
 
-// The base record is read as the character keeps it: its recomputation from the target, item
-// and view direction is the world manager's.
+void Character::UpdateBaseRecord(Character* character) {
+    Transform base;
+    base.position = character->transform.position;
+    Vec4 forward{};
+    if (const auto* target = static_cast<const WorldEntity*>(character->GetCurrentTarget())) {
+        const Vec4& at = target->transform.position;
+        forward = Vec4{at.x - base.position.x, at.y - base.position.y, at.z - base.position.z, 0.0f};
+    } else {
+        Vec4 view{};
+        forward = Transform::Rotate(&character->transform, *character->GetViewDirection(&view));
+    }
+    // A target standing on the character (or no view) keeps the character's own rotation.
+    const float length = forward.x * forward.x + forward.y * forward.y + forward.z * forward.z;
+    if (length > 0.0f)
+        Quat::FromDirection(&base.rotation, forward, kUp, Quat::kLookAlong);
+    else
+        base.rotation = character->transform.rotation;
+    std::memcpy(character->baseRecord, &base, sizeof(base));
+}
+
 void Character::UpdateFacingPose(Character* character) {
+    UpdateBaseRecord(character);
     Transform base;
     std::memcpy(&base, character->baseRecord, sizeof(base));
     const Vec4 forward = ForwardAxis(base.rotation);

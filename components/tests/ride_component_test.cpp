@@ -386,6 +386,25 @@ TEST_F(RideTest, AUsedRideObjectAsksItsCarrierForAFreeSeat) {
     EXPECT_EQ(request.flagWord, 0x0101);
 }
 
+TEST_F(RideTest, TheRiderIsHeldBackWhileNotFreeAndWithTransitionsWhileInARidingState) {
+    Transform seat;
+    uint8_t found = 7;
+    EXPECT_FALSE(Character::IsBlockedBySlot15(&rider_, false, false, true)) << "no carrier, no riding state";
+    Character::GetSlot15Transform(&rider_, &seat, &found, 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(seat.position, (Vec4{0.0f, 0.0f, 0.0f, 1.0f})) << "the identity without a carrier";
+
+    PlayState(Ride::kRidingTransitionA, 0.5f);
+    EXPECT_FALSE(Character::IsBlockedBySlot15(&rider_, false, false, false)) << "free without a carrier";
+    EXPECT_TRUE(Character::IsBlockedBySlot15(&rider_, false, false, true));
+    PlayState(0x1234, 0.0f);
+
+    GiveSeat(0);
+    EXPECT_TRUE(Character::IsBlockedBySlot15(&rider_, false, false, false)) << "mounting this frame";
+    Character::GetSlot15Transform(&rider_, &seat, &found, 0);
+    EXPECT_EQ(found, 1) << "the seat point of the carrier";
+}
+
 TEST_F(RideTest, TheRidingQueriesReadTheRidersStateAndSeat) {
     const struct {
         uint64_t state;

@@ -98,3 +98,29 @@ void ComponentTable::LateTick(ComponentTable* table) {
         if (component != nullptr && component->tableStarted != 0) component->LateFrameWork();
     }
 }
+
+uint64_t TableTargetRecord::GetName(const TableTargetRecord* record, int32_t index) {
+    return index == 0 || index == 1 ? record->names[index] : 0;
+}
+
+const TableTargetRecord* ComponentTable::FindForTarget(const ComponentTable* table,
+                                                       const WorldEntity* target) {
+    if (table == nullptr || target == nullptr) return nullptr;
+    for (int32_t i = 0; i < table->targetRecordCount; ++i) {
+        if (table->targetRecords[i].target.Resolve() == target) return &table->targetRecords[i];
+    }
+    return nullptr;
+}
+
+bool ComponentTable::AddTargetRecord(ComponentTable* table, const WorldEntity* target, uint64_t name0,
+                                     uint64_t name1) {
+    auto* record = const_cast<TableTargetRecord*>(FindForTarget(table, target));
+    if (record == nullptr) {
+        if (table->targetRecordCount == kTargetRecordCapacity) return false;
+        record = &table->targetRecords[table->targetRecordCount++];
+        record->target = EntityHandle::FromEntity(target);
+    }
+    record->names[0] = name0;
+    record->names[1] = name1;
+    return true;
+}

@@ -17,6 +17,16 @@ struct TablePart {
     uint8_t selection = 0;
 };
 
+// What a table keeps for an entity it serves as a target: the target and the two resource
+// names its name operation gives (indices 0 and 1).
+struct TableTargetRecord {
+    EntityHandle target;
+    uint64_t names[2] = {};
+
+    // The name at index 0 or 1; 0 for another index.
+    static uint64_t GetName(const TableTargetRecord* record, int32_t index);
+};
+
 class ComponentTable {
 public:
     static constexpr int32_t kMaxSlots = 128;  // the activity mask has one bit per slot
@@ -54,6 +64,14 @@ public:
     static void Tick(ComponentTable* table, WorldEntity* owner);
     // The late step of every started component, in slot order.
     static void LateTick(ComponentTable* table);
+    // The record the table keeps for the target, or null (also for a null table or target).
+    static const TableTargetRecord* FindForTarget(const ComponentTable* table, const WorldEntity* target);
+    // Files a record for the target (replacing its older one); false when the table is full.
+    static bool AddTargetRecord(ComponentTable* table, const WorldEntity* target, uint64_t name0,
+                                uint64_t name1);
+    static constexpr int32_t kTargetRecordCapacity = 4;
+    TableTargetRecord targetRecords[kTargetRecordCapacity];
+    int32_t targetRecordCount = 0;
 
     LogicComponent** slots = nullptr;
     int32_t slotCount = 0;

@@ -10,3 +10,9 @@ void CueListener::SetCurrentCue(CueListener* listener, const WorldEntity* cue) {
     if (listener == nullptr) return;
     listener->currentCue = EntityHandle::FromEntity(cue);
 }
+
+void CueListener::Request(CueListener* listener, uint64_t name) {
+    if (listener == nullptr) return;
+    if (listener->requestCount < kRequestCapacity) listener->requested[listener->requestCount] = name;
+    ++listener->requestCount;
+}

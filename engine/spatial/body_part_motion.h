@@ -47,7 +47,10 @@ struct HingeJoint {
 
 // The entity's main body: the part the rest of it hangs from.
 struct MainBodyRecord {
+    // Bit of flags: the body belongs to an entity whose type is flagged.
+    static constexpr uint8_t kTypeFlagged = 0x10;
     PartRef part;
+    uint8_t flags = 0;
 };
 
 namespace Entity {

@@ -13,7 +13,8 @@
 struct EntityModeRecord {
     const char* name = "";
     int32_t modeWord = 0;
-    uint64_t key = 0;  // the key the mode's animations are chosen by
+    uint64_t key = 0;       // the key the mode's animations are chosen by
+    float distance = 0.0f;  // how near the mode's subject is; 0 while the mode has none
 };
 
 struct EntityModes {

@@ -24,6 +24,8 @@ struct UseDefinition {
     // The use goes ahead while the primary part of the character's table is active in mode 1
     // or 2; a use of kind kFreeKind always does.
     uint8_t admitsActivePart = 0;
+    // The use goes ahead while the character's mode (or its target's) is mode 1.
+    uint8_t admitsModeOne = 0;
     uint64_t kind = 0;
     static constexpr uint64_t kFreeKind = 0xa19e23a3229c5733;
 };

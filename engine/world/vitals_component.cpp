@@ -49,3 +49,14 @@ void VitalsComponent::SetDownFlag(VitalsComponent* vitals) {
 void VitalsComponent::ApplyHitFeedback(VitalsComponent* vitals, float value) {
     vitals->feedback += value;
 }
+
+float VitalsComponent::ComputeValue(const VitalsComponent* vitals, float amount, int32_t scaleIndex,
+                                    bool fromLevel) {
+    if (vitals == nullptr) return 0.0f;
+    const float scale = vitals->scales[scaleIndex == 1 ? 1 : 0];
+    const float taken = amount > 0.0f ? amount * scale : 0.0f;
+    const float points = static_cast<float>(vitals->points) - taken;
+    const float left = points > 0.0f ? points : 0.0f;
+    if (!fromLevel) return left;
+    return vitals->maxPoints > 0 ? 100.0f * left / static_cast<float>(vitals->maxPoints) : 0.0f;
+}

@@ -32,4 +32,9 @@ struct VitalsComponent {
                             bool isDirect);
     static void SetDownFlag(VitalsComponent* vitals);
     static void ApplyHitFeedback(VitalsComponent* vitals, float value);
+    // What would be left of the points (of the level with `fromLevel`) after `amount` taken
+    // with hit scale `scaleIndex` (0 or 1; other indices take the first); never below 0, and
+    // 0 for null. A NaN or negative amount takes nothing.
+    static float ComputeValue(const VitalsComponent* vitals, float amount, int32_t scaleIndex,
+                              bool fromLevel);
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/class/area_record.h"
 #include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "engine/core/assert.h"
+#include "engine/world/carrier_view.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
@@ -245,7 +248,9 @@ public:
         out->transform.position = at;
         return out;
     }
+    WorldEntity* GetSubjectEntity() const override { return subject; }
     Vec4 at{};
+    WorldEntity* subject = nullptr;
 };
 
 class PrimaryKnowledge : public CharacterKnowledge {
@@ -313,6 +318,13 @@ TEST(AreaTargetEntry, ItWantsATargetWhileUnhitAndItsPrimarySubjectIsFarFromThePl
 
 namespace {
 
+WorldEntity* g_testCarrier = nullptr;
+bool TestCarrierSource(WorldEntity* entity, CarrierView* out) {
+    if (entity == nullptr || entity != g_testCarrier) return false;
+    out->carrier = entity;
+    return true;
+}
+
 // The world's query cache answers for where the primary subject is known to be.
 TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
     PositionQueryCache* cache = GetPositionQueryCache();
@@ -333,6 +345,26 @@ TEST(TargetPositionQuery, TheCacheAnswersForThePrimarySubjectsKnownPlace) {
     EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 2), 2) << "the buffer's count";
     primary.at = Vec4{11.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "nothing filed there";
+
+    // A carrier subject is asked for ahead of it, along its heading.
+    static const bool registered = Entity::RegisterCarrierSource(&TestCarrierSource);
+    ASSERT_TRUE(registered);
+    WorldEntity carrier, plain;
+    g_testCarrier = &carrier;
+    primary.subject = &plain;
+    primary.at = Vec4{10.0f, 0.0f, -2.0f, 0.0f};
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "no carrier: where it stands";
+    primary.subject = &carrier;
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 3) << "two ahead along +z";
+    const float h = std::sqrt(0.5f);
+    carrier.transform.rotation = Quat{0.0f, h, 0.0f, h};  // heading along +x
+    primary.at = Vec4{8.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 3);
+    primary.at = Vec4{10.0f, 0.0f, -2.0f, 0.0f};
+    EXPECT_EQ(AreaRecord::QueryTargetPosition(c.GetHandle(), buffer, 4), 0) << "the heading turned away";
+    g_testCarrier = nullptr;
+    primary.subject = nullptr;
+    primary.at = Vec4{11.0f, 0.0f, 0.0f, 0.0f};
 
     // The character's target entry gathers through the same query.
     TargetSlots slots{};

@@ -9,6 +9,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/global_mode.h"
 #include "engine/players/player_lookup_table.h"
+#include "engine/spatial/body_part_motion.h"
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_modes.h"
 #include "engine/world/world.h"
@@ -18,7 +19,9 @@ namespace {
 class Probe : public Character {
 public:
     bool IsBusyState() const override { return busy; }
+    bool IsTypeFlagged() const override { return typeFlagged; }
     bool busy = false;
+    bool typeFlagged = false;
 };
 
 class InterfaceProcedures : public ::testing::Test {
@@ -172,7 +175,18 @@ TEST_F(InterfaceProcedures, ATypeChangeBindsTheTypeAndHandsItsPointsAndScalesToT
     EXPECT_EQ(c_.typeRef.typeRecord, nullptr) << "an unknown key changes nothing";
     EXPECT_EQ(c_.vitals.maxPoints, VitalsComponent::kDefaultPoints);
 
+    MainBodyRecord body{};
+    body.flags = 0x01;
+    BodyPartList parts{};
+    parts.mainBody = &body;
+    c_.physicsParts = &parts;
+    c_.typeFlagged = true;
     Character::SetType(&c_, kKey);
+    EXPECT_EQ(body.flags, 0x11) << "the main body's type bit follows the type flag";
+    c_.typeFlagged = false;
+    Character::SetType(&c_, kKey);
+    EXPECT_EQ(body.flags, 0x01);
+    c_.physicsParts = nullptr;
     ASSERT_NE(c_.typeRef.typeRecord, nullptr);
     EXPECT_EQ(c_.typeRef.typeRecord->typeCode, 5);
     EXPECT_EQ(c_.typeRef.key, kKey);

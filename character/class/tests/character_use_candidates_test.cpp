@@ -11,6 +11,7 @@
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
 #include "engine/points/point_table.h"
+#include "engine/world/entity_modes.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/entity_targets.h"
 #include "engine/world/interactive_objects.h"
@@ -254,6 +255,8 @@ public:
     bool IsIdle() const override { return idle; }
     bool IsStateFlagH() const override { return flagH; }
     void* GetHeldItem() const override { return holds ? const_cast<User*>(this) : nullptr; }
+    void* GetCurrentTarget() const override { return target; }
+    WorldEntity* target = nullptr;
     bool idle = false;
     bool flagH = false;
     bool holds = false;
@@ -417,6 +420,58 @@ TEST_F(UseBlockByParts, ThePrimaryPartsModeAndActivityTheBlockingPartAndTheParam
     EXPECT_EQ(Reason(), -1) << "at the threshold";
     AnimParameter::SetFloat(parameter, 0.75f, 0.0f, 0);
     EXPECT_EQ(Reason(), 13) << "above it";
+}
+
+TEST_F(UseBlockByParts, TheActionNodeComponentRefusesANearModeSubjectElseByTheTargetsMode) {
+    struct NodePart : LogicComponent {};
+    EntityModeRecord mine[] = {{"near", 2, 0, 3.0f}};
+    EntityModes modes;
+    modes.modeIndex = 0;
+    modes.records = mine;
+    modes.recordCount = 1;
+    Entity::SetModes(&user_, modes);
+    query_.distanceLimit = 5.0f;
+    EXPECT_EQ(Reason(), -1) << "no action-node component";
+    ComponentTable::Set(&table_, 27, new NodePart);
+    const struct {
+        int32_t mode;
+        float distance, limit;
+        uint8_t admitsModeOne;
+        int32_t want;
+    } alone[] = {
+        {2, 3.0f, 5.0f, 0, 12}, {1, 3.0f, 5.0f, 0, 13}, {1, 3.0f, 5.0f, 1, -1},
+        {2, 5.0f, 5.0f, 0, -1}, {2, 3.0f, 0.0f, 0, -1}, {0, 3.0f, 5.0f, 0, -1},
+    };
+    for (const auto& k : alone) {
+        mine[0].modeWord = k.mode;
+        mine[0].distance = k.distance;
+        query_.distanceLimit = k.limit;
+        query_.distance = -1.0f;
+        definition_.admitsModeOne = k.admitsModeOne;
+        EXPECT_EQ(Reason(), k.want) << k.mode << " " << k.distance << " " << k.limit;
+        const float kept = k.distance < k.limit ? k.distance : -1.0f;
+        EXPECT_EQ(query_.distance, kept) << "a subject nearer than the limit is kept in the query";
+    }
+    definition_.admitsModeOne = 0;
+
+    // With a current target its mode decides, whatever the distance.
+    WorldEntity target;
+    EntityModeRecord theirs[] = {{"target", 2, 0, 0.0f}};
+    modes.records = theirs;
+    Entity::SetModes(&target, modes);
+    user_.target = &target;
+    query_.distanceLimit = 0.0f;
+    const struct {
+        int32_t mode;
+        int32_t want;
+    } targeted[] = {{2, 12}, {1, 13}, {0, -1}};
+    for (const auto& k : targeted) {
+        theirs[0].modeWord = k.mode;
+        EXPECT_EQ(Reason(), k.want) << k.mode;
+    }
+    user_.target = nullptr;
+    query_.distanceLimit = 0.0f;
+    Entity::ResetModes();
 }
 
 TEST_F(UseBlockByParts, OnlyThreshold18AsksTheUseComponentWhichRefusesWhileNotReady) {

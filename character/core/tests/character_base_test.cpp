@@ -20,6 +20,7 @@
 #include "engine/world/entity_parts.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "engine/world/world_entity_snapshot.h"
 #include "events/participant_lookup.h"
 #include "navigation/aux_object.h"
 #include "navigation/target_slots.h"
@@ -180,6 +181,37 @@ TEST(CharacterBaseSnapshotWriter, WritesOnlyIntoABaseSnapshot) {
     c.attachedState = &snapshot;
     EXPECT_EQ(CharacterBaseSnapshot::FromHandle(c.GetHandle()), &snapshot);
     c.attachedState = nullptr;
+}
+
+TEST(SnapshotStates, TheEngineSnapshotResolverAnswersEveryValidSnapshotOfItsClassOnly) {
+    class Invalid : public WorldEntitySnapshot {
+    public:
+        bool IsValid() const override { return false; }
+    };
+    WorldEntity entity;
+    WorldEntitySnapshot plain;
+    CharacterBaseSnapshot derived;
+    AttachedStateB controller;
+    Invalid invalid;
+    EXPECT_EQ(Entity::GetSnapshotState(static_cast<const WorldEntity*>(nullptr)), nullptr);
+    EXPECT_EQ(Entity::GetSnapshotState(&entity), nullptr) << "no attached state";
+    const struct {
+        AttachedState* state;
+        bool found;
+    } cases[] = {{&plain, true}, {&derived, true}, {&controller, false}, {&invalid, false}};
+    for (const auto& k : cases) {
+        entity.attachedState = k.state;
+        AttachedState* want = k.found ? k.state : nullptr;
+        EXPECT_EQ(Entity::GetSnapshotState(&entity), want);
+        EXPECT_EQ(Entity::GetSnapshotState(entity.GetHandle()), want);
+        EXPECT_EQ(Entity::GetSnapshotStateB(entity.GetHandle()), want);
+    }
+    entity.attachedState = &plain;
+    EntityHandle stale = entity.GetHandle();
+    stale.id += 1;
+    EXPECT_EQ(Entity::GetSnapshotState(stale), nullptr) << "a stale handle resolves nothing";
+    EXPECT_EQ(Entity::GetSnapshotStateB(stale), nullptr);
+    entity.attachedState = nullptr;
 }
 
 TEST(CharacterBaseRelocation, ACopiedBlockRebasesOnlyPointersIntoTheOldRange) {

@@ -137,27 +137,60 @@ TEST(CharacterHelpers, TheSharedSpeedValueIsTheSharedSettingsRecords) {
 
 TEST(CharacterHelpers, TheFacingPoseKeepsTheBaseRecordsPositionAndOnlyItsYaw) {
     RuledCharacter c;
-    // A quarter turn about y, then a pitch about x: the forward axis leaves the ground.
+    // A quarter turn about y, then a pitch about x: the view's forward axis leaves the ground.
     const float h = std::sqrt(0.5f);
     const Quat yaw{0.0f, h, 0.0f, h};
     const Quat pitch{std::sin(0.3f), 0.0f, 0.0f, std::cos(0.3f)};
-    Transform base;
-    base.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
-    base.rotation = Multiply(yaw, pitch);
-    std::memcpy(c.baseRecord, &base, sizeof(base));
+    c.transform.position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    c.transform.rotation = Multiply(yaw, pitch);
+    c.viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
     Character::UpdateFacingPose(&c);
-    EXPECT_EQ(c.facingPose.position, base.position);
+    Transform base;
+    std::memcpy(&base, c.baseRecord, sizeof(base));
+    EXPECT_EQ(base.position, c.transform.position) << "the base record stands where the character does";
+    const Vec4 forward = Transform::Forward(&base);
+    EXPECT_NEAR(forward.y, -std::sin(0.6f), 1e-5f) << "the base record looks along the view, pitch and all";
+    EXPECT_EQ(c.facingPose.position, c.transform.position);
     EXPECT_NEAR(c.facingPose.rotation.x, 0.0f, 1e-6f);
     EXPECT_NEAR(c.facingPose.rotation.z, 0.0f, 1e-6f);
     EXPECT_NEAR(c.facingPose.rotation.y, h, 1e-5f) << "the quarter turn alone";
     EXPECT_NEAR(c.facingPose.rotation.w, h, 1e-5f);
 
-    // Looking straight down the flattened axis is degenerate: the rotation has no yaw to keep.
-    base.rotation = Quat{h, 0.0f, 0.0f, h};
-    std::memcpy(c.baseRecord, &base, sizeof(base));
+    // Looking straight down is degenerate: the rotation has no yaw to keep.
+    c.transform.rotation = Quat{h, 0.0f, 0.0f, h};
     Character::UpdateFacingPose(&c);
     EXPECT_EQ(c.facingPose.rotation.y, 0.0f);
     EXPECT_EQ(c.facingPose.rotation.w, 1.0f);
+}
+
+class TargetingCharacter : public RuledCharacter {
+public:
+    void* GetCurrentTarget() const override { return target; }
+    WorldEntity* target = nullptr;
+};
+
+TEST(CharacterHelpers, TheBaseRecordTurnsTowardTheCurrentTargetElseKeepsTheCharactersRotation) {
+    TargetingCharacter c;
+    WorldEntity target;
+    c.target = &target;
+    c.transform.position = Vec4{1.0f, 0.0f, 1.0f, 1.0f};
+    c.viewDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    target.transform.position = Vec4{4.0f, 0.0f, 5.0f, 1.0f};
+    Character::UpdateBaseRecord(&c);
+    Transform base;
+    std::memcpy(&base, c.baseRecord, sizeof(base));
+    const Vec4 forward = Transform::Forward(&base);
+    EXPECT_NEAR(forward.x, 0.6f, 1e-5f) << "toward the target, not along the view";
+    EXPECT_NEAR(forward.z, 0.8f, 1e-5f);
+
+    // A target where the character stands gives no direction: the character's rotation stays.
+    const float h = std::sqrt(0.5f);
+    c.transform.rotation = Quat{0.0f, h, 0.0f, h};
+    target.transform.position = c.transform.position;
+    Character::UpdateBaseRecord(&c);
+    std::memcpy(&base, c.baseRecord, sizeof(base));
+    EXPECT_EQ(base.rotation.y, h);
+    EXPECT_EQ(base.rotation.w, h);
 }
 
 class FocusCharacter : public Character {
