@@ -17,6 +17,7 @@
 #include "engine/memory/zone_scope.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/players/player_record.h"
 #include "engine/spatial/ray_batch.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_entity.h"
@@ -270,6 +271,10 @@ const WeightedTable* PickOverrideTable(const Character::LootOverrides& overrides
     return WeightedGroup::PickMember(&group, skipNothing, false);
 }
 
+const PlayerRecord* PlayerRecordOf(const WorldEntity* player) {
+    return player != nullptr ? PlayerRecord::Cast(player->attachedState) : nullptr;
+}
+
 void DefaultLoot(const Character* character, const PlacedObject* holder, Character::LootChoice* out) {
     bool found = false;
     const bool skipNothing = PropertyOf(holder, kSkipNothingKey, &found) != 0;
@@ -284,10 +289,14 @@ void DefaultLoot(const Character* character, const PlacedObject* holder, Charact
     bool nothing = false;
     const WeightedEntry* entry = WeightedTable::PickEntry(table, &nothing);
     if (entry == nullptr || entry->key == kNothingKey) return;
+    const PlayerRecord* player = PlayerRecordOf(GetPlayerCharacter());
     uint64_t definition = 0;
     int32_t count = 0;
-    WeightedTable::ResolveChoice(entry, false, &definition, nullptr, &count, -1.0f, -1.0f);
+    WeightedTable::ResolveChoice(entry, player != nullptr && player->lootOptions[0] != 0, &definition,
+                                 nullptr, &count, -1.0f, -1.0f);
     if (skipNothing && count == 0) count = 1;
+    // The player's second option turns valid loot down: nothing is chosen then.
+    if (LootDefinition::IsValid(definition) && player != nullptr && player->lootOptions[1] != 0) return;
     *out = Character::LootChoice{LootDefinition::Find(definition), entry, count};
 }
 

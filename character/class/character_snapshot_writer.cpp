@@ -338,5 +338,7 @@ void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot
     WriteTargetState(character, snapshot);
     WriteTaskMarker(character, snapshot);
     WriteViewMembers(character, snapshot);
+    // Where the character stands in the spatial world.
+    snapshot->spatialTransform = character->transform;
     snapshot->pathResult = character->path;
 }

@@ -18,4 +18,7 @@ public:
 
     Vec4 focusPoints[2];
     uint64_t entityId = 0;
+    // The player's two loot options: the first lets a tier pick drop its lowest amount, the
+    // second turns any valid loot down.
+    uint8_t lootOptions[2] = {};
 };

@@ -13,6 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/navigation/point_list.h"
 #include "engine/world/item_entity.h"
 #include "engine/world/item_users.h"
 #include "engine/world/name_key_table.h"
@@ -437,9 +438,15 @@ TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
     c_.lookAheadValidator = &validator;
     c_.aimValue = 0.7f;
     c_.aimVelocity = 2.0f;
+    PointList points;
+    PointList::Construct(&points, false);
+    PointList::GetPoint(&points, 4)->flags = ProbePoint::kArmed;
+    c_.lookAheadPoints = &points;
     EXPECT_TRUE(Character::TryUseEquippedItem(&c_, false));
     EXPECT_EQ(c_.aimValue, 0.0f) << "a use starts the aim over";
     EXPECT_EQ(c_.aimVelocity, 0.0f);
+    EXPECT_EQ(PointList::GetPoint(&points, 4)->flags, 0) << "and its look-ahead points";
+    c_.lookAheadPoints = nullptr;
     c_.lookAheadValidator = nullptr;
     EXPECT_FALSE(Character::TryUseEquippedItem(&c_, false)) << "within the cooldown";
     EXPECT_TRUE(Character::TryUseEquippedItem(&c_, true));

@@ -79,6 +79,10 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
     ParameterSet set;
     ParameterSet::AddEntity(&set, listed.GetHandle());
     ParameterSet::AddEntity(&set, EntityHandle{});  // a stale entry is passed over
+    WorldEntity unlisted;                           // past the set's count
+    unlisted.handleSlot = HandleSlot::Acquire(&unlisted);
+    unlisted.id = NextEntityId();
+    set.listed[set.listedCount] = unlisted.GetHandle();
     Entity::SetParameterSet(&c_, &set);
 
     Character::NotifyAll(&c_, 5, 6, 7);
@@ -93,6 +97,8 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
     const Entity::NoticeRecord other = Entity::GetNotices(&listed);
     EXPECT_EQ(other.notices, 1);
     EXPECT_EQ(other.notice[1], 1u) << "listed entities take true";
+    EXPECT_EQ(other.notice[2], 0u);
+    EXPECT_EQ(Entity::GetNotices(&unlisted).notices, 0);
     for (int32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(Item(i)->notices, 1u);
         EXPECT_EQ(Item(i)->lastNotice[1], 6u);

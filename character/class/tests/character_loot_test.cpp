@@ -13,6 +13,7 @@
 #include "engine/data/record_registry.h"
 #include "engine/platform/session.h"
 #include "engine/platform/stats.h"
+#include "engine/players/player_record.h"
 #include "engine/spatial/static_level.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/item_entity.h"
@@ -358,6 +359,70 @@ TEST_F(CharacterLoot, ResolveLootPicksFromTheOverridesOrTheTable) {
     c_.lootOverrides.entries[0] = {2, {0, 0, 0, 1, 0, 0, 0}, &givesTable};
     Character::ResolveLoot(&c_, &choice);
     EXPECT_EQ(choice.entry, &gives[0]) << "a list of one member";
+
+    // The distinguished character's player record may turn valid loot down.
+    Character player;
+    PlayerRecord record;
+    player.attachedState = &record;
+    SetPlayerCharacter(&player);
+    record.lootOptions[0] = 1;
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.entry, &gives[0]) << "the first option alone keeps the loot";
+    record.lootOptions[1] = 1;
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.entry, nullptr);
+    EXPECT_EQ(choice.definition, nullptr);
+    static const WeightedEntry unknown[] = {{0x5150, 1.0f, nullptr}};
+    static const WeightedTable unknownTable{unknown, 1};
+    c_.lootOverrides.entries[0].record = &unknownTable;
+    Character::ResolveLoot(&c_, &choice);
+    EXPECT_EQ(choice.entry, &unknown[0]) << "an id naming no definition is not valid loot";
+
+    // The first option lets the tier pick drop its lowest amount.
+    static const RangeEntry levels[] = {{1, 0, -1, 0, 1.0f}, {2, 3, -1, 0, 1.0e-6f}};
+    static TierTable tiers{};
+    for (TierList& list : tiers.tiers) list = {levels, 2};
+    static const WeightedEntry tiered[] = {{kLootId, 1.0f, &tiers}};
+    static const WeightedTable tieredTable{tiered, 1};
+    c_.lootOverrides.entries[0].record = &tieredTable;
+    record.lootOptions[1] = 0;
+    for (const uint8_t option : {uint8_t{0}, uint8_t{1}}) {
+        record.lootOptions[0] = option;
+        Character::ResolveLoot(&c_, &choice);
+        EXPECT_EQ(choice.count, option != 0 ? 2 : 1) << +option;
+    }
+    SetPlayerCharacter(nullptr);
+    player.attachedState = nullptr;
+}
+
+TEST_F(CharacterLoot, TheSkipNothingFlagOfTheHolderMakesANoneCountOne) {
+    static const RangeEntry none[] = {{0, 0, -1, 0, 1.0f}};
+    static TierTable tiers{};
+    for (TierList& list : tiers.tiers) list = {none, 1};
+    static const WeightedEntry gives[] = {{kLootId, 1.0f, &tiers}};
+    static const WeightedTable table{gives, 1};
+    LootDefinition::Register(&definition_);
+    c_.lootOverrides.ready = 1;
+    c_.lootOverrides.count = 1;
+    c_.lootOverrides.entries[0] = {2, {1, 1, 1, 1, 1, 1, 1}, &table};
+    struct Placed : Character {
+        PlacedObject* holder = nullptr;
+        PlacedObject* GetPropertyHolder() const override { return holder; }
+    };
+    Placed placed;
+    placed.lootOverrides = c_.lootOverrides;
+    PlacedObject holder;
+    placed.holder = &holder;
+    Character::LootChoice choice;
+    for (const uint64_t skip : {uint64_t{0}, uint64_t{1}}) {
+        const ObjectProperty properties[] = {{0x14534e19f75cbadf, skip}};
+        const ObjectPropertyTable propertyTable{properties, 1};
+        holder.properties = &propertyTable;
+        Character::ResolveLoot(&placed, &choice);
+        EXPECT_EQ(choice.entry, &gives[0]);
+        EXPECT_EQ(choice.count, skip != 0 ? 1 : 0) << skip;
+    }
+    holder.properties = nullptr;
 }
 
 TEST_F(CharacterLoot, ResolveLootFromThePlacedTableUsesTheNamesFractionAndTeam) {

@@ -7,6 +7,7 @@
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/area_record.h"
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_area.h"
 #include "character/class/character_component_table.h"
@@ -15,6 +16,8 @@
 #include "character/class/tests/failing_heap.h"
 #include "character/core/action_record.h"
 #include "character/core/interactive_entity.h"
+#include "character/variants/character_variants.h"
+#include "components/character_component0.h"
 #include "components/character_component2.h"
 #include "components/character_component27.h"
 #include "engine/actors/component_table.h"
@@ -22,6 +25,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_notices.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/location_ref.h"
 #include "engine/world/object_registry.h"
 #include "engine/world/world.h"
@@ -229,6 +233,7 @@ TEST(CharacterSnapshotWriter, TheCharacterWritesItsOwnRotationIndicesAndFlags) {
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.rotation.y, 0.6f);
     EXPECT_EQ(s.rotation.w, 0.8f);
+    EXPECT_EQ(s.spatialTransform.rotation.y, 0.6f) << "where it stands in the spatial world";
     EXPECT_EQ(s.coordinatorIndex, 4);
     EXPECT_EQ(s.activeModuleIndex, 0);
     EXPECT_EQ(s.reportedModuleIndex, 12u);
@@ -523,9 +528,11 @@ public:
     }
     bool IsCarried() const override { return carried; }
     bool IsStateFlagF() const override { return flagF; }
+    bool IsVetoedByLink() const override { return vetoed; }
     EntityHandle paired;
     bool carried = false;
     bool flagF = false;
+    bool vetoed = false;
 };
 
 // Hand points and the paired entity's flags are written only with the view option and an
@@ -539,7 +546,7 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     c.paired = mate.GetHandle();
     ParameterSet own;
     ParameterSet::Add(&own, 0xf170dca7466d11c1, Vec4{2.0f, 0.0f, 4.0f, 0.0f});
-    ParameterSet::Add(&own, 0x784a7089a57078e0, Vec4{4.0f, 2.0f, 0.0f, 0.0f});
+    ParameterSet::Add(&own, 0x784a7089a57078e0, Vec4{4.0f, 2.0f, 2.0f, 0.0f});
     ParameterSet halfSet;
     ParameterSet::Add(&halfSet, 0xf170dca7466d11c1, Vec4{1.0f, 1.0f, 1.0f, 0.0f});
     Entity::SetParameterSet(&c, &own);
@@ -551,6 +558,11 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.validFlags & 0xc000u, 0u) << "no view option";
     EXPECT_EQ(s.baseFlagsA, 0) << "bits 0 and 1 cleared";
+    EventTracker early;
+    c.eventTracker = &early;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.validFlags & 0xe000u, 0u) << "a tracker without the view option";
+    c.eventTracker = nullptr;
 
     c.flags |= 0x02;
     c.WriteSnapshot(&s);
@@ -570,7 +582,7 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     EXPECT_EQ(s.playerNavDistance, 0.0f) << "no distinguished character";
     EXPECT_EQ(s.handPointSelf.x, 3.0f);
     EXPECT_EQ(s.handPointSelf.y, 1.0f);
-    EXPECT_EQ(s.handPointSelf.z, 2.0f);
+    EXPECT_EQ(s.handPointSelf.z, 3.0f);
     EXPECT_EQ(s.baseFlagsA, 0x20) << "the mate is carried";
 
     mate.carried = false;
@@ -580,10 +592,28 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     EXPECT_NE(s.validFlags & CharacterSnapshot::kHandPointPairedValid, 0u);
     EXPECT_EQ(s.handPointPaired.y, 2.0f);
     EXPECT_EQ(s.baseFlagsA, 0x01);
+    mate.flagF = false;
+    mate.vetoed = true;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.baseFlagsA, 0x02);
+
+    // A paired entity that is no character gives its hand point but no flags.
+    WorldEntity thing;
+    thing.handleSlot = HandleSlot::Acquire(&thing);
+    thing.id = NextEntityId();
+    Entity::SetParameterSet(&thing, &halfSet);
+    c.paired = thing.GetHandle();
+    s.baseFlagsA = 0x20;
+    s.validFlags = 0;
+    c.WriteSnapshot(&s);
+    EXPECT_NE(s.validFlags & CharacterSnapshot::kHandPointPairedValid, 0u);
+    EXPECT_EQ(s.baseFlagsA, 0x20) << "bit 5 stays";
+    c.paired = mate.GetHandle();
 
     // From the distinguished character's aim origin to this character's probe position.
-    Character player;
-    player.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    struct Aiming : Character {
+        Vec4* GetAimOrigin(Vec4* out) const override { return &(*out = Vec4{-6.0f, 0.0f, 0.0f, 1.0f}); }
+    } player;
     c.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
     SetPlayerCharacter(&player);
     Vec4 origin{};
@@ -593,9 +623,60 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
     const Vec4 d{probe.position.x - origin.x, probe.position.y - origin.y, probe.position.z - origin.z, 0.0f};
     c.WriteSnapshot(&s);
     EXPECT_FLOAT_EQ(s.playerNavDistance, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-    EXPECT_GT(s.playerNavDistance, 0.0f);
+    EXPECT_GT(s.playerNavDistance, 9.0f) << "from the distinguished character, not from the origin";
     SetPlayerCharacter(nullptr);
     c.eventTracker = nullptr;
+}
+
+// A character overriding the held item, for the handle the snapshot names.
+class Holding : public Character {
+public:
+    void* GetHeldItem() const override { return held; }
+    void* held = nullptr;
+};
+
+TEST(CharacterSnapshotWriter, TheHeldItemIsNamedByThePrimaryItemsHandleOnlyWhileHeld) {
+    Holding c;
+    ItemEntity primary;
+    primary.handleSlot = HandleSlot::Acquire(&primary);
+    primary.id = NextEntityId();
+    c.primaryItem = &primary;
+    CharacterSnapshot s;
+    c.WriteSnapshot(&s);
+    EXPECT_FALSE(s.heldItemHandle.IsSet()) << "not held";
+    int record = 0;
+    c.held = &record;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.heldItemHandle, primary.GetHandle());
+    c.primaryItem = nullptr;
+}
+
+// Bit 0.0: the distinguished character knows a character of the variant that watches it,
+// unless the sequence overrides it, its movement is locked or it is busy with something.
+TEST(CharacterSnapshotWriter, TheDistinguishedCharacterKnowsAFreeWatchingVariant) {
+    CharacterVariantD d;
+    BehaviourStateRecord state{};
+    state.flags = BehaviourStateRecord::kKnowsAll;
+    d.behaviourState = &state;
+    d.variantSelector.key = 1;
+    d.componentTable = CharacterComponentTable::Create();
+    CharacterComponent0* movement = CharacterComponent0::Create(&d);
+    ComponentTable::Set(d.componentTable, 0, movement);
+    Character player;
+    Character plain;
+    CharacterSnapshot s;
+    d.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 0, 0)) << "no distinguished character";
+    SetPlayerCharacter(&player);
+    d.WriteSnapshot(&s);
+    EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 0, 0));
+    plain.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 0, 0)) << "not the watching variant";
+    movement->locked = 1;
+    d.WriteSnapshot(&s);
+    EXPECT_FALSE(CharacterSnapshot::GetFlag(&s, 0, 0)) << "movement locked";
+    SetPlayerCharacter(nullptr);
+    d.behaviourState = nullptr;
 }
 
 }  // namespace
