@@ -34,6 +34,12 @@ void SessionPlayerTable::Clear(SessionPlayerTable* table) {
     *table = SessionPlayerTable{};
 }
 
+uint16_t SessionPlayer::GetStatistic(const SessionPlayer* player, int32_t statisticIndex,
+                                     int32_t /*playerIndex*/, int32_t /*extra*/) {
+    if (player == nullptr || statisticIndex < 0 || statisticIndex >= kStatisticCount) return 0;
+    return player->statistics[statisticIndex];
+}
+
 SessionPlayerTable* GetSessionPlayerTable() {
     return &g_players;
 }

@@ -64,8 +64,18 @@ public:
     // The player's 32-bit session id.
     virtual uint32_t GetPlayerId() const { return playerId; }
 
+    // The player's statistic value at the index; 0 outside the record's statistics. The player
+    // index and the extra word are the session's own (nothing here reads them).
+    static uint16_t GetStatistic(const SessionPlayer* player, int32_t statisticIndex, int32_t playerIndex,
+                                 int32_t extra);
+
+    static constexpr int32_t kStatisticCount = 32;
+    static constexpr int32_t kRecordReady = 3;  // the record state whose statistics count
+
     uint32_t playerId = 0;
     EntityHandle entity;  // the entity this player plays
+    int32_t recordState = 0;
+    uint16_t statistics[kStatisticCount] = {};
 };
 
 struct SessionPlayerTable {

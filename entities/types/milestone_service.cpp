@@ -307,10 +307,14 @@ const MilestoneTable* MilestoneService::Table() const {
     return TheTable();
 }
 
-uint16_t MilestoneService::PlayerStatistic(const MilestoneRecord* record, int32_t /*playerIndex*/,
-                                           int32_t /*extra*/) const {
-    (void)record;
-    return 0;
+uint16_t MilestoneService::PlayerStatistic(const MilestoneRecord* record, int32_t playerIndex,
+                                           int32_t extra) const {
+    if (record == nullptr || record->statisticIndex < 0) return 0;
+    const SessionPlayerTable* table = GetSessionPlayerTable();
+    if (playerIndex < 0 || playerIndex >= table->count) return 0;
+    const SessionPlayer* player = table->players[playerIndex];
+    if (player == nullptr || player->recordState != SessionPlayer::kRecordReady) return 0;
+    return SessionPlayer::GetStatistic(player, record->statisticIndex, playerIndex, extra);
 }
 
 void MilestoneService::CopyValue(void* out, const void* value) const {

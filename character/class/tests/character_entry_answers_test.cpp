@@ -25,11 +25,18 @@ TEST(KeyedEntityDirectory, KeepsOneEntityPerKeyUpToItsCapacity) {
 
     EXPECT_TRUE(KeyedEntityDirectory::Forget(&directory, 0x11));
     EXPECT_FALSE(KeyedEntityDirectory::Forget(&directory, 0x11));
+    EXPECT_FALSE(KeyedEntityDirectory::Forget(&directory, 0));
+    EXPECT_FALSE(KeyedEntityDirectory::Forget(nullptr, 0x12));
+    EXPECT_FALSE(KeyedEntityDirectory::Find(nullptr, 0x12).IsValid());
     EXPECT_FALSE(KeyedEntityDirectory::Find(&directory, 0x11).IsValid());
     EXPECT_EQ(KeyedEntityDirectory::Find(&directory, 0x10 + KeyedEntityDirectory::kCapacity).Resolve(),
               &first)
         << "the last entry moved into the freed place is still found";
     EXPECT_TRUE(KeyedEntityDirectory::Keep(&directory, 0x99, first.GetHandle())) << "room again";
+
+    KeyedEntityDirectory small;
+    KeyedEntityDirectory::Keep(&small, 1, second.GetHandle());
+    EXPECT_EQ(KeyedEntityDirectory::Find(&small, 1).Resolve(), &second) << "key 1 is a key like any other";
 }
 
 TEST(CharacterEntryAnswers, TheHooksAnswerWithTheCharactersDirectoryAndOptionsAndOnlyForACharacter) {

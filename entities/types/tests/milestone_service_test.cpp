@@ -184,9 +184,31 @@ TEST_F(MilestoneTest, TheTableQueriesFindByIndexIdAndStatistic) {
     EXPECT_EQ(service->IndexOf(0xbad), -1);
     EXPECT_EQ(service->RecordById(0xa3), &records_[2]);
     EXPECT_EQ(service->RecordByStatisticIndex(-1), &records_[0]);
-    EXPECT_EQ(service->PlayerStatistic(&records_[0], 0, 0), 0);
     NameRegistry::Unregister(MilestoneService::kTableKey);
     EXPECT_EQ(service->Count(), 0);
+}
+
+TEST_F(MilestoneTest, APlayersStatisticIsReadFromItsSessionRecordOnlyOnceTheRecordIsReady) {
+    const MilestoneService* service = GetMilestoneService();
+    SessionPlayerTable* players = GetSessionPlayerTable();
+    SessionPlayerTable::Clear(players);
+    SessionPlayer other;
+    SessionPlayerTable::Add(players, &other);
+    SessionPlayerTable::Add(players, &player_);
+    player_.statistics[4] = 77;
+    MilestoneRecord record = records_[0];
+    record.statisticIndex = 4;
+    EXPECT_EQ(service->PlayerStatistic(&record, 1, 0), 0) << "the record is not ready";
+    player_.recordState = SessionPlayer::kRecordReady;
+    EXPECT_EQ(service->PlayerStatistic(&record, 1, 0), 77);
+    EXPECT_EQ(service->PlayerStatistic(&record, 0, 0), 0) << "another player's record";
+    EXPECT_EQ(service->PlayerStatistic(&record, 2, 0), 0) << "no player at the index";
+    EXPECT_EQ(service->PlayerStatistic(&record, -1, 0), 0);
+    record.statisticIndex = -1;
+    EXPECT_EQ(service->PlayerStatistic(&record, 1, 0), 0) << "no statistic";
+    record.statisticIndex = SessionPlayer::kStatisticCount;
+    EXPECT_EQ(service->PlayerStatistic(&record, 1, 0), 0) << "past the record's statistics";
+    SessionPlayerTable::Clear(players);
 }
 
 TEST_F(MilestoneTest, AListIndexOutsideTheListIsReportedAndAnswersZero) {
