@@ -207,6 +207,9 @@ void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animati
 class UseComponentState : public RunnerState {
 public:
     void Enter(const void*) override { RecordStartTime(); }
+    // No state of the use animates or answers anything of its own.
+    virtual void Animate(float /*a*/, float /*b*/, float /*c*/) {}
+    virtual Vec4 Forward(float /*a*/, float /*b*/, float /*c*/) const { return Vec4{}; }
     CharacterComponent8* Component() const { return static_cast<CharacterComponent8*>(owner); }
     void RecordStartTime() { startTime = NowOf(Component()->entity); }
     GameTime startTime = 0;
@@ -481,6 +484,21 @@ void CharacterComponent8::Update(CharacterComponent8* c) {
     StateRunner::TickCurrent(&c->runner);
     c->ticking = 0;
     StateRunner::Sync(&c->runner);
+}
+
+void CharacterComponent8::AnimateState(CharacterComponent8* component, float a, float b, float c) {
+    if (auto* state = static_cast<UseComponentState*>(component->runner.GetCurrent()))
+        state->Animate(a, b, c);
+    if (component->runner.IsRegistered()) StateRunner::Sync(&component->runner);
+}
+
+Vec4 CharacterComponent8::ForwardToState(const CharacterComponent8* component, float a, float b, float c) {
+    const auto* state = static_cast<const UseComponentState*>(component->runner.GetCurrent());
+    return state != nullptr ? state->Forward(a, b, c) : Vec4{};
+}
+
+const EntityClock* CharacterComponent8::GetOwnerClock(const CharacterComponent8* component) {
+    return component->entity != nullptr ? component->entity->clock : nullptr;
 }
 
 void CharacterComponent8::UpdateHandIk(CharacterComponent8* component) {

@@ -645,4 +645,22 @@ TEST_F(UseComponent, TheEntryEndsByItsEndListAndWaitsReadyWithoutTheEndAfterClip
     EXPECT_GT(AnimationComponent::GetPoseRecord(animation_)->speed, 0.5f);
 }
 
+// Animating the state applies a switch asked for inside the state's own update; the owner's
+// clock is the one its entity reads.
+TEST_F(UseComponent, AnimatingTheStateAppliesAPendingSwitchAndTheClockIsTheOwners) {
+    EXPECT_EQ(CharacterComponent8::GetOwnerClock(component_), &clock_);
+    component_->ticking = 1;  // as inside the state's update: the switch waits
+    CharacterComponent8::SwitchToState(component_, 6);
+    component_->ticking = 0;
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 0);
+    CharacterComponent8::AnimateState(component_, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 6);
+    EXPECT_EQ(CharacterComponent8::ForwardToState(component_, 1.0f, 2.0f, 3.0f), Vec4{});
+    CharacterComponent8* unstarted = CharacterComponent8::Create(nullptr);
+    EXPECT_EQ(CharacterComponent8::GetOwnerClock(unstarted), nullptr);
+    EXPECT_EQ(CharacterComponent8::ForwardToState(unstarted, 1.0f, 2.0f, 3.0f), Vec4{}) << "no state";
+    CharacterComponent8::AnimateState(unstarted, 0.0f, 0.0f, 0.0f);  // no runner: nothing
+    delete unstarted;
+}
+
 }  // namespace
