@@ -25,6 +25,7 @@
 #include "engine/world/messages.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -200,6 +201,16 @@ void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animati
         c->objectTransform = aligned;
         c->useRequest.second = aligned;
     }
+}
+
+// Whether the owner's primary knowledge record is of kind 7, which counts as a changed state
+// at the end of a use.
+bool PrimaryRecordIsKind7(const CharacterComponent8* c) {
+    const Character* owner =
+        c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
+    const KnowledgeEntryBase* primary =
+        owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
+    return primary != nullptr && primary->Kind == 7;
 }
 
 // ---- the runner's states ----
@@ -724,7 +735,7 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     AnimationComponent* animation = OwnerAnimation(c);
     InteractiveEntity* object = GetObject(c);
     const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
-    const bool changed = Entity::QueryStateCode(c->entity) != c->startStateCode;
+    const bool changed = Entity::QueryStateCode(c->entity) != c->startStateCode || PrimaryRecordIsKind7(c);
     if (changed && entry != nullptr && entry->releaseOnChange != 0) ReleaseObject(c, object);
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     const uint64_t current = CurrentStateHash(c);
