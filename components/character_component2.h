@@ -222,10 +222,6 @@ public:
     // in closed form.
     static void StepSpring(float* value, float* velocity, float target, float stiffness, float dt);
     static void UpdateRig(CharacterComponent2* component, float target, bool active, float dt);
-    // The weight the rig solves with and the extra lift (out) when the owner looks toward the
-    // far side of a kind-4 object; 0 without an owner or linked object.
-    static float ComputeApproachWeight(const CharacterComponent2* component, float* outExtraLift,
-                                       bool active);
 
     // Members in their record order, from the object id on.
     uint32_t linkedObjectId = ObjectId::kNone;

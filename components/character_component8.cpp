@@ -25,6 +25,7 @@
 #include "engine/world/messages.h"
 #include "events/event_service.h"
 #include "events/sorted_key_vector.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -202,11 +203,24 @@ void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animati
     }
 }
 
+// Whether the owner's primary knowledge record is of kind 7, which counts as a changed state
+// at the end of a use.
+bool PrimaryRecordIsKind7(const CharacterComponent8* c) {
+    const Character* owner =
+        c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
+    const KnowledgeEntryBase* primary =
+        owner != nullptr ? Character::GetPrimaryKnowledgeRecord(owner) : nullptr;
+    return primary != nullptr && primary->Kind == 7;
+}
+
 // ---- the runner's states ----
 
 class UseComponentState : public RunnerState {
 public:
     void Enter(const void*) override { RecordStartTime(); }
+    // No state of the use animates or answers anything of its own.
+    virtual void Animate(float /*a*/, float /*b*/, float /*c*/) {}
+    virtual Vec4 Forward(float /*a*/, float /*b*/, float /*c*/) const { return Vec4{}; }
     CharacterComponent8* Component() const { return static_cast<CharacterComponent8*>(owner); }
     void RecordStartTime() { startTime = NowOf(Component()->entity); }
     GameTime startTime = 0;
@@ -483,6 +497,21 @@ void CharacterComponent8::Update(CharacterComponent8* c) {
     StateRunner::Sync(&c->runner);
 }
 
+void CharacterComponent8::AnimateState(CharacterComponent8* component, float a, float b, float c) {
+    if (auto* state = static_cast<UseComponentState*>(component->runner.GetCurrent()))
+        state->Animate(a, b, c);
+    if (component->runner.IsRegistered()) StateRunner::Sync(&component->runner);
+}
+
+Vec4 CharacterComponent8::ForwardToState(const CharacterComponent8* component, float a, float b, float c) {
+    const auto* state = static_cast<const UseComponentState*>(component->runner.GetCurrent());
+    return state != nullptr ? state->Forward(a, b, c) : Vec4{};
+}
+
+const EntityClock* CharacterComponent8::GetOwnerClock(const CharacterComponent8* component) {
+    return component->entity != nullptr ? component->entity->clock : nullptr;
+}
+
 void CharacterComponent8::UpdateHandIk(CharacterComponent8* component) {
     PlaceHandsOnUsedObject(component);
 }
@@ -706,7 +735,7 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
     AnimationComponent* animation = OwnerAnimation(c);
     InteractiveEntity* object = GetObject(c);
     const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
-    const bool changed = Entity::QueryStateCode(c->entity) != c->startStateCode;
+    const bool changed = Entity::QueryStateCode(c->entity) != c->startStateCode || PrimaryRecordIsKind7(c);
     if (changed && entry != nullptr && entry->releaseOnChange != 0) ReleaseObject(c, object);
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     const uint64_t current = CurrentStateHash(c);

@@ -76,6 +76,12 @@ public:
     void LateFrameWork() override;
     static void Update(CharacterComponent8* component);
     static void UpdateHandIk(CharacterComponent8* component);
+    // The current state's animate operation, then the runner's pending switch applied.
+    static void AnimateState(CharacterComponent8* component, float a, float b, float c);
+    // The current state's forwarded answer; the zero vector without a state.
+    static Vec4 ForwardToState(const CharacterComponent8* component, float a, float b, float c);
+    // The owner's clock record; null without an owner.
+    static const EntityClock* GetOwnerClock(const CharacterComponent8* component);
     // The run's counts of what the use components did back to 0, for a test that starts clean.
     static void ResetRunCounts();
     // The largest state object, which the runner's block holds.

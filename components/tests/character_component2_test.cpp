@@ -1065,4 +1065,71 @@ TEST_F(LinkComponent, TheRigIsMadeAtStartWhenTheDefinitionNamesOne) {
     delete rigged;  // frees the rig and both effectors
 }
 
+// The request each entry and exit plays with, the side each takes from the object, and the
+// sides an accepted object may be attached on.
+TEST_F(LinkComponent, EntriesAndTheExitPlayWithTheirFlagsAndSides) {
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    for (const uint8_t flags : {0x02, 0x00}) {
+        object_.flags = flags;
+        CharacterComponent2::BeginEnter(component_, &object_, request);
+        EXPECT_EQ(component_->sideFlag, flags != 0 ? 1 : 0) << int(flags);
+    }
+    CharacterComponent2::AttachDirect(component_, &object_, 0.2f, nullptr, 1);
+    EXPECT_EQ(component_->holdChannel.flagsWord, 0u) << "a direct attach";
+    request.resourceKey = 0x5e1;
+    ASSERT_TRUE(CharacterComponent2::BeginEnterSimple(component_, &object_, request));
+    EXPECT_EQ(component_->holdChannel.key, CharacterComponent2::kEnterState);
+    EXPECT_EQ(component_->holdChannel.flagsWord, 1u) << "an entry by resource without a duration";
+
+    EXPECT_TRUE(component_->AcceptObject(&object_, 0.2f, nullptr, 2));
+    EXPECT_FALSE(component_->AcceptObject(&object_, 0.2f, nullptr, 3)) << "no such side";
+
+    // The exit by path plays its state in request mode 3 and refreshes the exit channel first.
+    Link();
+    LinkQuery::Script()->findsPath = true;
+    Play(0x9fa0fb20cb78876d);
+    component_->cachedCategory = 3;
+    const uint32_t refreshes = component_->exitChannel.refreshes;
+    CharacterComponent2::BeginExit(component_, nullptr);
+    EXPECT_EQ(component_->exitChannel.key, CharacterComponent2::kExitState);
+    EXPECT_EQ(component_->exitChannel.mode, 3);
+    EXPECT_GT(component_->exitChannel.refreshes, refreshes);
+}
+
+// Kinds 0 and 1 stand at the object's approach point, the others at the object itself.
+TEST_F(LinkComponent, TheKindTransformStandsAtTheApproachPointForKindsZeroAndOne) {
+    object_.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    object_.anchorOffset = {0.0f, 0.0f, -1.0f, 0.0f};
+    for (const auto& [kind, z] : {std::pair<int32_t, float>{0, -1.0f}, {1, -1.0f}, {2, 0.0f}, {4, 0.0f}}) {
+        Transform out;
+        CharacterComponent2::GetKindTransform(&out, &object_, kind);
+        EXPECT_EQ(out.position.z, z) << kind;
+    }
+}
+
+// A read-only component keeps its shared record, and the pose probe at the object waits for an
+// active part of the linked object.
+TEST_F(LinkComponent, AReadOnlyComponentKeepsItsSharedRecordAndTheProbeNeedsAnActivePart) {
+    CharacterComponent2::SetSharedTarget(component_, Vec4{1.0f, 0.0f, 0.0f, 1.0f}, Vec4{});
+    component_->ownerAnswers.readOnly = 1;
+    CharacterComponent2::ClearSharedTarget(component_);
+    EXPECT_EQ(component_->sharedMode, 1);
+    component_->ownerAnswers.readOnly = 0;
+    CharacterComponent2::ClearSharedTarget(component_);
+    EXPECT_EQ(component_->sharedMode, 0);
+
+    AnimClip probe;
+    probe.key = 0xd53b0c9f595d06eb;
+    AnimClips::File(&probe);
+    Link();
+    Play(CharacterComponent2::kHoldState);  // category 2
+    component_->ownerAnswers.linkPosture = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_NE(component_->probeChannel.status, AnimRequest::kPlaying) << "no active part";
+    object_.use.partsActive[1] = 1;
+    CharacterComponent2::Update(component_);
+    EXPECT_EQ(component_->probeChannel.key, CharacterComponent2::kProbeState);
+}
+
 }  // namespace

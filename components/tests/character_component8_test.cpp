@@ -12,7 +12,10 @@
 #include "engine/core/time.h"
 #include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/entity_state_answers.h"
 #include "engine/world/messages.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/entries/knowledge_entry_base.h"
 
 namespace {
 
@@ -208,6 +211,28 @@ TEST_F(UseComponent, AChangedStateOrAnInterruptChoosesItsExit) {
     component_->startStateCode = 12345;  // the owner's state code differs now
     CharacterComponent8::EndUse(component_, nullptr);
     EXPECT_EQ(component_->useChannel.key, H::kInterruptExit);
+
+    // The same state code, but the owner's primary record is of kind 7: changed all the same.
+    struct Primary : KnowledgeEntryBase {};
+    struct Knowledge : ActorKnowledge {
+        Knowledge() : ActorKnowledge(0) {}
+        KnowledgeEntryBase* GetPrimaryEntry() const override { return primary; }
+        KnowledgeEntryBase* primary = nullptr;
+    };
+    Primary primary;
+    auto* knowledge = new Knowledge;  // the owner deletes it
+    knowledge->primary = &primary;
+    owner_.knowledge = knowledge;
+    component_->startStateCode = Entity::QueryStateCode(&owner_);
+    for (const auto& [kind, exit] :
+         {std::pair<int32_t, uint64_t>{3, H::kDefaultExit}, {7, H::kInterruptExit}}) {
+        primary.Kind = kind;
+        AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+        CharacterComponent8::EndUse(component_, nullptr);
+        EXPECT_EQ(component_->useChannel.key, exit) << kind;
+    }
+    owner_.knowledge = nullptr;
+    delete knowledge;
 }
 
 TEST_F(UseComponent, ResetKeepsFlagBitsFiveAndSeven) {
@@ -643,6 +668,24 @@ TEST_F(UseComponent, TheEntryEndsByItsEndListAndWaitsReadyWithoutTheEndAfterClip
     AnimationComponent::GetPoseRecord(animation_)->speed = 0.5f;
     Frames(1);
     EXPECT_GT(AnimationComponent::GetPoseRecord(animation_)->speed, 0.5f);
+}
+
+// Animating the state applies a switch asked for inside the state's own update; the owner's
+// clock is the one its entity reads.
+TEST_F(UseComponent, AnimatingTheStateAppliesAPendingSwitchAndTheClockIsTheOwners) {
+    EXPECT_EQ(CharacterComponent8::GetOwnerClock(component_), &clock_);
+    component_->ticking = 1;  // as inside the state's update: the switch waits
+    CharacterComponent8::SwitchToState(component_, 6);
+    component_->ticking = 0;
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 0);
+    CharacterComponent8::AnimateState(component_, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 6);
+    EXPECT_EQ(CharacterComponent8::ForwardToState(component_, 1.0f, 2.0f, 3.0f), Vec4{});
+    CharacterComponent8* unstarted = CharacterComponent8::Create(nullptr);
+    EXPECT_EQ(CharacterComponent8::GetOwnerClock(unstarted), nullptr);
+    EXPECT_EQ(CharacterComponent8::ForwardToState(unstarted, 1.0f, 2.0f, 3.0f), Vec4{}) << "no state";
+    CharacterComponent8::AnimateState(unstarted, 0.0f, 0.0f, 0.0f);  // no runner: nothing
+    delete unstarted;
 }
 
 }  // namespace
