@@ -1,5 +1,6 @@
 #include "character/class/character.h"
 #include "character/core/movement_corrections.h"
+#include "engine/world/relocate_pointer.h"
 
 #include <cmath>
 #include <cstring>
@@ -315,13 +316,22 @@ void Character::OnActivated() {
     flags2 |= kLateUpdateFlag;
 }
 
+// Each owned object that holds pointers of its own relocates itself before the pointer to it
+// is re-based; a pointer outside the moved block (an object allocated apart) stays.
 void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    for (int32_t slot = 27; slot <= 31; ++slot)
+        if (auto* component = dynamic_cast<TableComponent*>(GetComponentOfOwner(this, slot)))
+            component->Relocate(delta, oldBegin, oldEnd);
+    SelectionSet::Relocate(&selectionSet, delta, oldBegin, oldEnd);
     // The agent's trail points at its own inline storage, which moved with us.
     const auto trail = reinterpret_cast<uintptr_t>(navAgent.extra.storage);
     if (trail >= reinterpret_cast<uintptr_t>(oldBegin) && trail < reinterpret_cast<uintptr_t>(oldEnd))
         navAgent.extra.storage = reinterpret_cast<Vec4*>(trail + delta);
     if (behaviourModules != nullptr)
         BehaviourModuleTable::Relocate(behaviourModules, delta, oldBegin, oldEnd);
+    MoveIfInside(behaviourModules, delta, oldBegin, oldEnd);
+    if (knowledge != nullptr) knowledge->Relocate(delta, oldBegin, oldEnd);
+    MoveIfInside(knowledge, delta, oldBegin, oldEnd);
     BoneEffectSlots::Relocate(&effectSlots, delta, oldBegin, oldEnd);
     // The engine keeps the pose component by the entity's address.
     const WorldEntity* moved = this;
@@ -329,6 +339,20 @@ void Character::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldE
         pose, reinterpret_cast<const WorldEntity*>(reinterpret_cast<const uint8_t*>(moved) - delta), moved);
     LimbControllerSet::Relocate(limbControllers, delta, oldBegin, oldEnd);
     if (targetSlots != nullptr) TargetSlots::Relocate(targetSlots, delta, oldBegin, oldEnd);
+    MoveIfInside(targetSlots, delta, oldBegin, oldEnd);
+    if (controllerSlots != nullptr) ControllerSlots::Relocate(controllerSlots, delta, oldBegin, oldEnd);
+    MoveIfInside(controllerSlots, delta, oldBegin, oldEnd);
+    MoveIfInside(ownedBlockC, delta, oldBegin, oldEnd);
+    MoveIfInside(eventTracker, delta, oldBegin, oldEnd);
+    MoveIfInside(ownedBlockD, delta, oldBegin, oldEnd);
+    MoveIfInside(ownedBlockE, delta, oldBegin, oldEnd);
+    MoveIfInside(inventory, delta, oldBegin, oldEnd);
+    MoveIfInside(ownedBlockA, delta, oldBegin, oldEnd);
+    MoveIfInside(timedStatus, delta, oldBegin, oldEnd);
+    MoveIfInside(hitResponses, delta, oldBegin, oldEnd);
+    MoveIfInside(ownedBlockG, delta, oldBegin, oldEnd);
+    MoveIfInside(tuningRecord, delta, oldBegin, oldEnd);
+    MoveIfInside(limbIk, delta, oldBegin, oldEnd);
     ticker.character = this;
     CharacterBase::Relocate(delta, oldBegin, oldEnd);
 }

@@ -23,6 +23,11 @@ public:
     virtual uint64_t GetHitCue(int32_t /*index*/) const { return 0; }
     // Its owner's life ended, and its owner left the world.
     virtual void OnOwnerEnd() { ++ownerEnds; }
+    // After the owner's block moved from [oldBegin, oldEnd); the stand-in counts the calls.
+    virtual void Relocate(ptrdiff_t /*delta*/, const void* /*oldBegin*/, const void* /*oldEnd*/) {
+        ++relocations;
+    }
+    uint32_t relocations = 0;
     virtual void OnOwnerRemoved() { ++ownerRemovals; }
     uint32_t ownerEnds = 0;
     uint32_t ownerRemovals = 0;

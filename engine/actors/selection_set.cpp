@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/world/relocate_pointer.h"
+
 namespace {
 
 int32_t IndexOf(const SelectionSet* set, uint64_t key) {
@@ -48,6 +50,8 @@ const SelectionSet::Entry* SelectionSet::Find(const SelectionSet* set, uint64_t 
 }
 
 bool SelectionSet::Evaluate(const SelectionSet* set, const SelectionRequest& request, SelectionChoice* out) {
+    set->lastRequest = request;
+    ++set->evaluations;
     const Entry* best = nullptr;
     for (int32_t i = 0; i < set->count; ++i) {
         const Entry& entry = set->entries[i];
@@ -59,6 +63,10 @@ bool SelectionSet::Evaluate(const SelectionSet* set, const SelectionRequest& req
     out->action = best->action;
     out->flags = best->flags;
     return true;
+}
+
+void SelectionSet::Relocate(SelectionSet* set, ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    for (int32_t i = 0; i < set->count; ++i) MoveIfInside(set->entries[i].ids, delta, oldBegin, oldEnd);
 }
 
 uint64_t SelectionSet::KeyForPosition(const Vec4& position) {

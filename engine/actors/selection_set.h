@@ -4,6 +4,7 @@
 // against a request picks the heaviest entry the request allows; a tie goes to the entry added
 // first, so an evaluation draws no random numbers.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/world/transform.h"
@@ -50,6 +51,10 @@ struct SelectionSet {
     };
     Entry entries[kCapacity] = {};
     int32_t count = 0;
+    // The request the set was last evaluated against, and how many evaluations it took: kept
+    // for callers to observe, not part of the set's contents.
+    mutable SelectionRequest lastRequest;
+    mutable uint32_t evaluations = 0;
 
     // Replaces the key's entry, else appends one; false when the set is full.
     static bool Put(SelectionSet* set, const Entry& entry);
@@ -60,6 +65,8 @@ struct SelectionSet {
     // The heaviest entry of positive weight that the request allows (an entry needing a
     // target only with one); false when none is.
     static bool Evaluate(const SelectionSet* set, const SelectionRequest& request, SelectionChoice* out);
+    // After the owner's block moved from [oldBegin, oldEnd): id lists inside it move along.
+    static void Relocate(SelectionSet* set, ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     // The key the engine files a position under: its cell of whole units, hashed.
     static uint64_t KeyForPosition(const Vec4& position);
 };

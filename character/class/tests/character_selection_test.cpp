@@ -10,7 +10,9 @@
 #include "engine/core/random.h"
 #include "engine/points/point_table.h"
 #include "engine/spatial/attachment_queries.h"
+#include "engine/tick/state_runner.h"
 #include "engine/world/keyed_values.h"
+#include "engine/world/world.h"
 #include "navigation/target_slots.h"
 
 namespace {
@@ -347,6 +349,144 @@ TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) 
     c.worldFlags |= Character::kPlayerTeamFlag;
     Character::HandleRecordMessage(&c, record);
     EXPECT_EQ(component->records, 1u) << "an announced character ignores it";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kModule13Record = 0xaa347e4eb9a21020;
+constexpr uint64_t kModule28Record = 0x61cc20e3432dead;
+
+class NamedState : public RunnerState {};
+constexpr StateDescriptor kModule13State{&CreateStateInPlace<NamedState>, "module 13 record", kModule13Record,
+                                         sizeof(NamedState)};
+constexpr StateDescriptor kModule28State{&CreateStateInPlace<NamedState>, "module 28 record", kModule28Record,
+                                         sizeof(NamedState)};
+
+TEST(OccupiedModuleTest, Modules13And28NeedTheirRecordAndAMovementThatIsNotHeld) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    BehaviourModule module;
+    ASSERT_TRUE(StateRunner::Init(&module.runner, &module, sizeof(NamedState), 0));
+    c.activeModule = &module;
+    struct Case {
+        int32_t index;
+        const StateDescriptor* state;
+        int32_t mode;
+        int32_t firstWord;
+        bool occupied;
+    };
+    const Case cases[] = {
+        {13, &kModule13State, 0, 0, true},   // no effective state: occupied
+        {13, &kModule13State, 2, 0, false},  // a held movement frees it
+        {13, &kModule13State, 0, 2, false},  // an effective state other than 1
+        {13, &kModule13State, 0, 1, true},   // effective state 1
+        {28, &kModule28State, 0, 0, true},
+        {28, &kModule13State, 0, 0, false},  // module 13's record does not count for 28
+        {20, &kModule13State, 0, 0, false},
+    };
+    for (const Case& k : cases) {
+        StateRunner::SwitchTo(&module.runner, k.state);
+        StateRunner::Sync(&module.runner);
+        c.activeModuleIndex = k.index;
+        c.groundMovement.mode = k.mode;
+        c.groundMovement.stateWords[0] = k.firstWord;
+        EXPECT_EQ(Character::IsOccupied(&c), k.occupied)
+            << k.index << " mode " << k.mode << " word " << k.firstWord;
+    }
+    StateRunner::Destroy(&module.runner);
+    c.activeModule = nullptr;
+    c.activeModuleIndex = -1;
+}
+
+TEST_F(SelectionTest, TheRequestCarriesTheCharactersSituation) {
+    Offer(1, 0x55, 1.0f);
+    Character carrier;
+    carrier.handleSlot = HandleSlot::Acquire(&carrier);
+    carrier.id = 8;
+    c_.carrierHandle = carrier.GetHandle();
+    c_.lastSelection = 0x44;
+    c_.transform.position = {3.0f, 1.0f, 7.0f, 1.0f};
+    component_->declines = 1;  // a character on a carrier goes on all the same
+    Character::EvaluateSelectionSet(&c_);
+    const SelectionRequest& asked = c_.selectionSet.lastRequest;
+    EXPECT_EQ(c_.selectionSet.evaluations, 1u);
+    EXPECT_EQ(asked.carrier[0], 1);
+    EXPECT_EQ(asked.carrier[1], 1);
+    EXPECT_EQ(asked.lastSelection, 0x44u);
+    EXPECT_EQ(asked.keys[0], SelectionRequest::kAnyKey);
+    EXPECT_EQ(asked.keys[1], SelectionSet::KeyForPosition(c_.transform.position));
+    EXPECT_EQ(asked.setting, -1);
+    EXPECT_EQ(asked.variantFlag, 0) << "not a variant-C character";
+    EXPECT_EQ(asked.hasTarget, 0);
+    EXPECT_EQ(c_.lastSelection, 0x55u);
+    HandleSlot::Release(carrier.handleSlot);
+    carrier.handleSlot = nullptr;
+}
+
+TEST_F(SelectionTest, AnOverrideTargetIsTakenInTheCharactersFrame) {
+    Character owner;
+    c_.transform.position = {1.0f, 2.0f, 3.0f, 1.0f};
+    AddOverrideTarget(&owner, {2.0f, 4.0f, 6.0f, 1.0f});
+    char label[Character::kDebugTextSize] = "look";
+    c_.debugText = label;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.selectionSet.evaluations, 0u) << "the one-entry set is evaluated instead";
+    EXPECT_EQ(c_.lastSelection, kPoint);
+    const TargetEntry& entry =
+        slots_.entries[TargetSlots::Find(&slots_, Character::kOverrideEntryKey)].targets[0];
+    EXPECT_FLOAT_EQ(entry.labelPoint.x, 1.0f);
+    EXPECT_FLOAT_EQ(entry.labelPoint.y, 2.0f);
+    EXPECT_FLOAT_EQ(entry.labelPoint.z, 3.0f);
+    c_.debugText = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AttachmentQueryTest, TheOffsetIsTurnedWithTheBoneBeforeTheQueryRuns) {
+    c_.transform.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    c_.attachmentQuery.offset = {1.0f, 0.0f, 0.0f, 0.0f};
+    Character::PostAttachmentQuery(&c_);
+    const AttachmentQueryRecord posted = AttachmentQueries::Last();
+    EXPECT_FLOAT_EQ(posted.start.x, 3.0f) << "without a skeleton the character's own transform";
+    EXPECT_FLOAT_EQ(posted.start.z, -1.0f);
+}
+
+TEST(CharacterRelocationTest, PointersIntoTheBlockMoveAndTheOldEndDoesNot) {
+    ScopedAssertThrow assertThrow;
+    constexpr size_t kTail = 64;
+    constexpr size_t kSize = sizeof(Character) + kTail;
+    alignas(32) static uint8_t oldBlock[kSize + 32];
+    alignas(32) static uint8_t newBlock[kSize + 32];
+    auto* c = new (oldBlock) Character;
+    uint8_t* tail = oldBlock + sizeof(Character);
+    static const uint64_t outsideIds[1] = {5};
+    ASSERT_TRUE(
+        SelectionSet::Put(&c->selectionSet, {1, 1, 1.0f, 0, reinterpret_cast<const uint64_t*>(tail), 1}));
+    ASSERT_TRUE(SelectionSet::Put(&c->selectionSet, {2, 2, 1.0f, 0, outsideIds, 1}));
+    c->ownedBlockC = reinterpret_cast<Character::SpawnBlockC*>(tail + 8);
+    c->ownedBlockD = reinterpret_cast<Character::SpawnBlockD*>(oldBlock);  // the old begin moves
+    c->eventTracker = reinterpret_cast<EventTracker*>(oldBlock + kSize);   // the old end does not
+    c->componentTable = CharacterComponentTable::Create();
+    auto* part = new TableComponent;
+    ComponentTable::Set(c->componentTable, 28, part);
+
+    auto* moved = static_cast<Character*>(RelocateEntity(c, kSize, newBlock));
+    ASSERT_EQ(static_cast<void*>(moved), static_cast<void*>(newBlock));
+    uint8_t* newTail = newBlock + sizeof(Character);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(moved->selectionSet.entries[0].ids), newTail);
+    EXPECT_EQ(moved->selectionSet.entries[1].ids, outsideIds);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockC), newTail + 8);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->ownedBlockD), newBlock);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(moved->eventTracker), oldBlock + kSize);
+    EXPECT_EQ(part->relocations, 1u) << "one call for the one interface part of slots 27 to 31";
+    moved->ownedBlockC = nullptr;
+    moved->ownedBlockD = nullptr;
+    moved->eventTracker = nullptr;
+    moved->~Character();
 }
 
 }  // namespace
