@@ -130,7 +130,7 @@ inline Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
 }
 }  // namespace Movement
 
-class CharacterComponent0 : public TableComponent {
+class CharacterComponent0 : public SelectionComponent {
 public:
     static constexpr int32_t kStatusIdle = 0;
     static constexpr int32_t kStatusPending = 1;
@@ -341,7 +341,9 @@ public:
         return requestStatus == kStatusRunning && currentRequest.kind == MovementRequest::kTurn;
     }
     // A request is under way or waits to be taken: a new turn or move would cut across it.
-    virtual bool IsBusy() const { return requestStatus == kStatusPending || requestStatus == kStatusRunning; }
+    bool IsBusy() const override {
+        return requestStatus == kStatusPending || requestStatus == kStatusRunning;
+    }
     // The component steers while a locomotion mode is explicitly driving the owner.
     virtual bool IsSteering() const { return activeMode.isExplicit != 0; }
     // While locked the component takes no new action; its steering object locks apart and

@@ -1,7 +1,11 @@
 #include "navigation/target_slots.h"
 
+#include <bit>
+
 #include "engine/core/assert.h"
+#include "engine/core/random.h"
 #include "engine/memory/memory.h"
+#include "engine/points/point_table.h"
 #include "engine/world/relocate_pointer.h"
 
 namespace {
@@ -82,6 +86,51 @@ void TargetSlots::RemoveByKey(TargetSlots* slots, uint64_t key) {
 void* TargetSlots::FindPayload(const TargetSlots* slots, uint64_t key) {
     const int32_t index = Find(slots, key);
     return index < 0 ? nullptr : slots->entries[index].payload;
+}
+
+int32_t TargetSlots::CountFlagged(const TargetSlots* slots, uint64_t key) {
+    const int32_t index = Find(slots, key);
+    if (index < 0) return 0;
+    const Entry& entry = slots->entries[index];
+    if (entry.targets == nullptr) return 0;
+    return std::popcount(entry.reserved[0]) + std::popcount(entry.reserved[1]);
+}
+
+TargetEntry* TargetSlots::PickRandom(TargetSlots* slots, uint64_t key) {
+    const int32_t marked = CountFlagged(slots, key);
+    if (marked == 0) return nullptr;
+    Entry& entry = slots->entries[Find(slots, key)];
+    int32_t pick = static_cast<int32_t>(RandomUInt() % static_cast<uint32_t>(marked));
+    for (int32_t i = 0; i < 128 && i < entry.count; ++i) {
+        if ((entry.reserved[i / 64] >> (i % 64) & 1u) == 0) continue;
+        if (pick-- == 0) return &entry.targets[i];
+    }
+    return nullptr;
+}
+
+bool TargetEntry::ResolvePosition(const TargetEntry* entry, Vec4* out) {
+    const PointEntry* point = PointTable::Find(GetPointTable(), entry->pointIndex);
+    if (point == nullptr) return false;
+    *out = point->position;
+    return true;
+}
+
+EntityHandle TargetEntry::GetHandle(const TargetEntry* entry) {
+    EntityHandle handle;
+    handle.slot = reinterpret_cast<HandleSlot*>(static_cast<uintptr_t>(entry->words[0]));
+    handle.id = static_cast<int32_t>(entry->words[1]);
+    return handle;
+}
+
+void TargetEntry::SetHandle(TargetEntry* entry, const EntityHandle& handle) {
+    entry->words[0] = reinterpret_cast<uintptr_t>(handle.slot);
+    entry->words[1] = static_cast<uint32_t>(handle.id);
+}
+
+void TargetSlots::UpdateEntry(TargetEntry* entry, const char* label, int32_t mode, const Vec4& point) {
+    if (mode != 256) return;
+    entry->label = label;
+    entry->labelPoint = point;
 }
 
 TargetSlots::Entry* TargetSlots::GetOccupiedEntry(TargetSlots* slots, int32_t index) {

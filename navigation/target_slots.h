@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// One position target of a slot.
+#include "engine/world/entity.h"
+
+// One position target of a slot: the world point it stands for, the entity it belongs to (its
+// handle in the two words, empty when zero) and its value.
 struct TargetEntry {
     uint8_t flags;
     uint16_t pointIndex;
@@ -15,6 +18,15 @@ struct TargetEntry {
     uint64_t words[2];
     float weight;
     uint64_t extra;
+    // What a developer label on the entry says and where, in its holder's frame.
+    const char* label;
+    Vec4 labelPoint;
+
+    // The live point's position; false when the point table holds no such point.
+    static bool ResolvePosition(const TargetEntry* entry, Vec4* out);
+    static EntityHandle GetHandle(const TargetEntry* entry);
+    static void SetHandle(TargetEntry* entry, const EntityHandle& handle);
+    static uint64_t GetValue(const TargetEntry* entry) { return entry->extra; }
 };
 
 struct TargetSlots {
@@ -64,6 +76,14 @@ struct TargetSlots {
     // The slot with the key and its index (0..7), or null.
     static Entry* Find(TargetSlots* slots, uint64_t key, int32_t* outIndex);
     static void* FindPayload(const TargetSlots* slots, uint64_t key);
+    // One of the key's targets marked in its masks, chosen at random (one draw); null when no
+    // slot holds the key or none of its targets is marked.
+    static TargetEntry* PickRandom(TargetSlots* slots, uint64_t key);
+    // Labels the entry (mode 256: the text with the point in its holder's frame); other modes
+    // leave it as it is.
+    static void UpdateEntry(TargetEntry* entry, const char* label, int32_t mode, const Vec4& point);
+    // The number of marked targets of the key's slot; 0 without one.
+    static int32_t CountFlagged(const TargetSlots* slots, uint64_t key);
     // The entry at the index while its slot is occupied, else null (also for an index past 7).
     static Entry* GetOccupiedEntry(TargetSlots* slots, int32_t index);
     // Marks target i of the slot as holding a reservation.

@@ -7,6 +7,7 @@
 #include "character/core/character_slot_registry.h"
 #include "engine/animation/animation.h"
 #include "engine/core/assert.h"
+#include "engine/core/phase_result.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/population.h"
@@ -137,7 +138,7 @@ uint8_t WorldEntityManager::BankOfLevel(int32_t level) {
     return kLevelToBank[level];
 }
 
-bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity) {
+bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity, const void* placement) {
     if (entity == nullptr) return false;
     CheckNotInsideWalk(m);
     const EntityHandle handle = EntityHandle::FromEntity(entity);
@@ -165,7 +166,23 @@ bool WorldEntityManager::EnterEntity(WorldEntityManager* m, WorldEntity* entity)
         Handle16::Release(&evicted);
         Entity::Destroy(evicted.Resolve());
     }
+    // Outside the lock: the character's enter step posts events and may walk the world.
+    if (Character* character = entered ? Character::Cast(entity) : nullptr) {
+        PhaseResult result;
+        character->OnEnterWorld(&result, placement, nullptr);
+    }
     return entered;
+}
+
+void WorldEntityManager::UnregisterCharacter(WorldEntityManager* m, Character* character) {
+    RemoveEntity(m, character);
+}
+
+void WorldEntityManager::AddLifecycleId(WorldEntityManager* m, uint64_t id) {
+    for (int32_t i = 0; i < m->lifecycleIdCount; ++i)
+        if (m->lifecycleIds[i] == id) return;
+    if (m->lifecycleIdCount >= kLifecycleIdCapacity) return;
+    m->lifecycleIds[m->lifecycleIdCount++] = id;
 }
 
 int32_t WorldEntityManager::RemoveEntityLocked(WorldEntityManager* m, WorldEntity* entity) {

@@ -412,8 +412,19 @@ public:
                                      std::source_location loc = std::source_location::current());
 
     // ---- entering, replacing and removing entities (defined in entity_entry.cpp) ----
-    // False when the pool is full and no out-of-action entity could be evicted.
-    static bool EnterEntity(WorldEntityManager* manager, WorldEntity* entity);
+    // False when the pool is full and no out-of-action entity could be evicted. A character
+    // that newly enters runs its enter step with the placement it was spawned with.
+    static bool EnterEntity(WorldEntityManager* manager, WorldEntity* entity,
+                            const void* placement = nullptr);
+    // Takes the character's registration, world entry and group membership out, under the
+    // world lock exclusive.
+    static void UnregisterCharacter(WorldEntityManager* manager, Character* character);
+    // Adds the script id to the list of ended lives (at most 48 distinct ids; nothing when it is
+    // there already or the list is full).
+    static constexpr int32_t kLifecycleIdCapacity = 48;
+    static void AddLifecycleId(WorldEntityManager* manager, uint64_t id);
+    uint64_t lifecycleIds[kLifecycleIdCapacity] = {};
+    int32_t lifecycleIdCount = 0;
     // Non-zero when a record was removed. The Locked form is for a caller holding the world
     // lock exclusive.
     static int32_t RemoveEntity(WorldEntityManager* manager, WorldEntity* entity);

@@ -22,10 +22,12 @@
 #include "character/class/player_member_object.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
+#include "character/core/movement_component.h"
 #include "character/variants/chance_pattern.h"
 #include "character/variants/spawn_flags.h"
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
+#include "engine/actors/selection_set.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
@@ -223,7 +225,27 @@ public:
     virtual bool IsActionRunning() const { return false; }
     // Ends the running action after `delay`.
     virtual void FinishAction(GameTime /*delay*/) {}
+    // Whether a selected action may start now (mode 2: nothing of the object's own runs).
+    virtual bool IsFree(int32_t /*mode*/) const { return !IsActionRunning(); }
+    // Starts the selected action with the record; the stand-in keeps what it was given.
+    struct StartRecord {
+        Quat rotation;
+        Vec4 target;
+        uint8_t hasTarget = 0;
+        int32_t first = 0;
+        int32_t index = -1;
+        float duration = 0.0f;
+        float scale = 1.0f;
+    };
+    virtual void StartSelectedAction(uint64_t action, const StartRecord& record) {
+        startedAction = action;
+        lastStart = record;
+        ++actionsStarted;
+    }
     uint8_t flags = 0;
+    uint64_t startedAction = 0;
+    StartRecord lastStart;
+    uint32_t actionsStarted = 0;
 };
 
 // Sent to an attached child when its parent lets it go.
@@ -2403,9 +2425,101 @@ public:
     static Vec4* ForwardOperation26(Vec4* out, const InteractiveEntity* object);
     // `selectionValue` while the primary part of the component table holds a selection, else 0.
     static uint64_t GetSelectionValue(const Character* character);
-    // Re-evaluates the character's selection set; a set skip byte skips one evaluation.
+    // ---- the selection set ----
+    // Re-evaluates the character's selection set through the table's selection component and
+    // acts on what it selects; a set skip byte skips one evaluation.
     static void EvaluateSelectionSet(Character* character);
+    // Whether the set selects an action toward the object (null: none) that the selection
+    // component for it accepts.
+    static bool EvaluateSelectionFor(Character* character, const WorldEntity* object);
+    // The override id's entry of the selection set, and the target slot it keeps, under one key.
+    static constexpr uint64_t kOverrideEntryKey = 0xd0f17a2c3f687b4;
+    // The key of the one-entry set an override target's id is evaluated in.
+    static constexpr uint64_t kOverrideTargetEntryKey = 0x862df34652cf74e;
     uint8_t selectionSkip = 0;
+    SelectionSet selectionSet;
+    uint64_t lastSelection = 0;
+    uint64_t lastSelectionTarget = 0;  // the script id of the override target's entity, or 0
+    MovementComponent groundMovement;
+    // The attachment query the physics step posts in its due frame: the bone and offset it
+    // starts from, the point it aims at along the approach, the candidate points (112-byte
+    // records) and the three mode bytes.
+    struct AttachmentQuery {
+        int64_t dueFrame = -1;
+        uint64_t boneKey = 0;
+        Vec4 offset{};
+        Vec4 target{};
+        Vec4 approach{0.0f, 0.0f, 1.0f, 0.0f};
+        const void* candidates = nullptr;
+        int32_t candidateCount = 0;
+        uint8_t attachA = 0;
+        uint8_t attachB = 0;
+        uint8_t attachC = 0;
+        uint8_t copiedByte = 0;
+        void* owner = nullptr;
+    };
+    AttachmentQuery attachmentQuery;
+    static void PostAttachmentQuery(Character* character);
+    // The record of message 0x60177a97ecad7acb: its code, value, position and direction, and
+    // whether an announced character ignores it.
+    struct RecordMessage {
+        int32_t code = 0;
+        float value = 0.0f;
+        Vec4 position{};
+        Vec4 direction{};
+        uint8_t ignoreAnnounced = 0;
+    };
+    static void HandleRecordMessage(Character* character, const RecordMessage& record);
+
+    // ---- entering, ending and leaving the world ----
+    // Entering after the spawn, with the spawn's placement: answers EnterStep's code unchanged
+    // and places the character only below code 1.
+    virtual PhaseResult* OnEnterWorld(PhaseResult* out, const void* placement, const void* unused);
+    // Once, when the life ends: the report, events, items and registrations released.
+    virtual void OnLifecycleEvent();
+    // Leaving the world: every service it joined released; answers CharacterBase::Remove.
+    virtual int32_t OnRemoveFromWorld(int32_t a, int32_t b, int32_t c);
+    // The short release of a character dropped without the full removal.
+    virtual int32_t OnRelease();
+    // The core's step on entering, before a stored placement applies.
+    static void EnterWorldCoreStep(Character* character);
+    static uint64_t PickEndRecord(const Character* character);
+    static void StopModules(Character* character);
+    static constexpr uint64_t kEnteredWorldEvent = 0x6721b5f595ee473;
+    static constexpr uint64_t kLifeEndedEvent = 0x3e14aea30d929f71;
+    static constexpr uint64_t kLeftWorldEvent = 0xa22c11051198179a;
+    static constexpr uint8_t kKeepServices = 0x04;  // keepFlags: removal keeps the services
+    uint64_t lastEventSourceId = 0;
+    uint64_t lastEventKey = 0;
+    int32_t lastEventValue = 0;
+    GameTime lifecycleEventTime = kNeverTime;
+    GameTime stateStamp = 0;  // when the entity's state last changed
+    uint64_t endRecord = 0;
+    uint8_t endRecordSet = 0;
+    uint8_t keepFlags = 0;
+    GameTime storedSlotStamp = kNeverTime;
+    // What the passage asks of the character; the bases answer for a plain character.
+    // The keyed value's first byte (0 without it).
+    virtual bool QueryKeyedFlag(uint64_t key, uint8_t* out, const void* argument);
+    virtual void ApplyMovementMode(int32_t mode) { groundMovement.mode = mode; }
+    virtual void PlaceAtTransform(const Transform& placed, float value, int32_t a, int32_t b);
+    virtual void RefreshAfterPlacement() {}
+    virtual bool QueryMotionStop() const { return false; }
+    virtual int32_t GetLifecycleCode() const { return 0; }
+    virtual bool HasLifecycleRecord() const { return false; }
+    virtual bool MayEmitLifecycleRecord() const { return true; }
+    virtual void* GetMarkerObject() const { return nullptr; }
+    virtual void* GetShapeHost() const { return nullptr; }
+    virtual EntityHandle GetLinkedEntityHandle() const { return linkedEntity; }
+    virtual void OnLinkedEntityLive() {}
+    virtual WorldEntity* DetachHeldObject() { return nullptr; }
+    virtual void BeginCollisionFilterChange(float /*blend*/) { ++collisionFilterChanges; }
+    uint32_t collisionFilterChanges = 0;
+    // The core's stamp flags B and C, brought up to date from their stamps.
+    static void RefreshStampFlagB(Character* character);
+    static void RefreshStampFlagC(Character* character);
+    // Ends the reaction under way after the count the scalar source reports.
+    static void EndReaction(Character* character, float count);
     // Set by a module's keep-running test each frame it runs; cleared before each selection.
     static constexpr uint8_t kModuleFrameMark = 0x10;
     // Bit 7: a follow-up of the secondary record is under way (a module sets and clears it);

@@ -29,6 +29,13 @@ CharacterComponent0* CharacterComponentTable::GetMotionComponent(const Character
     return table != nullptr ? dynamic_cast<CharacterComponent0*>(Get(table, 0)) : nullptr;
 }
 
+SelectionComponent* CharacterComponentTable::GetSelectionComponent(const CharacterComponentTable* table,
+                                                                   const void* object) {
+    if (table == nullptr) return nullptr;
+    if (object != nullptr && table->objectSelection != nullptr) return table->objectSelection;
+    return dynamic_cast<SelectionComponent*>(Get(table, 0));
+}
+
 CharacterComponent7* CharacterComponentTable::GetItemModeComponent(const CharacterComponentTable* table) {
     return table != nullptr ? dynamic_cast<CharacterComponent7*>(Get(table, 7)) : nullptr;
 }

@@ -21,10 +21,40 @@ public:
     virtual bool IsBusyForModules() const { return false; }
     // The cue a hit on its owner plays for this component (index 0 or 1); 0 for none.
     virtual uint64_t GetHitCue(int32_t /*index*/) const { return 0; }
+    // Its owner's life ended, and its owner left the world.
+    virtual void OnOwnerEnd() { ++ownerEnds; }
+    virtual void OnOwnerRemoved() { ++ownerRemovals; }
+    uint32_t ownerEnds = 0;
+    uint32_t ownerRemovals = 0;
 };
 
 class EquipmentComponent;
 class ControlComponent;
+struct SelectionRequest;
+struct SelectionResult;
+
+// The component a selection-set evaluation goes through: its busy test holds evaluations off,
+// it fills its part of the request (false: it declines to) and accepts or refuses what the set
+// selected. The stand-in fills nothing and counts what it was asked.
+class SelectionComponent : public TableComponent {
+public:
+    virtual bool IsBusy() const { return selectionBusy != 0; }
+    virtual bool FillRequest(SelectionRequest* /*request*/) {
+        ++requestsFilled;
+        return declines == 0;
+    }
+    virtual bool AcceptResult(const SelectionResult& /*result*/) {
+        if (refuses != 0) return false;
+        ++resultsAccepted;
+        return true;
+    }
+
+    uint8_t selectionBusy = 0;
+    uint8_t declines = 0;
+    uint8_t refuses = 0;
+    uint32_t requestsFilled = 0;
+    uint32_t resultsAccepted = 0;
+};
 
 // What the table's motion query answers: whether the animation's root motion moves the
 // character now.
@@ -313,6 +343,16 @@ public:
     MotionObject* motionObject = nullptr;  // not owned
     // The movement component in slot 0, or null while the table has none.
     static CharacterComponent0* GetMotionComponent(const CharacterComponentTable* table);
+    // The component selection-set evaluations go through: the one given for the object when
+    // there is one, else the slot-0 component when it takes selections; null otherwise.
+    static SelectionComponent* GetSelectionComponent(const CharacterComponentTable* table,
+                                                     const void* object = nullptr);
+    SelectionComponent* objectSelection = nullptr;  // not owned: the component for objects
+    // The component whose busy test (with 0) keeps its character occupied, or null.
+    static CharacterComponentC* GetBusyComponent(const CharacterComponentTable* table) {
+        return table != nullptr ? table->busyComponent : nullptr;
+    }
+    CharacterComponentC* busyComponent = nullptr;  // not owned
     // The item mode component in slot 7, or null while the table has none.
     static CharacterComponent7* GetItemModeComponent(const CharacterComponentTable* table);
     // The object-use component of slot 13 as the activity component; null while it is absent.

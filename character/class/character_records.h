@@ -293,6 +293,9 @@ struct SelectionResult {
     uint64_t animationSet = 0;
     uint8_t setFlag = 0;
     uint32_t flags = 0;
+    // Bit 5 of the flag word: the selected action starts through the character's action object.
+    static constexpr uint32_t kStartsAction = 0x20;
+    uint64_t selectedAction = 0;
     Transform placement;
     float duration = 0.0f;
     float signalTime = -1.0f;

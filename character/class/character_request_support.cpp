@@ -15,6 +15,7 @@ constexpr uint64_t kOverrideKey = 0xd0f17a2c3f687b4;
 constexpr int32_t kOverrideSlotCapacity = 12;
 constexpr int32_t kOverrideSlotCount = 1;
 constexpr int32_t kFeatureByte = 4;
+constexpr float kOverrideEntryWeight = 1.0f;
 
 // The override slot gathers what the override lets the character use.
 int32_t GatherOverrideUses(void* items, int32_t capacity, void* context) {
@@ -54,16 +55,18 @@ void Character::RefreshEngineState(Character* character) {
     Entity::RefreshEngineState(character);
 }
 
-// The selection set lists no id lists of its own, so nothing is gathered beyond what a caller
-// put in overrideIdList; the slot still names the override for the target slots.
+// The override is an entry of the selection set under its key, and the ids the set's entries
+// list are gathered again for it.
 void Character::SetOverrideId(Character* character, uint64_t id) {
     if (id == 0) {
         if (character->overrideId != 0) ClearOverrideId(character);
         return;
     }
     if (id == character->overrideId) return;
+    SelectionSet::Remove(&character->selectionSet, kOverrideEntryKey);
+    SelectionSet::Put(&character->selectionSet, {kOverrideEntryKey, id, kOverrideEntryWeight, 0, nullptr, 0});
     character->overrideId = id;
-    character->overrideIdCount = 0;
+    RebuildOverrideIdList(character);
     TargetSlots* slots = character->targetSlots;
     if (slots == nullptr || TargetSlots::Find(slots, kOverrideKey) >= 0) return;
     TargetSlots::Add(slots, kOverrideKey, kOverrideSlotCapacity, kOverrideSlotCount, &GatherOverrideUses,
@@ -72,6 +75,7 @@ void Character::SetOverrideId(Character* character, uint64_t id) {
 
 void Character::ClearOverrideId(Character* character) {
     KeyedRecordSet::Remove(&character->overrideSet, kOverrideKey);
+    SelectionSet::Remove(&character->selectionSet, kOverrideEntryKey);
     character->overrideId = 0;
     character->overrideIdCount = 0;
     RemoveOverrideSlot(character);
@@ -91,8 +95,6 @@ bool Character::CanUseFeatureB(const Character* character) {
     return CanUseFeature(character);
 }
 
-// The component table holds no selection component yet, and the evaluation stops without one
-// (as it stops for any missing part); the skip byte still skips exactly one evaluation.
 void Character::RefreshRide(Character* character) {
     if (character == nullptr) return;
     const AttachRecord* record = Entity::GetAttachRecord(character);
@@ -104,8 +106,4 @@ bool Character::ApplyPoseKey(Character* character, uint64_t key, int32_t flags) 
     if (character == nullptr || key == 0) return false;
     Entity::StartPose(character, 0, key, kPoseKeyBlend, flags);
     return true;
-}
-
-void Character::EvaluateSelectionSet(Character* character) {
-    character->selectionSkip = 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/core/run_summary.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_index_table.h"
+#include "engine/world/messages.h"
 #include "tasks/task_controller.h"
 #include "world/world_entity_manager.h"
 
@@ -24,6 +25,13 @@ std::atomic<uint64_t> g_spawned{0};
 std::atomic<uint64_t> g_updates{0};
 std::atomic<uint64_t> g_fullUpdates{0};
 std::atomic<uint64_t> g_selections{0};
+std::atomic<uint64_t> g_enteredWorld{0};
+std::atomic<uint64_t> g_enterEventsDelivered{0};
+std::atomic<bool> g_watchingEnterEvents{false};
+std::atomic<uint64_t> g_livesEnded{0};
+std::atomic<uint64_t> g_removedFromWorld{0};
+std::atomic<uint64_t> g_selectionEvaluations{0};
+std::atomic<uint64_t> g_actionsSelected{0};
 std::atomic<uint64_t> g_moduleUpdates[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesBuilt[CharacterRunCounts::kModuleKinds];
 std::atomic<uint64_t> g_modulesDestroyed[CharacterRunCounts::kModuleKinds];
@@ -147,7 +155,24 @@ std::string DescribeActiveModuleTasks() {
     return text;
 }
 
+void CountEnterEvent(void* /*context*/, NamedMessage* /*message*/) {
+    g_enterEventsDelivered.fetch_add(1, std::memory_order_relaxed);
+}
+
+// "8 entered the world (8 enter events delivered), 0 lives ended, 0 left it; 312 selection-set
+// evaluations, 0 selected"
+std::string DescribePassage() {
+    const CharacterRunCounts::Counts counts = CharacterRunCounts::Read();
+    if (counts.spawned == 0) return "";
+    return std::to_string(counts.enteredWorld) + " entered the world (" +
+           std::to_string(counts.enterEventsDelivered) + " enter events delivered), " +
+           std::to_string(counts.livesEnded) + " lives ended, " + std::to_string(counts.removedFromWorld) +
+           " left it; " + std::to_string(counts.selectionEvaluations) + " selection-set evaluations, " +
+           std::to_string(counts.actionsSelected) + " selected";
+}
+
 const RunSummary::Registration kCharacterSummary{"characters", &DescribeCharacters};
+const RunSummary::Registration kPassageSummary{"character passage", &DescribePassage};
 const RunSummary::Registration kModuleSummary{"modules", &DescribeModules};
 const RunSummary::Registration kModuleTaskSummary{"module tasks", &DescribeActiveModuleTasks};
 
@@ -169,6 +194,28 @@ void NoteFullUpdate() {
 
 void NoteSelection() {
     g_selections.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteEnteredWorld() {
+    g_enteredWorld.fetch_add(1, std::memory_order_relaxed);
+}
+
+void WatchEnterEvents() {
+    if (g_watchingEnterEvents.exchange(true)) return;
+    RegisterNamedMessageListener(Character::kEnteredWorldEvent, &CountEnterEvent, nullptr);
+}
+
+void NoteLifeEnded() {
+    g_livesEnded.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteRemovedFromWorld() {
+    g_removedFromWorld.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteSelectionEvaluation(bool selected) {
+    g_selectionEvaluations.fetch_add(1, std::memory_order_relaxed);
+    if (selected) g_actionsSelected.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NoteModuleUpdate(int32_t moduleIndex) {
@@ -197,6 +244,12 @@ Counts Read() {
     counts.updates = g_updates.load(std::memory_order_relaxed);
     counts.fullUpdates = g_fullUpdates.load(std::memory_order_relaxed);
     counts.selections = g_selections.load(std::memory_order_relaxed);
+    counts.enteredWorld = g_enteredWorld.load(std::memory_order_relaxed);
+    counts.enterEventsDelivered = g_enterEventsDelivered.load(std::memory_order_relaxed);
+    counts.livesEnded = g_livesEnded.load(std::memory_order_relaxed);
+    counts.removedFromWorld = g_removedFromWorld.load(std::memory_order_relaxed);
+    counts.selectionEvaluations = g_selectionEvaluations.load(std::memory_order_relaxed);
+    counts.actionsSelected = g_actionsSelected.load(std::memory_order_relaxed);
     for (int32_t kind = 0; kind < kModuleKinds; ++kind) {
         counts.moduleUpdates[kind] = g_moduleUpdates[kind].load(std::memory_order_relaxed);
         counts.modulesBuilt[kind] = g_modulesBuilt[kind].load(std::memory_order_relaxed);
@@ -212,6 +265,9 @@ void Reset() {
     g_updates.store(0);
     g_fullUpdates.store(0);
     g_selections.store(0);
+    for (auto* count : {&g_enteredWorld, &g_enterEventsDelivered, &g_livesEnded, &g_removedFromWorld,
+                        &g_selectionEvaluations, &g_actionsSelected})
+        count->store(0);
     for (auto* counts :
          {g_moduleUpdates, g_modulesBuilt, g_modulesDestroyed, g_moduleQuestions, g_moduleActivations})
         for (int32_t kind = 0; kind < kModuleKinds; ++kind) counts[kind].store(0);

@@ -15,6 +15,15 @@ struct Counts {
     uint64_t updates = 0;
     uint64_t fullUpdates = 0;  // updates past the minimal level, which run every step
     uint64_t selections = 0;
+    // Characters that entered the world (each posting its enter event), whose lives ended,
+    // and that left it again with their services released; selection-set evaluations that
+    // ran and those that selected an action.
+    uint64_t enteredWorld = 0;
+    uint64_t enterEventsDelivered = 0;
+    uint64_t livesEnded = 0;
+    uint64_t removedFromWorld = 0;
+    uint64_t selectionEvaluations = 0;
+    uint64_t actionsSelected = 0;
     uint64_t moduleUpdates[kModuleKinds] = {};
     // By module index: modules built by the characters' tables and destroyed, the selections'
     // can-activate questions and the activations.
@@ -28,6 +37,12 @@ void NoteSpawned();
 void NoteUpdate();
 void NoteFullUpdate();
 void NoteSelection();
+void NoteEnteredWorld();
+// From the first call on, the enter events delivered to the event listeners are counted too.
+void WatchEnterEvents();
+void NoteLifeEnded();
+void NoteRemovedFromWorld();
+void NoteSelectionEvaluation(bool selected);
 // An active module's own update ran; an index outside 0 to 62 counts as none.
 void NoteModuleUpdate(int32_t moduleIndex);
 void NoteModuleBuilt(int32_t moduleIndex);

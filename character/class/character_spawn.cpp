@@ -895,7 +895,8 @@ void Character::InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* p
     ResolveTeam(this, tuning, params, type);
 
     WorldEntityManager* manager = GetWorldEntityManager();
-    if (manager == nullptr || !WorldEntityManager::EnterEntity(manager, this)) {
+    const void* placement = params != nullptr ? params->placement : nullptr;
+    if (manager == nullptr || !WorldEntityManager::EnterEntity(manager, this, placement)) {
         LogToChannel(3, "character 0x%016llx not spawned: the world's character pool is full",
                      static_cast<unsigned long long>(scriptId));
         return Refuse(out, this, kNoPoolSlotText);

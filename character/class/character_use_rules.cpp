@@ -109,20 +109,33 @@ bool Character::AddExcludedRecord(Character* character, uint64_t recordId) {
     return true;
 }
 
+namespace {
+
+void GatherIds(Character* character, const uint64_t* ids, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t id = ids[i];
+        if (character->exclusiveRecord != 0) {
+            if (id != character->exclusiveRecord) Append(character, id);
+        } else if (Contains(character->excludedRecords, character->excludedRecordCount, id)) {
+            Append(character, id);
+        } else if (!Contains(character->overrideIdList, character->overrideIdCount, id)) {
+            Append(character, id);
+        }
+    }
+}
+
+}  // namespace
+
+// The records' id lists first, then those of the selection set's entries, in index order.
 void Character::RebuildOverrideIdList(Character* character) {
     character->overrideIdCount = 0;
     const KeyedRecordSet* set = &character->overrideSet;
     for (int32_t r = 0; r < KeyedRecordSet::Count(set); ++r) {
         const KeyedRecordSet::Record* record = KeyedRecordSet::At(set, r);
-        for (int32_t i = 0; i < record->count; ++i) {
-            const uint64_t id = record->ids[i];
-            if (character->exclusiveRecord != 0) {
-                if (id != character->exclusiveRecord) Append(character, id);
-            } else if (Contains(character->excludedRecords, character->excludedRecordCount, id)) {
-                Append(character, id);
-            } else if (!Contains(character->overrideIdList, character->overrideIdCount, id)) {
-                Append(character, id);
-            }
-        }
+        GatherIds(character, record->ids, record->count);
     }
+    const SelectionSet* selection = &character->selectionSet;
+    for (int32_t e = 0; e < selection->count; ++e)
+        if (selection->entries[e].ids != nullptr)
+            GatherIds(character, selection->entries[e].ids, selection->entries[e].idCount);
 }

@@ -47,6 +47,7 @@ constexpr uint64_t kSpawnOptionAKey = 0x7d9dbfa864546e64;
 constexpr uint64_t kSpawnOptionBKey = 0x9d212032a4ce8113;
 
 class CharacterBase;
+struct PhaseResult;
 
 // What the movement reads of a character's own targeting and stopping: the target record (a
 // mode word, 0 for none, and a point relative to the character) and the stop distances.
@@ -112,6 +113,19 @@ public:
                                       const SpawnParameterSet* params);
     // The root's table as the character's table (null when it has none).
     CharacterComponentTable* GetComponentTable() const;
+    // Entering the world: out cleared, the engine's enter step, and below code 1 the
+    // after-enter notice. Answers out.
+    static PhaseResult* EnterStep(CharacterBase* character, PhaseResult* out, const void* placement);
+    virtual void OnAfterEnter() { ++afterEnterNotices; }
+    uint32_t afterEnterNotices = 0;
+    // Leaving it: the object in the removal slot is released, then the engine's removal of the
+    // entity, whose answer is answered.
+    static int32_t Remove(CharacterBase* character);
+    struct RemovalObject {
+        virtual ~RemovalObject() = default;
+        virtual void Release() {}
+    };
+    RemovalObject* removalObject = nullptr;  // not owned
     // The aim helper's deactivate, then the root's.
     virtual void Deactivate();
     // The component table's and the agent's refresh.

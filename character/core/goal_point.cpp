@@ -748,7 +748,3 @@ Transform* Character::ComputeGoalPointAndFacing(const Character* character, Tran
     if (outPolyRef != nullptr) *outPolyRef = refs.polygon;
     return out;
 }
-
-bool Character::IsOccupied(const Character* character) {
-    return character->IsBusyState() || IsOwnedHeldItemEngaged(character);
-}

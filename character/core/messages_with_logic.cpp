@@ -664,6 +664,13 @@ bool Character::HandleMessageWithLogic(Character* c, NamedMessage* m) {
             KnowMarkedCarrier(c, m, m->id == 0x60b2bbcb92d4067e);
             return true;
         case 0x60177a97ecad7acb:
+            // The record travels as a pointer in the first argument.
+            if (const auto* record =
+                    m->args[0].tag == ValueTag::Record
+                        ? static_cast<const Character::RecordMessage*>(m->args[0].GetPointer())
+                        : nullptr;
+                record != nullptr && !c->ActionGate())
+                Character::HandleRecordMessage(c, *record);
             return true;
         case 0xffe9f6f46b42e6b7:
             PostPlayerEvent(c, m);

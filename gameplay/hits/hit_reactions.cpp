@@ -628,7 +628,7 @@ uint8_t Character::ReactToHit(Character* character, const EventMessage* message,
             return ReactExposure(character, &request, component, incapacitated, suppressEvents,
                                  &state->secondStamp, HitReactionKeys::kStateEvent);
         default:
-            return incapacitated ? EndReaction(character, component) : 0;
+            return incapacitated ? ::EndReaction(character, component) : 0;
     }
 }
 

@@ -388,7 +388,7 @@ TEST_F(CharacterSpawnTest, TheSpawnAnchorsAnnouncesAndStartsTheCharacter) {
     const SpawnedCharacter* character = SpawnOne(&result);
     ASSERT_EQ(result.code, 0);
     EXPECT_EQ(character->anchorEntity, anchor->GetHandle());
-    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 1);  // the spawned event
+    EXPECT_EQ(GetGlobalMessageQueue()->Size(), queued + 2);  // the enter event and the spawned event
     EXPECT_EQ(character->startKey, 0x5151u);
     EXPECT_EQ(character->startKeyValue, 0u);
     EXPECT_EQ(character->behaviourState->flags & 0x201u, 0x201u);

@@ -1,0 +1,288 @@
+// A character's passage through the world: entering it after the spawn, the end of its life
+// and leaving it again, with every service it joined released.
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character_run_counts.h"
+#include "character/core/character_slot_registry.h"
+#include "engine/core/phase_result.h"
+#include "engine/data/data_loader.h"
+#include "engine/navigation/agent_registry.h"
+#include "engine/platform/session.h"
+#include "engine/platform/session_placement.h"
+#include "engine/spatial/area_volume.h"
+#include "engine/tasks/task_controller_base.h"
+#include "engine/world/keyed_values.h"
+#include "engine/world/messages.h"
+#include "engine/world/placement_table.h"
+#include "engine/world/world.h"
+#include "engine/world/world_queries.h"
+#include "entities/types/follower_visual_entity.h"
+#include "knowledge/entries/actor_knowledge.h"
+#include "knowledge/event_tracker.h"
+#include "tasks/task_controller.h"
+#include "world/world_entity_manager.h"
+
+namespace {
+
+constexpr uint64_t kPlacedFlagKey = 0xf4d008e48a4b699;
+constexpr uint8_t kPlacedQueryFlag = 0x04;  // queryFlags bit 2
+constexpr uint8_t kStartClipLifeFlag = 0x02;
+constexpr uint8_t kPlacementDoneStepFlag = 0x08;
+
+constexpr uint8_t kEndedMarkFlag = 0x20;  // recentMarkFlags bit 5
+constexpr uint8_t kEarlyEndFlag = 0x08;   // originFlags bit 3
+constexpr GameTime kEarlyEndSpan = GameTime{0x1e} << 32;
+constexpr uint64_t kEndReportMessage = 0xc7d172ae317060a6;
+constexpr uint64_t kEndedPairEvent = 0xf0d7e84b29543a2f;
+constexpr uint64_t kLifecycleRecordMessage = 0xef0166791679f92d;
+constexpr uint64_t kPlayerTeamEndMessage = 0x73bdb9bb0dad0738;
+constexpr uint8_t kLinkedLiveMark = 0x01;     // markFlags bit 0
+constexpr uint8_t kLinkedNoticeMark = 0x02;   // markFlags bit 1
+constexpr uint8_t kKeepsOwnedObjects = 0x02;  // modeFlags bit 1
+constexpr uint8_t kNoSlotStore = 0x01;        // lifeFlags bit 0
+constexpr uint64_t kHeldObjectMessage = 0x601251b5d21ab46c;
+constexpr float kHeldObjectSetting = 1.0f;
+
+// The components that keep interface parts: slots 27 to 31.
+constexpr int32_t kFirstInterfaceSlot = 27;
+constexpr int32_t kLastInterfaceSlot = 31;
+
+template <typename Visit>
+void ForEachInterfaceComponent(const Character* character, Visit visit) {
+    for (int32_t slot = kFirstInterfaceSlot; slot <= kLastInterfaceSlot; ++slot)
+        if (auto* component = dynamic_cast<TableComponent*>(Character::GetComponentOfOwner(character, slot)))
+            visit(component);
+}
+
+TypedValue Key(uint64_t value) {
+    return TypedValue::MakeKey(value);
+}
+
+GameTime Now(const Character* character) {
+    return (character->clock != nullptr ? character->clock : GetEntityClock())->now;
+}
+
+void LeaveAgentRegistry(Character* character) {
+    if (character->navAgentInRegistry == 0) return;
+    NavAgentRegistry::Unregister(character->navAgent.index);
+    character->navAgentInRegistry = 0;
+    character->navAgent.index = NavAgentRecord::kUnbound;
+}
+
+void LeaveCoordinatorUnlessReduced(Character* character) {
+    if (character->IsReduced() || character->coordinatorIndex == -1) return;
+    Character::LeaveCoordinator(character);
+}
+
+void ReleaseAreas(Character* character) {
+    const AreaVolumeRef probe = character->probeArea;
+    const AreaVolumeRef interaction = character->interactionArea;
+    if (!probe.IsNone()) AreaVolumes::Leave(probe);
+    if (!interaction.IsNone() && interaction != probe) AreaVolumes::Leave(interaction);
+    character->probeArea = AreaVolumeRef{};
+    character->interactionArea = AreaVolumeRef{};
+}
+
+void ReportEnd(Character* character) {
+    TypedValue reply;
+    const EntityHandle self = character->GetHandle();
+    if (!IsNetworkedSession()) {
+        SendNamedMessage(&reply, EntityHandle{}, kEndReportMessage, character->anchorEntity,
+                         Key(character->lastEventSourceId), Key(character->lastEventKey));
+        EventQueue::PostNamed(GetGlobalMessageQueue(), Character::kLifeEndedEvent, Key(character->scriptId),
+                              Key(character->lastEventSourceId), Key(character->lastEventKey));
+    } else {
+        SendNamedMessage(&reply, EntityHandle{}, kEndReportMessage, character->anchorEntity,
+                         TypedValue::MakeInt(character->lastEventValue), Key(character->lastEventSourceId),
+                         Key(character->lastEventKey));
+        EventQueue::PostNamed(GetGlobalMessageQueue(), Character::kLifeEndedEvent, Key(character->scriptId),
+                              TypedValue::MakeInt(character->lastEventValue),
+                              Key(character->lastEventSourceId),
+                              TypedValue::MakeInt(character->GetLifecycleCode()));
+    }
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEndedPairEvent, TypedValue::MakeHandle(self));
+}
+
+void UpdateLinkedMarks(Character* character) {
+    const bool live = character->GetLinkedEntityHandle().IsLive();
+    character->markFlags = static_cast<uint8_t>(live ? character->markFlags | kLinkedLiveMark
+                                                     : character->markFlags & ~kLinkedLiveMark);
+    if (live && (character->markFlags & kLinkedNoticeMark) == 0) character->OnLinkedEntityLive();
+}
+
+constexpr uint32_t kStoredPointFlag = 0x20000;  // bit 1 of the behaviour record's third byte
+constexpr int32_t kPlayerNoticeKind = 4;
+constexpr int32_t kPlayerSeenKind = 2;
+
+// A placement the engine kept for the script id: the character stands where it was and takes
+// back what it knew of the player.
+void ApplyStoredPlacement(Character* character, const StoredPlacement& stored) {
+    Transform::Assign(&character->transform, &stored.transform);
+    character->PlaceAtTransform(stored.transform, stored.value, 1, 1);
+    if (stored.count >= 1) character->RefreshAfterPlacement();
+    if (character->behaviourState != nullptr)
+        character->behaviourState->spawnTargetIndex = stored.targetIndex;
+    const WorldEntity* player = GetPlayerCharacter();
+    if (player != nullptr) {
+        Character::SubmitTargetRecord(character, player->GetHandle(),
+                                      stored.eventFlag != 0 ? kPlayerNoticeKind : kPlayerSeenKind);
+        if (stored.pointFlag != 0 && character->behaviourState != nullptr) {
+            character->behaviourState->flags |= kStoredPointFlag;
+            character->behaviourState->targetPoint = stored.point;
+        }
+    }
+    character->stepFlags |= kPlacementDoneStepFlag;
+}
+
+}  // namespace
+
+bool Character::QueryKeyedFlag(uint64_t key, uint8_t* out, const void* /*argument*/) {
+    *out = EntityKeyedValues::IsTrue(GetKeyedValues(), key) ? 1 : 0;
+    return *out != 0;
+}
+
+void Character::PlaceAtTransform(const Transform& placed, float /*value*/, int32_t /*a*/, int32_t /*b*/) {
+    Transform::Assign(&transform, &placed);
+}
+
+PhaseResult* Character::OnEnterWorld(PhaseResult* out, const void* placement, const void* /*unused*/) {
+    uint8_t placed = 0;
+    QueryKeyedFlag(kPlacedFlagKey, &placed, placement);
+    queryFlags = static_cast<uint8_t>((placed & 1) != 0 ? queryFlags | kPlacedQueryFlag
+                                                        : queryFlags & ~kPlacedQueryFlag);
+    ApplyMovementMode(movementMode);
+    if (IsNetworkedSession()) {
+        const auto* record = static_cast<const PlacementRecord*>(placement);
+        if (record != nullptr && (record->flags & PlacementRecord::kPlacedBySession) != 0)
+            SessionPlacement::PlaceCharacter(placement, tuningRecord, this);
+        else
+            SessionPlacement::RegisterCharacter(this, typeRef.key);
+    }
+    CharacterRunCounts::WatchEnterEvents();
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kEnteredWorldEvent, Key(scriptId));
+    lifeFlags &= static_cast<uint8_t>(~kStartClipLifeFlag);
+    CharacterBase::EnterStep(this, out, placement);
+    if (!PhaseSucceeded(*out)) return out;
+    CharacterRunCounts::NoteEnteredWorld();
+    RefreshStampFlagB(this);
+    RefreshStampFlagC(this);
+    EnterWorldCoreStep(this);
+    StoredPlacement stored;
+    if (StoredPlacements::Find(scriptId, &stored)) ApplyStoredPlacement(this, stored);
+    return out;
+}
+
+void Character::OnLifecycleEvent() {
+    lifecycleEventTime = Now(this);
+    CharacterRunCounts::NoteLifeEnded();
+    if (!IsNetworkedSession())
+        if (WorldEntityManager* manager = GetWorldEntityManager())
+            WorldEntityManager::AddLifecycleId(manager, scriptId);
+    recentMarkFlags |= kEndedMarkFlag;
+    StopModules(this);
+    if (lifecycleEventTime - stateStamp <= kEarlyEndSpan) originFlags |= kEarlyEndFlag;
+    ReportEnd(this);
+    ForEachInterfaceComponent(this, [](TableComponent* component) { component->OnOwnerEnd(); });
+    Handle16::Release(&holdHandle);
+    holdHandle.Clear();
+    if (HasLifecycleRecord()) {
+        TypedValue reply;
+        SendNamedMessage(&reply, EntityHandle{}, kLifecycleRecordMessage, GetHandle());
+    }
+    linkedEntity.Clear();
+    if (endRecordSet == 0) {
+        endRecord = PickEndRecord(this);
+        endRecordSet = 1;
+    }
+    if (TableComponent* second =
+            GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
+        second->OnOwnerEnd();
+    if (registeredIndex != -1) SetIndexedRecordObject(this, nullptr);
+    UpdateLinkedMarks(this);
+    if ((worldFlags & kPlayerTeamFlag) != 0) {
+        TypedValue reply;
+        const WorldEntity* player = GetPlayerCharacter();
+        SendNamedMessage(&reply, EntityHandle{}, kPlayerTeamEndMessage,
+                         player != nullptr ? player->GetHandle() : EntityHandle{}, Key(typeKey));
+    }
+    LeaveCoordinatorUnlessReduced(this);
+    if (IsNetworkedSession()) LeaveAgentRegistry(this);
+    SetInteractionRecord(this, InteractionRecord{}, false);
+    ReleaseIndexedRecord(this, true);
+}
+
+int32_t Character::OnRemoveFromWorld(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
+    EventQueue::PostNamed(GetGlobalMessageQueue(), kLeftWorldEvent, Key(scriptId));
+    WorldEntityManager* manager = GetWorldEntityManager();
+    if ((keepFlags & kKeepServices) == 0) {
+        TakePendingNavResult(this);
+        ForEachInterfaceComponent(this, [](TableComponent* component) { component->OnOwnerRemoved(); });
+        Handle16::Release(&holdHandle);
+        holdHandle.Clear();
+        StopModules(this);
+        if (knowledge != nullptr) knowledge->ClearAll();
+        delete eventTracker;
+        eventTracker = nullptr;
+        if (TableComponent* second =
+                GetComponentTable() != nullptr ? GetComponentTable()->GetSecondObject() : nullptr)
+            second->OnOwnerRemoved();
+        if (WorldEntity* held = DetachHeldObject()) {
+            TypedValue reply;
+            SendNamedMessage(&reply, EntityHandle{}, kHeldObjectMessage, held->GetHandle(),
+                             TypedValue::MakeFloat(kHeldObjectSetting));
+        }
+        if (manager != nullptr) WorldEntityManager::UnregisterCharacter(manager, this);
+        LeaveCoordinatorUnlessReduced(this);
+        if ((modeFlags & kKeepsOwnedObjects) == 0) ReleaseObjectsOwnedBy(scriptId);
+    }
+    if (taskController != nullptr) TaskControllerBase::Clear(taskController);
+    ReleaseWorldEntryLocked(this);
+    LeaveAgentRegistry(this);
+    BeginCollisionFilterChange(0.0f);
+    ReleaseAreas(this);
+    ReleaseIndexedRecord(this, true);
+    if ((lifeFlags & kNoSlotStore) == 0 &&
+        CharacterSlotRegistry::StoreCharacterState(GetCharacterSlotRegistry(), this))
+        storedSlotStamp = kNeverTime;
+    CharacterRunCounts::NoteRemovedFromWorld();
+    return CharacterBase::Remove(this);
+}
+
+int32_t Character::OnRelease() {
+    LeaveCoordinatorUnlessReduced(this);
+    if (WorldEntityManager* manager = GetWorldEntityManager())
+        WorldEntityManager::UnregisterCharacter(manager, this);
+    return 1;
+}
+
+void Character::EnterWorldCoreStep(Character* character) {
+    if (TableComponent* refresh = character->GetComponentTable() != nullptr
+                                      ? character->GetComponentTable()->GetRefreshComponent()
+                                      : nullptr)
+        refresh->Refresh();
+}
+
+uint64_t Character::PickEndRecord(const Character* character) {
+    static constexpr uint64_t kEndRecordKeys[] = {0x5f458b7147cf6537, 0xb7e1b7b79bd5ce6e, 0xf68444a9213cb40e,
+                                                  0x14534e19f75cbadf};
+    const PropertyTree* config = character->GetConfigRecord();
+    if (config == nullptr) return 0;
+    for (uint64_t key : kEndRecordKeys) {
+        const auto value = static_cast<uint64_t>(config->GetInt(key, 0));
+        if (value != 0) return value;
+    }
+    return 0;
+}
+
+void Character::StopModules(Character* character) {
+    character->pendingModuleIndex = -1;
+    if (character->activeModule != nullptr) EndActiveModule(character);
+}
+
+void Character::RefreshStampFlagB(Character* /*character*/) {}
+
+void Character::RefreshStampFlagC(Character* /*character*/) {}
+
+void Character::EndReaction(Character* /*character*/, float /*count*/) {}

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "behaviour/behaviour_module.h"
+#include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/record_component.h"
+#include "engine/core/assert.h"
+#include "engine/core/random.h"
+#include "engine/points/point_table.h"
+#include "engine/spatial/attachment_queries.h"
+#include "engine/world/keyed_values.h"
+#include "navigation/target_slots.h"
+
+namespace {
+
+class ActingCharacter : public Character {
+public:
+    CharacterActionObject* GetActionObject() const override { return action; }
+    CharacterActionObject* action = nullptr;
+};
+
+class RunningAction : public CharacterActionObject {
+public:
+    bool IsActionRunning() const override { return running; }
+    bool running = false;
+};
+
+constexpr uint16_t kPoint = 17;
+
+int32_t OneTarget(TargetEntry* entries, int32_t capacity, void* argument) {
+    if (capacity < 1) return 0;
+    entries[0] = TargetEntry{};
+    entries[0].pointIndex = kPoint;
+    entries[0].extra = 0x77;
+    TargetEntry::SetHandle(&entries[0], static_cast<WorldEntity*>(argument)->GetHandle());
+    return 1;
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c_.componentTable = CharacterComponentTable::Create();
+        component_ = new SelectionComponent;
+        ComponentTable::Set(c_.componentTable, 0, component_);
+        TargetSlots::Reset(&slots_);
+        c_.targetSlots = &slots_;
+        c_.lastSelectionTarget = 99;
+    }
+    void TearDown() override {
+        TargetSlots::Reset(&slots_);
+        c_.targetSlots = nullptr;
+        PointTable::Reset(GetPointTable());
+    }
+    void Offer(uint64_t key, uint64_t action, float weight, uint32_t flags = 0) {
+        ASSERT_TRUE(SelectionSet::Put(&c_.selectionSet, {key, action, weight, flags, nullptr, 0}));
+    }
+    // An override slot whose one target stands at a live point and belongs to `owner`.
+    void AddOverrideTarget(WorldEntity* owner, const Vec4& at) {
+        PointEntry point{};
+        point.position = at;
+        ASSERT_TRUE(PointTable::SetLevelPoint(GetPointTable(), kPoint, point));
+        const int32_t slot = TargetSlots::Add(&slots_, Character::kOverrideEntryKey, 4, 0,
+                                              static_cast<TargetSlots::FillCallback>(&OneTarget), owner);
+        ASSERT_GE(slot, 0);
+        TargetSlots::MarkReserved(&slots_.entries[slot], 0);
+    }
+
+    ScopedAssertThrow assertThrow_;
+    ActingCharacter c_;
+    SelectionComponent* component_ = nullptr;
+    TargetSlots slots_{};
+};
+
+TEST_F(SelectionTest, TheSkipByteSkipsExactlyOneEvaluation) {
+    Offer(1, 0x55, 1.0f);
+    c_.selectionSkip = 1;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.selectionSkip, 0);
+    EXPECT_EQ(component_->requestsFilled, 0u);
+    EXPECT_EQ(c_.lastSelection, 0u);
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 0x55u);
+}
+
+TEST_F(SelectionTest, MissingOrUnwillingPartsLeaveTheLastSelection) {
+    Offer(1, 0x55, 1.0f);
+    c_.lastSelection = 3;
+    component_->selectionBusy = 1;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(component_->requestsFilled, 0u) << "a busy component is not asked";
+    EXPECT_EQ(c_.lastSelection, 3u);
+
+    component_->selectionBusy = 0;
+    component_->declines = 1;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 3u) << "declined, and the character rides no carrier";
+
+    component_->declines = 0;
+    c_.targetSlots = nullptr;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 3u) << "no target slots";
+
+    c_.targetSlots = &slots_;
+    component_->refuses = 1;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 3u) << "the component refused the result";
+
+    component_->refuses = 0;
+    SelectionSet::Clear(&c_.selectionSet);
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 3u) << "nothing to select";
+    EXPECT_EQ(c_.lastSelectionTarget, 99u);
+}
+
+TEST_F(SelectionTest, WithoutAnOverrideTargetTheWholeSetIsEvaluated) {
+    Offer(1, 0x10, 1.0f);
+    Offer(2, 0x20, 3.0f);
+    Offer(3, 0x30, 3.0f);
+    Offer(4, 0x40, 9.0f, SelectionSet::kNeedsTarget);
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, 0x20u) << "the heaviest the request allows, the earlier of a tie";
+    EXPECT_EQ(c_.lastSelectionTarget, 99u) << "no override entry: the target is not touched";
+    EXPECT_EQ(c_.overrideTargetSet, 0);
+    EXPECT_EQ(component_->resultsAccepted, 1u);
+}
+
+TEST_F(SelectionTest, AnOverrideTargetIsEvaluatedAloneAndNamesItsEntity) {
+    Character owner;
+    owner.handleSlot = HandleSlot::Acquire(&owner);
+    owner.id = 5;
+    owner.scriptId = 0xabc;
+    c_.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
+    AddOverrideTarget(&owner, {10.0f, 0.0f, 4.0f, 1.0f});
+    Offer(1, 0x10, 5.0f);
+    char label[Character::kDebugTextSize] = "look";
+    c_.debugText = label;
+
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelection, kPoint) << "the one-entry set selects the target's id";
+    EXPECT_EQ(c_.lastSelectionTarget, 0xabcu);
+    EXPECT_EQ(c_.overrideTargetSet, 1);
+    EXPECT_FLOAT_EQ(c_.overrideTarget.z, 4.0f);
+    const TargetEntry& entry =
+        slots_.entries[TargetSlots::Find(&slots_, Character::kOverrideEntryKey)].targets[0];
+    EXPECT_EQ(entry.label, label);
+    EXPECT_FLOAT_EQ(entry.labelPoint.x, 0.0f) << "labelled in the character's frame";
+    EXPECT_FLOAT_EQ(entry.labelPoint.z, 4.0f);
+
+    owner.id = 6;  // the handle no longer resolves
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(c_.lastSelectionTarget, 0u);
+    c_.debugText = nullptr;
+    HandleSlot::Release(owner.handleSlot);
+    owner.handleSlot = nullptr;
+}
+
+TEST_F(SelectionTest, AStartedActionGoesToAFreeActionObjectOnly) {
+    RunningAction action;
+    c_.action = &action;
+    Offer(1, 0x66, 1.0f, SelectionSet::kStartsAction);
+    action.running = true;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(action.actionsStarted, 0u);
+
+    action.running = false;
+    Character::EvaluateSelectionSet(&c_);
+    EXPECT_EQ(action.actionsStarted, 1u);
+    EXPECT_EQ(action.startedAction, 0x66u);
+    EXPECT_EQ(action.lastStart.hasTarget, 0) << "no override target: no position";
+    EXPECT_EQ(c_.lastSelection, 0u) << "a started action is not a selection the component accepts";
+    EXPECT_EQ(component_->resultsAccepted, 0u);
+    c_.action = nullptr;
+}
+
+TEST_F(SelectionTest, AnObjectGivesTheRequestATarget) {
+    Offer(1, 0x40, 1.0f, SelectionSet::kNeedsTarget);
+    Character other;
+    other.transform.position = {0.0f, 0.0f, 3.0f, 1.0f};
+    EXPECT_FALSE(Character::EvaluateSelectionFor(&c_, nullptr));
+    EXPECT_TRUE(Character::EvaluateSelectionFor(&c_, &other));
+    component_->refuses = 1;
+    EXPECT_FALSE(Character::EvaluateSelectionFor(&c_, &other));
+    EXPECT_EQ(c_.lastSelection, 0u) << "the question changes nothing";
+}
+
+TEST(SelectionSetTest, PutReplacesTheKeysEntryAndRemoveKeepsTheOrder) {
+    SelectionSet set;
+    ASSERT_TRUE(SelectionSet::Put(&set, {1, 10, 1.0f, 0, nullptr, 0}));
+    ASSERT_TRUE(SelectionSet::Put(&set, {2, 20, 1.0f, 0, nullptr, 0}));
+    ASSERT_TRUE(SelectionSet::Put(&set, {1, 11, 0.5f, 0, nullptr, 0}));
+    EXPECT_EQ(set.count, 2);
+    EXPECT_EQ(SelectionSet::Find(&set, 1)->action, 11u);
+    SelectionRequest request;
+    SelectionChoice choice;
+    ASSERT_TRUE(SelectionSet::Evaluate(&set, request, &choice));
+    EXPECT_EQ(choice.action, 20u);
+    SelectionSet::Remove(&set, 2);
+    ASSERT_TRUE(SelectionSet::Evaluate(&set, request, &choice));
+    EXPECT_EQ(choice.action, 11u);
+    SelectionSet::Put(&set, {1, 11, 0.0f, 0, nullptr, 0});
+    EXPECT_FALSE(SelectionSet::Evaluate(&set, request, &choice)) << "no weight, no choice";
+    for (uint64_t key = 10; set.count < SelectionSet::kCapacity; ++key)
+        ASSERT_TRUE(SelectionSet::Put(&set, {key, key, 1.0f, 0, nullptr, 0}));
+    EXPECT_FALSE(SelectionSet::Put(&set, {99, 99, 1.0f, 0, nullptr, 0})) << "full";
+}
+
+class OccupiedTest : public ::testing::Test {
+protected:
+    void SetUp() override { c_.componentTable = CharacterComponentTable::Create(); }
+
+    ScopedAssertThrow assertThrow_;
+    Character c_;
+};
+
+TEST_F(OccupiedTest, EachReasonAloneOccupiesTheCharacter) {
+    EXPECT_FALSE(Character::IsOccupied(&c_));
+
+    EntityKeyedValues values;
+    c_.WorldEntity::keyedValues = &values;
+    ASSERT_TRUE(EntityKeyedValues::Set(&values, 0xd99e026ed62e5812, 1));
+    EXPECT_TRUE(Character::IsOccupied(&c_));
+    EntityKeyedValues::Set(&values, 0xd99e026ed62e5812, 0);
+    EXPECT_FALSE(Character::IsOccupied(&c_)) << "an empty value";
+    c_.WorldEntity::keyedValues = nullptr;
+
+    CharacterComponentC busy;
+    c_.GetComponentTable()->busyComponent = &busy;
+    busy.busy = 1;
+    EXPECT_TRUE(Character::IsOccupied(&c_));
+    c_.GetComponentTable()->busyComponent = nullptr;
+
+    BehaviourModule module;
+    c_.activeModule = &module;
+    c_.activeModuleIndex = 21;
+    EXPECT_TRUE(Character::IsOccupied(&c_)) << "slot 21 without any record test";
+    for (int32_t index : {20, 13, 28, 5}) {
+        c_.activeModuleIndex = index;
+        EXPECT_FALSE(Character::IsOccupied(&c_)) << "slot " << index << ": its state names no record";
+    }
+    c_.activeModule = nullptr;
+    c_.activeModuleIndex = 21;
+    EXPECT_FALSE(Character::IsOccupied(&c_)) << "no active module";
+    c_.activeModuleIndex = -1;
+}
+
+TEST(MovementComponentTest, TheEffectiveStateComesFromTheFirstWordElseTheFallback) {
+    struct Case {
+        MovementComponent component;
+        bool effective;
+        bool one;
+    };
+    const Case cases[] = {
+        {{{1, 0, 0}, 0, 0, 0}, true, true},  {{{2, 0, 0}, 0, 1, 0}, true, false},
+        {{{0, 3, 4}, 1, 2, 0}, true, true},  {{{0, 3, 0}, 1, 1, 0}, false, true},
+        {{{0, 3, 4}, 0, 1, 0}, false, true}, {{{0, 0, 0}, 0, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MovementComponent::HasEffectiveState(&c.component), c.effective) << c.component.baseWord;
+        EXPECT_EQ(MovementComponent::IsEffectiveStateOne(&c.component), c.one) << c.component.baseWord;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class AttachmentQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AttachmentQueries::Reset();
+        clock_.frame = 40;
+        c_.clock = &clock_;
+        c_.attachmentQuery.dueFrame = 40;
+        c_.attachmentQuery.target = {0.0f, 0.0f, 5.0f, 1.0f};
+    }
+    void TearDown() override { AttachmentQueries::Reset(); }
+
+    ScopedAssertThrow assertThrow_;
+    EntityClock clock_{};
+    Character c_;
+};
+
+TEST_F(AttachmentQueryTest, PostsOnlyInItsDueFrameWithTheFlagsOfItsModeBytes) {
+    struct Case {
+        uint8_t a, b, c;
+        uint32_t flags;
+    };
+    const Case cases[] = {{1, 0, 0, 0x802}, {1, 0, 1, 0x842}, {1, 1, 0, 0x902}, {1, 1, 1, 0x942},
+                          {0, 0, 0, 0x800}, {0, 0, 1, 0x840}, {0, 1, 0, 0x804}, {0, 1, 1, 0x844}};
+    for (const Case& k : cases) {
+        AttachmentQueries::Reset();
+        c_.physicsActive = 0;
+        c_.attachmentQuery.attachA = k.a;
+        c_.attachmentQuery.attachB = k.b;
+        c_.attachmentQuery.attachC = k.c;
+        Character::PostAttachmentQuery(&c_);
+        EXPECT_EQ(AttachmentQueries::Count(), k.c != 0 ? 2 : 1) << k.flags;
+        EXPECT_EQ(AttachmentQueries::Last().flags, k.flags);
+        EXPECT_EQ(c_.physicsActive, k.b) << k.flags;
+    }
+    AttachmentQueries::Reset();
+    clock_.frame = 41;
+    Character::PostAttachmentQuery(&c_);
+    EXPECT_EQ(AttachmentQueries::Count(), 0) << "not its frame";
+}
+
+TEST_F(AttachmentQueryTest, TheCandidateNearestTheTargetGivesThePointAndTheApproach) {
+    AttachmentCandidate candidates[3] = {};
+    Transform::InitIdentity(&candidates[0].local);
+    Transform::InitIdentity(&candidates[1].local);
+    Transform::InitIdentity(&candidates[2].local);
+    candidates[0].local.position = {0.0f, 0.0f, 1.0f, 1.0f};
+    candidates[1].local.position = {0.0f, 0.0f, 4.0f, 1.0f};
+    candidates[2].local.position = {0.0f, 0.0f, 9.0f, 1.0f};
+    c_.attachmentQuery.candidates = candidates;
+    c_.attachmentQuery.candidateCount = 3;
+    Character::PostAttachmentQuery(&c_);
+    const AttachmentQueryRecord posted = AttachmentQueries::Last();
+    // The winner at z 4 faces +z: the query runs from one unit behind it to a quarter ahead.
+    EXPECT_FLOAT_EQ(posted.start.z, 3.0f);
+    EXPECT_FLOAT_EQ(posted.end.z, 4.25f);
+    EXPECT_EQ(posted.entity, c_.GetHandle());
+}
+
+TEST(RecordMessageTest, TheRecordComponentTakesTheRecordUnlessAGateHoldsItBack) {
+    ScopedAssertThrow assertThrow;
+    Character c;
+    c.componentTable = CharacterComponentTable::Create();
+    auto* component = new RecordComponent;
+    ComponentTable::Set(c.componentTable, 5, component);
+    Character::RecordMessage record;
+    record.code = 7;
+    record.value = 2.5f;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(component->records, 1u);
+    EXPECT_EQ(component->lastCode, 7);
+    EXPECT_FLOAT_EQ(component->lastValue, 2.5f);
+
+    record.code = 1024;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(component->records, 1u) << "an event record is not the component's";
+
+    record.code = 7;
+    record.ignoreAnnounced = 1;
+    c.worldFlags |= Character::kPlayerTeamFlag;
+    Character::HandleRecordMessage(&c, record);
+    EXPECT_EQ(component->records, 1u) << "an announced character ignores it";
+}
+
+}  // namespace

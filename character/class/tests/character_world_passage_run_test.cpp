@@ -1,0 +1,54 @@
+// Characters entering and leaving the world in the program as users run it, on the default
+// start-up data: each posts its enter event as it enters, and at the program's end each leaves
+// with nothing of it kept by the world pool, the navigation agents, the coordinators or the
+// area volumes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/program_output.h"
+
+namespace {
+
+TEST(WorldPassageRunTest, EveryCharacterEntersWithItsEventAndLeavesNothingHeldAtTheEnd) {
+    const ProgramOutput run = RunProgramCommand(std::string(GAME_BINARY) + " -engineframes=60");
+    ASSERT_EQ(run.exitValue, 0) << run.output;
+    long long spawned = -1, entered = -1, events = -1, ended = -1, left = -1;
+    size_t at = run.output.find("characters: ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "characters: %lld spawned", &spawned), 1);
+    at = run.output.find("character passage: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(
+        std::sscanf(run.output.c_str() + at,
+                    "character passage: %lld entered the world (%lld enter events delivered), %lld lives "
+                    "ended, %lld left it",
+                    &entered, &events, &ended, &left),
+        4);
+    long long gone = -1, agentsBefore = -1, membersBefore = -1, areasBefore = -1;
+    long long pool = -1, agents = -1, members = -1, areas = -1;
+    at = run.output.find("characters at shutdown: ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(
+        std::sscanf(run.output.c_str() + at,
+                    "characters at shutdown: %lld left the world with %lld navigation agents, %lld "
+                    "coordinator members and %lld areas; still held: %lld in the pool, %lld navigation "
+                    "agents, %lld coordinator members, %lld area members",
+                    &gone, &agentsBefore, &membersBefore, &areasBefore, &pool, &agents, &members, &areas),
+        8);
+    ASSERT_GT(spawned, 0);
+    EXPECT_EQ(entered, spawned);
+    EXPECT_EQ(events, spawned) << "one enter event each, delivered";
+    EXPECT_EQ(left, 0) << "nobody leaves before the end";
+    EXPECT_EQ(gone, spawned);
+    EXPECT_EQ(agentsBefore, spawned) << "each had its navigation agent to give back";
+    EXPECT_GT(membersBefore, 0);
+    EXPECT_EQ(pool, 0);
+    EXPECT_EQ(agents, 0);
+    EXPECT_EQ(members, 0);
+    EXPECT_EQ(areas, 0);
+}
+
+}  // namespace
