@@ -702,7 +702,8 @@ TEST_F(ItemModeTest, AnAcceptedChoiceOfTheItemSetTakesThePlaceOfTheItemsUse) {
     FileClip(0, ContinueNameHash(kItemA, "_use"), 1.0f);
     Selected()->kind = 4;
 
-    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0)) << "an empty set chooses nothing: the item's own use";
+    KeyedValueSet::Set(&item_->valueSet, 0xf10a7, 1.0f);  // a float value is no choice
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0)) << "a set without words chooses nothing: the item's own use";
     EXPECT_EQ(selection->requestsFilled, 1u);
     EXPECT_EQ(selection->accepted, 0u);
     EXPECT_EQ(Selected()->use.useClipSets, 1u);
