@@ -205,8 +205,11 @@ public:
     void PlayItemClips(AnimationComponent* on, uint64_t itemKey);
     bool PlayNamedTransition(uint64_t key);
     bool BeginEquipClip();
-    // The item's use: its clips play and its use clip is set; the answer says whether the use
-    // took (nothing without the item's use interface).
+    // The selection evaluation over the component's value set, through the table's selection
+    // component: true when a choice was made and the component accepted it.
+    bool EvaluateSelection() const;
+    // The item's use: a selection choice, else its clips play and its use clip is set; the
+    // answer says whether the use took (nothing without the item's use interface).
     bool BeginItemAction(int32_t a, int32_t b, int32_t c);
     // The auxiliary layer, then the item's auxiliary use clip; false when the layer cannot start.
     bool BeginAuxAction(int32_t a, int32_t b, int32_t c);

@@ -7,10 +7,13 @@
 #include <cstdio>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "character/class/character_records.h"
 #include "character/class/item_records.h"
 #include "components/character_component15.h"
 #include "components/character_component7.h"
 #include "components/ride_pose_state.h"
+#include "engine/actors/selection_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/layer_stack.h"
@@ -200,10 +203,45 @@ bool CharacterComponent7::BeginEquipClip() {
     return true;
 }
 
+namespace {
+
+// The component's value set read as a selection set: each 64-bit value is a choice of that
+// action under its key, all of one weight, so the first filed wins a tie.
+bool EvaluateValueSet(const KeyedValueSet& values, const SelectionRequest& request, SelectionChoice* out) {
+    SelectionSet set;
+    const KeyedAnimValue* entries = values.storage != nullptr ? values.storage : values.entries;
+    for (int32_t i = 0; i < values.count; ++i) {
+        if (entries[i].isWord == 0) continue;
+        SelectionSet::Put(&set, SelectionSet::Entry{entries[i].key, entries[i].word, 1.0f, 0, nullptr, 0});
+    }
+    return SelectionSet::Evaluate(&set, request, out);
+}
+
+}  // namespace
+
+bool CharacterComponent7::EvaluateSelection() const {
+    const Character* character = OwnerCharacter();
+    SelectionComponent* selection =
+        character != nullptr ? CharacterComponentTable::GetSelectionComponent(character->GetComponentTable())
+                             : nullptr;
+    if (selection == nullptr) return false;
+    SelectionRequest request;  // mode 3, both keys the any-key, setting -1
+    if (!selection->FillRequest(&request)) return false;
+    SelectionResult evaluation;
+    for (SelectionResult::Triple& triple : evaluation.triples) triple.value = kDefaultBlendTime;
+    SelectionChoice choice;
+    if (!EvaluateValueSet(valueSet, request, &choice)) return false;
+    evaluation.selectedAction = choice.action;
+    evaluation.flags = choice.flags;
+    return selection->AcceptResult(evaluation);
+}
+
 bool CharacterComponent7::BeginItemAction(int32_t a, int32_t b, int32_t c) {
     if (IsItemActionBlocked(a, b, c)) return true;
     InventoryItem* item = EquippedItem();
     if (Item::GetUseInterface(item) == nullptr) return false;
+    // A choice of the item set's selection takes the place of the item's own use.
+    if (EvaluateSelection()) return true;
     PlayItemClips(Animation(), Item::GetKey(item));
     bool took = ContactState::IsActive(&useRequest);
     if (!took) {

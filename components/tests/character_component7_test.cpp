@@ -7,6 +7,7 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/character_records.h"
 #include "character/class/item_records.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
@@ -683,6 +684,45 @@ TEST_F(ItemModeTest, TheItemsUseSetsItsUseClipOnlyThroughItsUseInterface) {
     EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
     EXPECT_EQ(Selected()->use.useClipSets, 1u);
     EXPECT_FALSE(item_->BeginAuxAction(0, 0, 0)) << "no auxiliary layer to push";
+}
+
+TEST_F(ItemModeTest, AnAcceptedChoiceOfTheItemSetTakesThePlaceOfTheItemsUse) {
+    // The selection component of slot 0 fills and accepts what slot 7 evaluates.
+    struct Recording : SelectionComponent {
+        bool AcceptResult(const SelectionResult& result) override {
+            accepted = result.selectedAction;
+            blend = result.triples[4].value;
+            return SelectionComponent::AcceptResult(result);
+        }
+        uint64_t accepted = 0;
+        float blend = 0.0f;
+    };
+    auto* selection = new Recording;
+    ComponentTable::Set(table_, 0, selection);  // the table owns it
+    FileClip(0, ContinueNameHash(kItemA, "_use"), 1.0f);
+    Selected()->kind = 4;
+
+    KeyedValueSet::Set(&item_->valueSet, 0xf10a7, 1.0f);  // a float value is no choice
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0)) << "a set without words chooses nothing: the item's own use";
+    EXPECT_EQ(selection->requestsFilled, 1u);
+    EXPECT_EQ(selection->accepted, 0u);
+    EXPECT_EQ(Selected()->use.useClipSets, 1u);
+
+    const CharacterComponent7::ItemSetRecord record{0x5e1ec7};
+    item_->OnItemSetChanged(&record);
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(selection->accepted, 0x5e1ec7u) << "the item set's value is the choice";
+    EXPECT_FLOAT_EQ(selection->blend, ItemMode::kDefaultBlendTime);
+    EXPECT_EQ(Selected()->use.useClipSets, 1u) << "the choice took the use's place";
+
+    selection->refuses = 1;
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0)) << "a refused choice leaves the item's own use";
+    EXPECT_EQ(Selected()->use.useClipSets, 2u);
+    selection->refuses = 0;
+    selection->declines = 1;
+    EXPECT_TRUE(item_->BeginItemAction(0, 0, 0));
+    EXPECT_EQ(Selected()->use.useClipSets, 3u) << "a declined request evaluates nothing";
+    EXPECT_EQ(selection->resultsAccepted, 1u);
 }
 
 TEST_F(ItemModeTest, TheAuxiliaryControllerFollowsTheEquippedItemAndTheSwitch) {
