@@ -676,6 +676,34 @@ TEST_F(TravelTest, OnATwoPointPathTheReachOfTheDirectClipStartsTheArrival) {
     AnimClips::Reset();
 }
 
+TEST_F(TravelTest, AnArrivalThatMustFaceTheOrientationTurnsAndHoldingTurnsTheHeading) {
+    // Facing kind 0: arriving at the path's end starts the direct turn instead of stopping.
+    TravelTarget target;
+    target.facingKind = 0;
+    C18::RequestPathTravel(component, target);
+    TravelFacingBlock block;
+    block.facingKind = 0;
+    C18::UpdateTarget(component, Path({{0, 0, 0, 1}, {0, 0, 4, 1}}), block);
+    Frame();
+    ASSERT_EQ(State(), TravelStates::kPathMoving.nameHash);
+    character.transform.position = {0.0f, 0.0f, 3.8f, 1.0f};
+    C18::Tick(component);
+    EXPECT_EQ(State(), TravelStates::kDirectStart.nameHash);
+    EXPECT_EQ(animation.variantSet, 0u) << "an owner without a table plays no travel variant";
+
+    // Holding (after a result) turns the heading towards the wanted direction at the turn rate.
+    component->currentRequest.status = TravelRequest::kStatusSucceeded;
+    StateRunner::SwitchTo(&component->stateRunner, &TravelStates::kHolding);
+    StateRunner::Sync(&component->stateRunner);
+    component->heading = {0, 0, 1, 0};
+    component->desiredDirection = {1, 0, 0, 0};
+    clock.elapsed = (GameTime{1} << 32) / 60;
+    C18::Tick(component);
+    ASSERT_EQ(State(), TravelStates::kHolding.nameHash);
+    EXPECT_GT(component->heading.x, 0.0f);
+    EXPECT_LT(component->heading.x, 1.0f);
+}
+
 TEST(TravelLinkTest, TheSpeedNeverFallsBelowTheMinimumAndTheProgressNeverFalls) {
     TravelLink link;
     const float minimum = TravelLinkTuning::kMinSupportSpeed;

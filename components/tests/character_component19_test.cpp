@@ -422,6 +422,12 @@ TEST_F(UsePointComponentTest, ThePlacedEventIsPostedOncePerPlacingAndTheBlockKno
     EXPECT_EQ(component_->controller->GetParameterBlock()->taggedTargetFlag, 0) << "a plain object";
     component_->Update();
     EXPECT_EQ(queue->Size(), 1u) << "once until the placing starts again";
+    // An object without an id is placed at without the event.
+    object_.id = 0;
+    component_->useFlag = 0;
+    component_->Update();
+    EXPECT_EQ(component_->useFlag, 1);
+    EXPECT_EQ(queue->Size(), 1u);
     queue->Clear();
 }
 
