@@ -70,9 +70,6 @@ TravelState* CurrentState(const CharacterComponent18* c) {
 
 void EmptyPath(PathFollowState* path) {
     PathFollowState::Clear(path);
-    path->active = 0;
-    path->path.count = 0;
-    path->lastPoint = Vec4{};
 }
 
 }  // namespace
@@ -349,7 +346,7 @@ void CharacterComponent18::ActivateRequest(CharacterComponent18* c, const Travel
         ApplyArrivalRule(c, c->currentRequest);
         return;
     }
-    if (request.mode != TravelRequest::kModeDirect) return;
+    // A direct request (no other mode is ever pending).
     PathFollowState empty;
     EmptyPath(&empty);
     if (IsTurningOrMoving(c)) {
@@ -474,8 +471,8 @@ void CharacterComponent18::GetFacingDirection(const CharacterComponent18* c, Vec
     if (owner != nullptr && owner->GetFacingOverride(out)) return;
     const PathFollowState& path = c->activePath;
     const TravelRequest& request = c->currentRequest;
-    if (IsPathWithinReach(c, 0.0f) || path.active == 0 || path.path.count <= 1 ||
-        !PathFollowState::IsReady(&path)) {
+    // A path that is not ready is also one that is inactive or holds at most one point.
+    if (IsPathWithinReach(c, 0.0f) || !PathFollowState::IsReady(&path)) {
         if (request.mode == TravelRequest::kModeDirect || TravelRequest::FacingKind(request) == 0) {
             *out = RotateForward(TravelRequest::Orientation(request));
             return;

@@ -26,7 +26,7 @@ namespace Travel {
 constexpr Vec4 kDefaultTravelVector{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr Vec4 kForwardVector{0.0f, 0.0f, 1.0f, 0.0f};
 constexpr Vec4 kUpVector{0.0f, 1.0f, 0.0f, 0.0f};
-constexpr float kSpeedDotLow = -0.5f;
+constexpr float kSpeedDotLow = 0.5f;  // at or above it the full speed value
 constexpr float kSpeedDotFactor = 0.25f;
 constexpr float kSpeedFactorLow = 0.25f;
 constexpr float kSpeedSmoothRate = 6.0f;

@@ -2,16 +2,23 @@
 
 #include "components/component_frame_work.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
+#include "components/character_component7.h"
+#include "engine/animation/anim_request.h"
+#include "engine/animation/animation.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/interaction/use_data.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/world.h"
 
 namespace {
 
@@ -43,6 +50,27 @@ constexpr const char* kSideSuffixA = "_entry";
 constexpr const char* kSideSuffixB = "_align";
 constexpr const char* kSideSuffixC = "_clip";
 
+// Turns in place: the graph's node must have played this share before one starts, and the
+// yaw an engaged owner may hold before it turns.
+constexpr float kTurnMinTime = 0.2f;
+constexpr float kTurnLimitEngaged = 1.2f;
+constexpr uint64_t kSideOverrideKeys[3] = {0x24b070ada2041cb0, 0x76aaaa535714d805, 0x9a46ff9baa276602};
+
+std::atomic<int64_t> g_useEventGate{-1};
+std::atomic<uint64_t> g_useSideOverride{0};
+
+// The yaw of v about the height axis, in (-pi, pi].
+float YawOf(const Vec4& v) {
+    float yaw = std::fmod(std::atan2(v.x, v.z), kTwoPi);
+    if (yaw < -kPi) yaw += kTwoPi;
+    if (yaw > kPi) yaw -= kTwoPi;
+    return yaw;
+}
+
+int64_t FrameOf(const WorldEntity* owner) {
+    return owner != nullptr && owner->clock != nullptr ? static_cast<int64_t>(owner->clock->frame) : 0;
+}
+
 // The unit vector of v, or the zero vector when v has no length.
 Vec4 Normalised(const Vec4& v) {
     const float lengthSq = Dot3(v, v);
@@ -52,6 +80,20 @@ Vec4 Normalised(const Vec4& v) {
 }
 
 }  // namespace
+
+int64_t UsePointGlobals::GetEventGate() {
+    return g_useEventGate.load();
+}
+void UsePointGlobals::SetSideOverride(uint64_t key) {
+    g_useSideOverride.store(key);
+}
+uint64_t UsePointGlobals::GetSideOverride() {
+    return g_useSideOverride.load();
+}
+void UsePointGlobals::Reset() {
+    g_useEventGate.store(-1);
+    g_useSideOverride.store(0);
+}
 
 CharacterComponent19::~CharacterComponent19() {
     // A claim outlives no component.
@@ -172,8 +214,11 @@ bool CharacterComponent19::IsReadyToEngage() const {
 }
 
 bool CharacterComponent19::IsEngaging() const {
-    return AnimActionPlayer::IsPlaying(&turnPlayer) && turnPlayer.action == kEngageSignal &&
-           (controller == nullptr || !controller->IsPaused());
+    if (controller != nullptr && controller->IsPaused()) return false;
+    // A turn in place started while engaging goes on engaging until its keys are taken.
+    if (pendingKeyA != 0) return true;
+    return AnimActionPlayer::IsPlaying(&turnPlayer) &&
+           (turnPlayer.action == kEngageSignal || turnPlayer.action == kTurnSignal);
 }
 
 bool CharacterComponent19::StartEngage() {
@@ -296,15 +341,16 @@ void CharacterComponent19::ChooseUsePoint(const CharacterComponent19* component,
 }
 
 int32_t CharacterComponent19::ClassifySide(const WorldEntity* target) const {
+    const uint64_t override = g_useSideOverride.load();
+    for (int32_t side = 0; side < 3 && override != 0; ++side)
+        if (override == kSideOverrideKeys[side]) return side;
     EntityHandle handle;
     const WorldEntity* a = controller != nullptr ? UsableEntity(*controller->GetTarget(&handle)) : nullptr;
     const WorldEntity* b = target != nullptr && Entity::GetUseData(target) != nullptr ? target : nullptr;
     if (a == nullptr || b == nullptr) return 2;
     // b's position in a's frame.
     const Vec4 v = Transform::InverseRotate(&a->transform, b->transform.position - a->transform.position);
-    float yaw = std::fmod(std::atan2(v.x, v.z), kTwoPi);
-    if (yaw < -kPi) yaw += kTwoPi;
-    if (yaw > kPi) yaw -= kTwoPi;
+    const float yaw = YawOf(v);
     if (yaw >= kSideLimitHigh || yaw <= kSideLimitLow) return 2;
     return yaw > 0.0f ? 0 : 1;
 }
@@ -390,14 +436,86 @@ void CharacterComponent19::FrameWork() {
     Update();
 }
 
+void CharacterComponent19::RequestGatedEvent() {
+    const int64_t n = FrameOf(entity);
+    int64_t gate = g_useEventGate.load();
+    // Of callers racing on several workers only one moves the gate.
+    while (n >= gate && !g_useEventGate.compare_exchange_weak(gate, n + UsePointGlobals::kGateFrames)) {
+    }
+    eventPending = 1;
+}
+
+bool CharacterComponent19::IsActionKeyA() const {
+    const auto* owner = static_cast<const Character*>(entity);
+    return owner != nullptr && owner->GetCurrentActionKey() == kActionKeyA;
+}
+
+void CharacterComponent19::UpdateTurn() {
+    const WorldEntity* target = LiveUseTarget();
+    const auto* owner = static_cast<const Character*>(entity);
+    if (!IsEngaging() || target == nullptr || owner == nullptr || controller == nullptr) return;
+    Vec4 offset;
+    owner->GetViewOffset(&offset);
+    const Vec4 p = owner->transform.position + Transform::Rotate(&owner->transform, offset);
+    const float yaw = YawOf(Transform::InverseRotate(&target->transform, p - target->transform.position));
+    UseParameterBlock* block = controller->GetParameterBlock();
+    block->relativeYaw = yaw;
+    const CharacterComponent7* items = CharacterComponentTable::GetItemModeComponent(
+        dynamic_cast<const CharacterComponentTable*>(owner->componentTable));
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::GetAnimationComponent(entity));
+    const AnimState* node = AnimGraph::GetActiveState(graph);
+    const bool may = (items == nullptr || !items->IsItemActionRunning()) && AnimGraph::AcceptsAction(graph) &&
+                     node != nullptr && node->normalisedTime >= kTurnMinTime;
+    if (pendingKeyA != 0 && turnPlayer.state > 1) {
+        block->keyA = pendingKeyA;
+        block->keyB = pendingKeyB;
+        block->keyC = pendingKeyC;
+        pendingKeyA = pendingKeyB = pendingKeyC = 0;
+        return;
+    }
+    if (!may) return;
+    const bool keyA = IsActionKeyA();
+    const bool over = std::fabs(yaw) > (keyA ? kTurnLimitEngaged : kSideLimitHigh);
+    if (keyA == over) return;
+    const int32_t side = yaw < 0.0f ? 0 : 1;
+    block->turnKey = keyA ? kEngagedTurnKeys[side] : kTurnKeys[side];
+    pendingKeyA = keyA ? kEngageKeyA : kTurnPendingKeys[0];
+    pendingKeyB = keyA ? kEngageKeyB : kTurnPendingKeys[1];
+    pendingKeyC = keyA ? kEngageKeyC : kTurnPendingKeys[2];
+    AnimActionPlayer::Signal(&turnPlayer, Entity::GetAnimationComponent(entity), kTurnSignal, 0, 0,
+                             kDefaultBlendTime, 0);
+}
+
 void CharacterComponent19::Update() {
     if (controller == nullptr) return;
-    if (controller->IsActive()) parameters = *controller->GetParameterBlock();
+    const int64_t n = FrameOf(entity);
+    if (eventPending != 0 && n >= g_useEventGate.load()) {
+        eventPending = 0;
+        OnGatedEvent();
+        EventQueue::PostNamedTo(GetGlobalMessageQueue(), GetPlayerCharacterHandle(), kGatedEvent);
+    }
+    if (controller->IsActive()) {
+        const auto* owner = static_cast<const Character*>(entity);
+        actionKey = owner != nullptr ? owner->GetCurrentActionKey() : 0;
+        parameters = *controller->GetParameterBlock();
+    }
     controller->SetFlag(0);
     AnimActionPlayer::Update(&playerA);
     AnimActionPlayer::Update(&playerB);
     AnimActionPlayer::Update(&alignPlayer);
     AnimActionPlayer::Update(&turnPlayer);
+    if (useFlag == 0 && alignPlayer.state == kAlignedState) {
+        const WorldEntity* target = useTarget.Resolve();
+        if (target != nullptr && target->id != 0 && entity != nullptr)
+            EventQueue::PostNamed(GetGlobalMessageQueue(), kUsedEvent,
+                                  TypedValue::MakeKey(static_cast<uint64_t>(entity->id), 7),
+                                  TypedValue::MakeKey(static_cast<uint64_t>(target->id), 7));
+        useFlag = 1;
+    }
+    UseParameterBlock* block = controller->GetParameterBlock();
+    block->setFlag = 1;
+    block->taggedTargetFlag = IsOfType(LiveUseTarget(), kTaggedUseType) ? 1 : 0;
+    UpdateTurn();
     controller->Tick();
     if (controller->IsActive() && controller->IsComplete()) FinishUse();
     if (!controller->IsActive() && placementValid != 0) ClearPlacement();

@@ -56,8 +56,33 @@ public:
     uint8_t mirrored = 0;
 };
 
+// The process-wide values of the use point components: the frame gate of the gated use events
+// and the side override. Characters update on several workers, so both are atomic.
+namespace UsePointGlobals {
+constexpr int64_t kGateFrames = 6;
+// The frame from which pending gated events fire; -1 before the first request.
+int64_t GetEventGate();
+// A key that answers ClassifySide directly (0: none, as in normal runs).
+void SetSideOverride(uint64_t key);
+uint64_t GetSideOverride();
+void Reset();
+}  // namespace UsePointGlobals
+
 class CharacterComponent19 : public TableComponent {
 public:
+    // The gated use event, posted to the player character when the gate is reached.
+    static constexpr uint64_t kGatedEvent = 0xc0ea587a333974e3;
+    // The event of the owner placed at the object, once per placing (the alignment player's
+    // state word then reads kAlignedState).
+    static constexpr uint64_t kUsedEvent = 0x8c8b6cafbc8cd9ae;
+    static constexpr uint32_t kAlignedState = 2;
+    // The turn player's turn signal, the engaged action key and the turn keys by side of yaw.
+    static constexpr uint64_t kTurnSignal = 0x6d63296417534956;
+    static constexpr uint64_t kActionKeyA = 0xa83d420e777beb1e;
+    static constexpr uint64_t kEngagedTurnKeys[2] = {0x6d07bf3cfbed58e8, 0x8692c83b2467fd68};
+    static constexpr uint64_t kTurnKeys[2] = {0x52b838c3baf8c913, 0x698f4be27e4378d7};
+    static constexpr uint64_t kTurnPendingKeys[3] = {0xa83d420e777beb1e, 0x04df65bd5b995149,
+                                                     0xad84a9e4e24fd573};
     // The turn player's engage signal and the keys it writes into the controller's block.
     static constexpr uint64_t kEngageSignal = 0xe701c01905288cb6;
     static constexpr uint64_t kEngageKeyA = 0x6014781cbfc99586;
@@ -117,8 +142,17 @@ public:
     // The handedness object, or null while the component has none.
     virtual const HandednessObject* GetHandednessObject() const { return handedness; }
 
-    // The per-frame operation: follows the controller and updates the players.
+    // The per-frame operation: fires a gated event that is due, follows the controller and
+    // updates the players.
     virtual void Update();
+    // Asks for a gated use event: the shared gate moves six frames ahead only when the frame
+    // counter has reached it, and the event fires in the first update from the gate on.
+    void RequestGatedEvent();
+    // While engaging: the owner's yaw relative to the object into the controller's block, and
+    // a turn in place when the yaw leaves the limits (none while an item action runs).
+    void UpdateTurn();
+    // The owner's current action is the engaged one.
+    bool IsActionKeyA() const;
     void FrameWork() override;
     virtual void FinishUse();
     // Copies a whole request into the relay.

@@ -692,13 +692,17 @@ const AnimClip* CharacterComponent18::ChooseDirectClip(const CharacterComponent1
         if (path.path.count > 2)
             direction =
                 NormalizeOr(Horizontal(path.lastPoint - path.path.points[path.path.count - 2]), direction);
-        *outDistance = HorizontalDistance(position, path.lastPoint);
     }
     // The direction as the request's orientation sees it.
     const Transform orientation{Vec4{}, AsQuat(TravelRequest::Orientation(c->currentRequest))};
     const Vec4 target = Transform::InverseRotate(&orientation, direction);
-    return BestClip(c, kDirectClips, 5,
-                    [&](const Transform& end) { return Dot3(Transform::Forward(&end), target); });
+    const AnimClip* best = BestClip(
+        c, kDirectClips, 5, [&](const Transform& end) { return Dot3(Transform::Forward(&end), target); });
+    // How far the chosen clip carries the owner across the ground: the moving state starts it
+    // once no more than that remains.
+    Transform end;
+    if (best != nullptr && EndSample(c, best, &end)) *outDistance = HorizontalDistance(end.position, Vec4{});
+    return best;
 }
 
 const AnimClip* CharacterComponent18::ChooseFinalClip(const CharacterComponent18* c) {

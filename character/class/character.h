@@ -849,6 +849,11 @@ public:
     // none), and the blends and mode a transition of the owner hands on (null for none).
     virtual bool GetFacingOverride(Vec4* /*out*/) const { return false; }
     virtual const TransitionSettings* GetTransitionSettings() const { return nullptr; }
+    // Where the character looks from, relative to its position in its own frame (none here).
+    virtual Vec4* GetViewOffset(Vec4* out) const {
+        *out = Vec4{};
+        return out;
+    }
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "character/class/character.h"
+#include "character/class/character_component_table.h"
 #include "components/character_component19.h"
+#include "components/character_component7.h"
+#include "engine/animation/anim_request.h"
 #include "engine/animation/animation.h"
 #include "engine/interaction/use_data.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 
 namespace {
 
@@ -188,6 +194,17 @@ TEST_F(UsePointChoiceTest, TheFirstFreePointFacingTheOwnerIsChosenAndClaimed) {
     EXPECT_EQ(record.index, -1) << "no points, no choice";
 }
 
+// A point placed right at the owner has no facing and is never chosen, though it comes first.
+TEST_F(UsePointChoiceTest, APointWithoutFacingIsNeverChosen) {
+    locators_[0].local = Vec4{10, 0, 0, 1};  // turned with the object: the owner's own place
+    UsePointRecord record;
+    CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, nullptr);
+    EXPECT_EQ(record.index, 1);
+    locators_[1].local = Vec4{10, 0, 0, 1};
+    CharacterComponent19::ChooseUsePoint(component_.get(), &record, &object_, nullptr);
+    EXPECT_EQ(record.index, -1);
+}
+
 // Boarding takes the chosen point, the object and the side, and starts the boarding action;
 // without a point nothing starts.
 TEST_F(UsePointChoiceTest, BoardingStartsAtTheChosenPoint) {
@@ -266,6 +283,152 @@ TEST_F(UsePointComponentTest, AUseEndsWhenItsObjectGoesOrItIsLeft) {
     component_->Request(RequestFor(object_));
     component_->LeaveUse(CharacterComponent19::kLeaveAtOnce);
     EXPECT_FALSE(component_->IsActive());
+}
+
+TEST_F(UsePointComponentTest, GatedEventsOfTwoCallersFireTogetherAtTheFirstCallersGate) {
+    UsePointGlobals::Reset();
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    EntityClock otherClock{0, Units(100), 0};
+    Character other;
+    other.clock = &otherClock;
+    std::unique_ptr<CharacterComponent19, ComponentDeleter> second(CharacterComponent19::Create(&other));
+    ASSERT_NE(second, nullptr);
+    const auto at = [&](uint64_t frame) { clock_.frame = otherClock.frame = frame; };
+    at(10);
+    component_->RequestGatedEvent();
+    EXPECT_EQ(UsePointGlobals::GetEventGate(), 16);
+    at(15);
+    second->RequestGatedEvent();
+    EXPECT_EQ(UsePointGlobals::GetEventGate(), 16) << "only the first caller moves the gate";
+    component_->Update();
+    second->Update();
+    EXPECT_EQ(queue->Size(), 0u);
+    EXPECT_EQ(component_->eventPending, 1);
+    at(16);
+    component_->Update();
+    second->Update();
+    EXPECT_EQ(component_->eventPending, 0);
+    EXPECT_EQ(second->eventPending, 0);
+    EXPECT_EQ(queue->Size(), 2u);
+    // Past its gate a request moves it again, six frames on.
+    at(16);
+    second->RequestGatedEvent();
+    EXPECT_EQ(UsePointGlobals::GetEventGate(), 22);
+    queue->Clear();
+    Entity::ForgetState(&other);
+    UsePointGlobals::Reset();
+}
+
+TEST_F(UsePointComponentTest, CallersOnSeveralThreadsMoveTheGateOnce) {
+    UsePointGlobals::Reset();
+    clock_.frame = 40;
+    std::vector<std::unique_ptr<Character>> owners;
+    std::vector<std::unique_ptr<CharacterComponent19, ComponentDeleter>> components;
+    for (int32_t i = 0; i < 8; ++i) {
+        owners.push_back(std::make_unique<Character>());
+        owners.back()->clock = &clock_;
+        components.emplace_back(CharacterComponent19::Create(owners.back().get()));
+    }
+    std::vector<std::thread> threads;
+    for (auto& c : components) threads.emplace_back([&c] { c->RequestGatedEvent(); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(UsePointGlobals::GetEventGate(), 46);
+    for (auto& c : components) EXPECT_EQ(c->eventPending, 1);
+    components.clear();
+    for (auto& owner : owners) Entity::ForgetState(owner.get());
+    UsePointGlobals::Reset();
+}
+
+TEST_F(UsePointComponentTest, TheSideOverrideAnswersTheSideDirectly) {
+    const uint64_t keys[3] = {0x24b070ada2041cb0, 0x76aaaa535714d805, 0x9a46ff9baa276602};
+    for (int32_t side = 0; side < 3; ++side) {
+        UsePointGlobals::SetSideOverride(keys[side]);
+        EXPECT_EQ(component_->ClassifySide(nullptr), side);
+    }
+    UsePointGlobals::SetSideOverride(0x1234);
+    EXPECT_EQ(component_->ClassifySide(nullptr), 2) << "another key overrides nothing";
+    UsePointGlobals::Reset();
+    EXPECT_EQ(UsePointGlobals::GetSideOverride(), 0u);
+}
+
+TEST_F(UsePointComponentTest, AnEngagedOwnerTurnsInPlaceWhenTheObjectIsBehindIt) {
+    AnimationComponent animation{};
+    AnimState node{};
+    node.normalisedTime = 0.5f;
+    animation.graph.activeState = &node;
+    Entity::SetAnimationComponent(&owner_, &animation);
+    object_.transform.position = Vec4{0, 0, 5, 1};
+    component_->Request(RequestFor(object_));
+    ASSERT_TRUE(component_->StartEngage());
+    UseParameterBlock* block = component_->controller->GetParameterBlock();
+
+    // An item action runs: no turn, but the yaw is kept.
+    owner_.componentTable = CharacterComponentTable::Create();
+    CharacterComponent7* items = CharacterComponent7::Create(&owner_);
+    ASSERT_NE(items, nullptr);
+    ComponentTable::Set(owner_.componentTable, 7, items);
+    items->itemActionActive = 1;
+    component_->UpdateTurn();
+    EXPECT_NEAR(block->relativeYaw, 3.14159265f, 1e-4f);
+    EXPECT_EQ(component_->turnPlayer.action, CharacterComponent19::kEngageSignal);
+    items->itemActionActive = 0;
+
+    // The graph's node has not played long enough: no turn yet.
+    block->relativeYaw = 0.0f;
+    node.normalisedTime = 0.1f;
+    component_->UpdateTurn();
+    EXPECT_NEAR(block->relativeYaw, 3.14159265f, 1e-4f);
+    EXPECT_EQ(component_->turnPlayer.action, CharacterComponent19::kEngageSignal);
+    EXPECT_EQ(component_->pendingKeyA, 0u);
+
+    node.normalisedTime = 0.5f;
+    component_->UpdateTurn();
+    EXPECT_EQ(component_->turnPlayer.action, CharacterComponent19::kTurnSignal);
+    EXPECT_EQ(block->turnKey, CharacterComponent19::kTurnKeys[1]);
+    EXPECT_EQ(component_->pendingKeyA, CharacterComponent19::kTurnPendingKeys[0]);
+    EXPECT_TRUE(component_->IsEngaging());
+    // Once the turn has played out its keys go into the block.
+    component_->turnPlayer.state = AnimActionPlayer::kEnded;
+    component_->UpdateTurn();
+    EXPECT_EQ(block->keyA, CharacterComponent19::kTurnPendingKeys[0]);
+    EXPECT_EQ(block->keyB, CharacterComponent19::kTurnPendingKeys[1]);
+    EXPECT_EQ(block->keyC, CharacterComponent19::kTurnPendingKeys[2]);
+    EXPECT_EQ(component_->pendingKeyA, 0u);
+
+    // Facing the object within the limits the owner holds still.
+    ASSERT_TRUE(component_->StartEngage());
+    object_.transform.position = Vec4{0, 0, -5, 1};
+    block->turnKey = 0;
+    component_->UpdateTurn();
+    EXPECT_NEAR(block->relativeYaw, 0.0f, 1e-4f);
+    EXPECT_EQ(block->turnKey, 0u);
+    Entity::SetAnimationComponent(&owner_, nullptr);
+    delete owner_.componentTable;
+    owner_.componentTable = nullptr;
+}
+
+TEST_F(UsePointComponentTest, ThePlacedEventIsPostedOncePerPlacingAndTheBlockKnowsItsTarget) {
+    EventQueue* queue = GetGlobalMessageQueue();
+    queue->Clear();
+    object_.id = 77;
+    component_->Request(RequestFor(object_));
+    component_->useTarget = object_.GetHandle();
+    component_->alignPlayer.state = CharacterComponent19::kAlignedState;
+    component_->Update();
+    EXPECT_EQ(component_->useFlag, 1);
+    EXPECT_EQ(queue->Size(), 1u);
+    EXPECT_EQ(component_->controller->GetParameterBlock()->setFlag, 1);
+    EXPECT_EQ(component_->controller->GetParameterBlock()->taggedTargetFlag, 0) << "a plain object";
+    component_->Update();
+    EXPECT_EQ(queue->Size(), 1u) << "once until the placing starts again";
+    // An object without an id is placed at without the event.
+    object_.id = 0;
+    component_->useFlag = 0;
+    component_->Update();
+    EXPECT_EQ(component_->useFlag, 1);
+    EXPECT_EQ(queue->Size(), 1u);
+    queue->Clear();
 }
 
 }  // namespace

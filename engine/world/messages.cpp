@@ -368,6 +368,15 @@ void EventQueue::PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue
     queue->Push(EntityHandle{}, message);
 }
 
+void EventQueue::PostNamedTo(EventQueue* queue, const EntityHandle& recipient, uint64_t eventId,
+                             const TypedValue& a1, const TypedValue& a2, const TypedValue& a3,
+                             const TypedValue& a4) {
+    NamedMessage message;
+    message.id = eventId;
+    message.SetFourArgs(a1, a2, a3, a4);
+    queue->Push(recipient, message);
+}
+
 EventQueue* GetGlobalMessageQueue() {
     static EventQueue* queue = new EventQueue;
     return queue;

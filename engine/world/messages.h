@@ -172,6 +172,12 @@ public:
     static void PostNamed(EventQueue* queue, uint64_t eventId, const TypedValue& a1 = EmptyTypedValue(),
                           const TypedValue& a2 = EmptyTypedValue(), const TypedValue& a3 = EmptyTypedValue(),
                           const TypedValue& a4 = EmptyTypedValue());
+    // The same for one recipient: delivered to it alone (an empty handle: the id's listeners).
+    static void PostNamedTo(EventQueue* queue, const EntityHandle& recipient, uint64_t eventId,
+                            const TypedValue& a1 = EmptyTypedValue(),
+                            const TypedValue& a2 = EmptyTypedValue(),
+                            const TypedValue& a3 = EmptyTypedValue(),
+                            const TypedValue& a4 = EmptyTypedValue());
 
 private:
     struct Entry {

@@ -327,6 +327,9 @@ size_t PendingRemovalCount() {
 WorldEntity* GetPlayerCharacter() {
     return State().player.Resolve();
 }
+EntityHandle GetPlayerCharacterHandle() {
+    return EntityHandle::FromEntity(GetPlayerCharacter());
+}
 void SetPlayerCharacter(WorldEntity* entity) {
     State().player = EntityHandle::FromEntity(entity);
 }

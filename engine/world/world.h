@@ -151,6 +151,8 @@ size_t PendingRemovalCount();
 // ---- distinguished entities and lookups ----
 
 WorldEntity* GetPlayerCharacter();
+// The player character's handle; empty without one.
+EntityHandle GetPlayerCharacterHandle();
 void SetPlayerCharacter(WorldEntity* entity);
 // The engine's system entity, the sender of messages that have no other.
 WorldEntity* GetSystemEntity();
