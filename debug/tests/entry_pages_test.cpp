@@ -27,6 +27,8 @@ TEST(EntryPages, BuiltOnlyWhileTheMenuIsActiveAttachedOnceAndTakenBack) {
     EXPECT_EQ(root.first, nullptr);
     DebugMenu::ResetForTests();
     ResetEntryPageCounts();
+    EXPECT_EQ(GetEntryPageCounts().playerPageBuilds, 0);
+    EXPECT_EQ(GetEntryPageCounts().playerPageItems, 0);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST(MenuItems, APageIsDrawnALineApartInTheItemsColoursAndOnlyAnActiveMenuSaysSo
     second.selected = 1;
     MenuGroup::Append(&group, &first);
     MenuGroup::Append(&group, &second);
+    EXPECT_EQ(DebugMenu::DrawPage(nullptr, 10.0f, 20.0f), 0);
     EXPECT_EQ(DebugMenu::DrawPage(&group, 10.0f, 20.0f), 2);
     const auto drawn = DebugMenu::DrawnTexts();
     ASSERT_EQ(drawn.size(), 2u);

@@ -202,6 +202,14 @@ TEST_F(MilestoneTest, APlayersStatisticIsReadFromItsSessionRecordOnlyOnceTheReco
     player_.recordState = SessionPlayer::kRecordReady;
     EXPECT_EQ(service->PlayerStatistic(&record, 1, 0), 77);
     EXPECT_EQ(service->PlayerStatistic(&record, 0, 0), 0) << "another player's record";
+    other.recordState = SessionPlayer::kRecordReady;
+    other.statistics[4] = 5;
+    other.statistics[0] = 9;
+    EXPECT_EQ(service->PlayerStatistic(&record, 0, 0), 5) << "the first player's own";
+    record.statisticIndex = 0;
+    EXPECT_EQ(service->PlayerStatistic(&record, 0, 0), 9) << "statistic 0 is a statistic";
+    record.statisticIndex = 4;
+    EXPECT_EQ(service->PlayerStatistic(nullptr, 1, 0), 0);
     EXPECT_EQ(service->PlayerStatistic(&record, 2, 0), 0) << "no player at the index";
     EXPECT_EQ(service->PlayerStatistic(&record, -1, 0), 0);
     record.statisticIndex = -1;

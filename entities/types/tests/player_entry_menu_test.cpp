@@ -103,6 +103,9 @@ TEST_F(PlayerEntryMenuTest, TheBuildListsBothTablesAndStampsTheirChecksum) {
     EntryTableA::Set(nullptr);
     EntryTableB::Set(nullptr);
     EXPECT_EQ(PlayerEntryMenu::Checksum(), 0u);
+    PlayerEntryMenu::Build(&page, nullptr);
+    EXPECT_EQ(MenuGroup::Count(&page), 4) << "missing tables add no groups";
+    EXPECT_EQ(static_cast<MenuLink*>(page.last)->page->first, nullptr);
 }
 
 TEST_F(PlayerEntryMenuTest, NothingIsBuiltWhileTheMenuIsInactive) {
