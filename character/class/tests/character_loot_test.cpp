@@ -395,6 +395,25 @@ TEST_F(CharacterLoot, ResolveLootPicksFromTheOverridesOrTheTable) {
     player.attachedState = nullptr;
 }
 
+TEST_F(CharacterLoot, AMixedTableSometimesGivesNothing) {
+    static const WeightedEntry mixed[] = {{kNothingKey, 1.0f, nullptr}, {kLootId, 1.0f, nullptr}};
+    static const WeightedTable table{mixed, 2};
+    LootDefinition::Register(&definition_);
+    c_.lootOverrides.ready = 1;
+    c_.lootOverrides.count = 1;
+    c_.lootOverrides.entries[0] = {2, {1, 1, 1, 1, 1, 1, 1}, &table};
+    SeedRandom(75);
+    int32_t nothing = 0;
+    int32_t loot = 0;
+    for (int32_t i = 0; i < 32; ++i) {
+        Character::LootChoice choice;
+        Character::ResolveLoot(&c_, &choice);
+        ++(choice.entry == nullptr ? nothing : loot);
+    }
+    EXPECT_GT(nothing, 0) << "the nothing row keeps its weight without the skip flag";
+    EXPECT_GT(loot, 0);
+}
+
 TEST_F(CharacterLoot, TheSkipNothingFlagOfTheHolderMakesANoneCountOne) {
     static const RangeEntry none[] = {{0, 0, -1, 0, 1.0f}};
     static TierTable tiers{};

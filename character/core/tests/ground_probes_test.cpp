@@ -28,6 +28,7 @@ public:
     bool IsActionAllowed() const override { return actionAllowed; }
     bool IsSequenceOverridden() const override { return sequenceOverridden; }
     bool IsInOverrideState() const override { return overridden; }
+    bool IsStateBlockA() const override { return blockA; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override { return &(*out = report); }
 
     bool triangle = false;
@@ -36,6 +37,7 @@ public:
     bool actionAllowed = true;
     bool sequenceOverridden = false;
     bool overridden = false;
+    bool blockA = false;
     EntityHandle report{};
     Vec4 velocity{};
     const void* material = reinterpret_cast<const void*>(1);
@@ -176,6 +178,58 @@ TEST_F(GroundProbes, TheTriangleProbesGiveTheNormalOfTheGroundUnderThemOnlyWhile
     EXPECT_NEAR(c_.groundNormal.y, 1.0f, 1e-6f);
 }
 
+TEST_F(GroundProbes, TheTriangleNormalFollowsTheGroundWhateverWayTheCharacterFaces) {
+    c_.triangle = true;
+    c_.transform.rotation = Quat{0.0f, 0.70710678f, 0.0f, 0.70710678f};  // a quarter turn
+    const float a = 0.3f;
+    StaticLevel::AddPlane({std::sin(a), std::cos(a), 0, 0}, -0.5f, {0x400, 0x1400, 0, nullptr});
+    StaticLevel::AddBox({-0.01f, -1, -0.01f, 0}, {0.01f, -0.2f, 0.01f, 0}, {0x400, 0x400, 0x9, nullptr});
+    ArmCastAndRead();
+    EXPECT_NEAR(c_.groundNormal.x, std::sin(a), 1e-4f);
+    EXPECT_NEAR(c_.groundNormal.y, std::cos(a), 1e-4f);
+    EXPECT_EQ(c_.groundMaterialId, 0u) << "ground without an object has no material";
+}
+
+TEST_F(GroundProbes, AMissKeepsTheLastContactAndMaterial) {
+    StaticLevel::AddPlane({0, 1, 0, 0}, -0.2f, {0x400, 0x400, 0x9, &list_});
+    ArmCastAndRead();
+    ASSERT_NEAR(c_.groundContactPoint.y, -0.2f, 1e-5f);
+    StaticLevel::Clear();
+    c_.material = nullptr;
+    ArmCastAndRead();
+    EXPECT_EQ(c_.groundHitFlags, 0u);
+    EXPECT_NEAR(c_.groundContactPoint.y, -0.2f, 1e-5f);
+    EXPECT_EQ(c_.groundMaterialId, 0x9u);
+    EXPECT_EQ(c_.material, nullptr) << "no material handed on for a miss";
+}
+
+TEST_F(GroundProbes, ArmingMarksAStillCharacterOutsideTheOverrideAndTheFirstBlock) {
+    const struct {
+        bool still;
+        bool overridden;
+        bool blockA;
+        bool marked;
+    } cases[] = {{true, false, false, true},
+                 {false, false, false, false},
+                 {true, true, false, false},
+                 {true, false, true, false}};
+    int mover = 0;
+    Entity::SetMoverRecord(&c_, &mover);  // an overridden character still probes
+    Entity::SetMotionMode(&c_, 2, -1.0f);
+    for (const auto& k : cases) {
+        c_.stateFlags = k.still ? 0x10 : 0;
+        c_.overridden = k.overridden;
+        c_.blockA = k.blockA;
+        c_.probeFlags = 0;
+        Character::ArmGroundProbes(&c_);
+        EXPECT_EQ((c_.probeFlags & 0x08) != 0, k.marked) << k.still << k.overridden << k.blockA;
+    }
+    c_.stateFlags = 0;
+    c_.overridden = false;
+    c_.blockA = false;
+    Entity::ForgetState(&c_);
+}
+
 TEST_F(GroundProbes, NoResultYetChangesNothingAndAMissClearsTheFlags) {
     c_.groundHitFlags = 5;
     Character::ArmGroundProbes(&c_);
@@ -284,8 +338,10 @@ TEST_F(GroundProbes, APlacementResetsEveryPointAndAnInterruptingOneStopsTheTask)
         Character::ArmGroundProbes(&c);
         Point(4)->flags = ProbePoint::kArmed;
         c.placementFlags = 0;
+        c.interactionListFrames[0] = 7;
         ASSERT_TRUE(pushTask());
         Character::PlaceAndResetProbes(&c, {3, 0, 4, 1}, turned, interrupt, 0);
+        EXPECT_EQ(c.interactionListFrames[0], -1) << "the interaction lists start over";
         for (int32_t i = 0; i < PointList::kCount; ++i) EXPECT_EQ(Point(i)->flags, 0) << i;
         EXPECT_EQ(c.transform.position.x, 3.0f);
         EXPECT_EQ(c.transform.position.w, 1.0f);

@@ -11,6 +11,7 @@
 #include "engine/world/activity_postings.h"
 #include "engine/world/entity_now.h"
 #include "engine/world/placement_table.h"
+#include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
 #include "knowledge/events/event_post.h"
@@ -234,6 +235,29 @@ TEST_F(TargetReference, ATargetFarFromItsSurfaceOnAPathTakesItsReferenceFromTheP
     EXPECT_EQ(c_->pathOwnerId, 0u);
     EXPECT_FALSE(LocationRef::IsValid(c_->referenceLocation))
         << "the raised state's place fails validation: last frame's (none) stays";
+}
+
+TEST_F(TargetReference, ACoordinatorGrantingTheKeepKeyKeepsTheSnappedPathPoint) {
+    CoordinatorRegistry* registry = GetCoordinatorRegistry();
+    CoordinatorRegistry::Clear(registry);
+    CoordinatorRegistry::Start(registry, CoordinatorRegistry::kStartCount);
+    c_->team = 3;
+    Character::JoinCoordinator(c_);
+    ASSERT_TRUE(ActorCoordinator::TryTakeKey(Character::GetCoordinator(c_), c_, 0x150d50340ed615b9));
+    FollowTarget();
+    NavPath shortPath;
+    shortPath.count = 2;
+    shortPath.points[0] = {4, 0, 4, 1};
+    shortPath.points[1] = {6, 0, 4, 1};
+    shortPath.flags = NavPath::kUsable;
+    PathNetwork::Register(0x77, &shortPath);
+    target_->path.count = 2;
+    StateOf(target_)->location.position.y = 3.0f;
+    Character::UpdateReferenceLocation(c_);
+    EXPECT_EQ(c_->targetPositionFlags & 0x03, 0x03);
+    EXPECT_NEAR(c_->referenceLocation.position.x, c_->pathTransform.position.x, 1e-4f) << "no push";
+    c_->registryEntry = nullptr;
+    CoordinatorRegistry::Clear(registry);
 }
 
 TEST_F(TargetReference, ARecentMovementChangeBlendsThePathPointTowardTheCharacter) {
