@@ -101,6 +101,7 @@ TEST_F(InterfaceForwards, TheHitPointValueIsWhatTheScaledAmountWouldLeaveAndIsKe
     EXPECT_FLOAT_EQ(Character::RefreshHitPointValue(&c_, 10.0f, 0, true), 0.0f)
         << "no level without a maximum";
     EXPECT_EQ(c_.vitals.points, 80) << "the value takes nothing off";
+    EXPECT_EQ(VitalsComponent::ComputeValue(nullptr, 1.0f, 0, false), 0.0f);
 }
 
 TEST_F(InterfaceForwards, TheCueListenerIsAskedForTheTwoCuesThenTheTargetsNonZeroNames) {
@@ -146,6 +147,7 @@ TEST(ComponentTableTargetRecords, ARecordIsReplacedForItsTargetAndTheTableRefuse
     EXPECT_EQ(TableTargetRecord::GetName(record, 2), 0u);
     EXPECT_EQ(TableTargetRecord::GetName(record, -1), 0u);
     EXPECT_EQ(ComponentTable::FindForTarget(&table, &targets[4]), nullptr);
+    EXPECT_NE(ComponentTable::FindForTarget(&table, &targets[0]), nullptr) << "the first record counts too";
 }
 
 TEST_F(InterfaceForwards, TheLineQueryLetsTheCharactersOwnShapePass) {
