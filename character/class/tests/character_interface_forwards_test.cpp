@@ -101,6 +101,7 @@ TEST_F(InterfaceForwards, TheHitPointValueIsWhatTheScaledAmountWouldLeaveAndIsKe
     EXPECT_FLOAT_EQ(Character::RefreshHitPointValue(&c_, 10.0f, 0, true), 0.0f)
         << "no level without a maximum";
     EXPECT_EQ(c_.vitals.points, 80) << "the value takes nothing off";
+    EXPECT_EQ(VitalsComponent::ComputeValue(nullptr, 1.0f, 0, false), 0.0f);
 }
 
 TEST_F(InterfaceForwards, TheCueListenerIsAskedForTheTwoCuesThenTheTargetsNonZeroNames) {
@@ -146,6 +147,7 @@ TEST(ComponentTableTargetRecords, ARecordIsReplacedForItsTargetAndTheTableRefuse
     EXPECT_EQ(TableTargetRecord::GetName(record, 2), 0u);
     EXPECT_EQ(TableTargetRecord::GetName(record, -1), 0u);
     EXPECT_EQ(ComponentTable::FindForTarget(&table, &targets[4]), nullptr);
+    EXPECT_NE(ComponentTable::FindForTarget(&table, &targets[0]), nullptr) << "the first record counts too";
 }
 
 TEST_F(InterfaceForwards, TheLineQueryLetsTheCharactersOwnShapePass) {
@@ -210,29 +212,46 @@ TEST_F(InterfaceForwards, TheRootReadsAreTheTimerStampTheUpdateGroupAndTheTransf
     EXPECT_EQ(Character::GetSharedTable()[0], Character::GetInterfaceKey(0));
 }
 
-class HitTarget : public WorldEntity {
-public:
-    void HandleMessage(NamedMessage* message) override {
+// What a struck entity heard of the event message it was sent.
+struct HitLog {
+    void Note(const NamedMessage* message) {
         const EventMessage* event = GetFirstListItem(message);
         if (event == nullptr) return;
         ++hits;
         kind = event->kind;
         source = event->source.Resolve();
+        pointCount = event->hit.pointCount;
         point = event->hit.points[0].position;
         direction = event->hit.points[0].direction;
+        normal = event->hit.points[0].normal;
     }
     int32_t hits = 0;
     int32_t kind = -1;
     const WorldEntity* source = nullptr;
-    Vec4 point{}, direction{};
+    uint32_t pointCount = 0;
+    Vec4 point{}, direction{}, normal{};
+};
+
+class HitTarget : public WorldEntity {
+public:
+    void HandleMessage(NamedMessage* message) override { log.Note(message); }
+    HitLog log;
+};
+
+class HitCharacter : public Character {
+public:
+    void HandleMessage(NamedMessage* message) override { log.Note(message); }
+    HitLog log;
 };
 
 TEST_F(InterfaceForwards, TheDeveloperHitStrikesEachSelectedEntityNotOfTheLocalTeamFromThePlayer) {
     Probe player;
-    HitTarget struck, allied, unselected;
+    // The allied entity comes first in the walk: passing it over must not end the walk.
+    HitTarget allied, struck, unselected;
     struck.scriptId = 0x5ca7000000000901;
     allied.scriptId = 0x5ca7000000000902;
     unselected.scriptId = 0x5ca7000000000903;
+    unselected.team = 3;
     struck.team = 3;
     struck.transform.position = Vec4{2.0f, 0.0f, 1.0f, 1.0f};
     allied.team = 0;  // the local player's team
@@ -245,19 +264,38 @@ TEST_F(InterfaceForwards, TheDeveloperHitStrikesEachSelectedEntityNotOfTheLocalT
     ViewService::SetViewFrame(ViewService::Get(), ViewFrame{{}, {1.0f, 0.0f, 0.0f, 0.0f}});
 
     EXPECT_FALSE(Character::DebugHitFromPlayer(nullptr, 5)) << "no player: nobody strikes";
-    EXPECT_EQ(struck.hits, 0);
+    EXPECT_EQ(struck.log.hits, 0);
     SetPlayerCharacter(&player);
     EXPECT_FALSE(Character::DebugHitFromPlayer(nullptr, 4));
-    EXPECT_EQ(struck.hits, 0) << "only the activation event hits";
+    EXPECT_EQ(struck.log.hits, 0) << "only the activation event hits";
     EXPECT_FALSE(Character::DebugHitFromPlayer(nullptr, 5));
-    EXPECT_EQ(struck.hits, 1);
-    EXPECT_EQ(struck.kind, kEventKindPlain);
-    EXPECT_EQ(struck.source, &player);
-    EXPECT_EQ(struck.point, struck.transform.position)
+    EXPECT_EQ(struck.log.hits, 1);
+    EXPECT_EQ(struck.log.kind, kEventKindPlain);
+    EXPECT_EQ(struck.log.source, &player);
+    EXPECT_EQ(struck.log.point, struck.transform.position)
         << "an entity without a skeleton is hit where it stands";
-    EXPECT_EQ(struck.direction, (Vec4{1.0f, 0.0f, 0.0f, 0.0f})) << "along the view";
-    EXPECT_EQ(allied.hits, 0);
-    EXPECT_EQ(unselected.hits, 0);
+    EXPECT_EQ(struck.log.direction, (Vec4{1.0f, 0.0f, 0.0f, 0.0f})) << "along the view";
+    EXPECT_EQ(struck.log.normal, (Vec4{-1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(struck.log.pointCount, 1u);
+
+    // A character is struck at its head bone.
+    HitCharacter head;
+    head.scriptId = 0x5ca7000000000904;
+    head.team = 3;
+    const uint64_t names[2] = {Character::kHeadBone, 0x1111};
+    Transform bones[2];
+    Transform::InitIdentity(&bones[0]);
+    Transform::InitIdentity(&bones[1]);
+    bones[0].position = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    Skeleton skeleton = {2, names, bones};
+    head.GetAnimationDriver()->skeleton = &skeleton;
+    DebugContext::AddToSelection(GetDebugContext(), head.scriptId);
+    Character::DebugHitFromPlayer(nullptr, 5);
+    EXPECT_EQ(head.log.hits, 1);
+    EXPECT_EQ(head.log.point, bones[0].position);
+    head.GetAnimationDriver()->skeleton = nullptr;
+    EXPECT_EQ(allied.log.hits, 0);
+    EXPECT_EQ(unselected.log.hits, 0);
 
     SetPlayerCharacter(nullptr);
     DebugContext::ClearSelection(GetDebugContext());

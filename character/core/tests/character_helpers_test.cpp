@@ -182,6 +182,20 @@ TEST(CharacterHelpers, TheBaseRecordTurnsTowardTheCurrentTargetElseKeepsTheChara
     const Vec4 forward = Transform::Forward(&base);
     EXPECT_NEAR(forward.x, 0.6f, 1e-5f) << "toward the target, not along the view";
     EXPECT_NEAR(forward.z, 0.8f, 1e-5f);
+    c.transform.position = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    target.transform.position = Vec4{1.0f, 5.0f, 4.0f, 1.0f};  // above and ahead
+    Character::UpdateBaseRecord(&c);
+    std::memcpy(&base, c.baseRecord, sizeof(base));
+    EXPECT_NEAR(Transform::Forward(&base).y, 0.8f, 1e-5f);
+    EXPECT_NEAR(Transform::Forward(&base).z, 0.6f, 1e-5f);
+
+    // Without a target the view direction, turned by the character's rotation, leads.
+    c.target = nullptr;
+    c.viewDirection = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    Character::UpdateBaseRecord(&c);
+    std::memcpy(&base, c.baseRecord, sizeof(base));
+    EXPECT_NEAR(Transform::Forward(&base).x, 1.0f, 1e-5f);
+    c.target = &target;
 
     // A target where the character stands gives no direction: the character's rotation stays.
     const float h = std::sqrt(0.5f);
