@@ -734,4 +734,27 @@ TEST_F(UseComponent, BeginningAndEndingCarryTheEntrysFlagsAndResources) {
     EXPECT_EQ(animation_->carriedFlag, 1);
 }
 
+// With the object's owner entity live: a definition without owner clips plays nothing on the
+// object channel, and an end without an owner clip releases the object from its user.
+TEST_F(UseComponent, TheObjectsOwnerPlaysOnlyClipsTheDefinitionNamesAndIsReleasedAtTheEnd) {
+    UseOwner objectOwner;
+    AnimationComponent* ownerAnimation = Entity::CreateAnimationComponent(&objectOwner);
+    object_.use.owner = objectOwner.GetHandle();
+    ASSERT_NE(object_.use.owner.Resolve(), nullptr);
+    LinkDefinition definition;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "no owner clip named";
+    object_.use.user = &owner_;
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    AnimRequest::Play(&component_->objectChannel, ownerAnimation, 0x0c1, params, 0);
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(object_.use.user, nullptr) << "released";
+    EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "the owner's clip stops";
+}
+
 }  // namespace
