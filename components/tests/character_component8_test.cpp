@@ -688,4 +688,73 @@ TEST_F(UseComponent, AnimatingTheStateAppliesAPendingSwitchAndTheClockIsTheOwner
     delete unstarted;
 }
 
+// A use begins only on an interactive entity, copies the entry's two flag bytes and plays its
+// motion entry with flags word 3; its end carries the interrupt's or the path's resource.
+TEST_F(UseComponent, BeginningAndEndingCarryTheEntrysFlagsAndResources) {
+    object_.kind = 0;
+    Begin();
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 0) << "not an interactive entity";
+    EXPECT_EQ(component_->usedObjectId, ObjectId::kNone);
+    object_.kind = EngineObject::kPairKind;
+
+    kindEntry_.flags[0] = 0;
+    kindEntry_.flags[1] = 1;
+    LinkDefinition definition;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_FALSE(CharacterComponent8::GetEntryFlag0(component_));
+    EXPECT_TRUE(CharacterComponent8::GetEntryFlag1(component_));
+    EXPECT_EQ(component_->useChannel.key, H::kEntryWithMotion);
+    EXPECT_EQ(component_->useChannel.flagsWord, 3u);
+
+    // A changed state with an interrupt entry carries the interrupt's resource.
+    TargetParams params;
+    TargetParams::Init(&params);
+    kindEntry_.hasInterrupt = 1;
+    kindEntry_.interruptResource = 0x1e1;
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    component_->startStateCode = 12345;
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(animation_->carriedResource, 0x1e1u);
+
+    // The exit by path carries the path's resource with its flag.
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    const uint64_t exits[] = {0xe1};
+    kindEntry_.exits = exits;
+    kindEntry_.exitCount = 1;
+    LinkQuery::Script()->findsPath = true;
+    LinkQuery::Script()->pathEntry.resource = 0x9a7;
+    LinkQuery::Script()->pathEntry.carriedFlag = 1;
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(component_->useChannel.key, H::kPathExit);
+    EXPECT_EQ(animation_->carriedResource, 0x9a7u);
+    EXPECT_EQ(animation_->carriedFlag, 1);
+}
+
+// With the object's owner entity live: a definition without owner clips plays nothing on the
+// object channel, and an end without an owner clip releases the object from its user.
+TEST_F(UseComponent, TheObjectsOwnerPlaysOnlyClipsTheDefinitionNamesAndIsReleasedAtTheEnd) {
+    UseOwner objectOwner;
+    AnimationComponent* ownerAnimation = Entity::CreateAnimationComponent(&objectOwner);
+    object_.use.owner = objectOwner.GetHandle();
+    ASSERT_NE(object_.use.owner.Resolve(), nullptr);
+    LinkDefinition definition;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "no owner clip named";
+    object_.use.user = &owner_;
+    TargetParams params;
+    TargetParams::Init(&params);
+    AnimRequest::Play(&component_->useChannel, animation_, H::kActionLoop, params, 0);
+    AnimRequest::Play(&component_->objectChannel, ownerAnimation, 0x0c1, params, 0);
+    CharacterComponent8::EndUse(component_, nullptr);
+    EXPECT_EQ(object_.use.user, nullptr) << "released";
+    EXPECT_NE(component_->objectChannel.status, AnimRequest::kPlaying) << "the owner's clip stops";
+}
+
 }  // namespace
