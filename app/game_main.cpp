@@ -18,6 +18,7 @@
 #include "camera/camera_slot.h"
 #include "character/core/character_slot_registry.h"
 #include "debug/debug_menu_builders.h"
+#include "debug/entry_pages.h"
 #include "engine/core/assert.h"
 #include "engine/core/background_preparation.h"
 #include "engine/core/game_slots.h"
@@ -1059,6 +1060,7 @@ void ReleaseGameBuild() {
     // The pool reads service 1's clock, which goes with the build's services.
     DynamicPointPool::Reset(GetDynamicPointPool());
     ReleaseMenuLinks();
+    ReleaseEntryPages();
     ReleaseMemoryMenu();
     ReleaseRunMenu();
     GetLocationManager()->Clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "character/character_fwd.h"
@@ -18,6 +19,7 @@
 #include "engine/navigation/locomotion.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
+#include "engine/world/vector_math.h"
 
 namespace {
 
@@ -46,6 +48,17 @@ constexpr float kSecondQueryValue = 30.0f;
 constexpr float kThirdQueryValue = 20.0f;
 constexpr float kTurnedQueryValue = 45.0f;
 constexpr float kLiftStiffness = 8.0f;
+constexpr float kShortBlend = 0.1f;
+constexpr uint64_t kRigRootBone = 0xa354fd1ff0c467c5;
+constexpr uint64_t kRigBoneA = 0xd8a2fb5d70cc6241;
+constexpr uint64_t kRigBoneB = 0x3fb3d54ac76797af;
+constexpr uint64_t kRigEffectorA = 0x13cb594e4a7a7f5f;
+constexpr uint64_t kRigEffectorB = 0x6cec45bbf938cb91;
+constexpr uint64_t kLinkedLoopResource = 0x324b1c237c89af7c;
+constexpr uint64_t kLinkedLoopState = 0x67a0bcb18339ad3e;
+constexpr uint64_t kCategory3Parameter = 0x932f90f311514ea0;
+constexpr uint64_t kCategory3Resource = 0xa4911ccc4288f0f7;
+constexpr uint64_t kDefaultAnimSet = 0x65aeb41f1e25a56d;
 
 constexpr uint64_t kSpecialEntryKind = 0x1a383df0d845b699;
 constexpr uint64_t kEntryKind = 0xd12eafa527136998;
@@ -272,6 +285,42 @@ void PlayOnChannel(CharacterComponent2* c, AnimRequest* channel, uint64_t state,
     AnimRequest::Play(channel, animation, state, params, flagsWord);
 }
 
+// The lift rig, when the owner's link definition names one: three bones from the root up, an
+// effector on each of the upper two. A failed allocation leaves the component without a rig.
+template <typename T>
+T* MakeZeroed() {
+    void* block = MemAlloc(sizeof(T));
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return static_cast<T*>(block);
+}
+
+void MakeRig(CharacterComponent2* c) {
+    const CharacterLinkDefinition* definition = c->ownerAnswers.definition;
+    if (definition == nullptr || definition->rigKey == 0 || c->rig != nullptr) return;
+    TwoEffectorRig* rig = MakeZeroed<TwoEffectorRig>();
+    RigEffector* a = MakeZeroed<RigEffector>();
+    RigEffector* b = MakeZeroed<RigEffector>();
+    if (rig == nullptr || a == nullptr || b == nullptr) {
+        if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
+        if (a != nullptr) MemFree(a, sizeof(RigEffector));
+        if (b != nullptr) MemFree(b, sizeof(RigEffector));
+        return;
+    }
+    rig->rootBone = kRigRootBone;
+    rig->bones[0] = kRigRootBone;
+    rig->bones[1] = kRigBoneA;
+    rig->bones[2] = kRigBoneB;
+    rig->key = definition->rigKey;
+    a->name = kRigEffectorA;
+    a->bone = kRigBoneA;
+    b->name = kRigEffectorB;
+    b->bone = kRigBoneB;
+    c->rig = rig;
+    c->effectorA = a;
+    c->effectorB = b;
+}
+
 }  // namespace
 
 bool IsLinkState(uint64_t hash) {
@@ -306,8 +355,15 @@ CharacterComponent2* CharacterComponent2::Create() {
     return new (block) CharacterComponent2();
 }
 
+CharacterComponent2::~CharacterComponent2() {
+    if (rig != nullptr) MemFree(rig, sizeof(TwoEffectorRig));
+    if (effectorA != nullptr) MemFree(effectorA, sizeof(RigEffector));
+    if (effectorB != nullptr) MemFree(effectorB, sizeof(RigEffector));
+}
+
 void CharacterComponent2::Start(WorldEntity* owner, int32_t /*b*/) {
     entity = owner;
+    MakeRig(this);
     holdPending = 0;
 }
 
@@ -664,7 +720,7 @@ void CharacterComponent2::PlayHoldState(CharacterComponent2* c, int32_t mode) {
     AnimRequest::Refresh(&c->holdChannel);
 }
 
-void CharacterComponent2::BeginExit(CharacterComponent2* c, const void* /*message*/) {
+void CharacterComponent2::BeginExit(CharacterComponent2* c, const void* message) {
     AnimationComponent* animation = OwnerAnimation(c);
     AnimGraph* graph = PlayGraph(animation);
     if (c->holdPending == 0) AnimGraph::ClearLayers(graph, 255);
@@ -699,8 +755,7 @@ void CharacterComponent2::BeginExit(CharacterComponent2* c, const void* /*messag
         done = true;
     }
     LinkExitEntry entry;
-    if (!done && !IsInTransitionState(c) &&
-        LinkService::RequestPath(c, nullptr, target, nullptr, &entry, 0)) {
+    if (!done && !IsInTransitionState(c) && RequestPathToLinked(c, message, &entry)) {
         const int32_t moveMode = Locomotion::GetCurrentMoveMode(c->entity);
         if (entry.direct != 0) {
             if (currentState != nullptr && (currentState->flags & kStateDirectFlag) != 0) {
@@ -797,6 +852,10 @@ constexpr uint64_t kLinkedPoseState = 0xdfe364d210123a3b;
 constexpr uint64_t kLeaveResource = 0xcf3612069548c938;
 constexpr uint64_t kLeaveState = 0xb958d455aa9b0a96;
 constexpr float kPoseBlend = 0.25f;
+constexpr uint64_t kLeaveEvent = 0xc8a2fc9ae2f48740;
+constexpr uint64_t kPoseEvent = 0x94244d2d5ca8b3ec;
+constexpr float kLeaveEventDefaultTime = 0.5f;
+constexpr float kPoseEventDefaultTime = 0.5f;
 
 // What both transitions do before they play: every channel stops and the layers clear, and the
 // owner carries the transition's resource. The flag's reset of the link motion is not built:
@@ -806,6 +865,21 @@ void PrepareTransition(CharacterComponent2* c, AnimationComponent* animation, ui
     StopSix(c, animation);
     AnimGraph::ClearLayers(PlayGraph(animation), 255);
     Entity::SetCarriedResource(c->entity, resource, c->mode == 0);
+}
+
+// Tells the owner once when the transition's state has played up to its clip's event, or to
+// the default time when the clip names none.
+void FireTransitionEvent(CharacterComponent2* c, AnimationComponent* animation, uint64_t resource,
+                         uint64_t event, float defaultTime, uint8_t* fired, void (Character::*tell)(bool)) {
+    const AnimState* state = AnimGraph::GetCurrentState(PlayGraph(animation));
+    if (*fired != 0 || state == nullptr) return;
+    bool found = false;
+    const float at = AnimClip::FindEventTime(AnimationComponent::GetResource(animation, resource), event,
+                                             defaultTime, &found);
+    if (state->playTime < at) return;
+    *fired = 1;
+    if (Character* owner = c->entity != nullptr ? CastToCharacter(c->entity) : nullptr)
+        (owner->*tell)(!found);
 }
 
 }  // namespace
@@ -923,10 +997,30 @@ void CharacterComponent2::UpdateChannels(CharacterComponent2* c) {
     AnimRequest::Update(&c->probeChannel, animation);
     AnimRequest::Update(&c->transitionChannel, animation);
     AnimRequest::Update(&c->targetChannel, animation);
-    if (c->transitionChannel.status != AnimRequest::kPlaying &&
-        (c->leaveStarted != 0 || c->poseStarted != 0)) {
+    if (c->transitionChannel.status == AnimRequest::kPlaying) {
+        if (c->leaveStarted != 0)
+            FireTransitionEvent(c, animation, kLeaveResource, kLeaveEvent, kLeaveEventDefaultTime,
+                                &c->leaveEventFired, &Character::OnLeaveEvent);
+        if (c->poseStarted != 0)
+            FireTransitionEvent(c, animation, kLinkedPoseResource, kPoseEvent, kPoseEventDefaultTime,
+                                &c->poseEventFired, &Character::OnPoseEvent);
+    } else if (c->leaveStarted != 0 || c->poseStarted != 0) {
         c->leaveStarted = 0;
         c->poseStarted = 0;
+    }
+    // An entry with a duration ends aligned: once the hold's request has played out, its state
+    // is pointed where its clip aligns the owner from where the owner stands now.
+    if (c->entryRequest.duration > 0.0f && AnimRequest::HasFinished(&c->holdChannel) &&
+        c->entity != nullptr) {
+        const AnimState* state = AnimRequest::GetLastState(&c->holdChannel);
+        const AnimClip* clip =
+            state != nullptr ? AnimationComponent::GetResource(animation, state->clipKey) : nullptr;
+        Transform aligned;
+        if (clip != nullptr && AnimClip::ComputeAlignment(AnimationComponent::GetRigId(animation), clip,
+                                                          c->entity->transform, &aligned)) {
+            c->holdChannel.target = aligned;
+            c->holdChannel.hasTarget = 1;
+        }
     }
     if (c->exitChannel.status == AnimRequest::kPlaying && c->exitThreshold >= 0.0f &&
         c->exitChannel.state.normalisedTime >= c->exitThreshold) {
@@ -1155,11 +1249,347 @@ void CharacterComponent2::ApplyAnimSetForMode(CharacterComponent2* c, int32_t mo
     AnimSetLayer::ApplyByName(layer, HashName64(name), 1);
 }
 
+void CharacterComponent2::ApplyDefaultAnimSet(CharacterComponent2* c) {
+    AnimSetLayer* layer = AnimationComponent::GetSetLayer(OwnerAnimation(c));
+    if (layer == nullptr || c->entity == nullptr) return;
+    char name[128];
+    std::snprintf(name, sizeof(name), "%016llx.link-sets",
+                  static_cast<unsigned long long>(c->entity->nameHash));
+    const void* set = NameRegistry::Get(NameRegistry::Find(HashName64(name)), kDefaultAnimSet);
+    if (set != nullptr) AnimSetLayer::Apply(layer, set, 0);
+}
+
+void CharacterComponent2::ResetOffsetAndApplyOverride(CharacterComponent2* c) {
+    c->linkOffset = 0.0f;
+    ApplyDefaultAnimSet(c);
+}
+
+int32_t CharacterComponent2::CountAltKindEntries(const CharacterComponent2* c,
+                                                 const InteractiveEntity* object) {
+    return CopyKindEntries(c, object, nullptr, 0, true, 0);
+}
+
+int32_t CharacterComponent2::CollectAltKindEntryKeys(const CharacterComponent2* c,
+                                                     const InteractiveEntity* object, uint64_t* out,
+                                                     int32_t n) {
+    constexpr int32_t kMaxKeys = 32;
+    KindEntry entries[kMaxKeys];
+    const int32_t count = CopyKindEntries(c, object, entries, std::min(n, kMaxKeys), true, 0);
+    for (int32_t i = 0; i < count; ++i) out[i] = entries[i].key;
+    return count;
+}
+
 uint64_t* CharacterComponent2::GetCategoryMarkerHash(const CharacterComponent2* c, uint64_t* out, bool flag) {
     const int32_t category = c->cachedCategory;
     *out = 0;
     if (category >= 1 && category <= 11) *out = flag ? kMarkers[category].set : kMarkers[category].clear;
     return out;
+}
+
+// ---- linked loop and category-3 parameter ----
+
+bool CharacterComponent2::PlayLinkedLoop(CharacterComponent2* c) {
+    AnimationComponent* animation = OwnerAnimation(c);
+    if (c->entity == nullptr || c->entity->GetCurrentTarget() == nullptr ||
+        AnimationComponent::GetResource(animation, kLinkedLoopResource) == nullptr)
+        return false;
+    AnimGraph::ClearLayers(PlayGraph(animation), 255);
+    Transform linked;
+    GetLinkedTransform(c, &linked);
+    PlayOnChannel(c, &c->targetChannel, kLinkedLoopState, MakeParams(linked, kShortBlend, kLoopBlend, 1, 3),
+                  1);
+    return true;
+}
+
+bool CharacterComponent2::SetCategory3Parameter(CharacterComponent2* c) {
+    if (c->ClassifyOwnerState() != 3) return false;
+    AnimationComponent* animation = OwnerAnimation(c);
+    AnimParameter* parameter = AnimationComponent::FindParameter(animation, kCategory3Parameter);
+    const AnimClip* clip = AnimationComponent::GetResource(animation, kCategory3Resource);
+    if (parameter == nullptr || clip == nullptr) return false;
+    AnimParameter::SetObject(parameter, clip);
+    AnimParameter::SetFloat(parameter, 1.0f, 0.0f, 1);
+    return true;
+}
+
+// ---- entry requests ----
+
+namespace {
+
+constexpr float kHandOverDistance = 4.0f;       // farther than this, the candidates choose the entry
+constexpr float kNearCandidateDistance = 0.5f;  // nearer than this, the owner's own facing scores
+constexpr float kCandidateThreshold = -1.0f;
+constexpr float kReachLimit = 1.0f;
+constexpr uint64_t kPendingEntryRegistry = 0x7d1e0c2a9b3f4e51;
+constexpr uint32_t kPathExtraWord = 1;
+
+bool IsSpecialKind(uint64_t kindHash) {
+    return kindHash == TargetParamsPair::kSpecialKind;
+}
+
+Vec4 HorizontalUnit(const Vec4& from, const Vec4& to, const Vec4& fallback) {
+    Vec4 d{to.x - from.x, 0.0f, to.z - from.z, 0.0f};
+    const float length = Length3(d);
+    return length > 1.0e-6f ? d * (1.0f / length) : fallback;
+}
+
+uint8_t DefinitionSideBit(const LinkDefinition* definition) {
+    return definition != nullptr && (definition->flags & 0x10) != 0 ? 1 : 0;
+}
+
+Quat Conjugate(const Quat& q) {
+    return Quat{-q.x, -q.y, -q.z, q.w};
+}
+
+bool InsideDistanceWindow(const LinkDefinition* definition, float distance) {
+    if (definition == nullptr) return true;
+    if (definition->distanceWindow[0] >= 0.0f && distance < definition->distanceWindow[0]) return false;
+    return !(definition->distanceWindow[1] >= 0.0f && distance > definition->distanceWindow[1]);
+}
+
+}  // namespace
+
+Transform* CharacterComponent2::ComputeRecordTransform(const CharacterComponent2* c, Transform* out,
+                                                       const InteractiveEntity* object, int32_t type) {
+    int32_t mode = kNoMode;
+    if (object == nullptr || !ResolveLinkMode(object->subKind, type, &mode)) {
+        *out = Transform{};
+        return out;
+    }
+    return ComputeLinkedTransform(out, object, mode, c->linkOffset);
+}
+
+bool CharacterComponent2::PrepareEntryRequest(CharacterComponent2* c, const LinkEntrySource& source,
+                                              InteractiveEntity* object, TargetParamsPair* out) {
+    out->objectId = ObjectId::kNone;
+    if (object == nullptr || object->kind != 0 || c->entity == nullptr) return false;
+    Transform t;
+    ComputeRecordTransform(c, &t, object, source.requestType);
+    PresentationRecord q;
+    q.kindHash = out->kindHash;
+    FillPresentationQuery(c, &source, object, &q);
+    if (c->ownerAnswers.spawnFlag1 == 0 && object->use.occupied != 0) return false;
+    const LinkDefinition* definition = out->definition;
+    if (definition == nullptr) return false;
+    if ((definition->flags & 0x1) != 0) {
+        // A special entry, or one the owner is still far from, is chosen among the candidates;
+        // while the link is busy the owner stays with the request it has.
+        const bool far = Distance3(c->entity->transform.position, out->first.position) > kHandOverDistance;
+        if (IsSpecialKind(out->kindHash) || (!IsBusy(c) && far))
+            return PrepareEntryFromCandidates(c, source, object, out);
+    }
+    if (IsSpecialKind(out->kindHash) != IsSpecialKind(q.kindHash)) return false;
+    LinkQueryResult r;
+    if (!LinkQuery::Evaluate(&q, definition, t, &r) || r.resourceKey != out->resourceKey) return false;
+    LinkQuery::Apply(&q, (definition->flags & 0x1) == 0, t, &r, 1);
+    if (r.flags != 0) return false;
+    if (!LinkQuery::Fit(&q, object->position, &r, &out->fit)) return false;
+    out->facing = r.localRotation;
+    out->first = r.transform;
+    out->startTime = r.startTime;
+    out->referenceVelocity = r.referenceVelocity;
+    out->frameKey = TargetParamsPair::kDefaultFrameKey;
+    out->options[1] = r.byte;
+    out->kindHash = q.kindHash;
+    out->options[0] = DefinitionSideBit(r.definition);
+    out->objectId = IdOf(object);
+    out->requestType = source.requestType;
+    return true;
+}
+
+bool CharacterComponent2::PrepareEntryFromCandidates(CharacterComponent2* c, const LinkEntrySource& source,
+                                                     InteractiveEntity* object, TargetParamsPair* out) {
+    out->requestType = source.requestType;
+    int32_t mode = kNoMode;
+    if (object == nullptr || c->entity == nullptr ||
+        !ResolveLinkMode(object->subKind, source.requestType, &mode))
+        return false;
+    Transform t;
+    ComputeRecordTransform(c, &t, object, source.requestType);
+    const KindEntryList* entries = FindKindEntries(c, mode, 0);
+    if (entries == nullptr) return false;
+    PresentationRecord q;
+    q.kindHash = out->kindHash;
+    FillPresentationQuery(c, &source, object, &q);
+    constexpr int32_t kMaxResults = 16;
+    LinkQueryResult results[kMaxResults];
+    const int32_t count = LinkQuery::Collect(&q, entries, t, results, kMaxResults);
+    const Vec4 owner = c->entity->transform.position;
+    const Vec4 forward = Forward(c->entity->transform.rotation);
+    // No local player is kept here, so the special score (the player's distance) never
+    // applies, and the component table keeps no query object to aim the owner at.
+    const bool special = false;
+    int32_t best = -1;
+    float bestScore = kCandidateThreshold;
+    for (int32_t i = 0; i < count; ++i) {
+        const LinkQueryResult& result = results[i];
+        const float distance = HorizontalDistance(owner, result.transform.position);
+        if (!InsideDistanceWindow(result.definition, distance)) continue;
+        const Vec4 facing = Forward(result.transform.rotation);
+        const float score = distance < kNearCandidateDistance
+                                ? Dot3(facing, forward)
+                                : Dot3(HorizontalUnit(owner, result.transform.position, forward), facing);
+        if (score > bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    if (best < 0) return false;
+    const LinkQueryResult& winner = results[best];
+    if (winner.definition == nullptr || !LinkQuery::Fit(&q, object->position, &winner, &out->fit))
+        return false;
+    out->first = winner.transform;
+    out->resourceKey = winner.resourceKey;
+    out->definition = winner.definition;
+    out->options[0] = DefinitionSideBit(winner.definition);
+    out->startTime = winner.startTime;
+    out->facing = winner.localRotation;
+    out->referenceVelocity = Vec4{};
+    out->options[1] = winner.byte;
+    out->objectId = IdOf(object);
+    out->frameKey = TargetParamsPair::kDefaultFrameKey;
+    out->kindHash = q.kindHash;
+    out->options[7] = special ? 0 : 1;
+    return true;
+}
+
+bool CharacterComponent2::PrepareEntryWithPendingClip(CharacterComponent2* c, const LinkEntrySource& source,
+                                                      InteractiveEntity* object, TargetParamsPair* out) {
+    out->requestType = source.requestType;
+    int32_t mode = kNoMode;
+    if (object == nullptr || c->entity == nullptr ||
+        !ResolveLinkMode(object->subKind, source.requestType, &mode))
+        return false;
+    Transform t;
+    ComputeRecordTransform(c, &t, object, source.requestType);
+    PresentationRecord q;
+    q.kindHash = out->kindHash;
+    FillPresentationQuery(c, &source, object, &q);
+    const KindEntryList* entries = FindKindEntries(c, mode, kPendingEntryRegistry);
+    if (entries == nullptr) return false;
+    constexpr int32_t kMaxResults = 50;
+    LinkQueryResult results[kMaxResults];
+    const int32_t count = LinkQuery::CollectB(&q, entries, t, results, kMaxResults);
+    AnimationComponent* animation = OwnerAnimation(c);
+    Quat rotation = t.rotation;
+    bool prepared = false;
+    Vec4 aligned;
+    if (c->pendingEntryClip != 0 && AnimClip::FindAlignment(animation, c->pendingEntryClip, t, &aligned)) {
+        out->resourceKey = c->pendingEntryClip;
+        prepared = true;
+    } else if (count > 0) {
+        const LinkQueryResult& result = results[LinkQuery::PickBest(results, count, t)];
+        if (!LinkQuery::Fit(&q, object->position, &result, &out->fit)) return false;
+        out->first = result.transform;
+        out->resourceKey = result.resourceKey;
+        out->referenceVelocity = result.referenceVelocity;
+        out->definition = result.definition;
+        out->options[0] = DefinitionSideBit(result.definition);
+        out->startTime = result.startTime;
+        out->options[1] = result.byte;
+        rotation = QuatMultiply(result.transform.rotation, result.localRotation);
+        prepared = true;
+    } else {
+        // Nothing to enter by: the owner walks to a point behind the linked transform. No body
+        // keeps the owner's speeds here, so that point is the transform itself.
+        out->first = t;
+        out->options[0] = 1;
+        out->resourceKey = 0;
+        out->definition = nullptr;
+        out->startTime = 0.0f;
+        out->referenceVelocity = Vec4{};
+        out->fit.position = t.position;
+        out->fit.rotation = t.rotation;
+    }
+    out->facing = QuatMultiply(Conjugate(c->entity->transform.rotation), rotation);
+    if (!prepared) return false;
+    out->frameKey = TargetParamsPair::kDefaultFrameKey;
+    out->objectId = IdOf(object);
+    out->kindHash = q.kindHash;
+    return true;
+}
+
+bool CharacterComponent2::PrepareEntryTowardTarget(CharacterComponent2* c, const LinkEntrySource& source,
+                                                   InteractiveEntity* object, TargetParamsPair* out) {
+    const void* target = c->entity != nullptr ? c->entity->GetCurrentTarget() : nullptr;
+    if (target == nullptr || object == nullptr || target == object || c->cachedCategory == 1 ||
+        c->cachedCategory == 3)
+        return false;
+    int32_t mode = kNoMode;
+    if (!ResolveLinkMode(object->subKind, source.requestType, &mode)) return false;
+    Transform t;
+    ComputeRecordTransform(c, &t, object, source.requestType);
+    const KindEntryList* entries = FindKindEntries(c, mode, 0);
+    if (entries == nullptr) return false;
+    PresentationRecord q;
+    q.kindHash = out->kindHash;
+    FillPresentationQuery(c, &source, object, &q);
+    if (IsSpecialKind(q.kindHash)) return false;
+    constexpr int32_t kMaxResults = 256;
+    // Too many results for a fiber's stack: the list lives on the heap for this call.
+    std::unique_ptr<LinkQueryResult[]> results(new LinkQueryResult[kMaxResults]);
+    const int32_t count = LinkQuery::CollectAll(&q, entries, 1, t, results.get(), kMaxResults);
+    LinkQuery::Apply(&q, true, t, results.get(), count);
+    AnimationComponent* animation = OwnerAnimation(c);
+    const uint32_t rig = AnimationComponent::GetRigId(animation);
+    const Vec4 owner = c->entity->transform.position;
+    for (int32_t i = 0; i < count; ++i) {
+        LinkQueryResult& result = results[i];
+        const LinkDefinition* definition = result.definition;
+        if (result.flags != 0 || definition == nullptr || definition->hasTiming == 0) continue;
+        const float d0 = HorizontalDistance(owner, result.transform.position);
+        // The clip's own travel from its start to the timing's start time.
+        const AnimClip* clip = AnimationComponent::GetResource(animation, result.resourceKey);
+        const bool moving = (definition->flags & 0x20) != 0;
+        Transform from;
+        Transform to;
+        float d1 = 0.0f;
+        if (AnimClip::SampleRootMotion(rig, clip, 0.0f, Transform{}, kMotionTrack, &from, moving) &&
+            AnimClip::SampleRootMotion(rig, clip, definition->timing[0], Transform{}, kMotionTrack, &to,
+                                       moving))
+            d1 = HorizontalDistance(from.position, to.position);
+        const float v = LinkQuery::EvaluateDuration(&q, result.resourceKey, std::max(d0 - d1, 0.0f),
+                                                    definition, result.times);
+        if (v > definition->timing[1]) {
+            result.flags |= 8;
+            continue;
+        }
+        result.duration = v;
+        result.startTime = definition->timing[0];
+    }
+    const int32_t usable = LinkQuery::CountUsable(results.get(), count);
+    if (usable <= 0) return false;
+    const LinkQueryResult& chosen = results[LinkQuery::PickNearest(results.get(), usable, owner)];
+    out->first = chosen.transform;
+    out->resourceKey = chosen.resourceKey;
+    out->referenceVelocity = chosen.referenceVelocity;
+    out->definition = chosen.definition;
+    out->options[0] = DefinitionSideBit(chosen.definition);
+    out->startTime = chosen.startTime;
+    out->duration = chosen.duration;
+    out->options[1] = chosen.byte;
+    ComputeRecordTransform(c, &out->second, object, 0);
+    if (chosen.duration > 0.0f) {
+        Transform fitted;
+        const AnimClip* clip = AnimationComponent::GetResource(animation, chosen.resourceKey);
+        if (AnimClip::FitToPoint(rig, clip, c->entity->transform, &fitted, 0.0f, chosen.byte != 0))
+            out->first = fitted;
+    }
+    const Vec4 point = Transform::TransformPoint(&chosen.transform, chosen.localPoint);
+    return Distance3(point, owner) < kReachLimit;
+}
+
+bool CharacterComponent2::RequestPathToLinked(CharacterComponent2* c, const void* /*message*/,
+                                              LinkExitEntry* out) {
+    if (GetLinkedRecord(c) == nullptr) return false;
+    PresentationRecord query;
+    query.kind = 3;
+    query.wordB = -1;
+    query.firstValue = kStandardTargetBlend;
+    query.count = 1;
+    Transform linked;
+    GetLinkedTransform(c, &linked);
+    return LinkService::RequestPath(c, &query, linked, FindCategoryEntries(c, c->mode), out, kPathExtraWord);
 }
 
 // ---- rig ----

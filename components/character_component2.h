@@ -20,7 +20,16 @@ class Character;
 struct AnimationComponent;
 struct AnimGraph;
 struct InteractiveEntity;
+struct LinkExitEntry;
 struct PartRef;
+
+// What asks for an entry request: the request type (0 to 2), and for the candidate choice a key
+// with a flag byte that aims the owner at the component table's query object.
+struct LinkEntrySource {
+    int32_t requestType = 0;
+    uint64_t key = 0;
+    uint8_t flag = 0;
+};
 
 // True for the 39 states in which the owner counts as linked to its object.
 bool IsLinkState(uint64_t hash);
@@ -65,6 +74,8 @@ public:
     static constexpr int32_t kNoMode = 5;
 
     CharacterComponent2();
+    // Frees the rig and its two effectors.
+    ~CharacterComponent2() override;
     // A new component from the current heap, or null when memory ran out.
     static CharacterComponent2* Create();
 
@@ -161,6 +172,24 @@ public:
                                       TargetParams* probe, uint64_t extraFlags);
     static void FillPresentationQuery(const CharacterComponent2* component, const void* message,
                                       const InteractiveEntity* object, PresentationRecord* record);
+    static bool PlayLinkedLoop(CharacterComponent2* component);
+    static bool SetCategory3Parameter(CharacterComponent2* component);
+
+    // ---- entry requests and the exit path ----
+    // The linked transform of the object for a request type: its mode resolved from the kind,
+    // with the component's link offset; the default transform when the mode does not resolve.
+    static Transform* ComputeRecordTransform(const CharacterComponent2* component, Transform* out,
+                                             const InteractiveEntity* object, int32_t type);
+    static bool PrepareEntryRequest(CharacterComponent2* component, const LinkEntrySource& source,
+                                    InteractiveEntity* object, TargetParamsPair* out);
+    static bool PrepareEntryFromCandidates(CharacterComponent2* component, const LinkEntrySource& source,
+                                           InteractiveEntity* object, TargetParamsPair* out);
+    static bool PrepareEntryWithPendingClip(CharacterComponent2* component, const LinkEntrySource& source,
+                                            InteractiveEntity* object, TargetParamsPair* out);
+    static bool PrepareEntryTowardTarget(CharacterComponent2* component, const LinkEntrySource& source,
+                                         InteractiveEntity* object, TargetParamsPair* out);
+    // The exit path from the linked object over the current category's entries.
+    static bool RequestPathToLinked(CharacterComponent2* component, const void* message, LinkExitEntry* out);
 
     // ---- entry tables, animation sets and markers ----
     static const KindEntryList* FindKindEntries(const CharacterComponent2* component, int32_t kind,
@@ -170,6 +199,9 @@ public:
     static int32_t CountKindEntries(const CharacterComponent2* component, const InteractiveEntity* object);
     static int32_t CopyKindEntries(const CharacterComponent2* component, const InteractiveEntity* object,
                                    KindEntry* out, int32_t n, bool useAlternative, int32_t type);
+    static int32_t CountAltKindEntries(const CharacterComponent2* component, const InteractiveEntity* object);
+    static int32_t CollectAltKindEntryKeys(const CharacterComponent2* component,
+                                           const InteractiveEntity* object, uint64_t* out, int32_t n);
     static int32_t CountCategoryEntries(const CharacterComponent2* component);
     static int32_t CopyCategoryEntries(const CharacterComponent2* component, CategoryEntry* out, int32_t n);
     static int32_t CollectKindEntryKeys(const CharacterComponent2* component, const InteractiveEntity* object,
@@ -178,6 +210,11 @@ public:
     // The animation-set key of the mode with the toggle; 0 for a mode that has none.
     static uint64_t GetAnimSetKey(int32_t mode, bool toggle);
     static void ApplyAnimSetForMode(CharacterComponent2* component, int32_t mode, bool side);
+    static void ApplyDefaultAnimSet(CharacterComponent2* component);
+    static void ResetOffsetAndApplyOverride(CharacterComponent2* component);
+    static void ReapplyAnimSet(CharacterComponent2* component) {
+        ApplyAnimSetForMode(component, component->mode, component->sideFlag != 0);
+    }
     static uint64_t* GetCategoryMarkerHash(const CharacterComponent2* component, uint64_t* out, bool flag);
 
     // ---- rig ----
@@ -185,6 +222,10 @@ public:
     // in closed form.
     static void StepSpring(float* value, float* velocity, float target, float stiffness, float dt);
     static void UpdateRig(CharacterComponent2* component, float target, bool active, float dt);
+    // The weight the rig solves with and the extra lift (out) when the owner looks toward the
+    // far side of a kind-4 object; 0 without an owner or linked object.
+    static float ComputeApproachWeight(const CharacterComponent2* component, float* outExtraLift,
+                                       bool active);
 
     // Members in their record order, from the object id on.
     uint32_t linkedObjectId = ObjectId::kNone;

@@ -12,6 +12,7 @@
 #include "character/class/character.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
+#include "components/table_parts.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
@@ -21,6 +22,7 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/action_control.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_placement.h"
@@ -73,14 +75,28 @@ constexpr const char* kRiderFoundMessage =
     "action node: %s without a carrier; seating the rider on the player's carrier";
 constexpr const char* kRiderMissingMessage = "action node: %s without a carrier and none to take";
 
-// The character's own operations where they exist: the interaction points it may use, the
-// priority its actions run at and its use point component's pause.
+// The character's own operations: the interaction points and objects it may use, what a
+// node's start and end hand it, its item holder, the priority its actions run at and its use
+// point component's pause.
 class CharacterActionNodeOps : public ActionNodeOwnerOps {
 public:
     bool UseNearestInteractionPoint(Character* owner, float blend, int32_t mode) override {
         return Character::UseNearestInteractionPoint(owner, blend, mode);
     }
+    bool UseNearestObjectOfKind(Character* owner, int32_t kind, float blend) override {
+        return kind >= 0 && Character::UseNearbyObjectOfKind(owner, static_cast<uint32_t>(kind), blend);
+    }
+    void SetPlacementLink(Character* owner, const void* object) override { owner->SetPlacementLink(object); }
+    void OnInstantStart(Character* owner) override { owner->OnInstantStart(); }
+    int32_t GetStateLevel(const Character* owner) override { return Entity::QueryStateLevel(owner); }
+    void ApplyStateLevel(Character* owner, float level) override { owner->ApplyStateLevel(level, 1, 0, 0); }
+    bool StartItemAction(Character* owner, uint32_t* playerId, float blendIn, float blendOut,
+                         uint8_t mode) override {
+        return EquipmentComponent::StartAction(Character::GetItemHolder(owner), playerId,
+                                               EquipmentComponent::ActionBlend{blendIn, blendOut, mode});
+    }
     int32_t GetActionPriority(const Character* owner) override { return Entity::GetActionPriority(owner); }
+    void ApplyControlMode(Character* owner, int32_t mode) override { Entity::ApplyControlMode(owner, mode); }
     void NotifyUsePointNodeEnd(Character* owner) override {
         auto* usePoint = static_cast<CharacterComponent19*>(Character::GetComponentOfOwner(owner, 19));
         if (usePoint != nullptr) usePoint->StopEngage();
@@ -256,7 +272,9 @@ void ActionNodeComponent::Finish() {
         active = 0;
         return;
     }
-    if ((character->controlFlags & 1) != 0) g_ops->ApplyControlMode(character);
+    const int32_t controlMode = character->GetControlMode();
+    if ((character->controlFlags & 1) != 0 && controlMode < 3)
+        g_ops->ApplyControlMode(character, controlMode);
     ActionReport report;
     report.action = name;
     report.values[0] = kDefaultBlendTime;
@@ -336,7 +354,10 @@ void ActionNodeComponent::Finish() {
             followUp = true;
             break;
     }
-    if (kind != 9 && kind != 10 && kind != 38 && rider != nullptr && rider->GetCarrier() != nullptr)
+    // The carrier handle is resolved first: a live carrier is marked touched even when the
+    // rider component holds its own.
+    if (kind != 9 && kind != 10 && kind != 38 && rider != nullptr &&
+        (character->carrierHandle.ResolveAndTouch() != nullptr || rider->GetCarrier() != nullptr))
         rider->RequestDismount(true);
     if (followUp && graph != nullptr && (node == nullptr || (node->flags & kFollowUpStateFlag) != 0)) {
         uint32_t playerId = 0;

@@ -14,8 +14,9 @@
 
 class Character;
 
-// What an action node asks of its owner beyond the engine; a character registers its own.
-// Without one, an owner uses no interaction point or object and holds no item for follow-ups.
+// What an action node asks of its owner beyond the engine. The default set is the character's
+// own operations; tests put a recording set in its place. The base answers: no interaction
+// point or object used, no item for follow-ups.
 class ActionNodeOwnerOps {
 public:
     virtual ~ActionNodeOwnerOps() = default;
@@ -38,7 +39,7 @@ public:
     virtual int32_t GetActionPriority(const Character* /*owner*/) { return 3; }
     // Whether the owner has a motion record for the mode (the six modes of the enumeration).
     virtual bool HasMotionRecord(const Character* /*owner*/, int32_t mode) { return mode >= 0 && mode < 6; }
-    virtual void ApplyControlMode(Character* /*owner*/) {}
+    virtual void ApplyControlMode(Character* /*owner*/, int32_t /*mode*/) {}
     virtual void NotifyUsePointNodeEnd(Character* /*owner*/) {}
 };
 void SetActionNodeOwnerOps(ActionNodeOwnerOps* ops);

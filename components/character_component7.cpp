@@ -12,13 +12,16 @@
 #include "components/character_component15.h"
 #include "components/component_frame_work.h"
 #include "components/ride_pose_state.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/layer_stack.h"
 #include "engine/core/run_summary.h"
 #include "engine/memory/memory.h"
 #include "engine/world/entity_action_locks.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
 #include "navigation/inventory.h"
 #include "options/frame_state.h"
 
@@ -217,8 +220,8 @@ void CharacterComponent7::CancelCountdown() {
     deferredItemKey = 0;
 }
 
-void CharacterComponent7::SetMode(int32_t newMode, bool force, bool resetTransition, float /*blendTime*/,
-                                  bool /*keepFlag*/) {
+void CharacterComponent7::SetMode(int32_t newMode, bool force, bool resetTransition, float blendTime,
+                                  bool keepFlag) {
     if (countdown > 0.0f) CancelCountdown();
     if (resetTransition && (newMode != transitionMode || force)) ResetTransition(true);
     InventoryItem* item = EquippedItem();
@@ -229,7 +232,10 @@ void CharacterComponent7::SetMode(int32_t newMode, bool force, bool resetTransit
         mode = newMode;
         transitionMode = kNoMode;
         g_modeChanges.fetch_add(1, std::memory_order_relaxed);
-        if (item != nullptr) ApplyItemKey(item, newMode == 1);
+        if (item != nullptr) {
+            ApplyItemKey(item, newMode == 1);
+            NotifyItemChange(item, newMode, resetTransition || keepFlag, blendTime, false);
+        }
         if (committed != 0 && newMode == 0) return;
     }
     if (Character* character = OwnerCharacter()) Character::RefreshEquipState(character);
@@ -381,6 +387,69 @@ void CharacterComponent7::RefreshItemKey() {
     overrideTime -= FrameStep();
 }
 
+namespace {
+
+// The index of the key's entry in the set, or the not-found index for key 0 or a key not filed.
+uint8_t PresetIndexOf(const ParameterSet* set, uint64_t key) {
+    uint8_t index = InventoryItem::kNoPreset;
+    if (key != 0 && !ParameterSet::TryGet(set, key, &index)) index = InventoryItem::kNoPreset;
+    return index;
+}
+
+uint64_t KindPresetKey(const Character* character, const InventoryItem* item) {
+    uint64_t key = 0;
+    if (character != nullptr) character->GetItemKindPresetKey(&key, Item::GetKind(item));
+    return key;
+}
+
+}  // namespace
+
+void CharacterComponent7::NotifyItemChange(InventoryItem* item, int32_t newMode, bool keepFlag,
+                                           float blendTime, bool force) {
+    const ParameterSet* set = entity != nullptr ? Entity::GetPresetSet(entity) : nullptr;
+    if (item == nullptr || set == nullptr) return;
+    const uint8_t current = item->presetIndex;
+    if (newMode == 0) {
+        if (Item::UsesModeKey(item)) ApplyItemKey(item, false);
+        ItemPreset preset;
+        GetItemPresetByType(&preset, Item::GetDefinition(item));
+        if (preset.presetKey == 0) return;
+        const uint8_t found = PresetIndexOf(set, preset.presetKey);
+        if ((found != current && found != InventoryItem::kNoPreset) || force)
+            Item::ApplyPreset(item, preset, found, blendTime);
+        return;
+    }
+    if (newMode != 1) return;
+    const uint64_t key = KindPresetKey(OwnerCharacter(), item);
+    if (key == 0) return;
+    const uint8_t found = PresetIndexOf(set, key);
+    if ((found == current || found == InventoryItem::kNoPreset) && !force) return;
+    const ItemPresetRecord record{0, 0, {kPresetVector.x, kPresetVector.y, kPresetVector.z, kPresetVector.w}};
+    if (blendTime > kPresetBlendThreshold)
+        Item::ApplyPresetBlended(item, key, record, found, blendTime);
+    else
+        Item::ApplyPresetKey(item, key, record, found);
+    // Items are no entities here: the notices go to the listeners of their ids, unsent by one.
+    TypedValue answer;
+    SendNamedMessage(&answer, EntityHandle{}, kItemInHandMessage, EntityHandle{},
+                     TypedValue::MakeBool(keepFlag && blendTime <= 0.0f));
+    if (Item::UsesModeKey(item))
+        SendNamedMessage(&answer, EntityHandle{}, kItemModeKeyMessage, EntityHandle{});
+}
+
+bool CharacterComponent7::IsItemPresetCurrent(const InventoryItem* item, int32_t which) const {
+    const ParameterSet* set = entity != nullptr ? Entity::GetPresetSet(entity) : nullptr;
+    if (set == nullptr || item == nullptr) return true;
+    const uint8_t inHand = PresetIndexOf(set, KindPresetKey(OwnerCharacter(), item));
+    ItemPreset preset;
+    GetItemPresetByType(&preset, Item::GetDefinition(item));
+    const uint8_t putAway = PresetIndexOf(set, preset.presetKey);
+    const uint8_t current = item->presetIndex;
+    if (which == 0) return current == putAway || putAway == InventoryItem::kNoPreset;
+    if (which == 1) return !(current != inHand && inHand != InventoryItem::kNoPreset);
+    return true;
+}
+
 bool CharacterComponent7::ExtendCountdown(float seconds) {
     if (countdown <= 0.0f) return false;
     countdown = std::max(countdown, seconds);
@@ -436,6 +505,7 @@ bool CharacterComponent7::SelectItemNow(uint64_t itemKey) {
     if (mode != 0) {
         if (InventoryItem* item = EquippedItem()) {
             ApplyItemKey(item, false);
+            NotifyItemChange(item, 0, false, 0.0f, false);
             mode = 0;
         }
     }
@@ -647,10 +717,20 @@ void CharacterComponent7::RunPendingSelection() {
         return;
     }
     if (committed != 0) {
+        InventoryItem* item = EquippedItem();
+        if (item != nullptr && (pendingSavedMode == 0 || pendingSavedMode == 1) &&
+            !IsItemPresetCurrent(item, pendingSavedMode))
+            SetMode(pendingSavedMode, true, true, 0.0f, false);
         pendingItemKey = 0;
         pendingSlotId = 0;
         pendingSavedMode = kNoMode;
         committed = pendingFast = 0;
+        return;
+    }
+    if (PlayNamedTransition(pendingItemKey)) {
+        swapSlotId = pendingSlotId;
+        committed = 1;
+        swapItemKey = pendingItemKey;
         return;
     }
     if (pendingItemKey != 0 && !BeginMode0Transition(pendingFast != 0, nullptr))

@@ -136,6 +136,16 @@ public:
     void SetAuxEnabledFlag(bool flag) { auxEnabled = flag ? 1 : 0; }
     void SetCountdown(float seconds) { countdown = seconds; }
     bool ExtendCountdown(float seconds);
+    // The item and the owner's presets follow the new mode: put away by its type's preset in
+    // mode 0, held by its kind's in mode 1 (then the in-hand notices go out); force applies a
+    // preset that is current already.
+    void NotifyItemChange(InventoryItem* item, int32_t newMode, bool keepFlag, float blendTime, bool force);
+    // Whether the item sits by the preset of mode `which` (0 or 1) already, or that mode has none.
+    bool IsItemPresetCurrent(const InventoryItem* item, int32_t which) const;
+    static constexpr float kPresetBlendThreshold = 0.01f;
+    static constexpr Vec4 kPresetVector{0.0f, 0.0f, 0.0f, 1.0f};
+    static constexpr uint64_t kItemInHandMessage = 0x0d9712643894e84d;
+    static constexpr uint64_t kItemModeKeyMessage = 0x951d73b4477f1ca0;
 
     // ---- selection ----
     bool RequestSelectItem(uint64_t itemKey);
@@ -213,8 +223,8 @@ public:
     // Signals whichever plain player plays (the placed one first); nothing while neither does.
     void SignalRelease();
     void CancelItemActions();
-    // The body variant named after the owner and its item. Items carry no name texts here,
-    // so the item's part of the name is empty.
+    // The body variant named after the owner and its item: the item a live local target
+    // names, else the equipped one, by its definition's first name text, else its second.
     void SetBodyFlagForItem();
     static constexpr const char* kBodyFlagFormat = "%s_body_%s";
     // A move sequence of the owner reached its event B while the owner knew a target; the

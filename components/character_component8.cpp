@@ -33,6 +33,8 @@ constexpr float kMinimumClipLength = 0.05f;
 constexpr float kReleaseStateLimit = 1.0f;
 constexpr float kDampingRate = 4.0f;
 constexpr float kArrivalRadius = 0.75f;
+constexpr float kStandardRadius = 0.3f;
+constexpr uint64_t kUseMotionTrack = 0x509903bb65ac341e;
 constexpr uint64_t kDefaultResource = 0x9e9b04c54923ae13;
 constexpr uint64_t kExitMotionKind = 0x3d8512ea93d32ddd;
 constexpr uint64_t kMovingExitMotionKind = 0xc4f01cbac4ec666;
@@ -41,6 +43,7 @@ constexpr uint64_t kUserReleasedMessage = 0xe4502a1f7509eb7;
 constexpr uint64_t kReleasedMessage = 0x7c1b0ec9cdebbca3;
 constexpr uint64_t kEngagedMessage = 0xae9cd90f9a488cc3;
 constexpr uint64_t kActionPose = 0x076add18493720b5;
+constexpr uint64_t kNoWideUse = 0x8e95374c37a131a0;
 
 using H = UseStateHashes;
 
@@ -163,6 +166,42 @@ bool ObjectBlocksActions(const InteractiveEntity* object) {
     return object == nullptr || (object->use.stateFlags & InteractiveUseData::kStateEnds) != 0;
 }
 
+// The exit path over the entry's exit list, asked with the exit query.
+bool RequestExitPath(const CharacterComponent8* c, const InteractiveEntity* object, const Transform& target,
+                     const InteractiveUserKindEntry* entry, LinkExitEntry* out) {
+    PresentationRecord query;
+    CharacterComponent8::FillExitQuery(c, object, nullptr, &query);
+    return LinkService::RequestPath(c, &query, target, entry->exits, out, 0);
+}
+
+// A mode-3 use starts from where the owner's current clip will have taken it: the root motion
+// still to come moves the owner, and the use clip's alignment corrects the object transform
+// and the request's second transform.
+void CorrectForCurrentMotion(CharacterComponent8* c, AnimationComponent* animation, uint64_t resource) {
+    const uint32_t rig = AnimationComponent::GetRigId(animation);
+    const AnimState* state = AnimGraph::GetCurrentState(PlayGraph(animation));
+    const AnimClip* clip =
+        state != nullptr ? AnimationComponent::GetResource(animation, state->clipKey) : nullptr;
+    Transform now;
+    Transform end;
+    if (c->entity != nullptr && clip != nullptr &&
+        AnimClip::SampleRootMotion(rig, clip, state->normalisedTime, Transform{}, kUseMotionTrack, &now) &&
+        AnimClip::SampleRootMotion(rig, clip, 1.0f, Transform{}, kUseMotionTrack, &end)) {
+        Vec4 rest = end.position - now.position;
+        rest.w = 0.0f;
+        const Vec4 moved = Transform::Rotate(&c->entity->transform, rest);
+        c->entity->transform.position.x += moved.x;
+        c->entity->transform.position.y += moved.y;
+        c->entity->transform.position.z += moved.z;
+    }
+    Transform aligned;
+    if (AnimClip::ComputeAlignment(rig, AnimationComponent::GetResource(animation, resource),
+                                   c->objectTransform, &aligned)) {
+        c->objectTransform = aligned;
+        c->useRequest.second = aligned;
+    }
+}
+
 // ---- the runner's states ----
 
 class UseComponentState : public RunnerState {
@@ -218,6 +257,11 @@ public:
     // Until it has passed once: the owner's body must not be blocked where it stands.
     static void CheckReady(CharacterComponent8* c) {
         if (c->readyChecked != 0 || c->entity == nullptr) return;
+        // An owner that is not a character keeps no body here, so nothing blocks it.
+        const Character* owner = CastToCharacter(static_cast<const WorldEntity*>(c->entity));
+        if (owner != nullptr &&
+            Character::IsPointBlocked(owner, c->entity->transform.position, kStandardRadius))
+            return;
         c->readyChecked = 1;
     }
 };
@@ -352,6 +396,14 @@ void CharacterComponent8::Start(WorldEntity* owner, int32_t /*b*/) {
     g_started.fetch_add(1, std::memory_order_relaxed);
 }
 
+void CharacterComponent8::StartForEntity(WorldEntity* owner, int32_t a) {
+    Start(owner, a);
+}
+
+void CharacterComponent8::Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) {
+    runner.Relocate(delta, oldBegin, oldEnd);
+}
+
 void CharacterComponent8::FrameWork() {
     ComponentFrameWork::Note(kSlot);
     Update(this);
@@ -469,6 +521,21 @@ void CharacterComponent8::FillPresentationQuery(const CharacterComponent8* c, co
     record->checkBytes[3] = 1;
 }
 
+void CharacterComponent8::FillExitQuery(const CharacterComponent8* c, const InteractiveEntity* object,
+                                        const void* /*message*/, PresentationRecord* query) {
+    if (object == nullptr) return;
+    query->checkBytes[2] = (object->use.dataFlags & 0x1) != 0 ? 1 : 0;
+    const InteractiveUserKindEntry* entry = InteractiveEntity::FindEntryForUserKind(object, c->entity);
+    if (entry == nullptr || entry->exitCount <= 0) return;
+    const InteractiveActionEntry* action = InteractiveEntity::PickWeightedEntry(object, c->entity);
+    if (action == nullptr) return;
+    const Transform& from =
+        TargetParamsPair::HasSecondTransform(&c->useRequest) ? c->useRequest.second : c->objectTransform;
+    const AnimClip* clip = AnimationComponent::GetResource(OwnerAnimation(c), action->resource);
+    query->endTransform = AnimClip::SampleRootMotionEnd(clip, 1.0f, from);
+    query->checkBytes[3] = 1;
+}
+
 // ---- use operations ----
 
 bool CharacterComponent8::RequestUse(CharacterComponent8* c, InteractiveEntity* object, bool withMotion,
@@ -482,7 +549,8 @@ bool CharacterComponent8::RequestUse(CharacterComponent8* c, InteractiveEntity* 
     TargetParamsPair request;
     TargetParamsPair::Init(&request);
     request.requestValue = value;
-    const bool prepared = PrepareUseRequest(c, object, &request);
+    const bool prepared =
+        PrepareUseRequest(c, object, &request) || PrepareUseRequestWide(c, object, &request);
     if (prepared) {
         BeginUse(c, object, request);
         c->objectId = object->id;
@@ -493,6 +561,38 @@ bool CharacterComponent8::RequestUse(CharacterComponent8* c, InteractiveEntity* 
 
 bool CharacterComponent8::PrepareUseRequest(CharacterComponent8* c, InteractiveEntity* object,
                                             TargetParamsPair* out) {
+    return PrepareFromCollection(c, object, out, false);
+}
+
+bool CharacterComponent8::PrepareUseRequestWide(CharacterComponent8* c, InteractiveEntity* object,
+                                                TargetParamsPair* out) {
+    if (object != nullptr && InteractiveSettings::IsTrue(InteractiveEntity::GetSettings(object), kNoWideUse))
+        return false;
+    return PrepareFromCollection(c, object, out, true);
+}
+
+bool CharacterComponent8::PrepareUseRequestAlt(CharacterComponent8* c, InteractiveEntity* object,
+                                               TargetParamsPair* out) {
+    out->objectId = ObjectId::kNone;
+    if (object == nullptr || out->definition == nullptr) return false;
+    const Transform t = object->world;
+    PresentationRecord query;
+    FillPresentationQuery(c, nullptr, object, &query);
+    LinkQueryResult result;
+    if (!LinkQuery::Evaluate(&query, out->definition, t, &result)) return false;
+    LinkQuery::Apply(&query, (out->definition->flags & 0x1) == 0, t, &result, 1);
+    if (result.flags != 0) return false;
+    if (!LinkQuery::Fit(&query, object->position, &result, &out->fit)) return false;
+    out->facing = result.localRotation;
+    out->first = result.transform;
+    out->second = result.transform;
+    out->startTime = result.startTime;
+    out->objectId = object->id;
+    return true;
+}
+
+bool CharacterComponent8::PrepareFromCollection(CharacterComponent8* c, InteractiveEntity* object,
+                                                TargetParamsPair* out, bool wide) {
     const Character* user =
         c->entity != nullptr ? CastToCharacter(static_cast<const WorldEntity*>(c->entity)) : nullptr;
     if (object == nullptr || object->kind != EngineObject::kPairKind ||
@@ -506,15 +606,18 @@ bool CharacterComponent8::PrepareUseRequest(CharacterComponent8* c, InteractiveE
     PresentationRecord query;
     FillPresentationQuery(c, nullptr, object, &query);
     constexpr int32_t kMaxResults = 8;
-    LinkQueryResult results[kMaxResults];
-    const int32_t count = LinkQuery::Collect(&query, kind, transform, results, kMaxResults);
+    constexpr int32_t kMaxWideResults = 32;
+    LinkQueryResult results[kMaxWideResults];
+    const int32_t count = wide ? LinkQuery::CollectB(&query, kind, transform, results, kMaxWideResults)
+                               : LinkQuery::Collect(&query, kind, transform, results, kMaxResults);
     if (count <= 0) return false;
     const LinkQueryResult& best = results[LinkQuery::PickBest(results, count, transform)];
     if (!LinkQuery::Fit(&query, object->position, &best, &out->fit)) return false;
     out->facing = best.localRotation;
     out->resourceKey = best.resourceKey;
     out->first = best.transform;
-    out->second = best.transform;
+    out->second = wide ? best.secondTransform : best.transform;
+    if (wide) out->word = 0;
     out->startTime = best.startTime;
     out->definition = best.definition;
     out->options[0] = best.definition != nullptr && (best.definition->flags & 0x10) != 0 ? 1 : 0;
@@ -553,10 +656,12 @@ void CharacterComponent8::BeginUse(CharacterComponent8* c, InteractiveEntity* ob
     AnimRequest::Refresh(&c->useChannel);
     AnimRequest::Refresh(&c->objectChannel);
     c->objectTransform = object->world;
+    if (definition != nullptr && user->mode == 3) CorrectForCurrentMotion(c, animation, resource);
     TargetParams params = UseParams(c->objectTransform, kStandardHoldBlend, kStandardHoldBlend);
     params.tag() = entry->key;
     if (definition != nullptr && motionPath) {
-        params.target = TargetParamsPair::HasSecondTransform(&request) ? request.second : c->objectTransform;
+        params.target =
+            TargetParamsPair::HasSecondTransform(&c->useRequest) ? c->useRequest.second : c->objectTransform;
         params.startTime = (c->flags & kNoMotionTarget) != 0 ? 1.0f : request.startTime;
         if (definition->hasTiming != 0) params.blendOut = definition->timing[1];
         if (const AnimClip* clip = AnimationComponent::GetResource(animation, request.resourceKey)) {
@@ -639,7 +744,7 @@ void CharacterComponent8::EndUse(CharacterComponent8* c, const void* /*message*/
             Entity::SetCarriedResource(c->entity, entry->interruptResource, false);
         }
         GetInterruptExitHash(c, &exit);
-    } else if (entry->exitCount > 0 && LinkService::RequestPath(c, nullptr, target, entry->exits, &path, 0)) {
+    } else if (entry->exitCount > 0 && RequestExitPath(c, object, target, entry, &path)) {
         GetPathExitHash(c, &exit);
         params.target = path.end;
         Entity::SetCarriedResource(c->entity, path.resource, path.carriedFlag != 0);
@@ -879,4 +984,22 @@ int32_t CharacterComponent8::CountPrimaryEntries(const CharacterComponent8* c,
 int32_t CharacterComponent8::CountExitEntries(const CharacterComponent8* c, const InteractiveEntity* object) {
     const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
     return entry != nullptr ? entry->exitCount : 0;
+}
+
+int32_t CharacterComponent8::CopyPrimaryEntries(const CharacterComponent8* c, const InteractiveEntity* object,
+                                                uint64_t* out, int32_t n) {
+    const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
+    if (entry == nullptr || entry->primary == nullptr) return 0;
+    const int32_t count = std::clamp(entry->primaryCount, 0, std::max(n, 0));
+    std::copy_n(entry->primary, count, out);
+    return count;
+}
+
+int32_t CharacterComponent8::CopyExitEntries(const CharacterComponent8* c, const InteractiveEntity* object,
+                                             uint64_t* out, int32_t n) {
+    const InteractiveUserKindEntry* entry = GetUserKindEntry(c, object);
+    if (entry == nullptr || entry->exits == nullptr) return 0;
+    const int32_t count = std::clamp(entry->exitCount, 0, std::max(n, 0));
+    std::copy_n(entry->exits, count, out);
+    return count;
 }

@@ -69,6 +69,9 @@ public:
 
     // ---- engine entry points ----
     void Start(WorldEntity* owner, int32_t b) override;
+    // The start for an owner that is not a character: the same runner set-up.
+    void StartForEntity(WorldEntity* owner, int32_t a);
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd);
     void FrameWork() override;
     void LateFrameWork() override;
     static void Update(CharacterComponent8* component);
@@ -89,6 +92,18 @@ public:
                            float value, Transform* outTransform);
     static bool PrepareUseRequest(CharacterComponent8* component, InteractiveEntity* object,
                                   TargetParamsPair* out);
+    // As PrepareUseRequest over the wider collection (up to 32 results, each with a second
+    // transform); refused for an object whose settings forbid it. RequestUse falls back to it.
+    static bool PrepareUseRequestWide(CharacterComponent8* component, InteractiveEntity* object,
+                                      TargetParamsPair* out);
+    // The one result the query evaluates for the definition out already names, fitted to the
+    // object's anchor; false without a definition.
+    static bool PrepareUseRequestAlt(CharacterComponent8* component, InteractiveEntity* object,
+                                     TargetParamsPair* out);
+    // The exit query: the object's data flag, and where the exit clip ends when the object
+    // names exits and an action.
+    static void FillExitQuery(const CharacterComponent8* component, const InteractiveEntity* object,
+                              const void* message, PresentationRecord* query);
     static void BeginUse(CharacterComponent8* component, InteractiveEntity* object,
                          const TargetParamsPair& request);
     static void EndUse(CharacterComponent8* component, const void* message);
@@ -142,6 +157,11 @@ public:
                                                             const InteractiveEntity* object);
     static int32_t CountPrimaryEntries(const CharacterComponent8* component, const InteractiveEntity* object);
     static int32_t CountExitEntries(const CharacterComponent8* component, const InteractiveEntity* object);
+    // Up to n keys of the first (entry) and the second (exit) list; answers how many.
+    static int32_t CopyPrimaryEntries(const CharacterComponent8* component, const InteractiveEntity* object,
+                                      uint64_t* out, int32_t n);
+    static int32_t CopyExitEntries(const CharacterComponent8* component, const InteractiveEntity* object,
+                                   uint64_t* out, int32_t n);
     // The index of the runner's current state, 0 to 7 (0 without one).
     static int32_t GetStateIndex(const CharacterComponent8* component);
     // The object the component works on: its id's object when it is an interactive entity.
@@ -149,6 +169,11 @@ public:
     // Switches the runner to state index 0 to 7.
     static void SwitchToState(CharacterComponent8* component, int32_t index);
 
+private:
+    static bool PrepareFromCollection(CharacterComponent8* component, InteractiveEntity* object,
+                                      TargetParamsPair* out, bool wide);
+
+public:
     // Members in their record order, from the object id on.
     uint32_t objectId = ObjectId::kNone;
     StateRunner runner;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "character/class/character.h"
+#include "character/class/item_records.h"
 #include "components/character_component15.h"
 #include "components/character_component7.h"
 #include "components/ride_pose_state.h"
@@ -147,6 +148,9 @@ bool CharacterComponent7::PlayNamedTransition(uint64_t key) {
     ContactState::Reset(&modeRequest);
     AnimationComponent* on = Animation();
     if (on == nullptr) return false;
+    // A named item's transitions are filed under its name rather than its key.
+    const ItemDefinitionRecord* definition = ItemDefinition::FindByKey(key);
+    if (definition != nullptr && definition->names[0][0] != '\0') key = HashName64(definition->names[0]);
     if (PushLayer(ContinueNameHash(key, kModeSuffix), &modeRequest, nullptr)) {
         transitionMode = 1;
         return true;
@@ -256,9 +260,15 @@ bool CharacterComponent7::PlayPoseActionKeyed() {
     return applied;
 }
 
-bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool /*notify*/) {
+bool CharacterComponent7::PlayPlacedAction(const Transform& transform, bool notify) {
     AnimationComponent* on = Animation();
     AnimGraph::ResetLayers(AnimationComponent::GetGraph(on), 255);
+    Character* character = OwnerCharacter();
+    if (notify && character != nullptr && !character->HasPoseOverride()) {
+        // The pose key is the first word of the item definition filed for the character's kind.
+        const ItemDefinitionRecord* definition = Character::LookupVirtual733Definition(character);
+        Character::ApplyPoseKey(character, definition != nullptr ? definition->itemId : 0, 0);
+    }
     StopPlainPlayers();
     TargetParams params;
     TargetParams::Init(&params);
@@ -322,10 +332,25 @@ void CharacterComponent7::CancelItemActions() {
     }
 }
 
+namespace {
+
+// The first name text of the definition, else its second, else the empty text.
+const char* ItemNameOf(const ItemDefinitionRecord* definition) {
+    if (definition == nullptr) return "";
+    return definition->names[0][0] != '\0' ? definition->names[0] : definition->names[1];
+}
+
+}  // namespace
+
 void CharacterComponent7::SetBodyFlagForItem() {
     const Character* character = OwnerCharacter();
     if (character == nullptr) return;
+    // The item a live local target names comes first, then the equipped one.
+    const WorldEntity* target = character->localTargetHandle.Resolve();
+    const ItemDefinitionRecord* definition = target != nullptr
+                                                 ? ItemDefinition::FindByKey(target->definitionName)
+                                                 : Item::GetDefinition(EquippedItem());
     char text[128];
-    std::snprintf(text, sizeof(text), kBodyFlagFormat, character->GetNameText(), "");
+    std::snprintf(text, sizeof(text), kBodyFlagFormat, character->GetNameText(), ItemNameOf(definition));
     VariantChannel::SetVariant(entity, HashName64(text));
 }

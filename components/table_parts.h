@@ -7,6 +7,8 @@
 
 #include "character/class/character_component_table.h"
 
+class WorldEntity;
+
 class EquipmentComponent : public TableComponent {
 public:
     // The item number of the equipped item (1: the primary item is in the hand).
@@ -34,6 +36,13 @@ public:
     void AssignItem(uint64_t id) { assignedItem = id; }
     // The item taken up once the current equip ends.
     void AssignPendingItem(uint64_t id) { pendingItem = id; }
+    // Whether the equipment holds the item of that id: assigned, pending or taken up.
+    bool HoldsItem(uint64_t id) const {
+        return id != 0 && (assignedItem == id || pendingItem == id || activatedItem == id);
+    }
+    // The item entity the equipment keeps for its role (not owned), or null.
+    WorldEntity* GetRoleItem() const { return roleItem; }
+    WorldEntity* roleItem = nullptr;
     void Activate(uint32_t mode, bool flag, int32_t zero) {
         (void)mode, (void)zero;
         activatedItem = assignedItem;
@@ -83,6 +92,23 @@ public:
     void Raise() { raised = 1; }
     void Lower() { raised = 0; }
 
+    // The blends of a follow-up item action: in, out, and the blend mode.
+    struct ActionBlend {
+        float blendIn;
+        float blendOut;
+        uint8_t mode;
+    };
+    // The activated item's action starts as a node's follow-up: *playerId names the action
+    // player that plays it. False, nothing started, without an activated item.
+    static bool StartAction(EquipmentComponent* holder, uint32_t* playerId, const ActionBlend& blend) {
+        if (holder == nullptr || holder->activatedItem == 0) return false;
+        holder->lastActionBlend = blend;
+        *playerId = ++holder->actionPlayerId;
+        return true;
+    }
+    ActionBlend lastActionBlend{0.0f, 0.0f, 0};
+    uint32_t actionPlayerId = 0;  // the last action started; 0: none yet
+
     uint8_t raised = 0;
     int32_t equippedItem = 0;
     uint64_t assignedItem = 0;
@@ -111,7 +137,8 @@ public:
     uint64_t selectedName = 0;
 };
 
-// The equip operations call the equipment component their equipment object.
+// The equip operations call the equipment component their equipment object; the action nodes
+// call it their item holder.
 using EquipmentObject = EquipmentComponent;
 
 class ControlComponent : public TableComponent {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "debug/entry_pages.h"
 #include "debug/follow_camera_menu.h"
 #include "debug/prop_options_menu.h"
 #include "debug/world_limits_menu.h"
@@ -33,6 +34,9 @@ void BuildRootDebugMenus() {
     MenuGroup* memory = g_memoryPageBuilder != nullptr ? g_memoryPageBuilder() : nullptr;
     if (memory != nullptr && memory->parent == nullptr) MenuGroup::Append(DebugMenu::Root(), memory);
     if (g_runMenuBuilder != nullptr) g_runMenuBuilder(DebugMenu::Root());
+    // With its root pages built the menu is in use: the pages that build only then follow.
+    DebugMenu::SetActive(true);
+    BuildEntryPages(DebugMenu::Root());
     HeapScope::Pop();
     ++g_pagesBuilt;
 }

@@ -27,6 +27,10 @@ public:
 
     static void CountAction(EventTracker* tracker) { ++tracker->actions; }
 
+    // The two points the tracker keeps for its character's snapshot; zero until they are set.
+    static Vec4* GetPointA(const EventTracker* tracker, Vec4* out) { return &(*out = tracker->pointA); }
+    static Vec4* GetPointB(const EventTracker* tracker, Vec4* out) { return &(*out = tracker->pointB); }
+
     // Two signals the character passes on; the tracker takes no action on either.
     static void OnSignalA(EventTracker* tracker, const Character* character) {
         (void)tracker, (void)character;
@@ -228,6 +232,8 @@ public:
     GameTime playerStamp = kNeverTime;
     uint64_t steps = 0;   // per-frame steps taken
     int32_t actions = 0;  // item actions of the character, performed or held back
+    Vec4 pointA{};
+    Vec4 pointB{};
     GameTime stampD = kNeverTime;
     GameTime stampE = kNeverTime;
     GameTime stampF = kNeverTime;

@@ -18,6 +18,8 @@ struct AreaHandle {
     uint16_t slot;
 };
 
+class PropertyTree;
+
 struct Area {
     uint32_t id;
     Transform transform;
@@ -30,6 +32,10 @@ struct Area {
     // Bit 6 set and bit 5 clear: the characters of the area go from point to point in it.
     uint8_t flags = 0;
     const MarkerObject* marker = nullptr;  // the level's marker of the area's post, or null
+    // The low two bits of `kind` say what the area is; kind 2 areas may name a world object in
+    // their definition's properties (null: the area has no definition).
+    uint8_t kind = 0;
+    const PropertyTree* definition = nullptr;
 
     // True when the point lies in the box widened by `margin`; otherwise, when asked, the
     // nearest point of the widened box goes to *nearest.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "character/class/item_records.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -24,6 +25,68 @@ void InventoryItem::operator delete(void* block, size_t size) {
 
 void Item::SetValue(InventoryItem* item, float value) {
     item->value = value;
+}
+
+const ItemDefinitionRecord* Item::GetDefinition(const InventoryItem* item) {
+    return item != nullptr ? ItemRecords::FindDefinitionOfItem(item->id) : nullptr;
+}
+
+bool Item::UsesModeKey(const InventoryItem* item) {
+    const ItemDefinitionRecord* definition = GetDefinition(item);
+    return definition != nullptr && definition->usesModeKey != 0;
+}
+
+namespace {
+
+void SitByPreset(InventoryItem* item, uint64_t key, const ItemPresetRecord& record, uint8_t index,
+                 float blendTime) {
+    item->presetIndex = index;
+    item->presetKey = key;
+    item->presetRecord = record;
+    item->presetBlend = blendTime;
+    ++item->presetApplications;
+}
+
+}  // namespace
+
+void Item::ApplyPreset(InventoryItem* item, const ItemPreset& preset, uint8_t index, float blendTime) {
+    SitByPreset(item, preset.presetKey, ItemPresetRecord{}, index, blendTime);
+}
+
+void Item::ApplyPresetKey(InventoryItem* item, uint64_t key, const ItemPresetRecord& record, uint8_t index) {
+    SitByPreset(item, key, record, index, 0.0f);
+}
+
+void Item::ApplyPresetBlended(InventoryItem* item, uint64_t key, const ItemPresetRecord& record,
+                              uint8_t index, float blendTime) {
+    SitByPreset(item, key, record, index, blendTime);
+}
+
+ItemPreset* GetItemPresetByType(ItemPreset* out, const ItemDefinitionRecord* definition) {
+    *out = ItemPreset{};
+    if (definition == nullptr) return out;
+    if (definition->presetKey != 0) {
+        out->presetKey = definition->presetKey;
+        return out;
+    }
+    switch (definition->typeCode) {
+        case 1:
+            out->presetKey = 0x78e57ec08f581669;
+            break;
+        case 2:
+        case 3:
+            out->presetKey = 0x5334ec1c906cc4ba;
+            break;
+        case 6:
+            out->presetKey = 0xecfdc94ee78ef5ed;
+            break;
+        case 7:
+            out->presetKey = 0x7e8bf695fbb4a954;
+            break;
+        default:
+            break;
+    }
+    return out;
 }
 
 Inventory::~Inventory() {

@@ -8,6 +8,25 @@
 #include <cstdint>
 
 struct NamedMessage;
+struct ItemDefinitionRecord;
+struct PartsComponent;
+
+// An item's preset: the key of the holder's attach point it is put on (0: none), its scale and
+// three words its readers give meaning to.
+struct ItemPreset {
+    uint64_t presetKey = 0;
+    float scale = 1.0f;
+    uint64_t words[3] = {};
+};
+// The placement a preset applied by key carries.
+struct ItemPresetRecord {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    float offset[4] = {};
+};
+
+// The definition's own preset when it names one; else its type's (1; 2 and 3; 6; 7), else none.
+ItemPreset* GetItemPresetByType(ItemPreset* out, const ItemDefinitionRecord* definition);
 
 // What an item offers its character's item actions: the clip its use plays from now on, and
 // whether the item is held down once it is equipped.
@@ -30,6 +49,17 @@ public:
     virtual void OnMessage(NamedMessage* message, int32_t flags) { (void)message, (void)flags; }
     // Brings the item up to date with its holder.
     virtual void Refresh() { ++refreshes; }
+    // What its holder passes on: a notice and a spawn value; the item keeps the last of each.
+    virtual void OnNotify(uint64_t a, uint64_t b) {
+        ++notices;
+        lastNotice[0] = a;
+        lastNotice[1] = b;
+    }
+    virtual void SetSpawnValue(uint64_t a, uint64_t b) {
+        ++spawnValues;
+        lastSpawnValue[0] = a;
+        lastSpawnValue[1] = b;
+    }
 
     uint64_t id;
     uint64_t typeName;
@@ -52,6 +82,26 @@ public:
     uint64_t resolvedAnimationKey = 0;
     uint32_t animationKeyApplications = 0;
     ItemUseInterface use;  // offered by items carried to use (kind 4)
+    // The preset the item sits by: the index of its attach point in the holder's preset set
+    // (kNoPreset: none), the preset's key, its placement, its blend time and how often one
+    // was applied.
+    static constexpr uint8_t kNoPreset = 255;
+    uint8_t presetIndex = kNoPreset;
+    uint64_t presetKey = 0;
+    ItemPresetRecord presetRecord{};
+    float presetBlend = 0.0f;
+    uint32_t presetApplications = 0;
+    // The item's two named states (bits 0 and 1), the parts it shows (not owned; null for an
+    // item without parts), a flag byte of its object in the world (bit 2: marked by its
+    // holder), and the notices and spawn values it took.
+    static constexpr uint8_t kObjectMarked = 0x04;
+    uint8_t namedStates = 0;
+    PartsComponent* parts = nullptr;
+    uint8_t objectFlags = 0;
+    uint32_t notices = 0;
+    uint64_t lastNotice[2] = {};
+    uint32_t spawnValues = 0;
+    uint64_t lastSpawnValue[2] = {};
 };
 
 namespace Item {
@@ -86,6 +136,16 @@ inline bool SetUseClip(InventoryItem* item, uint64_t clip) {
 inline bool IsUsable(const InventoryItem* item, bool mode) {
     return (item->usableModes >> (mode ? 1 : 0) & 1u) != 0;
 }
+// The item's definition, or null when none is filed for its id.
+const ItemDefinitionRecord* GetDefinition(const InventoryItem* item);
+// Whether the item's animation follows the item modes' keys (its definition says so).
+bool UsesModeKey(const InventoryItem* item);
+// The item sits by the preset from now on, its attach point entry `index` of its holder's
+// preset set; blended over blendTime seconds (0: at once).
+void ApplyPreset(InventoryItem* item, const ItemPreset& preset, uint8_t index, float blendTime);
+void ApplyPresetKey(InventoryItem* item, uint64_t key, const ItemPresetRecord& record, uint8_t index);
+void ApplyPresetBlended(InventoryItem* item, uint64_t key, const ItemPresetRecord& record, uint8_t index,
+                        float blendTime);
 }  // namespace Item
 
 // Whether the items of a character's inventory are offered the message; they take every

@@ -17,6 +17,7 @@
 #include "components/character_component0.h"
 #include "components/character_component13.h"
 #include "components/character_component14.h"
+#include "components/character_component18.h"
 #include "components/character_component20.h"
 #include "components/character_component4.h"
 #include "components/character_component8.h"
@@ -48,6 +49,7 @@ protected:
         Locomotion::ResetRunTotals();
         AmbientLayerRunCounts::Reset();
         ClipChoiceRunCounts::Reset();
+        TravelCounts::Reset();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -106,6 +108,18 @@ TEST_F(ComponentRunTest, EveryCharactersComponentsWithFrameWorkTickOnceAFrame) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) {
         return l.text == objectUse;
     })) << objectUse;
+    // Every variant-C character carries the travel component, which ticks each frame; nothing
+    // in the data asks one to travel.
+    ASSERT_GT(holders(18), 0);
+    const std::string travel = "travel: " + std::to_string(holders(18)) + " attached; " +
+                               std::to_string(kFrames * holders(18)) + " ticks, 0 requests, 0 results";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == travel; }))
+        << travel;
+    for (const Character* character : built) {
+        if (const CharacterComponent18* c = CharacterComponent18::Of(character)) {
+            EXPECT_TRUE(CharacterComponent18::IsInactive(c));
+        }
+    }
     // Every character's support component sits in its default state at full weight.
     const std::string support = "support: " + std::to_string(characters) + " components, " +
                                 std::to_string(characters) + " in the default state, " +

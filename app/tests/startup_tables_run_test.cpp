@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/tests/program_reset.h"
+#include "debug/entry_pages.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "entities/types/collection_table.h"
@@ -21,6 +22,7 @@ protected:
         ResetProgramForTests();
         ResetCollectionCounts();
         ResetPreloaderCounts();
+        ResetEntryPageCounts();
     }
     void TearDown() override { EndProgramRunForTests(); }
 
@@ -43,6 +45,23 @@ TEST_F(StartupTablesRunTest, TheCollectionTableIsBuiltOnceWithTheDataRows) {
     EXPECT_EQ(rows[2], 3);
     EXPECT_EQ(rows[3], 3);
     EXPECT_EQ(rows[4], 2);
+}
+
+TEST_F(StartupTablesRunTest, TheDeveloperEntryPagesAreBuiltOnceTheMenuIsInUse) {
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=5"}), 0);
+    int32_t builds = 0, items = 0, entries = -1;
+    bool found = false;
+    for (const LogLine& l : capture.Lines())
+        found = found || std::sscanf(l.text.c_str(),
+                                     "developer entry pages: player entries page built %d times (%d items); "
+                                     "definition entries page %d entries",
+                                     &builds, &items, &entries) == 3;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(builds, 1);
+    // The data fills neither entry table: the two switches and the links to the two empty table pages.
+    EXPECT_EQ(items, 4);
+    EXPECT_EQ(entries, 0);
 }
 
 TEST_F(StartupTablesRunTest, TheStartUpRecordsAreHandedOnceAndTheObjectsResetAndInitialised) {

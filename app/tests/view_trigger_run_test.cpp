@@ -21,7 +21,7 @@ constexpr uint64_t kFirstWatcher = 101;
 
 struct TriggerLine {
     int32_t spawned, triggered, idle, notEligible, inRange, wideEnters, wideLeaves, narrowEnters,
-        narrowLeaves;
+        narrowLeaves, armTicks, disarmed;
 };
 
 bool ReadTriggerLine(const ScopedLogCapture& capture, TriggerLine* out) {
@@ -29,9 +29,11 @@ bool ReadTriggerLine(const ScopedLogCapture& capture, TriggerLine* out) {
         if (std::sscanf(
                 line.text.c_str(),
                 "view triggers: %d spawned, %d triggered, %d idle ticks, %d not eligible, %d in range; "
-                "wide cone %d entered, %d left; narrow cone %d entered, %d left",
+                "wide cone %d entered, %d left; narrow cone %d entered, %d left; %d arm ticks (%d marked "
+                "disarmed)",
                 &out->spawned, &out->triggered, &out->idle, &out->notEligible, &out->inRange,
-                &out->wideEnters, &out->wideLeaves, &out->narrowEnters, &out->narrowLeaves) == 9)
+                &out->wideEnters, &out->wideLeaves, &out->narrowEnters, &out->narrowLeaves, &out->armTicks,
+                &out->disarmed) == 11)
             return true;
     }
     return false;
@@ -78,6 +80,8 @@ TEST_F(ViewTriggerRunTest, WithoutAPlayerTheTriggerIdlesEveryFrame) {
     EXPECT_EQ(line.spawned, 1);
     EXPECT_EQ(line.idle, 60);
     EXPECT_EQ(line.notEligible, 60);
+    EXPECT_EQ(line.armTicks, 60);
+    EXPECT_EQ(line.disarmed, 60) << "never enabled: marked disarmed every frame";
     EXPECT_EQ(line.triggered, 0);
     EXPECT_EQ(line.wideEnters + line.narrowEnters, 0);
 }

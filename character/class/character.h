@@ -18,6 +18,7 @@
 #include "character/class/combat_inputs.h"
 #include "character/class/condition_component.h"
 #include "character/class/engagement_record.h"
+#include "character/class/keyed_entity_directory.h"
 #include "character/class/player_member_object.h"
 #include "character/core/character_base.h"
 #include "character/core/character_ticker.h"
@@ -149,6 +150,14 @@ struct UseCandidate;
 struct PoseChannel;
 struct UseBlockQuery;
 struct ParameterSet;
+
+// The two blend values and the mode byte a character's transitions hand on to the actions
+// that follow them.
+struct TransitionSettings {
+    float blendIn = 0.0f;
+    float blendOut = 0.0f;
+    uint8_t mode = 0;
+};
 
 // The character's controller of the frame phases.
 class EntityController {
@@ -586,6 +595,18 @@ public:
     static void PostTeamRelationEvents(Character* character, uint8_t hostile, uint8_t allied);
     static constexpr uint8_t kTeamRelationHooksFlag = 0x10;  // auxFlags
 
+    // ---- what the entity types ask of the player's character (through their hooks) ----
+    // The entity the character keeps under the key; *out is set to it (empty when none).
+    static EntityHandle FindKeyedEntity(const KeyedEntityDirectory* directory, EntityHandle* out,
+                                        uint64_t key);
+    // The two states the player state swapper follows.
+    static bool QuerySwapStateA(const Character* character) { return character->swapStateA != 0; }
+    static bool QuerySwapStateB(const Character* character) { return character->swapStateB != 0; }
+    KeyedEntityDirectory keyedEntities;
+    CharacterOptions options;
+    uint8_t swapStateA = 0;
+    uint8_t swapStateB = 0;
+
     uint8_t auxFlags = 0;
     char displayName[32] = {};  // the name hash as hex text, written with the identity
     AnimationDriver animationDriver;
@@ -803,6 +824,10 @@ public:
     virtual bool IsFacingTarget() const { return false; }
     virtual bool PassesLinkQuery() const { return false; }
     virtual void ResetQuery(int32_t mode) { (void)mode; }
+    // What the travel component asks: a facing direction that overrides its own (false for
+    // none), and the blends and mode a transition of the owner hands on (null for none).
+    virtual bool GetFacingOverride(Vec4* /*out*/) const { return false; }
+    virtual const TransitionSettings* GetTransitionSettings() const { return nullptr; }
     // What the idle life asks: the navigation filter the character's own moves use, whether
     // it may pick entities to use and whether a pick is blocked now. A plain character uses
     // filter 0 and picks nothing.
@@ -1924,8 +1949,9 @@ public:
     static int32_t GetDropItemNumber(const Character* character);
     static uint64_t* GetHandSocketKey(const Character* character, uint64_t* out, int32_t kind);
     static bool GetHandednessFlag(const Character* character);
-    // The item a role hash names; null for a role the character has no item for.
-    static InventoryItem* FindItemByRole(const Character* character, uint64_t role);
+    // What a role hash names: an inventory item, the primary or secondary item entity, the
+    // item component of one, or the equipment's role item; null for a role with nothing.
+    static void* FindItemByRole(const Character* character, uint64_t role);
     static bool EquipItemById(Character* character, uint64_t id, int32_t flag);
     static bool EquipFirstItemOfKind4(Character* character, int32_t flag);
     // The new item, or null: the held item's id (alreadyHeld set), a bundle, a restricted item
@@ -1939,6 +1965,23 @@ public:
     // while the item action runs.
     static bool TryUseEquippedItem(Character* character, bool force);
     static void RemoveInventoryItem(Character* character, InventoryItem* item);
+    // Hands each item the equipment holds under the id to RemoveInventoryItem; 0 without the
+    // equipment component.
+    static int32_t ForEachEquippedItem(Character* character, uint64_t id);
+    // ---- what the character passes on to its inventory items (character_item_notices.cpp) ----
+    // The two named engine states, cleared on the character and then on every item.
+    static void ClearNamedStates(Character* character);
+    // The part flag of every item with parts; on also marks each item's engine object.
+    static void SetInventoryItemsFlag(Character* character, bool on);
+    // The ids of the inventory's items, at most `maximum`; the count written is returned too.
+    static int32_t CollectInventoryItemIds(const Character* character, uint64_t* ids, int32_t* count,
+                                           int32_t maximum);
+    // The notice goes to the character, its primary item, the entities its parameter set lists
+    // and every inventory item, in that order.
+    static void NotifyAll(Character* character, uint64_t a, uint64_t b, uint64_t c);
+    // The spawn value goes to the character and every item, then the change event to the
+    // character's linked objects.
+    static void SetSpawnValue(Character* character, uint64_t a, uint64_t b);
     GameTime lastItemUseStamp = kNeverTime;
     // The first item that can be used now, or null.
     static InventoryItem* FindUsableItem(const Character* character);
@@ -2651,6 +2694,12 @@ public:
     // is 14.
     static int32_t CommitItemUse(Character* character, bool jumpOnReady);
 
+    // ---- what the link component tells its owner ----
+    // The leave toward a point and the linked pose reached their clip's event; eventMissing
+    // when the clip names none and its default time stood in. A plain character does nothing.
+    virtual void OnLeaveEvent(bool /*eventMissing*/) {}
+    virtual void OnPoseEvent(bool /*eventMissing*/) {}
+
     // ---- what the item-use task reads of a character ----
     // The task-flag byte: bit 3 forces item use, bit 4 forbids it.
     static constexpr uint8_t kForceUse = 0x08;
@@ -3207,6 +3256,21 @@ public:
     int32_t snapWord = 0;
     uint64_t snapKey = 0;
     Vec4 snapVector{};
+    // What a node's start and end hand the character: the object the start's placement links
+    // to, a note of each start too short to blend, and the state level a level node applies.
+    virtual void SetPlacementLink(const void* object) { placementLink = object; }
+    virtual void OnInstantStart() { ++instantNodeStarts; }
+    virtual void ApplyStateLevel(float level, int32_t weight, int32_t mode, uint8_t flag);
+    const void* placementLink = nullptr;
+    uint32_t instantNodeStarts = 0;
+    float appliedStateLevel = 0.0f;
+    uint32_t stateLevelApplications = 0;
+    // The holder of the character's items: the table's equipment component, or null.
+    static EquipmentComponent* GetItemHolder(const Character* character);
+    // The preset key under which the character holds an item of the kind in hand; 0: none.
+    virtual uint64_t* GetItemKindPresetKey(uint64_t* out, int32_t kind) const;
+    // The item definition filed under the character's definition key, or null.
+    static const ItemDefinitionRecord* LookupVirtual733Definition(const Character* character);
     uint64_t spawnWords[2] = {};
     NamedRef stanceRef{};
     EntityHandle attachedEntity;

@@ -77,6 +77,13 @@ const int32_t* Character::GetPairedSlotRange() {
     return kPairedSlotRange;
 }
 
+// The level an ended level node hands over is the character's from then on; the weight, mode
+// and flag it comes with are the node's (1, 0, 0) and change nothing here.
+void Character::ApplyStateLevel(float level, int32_t /*weight*/, int32_t /*mode*/, uint8_t /*flag*/) {
+    appliedStateLevel = level;
+    ++stateLevelApplications;
+}
+
 bool Character::QueryComponent19Flag(const Character* character) {
     const auto* component = static_cast<const CharacterComponent19*>(GetComponentOfOwner(character, 19));
     const HandednessObject* object = component != nullptr ? component->GetHandednessObject() : nullptr;

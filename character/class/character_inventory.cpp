@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
@@ -12,6 +13,7 @@
 #include "engine/data/data_loader.h"
 #include "engine/platform/session.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_component.h"
 #include "engine/world/item_users.h"
 #include "engine/world/messages.h"
 #include "engine/world/name_key_table.h"
@@ -41,10 +43,28 @@ constexpr uint64_t kRoleSecondKind = 0x56c77be85a1c06a2;
 constexpr uint64_t kRoleReadyCarried = 0x91e60402c4fc16dd;
 constexpr uint64_t kRolePrimaryItem = 0x6c0bce8a3799eae2;
 constexpr uint64_t kRolePrimary = 0xc1b9efbca32c4291;
+constexpr uint64_t kRoleSecondaryItem = 0xdfe7e5a953101b56;
+constexpr uint64_t kRoleSecondary = 0x726658adf72cdfe5;
+constexpr uint64_t kRoleEquipmentItem = 0xa0cbeb8a9fb90569;
+constexpr uint64_t kRoleEquipment = 0xd1f764d03a82e08a;
+// Bits 1 and 7 of the control record's flag byte keep a use from the equipment; bit 7 of the
+// behaviour state's second byte lets the equipment hear of it.
+constexpr uint8_t kUseUnannouncedBits = 0x82;
+constexpr uint32_t kAnnounceUseFlag = 0x8000;
 
 EquipmentComponent* EquipmentOf(const Character* character) {
     const CharacterComponentTable* table = character->GetComponentTable();
     return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+}
+
+// The item of an entity: its item component; null when either is missing.
+ItemComponent* ItemOfEntity(const WorldEntity* entity) {
+    return entity != nullptr ? Entity::GetItemComponent(entity) : nullptr;
+}
+
+WorldEntity* RoleItemOf(const Character* character) {
+    const EquipmentComponent* equipment = EquipmentOf(character);
+    return equipment != nullptr ? equipment->GetRoleItem() : nullptr;
 }
 
 bool ConfigSkipsLoadout(const Character* character) {
@@ -193,7 +213,7 @@ bool Character::GetHandednessFlag(const Character* character) {
     return hands != nullptr && hands->IsMirrored();
 }
 
-InventoryItem* Character::FindItemByRole(const Character* character, uint64_t role) {
+void* Character::FindItemByRole(const Character* character, uint64_t role) {
     switch (role) {
         case kRoleUsable:
             return FindUsableItem(character);
@@ -202,11 +222,19 @@ InventoryItem* Character::FindItemByRole(const Character* character, uint64_t ro
         case kRoleReadyCarried:
             return FindReadyItemOfKind4(character);
         case kRolePrimaryItem:
+            return ItemOfEntity(static_cast<const WorldEntity*>(character->GetPrimaryItem()));
         case kRolePrimary:
-            return GetPrimaryInventoryItem(character);
+            return character->GetPrimaryItem();
+        case kRoleSecondaryItem:
+            return ItemOfEntity(static_cast<const WorldEntity*>(character->GetSecondaryItem()));
+        case kRoleSecondary:
+            return character->GetSecondaryItem();
+        case kRoleEquipmentItem:
+            return ItemOfEntity(RoleItemOf(character));
+        case kRoleEquipment:
+            return RoleItemOf(character);
         default:
-            // The secondary and the equipment's role items are not kept apart from the
-            // inventory here: no item answers those roles.
+            // The engine's role lookup knows no other role.
             return nullptr;
     }
 }
@@ -335,7 +363,27 @@ bool Character::TryUseEquippedItem(Character* character, bool force) {
     }
     ++item->uses;
     character->lastItemUseStamp = now;
+    if (ItemComponent* component = ItemOfEntity(static_cast<const WorldEntity*>(character->GetPrimaryItem())))
+        ItemComponent::Use(component, 0, -1);
+    const bool announce = (character->control.flagBits & kUseUnannouncedBits) == 0 &&
+                          character->behaviourState != nullptr &&
+                          (character->behaviourState->flags & kAnnounceUseFlag) != 0;
+    if (announce) {
+        if (EquipmentComponent* equipment = EquipmentOf(character)) equipment->OnItemUsed();
+    }
     return true;
+}
+
+int32_t Character::ForEachEquippedItem(Character* character, uint64_t id) {
+    const EquipmentComponent* equipment = EquipmentOf(character);
+    if (equipment == nullptr || character->inventory == nullptr || !equipment->HoldsItem(id)) return 0;
+    int32_t handed = 0;
+    for (int32_t i = Inventory::FindIndexByName(character->inventory, id); i >= 0;
+         i = Inventory::FindIndexByName(character->inventory, id)) {
+        RemoveInventoryItem(character, Inventory::GetItem(character->inventory, i));
+        ++handed;
+    }
+    return handed;
 }
 
 void Character::RemoveInventoryItem(Character* character, InventoryItem* item) {

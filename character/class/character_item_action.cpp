@@ -67,6 +67,20 @@ InventoryItem* Character::FindReadyItemOfKind4(const Character* character) {
     return nullptr;
 }
 
+EquipmentComponent* Character::GetItemHolder(const Character* character) {
+    const CharacterComponentTable* table = character != nullptr ? character->GetComponentTable() : nullptr;
+    return table != nullptr ? table->GetEquipmentComponent() : nullptr;
+}
+
+// A character holds every kind of item in hand at its item attach point.
+uint64_t* Character::GetItemKindPresetKey(uint64_t* out, int32_t /*kind*/) const {
+    return GetItemKeyFor(out);
+}
+
+const ItemDefinitionRecord* Character::LookupVirtual733Definition(const Character* character) {
+    return character != nullptr ? ItemRecords::FindDefinition(character->typeRef.key) : nullptr;
+}
+
 bool Character::EquipItem(Character* character, InventoryItem* item, int32_t flag) {
     CharacterComponentTable* table = character->GetComponentTable();
     EquipmentComponent* equipment = table != nullptr ? table->GetEquipmentComponent() : nullptr;

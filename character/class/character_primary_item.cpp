@@ -53,6 +53,9 @@ void Character::MakePrimaryItem(Character* character) {
         item != nullptr ? ItemRecords::FindDefinitionOfItem(item->id) : nullptr;
     if (definition == nullptr) return;
     auto* entity = new ItemEntity;
+    // A handle of its own, so that readers of the character's snapshot can name the item.
+    entity->handleSlot = HandleSlot::Acquire(entity);
+    entity->id = NextEntityId();
     entity->nameHash = item->id;
     entity->object.holder = character->GetHandle();
     ItemComponent* component = &entity->component;

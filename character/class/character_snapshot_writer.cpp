@@ -18,16 +18,23 @@
 #include "character/core/character_definition.h"
 #include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component0.h"
 #include "components/character_component19.h"
 #include "components/character_component2.h"
 #include "components/character_component27.h"
+#include "engine/data/data_loader.h"
+#include "engine/navigation/nav_query.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/tasks/task_node.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/item_entity.h"
+#include "engine/world/object_registry.h"
 #include "engine/world/registered_class.h"
 #include "engine/world/world.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/entries/knowledge_entry_base.h"
+#include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
 #include "options/local_player_team.h"
 #include "tasks/task259c.h"
@@ -47,6 +54,16 @@ constexpr int32_t kNoActionValue = 10;
 constexpr float kNoActionFloat = 0.0f;
 // The coordinator key of bit 3.5, and the type flag whose absence sets bit 4.2.
 constexpr uint64_t kSnapshotKey = 0x3452d12a5fdb629e;
+// Areas of kind 2 name the world object they stand for under this property.
+constexpr uint8_t kAreaKindBits = 0x03;
+constexpr uint8_t kObjectAreaKind = 2;
+constexpr uint64_t kAreaObjectProperty = 0xa1c61651e42bb213;
+// The coordinator mark of bit 0.6.
+constexpr uint64_t kSnapshotMark = 0xcefe7301d3f21707;
+// The two hand sockets, and the share of their sum that gives the point between them.
+constexpr uint64_t kHandSocketA = 0xf170dca7466d11c1;
+constexpr uint64_t kHandSocketB = 0x784a7089a57078e0;
+constexpr Vec4 kHandPointShare{0.5f, 0.5f, 0.5f, 0.5f};
 constexpr uint16_t kTypeFlagBit14 = 0x4000;
 // Bit 1 of the character's first flag byte: the view option.
 constexpr uint8_t kViewOption = 0x02;
@@ -73,19 +90,30 @@ void WriteTaskMarker(const Character* c, CharacterSnapshot* s) {
     if (current != nullptr && TaskNode::IsOfType(current, Task259C::StaticType())) s->taskMarker = -1;
 }
 
+// The world object a kind-2 area's definition names, or null.
+const void* AreaObjectOf(const AreaHandle& handle) {
+    const Area* area = AreaPool::Get(GetAreaPool(), handle);
+    if (area == nullptr || (area->kind & kAreaKindBits) != kObjectAreaKind || area->definition == nullptr)
+        return nullptr;
+    const auto id = static_cast<uint64_t>(area->definition->GetInt(kAreaObjectProperty, 0));
+    return id != 0 ? ObjectRegistry::Find(static_cast<uint32_t>(id)) : nullptr;
+}
+
 void WriteHandles(const Character* c, CharacterSnapshot* s) {
     const WorldEntity* fallback = Character::ResolveFallbackTrackedEntity(c);
     s->fallbackTrackedHandle = EntityHandle::FromEntity(fallback);
     Character::GetTrackedHandle(c, &s->trackedHandle);
     s->carrierHandle = c->carrierHandle.IsLive() ? c->carrierHandle : EntityHandle{};
-    // Held items are not entities of their own here: the snapshot names no item entity.
-    s->heldItemHandle = EntityHandle{};
+    // The held item is the character's primary item entity while its carrier holds it.
+    s->heldItemHandle =
+        c->GetHeldItem() != nullptr ? EntityHandle::FromEntity(c->primaryItem) : EntityHandle{};
     if (c->areaRecord != nullptr) GetCharacterAreaHandle(c, &s->areaHandle);
     const CharacterComponent19* use = UsePointComponentOf(c);
     s->componentLink = EntityHandle{};
     if (use != nullptr) use->GetTarget(&s->componentLink);
     s->fallbackTrackedTeam = fallback != nullptr ? fallback->team : GetDefaultTeam();
     s->areaObject = nullptr;
+    if (c->areaRecord != nullptr) s->areaObject = AreaObjectOf(s->areaHandle);
 }
 
 // The primary record's place, and the point short of it by its radius the character heads for.
@@ -181,6 +209,8 @@ bool DistinguishedKnowsIt(const Character* c) {
     const WorldEntity* player = GetPlayerCharacter();
     if (player == nullptr || !IsOfClass(c->typeRecord, CharacterVariantD::Descriptor())) return false;
     if (c->IsSequenceOverridden() || c->GetBusyWith() != nullptr) return false;
+    const CharacterComponent0* movement = CharacterComponentTable::GetMotionComponent(c->GetComponentTable());
+    if (movement != nullptr && movement->IsLocked()) return false;
     return Character::IsEntityKnownWithin(c, player, kKnownWithinSeconds);
 }
 
@@ -188,8 +218,12 @@ void WriteFlags(const Character* c, CharacterSnapshot* s) {
     SetBit(s, 0, 0, DistinguishedKnowsIt(c));
     SetBit(s, 0, 2, Character::IsKnowledgeSetFlag1(c));
     SetBit(s, 0, 3, Character::HasDistinguishedLookupEntry(c));
+    SetBit(s, 0, 4, Character::HasMarkedDistinguishedLookupEntry(c));
     SetBit(s, 0, 5, Character::CanUseFeature(c));
-    SetBit(s, 0, 6, false);
+    const EventPost* registry = Character::GetRegistryEntry(c);
+    SetBit(s, 0, 6,
+           registry != nullptr && registry->owner != nullptr &&
+               ActorCoordinator::HasMarkFor(registry->owner, c, kSnapshotMark));
     SetBit(s, 0, 7, c->IsActionAllowed());
     SetBit(s, 1, 0, Character::IsStatusFlag3Set(c));
     const uint8_t interaction = Character::InteractionFlags(c);
@@ -237,6 +271,61 @@ void WriteTargetState(const Character* c, CharacterSnapshot* s) {
     if (link->mode == 1 || link->mode == 3 || link->mode == 4) SetBit(s, 4, 0, false);
 }
 
+// The point between the entity's two hand sockets; false when its socket set lacks either.
+bool HandPointOf(const WorldEntity* entity, Vec4* out) {
+    const ParameterSet* sockets = Entity::GetSocketSet(entity);
+    Vec4 a{};
+    Vec4 b{};
+    if (sockets == nullptr || !ParameterSet::TryGet(sockets, kHandSocketA, &a) ||
+        !ParameterSet::TryGet(sockets, kHandSocketB, &b))
+        return false;
+    *out = Vec4{(a.x + b.x) * kHandPointShare.x, (a.y + b.y) * kHandPointShare.y,
+                (a.z + b.z) * kHandPointShare.z, (a.w + b.w) * kHandPointShare.w};
+    return true;
+}
+
+// The navigation distance from the distinguished character's aim origin to this character;
+// 0 without the distinguished character. Measured from this character's own query location,
+// which only its own update prepares.
+float PlayerNavDistance(const Character* c) {
+    const Character* player = Character::CastAny(GetPlayerCharacter());
+    if (player == nullptr) return 0.0f;
+    Vec4 origin{};
+    player->GetAimOrigin(&origin);
+    Transform probe;
+    c->GetProbeTransform(&probe);
+    NavQuery::Context* context = NavQuery::Global();
+    const auto from = static_cast<uint64_t>(static_cast<uint32_t>(c->id));
+    NavQuery::PrepareLocation(context, from, origin, 0);
+    uint8_t reached = 1;
+    return NavQuery::PathDistance(context, from, NavPoint::Make(probe.position, {}), &reached);
+}
+
+// What only characters with the view option and an event tracker write: their hand points,
+// the paired entity's and its three flags.
+void WriteViewMembers(const Character* c, CharacterSnapshot* s) {
+    s->baseFlagsA = static_cast<uint8_t>(s->baseFlagsA & ~0x03);
+    s->playerNavDistance = 0.0f;
+    if ((c->flags & kViewOption) == 0 || c->eventTracker == nullptr) return;
+    EventTracker::GetPointA(c->eventTracker, &s->eventPointA);
+    s->validFlags |= CharacterSnapshot::kEventPointAValid;
+    if (HandPointOf(c, &s->handPointSelf)) s->validFlags |= CharacterSnapshot::kHandPointSelfValid;
+    EventTracker::GetPointB(c->eventTracker, &s->eventPointB);
+    s->eventPointValid |= 0x01;
+    s->playerNavDistance = PlayerNavDistance(c);
+    EntityHandle pairedHandle;
+    const WorldEntity* paired = c->GetPairedHandle(&pairedHandle)->Resolve();
+    if (paired == nullptr) return;
+    if (HandPointOf(paired, &s->handPointPaired)) s->validFlags |= CharacterSnapshot::kHandPointPairedValid;
+    const Character* pairedCharacter = Character::CastAny(const_cast<WorldEntity*>(paired));
+    if (pairedCharacter == nullptr) return;
+    uint8_t bits = static_cast<uint8_t>(s->baseFlagsA & ~0x23);
+    if (pairedCharacter->IsCarried()) bits |= 0x20;
+    if (pairedCharacter->IsVetoedByLink()) bits |= 0x02;
+    if (pairedCharacter->IsStateFlagF()) bits |= 0x01;
+    s->baseFlagsA = bits;
+}
+
 }  // namespace
 
 void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot* snapshot) {
@@ -248,5 +337,6 @@ void WriteCharacterSnapshotMembers(const Character* character, CharacterSnapshot
     WriteFlags(character, snapshot);
     WriteTargetState(character, snapshot);
     WriteTaskMarker(character, snapshot);
+    WriteViewMembers(character, snapshot);
     snapshot->pathResult = character->path;
 }

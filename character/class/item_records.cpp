@@ -1,6 +1,7 @@
 #include "character/class/item_records.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "character/core/action_record.h"
@@ -158,6 +159,23 @@ bool AddDefinitionFromData(uint64_t key, const PropertyTree* data, const char** 
         static_cast<uint8_t>(data->GetBool(HashName64("restricted"), false) ? 1 : 0)};
     definition.sequenceSetIndex = static_cast<int32_t>(setIndex);
     if (!ReadFlagWord(data, &definition.flagWord, whyRefused)) return false;
+    const int64_t typeCode = data->GetInt(HashName64("type"), 0);
+    if (typeCode < 0 || typeCode > INT32_MAX) {
+        *whyRefused = "its \"type\" is no type code";
+        return false;
+    }
+    definition.typeCode = static_cast<int32_t>(typeCode);
+    definition.presetKey = WorldBuild::ReadKeyText(data, "preset");
+    definition.usesModeKey = data->GetBool(HashName64("modeKey"), false) ? 1 : 0;
+    const char* names[2] = {data->GetText(HashName64("name"), ""),
+                            data->GetText(HashName64("secondName"), "")};
+    for (int32_t i = 0; i < 2; ++i) {
+        if (std::strlen(names[i]) >= ItemDefinitionRecord::kNameLength) {
+            *whyRefused = "its \"name\" or \"secondName\" is longer than 31 characters";
+            return false;
+        }
+        std::strcpy(definition.names[i], names[i]);
+    }
     StoredAction action{};
     const PropertyValue* actionData = data->Find(HashName64("action"));
     if (actionData != nullptr && (actionData->kind != PropertyKind::kTree || actionData->tree == nullptr)) {

@@ -28,6 +28,14 @@ struct ItemDefinitionRecord {
     // The definition's 64 flag bits, which the item's holder and its tasks read (bit 56: the
     // item asks for its action while it is drawn).
     uint64_t flagWord = 0;
+    // The item's type code (1, 2, 3, 6 and 7 have a preset of their own), the preset it is
+    // holstered by (0: its type's), whether its animation follows the item modes' keys, and
+    // its two name texts (empty: none).
+    int32_t typeCode = 0;
+    uint64_t presetKey = 0;
+    uint8_t usesModeKey = 0;
+    static constexpr int32_t kNameLength = 32;
+    char names[2][kNameLength] = {};
 };
 
 // A curve of item values; the first value starts the character's item value.
@@ -61,7 +69,8 @@ namespace ItemRecords {
 // optionally "sequenceSet", the index of the move-sequence set, and "action", the record of
 // the action the item is used for: {"value", "amount", "curveA" and "curveB" (lists of [x, y]
 // points, x ascending), "fixedTime", "cooldown", "source" (a key)}, filed by the item's id,
-// with data for the item's type};
+// with data for the item's type; "type" (its type code), "preset" (a key), "modeKey" and its
+// "name" and "secondName" texts (up to 31 characters)};
 // "loadouts" {"items": up to three item keys}; "itemRecords" {"value", "definition" (an item
 // key), "curve" (numbers), "count"}; "cues" {"cueId"}. Keys are key texts. False, with the
 // reason, for a record not of that form or naming an item that is not filed.
@@ -81,3 +90,12 @@ const CueRecord* FindCue(uint64_t key);
 int32_t Count();
 void Reset();
 }  // namespace ItemRecords
+
+// An item's definition by the item's key (its id), or by the key it is filed under; null
+// when neither names one.
+namespace ItemDefinition {
+inline const ItemDefinitionRecord* FindByKey(uint64_t key) {
+    const ItemDefinitionRecord* byItem = ItemRecords::FindDefinitionOfItem(key);
+    return byItem != nullptr ? byItem : ItemRecords::FindDefinition(key);
+}
+}  // namespace ItemDefinition

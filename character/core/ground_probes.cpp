@@ -10,6 +10,8 @@
 #include "engine/navigation/point_list.h"
 #include "engine/tasks/task_controller_base.h"
 #include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 #include "tasks/task_controller.h"
 
 uint8_t g_probeSwitch = 0;
@@ -27,6 +29,8 @@ constexpr uint64_t kKeepsSteepNormal = 0x1000;
 constexpr uint64_t kTypeTwentyFourMask = 0x100100000000400;
 constexpr uint64_t kProbeMask = 0x100000000000400;
 constexpr int32_t kTypeTwentyFour = 24;
+// The mover mode in which an overridden character still probes the ground.
+constexpr int32_t kProbingMoverMode = 2;
 // Bit 4 of the entity's state flags: the character stands still for its probes.
 constexpr uint64_t kStillState = 0x10;
 constexpr uint8_t kProbesArmedFlag = 0x08;       // probeFlags
@@ -71,7 +75,10 @@ bool Character::CanArmGroundProbes(const Character* character) {
     const BehaviourModule* module = GetActiveModuleConst(character);
     if (module != nullptr && !module->AllowsGroundProbes() && character->IsActionAllowed()) return false;
     if (character->IsCarried()) return false;
-    if (character->IsInOverrideState()) return false;  // no movement record of mode 2 is kept here
+    // In the override state only the engine's mover in its probing mode keeps the feet down.
+    if (character->IsInOverrideState() && (Entity::GetMoverRecord(character) == nullptr ||
+                                           Entity::GetMotionMode(character) != kProbingMoverMode))
+        return false;
     EntityHandle report;
     if (character->GetHitReportHandle(&report)->IsLive()) return false;
     if (character->IsProbeSuppressed() && g_probeSwitch == 0) return false;

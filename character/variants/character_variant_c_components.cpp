@@ -1,11 +1,12 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
+#include "components/character_component18.h"
 #include "components/character_component19.h"
 #include "components/slot_components.h"
 #include "entities/base/component_base.h"
 
-// Slots 9, 10 and 18 have no component class in this build, so they stay empty; the use point
-// component of slot 19 is made all the same, in its place in the order.
+// Slots 9 and 10 have no component class in this build, so they stay empty; the travel
+// component of slot 18 and the use point component of slot 19 are made in their places.
 void CharacterVariantC::OnComponentsRegistered() {
     Character::OnComponentsRegistered();
     componentKey = kComponentKey;
@@ -14,6 +15,7 @@ void CharacterVariantC::OnComponentsRegistered() {
     // A failed allocation leaves its slot empty; the others are still made.
     ComponentTable::Set(table, 2, ComponentBase::Create<CharacterComponent2>(this));
     ComponentTable::Set(table, 15, CharacterComponent15::Create(this));
+    ComponentTable::Set(table, 18, CharacterComponent18::Create(this));
     ComponentTable::Set(table, 19, CharacterComponent19::Create(this));
 }
 

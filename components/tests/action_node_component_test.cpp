@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "character/class/character_component_table.h"
+#include "character/core/interactive_entity.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component15.h"
 #include "components/character_component19.h"
 #include "components/character_component27.h"
+#include "components/table_parts.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/ik_chain.h"
@@ -15,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/name_hash_append.h"
 #include "engine/core/time.h"
+#include "engine/navigation/locomotion.h"
 #include "engine/world/action_control.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_placement.h"
@@ -41,7 +44,7 @@ public:
     int32_t GetActionPriority(const Character*) override { return priority; }
     int32_t GetStateLevel(const Character*) override { return 4; }
     void ApplyStateLevel(Character*, float level) override { appliedLevel = level; }
-    void ApplyControlMode(Character*) override { ++controlModes; }
+    void ApplyControlMode(Character*, int32_t) override { ++controlModes; }
 
     std::vector<int32_t> pointModes;
     bool pointFound = false;
@@ -157,6 +160,19 @@ TEST_F(ActionNodeTest, EachKindDoesItsEndStepAndReports) {
     EXPECT_STREQ(ActionNodeComponent::KindText(40), ActionNodeComponent::KindText(-1));
 }
 
+TEST_F(ActionNodeTest, TheOwnersLiveCarrierHandleIsTouchedByEveryEndThatMayDismount) {
+    owner_.carrierHandle = carrier_.GetHandle();
+    WorldEntity& carrierEntity = carrier_;  // the carrier keeps a touched byte of its own too
+    for (const int32_t kind : {1, 38, 9}) {
+        carrierEntity.touched = 0;
+        node_->kind = kind;
+        const uint32_t before = Reports();
+        node_->Finish();
+        EXPECT_EQ(Reports(), before + 1) << kind;
+        EXPECT_EQ(carrierEntity.touched.load(), kind == 1 ? 1 : 0) << kind;
+    }
+}
+
 TEST_F(ActionNodeTest, KindsNineAndTenLogAndSeatTheRiderOnThePlayersCarrierOnlyWhenAllowed) {
     ScopedLogCapture log;
     SetLogQuiet(true);
@@ -233,6 +249,93 @@ TEST_F(ActionNodeTest, WithoutOwnOperationsTheCharactersOwnAnswer) {
     node_->Finish();
     ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
     EXPECT_EQ(report.action, kSpecialState) << "no item holder starts a follow-up";
+}
+
+TEST_F(ActionNodeTest, TheCharactersOwnOperationsUseObjectsTakeLinksAndLevelsAndStartFollowUps) {
+    SetActionNodeOwnerOps(nullptr);
+    // An object of kind 2 stands beside the owner and takes it as user.
+    InteractiveEntity object;
+    object.kind = 2;
+    object.acceptsUsers = 1;
+    object.position = {0.5f, 0.0f, 0.0f, 1.0f};
+    InteractiveEntity::Register(&object);
+    node_->kind = 23;
+    node_->Finish();
+    EXPECT_EQ(object.use.user, &owner_);
+    ActionReport report;
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.action, kSpecialState) << "the object is used: no follow-up asked";
+    InteractiveEntity::Forget(&object);
+    ObjectId::Reset();
+
+    Entity::SetStateLevel(&owner_, 3);
+    owner_.stateFlags = 0x10 | 0x01;
+    node_->kind = 37;
+    node_->Finish();
+    EXPECT_FLOAT_EQ(owner_.appliedStateLevel, 3.0f);
+    EXPECT_EQ(owner_.stateFlags, 0x01u);
+    Entity::SetStateLevel(&owner_, 0);
+
+    // With an item activated in the holder a follow-up starts on it with the node's blends.
+    auto* table = static_cast<CharacterComponentTable*>(owner_.componentTable);
+    table->equipment = ComponentBase::Create<EquipmentComponent>(&owner_);
+    EquipmentComponent* holder = table->equipment;
+    node_->kind = 1;
+    node_->Finish();
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.action, kSpecialState) << "nothing activated, nothing to follow with";
+    holder->AssignItem(0x1234);
+    holder->Activate(1, false, 0);
+    node_->blendIn = 0.3f;
+    node_->blendMode = 0;
+    node_->Finish();
+    ASSERT_TRUE(Entity::GetLastActionRecord(&owner_, &report));
+    EXPECT_EQ(report.action, ActionNodeComponent::kFollowUpAction);
+    EXPECT_EQ(report.priority, 3);
+    EXPECT_FLOAT_EQ(holder->lastActionBlend.blendIn, 0.3f);
+    EXPECT_EQ(holder->lastActionBlend.mode, 2) << "blend mode 0 means 2";
+
+    // An end gives the owner's control mode back while its control flag is set and the mode
+    // is below 3.
+    struct ModedCharacter : CharacterVariantC {
+        int32_t GetControlMode() const override { return mode; }
+        int32_t mode = 2;
+    };
+    ModedCharacter moded;
+    CharacterComponent27 onModed(&moded);
+    moded.controlFlags = 1;
+    onModed.Finish();
+    EXPECT_EQ(Entity::GetAppliedControlMode(&moded), -1) << "a plain state ends before the step";
+    AnimGraph* graph = AnimationComponent::GetGraph(Entity::CreateAnimationComponent(&moded));
+    graph->activeState = &state_;
+    onModed.Finish();
+    EXPECT_EQ(Entity::GetAppliedControlMode(&moded), 2);
+    moded.mode = 3;
+    onModed.Finish();
+    EXPECT_EQ(Entity::GetAppliedControlMode(&moded), 2) << "mode 3 is not given back";
+    moded.mode = 1;
+    moded.controlFlags = 0;
+    onModed.Finish();
+    EXPECT_EQ(Entity::GetAppliedControlMode(&moded), 2) << "without the flag nothing is given back";
+    Entity::ForgetActionControl(&moded);
+    Entity::ForgetActionRecords(&moded);
+}
+
+TEST_F(ActionNodeTest, AStartHandsTheOwnerItsPlacementLinkAndNotesInstantStarts) {
+    SetActionNodeOwnerOps(nullptr);
+    int linked = 0;
+    ActionNodePlacement placement{};
+    placement.linkObject = &linked;
+    ActionNodeRecord record{};
+    record.key = 0x42;
+    record.blendTime = 0.5f;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, &placement, 0));
+    EXPECT_EQ(owner_.placementLink, &linked);
+    EXPECT_EQ(owner_.instantNodeStarts, 0u);
+    record.blendTime = 0.0f;
+    ASSERT_TRUE(node_->Start(&record, 0, 0, nullptr, 0));
+    EXPECT_EQ(owner_.instantNodeStarts, 1u);
+    EXPECT_EQ(owner_.placementLink, &linked) << "a start without a placement keeps the link";
 }
 
 TEST_F(ActionNodeTest, TheOwnersNavigationAgentIsFreedAtAStartAndResyncedAtAnEnd) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
@@ -10,6 +12,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
 #include "engine/core/name_hash.h"
+#include "engine/core/time.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/world.h"
@@ -20,7 +23,12 @@ namespace {
 class LinkOwner : public Character {
 public:
     void* GetCurrentTarget() const override { return target; }
+    void OnLeaveEvent(bool eventMissing) override {
+        told.push_back(eventMissing ? "leave, missing" : "leave");
+    }
+    void OnPoseEvent(bool eventMissing) override { told.push_back(eventMissing ? "pose, missing" : "pose"); }
     void* target = nullptr;
+    std::vector<std::string> told;
 };
 
 class LinkComponent : public ::testing::Test {
@@ -659,6 +667,402 @@ TEST_F(LinkComponent, TheLinkedPoseAndTheLeaveTowardAPointPlayOnTheTransitionCha
     inHold();
     EXPECT_FALSE(CharacterComponent2::BeginLinkedPose(component_, false)) << "no clip";
     EXPECT_FALSE(CharacterComponent2::BeginLeaveToPoint(component_, point, false)) << "no clip";
+}
+
+// Each transition tells the owner once, when its state has played up to its clip's event, or
+// to the default time when the clip names none; once the channel ends both started bytes clear.
+TEST_F(LinkComponent, TransitionsTellTheOwnerOnceAtTheirClipEvent) {
+    const float step = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.25f);
+    AnimClip pose;  // the resource carries the event; the state's clip gives the length
+    pose.key = 0xa52eab899cf35189;
+    pose.events[0] = {0x94244d2d5ca8b3ec, 0.6f};
+    pose.eventCount = 1;
+    AnimClips::File(&pose);
+    AnimClip leave;
+    leave.key = 0xcf3612069548c938;
+    leave.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    leave.trackCount = 1;
+    leave.events[0] = {0xc8a2fc9ae2f48740, 0.3f};
+    leave.eventCount = 1;
+    AnimClips::File(&leave);
+    AnimClip poseState;
+    poseState.key = 0xdfe364d210123a3b;
+    poseState.duration = 2.0f;
+    AnimClips::File(&poseState);
+    AnimClip leaveState;
+    leaveState.key = 0xb958d455aa9b0a96;
+    leaveState.duration = 2.0f;
+    AnimClips::File(&leaveState);
+    Link();
+    const auto frames = [this](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) CharacterComponent2::UpdateChannels(component_);
+    };
+
+    Play(CharacterComponent2::kHoldState);
+    component_->cachedCategory = 2;
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
+    frames(2);  // 0.5 s played: before the event
+    EXPECT_TRUE(owner_.told.empty());
+    frames(1);
+    EXPECT_EQ(owner_.told, (std::vector<std::string>{"pose"}));
+    frames(3);
+    EXPECT_EQ(owner_.told.size(), 1u) << "once";
+    EXPECT_EQ(component_->poseStarted, 1);
+    frames(3);  // the state's clip has ended
+    EXPECT_EQ(component_->poseStarted, 0);
+
+    pose.eventCount = 0;  // no event: the default time stands in
+    owner_.told.clear();
+    Play(CharacterComponent2::kHoldState);
+    component_->cachedCategory = 2;
+    ASSERT_TRUE(CharacterComponent2::BeginLinkedPose(component_, false));
+    frames(2);
+    EXPECT_EQ(owner_.told, (std::vector<std::string>{"pose, missing"}));
+
+    owner_.told.clear();
+    Play(CharacterComponent2::kHoldState);
+    component_->cachedCategory = 2;
+    ASSERT_TRUE(CharacterComponent2::BeginLeaveToPoint(component_, Vec4{4.0f, 0.0f, 1.0f, 1.0f}, false));
+    frames(1);
+    EXPECT_TRUE(owner_.told.empty());
+    frames(1);
+    EXPECT_EQ(owner_.told, (std::vector<std::string>{"leave"})) << "the pose has not started again";
+    frames(8);
+    EXPECT_EQ(component_->leaveStarted, 0);
+    SetFrameDeltaTime(step);
+}
+
+// A kind table for kind 2 (the fixture object's kind) under registry 0x100, with the alternative
+// kinds under 0x300, as the owner's link definition names them.
+class LinkEntryRequests : public LinkComponent {
+protected:
+    void SetUp() override {
+        LinkComponent::SetUp();
+        NameRegistry::RegisterTable(0x100, &kinds_);
+        NameRegistry::RegisterTable(0x300, &altKinds_);
+        NameRegistry::RegisterTable(0x7d1e0c2a9b3f4e51, &kinds_);  // the pending-entry registry
+        component_->ownerAnswers.definition = &linkDefinition_;
+        TargetParamsPair::Init(&out_);
+        out_.definition = &definition_;
+        out_.resourceKey = 0x5e1;
+        owner_.transform.position = {2.0f, 0.0f, -1.0f, 1.0f};  // a step in front of the object
+    }
+    // A scripted query result at x, z facing +z (no rotation) or -z.
+    static LinkQueryResult Result(float x, float z, bool facingAway, const LinkDefinition* definition) {
+        LinkQueryResult result;
+        result.transform.position = {x, 0.0f, z, 1.0f};
+        if (facingAway) result.transform.rotation = Quat{0.0f, 1.0f, 0.0f, 0.0f};
+        result.resourceKey = 0x5e1;
+        result.definition = definition;
+        return result;
+    }
+
+    const KindEntry entries_[1] = {KindEntry(0xa1)};
+    const KindEntryList list_{entries_, 1};
+    const KindEntry altEntries_[2] = {KindEntry(0xb1), KindEntry(0xb2)};
+    const KindEntryList altList_{altEntries_, 2};
+    const uint64_t keys_[1] = {LinkKindKey(2)};
+    const void* records_[1] = {&list_};
+    const void* altRecords_[1] = {&altList_};
+    const NameKeyTable kinds_{1, keys_, records_};
+    const NameKeyTable altKinds_{1, keys_, altRecords_};
+    CharacterLinkDefinition linkDefinition_{0x100, 0, 0x300, 0};
+    LinkDefinition definition_;
+    TargetParamsPair out_;
+};
+
+// The standard preparation evaluates the request's own definition at the linked transform:
+// each failing answer fails it, and a success fills the request for this object and type.
+TEST_F(LinkEntryRequests, TheStandardPreparationFailsOnEachAnswerAndFillsTheRequest) {
+    LinkScript* script = LinkQuery::Script();
+    script->evaluates = true;
+    script->evaluated = Result(2.0f, -0.5f, false, &definition_);
+    script->evaluated.startTime = 0.3f;
+    script->evaluated.byte = 4;
+    script->fits = true;
+    definition_.flags = 0x10;
+    const LinkEntrySource source{1};
+    const auto prepare = [&] {
+        return CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_);
+    };
+
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(out_.objectId, object_.id);
+    EXPECT_EQ(out_.requestType, 1);
+    EXPECT_EQ(out_.first.position, script->evaluated.transform.position);
+    EXPECT_EQ(out_.startTime, 0.3f);
+    EXPECT_EQ(out_.options[0], 1) << "definition bit 4";
+    EXPECT_EQ(out_.options[1], 4);
+
+    object_.use.occupied = 1;
+    EXPECT_FALSE(prepare()) << "occupied";
+    EXPECT_EQ(out_.objectId, UINT32_MAX);
+    component_->ownerAnswers.spawnFlag1 = 1;
+    EXPECT_TRUE(prepare()) << "the spawn flag enters an occupied object";
+    script->evaluated.resourceKey = 0x5e2;
+    EXPECT_FALSE(prepare()) << "another resource";
+    script->evaluated.resourceKey = 0x5e1;
+    script->applyFailFlags = 2;
+    EXPECT_FALSE(prepare()) << "flagged";
+    script->applyFailFlags = 0;
+    script->fits = false;
+    EXPECT_FALSE(prepare()) << "no fit";
+    script->fits = true;
+    out_.definition = nullptr;
+    EXPECT_FALSE(prepare()) << "no definition";
+}
+
+// With definition bit 0 a special request, or one the owner is far from, is chosen among the
+// candidates instead: by facing and distance, inside each definition's distance window.
+TEST_F(LinkEntryRequests, FarOrSpecialRequestsAreChosenAmongTheCandidatesByFacing) {
+    LinkScript* script = LinkQuery::Script();
+    script->evaluates = true;
+    script->evaluated = Result(9.0f, 9.0f, false, &definition_);
+    script->fits = true;
+    LinkDefinition narrow;
+    narrow.distanceWindow[0] = 0.5f;  // at least half a unit from the owner
+    // The owner at (2, -1) facing +z: a result ahead facing along the way to it wins over one
+    // facing back, and the nearest is outside its window.
+    script->results[0] = Result(2.0f, 1.0f, true, &definition_);
+    script->results[1] = Result(2.5f, 2.0f, false, &definition_);
+    script->results[2] = Result(2.1f, -1.0f, false, &narrow);
+    script->results[3] = Result(-2.0f, 2.0f, false, &definition_);  // across, so it faces past the way
+    script->resultCount = 4;
+    definition_.flags = 0x1;
+    out_.first.position = {2.0f, 0.0f, 0.0f, 1.0f};  // near: the definition's own evaluation
+    const LinkEntrySource source{0};
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.first.position, script->evaluated.transform.position);
+
+    out_.first.position = {20.0f, 0.0f, 0.0f, 1.0f};  // far
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.first.position, script->results[1].transform.position);
+    EXPECT_EQ(out_.options[7], 1) << "not special";
+    out_.kindHash = TargetParamsPair::kSpecialKind;
+    out_.first.position = {2.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.first.position, script->results[1].transform.position) << "special";
+
+    narrow.distanceWindow[0] = -1.0f;  // open: the near one scores by the owner's facing, fully
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.first.position, script->results[2].transform.position);
+    script->results[2].definition = nullptr;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
+        << "the winner needs a definition";
+    script->results[2].transform.position.x = 9.0f;  // out of the running
+    narrow.distanceWindow[0] = 50.0f;
+    script->results[1].definition = &narrow;
+    script->results[3].definition = &narrow;
+    script->results[0].definition = &narrow;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
+        << "every result outside its window";
+    object_.subKind = 7;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_))
+        << "a kind with no mode";
+    object_.subKind = 2;
+    object_.kind = 1;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryRequest(component_, source, &object_, &out_))
+        << "an object of another type";
+    object_.kind = 0;
+}
+
+// The pending clip is tried first, then the best collected result; with none the request
+// walks to the linked transform and fails.
+TEST_F(LinkEntryRequests, ThePendingClipComesFirstThenTheBestResult) {
+    LinkScript* script = LinkQuery::Script();
+    script->fits = true;
+    script->results[0] = Result(1.0f, 0.0f, false, &definition_);
+    script->results[1] = Result(3.0f, 0.0f, false, &definition_);
+    script->results[1].resourceKey = 0x5e9;
+    script->resultCount = 2;
+    script->best = 1;
+    AnimClip pending;
+    pending.key = 0xc11;
+    pending.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, Quat{}};
+    pending.trackCount = 1;
+    AnimClips::File(&pending);
+    const LinkEntrySource source{0};
+
+    CharacterComponent2::SetPendingEntryClip(component_, 0xc11);
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.resourceKey, 0xc11u);
+    EXPECT_EQ(out_.objectId, object_.id);
+    CharacterComponent2::SetPendingEntryClip(component_, 0xc12);  // no such clip
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.resourceKey, 0x5e9u);
+    EXPECT_EQ(out_.first.position, script->results[1].transform.position);
+    script->fits = false;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    script->resultCount = 0;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    Transform linked;
+    CharacterComponent2::ComputeRecordTransform(component_, &linked, &object_, 0);
+    EXPECT_EQ(out_.first.position, linked.position) << "the walk to the linked transform";
+    EXPECT_EQ(out_.resourceKey, 0u);
+    EXPECT_EQ(out_.options[0], 1);
+}
+
+// Toward another target, each timed result is timed by the query for the distance its clip
+// does not cover; one longer than its limit is dropped and the nearest of the rest is taken.
+TEST_F(LinkEntryRequests, TowardAnotherTargetTheNearestTimelyResultIsTaken) {
+    LinkScript* script = LinkQuery::Script();
+    LinkDefinition timed;
+    timed.hasTiming = 1;
+    timed.timing[0] = 0.2f;  // start time
+    timed.timing[1] = 1.0f;  // longest duration
+    script->results[0] = Result(2.0f, -0.3f, false, &timed);
+    script->results[1] = Result(2.0f, -0.8f, false, &definition_);  // nearest, but the query refuses it
+    script->results[1].flags = 4;
+    script->results[2] = Result(2.0f, 3.0f, false, &timed);
+    script->resultCount = 3;
+    script->duration = 0.5f;
+    const LinkEntrySource source{0};
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
+        << "no current target";
+    InteractiveEntity other;
+    owner_.target = &object_;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
+        << "the target is the object";
+    owner_.target = &other;
+    component_->cachedCategory = 3;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_));
+    component_->cachedCategory = 0;
+
+    EXPECT_TRUE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
+        << "0.7 units from the owner: within reach";
+    EXPECT_EQ(out_.first.position, script->results[0].transform.position);
+    EXPECT_EQ(out_.duration, 0.5f);
+    EXPECT_EQ(out_.startTime, 0.2f);
+    Transform second;
+    CharacterComponent2::ComputeRecordTransform(component_, &second, &object_, 0);
+    EXPECT_EQ(out_.second.position, second.position);
+    script->results[0].transform.position.z = 1.5f;  // still the nearer, now out of reach
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.first.position, script->results[0].transform.position);
+    // With a clip for its resource, a timed entry starts where the clip fits the owner.
+    AnimClip clip;
+    clip.key = 0x5e1;
+    clip.tracks[0] = AnimTrack{CharacterComponent2::kMotionTrack, Vec4{1.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    clip.trackCount = 1;
+    AnimClips::File(&clip);
+    Transform fitted;
+    ASSERT_TRUE(AnimClip::FitToPoint(0, &clip, owner_.transform, &fitted, 0.0f, false));
+    CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_);
+    EXPECT_EQ(out_.first.position, fitted.position) << "byte 0: not mirrored";
+    out_.kindHash = TargetParamsPair::kSpecialKind;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_))
+        << "a special query";
+    out_.kindHash = 0;
+    script->results[0].transform.position.z = -0.3f;  // within reach again
+    script->duration = 1.5f;                          // every timed result too slow
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryTowardTarget(component_, source, &object_, &out_));
+    owner_.target = nullptr;
+}
+
+// The exit path is asked from the linked transform over the current category's entries; the
+// loop, the category-3 parameter, the default set and the alternative kinds each need their
+// own piece.
+TEST_F(LinkEntryRequests, ThePathTheLoopTheParameterAndTheAlternativeKinds) {
+    LinkExitEntry entry;
+    EXPECT_FALSE(CharacterComponent2::RequestPathToLinked(component_, nullptr, &entry)) << "no linked object";
+    EXPECT_EQ(LinkQuery::Script()->pathRequests, 0);
+    Link();
+    LinkQuery::Script()->findsPath = true;
+    LinkQuery::Script()->pathEntry.key = 0xe7;
+    ASSERT_TRUE(CharacterComponent2::RequestPathToLinked(component_, nullptr, &entry));
+    EXPECT_EQ(entry.key, 0xe7u);
+
+    EXPECT_FALSE(CharacterComponent2::PlayLinkedLoop(component_)) << "no current target";
+    owner_.target = &object_;
+    EXPECT_FALSE(CharacterComponent2::PlayLinkedLoop(component_)) << "no loop clip";
+    AnimClip loop;
+    loop.key = 0x324b1c237c89af7c;
+    AnimClips::File(&loop);
+    ASSERT_TRUE(CharacterComponent2::PlayLinkedLoop(component_));
+    EXPECT_EQ(component_->targetChannel.key, 0x67a0bcb18339ad3eu);
+    EXPECT_EQ(component_->targetChannel.layer, 1);
+    owner_.target = nullptr;
+
+    Play(0x9fa0fb20cb78876d);  // category 3
+    EXPECT_FALSE(CharacterComponent2::SetCategory3Parameter(component_)) << "no parameter";
+    AnimParameter* parameter = AnimationComponent::AddParameter(animation_, 0x932f90f311514ea0);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_FALSE(CharacterComponent2::SetCategory3Parameter(component_)) << "no clip";
+    AnimClip bound;
+    bound.key = 0xa4911ccc4288f0f7;
+    AnimClips::File(&bound);
+    ASSERT_TRUE(CharacterComponent2::SetCategory3Parameter(component_));
+    EXPECT_EQ(parameter->value, 1.0f);
+    EXPECT_EQ(parameter->object, &bound);
+    Play(0x5b5c9f5e7d32ab2f);  // category 2
+    EXPECT_FALSE(CharacterComponent2::SetCategory3Parameter(component_));
+
+    EXPECT_EQ(CharacterComponent2::CountAltKindEntries(component_, &object_), 2);
+    uint64_t keys[4] = {};
+    EXPECT_EQ(CharacterComponent2::CollectAltKindEntryKeys(component_, &object_, keys, 4), 2);
+    EXPECT_EQ(keys[1], 0xb2u);
+    EXPECT_EQ(CharacterComponent2::CountKindEntries(component_, &object_), 1);
+
+    char name[64];
+    std::snprintf(name, sizeof(name), "%016llx.link-sets", static_cast<unsigned long long>(owner_.nameHash));
+    const uint64_t setKeys[] = {0x65aeb41f1e25a56d};
+    const int set = 0;
+    const void* setRecords[] = {&set};
+    const NameKeyTable sets{1, setKeys, setRecords};
+    NameRegistry::RegisterTable(HashName64(name), &sets);
+    component_->linkOffset = 0.5f;
+    CharacterComponent2::ResetOffsetAndApplyOverride(component_);
+    EXPECT_EQ(component_->linkOffset, 0.0f);
+    EXPECT_EQ(setLayer_.appliedSet[0], &set);
+}
+
+// An entry with a duration, once its hold has played out, points the hold at where its clip
+// aligns the owner; one without a duration keeps its target.
+TEST_F(LinkComponent, AnEntryWithADurationEndsAlignedWhereItsClipSays) {
+    const float step = GetFrameDeltaTime();
+    SetFrameDeltaTime(0.5f);
+    AnimClip hold;
+    hold.key = CharacterComponent2::kHoldState;
+    hold.duration = 0.5f;
+    hold.hasAlignment = 1;
+    hold.alignment.position = {3.0f, 0.0f, 4.0f, 1.0f};
+    AnimClips::File(&hold);
+    Link();
+    for (const float duration : {-1.0f, 2.0f}) {
+        component_->entryRequest.duration = duration;
+        CharacterComponent2::PlayHoldState(component_, 1);
+        const Vec4 played = component_->holdChannel.target.position;
+        CharacterComponent2::UpdateChannels(component_);  // the hold plays out
+        ASSERT_TRUE(AnimRequest::HasFinished(&component_->holdChannel));
+        EXPECT_EQ(component_->holdChannel.target.position, duration > 0.0f ? hold.alignment.position : played)
+            << duration;
+    }
+    SetFrameDeltaTime(step);
+}
+
+// A definition that names a rig gives the component the three-bone rig and its two effectors
+// at start; an entry triggers both. None without a rig key.
+TEST_F(LinkComponent, TheRigIsMadeAtStartWhenTheDefinitionNamesOne) {
+    EXPECT_EQ(component_->rig, nullptr);
+    CharacterLinkDefinition definition{0, 0, 0, 0x7a9};
+    CharacterComponent2* rigged = CharacterComponent2::Create();
+    rigged->ownerAnswers.definition = &definition;
+    rigged->Start(&owner_, 0);
+    ASSERT_NE(rigged->rig, nullptr);
+    ASSERT_NE(rigged->effectorA, nullptr);
+    ASSERT_NE(rigged->effectorB, nullptr);
+    EXPECT_EQ(rigged->rig->key, 0x7a9u);
+    EXPECT_EQ(rigged->rig->rootBone, 0xa354fd1ff0c467c5u);
+    EXPECT_EQ(rigged->rig->bones[2], 0x3fb3d54ac76797afu);
+    EXPECT_EQ(rigged->effectorA->bone, 0xd8a2fb5d70cc6241u);
+    EXPECT_EQ(rigged->effectorB->name, 0x6cec45bbf938cb91u);
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    CharacterComponent2::BeginEnter(rigged, &object_, request);
+    EXPECT_EQ(rigged->effectorA->triggers, 1);
+    EXPECT_EQ(rigged->effectorB->triggers, 1);
+    delete rigged;  // frees the rig and both effectors
 }
 
 }  // namespace

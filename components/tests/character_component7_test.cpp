@@ -7,9 +7,11 @@
 
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
+#include "character/class/item_records.h"
 #include "character/variants/character_variants.h"
 #include "components/table_parts.h"
 #include "engine/actors/aux_controller.h"
+#include "engine/actors/parameter_set.h"
 #include "engine/animation/anim_clip.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/attach_record.h"
@@ -20,9 +22,13 @@
 #include "engine/core/name_hash_append.h"
 #include "engine/core/services.h"
 #include "engine/core/time.h"
+#include "engine/data/data_loader.h"
 #include "engine/world/action_report.h"
 #include "engine/world/entity_action_locks.h"
+#include "engine/world/entity_parts.h"
 #include "engine/world/entity_state.h"
+#include "engine/world/messages.h"
+#include "engine/world/world_build.h"
 #include "gameplay/handle_record.h"
 #include "knowledge/entries/actor_knowledge.h"
 #include "knowledge/entries/knowledge_entry_base.h"
@@ -36,6 +42,15 @@ using ItemMode = CharacterComponent7;
 constexpr uint64_t kItemA = 0xa1;
 constexpr uint64_t kItemB = 0xb2;
 constexpr float kStep = 1.0f / 30.0f;
+
+// A character that holds items in hand at the attach point its hand key names.
+struct HandCharacter : Character {
+    uint64_t* GetItemKeyFor(uint64_t* out) const override {
+        *out = handKey;
+        return out;
+    }
+    uint64_t handKey = 0;
+};
 
 // A character holding item A (selected, in hand) and item B, with both clip parameters on its
 // animation, the clock service stepping 1/30 s, and the slot-7 component attached.
@@ -89,7 +104,7 @@ protected:
     ScopedAssertThrow assertThrow_;
     alignas(FrameState) unsigned char frameBlock_[sizeof(FrameState)];
     FrameState* frame_ = nullptr;
-    Character character_;
+    HandCharacter character_;
     AnimationComponent* animation_ = nullptr;
     CharacterComponentTable* table_ = nullptr;
     ItemMode* item_ = nullptr;
@@ -789,6 +804,191 @@ TEST_F(ItemModeTest, AFiledModeLayerCarriesTheTransitionWithoutClips) {
     EXPECT_FALSE(AnimActionPlayer::IsPlaying(&item_->boundPlayerA)) << "the layer plays instead of the clips";
     EXPECT_TRUE(item_->IsBusy());
     EXPECT_FALSE(item_->BeginMode0Transition(false, nullptr)) << "mode 0 has neither layer nor clips";
+}
+
+// Files the item definition the JSON text gives under the key "def" + n.
+void FileDefinition(int32_t n, const char* json) {
+    static StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
+        return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+    });
+    const StartupDataLoadParams params = {nullptr, "items.json", json, std::strlen(json), 256, 8, {}, false};
+    StartupData* data = StartupDataService::Load(&service, params);
+    ASSERT_NE(data, nullptr);
+    const char* why = "";
+    EXPECT_TRUE(ItemRecords::AddDefinitionFromData(HashName64(("def" + std::to_string(n)).c_str()),
+                                                   &data->root, &why))
+        << why;
+    StartupDataService::Release(data);
+}
+
+int g_inHandNotices = 0;
+bool g_inHandAtOnce = false;
+int g_modeKeyNotices = 0;
+void HearInHand(void*, NamedMessage* message) {
+    ++g_inHandNotices;
+    g_inHandAtOnce = EventArg::GetBool(message->Arg(0), false);
+}
+void HearModeKey(void*, NamedMessage*) {
+    ++g_modeKeyNotices;
+}
+
+constexpr uint64_t kPutAwayPreset = 0x5334ec1c906cc4ba;  // the preset of item types 2 and 3
+constexpr uint64_t kHandPreset = 0x4a4e;
+
+// Item A is of type 2 and follows the modes' keys; the character's preset set holds the
+// put-away point (entry 0) and the hand point (entry 1).
+class ItemPresetTest : public ItemModeTest {
+protected:
+    void SetUp() override {
+        ItemModeTest::SetUp();
+        FileDefinition(0, R"({"itemId": "0xa1", "type": 2, "modeKey": true, "name": "lamp"})");
+        ParameterSet::Set(&presets_, kPutAwayPreset, Vec4{}, Vec4{});
+        ParameterSet::Set(&presets_, kHandPreset, Vec4{}, Vec4{});
+        Entity::SetPointParameterSet(&character_, &presets_);
+        character_.handKey = kHandPreset;
+        RegisterNamedMessageListener(ItemMode::kItemInHandMessage, &HearInHand, nullptr);
+        RegisterNamedMessageListener(ItemMode::kItemModeKeyMessage, &HearModeKey, nullptr);
+        g_inHandNotices = g_modeKeyNotices = 0;
+    }
+    void TearDown() override {
+        UnregisterNamedMessageListener(ItemMode::kItemInHandMessage, &HearInHand, nullptr);
+        UnregisterNamedMessageListener(ItemMode::kItemModeKeyMessage, &HearModeKey, nullptr);
+        Entity::SetPointParameterSet(&character_, nullptr);
+        ItemRecords::Reset();
+        ItemModeTest::TearDown();
+    }
+    InventoryItem* ItemA() const { return Inventory::GetItem(character_.inventory, 0); }
+
+    ParameterSet presets_{};
+};
+
+TEST_F(ItemPresetTest, EachModeMovesTheItemToItsPresetOnceAndModeOneTellsOfIt) {
+    item_->SetMode(1, false, false, 0.0f, true);
+    EXPECT_EQ(ItemA()->presetIndex, 1) << "in hand";
+    EXPECT_EQ(ItemA()->presetKey, kHandPreset);
+    EXPECT_FLOAT_EQ(ItemA()->presetBlend, 0.0f);
+    EXPECT_EQ(g_inHandNotices, 1);
+    EXPECT_TRUE(g_inHandAtOnce) << "kept and not blended";
+    EXPECT_EQ(g_modeKeyNotices, 1);
+
+    item_->SetMode(0, false, false, 0.5f, false);
+    EXPECT_EQ(ItemA()->presetIndex, 0) << "put away by its type's preset";
+    EXPECT_FLOAT_EQ(ItemA()->presetBlend, 0.5f);
+    EXPECT_EQ(ItemA()->animationKey, ItemMode::kItemKeyInactive);
+    const uint32_t applied = ItemA()->presetApplications;
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, false);
+    EXPECT_EQ(ItemA()->presetApplications, applied) << "the preset is current already";
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, true);
+    EXPECT_EQ(ItemA()->presetApplications, applied + 1) << "force applies it again";
+
+    item_->NotifyItemChange(ItemA(), 1, false, 0.5f, false);
+    EXPECT_FLOAT_EQ(ItemA()->presetBlend, 0.5f) << "a blend above the threshold blends in";
+    EXPECT_FALSE(g_inHandAtOnce);
+    EXPECT_EQ(g_inHandNotices, 2);
+
+    // A hand point the set does not hold leaves the item put away and tells nobody.
+    character_.handKey = 0x777;
+    item_->NotifyItemChange(ItemA(), 0, false, 0.0f, false);
+    item_->NotifyItemChange(ItemA(), 1, false, 0.0f, false);
+    EXPECT_EQ(ItemA()->presetIndex, 0);
+    EXPECT_EQ(g_inHandNotices, 2);
+}
+
+TEST_F(ItemPresetTest, APresetIsCurrentWhenTheItemSitsByItOrTheModeHasNone) {
+    const struct {
+        uint8_t sitsAt;
+        uint64_t handKey;
+        bool mode0;
+        bool mode1;
+    } cases[] = {
+        {0, kHandPreset, true, false},
+        {1, kHandPreset, false, true},
+        {InventoryItem::kNoPreset, kHandPreset, false, false},
+        {0, 0, true, true},  // no hand preset: mode 1 has none to be at
+    };
+    for (const auto& k : cases) {
+        ItemA()->presetIndex = k.sitsAt;
+        character_.handKey = k.handKey;
+        EXPECT_EQ(item_->IsItemPresetCurrent(ItemA(), 0), k.mode0) << int(k.sitsAt) << " " << k.handKey;
+        EXPECT_EQ(item_->IsItemPresetCurrent(ItemA(), 1), k.mode1) << int(k.sitsAt) << " " << k.handKey;
+        EXPECT_TRUE(item_->IsItemPresetCurrent(ItemA(), 2));
+    }
+    Entity::SetPointParameterSet(&character_, nullptr);
+    EXPECT_TRUE(item_->IsItemPresetCurrent(ItemA(), 1)) << "no preset set: nothing to be at";
+}
+
+TEST_F(ItemPresetTest, ACommittedSelectionPutsTheNewItemInHandWhenItIsNotThereYet) {
+    FileDefinition(1, R"({"itemId": "0xb2", "type": 2})");
+    item_->mode = 1;
+    ASSERT_TRUE(item_->RequestSelectItem(kItemB));
+    Frames(3);
+    EXPECT_EQ(Selected()->id, kItemB);
+    ASSERT_EQ(item_->mode, 1);
+    EXPECT_EQ(Selected()->presetIndex, 1) << "the mode comes back with the item in hand";
+
+    // A mode-1 selection committed while the item sits elsewhere forces it into the hand.
+    Selected()->presetIndex = 0;
+    item_->pendingItemKey = kItemB;
+    item_->pendingSlotId = Inventory::GetSelectedId(character_.inventory);
+    item_->pendingSavedMode = 1;
+    item_->committed = 1;
+    Frame();
+    EXPECT_EQ(Selected()->presetIndex, 1);
+    EXPECT_TRUE(item_->IsSelectionIdle());
+}
+
+TEST_F(ItemPresetTest, ANamedItemsTransitionsAndBodyVariantGoByItsName) {
+    FileClip(0, ContinueNameHash(HashName64("lamp"), "_bound_b"), 0.1f);
+    EXPECT_TRUE(item_->PlayNamedTransition(kItemA)) << "filed under the item's name";
+    EXPECT_TRUE(AnimActionPlayer::IsPlaying(&item_->boundPlayerB));
+
+    item_->SetBodyFlagForItem();
+    char text[128];
+    std::snprintf(text, sizeof(text), ItemMode::kBodyFlagFormat, character_.GetNameText(), "lamp");
+    EXPECT_EQ(VariantChannel::GetVariant(&character_), HashName64(text));
+    VariantChannel::Forget(&character_);
+}
+
+TEST_F(ItemPresetTest, ANotifyingPlacedActionPlaysThePoseTheCharactersKindDefinitionNames) {
+    FileDefinition(2, R"({"itemId": "0x5e5e"})");
+    Entity::GetAttachRecord(&character_)->poseKey = 0;
+    Transform at;
+    ASSERT_TRUE(item_->PlayPlacedAction(at, true));
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, 0u) << "no definition for the kind: no pose";
+    character_.typeRef.key = HashName64("def2");
+    ASSERT_TRUE(item_->PlayPlacedAction(at, false));
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, 0u) << "without notify";
+    character_.poseOverride = 1;
+    ASSERT_TRUE(item_->PlayPlacedAction(at, true));
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, 0u) << "the character's own pose stays";
+    character_.poseOverride = 0;
+    ASSERT_TRUE(item_->PlayPlacedAction(at, true));
+    EXPECT_EQ(Entity::GetAttachRecord(&character_)->poseKey, 0x5e5eu);
+    EXPECT_TRUE(item_->IsPlacedActionPlaying());
+}
+
+TEST_F(ItemPresetTest, FromModeOneASelectionSwapsThroughTheNewItemsNamedTransition) {
+    FileDefinition(1, R"({"itemId": "0xb2", "secondName": "rope"})");
+    FileClip(1, ContinueNameHash(HashName64("rope"), "_bound_a"), 0.1f);
+    item_->mode = 1;
+    ASSERT_TRUE(item_->RequestSelectItem(kItemB));
+    Frame();
+    EXPECT_EQ(item_->mode, 0) << "only the first name names transitions: none for rope, so mode 0 at once";
+    EXPECT_EQ(item_->swapItemKey, 0u);
+
+    ItemRecords::Reset();
+    FileDefinition(1, R"({"itemId": "0xb2", "name": "rope"})");
+    item_->ResetTransition(true);
+    item_->mode = 1;
+    ASSERT_TRUE(item_->RequestSelectItem(kItemB));
+    Frame();
+    EXPECT_EQ(item_->transitionMode, 1) << "the named transition plays";
+    EXPECT_EQ(item_->swapItemKey, kItemB);
+    EXPECT_TRUE(item_->IsCommitted());
+    Frames(30);
+    EXPECT_EQ(Selected()->id, kItemB) << "swapped once the transition is done";
+    EXPECT_EQ(item_->swapItemKey, 0u);
 }
 
 }  // namespace

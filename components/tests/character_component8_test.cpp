@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component8.h"
@@ -8,6 +10,7 @@
 #include "engine/animation/animation.h"
 #include "engine/animation/link_query.h"
 #include "engine/core/time.h"
+#include "engine/spatial/spatial.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/messages.h"
 
@@ -418,6 +421,228 @@ TEST_F(UseComponent, TheReadyStateEndsTheUseWhenTheObjectsEndTestHolds) {
     object_.use.endTest = 1;
     Frames(1);
     EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 7);
+}
+
+// The standard preparation collects, the wide one collects the second transforms and is
+// refused by the object's setting, and the alternative evaluates the one result its
+// definition names; each fails on the first answer that fails.
+TEST_F(UseComponent, ThePreparationsFillTheRequestFromTheQuery) {
+    LinkScript* script = LinkQuery::Script();
+    script->resultCount = 1;
+    script->results[0].resourceKey = 0x5e1;
+    script->results[0].transform.position = {0.5f, 0.0f, 0.0f, 1.0f};
+    script->results[0].secondTransform.position = {0.7f, 0.0f, 0.0f, 1.0f};
+    script->fits = true;
+    const auto fresh = [] {
+        TargetParamsPair request;
+        TargetParamsPair::Init(&request);
+        request.word = 9;
+        return request;
+    };
+
+    TargetParamsPair standard = fresh();
+    ASSERT_TRUE(CharacterComponent8::PrepareUseRequest(component_, &object_, &standard));
+    EXPECT_EQ(standard.second.position, script->results[0].transform.position);
+    EXPECT_EQ(standard.word, 9);
+    EXPECT_EQ(standard.options[4], 1) << "the query found the action's end point";
+    for (const int32_t mode : {0, 4}) {
+        object_.userEntry.mode = mode;
+        standard = fresh();
+        EXPECT_FALSE(CharacterComponent8::PrepareUseRequest(component_, &object_, &standard)) << mode;
+    }
+    object_.userEntry.mode = 1;
+    TargetParamsPair wide = fresh();
+    ASSERT_TRUE(CharacterComponent8::PrepareUseRequestWide(component_, &object_, &wide));
+    EXPECT_EQ(wide.resourceKey, 0x5e1u);
+    EXPECT_EQ(wide.first.position, script->results[0].transform.position);
+    EXPECT_EQ(wide.second.position, script->results[0].secondTransform.position);
+    EXPECT_EQ(wide.word, 0);
+    EXPECT_EQ(wide.objectId, object_.id);
+    InteractiveSettings settings;
+    settings.bools[0] = {0x8e95374c37a131a0, 1};
+    settings.boolCount = 1;
+    object_.use.settings = &settings;
+    wide = fresh();
+    EXPECT_FALSE(CharacterComponent8::PrepareUseRequestWide(component_, &object_, &wide)) << "forbidden";
+    EXPECT_TRUE(CharacterComponent8::PrepareUseRequest(component_, &object_, &wide))
+        << "the standard ignores it";
+    object_.use.settings = nullptr;
+
+    LinkDefinition definition;
+    TargetParamsPair alt = fresh();
+    alt.objectId = 77;
+    EXPECT_FALSE(CharacterComponent8::PrepareUseRequestAlt(component_, &object_, &alt)) << "no definition";
+    EXPECT_EQ(alt.objectId, UINT32_MAX) << "the id is emptied first";
+    alt.definition = &definition;
+    EXPECT_FALSE(CharacterComponent8::PrepareUseRequestAlt(component_, &object_, &alt))
+        << "nothing evaluated";
+    script->evaluates = true;
+    script->evaluated.transform.position = {0.2f, 0.0f, 0.3f, 1.0f};
+    script->evaluated.startTime = 0.4f;
+    script->applyFailFlags = 1;
+    EXPECT_FALSE(CharacterComponent8::PrepareUseRequestAlt(component_, &object_, &alt)) << "flagged unusable";
+    script->applyFailFlags = 0;
+    script->fits = false;
+    EXPECT_FALSE(CharacterComponent8::PrepareUseRequestAlt(component_, &object_, &alt)) << "no fit";
+    script->fits = true;
+    ASSERT_TRUE(CharacterComponent8::PrepareUseRequestAlt(component_, &object_, &alt));
+    EXPECT_EQ(alt.first.position, script->evaluated.transform.position);
+    EXPECT_EQ(alt.second.position, script->evaluated.transform.position);
+    EXPECT_EQ(alt.startTime, 0.4f);
+    EXPECT_EQ(alt.objectId, object_.id);
+}
+
+// The exit query carries the data flag, and an end point only when the entry names exits and
+// an action: sampled from the request's second transform when it has one.
+TEST_F(UseComponent, TheExitQueryMarksAnEndPointOnlyWithExitsAndAnAction) {
+    AnimClip action;
+    action.key = 0xac1;
+    action.tracks[0] = AnimTrack{0x5fed8d7a1d8cf89, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    action.trackCount = 1;
+    AnimClips::File(&action);
+    object_.use.dataFlags = 1;
+    component_->objectTransform.position = {1.0f, 0.0f, 0.0f, 1.0f};
+    PresentationRecord presentation;
+    CharacterComponent8::FillPresentationQuery(component_, nullptr, &object_, &presentation);
+    EXPECT_EQ(presentation.checkBytes[3], 1);
+    EXPECT_NEAR(presentation.endTransform.position.z, 2.0f, 1e-5f) << "the action's root motion end";
+    PresentationRecord query;
+    CharacterComponent8::FillExitQuery(component_, &object_, nullptr, &query);
+    EXPECT_EQ(query.checkBytes[2], 1);
+    EXPECT_EQ(query.checkBytes[3], 0) << "no exit list";
+
+    const uint64_t exits[] = {0xe1, 0xe2, 0xe3};
+    kindEntry_.exits = exits;
+    kindEntry_.exitCount = 3;
+    query = PresentationRecord{};
+    CharacterComponent8::FillExitQuery(component_, &object_, nullptr, &query);
+    EXPECT_EQ(query.checkBytes[3], 1);
+    EXPECT_NEAR(query.endTransform.position.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(query.endTransform.position.x, 1.0f, 1e-5f) << "from the object transform";
+    component_->useRequest.objectId = object_.id;
+    component_->useRequest.options[4] = 1;
+    component_->useRequest.second.position = {5.0f, 0.0f, 0.0f, 1.0f};
+    CharacterComponent8::FillExitQuery(component_, &object_, nullptr, &query);
+    EXPECT_NEAR(query.endTransform.position.x, 5.0f, 1e-5f) << "from the second transform";
+    actions_[0].weight = 0.0f;  // nothing to pick
+    query = PresentationRecord{};
+    CharacterComponent8::FillExitQuery(component_, &object_, nullptr, &query);
+    EXPECT_EQ(query.checkBytes[3], 0);
+
+    // Both lists copy at most n keys.
+    uint64_t out[4] = {};
+    EXPECT_EQ(CharacterComponent8::CopyExitEntries(component_, &object_, out, 2), 2);
+    EXPECT_EQ(out[1], 0xe2u);
+    EXPECT_EQ(out[2], 0u);
+    kindEntry_.primary = exits + 1;
+    kindEntry_.primaryCount = 2;
+    EXPECT_EQ(CharacterComponent8::CopyPrimaryEntries(component_, &object_, out, 4), 2);
+    EXPECT_EQ(out[0], 0xe2u);
+    EXPECT_EQ(CharacterComponent8::CopyPrimaryEntries(component_, nullptr, out, 4), 0);
+}
+
+// A component copied to another block and relocated there owns its runner at its new place;
+// one started for an entity that is not a character sits in state 0 as well.
+TEST_F(UseComponent, RelocationMovesTheRunnerAndAnEntityStartSitsInStateZero) {
+    alignas(CharacterComponent8) uint8_t moved[sizeof(CharacterComponent8)];
+    std::memcpy(moved, static_cast<void*>(component_), sizeof(CharacterComponent8));
+    auto* copy = reinterpret_cast<CharacterComponent8*>(moved);
+    const ptrdiff_t delta = moved - reinterpret_cast<uint8_t*>(component_);
+    copy->Relocate(delta, component_, reinterpret_cast<uint8_t*>(component_) + sizeof(CharacterComponent8));
+    EXPECT_EQ(copy->runner.owner, copy);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(copy), 0);
+    component_->Relocate(-delta, moved, moved + sizeof(CharacterComponent8));  // back, to be destroyed
+    EXPECT_EQ(component_->runner.owner, component_);
+
+    WorldEntity plain;
+    CharacterComponent8* other = CharacterComponent8::Create(nullptr);
+    ASSERT_NE(other, nullptr);
+    other->StartForEntity(&plain, 0);
+    EXPECT_TRUE(other->runner.IsRegistered());
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(other), 0);
+    EXPECT_FALSE(CharacterComponent8::IsEngaged(other));
+    delete other;
+}
+
+// A mode-3 use with a definition starts where the owner's current clip will have taken it,
+// and the use clip's alignment corrects the object transform and the request's second one.
+TEST_F(UseComponent, AModeThreeUseStartsWhereTheCurrentClipWillHaveTakenTheOwner) {
+    AnimClip walking;  // the clip the owner plays now, half way through
+    walking.key = 0x3a1;
+    walking.tracks[0] = AnimTrack{0x509903bb65ac341e, Vec4{0.0f, 0.0f, 2.0f, 0.0f}, Quat{}};
+    walking.trackCount = 1;
+    AnimClips::File(&walking);
+    AnimState current{0x777, 0.5f, 0, 1.0f};
+    current.clipKey = walking.key;
+    animation_->graphB.activeState = &current;
+    AnimClip use;
+    use.key = 0x5e5;
+    use.hasAlignment = 1;
+    use.alignment.position = {1.5f, 0.0f, 0.5f, 1.0f};
+    AnimClips::File(&use);
+    LinkDefinition definition;
+    definition.resource = use.key;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;
+    owner_.transform.position = {0.0f, 0.0f, 0.0f, 1.0f};
+
+    object_.userEntry.mode = 1;  // mode 1: no correction
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_EQ(owner_.transform.position.z, 0.0f);
+    EXPECT_EQ(component_->objectTransform.position, object_.world.position);
+
+    object_.userEntry.mode = 3;
+    animation_->graphB.activeState = &current;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_NEAR(owner_.transform.position.z, 1.0f, 1e-5f) << "the half of the walk still to come";
+    EXPECT_EQ(component_->objectTransform.position, use.alignment.position);
+    EXPECT_EQ(component_->useRequest.second.position, use.alignment.position);
+    animation_->graphB.activeState = nullptr;
+}
+
+// The entry's ready check passes once the owner's body is free where it stands, and not
+// while a shape blocks it.
+TEST_F(UseComponent, TheReadyCheckWaitsWhileTheOwnersBodyIsBlocked) {
+    SpatialScene::Clear();
+    owner_.transform.position = {5.0f, 0.0f, 5.0f, 1.0f};
+    SpatialScene::AddSphere(owner_.transform.position, 1.0f, SceneShapeInfo{nullptr, 0, 0xffffffffu});
+    File(H::kEntry, 5.0f);
+    Begin();
+    Frames(2);
+    ASSERT_EQ(CharacterComponent8::GetStateIndex(component_), 3);
+    EXPECT_EQ(component_->readyChecked, 0);
+    SpatialScene::Clear();
+    Frames(1);
+    EXPECT_EQ(component_->readyChecked, 1);
+}
+
+// The entry's use clip stops early once what remains of it is within the end list's lead; a
+// use that need not end after its clip then waits ready in state 1, where the speed factor
+// eases back to 1. A new use clears an earlier interrupt.
+TEST_F(UseComponent, TheEntryEndsByItsEndListAndWaitsReadyWithoutTheEndAfterClipFlag) {
+    File(H::kEntryWithMotion, 1.0f);
+    kindEntry_.hasEndList = 1;
+    kindEntry_.endLeads[0] = 0.05f;
+    kindEntry_.endLeads[1] = 0.35f;
+    LinkDefinition definition;
+    TargetParamsPair request;
+    TargetParamsPair::Init(&request);
+    request.definition = &definition;  // with a definition a mode-1 use need not end after its clip
+    component_->flags |= CharacterComponent8::kInterrupted;
+    CharacterComponent8::BeginUse(component_, &object_, request);
+    EXPECT_FALSE(CharacterComponent8::IsInterrupted(component_));
+    ASSERT_EQ(component_->useChannel.key, H::kEntryWithMotion);
+    ASSERT_EQ(component_->flags & CharacterComponent8::kEndAfterClip, 0);
+    Frames(5);  // 0.5 s played: 0.5 s left, above the larger lead
+    EXPECT_EQ(component_->useChannel.status, AnimRequest::kPlaying);
+    Frames(2);  // 0.3 s left: within it
+    EXPECT_NE(component_->useChannel.status, AnimRequest::kPlaying);
+    Frames(1);
+    EXPECT_EQ(CharacterComponent8::GetStateIndex(component_), 1);
+    AnimationComponent::GetPoseRecord(animation_)->speed = 0.5f;
+    Frames(1);
+    EXPECT_GT(AnimationComponent::GetPoseRecord(animation_)->speed, 0.5f);
 }
 
 }  // namespace

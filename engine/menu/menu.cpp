@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include "engine/memory/memory.h"
 
 namespace {
 
@@ -27,6 +30,27 @@ MenuGroup* PageOf(MenuItem* item) {
 }
 
 std::atomic<uint32_t> g_menuFlags{0};
+std::atomic<bool> g_active{false};
+
+struct DrawState {
+    std::mutex lock;
+    float scale = 1.0f;
+    std::vector<DebugMenu::DrawnText> drawn;
+};
+DrawState& Drawing() {
+    static DrawState state;
+    return state;
+}
+
+// Before each item block: its size and the id of the heap that was current (-1 for none).
+struct ItemHeader {
+    size_t size;
+    int32_t heapId;
+};
+constexpr size_t kItemHeader = 16;
+static_assert(sizeof(ItemHeader) <= kItemHeader);
+constexpr float kLineHeight = 16.0f;
+constexpr float kIndentWidth = 10.0f;
 
 const char* KindText(MenuItemKind kind) {
     switch (kind) {
@@ -276,9 +300,131 @@ void ResetForTests() {
     for (MenuGroup* group : {&g_root, &g_enginePage}) {
         while (group->first != nullptr) MenuGroup::Remove(group, group->first);
     }
+    g_active.store(false);
+    SetTextScale(1.0f);
+    ClearDrawnTexts();
+}
+
+void* AllocItem(size_t size) {
+    void* block = MemAllocAligned(size + kItemHeader, kItemHeader);
+    if (block == nullptr) return nullptr;
+    std::memset(block, 0, size + kItemHeader);
+    *static_cast<ItemHeader*>(block) = ItemHeader{size, HeapScope::CurrentId()};
+    return static_cast<char*>(block) + kItemHeader;
+}
+
+void FreeItem(MenuItem* item) {
+    if (item == nullptr) return;
+    char* block = reinterpret_cast<char*>(item) - kItemHeader;
+    const ItemHeader header = *reinterpret_cast<const ItemHeader*>(block);
+    item->~MenuItem();
+    // The heap the item came from takes it back, whatever is current now.
+    if (header.heapId >= 0) {
+        const HeapTag tag{header.heapId, 0};
+        MemFreeTagged(block, header.size + kItemHeader, &tag, kItemHeader);
+    } else {
+        MemFreeAligned(block, header.size + kItemHeader, kItemHeader);
+    }
+}
+
+void FreeItemsOf(MenuGroup* group) {
+    while (MenuItem* item = group->first) {
+        MenuGroup::Remove(group, item);
+        if (item->kind == MenuItemKind::kLink) {
+            MenuGroup* page = static_cast<MenuLink*>(item)->page;
+            FreeItemsOf(page);
+            FreeItem(page);
+        }
+        FreeItem(item);
+    }
+}
+
+bool IsActive() {
+    return g_active.load();
+}
+
+void SetActive(bool active) {
+    g_active.store(active);
+}
+
+void DrawText(float x, float y, const char* text, uint32_t colour, float scale) {
+    DrawState& state = Drawing();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.drawn.push_back(DrawnText{x, y, text != nullptr ? text : "", colour, scale});
+}
+
+float TextScale() {
+    DrawState& state = Drawing();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.scale;
+}
+
+void SetTextScale(float scale) {
+    DrawState& state = Drawing();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.scale = scale;
+}
+
+int32_t DrawPage(const MenuGroup* group, float x, float y) {
+    if (group == nullptr) return 0;
+    const float step = kLineHeight * TextScale();
+    int32_t drawn = 0;
+    for (const MenuItem* item = group->first; item != nullptr; item = item->next)
+        item->Draw(x, y + step * static_cast<float>(drawn++));
+    return drawn;
+}
+
+std::vector<DrawnText> DrawnTexts() {
+    DrawState& state = Drawing();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return state.drawn;
+}
+
+void ClearDrawnTexts() {
+    DrawState& state = Drawing();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.drawn.clear();
 }
 
 }  // namespace DebugMenu
+
+MenuItem* MenuGroup::Clone() const {
+    MenuGroup* copy = DebugMenu::MakeItem<MenuGroup>(name);
+    if (copy != nullptr) CloneChildren(this, copy);
+    return copy;
+}
+
+void MenuGroup::CloneChildren(const MenuGroup* group, MenuGroup* copy) {
+    for (const MenuItem* child = group->first; child != nullptr; child = child->next) {
+        MenuItem* childCopy = child->Clone();
+        if (childCopy == nullptr) continue;
+        MenuItem::SetAttribute(childCopy, MenuItem::GetAttribute(child));
+        MenuGroup::Append(copy, childCopy);
+    }
+}
+
+MenuItem* MenuLink::Clone() const {
+    MenuGroup* pageCopy = page != nullptr ? static_cast<MenuGroup*>(page->Clone()) : nullptr;
+    MenuLink* copy = DebugMenu::MakeItem<MenuLink>(name, pageCopy);
+    if (copy == nullptr && pageCopy != nullptr) {
+        DebugMenu::FreeItemsOf(pageCopy);
+        DebugMenu::FreeItem(pageCopy);
+    }
+    return copy;
+}
+
+MenuItem* MenuBool::Clone() const {
+    return DebugMenu::MakeItem<MenuBool>(name, value);
+}
+
+void MenuItem::Draw(float x, float y) const {
+    const float scale = DebugMenu::TextScale();
+    DebugMenu::DrawText(x + scale * kIndentWidth * indentation, y, name, DrawColour(this), scale);
+}
+
+uint32_t MenuItem::DrawColour(const MenuItem* item) {
+    return item->selected != 0 ? item->selectedColour : item->normalColour;
+}
 
 bool MenuCustomItem::IsMenuFlagSet(uint32_t flag) {
     return (g_menuFlags.load(std::memory_order_relaxed) & flag) != 0;

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 // The event an item receives when it is activated.
 constexpr int32_t kMenuEventActivate = 5;
@@ -41,6 +43,20 @@ public:
 
     // The item's answer to an event: its callback, when it has one.
     virtual void OnEvent(int32_t event);
+    // A copy of the item from the current heap, not in any group; null for a kind that is not
+    // copied (the base).
+    virtual MenuItem* Clone() const { return nullptr; }
+    // The item's line of a drawn page at (x, y): its name, indented, in its colour.
+    virtual void Draw(float x, float y) const;
+    // The colour the item is drawn in: the selected one while it is selected.
+    static uint32_t DrawColour(const MenuItem* item);
+
+    // The owner's word kept with the item (copied with it by the owner).
+    static uint32_t GetAttribute(const MenuItem* item) { return item->attribute; }
+    static void SetAttribute(MenuItem* item, uint32_t attribute) { item->attribute = attribute; }
+
+    static constexpr uint32_t kNormalColour = 0xffffffff;
+    static constexpr uint32_t kSelectedColour = 0xff20c0ff;
 
     MenuItemKind kind;
     char name[kNameCapacity];
@@ -48,6 +64,11 @@ public:
     int64_t argument = 0;  // the owner's value for its callback (a heap id, an action)
     class MenuGroup* parent = nullptr;
     MenuItem* next = nullptr;
+    uint32_t attribute = 0;
+    uint32_t normalColour = kNormalColour;
+    uint32_t selectedColour = kSelectedColour;
+    uint8_t selected = 0;
+    uint8_t indentation = 0;  // levels below its page
 };
 
 // An item with buttons of its own (the codes its owner gives them) and their labels. While
@@ -68,6 +89,11 @@ public:
     explicit MenuGroup(const char* name) : MenuItem(MenuItemKind::kGroup, name) {}
 
     static MenuGroup* Construct(void* block, const char* name);
+    // A group of the same name holding a copy of each child that can be copied, with its
+    // attribute.
+    MenuItem* Clone() const override;
+    // Appends to `copy` a copy of each of the group's children that can be copied.
+    static void CloneChildren(const MenuGroup* group, MenuGroup* copy);
     // Appends at the end; an item already in a group, or null, is refused.
     static bool Append(MenuGroup* group, MenuItem* item);
     // Takes the item out of the group; false when it is not there.
@@ -101,6 +127,8 @@ class MenuLink : public MenuItem {
 public:
     MenuLink(const char* name, MenuGroup* page) : MenuItem(MenuItemKind::kLink, name), page(page) {}
     static MenuLink* Construct(void* block, const char* name, MenuGroup* page);
+    // A link to a copy of the page.
+    MenuItem* Clone() const override;
 
     MenuGroup* page;
 };
@@ -140,6 +168,7 @@ public:
     MenuBool(const char* name, uint8_t* value) : MenuItem(MenuItemKind::kBool, name), value(value) {}
     static MenuBool* Construct(void* block, const char* name, uint8_t* value);
     void OnEvent(int32_t event) override;
+    MenuItem* Clone() const override;
 
     uint8_t* value;
 };
@@ -196,6 +225,19 @@ public:
 };
 
 namespace DebugMenu {
+// Items that their builder makes on the current heap and frees later, whatever heap is
+// current then: the block keeps its size before the item.
+void* AllocItem(size_t size);
+// Runs the item's destructor and frees its block; nothing for null.
+void FreeItem(MenuItem* item);
+template <typename T, typename... Args>
+T* MakeItem(Args&&... args) {
+    void* block = AllocItem(sizeof(T));
+    return block != nullptr ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+// Frees the group's items, and the pages its links lead to with theirs; the group stays.
+void FreeItemsOf(MenuGroup* group);
+
 // The registry's root and the engine's own page, both owned by the engine.
 MenuGroup* Root();
 MenuGroup* EnginePage();
@@ -206,6 +248,27 @@ MenuItem* FindByPath(MenuGroup* root, const char* path);
 bool Activate(MenuItem* item);
 // One line per item, indented two spaces per level below `root`.
 std::string PrintTree(const MenuGroup* root);
-// Empties the root and the engine page (their items stay with their owners).
+// Empties the root and the engine page (their items stay with their owners), makes the menu
+// inactive and forgets what was drawn.
 void ResetForTests();
+
+// Whether the menu is in use: pages are built only then.
+bool IsActive();
+void SetActive(bool active);
+
+// What the menu drew: our menu has no screen, so each text is kept for the program and its tests.
+struct DrawnText {
+    float x;
+    float y;
+    std::string text;
+    uint32_t colour;
+    float scale;
+};
+void DrawText(float x, float y, const char* text, uint32_t colour, float scale);
+float TextScale();
+void SetTextScale(float scale);
+// Draws the group's items one line apart from (x, y) down; answers the number drawn.
+int32_t DrawPage(const MenuGroup* group, float x, float y);
+std::vector<DrawnText> DrawnTexts();
+void ClearDrawnTexts();
 }  // namespace DebugMenu

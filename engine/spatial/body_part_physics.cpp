@@ -1,5 +1,6 @@
 #include "engine/spatial/body_part_physics.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -77,6 +78,19 @@ Rates GetRates(const BodyPart* part) {
     const std::lock_guard hold(kept.lock);
     const auto found = kept.rates.find(part);
     return found != kept.rates.end() ? found->second : Rates{};
+}
+
+int32_t StepList(BodyPartList* list, float step) {
+    if (list == nullptr || !(step > 0.0f)) return 0;
+    int32_t moved = 0;
+    for (int32_t i = 0; i < list->count; ++i) {
+        BodyPart& part = list->parts[i];
+        if (part.physics != nullptr) continue;
+        part.transform.position = part.transform.position + part.velocity * step;
+        part.velocity = part.velocity * std::max(0.0f, 1.0f - GetRates(&part).linear * step);
+        ++moved;
+    }
+    return moved;
 }
 
 void Forget(const BodyPartList* list) {

@@ -27,6 +27,10 @@ void AddImpulse(BodyPart* part, const Vec4& impulse, const Vec4& spin, int32_t z
 void SetRates(const BodyPart* part, float linear, float angular);
 Rates GetRates(const BodyPart* part);
 
+// One simulation step of the list's parts that have no body of their own: each moves by its
+// velocity over the step, and its linear rate damps the velocity. Answers the parts moved.
+int32_t StepList(BodyPartList* list, float step);
+
 // Forgets what is kept for the list and its parts.
 void Forget(const BodyPartList* list);
 

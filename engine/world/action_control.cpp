@@ -9,6 +9,7 @@ struct Control {
     int32_t holds = 0;
     uint32_t updates = 0;
     uint32_t nodeFlags = 0;
+    int32_t controlMode = -1;
 };
 
 struct ControlTable {
@@ -60,6 +61,14 @@ void ApplyNodeFlag(const WorldEntity* entity) {
 
 uint32_t GetNodeFlagCount(const WorldEntity* entity) {
     return WithControl(entity, [](Control& c) { return c.nodeFlags; });
+}
+
+void ApplyControlMode(const WorldEntity* entity, int32_t mode) {
+    WithControl(entity, [mode](Control& c) { c.controlMode = mode; });
+}
+
+int32_t GetAppliedControlMode(const WorldEntity* entity) {
+    return WithControl(entity, [](Control& c) { return c.controlMode; });
 }
 
 void ForgetActionControl(const WorldEntity* entity) {

@@ -213,6 +213,10 @@ PoseComponent* GetPoseComponent(const WorldEntity* entity);
 // The parameter set that holds the entity's named point vectors, or null.
 ParameterSet* GetPointParameterSet(const WorldEntity* entity);
 void SetPointParameterSet(const WorldEntity* entity, ParameterSet* set);
+// The set whose entries an item's presets name: items sit at the entity's named points.
+inline ParameterSet* GetPresetSet(const WorldEntity* entity) {
+    return GetPointParameterSet(entity);
+}
 LinkComponent* GetLinkComponent(const WorldEntity* entity);
 void SetLinkComponent(const WorldEntity* entity, LinkComponent* link);
 void SetPoseComponent(const WorldEntity* entity, PoseComponent* component);

@@ -11,6 +11,7 @@
 #include "engine/players/player_lookup_table.h"
 #include "engine/render/scene_node.h"
 #include "engine/world/engine_state_record.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/motion_mode.h"
 #include "engine/world/posture_allowance.h"
 #include "engine/world/probe_offset.h"
@@ -36,6 +37,7 @@ constexpr uint64_t kFarStateBit = 1ull << 40;
 constexpr uint64_t kMarkedStateBit = 1ull << 41;
 constexpr uint64_t kRetirementPreparedBit = 1ull << 42;
 constexpr uint64_t kStreamReadyBit = 1ull << 43;
+constexpr uint64_t kFirstNamedStateBit = 1ull << 44;  // and the next bit for the second
 
 struct HeldState {
     std::vector<uint64_t> tags;
@@ -72,6 +74,8 @@ struct HeldState {
     int32_t overrideDepth = 0;
     uint32_t refreshCount = 0;
     std::unordered_map<uint64_t, uint64_t> subGraphs;  // parameter -> bound sub-graph
+    Entity::NoticeRecord notices{};
+    ParameterSet* parameterSet = nullptr;
 };
 
 // Never destroyed: an entity destroyed during the program's exit still forgets its state.
@@ -557,3 +561,83 @@ int32_t Count(const WorldEntity* owner) {
 }
 
 }  // namespace PlayerLookupTable
+
+bool ParameterSet::TryGet(const ParameterSet* set, uint64_t key, Vec4* out) {
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (set->entries[i].key != key) continue;
+        *out = set->entries[i].value;
+        return true;
+    }
+    return false;
+}
+
+Vec4 ParameterSet::GetVector(const ParameterSet* set, uint64_t key) {
+    Vec4 value{};
+    TryGet(set, key, &value);
+    return value;
+}
+
+bool ParameterSet::Add(ParameterSet* set, uint64_t key, const Vec4& value) {
+    for (int32_t i = 0; i < set->count; ++i) {
+        if (set->entries[i].key != key) continue;
+        set->entries[i].value = value;
+        return true;
+    }
+    if (set->count >= kCapacity) return false;
+    set->entries[set->count++] = Entry{key, value};
+    return true;
+}
+
+bool ParameterSet::AddEntity(ParameterSet* set, const EntityHandle& entity) {
+    if (set->listedCount >= kCapacity) return false;
+    set->listed[set->listedCount++] = entity;
+    return true;
+}
+
+namespace Entity {
+
+void SetNamedState(WorldEntity* entity, int32_t index, bool on) {
+    if (index < 0 || index >= kNamedStates) return;
+    const uint64_t bit = kFirstNamedStateBit << index;
+    entity->stateFlags = on ? entity->stateFlags | bit : entity->stateFlags & ~bit;
+}
+
+bool HasNamedState(const WorldEntity* entity, int32_t index) {
+    return index >= 0 && index < kNamedStates && (entity->stateFlags & kFirstNamedStateBit << index) != 0;
+}
+
+void ClearNamedStates(WorldEntity* entity) {
+    for (int32_t i = 0; i < kNamedStates; ++i) SetNamedState(entity, i, false);
+}
+
+void Notify(const WorldEntity* entity, uint64_t a, uint64_t b, uint64_t c) {
+    const std::lock_guard guard(Held().mutex);
+    NoticeRecord& record = HeldFor(entity).notices;
+    ++record.notices;
+    record.notice[0] = a;
+    record.notice[1] = b;
+    record.notice[2] = c;
+}
+
+void SetSpawnValue(const WorldEntity* entity, uint64_t a, uint64_t b) {
+    const std::lock_guard guard(Held().mutex);
+    NoticeRecord& record = HeldFor(entity).notices;
+    ++record.spawnValues;
+    record.spawnValue[0] = a;
+    record.spawnValue[1] = b;
+}
+
+NoticeRecord GetNotices(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? NoticeRecord{} : s->notices; });
+}
+
+ParameterSet* GetParameterSet(const WorldEntity* entity) {
+    return ReadHeld(entity, [](HeldState* s) { return s == nullptr ? nullptr : s->parameterSet; });
+}
+
+void SetParameterSet(const WorldEntity* entity, ParameterSet* set) {
+    const std::lock_guard guard(Held().mutex);
+    HeldFor(entity).parameterSet = set;
+}
+
+}  // namespace Entity

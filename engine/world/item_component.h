@@ -83,6 +83,12 @@ public:
     // entity goes to the hit delivery.
     static void PerformAction(ItemComponent* component, const ItemActionRequest* request);
     static ActionSink* GetActionSink(ItemComponent* component) { return &component->sink; }
+    // The item's use as its holder starts it: counted, with the mode and slot it was given.
+    static void Use(ItemComponent* component, int32_t mode, int32_t slot) {
+        ++component->uses;
+        component->lastUseMode = mode;
+        component->lastUseSlot = slot;
+    }
     // Binds the component to the item's entity (null unbinds it); false when the table is full.
     static bool Attach(const WorldEntity* item, ItemComponent* component);
     static void ResetAttachmentsForTests();
@@ -110,6 +116,9 @@ public:
     int32_t overrideValues[2] = {};
     const ItemCooldownRecord* cooldownRecord = nullptr;  // not owned; may be null
     int64_t performed = 0;
+    int64_t uses = 0;
+    int32_t lastUseMode = 0;
+    int32_t lastUseSlot = 0;
     int64_t lastSequence = 0;
     ItemActionRequest lastPerformed;
 };

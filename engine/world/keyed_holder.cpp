@@ -56,10 +56,22 @@ const KeyedEntry* KeyedHolder::Find(const KeyedHolder* holder, uint64_t key) {
     return nullptr;
 }
 
+void KeyedHolder::Refresh(KeyedHolder* holder) {
+    if (holder != nullptr) ++holder->refreshCount;
+}
+
+void KeyedHolder::NotifyChanged(KeyedHolder* holder) {
+    if (holder != nullptr) ++holder->changeCount;
+}
+
 namespace Entity {
 
 KeyedHolder* CastToKeyedHolder(WorldEntity* entity) {
     return CastByClass<KeyedHolder>(entity, KeyedHolder::Descriptor());
+}
+
+KeyedHolder* GetKeyedHolder(WorldEntity* entity) {
+    return CastToKeyedHolder(entity);
 }
 
 OwnerRecordEntity* CastToOwnerRecord(WorldEntity* entity) {

@@ -38,13 +38,21 @@ public:
     virtual KeyedEntry* AddOwn(uint64_t key, void* context) { return Add(this, key, context); }
     // The holder's own test (whether the object it stands for is ready for use).
     virtual bool Test() const { return passesTest != 0; }
+    // Brings the holder up to date with what it keeps for its owner; counted here.
+    static void Refresh(KeyedHolder* holder);
+    // Tells the holder its entries were changed by someone else; counted here.
+    static void NotifyChanged(KeyedHolder* holder);
 
     KeyedEntry entries[kCapacity];
     uint8_t passesTest = 1;
+    int32_t refreshCount = 0;
+    int32_t changeCount = 0;
 };
 
 namespace Entity {
 // The entity as a keyed holder or an owner record, or null (null for null).
 KeyedHolder* CastToKeyedHolder(WorldEntity* entity);
 OwnerRecordEntity* CastToOwnerRecord(WorldEntity* entity);
+// The entity's keyed holder: the entity itself when it is one, else null.
+KeyedHolder* GetKeyedHolder(WorldEntity* entity);
 }  // namespace Entity

@@ -10,7 +10,8 @@
 #include "engine/world/entity.h"
 
 struct MovementSettings {
-    uint64_t kind = 0;  // the motion kind's name hash; 0: none preferred
+    uint64_t kind = 0;           // the motion kind's name hash; 0: none preferred
+    float minimumRadius = 0.0f;  // the least arrival radius a travel of the entity takes
 };
 
 struct MotionModeTable {

@@ -32,6 +32,9 @@ struct PartsComponent {
     int32_t count = 0;
     // Switched on while the entity's body is in its alternative mode (set by its owner).
     uint8_t activeMode = 0;
+    // Bit 0x800: the parts belong to an item its holder marks (set and cleared by the holder).
+    static constexpr uint32_t kHeldItemParts = 0x800;
+    uint32_t flags = 0;
 
     // False when the component is full.
     static bool AddPart(PartsComponent* component, uint64_t name);

@@ -12,12 +12,14 @@
 
 #include "engine/core/log.h"
 #include "engine/core/run_summary.h"
+#include "engine/core/services.h"
 #include "engine/data/data_loader.h"
 #include "engine/data/definition_table.h"
 #include "engine/data/dependency_index.h"
 #include "engine/memory/memory.h"
 #include "engine/world/messages.h"
 #include "engine/world/world.h"
+#include "options/frame_state.h"
 
 namespace {
 
@@ -42,8 +44,22 @@ DefinitionPreloader* OwnerOf(const RunnerState* state) {
     return static_cast<DefinitionPreloader*>(state->owner);
 }
 
+// What every preloader state answers beside its own work: the list of the definition it
+// handles (the current one, else the pending one) and service 1's clock record.
+class PreloaderState : public RunnerState {
+public:
+    void CollectResources(ResourceRefList* list) const {
+        const DefinitionPreloader* preloader = OwnerOf(this);
+        BuildResourceList(preloader->currentId != 0 ? preloader->currentId : preloader->pendingId, list);
+    }
+    static const GameTime* TimeRecord() {
+        const auto* clock = ServiceLocator::GetAs<FrameState>(kFrameStateServiceId);
+        return clock != nullptr ? &clock->time : nullptr;
+    }
+};
+
 // Entering idle gives the definition in use back.
-class IdleState : public RunnerState {
+class IdleState : public PreloaderState {
 public:
     void Enter(const void* /*argument*/) override {
         DefinitionPreloader* preloader = OwnerOf(this);
@@ -55,7 +71,7 @@ public:
     bool IsIdle() const override { return true; }
 };
 
-class LoadingState : public RunnerState {
+class LoadingState : public PreloaderState {
 public:
     void Enter(const void* /*argument*/) override { RequestResources(OwnerOf(this)->pendingId); }
     bool Tick() override {
@@ -68,7 +84,7 @@ public:
     }
 };
 
-class ActiveState : public RunnerState {
+class ActiveState : public PreloaderState {
 public:
     void Enter(const void* /*argument*/) override {
         DefinitionPreloader* preloader = OwnerOf(this);
@@ -165,6 +181,17 @@ void DefinitionPreloader::SendApply(DefinitionPreloader* preloader) {
                      player != nullptr ? player->GetHandle() : EntityHandle{},
                      TypedValue::MakePointer(&request, ValueTag::Record));
     g_counts.applied.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool DefinitionPreloader::CollectStateResources(const DefinitionPreloader* preloader, ResourceRefList* list) {
+    const auto* state = static_cast<const PreloaderState*>(preloader->runner.GetCurrent());
+    if (state == nullptr) return false;
+    state->CollectResources(list);
+    return true;
+}
+
+const GameTime* DefinitionPreloader::StateTimeRecord() {
+    return PreloaderState::TimeRecord();
 }
 
 void DefinitionPreloader::SwitchToActive(DefinitionPreloader* preloader) {

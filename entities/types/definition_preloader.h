@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/core/game_time.h"
 #include "engine/data/resource_manager.h"
 #include "engine/tick/state_runner.h"
 #include "engine/world/entity.h"
@@ -46,6 +47,11 @@ public:
     static void SwitchToActive(DefinitionPreloader* preloader);
     static void SwitchToIdle(DefinitionPreloader* preloader);
     static void SwitchToLoading(DefinitionPreloader* preloader);
+    // What the current state handles: the list of the current definition (else the pending
+    // one); false before the first state.
+    static bool CollectStateResources(const DefinitionPreloader* preloader, ResourceRefList* list);
+    // Service 1's clock record, which the states hand out; null without service 1.
+    static const GameTime* StateTimeRecord();
 
     StateRunner runner;
     uint64_t currentId = 0;

@@ -263,10 +263,15 @@ void FollowerVisualEntity::CopyPose(WorldEntity* actor, int32_t mode) {
     if (n > 0) Count(g_counts.poseCopies);
 }
 
-void FollowerVisualEntity::PhysicsStep(const PhysicsStepContext& context, float /*step*/) {
-    if (GetEntityClock()->now == 0) return;
+void FollowerVisualEntity::PhysicsStep(const PhysicsStepContext& context, float step) {
     const EntityHandle handle{context.slot, context.id};
-    FollowerVisualEntity* follower = Cast(handle.ResolveAndTouch());
+    if (GetEntityClock()->now != 0) Settle(Cast(handle.ResolveAndTouch()));
+    // The pose's own step runs whatever the clock says.
+    const FollowerVisualEntity* follower = Cast(handle.Resolve());
+    if (follower != nullptr) BodyPartPhysics::StepList(follower->physicsParts, step);
+}
+
+void FollowerVisualEntity::Settle(FollowerVisualEntity* follower) {
     if (follower == nullptr || !(follower->settleTimer > 0.0f)) return;
     follower->settleTimer -= GetFrameDeltaTime();
     if (follower->settleTimer > 0.0f || follower->physicsParts == nullptr) return;

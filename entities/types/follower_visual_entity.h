@@ -64,6 +64,8 @@ public:
     void CopyPose(WorldEntity* actor, int32_t mode);
     // The physics service's per-step callback.
     static void PhysicsStep(const PhysicsStepContext& context, float step);
+    // Once the settle timer runs out, the parts take the settle rates.
+    static void Settle(FollowerVisualEntity* follower);
 
     // Trims the live copies to the limits; run once a frame by the frame loop.
     static void EnforceLimits();

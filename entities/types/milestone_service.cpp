@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/core/assert.h"
+#include "engine/core/log_channel.h"
 #include "engine/core/run_summary.h"
 #include "engine/platform/milestone_progress.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_arg_reader.h"
 #include "engine/script/script_native.h"
+#include "engine/world/keyed_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/swap_targets.h"
 #include "engine/world/world.h"
@@ -21,6 +23,7 @@ uint8_t SwapOverride = 0;
 namespace {
 
 constexpr int32_t kEntityIdTag = 10;
+constexpr int32_t kMilestoneLogChannel = 24;
 
 struct AtomicCounts {
     std::atomic<int32_t> reached, rewards, announcements, swapsApplied;
@@ -89,6 +92,8 @@ void Reach(const SessionPlayer* player, const MilestoneRecord& record, uint64_t 
                           TypedValue::MakeKey(WorldEntity::GetEventId(entity), kEntityIdTag),
                           TypedValue::MakeKey(record.id));
     g_counts.reached.fetch_add(1, std::memory_order_relaxed);
+    LogChannel::Toggle(kMilestoneLogChannel, 1);
+    LogChannel::Toggle(kMilestoneLogChannel, 0);
 }
 
 // The n-th entry of the local list, or null; an index outside the list is reported.
@@ -240,6 +245,8 @@ bool MilestoneService::IsReached(const MilestoneRecord& record, int32_t value, i
 void MilestoneService::OnStatistic(uint64_t key, int32_t value, const SessionPlayer* player, bool report) {
     if (value == 0 || player == nullptr || MilestoneBlockFlag != 0 || NetworkSessionFlag == 0) return;
     if (!Session::IsReady()) return;
+    if (Session::IsLocal() && IsLocalPlayer(player))
+        KeyedHolder::Refresh(Entity::GetKeyedHolder(player->entity.Resolve()));
     const MilestoneTable* table = TheTable();
     if (table == nullptr) return;
     const int32_t mode = Session::GetMode();

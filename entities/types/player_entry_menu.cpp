@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/core/fixed_string.h"
+#include "engine/memory/memory.h"
 #include "engine/world/entry_tables.h"
 #include "engine/world/keyed_holder.h"
 #include "engine/world/world.h"
@@ -20,25 +22,24 @@ WorldEntity* KeyedEntity(uint64_t key) {
     return FindKeyedEntityByHook(player, key).ResolveAndTouch();
 }
 
-void DeleteItems(MenuGroup* group) {
-    while (MenuItem* item = group->first) {
-        MenuGroup::Remove(group, item);
-        if (item->kind == MenuItemKind::kLink) {
-            auto* page = static_cast<MenuLink*>(item)->page;
-            DeleteItems(page);
-            delete page;
-        }
-        delete item;
+// A group linked from its parent under the name, or null when there is no memory for it.
+MenuGroup* AppendPageGroup(MenuGroup* parent, const char* name) {
+    auto* group = DebugMenu::MakeItem<MenuGroup>(name);
+    if (group == nullptr) return nullptr;
+    MenuLink* link = DebugMenu::MakeItem<MenuLink>(name, group);
+    if (link == nullptr) {
+        DebugMenu::FreeItem(group);
+        return nullptr;
     }
+    MenuGroup::Append(parent, link);
+    return group;
 }
 
 // A group named after the key, linked from its parent.
 MenuGroup* KeyGroup(MenuGroup* parent, uint64_t key) {
-    char name[MenuItem::kNameCapacity];
-    std::snprintf(name, sizeof(name), "0x%016" PRIx64, key);
-    auto* group = new MenuGroup(name);
-    MenuGroup::Append(parent, new MenuLink(name, group));
-    return group;
+    alignas(FixedString128) char storage[sizeof(FixedString128)];
+    const FixedString128* name = FixedString128::ConstructFormatted(storage, "0x%016" PRIx64, key);
+    return AppendPageGroup(parent, name->Text());
 }
 
 const EntryListRecord* FindRecord(const EntryTableA* table, uint64_t key) {
@@ -55,6 +56,52 @@ const EntryListRecord* FindRecord(const EntryTableA* table, uint64_t key) {
     return nullptr;
 }
 
+void AppendSwitches(MenuGroup* page) {
+    if (MenuBool* a = DebugMenu::MakeItem<MenuBool>("switch A", &PlayerEntryMenuSwitchA))
+        MenuGroup::Append(page, a);
+    if (MenuBool* b = DebugMenu::MakeItem<MenuBool>("switch B", &PlayerEntryMenuSwitchB))
+        MenuGroup::Append(page, b);
+}
+
+void EntryName(char (&name)[MenuItem::kNameCapacity], uint64_t entryId) {
+    std::snprintf(name, sizeof(name), "0x%016" PRIx64, entryId);
+}
+
+void AppendTableA(MenuGroup* groupA) {
+    const EntryTableA* a = EntryTableA::Get();
+    if (a == nullptr) return;
+    for (int32_t i = 0; i < a->count; ++i) {
+        MenuGroup* group = KeyGroup(groupA, a->keys[i]);
+        const EntryListRecord* record = FindRecord(a, a->keys[i]);
+        for (int32_t j = 0; group != nullptr && record != nullptr && j < record->count; ++j) {
+            char name[MenuItem::kNameCapacity];
+            EntryName(name, record->entryIds[j]);
+            if (auto* item = DebugMenu::MakeItem<KeyedEntryItem>(name, a->keys[i], record->entryIds[j]))
+                MenuGroup::Append(group, item);
+        }
+    }
+}
+
+void AppendTableB(MenuGroup* groupB) {
+    const EntryTableB* b = EntryTableB::Get();
+    if (b == nullptr) return;
+    for (int32_t i = 0; i < b->count; ++i) {
+        const EntryTableB::Key& key = b->keys[i];
+        MenuGroup* group = KeyGroup(groupB, key.key);
+        const WorldEntity* entity = KeyedEntity(key.key);
+        for (int32_t j = 0; group != nullptr && j < key.entryCount; ++j) {
+            if (key.entries[j].level == nullptr) continue;
+            char name[MenuItem::kNameCapacity];
+            EntryName(name, key.entries[j].entryId);
+            const int32_t level =
+                entity != nullptr ? Entity::GetEntryLevel(entity, key.entries[j].entryId) : 0;
+            if (auto* item = DebugMenu::MakeItem<LevelEntryItem>(name, key.key, key.entries[j].entryId,
+                                                                 static_cast<uint8_t>(level)))
+                MenuGroup::Append(group, item);
+        }
+    }
+}
+
 }  // namespace
 
 bool KeyedEntryItem::OnAction(int32_t action) {
@@ -67,6 +114,7 @@ bool KeyedEntryItem::OnAction(int32_t action) {
         } else {
             KeyedHolder::Add(holder, entryId, nullptr);
         }
+        KeyedHolder::NotifyChanged(holder);
     }
     return KeyedHolder::Find(holder, entryId) != nullptr;
 }
@@ -83,54 +131,53 @@ bool LevelEntryItem::OnAction(int32_t action) {
 }
 
 void LevelEntryItem::Label(char* out, int32_t size) const {
-    std::snprintf(out, static_cast<size_t>(size), "%s: level %u", name, static_cast<unsigned>(shownLevel));
+    alignas(FixedString64) char storage[sizeof(FixedString64)];
+    const FixedString64* label =
+        FixedString64::ConstructFormatted(storage, "%s: level %u", name, static_cast<unsigned>(shownLevel));
+    std::snprintf(out, static_cast<size_t>(size), "%s", label->Text());
+}
+
+void LevelEntryItem::Draw(float x, float y) const {
+    char label[64];
+    Label(label, sizeof(label));
+    const float scale = DebugMenu::TextScale();
+    DebugMenu::DrawText(x + scale * (10.0f * indentation + kMargin), y, label, DrawColour(this), scale);
+}
+
+MenuItem* KeyedEntryItem::Clone() const {
+    return DebugMenu::MakeItem<KeyedEntryItem>(name, key, entryId);
+}
+
+MenuItem* LevelEntryItem::Clone() const {
+    return DebugMenu::MakeItem<LevelEntryItem>(name, key, entryId, shownLevel);
 }
 
 PlayerEntryPage::~PlayerEntryPage() {
     PlayerEntryMenu::Clear(this);
 }
 
+MenuItem* PlayerEntryPage::Clone() const {
+    PlayerEntryPage* copy = DebugMenu::MakeItem<PlayerEntryPage>(name);
+    if (copy == nullptr) return nullptr;
+    CloneChildren(this, copy);
+    copy->stamp = stamp;
+    return copy;
+}
+
 namespace PlayerEntryMenu {
 
 void Clear(PlayerEntryPage* page) {
-    DeleteItems(page);
+    DebugMenu::FreeItemsOf(page);
 }
 
 void Build(PlayerEntryPage* page, const uint64_t* stamp) {
+    if (!DebugMenu::IsActive()) return;
+    HeapScope::Push(&PlayerEntryPage::kHeapId);
     Clear(page);
-    MenuGroup::Append(page, new MenuBool("switch A", &PlayerEntryMenuSwitchA));
-    MenuGroup::Append(page, new MenuBool("switch B", &PlayerEntryMenuSwitchB));
-    auto* groupA = new MenuGroup("table A");
-    MenuGroup::Append(page, new MenuLink("table A", groupA));
-    if (const EntryTableA* a = EntryTableA::Get()) {
-        for (int32_t i = 0; i < a->count; ++i) {
-            MenuGroup* group = KeyGroup(groupA, a->keys[i]);
-            const EntryListRecord* record = FindRecord(a, a->keys[i]);
-            for (int32_t j = 0; record != nullptr && j < record->count; ++j) {
-                char name[MenuItem::kNameCapacity];
-                std::snprintf(name, sizeof(name), "0x%016" PRIx64, record->entryIds[j]);
-                MenuGroup::Append(group, new KeyedEntryItem(name, a->keys[i], record->entryIds[j]));
-            }
-        }
-    }
-    auto* groupB = new MenuGroup("table B");
-    MenuGroup::Append(page, new MenuLink("table B", groupB));
-    if (const EntryTableB* b = EntryTableB::Get()) {
-        for (int32_t i = 0; i < b->count; ++i) {
-            const EntryTableB::Key& key = b->keys[i];
-            MenuGroup* group = KeyGroup(groupB, key.key);
-            const WorldEntity* entity = KeyedEntity(key.key);
-            for (int32_t j = 0; j < key.entryCount; ++j) {
-                if (key.entries[j].level == nullptr) continue;
-                char name[MenuItem::kNameCapacity];
-                std::snprintf(name, sizeof(name), "0x%016" PRIx64, key.entries[j].entryId);
-                const int32_t level =
-                    entity != nullptr ? Entity::GetEntryLevel(entity, key.entries[j].entryId) : 0;
-                MenuGroup::Append(group, new LevelEntryItem(name, key.key, key.entries[j].entryId,
-                                                            static_cast<uint8_t>(level)));
-            }
-        }
-    }
+    AppendSwitches(page);
+    if (MenuGroup* groupA = AppendPageGroup(page, "table A")) AppendTableA(groupA);
+    if (MenuGroup* groupB = AppendPageGroup(page, "table B")) AppendTableB(groupB);
+    HeapScope::Pop();
     page->stamp = stamp != nullptr ? *stamp : Checksum();
 }
 

@@ -17,6 +17,7 @@ public:
     KeyedEntryItem(const char* name, uint64_t key, uint64_t entryId)
         : MenuCustomItem(name), key(key), entryId(entryId) {}
     void OnEvent(int32_t event) override { OnAction(event); }
+    MenuItem* Clone() const override;
     // Action 5 toggles the entry on the entity; every action answers whether it holds it now.
     bool OnAction(int32_t action);
 
@@ -29,6 +30,9 @@ public:
     LevelEntryItem(const char* name, uint64_t key, uint64_t entryId, uint8_t shownLevel)
         : MenuCustomItem(name), key(key), entryId(entryId), shownLevel(shownLevel) {}
     void OnEvent(int32_t event) override { OnAction(event); }
+    MenuItem* Clone() const override;
+    // Its label and level, after the class's margin.
+    void Draw(float x, float y) const override;
     // Action 5 moves the level on, back to 0 after the largest; answers whether the entity's level
     // of the entry is above 0.
     bool OnAction(int32_t action);
@@ -38,18 +42,24 @@ public:
     uint64_t key;
     uint64_t entryId;
     uint8_t shownLevel;
+    static constexpr float kMargin = 12.0f;
 };
 
-// The page: a group that owns the items and groups it builds.
+// The page: a group that owns the items and groups it builds (from the development menu's heap).
 class PlayerEntryPage : public MenuGroup {
 public:
-    PlayerEntryPage() : MenuGroup("player entries") {}
+    static constexpr int32_t kHeapId = 17;
+
+    explicit PlayerEntryPage(const char* name = "player entries") : MenuGroup(name) {}
     ~PlayerEntryPage() override;
+    // A page of the same name, with a copy of every item and the stamp.
+    MenuItem* Clone() const override;
     uint64_t stamp = 0;
 };
 
 namespace PlayerEntryMenu {
-// Rebuilds the page's items from the two tables; the stamp is *stamp or the tables' checksum.
+// Rebuilds the page's items from the two tables while the developer menu is active; the stamp
+// is *stamp or the tables' checksum.
 void Build(PlayerEntryPage* page, const uint64_t* stamp);
 uint64_t Checksum();
 // Frees everything the page's builds made.

@@ -28,7 +28,7 @@ TriggeredIdList g_list{};
 
 struct AtomicCounts {
     std::atomic<int32_t> spawned, triggered, idle, notEligible, inRange, wideEnters, wideLeaves, narrowEnters,
-        narrowLeaves, taggedStarts, alreadyTriggered, resets;
+        narrowLeaves, taggedStarts, alreadyTriggered, resets, armTicks, disarmedMarks;
 };
 AtomicCounts g_counts;
 
@@ -43,7 +43,8 @@ std::string DescribeViewTriggers() {
            std::to_string(c.idle) + " idle ticks, " + std::to_string(c.notEligible) + " not eligible, " +
            std::to_string(c.inRange) + " in range; wide cone " + std::to_string(c.wideEnters) + " entered, " +
            std::to_string(c.wideLeaves) + " left; narrow cone " + std::to_string(c.narrowEnters) +
-           " entered, " + std::to_string(c.narrowLeaves) + " left";
+           " entered, " + std::to_string(c.narrowLeaves) + " left; " + std::to_string(c.armTicks) +
+           " arm ticks (" + std::to_string(c.disarmedMarks) + " marked disarmed)";
 }
 
 const RunSummary::Registration kViewTriggerSummary{"view triggers", &DescribeViewTriggers};
@@ -107,14 +108,16 @@ ViewTriggerCounts GetViewTriggerCounts() {
     return {a.spawned.load(),      a.triggered.load(),        a.idle.load(),
             a.notEligible.load(),  a.inRange.load(),          a.wideEnters.load(),
             a.wideLeaves.load(),   a.narrowEnters.load(),     a.narrowLeaves.load(),
-            a.taggedStarts.load(), a.alreadyTriggered.load(), a.resets.load()};
+            a.taggedStarts.load(), a.alreadyTriggered.load(), a.resets.load(),
+            a.armTicks.load(),     a.disarmedMarks.load()};
 }
 
 void ResetViewTriggerCounts() {
     for (std::atomic<int32_t>* count :
          {&g_counts.spawned, &g_counts.triggered, &g_counts.idle, &g_counts.notEligible, &g_counts.inRange,
           &g_counts.wideEnters, &g_counts.wideLeaves, &g_counts.narrowEnters, &g_counts.narrowLeaves,
-          &g_counts.taggedStarts, &g_counts.alreadyTriggered, &g_counts.resets})
+          &g_counts.taggedStarts, &g_counts.alreadyTriggered, &g_counts.resets, &g_counts.armTicks,
+          &g_counts.disarmedMarks})
         *count = 0;
 }
 
@@ -148,8 +151,8 @@ void ViewTriggerEntity::HandleMessage(NamedMessage* message) {
         case kDisableMessage:
         case kEnableMessage:
             if (auto* watch = static_cast<ViewWatchComponent*>(logicComponent)) watch->HandleMessage(message);
-            if (auto* report = static_cast<RangeComponent*>(secondLogicComponent))
-                report->HandleMessage(message);
+            if (auto* second = static_cast<RangeAndArmComponent*>(secondLogicComponent))
+                second->HandleMessage(message);
             return;
         case kWideEnterMessage:
             Count(g_counts.wideEnters);
@@ -185,7 +188,7 @@ LogicComponent* ViewTriggerEntity::CreateLogicComponent(void* argument) {
 }
 
 LogicComponent* ViewTriggerEntity::CreateSecondLogicComponent(void* argument) {
-    return ComponentBase::Create<RangeComponent>(argument);
+    return ComponentBase::Create<RangeAndArmComponent>(argument);
 }
 
 void* ViewTriggerEntity::StaticLookup(void* argument) {
@@ -322,11 +325,28 @@ void ArmComponent::Tick() {
     ViewTriggerEntity* e = TriggerOf(this);
     if (e == nullptr) return;
     EntityTicker::Step(this);
+    Count(g_counts.armTicks);
     if (ActivePlayer() != nullptr && e->enabled != 0) {
         e->OnIdle();
         return;
     }
-    if (e->enabled == 0) e->interfaceFlags |= PropEntity::kInterfaceDisabledBit;
+    if (e->enabled != 0) return;
+    e->interfaceFlags |= PropEntity::kInterfaceDisabledBit;
+    Count(g_counts.disarmedMarks);
+}
+
+void RangeAndArmComponent::Tick() {
+    range.entity = entity;
+    arm.entity = entity;
+    range.Tick();
+    arm.Tick();
+}
+
+void RangeAndArmComponent::HandleMessage(NamedMessage* message) {
+    range.entity = entity;
+    arm.entity = entity;
+    range.HandleMessage(message);
+    arm.HandleMessage(message);
 }
 
 void ArmComponent::HandleMessage(NamedMessage* message) {

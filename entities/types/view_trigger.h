@@ -127,6 +127,17 @@ public:
     void HandleMessage(NamedMessage* message);
 };
 
+// Our engine gives an entity two component slots: the second carries the range report and the
+// arming behind it, ticked and told in that order.
+class RangeAndArmComponent : public ComponentBase {
+public:
+    void Tick() override;
+    void HandleMessage(NamedMessage* message);
+
+    RangeComponent range;
+    ArmComponent arm;
+};
+
 struct ViewTriggerCounts {
     int32_t spawned;
     int32_t triggered;
@@ -140,6 +151,8 @@ struct ViewTriggerCounts {
     int32_t taggedStarts;      // start messages of tagged entities
     int32_t alreadyTriggered;  // start messages of entities triggered before
     int32_t resets;
+    int32_t armTicks;
+    int32_t disarmedMarks;  // arm ticks that marked a disabled entity
 };
 ViewTriggerCounts GetViewTriggerCounts();
 void ResetViewTriggerCounts();

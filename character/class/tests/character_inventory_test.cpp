@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/class/character_component_table.h"
 #include "character/class/item_records.h"
@@ -12,6 +13,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/name_hash.h"
 #include "engine/data/data_loader.h"
+#include "engine/world/item_entity.h"
 #include "engine/world/item_users.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/world_build.h"
@@ -285,14 +287,39 @@ TEST_F(CharacterInventory, TheRoleHashesNameTheirItems) {
     Carry({10, 20});
     Inventory::GetItem(c_.inventory, 1)->kind = 2;
     Inventory::GetItem(c_.inventory, 1)->usableModes = 0x02;
-    EXPECT_EQ(Character::FindItemByRole(&c_, 0x23be258a4c791706)->id, 20u);
-    EXPECT_EQ(Character::FindItemByRole(&c_, 0x56c77be85a1c06a2)->id, 20u);
-    EXPECT_EQ(Character::FindItemByRole(&c_, 0x91e60402c4fc16dd)->id, 10u);
-    EXPECT_EQ(Character::FindItemByRole(&c_, 0xc1b9efbca32c4291)->id, 10u);
-    EXPECT_EQ(Character::FindItemByRole(&c_, 0x1), nullptr);
+    ItemEntity primary;
+    ItemEntity role;
+    c_.primaryItem = &primary;
+    equipment_.roleItem = &role;
+    const InventoryItem* first = Inventory::GetItem(c_.inventory, 0);
+    const InventoryItem* second = Inventory::GetItem(c_.inventory, 1);
+    const struct {
+        uint64_t role;
+        const void* found;
+    } cases[] = {
+        {0x23be258a4c791706, second},   {0x56c77be85a1c06a2, second},
+        {0x91e60402c4fc16dd, first},    {0x6c0bce8a3799eae2, &primary.component},
+        {0xc1b9efbca32c4291, &primary}, {0xa0cbeb8a9fb90569, &role.component},
+        {0xd1f764d03a82e08a, &role},    {0xdfe7e5a953101b56, nullptr},
+        {0x726658adf72cdfe5, nullptr},  {0x1, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Character::FindItemByRole(&c_, c.role), c.found) << std::hex << c.role;
+    c_.primaryItem = nullptr;
     EXPECT_TRUE(Character::HasItemOfKind2(&c_));
     EXPECT_TRUE(Character::HasItemNamed(&c_, 20));
     EXPECT_FALSE(Character::HasItemNamed(&c_, 30));
+}
+
+TEST_F(CharacterInventory, ForEachEquippedItemRemovesTheItemsOfAnIdTheEquipmentHolds) {
+    Carry({10, 20, 10});
+    EXPECT_EQ(Character::ForEachEquippedItem(&c_, 10), 0) << "the equipment holds no 10";
+    equipment_.AssignPendingItem(10);
+    EXPECT_EQ(Character::ForEachEquippedItem(&c_, 10), 2);
+    EXPECT_EQ(Ids(), std::vector<uint64_t>{20});
+    c_.componentTable = nullptr;
+    EXPECT_EQ(Character::ForEachEquippedItem(&c_, 20), 0) << "no equipment component";
+    EXPECT_EQ(Ids(), std::vector<uint64_t>{20});
 }
 
 TEST_F(CharacterInventory, TheEquippedPrimaryItemIsThePrimaryOnlyWhileItemOneIsInHand) {
@@ -419,6 +446,31 @@ TEST_F(CharacterInventory, UsingTheItemWaitsForItsCooldownUnlessForced) {
     EXPECT_EQ(item->uses, 2u);
     EXPECT_TRUE(Character::EquipItemById(&c_, 77, 1));
     EXPECT_EQ(equipment_.activatedItem, 77u);
+}
+
+TEST_F(CharacterInventory, AUseReachesThePrimaryItemAndTheEquipmentHearsOfItUnlessTheControlHoldsItBack) {
+    Carry({10});
+    ItemEntity primary;
+    c_.primaryItem = &primary;
+    BehaviourStateRecord state{};
+    c_.behaviourState = &state;
+    const struct {
+        uint32_t stateFlags;
+        uint8_t controlBits;
+        uint32_t heard;
+    } cases[] = {{0x8000, 0, 1}, {0x0080, 0, 0}, {0x8000, 0x02, 0}, {0x8000, 0x80, 0}, {0x8000, 0x01, 1}};
+    int64_t uses = 0;
+    for (const auto& k : cases) {
+        state.flags = k.stateFlags;
+        c_.control.flagBits = k.controlBits;
+        equipment_.itemUses = 0;
+        ASSERT_TRUE(Character::TryUseEquippedItem(&c_, true));
+        EXPECT_EQ(primary.component.uses, ++uses);
+        EXPECT_EQ(primary.component.lastUseSlot, -1);
+        EXPECT_EQ(equipment_.itemUses, k.heard) << std::hex << k.stateFlags << " " << int{k.controlBits};
+    }
+    c_.behaviourState = nullptr;
+    c_.primaryItem = nullptr;
 }
 
 }  // namespace

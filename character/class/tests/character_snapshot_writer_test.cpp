@@ -3,10 +3,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "behaviour/behaviour_module.h"
 #include "character/class/area_record.h"
 #include "character/class/character.h"
+#include "character/class/character_area.h"
 #include "character/class/character_component_table.h"
 #include "character/class/character_snapshot.h"
 #include "character/class/character_type_ref.h"
@@ -17,11 +19,19 @@
 #include "components/character_component27.h"
 #include "engine/actors/component_table.h"
 #include "engine/core/assert.h"
+#include "engine/data/data_loader.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_notices.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/object_registry.h"
+#include "engine/world/world.h"
+#include "engine/world/world_build.h"
 #include "knowledge/actor_coordinator.h"
 #include "knowledge/character_knowledge.h"
+#include "knowledge/event_tracker.h"
 #include "knowledge/events/event_post.h"
+#include "navigation/area_pool.h"
+#include "navigation/area_records.h"
 #include "tasks/task259c.h"
 #include "tasks/task_controller.h"
 #include "world/handle_and_transform.h"
@@ -86,6 +96,63 @@ TEST(CharacterSnapshotWriter, WithoutAreaRecordTheAreaHandleStaysAndTheCharacter
     EXPECT_EQ(s.areaHandle.id, ~0u);
     EXPECT_TRUE(CharacterSnapshot::GetFlag(&s, 3, 4));
     c.areaRecord = nullptr;
+}
+
+uint64_t KeyOfName(const char* text, size_t length) {
+    return WorldBuild::ParseKeyText(std::string(text, length).c_str());
+}
+
+// A kind-2 area names the registry object its definition gives; other kinds, a definition
+// without the property or an id nothing is filed under name none.
+TEST(CharacterSnapshotWriter, AKindTwoAreaNamesTheObjectItsDefinitionGives) {
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+    CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+    Character c;
+    c.team = 3;
+    Character::JoinCoordinator(&c);
+    AreaRecord record;
+    record.owner = c.GetHandle();
+    c.areaRecord = &record;
+    AreaHandle handle{};
+    ASSERT_TRUE(AreaPool::Add(GetAreaPool(), 301, Transform{}, &handle));
+    AreaAssignment::AssignArea(&c, handle);
+    RegistryObject object;
+    ASSERT_TRUE(ObjectRegistry::Add(&object));
+    StartupDataService service{};
+    StartupDataService::SetKeyHash(&service, &KeyOfName);
+    const std::string json = "{\"0xa1c61651e42bb213\": " + std::to_string(object.id) + "}";
+    const StartupDataLoadParams params = {nullptr, "area.json", json.c_str(), json.size(), 256, 4, {}, false};
+    StartupData* definition = StartupDataService::Load(&service, params);
+    ASSERT_NE(definition, nullptr);
+    Area* area = AreaPool::Edit(GetAreaPool(), handle);
+
+    const struct {
+        uint8_t kind;
+        bool withDefinition;
+        bool named;
+    } cases[] = {{2, true, true}, {6, true, true}, {1, true, false}, {3, true, false}, {2, false, false}};
+    for (const auto& k : cases) {
+        area->kind = k.kind;
+        area->definition = k.withDefinition ? &definition->root : nullptr;
+        CharacterSnapshot s;
+        s.areaObject = &s;
+        c.WriteSnapshot(&s);
+        EXPECT_EQ(s.areaObject, k.named ? &object : nullptr) << +k.kind << k.withDefinition;
+        EXPECT_EQ(s.areaHandle.id, 301u);
+    }
+    ObjectRegistry::Remove(&object);
+    area->kind = 2;
+    area->definition = &definition->root;
+    CharacterSnapshot s;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.areaObject, nullptr) << "nothing filed under the id any more";
+
+    area->definition = nullptr;
+    StartupDataService::Release(definition);
+    c.areaRecord = nullptr;
+    AreaAssignment::ClearAssignments();
+    AreaPool::Remove(GetAreaPool(), handle);
+    CoordinatorRegistry::Clear(GetCoordinatorRegistry());
 }
 
 TEST(CharacterSnapshotWriter, AnUnchangedDefinitionKeyKeepsTheValuesCopiedUnderIt) {
@@ -340,7 +407,7 @@ TEST(CharacterSnapshotWriter, EachStateTestLandsOnItsOwnBit) {
     std::memset(s.snapshotFlags, 0xff, sizeof(s.snapshotFlags));
     s.baseFlagsB = 0x1c;
     c.WriteSnapshot(&s);
-    const uint8_t written[5] = {0xed, 0xf1, 0xbf, 0x1f, 0xe0};
+    const uint8_t written[5] = {0xfd, 0xf1, 0xbf, 0x1f, 0xe0};
     for (int32_t byte = 0; byte < 5; ++byte)
         EXPECT_EQ(s.snapshotFlags[byte] & written[byte], baseline.snapshotFlags[byte] & written[byte])
             << byte;
@@ -445,6 +512,90 @@ TEST(CharacterSnapshotWriter, TheOverrideHoldAndTheWaitingTaskMarkTheSnapshot) {
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.taskMarker, -1);
     TaskControllerBase::CancelCurrent(c.taskController);
+}
+
+// A character paired with another one, for the view members.
+class Paired : public Character {
+public:
+    EntityHandle* GetPairedHandle(EntityHandle* out) const override {
+        *out = paired;
+        return out;
+    }
+    bool IsCarried() const override { return carried; }
+    bool IsStateFlagF() const override { return flagF; }
+    EntityHandle paired;
+    bool carried = false;
+    bool flagF = false;
+};
+
+// Hand points and the paired entity's flags are written only with the view option and an
+// event tracker; a socket set without both sockets gives no point.
+TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndAnEventTracker) {
+    Paired c;
+    Paired mate;
+    mate.handleSlot = HandleSlot::Acquire(&mate);
+    mate.id = NextEntityId();
+    mate.carried = true;
+    c.paired = mate.GetHandle();
+    ParameterSet own;
+    ParameterSet::Add(&own, 0xf170dca7466d11c1, Vec4{2.0f, 0.0f, 4.0f, 0.0f});
+    ParameterSet::Add(&own, 0x784a7089a57078e0, Vec4{4.0f, 2.0f, 0.0f, 0.0f});
+    ParameterSet halfSet;
+    ParameterSet::Add(&halfSet, 0xf170dca7466d11c1, Vec4{1.0f, 1.0f, 1.0f, 0.0f});
+    Entity::SetParameterSet(&c, &own);
+    Entity::SetParameterSet(&mate, &halfSet);
+    EventTracker tracker;
+
+    CharacterSnapshot s;
+    s.baseFlagsA = 0x03;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.validFlags & 0xc000u, 0u) << "no view option";
+    EXPECT_EQ(s.baseFlagsA, 0) << "bits 0 and 1 cleared";
+
+    c.flags |= 0x02;
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.validFlags & 0xc000u, 0u) << "no event tracker";
+
+    EXPECT_EQ(s.validFlags & CharacterSnapshot::kEventPointAValid, 0u);
+
+    c.eventTracker = &tracker;
+    tracker.pointA = Vec4{7.0f, 0.0f, 0.0f, 0.0f};
+    tracker.pointB = Vec4{0.0f, 8.0f, 0.0f, 0.0f};
+    c.WriteSnapshot(&s);
+    EXPECT_EQ(s.validFlags & 0xc000u, CharacterSnapshot::kHandPointSelfValid) << "the mate has one socket";
+    EXPECT_NE(s.validFlags & CharacterSnapshot::kEventPointAValid, 0u);
+    EXPECT_EQ(s.eventPointA.x, 7.0f);
+    EXPECT_EQ(s.eventPointB.y, 8.0f);
+    EXPECT_EQ(s.eventPointValid, 1u);
+    EXPECT_EQ(s.playerNavDistance, 0.0f) << "no distinguished character";
+    EXPECT_EQ(s.handPointSelf.x, 3.0f);
+    EXPECT_EQ(s.handPointSelf.y, 1.0f);
+    EXPECT_EQ(s.handPointSelf.z, 2.0f);
+    EXPECT_EQ(s.baseFlagsA, 0x20) << "the mate is carried";
+
+    mate.carried = false;
+    mate.flagF = true;
+    ParameterSet::Add(&halfSet, 0x784a7089a57078e0, Vec4{3.0f, 3.0f, 3.0f, 0.0f});
+    c.WriteSnapshot(&s);
+    EXPECT_NE(s.validFlags & CharacterSnapshot::kHandPointPairedValid, 0u);
+    EXPECT_EQ(s.handPointPaired.y, 2.0f);
+    EXPECT_EQ(s.baseFlagsA, 0x01);
+
+    // From the distinguished character's aim origin to this character's probe position.
+    Character player;
+    player.transform.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c.transform.position = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    SetPlayerCharacter(&player);
+    Vec4 origin{};
+    player.GetAimOrigin(&origin);
+    Transform probe;
+    c.GetProbeTransform(&probe);
+    const Vec4 d{probe.position.x - origin.x, probe.position.y - origin.y, probe.position.z - origin.z, 0.0f};
+    c.WriteSnapshot(&s);
+    EXPECT_FLOAT_EQ(s.playerNavDistance, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    EXPECT_GT(s.playerNavDistance, 0.0f);
+    SetPlayerCharacter(nullptr);
+    c.eventTracker = nullptr;
 }
 
 }  // namespace

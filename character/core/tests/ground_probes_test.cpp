@@ -10,6 +10,8 @@
 #include "engine/spatial/spatial.h"
 #include "engine/spatial/static_level.h"
 #include "engine/tasks/task_controller_base.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/motion_mode.h"
 #include "tasks/move_to_task.h"
 #include "tasks/task_controller.h"
 
@@ -25,6 +27,7 @@ public:
     bool IsCarried() const override { return carried; }
     bool IsActionAllowed() const override { return actionAllowed; }
     bool IsSequenceOverridden() const override { return sequenceOverridden; }
+    bool IsInOverrideState() const override { return overridden; }
     EntityHandle* GetHitReportHandle(EntityHandle* out) const override { return &(*out = report); }
 
     bool triangle = false;
@@ -32,6 +35,7 @@ public:
     bool carried = false;
     bool actionAllowed = true;
     bool sequenceOverridden = false;
+    bool overridden = false;
     EntityHandle report{};
     Vec4 velocity{};
     const void* material = reinterpret_cast<const void*>(1);
@@ -211,6 +215,25 @@ TEST_F(GroundProbes, EachSkipConditionKeepsTheProbesDown) {
     }
     c_.activeModule = nullptr;
     c_.report = EntityHandle{};
+}
+
+TEST_F(GroundProbes, AnOverriddenCharacterProbesOnlyOnAMoverInItsProbingMode) {
+    int mover = 0;
+    const struct {
+        bool overridden;
+        bool onMover;
+        int32_t mode;
+        bool arms;
+    } cases[] = {
+        {false, false, 0, true}, {true, false, 2, false}, {true, true, 1, false}, {true, true, 2, true}};
+    for (const auto& k : cases) {
+        c_.overridden = k.overridden;
+        Entity::SetMoverRecord(&c_, k.onMover ? &mover : nullptr);
+        Entity::SetMotionMode(&c_, k.mode, -1.0f);
+        EXPECT_EQ(Character::CanArmGroundProbes(&c_), k.arms) << k.overridden << k.onMover << k.mode;
+    }
+    c_.overridden = false;
+    Entity::ForgetState(&c_);
 }
 
 TEST_F(GroundProbes, ASkippedFrameResetsTheGroundProbesButNotTheLookAheadPoints) {

@@ -5,6 +5,7 @@
 #include "character/class/character_component_table.h"
 #include "character/variants/character_variants.h"
 #include "components/character_component19.h"
+#include "components/character_component2.h"
 #include "engine/core/assert.h"
 #include "engine/world/pair_notice.h"
 
@@ -48,6 +49,32 @@ TEST(CharacterVariants, VariantCRegistersItsUsePointComponent) {
     EXPECT_EQ(thrower.componentKey, CharacterVariantC::kComponentKey);
     for (int32_t slot : {2, 15, 19})
         EXPECT_EQ(ComponentTable::Get(plain.componentTable, slot), nullptr) << slot;
+}
+
+// A variant E character links to placed objects through slot 2 only when its type code is 6;
+// its slot 22 is there either way.
+TEST(CharacterVariants, VariantELinksThroughSlotTwoOnlyForTypeCodeSix) {
+    ScopedAssertThrow assertThrow;
+    for (const int32_t code : {6, 5, 7}) {
+        CharacterTypeRecord type;
+        type.typeCode = code;
+        CharacterVariantE character;
+        character.typeRef.typeRecord = &type;
+        character.componentTable = CharacterComponentTable::Create();
+        ASSERT_NE(character.componentTable, nullptr);
+        Character::RegisterComponents(&character);
+        EXPECT_EQ(
+            dynamic_cast<CharacterComponent2*>(ComponentTable::Get(character.componentTable, 2)) != nullptr,
+            code == 6)
+            << code;
+        EXPECT_NE(ComponentTable::Get(character.componentTable, 22), nullptr) << code;
+        character.typeRef.typeRecord = nullptr;
+    }
+    CharacterVariantE untyped;  // no type record: no link
+    untyped.componentTable = CharacterComponentTable::Create();
+    ASSERT_NE(untyped.componentTable, nullptr);
+    Character::RegisterComponents(&untyped);
+    EXPECT_EQ(ComponentTable::Get(untyped.componentTable, 2), nullptr);
 }
 
 TEST(CharacterVariants, CarrierOccupantsAndOwnerMustStillExist) {

@@ -54,4 +54,59 @@ TEST(MenuItems, BoundItemsChangeOnActivationAndPrintTheirState) {
     EXPECT_EQ(MenuOptionList::CurrentText(&options), std::string("low"));
 }
 
+TEST(MenuItems, AGroupCopyHasItsOwnPagesAndSkipsItemsThatAreNotCopied) {
+    uint8_t flag = 0;
+    MenuGroup* group = DebugMenu::MakeItem<MenuGroup>("top");
+    MenuGroup* page = DebugMenu::MakeItem<MenuGroup>("inner");
+    MenuGroup::Append(page, DebugMenu::MakeItem<MenuBool>("flag", &flag));
+    MenuGroup::Append(group, DebugMenu::MakeItem<MenuLink>("inner", page));
+    MenuGroup::Append(group, DebugMenu::MakeItem<MenuSeparator>());
+    MenuItem::SetAttribute(group->first, 9);
+
+    auto* copy = static_cast<MenuGroup*>(group->Clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(MenuGroup::Count(copy), 1) << "the separator has no copy";
+    auto* link = static_cast<MenuLink*>(copy->first);
+    EXPECT_NE(link->page, page);
+    EXPECT_EQ(MenuItem::GetAttribute(link), 9u);
+    DebugMenu::Activate(DebugMenu::FindByPath(copy, "inner/flag"));
+    EXPECT_EQ(flag, 1) << "a copied bool is bound to the same byte";
+
+    for (MenuGroup* root : {group, copy}) {
+        DebugMenu::FreeItemsOf(root);
+        EXPECT_EQ(root->first, nullptr);
+        DebugMenu::FreeItem(root);
+    }
+}
+
+TEST(MenuItems, APageIsDrawnALineApartInTheItemsColoursAndOnlyAnActiveMenuSaysSo) {
+    DebugMenu::ResetForTests();
+    EXPECT_FALSE(DebugMenu::IsActive());
+    DebugMenu::SetActive(true);
+    EXPECT_TRUE(DebugMenu::IsActive());
+    DebugMenu::SetTextScale(0.5f);
+    MenuGroup group("page");
+    MenuSeparator first;
+    MenuSeparator second;
+    second.indentation = 2;
+    second.selected = 1;
+    MenuGroup::Append(&group, &first);
+    MenuGroup::Append(&group, &second);
+    EXPECT_EQ(DebugMenu::DrawPage(&group, 10.0f, 20.0f), 2);
+    const auto drawn = DebugMenu::DrawnTexts();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(drawn[1].x, 10.0f + 0.5f * 10.0f * 2);
+    EXPECT_FLOAT_EQ(drawn[1].y, 20.0f + 0.5f * 16.0f);
+    EXPECT_EQ(drawn[0].colour, MenuItem::kNormalColour);
+    EXPECT_EQ(drawn[1].colour, MenuItem::kSelectedColour);
+    EXPECT_EQ(drawn[1].text, "-");
+    DebugMenu::ResetForTests();
+    EXPECT_FALSE(DebugMenu::IsActive());
+    EXPECT_TRUE(DebugMenu::DrawnTexts().empty());
+    EXPECT_FLOAT_EQ(DebugMenu::TextScale(), 1.0f);
+    MenuGroup::Remove(&group, &first);
+    MenuGroup::Remove(&group, &second);
+}
+
 }  // namespace

@@ -138,6 +138,10 @@ TEST_F(PreloaderTest, ARequestLoadsAppliesAndEndsWhenThePlayerLacksTheDefinition
     Step();
     EXPECT_EQ(State(), DefinitionPreloader::kLoadingState) << "one reference is still loading";
     EXPECT_TRUE(applied_.ids.empty());
+    auto pending = std::make_unique<ResourceRefList>();
+    pending->count = 0;
+    ASSERT_TRUE(DefinitionPreloader::CollectStateResources(preloader_.get(), pending.get()));
+    EXPECT_EQ(pending->count, 4) << "loading handles the pending definition: main, alt, main, dep";
 
     ResourceManager::SetState(RefOf("res.dep"), -1);
     WorldEntity player;
@@ -148,6 +152,11 @@ TEST_F(PreloaderTest, ARequestLoadsAppliesAndEndsWhenThePlayerLacksTheDefinition
     EXPECT_EQ(preloader_->currentId, kDefinition);
     EXPECT_EQ(preloader_->pendingId, 0u);
     EXPECT_EQ(applied_.ids, (std::vector<uint64_t>{kDefinition}));
+    auto current = std::make_unique<ResourceRefList>();
+    current->count = 0;
+    ASSERT_TRUE(DefinitionPreloader::CollectStateResources(preloader_.get(), current.get()));
+    EXPECT_EQ(current->count, 4) << "active handles the current definition";
+    EXPECT_EQ(current->refs[3].resourceId, RefOf("res.dep"));
 
     // The player keeps it: the state stays; requesting it again re-sends the apply only.
     Step();

@@ -247,7 +247,16 @@ TEST_F(FollowerTest, ActivationLaunchesEveryPartAndTheSettleStepRunsOnce) {
     const float timer = copy->settleTimer;
     FollowerVisualEntity::PhysicsStep(context, 0.25f);
     EXPECT_FLOAT_EQ(copy->settleTimer, timer) << "the timer is no longer above 0";
+
+    // The parts move by their velocity every step, the clock stopped or not, damped by their rate.
     GetEntityClock()->now = 0;
+    BodyPart& part = copy->physicsParts->parts[0];
+    part.velocity = Vec4{0, 0, 2, 0};
+    const float z = part.transform.position.z;
+    FollowerVisualEntity::PhysicsStep(context, 0.25f);
+    EXPECT_FLOAT_EQ(part.transform.position.z, z + 0.5f);
+    EXPECT_FLOAT_EQ(part.velocity.z, 2.0f * (1.0f - FollowerSettleRate * 0.25f));
+    EXPECT_FLOAT_EQ(copy->settleTimer, timer) << "no settling while the clock is stopped";
 }
 
 // Copies on the +x axis are in the main view, on -x out of it; the player stands at the origin.

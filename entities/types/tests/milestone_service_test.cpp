@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "engine/core/log_channel.h"
 #include "engine/platform/milestone_progress.h"
 #include "engine/platform/session.h"
 #include "engine/script/script_harness.h"
+#include "engine/world/keyed_holder.h"
 #include "engine/world/messages.h"
 #include "engine/world/swap_targets.h"
 #include "engine/world/world.h"
@@ -145,6 +147,31 @@ TEST_F(MilestoneTest, NothingHappensOutsideAReadyNetworkedSessionOrWhileBlocked)
     SessionMode = mode;
     EXPECT_EQ(GetMilestoneCounts().reached, 0);
     EXPECT_EQ(GetGlobalMessageQueue()->Size(), 0u);
+}
+
+TEST_F(MilestoneTest, TheLocalPlayersHolderIsRefreshedAndAReachSwitchesTheLogChannelOnThenOff) {
+    LogChannel::ResetForTests();
+    KeyedHolder holder;
+    player_.entity = holder.GetHandle();
+    SetPlayerCharacter(&holder);
+    MilestoneService* service = GetMilestoneService();
+    service->OnStatistic(kStat, 3, &player_, false);
+    EXPECT_EQ(holder.refreshCount, 1) << "refreshed even when nothing is reached";
+    EXPECT_EQ(LogChannel::ToggleCount(24), 0);
+
+    service->OnStatistic(kStat, 10, &player_, false);
+    EXPECT_EQ(holder.refreshCount, 2);
+    EXPECT_EQ(LogChannel::ToggleCount(24), 2);
+    EXPECT_FALSE(LogChannel::IsOn(24)) << "on, then off";
+
+    Session::SetLocal(false);
+    service->OnStatistic(kStat, 3, &player_, false);
+    Session::SetLocal(true);
+    SetPlayerCharacter(&character_);
+    service->OnStatistic(kStat, 3, &player_, false);
+    EXPECT_EQ(holder.refreshCount, 2) << "not the local side, or not the local player";
+    SetPlayerCharacter(nullptr);
+    LogChannel::ResetForTests();
 }
 
 TEST_F(MilestoneTest, TheTableQueriesFindByIndexIdAndStatistic) {

@@ -81,7 +81,8 @@ TEST_F(ViewTriggerTest, SpawnReadsItsParametersStartsDisabledAndCarriesTheWatchA
     EXPECT_FLOAT_EQ(plain->narrowCone, ViewTriggerDefaultNarrow);
     EXPECT_NE(plain->flags2 & 0x02, 0);
     EXPECT_NE(dynamic_cast<ViewWatchComponent*>(plain->logicComponent), nullptr);
-    EXPECT_NE(dynamic_cast<RangeComponent*>(plain->secondLogicComponent), nullptr);
+    EXPECT_NE(dynamic_cast<RangeAndArmComponent*>(plain->secondLogicComponent), nullptr)
+        << "the range report with the arming behind it";
 
     ViewTriggerEntity* given = Spawn(Vec4{5, 0, 0, 1}, 0, 99, 0.25f, 0.75f);
     ASSERT_NE(given, nullptr);
@@ -267,14 +268,24 @@ TEST_F(ViewTriggerTest, TheStartStepAnnouncesATaggedAndATriggeredEntityAndTheRes
     EXPECT_EQ(GetViewTriggerCounts().narrowLeaves, 0);
 }
 
-TEST_F(ViewTriggerTest, TheRangeReportCallsBothAnswersInOneTick) {
+TEST_F(ViewTriggerTest, TheRangeReportCallsBothAnswersInOneTickAndTheArmingMarksADisabledEntity) {
     ViewTriggerEntity* trigger = Spawn(Vec4{5, 0, 0, 1});
     ASSERT_NE(trigger, nullptr);
     Send(trigger, ViewTriggerEntity::kDisableMessage);
+    trigger->interfaceFlags &= static_cast<uint16_t>(~PropEntity::kInterfaceDisabledBit);
     trigger->secondLogicComponent->Tick();
     ViewTriggerCounts counts = GetViewTriggerCounts();
     EXPECT_EQ(counts.notEligible, 1);
     EXPECT_EQ(counts.inRange, 1);
+    EXPECT_EQ(counts.armTicks, 1);
+    EXPECT_EQ(counts.disarmedMarks, 1);
+    EXPECT_NE(trigger->interfaceFlags & PropEntity::kInterfaceDisabledBit, 0);
+    Send(trigger, ViewTriggerEntity::kEnableMessage);
+    EXPECT_EQ(trigger->interfaceFlags & PropEntity::kInterfaceDisabledBit, 0)
+        << "the arming takes the enable message too";
+    trigger->secondLogicComponent->Tick();
+    EXPECT_EQ(GetViewTriggerCounts().idle, counts.idle + 1) << "enabled with an active player: idle";
+    Send(trigger, ViewTriggerEntity::kDisableMessage);
 
     // Out of range: the distance is above the range, and no player measures against the far
     // distance.
@@ -284,7 +295,7 @@ TEST_F(ViewTriggerTest, TheRangeReportCallsBothAnswersInOneTick) {
     trigger->secondLogicComponent->Tick();
     counts = GetViewTriggerCounts();
     EXPECT_EQ(counts.notEligible, 3);
-    EXPECT_EQ(counts.inRange, 1);
+    EXPECT_EQ(counts.inRange, 2) << "only the enabled tick in range";
 }
 
 TEST_F(ViewTriggerTest, TheArmComponentMarksADisabledEntityAndIdlesAnEnabledOne) {
