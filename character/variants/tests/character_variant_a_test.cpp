@@ -353,10 +353,15 @@ TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
     EXPECT_EQ(a_->boundReported, 0);
     a_->boundCharacter = bound_->GetHandle();
     Send(CharacterVariantA::kBoundReportMessage);
+    EXPECT_EQ(a_->boundReported, 1);
     Send(CharacterVariantA::kBoundReportMessage);
     CharacterVariantA::SetBoundReported(a_, true);
     EXPECT_EQ(GameplayEventCount(), 1u);
     EXPECT_EQ(a_->boundReported, 1);
+    CharacterVariantA::SetBoundReported(a_, false);
+    EXPECT_EQ(a_->boundReported, 0) << "cleared while the bound character lives";
+    CharacterVariantA::SetBoundReported(a_, true);
+    EXPECT_EQ(GameplayEventCount(), 2u) << "a report again after it was cleared";
     EXPECT_EQ(LastGameplayEvent().text, a_->GetDisplayName());
 
     // The countdown: the clip's share up to the frame, or its whole length.
@@ -387,7 +392,9 @@ TEST_F(VariantATest, TheUpdateCountsDownTicksTheCuePlayerAndDropsALostReport) {
     CharacterVariantA::SetBoundReported(a_, true);
     a_->animCountdown = 0.6f;
 
+    const auto updatesBefore = a_->updateCount;
     a_->Update();
+    EXPECT_EQ(a_->updateCount - updatesBefore, 1u) << "the character's own update ran first";
     EXPECT_FLOAT_EQ(a_->animCountdown, 0.35f);
     EXPECT_EQ(a_->boundReported, 1) << "kept while the bound character lives";
     EXPECT_EQ(CharacterVariantA::GetCounts().cueTicks.load(), 1u);
