@@ -100,6 +100,11 @@ struct ActorCoordinator {
     GameTime lastEvadeTime = kNeverTime;
 
     static int32_t MemberCount(const ActorCoordinator* coordinator) { return coordinator->members.count; }
+    // The link driver one member set up for the group, and that member; while the driver lives
+    // no member sets up another. assignedCount: members the group has handed work.
+    EntityHandle linkDriver;
+    EntityHandle linkOwner;
+    int32_t assignedCount = 0;
 
     // The post-update's status: the group is allied with the local player's team, and a
     // member runs the module that marks the group.

@@ -66,10 +66,11 @@ void LaunchStep() {
     for (const EntityHandle& handle : WorldBuild::LastReport().entities)
         if (Character* c = Character::Cast(handle.Resolve()); c != nullptr && c->taskController != nullptr)
             characters.push_back(c);
-    // The script halts every watcher; the carrier takes no stop task.
+    // The script halts every watcher; the carrier and the escort (of variant A's final class)
+    // take no stop task.
     uint64_t watchers = 0;
     for (Character* c : characters)
-        if (CharacterVariantC::CastAny(c) == nullptr) ++watchers;
+        if (CharacterVariantC::CastAny(c) == nullptr && CharacterVariantA1::CastAny(c) == nullptr) ++watchers;
     const uint64_t halts = Task1D63::StaticType()->started.load();
     if (watchers == 0 || halts < watchers || Task1D63::StaticType()->ended.load() < halts) return;
     run.launched = true;

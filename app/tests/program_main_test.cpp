@@ -811,8 +811,11 @@ TEST_F(ProgramMainTest, TheDefaultDataSpawnsItsCharactersThatStayInTheWorld) {
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(report.entities.size(), static_cast<size_t>(report.objects));
     std::vector<EntityHandle> watchers;
+    // The escort is of variant A's final class, and no watcher.
     for (const EntityHandle& handle : report.entities)
-        if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr) watchers.push_back(handle);
+        if (CharacterVariantA::CastAny(handle.Resolve()) != nullptr &&
+            CharacterVariantA1::CastAny(handle.Resolve()) == nullptr)
+            watchers.push_back(handle);
     ASSERT_FALSE(watchers.empty());
     const std::vector<Character*> characters = BuiltCharacters();
     const auto hostilesOf = [&](const Character* watcher) {

@@ -30,6 +30,9 @@ struct BehaviourStateRecord {
     uint64_t enableMask = 0;  // bit i: module i is enabled
     uint32_t flags = 0;       // its low byte is the record's flag byte
     uint8_t optionFlags = 0;
+    // A variant's spawn stamps the record and sets its two counters.
+    GameTime timeWord = kNeverTime;
+    int32_t counters[2] = {};
     // The character's suppress byte: while set, the character starts no ambient roaming.
     uint8_t suppressByte = 0;
     GameTime movementStamp = kNeverTime;

@@ -42,9 +42,12 @@
 #include "engine/spatial/view_query.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
+#include "engine/world/entity_class_names.h"
 #include "engine/world/linked_record.h"
 #include "engine/world/location_ref.h"
+#include "engine/world/locomotion_record.h"
 #include "engine/world/named_records.h"
+#include "engine/world/physics_proxy.h"
 #include "engine/world/presentation_object.h"
 #include "events/sorted_key_vector.h"
 #include "navigation/nav_agent.h"
@@ -1754,6 +1757,17 @@ public:
     uint32_t knowledgeFlagWord = 0;
     const PerceptionProfile* perceptionProfile = nullptr;
     TimedStatus* timedStatus = nullptr;
+    // What a class's spawn sets for the character's movement: the two movement tuning floats,
+    // the engine's locomotion record and the flag byte of its movement body (the character).
+    float movementTuning[2] = {};
+    LocomotionRecord locomotionRecord;
+    uint8_t movementBodyFlags = 0;
+    static uint64_t GetArchetypeKey(const Character* character) { return character->typeKey; }
+    // The engine's physics proxy and final-class names of the character.
+    PhysicsProxy physicsProxy;
+    EntityClassNames classNames;
+    // Set: the character's lifecycle cue is its cue table's preset cue.
+    uint8_t presetFlag = 0;
     // What knowledge reactions read: no reaction before the hold-off stamp, the last alert and
     // level stamps, and the settings the reactions are paced by (none: no crowding test).
     GameTime reactionHoldOff = kNeverTime;

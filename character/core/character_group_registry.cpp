@@ -330,6 +330,11 @@ void CharacterGroupRegistry::StampGroupOf(CharacterGroupRegistry* registry, cons
         group->activityStamp = Character::NowOfCharacter(character);
 }
 
+void CharacterGroupRegistry::NoteIdleTimeOut(CharacterGroupRegistry* registry, const Character* character,
+                                             GameTime /*elapsed*/) {
+    StampGroupOf(registry, character);
+}
+
 void CharacterGroupRegistry::MarkGroupsOf(CharacterGroupRegistry* registry, const Character* character) {
     if (character == nullptr) return;
     RwExclusiveHold hold(&registry->lock);

@@ -206,6 +206,10 @@ struct CharacterGroupRegistry {
     // A head without a live, unblocked partner takes the nearest free mate of its team that it
     // knows of. Takes the world lock shared, releases it, then the registry lock exclusive.
     static void FindMateForHead(CharacterGroupRegistry* registry, CharacterVariantA* head);
+    // A variant-A member's group has been idle for `elapsed` while the member knows of
+    // something: its group's activity restarts from now. Takes the lock exclusive.
+    static void NoteIdleTimeOut(CharacterGroupRegistry* registry, const Character* character,
+                                GameTime elapsed);
 
     // What the registry did since its last Init, for the run's summary.
     struct Counts {

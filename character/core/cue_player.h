@@ -30,6 +30,15 @@ struct CueTableRecord {
         kModule50 = 10,
         kAlternativeDefault = 11,
         kQuiet = 12,
+        // The cues a variant-A character plays on its lifecycle events and state changes.
+        kStateCue = 13,
+        kSecondStateCue = 14,
+        kThirdCue = 15,
+        kFourthCue = 16,
+        kPresetCue = 17,
+        kComponentCue = 18,
+        kTransitionCue = 19,
+        kRemovalCue = 20,
         kGroup = 25,
     };
     uint64_t words[kWordCount];
@@ -81,6 +90,9 @@ struct CuePlayer {
     uint64_t cueSetKey = 0;
     EntityHandle character;
     EntityHandle currentCue;
+    // Whom the character's cues are about, and how strongly (1 or 2).
+    EntityHandle subject;
+    int32_t subjectLevel = 0;
     uint64_t pendingCue = 0;
     uint8_t active = 0;
     int32_t level = 0;
@@ -124,6 +136,10 @@ struct CuePlayer {
     // Starts the cue (its entity spawned at the character) and posts the stimulus, when given.
     static void Play(CuePlayer* player, uint64_t cue, uint64_t stimulus, int32_t level);
     static void Stop(CuePlayer* player);
+    static void SetSubject(CuePlayer* player, const EntityHandle& subject, int32_t level) {
+        player->subject = subject;
+        player->subjectLevel = level;
+    }
     static void Release(CuePlayer* player) { Stop(player); }
     // As Stop, and no one speaks: the cooldown is never.
     static void StopAll(CuePlayer* player);

@@ -32,7 +32,8 @@ T* CastTo(WorldEntity* object) {
 }  // namespace
 
 ClassDescriptor* CharacterVariantA::Descriptor() {
-    return VariantDescriptor<CharacterVariantA>();
+    return FiledDescriptor<CharacterVariantA>(
+        {kTypeHash, kParentHash, &CharacterVariantA::Create, kRegistrationWord});
 }
 ClassDescriptor* CharacterVariantB::Descriptor() {
     return VariantDescriptor<CharacterVariantB>();
@@ -52,9 +53,6 @@ static ClassDescriptor* const kVariantDescriptors[] = {
     CharacterVariantA::Descriptor(), CharacterVariantB::Descriptor(), CharacterVariantC::Descriptor(),
     CharacterVariantD::Descriptor(), CharacterVariantE::Descriptor()};
 
-CharacterVariantA::CharacterVariantA() {
-    typeRecord = TypeRegistry::RecordOf(Descriptor());
-}
 CharacterVariantB::CharacterVariantB() {
     typeRecord = TypeRegistry::RecordOf(Descriptor());
 }
@@ -78,9 +76,6 @@ void EndTasksWhileWhole(Character* character) {
 
 }  // namespace
 
-CharacterVariantA::~CharacterVariantA() {
-    EndTasksWhileWhole(this);
-}
 CharacterVariantB::~CharacterVariantB() {
     EndTasksWhileWhole(this);
 }

@@ -8,32 +8,149 @@
 
 #include "character/class/character.h"
 #include "character/variants/cue_player.h"
+#include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
 
 class CharacterVariantA : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0xe0b75b19922bd249;
     static constexpr uint64_t kParentHash = Character::kTypeHash;
-    static constexpr uint32_t kRegistrationWord = 0;
+    static constexpr uint32_t kRegistrationWord = 0xeb000;
     CharacterVariantA();
     ~CharacterVariantA() override;
     static ClassDescriptor* Descriptor();
+    static void* Create(void* context, void* memory);
     static CharacterVariantA* Cast(WorldEntity* object) { return CastAny(object); }
     static CharacterVariantA* CastAny(WorldEntity* object);
     // After the components every character has: the step-aside component, when the type asks.
     void OnComponentsRegistered() override;
 
+    // The spawn: a timed status, the team from the spawn key, the base's spawn, two rig
+    // registrations (either refusal fails the spawn), movement tuning, stamps, the cue player
+    // and its binding, the link table and both state records.
+    static constexpr uint64_t kTeamSpawnKey = 0xd75736026043571b;
+    static constexpr uint64_t kCueValueKey = 0x5a79542995e4ac4f;
+    static constexpr uint64_t kCueSetKey = 0x799e9891b281cf0e;
+    static constexpr uint64_t kReferenceBone = 0xfb596df31b48c290;
+    static constexpr uint64_t kLinkTableRecord = 0x905fc93decb4bb63;
+    static constexpr uint64_t kQuickArchetype = 0x538ec88b3b17a64f;
+    static constexpr uint64_t kSlowStartFeature = 0xe0eac700caf798b0;
+    static constexpr int32_t kRigRefused = 0xcf10005;
+    // The bones the two rigs name: the first rig's two lists, then the second's. A skeleton
+    // without all of them cannot carry a variant-A character.
+    static constexpr int32_t kRigListLength = 5;
+    static constexpr uint64_t kRigBones[4][kRigListLength] = {
+        {0x40f32982f879fcdc, 0x83017c71debf63b, 0xf8fe2f80927b397, 0x998f870a134e827d, 0xade9ddc2bef9fdc2},
+        {0xfaeac5795aca949a, 0x2950bb040960d515, 0xf164c82adc8fd1b1, 0x28d091515b579a3, 0xc3193848921b9084},
+        {0x1c077e33cfb12bad, 0x78c11121f30a230b, 0xa2fde024a0c8c7d8, 0x61212bb72e527fd3, 0x1682ef995d58a6e5},
+        {0xfa72b5b25db5e4f3, 0x32e5af0ee7ca6d65, 0x8a64460ce4208fbe, 0x1932141f23d602f1, 0x94a645ff2e06cfff}};
+    void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    // The base's update, then the coordinator's link slot, the bound report, the cue player,
+    // the countdown and the group time-out.
+    void Update() override;
+    void HandleMessage(NamedMessage* message) override;
+    void Relocate(ptrdiff_t delta, const void* oldBegin, const void* oldEnd) override;
+    using Character::GetStateRecord;
+    // Kinds 3 and 4 read the second state record, every other kind the first.
+    static FamilyAStateRecord* GetStateRecord(CharacterVariantA* character, int32_t kind) {
+        return &character->stateRecords[kind == 3 || kind == 4 ? 1 : 0];
+    }
+    // Mode 0: the forward axis while an animation counts down, else the negated up axis.
+    static Vec4* GetFacingAxis(const CharacterVariantA* character, Vec4* out, int32_t mode);
+    // The bound report: recorded once while the bound character lives; nothing changes while
+    // it does not.
+    static void SetBoundReported(CharacterVariantA* character, bool on);
+    // The lifecycle cue for the character's effective name: the second-state cue for cue
+    // modes 2, 4 and 8 where the name asks for it.
+    static uint64_t SelectLifecycleCue(const CharacterVariantA* character, const CueTableRecord* table);
+
+    // The messages the class serves.
+    static constexpr uint64_t kRemapTableMessage = 0xd607b4d20212f7f6;
+    static constexpr uint64_t kCueActiveMessage = 0xe6e325f33793798e;
+    static constexpr uint64_t kBoundReportMessage = 0x2fb36881c7118e2d;
+    static constexpr uint64_t kComponentTriggerMessage = 0x293a170675dde93b;
+    static constexpr uint64_t kCueSubjectMessage = 0xf2bc356ca232bdb2;
+    static constexpr uint64_t kAnimationCountdownMessage = 0xf2b85659826d5293;
+    static constexpr int32_t kRemapTableTag = 19;
+
+    // What every variant-A character did since start-up (or ResetCounts), for the run's summary.
+    struct Counts {
+        std::atomic<uint64_t> spawned{0};
+        std::atomic<uint64_t> finalClassSpawned{0};
+        std::atomic<uint64_t> rigsRegistered{0};
+        std::atomic<uint64_t> rigsRefused{0};
+        std::atomic<uint64_t> cuePlayers{0};
+        std::atomic<uint64_t> timedStatuses{0};
+        std::atomic<uint64_t> cueTicks{0};
+        std::atomic<uint64_t> linkDrivers{0};
+        std::atomic<uint64_t> boundReports{0};
+        std::atomic<uint64_t> groupTimeOuts{0};
+    };
+    static Counts& GetCounts();
+    static void ResetCounts();
+    // The link table every variant-A character reads: bound by the first spawn (empty before).
+    static NamedRef GetLinkTableRef();
+    static void ResetLinkTableRef();
+
+    // Zero until the spawn sets them (the stamps unset, the seen id -1, both flags 1).
+    int16_t referenceBoneIndex = 0;  // -1 after a spawn over a skeleton without the bone
+    EntityHandle auxHandle;          // read and written by other subsystems only
+    GameTime taskStamp = 0;
+    GameTime linkedTargetUntil = 0;
+    GameTime taskStamp2 = 0;
+    GameTime moduleStamp = 0;
+    GameTime controllerCheckStamp = 0;
+    int32_t controllerSeenId = 0;
+    int32_t cueMode = 0;
+    uint8_t scriptFlag = 0;
+    uint8_t moduleFlag = 0;
+    uint8_t boundReported = 0;
+    float animCountdown = 0.0f;  // seconds
+    uint64_t cueSetValue = 0;    // the value the cue player was started with
+    FamilyAStateRecord stateRecords[2];
+    // What the spawn made, so the character frees only its own objects whatever was put in
+    // the fields since.
+    TimedStatus* ownTimedStatus = nullptr;
+    CuePlayer* ownCuePlayer = nullptr;
+
     EntityHandle boundCharacter;  // the character this one stands for in events
     // When its last surface-spot action ended, and the earliest time it may run to a target.
     GameTime lastActTime = kNeverTime;
     GameTime nextRunTime = 0;
-    // The location the variant chooses its linked target for, kept until it chooses again.
-    static void UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& location) {
-        character->linkedTargetLocation = location;
-        ++character->linkedTargetUpdates;
-    }
+    // Before the character moves to the destination: sets up, at most once per coordinator at a
+    // time, a link driver for the mover (its bound character, else a linked character) at the
+    // link object on the mover's path. The destination asked last and how often are kept.
+    static void UpdateLinkedTarget(CharacterVariantA* character, const LocationRef& destination);
     LocationRef linkedTargetLocation;
     uint32_t linkedTargetUpdates = 0;
+    // One entry of the link table: the driver's data-record key (0: unusable), the direction
+    // code 0..3, the movement modes it serves (kAnyMode: all) and the value its driver gets.
+    struct LinkEntry {
+        static constexpr uint16_t kAnyMode = 0x80;
+        uint64_t recordKey;
+        int32_t direction;
+        uint16_t modeMask;
+        uint8_t unused[2];
+        float value;
+        uint8_t unused2[4];
+    };
+    static_assert(sizeof(LinkEntry) == 24, "the link table's entries are 24 bytes");
+    struct LinkTable {
+        int32_t count;
+        const LinkEntry* entries;
+    };
+    // The mask of a movement mode: modes 0, 1, 2 and 5 have their own bit, the rest kAnyMode.
+    static uint16_t MovementModeMask(int32_t mode);
+    // The link object's direction code for a use point: bit 0 when the point lies behind the
+    // object's X axis, bit 1 when its side of the host's Z axis differs from the host's
+    // reversal.
+    static int32_t DirectionCode(const Transform& link, const Vec4& usePoint, const Transform& host,
+                                 bool reversed);
+    // The path length allowed for a straight distance d between the path's ends.
+    static float AllowedPathLength(float d);
+    // What the character holds links to: up to `capacity` distinct live entities.
+    static int32_t CollectLinkedEntities(const CharacterVariantA* character, int32_t capacity,
+                                         WorldEntity** out);
     // Perception: bit 1 of the status makes it unperceivable; the character it is linked to
     // and that character's script id.
     static constexpr uint8_t kUnperceivable = 0x02;
@@ -60,7 +177,7 @@ public:
     static const CueRecord* GetCurrentCue(const CharacterVariantA* character) {
         return character->cuePlayer != nullptr ? character->cuePlayer->current : nullptr;
     }
-    CuePlayer* cuePlayer = nullptr;  // not owned
+    CuePlayer* cuePlayer = nullptr;  // made at spawn
     // The world entity the character is linked to, by id (0: none); the cue record it plays
     // from; when it may next use an interactive entity.
     uint64_t linkedEntityId = 0;
@@ -89,6 +206,28 @@ public:
     }
     uint32_t hitsDealt = 0;
     EntityHandle lastHitVictim;
+};
+
+// The final class over variant A: a team-7 character of the player's side, with a few fixed
+// answers.
+class CharacterVariantA1 : public CharacterVariantA {
+public:
+    static constexpr uint64_t kTypeHash = 0x123909cb9f15d167;
+    static constexpr uint64_t kParentHash = CharacterVariantA::kTypeHash;
+    static constexpr uint32_t kRegistrationWord = 0xeb000;
+    static constexpr uint8_t kTeam = 7;
+    static constexpr uint64_t kSetUpKey = 0x508b2abb65a03907;
+    static constexpr uint32_t kProxyFilterFlag = 0x40000000;
+    static constexpr uint64_t kParameterRecordType = 0xf685e473da2a9df5;
+    CharacterVariantA1();
+    static ClassDescriptor* Descriptor();
+    static void* Create(void* context, void* memory);
+    static CharacterVariantA1* CastAny(WorldEntity* object);
+    void InitialiseFromSpawn(SpawnResult* out, const SpawnParameterSet* params) override;
+    // True unless the bound character lives.
+    static bool IsBoundCharacterMissing(const CharacterVariantA1* character) {
+        return !character->boundCharacter.IsLive();
+    }
 };
 
 // A carrier of up to two occupants, with an owner.

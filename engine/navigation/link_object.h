@@ -37,4 +37,8 @@ WorldEntity* GetUser(const LinkObject* link);
 LinkObject* FindById(uint64_t id);
 void File(uint64_t id, LinkObject* link);
 void Unfile(uint64_t id);
+// The id of the filed link object whose position lies nearest the segment, within
+// kOnPathDistance of it; 0 when none does.
+constexpr float kOnPathDistance = 0.5f;
+uint64_t FindOnSegment(const Vec4& from, const Vec4& to);
 }  // namespace NavLink

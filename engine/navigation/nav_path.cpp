@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/navigation/link_object.h"
+
 float NavPath::MeasureAt(const NavPath* path, const Vec4& position) {
     const uint32_t count = path->count < kCapacity ? path->count : kCapacity;
     float along = 0.0f;
@@ -22,6 +24,7 @@ bool NavPath::Request(const Vec4& from, const Vec4& to, NavPath* out) {
     out->points[1] = to;
     out->count = 2;
     out->flags = 1;
+    out->objectId = static_cast<uint32_t>(NavLink::FindOnSegment(from, to));
     return true;
 }
 

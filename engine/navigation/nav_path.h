@@ -28,12 +28,15 @@ public:
     static float ProjectDistance(const NavPath* path, const Vec4& point);
     static float MeasureAt(const NavPath* path, const Vec4& position);
     // The navigation layer's path from `from` to `to` into *out (its points in the world
-    // frame); false when none is found. Without a walkable mesh the path is the straight one.
+    // frame); false when none is found. Without a walkable mesh the path is the straight one;
+    // it names the filed link object it passes closest to, when one lies on it.
     static bool Request(const Vec4& from, const Vec4& to, NavPath* out);
 
     uint32_t count = 0;
     Vec4 points[kCapacity];
     uint8_t flags = 0;  // kUsable, kClosed
+    // The link object the path crosses (the navigation service's id), 0 for none.
+    uint32_t objectId = 0;
 };
 
 // Queries at a distance along a path: where a distance falls (segment and fraction), the

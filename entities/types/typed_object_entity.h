@@ -19,6 +19,12 @@ struct TypedObjectDescription {
     Vec4 point = kNoPosition;   // unset
     float values[2] = {};
     uint8_t options[5] = {};
+    // As a link driver: the value its link entry gives it, the data service's object of the
+    // link's location, the world entity that owns the link, and 1.
+    float linkValue = 0.0f;
+    const void* locationObject = nullptr;
+    EntityHandle linkOwner;
+    uint8_t linkDriver = 0;
 };
 
 class TypedObjectEntity : public PropEntity {

@@ -9,13 +9,13 @@
 #include <cstdint>
 
 #include "engine/actors/family_a_entity_base.h"
+#include "engine/actors/family_a_state_record.h"
 #include "engine/data/named_ref.h"
 #include "engine/sync/sync.h"
 #include "engine/world/entity.h"
 #include "engine/world/matrix4.h"
 #include "engine/world/transform.h"
 #include "events/sorted_key_vector.h"
-#include "families/entity/family_a_state_record.h"
 #include "families/entity/family_a_target_slot.h"
 #include "families/motion/family_a_motion_record.h"
 #include "families/script/family_a_command.h"

@@ -20,6 +20,27 @@
 
 namespace {
 
+// A plain character the engine's spawn makes by its type: a variant's spawn adds set-up of its
+// own that the replacement is not about.
+class ReplaceableCharacter : public Character {
+public:
+    static constexpr uint64_t kTypeHash = 0x5e17ed0000000002;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<ReplaceableCharacter>(place); }, 0,
+                Character::kTypeHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    ReplaceableCharacter() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+};
+[[maybe_unused]] ClassDescriptor* const kReplaceableRegistered = ReplaceableCharacter::Descriptor();
+
 struct ActionLog {
     std::vector<std::pair<int32_t, int32_t>> calls;  // (character tag, action)
 };
@@ -463,10 +484,10 @@ TEST_F(PendingActionTest, ActionsAreCarriedOutOnceAndTheListIsEmptiedWhateverBec
 TEST_F(PendingActionTest, AReplaceActionPutsASuccessorInTheRetiredCharactersPlace) {
     SpawnDataFixture spawnData;
     SpawnParams params;
-    SpawnDataFixture::Describe(&params, CharacterVariantA::kTypeHash);
+    SpawnDataFixture::Describe(&params, ReplaceableCharacter::kTypeHash);
     Character* old = Character::Cast(SpawnEntity(&params, nullptr));
     ASSERT_NE(old, nullptr);
-    old->typeKey = CharacterVariantA::kTypeHash;
+    old->typeKey = ReplaceableCharacter::kTypeHash;
     old->nameHash = 0x4242;
     ASSERT_TRUE(WorldEntityManager::EnterEntity(manager_, old));
     const EntityHandle oldHandle = old->GetHandle();

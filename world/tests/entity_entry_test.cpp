@@ -30,8 +30,8 @@ public:
 };
 
 // The same, made by the engine's spawn as the world's characters are, so that leaving the
-// world may end it.
-class SpawnedDownCharacter : public CharacterVariantA {
+// world may end it. A plain character: a variant's spawn adds set-up these tests are not about.
+class SpawnedDownCharacter : public Character {
 public:
     static constexpr uint64_t kTypeHash = 0x5e17ed0000000001;
     static ClassDescriptor* Descriptor() {
@@ -40,7 +40,7 @@ public:
             TypeRegistry::Register(
                 &descriptor, nullptr, kTypeHash,
                 [](void*, void* place) { return FactoryCreate<SpawnedDownCharacter>(place); }, 0,
-                CharacterVariantA::kTypeHash);
+                Character::kTypeHash);
             return true;
         }();
         (void)registered;

@@ -47,12 +47,15 @@ TEST(RenderRunTest, EveryFrameOfAHeadlessRunIsRenderedOnAWorkerOneFrameBehindThe
     EXPECT_GT(highWater, 0) << render;
     EXPECT_LT(highWater, 1 << 20) << render;
 
-    // The characters of teams 3, 4 and 5 sit in set D, and nothing else does.
+    // The characters of teams 3, 4 and 5 sit in set D, those of the player's team 7 (the escort)
+    // in sets A and B, and nothing else does.
     const std::string sets = LineFrom(output, "team entity sets: ");
     const long long setD =
         RunCharactersOfTeam(output, 3) + RunCharactersOfTeam(output, 4) + RunCharactersOfTeam(output, 5);
+    const std::string playerSide = std::to_string(RunCharactersOfTeam(output, 7));
     EXPECT_GT(setD, 0) << output;
-    EXPECT_NE(sets.find("A 0, B 0, C 0, D " + std::to_string(setD) + ", E 0, F 0, G 0 entities"),
+    EXPECT_NE(sets.find("A " + playerSide + ", B " + playerSide + ", C 0, D " + std::to_string(setD) +
+                        ", E 0, F 0, G 0 entities"),
               std::string::npos)
         << sets;
 }

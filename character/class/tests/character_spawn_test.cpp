@@ -64,8 +64,9 @@
 
 namespace {
 
-// Counts the base's spawn step and answers a movement mode of its own.
-class SpawnedCharacter : public CharacterVariantA {
+// Counts the base's spawn step and answers a movement mode of its own. A plain character: a
+// variant's spawn adds set-up of its own that these tests are not about.
+class SpawnedCharacter : public Character {
 public:
     int32_t* ComputeMovementMode(int32_t* out) const override {
         *out = 4;
@@ -73,12 +74,12 @@ public:
     }
     void ApplySessionRecord(const void* record) override {
         sessionRecords.push_back(record);
-        CharacterVariantA::ApplySessionRecord(record);
+        Character::ApplySessionRecord(record);
     }
     void NotifyScalarSourceReady() override { ++scalarReadyNotices; }
     // A slot-19 component with the handedness object the test gives, when it gives one.
     void OnComponentsRegistered() override {
-        CharacterVariantA::OnComponentsRegistered();
+        Character::OnComponentsRegistered();
         if (handedness == nullptr) return;
         auto* component = ComponentBase::Create<CharacterComponent19>(this);
         if (component != nullptr) component->handedness = handedness;
@@ -90,6 +91,26 @@ public:
     const HandednessObject* handedness = nullptr;
 };
 
+// The same for the engine's spawn, which makes a character by its registered type.
+class EngineSpawnedCharacter : public Character {
+public:
+    static constexpr uint64_t kTypeHash = 0x5e17ed0000000003;
+    static ClassDescriptor* Descriptor() {
+        static ClassDescriptor descriptor{};
+        static const bool registered = [] {
+            TypeRegistry::Register(
+                &descriptor, nullptr, kTypeHash,
+                [](void*, void* place) { return FactoryCreate<EngineSpawnedCharacter>(place); }, 0,
+                Character::kTypeHash);
+            return true;
+        }();
+        (void)registered;
+        return &descriptor;
+    }
+    EngineSpawnedCharacter() { typeRecord = TypeRegistry::RecordOf(Descriptor()); }
+};
+[[maybe_unused]] ClassDescriptor* const kEngineSpawnedRegistered = EngineSpawnedCharacter::Descriptor();
+
 class CharacterSpawnTest : public PopulationFixture {
 public:
     void SetUp() override {
@@ -100,7 +121,7 @@ public:
         GetCharacterSpawnSettings() = CharacterSpawnSettings{};
         TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{1, 0, 1, 0, 1}});
         params_ = SpawnParams{};  // a case's keys never reach the next
-        SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 501);
+        SpawnDataFixture::Describe(&params_, EngineSpawnedCharacter::kTypeHash, 501);
     }
 
     void TearDown() override {

@@ -84,6 +84,12 @@ public:
     // What a member sent to use an object the door owns asks of it: whether the door is
     // available to it now, and what bars the use while busy (null for nothing).
     virtual bool IsAvailableForUse() const { return false; }
+    // A link driver a character set up at one of the door's link objects: the door keeps it,
+    // and whether the door's frame is turned about (which flips the sides of its links).
+    virtual void AcceptLinkDriver(const EntityHandle& driver) { linkDriver = driver; }
+    virtual bool IsReversed() const { return reversed != 0; }
+    EntityHandle linkDriver;
+    uint8_t reversed = 0;
     virtual const UseBarrier* GetUseBarrier() const { return nullptr; }
 
     // The door attachment interface's operations; a door class gives them.

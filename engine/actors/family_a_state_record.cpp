@@ -1,4 +1,4 @@
-#include "families/entity/family_a_state_record.h"
+#include "engine/actors/family_a_state_record.h"
 
 #include <cstring>
 

@@ -1,0 +1,85 @@
+// Variant-A characters in a bounded run of the program with the default data: every watcher
+// and the escort of the final class spawn through the class with both rigs registered, a cue
+// player and a timed status each, the escort on team 7 of the player's side, and each cue
+// player is ticked once in every frame.
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "app/tests/built_characters.h"
+#include "app/tests/program_reset.h"
+#include "character/variants/character_variants.h"
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/world/limb_rig_registry.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 90;
+
+struct VariantALine {
+    uint64_t spawned = 0, finalClass = 0, rigs = 0, refused = 0, cuePlayers = 0, statuses = 0, ticks = 0,
+             reports = 0, drivers = 0, timeOuts = 0;
+};
+
+bool ReadVariantALine(const ScopedLogCapture& capture, VariantALine* out) {
+    for (const LogLine& line : capture.Lines()) {
+        const int read =
+            std::sscanf(line.text.c_str(),
+                        "variant-A characters: %" SCNu64 " spawned (%" SCNu64 " of the final class), %" SCNu64
+                        " rigs registered (%" SCNu64 " refused), %" SCNu64 " cue players and %" SCNu64
+                        " timed statuses made; %" SCNu64 " cue-player ticks, %" SCNu64
+                        " bound reports, %" SCNu64 " link drivers, %" SCNu64 " group time-outs",
+                        &out->spawned, &out->finalClass, &out->rigs, &out->refused, &out->cuePlayers,
+                        &out->statuses, &out->ticks, &out->reports, &out->drivers, &out->timeOuts);
+        if (read == 10) return true;
+    }
+    return false;
+}
+
+TEST(VariantARun, TheWatchersAndTheEscortSpawnThroughTheClassAndTickTheirCuePlayers) {
+    ResetProgramForTests();
+    ScopedAssertThrow assertThrow;
+    CharacterVariantA::ResetCounts();
+    LimbRigRegistry::Reset();
+    ScopedLogCapture capture;
+    ASSERT_EQ(RunProgram({"game", "-engineframes=" + std::to_string(kFrames)}), 0);
+
+    const WorldBuildReport& report = WorldBuild::LastReport();
+    EXPECT_EQ(report.spawned, report.objects);
+    EXPECT_TRUE(capture.Contains("world build: " + std::to_string(report.objects) + " of " +
+                                 std::to_string(report.objects) +
+                                 " objects spawned (0 filtered, 0 refused)"));
+    uint64_t variants = 0;
+    const CharacterVariantA1* escort = nullptr;
+    for (Character* character : BuiltCharacters()) {
+        const CharacterVariantA* a = CharacterVariantA::CastAny(character);
+        if (a == nullptr) continue;
+        ++variants;
+        EXPECT_NE(a->cuePlayer, nullptr) << character->GetDisplayName();
+        EXPECT_NE(a->timedStatus, nullptr) << character->GetDisplayName();
+        if (CharacterVariantA1::CastAny(character) != nullptr)
+            escort = static_cast<const CharacterVariantA1*>(a);
+    }
+    ASSERT_NE(escort, nullptr) << "the data's escort is of the final class";
+    EXPECT_EQ(escort->team, CharacterVariantA1::kTeam);
+    EXPECT_EQ(escort->worldFlags & Character::kPlayerTeamFlag, Character::kPlayerTeamFlag);
+    EXPECT_GE(variants, 2u) << "the watchers and the escort";
+
+    VariantALine line;
+    ASSERT_TRUE(ReadVariantALine(capture, &line));
+    EXPECT_EQ(line.spawned, variants);
+    EXPECT_EQ(line.finalClass, 1u);
+    EXPECT_EQ(line.rigs, 2 * variants) << "both rigs of every character: the data's skeleton has their bones";
+    EXPECT_EQ(line.refused, 0u);
+    EXPECT_EQ(line.cuePlayers, variants);
+    EXPECT_EQ(line.statuses, variants);
+    EXPECT_EQ(line.ticks, variants * kFrames) << "each cue player once a frame";
+    EXPECT_EQ(LimbRigRegistry::Get()->added, 2 * variants);
+    EndProgramRunForTests();
+}
+
+}  // namespace

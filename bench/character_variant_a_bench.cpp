@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/variants/character_variants.h"
+#include "engine/spatial/point_query_service.h"
+#include "navigation/timed_status.h"
+
+namespace {
+
+// 128 characters of one class on one clock, each with a cue player as the spawn makes it and a
+// timed status, so the variant's update takes its cue, countdown and group paths.
+template <typename T>
+struct Crowd {
+    static constexpr int32_t kCount = 128;
+
+    Crowd() {
+        clock.now = GameTime{1000} << 32;
+        clock.elapsed = GameTime{1} << 27;
+        for (int32_t i = 0; i < kCount; ++i) {
+            auto c = std::make_unique<T>();
+            c->clock = &clock;
+            c->flags |= Character::kFrameActiveFlag;
+            c->transform.position = {static_cast<float>(i % 64), 0.0f, static_cast<float>(i / 64), 1.0f};
+            characters.push_back(std::move(c));
+        }
+    }
+    ~Crowd() { PointQueryService::Reset(); }
+
+    EntityClock clock{};
+    std::vector<std::unique_ptr<T>> characters;
+    std::vector<CuePlayer> players = std::vector<CuePlayer>(kCount);
+    std::vector<TimedStatus> statuses = std::vector<TimedStatus>(kCount);
+};
+
+void ReportPerCharacter(benchmark::State& state, int64_t count) {
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_character"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The variant's update, through the most derived override as the entity tick reaches it.
+void BM_VariantAUpdate(benchmark::State& state) {
+    Crowd<CharacterVariantA> crowd;
+    for (size_t i = 0; i < crowd.characters.size(); ++i) {
+        CharacterVariantA* c = crowd.characters[i].get();
+        CuePlayer::Init(&crowd.players[i], c, 0, nullptr);
+        TimedStatus::Init(&crowd.statuses[i]);
+        c->cuePlayer = &crowd.players[i];
+        c->timedStatus = &crowd.statuses[i];
+        c->animCountdown = 1.0e6f;
+    }
+    for (auto _ : state) {
+        PointQueryService::Deliver();
+        for (auto& c : crowd.characters) c->Update();
+    }
+    for (auto& c : crowd.characters) {
+        c->cuePlayer = nullptr;
+        c->timedStatus = nullptr;
+    }
+    ReportPerCharacter(state, Crowd<CharacterVariantA>::kCount);
+}
+BENCHMARK(BM_VariantAUpdate);
+
+// The peer: the character update the variant's wraps, on as many plain characters.
+void BM_CharacterUpdateBeneath(benchmark::State& state) {
+    Crowd<Character> crowd;
+    for (auto _ : state) {
+        PointQueryService::Deliver();
+        for (auto& c : crowd.characters) c->Update();
+    }
+    ReportPerCharacter(state, Crowd<Character>::kCount);
+}
+BENCHMARK(BM_CharacterUpdateBeneath);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,614 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "character/class/behaviour_state_record.h"
+#include "character/class/cue_binding.h"
+#include "character/class/tests/spawn_fixture.h"
+#include "character/variants/character_variants.h"
+#include "engine/animation/anim_clip.h"
+#include "engine/animation/animation.h"
+#include "engine/core/assert.h"
+#include "engine/core/feature_flags.h"
+#include "engine/core/log.h"
+#include "engine/data/service_records.h"
+#include "engine/events/gameplay_events.h"
+#include "engine/navigation/link_object.h"
+#include "engine/world/engine_state_record.h"
+#include "engine/world/entity_now.h"
+#include "engine/world/entity_state.h"
+#include "engine/world/limb_rig_registry.h"
+#include "engine/world/world.h"
+#include "entities/types/door/door_entity.h"
+#include "entities/types/typed_object_entity.h"
+#include "knowledge/actor_coordinator.h"
+#include "navigation/timed_status.h"
+#include "world/tests/population_fixture.h"
+
+namespace {
+
+// A skeleton with every bone both rigs name and the reference bone; `missing` (when given) is
+// left out.
+class RigSkeleton {
+public:
+    explicit RigSkeleton(uint64_t missing = 0) {
+        for (const auto& list : CharacterVariantA::kRigBones)
+            for (uint64_t name : list)
+                if (name != missing) names_.push_back(name);
+        names_.push_back(CharacterVariantA::kReferenceBone);
+        skeleton_.boneCount = static_cast<int32_t>(names_.size());
+        skeleton_.boneNames = names_.data();
+        skeleton_.boneTransforms = nullptr;
+    }
+    const Skeleton* Get() const { return &skeleton_; }
+
+private:
+    std::vector<uint64_t> names_;
+    Skeleton skeleton_{};
+};
+
+int32_t CountLines(const ScopedLogCapture& capture, const char* text) {
+    int32_t count = 0;
+    for (const LogLine& line : capture.Lines()) count += line.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class VariantASpawnTest : public PopulationFixture {
+public:
+    void SetUp() override {
+        PopulationFixture::SetUp();
+        TickProfiles::Add(kDefaultTickProfileKey, EventFlagDefinition{{1, 0, 1, 0, 1}});
+        LimbRigRegistry::Reset();
+        CharacterVariantA::ResetCounts();
+        CharacterVariantA::ResetLinkTableRef();
+        ResetFeatures();
+        ResetGameplayEvents();
+        params_ = SpawnParams{};
+        SpawnDataFixture::Describe(&params_, CharacterVariantA::kTypeHash, 0);
+    }
+    void TearDown() override {
+        owned_.clear();
+        ResetFeatures();
+        PopulationFixture::TearDown();
+    }
+
+    // Spawns a fresh character of the class over the skeleton, as the engine does.
+    template <typename T = CharacterVariantA>
+    T* SpawnOne(SpawnResult* result, const Skeleton* skeleton) {
+        auto owned = std::make_unique<T>();
+        T* character = owned.get();
+        owned_.push_back(std::move(owned));
+        character->transform = params_.transform;
+        if (params_.parameters.animationComponent != 0) Entity::CreateAnimationComponent(character);
+        Entity::CreateEngineStateRecord(character);
+        character->GetAnimationDriver()->skeleton = skeleton;
+        character->SpawnInit(result, &params_.parameters);
+        return character;
+    }
+
+    SpawnDataFixture data_;
+    SpawnParams params_;
+    RigSkeleton rig_;
+    std::vector<std::unique_ptr<CharacterVariantA>> owned_;
+};
+
+TEST_F(VariantASpawnTest, OutcomesOfTheBaseAndBothRigRegistrations) {
+    ScopedAssertThrow assertThrow;
+    const RigSkeleton noFirst(CharacterVariantA::kRigBones[1][3]);
+    const RigSkeleton noSecond(CharacterVariantA::kRigBones[2][0]);
+    struct Case {
+        const char* name;
+        const Skeleton* skeleton;
+        bool behaviourRoot;
+        int32_t code;
+        int32_t firstWarnings;
+        int32_t secondWarnings;
+        uint64_t registered;
+    };
+    const Case cases[] = {
+        {"the base refuses", rig_.Get(), false, Character::kNoBehaviourRoot, 0, 0, 0},
+        {"the first rig lacks a bone", noFirst.Get(), true, CharacterVariantA::kRigRefused, 1, 0, 0},
+        {"the second rig lacks a bone", noSecond.Get(), true, CharacterVariantA::kRigRefused, 0, 1, 1},
+        {"no skeleton", nullptr, true, CharacterVariantA::kRigRefused, 1, 0, 0},
+        {"spawned", rig_.Get(), true, 0, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (!c.behaviourRoot) params_.parameters.behaviourRoot = 0;
+        ScopedLogCapture capture;
+        SpawnResult result;
+        CharacterVariantA* a = SpawnOne(&result, c.skeleton);
+
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.detail, nullptr);
+        EXPECT_EQ(CountLines(capture, "the limb rig of asset"), c.firstWarnings);
+        EXPECT_EQ(CountLines(capture, "the second limb rig of asset"), c.secondWarnings);
+        EXPECT_EQ(LimbRigRegistry::Get()->added, c.registered);
+        EXPECT_NE(a->timedStatus, nullptr) << "made before anything else";
+        const bool spawned = c.code == 0;
+        EXPECT_EQ(a->cuePlayer != nullptr, spawned);
+        EXPECT_EQ(a->controllerSeenId, spawned ? -1 : 0)
+            << "nothing of the class's own set-up after a refusal";
+        EXPECT_EQ(a->scriptFlag, spawned ? 1 : 0);
+        EXPECT_EQ(a->referenceBoneIndex, spawned ? 20 : 0);
+        EXPECT_EQ(CharacterVariantA::GetLinkTableRef().id,
+                  spawned ? CharacterVariantA::kLinkTableRecord : 0u);
+    }
+}
+
+TEST_F(VariantASpawnTest, ASpawnedCharacterStartsWithItsOwnObjectsStampsAndRecords) {
+    ScopedAssertThrow assertThrow;
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantA::kCueSetKey, TypedValue::MakeKey(0x77));
+    SpawnResult result;
+    CharacterVariantA* a = SpawnOne(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+
+    EXPECT_EQ(a->GetAnimationDriver()->skeleton, rig_.Get());
+    EXPECT_FLOAT_EQ(a->locomotionRecord.values[0], 0.61f);
+    EXPECT_FLOAT_EQ(a->locomotionRecord.values[1], 0.5f);
+    for (GameTime stamp :
+         {a->taskStamp, a->linkedTargetUntil, a->taskStamp2, a->moduleStamp, a->controllerCheckStamp})
+        EXPECT_EQ(stamp, kNeverTime);
+    EXPECT_EQ(a->scriptFlag, 1);
+    EXPECT_EQ(a->moduleFlag, 1);
+    EXPECT_EQ(a->boundReported, 0);
+    EXPECT_FALSE(a->boundCharacter.IsLive());
+    ASSERT_NE(a->behaviourState, nullptr);
+    EXPECT_EQ(a->behaviourState->timeWord, kNeverTime);
+    EXPECT_EQ(a->behaviourState->counters[0], 3);
+    EXPECT_EQ(a->behaviourState->counters[1], 3);
+    EXPECT_EQ(a->behaviourState->flags & 0x0cu, 0u) << "the type asks for no step-aside component";
+    EXPECT_NE(a->movementBodyFlags & 0x02, 0);
+    ASSERT_NE(a->cuePlayer, nullptr);
+    EXPECT_EQ(a->cuePlayer->cueSetKey, 0x77u) << "the spawn key names the cue set";
+    EXPECT_EQ(a->cuePlayer->character.Resolve(), a);
+    ASSERT_NE(a->cueBinding, nullptr);
+    EXPECT_FLOAT_EQ(a->cueBinding->scale, 1.0f);
+    EXPECT_EQ(a->cueBinding->flags, CueBinding::kDefaultFlags);
+    for (const FamilyAStateRecord& record : a->stateRecords) {
+        EXPECT_EQ(record.channelA.id, FamilyAStateRecord::kDefaultChannel);
+        EXPECT_FLOAT_EQ(record.channelA.weightA, 1.0f);
+    }
+    const CharacterVariantA::Counts& counts = CharacterVariantA::GetCounts();
+    EXPECT_EQ(counts.spawned.load(), 1u);
+    EXPECT_EQ(counts.cuePlayers.load(), 1u);
+    EXPECT_EQ(counts.timedStatuses.load(), 1u);
+    EXPECT_EQ(counts.rigsRegistered.load(), 2u);
+}
+
+// The spawn key: a zero value puts a character off the player team on team 3 before the base
+// spawn, which keeps a team the data names.
+TEST_F(VariantASpawnTest, TheTeamKeyAndTheMovementTuningByArchetypeAndFeature) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        uint64_t archetype;
+        bool slowStart;
+        float tuning[2];
+        float locomotion;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, {0.5f, 0.2f}, 0.61f},
+        {"plain with the slow start", 0, true, {0.2f, 0.2f}, 0.46f},
+        {"quick", CharacterVariantA::kQuickArchetype, false, {0.25f, 0.15f}, 0.61f},
+        {"quick ignores the slow start", CharacterVariantA::kQuickArchetype, true, {0.25f, 0.15f}, 0.61f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFeature(CharacterVariantA::kSlowStartFeature, c.slowStart);
+        auto a = std::make_unique<CharacterVariantA>();
+        Entity::CreateAnimationComponent(a.get());
+        Entity::CreateEngineStateRecord(a.get());
+        a->GetAnimationDriver()->skeleton = rig_.Get();
+        a->typeKey = c.archetype;
+        SpawnResult result;
+        a->SpawnInit(&result, &params_.parameters);
+        ASSERT_EQ(result.code, 0);
+        EXPECT_FLOAT_EQ(a->movementTuning[0], c.tuning[0]);
+        EXPECT_FLOAT_EQ(a->movementTuning[1], c.tuning[1]);
+        EXPECT_FLOAT_EQ(a->locomotionRecord.values[0], c.locomotion);
+        EXPECT_FLOAT_EQ(a->locomotionRecord.values[1], 0.5f);
+    }
+}
+
+TEST_F(VariantASpawnTest, TheFinalClassSpawnsOnTeamSevenWithItsNamesAndFilter) {
+    ScopedAssertThrow assertThrow;
+    SpawnParameterSet::Set(&params_.parameters, CharacterVariantA::kTeamSpawnKey, TypedValue::MakeKey(0));
+    SpawnResult result;
+    auto* a1 = SpawnOne<CharacterVariantA1>(&result, rig_.Get());
+    ASSERT_EQ(result.code, 0);
+
+    EXPECT_EQ(CharacterVariantA::Cast(a1), a1);
+    EXPECT_EQ(CharacterVariantA1::CastAny(a1), a1);
+    EXPECT_EQ(a1->worldFlags & Character::kPlayerTeamFlag, Character::kPlayerTeamFlag);
+    EXPECT_EQ(a1->classNames.typeNames[0], CharacterVariantA1::kSetUpKey);
+    EXPECT_EQ(a1->classNames.typeNames[1], 0u);
+    EXPECT_EQ(a1->classNames.typeNames[2], CharacterVariantA1::kSetUpKey);
+    EXPECT_NE(a1->classNames.classRecord, nullptr);
+    EXPECT_EQ(a1->physicsProxy.committedFlags & CharacterVariantA1::kProxyFilterFlag,
+              CharacterVariantA1::kProxyFilterFlag);
+    EXPECT_EQ(a1->physicsProxy.commits, 1u);
+    ASSERT_NE(a1->behaviourState, nullptr);
+    EXPECT_EQ(a1->behaviourState->flags & 0x2004u, 0x2004u);
+    EXPECT_NE(a1->cuePlayer, nullptr) << "the variant's own spawn ran";
+    EXPECT_EQ(CharacterVariantA::GetCounts().finalClassSpawned.load(), 1u);
+
+    // A plain variant-A character is none of it.
+    CharacterVariantA plain;
+    EXPECT_EQ(CharacterVariantA1::CastAny(&plain), nullptr);
+}
+
+TEST_F(VariantASpawnTest, TheLinkTableIsBoundOnceBySpawnsOnSeveralJobs) {
+    ScopedAssertThrow assertThrow;
+    std::vector<std::unique_ptr<CharacterVariantA>> characters;
+    for (int32_t i = 0; i < 4; ++i) {
+        characters.push_back(std::make_unique<CharacterVariantA>());
+        Entity::CreateAnimationComponent(characters.back().get());
+        Entity::CreateEngineStateRecord(characters.back().get());
+        characters.back()->GetAnimationDriver()->skeleton = rig_.Get();
+    }
+    std::vector<std::thread> jobs;
+    std::vector<SpawnResult> results(characters.size());
+    for (size_t i = 0; i < characters.size(); ++i)
+        jobs.emplace_back([&, i] { characters[i]->SpawnInit(&results[i], &params_.parameters); });
+    for (std::thread& job : jobs) job.join();
+
+    EXPECT_EQ(CharacterVariantA::GetLinkTableRef().id, CharacterVariantA::kLinkTableRecord);
+    EXPECT_EQ(CharacterVariantA::GetCounts().spawned.load(), characters.size());
+}
+
+// ---- state queries, messages and the update ----
+
+class VariantATest : public VariantASpawnTest {
+public:
+    void SetUp() override {
+        VariantASpawnTest::SetUp();
+        clock_ = EntityClock{1, GameTime{100} << 32, kTimeUnitsPerSecond / 4, 1.0f};
+        SpawnResult result;
+        a_ = SpawnOne(&result, rig_.Get());
+        ASSERT_EQ(result.code, 0);
+        a_->clock = &clock_;
+        bound_ = Spawn<Character>(3.0f);
+    }
+
+    TypedValue Send(uint64_t id, const TypedValue& a1 = EmptyTypedValue(),
+                    const TypedValue& a2 = EmptyTypedValue()) {
+        TypedValue out;
+        SendNamedMessage(&out, a_->GetHandle(), id, EntityHandle{}, a1, a2);
+        return out;
+    }
+
+    EntityClock clock_{};
+    CharacterVariantA* a_ = nullptr;
+    Character* bound_ = nullptr;
+};
+
+TEST_F(VariantATest, StateRecordKindsAndTheFacingAxisAtTheEndOfTheCountdown) {
+    for (int32_t kind : {3, 4})
+        EXPECT_EQ(CharacterVariantA::GetStateRecord(a_, kind), &a_->stateRecords[1]) << kind;
+    for (int32_t kind : {-4, -1, 0, 1, 2, 5, 99})
+        EXPECT_EQ(CharacterVariantA::GetStateRecord(a_, kind), &a_->stateRecords[0]) << kind;
+
+    // Turned a quarter about x: forward (+z) becomes -y, up (+y) becomes +z.
+    a_->transform.rotation = Quat{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+    Vec4 axis;
+    a_->animCountdown = 0.5f;
+    CharacterVariantA::GetFacingAxis(a_, &axis, 0);
+    EXPECT_NEAR(axis.y, -1.0f, 1e-5f);
+    a_->animCountdown = 0.0f;
+    CharacterVariantA::GetFacingAxis(a_, &axis, 0);
+    EXPECT_NEAR(axis.z, -1.0f, 1e-5f) << "the negated up axis";
+    EXPECT_NEAR(axis.y, 0.0f, 1e-5f);
+}
+
+TEST_F(VariantATest, CueModesTwoFourAndEightPickTheSecondStateCue) {
+    CueTableRecord table{};
+    table.words[CueTableRecord::kStateCue] = 0x51;
+    table.words[CueTableRecord::kSecondStateCue] = 0x52;
+    table.words[CueTableRecord::kThirdCue] = 0x53;
+    table.words[CueTableRecord::kPresetCue] = 0x57;
+    a_->nameHash = 0x11a28374d735adbd;
+    for (int32_t mode : {0, 1, 2, 4, 6, 8}) {
+        a_->cueMode = mode;
+        const bool second = mode == 2 || mode == 4 || mode == 8;
+        EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), second ? 0x52u : 0x51u) << mode;
+    }
+    a_->nameHash = 0xd0e9c4d4bb6577d1;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x53u);
+    // The fourth cue is empty: the preset cue stands in while the flag is set.
+    a_->nameHash = 0xe567fd5a494ffb82;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0u);
+    a_->presetFlag = 1;
+    EXPECT_EQ(CharacterVariantA::SelectLifecycleCue(a_, &table), 0x57u);
+}
+
+TEST_F(VariantATest, MessagesDriveTheCuePlayerTheReportAndTheCountdown) {
+    ScopedAssertThrow assertThrow;
+    static const uint64_t remap = 0x99;
+    a_->cuePlayer->remapKey = &remap;
+    const TypedValue table = Send(CharacterVariantA::kRemapTableMessage);
+    EXPECT_EQ(table.tag, CharacterVariantA::kRemapTableTag);
+    EXPECT_EQ(table.GetPointer(), &remap);
+
+    Send(CharacterVariantA::kCueActiveMessage, TypedValue::MakeBool(true));
+    EXPECT_EQ(a_->cuePlayer->active, 1);
+    Send(CharacterVariantA::kCueActiveMessage);  // no argument reads the empty value: off
+    EXPECT_EQ(a_->cuePlayer->active, 0);
+
+    Send(CharacterVariantA::kCueSubjectMessage, TypedValue::MakeHandle(bound_->GetHandle()),
+         TypedValue::MakeBool(true));
+    EXPECT_EQ(a_->cuePlayer->subject.Resolve(), bound_);
+    EXPECT_EQ(a_->cuePlayer->subjectLevel, 2);
+
+    // The bound report: once while the bound character lives.
+    Send(CharacterVariantA::kBoundReportMessage);
+    EXPECT_EQ(GameplayEventCount(), 0u) << "no bound character";
+    EXPECT_EQ(a_->boundReported, 0);
+    a_->boundCharacter = bound_->GetHandle();
+    Send(CharacterVariantA::kBoundReportMessage);
+    EXPECT_EQ(a_->boundReported, 1);
+    Send(CharacterVariantA::kBoundReportMessage);
+    CharacterVariantA::SetBoundReported(a_, true);
+    EXPECT_EQ(GameplayEventCount(), 1u);
+    EXPECT_EQ(a_->boundReported, 1);
+    CharacterVariantA::SetBoundReported(a_, false);
+    EXPECT_EQ(a_->boundReported, 0) << "cleared while the bound character lives";
+    CharacterVariantA::SetBoundReported(a_, true);
+    EXPECT_EQ(GameplayEventCount(), 2u) << "a report again after it was cleared";
+    EXPECT_EQ(LastGameplayEvent().text, a_->GetDisplayName());
+
+    // The countdown: the clip's share up to the frame, or its whole length.
+    AnimClip clip{};
+    clip.key = 0xc1;
+    clip.duration = 2.0f;
+    clip.frameCount = 40;
+    AnimClips::File(&clip);
+    Send(CharacterVariantA::kAnimationCountdownMessage, TypedValue::MakeKey(0xc1), TypedValue::MakeInt(10));
+    EXPECT_FLOAT_EQ(a_->animCountdown, 0.5f);
+    Send(CharacterVariantA::kAnimationCountdownMessage, TypedValue::MakeKey(0xc1));
+    EXPECT_FLOAT_EQ(a_->animCountdown, 2.0f);
+    a_->animCountdown = 0.25f;
+    Send(CharacterVariantA::kAnimationCountdownMessage, TypedValue::MakeKey(0xc2), TypedValue::MakeInt(10));
+    EXPECT_FLOAT_EQ(a_->animCountdown, 0.25f) << "an unknown clip leaves it";
+    AnimClips::Remove(0xc1);
+
+    // Without a cue player the cue messages answer nothing.
+    CuePlayer* player = a_->cuePlayer;
+    a_->cuePlayer = nullptr;
+    EXPECT_EQ(Send(CharacterVariantA::kRemapTableMessage).tag, 0);
+    a_->cuePlayer = player;
+}
+
+TEST_F(VariantATest, TheUpdateCountsDownTicksTheCuePlayerAndDropsALostReport) {
+    ScopedAssertThrow assertThrow;
+    a_->boundCharacter = bound_->GetHandle();
+    CharacterVariantA::SetBoundReported(a_, true);
+    a_->animCountdown = 0.6f;
+
+    const auto updatesBefore = a_->updateCount;
+    a_->Update();
+    EXPECT_EQ(a_->updateCount - updatesBefore, 1u) << "the character's own update ran first";
+    EXPECT_FLOAT_EQ(a_->animCountdown, 0.35f);
+    EXPECT_EQ(a_->boundReported, 1) << "kept while the bound character lives";
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueTicks.load(), 1u);
+
+    a_->boundCharacter = EntityHandle{};
+    a_->Update();
+    a_->Update();
+    EXPECT_FLOAT_EQ(a_->animCountdown, 0.0f) << "stops at 0";
+    EXPECT_EQ(a_->boundReported, 0);
+    EXPECT_EQ(CharacterVariantA::GetCounts().cueTicks.load(), 3u);
+
+    // SetBoundReported changes nothing while no bound character lives.
+    a_->boundReported = 1;
+    CharacterVariantA::SetBoundReported(a_, false);
+    EXPECT_EQ(a_->boundReported, 1);
+}
+
+// The engine moves a character's block: the copy's cue player moves with it when it lay inside
+// the old block (here just past the character), and stays when it lay elsewhere.
+TEST_F(VariantATest, RelocationMovesOnlyACuePlayerInsideTheOldBlock) {
+    ScopedAssertThrow assertThrow;
+    struct alignas(32) Block {
+        uint8_t character[sizeof(CharacterVariantA)];
+        CuePlayer player;
+    };
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside);
+        auto oldBlock = std::make_unique<Block>();
+        auto newBlock = std::make_unique<Block>();
+        CuePlayer outside;
+        auto* a = new (oldBlock->character) CharacterVariantA;
+        a->cuePlayer = inside ? &oldBlock->player : &outside;
+        auto* moved = static_cast<CharacterVariantA*>(RelocateEntity(a, sizeof(Block), newBlock->character));
+        EXPECT_EQ(moved->cuePlayer, inside ? &newBlock->player : &outside);
+        moved->cuePlayer = nullptr;
+        moved->~CharacterVariantA();
+    }
+}
+
+}  // namespace
+
+// ---- the link driver ----
+
+namespace {
+
+// A door with one link object on the bound character's way from x = 3 to (3, 0, 6): the link
+// stands at (3, 0, 3) and is used from a metre before it, on its own X axis line.
+class VariantALinkTest : public VariantATest {
+public:
+    static constexpr uint64_t kLinkId = 0x5a1;
+    static constexpr uint64_t kLocationId = 0x10c;
+    static constexpr uint64_t kDriverRecord = 0x20;
+
+    void SetUp() override {
+        VariantATest::SetUp();
+        TypeRegistry::Build();
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        CoordinatorRegistry::Start(GetCoordinatorRegistry(), CoordinatorRegistry::kStartCount);
+        Character::JoinCoordinator(a_);
+        coordinator_ = Character::GetCoordinator(a_);
+        ASSERT_NE(coordinator_, nullptr);
+        a_->boundCharacter = bound_->GetHandle();
+        door_ = static_cast<SwingDoorEntity*>(FactoryCreate<SwingDoorEntity>(nullptr));
+        ASSERT_NE(door_, nullptr);
+        link_ = LinkObject{};
+        link_.id = static_cast<uint32_t>(kLinkId);
+        link_.position = Vec4{3.0f, 0.0f, 3.0f, 1.0f};
+        link_.anchorOffset = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+        link_.flagWord = 0x02;
+        link_.owner = door_->GetHandle();
+        link_.entry.polygonRef = kLocationId;
+        NavLink::File(kLinkId, &link_);
+        entries_[0] = {kDriverRecord, 0, CharacterVariantA::LinkEntry::kAnyMode, {}, 1.5f, {}};
+        table_ = {1, entries_};
+        NameRegistry::Register(CharacterVariantA::kLinkTableRecord, &table_);
+        location_ = ServiceRecord{1, &locationObject_};
+        ServiceRecords::Register(kLocationId, &location_);
+        destination_ = LocationRef::At(Vec4{3.0f, 0.0f, 6.0f, 1.0f});
+    }
+    void TearDown() override {
+        if (WorldEntity* driver = coordinator_ != nullptr ? coordinator_->linkDriver.Resolve() : nullptr)
+            Entity::Destroy(driver);
+        if (door_ != nullptr && door_->GetHandle().IsLive()) Entity::Destroy(door_);
+        Entity::FlushRemovalRequests();
+        ServiceRecords::Unregister(kLocationId);
+        NameRegistry::Unregister(CharacterVariantA::kLinkTableRecord);
+        NavLink::Unfile(kLinkId);
+        CoordinatorRegistry::Clear(GetCoordinatorRegistry());
+        VariantATest::TearDown();
+    }
+
+    ActorCoordinator* coordinator_ = nullptr;
+    SwingDoorEntity* door_ = nullptr;
+    LinkObject link_;
+    CharacterVariantA::LinkEntry entries_[2] = {};
+    CharacterVariantA::LinkTable table_{};
+    int32_t locationObject_ = 0;
+    ServiceRecord location_{};
+    LocationRef destination_;
+};
+
+TEST_F(VariantALinkTest, EveryReturnPointLeavesTheCoordinatorAloneAndSaysWhatItShould) {
+    ScopedAssertThrow assertThrow;
+    struct Case {
+        const char* name;
+        void (*prepare)(VariantALinkTest* t);
+        int32_t warnings;
+        bool hostRemoved;
+    };
+    const Case cases[] = {
+        {"no coordinator", [](VariantALinkTest* t) { Character::LeaveCoordinator(t->a_); }, 0, false},
+        {"a live driver already",
+         [](VariantALinkTest* t) {
+             NameRegistry::Unregister(CharacterVariantA::kLinkTableRecord);  // would warn if reached
+             t->coordinator_->linkDriver = t->bound_->GetHandle();
+         },
+         0, false},
+        {"every member assigned", [](VariantALinkTest* t) { t->coordinator_->assignedCount = 1; }, 0, false},
+        {"no link table",
+         [](VariantALinkTest*) { NameRegistry::Unregister(CharacterVariantA::kLinkTableRecord); }, 1, false},
+        {"an empty link table", [](VariantALinkTest* t) { t->table_.count = 0; }, 1, false},
+        {"no mover", [](VariantALinkTest* t) { t->a_->boundCharacter = EntityHandle{}; }, 0, false},
+        {"a path exactly as long as allowed",
+         [](VariantALinkTest* t) {
+             t->destination_ = LocationRef::At(Vec4{3.0f, 0.0f, 24.0f, 1.0f});
+         },
+         0, false},
+        {"a busy link", [](VariantALinkTest* t) { t->link_.stateWord = 1; }, 0, false},
+        {"a link not for use", [](VariantALinkTest* t) { t->link_.flagWord = 0; }, 0, false},
+        {"a link of no door", [](VariantALinkTest* t) { t->link_.owner = t->bound_->GetHandle(); }, 0, false},
+        {"no entry for the side", [](VariantALinkTest* t) { t->entries_[0].direction = 1; }, 2, true},
+        {"no entry for the mode",
+         [](VariantALinkTest* t) {
+             t->entries_[0].modeMask = 2;
+             t->a_->movementMode = 0;
+         },
+         2, true},
+        {"an entry without a record", [](VariantALinkTest* t) { t->entries_[0].recordKey = 0; }, 2, true},
+        {"no location object", [](VariantALinkTest*) { ServiceRecords::Unregister(kLocationId); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.prepare(this);
+        const EntityHandle driverBefore = coordinator_->linkDriver;
+        ScopedLogCapture capture;
+        CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+
+        EXPECT_EQ(capture.Lines().size(), static_cast<size_t>(c.warnings));
+        EXPECT_EQ(coordinator_->linkDriver, driverBefore);
+        EXPECT_FALSE(coordinator_->linkOwner.IsLive());
+        EXPECT_EQ(a_->linkedTargetUntil, kNeverTime);
+        EXPECT_EQ(Entity::FlushRemovalRequests(), c.hostRemoved ? 1 : 0);
+        if (c.hostRemoved) door_ = nullptr;
+        EXPECT_EQ(a_->linkedTargetUpdates, 1u) << "the asked destination is kept on every path";
+    }
+}
+
+TEST_F(VariantALinkTest, TheDriverIsSpawnedAtTheLinkAndNamedOnTheCoordinatorForItsSpan) {
+    ScopedAssertThrow assertThrow;
+    a_->movementMode = 3;  // no bit of its own: only entries for any mode match
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+
+    auto* driver = TypedObjectEntity::Cast(coordinator_->linkDriver.Resolve());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(coordinator_->linkOwner.Resolve(), a_);
+    EXPECT_EQ(door_->linkDriver, driver->GetHandle()) << "the host holds its driver";
+    EXPECT_EQ(a_->linkedTargetUntil, NowOf(a_) + Units(3000));
+    EXPECT_EQ(driver->description.recordKey, kDriverRecord);
+    EXPECT_FLOAT_EQ(driver->description.linkValue, 1.5f);
+    EXPECT_EQ(driver->description.locationObject, &locationObject_);
+    EXPECT_EQ(driver->description.linkOwner, door_->GetHandle());
+    EXPECT_EQ(driver->description.linkDriver, 1);
+    EXPECT_NEAR(driver->description.point.z, -1.0f, 1e-6f) << "the use point in the link's frame";
+    EXPECT_EQ(driver->description.transform.position, link_.position);
+    EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
+
+    // While it lives no second driver is made; once the group lets the owner go, the update
+    // frees the slot.
+    CharacterVariantA::UpdateLinkedTarget(a_, destination_);
+    EXPECT_EQ(CharacterVariantA::GetCounts().linkDrivers.load(), 1u);
+}
+
+TEST(VariantALinkRules, ModeMasksDirectionCodesAndTheAllowedLength) {
+    const std::pair<int32_t, uint16_t> masks[] = {{0, 1},   {1, 2},  {2, 4},   {3, 128},
+                                                  {4, 128}, {5, 64}, {6, 128}, {-1, 128}};
+    for (const auto& [mode, mask] : masks) EXPECT_EQ(CharacterVariantA::MovementModeMask(mode), mask) << mode;
+
+    Transform link;
+    link.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    Transform host;
+    struct Case {
+        Vec4 usePoint;
+        bool reversed;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -1.0f, 1.0f}, false, 0},  // on the X axis line: bit 0 clear; behind Z: not positive
+        {{0.0f, 0.0f, 1.0f, 1.0f}, false, 2},
+        {{-1.0f, 0.0f, -1.0f, 1.0f}, false, 1},
+        {{-1.0f, 0.0f, 1.0f, 1.0f}, true, 1},
+        {{1.0f, 5.0f, 0.0f, 1.0f}, false, 0},  // a zero dot with the host's Z axis is not positive
+        {{1.0f, 0.0f, 0.0f, 1.0f}, true, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharacterVariantA::DirectionCode(link, c.usePoint, host, c.reversed), c.code)
+            << c.usePoint.x << " " << c.usePoint.z << " " << c.reversed;
+
+    EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(1.0f), 4.0f);
+    EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(2.0f), 4.0f);
+    EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(7.0f), 14.0f);
+    EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(12.0f), 24.0f);
+    EXPECT_FLOAT_EQ(CharacterVariantA::AllowedPathLength(40.0f), 24.0f);
+}
+
+}  // namespace
