@@ -74,14 +74,10 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
     ItemEntity primary;
     c_.primaryItem = &primary;
     WorldEntity listed;
-    listed.handleSlot = HandleSlot::Acquire(&listed);
-    listed.id = NextEntityId();
     ParameterSet set;
     ParameterSet::AddEntity(&set, listed.GetHandle());
     ParameterSet::AddEntity(&set, EntityHandle{});  // a stale entry is passed over
     WorldEntity unlisted;                           // past the set's count
-    unlisted.handleSlot = HandleSlot::Acquire(&unlisted);
-    unlisted.id = NextEntityId();
     set.listed[set.listedCount] = unlisted.GetHandle();
     Entity::SetParameterSet(&c_, &set);
 
@@ -106,7 +102,6 @@ TEST_F(CharacterItemNotices, ANoticeReachesTheCharacterItsPrimaryItemItsListedEn
     c_.primaryItem = nullptr;
     Entity::ForgetState(&primary);
     Entity::ForgetState(&listed);
-    HandleSlot::Release(listed.handleSlot);
 }
 
 TEST_F(CharacterItemNotices, ASpawnValueReachesTheCharacterAndItsItemsThenItsLinkedEntityHearsTheChange) {
@@ -115,8 +110,6 @@ TEST_F(CharacterItemNotices, ASpawnValueReachesTheCharacterAndItsItemsThenItsLin
         uint64_t heard = 0;
     };
     Listening linked;
-    linked.handleSlot = HandleSlot::Acquire(&linked);
-    linked.id = NextEntityId();
     c_.linkedEntity = linked.GetHandle();
 
     Character::SetSpawnValue(&c_, 3, 4);
@@ -128,7 +121,6 @@ TEST_F(CharacterItemNotices, ASpawnValueReachesTheCharacterAndItsItemsThenItsLin
     EXPECT_EQ(Item(1)->lastSpawnValue[0], 3u);
     EXPECT_EQ(linked.heard, 0x9df212d89cab196du);
     c_.linkedEntity = EntityHandle{};
-    HandleSlot::Release(linked.handleSlot);
 }
 
 }  // namespace

@@ -130,7 +130,6 @@ TEST_F(SelectionTest, WithoutAnOverrideTargetTheWholeSetIsEvaluated) {
 
 TEST_F(SelectionTest, AnOverrideTargetIsEvaluatedAloneAndNamesItsEntity) {
     Character owner;
-    owner.handleSlot = HandleSlot::Acquire(&owner);
     owner.id = 5;
     owner.scriptId = 0xabc;
     c_.transform.position = {10.0f, 0.0f, 0.0f, 1.0f};
@@ -154,8 +153,6 @@ TEST_F(SelectionTest, AnOverrideTargetIsEvaluatedAloneAndNamesItsEntity) {
     Character::EvaluateSelectionSet(&c_);
     EXPECT_EQ(c_.lastSelectionTarget, 0u);
     c_.debugText = nullptr;
-    HandleSlot::Release(owner.handleSlot);
-    owner.handleSlot = nullptr;
 }
 
 TEST_F(SelectionTest, AStartedActionGoesToAFreeActionObjectOnly) {
@@ -403,7 +400,6 @@ TEST(OccupiedModuleTest, Modules13And28NeedTheirRecordAndAMovementThatIsNotHeld)
 TEST_F(SelectionTest, TheRequestCarriesTheCharactersSituation) {
     Offer(1, 0x55, 1.0f);
     Character carrier;
-    carrier.handleSlot = HandleSlot::Acquire(&carrier);
     carrier.id = 8;
     c_.carrierHandle = carrier.GetHandle();
     c_.lastSelection = 0x44;
@@ -421,8 +417,6 @@ TEST_F(SelectionTest, TheRequestCarriesTheCharactersSituation) {
     EXPECT_EQ(asked.variantFlag, 0) << "not a variant-C character";
     EXPECT_EQ(asked.hasTarget, 0);
     EXPECT_EQ(c_.lastSelection, 0x55u);
-    HandleSlot::Release(carrier.handleSlot);
-    carrier.handleSlot = nullptr;
 }
 
 TEST_F(SelectionTest, AnOverrideTargetIsTakenInTheCharactersFrame) {

@@ -540,8 +540,6 @@ public:
 TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndAnEventTracker) {
     Paired c;
     Paired mate;
-    mate.handleSlot = HandleSlot::Acquire(&mate);
-    mate.id = NextEntityId();
     mate.carried = true;
     c.paired = mate.GetHandle();
     ParameterSet own;
@@ -599,8 +597,6 @@ TEST(CharacterSnapshotWriter, TheHandPointsAndThePairsFlagsNeedTheViewOptionAndA
 
     // A paired entity that is no character gives its hand point but no flags.
     WorldEntity thing;
-    thing.handleSlot = HandleSlot::Acquire(&thing);
-    thing.id = NextEntityId();
     Entity::SetParameterSet(&thing, &halfSet);
     c.paired = thing.GetHandle();
     s.baseFlagsA = 0x20;
@@ -638,8 +634,6 @@ public:
 TEST(CharacterSnapshotWriter, TheHeldItemIsNamedByThePrimaryItemsHandleOnlyWhileHeld) {
     Holding c;
     ItemEntity primary;
-    primary.handleSlot = HandleSlot::Acquire(&primary);
-    primary.id = NextEntityId();
     c.primaryItem = &primary;
     CharacterSnapshot s;
     c.WriteSnapshot(&s);

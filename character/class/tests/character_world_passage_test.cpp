@@ -77,7 +77,6 @@ TEST_F(WorldPassageTest, ALifeEndingSoonAfterItsStateChangeMarksTheOrigin) {
 
 TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     Character other;
-    other.handleSlot = HandleSlot::Acquire(&other);
     other.id = 3;
     c_.linkedEntity = other.GetHandle();
     c_.endRecord = 77;
@@ -89,8 +88,6 @@ TEST_F(WorldPassageTest, AnEndedLifeKeepsItsFirstEndRecordAndDropsItsLinks) {
     GetGlobalMessageQueue()->Pump();
     ASSERT_EQ(seen_.ids, std::vector<uint64_t>{Character::kLifeEndedEvent});
     EXPECT_EQ(seen_.first[0], 0x5151u);
-    HandleSlot::Release(other.handleSlot);
-    other.handleSlot = nullptr;
 }
 
 TEST_F(WorldPassageTest, RemovalReleasesTheAreasAndTheKeepFlagSparesOnlyTheServices) {
