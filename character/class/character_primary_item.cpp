@@ -52,10 +52,8 @@ void Character::MakePrimaryItem(Character* character) {
     const ItemDefinitionRecord* definition =
         item != nullptr ? ItemRecords::FindDefinitionOfItem(item->id) : nullptr;
     if (definition == nullptr) return;
+    // The entity takes its handle slot as it is built, so readers of the snapshot can name it.
     auto* entity = new ItemEntity;
-    // A handle of its own, so that readers of the character's snapshot can name the item.
-    entity->handleSlot = HandleSlot::Acquire(entity);
-    entity->id = NextEntityId();
     entity->nameHash = item->id;
     entity->object.holder = character->GetHandle();
     ItemComponent* component = &entity->component;

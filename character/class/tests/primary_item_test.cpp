@@ -34,6 +34,22 @@ public:
     bool performs = true;
 };
 
+// How many entries of the world's handle table name the entity.
+int32_t SlotsNaming(const WorldEntity* entity) {
+    struct Count {
+        const WorldEntity* entity;
+        int32_t n;
+    } count{entity, 0};
+    ForEachEntity(
+        [](WorldEntity* seen, void* context) {
+            auto* c = static_cast<Count*>(context);
+            if (seen == c->entity) ++c->n;
+            return true;
+        },
+        &count);
+    return count.n;
+}
+
 void FileItem(const char* json) {
     static StartupDataService service{};
     StartupDataService::SetKeyHash(&service, [](const char* text, size_t length) {
@@ -100,8 +116,11 @@ TEST_F(PrimaryItemTest, TheFirstCarriedItemWithAnActionBecomesThePrimaryItem) {
     Character::MakePrimaryItem(&c_);
     EXPECT_EQ(c_.GetPrimaryItem(), entity) << "made once";
 
+    EXPECT_EQ(SlotsNaming(entity), 1) << "one handle slot, so walks of the world see it once";
     const EntityHandle handle = entity->GetHandle();
+    EXPECT_EQ(handle.Resolve(), entity);
     Character::ReleasePrimaryItem(&c_);
+    EXPECT_EQ(SlotsNaming(entity), 0) << "no slot names the item once it is gone";
     EXPECT_EQ(c_.GetPrimaryItem(), nullptr);
     EXPECT_EQ(HeldItemRecords::Find(entity), nullptr) << "its held record goes with it";
     EXPECT_FALSE(handle.IsLive());
