@@ -35,21 +35,6 @@ std::string DescribeTravel() {
 
 const RunSummary::Registration kTravelSummary{"travel", &DescribeTravel};
 
-Vec4 Horizontal(const Vec4& v) {
-    return {v.x, 0.0f, v.z, 0.0f};
-}
-
-Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
-    const float lengthSq = Dot3(v, v);
-    if (lengthSq <= kNormalizeEpsilon) return fallback;
-    const float inverse = 1.0f / std::sqrt(lengthSq);
-    return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
-}
-
-Quat AsQuat(const Vec4& v) {
-    return Quat{v.x, v.y, v.z, v.w};
-}
-
 Vec4 RotateForward(const Vec4& orientation) {
     const Transform frame{Vec4{}, AsQuat(orientation)};
     return Transform::Rotate(&frame, kForwardVector);

@@ -7,6 +7,7 @@
 // runner, reports success or failure in the current request's status and feeds a speed value
 // into the owner's animation each frame.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +43,22 @@ constexpr float kFacingTolerance = 10.0f;
 constexpr float kRadToDeg = 57.2957795f;
 constexpr float kMinClipSpan = 1.0e-3f;
 constexpr float kNormalizeEpsilon = 1.0e-6f;
+
+// The vector's horizontal part.
+inline Vec4 Horizontal(const Vec4& v) {
+    return {v.x, 0.0f, v.z, 0.0f};
+}
+// The unit direction along v, or `fallback` when v has no usable length.
+inline Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
+    const float lengthSq = Dot3(v, v);
+    if (lengthSq <= kNormalizeEpsilon) return fallback;
+    const float inverse = 1.0f / std::sqrt(lengthSq);
+    return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
+}
+// A request's orientation, kept as four floats, as a rotation.
+inline Quat AsQuat(const Vec4& v) {
+    return Quat{v.x, v.y, v.z, v.w};
+}
 // The name hash of the animation parameter the speed value is fed into.
 constexpr uint64_t kSpeedParameter = 0x6f1e3cd2a9b05e47;
 extern float gMaxTurnRate;  // degrees a second a fitting clip may turn

@@ -58,21 +58,6 @@ constexpr char kVariantSuffixB[] = "/b";
 [[maybe_unused]] const bool g_travelLinkRegistered = RegisterClass<TravelLink>(
     TravelLink::kTypeHash, kTypedValueType, sizeof(TravelLink), &TravelLink::Create);
 
-Vec4 Horizontal(const Vec4& v) {
-    return {v.x, 0.0f, v.z, 0.0f};
-}
-
-Vec4 NormalizeOr(const Vec4& v, const Vec4& fallback) {
-    const float lengthSq = Dot3(v, v);
-    if (lengthSq <= kNormalizeEpsilon) return fallback;
-    const float inverse = 1.0f / std::sqrt(lengthSq);
-    return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
-}
-
-Quat AsQuat(const Vec4& v) {
-    return Quat{v.x, v.y, v.z, v.w};
-}
-
 Transform OwnerTransform(const CharacterComponent18* c) {
     return c->entity != nullptr ? c->entity->transform : Transform{};
 }
