@@ -21,6 +21,7 @@
 #include "components/character_component2.h"
 #include "components/character_component27.h"
 #include "engine/actors/component_table.h"
+#include "engine/actors/held_item.h"
 #include "engine/core/assert.h"
 #include "engine/data/data_loader.h"
 #include "engine/tasks/task_controller_base.h"
@@ -638,7 +639,7 @@ TEST(CharacterSnapshotWriter, TheHeldItemIsNamedByThePrimaryItemsHandleOnlyWhile
     CharacterSnapshot s;
     c.WriteSnapshot(&s);
     EXPECT_FALSE(s.heldItemHandle.IsSet()) << "not held";
-    int record = 0;
+    HeldItem record{};
     c.held = &record;
     c.WriteSnapshot(&s);
     EXPECT_EQ(s.heldItemHandle, primary.GetHandle());

@@ -459,6 +459,7 @@ public:
         a_->boundCharacter = bound_->GetHandle();
         door_ = static_cast<SwingDoorEntity*>(FactoryCreate<SwingDoorEntity>(nullptr));
         ASSERT_NE(door_, nullptr);
+        door_->engineOwned = 1;  // so its destroy gives back what the factory allocated
         link_ = LinkObject{};
         link_.id = static_cast<uint32_t>(kLinkId);
         link_.position = Vec4{3.0f, 0.0f, 3.0f, 1.0f};
@@ -475,8 +476,10 @@ public:
         destination_ = LocationRef::At(Vec4{3.0f, 0.0f, 6.0f, 1.0f});
     }
     void TearDown() override {
-        if (WorldEntity* driver = coordinator_ != nullptr ? coordinator_->linkDriver.Resolve() : nullptr)
-            Entity::Destroy(driver);
+        // Only a driver the update spawned goes here; a case that names a fixture character as
+        // the driver leaves that character to the fixture.
+        WorldEntity* driver = coordinator_ != nullptr ? coordinator_->linkDriver.Resolve() : nullptr;
+        if (TypedObjectEntity::Cast(driver) != nullptr) Entity::Destroy(driver);
         if (door_ != nullptr && door_->GetHandle().IsLive()) Entity::Destroy(door_);
         Entity::FlushRemovalRequests();
         ServiceRecords::Unregister(kLocationId);
