@@ -266,6 +266,17 @@ INSTANTIATE_TEST_SUITE_P(Branches, ProgramFailureTest, ::testing::ValuesIn(kFail
 // Each start-up input that cannot serve gets its own line, naming the file and what is wrong
 // with it; "{root}" stands for the case's data directory. The start-up data lines do not stop
 // the run: it goes on without that data.
+TEST_F(ProgramMainTest, ARunLeavesNoEntityInTheWorldWhenItsHeapsGo) {
+    // The default data pairs characters, so the run spawns links and the world controller
+    // beside its start-up entities; a later run in this process would walk their memory.
+    ASSERT_EQ(Run({"game", "-engineframes=30"}), 0);
+    ReleaseGameBuild();
+    WorldEntity* left[8] = {};
+    const uint32_t count =
+        CollectEntities([](const WorldEntity*, const void*) { return true; }, nullptr, left, 8);
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_F(ProgramMainTest, StartUpMessagesSayWhatIsWrong) {
     enum class Language { kNone, kText, kDirectory };
     struct Case {
