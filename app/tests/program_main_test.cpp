@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +276,18 @@ TEST_F(ProgramMainTest, ARunLeavesNoEntityInTheWorldWhenItsHeapsGo) {
     const uint32_t count =
         CollectEntities([](const WorldEntity*, const void*) { return true; }, nullptr, left, 8);
     EXPECT_EQ(count, 0u);
+}
+
+TEST_F(ProgramMainTest, EachEntityOfTheDefaultDataHasAnIdOfItsOwn) {
+    // Scripts and tests find an entity by its id: a second entity of the same id hides one.
+    ASSERT_EQ(Run({"game", "-engineframes=1"}), 0);
+    std::set<uint64_t> ids;
+    for (const EntityHandle& handle : WorldBuild::LastReport().entities) {
+        const WorldEntity* entity = handle.Resolve();
+        if (entity == nullptr || entity->scriptId == 0) continue;
+        EXPECT_TRUE(ids.insert(entity->scriptId).second) << "id " << entity->scriptId << " twice";
+    }
+    EXPECT_GT(ids.size(), 20u);
 }
 
 TEST_F(ProgramMainTest, StartUpMessagesSayWhatIsWrong) {
