@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "character/class/behaviour_state_record.h"
 #include "character/class/character.h"
 #include "character/core/interactive_entity.h"
 #include "components/character_component2.h"
@@ -13,6 +14,7 @@
 #include "engine/animation/link_query.h"
 #include "engine/core/name_hash.h"
 #include "engine/core/time.h"
+#include "engine/players/player_registry.h"
 #include "engine/world/entity_state.h"
 #include "engine/world/name_key_table.h"
 #include "engine/world/named_records.h"
@@ -909,6 +911,76 @@ TEST_F(LinkEntryRequests, ThePendingClipComesFirstThenTheBestResult) {
     EXPECT_EQ(out_.first.position, linked.position) << "the walk to the linked transform";
     EXPECT_EQ(out_.resourceKey, 0u);
     EXPECT_EQ(out_.options[0], 1);
+    EXPECT_EQ(out_.fit.position.x, linked.position.x) << "a body without speed walks to the point itself";
+    EXPECT_EQ(out_.fit.position.z, linked.position.z);
+    // The walk ends behind the linked transform by the body's fastest speed.
+    owner_.body.speeds[1] = 2.0f;
+    owner_.behaviourState = BehaviourStateRecord::Create();
+    owner_.behaviourState->mode = 7;
+    EXPECT_FALSE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    const Vec4 back = linked.position - Transform::Forward(&linked) * 2.0f;
+    EXPECT_FLOAT_EQ(out_.fit.position.x, back.x);
+    EXPECT_FLOAT_EQ(out_.fit.position.z, back.z);
+    EXPECT_EQ(out_.word, 7) << "the behaviour's mode word";
+    out_.word = 0;
+    script->resultCount = 2;
+    script->fits = true;
+    ASSERT_TRUE(CharacterComponent2::PrepareEntryWithPendingClip(component_, source, &object_, &out_));
+    EXPECT_EQ(out_.word, 7);
+}
+
+// A special request with a local player chooses the result farthest from the player, and a
+// flagged source the table's query object answers for chooses by the owner's aim; either way
+// the request carries the behaviour's mode word.
+TEST_F(LinkEntryRequests, CandidatesScoreByThePlayerOrByTheAim) {
+    LinkScript* script = LinkQuery::Script();
+    script->fits = true;
+    // The owner at (2, -1) facing +z: A lies ahead facing along the way, B to the side facing -x.
+    script->results[0] = Result(2.0f, 1.0f, false, &definition_);
+    script->results[1] = Result(4.0f, -1.0f, false, &definition_);
+    script->results[1].transform.rotation = Quat{0.0f, -0.70710678f, 0.0f, 0.70710678f};
+    script->resultCount = 2;
+    owner_.behaviourState = BehaviourStateRecord::Create();
+    owner_.behaviourState->mode = 3;
+    const auto chosen = [&](const LinkEntrySource& source) {
+        out_.first.position = Vec4{};
+        EXPECT_TRUE(CharacterComponent2::PrepareEntryFromCandidates(component_, source, &object_, &out_));
+        return out_.first.position;
+    };
+    const Vec4 a = script->results[0].transform.position;
+    const Vec4 b = script->results[1].transform.position;
+    EXPECT_EQ(chosen({0, 0x42, 1}), a) << "no query object";
+    EXPECT_EQ(out_.word, 3);
+
+    CharacterComponentTable* table = CharacterComponentTable::Create();
+    owner_.componentTable = table;
+    TableQueryObject query;
+    query.answersKey = 0x42;
+    table->queryObject = &query;
+    // The aim point is the origin: the aim runs along (-2, 0, 1), which B faces more nearly.
+    EXPECT_EQ(chosen({0, 0x42, 1}), b);
+    EXPECT_EQ(chosen({0, 0x42, 0}), a) << "the source's flag is clear";
+    EXPECT_EQ(chosen({0, 0x43, 1}), a) << "the query object answers another key";
+
+    out_.kindHash = TargetParamsPair::kSpecialKind;
+    EXPECT_EQ(chosen({0}), a) << "no local player";
+    EXPECT_EQ(out_.options[7], 1);
+    LinkOwner playerEntity;
+    PlayerObject player;
+    player.controlled = playerEntity.GetHandle();
+    ASSERT_TRUE(PlayerRegistry::Add(GetPlayerRegistry(), &player, true));
+    EXPECT_EQ(chosen({0}), a) << "the result's clip does not resolve";
+    AnimClip clip;
+    clip.key = 0x5e1;
+    AnimClips::File(&clip);
+    playerEntity.transform.position = {4.0f, 0.0f, -5.0f, 1.0f};
+    EXPECT_EQ(chosen({0}), a) << "A lies farther from the player";
+    EXPECT_EQ(out_.options[7], 0);
+    playerEntity.transform.position = {2.0f, 0.0f, 5.0f, 1.0f};
+    EXPECT_EQ(chosen({0}), b);
+    PlayerRegistry::Clear(GetPlayerRegistry());
+    owner_.componentTable = nullptr;
+    delete table;
 }
 
 // Toward another target, each timed result is timed by the query for the distance its clip
