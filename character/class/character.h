@@ -28,6 +28,7 @@
 #include "engine/actors/keyed_value_sink.h"
 #include "engine/actors/motion_state.h"
 #include "engine/actors/selection_set.h"
+#include "engine/animation/hand_target_record.h"
 #include "engine/animation/node_callbacks.h"
 #include "engine/core/game_time.h"
 #include "engine/data/named_ref.h"
@@ -255,6 +256,9 @@ public:
 
 // Sent to an attached child when its parent lets it go.
 constexpr uint64_t kAttachedChildReleasedMessage = 0x5b0c1f4d2e7a9863;
+// The bit of Character::stateBits that lets the link component probe the pose at its
+// object; process-wide, as the engine chooses it.
+extern uint64_t g_linkProbeStateBit;
 
 // The record a character's replacement is described by: a flag byte and the byte after it.
 struct CharacterReplacementRecord {
@@ -281,6 +285,9 @@ struct CharacterHeldRecord {
 };
 struct CharacterAttachedRecord {
     uint64_t value;
+    // The engine's hook, run with the owner when a use the character made of an object ends
+    // because the character's state changed; null for none.
+    void (*useChangedHook)(const CharacterAttachedRecord* record, WorldEntity* owner) = nullptr;
 };
 
 // A point on screen a character is anchored to.
@@ -663,6 +670,8 @@ public:
     // With bit 2 of status byte 10 set and no live attached entity, spawns one first; the live
     // attached entity (touched), or null.
     static WorldEntity* GetAttachedEntity(Character* character);
+    // The live attached entity or helper whose name is `key`; null for key 0 or none.
+    static WorldEntity* FindAttachedEntity(const Character* character, uint64_t key);
     // Installs the four-contact controllers into the contact-animation host, when there is one.
     static void SetUpContactAnimation(Character* character);
 
@@ -2909,6 +2918,22 @@ public:
     };
     virtual uint64_t GetWeaponKey() const { return weaponKey; }
     virtual const WeaponRecord* GetWeaponRecord() const { return weaponKey != 0 ? &weaponRecord : nullptr; }
+    // The weapon definition the data-record registry's second table holds under the weapon
+    // key, or null; its fourth word is the key a link motion reset takes.
+    struct WeaponDefinition {
+        uint64_t words[4];
+    };
+    static const WeaponDefinition* LookupWeaponDefinition(const Character* character);
+    // The link component's reset of the character's link motion to the key's; the character
+    // keeps what it was told and how often.
+    virtual void ResetLinkMotion(uint64_t key, bool flag) {
+        linkMotionKey = key;
+        linkMotionFlag = flag ? 1 : 0;
+        ++linkMotionResets;
+    }
+    uint64_t linkMotionKey = 0;
+    uint8_t linkMotionFlag = 0;
+    uint32_t linkMotionResets = 0;
     // The engine's reaction at a point: the character keeps what it was asked last.
     static void PostPointReaction(Character* character, const Vec4& position, float value, GameTime duration);
     // The character-owned item timer: its due flag and the time until it is ready (seconds).
@@ -3508,6 +3533,10 @@ public:
     PlayerMemberObject* memberObject = nullptr;
     CharacterBody body;
     CombatInputs combat;
+    // What the link and use components read of the character: its state bits (the link probe
+    // bit, g_linkProbeStateBit, among them) and the hand-target record its aim keeps.
+    uint64_t stateBits = 0;
+    HandTargetRecord handTargets;
     // The variant character linked to this one that this one last perceived and knows of.
     EntityHandle linkedRecord;
     EntityHandle handleB;
