@@ -301,7 +301,9 @@ void CharacterVariantA::ResetCounts() {
     for (std::atomic<uint64_t>* count :
          {&g_counts.spawned, &g_counts.finalClassSpawned, &g_counts.rigsRegistered, &g_counts.rigsRefused,
           &g_counts.cuePlayers, &g_counts.timedStatuses, &g_counts.cueTicks, &g_counts.linkDrivers,
-          &g_counts.boundReports, &g_counts.groupTimeOuts})
+          &g_counts.boundReports, &g_counts.groupTimeOuts, &g_counts.cueEvents, &g_counts.entryCues,
+          &g_counts.stateQueries, &g_counts.stateAnswers, &g_counts.presenceRecords,
+          &g_counts.controllerEvents})
         count->store(0, std::memory_order_relaxed);
 }
 
@@ -328,6 +330,8 @@ CharacterVariantA::~CharacterVariantA() {
     if (timedStatus == ownTimedStatus) timedStatus = nullptr;
     FreeMade(ownCuePlayer);
     FreeMade(ownTimedStatus);
+    if (ownPresence != nullptr && presenceRecord == ownPresence->words) presenceRecord = nullptr;
+    PresencePool::Give(ownPresence);
 }
 
 void* CharacterVariantA::Create(void* /*context*/, void* memory) {
@@ -504,7 +508,11 @@ std::string DescribeVariantA() {
            " cue players and " + std::to_string(Read(c.timedStatuses)) + " timed statuses made; " +
            std::to_string(Read(c.cueTicks)) + " cue-player ticks, " + std::to_string(Read(c.boundReports)) +
            " bound reports, " + std::to_string(Read(c.linkDrivers)) + " link drivers, " +
-           std::to_string(Read(c.groupTimeOuts)) + " group time-outs";
+           std::to_string(Read(c.groupTimeOuts)) + " group time-outs; " + std::to_string(Read(c.cueEvents)) +
+           " cue events, " + std::to_string(Read(c.entryCues)) + " entry cues, " +
+           std::to_string(Read(c.stateQueries)) + " state queries (" + std::to_string(Read(c.stateAnswers)) +
+           " answered), " + std::to_string(Read(c.presenceRecords)) + " presence records, " +
+           std::to_string(Read(c.controllerEvents)) + " controller events";
 }
 
 const RunSummary::Registration kVariantASummary{"variant-A characters", &DescribeVariantA};
